@@ -1,0 +1,14 @@
+// Process entry of the player.
+#include "Runtime/Player/PlayerInitProcess.h"
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    PlayerInitProcess();
+    std::printf("Orvex player\n");
+    PlayerCleanupProcess();
+    return 0;
+}

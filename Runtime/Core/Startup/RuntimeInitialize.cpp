@@ -1,0 +1,31 @@
+#include "Runtime/Core/Startup/RuntimeInitialize.h"
+
+#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Threads/ThreadId.h"
+
+namespace
+{
+bool s_RuntimeInitialized = false;
+}
+
+void RuntimeInitialize()
+{
+    if (s_RuntimeInitialized)
+        return;
+    s_RuntimeInitialized = true;
+    SetCurrentThreadAsMainThread();
+    InitializeMemoryForCurrentThread();
+}
+
+void RuntimeCleanup()
+{
+    if (!s_RuntimeInitialized)
+        return;
+    s_RuntimeInitialized = false;
+    CleanupMemoryForCurrentThread();
+}
+
+bool IsRuntimeInitialized()
+{
+    return s_RuntimeInitialized;
+}

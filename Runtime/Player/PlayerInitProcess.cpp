@@ -1,0 +1,31 @@
+#include "Runtime/Player/PlayerInitProcess.h"
+
+#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Threads/ThreadId.h"
+
+namespace
+{
+bool s_ProcessInitialized = false;
+}
+
+void PlayerInitProcess()
+{
+    if (s_ProcessInitialized)
+        return;
+    SetCurrentThreadAsMainThread();
+    s_ProcessInitialized = true;
+    RuntimeInitialize();
+}
+
+void PlayerCleanupProcess()
+{
+    if (!s_ProcessInitialized)
+        return;
+    s_ProcessInitialized = false;
+    RuntimeCleanup();
+}
+
+bool IsPlayerProcessInitialized()
+{
+    return s_ProcessInitialized;
+}

@@ -1,0 +1,36 @@
+# Build options shared by every target.
+
+option(ORVEX_UNITY_BUILD "Batch translation units (jumbo build)" ON)
+set(ORVEX_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per jumbo translation unit")
+set(ORVEX_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined, or thread")
+option(ORVEX_BUILD_TESTS "Build the test programs" ON)
+option(ORVEX_BUILD_BENCHMARKS "Build the benchmarks under bench/" OFF)
+option(ORVEX_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
+
+find_program(ORVEX_CCACHE ccache)
+if(ORVEX_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${ORVEX_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVEX_CCACHE})
+endif()
+
+# RelWithDebInfo keeps assertions on: tests run with them.
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1" CACHE STRING "" FORCE)
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1" CACHE STRING "" FORCE)
+
+add_library(orvex_build_flags INTERFACE)
+target_compile_options(orvex_build_flags INTERFACE
+  -Wall -Wextra -Wno-unused-parameter -fno-strict-aliasing
+  # Log lines and messages name source files relative to the repository.
+  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+target_include_directories(orvex_build_flags INTERFACE ${CMAKE_SOURCE_DIR})
+target_link_libraries(orvex_build_flags INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
+
+if(ORVEX_SANITIZE)
+  string(REPLACE ";" "," _orvex_san "${ORVEX_SANITIZE}")
+  target_compile_options(orvex_build_flags INTERFACE -fsanitize=${_orvex_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  target_link_options(orvex_build_flags INTERFACE -fsanitize=${_orvex_san})
+  target_compile_definitions(orvex_build_flags INTERFACE ORVEX_SANITIZER_BUILD=1)
+endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
