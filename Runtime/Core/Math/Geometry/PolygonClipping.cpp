@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/Geometry/PolygonClipping.h"
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Geometry/FrustumUtility.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Geometry/MinMaxAABB.h"
@@ -9,10 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
-bool ClipPolygonByPlane(const Vector3f* points, int count, const Plane& plane, MathDynamicArray<Vector3f>& outPoints,
-                        MathDynamicArray<Vector3f>& capPoints)
+bool ClipPolygonByPlane(const Vector3f* points, int count, const Plane& plane, dynamic_array<Vector3f>& outPoints,
+                        dynamic_array<Vector3f>& capPoints)
 {
-    outPoints.resize(0);
+    outPoints.clear();
     if (count < 3)
         return false;
 
@@ -37,14 +38,14 @@ bool ClipPolygonByPlane(const Vector3f* points, int count, const Plane& plane, M
             outPoints.push_back(end);
         startOutside = endOutside;
     }
-    return outPoints.size() != 0;
+    return !outPoints.empty();
 }
 
 void ProjectClippedFacesBounds(const Vector3f* points, const int* countsPerFace, int faceCount, const Plane& plane,
                                const Matrix4x4f& matrix, MinMaxAABB& bounds)
 {
-    MathDynamicArray<Vector3f> clipped;
-    MathDynamicArray<Vector3f> caps;
+    dynamic_array<Vector3f> clipped(kMemTempAlloc);
+    dynamic_array<Vector3f> caps(kMemTempAlloc);
     for (int face = 0; face < faceCount; ++face)
     {
         ClipPolygonByPlane(points, countsPerFace[face], plane, clipped, caps);
@@ -91,53 +92,54 @@ static bool RayExitFromBox(const Vector3f& origin, const Vector3f& direction, co
 }
 
 void CalculateFocusedShadowPoints(const Vector3f frustumCorners[8], const Vector3f& lightDirection,
-                                  const MinMaxAABB& receiverBounds, MathDynamicArray<Vector3f>& outPoints)
+                                  const MinMaxAABB& receiverBounds, dynamic_array<Vector3f>& outPoints)
 {
     const Vector3f& min = receiverBounds.m_Min;
     const Vector3f& max = receiverBounds.m_Max;
     const Plane boxPlanes[6] = {Plane(0, 1, 0, -min.y), Plane(0, -1, 0, max.y), Plane(1, 0, 0, -min.x),
                                 Plane(-1, 0, 0, max.x), Plane(0, 0, 1, -min.z), Plane(0, 0, -1, max.z)};
 
-    // Polygons stored one after another with their point counts; two generations alternate.
-    MathDynamicArray<Vector3f> polygons[2];
-    MathDynamicArray<int> counts[2];
+    // Polygons stored one after another with their point counts.
+    dynamic_array<Vector3f> polygons(kMemTempAlloc);
+    dynamic_array<int> counts(kMemTempAlloc);
     for (const auto& face : kFrustumFaceCorners)
     {
         for (int corner : face)
-            polygons[0].push_back(frustumCorners[corner]);
-        counts[0].push_back(4);
+            polygons.push_back(frustumCorners[corner]);
+        counts.push_back(4);
     }
 
-    MathDynamicArray<Vector3f> clipped;
-    MathDynamicArray<Vector3f> caps;
-    int current = 0;
+    dynamic_array<Vector3f> nextPolygons(kMemTempAlloc);
+    dynamic_array<int> nextCounts(kMemTempAlloc);
+    dynamic_array<Vector3f> clipped(kMemTempAlloc);
+    dynamic_array<Vector3f> caps(kMemTempAlloc);
     for (int planeIndex = 0; planeIndex < 6; ++planeIndex)
     {
-        const int next = current ^ 1;
-        polygons[next].resize(0);
-        counts[next].resize(0);
-        caps.resize(0);
-        const Vector3f* points = polygons[current].data();
-        for (int count : counts[current])
+        nextPolygons.clear();
+        nextCounts.clear();
+        caps.clear();
+        const Vector3f* points = polygons.data();
+        for (int count : counts)
         {
             if (ClipPolygonByPlane(points, count, boxPlanes[planeIndex], clipped, caps))
             {
-                polygons[next].insert(polygons[next].end(), clipped.begin(), clipped.end());
-                counts[next].push_back(static_cast<int>(clipped.size()));
+                nextPolygons.insert(nextPolygons.end(), clipped.begin(), clipped.end());
+                nextCounts.push_back(static_cast<int>(clipped.size()));
             }
             points += count;
         }
         // The cut surface closes the clipped volume; the later planes clip it like a face.
-        if (planeIndex < 5 && caps.size() != 0)
+        if (planeIndex < 5 && !caps.empty())
         {
-            polygons[next].insert(polygons[next].end(), caps.begin(), caps.end());
-            counts[next].push_back(static_cast<int>(caps.size()));
+            nextPolygons.insert(nextPolygons.end(), caps.begin(), caps.end());
+            nextCounts.push_back(static_cast<int>(caps.size()));
         }
-        current = next;
+        polygons.swap(nextPolygons);
+        counts.swap(nextCounts);
     }
 
     const Vector3f towardsLight = -lightDirection;
-    for (const Vector3f& point : polygons[current])
+    for (const Vector3f& point : polygons)
     {
         outPoints.push_back(point);
         float exit;

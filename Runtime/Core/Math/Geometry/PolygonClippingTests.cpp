@@ -1,3 +1,4 @@
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Geometry/AABBUtility.h"
 #include "Runtime/Core/Math/Geometry/MinMaxAABB.h"
 #include "Runtime/Core/Math/Geometry/Plane.h"
@@ -10,7 +11,7 @@ namespace PolygonClippingTests
 {
 const Vector3f kSquare[4] = {Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0)};
 
-bool Contains(const MathDynamicArray<Vector3f>& points, const Vector3f& wanted)
+bool Contains(const dynamic_array<Vector3f>& points, const Vector3f& wanted)
 {
     for (const Vector3f& p : points)
     {
@@ -23,7 +24,7 @@ bool Contains(const MathDynamicArray<Vector3f>& points, const Vector3f& wanted)
 
 TEST(PolygonClipping, ClipPolygonByPlane)
 {
-    MathDynamicArray<Vector3f> out, caps;
+    dynamic_array<Vector3f> out, caps;
     ASSERT_TRUE(ClipPolygonByPlane(PolygonClippingTests::kSquare, 4, Plane(1, 0, 0, 0), out, caps));
     const Vector3f expected[4] = {Vector3f(0, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
     ASSERT_EQ(4u, out.size());
@@ -34,7 +35,7 @@ TEST(PolygonClipping, ClipPolygonByPlane)
     EXPECT_EQ(Vector3f(0, 1, 0), caps[1]);
 
     // Wholly inside: unchanged, no caps added. Wholly outside or too few points: nothing.
-    caps.resize(0);
+    caps.clear();
     EXPECT_TRUE(ClipPolygonByPlane(PolygonClippingTests::kSquare, 4, Plane(0, 0, 1, 1), out, caps));
     EXPECT_EQ(4u, out.size());
     EXPECT_EQ(PolygonClippingTests::kSquare[0], out[3]);
@@ -82,9 +83,9 @@ TEST(PolygonClipping, FocusedShadowPoints)
     GetMinMaxAABBCorners(MinMaxAABB(Vector3f(-1, -1, -1), Vector3f(1, 1, 1)), frustum);
     const MinMaxAABB receiver(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
 
-    MathDynamicArray<Vector3f> points;
+    dynamic_array<Vector3f> points;
     CalculateFocusedShadowPoints(frustum, Vector3f(0, -1, 0), receiver, points);
-    ASSERT_NE(0u, points.size());
+    ASSERT_FALSE(points.empty());
     const MinMaxAABB shared(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     Vector3f sharedCorners[8];
     GetMinMaxAABBCorners(shared, sharedCorners);
