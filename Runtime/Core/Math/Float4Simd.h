@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace simd
 {
 typedef float float4 __attribute__((vector_size(16)));
@@ -32,7 +36,12 @@ inline void Store(float* p, float4 v)
 // Writes the first three lanes only, so that packed and strided outputs are not overrun.
 inline void Store3(float* p, float4 v)
 {
+#if defined(__SSE__)
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+    _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
+#else
     std::memcpy(p, &v, 3 * sizeof(float));
+#endif
 }
 
 inline float4 Splat(float f)
@@ -48,7 +57,11 @@ inline float4 Abs(float4 v)
 // True when a < b in any lane.
 inline bool AnyLess(float4 a, float4 b)
 {
-    int4 less = a < b;
+#if defined(__SSE__)
+    return _mm_movemask_ps(_mm_cmplt_ps(a, b)) != 0;
+#else
+    const int4 less = a < b;
     return (less[0] | less[1] | less[2] | less[3]) != 0;
+#endif
 }
 }

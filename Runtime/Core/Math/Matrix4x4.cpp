@@ -365,39 +365,98 @@ TransformType ComputeTransformType(const Matrix4x4f& m, float epsilon)
     return kNoScaleTransform;
 }
 
+namespace Matrix4x4Transforms
+{
+// One point per step: the point's coordinates times the matrix columns.
 template<bool kWithTranslation>
-static inline void TransformPointsStrided(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out,
-                                          size_t outStride, size_t count)
+void TransformStrided(const Matrix4x4f& m, const UInt8* source, size_t inStride, UInt8* destination,
+                      size_t outStride, size_t count)
 {
     const simd::float4 c0 = simd::Load(m.m_Data);
     const simd::float4 c1 = simd::Load(m.m_Data + 4);
     const simd::float4 c2 = simd::Load(m.m_Data + 8);
     const simd::float4 c3 = kWithTranslation ? simd::Load(m.m_Data + 12) : simd::Splat(0.0F);
-    const UInt8* source = reinterpret_cast<const UInt8*>(in);
-    UInt8* destination = reinterpret_cast<UInt8*>(out);
     for (size_t i = 0; i < count; ++i)
     {
-        float p[3];
-        std::memcpy(p, source, sizeof(p));
-        simd::Store3(reinterpret_cast<float*>(destination), c0 * p[0] + c1 * p[1] + c2 * p[2] + c3);
+        float x, y, z;
+        std::memcpy(&x, source, sizeof(float));
+        std::memcpy(&y, source + sizeof(float), sizeof(float));
+        std::memcpy(&z, source + 2 * sizeof(float), sizeof(float));
+        simd::Store3(reinterpret_cast<float*>(destination), c0 * x + c1 * y + c2 * z + c3);
         source += inStride;
         destination += outStride;
     }
 }
 
+// Four packed points per step: their 12 floats are regrouped into x, y and z lanes, transformed
+// as rows, and interleaved again. Every group is read before it is written, so in == out works.
+template<bool kWithTranslation>
+void TransformPacked(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, size_t count)
+{
+    // Local copies: out may alias m as far as the compiler knows, which would reload it per group.
+    const simd::float4 m00 = simd::Splat(m.m_Data[0]), m10 = simd::Splat(m.m_Data[1]), m20 = simd::Splat(m.m_Data[2]);
+    const simd::float4 m01 = simd::Splat(m.m_Data[4]), m11 = simd::Splat(m.m_Data[5]), m21 = simd::Splat(m.m_Data[6]);
+    const simd::float4 m02 = simd::Splat(m.m_Data[8]), m12 = simd::Splat(m.m_Data[9]), m22 = simd::Splat(m.m_Data[10]);
+    const simd::float4 tx = simd::Splat(kWithTranslation ? m.m_Data[12] : 0.0F);
+    const simd::float4 ty = simd::Splat(kWithTranslation ? m.m_Data[13] : 0.0F);
+    const simd::float4 tz = simd::Splat(kWithTranslation ? m.m_Data[14] : 0.0F);
+    const size_t groups = count / 4;
+    const float* source = in->GetPtr();
+    float* destination = out->GetPtr();
+    for (size_t g = 0; g < groups; ++g, source += 12, destination += 12)
+    {
+        const simd::float4 v0 = simd::Load(source);     // x0 y0 z0 x1
+        const simd::float4 v1 = simd::Load(source + 4); // y1 z1 x2 y2
+        const simd::float4 v2 = simd::Load(source + 8); // z2 x3 y3 z3
+        // Each shuffle takes two lanes of each operand, as one SSE shufps does.
+        const simd::float4 pointsXY23 = __builtin_shufflevector(v1, v2, 2, 3, 5, 6); // x2 y2 x3 y3
+        const simd::float4 pointsYZ01 = __builtin_shufflevector(v0, v1, 1, 2, 4, 5); // y0 z0 y1 z1
+        const simd::float4 x = __builtin_shufflevector(v0, pointsXY23, 0, 3, 4, 6);
+        const simd::float4 y = __builtin_shufflevector(pointsYZ01, pointsXY23, 0, 2, 5, 7);
+        const simd::float4 z = __builtin_shufflevector(pointsYZ01, v2, 1, 3, 4, 7);
+
+        const simd::float4 rx = x * m00 + y * m01 + z * m02 + tx;
+        const simd::float4 ry = x * m10 + y * m11 + z * m12 + ty;
+        const simd::float4 rz = x * m20 + y * m21 + z * m22 + tz;
+
+        const simd::float4 xy01 = __builtin_shufflevector(rx, ry, 0, 4, 1, 5); // x0 y0 x1 y1
+        const simd::float4 xy23 = __builtin_shufflevector(rx, ry, 2, 6, 3, 7); // x2 y2 x3 y3
+        const simd::float4 zx = __builtin_shufflevector(rz, rx, 0, 1, 5, 5);   // z0 z1 x1 x1
+        const simd::float4 yz1 = __builtin_shufflevector(xy01, zx, 3, 3, 5, 5); // y1 y1 z1 z1
+        const simd::float4 zxy3 = __builtin_shufflevector(rz, xy23, 2, 3, 6, 7); // z2 z3 x3 y3
+        simd::Store(destination, __builtin_shufflevector(xy01, zx, 0, 1, 4, 6));    // x0 y0 z0 x1
+        simd::Store(destination + 4, __builtin_shufflevector(yz1, xy23, 0, 2, 4, 5)); // y1 z1 x2 y2
+        simd::Store(destination + 8, __builtin_shufflevector(zxy3, zxy3, 0, 2, 3, 1)); // z2 x3 y3 z3
+    }
+    const size_t done = groups * 4;
+    TransformStrided<kWithTranslation>(m, reinterpret_cast<const UInt8*>(in + done), sizeof(Vector3f),
+                                       reinterpret_cast<UInt8*>(out + done), sizeof(Vector3f), count - done);
+}
+
+template<bool kWithTranslation>
+void Transform(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, size_t count)
+{
+    if (inStride == sizeof(Vector3f) && outStride == sizeof(Vector3f))
+        TransformPacked<kWithTranslation>(m, in, out, count);
+    else
+        TransformStrided<kWithTranslation>(m, reinterpret_cast<const UInt8*>(in), inStride,
+                                           reinterpret_cast<UInt8*>(out), outStride, count);
+}
+}
+
 void TransformPoints3x3Packed(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, size_t count)
 {
-    TransformPointsStrided<false>(m, in, sizeof(Vector3f), out, sizeof(Vector3f), count);
+    Matrix4x4Transforms::Transform<false>(m, in, sizeof(Vector3f), out, sizeof(Vector3f), count);
 }
 
 void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride,
                         size_t count)
 {
-    TransformPointsStrided<false>(m, in, inStride, out, outStride, count);
+    Matrix4x4Transforms::Transform<false>(m, in, inStride, out, outStride, count);
 }
 
 void TransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride,
                         size_t count)
 {
-    TransformPointsStrided<true>(m, in, inStride, out, outStride, count);
+    Matrix4x4Transforms::Transform<true>(m, in, inStride, out, outStride, count);
 }

@@ -255,26 +255,30 @@ TEST(Matrix4x4, TransformPointsOverPackedAndInterleavedArrays)
         Vector3f position;
         float uv[2];
     };
+    // Seven points: one group of four and a tail of three in the packed form.
+    const int kCount = 7;
     const Matrix4x4f m = Matrix4x4Tests::SampleAffine();
-    Vertex vertices[5];
-    Vector3f packed[5];
-    for (int i = 0; i < 5; ++i)
+    Vertex vertices[kCount];
+    Vector3f packed[kCount];
+    for (int i = 0; i < kCount; ++i)
     {
-        vertices[i].position = Vector3f(float(i), float(i * i) - 3.0F, 0.5F * float(i));
+        vertices[i].position = Vector3f(float(i), float(i * i) - 3.0F, 0.5F * float(i) + 1.0F);
         vertices[i].uv[0] = vertices[i].uv[1] = 42.0F;
         packed[i] = vertices[i].position;
     }
 
-    Vector3f directions[5];
-    TransformPoints3x3Packed(m, packed, directions, 5);
-    TransformPoints3x3(m, packed, sizeof(Vector3f), packed, sizeof(Vector3f), 5);
-    TransformPoints3x4(m, &vertices[0].position, sizeof(Vertex), &vertices[0].position, sizeof(Vertex), 5);
-    for (int i = 0; i < 5; ++i)
+    Vector3f directions[kCount], points[kCount];
+    TransformPoints3x3Packed(m, packed, directions, kCount);
+    TransformPoints3x4(m, packed, sizeof(Vector3f), points, sizeof(Vector3f), kCount);
+    TransformPoints3x3(m, packed, sizeof(Vector3f), packed, sizeof(Vector3f), kCount);
+    TransformPoints3x4(m, &vertices[0].position, sizeof(Vertex), &vertices[0].position, sizeof(Vertex), kCount);
+    for (int i = 0; i < kCount; ++i)
     {
-        const Vector3f p(float(i), float(i * i) - 3.0F, 0.5F * float(i));
-        EXPECT_TRUE(CompareApproximately(m.MultiplyVector3(p), directions[i], 1e-5F));
-        EXPECT_TRUE(CompareApproximately(m.MultiplyVector3(p), packed[i], 1e-5F));
-        EXPECT_TRUE(CompareApproximately(m.MultiplyPoint3(p), vertices[i].position, 1e-5F));
+        const Vector3f p(float(i), float(i * i) - 3.0F, 0.5F * float(i) + 1.0F);
+        EXPECT_TRUE(CompareApproximately(m.MultiplyVector3(p), directions[i], 1e-5F)) << i;
+        EXPECT_TRUE(CompareApproximately(m.MultiplyVector3(p), packed[i], 1e-5F)) << i;
+        EXPECT_TRUE(CompareApproximately(m.MultiplyPoint3(p), points[i], 1e-5F)) << i;
+        EXPECT_TRUE(CompareApproximately(m.MultiplyPoint3(p), vertices[i].position, 1e-5F)) << i;
         EXPECT_EQ(42.0F, vertices[i].uv[0]);
         EXPECT_EQ(42.0F, vertices[i].uv[1]);
     }

@@ -243,8 +243,9 @@ float AnimationCurveTpl<T>::WrapTime(float time) const
 }
 
 template<typename T>
-T AnimationCurveTpl<T>::EvaluateWithoutCache(float time) const
-    requires std::is_same_v<T, float>
+template<typename U>
+    requires std::is_same_v<U, float>
+float AnimationCurveTpl<T>::EvaluateWithoutCache(float time) const
 {
     if (m_Curve.size() == 1)
         return m_Curve[0].value;
@@ -263,8 +264,9 @@ T AnimationCurveTpl<T>::EvaluateWithoutCache(float time) const
 }
 
 template<typename T>
-T AnimationCurveTpl<T>::EvaluateAndCache(float time)
-    requires std::is_same_v<T, float>
+template<typename U>
+    requires std::is_same_v<U, float>
+float AnimationCurveTpl<T>::EvaluateAndCache(float time)
 {
     const int count = GetKeyCount();
     if (count == 0)
@@ -287,7 +289,7 @@ T AnimationCurveTpl<T>::EvaluateAndCache(float time)
         }
         else
         {
-            return EvaluateWithoutCache(time);
+            return EvaluateWithoutCache<U>(time);
         }
     }
     else if (time >= first)
@@ -309,7 +311,7 @@ T AnimationCurveTpl<T>::EvaluateAndCache(float time)
         }
         else
         {
-            return EvaluateWithoutCache(time);
+            return EvaluateWithoutCache<U>(time);
         }
     }
     return m_EvaluationCache.Evaluate(time);
@@ -491,8 +493,9 @@ void AnimationCurveTpl<T>::AddLoopKey(float time)
 }
 
 template<typename T>
+template<typename U>
+    requires std::is_same_v<U, Quaternionf>
 void AnimationCurveTpl<T>::FixLastKeyHemisphere()
-    requires std::is_same_v<T, Quaternionf>
 {
     const int count = GetKeyCount();
     if (count < 2)
@@ -550,6 +553,8 @@ KeyframeTpl<T> InterpolateKeyframe(const KeyframeTpl<T>& left, const KeyframeTpl
 template class AnimationCurveTpl<float>;
 template class AnimationCurveTpl<Vector3f>;
 template class AnimationCurveTpl<Quaternionf>;
+template float AnimationCurveTpl<float>::EvaluateAndCache<float>(float);
+template void AnimationCurveTpl<Quaternionf>::FixLastKeyHemisphere<Quaternionf>();
 template KeyframeTpl<float> InterpolateKeyframe(const KeyframeTpl<float>&, const KeyframeTpl<float>&, float);
 template KeyframeTpl<Vector3f> InterpolateKeyframe(const KeyframeTpl<Vector3f>&, const KeyframeTpl<Vector3f>&, float);
 template KeyframeTpl<Quaternionf> InterpolateKeyframe(const KeyframeTpl<Quaternionf>&, const KeyframeTpl<Quaternionf>&,

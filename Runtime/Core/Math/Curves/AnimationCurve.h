@@ -111,14 +111,15 @@ public:
     void SetRotationOrder(SInt32 order) { m_RotationOrder = order; }
 
     // The value at time with the pre- and post-infinity wrap modes (float curves).
-    T Evaluate(float time)
-        requires std::is_same_v<T, float>
+    template<typename U = T>
+        requires std::is_same_v<U, float>
+    float Evaluate(float time)
     {
         if (m_Curve.size() == 1)
             return m_Curve[0].value;
         if (m_EvaluationCache.Contains(time))
             return m_EvaluationCache.Evaluate(time);
-        return EvaluateAndCache(time);
+        return EvaluateAndCache<U>(time);
     }
 
     // The value at time, held at the first and last key values outside the keys. Quaternion
@@ -143,14 +144,19 @@ public:
     void SmoothTangents(int index, float weight);
 
     // Negates the last key when it lies in the other hemisphere from the one before it.
-    void FixLastKeyHemisphere()
-        requires std::is_same_v<T, Quaternionf>;
+    template<typename U = T>
+        requires std::is_same_v<U, Quaternionf>
+    void FixLastKeyHemisphere();
 
 private:
-    T EvaluateAndCache(float time)
-        requires std::is_same_v<T, float>;
-    T EvaluateWithoutCache(float time) const
-        requires std::is_same_v<T, float>;
+    // The float-only members are templates so that instantiating the vector and quaternion
+    // curves does not instantiate them.
+    template<typename U>
+        requires std::is_same_v<U, float>
+    float EvaluateAndCache(float time);
+    template<typename U>
+        requires std::is_same_v<U, float>
+    float EvaluateWithoutCache(float time) const;
     float WrapTime(float time) const;
     void FindIndexForSampling(const Cache& cache, float time, int& left, int& right) const;
     void CalculateCacheData(Cache& cache, int left, int right, float timeOffset) const;
