@@ -59,21 +59,9 @@ ORVEX_NOINLINE void ScalarTransformPoints(const Matrix4x4f& m, const Vector3f* i
     }
 }
 
-void BM_MatrixMultiply(benchmark::State& state)
-{
-    const Matrix4x4f a = SampleMatrix(1.0F), b = SampleMatrix(2.0F);
-    Matrix4x4f out;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(&b);
-        MultiplyMatrices4x4(a, b, out);
-        benchmark::DoNotOptimize(out);
-    }
-}
-BENCHMARK(BM_MatrixMultiply);
+typedef void (*MultiplyFunction)(const Matrix4x4f&, const Matrix4x4f&, Matrix4x4f&);
 
-void BM_MatrixMultiply3x4(benchmark::State& state)
+void BM_MatrixMultiply(benchmark::State& state, MultiplyFunction multiply)
 {
     const Matrix4x4f a = SampleMatrix(1.0F), b = SampleMatrix(2.0F);
     Matrix4x4f out;
@@ -81,41 +69,37 @@ void BM_MatrixMultiply3x4(benchmark::State& state)
     {
         benchmark::DoNotOptimize(&a);
         benchmark::DoNotOptimize(&b);
-        MultiplyMatrices3x4(a, b, out);
+        multiply(a, b, out);
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_MatrixMultiply3x4);
-
-void BM_MatrixMultiplyScalarBaseline(benchmark::State& state)
-{
-    const Matrix4x4f a = SampleMatrix(1.0F), b = SampleMatrix(2.0F);
-    Matrix4x4f out;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(&a);
-        benchmark::DoNotOptimize(&b);
-        ScalarMultiply(a, b, out);
-        benchmark::DoNotOptimize(out);
-    }
-}
-BENCHMARK(BM_MatrixMultiplyScalarBaseline);
+BENCHMARK_CAPTURE(BM_MatrixMultiply, MultiplyMatrices4x4, MultiplyMatrices4x4);
+BENCHMARK_CAPTURE(BM_MatrixMultiply, MultiplyMatrices3x4, MultiplyMatrices3x4);
+BENCHMARK_CAPTURE(BM_MatrixMultiply, ScalarBaseline, ScalarMultiply);
 
 constexpr size_t kPointCount = 10000;
 
-void BM_TransformPoints3x4(benchmark::State& state)
+typedef void (*TransformFunction)(const Matrix4x4f&, const Vector3f*, Vector3f*, size_t);
+
+void PackedTransformPoints3x4(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, size_t count)
+{
+    TransformPoints3x4(m, in, sizeof(Vector3f), out, sizeof(Vector3f), count);
+}
+
+void BM_TransformPoints(benchmark::State& state, TransformFunction transform)
 {
     const Matrix4x4f m = SampleMatrix(1.0F);
     const std::vector<Vector3f> in = SamplePoints(kPointCount);
     std::vector<Vector3f> out(kPointCount);
     for (auto _ : state)
     {
-        TransformPoints3x4(m, in.data(), sizeof(Vector3f), out.data(), sizeof(Vector3f), kPointCount);
+        transform(m, in.data(), out.data(), kPointCount);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPointCount));
 }
-BENCHMARK(BM_TransformPoints3x4);
+BENCHMARK_CAPTURE(BM_TransformPoints, TransformPoints3x4, PackedTransformPoints3x4);
+BENCHMARK_CAPTURE(BM_TransformPoints, ScalarBaseline, ScalarTransformPoints);
 
 // Positions inside interleaved 32-byte vertices, transformed in place.
 void BM_TransformPoints3x4Interleaved(benchmark::State& state)
@@ -139,23 +123,9 @@ void BM_TransformPoints3x4Interleaved(benchmark::State& state)
 }
 BENCHMARK(BM_TransformPoints3x4Interleaved);
 
-void BM_TransformPointsScalarBaseline(benchmark::State& state)
-{
-    const Matrix4x4f m = SampleMatrix(1.0F);
-    const std::vector<Vector3f> in = SamplePoints(kPointCount);
-    std::vector<Vector3f> out(kPointCount);
-    for (auto _ : state)
-    {
-        ScalarTransformPoints(m, in.data(), out.data(), kPointCount);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPointCount));
-}
-BENCHMARK(BM_TransformPointsScalarBaseline);
-
 // Culling 10,000 boxes in front of the camera (the visible share is reported) against six
 // frustum planes, four planes per step and plane by plane.
-void CullBoxes(benchmark::State& state, bool blocks)
+void BM_CullBoxes(benchmark::State& state, bool blocks)
 {
     const Plane planes[6] = {Plane(1, 0, -0.5F, 0),  Plane(-1, 0, -0.5F, 0), Plane(0, 1, -0.5F, 0),
                              Plane(0, -1, -0.5F, 0), Plane(0, 0, -1, -0.3F), Plane(0, 0, 1, 150)};
@@ -177,17 +147,8 @@ void CullBoxes(benchmark::State& state, bool blocks)
     state.counters["visible"] = double(visible) / double(kPointCount);
 }
 
-void BM_CullBoxesBlockPlanes(benchmark::State& state)
-{
-    CullBoxes(state, true);
-}
-BENCHMARK(BM_CullBoxesBlockPlanes);
-
-void BM_CullBoxesPlaneByPlane(benchmark::State& state)
-{
-    CullBoxes(state, false);
-}
-BENCHMARK(BM_CullBoxesPlaneByPlane);
+BENCHMARK_CAPTURE(BM_CullBoxes, BlockPlanes, true);
+BENCHMARK_CAPTURE(BM_CullBoxes, PlaneByPlane, false);
 
 // Sampling a curve at a steady frame rate: mostly cache hits, a neighbour search per new segment.
 void BM_CurveSequentialSampling(benchmark::State& state)
