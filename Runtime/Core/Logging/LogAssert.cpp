@@ -19,3 +19,12 @@ std::string FormatString(const char* format, ...)
     va_end(args);
     return std::string(buffer);
 }
+
+void PrintConsole(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fflush(stdout);
+}

@@ -39,6 +39,9 @@ enum LogType
 void LogEntryToConsole(const char* message, int errorCode, const char* file, int line, UInt32 mode,
                        int instanceID = 0, int identifier = 0, int reserved = 0);
 
+// Prints a formatted line to the console (standard output) without making a log entry.
+void PrintConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // printf-style formatting into a standard string through a 10240-byte buffer; longer output is cut.
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

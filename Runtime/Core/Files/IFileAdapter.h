@@ -1,0 +1,44 @@
+#pragma once
+// Performs the file operations of an entry on an IFile that the entry carries, for files that no
+// mounted handler serves (a block of memory wrapped as a file, an archive's input). Entries and
+// their copies share the adapter; the last one to go destroys it, and with it the file when the
+// adapter owns it.
+
+#include "Runtime/Core/Files/FileAccessorHandler.h"
+#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+
+class IFile;
+
+class IFileAdapter : public FileAccessorHandler, public ThreadSharedObject
+{
+public:
+    IFileAdapter(MemoryLabel label, IFile* file, bool ownsFile);
+
+    MemoryLabel GetLabel() const { return m_Label; }
+
+    // The entry's file state becomes the adapter's file; true when that file is open. Closing
+    // leaves the file itself open, so that other copies of the entry can still use it.
+    bool Open(FileEntryData& entry, FilePermission permission) override;
+    bool ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead) override;
+    bool Read(FileEntryData& entry, UInt64 size, void* buffer, UInt64* bytesRead) override;
+    bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override;
+    bool Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten) override;
+    bool Close(FileEntryData& entry) override;
+    bool Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin) override;
+    UInt64 Position(FileEntryData& entry) override;
+    bool SetLength(FileEntryData& entry, UInt64 length) override;
+    UInt64 Size(FileEntryData& entry) override;
+
+protected:
+    ~IFileAdapter() override;
+
+private:
+    MemoryLabel m_Label;
+    IFile* m_File;
+    bool m_OwnsFile;
+};
+
+// Fills the entry so that its file operations go through an adapter (made under the label) over the
+// open file. With ownsFile the file is destroyed (under the label) with the last copy of the entry.
+void CreateFileEntryForFile(FileEntryData& entry, MemoryLabel label, IFile* file, bool ownsFile);
