@@ -1,5 +1,6 @@
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
 
+#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
@@ -15,6 +16,7 @@ void RuntimeInitialize()
     s_RuntimeInitialized = true;
     SetCurrentThreadAsMainThread();
     InitializeMemoryForCurrentThread();
+    FileSystem::Create();
 }
 
 void RuntimeCleanup()
@@ -22,6 +24,8 @@ void RuntimeCleanup()
     if (!s_RuntimeInitialized)
         return;
     s_RuntimeInitialized = false;
+    FileSystem::Destroy();
+    FileSystem::SetCurrentDirectory("");
     CleanupMemoryForCurrentThread();
 }
 
