@@ -142,7 +142,7 @@ void FileEntryData::Clear()
     if (m_Handler != nullptr)
         m_Handler->ReleaseEntry(*this);
     if (m_Adapter != nullptr)
-        ThreadSharedObject::Release(m_Adapter, m_Adapter->GetLabel());
+        m_Adapter->Release();
     m_Handler = nullptr;
     m_AccessorHandler = nullptr;
     m_File = nullptr;

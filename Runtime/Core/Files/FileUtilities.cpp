@@ -33,10 +33,10 @@ bool DeleteRecursively(FileEntryData& entry)
     return entry.GetHandler() != nullptr && entry.GetHandler()->Delete(entry, true);
 }
 
-// Removes a partial copy after a failed move; reports when even that fails.
+// Removes a partial copy after a failed move; reports when one is left behind.
 void CleanUpFailedMove(FileEntryData& from, FileEntryData& to)
 {
-    if (!DeleteRecursively(to))
+    if (!DeleteRecursively(to) && to.GetHandler()->Exists(to))
         ErrorString(FormatString("Unable to cleanup copied data after failed file move operation from '%s' to '%s'.",
                                  from.GetPath(), to.GetPath()));
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/IFile.h"
+#include "Runtime/Core/Memory/Memory.h"
 
 namespace IFileAdapterDetail
 {
@@ -11,8 +12,15 @@ inline IFile* FileOf(const FileEntryData& entry)
 }
 }
 
-IFileAdapter::IFileAdapter(MemoryLabel label, IFile* file, bool ownsFile) : m_Label(label), m_File(file), m_OwnsFile(ownsFile)
+IFileAdapter::IFileAdapter(MemoryLabel label, IFile* file, bool ownsFile)
+    : m_References(1), m_Label(label), m_File(file), m_OwnsFile(ownsFile)
 {
+}
+
+void IFileAdapter::Release()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        ORVEX_DELETE(this, m_Label);
 }
 
 IFileAdapter::~IFileAdapter()
@@ -92,6 +100,6 @@ void CreateFileEntryForFile(FileEntryData& entry, MemoryLabel label, IFile* file
 {
     IFileAdapter* adapter = ORVEX_NEW(IFileAdapter, label)(label, file, ownsFile);
     entry.SetAdapter(adapter);
-    ThreadSharedObject::Release(adapter, label); // the entry holds its own reference
+    adapter->Release(); // the entry holds its own reference
     entry.SetFile(file);
 }

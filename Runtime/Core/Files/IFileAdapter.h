@@ -6,16 +6,21 @@
 
 #include "Runtime/Core/Files/FileAccessorHandler.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Core/Threads/ThreadSharedObject.h"
+
+#include <atomic>
 
 class IFile;
 
-class IFileAdapter : public FileAccessorHandler, public ThreadSharedObject
+class IFileAdapter : public FileAccessorHandler
 {
 public:
+    // Made with one reference, under the label.
     IFileAdapter(MemoryLabel label, IFile* file, bool ownsFile);
+    ~IFileAdapter() override;
 
-    MemoryLabel GetLabel() const { return m_Label; }
+    void Retain() { m_References.fetch_add(1, std::memory_order_relaxed); }
+    // The last release destroys the adapter (and an owned file).
+    void Release();
 
     // The entry's file state becomes the adapter's file; true when that file is open. Closing
     // leaves the file itself open, so that other copies of the entry can still use it.
@@ -30,10 +35,8 @@ public:
     bool SetLength(FileEntryData& entry, UInt64 length) override;
     UInt64 Size(FileEntryData& entry) override;
 
-protected:
-    ~IFileAdapter() override;
-
 private:
+    std::atomic<int> m_References;
     MemoryLabel m_Label;
     IFile* m_File;
     bool m_OwnsFile;
