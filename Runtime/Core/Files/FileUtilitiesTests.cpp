@@ -3,11 +3,33 @@
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Files/MemoryFileSystem.h"
 #include "Runtime/Core/Files/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+namespace FileUtilitiesTestsDetail
+{
+// An in-memory file system that notes, whenever one of its files is opened for reading, what the
+// backup of a move's destination holds at that moment.
+class BackupObservingFileSystem : public MemoryFileSystem
+{
+public:
+    explicit BackupObservingFileSystem(std::string backupPath) : MemoryFileSystem("spy:"), m_BackupPath(std::move(backupPath)) {}
+
+    bool Open(FileEntryData& entry, FilePermission permission) override
+    {
+        if (permission == kFilePermissionRead && !ReadStringFromFile(&m_BackupSeen, m_BackupPath))
+            m_BackupSeen = "(none)";
+        return MemoryFileSystem::Open(entry, permission);
+    }
+
+    std::string m_BackupPath;
+    std::string m_BackupSeen;
+};
+}
 
 class FileUtilitiesTest : public ::testing::Test
 {
@@ -146,14 +168,18 @@ TEST_F(FileUtilitiesTest, MoveWithBackupRestoresTheDestinationOnFailure)
     const std::string destination = m_Folder.Path("dest");
     Write(destination, "old");
 
-    // Succeeds: the new bytes arrive and the backup is gone.
-    Write("mem:/u/new", "new");
-    FileEntryData from("mem:/u/new");
+    // Succeeds: the old bytes wait in "dest.bak" while the copy runs; then the backup is gone.
+    FileUtilitiesTestsDetail::BackupObservingFileSystem spy(destination + ".bak");
+    GetFileSystem().MountHandler(&spy);
+    Write("spy:/new", "new");
+    FileEntryData from("spy:/new");
     FileEntryData to(destination);
-    ASSERT_TRUE(MoveFileOrDirectory(from, to, kFileMoveKeepBackup));
+    EXPECT_TRUE(MoveFileOrDirectory(from, to, kFileMoveKeepBackup));
+    GetFileSystem().UnmountHandler(&spy);
+    EXPECT_EQ("old", spy.m_BackupSeen);
     EXPECT_EQ("new", Read(destination));
     EXPECT_FALSE(IsFileCreated(destination + ".bak"));
-    EXPECT_FALSE(IsFileCreated("mem:/u/new"));
+    EXPECT_FALSE(spy.Exists(from));
 
     // Fails: a writer holds the source, so it cannot be read; the old destination comes back.
     Write("mem:/u/busy", "busy");
