@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-bool FileSystemHandler::Unsupported(FileEntryData& entry)
+bool FileSystemHandler::Fail(FileEntryData& entry, int errorCode)
 {
-    entry.SetErrorCode(kFileErrorNotSupported);
+    entry.SetErrorCode(errorCode);
     return false;
 }
 

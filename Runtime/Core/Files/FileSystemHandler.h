@@ -58,6 +58,8 @@ public:
     virtual bool Exists(FileEntryData& entry) = 0;
 
 protected:
+    // Sets the entry's error code and answers false.
+    static bool Fail(FileEntryData& entry, int errorCode);
     // Sets error code 15 (not supported) and answers false.
-    static bool Unsupported(FileEntryData& entry);
+    static bool Unsupported(FileEntryData& entry) { return Fail(entry, kFileErrorNotSupported); }
 };

@@ -47,59 +47,6 @@ void ReportFailedRollback(const FileEntryData& from, const FileEntryData& to, co
                              from.GetPath(), to.GetPath(), backupPath));
 }
 
-bool CopyFileContents(FileEntryData& from, FileEntryData& to)
-{
-    FileAccessor source;
-    FileAccessor destination;
-    if (!source.Open(from, kFilePermissionRead))
-    {
-        from.SetErrorCode(source.GetEntry().GetErrorCode());
-        return false;
-    }
-    if (!destination.Open(to, kFilePermissionWrite))
-    {
-        to.SetErrorCode(destination.GetEntry().GetErrorCode());
-        return false;
-    }
-
-    const UInt64 length = source.GetFileLength();
-    if (length == 0)
-        return destination.Close();
-
-    const UInt64 bufferSize = std::min(length, kCopyBufferSize);
-    void* buffer = ORVEX_MALLOC(kMemTempAlloc, size_t(bufferSize));
-    bool ok = true;
-    UInt64 written = 0;
-    while (written < length)
-    {
-        UInt64 bytesRead = 0;
-        if (!source.Read(std::min(bufferSize, length - written), buffer, &bytesRead) || bytesRead == 0)
-        {
-            from.SetErrorCode(source.GetEntry().GetErrorCode() != kFileErrorNone ? source.GetEntry().GetErrorCode() : int(kFileErrorFailed));
-            destination.Close();
-            ok = false;
-            break;
-        }
-        UInt64 bytesWritten = 0;
-        if (!destination.Write(bytesRead, buffer, &bytesWritten) || bytesWritten != bytesRead)
-        {
-            to.SetErrorCode(destination.GetEntry().GetErrorCode() != kFileErrorNone ? destination.GetEntry().GetErrorCode() : int(kFileErrorFailed));
-            ok = false;
-            break;
-        }
-        written += bytesWritten;
-    }
-    ORVEX_FREE(kMemTempAlloc, buffer);
-    if (!ok)
-        return false;
-    if (!destination.Close())
-    {
-        to.SetErrorCode(destination.GetEntry().GetErrorCode());
-        return false;
-    }
-    return true;
-}
-
 // Moves the source onto the destination by copying, then removes the source.
 bool MoveByCopying(FileEntryData& from, FileEntryData& to, int flags)
 {
@@ -281,6 +228,59 @@ bool LockFile(File& file, FileLockMode mode)
 {
     FileEntryData* entry = file.GetEntry();
     return entry != nullptr && LockFileEntry(*entry, mode, nullptr);
+}
+
+bool CopyFileContents(FileEntryData& from, FileEntryData& to)
+{
+    FileAccessor source;
+    FileAccessor destination;
+    if (!source.Open(from, kFilePermissionRead))
+    {
+        from.SetErrorCode(source.GetEntry().GetErrorCode());
+        return false;
+    }
+    if (!destination.Open(to, kFilePermissionWrite))
+    {
+        to.SetErrorCode(destination.GetEntry().GetErrorCode());
+        return false;
+    }
+
+    const UInt64 length = source.GetFileLength();
+    if (length == 0)
+        return destination.Close();
+
+    const UInt64 bufferSize = std::min(length, FileUtilitiesDetail::kCopyBufferSize);
+    void* buffer = ORVEX_MALLOC(kMemTempAlloc, size_t(bufferSize));
+    bool ok = true;
+    UInt64 written = 0;
+    while (written < length)
+    {
+        UInt64 bytesRead = 0;
+        if (!source.Read(std::min(bufferSize, length - written), buffer, &bytesRead) || bytesRead == 0)
+        {
+            from.SetErrorCode(source.GetEntry().GetErrorCode() != kFileErrorNone ? source.GetEntry().GetErrorCode() : int(kFileErrorFailed));
+            destination.Close();
+            ok = false;
+            break;
+        }
+        UInt64 bytesWritten = 0;
+        if (!destination.Write(bytesRead, buffer, &bytesWritten) || bytesWritten != bytesRead)
+        {
+            to.SetErrorCode(destination.GetEntry().GetErrorCode() != kFileErrorNone ? destination.GetEntry().GetErrorCode() : int(kFileErrorFailed));
+            ok = false;
+            break;
+        }
+        written += bytesWritten;
+    }
+    ORVEX_FREE(kMemTempAlloc, buffer);
+    if (!ok)
+        return false;
+    if (!destination.Close())
+    {
+        to.SetErrorCode(destination.GetEntry().GetErrorCode());
+        return false;
+    }
+    return true;
 }
 
 bool CopyFileOrDirectory(FileEntryData& from, FileEntryData& to, int flags)

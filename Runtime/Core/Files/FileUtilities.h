@@ -52,6 +52,10 @@ enum FileCopyFlags
     kFileMoveKeepBackup = 2,        // (without 1) keep a ".bak" of the destination until the move succeeded
 };
 
+// Copies the bytes of one file to another (created or truncated) through accessors, on any handlers,
+// in pieces of at most 64 KiB.
+bool CopyFileContents(FileEntryData& from, FileEntryData& to);
+
 // Copies a file or a directory tree, across handlers too.
 bool CopyFileOrDirectory(FileEntryData& from, FileEntryData& to, int flags);
 // Renames within a handler, else copies and deletes the source. With kFileMoveKeepBackup an

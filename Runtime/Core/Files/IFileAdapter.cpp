@@ -4,14 +4,6 @@
 #include "Runtime/Core/Files/IFile.h"
 #include "Runtime/Core/Memory/Memory.h"
 
-namespace IFileAdapterDetail
-{
-inline IFile* FileOf(const FileEntryData& entry)
-{
-    return static_cast<IFile*>(entry.GetFile());
-}
-}
-
 IFileAdapter::IFileAdapter(MemoryLabel label, IFile* file, bool ownsFile)
     : m_References(1), m_Label(label), m_File(file), m_OwnsFile(ownsFile)
 {
@@ -36,34 +28,14 @@ bool IFileAdapter::Open(FileEntryData& entry, FilePermission)
         entry.SetErrorCode(kFileErrorFailed);
         return false;
     }
-    entry.SetFile(m_File);
+    entry.SetFile(static_cast<IFile*>(m_File));
     entry.SetErrorCode(kFileErrorNone);
     return true;
 }
 
-bool IFileAdapter::ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead)
-{
-    IFile* file = IFileAdapterDetail::FileOf(entry);
-    return file != nullptr && file->ReadAt(position, size, buffer, bytesRead);
-}
 
-bool IFileAdapter::Read(FileEntryData& entry, UInt64 size, void* buffer, UInt64* bytesRead)
-{
-    IFile* file = IFileAdapterDetail::FileOf(entry);
-    return file != nullptr && file->Read(size, buffer, bytesRead);
-}
 
-bool IFileAdapter::WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten)
-{
-    IFile* file = IFileAdapterDetail::FileOf(entry);
-    return file != nullptr && file->WriteAt(position, size, data, bytesWritten);
-}
 
-bool IFileAdapter::Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten)
-{
-    IFile* file = IFileAdapterDetail::FileOf(entry);
-    return file != nullptr && file->Write(size, data, bytesWritten);
-}
 
 bool IFileAdapter::Close(FileEntryData& entry)
 {
@@ -72,23 +44,8 @@ bool IFileAdapter::Close(FileEntryData& entry)
     return true;
 }
 
-bool IFileAdapter::Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin)
-{
-    IFile* file = IFileAdapterDetail::FileOf(entry);
-    return file != nullptr && file->Seek(offset, origin);
-}
 
-UInt64 IFileAdapter::Position(FileEntryData& entry)
-{
-    IFile* file = IFileAdapterDetail::FileOf(entry);
-    return file != nullptr ? file->Position() : 0;
-}
 
-bool IFileAdapter::SetLength(FileEntryData& entry, UInt64 length)
-{
-    IFile* file = IFileAdapterDetail::FileOf(entry);
-    return file != nullptr && file->SetLength(length);
-}
 
 UInt64 IFileAdapter::Size(FileEntryData& entry)
 {
@@ -101,5 +58,5 @@ void CreateFileEntryForFile(FileEntryData& entry, MemoryLabel label, IFile* file
     IFileAdapter* adapter = ORVEX_NEW(IFileAdapter, label)(label, file, ownsFile);
     entry.SetAdapter(adapter);
     adapter->Release(); // the entry holds its own reference
-    entry.SetFile(file);
+    entry.SetFile(static_cast<IFile*>(file));
 }

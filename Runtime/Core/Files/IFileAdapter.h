@@ -5,13 +5,14 @@
 // adapter owns it.
 
 #include "Runtime/Core/Files/FileAccessorHandler.h"
+#include "Runtime/Core/Files/IFileEntryOperations.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 #include <atomic>
 
 class IFile;
 
-class IFileAdapter : public FileAccessorHandler
+class IFileAdapter : public IFileEntryOperations<FileAccessorHandler>
 {
 public:
     // Made with one reference, under the label.
@@ -25,14 +26,7 @@ public:
     // The entry's file state becomes the adapter's file; true when that file is open. Closing
     // leaves the file itself open, so that other copies of the entry can still use it.
     bool Open(FileEntryData& entry, FilePermission permission) override;
-    bool ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead) override;
-    bool Read(FileEntryData& entry, UInt64 size, void* buffer, UInt64* bytesRead) override;
-    bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override;
-    bool Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten) override;
     bool Close(FileEntryData& entry) override;
-    bool Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin) override;
-    UInt64 Position(FileEntryData& entry) override;
-    bool SetLength(FileEntryData& entry, UInt64 length) override;
     UInt64 Size(FileEntryData& entry) override;
 
 private:

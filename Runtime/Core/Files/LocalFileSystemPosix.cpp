@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/FileSystem.h"
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
@@ -70,6 +71,31 @@ const char* StreamMode(FilePermission permission)
     return nullptr;
 }
 
+// Moves the stream; a failure leaves the error code in the entry. Either direction may follow.
+bool SeekStream(FileEntryData& entry, LocalFile& file, SInt64 offset, int whence)
+{
+    if (fseeko(file.stream, off_t(offset), whence) != 0)
+    {
+        entry.SetErrorCode(FileErrorFromErrno(errno));
+        return false;
+    }
+    file.direction = LocalFile::kNone;
+    return true;
+}
+
+// Reads at the stream position; the entry's error code comes from the stream's error state.
+UInt64 ReadStream(FileEntryData& entry, LocalFile& file, UInt64 size, void* buffer, UInt64* bytesRead)
+{
+    SwitchDirection(file, LocalFile::kReading);
+    clearerr(file.stream);
+    errno = 0;
+    size_t count = fread(buffer, 1, size_t(size), file.stream);
+    if (bytesRead != nullptr)
+        *bytesRead = count;
+    entry.SetErrorCode(StreamErrorCode(file.stream, errno));
+    return count;
+}
+
 void FlushPendingWrites(const FileEntryData& entry)
 {
     LocalFile* file = GetLocalFile(entry);
@@ -105,20 +131,14 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FilePermission permission)
 
     const char* mode = StreamMode(permission);
     if (mode == nullptr)
-    {
-        entry.SetErrorCode(kFileErrorFailed);
-        return false;
-    }
+        return Fail(entry, kFileErrorFailed);
     errno = 0;
     FILE* stream = fopen(entry.GetPath(), mode);
     if (stream == nullptr && permission == kFilePermissionReadWrite)
         stream = fopen(entry.GetPath(), "w+be");
     int openErrno = errno;
     if (stream == nullptr)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(openErrno != 0 ? openErrno : EIO));
-        return false;
-    }
+        return Fail(entry, FileErrorFromErrno(openErrno != 0 ? openErrno : EIO));
     if (permission == kFilePermissionAppend)
         fseeko(stream, 0, SEEK_END);
     entry.SetFile(ORVEX_NEW(LocalFile, kMemFile)(LocalFile{stream, LocalFile::kNone}));
@@ -130,20 +150,9 @@ bool LocalFileSystemPosix::ReadAt(FileEntryData& entry, UInt64 position, UInt64 
 {
     using namespace LocalFileSystemPosixDetail;
     LocalFile* file = GetLocalFile(entry);
-    if (file == nullptr)
+    if (file == nullptr || !SeekStream(entry, *file, SInt64(position), SEEK_SET))
         return false;
-    if (fseeko(file->stream, off_t(position), SEEK_SET) != 0)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
-    file->direction = LocalFile::kReading;
-    clearerr(file->stream);
-    errno = 0;
-    size_t count = fread(buffer, 1, size_t(size), file->stream);
-    if (bytesRead != nullptr)
-        *bytesRead = count;
-    entry.SetErrorCode(StreamErrorCode(file->stream, errno));
+    ReadStream(entry, *file, size, buffer, bytesRead);
     return entry.GetErrorCode() == kFileErrorNone;
 }
 
@@ -153,13 +162,7 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, UInt64 size, void* buffer,
     LocalFile* file = GetLocalFile(entry);
     if (file == nullptr)
         return false;
-    SwitchDirection(*file, LocalFile::kReading);
-    clearerr(file->stream);
-    errno = 0;
-    size_t count = fread(buffer, 1, size_t(size), file->stream);
-    if (bytesRead != nullptr)
-        *bytesRead = count;
-    entry.SetErrorCode(StreamErrorCode(file->stream, errno));
+    UInt64 count = ReadStream(entry, *file, size, buffer, bytesRead);
     return entry.GetErrorCode() == kFileErrorNone && count > 0;
 }
 
@@ -167,14 +170,8 @@ bool LocalFileSystemPosix::WriteAt(FileEntryData& entry, UInt64 position, UInt64
 {
     using namespace LocalFileSystemPosixDetail;
     LocalFile* file = GetLocalFile(entry);
-    if (file == nullptr)
+    if (file == nullptr || !SeekStream(entry, *file, SInt64(position), SEEK_SET))
         return false;
-    if (fseeko(file->stream, off_t(position), SEEK_SET) != 0)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
-    file->direction = LocalFile::kNone;
     return Write(entry, size, data, bytesWritten);
 }
 
@@ -205,10 +202,7 @@ bool LocalFileSystemPosix::Close(FileEntryData& entry)
     FILE* stream = file->stream;
     ORVEX_DELETE(file, kMemFile);
     if (fclose(stream) != 0)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
+        return Fail(entry, FileErrorFromErrno(errno));
     return true;
 }
 
@@ -216,16 +210,8 @@ bool LocalFileSystemPosix::Seek(FileEntryData& entry, SInt64 offset, FileOrigin 
 {
     using namespace LocalFileSystemPosixDetail;
     LocalFile* file = GetLocalFile(entry);
-    if (file == nullptr)
-        return false;
     int whence = origin == kFileOriginCurrent ? SEEK_CUR : (origin == kFileOriginEnd ? SEEK_END : SEEK_SET);
-    if (fseeko(file->stream, off_t(offset), whence) != 0)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
-    file->direction = LocalFile::kNone;
-    return true;
+    return file != nullptr && SeekStream(entry, *file, offset, whence);
 }
 
 UInt64 LocalFileSystemPosix::Position(FileEntryData& entry)
@@ -242,10 +228,7 @@ bool LocalFileSystemPosix::SetLength(FileEntryData& entry, UInt64 length)
     // Buffered writes of an open stream must reach the file before it is cut.
     LocalFileSystemPosixDetail::FlushPendingWrites(entry);
     if (truncate(entry.GetPath(), off_t(length)) != 0)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
+        return Fail(entry, FileErrorFromErrno(errno));
     entry.SetErrorCode(kFileErrorNone);
     return true;
 }
@@ -360,10 +343,7 @@ bool LocalFileSystemPosix::CreateFile(FileEntryData& entry)
 {
     FILE* stream = fopen(entry.GetPath(), "we");
     if (stream == nullptr)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
+        return Fail(entry, FileErrorFromErrno(errno));
     fclose(stream);
     return true;
 }
@@ -371,10 +351,7 @@ bool LocalFileSystemPosix::CreateFile(FileEntryData& entry)
 bool LocalFileSystemPosix::CreateDirectory(FileEntryData& entry)
 {
     if (mkdir(entry.GetPath(), 0755) != 0)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
+        return Fail(entry, FileErrorFromErrno(errno));
     entry.SetErrorCode(kFileErrorNone);
     return true;
 }
@@ -397,16 +374,10 @@ bool LocalFileSystemPosix::Delete(FileEntryData& entry, bool recursive)
             }
         }
         if (rmdir(entry.GetPath()) != 0)
-        {
-            entry.SetErrorCode(FileErrorFromErrno(errno));
-            return false;
-        }
+            return Fail(entry, FileErrorFromErrno(errno));
     }
     else if (unlink(entry.GetPath()) != 0)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
+        return Fail(entry, FileErrorFromErrno(errno));
     entry.SetErrorCode(kFileErrorNone);
     return true;
 }
@@ -450,54 +421,7 @@ bool LocalFileSystemPosix::Lock(FileEntryData& entry, FileLockMode mode)
 
 bool LocalFileSystemPosix::Copy(FileEntryData& from, FileEntryData& to)
 {
-    FileEntryData source(from);
-    FileEntryData destination(to);
-    if (!Open(source, kFilePermissionRead))
-    {
-        from.SetErrorCode(source.GetErrorCode());
-        return false;
-    }
-    if (!Open(destination, kFilePermissionWrite))
-    {
-        to.SetErrorCode(destination.GetErrorCode());
-        return false;
-    }
-
-    const UInt64 size = Size(source);
-    const UInt64 chunk = std::min<UInt64>(size, 65536);
-    if (chunk == 0)
-        return Close(destination);
-
-    void* buffer = ORVEX_MALLOC(kMemTempAlloc, size_t(chunk));
-    bool ok = true;
-    UInt64 written = 0;
-    while (ok && written < size)
-    {
-        UInt64 got = 0;
-        if (!Read(source, std::min(chunk, size - written), buffer, &got))
-        {
-            from.SetErrorCode(source.GetErrorCode() != kFileErrorNone ? source.GetErrorCode() : int(kFileErrorFailed));
-            ok = false;
-            break;
-        }
-        UInt64 put = 0;
-        if (!Write(destination, got, buffer, &put) || put != got)
-        {
-            to.SetErrorCode(destination.GetErrorCode() != kFileErrorNone ? destination.GetErrorCode() : int(kFileErrorFailed));
-            ok = false;
-            break;
-        }
-        written += put;
-    }
-    ORVEX_FREE(kMemTempAlloc, buffer);
-    if (!ok)
-        return false;
-    if (!Close(destination))
-    {
-        to.SetErrorCode(destination.GetErrorCode());
-        return false;
-    }
-    return true;
+    return CopyFileContents(from, to);
 }
 
 bool LocalFileSystemPosix::Move(FileEntryData& from, FileEntryData& to)
@@ -506,10 +430,7 @@ bool LocalFileSystemPosix::Move(FileEntryData& from, FileEntryData& to)
     std::string source = fileSystem.ToAbsolute(from.GetPath());
     std::string destination = fileSystem.ToAbsolute(to.GetPath());
     if (rename(source.c_str(), destination.c_str()) != 0)
-    {
-        from.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
+        return Fail(from, FileErrorFromErrno(errno));
     from.SetErrorCode(kFileErrorNone);
     return true;
 }
@@ -518,10 +439,7 @@ bool LocalFileSystemPosix::Enumerate(FileEntryData& entry, std::vector<FileSyste
 {
     DIR* directory = opendir(entry.GetPath());
     if (directory == nullptr)
-    {
-        entry.SetErrorCode(FileErrorFromErrno(errno));
-        return false;
-    }
+        return Fail(entry, FileErrorFromErrno(errno));
 
     std::string base(entry.GetPath());
     if (base.empty() || base.back() != '/')

@@ -13,11 +13,6 @@
 
 namespace MemoryFileSystemDetail
 {
-inline MemoryFile* FileOf(const FileEntryData& entry)
-{
-    return static_cast<MemoryFile*>(entry.GetFile());
-}
-
 const UInt64 kBlockSize = 8192;
 
 // Whether key lies inside the directory (every node lies inside the root, the empty key).
@@ -124,14 +119,14 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission)
         return false;
     }
     entry.SetHandlers(this, this);
-    entry.SetFile(file);
+    entry.SetFile(static_cast<IFile*>(file));
     entry.SetErrorCode(kFileErrorNone);
     return true;
 }
 
 bool MemoryFileSystem::Close(FileEntryData& entry)
 {
-    MemoryFile* file = MemoryFileSystemDetail::FileOf(entry);
+    IFile* file = FileOf(entry);
     if (file == nullptr)
         return false;
     ORVEX_DELETE(file, kMemFile);
@@ -146,51 +141,16 @@ bool MemoryFileSystem::Close(FileEntryData& entry)
     return true;
 }
 
-bool MemoryFileSystem::ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead)
-{
-    MemoryFile* file = MemoryFileSystemDetail::FileOf(entry);
-    return file != nullptr && file->ReadAt(position, size, buffer, bytesRead);
-}
 
-bool MemoryFileSystem::Read(FileEntryData& entry, UInt64 size, void* buffer, UInt64* bytesRead)
-{
-    MemoryFile* file = MemoryFileSystemDetail::FileOf(entry);
-    return file != nullptr && file->Read(size, buffer, bytesRead);
-}
 
-bool MemoryFileSystem::WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten)
-{
-    MemoryFile* file = MemoryFileSystemDetail::FileOf(entry);
-    return file != nullptr && file->WriteAt(position, size, data, bytesWritten);
-}
 
-bool MemoryFileSystem::Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten)
-{
-    MemoryFile* file = MemoryFileSystemDetail::FileOf(entry);
-    return file != nullptr && file->Write(size, data, bytesWritten);
-}
 
-bool MemoryFileSystem::Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin)
-{
-    MemoryFile* file = MemoryFileSystemDetail::FileOf(entry);
-    return file != nullptr && file->Seek(offset, origin);
-}
 
-UInt64 MemoryFileSystem::Position(FileEntryData& entry)
-{
-    MemoryFile* file = MemoryFileSystemDetail::FileOf(entry);
-    return file != nullptr ? file->Position() : 0;
-}
 
-bool MemoryFileSystem::SetLength(FileEntryData& entry, UInt64 length)
-{
-    MemoryFile* file = MemoryFileSystemDetail::FileOf(entry);
-    return file != nullptr && file->SetLength(length);
-}
 
 UInt64 MemoryFileSystem::Size(FileEntryData& entry)
 {
-    if (MemoryFile* file = MemoryFileSystemDetail::FileOf(entry))
+    if (IFile* file = FileOf(entry))
         return file->Size();
     ScopedMutexLock lock(m_Mutex);
     Node* node = FindNode(KeyOf(entry.GetPath()));
@@ -259,10 +219,7 @@ bool MemoryFileSystem::CreateDirectory(FileEntryData& entry)
     ScopedMutexLock lock(m_Mutex);
     const std::string key = KeyOf(entry.GetPath());
     if (FindNode(key) != nullptr)
-    {
-        entry.SetErrorCode(kFileErrorFailed);
-        return false;
-    }
+        return Fail(entry, kFileErrorFailed);
     CreateNode(key, true);
     return true;
 }
@@ -272,18 +229,12 @@ bool MemoryFileSystem::Delete(FileEntryData& entry, bool recursive)
     using MemoryFileSystemDetail::IsInside;
     const std::string key = KeyOf(entry.GetPath());
     if (key.empty())
-    {
-        entry.SetErrorCode(kFileErrorFailed);
-        return false;
-    }
+        return Fail(entry, kFileErrorFailed);
 
     ScopedMutexLock lock(m_Mutex);
     NodeMap::iterator it = m_Nodes.find(key);
     if (it == m_Nodes.end())
-    {
-        entry.SetErrorCode(kFileErrorNotFound);
-        return false;
-    }
+        return Fail(entry, kFileErrorNotFound);
     if (it->second->storage == nullptr)
     {
         // The keys inside a directory follow it directly in key order ("a/..." sorts after "a").
@@ -292,10 +243,7 @@ bool MemoryFileSystem::Delete(FileEntryData& entry, bool recursive)
         while (last != m_Nodes.end() && IsInside(last->first, key))
             ++last;
         if (first != last && !recursive)
-        {
-            entry.SetErrorCode(kFileErrorFailed);
-            return false;
-        }
+            return Fail(entry, kFileErrorFailed);
         while (first != last)
             RemoveNode(first++);
     }
@@ -315,32 +263,20 @@ bool MemoryFileSystem::Move(FileEntryData& from, FileEntryData& to)
     const std::string sourceKey = KeyOf(from.GetPath());
     const std::string destinationKey = KeyOf(to.GetPath());
     if (sourceKey.empty())
-    {
-        from.SetErrorCode(kFileErrorFailed);
-        return false;
-    }
+        return Fail(from, kFileErrorFailed);
 
     ScopedMutexLock lock(m_Mutex);
     NodeMap::iterator source = m_Nodes.find(sourceKey);
     if (source == m_Nodes.end())
-    {
-        from.SetErrorCode(kFileErrorNotFound);
-        return false;
-    }
+        return Fail(from, kFileErrorNotFound);
     if (source->second->storage == nullptr)
-    {
-        from.SetErrorCode(kFileErrorNotSupported);
-        return false;
-    }
+        return Fail(from, kFileErrorNotSupported);
 
     Node* destination = FindNode(destinationKey);
     if (destination != nullptr)
     {
         if (destination->storage == nullptr || destination->state == kNodeOpenForWriting || destinationKey == sourceKey)
-        {
-            from.SetErrorCode(kFileErrorFailed);
-            return false;
-        }
+            return Fail(from, kFileErrorFailed);
         // Readers of the old destination keep their own references to its bytes.
         destination->storage->ReleaseReference();
     }

@@ -4,6 +4,7 @@
 // one writer excludes new readers and writers (a writer may still open a file that readers hold).
 
 #include "Runtime/Core/Files/FileSystemHandler.h"
+#include "Runtime/Core/Files/IFileEntryOperations.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -12,7 +13,7 @@
 
 class MemoryFileData;
 
-class MemoryFileSystem : public FileSystemHandler
+class MemoryFileSystem : public IFileEntryOperations<FileSystemHandler>
 {
 public:
     // The prefix is kept without its trailing '/'.
@@ -21,14 +22,7 @@ public:
 
     // Permission read needs an existing file; the others create it. Failures set error code 14.
     bool Open(FileEntryData& entry, FilePermission permission) override;
-    bool ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead) override;
-    bool Read(FileEntryData& entry, UInt64 size, void* buffer, UInt64* bytesRead) override;
-    bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override;
-    bool Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten) override;
     bool Close(FileEntryData& entry) override;
-    bool Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin) override;
-    UInt64 Position(FileEntryData& entry) override;
-    bool SetLength(FileEntryData& entry, UInt64 length) override;
     UInt64 Size(FileEntryData& entry) override;
 
     // Paths that contain the prefix anywhere.
