@@ -43,11 +43,6 @@ FileSystem& GetFileSystem()
     return *FileSystemDetail::s_FileSystem;
 }
 
-bool IsFileSystemCreated()
-{
-    return FileSystemDetail::s_FileSystem != nullptr;
-}
-
 FileSystem::FileSystem()
     : m_LocalHandler(ORVEX_NEW(LocalFileSystemiPhone, kMemFile)()),
       m_MemoryFileSystem(ORVEX_NEW(MemoryFileSystem, kMemFile)("mem:/")),

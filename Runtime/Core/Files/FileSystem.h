@@ -74,4 +74,3 @@ private:
 
 // The process-wide file system; only valid between RuntimeInitialize and RuntimeCleanup.
 FileSystem& GetFileSystem();
-bool IsFileSystemCreated();

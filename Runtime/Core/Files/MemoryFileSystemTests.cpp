@@ -4,6 +4,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/MemoryFile.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
+#include "Runtime/Core/Files/MultiBlocksMemoryFileData.h"
 #include "Runtime/Core/Files/RingBufferMemoryFileData.h"
 #include "Runtime/Core/Files/SingleBlockMemoryFileData.h"
 #include "Runtime/Core/Memory/Memory.h"
@@ -217,6 +218,24 @@ TEST(MemoryFileData, SingleBlockOverCallerMemoryIsCut)
     EXPECT_EQ(0, read[0]); // the gap before a write reads as zeros
     EXPECT_EQ('c', read[7]);
     owned->ReleaseReference();
+}
+
+TEST(MemoryFileData, MultiBlockLockGivesOneContiguousView)
+{
+    MultiBlocksMemoryFileData* storage = ORVEX_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, 16);
+    void* view = &view;
+    ASSERT_TRUE(storage->LockData(&view));
+    EXPECT_EQ(nullptr, view);
+    storage->UnlockData(view);
+
+    EXPECT_EQ(3u, storage->Write(40, 3, "xyz")); // blocks 0 and 1 stay unwritten
+    ASSERT_TRUE(storage->LockData(&view));
+    const UInt8* bytes = static_cast<const UInt8*>(view);
+    EXPECT_EQ(0, bytes[0]);
+    EXPECT_EQ(0, bytes[39]);
+    EXPECT_EQ('z', bytes[42]);
+    storage->UnlockData(view);
+    storage->ReleaseReference();
 }
 
 TEST(MemoryFileData, MemoryFileEntryWrapsABlock)
