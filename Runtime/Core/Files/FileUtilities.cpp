@@ -7,6 +7,7 @@
 #include "Runtime/Core/Files/FileSystemHandler.h"
 #include "Runtime/Core/Files/LocalFileSystemHandler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 

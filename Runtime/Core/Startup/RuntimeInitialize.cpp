@@ -1,7 +1,9 @@
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
 
 #include "Runtime/Core/Files/FileSystem.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
 namespace
@@ -17,6 +19,7 @@ void RuntimeInitialize()
     SetCurrentThreadAsMainThread();
     InitializeMemoryForCurrentThread();
     FileSystem::Create();
+    ExecuteRuntimeInitializeCallbacks();
 }
 
 void RuntimeCleanup()
@@ -24,8 +27,10 @@ void RuntimeCleanup()
     if (!s_RuntimeInitialized)
         return;
     s_RuntimeInitialized = false;
+    ExecuteRuntimeCleanupCallbacks();
     FileSystem::Destroy();
     FileSystem::SetCurrentDirectory("");
+    CleanupLog();
     CleanupMemoryForCurrentThread();
 }
 

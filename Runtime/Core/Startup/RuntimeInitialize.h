@@ -6,8 +6,8 @@
 // A second call does nothing.
 void RuntimeInitialize();
 
-// Runs the runtime cleanup registry, destroys the file system (the current directory becomes empty)
-// and releases the main thread's memory state last.
+// Runs the runtime cleanup registry, destroys the file system (the current directory becomes
+// empty), cleans up the log and releases the main thread's memory state last.
 // A call before RuntimeInitialize does nothing.
 void RuntimeCleanup();
 
