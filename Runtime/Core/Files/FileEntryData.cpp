@@ -44,7 +44,7 @@ public:
     bool Lock(FileEntryData& entry, FileLockMode) override { return Refuse(entry); }
     bool Copy(FileEntryData& from, FileEntryData&) override { return Refuse(from); }
     bool Move(FileEntryData& from, FileEntryData&) override { return Refuse(from); }
-    bool Enumerate(FileEntryData& entry, std::vector<FileSystemEntry>&, bool, UInt32) override { return Refuse(entry); }
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>&, bool, UInt32) override { return Refuse(entry); }
     bool Exists(FileEntryData& entry) override { return Refuse(entry); }
 
 private:

@@ -46,7 +46,7 @@ FileSystem& GetFileSystem()
 FileSystem::FileSystem()
     : m_LocalHandler(ORVEX_NEW(LocalFileSystemiPhone, kMemFile)()),
       m_MemoryFileSystem(ORVEX_NEW(MemoryFileSystem, kMemFile)("mem:/")),
-      m_DefaultHandler(m_LocalHandler), m_MemoryFileSystemRequests(0)
+      m_DefaultHandler(m_LocalHandler), m_MountStack(kMemFile), m_MemoryFileSystemRequests(0)
 {
 }
 
@@ -59,10 +59,10 @@ FileSystem::~FileSystem()
 FileSystemHandler* FileSystem::FindHandler(const char* path)
 {
     std::shared_lock<std::shared_mutex> lock(m_MountLock);
-    for (auto it = m_MountStack.rbegin(); it != m_MountStack.rend(); ++it)
+    for (size_t i = m_MountStack.size(); i-- > 0;)
     {
-        if ((*it)->ClaimsPath(path))
-            return *it;
+        if (m_MountStack[i]->ClaimsPath(path))
+            return m_MountStack[i];
     }
     return m_DefaultHandler;
 }
@@ -92,16 +92,16 @@ bool FileSystem::IsAbsolute(const char* path)
 {
     {
         std::shared_lock<std::shared_mutex> lock(m_MountLock);
-        for (auto it = m_MountStack.rbegin(); it != m_MountStack.rend(); ++it)
+        for (size_t i = m_MountStack.size(); i-- > 0;)
         {
-            if ((*it)->IsAbsolute(path))
+            if (m_MountStack[i]->IsAbsolute(path))
                 return true;
         }
     }
     return m_LocalHandler->IsAbsolute(path);
 }
 
-bool FileSystem::Enumerate(const char* path, std::vector<FileSystemEntry>& results, bool recursive, UInt32 filter)
+bool FileSystem::Enumerate(const char* path, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter)
 {
     FileSystemHandler* handler = FindHandler(path);
     FileEntryData entry(path, *handler);

@@ -6,12 +6,12 @@
 // Mounting and resolving may happen on different threads: the mount stack is guarded by a
 // reader-writer lock. A handler must stay alive until it is unmounted and its entries are gone.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileTypes.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <shared_mutex>
 #include <string>
-#include <vector>
 
 class FileSystemHandler;
 class LocalFileSystemHandler;
@@ -38,7 +38,7 @@ public:
     bool IsAbsolute(const char* path);
 
     // Lists the directory through the handler that claims the path.
-    bool Enumerate(const char* path, std::vector<FileSystemEntry>& results, bool recursive, UInt32 filter);
+    bool Enumerate(const char* path, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter);
 
     // The in-memory file system, mounted on the first request.
     MemoryFileSystem* GetMemoryFileSystem();
@@ -65,7 +65,7 @@ private:
     // Guards the default handler and the mount stack (oldest first).
     mutable std::shared_mutex m_MountLock;
     FileSystemHandler* m_DefaultHandler;
-    std::vector<FileSystemHandler*> m_MountStack;
+    dynamic_array<FileSystemHandler*> m_MountStack;
 
     // Guards the in-memory file system's request count and its mounting.
     Mutex m_Mutex;

@@ -6,10 +6,10 @@
 // Operations a handler does not override are unsupported: they set error code 15 and answer false.
 // Paths are the entries' own: at most kMaxPathLength characters, '/' as the separator.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileAccessorHandler.h"
 
 #include <string>
-#include <vector>
 
 class FileSystemHandler : public FileAccessorHandler
 {
@@ -54,7 +54,7 @@ public:
     // Renames within this handler.
     virtual bool Move(FileEntryData& from, FileEntryData& to);
     // Appends the directory's entries (and, when recursive, those of its sub-directories).
-    virtual bool Enumerate(FileEntryData& entry, std::vector<FileSystemEntry>& results, bool recursive, UInt32 filter) = 0;
+    virtual bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) = 0;
     virtual bool Exists(FileEntryData& entry) = 0;
 
 protected:

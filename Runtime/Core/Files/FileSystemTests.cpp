@@ -7,6 +7,7 @@
 #include "Runtime/Core/Files/LocalFileSystemHandler.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
 #include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,8 @@ TEST(FileSystem, OverlongPathsAreRefusedNeverCut)
 
     FileSystemHandler* handler = entry.GetHandler();
     ASSERT_NE(nullptr, handler);
-    std::vector<FileSystemEntry> listing;
+    LogCapture log;
+    dynamic_array<FileSystemEntry> listing;
     FileEntryData target;
     FileEntryData source(longest);
     struct Operation
@@ -116,6 +118,7 @@ TEST(FileSystem, OverlongPathsAreRefusedNeverCut)
     };
     for (const Operation& operation : operations)
         EXPECT_FALSE(operation.result) << operation.name;
+    EXPECT_EQ(0u, log.ConsoleText().find("CreateDirectory '")); // the refusal names the whole path
     EXPECT_EQ(kFileErrorFailed, entry.GetErrorCode());
     EXPECT_EQ(0u, GetFileLength(overlong));
 
@@ -223,7 +226,7 @@ TEST(HandlerChain, AsksTheLastAddedHandlerFirst)
     EXPECT_EQ(1u, chain.Size(onlyOlder));
     EXPECT_FALSE(chain.IsDirectory(onlyOlder));
 
-    std::vector<FileSystemEntry> listing;
+    dynamic_array<FileSystemEntry> listing;
     FileEntryData root("c:/", chain);
     EXPECT_TRUE(chain.Enumerate(root, listing, false, 0));
     EXPECT_EQ(3u, listing.size());

@@ -119,7 +119,7 @@ std::string PathToAbsolutePath(const std::string& path)
 
 bool GetFolderContentsAtPath(const std::string& path, UInt32 filter, std::set<std::string>& paths)
 {
-    std::vector<FileSystemEntry> entries;
+    dynamic_array<FileSystemEntry> entries;
     GetFileSystem().Enumerate(path.c_str(), entries, false, filter);
     for (const FileSystemEntry& entry : entries)
         paths.insert(entry.path);
@@ -298,7 +298,7 @@ bool CopyFileOrDirectory(FileEntryData& from, FileEntryData& to, int flags)
     if (fromHandler->IsDirectory(from))
     {
         toHandler->CreateDirectory(to);
-        std::vector<FileSystemEntry> children;
+        dynamic_array<FileSystemEntry> children;
         fromHandler->Enumerate(from, children, false, 0);
         for (const FileSystemEntry& child : children)
         {

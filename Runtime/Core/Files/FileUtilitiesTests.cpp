@@ -5,6 +5,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
 #include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ protected:
     }
 
     TestTemporaryFolder m_Folder;
+    LogCapture m_Log; // fails the test on any error it did not expect
 };
 
 TEST_F(FileUtilitiesTest, ExistenceReadsAndWrites)

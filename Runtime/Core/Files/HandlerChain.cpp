@@ -11,9 +11,9 @@ void HandlerChain::AddHandler(FileSystemHandler* handler)
 template<typename Operation>
 bool HandlerChain::AnyHandler(Operation operation)
 {
-    for (auto it = m_Handlers.rbegin(); it != m_Handlers.rend(); ++it)
+    for (size_t i = m_Handlers.size(); i-- > 0;)
     {
-        if (operation(**it))
+        if (operation(*m_Handlers[i]))
             return true;
     }
     return false;
@@ -21,10 +21,10 @@ bool HandlerChain::AnyHandler(Operation operation)
 
 FileSystemHandler* HandlerChain::HandlerWithEntry(FileEntryData& entry)
 {
-    for (auto it = m_Handlers.rbegin(); it != m_Handlers.rend(); ++it)
+    for (size_t i = m_Handlers.size(); i-- > 0;)
     {
-        if ((*it)->Exists(entry))
-            return *it;
+        if (m_Handlers[i]->Exists(entry))
+            return m_Handlers[i];
     }
     return nullptr;
 }
@@ -47,9 +47,9 @@ bool HandlerChain::ClaimsPath(const char* path)
 
 std::string HandlerChain::ToAbsolute(const char* path)
 {
-    for (auto it = m_Handlers.rbegin(); it != m_Handlers.rend(); ++it)
+    for (size_t i = m_Handlers.size(); i-- > 0;)
     {
-        std::string absolute = (*it)->ToAbsolute(path);
+        std::string absolute = m_Handlers[i]->ToAbsolute(path);
         if (absolute != path)
             return absolute;
     }
@@ -73,9 +73,9 @@ bool HandlerChain::ParentDirectory(const char* path, std::string& parent)
 
 const char* HandlerChain::FileName(const char* path)
 {
-    for (auto it = m_Handlers.rbegin(); it != m_Handlers.rend(); ++it)
+    for (size_t i = m_Handlers.size(); i-- > 0;)
     {
-        if (const char* name = (*it)->FileName(path))
+        if (const char* name = m_Handlers[i]->FileName(path))
             return name;
     }
     return nullptr;
@@ -144,11 +144,11 @@ bool HandlerChain::Move(FileEntryData& from, FileEntryData& to)
     return AnyHandler([&](FileSystemHandler& handler) { return handler.Move(from, to); });
 }
 
-bool HandlerChain::Enumerate(FileEntryData& entry, std::vector<FileSystemEntry>& results, bool recursive, UInt32 filter)
+bool HandlerChain::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter)
 {
     bool any = false;
-    for (auto it = m_Handlers.rbegin(); it != m_Handlers.rend(); ++it)
-        any = (*it)->Enumerate(entry, results, recursive, filter) || any;
+    for (size_t i = m_Handlers.size(); i-- > 0;)
+        any = m_Handlers[i]->Enumerate(entry, results, recursive, filter) || any;
     return any;
 }
 

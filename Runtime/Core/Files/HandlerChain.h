@@ -50,7 +50,7 @@ public:
     bool Copy(FileEntryData& from, FileEntryData& to) override;
     bool Move(FileEntryData& from, FileEntryData& to) override;
     // Every handler lists into the same results; true when at least one succeeded.
-    bool Enumerate(FileEntryData& entry, std::vector<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
 
 private:
@@ -61,5 +61,5 @@ private:
     template<typename Operation>
     bool AnyHandler(Operation operation);
 
-    std::vector<FileSystemHandler*> m_Handlers;
+    dynamic_array<FileSystemHandler*> m_Handlers{kMemFile};
 };

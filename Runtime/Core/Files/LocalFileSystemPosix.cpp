@@ -319,7 +319,7 @@ bool LocalFileSystemPosix::IsInUse(FileEntryData& entry)
         return false;
     if (S_ISDIR(status.st_mode))
     {
-        std::vector<FileSystemEntry> children;
+        dynamic_array<FileSystemEntry> children;
         Enumerate(entry, children, false, 0);
         for (const FileSystemEntry& child : children)
         {
@@ -366,7 +366,7 @@ bool LocalFileSystemPosix::Delete(FileEntryData& entry, bool recursive)
     {
         if (recursive)
         {
-            std::vector<FileSystemEntry> children;
+            dynamic_array<FileSystemEntry> children;
             Enumerate(entry, children, false, 0);
             for (const FileSystemEntry& child : children)
             {
@@ -436,7 +436,7 @@ bool LocalFileSystemPosix::Move(FileEntryData& from, FileEntryData& to)
     return true;
 }
 
-bool LocalFileSystemPosix::Enumerate(FileEntryData& entry, std::vector<FileSystemEntry>& results, bool recursive, UInt32 filter)
+bool LocalFileSystemPosix::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter)
 {
     DIR* directory = opendir(entry.GetPath());
     if (directory == nullptr)

@@ -47,7 +47,7 @@ public:
     bool Lock(FileEntryData& entry, FileLockMode mode) override;
     bool Copy(FileEntryData& from, FileEntryData& to) override;
     bool Move(FileEntryData& from, FileEntryData& to) override;
-    bool Enumerate(FileEntryData& entry, std::vector<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
 
     std::string GetUserConfigFolder() override;

@@ -183,7 +183,7 @@ TEST_F(LocalFileSystemTest, EnumerationFilters)
     CreateTextFile(m_Folder.Path("plain"), "");
 
     auto names = [&](UInt32 filter, bool recursive) {
-        std::vector<FileSystemEntry> results;
+        dynamic_array<FileSystemEntry> results;
         FileEntryData entry(m_Folder.Path(), m_Local);
         EXPECT_TRUE(m_Local.Enumerate(entry, results, recursive, filter));
         std::vector<std::string> relative;
@@ -202,7 +202,7 @@ TEST_F(LocalFileSystemTest, EnumerationFilters)
     EXPECT_EQ((Names{".hidden", ".hiddenDir"}), names(kEnumerateSkipVisibleFiles | kEnumerateSkipVisibleDirectories, false));
 
     FileEntryData missing(m_Folder.Path("missing"), m_Local);
-    std::vector<FileSystemEntry> none;
+    dynamic_array<FileSystemEntry> none;
     EXPECT_FALSE(m_Local.Enumerate(missing, none, false, 0));
 }
 

@@ -16,7 +16,8 @@ namespace MemoryFileSystemDetail
 const UInt64 kBlockSize = 8192;
 
 // Whether key lies inside the directory (every node lies inside the root, the empty key).
-inline bool IsInside(const std::string& key, const std::string& directory)
+template<typename Key>
+inline bool IsInside(const Key& key, const Key& directory)
 {
     if (directory.empty())
         return !key.empty();
@@ -29,7 +30,7 @@ MemoryFileSystem::MemoryFileSystem(const char* prefix) : m_Prefix(prefix)
 {
     if (!m_Prefix.empty() && m_Prefix.back() == '/')
         m_Prefix.pop_back();
-    CreateNode(std::string(), true);
+    CreateNode(Key(), true);
 }
 
 MemoryFileSystem::~MemoryFileSystem()
@@ -42,13 +43,13 @@ MemoryFileSystem::~MemoryFileSystem()
     }
 }
 
-std::string MemoryFileSystem::KeyOf(const char* path) const
+MemoryFileSystem::Key MemoryFileSystem::KeyOf(const char* path) const
 {
     const char* rest = std::strstr(path, m_Prefix.c_str());
     rest = rest != nullptr ? rest + m_Prefix.size() : path;
     while (*rest == '/')
         ++rest;
-    std::string key(rest);
+    Key key(rest);
     if (!key.empty() && key.back() == '/')
         key.pop_back();
     for (char& c : key)
@@ -56,13 +57,13 @@ std::string MemoryFileSystem::KeyOf(const char* path) const
     return key;
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::FindNode(const std::string& key)
+MemoryFileSystem::Node* MemoryFileSystem::FindNode(const Key& key)
 {
     NodeMap::iterator it = m_Nodes.find(key);
     return it != m_Nodes.end() ? it->second : nullptr;
 }
 
-MemoryFileSystem::Node* MemoryFileSystem::CreateNode(const std::string& key, bool directory)
+MemoryFileSystem::Node* MemoryFileSystem::CreateNode(const Key& key, bool directory)
 {
     MemoryFileData* storage = directory ? nullptr : ORVEX_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, MemoryFileSystemDetail::kBlockSize);
     Node* node = ORVEX_NEW(Node, kMemFile)(Node{storage, kNodeClosed});
@@ -86,7 +87,7 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission)
     MemoryFile* file = nullptr;
     {
         ScopedMutexLock lock(m_Mutex);
-        const std::string key = KeyOf(entry.GetPath());
+        const Key key = KeyOf(entry.GetPath());
         Node* node = FindNode(key);
         if (permission == kFilePermissionRead)
         {
@@ -207,7 +208,7 @@ bool MemoryFileSystem::IsInUse(FileEntryData& entry)
 bool MemoryFileSystem::CreateFile(FileEntryData& entry)
 {
     ScopedMutexLock lock(m_Mutex);
-    const std::string key = KeyOf(entry.GetPath());
+    const Key key = KeyOf(entry.GetPath());
     if (FindNode(key) != nullptr)
         return false;
     CreateNode(key, false);
@@ -217,7 +218,7 @@ bool MemoryFileSystem::CreateFile(FileEntryData& entry)
 bool MemoryFileSystem::CreateDirectory(FileEntryData& entry)
 {
     ScopedMutexLock lock(m_Mutex);
-    const std::string key = KeyOf(entry.GetPath());
+    const Key key = KeyOf(entry.GetPath());
     if (FindNode(key) != nullptr)
         return Fail(entry, kFileErrorFailed);
     CreateNode(key, true);
@@ -227,7 +228,7 @@ bool MemoryFileSystem::CreateDirectory(FileEntryData& entry)
 bool MemoryFileSystem::Delete(FileEntryData& entry, bool recursive)
 {
     using MemoryFileSystemDetail::IsInside;
-    const std::string key = KeyOf(entry.GetPath());
+    const Key key = KeyOf(entry.GetPath());
     if (key.empty())
         return Fail(entry, kFileErrorFailed);
 
@@ -260,8 +261,8 @@ bool MemoryFileSystem::Lock(FileEntryData& entry, FileLockMode mode)
 
 bool MemoryFileSystem::Move(FileEntryData& from, FileEntryData& to)
 {
-    const std::string sourceKey = KeyOf(from.GetPath());
-    const std::string destinationKey = KeyOf(to.GetPath());
+    const Key sourceKey = KeyOf(from.GetPath());
+    const Key destinationKey = KeyOf(to.GetPath());
     if (sourceKey.empty())
         return Fail(from, kFileErrorFailed);
 
@@ -292,11 +293,11 @@ bool MemoryFileSystem::Move(FileEntryData& from, FileEntryData& to)
     return true;
 }
 
-bool MemoryFileSystem::Enumerate(FileEntryData& entry, std::vector<FileSystemEntry>& results, bool recursive, UInt32 filter)
+bool MemoryFileSystem::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter)
 {
     using MemoryFileSystemDetail::IsInside;
     const bool absolute = IsAbsolute(entry.GetPath());
-    const std::string key = KeyOf(entry.GetPath());
+    const Key key = KeyOf(entry.GetPath());
     const size_t childStart = key.empty() ? 0 : key.size() + 1;
 
     ScopedMutexLock lock(m_Mutex);
@@ -309,14 +310,16 @@ bool MemoryFileSystem::Enumerate(FileEntryData& entry, std::vector<FileSystemEnt
         if (!IsInside(it->first, key))
             break;
         any = true;
-        if (!recursive && it->first.find('/', childStart) != std::string::npos)
+        if (!recursive && it->first.find('/', childStart) != Key::npos)
             continue;
 
         FileSystemEntry result;
-        result.path = absolute ? m_Prefix + "/" + it->first : it->first;
+        const std::string_view key(it->first);
+        result.path = absolute ? m_Prefix + "/" : std::string();
+        result.path += key;
         result.isDirectory = it->second->storage == nullptr;
         const size_t slash = it->first.rfind('/');
-        const char* name = it->first.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+        const char* name = it->first.c_str() + (slash == Key::npos ? 0 : slash + 1);
         if (!IsExcludedByEnumerationFilter(name, result.isDirectory, false, filter))
             results.push_back(std::move(result));
     }

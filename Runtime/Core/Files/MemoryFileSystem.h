@@ -3,6 +3,7 @@
 // "mem:/a/B" and "mem:/a/b" are one node. Directories need no parents. Readers may share a file;
 // one writer excludes new readers and writers (a writer may still open a file that readers hold).
 
+#include "Runtime/Core/Containers/StringAllocator.h"
 #include "Runtime/Core/Files/FileSystemHandler.h"
 #include "Runtime/Core/Files/IFileEntryOperations.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -46,7 +47,7 @@ public:
     bool Lock(FileEntryData& entry, FileLockMode mode) override;
     // Files only: directories answer error code 15, so that callers move them by copying.
     bool Move(FileEntryData& from, FileEntryData& to) override;
-    bool Enumerate(FileEntryData& entry, std::vector<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
 
 private:
@@ -63,12 +64,14 @@ private:
         NodeState state;
     };
 
-    typedef std::map<std::string, Node*> NodeMap;
+    // Keys and the map's own nodes live under the label File.
+    typedef std::basic_string<char, std::char_traits<char>, StringAllocator<char, kMemFile>> Key;
+    typedef std::map<Key, Node*, std::less<Key>, StringAllocator<std::pair<const Key, Node*>, kMemFile>> NodeMap;
 
     // The path after the prefix, without leading '/' and one trailing '/', lower-cased.
-    std::string KeyOf(const char* path) const;
-    Node* FindNode(const std::string& key);
-    Node* CreateNode(const std::string& key, bool directory);
+    Key KeyOf(const char* path) const;
+    Node* FindNode(const Key& key);
+    Node* CreateNode(const Key& key, bool directory);
     void RemoveNode(NodeMap::iterator it);
 
     NodeMap m_Nodes;

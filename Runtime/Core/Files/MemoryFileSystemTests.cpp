@@ -182,7 +182,7 @@ TEST_F(MemoryFileSystemTest, EnumerationListsByKeyOrder)
     ASSERT_TRUE(CreateDirectoryAtPath("mem:/t/d/x.tmp"));
 
     auto list = [](const char* path, bool recursive, UInt32 filter) {
-        std::vector<FileSystemEntry> results;
+        dynamic_array<FileSystemEntry> results;
         GetFileSystem().Enumerate(path, results, recursive, filter);
         std::vector<std::string> paths;
         for (const FileSystemEntry& result : results)
@@ -195,7 +195,7 @@ TEST_F(MemoryFileSystemTest, EnumerationListsByKeyOrder)
     EXPECT_EQ((Paths{"mem:/t/d/a", "mem:/t/d/x.tmp/"}), list("mem:/t/d", false, kEnumerateSkipTemporaryFiles));
     EXPECT_EQ((Paths{}), list("mem:/t/d", false, kEnumerateSkipVisibleFiles | kEnumerateSkipVisibleDirectories));
 
-    std::vector<FileSystemEntry> none;
+    dynamic_array<FileSystemEntry> none;
     EXPECT_FALSE(GetFileSystem().Enumerate("mem:/t/nothing", none, false, 0));
 }
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(MemoryLabel label, UInt64 blockSize)
-    : MemoryFileData(label), m_BlockSize(blockSize), m_Size(0), m_LockedCopy(nullptr)
+    : MemoryFileData(label), m_BlockSize(blockSize), m_Blocks(label), m_Size(0), m_LockedCopy(nullptr)
 {
     m_Blocks.reserve(64);
 }

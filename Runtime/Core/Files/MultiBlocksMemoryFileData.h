@@ -2,10 +2,9 @@
 // The default in-memory file storage: a table of fixed-size blocks. Written data never moves;
 // blocks that were never written stay unallocated and read as zeros.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/MemoryFileData.h"
 #include "Runtime/Core/Threads/Mutex.h"
-
-#include <vector>
 
 class MultiBlocksMemoryFileData : public MemoryFileData
 {
@@ -29,7 +28,7 @@ private:
     UInt8* BlockForWriting(size_t index);
 
     UInt64 m_BlockSize;
-    std::vector<UInt8*> m_Blocks;
+    dynamic_array<UInt8*> m_Blocks;
     UInt64 m_Size;
     Mutex m_Mutex;
     void* m_LockedCopy;

@@ -2,11 +2,11 @@
 // A bounded in-memory stream: one thread appends (waiting for space while blocking is on), another
 // reads and releases what it has consumed. Released blocks are reused.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/MemoryFileData.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <semaphore>
-#include <vector>
 
 class RingBufferMemoryFileData : public MemoryFileData
 {
@@ -35,8 +35,8 @@ protected:
 
 private:
     UInt64 m_BasePosition; // absolute position of the first byte still held
-    std::vector<UInt8*> m_Blocks;
-    std::vector<UInt8*> m_FreeBlocks;
+    dynamic_array<UInt8*> m_Blocks;
+    dynamic_array<UInt8*> m_FreeBlocks;
     UInt64 m_BytesHeld;
     UInt64 m_BlockSize;
     Mutex m_Mutex;

@@ -56,9 +56,9 @@ std::string ConcatStrings(const std::string& a, const char* b)
     return a + b;
 }
 
-std::string JoinWithSeparator(std::string_view a, std::string_view separator, std::string_view b)
+TempString JoinWithSeparator(std::string_view a, std::string_view separator, std::string_view b)
 {
-    std::string result;
+    TempString result;
     result.reserve(a.size() + separator.size() + b.size());
     result += a;
     if (!a.empty() && !b.empty())
@@ -76,9 +76,9 @@ std::string TrimString(std::string_view text, std::string_view characters)
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::vector<std::string> Split(const char* text, size_t length, char separator)
+dynamic_array<std::string> Split(const char* text, size_t length, char separator)
 {
-    std::vector<std::string> pieces;
+    dynamic_array<std::string> pieces(kMemString);
     size_t start = 0;
     for (size_t i = 0; i <= length; ++i)
     {
@@ -92,7 +92,7 @@ std::vector<std::string> Split(const char* text, size_t length, char separator)
     return pieces;
 }
 
-void SplitWithLimit(std::string_view text, char separator, std::vector<std::string>& pieces, int limit)
+void SplitWithLimit(std::string_view text, char separator, dynamic_array<std::string>& pieces, int limit)
 {
     size_t found = 0;
     size_t start = 0;

@@ -2,10 +2,11 @@
 // Small text helpers. Case-insensitive means ASCII only: A-Z compare as a-z.
 
 #include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Containers/TempString.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Difference of the first unequal characters after turning A-Z to a-z (0 when equal).
 int StrICmp(const char* a, const char* b);
@@ -20,18 +21,18 @@ std::string ConcatStrings(const char* a, const char* b);
 std::string ConcatStrings(const std::string& a, const char* b);
 
 // a, then the separator only when both a and b are non-empty, then b.
-std::string JoinWithSeparator(std::string_view a, std::string_view separator, std::string_view b);
+TempString JoinWithSeparator(std::string_view a, std::string_view separator, std::string_view b);
 
 // The text without leading and trailing characters of the set.
 std::string TrimString(std::string_view text, std::string_view characters = " \t\r\n");
 
 // The non-empty pieces between separators.
-std::vector<std::string> Split(const char* text, size_t length, char separator);
+dynamic_array<std::string> Split(const char* text, size_t length, char separator);
 
 // Scans for non-empty pieces between separators and stops once limit - 1 pieces are found (a limit
 // of 0 or less never stops it); whatever follows the last separator taken is the last piece when
 // not empty. Pieces are appended.
-void SplitWithLimit(std::string_view text, char separator, std::vector<std::string>& pieces, int limit);
+void SplitWithLimit(std::string_view text, char separator, dynamic_array<std::string>& pieces, int limit);
 
 std::string IntToString(int value);
 // Decimal, as the C library reads it: leading spaces and a sign are taken, reading stops at the

@@ -105,7 +105,8 @@ TEST(StringUtility, ComparisonsAndTrimming)
 TEST(StringUtility, SplitAndSplitWithLimit)
 {
     const char* text = ",a,,b,c,";
-    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), Split(text, std::strlen(text), ','));
+    dynamic_array<std::string> split = Split(text, std::strlen(text), ',');
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), std::vector<std::string>(split.begin(), split.end()));
 
     struct Case
     {
@@ -122,9 +123,9 @@ TEST(StringUtility, SplitAndSplitWithLimit)
     };
     for (const Case& c : cases)
     {
-        std::vector<std::string> pieces;
+        dynamic_array<std::string> pieces(kMemString);
         SplitWithLimit(c.text, ',', pieces, c.limit);
-        EXPECT_EQ(c.pieces, pieces) << c.text << " limit " << c.limit;
+        EXPECT_EQ(c.pieces, std::vector<std::string>(pieces.begin(), pieces.end())) << c.text << " limit " << c.limit;
     }
 }
 
