@@ -222,3 +222,4 @@ ptrdiff_t AllocationPointerTable<LLAlloc>::FinishMove(const void* oldBlock, cons
 }
 
 template class AllocationPointerTable<LowLevelAllocator>;
+template class AllocationPointerTable<SystemAllocator>;

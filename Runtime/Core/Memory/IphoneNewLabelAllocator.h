@@ -25,5 +25,5 @@ private:
     bool Register(void* block);
 
     Mutex m_Mutex;
-    AllocationPointerTable<LowLevelAllocator> m_Table;
+    AllocationPointerTable<SystemAllocator> m_Table;
 };

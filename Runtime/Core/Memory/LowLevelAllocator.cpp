@@ -68,3 +68,13 @@ void LowLevelAllocator::SetHooksForCurrentThread(const LowLevelAllocatorHooks* h
 {
     t_LowLevelHooks = hooks;
 }
+
+void* SystemAllocator::Calloc(size_t count, size_t size)
+{
+    return std::calloc(count, size);
+}
+
+void SystemAllocator::Free(void* block, size_t)
+{
+    std::free(block);
+}

@@ -28,3 +28,11 @@ public:
     // Test seam: the hooks stay in effect for the calling thread until reset with null.
     static void SetHooksForCurrentThread(const LowLevelAllocatorHooks* hooks);
 };
+
+// The system allocator without the test hooks, for the allocator that calls the system directly
+// ("IOS new_delete"): its bookkeeping stays out of tests that make the low-level allocator fail.
+struct SystemAllocator
+{
+    static void* Calloc(size_t count, size_t size);
+    static void Free(void* block, size_t size);
+};

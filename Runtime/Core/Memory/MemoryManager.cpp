@@ -262,7 +262,7 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
             return;
         label = kMemTempOverflow;
     }
-    if (label == kMemTempLabels || label == kMemTempJobAlloc || label == kMemTempOverflow)
+    if (label == kMemTempJobAlloc)
     {
         m_LabelAllocators[label]->Deallocate(pointer);
         return;
@@ -297,18 +297,17 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, Me
 
     if (label == kMemTempAlloc)
     {
-        if (m_ThreadTempAllocator->IsAssigned())
+        if (!m_ThreadTempAllocator->IsAssigned())
+            label = kMemTempOverflow;
+        else if (m_ThreadTempAllocator->Contains(pointer))
             return m_ThreadTempAllocator->Reallocate(pointer, size, effectiveAlignment);
-        label = kMemTempOverflow;
     }
-    if (label == kMemTempLabels || label == kMemTempJobAlloc || label == kMemTempOverflow)
-        return m_LabelAllocators[label]->Reallocate(pointer, size, effectiveAlignment);
-
     BaseAllocator* allocator = GetAllocator(label);
-    if (allocator != nullptr && allocator->Contains(pointer))
+    if (allocator != nullptr && label != kMemTempAlloc && allocator->Contains(pointer))
     {
+        // The temporary labels' failures go back to the caller unreported.
         void* block = allocator->Reallocate(pointer, size, effectiveAlignment);
-        if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        if (block == nullptr && label > kMemTempOverflow && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
             ReportOutOfMemory(size, effectiveAlignment, label, line, file);
         return block;
     }

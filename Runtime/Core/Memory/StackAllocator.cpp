@@ -90,7 +90,10 @@ bool StackAllocator::TryDeallocate(void* block)
         return true;
     if (!InBlock(block))
     {
+        // An overflow block, or a block this stack never gave out (then the caller looks further).
         BaseAllocator* overflow = GetOverflowAllocator();
+        if (!overflow->Contains(block))
+            return false;
         m_OverflowBytes -= overflow->GetPtrSize(block);
         overflow->Deallocate(block);
         return true;

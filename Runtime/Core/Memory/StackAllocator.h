@@ -18,7 +18,7 @@ public:
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* block, size_t size, size_t alignment) override;
     void Deallocate(void* block) override { TryDeallocate(block); }
-    // Always true: a block outside the stack's memory is taken for an overflow block.
+    // False for a block that is neither on the stack nor one of its overflow blocks.
     bool TryDeallocate(void* block) override;
     bool Contains(const void* pointer) override;
     size_t GetPtrSize(const void* block) override;
