@@ -21,7 +21,7 @@ inline size_t PointerTableIndex(uintptr_t address, unsigned level)
 } // namespace
 
 template<class LLAlloc>
-AllocationPointerTable<LLAlloc>::AllocationPointerTable()
+AllocationPointerTable<LLAlloc>::AllocationPointerTable() : m_SpareLeaf(nullptr)
 {
     std::memset(&m_Root, 0, sizeof(m_Root));
 }
@@ -44,6 +44,7 @@ AllocationPointerTable<LLAlloc>::~AllocationPointerTable()
         }
         LLAlloc::Free(second, sizeof(Interior));
     }
+    LLAlloc::Free(m_SpareLeaf, sizeof(Leaf));
 }
 
 template<class LLAlloc>
@@ -105,7 +106,13 @@ bool AllocationPointerTable<LLAlloc>::Insert(const void* block, size_t& nodeByte
     }
     void** leafSlot = &third->children[PointerTableIndex(address, 2)];
     Leaf* leaf = static_cast<Leaf*>(*leafSlot);
-    if (leaf == nullptr)
+    if (leaf == nullptr && m_SpareLeaf != nullptr)
+    {
+        leaf = m_SpareLeaf; // an emptied leaf is all zero
+        m_SpareLeaf = nullptr;
+        *leafSlot = leaf;
+    }
+    else if (leaf == nullptr)
     {
         leaf = static_cast<Leaf*>(LLAlloc::Calloc(1, sizeof(Leaf)));
         if (leaf == nullptr)
@@ -174,9 +181,14 @@ void AllocationPointerTable<LLAlloc>::Unpin(const void* block, size_t& nodeBytes
     m_Root.count -= 1;
     if (--leaf->count == 0)
     {
-        LLAlloc::Free(leaf, sizeof(Leaf));
         *leafSlot = nullptr;
-        nodeBytesFreed += sizeof(Leaf);
+        if (m_SpareLeaf == nullptr)
+            m_SpareLeaf = leaf;
+        else
+        {
+            LLAlloc::Free(leaf, sizeof(Leaf));
+            nodeBytesFreed += sizeof(Leaf);
+        }
     }
     if (--third->count == 0)
     {

@@ -2,8 +2,9 @@
 // The set of block addresses an allocator handed out, so that it can tell its own pointers from
 // any other in a few loads. One bit stands for one 16-byte granule of the 48-bit user address
 // space that starts a live block; the bits sit in a four-level radix tree (11 address bits per
-// level) whose nodes exist only where blocks live and are freed when their last block goes.
-// Not thread-safe: the owning allocator locks around it.
+// level) whose nodes exist only where blocks live and are freed when their last block goes. One
+// emptied leaf is kept for reuse, so that allocating and freeing a lone block does not allocate
+// and free a leaf each time. Not thread-safe: the owning allocator locks around it.
 
 #include "Runtime/Core/BaseTypes.h"
 
@@ -17,7 +18,8 @@ public:
     AllocationPointerTable& operator=(const AllocationPointerTable&) = delete;
 
     // Registers a block start; false when a node could not be allocated or the address lies
-    // outside the table. nodeBytesAdded receives the size of the nodes created.
+    // outside the table. nodeBytesAdded receives the size of the nodes created (the node bytes
+    // counted include the spare leaf).
     bool Insert(const void* block, size_t& nodeBytesAdded);
     // Unregisters a block start; false when it was not registered.
     bool Remove(const void* block, size_t& nodeBytesFreed);
@@ -54,4 +56,5 @@ private:
     UInt64* FindWord(const void* pointer, UInt64& mask) const;
 
     Interior m_Root;
+    Leaf* m_SpareLeaf;
 };

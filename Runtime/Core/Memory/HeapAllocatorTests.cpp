@@ -81,13 +81,26 @@ TEST(OrvexDefaultAllocator, ContainsOnlyItsOwnBlockStarts)
 
 TEST(OrvexDefaultAllocator, PointerTableNodesAreFreedWithTheirLastBlock)
 {
+    typedef AllocationPointerTable<LowLevelAllocator> Table;
     TestDefaultAllocator allocator("TEST_DEFAULT");
-    void* block = allocator.Allocate(32, 16);
     // A fresh table creates a second-level, a third-level and a leaf node for the first block.
-    const size_t tableBytes = 2 * sizeof(AllocationPointerTable<LowLevelAllocator>::Interior) + sizeof(AllocationPointerTable<LowLevelAllocator>::Leaf);
+    void* first = allocator.Allocate(32, 16);
+    const size_t tableBytes = 2 * sizeof(Table::Interior) + sizeof(Table::Leaf);
     EXPECT_EQ(MallocAllocationHeader::kBlockOverhead + tableBytes, allocator.GetBookKeepingMemorySize());
-    allocator.Deallocate(block);
-    EXPECT_EQ(0u, allocator.GetBookKeepingMemorySize());
+    // The interior nodes go with the last block; one emptied leaf stays for reuse.
+    allocator.Deallocate(first);
+    EXPECT_EQ(sizeof(Table::Leaf), allocator.GetBookKeepingMemorySize());
+    void* again = allocator.Allocate(32, 16);
+    EXPECT_EQ(MallocAllocationHeader::kBlockOverhead + tableBytes, allocator.GetBookKeepingMemorySize());
+
+    // Blocks far apart in the address space (a small one and a large one mapped on its own)
+    // each need a leaf: freeing one releases its leaf when a spare is already kept.
+    void* far = allocator.Allocate(8 * 1024 * 1024, 16);
+    const size_t withBoth = allocator.GetBookKeepingMemorySize();
+    allocator.Deallocate(again);
+    allocator.Deallocate(far);
+    EXPECT_EQ(sizeof(Table::Leaf), allocator.GetBookKeepingMemorySize());
+    EXPECT_GT(withBoth, 2 * MallocAllocationHeader::kBlockOverhead + tableBytes);
 }
 
 TEST(OrvexDefaultAllocator, ReallocationKeepsTheBytesOrFailsLeavingTheBlock)
