@@ -1,6 +1,8 @@
 #include "Runtime/Core/Memory/BaseAllocator.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace
 {
@@ -26,4 +28,14 @@ bool BaseAllocator::TryDeallocate(void* block)
         return false;
     Deallocate(block);
     return true;
+}
+
+void* BaseAllocator::ReallocateByCopy(void* block, size_t oldSize, size_t size, size_t alignment)
+{
+    void* newBlock = Allocate(size, alignment);
+    if (newBlock == nullptr)
+        return nullptr;
+    std::memcpy(newBlock, block, std::min(oldSize, size));
+    Deallocate(block);
+    return newBlock;
 }

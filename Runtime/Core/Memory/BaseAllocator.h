@@ -41,6 +41,10 @@ public:
     UInt32 GetAllocatorIdentifier() const { return m_AllocatorIdentifier; }
 
 protected:
+    // Reallocation where the block cannot be resized in place: a new block, the smaller of the two
+    // sizes copied, the old block freed. Null (the old block kept) when the new one cannot be had.
+    void* ReallocateByCopy(void* block, size_t oldSize, size_t size, size_t alignment);
+
     // Statistics bookkeeping for one block, under whatever lock guards the allocator.
     void AddAllocationStatistics(size_t size, size_t bookKeeping, size_t reserved)
     {

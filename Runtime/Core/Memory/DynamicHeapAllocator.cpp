@@ -7,9 +7,7 @@
 #include "Runtime/Core/Memory/TlsfPool.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 // A pool's record sits at the start of its system memory, before the TLSF pool.
 template<class LLAlloc>
@@ -315,12 +313,7 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_t
     else
         return nullptr;
 
-    void* newBlock = Allocate(size, alignment);
-    if (newBlock == nullptr)
-        return nullptr;
-    std::memcpy(newBlock, block, std::min(size, oldSize));
-    TryDeallocate(block);
-    return newBlock;
+    return ReallocateByCopy(block, oldSize, size, alignment);
 }
 
 template<class LLAlloc>

@@ -1,10 +1,8 @@
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <malloc.h>
 
 namespace
@@ -74,15 +72,9 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, size_t align
 
     if (size != 0 && NeedsAlignedSystemAllocation(alignment))
     {
-        void* newBlock = Allocate(size, alignment);
-        if (newBlock == nullptr)
-            return nullptr;
-        if (block != nullptr)
-        {
-            std::memcpy(newBlock, block, std::min(size, malloc_usable_size(block)));
-            Deallocate(block);
-        }
-        return newBlock;
+        if (block == nullptr)
+            return Allocate(size, alignment);
+        return ReallocateByCopy(block, malloc_usable_size(block), size, alignment);
     }
 
     if (block == nullptr)

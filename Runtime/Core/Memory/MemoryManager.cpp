@@ -381,20 +381,27 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel
     if (t_ReportingOutOfMemory)
         return;
     t_ReportingOutOfMemory = true;
+
+    char failure[1024];
+    std::snprintf(failure, sizeof(failure),
+                  "Could not allocate memory: System out of memory!\n"
+                  "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n"
+                  "Allocation happend at: Line:%d in %s\n",
+                  size, int(alignment), GetMemoryLabelName(label), line, file != nullptr ? file : "");
+    try
     {
         TempString text;
         text.reserve(kOutOfMemoryReportReserve);
-        text += "Could not allocate memory: System out of memory!\n";
-        char buffer[512];
-        std::snprintf(buffer, sizeof(buffer), "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size, int(alignment),
-                      GetMemoryLabelName(label));
-        text += buffer;
-        std::snprintf(buffer, sizeof(buffer), "Allocation happend at: Line:%d in %s\n", line, file != nullptr ? file : "");
-        text += buffer;
+        text += failure;
         AppendMemoryOverview(text);
-
         MemoryPrintConsole(text.c_str());
         MemoryLogMessage(text.c_str(), kOutOfMemoryReportMode);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Not even the report's text could be had: report the failure without the overview.
+        MemoryPrintConsole(failure);
+        MemoryLogMessage(failure, kOutOfMemoryReportMode);
     }
     t_ReportingOutOfMemory = false;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -104,6 +105,28 @@ TEST(MemoryManager, OutOfMemoryIsPrintedAndLoggedWithTheOverview)
                                       "Allocation happend at: Line:42 in Runtime/Foo.cpp\n"
                                       "Memory overview\n\n[ ALLOC_DEFAULT ] used: ";
     EXPECT_EQ(expectedStart, logged.text.substr(0, expectedStart.size()));
+}
+
+TEST(MemoryManager, OutOfMemoryReportWithoutRoomForItsTextKeepsTheFailureLines)
+{
+    // A thread without a temporary stack builds the report on the failing heap.
+    std::vector<CapturedMemoryMessages::Message> captured;
+    std::thread thread([&] {
+        CapturedMemoryMessages messages;
+        {
+            FailingLowLevelAllocator failing;
+            EXPECT_EQ(nullptr, MallocWithLabel(64, 16, kMemTexture, kAllocateOptionNone, "Tex.cpp", 7));
+        }
+        captured = messages.GetMessages();
+    });
+    thread.join();
+    const std::string expected = "Could not allocate memory: System out of memory!\n"
+                                 "Trying to allocate: 64B with 16 alignment. MemoryLabel: Texture\n"
+                                 "Allocation happend at: Line:7 in Tex.cpp\n";
+    ASSERT_EQ(2u, captured.size());
+    EXPECT_EQ(expected, captured[0].text);
+    EXPECT_EQ(expected, captured[1].text);
+    EXPECT_EQ(0x8011u, captured[1].mode);
 }
 
 TEST(MemoryManager, OverviewListsTheSevenAllocatorsInOrder)

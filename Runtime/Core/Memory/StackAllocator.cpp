@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace
 {
@@ -141,12 +140,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
         return block;
     }
 
-    void* newBlock = Allocate(size, alignment);
-    if (newBlock == nullptr)
-        return nullptr;
-    std::memcpy(newBlock, block, std::min(size, oldSize));
-    TryDeallocate(block);
-    return newBlock;
+    return ReallocateByCopy(block, oldSize, size, alignment);
 }
 
 bool StackAllocator::Contains(const void* pointer)

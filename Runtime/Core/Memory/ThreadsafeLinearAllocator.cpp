@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 namespace
@@ -219,12 +218,7 @@ void* ThreadsafeLinearAllocator::Reallocate(void* block, size_t size, size_t ali
     const size_t oldSize = LinearHeaderOf(block)->size;
     if (oldSize >= size && (reinterpret_cast<uintptr_t>(block) & (alignment - 1)) == 0)
         return block;
-    void* newBlock = Allocate(size, alignment);
-    if (newBlock == nullptr)
-        return nullptr;
-    std::memcpy(newBlock, block, std::min(oldSize, size));
-    Deallocate(block);
-    return newBlock;
+    return ReallocateByCopy(block, oldSize, size, alignment);
 }
 
 bool ThreadsafeLinearAllocator::Contains(const void* pointer)
