@@ -311,27 +311,26 @@ bool ArchiveStorageWriter::AddNode(const char* path, UInt32 flags, UInt64 offset
         ErrorString(FormatString("Node '%s' already exists in the archive", path));
         return false;
     }
-    const UInt64 end = size > ~UInt64(0) - offset ? ~UInt64(0) : offset + size;
+    auto rangeEnd = [](UInt64 start, UInt64 length) { return length > ~UInt64(0) - start ? ~UInt64(0) : start + length; };
+    const UInt64 end = rangeEnd(offset, size);
 
-    // Existing nodes never overlap one another, so a node that overlaps the new range is the
-    // last one starting before its end, or one starting at the same place (empty ranges).
-    auto next = m_NodesByOffset.lower_bound(end);
-    if (next != m_NodesByOffset.begin())
+    // Existing nodes never overlap one another: the ones the new range overlaps are the last ones
+    // starting before its end. Walking back, a node that does not overlap ends the search, except
+    // that empty nodes may share its start. The first-added overlapping node is reported.
+    size_t overlapping = m_Nodes.size();
+    for (auto it = m_NodesByOffset.lower_bound(end); it != m_NodesByOffset.begin();)
     {
-        auto candidate = std::prev(next);
-        const UInt64 candidateStart = candidate->first;
-        for (;;)
-        {
-            const ArchiveNode& existing = m_Nodes[candidate->second];
-            if (offset < existing.offset + existing.size && existing.offset < end)
-            {
-                ErrorString(FormatString("Node '%s' overlaps with existing node '%s' in the archive", path, existing.path.c_str()));
-                return false;
-            }
-            if (candidate == m_NodesByOffset.begin() || std::prev(candidate)->first != candidateStart)
-                break;
-            --candidate;
-        }
+        --it;
+        const ArchiveNode& existing = m_Nodes[it->second];
+        if (offset < rangeEnd(existing.offset, existing.size) && existing.offset < end)
+            overlapping = std::min(overlapping, it->second);
+        else if (it == m_NodesByOffset.begin() || std::prev(it)->first != it->first)
+            break;
+    }
+    if (overlapping < m_Nodes.size())
+    {
+        ErrorString(FormatString("Node '%s' overlaps with existing node '%s' in the archive", path, m_Nodes[overlapping].path.c_str()));
+        return false;
     }
 
     m_NodesByOffset.emplace(offset, m_Nodes.size());

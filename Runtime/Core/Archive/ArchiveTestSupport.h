@@ -151,4 +151,50 @@ inline Bytes StreamedArchive(const char* signature, UInt32 version, const Bytes&
     header.insert(header.end(), data.begin(), data.end());
     return header;
 }
+
+// An indexed archive ("OrvexArchive") whose data is one stored block.
+inline Bytes IndexedArchive(const dynamic_array<ArchiveNode>& nodes, const Bytes& data, UInt32 version = kArchiveIndexedVersion)
+{
+    Bytes archive;
+    PutString(archive, kArchiveSignatureIndexed);
+    const UInt64 metadata = archive.size() + 8;
+    PutU64(archive, metadata);
+    PutU32(archive, version);
+    PutString(archive, "5.x.x");
+    PutString(archive, "5.3.4p5");
+    archive.insert(archive.end(), 16 + 8, 0);
+    PutU32(archive, UInt32(archive.size() + 4 - metadata)); // the directory follows
+    Bytes directory;
+    PutU32(directory, UInt32(nodes.size()));
+    for (const ArchiveNode& node : nodes)
+    {
+        PutU64(directory, node.offset);
+        PutU64(directory, node.size);
+        PutU32(directory, node.flags);
+        PutString(directory, std::string(node.path.c_str()));
+    }
+    PutU32(directory, 1);
+    PutU64(directory, 0);
+    PutU64(directory, data.size());
+    for (UInt64 offset : {UInt64(0), UInt64(data.size())})
+    {
+        PutU64(directory, offset);
+        PutU32(directory, kCompressionNone);
+        PutU32(directory, 0);
+    }
+    PutU32(archive, UInt32(archive.size() + 4 + directory.size())); // data offset
+    archive.insert(archive.end(), directory.begin(), directory.end());
+    archive.insert(archive.end(), data.begin(), data.end());
+    return archive;
+}
+
+inline ArchiveNode Node(const char* path, UInt64 offset, UInt64 size, UInt32 flags = 0)
+{
+    ArchiveNode node;
+    node.offset = offset;
+    node.size = size;
+    node.flags = flags;
+    node.path = path;
+    return node;
+}
 }
