@@ -55,19 +55,6 @@ inline void PutString(dynamic_array<UInt8>& out, const CoreString& text)
     out.push_back(0);
 }
 
-// Flag 0x4 for names the persistent manager reads as serialized files: no extension, "assets" or
-// "sharedAssets" (exact case), looking at the last path component only.
-UInt32 StreamedEntryFlags(const CoreString& name)
-{
-    std::string_view view(name.data(), name.size());
-    const size_t slash = view.rfind('/');
-    if (slash != std::string_view::npos)
-        view.remove_prefix(slash + 1);
-    const size_t dot = view.rfind('.');
-    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : view.substr(dot + 1);
-    return extension.empty() || extension == "assets" || extension == "sharedAssets" ? UInt32(kArchiveNodeSerializedFile) : 0u;
-}
-
 UInt64 TotalUncompressedSize(const ArchiveBlocksInfo& blocksInfo)
 {
     UInt64 total = 0;
@@ -410,6 +397,17 @@ int ReadStreamedHeaderFields(ArchiveInput& input, ArchiveDescription& descriptio
 }
 }
 
+UInt32 ArchiveNodeFlagsForPath(const char* path)
+{
+    std::string_view view(path);
+    const size_t slash = view.rfind('/');
+    if (slash != std::string_view::npos)
+        view.remove_prefix(slash + 1);
+    const size_t dot = view.rfind('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : view.substr(dot + 1);
+    return extension.empty() || extension == "assets" || extension == "sharedAssets" ? UInt32(kArchiveNodeSerializedFile) : 0u;
+}
+
 ArchiveLayout ArchiveHeader::GetLayout() const
 {
     if (signature == kArchiveSignatureIndexed)
@@ -552,7 +550,7 @@ int ReadStreamedArchiveFileTable(ArchiveInput& input, UInt64 streamSize, dynamic
             return input.IsShort() ? kArchiveIncomplete : Invalid("An archive file-table name runs past the end of its data.");
         node.offset = input.ReadU32();
         node.size = input.ReadU32();
-        node.flags = ArchiveFormatDetail::StreamedEntryFlags(node.path);
+        node.flags = ArchiveNodeFlagsForPath(node.path.c_str());
         if (input.IsShort())
             return kArchiveIncomplete;
         if (input.Position() - tableStart > streamSize)

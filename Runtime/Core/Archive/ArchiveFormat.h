@@ -148,6 +148,9 @@ bool ArchiveBlocksInfoPosition(const ArchiveHeader& header, UInt64& position);
 UInt64 ArchiveDataPosition(const ArchiveHeader& header);
 // Input bytes needed before the header, blocks info and directory can be parsed; 0 when unknown.
 UInt64 ArchiveBytesNeededForDirectory(const ArchiveHeader& header);
+// Flags of a node by its path: kArchiveNodeSerializedFile when the last path component has no
+// extension or the extension "assets" or "sharedAssets" (exact case), else 0.
+UInt32 ArchiveNodeFlagsForPath(const char* path);
 // Bytes of a directory of these nodes.
 UInt64 ArchiveDirectorySize(const dynamic_array<ArchiveNode>& nodes);
 

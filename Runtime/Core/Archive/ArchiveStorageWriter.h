@@ -47,7 +47,9 @@ public:
     // Closes the open block, writes blocks info, directory and header, and hands out the CRC-32.
     bool Finish(UInt32* crc);
 
-    UInt64 GetUncompressedTotal() const { return m_UncompressedTotal; }
+    // Bytes added so far, including those still buffered for the next chunk: where the next
+    // added byte lands in the uncompressed stream.
+    UInt64 GetUncompressedTotal() const { return m_UncompressedTotal + m_Input.size(); }
 
 private:
     typedef std::basic_string<char, std::char_traits<char>, StringAllocator<char, kMemFile>> PathKey;
