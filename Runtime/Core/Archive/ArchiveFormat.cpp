@@ -6,6 +6,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -541,7 +542,8 @@ int ReadStreamedArchiveFileTable(ArchiveInput& input, UInt64 streamSize, dynamic
         return Invalid(FormatString("The archive's file table count %u does not fit in its %llu bytes of data.", count,
                                     (unsigned long long)streamSize));
     nodes.clear();
-    nodes.reserve(count);
+    // The table may still be arriving: reserve only for entries whose bytes are there.
+    nodes.reserve(size_t(std::min<UInt64>(count, input.Remaining() / ArchiveFormatDetail::kFileTableEntryMinSize)));
     for (UInt32 i = 0; i < count; ++i)
     {
         ArchiveNode& node = nodes.emplace_back();

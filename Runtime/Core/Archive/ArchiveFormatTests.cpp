@@ -250,6 +250,14 @@ TEST(ArchiveFormat, StreamedLayouts)
         EXPECT_EQ(description.header.dataOffset, ArchiveBytesNeededForDirectory(description.header));
     }
 
+    // A table count far beyond the bytes present waits for them without reserving for it.
+    Bytes promise = ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, 3, content);
+    const size_t pairAt = 9 + 4 + 6 + 8 + 4 + 4 + 8;
+    SetU32(promise, pairAt + 4, 0x40000000);                              // stream size
+    SetU32(promise, ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, 3, Bytes()).size(), 0x06000000); // table count
+    ArchiveDescription waiting;
+    EXPECT_EQ(kArchiveIncomplete, ParseDescription(promise, waiting));
+
     // Size tables that cannot fit the header are corrupt, whatever follows.
     Bytes pairs = ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, 3, content);
     const size_t countsAt = 9 + 4 + 6 + 8 + 4 + 4;
