@@ -26,6 +26,8 @@ class TypeTreeBuilder;
 class ConvertingReadTransfer;
 class Object;
 struct EventEntry;
+struct MessageDescriptor;
+struct MessageData;
 
 // How Object::Produce registers the new object.
 enum ObjectCreationMode : int
@@ -124,6 +126,9 @@ public:
     bool HasEventCallback(ObjectEventCallback callback, void* userData) const;
     void InvokeEventCallbacks(int eventKind);
     bool HasAnyEventCallback() const { return m_EventList != nullptr; }
+
+    // Delivers the message to this object when its class handles it.
+    void SendMessage(const MessageDescriptor& message, MessageData& data);
 
     ScriptingObjectPtr GetCachedScriptingObject() const { return m_ScriptingObject; }
     ScriptingGCHandle GetScriptingGCHandle() const { return m_ScriptingGCHandle; }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 
 #include <algorithm>
@@ -220,4 +221,12 @@ void RegisterMessageFallback(int classID, MessageHandler fallback, MessageScript
 {
     if (s_MessageRegistry != nullptr)
         s_MessageRegistry->RegisterMessageFallback(classID, fallback, scriptTest);
+}
+
+void Object::SendMessage(const MessageDescriptor& message, MessageData& data)
+{
+    if (s_MessageRegistry == nullptr)
+        return;
+    if (MessageHandler handler = s_MessageRegistry->GetHandlerForDispatch(GetClassID(), message.messageID))
+        handler(this, message.messageID, data);
 }
