@@ -1,5 +1,6 @@
 #include "Runtime/Objects/ObjectModelStartup.h"
 
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 

@@ -1,7 +1,9 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/EventManager.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/InstanceIDToObjectMap.h"

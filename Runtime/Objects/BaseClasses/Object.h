@@ -14,7 +14,7 @@
 #include "Runtime/Core/BaseTypes.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/BaseClasses/ClassIDs.h"
-#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/BaseClasses/ObjectDefines.h"
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
 

@@ -31,6 +31,12 @@ bool ScriptHasEveryMethod(Object*, int, MessageData&)
 }
 
 void IgnoreMessage(Object*, int, MessageData&) {}
+
+void RecordRemovedComponent(Object* receiver, int, MessageData& data)
+{
+    s_Deliveries.push_back(std::string(receiver->GetClassName()) + " heard " +
+                           data.GetPointer<Orvex::Component>()->GetClassName() + " removed");
+}
 } // namespace
 
 TEST(MessageRegistry, EngineMessagesAreNumberedByName)
@@ -138,6 +144,7 @@ protected:
         MessageRegistry::Create();
         RegisterMessageHandler(ClassID(Camera), kOnLayersChanged, &RecordNativeHandler, 0);
         RegisterMessageHandler(ClassID(Camera), kOnTransformChanged, &RecordNativeHandler, kIntMessageParameter);
+        RegisterMessageHandler(ClassID(Camera), kOnDidRemoveComponent, &RecordRemovedComponent, ClassID(Component));
         RegisterMessageFallback(ClassID(MonoBehaviour), &RecordFallback, &ScriptHasEveryMethod);
         MessageRegistry::Build();
         s_Deliveries.clear();
@@ -183,5 +190,17 @@ TEST_F(MessageDispatch, WillHandleMessageAsksTheScriptOnlyForMessagesThatGoToScr
 
     gameObject->AddComponentInternal(*CameraComponent::Create("camera"));
     EXPECT_TRUE(gameObject->WillHandleMessage(kOnTransformChanged));
+    DestroyTestHierarchy(gameObject);
+}
+
+TEST_F(MessageDispatch, RemovingAComponentTellsTheRemainingOnes)
+{
+    Orvex::GameObject* gameObject = NewTestGameObject("Receiver");
+    gameObject->AddComponentInternal(*CameraComponent::Create("camera"));
+    MeshFilterComponent* filter = MeshFilterComponent::Create("filter");
+    gameObject->AddComponentInternal(*filter);
+    gameObject->RemoveComponentAtIndex(2);
+    EXPECT_EQ((std::vector<std::string>{"Camera heard MeshFilter removed"}), s_Deliveries);
+    DestroySingleObject(filter);
     DestroyTestHierarchy(gameObject);
 }
