@@ -1,9 +1,29 @@
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Containers/TempString.h"
 
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
+
+TEST(CoreString, HeapBuffersLiveUnderTheStringLabel)
+{
+    static_assert(std::is_same_v<CoreString::allocator_type, StringAllocator<char, kMemString>>);
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemString);
+    const size_t before = allocator->GetNumberOfAllocations();
+    {
+        CoreString inlineText("short");
+        EXPECT_EQ(before, allocator->GetNumberOfAllocations());
+        CoreString heapText(100, 'x');
+        EXPECT_EQ(before + 1, allocator->GetNumberOfAllocations());
+        EXPECT_EQ(allocator, GetMemoryManager().FindOwningAllocator(heapText.data()));
+        heapText += heapText;
+        EXPECT_EQ(before + 1, allocator->GetNumberOfAllocations());
+    }
+    EXPECT_EQ(before, allocator->GetNumberOfAllocations());
+}
 
 TEST(CoreString, LengthIsCappedAt2147483631Characters)
 {

@@ -1,5 +1,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 
+#include "Runtime/Core/Memory/MemoryManager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +19,21 @@ TEST(dynamic_array, AppendingGrowsOneTwoFourEight)
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(int(i), values[i]);
     EXPECT_EQ(kMemFile, values.get_memory_label());
+}
+
+TEST(dynamic_array, StorageIsAllocatedAndFreedUnderItsLabel)
+{
+    BaseAllocator* gameObjects = GetMemoryManager().GetAllocator(kMemBaseObject);
+    const size_t before = gameObjects->GetNumberOfAllocations();
+    {
+        dynamic_array<double> values(kMemBaseObject);
+        values.resize(100);
+        EXPECT_EQ(gameObjects, GetMemoryManager().FindOwningAllocator(values.data()));
+        EXPECT_EQ(before + 1, gameObjects->GetNumberOfAllocations());
+    }
+    EXPECT_EQ(before, gameObjects->GetNumberOfAllocations());
+    dynamic_array<int> unlabelled;
+    EXPECT_EQ(kMemDynamicArray, unlabelled.get_memory_label());
 }
 
 TEST(dynamic_array, GrowingWrappedBufferCopiesItOutAndLeavesItAlone)

@@ -1,46 +1,28 @@
-// Interim labelled allocation over the C heap, until the memory manager serves these calls.
+// The labelled allocation functions and the global operator new and delete, all served by the
+// memory manager (global new and delete under label NewDelete).
 #include "Runtime/Core/Memory/Memory.h"
 
-#include <cstdlib>
-#include <cstring>
-#include <malloc.h>
+#include "Runtime/Core/Memory/MemoryManager.h"
 
-void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel, int, const char*, int)
+void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    if (alignment < 16)
-        alignment = 16;
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment, size ? size : 1) != 0)
-        return nullptr;
-    return p;
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 
 void* ReallocWithLabel(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
-    if (pointer == nullptr)
-        return MallocWithLabel(size, alignment, label, options, file, line);
-    if (size == 0)
-    {
-        std::free(pointer);
-        return nullptr;
-    }
-    void* p = MallocWithLabel(size, alignment, label, options, file, line);
-    if (p == nullptr)
-        return nullptr;
-    size_t old = malloc_usable_size(pointer);
-    std::memcpy(p, pointer, old < size ? old : size);
-    std::free(pointer);
-    return p;
+    return GetMemoryManager().Reallocate(pointer, size, alignment, label, options, file, line);
 }
 
-void FreeWithLabel(void* pointer, MemoryLabel)
+void FreeWithLabel(void* pointer, MemoryLabel label)
 {
-    std::free(pointer);
+    if (pointer != nullptr)
+        GetMemoryManager().Deallocate(pointer, label);
 }
 
 void* NewWithLabel(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
 {
-    return MallocWithLabel(size, alignment, label, 0, file, line);
+    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void DeleteWithLabel(void* pointer, MemoryLabel label) noexcept
@@ -48,5 +30,68 @@ void DeleteWithLabel(void* pointer, MemoryLabel label) noexcept
     FreeWithLabel(pointer, label);
 }
 
-void InitializeMemoryForCurrentThread() {}
-void CleanupMemoryForCurrentThread() {}
+void InitializeMemoryForCurrentThread()
+{
+    GetMemoryManager().ThreadInitialize(0);
+}
+
+void CleanupMemoryForCurrentThread()
+{
+    GetMemoryManager().ThreadCleanup();
+}
+
+namespace
+{
+const char kOverloadedNew[] = "Overloaded New";
+const char kOverloadedNewArray[] = "Overloaded New[]";
+
+inline void* GlobalNew(size_t size, size_t alignment, const char* source)
+{
+    return GetMemoryManager().Allocate(size, alignment, kMemNewDelete, kAllocateOptionNone, source, 0);
+}
+
+// The throwing forms: a size of 0 takes 4 bytes, and a failure (already reported by the memory
+// manager) throws as the language requires of them.
+inline void* ThrowingGlobalNew(size_t size, size_t alignment, const char* source)
+{
+    void* block = GlobalNew(size != 0 ? size : 4, alignment, source);
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+inline void GlobalDelete(void* pointer) noexcept
+{
+    if (pointer != nullptr)
+        GetMemoryManager().Deallocate(pointer, kMemNewDelete);
+}
+} // namespace
+
+void* operator new(size_t size) { return ThrowingGlobalNew(size, kDefaultMemoryAlignment, kOverloadedNew); }
+void* operator new[](size_t size) { return ThrowingGlobalNew(size, kDefaultMemoryAlignment, kOverloadedNewArray); }
+void* operator new(size_t size, std::align_val_t alignment) { return ThrowingGlobalNew(size, size_t(alignment), kOverloadedNew); }
+void* operator new[](size_t size, std::align_val_t alignment) { return ThrowingGlobalNew(size, size_t(alignment), kOverloadedNewArray); }
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return GlobalNew(size, kDefaultMemoryAlignment, kOverloadedNew); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return GlobalNew(size, kDefaultMemoryAlignment, kOverloadedNewArray); }
+void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return GlobalNew(size, size_t(alignment), kOverloadedNew);
+}
+void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return GlobalNew(size, size_t(alignment), kOverloadedNewArray);
+}
+
+void operator delete(void* pointer) noexcept { GlobalDelete(pointer); }
+void operator delete[](void* pointer) noexcept { GlobalDelete(pointer); }
+void operator delete(void* pointer, size_t) noexcept { GlobalDelete(pointer); }
+void operator delete[](void* pointer, size_t) noexcept { GlobalDelete(pointer); }
+void operator delete(void* pointer, std::align_val_t) noexcept { GlobalDelete(pointer); }
+void operator delete[](void* pointer, std::align_val_t) noexcept { GlobalDelete(pointer); }
+void operator delete(void* pointer, size_t, std::align_val_t) noexcept { GlobalDelete(pointer); }
+void operator delete[](void* pointer, size_t, std::align_val_t) noexcept { GlobalDelete(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { GlobalDelete(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { GlobalDelete(pointer); }
+void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { GlobalDelete(pointer); }
+void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { GlobalDelete(pointer); }

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
 
+#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
@@ -17,6 +18,7 @@ void RuntimeInitialize()
     s_RuntimeInitialized = true;
     SetCurrentThreadAsMainThread();
     InitializeMemoryForCurrentThread();
+    FileSystem::Create();
     ExecuteRuntimeInitializeCallbacks();
 }
 
@@ -26,6 +28,8 @@ void RuntimeCleanup()
         return;
     s_RuntimeInitialized = false;
     ExecuteRuntimeCleanupCallbacks();
+    FileSystem::Destroy();
+    FileSystem::SetCurrentDirectory("");
     CleanupLog();
     CleanupMemoryForCurrentThread();
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The core runtime's part of process start-up and shutdown.
 
-// Prepares the calling (main) thread's memory and runs the runtime initialise registry.
+// Prepares the calling (main) thread's memory, creates the file system and runs the runtime
+// initialise registry.
 // A second call does nothing.
 void RuntimeInitialize();
 
-// Runs the runtime cleanup registry, cleans up the log and releases the main thread's memory
-// state last.
+// Runs the runtime cleanup registry, destroys the file system (the current directory becomes
+// empty), cleans up the log and releases the main thread's memory state last.
 // A call before RuntimeInitialize does nothing.
 void RuntimeCleanup();
 

@@ -1,0 +1,37 @@
+#pragma once
+// Test helper: a fresh folder for one test, under "TestTemp" beside the test program, removed with
+// everything in it when the test ends.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+class TestTemporaryFolder
+{
+public:
+    TestTemporaryFolder()
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+        m_Path = program.parent_path() / "TestTemp" /
+                 (std::string(test->test_suite_name()) + "." + test->name() + "-" + std::to_string(getpid()));
+        std::filesystem::remove_all(m_Path);
+        std::filesystem::create_directories(m_Path);
+    }
+    ~TestTemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Path, ignored);
+        std::filesystem::remove(m_Path.parent_path(), ignored); // only when no other test uses it
+    }
+    TestTemporaryFolder(const TestTemporaryFolder&) = delete;
+    TestTemporaryFolder& operator=(const TestTemporaryFolder&) = delete;
+
+    std::string Path() const { return m_Path.string(); }
+    std::string Path(const std::string& relative) const { return (m_Path / relative).string(); }
+
+private:
+    std::filesystem::path m_Path;
+};

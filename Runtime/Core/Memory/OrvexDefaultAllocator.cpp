@@ -1,0 +1,128 @@
+#include "Runtime/Core/Memory/OrvexDefaultAllocator.h"
+
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Memory/MallocAllocationHeader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+inline size_t DefaultAllocatorAlignment(size_t alignment)
+{
+    return std::max<size_t>(alignment, 16);
+}
+} // namespace
+
+template<class LLAlloc>
+OrvexDefaultAllocator<LLAlloc>::OrvexDefaultAllocator(const char* name) : BaseAllocator(name)
+{
+}
+
+template<class LLAlloc>
+void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, size_t alignment)
+{
+    alignment = DefaultAllocatorAlignment(alignment);
+    const size_t systemSize = MallocAllocationHeader::GetSystemSize(size, alignment);
+    if (systemSize == 0)
+        return nullptr;
+    void* systemBlock = LLAlloc::Malloc(systemSize);
+    if (systemBlock == nullptr)
+        return nullptr;
+    void* block = MallocAllocationHeader::Write(systemBlock, size, alignment);
+
+    ScopedMutexLock lock(m_Mutex);
+    size_t nodeBytes;
+    if (!m_Table.Insert(block, nodeBytes))
+    {
+        LLAlloc::Free(systemBlock, systemSize);
+        return nullptr;
+    }
+    AddAllocationStatistics(size, MallocAllocationHeader::kBlockOverhead + nodeBytes, size + MallocAllocationHeader::kBlockOverhead);
+    return block;
+}
+
+template<class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* block)
+{
+    if (block == nullptr)
+        return false;
+    size_t size;
+    {
+        // Unregistered before the system sees the block again, so that a block the system hands
+        // out at the same address meanwhile is never confused with this one. The header is read
+        // only once the block is known to be this allocator's.
+        ScopedMutexLock lock(m_Mutex);
+        size_t nodeBytes;
+        if (!m_Table.Remove(block, nodeBytes))
+            return false;
+        size = MallocAllocationHeader::GetSize(block);
+        RemoveAllocationStatistics(size, MallocAllocationHeader::kBlockOverhead + nodeBytes, size + MallocAllocationHeader::kBlockOverhead);
+    }
+    LLAlloc::Free(MallocAllocationHeader::GetSystemBlock(block), size);
+    return true;
+}
+
+template<class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* block)
+{
+    TryDeallocate(block);
+}
+
+template<class LLAlloc>
+void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_t alignment)
+{
+    if (block == nullptr)
+        return Allocate(size, alignment);
+    alignment = DefaultAllocatorAlignment(alignment);
+    const size_t systemSize = MallocAllocationHeader::GetSystemSize(size, alignment);
+    if (systemSize == 0)
+        return nullptr;
+
+    {
+        // Hidden from the table while the system moves it (see TryDeallocate).
+        ScopedMutexLock lock(m_Mutex);
+        if (!m_Table.ClearBit(block))
+            return nullptr;
+    }
+    const size_t oldSize = MallocAllocationHeader::GetSize(block);
+    const size_t oldPadding = MallocAllocationHeader::GetPaddingOfBlock(block);
+    void* oldSystemBlock = MallocAllocationHeader::GetSystemBlock(block);
+
+    char* systemBlock = static_cast<char*>(LLAlloc::Realloc(oldSystemBlock, systemSize, oldSize));
+    if (systemBlock == nullptr)
+    {
+        ScopedMutexLock lock(m_Mutex);
+        m_Table.SetBit(block);
+        return nullptr;
+    }
+
+    // The system may place the block at another alignment: move the bytes to the new aligned place.
+    const size_t padding = MallocAllocationHeader::GetPadding(systemBlock, alignment);
+    if (padding != oldPadding)
+        std::memmove(systemBlock + padding + MallocAllocationHeader::kHeaderSize,
+                     systemBlock + oldPadding + MallocAllocationHeader::kHeaderSize, std::min(oldSize, size));
+    void* newBlock = MallocAllocationHeader::Write(systemBlock, size, alignment);
+
+    ScopedMutexLock lock(m_Mutex);
+    m_BookKeepingBytes += size_t(m_Table.FinishMove(block, newBlock));
+    m_AllocatedBytes += size - oldSize;
+    m_ReservedBytes += size - oldSize;
+    UpdatePeak();
+    return newBlock;
+}
+
+template<class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* pointer)
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_Table.Contains(pointer);
+}
+
+template<class LLAlloc>
+size_t OrvexDefaultAllocator<LLAlloc>::GetPtrSize(const void* block)
+{
+    return MallocAllocationHeader::GetSize(block);
+}
+
+template class OrvexDefaultAllocator<LowLevelAllocator>;

@@ -1,0 +1,149 @@
+#include "Runtime/Core/Strings/CommonStrings.h"
+#include "Runtime/Core/Strings/ConstantString.h"
+#include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Core/Strings/UTF16String.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+TEST(CommonStrings, BlockLayoutAndLookup)
+{
+    // Type trees store these offsets: the block's layout is fixed.
+    const char* begin = GetCommonStringBufferBegin();
+    EXPECT_STREQ("AABB", begin);
+    EXPECT_STREQ("AnimationClip", begin + 5);
+    EXPECT_STREQ("", GetCommonEmptyString());
+    EXPECT_STREQ("m_ScriptingClassIdentifier", GetCommonEmptyString() - 27);
+
+    const CommonStringTable* table = GetCommonStringTable();
+    int found = 0;
+    for (const char* name = begin; name < GetCommonEmptyString(); name += std::strlen(name) + 1, ++found)
+    {
+        std::string copy(name);
+        EXPECT_EQ(name, FindCommonString(table, copy.c_str())) << name;
+    }
+    EXPECT_EQ(99, found);
+
+    EXPECT_EQ(nullptr, FindCommonString(table, "Vector5f"));
+    EXPECT_EQ(nullptr, FindCommonString(table, "vector "));
+    EXPECT_EQ(nullptr, FindCommonString(table, nullptr));
+    EXPECT_EQ(begin + 5, FindCommonString(table, begin + 5));
+}
+
+TEST(ConstantString, CommonNamesArePointedAtAndOthersShared)
+{
+    ConstantString common("vector", kMemString);
+    EXPECT_FALSE(common.IsHeapCopy());
+    EXPECT_EQ(FindCommonString(GetCommonStringTable(), "vector"), common.c_str());
+
+    ConstantString empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_FALSE(empty.IsHeapCopy());
+
+    ConstantString own("MyName", kMemSerialization);
+    EXPECT_TRUE(own.IsHeapCopy());
+    EXPECT_EQ(kMemSerialization, own.GetLabel());
+    EXPECT_TRUE(own == "MyName");
+    {
+        ConstantString shared(own);
+        EXPECT_EQ(own.c_str(), shared.c_str());
+        ConstantString copied;
+        copied.AssignCopy(own);
+        EXPECT_NE(own.c_str(), copied.c_str());
+        EXPECT_TRUE(copied == own);
+        EXPECT_EQ(kMemSerialization, copied.GetLabel());
+    }
+    // Assigning a string its own text and re-creating from its own characters keep it valid.
+    own = own;
+    own.Create(own.c_str(), kMemSerialization);
+    EXPECT_TRUE(own == "MyName");
+    own.SetEmpty();
+    EXPECT_TRUE(own.empty());
+}
+
+TEST(ConstantString, CopiesSharedAcrossThreadsAreFreedOnce)
+{
+    // Beyond 65,535 live copies, a 16-bit count would wrap and free the text while in use.
+    ConstantString original("NotACommonName", kMemString);
+    std::vector<ConstantString> copies(70000, original);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&copies, t] {
+            for (size_t i = t; i < copies.size(); i += 4)
+                copies[i].SetEmpty();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_STREQ("NotACommonName", original.c_str());
+}
+
+TEST(StringUtility, ComparisonsAndTrimming)
+{
+    EXPECT_EQ(0, StrICmp("Batchmode", "BATCHMODE"));
+    EXPECT_LT(StrICmp("abc", "ABD"), 0);
+    EXPECT_GT(StrCmp("b", "a"), 0);
+    EXPECT_TRUE(BeginsWith("mem:/x", "mem:"));
+    EXPECT_TRUE(EndsWithCaseInsensitive("a.TMP", 5, ".tmp", 4));
+    EXPECT_FALSE(EndsWith("a.TMP", 5, ".tmp", 4));
+    EXPECT_EQ("x y", TrimString("  x y  ", " "));
+    EXPECT_EQ("", TrimString("    ", " "));
+    EXPECT_EQ("a/b", JoinWithSeparator("a", "/", "b"));
+    EXPECT_EQ("b", JoinWithSeparator("", "/", "b"));
+    EXPECT_EQ("-12", IntToString(-12));
+    EXPECT_EQ(42, StringToInt("  42abc"));
+    EXPECT_EQ(2147483647, StringToInt("99999999999"));
+
+    int consumed = 0;
+    EXPECT_FLOAT_EQ(-2.5f, SimpleStringToFloat("-2.5x", &consumed));
+    EXPECT_EQ(4, consumed);
+}
+
+TEST(StringUtility, SplitAndSplitWithLimit)
+{
+    const char* text = ",a,,b,c,";
+    dynamic_array<std::string> split = Split(text, std::strlen(text), ',');
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), std::vector<std::string>(split.begin(), split.end()));
+
+    struct Case
+    {
+        const char* text;
+        int limit;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"a,b,c", 0, {"a", "b", "c"}},
+        {"a,b,c", 2, {"a", "b,c"}},
+        {"a,b,c", 1, {"a,b,c"}},
+        {"a,,b,", -1, {"a", "b"}},
+        {"", 3, {}},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<std::string> pieces(kMemString);
+        SplitWithLimit(c.text, ',', pieces, c.limit);
+        EXPECT_EQ(c.pieces, std::vector<std::string>(pieces.begin(), pieces.end())) << c.text << " limit " << c.limit;
+    }
+}
+
+TEST(UTF16String, ConvertsAndCopies)
+{
+    UTF16String text("a\xC3\xA9\xF0\x9F\x98\x80"); // a, é, U+1F600
+    ASSERT_EQ(4, text.GetLength());
+    EXPECT_EQ(0x61, text.GetText()[0]);
+    EXPECT_EQ(0xE9, text.GetText()[1]);
+    EXPECT_EQ(0xD83D, text.GetText()[2]);
+    EXPECT_EQ(0xDE00, text.GetText()[3]);
+
+    UTF16String copy;
+    copy.CopyFrom(text);
+    EXPECT_TRUE(copy.OwnsBuffer());
+    EXPECT_EQ(4, copy.GetLength());
+
+    UTF16String empty("");
+    EXPECT_FALSE(empty.OwnsBuffer());
+    EXPECT_EQ(0, UTF16String("\xC0\xAF").GetLength()); // an overlong form is not valid UTF-8
+}
