@@ -66,7 +66,7 @@ void GameObject::InitializeDefaults()
 
 void GameObject::SetName(const char* name)
 {
-    m_Name = name ? name : "";
+    m_Name.Create(name ? name : "", GetMemoryLabel());
 }
 
 void GameObject::SetHideFlags(UInt32 flags)

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Containers/List.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Strings/ConstantString.h"
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/GameObject/Component.h"
 
@@ -147,7 +148,7 @@ private:
     bool m_IsDestroying;
     bool m_IsActivating;
     UInt32 m_SupportedMessages;
-    CoreString m_Name;
+    ConstantString m_Name;
     ListNode<GameObject> m_ActiveListNode;
 };
 
@@ -159,7 +160,13 @@ void GameObject::Transfer(TransferFunction& transfer)
     if (!(transfer.GetFlags() & kIgnoreObjectLinks))
         transfer.Transfer(m_Component, "m_Component", kObjectLinkMetaFlags);
     transfer.Transfer(m_Layer, "m_Layer");
-    transfer.Transfer(m_Name, "m_Name");
+    // The name travels as a string; one read from data is kept under the label String.
+    CoreString name;
+    if constexpr (!TransferFunction::IsReading())
+        name = m_Name.c_str();
+    transfer.Transfer(name, "m_Name");
+    if constexpr (TransferFunction::IsReading())
+        m_Name.Create(name.c_str(), kMemString);
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.Transfer(m_IsActive, "m_IsActive");
     // Objects stored before the active switch was serialized were all active.

@@ -417,14 +417,7 @@ TEST_F(GameObjectTest, ARectTransformTakesOverAPlainTransform)
     Orvex::GameObject* gameObject = MakeChild(parent, "Merged");
     Orvex::GameObject* child = MakeChild(gameObject, "Child");
     Transform* plain = gameObject->QueryTransform();
-    Transform::LocalValues values;
-    values.position[0] = 3.0F;
-    values.position[1] = 4.0F;
-    values.position[2] = 5.0F;
-    values.rotation[2] = 1.0F;
-    values.rotation[3] = 0.0F;
-    values.scale[0] = values.scale[1] = values.scale[2] = 2.0F;
-    plain->SetLocalValues(values);
+    plain->SetLocalValues(Quaternionf(0.0F, 0.0F, 1.0F, 0.0F), Vector3f(3.0F, 4.0F, 5.0F), Vector3f(2.0F, 2.0F, 2.0F));
     plain->SetHasChangeReceivers(true);
 
     UI::RectTransform* rect = static_cast<UI::RectTransform*>(ProduceTransform(ClassID(RectTransform)));
@@ -446,12 +439,11 @@ TEST_F(GameObjectTest, ARectTransformTakesOverAPlainTransform)
     EXPECT_EQ(rect, child->QueryTransform()->GetParent());
 
     EXPECT_TRUE(rect->HasChangeReceivers());
-    EXPECT_EQ(3.0F, rect->GetLocalValues().position[0]);
-    EXPECT_EQ(1.0F, rect->GetLocalValues().rotation[2]);
-    EXPECT_EQ(2.0F, rect->GetLocalValues().scale[1]);
+    EXPECT_EQ(Vector3f(3.0F, 4.0F, 5.0F), rect->GetLocalPosition());
+    EXPECT_EQ(Quaternionf(0.0F, 0.0F, 1.0F, 0.0F), rect->GetLocalRotation());
+    EXPECT_EQ(Vector3f(2.0F, 2.0F, 2.0F), rect->GetLocalScale());
     EXPECT_EQ(1, rect->GetScaleClass());
-    EXPECT_EQ(3.0F, rect->GetAnchoredPositionX());
-    EXPECT_EQ(4.0F, rect->GetAnchoredPositionY());
+    EXPECT_EQ(Vector2f(3.0F, 4.0F), rect->GetAnchoredPosition());
 }
 
 TEST_F(GameObjectTest, SingleTransformRulesByKindAndPersistence)

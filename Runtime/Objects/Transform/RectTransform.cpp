@@ -6,13 +6,12 @@ namespace UI
 {
 void RectTransform::SetAnchoredPosition(float x, float y)
 {
-    m_AnchoredPosition[0] = x;
-    m_AnchoredPosition[1] = y;
+    m_AnchoredPosition = Vector2f(x, y);
 }
 
 void RectTransform::TakeLocalValuesFrom(const Transform& source)
 {
     Transform::TakeLocalValuesFrom(source);
-    SetAnchoredPosition(source.GetLocalValues().position[0], source.GetLocalValues().position[1]);
+    SetAnchoredPosition(source.GetLocalPosition().x, source.GetLocalPosition().y);
 }
 } // namespace UI

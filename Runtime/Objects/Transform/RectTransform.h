@@ -2,6 +2,7 @@
 // UI::RectTransform: the transform of UI elements. This is the part the object model relies on:
 // it is a Transform, and it places its element by an anchored position.
 
+#include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace UI
@@ -12,8 +13,7 @@ class RectTransform : public Transform
 
     explicit RectTransform(MemoryLabel label) : Transform(label) {}
 
-    float GetAnchoredPositionX() const { return m_AnchoredPosition[0]; }
-    float GetAnchoredPositionY() const { return m_AnchoredPosition[1]; }
+    const Vector2f& GetAnchoredPosition() const { return m_AnchoredPosition; }
     void SetAnchoredPosition(float x, float y);
 
 protected:
@@ -21,6 +21,6 @@ protected:
     void TakeLocalValuesFrom(const Transform& source) override;
 
 private:
-    float m_AnchoredPosition[2] = {0.0F, 0.0F};
+    Vector2f m_AnchoredPosition;
 };
 } // namespace UI

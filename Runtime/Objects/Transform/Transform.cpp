@@ -8,7 +8,7 @@
 ORVEX_IMPLEMENT_CLASS(Transform, Transform, nullptr, nullptr, nullptr)
 
 Transform::Transform(MemoryLabel label)
-    : Component(label), m_HasChangeReceivers(false), m_PendingChanges(kValuesChanged), m_ScaleClass(0),
+    : Component(label), m_LocalScale(1.0F, 1.0F, 1.0F), m_HasChangeReceivers(false), m_PendingChanges(kValuesChanged), m_ScaleClass(0),
       m_Children(label), m_Father(nullptr)
 {
 }
@@ -24,8 +24,7 @@ Transform::~Transform()
 void Transform::InitializeDefaults()
 {
     Super::InitializeDefaults();
-    m_Local = LocalValues();
-    UpdateScaleClass();
+    SetLocalValues(Quaternionf::identity, Vector3f::zero, Vector3f(1.0F, 1.0F, 1.0F));
 }
 
 void Transform::RemoveChild(Transform& child)
@@ -54,18 +53,20 @@ void Transform::SetParent(Transform* parent)
         gameObject->RefreshActivation();
 }
 
-void Transform::SetLocalValues(const LocalValues& values)
+void Transform::SetLocalValues(const Quaternionf& rotation, const Vector3f& position, const Vector3f& scale)
 {
-    m_Local = values;
+    m_LocalRotation = rotation;
+    m_LocalPosition = position;
+    m_LocalScale = scale;
     m_PendingChanges |= kValuesChanged;
     UpdateScaleClass();
 }
 
 void Transform::UpdateScaleClass()
 {
-    const float x = m_Local.scale[0];
-    const float y = m_Local.scale[1];
-    const float z = m_Local.scale[2];
+    const float x = m_LocalScale.x;
+    const float y = m_LocalScale.y;
+    const float z = m_LocalScale.z;
     if (std::fabs(x - y) > 1e-4F || std::fabs(y - z) > 1e-4F)
         m_ScaleClass = x * y * z < 0.0F ? 6 : 2;
     else if (std::fabs(x - 1.0F) <= 1e-4F)
@@ -76,7 +77,7 @@ void Transform::UpdateScaleClass()
 
 void Transform::TakeLocalValuesFrom(const Transform& source)
 {
-    SetLocalValues(source.m_Local);
+    SetLocalValues(source.m_LocalRotation, source.m_LocalPosition, source.m_LocalScale);
 }
 
 void Transform::TakeOverFrom(Transform& dropped, bool copyValues)

@@ -5,6 +5,8 @@
 // Matrices, world-space values and change notification build on it.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/Component.h"
 
 class Transform : public Orvex::Component
@@ -12,14 +14,6 @@ class Transform : public Orvex::Component
     ORVEX_DECLARE_OBJECT_CLASS(Transform, Component)
 
     typedef dynamic_array<Transform*> TransformList;
-
-    // Local values relative to the father: rotation (x, y, z, w), position and scale (x, y, z).
-    struct LocalValues
-    {
-        float rotation[4] = {0.0F, 0.0F, 0.0F, 1.0F};
-        float position[3] = {0.0F, 0.0F, 0.0F};
-        float scale[3] = {1.0F, 1.0F, 1.0F};
-    };
 
     // Pending change bits (position, rotation, scale).
     enum : UInt8
@@ -43,8 +37,12 @@ class Transform : public Orvex::Component
     // the game object re-evaluate its activation.
     void SetParent(Transform* parent);
 
-    const LocalValues& GetLocalValues() const { return m_Local; }
-    void SetLocalValues(const LocalValues& values);
+    // The local values relative to the father.
+    const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
+    const Vector3f& GetLocalPosition() const { return m_LocalPosition; }
+    const Vector3f& GetLocalScale() const { return m_LocalScale; }
+    // Stores all three, marks them changed and reclassifies the scale; sends nothing.
+    void SetLocalValues(const Quaternionf& rotation, const Vector3f& position, const Vector3f& scale);
 
     // True when some component of the game object handles "OnTransformChanged".
     bool HasChangeReceivers() const { return m_HasChangeReceivers; }
@@ -65,7 +63,9 @@ protected:
 private:
     void RemoveChild(Transform& child);
 
-    LocalValues m_Local;
+    Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
+    Vector3f m_LocalScale;
     bool m_HasChangeReceivers;
     UInt8 m_PendingChanges;
     UInt8 m_ScaleClass;

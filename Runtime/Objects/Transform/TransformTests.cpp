@@ -29,11 +29,7 @@ TEST(Transform, ScaleClassFollowsTheLocalScale)
     EXPECT_EQ(Transform::kValuesChanged, transform->GetPendingChanges());
     for (const Case& c : cases)
     {
-        Transform::LocalValues values;
-        values.scale[0] = c.x;
-        values.scale[1] = c.y;
-        values.scale[2] = c.z;
-        transform->SetLocalValues(values);
+        transform->SetLocalValues(Quaternionf::identity, Vector3f::zero, Vector3f(c.x, c.y, c.z));
         EXPECT_EQ(c.scaleClass, transform->GetScaleClass()) << c.x << " " << c.y << " " << c.z;
     }
     DestroySingleObject(transform);
