@@ -235,7 +235,7 @@ int GetBaseClassID(int classID)
 
 bool IsDerivedFromClassID(int derivedClassID, int baseClassID)
 {
-    return s_ClassRegistry->IsDerivedFrom(derivedClassID, baseClassID);
+    return s_ClassRegistry != nullptr && s_ClassRegistry->IsDerivedFrom(derivedClassID, baseClassID);
 }
 
 void FindDerivedClasses(int baseClassID, dynamic_array<int>& result, bool onlyConcrete)

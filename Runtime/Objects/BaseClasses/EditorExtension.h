@@ -9,10 +9,4 @@ class EditorExtension : public Object
     ORVEX_DECLARE_OBJECT_CLASS(EditorExtension, Object)
 
     explicit EditorExtension(MemoryLabel label) : Object(label) {}
-
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-    }
 };

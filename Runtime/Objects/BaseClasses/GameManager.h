@@ -17,12 +17,6 @@ class GameManager : public Object
     // Called when the player quits and once per frame, on the managers of slots 13 and 14.
     virtual void ShutdownOnQuit() {}
     virtual void FrameUpdate() {}
-
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-    }
 };
 
 class GlobalGameManager : public GameManager
@@ -33,12 +27,6 @@ class GlobalGameManager : public GameManager
 
     // A manager is named after its class.
     const char* GetName() const override { return GetClassName(); }
-
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-    }
 };
 
 class LevelGameManager : public GameManager
@@ -48,10 +36,4 @@ class LevelGameManager : public GameManager
     explicit LevelGameManager(MemoryLabel label) : GameManager(label) {}
 
     const char* GetName() const override { return GetClassName(); }
-
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-    }
 };

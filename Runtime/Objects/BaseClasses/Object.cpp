@@ -196,6 +196,12 @@ Object* Object::IDToPointer(SInt32 instanceID)
     return found == s_InstanceIDToObject->end() ? nullptr : found->second;
 }
 
+Object* Object::IDToPointerLocked(SInt32 instanceID)
+{
+    ObjectRegistryLock lock;
+    return IDToPointer(instanceID);
+}
+
 SInt32 AllocateRuntimeInstanceID()
 {
     s_RuntimeInstanceIDCounter -= 2;
@@ -214,11 +220,8 @@ Object* FindObjectFromInstanceIDNoLoad(SInt32 instanceID, bool lookAmongLoading)
         return DereferenceInstanceID(instanceID);
     if (instanceID == 0)
         return nullptr;
-    {
-        ObjectRegistryLock lock;
-        if (Object* object = Object::IDToPointer(instanceID))
-            return object;
-    }
+    if (Object* object = Object::IDToPointerLocked(instanceID))
+        return object;
     IPersistentManager* manager = GetIPersistentManager();
     return manager ? manager->FindPending(instanceID) : nullptr;
 }
@@ -242,6 +245,8 @@ void RemoveLoadedInstanceIDs(SInt32* instanceIDs, size_t count)
 
 void FindObjectsOfType(int classID, dynamic_array<Object*>& result, bool sortByInstanceID)
 {
+    if (s_InstanceIDToObject == nullptr)
+        return;
     for (const auto& entry : *s_InstanceIDToObject)
     {
         if (IsDerivedFromClassID(entry.second->GetClassID(), classID))
@@ -256,6 +261,8 @@ void FindObjectsOfType(int classID, dynamic_array<Object*>& result, bool sortByI
 
 void FindInstanceIDsOfType(int classID, dynamic_array<SInt32>& result, bool sortByInstanceID)
 {
+    if (s_InstanceIDToObject == nullptr)
+        return;
     for (const auto& entry : *s_InstanceIDToObject)
     {
         if (IsDerivedFromClassID(entry.second->GetClassID(), classID))
@@ -263,11 +270,6 @@ void FindInstanceIDsOfType(int classID, dynamic_array<SInt32>& result, bool sort
     }
     if (sortByInstanceID)
         std::sort(result.begin(), result.end());
-}
-
-size_t GetLoadedObjectCount()
-{
-    return s_InstanceIDToObject ? s_InstanceIDToObject->size() : 0;
 }
 
 void DestroySingleObject(Object* object)

@@ -147,6 +147,8 @@ public:
 
     // The live object of an instance ID from the map, or null; no lock, never loads.
     static Object* IDToPointer(SInt32 instanceID);
+    // The same under the object-registry mutex, for threads other than the main thread.
+    static Object* IDToPointerLocked(SInt32 instanceID);
 
 private:
     friend void DeleteObjectInternal(Object* object);
@@ -194,8 +196,6 @@ void RemoveLoadedInstanceIDs(SInt32* instanceIDs, size_t count);
 // by ascending instance ID.
 void FindObjectsOfType(int classID, dynamic_array<Object*>& result, bool sortByInstanceID = false);
 void FindInstanceIDsOfType(int classID, dynamic_array<SInt32>& result, bool sortByInstanceID = false);
-// The number of live objects in the map.
-size_t GetLoadedObjectCount();
 
 // Destruction.
 // Forgets a persistent object's file identity, then under the mutex runs the event callbacks of

@@ -53,11 +53,8 @@ Object* ResolveInstanceIDForTransfer(SInt32 instanceID, bool loading)
         return DereferenceInstanceID(instanceID);
     if (instanceID == 0)
         return nullptr;
-    {
-        ObjectRegistryLock lock;
-        if (Object* object = Object::IDToPointer(instanceID))
-            return object;
-    }
+    if (Object* object = Object::IDToPointerLocked(instanceID))
+        return object;
     IPersistentManager* manager = GetIPersistentManager();
     return manager ? manager->GetOrProduceObject(instanceID) : nullptr;
 }
