@@ -305,9 +305,11 @@ void DeleteObjectWithoutCleanup(Object* object)
 {
     if (object == nullptr)
         return;
+    // The block starts at the most derived object, wherever Object sits in it.
     const MemoryLabel label = object->GetMemoryLabel();
+    void* block = dynamic_cast<void*>(object);
     object->~Object();
-    DeleteWithLabel(object, label);
+    DeleteWithLabel(block, label);
 }
 
 void LockObjectRegistry()
