@@ -45,14 +45,6 @@ StreamRingBuffer::StreamRingBuffer()
     , m_Size(0)
     , m_GrowStep(StreamRingBufferDetail::kDefaultGrowStep)
     , m_SpinLimit(StreamRingBufferDetail::kDefaultSpinLimit)
-    , m_WriterWaiting(0)
-    , m_ReaderWaiting(0)
-    , m_ReaderBlockedSeconds(0.0)
-    , m_WriterBlockedSeconds(0.0)
-    , m_ReaderWaitNotification(nullptr)
-    , m_ReaderWaitUserData(nullptr)
-    , m_WriterWaitNotification(nullptr)
-    , m_WriterWaitUserData(nullptr)
     , m_ReaderIdleCallback(nullptr)
     , m_ReaderIdleUserData(nullptr)
     , m_PublishedReadPosition(0)
@@ -85,8 +77,8 @@ void StreamRingBuffer::Create(Mode mode, size_t size)
     ResetPositions();
     if (mode == kModeThreaded)
     {
-        m_WriterSemaphore.Create();
-        m_ReaderSemaphore.Create();
+        for (SideSync& sync : m_Sync)
+            sync.semaphore.Create();
     }
 }
 
@@ -120,19 +112,17 @@ void StreamRingBuffer::Release()
     // A buffer handed to CreateFromMemory belongs to the caller; one made by Create is ours.
     if (m_OwnsBuffer)
         ORVEX_FREE(kMemUtility, m_Buffer);
-    if (m_Mode == kModeThreaded)
+    for (SideSync& sync : m_Sync)
     {
-        m_WriterSemaphore.Destroy();
-        m_ReaderSemaphore.Destroy();
+        if (m_Mode == kModeThreaded)
+            sync.semaphore.Destroy();
+        sync.waiting.store(0);
+        sync.blockedSeconds = 0.0;
     }
     m_Mode = kModeFixed;
     m_OwnsBuffer = false;
     m_Buffer = nullptr;
     m_Size = 0;
-    m_WriterWaiting.store(0);
-    m_ReaderWaiting.store(0);
-    m_ReaderBlockedSeconds = 0.0;
-    m_WriterBlockedSeconds = 0.0;
     ResetPositions();
 }
 
@@ -143,14 +133,14 @@ size_t StreamRingBuffer::GetCurrentSize() const
 
 void StreamRingBuffer::SetReaderWaitNotification(WaitNotification* notification, void* userData)
 {
-    m_ReaderWaitNotification = notification;
-    m_ReaderWaitUserData = userData;
+    m_Sync[kReaderSide].notification = notification;
+    m_Sync[kReaderSide].notificationData = userData;
 }
 
 void StreamRingBuffer::SetWriterWaitNotification(WaitNotification* notification, void* userData)
 {
-    m_WriterWaitNotification = notification;
-    m_WriterWaitUserData = userData;
+    m_Sync[kWriterSide].notification = notification;
+    m_Sync[kWriterSide].notificationData = userData;
 }
 
 void StreamRingBuffer::SetReaderIdleCallback(ReaderIdleCallback* callback, void* userData)
@@ -175,7 +165,7 @@ void StreamRingBuffer::WriteSubmitData()
 {
     m_PublishedWritePosition.store(m_Writer.lapBase + m_Writer.position);
     if (m_Mode == kModeThreaded)
-        WakeReader();
+        Wake(kReaderSide);
 }
 
 bool StreamRingBuffer::HandleWriteOverflow(size_t& start, size_t& end)
@@ -185,7 +175,7 @@ bool StreamRingBuffer::HandleWriteOverflow(size_t& start, size_t& end)
         case kModeThreaded:
             if (!WrapRequest(m_Writer, start, end))
                 return false;
-            WaitForSpace(end);
+            WaitUntilAvailable(kWriterSide, end);
             return true;
         case kModeGrowable:
         {
@@ -217,41 +207,6 @@ bool StreamRingBuffer::WrapRequest(SideState& side, size_t& start, size_t& end)
     side.position = 0;
     side.lapBase += m_Size;
     return true;
-}
-
-void StreamRingBuffer::WaitForSpace(size_t end)
-{
-    UInt64 lastRead = m_PublishedReadPosition.load();
-    int spins = 0;
-    for (;;)
-    {
-        UInt64 read = m_PublishedReadPosition.load();
-        size_t writableEnd = StreamRingBufferDetail::ClampToBuffer(SInt64(m_Size + read - m_Writer.lapBase), m_Size);
-        if (end <= writableEnd)
-        {
-            m_Writer.end = writableEnd;
-            return;
-        }
-        if (++spins < m_SpinLimit)
-        {
-            lastRead = read;
-            continue;
-        }
-        spins = 0;
-        m_WriterWaiting.fetch_add(1);
-        // A release that came after the last poll found nobody waiting: wake ourselves.
-        if (m_PublishedReadPosition.load() != lastRead)
-            WakeWriter();
-        WakeReader();
-        if (m_WriterWaitNotification != nullptr)
-            m_WriterWaitNotification(m_WriterWaitUserData, true);
-        UInt64 startTicks = GetAbsoluteTicks();
-        m_WriterSemaphore.WaitForSignal();
-        m_WriterBlockedSeconds += StreamRingBufferDetail::BlockedSecondsSince(startTicks);
-        if (m_WriterWaitNotification != nullptr)
-            m_WriterWaitNotification(m_WriterWaitUserData, false);
-        lastRead = m_PublishedReadPosition.load();
-    }
 }
 
 void StreamRingBuffer::WriteStreamingData(const void* data, UInt32 length, UInt32 chunkSize, UInt32 alignment)
@@ -306,7 +261,7 @@ void StreamRingBuffer::ReadReleaseData()
 {
     m_PublishedReadPosition.store(m_Reader.lapBase + m_Reader.position);
     if (m_Mode == kModeThreaded)
-        WakeWriter();
+        Wake(kWriterSide);
 }
 
 bool StreamRingBuffer::HandleReadOverflow(size_t& start, size_t& end)
@@ -315,7 +270,7 @@ bool StreamRingBuffer::HandleReadOverflow(size_t& start, size_t& end)
     {
         if (!WrapRequest(m_Reader, start, end))
             return false;
-        WaitForData(end);
+        WaitUntilAvailable(kReaderSide, end);
         return true;
     }
     size_t readableEnd = StreamRingBufferDetail::ClampToBuffer(SInt64(m_PublishedWritePosition.load() - m_Reader.lapBase), m_Size);
@@ -326,47 +281,6 @@ bool StreamRingBuffer::HandleReadOverflow(size_t& start, size_t& end)
     }
     ErrorString(FormatString("Stream ring buffer read of %zu bytes at %zu passes the %zu bytes written.", end - start, start, readableEnd));
     return false;
-}
-
-void StreamRingBuffer::WaitForData(size_t end)
-{
-    UInt64 lastWrite = m_PublishedWritePosition.load();
-    int spins = 0;
-    for (;;)
-    {
-        UInt64 written = m_PublishedWritePosition.load();
-        size_t readableEnd = StreamRingBufferDetail::ClampToBuffer(SInt64(written - m_Reader.lapBase), m_Size);
-        if (end <= readableEnd)
-        {
-            m_Reader.end = readableEnd;
-            return;
-        }
-        if (++spins < m_SpinLimit)
-        {
-            lastWrite = written;
-            if (m_ReaderIdleCallback != nullptr)
-            {
-                if (m_ReaderIdleCallback(m_ReaderIdleUserData) != 0)
-                    spins = 0;
-                else
-                    StreamRingBufferDetail::SpinPause();
-            }
-            continue;
-        }
-        spins = 0;
-        m_ReaderWaiting.fetch_add(1);
-        if (m_PublishedWritePosition.load() != lastWrite)
-            WakeReader();
-        WakeWriter();
-        if (m_ReaderWaitNotification != nullptr)
-            m_ReaderWaitNotification(m_ReaderWaitUserData, true);
-        UInt64 startTicks = GetAbsoluteTicks();
-        m_ReaderSemaphore.WaitForSignal();
-        m_ReaderBlockedSeconds += StreamRingBufferDetail::BlockedSecondsSince(startTicks);
-        if (m_ReaderWaitNotification != nullptr)
-            m_ReaderWaitNotification(m_ReaderWaitUserData, false);
-        lastWrite = m_PublishedWritePosition.load();
-    }
 }
 
 void StreamRingBuffer::ReadStreamingData(void* buffer, UInt32 length, UInt32 chunkSize, UInt32 alignment)
@@ -392,18 +306,63 @@ void StreamRingBuffer::ReadStreamingData(void* buffer, UInt32 length, UInt32 chu
     }
 }
 
-// ---- waking: only a side that announced its wait is signalled, and only once.
+// ---- blocking and waking (threaded streams)
 
-void StreamRingBuffer::WakeReader()
+// Polls until [.., end) is available to the side: the writer may run a whole ring ahead of what
+// the reader released, the reader up to what the writer submitted. After the spin limit the side
+// announces its wait and blocks on its semaphore; the other side's next publication wakes it.
+void StreamRingBuffer::WaitUntilAvailable(Side side, size_t end)
 {
-    int expected = 1;
-    if (m_ReaderWaiting.compare_exchange_strong(expected, 0))
-        m_ReaderSemaphore.Signal();
+    SideState& state = side == kWriterSide ? m_Writer : m_Reader;
+    const std::atomic<UInt64>& other = side == kWriterSide ? m_PublishedReadPosition : m_PublishedWritePosition;
+    SInt64 base = (side == kWriterSide ? SInt64(m_Size) : 0) - SInt64(state.lapBase);
+    SideSync& sync = m_Sync[side];
+    Side otherSide = side == kWriterSide ? kReaderSide : kWriterSide;
+
+    UInt64 lastSeen = other.load();
+    int spins = 0;
+    for (;;)
+    {
+        UInt64 seen = other.load();
+        size_t available = StreamRingBufferDetail::ClampToBuffer(SInt64(seen) + base, m_Size);
+        if (end <= available)
+        {
+            state.end = available;
+            return;
+        }
+        if (++spins < m_SpinLimit)
+        {
+            lastSeen = seen;
+            if (side == kReaderSide && m_ReaderIdleCallback != nullptr)
+            {
+                if (m_ReaderIdleCallback(m_ReaderIdleUserData) != 0)
+                    spins = 0;
+                else
+                    StreamRingBufferDetail::SpinPause();
+            }
+            continue;
+        }
+        spins = 0;
+        sync.waiting.fetch_add(1);
+        // A publication after the last poll found nobody waiting: wake ourselves.
+        if (other.load() != lastSeen)
+            Wake(side);
+        Wake(otherSide);
+        if (sync.notification != nullptr)
+            sync.notification(sync.notificationData, true);
+        UInt64 startTicks = GetAbsoluteTicks();
+        sync.semaphore.WaitForSignal();
+        sync.blockedSeconds += StreamRingBufferDetail::BlockedSecondsSince(startTicks);
+        if (sync.notification != nullptr)
+            sync.notification(sync.notificationData, false);
+        lastSeen = other.load();
+    }
 }
 
-void StreamRingBuffer::WakeWriter()
+// Only a side that announced its wait is signalled, and only once.
+void StreamRingBuffer::Wake(Side side)
 {
     int expected = 1;
-    if (m_WriterWaiting.compare_exchange_strong(expected, 0))
-        m_WriterSemaphore.Signal();
+    if (m_Sync[side].waiting.compare_exchange_strong(expected, 0))
+        m_Sync[side].semaphore.Signal();
 }

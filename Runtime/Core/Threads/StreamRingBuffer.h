@@ -62,8 +62,8 @@ public:
     void SetReaderIdleCallback(ReaderIdleCallback* callback, void* userData);
 
     // Seconds each side spent blocked so far.
-    double GetReaderBlockedSeconds() const { return m_ReaderBlockedSeconds; }
-    double GetWriterBlockedSeconds() const { return m_WriterBlockedSeconds; }
+    double GetReaderBlockedSeconds() const { return m_Sync[kReaderSide].blockedSeconds; }
+    double GetWriterBlockedSeconds() const { return m_Sync[kWriterSide].blockedSeconds; }
 
     // Writer side. Reserves size bytes at the next position aligned to alignment (a power of
     // two) and returns where to write them; null (with an error logged) when a fixed stream is
@@ -90,6 +90,12 @@ public:
     void ReadStreamingData(void* buffer, UInt32 length, UInt32 chunkSize, UInt32 alignment);
 
 private:
+    enum Side
+    {
+        kReaderSide = 0,
+        kWriterSide = 1,
+    };
+
     struct alignas(64) SideState
     {
         size_t position;
@@ -97,13 +103,21 @@ private:
         UInt64 lapBase; // the buffer sizes of all completed laps
     };
 
+    // How a side of a threaded stream blocks and is woken.
+    struct SideSync
+    {
+        Semaphore semaphore;
+        std::atomic<int> waiting{0};
+        WaitNotification* notification = nullptr;
+        void* notificationData = nullptr;
+        double blockedSeconds = 0.0;
+    };
+
     bool HandleWriteOverflow(size_t& start, size_t& end);
     bool HandleReadOverflow(size_t& start, size_t& end);
     bool WrapRequest(SideState& side, size_t& start, size_t& end);
-    void WaitForSpace(size_t end);
-    void WaitForData(size_t end);
-    void WakeReader();
-    void WakeWriter();
+    void WaitUntilAvailable(Side side, size_t end);
+    void Wake(Side side);
     UInt32 StreamingChunkSize(UInt32 chunkSize, UInt32 alignment) const;
     void ResetPositions();
 
@@ -114,17 +128,7 @@ private:
     size_t m_GrowStep;
     int m_SpinLimit;
 
-    Semaphore m_WriterSemaphore;
-    Semaphore m_ReaderSemaphore;
-    std::atomic<int> m_WriterWaiting;
-    std::atomic<int> m_ReaderWaiting;
-    double m_ReaderBlockedSeconds;
-    double m_WriterBlockedSeconds;
-
-    WaitNotification* m_ReaderWaitNotification;
-    void* m_ReaderWaitUserData;
-    WaitNotification* m_WriterWaitNotification;
-    void* m_WriterWaitUserData;
+    SideSync m_Sync[2];
     ReaderIdleCallback* m_ReaderIdleCallback;
     void* m_ReaderIdleUserData;
 
