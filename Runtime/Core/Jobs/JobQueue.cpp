@@ -49,7 +49,6 @@ JobQueue::JobQueue(int workerCount, const char* threadName, const char* poolName
     , m_Quit(0)
     , m_Busy(0)
     , m_PoolName(poolName)
-    , m_ThreadName(threadName)
 {
     RetainJobRecordPools();
     m_ReadyStack = ORVEX_NEW(AtomicStack, kMemThread)();
@@ -114,7 +113,7 @@ void JobQueue::SetWorkerPriority(int priority)
 void JobQueue::PrepareFence(JobFence& fence)
 {
     if (!fence.IsEmpty())
-        WaitForFence(fence, false);
+        WaitForFence(fence);
     fence.Clear();
 }
 
@@ -324,7 +323,7 @@ bool JobQueue::ExecuteJob(JobEntry* entry, UInt64 nextTag, UInt32 amount)
     RecycleJobEntry(entry);
 
     if (group->dependency != nullptr)
-        WaitForFence(JobFence{group->dependency, group->dependencyId}, false);
+        WaitForFence(JobFence{group->dependency, group->dependencyId});
 
     job(userData, index);
 
@@ -443,7 +442,7 @@ bool JobQueue::ExecuteMainThreadJob()
 
 void JobQueue::SyncFence(JobFence& fence)
 {
-    WaitForFence(fence, false);
+    WaitForFence(fence);
     fence.Clear();
 }
 
@@ -452,7 +451,9 @@ bool JobQueue::IsFenceDone(const JobFence& fence)
     return fence.IsEmpty() || !JobQueueDetail::IsPendingOrRunning(fence.group->jobList.Tag(), fence.id);
 }
 
-void JobQueue::WaitForFence(const JobFence& fence, bool serveMainThreadQueue)
+// Runs ready jobs (and, for a main-thread group on the main thread, main-thread groups) until the
+// group is done; releases the group itself when nobody did yet.
+void JobQueue::WaitForFence(const JobFence& fence)
 {
     JobGroup* group = fence.group;
     if (group == nullptr)
@@ -471,10 +472,6 @@ void JobQueue::WaitForFence(const JobFence& fence, bool serveMainThreadQueue)
         else if (list.tag == fence.id - 2)
         {
             ReleaseGroup(group, list.node, list.tag, 1);
-            continue;
-        }
-        else if (serveMainThreadQueue && CurrentThreadIsMainThread() && ExecuteMainThreadJob())
-        {
             continue;
         }
         if (!ExecuteReadyJob())

@@ -56,9 +56,6 @@ public:
 
     // Returns when the fenced group is done (running jobs meanwhile), then clears the fence.
     void SyncFence(JobFence& fence);
-    // The waiting of SyncFence without the clearing. When serveMainThreadQueue is set and the
-    // caller is the main thread, it also runs main-thread groups while it waits.
-    void WaitForFence(const JobFence& fence, bool serveMainThreadQueue);
     // True when the fence is empty or done; never waits.
     static bool IsFenceDone(const JobFence& fence);
 
@@ -82,6 +79,7 @@ private:
     JobGroup* CreateGroup(int jobCount, const JobFence& dependency);
     void ScheduleGroup(JobGroup* group, int flags, JobFence& fence);
     void PrepareFence(JobFence& fence);
+    void WaitForFence(const JobFence& fence);
     bool ReleaseGroup(JobGroup* group, AtomicNode* head, UInt64 tag, UInt32 amount);
     void AttachChain(JobEntry* first, JobEntry* last, UInt32 count, JobGroup* dependency, UInt64 dependencyId);
     bool ExecuteJob(JobEntry* entry, UInt64 nextTag, UInt32 amount);
@@ -114,5 +112,4 @@ private:
     // Workers in the middle of releasing a group taken from the group queue.
     std::atomic<int> m_Busy;
     const char* m_PoolName;
-    const char* m_ThreadName;
 };

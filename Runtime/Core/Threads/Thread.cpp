@@ -29,7 +29,6 @@ Thread::Thread()
     : m_Thread()
     , m_HasThread(false)
     , m_InitialPriority(0)
-    , m_Processor(-1)
     , m_UserData(nullptr)
     , m_Entry(nullptr)
     , m_Running(false)
@@ -45,7 +44,7 @@ Thread::~Thread()
         WaitForExit(true);
 }
 
-bool Thread::Run(EntryFunction* entry, void* userData, size_t stackSize, int processor)
+bool Thread::Run(EntryFunction* entry, void* userData, size_t stackSize, int)
 {
     if (m_HasThread)
     {
@@ -55,7 +54,6 @@ bool Thread::Run(EntryFunction* entry, void* userData, size_t stackSize, int pro
     m_Quit.store(false);
     m_Entry = entry;
     m_UserData = userData;
-    m_Processor = processor;
     m_Running.store(true);
 
     pthread_attr_t attributes;
@@ -88,7 +86,6 @@ void* Thread::ThreadStart(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
     InitializeMemoryForCurrentThread();
-    // The affinity hook does nothing on this platform: the scheduler places the threads.
     if (thread->m_Name != nullptr)
         SetCurrentThreadName(thread->m_Name);
     void* result = thread->m_Entry(thread->m_UserData);

@@ -28,8 +28,8 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     // Starts entry(userData) on a new thread. A stack size of 0 takes the platform default. The
-    // processor value is kept for the affinity hook, which does nothing on this platform. False
-    // (with an error logged) when the thread could not be created; the Thread then stays idle.
+    // processor value is for processor affinity, which this platform leaves to the scheduler.
+    // False (with an error logged) when the thread could not be created; the Thread stays idle.
     bool Run(EntryFunction* entry, void* userData, size_t stackSize = 0, int processor = -1);
 
     // Joins the thread (optionally asking it to quit first). Joining an idle Thread does nothing;
@@ -62,7 +62,6 @@ private:
     pthread_t m_Thread;
     bool m_HasThread;
     int m_InitialPriority;
-    int m_Processor;
 
     void* m_UserData;
     EntryFunction* m_Entry;
