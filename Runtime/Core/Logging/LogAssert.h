@@ -1,11 +1,15 @@
 #pragma once
-// The central log entry and the macros engine code reports through.
+// The central log entry and the macros engine code reports through. Every message is classified
+// by its mode flags, handed to the log handlers (GlobalCallbacks::logHandlers) and printed as one
+// console line; a message logged while the same thread is already logging is dropped.
 //   ErrorString("Could not open file");                 // error with this file and line
 //   ErrorStringObject(Format("Bad value %d", v), obj);  // error about an object (its instance ID)
 //   WarningString(text); LogString(text);
 
 #include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Logging/LogType.h"
 
+#include <cstdarg>
 #include <string>
 
 // Mode flags of a log message (one or more).
@@ -24,23 +28,49 @@ enum LogMessageFlags : UInt32
     kScriptingAssertion = 0x200000,
 };
 
-// How log handlers see a message.
-enum LogType
+// Whether script stack traces are collected; "-stackTraceLogType" sets it. None also prints
+// plain engine messages without their file and line.
+enum StackTraceLogType
 {
-    LogType_Error = 0,
-    LogType_Assert = 1,
-    LogType_Warning = 2,
-    LogType_Log = 3,
-    LogType_Exception = 4,
+    StackTraceLogType_None = 0,
+    StackTraceLogType_ScriptOnly = 1,
+    StackTraceLogType_Full = 2,
 };
 
-// message and file are C strings (file may be empty); errorCode 0 means none; instanceID names
-// the object the message is about (0 for none). identifier and reserved are passed through.
+// The central entry. message and file are C strings (file may be empty); errorCode 0 means none;
+// instanceID names the object the message is about (0 for none); identifier and reserved are
+// passed on to the preprocess callback only.
 void LogEntryToConsole(const char* message, int errorCode, const char* file, int line, UInt32 mode,
                        int instanceID = 0, int identifier = 0, int reserved = 0);
 
-// printf-style formatting into a standard string through a 10240-byte buffer; longer output is cut.
+// The second half of LogEntryToConsole, for callers that bring their own stack traces: classifies
+// the message, calls the log handlers and prints the console line.
+void LogEntryFormatAndDispatch(const char* message, const char* stackTraceForHandlers,
+                               const char* stackTraceForConsole, int errorCode, const char* file, int line,
+                               UInt32 mode, int instanceID, int identifier, int reserved);
+
+// Called by LogEntryToConsole before dispatch with both stack traces empty; it may fill them and
+// replace the file and the line. The scripting bridge installs it while the script runtime runs.
+typedef void (*LogPreprocessCallback)(const char* message, std::string& stackTraceForHandlers,
+                                      std::string& stackTraceForConsole, int errorCode, std::string& file,
+                                      int& line, UInt32 mode, int instanceID);
+void SetLogPreprocessCallback(LogPreprocessCallback callback);
+
+void SetStackTraceLogType(StackTraceLogType type);
+StackTraceLogType GetStackTraceLogType();
+
+// Logs the message only the first time this (text, mode, instance ID) is seen since start-up or
+// the last ClearLogOnceMessages. Main thread only.
+void LogOnce(const char* message, UInt32 mode, int instanceID = 0);
+void ClearLogOnceMessages();
+
+// Releases the log's own resources at the end of runtime shutdown.
+void CleanupLog();
+
+// printf-style formatting into a standard string through a 10240-byte buffer; longer output is cut
+// to 10239 characters.
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatStringVA(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
 
 namespace orvex_log_detail
 {

@@ -1,6 +1,8 @@
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
 namespace
@@ -15,6 +17,7 @@ void RuntimeInitialize()
     s_RuntimeInitialized = true;
     SetCurrentThreadAsMainThread();
     InitializeMemoryForCurrentThread();
+    ExecuteRuntimeInitializeCallbacks();
 }
 
 void RuntimeCleanup()
@@ -22,6 +25,8 @@ void RuntimeCleanup()
     if (!s_RuntimeInitialized)
         return;
     s_RuntimeInitialized = false;
+    ExecuteRuntimeCleanupCallbacks();
+    CleanupLog();
     CleanupMemoryForCurrentThread();
 }
 

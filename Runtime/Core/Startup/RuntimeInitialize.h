@@ -5,7 +5,8 @@
 // A second call does nothing.
 void RuntimeInitialize();
 
-// Runs the runtime cleanup registry and releases the main thread's memory state last.
+// Runs the runtime cleanup registry, cleans up the log and releases the main thread's memory
+// state last.
 // A call before RuntimeInitialize does nothing.
 void RuntimeCleanup();
 

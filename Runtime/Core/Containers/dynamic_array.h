@@ -1,0 +1,352 @@
+#pragma once
+// Growable contiguous array whose storage is allocated and freed under a MemoryLabel.
+//   dynamic_array<int> values(kMemFile);
+//   values.push_back(3);
+//
+// The array may also wrap memory it does not own (a loaded file, a caller's buffer): it reads and
+// writes it in place, copies it into storage of its own the first time it has to grow, and never
+// frees it. Trivially copyable elements move with plain byte copies (storage grows through
+// ReallocWithLabel); other elements are moved by their move constructor.
+
+#include "Runtime/Core/Memory/Memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+template<typename T>
+class dynamic_array
+{
+public:
+    typedef T value_type;
+    typedef T* iterator;
+    typedef const T* const_iterator;
+    typedef T& reference;
+    typedef const T& const_reference;
+    typedef size_t size_type;
+    typedef ptrdiff_t difference_type;
+
+    dynamic_array() noexcept : dynamic_array(kMemDynamicArray) {}
+    explicit dynamic_array(MemoryLabel label) noexcept : m_Data(nullptr), m_Label(label), m_Size(0), m_Capacity(0) {}
+
+    // count value-initialised elements.
+    dynamic_array(size_t count, MemoryLabel label) : dynamic_array(label) { resize(count); }
+    dynamic_array(size_t count, const T& value, MemoryLabel label) : dynamic_array(label) { resize(count, value); }
+
+    template<typename InputIt, typename = typename std::iterator_traits<InputIt>::iterator_category>
+    dynamic_array(InputIt first, InputIt last, MemoryLabel label) : dynamic_array(label)
+    {
+        insert(end(), first, last);
+    }
+
+    // The copy owns its storage and keeps the source's label.
+    dynamic_array(const dynamic_array& other) : dynamic_array(other.m_Label) { insert(end(), other.begin(), other.end()); }
+
+    dynamic_array(dynamic_array&& other) noexcept
+        : m_Data(other.m_Data), m_Label(other.m_Label), m_Size(other.m_Size), m_Capacity(other.m_Capacity)
+    {
+        other.m_Data = nullptr;
+        other.m_Size = 0;
+        other.m_Capacity = 0;
+    }
+
+    ~dynamic_array()
+    {
+        std::destroy_n(m_Data, m_Size);
+        if (owns_data())
+            FreeWithLabel(m_Data, m_Label);
+    }
+
+    dynamic_array& operator=(const dynamic_array& other)
+    {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+
+    dynamic_array& operator=(dynamic_array&& other) noexcept
+    {
+        if (this != &other)
+        {
+            dynamic_array taken(std::move(other));
+            swap(taken);
+        }
+        return *this;
+    }
+
+    void swap(dynamic_array& other) noexcept
+    {
+        std::swap(m_Data, other.m_Data);
+        std::swap(m_Label, other.m_Label);
+        std::swap(m_Size, other.m_Size);
+        std::swap(m_Capacity, other.m_Capacity);
+    }
+
+    // Wraps [begin, end) without owning it: size and capacity are its length. The owner of that
+    // memory must outlive the array (or its first growth, which copies the elements out).
+    void assign_external(T* first, T* last)
+    {
+        clear_dealloc();
+        m_Data = first;
+        m_Size = static_cast<size_t>(last - first);
+        m_Capacity = m_Size | kNotOwnedBit;
+    }
+
+    template<typename InputIt>
+    void assign(InputIt first, InputIt last)
+    {
+        clear();
+        insert(end(), first, last);
+    }
+
+    // Destroys the elements and releases owned storage (wrapped memory is only let go of).
+    void clear_dealloc()
+    {
+        clear();
+        if (owns_data())
+            FreeWithLabel(m_Data, m_Label);
+        m_Data = nullptr;
+        m_Capacity = 0;
+    }
+
+    void clear() noexcept
+    {
+        std::destroy_n(m_Data, m_Size);
+        m_Size = 0;
+    }
+
+    // Makes the capacity at least n; never shrinks. Wrapped memory is copied into owned storage.
+    void reserve(size_t n)
+    {
+        if (n <= capacity())
+            return;
+        if (n > kMaxCapacity)
+            throw std::bad_alloc();
+
+        if constexpr (std::is_trivially_copyable_v<T>)
+        {
+            if (owns_data())
+            {
+                m_Data = static_cast<T*>(CheckAllocation(ReallocWithLabel(
+                    m_Data, n * sizeof(T), alignof(T), m_Label, kAllocateOptionNone, __FILE__, __LINE__)));
+                m_Capacity = n;
+                return;
+            }
+        }
+
+        T* storage = static_cast<T*>(
+            CheckAllocation(MallocWithLabel(n * sizeof(T), alignof(T), m_Label, kAllocateOptionNone, __FILE__, __LINE__)));
+        if (m_Size != 0)
+        {
+            if constexpr (std::is_trivially_copyable_v<T>)
+                std::memcpy(static_cast<void*>(storage), m_Data, m_Size * sizeof(T));
+            else
+            {
+                std::uninitialized_move_n(m_Data, m_Size, storage);
+                std::destroy_n(m_Data, m_Size);
+            }
+        }
+        if (owns_data())
+            FreeWithLabel(m_Data, m_Label);
+        m_Data = storage;
+        m_Capacity = n;
+    }
+
+    // Growing by resize reserves exactly n: arrays sized once (from files, counts) waste nothing.
+    void resize(size_t n)
+    {
+        if (n > m_Size)
+        {
+            reserve(n);
+            std::uninitialized_value_construct(m_Data + m_Size, m_Data + n);
+        }
+        else
+            std::destroy(m_Data + n, m_Data + m_Size);
+        m_Size = n;
+    }
+
+    void resize(size_t n, const T& value)
+    {
+        if (n > m_Size)
+        {
+            if (n > capacity() && IsInside(&value))
+            {
+                T copy(value);
+                reserve(n);
+                std::uninitialized_fill(m_Data + m_Size, m_Data + n, copy);
+            }
+            else
+            {
+                reserve(n);
+                std::uninitialized_fill(m_Data + m_Size, m_Data + n, value);
+            }
+        }
+        else
+            std::destroy(m_Data + n, m_Data + m_Size);
+        m_Size = n;
+    }
+
+    // New elements are left for the caller to fill.
+    void resize_uninitialized(size_t n)
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "resize_uninitialized needs trivially copyable elements");
+        reserve(n);
+        m_Size = n;
+    }
+
+    T& push_back(const T& value)
+    {
+        if (m_Size == capacity() && IsInside(&value))
+        {
+            T copy(value);
+            GrowForAppend();
+            return *new (m_Data + m_Size++) T(std::move(copy));
+        }
+        GrowForAppend();
+        return *new (m_Data + m_Size++) T(value);
+    }
+
+    T& push_back(T&& value) { return emplace_back(std::move(value)); }
+
+    // Appends a default-initialised element (trivial types stay unset for the caller to fill).
+    T& push_back()
+    {
+        GrowForAppend();
+        return *new (m_Data + m_Size++) T;
+    }
+
+    template<typename... Args>
+    T& emplace_back(Args&&... args)
+    {
+        if (m_Size == capacity())
+        {
+            // An argument may refer to an element: build the value before the storage moves.
+            T value(std::forward<Args>(args)...);
+            GrowForAppend();
+            return *new (m_Data + m_Size++) T(std::move(value));
+        }
+        return *new (m_Data + m_Size++) T(std::forward<Args>(args)...);
+    }
+
+    void pop_back()
+    {
+        --m_Size;
+        std::destroy_at(m_Data + m_Size);
+    }
+
+    iterator insert(const_iterator position, const T& value) { return insert(position, &value, &value + 1); }
+
+    // Inserts [first, last) before position and returns the address of the first inserted element.
+    template<typename InputIt, typename = typename std::iterator_traits<InputIt>::iterator_category>
+    iterator insert(const_iterator position, InputIt first, InputIt last)
+    {
+        const size_t offset = static_cast<size_t>(position - m_Data);
+        if constexpr (std::is_pointer_v<InputIt>)
+        {
+            // The storage may move while growing: a range taken from this array is copied out first.
+            if (first != last && IsInside(first))
+            {
+                dynamic_array copy(first, last, m_Label);
+                return insert(m_Data + offset, copy.begin(), copy.end());
+            }
+        }
+
+        const size_t oldSize = m_Size;
+        if constexpr (std::is_base_of_v<std::forward_iterator_tag, typename std::iterator_traits<InputIt>::iterator_category>)
+        {
+            const size_t count = static_cast<size_t>(std::distance(first, last));
+            const size_t newSize = oldSize + count;
+            if (newSize > capacity())
+                reserve(std::max(newSize, 2 * capacity()));
+            if constexpr (std::is_trivially_copyable_v<T>)
+            {
+                std::memmove(static_cast<void*>(m_Data + offset + count), m_Data + offset, (oldSize - offset) * sizeof(T));
+                std::uninitialized_copy(first, last, m_Data + offset);
+                m_Size = newSize;
+                return m_Data + offset;
+            }
+            else
+            {
+                std::uninitialized_copy(first, last, m_Data + oldSize);
+                m_Size = newSize;
+            }
+        }
+        else
+        {
+            for (; first != last; ++first)
+                emplace_back(*first);
+        }
+        std::rotate(m_Data + offset, m_Data + oldSize, m_Data + m_Size);
+        return m_Data + offset;
+    }
+
+    iterator erase(const_iterator position) { return erase(position, position + 1); }
+
+    iterator erase(const_iterator first, const_iterator last)
+    {
+        T* target = m_Data + (first - m_Data);
+        T* source = m_Data + (last - m_Data);
+        T* newEnd = std::move(source, m_Data + m_Size, target);
+        std::destroy(newEnd, m_Data + m_Size);
+        m_Size = static_cast<size_t>(newEnd - m_Data);
+        return target;
+    }
+
+    T* data() noexcept { return m_Data; }
+    const T* data() const noexcept { return m_Data; }
+    size_t size() const noexcept { return m_Size; }
+    size_t capacity() const noexcept { return m_Capacity & ~kNotOwnedBit; }
+    bool empty() const noexcept { return m_Size == 0; }
+    bool owns_data() const noexcept { return (m_Capacity & kNotOwnedBit) == 0; }
+
+    MemoryLabel get_memory_label() const noexcept { return m_Label; }
+    // Only valid while the array holds no owned storage (the storage is freed under its label).
+    void set_memory_label(MemoryLabel label) noexcept { m_Label = label; }
+
+    T& operator[](size_t index) noexcept { return m_Data[index]; }
+    const T& operator[](size_t index) const noexcept { return m_Data[index]; }
+    T& front() noexcept { return m_Data[0]; }
+    const T& front() const noexcept { return m_Data[0]; }
+    T& back() noexcept { return m_Data[m_Size - 1]; }
+    const T& back() const noexcept { return m_Data[m_Size - 1]; }
+
+    iterator begin() noexcept { return m_Data; }
+    iterator end() noexcept { return m_Data + m_Size; }
+    const_iterator begin() const noexcept { return m_Data; }
+    const_iterator end() const noexcept { return m_Data + m_Size; }
+
+private:
+    static constexpr size_t kNotOwnedBit = size_t(1) << (sizeof(size_t) * 8 - 1);
+    static constexpr size_t kMaxCapacity = (~kNotOwnedBit) / sizeof(T);
+
+    static void* CheckAllocation(void* memory)
+    {
+        // The memory manager has already reported the failure; the array cannot continue.
+        if (memory == nullptr)
+            throw std::bad_alloc();
+        return memory;
+    }
+
+    bool IsInside(const T* pointer) const noexcept
+    {
+        std::less_equal<const T*> lessEqual;
+        return m_Size != 0 && lessEqual(m_Data, pointer) && std::less<const T*>()(pointer, m_Data + m_Size);
+    }
+
+    // Doubling keeps appends amortised constant; an empty array starts with one element.
+    void GrowForAppend()
+    {
+        if (m_Size == capacity())
+            reserve(capacity() == 0 ? 1 : 2 * capacity());
+    }
+
+    T* m_Data;
+    MemoryLabel m_Label;
+    size_t m_Size;
+    size_t m_Capacity; // element count; the top bit marks storage the array does not own
+};

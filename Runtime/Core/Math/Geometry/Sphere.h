@@ -1,0 +1,14 @@
+#pragma once
+// Sphere as centre and radius (four floats).
+
+#include "Runtime/Core/Math/Vector3.h"
+
+class Sphere
+{
+public:
+    Vector3f m_Center;
+    float m_Radius;
+
+    Sphere() : m_Radius(0.0F) {}
+    Sphere(const Vector3f& center, float radius) : m_Center(center), m_Radius(radius) {}
+};
