@@ -2,8 +2,10 @@
 // The background queue ("Background Workers"): one low-priority worker per CPU, named
 // "BackgroundWorker", for long work that must not hold up the frame. It is created on first use
 // (the player loop's first frame) and comes with completions that the main thread runs once per
-// frame, in the order they were added.
+// frame, in the order they were added. Player cleanup shuts it down; the runtime cleanup
+// registry destroys the object.
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 class JobQueue;
@@ -38,13 +40,9 @@ private:
 
     JobQueue* m_Queue;
     Mutex m_Mutex;
-    Completion* m_Completions;
-    int m_CompletionCount;
-    int m_CompletionCapacity;
+    dynamic_array<Completion> m_Completions;
     bool m_Initialized;
 };
 
-// Creates the background queue on first use.
+// Creates the background queue on first use. Main thread only.
 BackgroundJobQueue& GetBackgroundJobQueue();
-// Destroys it (runtime cleanup; player cleanup has shut it down before). Safe when never created.
-void DestroyBackgroundJobQueue();

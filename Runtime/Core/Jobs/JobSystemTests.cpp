@@ -86,8 +86,7 @@ TEST(JobSystemLifetime, NoQueueOutsideCreateAndDestroy)
 // waits for the next run.
 TEST(BackgroundJobQueue, RunsCompletionsInOrderOncePerRun)
 {
-    BackgroundJobQueue& background = GetBackgroundJobQueue();
-    EXPECT_EQ(&background, &GetBackgroundJobQueue());
+    BackgroundJobQueue background;
     ASSERT_NE(nullptr, background.GetQueue());
     EXPECT_EQ(QueryProcessorCount(), background.GetQueue()->GetWorkerCount());
 
@@ -104,6 +103,12 @@ TEST(BackgroundJobQueue, RunsCompletionsInOrderOncePerRun)
     background.AddMainThreadCompletion(JobSystemTestsDetail::AppendValue, &values);
     background.RunMainThreadCompletions();
     EXPECT_EQ(3u, values.size());
-    DestroyBackgroundJobQueue();
-    DestroyBackgroundJobQueue();
+}
+
+TEST(BackgroundJobQueue, ProcessQueueIsMadeOnFirstUse)
+{
+    BackgroundJobQueue& background = GetBackgroundJobQueue();
+    EXPECT_EQ(&background, &GetBackgroundJobQueue());
+    ASSERT_NE(nullptr, background.GetQueue());
+    EXPECT_STREQ("Background Workers", background.GetQueue()->GetPoolName());
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <cstring>
@@ -25,15 +26,20 @@ inline void StoreLink(void* block, void* next)
 
 Mutex s_RegisteredPoolsMutex;
 PoolAllocator* s_RegisteredPools = nullptr;
+
+void CleanupRegisteredPools(void*)
+{
+    CleanupRegisteredPoolAllocators();
+}
+
+RuntimeInitializeAndCleanup s_RegisteredPoolsCleanup(nullptr, CleanupRegisteredPools);
 }
 
 PoolAllocator::PoolAllocator(bool, const char*, size_t blockSize, size_t chunkBytes, MemoryLabel label, size_t alignment)
     : m_BlockSize(blockSize < sizeof(void*) ? sizeof(void*) : blockSize)
     , m_ChunkSize((chunkBytes + PoolAllocatorDetail::kChunkGranularity - 1) & ~(PoolAllocatorDetail::kChunkGranularity - 1))
     , m_BlocksPerChunk(0)
-    , m_Chunks(nullptr)
-    , m_ChunkCount(0)
-    , m_ChunkCapacity(0)
+    , m_Chunks(label)
     , m_FreeList(nullptr)
     , m_CanGrow(true)
     , m_Alignment(alignment)
@@ -45,12 +51,8 @@ PoolAllocator::PoolAllocator(bool, const char*, size_t blockSize, size_t chunkBy
 
 PoolAllocator::~PoolAllocator()
 {
-    for (size_t i = 0; i < m_ChunkCount; ++i)
-        ORVEX_FREE(m_Label, m_Chunks[i]);
-    ORVEX_FREE(m_Label, m_Chunks);
-    m_Chunks = nullptr;
-    m_ChunkCount = 0;
-    m_FreeList = nullptr;
+    for (void* chunk : m_Chunks)
+        ORVEX_FREE(m_Label, chunk);
 }
 
 void* PoolAllocator::Allocate(size_t size)
@@ -80,24 +82,9 @@ bool PoolAllocator::AddChunk()
     if (m_CanGrow && m_BlocksPerChunk != 0)
     {
         UInt8* chunk = static_cast<UInt8*>(MallocWithLabel(m_ChunkSize, m_Alignment, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
-        if (chunk != nullptr && m_ChunkCount == m_ChunkCapacity)
-        {
-            size_t capacity = m_ChunkCapacity == 0 ? 8 : m_ChunkCapacity * 2;
-            void** chunks = static_cast<void**>(ORVEX_REALLOC(m_Label, m_Chunks, capacity * sizeof(void*)));
-            if (chunks == nullptr)
-            {
-                ORVEX_FREE(m_Label, chunk);
-                chunk = nullptr;
-            }
-            else
-            {
-                m_Chunks = chunks;
-                m_ChunkCapacity = capacity;
-            }
-        }
         if (chunk != nullptr)
         {
-            m_Chunks[m_ChunkCount++] = chunk;
+            m_Chunks.push_back(chunk);
             // Blocks link in address order; the last one continues with the previous free list.
             UInt8* last = chunk + (m_BlocksPerChunk - 1) * m_BlockSize;
             for (UInt8* block = chunk; block != last; block += m_BlockSize)

@@ -4,9 +4,7 @@
 // chunks go back to the system only when the pool is destroyed. A pool takes no lock: it belongs
 // to one owner, who guards it where it is shared.
 
-#include "Runtime/Core/Memory/MemoryLabels.h"
-
-#include <cstddef>
+#include "Runtime/Core/Containers/dynamic_array.h"
 
 class PoolAllocator
 {
@@ -29,7 +27,7 @@ public:
     size_t GetBlockSize() const { return m_BlockSize; }
     size_t GetChunkSize() const { return m_ChunkSize; }
     size_t GetBlocksPerChunk() const { return m_BlocksPerChunk; }
-    size_t GetChunkCount() const { return m_ChunkCount; }
+    size_t GetChunkCount() const { return m_Chunks.size(); }
 
 private:
     friend void RegisterPoolAllocator(PoolAllocator* pool);
@@ -40,9 +38,7 @@ private:
     size_t m_BlockSize;
     size_t m_ChunkSize;
     size_t m_BlocksPerChunk;
-    void** m_Chunks;
-    size_t m_ChunkCount;
-    size_t m_ChunkCapacity;
+    dynamic_array<void*> m_Chunks;
     void* m_FreeList;
     bool m_CanGrow;
     size_t m_Alignment;
@@ -53,5 +49,5 @@ private:
 // Hands a pool made with ORVEX_NEW(PoolAllocator, kMemPoolAlloc) at run time to the registered
 // list, which destroys it at runtime cleanup.
 void RegisterPoolAllocator(PoolAllocator* pool);
-// Destroys every registered pool (runtime cleanup).
+// Destroys every registered pool; the runtime cleanup registry runs it.
 void CleanupRegisteredPoolAllocators();

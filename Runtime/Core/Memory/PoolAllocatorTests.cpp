@@ -1,7 +1,7 @@
 #include "Runtime/Core/Memory/PoolAllocator.h"
 
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Threads/TestLogCapture.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,10 +48,10 @@ TEST(PoolAllocator, FreedBlocksComeBackFirstInAddressOrderOtherwise)
 
 TEST(PoolAllocator, RequestAboveTheBlockSizeIsRefused)
 {
-    TestLogCapture log;
+    LogCapture log;
+    log.ExpectError("requested larger amount than block size! requested: 221, blocksize: 220");
     PoolAllocator pool(false, "MeshIntermediateRenderer", 220, 4096, kMemPoolAlloc, 16);
     EXPECT_EQ(nullptr, pool.Allocate(221));
-    EXPECT_TRUE(log.Contains("requested larger amount than block size! requested: 221, blocksize: 220"));
     EXPECT_EQ(0u, pool.GetChunkCount());
 }
 

@@ -1,46 +1,32 @@
 #include "Runtime/Core/Memory/VersionedIndexPool.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
 
 // An entry in use holds its version and its own index; a free entry holds its version and the
 // index of the next free entry. The free list ends at the array's end (first free == count).
 
-VersionedIndexPool::VersionedIndexPool(MemoryLabel label)
-    : m_Entries(nullptr), m_Count(0), m_Capacity(0), m_FirstFree(0), m_Label(label)
+VersionedIndexPool::VersionedIndexPool(MemoryLabel label) : m_Entries(label), m_FirstFree(1)
 {
-    m_Capacity = 16;
-    m_Entries = static_cast<UInt32*>(ORVEX_MALLOC(m_Label, m_Capacity * sizeof(UInt32)));
-    m_Entries[0] = kIndexMask;
-    m_Count = 1;
-    m_FirstFree = 1;
+    m_Entries.push_back(kIndexMask);
 }
 
 void VersionedIndexPool::Destroy()
 {
-    ORVEX_FREE(m_Label, m_Entries);
-    m_Entries = nullptr;
-    m_Count = 0;
-    m_Capacity = 0;
+    m_Entries.clear_dealloc();
     m_FirstFree = UInt32(-1);
 }
 
 UInt32 VersionedIndexPool::Allocate()
 {
-    if (m_FirstFree == m_Count)
+    UInt32 count = UInt32(m_Entries.size());
+    if (m_FirstFree == count)
     {
-        if (m_Count > kIndexMask)
+        if (count > kIndexMask)
         {
             ErrorString("VersionedIndexPool has no free index left.");
             return 0;
         }
-        if (m_Count == m_Capacity)
-        {
-            m_Capacity *= 2;
-            m_Entries = static_cast<UInt32*>(ORVEX_REALLOC(m_Label, m_Entries, m_Capacity * sizeof(UInt32)));
-        }
-        m_Entries[m_Count] = m_Count + 1;
-        ++m_Count;
+        m_Entries.push_back(count + 1);
     }
     UInt32 index = m_FirstFree;
     UInt32 entry = m_Entries[index];
@@ -52,7 +38,7 @@ UInt32 VersionedIndexPool::Allocate()
 
 bool VersionedIndexPool::IsIndexInUse(UInt32 index) const
 {
-    return index != 0 && index < m_Count && (m_Entries[index] & kIndexMask) == index;
+    return index != 0 && index < m_Entries.size() && (m_Entries[index] & kIndexMask) == index;
 }
 
 void VersionedIndexPool::Release(UInt32 handle)
@@ -71,12 +57,12 @@ void VersionedIndexPool::ReleaseIndex(UInt32 index)
 
 void VersionedIndexPool::ReleaseAll()
 {
-    for (UInt32 index = 1; index < m_Count; ++index)
+    for (UInt32 index = 1; index < m_Entries.size(); ++index)
         ReleaseIndex(index);
 }
 
 bool VersionedIndexPool::IsValid(UInt32 handle) const
 {
     UInt32 index = handle & kIndexMask;
-    return index < m_Count && m_Entries[index] == handle;
+    return index < m_Entries.size() && m_Entries[index] == handle;
 }

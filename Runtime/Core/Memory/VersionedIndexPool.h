@@ -4,7 +4,7 @@
 // Releasing an index keeps its version; the next allocation of the index raises it by one
 // (wrapping from 255 to 0). Not locked: one owner uses a pool from one thread at a time.
 
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 
 class VersionedIndexPool
 {
@@ -39,9 +39,6 @@ public:
 private:
     bool IsIndexInUse(UInt32 index) const;
 
-    UInt32* m_Entries;
-    UInt32 m_Count;
-    UInt32 m_Capacity;
+    dynamic_array<UInt32> m_Entries;
     UInt32 m_FirstFree;
-    MemoryLabel m_Label;
 };

@@ -1,10 +1,9 @@
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Startup/RuntimeStatic.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
-
-#include <atomic>
 
 namespace MainThreadCallQueueDetail
 {
@@ -16,7 +15,7 @@ AtomicNode* NewNode()
     return ORVEX_NEW(AtomicNode, kMemMessageLoop)();
 }
 
-std::atomic<MainThreadCallQueue*> s_Queue{nullptr};
+RuntimeStatic<MainThreadCallQueue> s_Queue("MainThreadCallQueue", "Threads", kMemMessageLoop, kRuntimeStaticCreateOnRuntimeInitialize);
 }
 
 // Every node, the queue's dummy included, is made under MessageLoop: nodes change places
@@ -74,16 +73,5 @@ void RunMainThreadCalls(MainThreadCallQueue& queue)
 
 MainThreadCallQueue* GetMainThreadCallQueue()
 {
-    return MainThreadCallQueueDetail::s_Queue.load(std::memory_order_acquire);
-}
-
-void InitializeMainThreadCallQueue()
-{
-    if (GetMainThreadCallQueue() == nullptr)
-        MainThreadCallQueueDetail::s_Queue.store(ORVEX_NEW(MainThreadCallQueue, kMemMessageLoop)(), std::memory_order_release);
-}
-
-void CleanupMainThreadCallQueue()
-{
-    ORVEX_DELETE(MainThreadCallQueueDetail::s_Queue.exchange(nullptr), kMemMessageLoop);
+    return MainThreadCallQueueDetail::s_Queue.GetIfExists();
 }

@@ -41,8 +41,6 @@ private:
 // Runs and destroys every queued call, oldest first, on the calling (main) thread.
 void RunMainThreadCalls(MainThreadCallQueue& queue);
 
-// The process-wide queue, which the player loop drains. Exists between
-// InitializeMainThreadCallQueue and CleanupMainThreadCallQueue (null otherwise).
+// The process-wide queue, which the player loop drains: made when the runtime initialise registry
+// runs and destroyed by its cleanup (null outside that time).
 MainThreadCallQueue* GetMainThreadCallQueue();
-void InitializeMainThreadCallQueue();
-void CleanupMainThreadCallQueue();

@@ -68,11 +68,12 @@ TEST(MainThreadCallQueue, DestroyingTheQueueDropsCallsWithoutRunningThem)
     EXPECT_EQ(20, journal.destroyed);
 }
 
-TEST(MainThreadCallQueue, ProcessQueueExistsBetweenInitializeAndCleanup)
+TEST(MainThreadCallQueue, ProcessQueueExistsOnceTheRuntimeIsInitialized)
 {
-    EXPECT_EQ(nullptr, GetMainThreadCallQueue());
-    InitializeMainThreadCallQueue();
-    ASSERT_NE(nullptr, GetMainThreadCallQueue());
-    CleanupMainThreadCallQueue();
-    EXPECT_EQ(nullptr, GetMainThreadCallQueue());
+    MainThreadCallQueue* queue = GetMainThreadCallQueue();
+    ASSERT_NE(nullptr, queue);
+    MainThreadCallQueueTestsDetail::Journal journal;
+    queue->Enqueue(ORVEX_NEW(MainThreadCallQueueTestsDetail::RecordingCall, kMemMessageLoop)(&journal, 7));
+    RunMainThreadCalls(*queue);
+    EXPECT_EQ(std::vector<int>{7}, journal.runs);
 }

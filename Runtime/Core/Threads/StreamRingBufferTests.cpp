@@ -1,6 +1,6 @@
 #include "Runtime/Core/Threads/StreamRingBuffer.h"
 
-#include "Runtime/Core/Threads/TestLogCapture.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -133,7 +133,10 @@ TEST(StreamRingBuffer, FixedStreamRefusesToReadOrWritePastItsEnd)
     UInt32 words[2] = {7, 9};
     StreamRingBuffer stream;
     stream.CreateFromMemory(words, sizeof(words));
-    TestLogCapture log;
+    LogCapture log;
+    log.ExpectError("Stream ring buffer read of 4 bytes at 8 passes the 8 bytes written.");
+    log.ExpectError("Stream ring buffer read of 1 bytes at 8 passes the 8 bytes written.");
+    log.ExpectError("Stream ring buffer is full: 1 bytes requested at 8 of 8.");
     EXPECT_EQ(7u, stream.ReadValueType<UInt32>());
     EXPECT_EQ(9u, stream.ReadValueType<UInt32>());
     EXPECT_EQ(0u, stream.ReadValueType<UInt32>());
@@ -142,6 +145,4 @@ TEST(StreamRingBuffer, FixedStreamRefusesToReadOrWritePastItsEnd)
     StreamRingBuffer fixed(StreamRingBuffer::kModeFixed, 8);
     EXPECT_NE(nullptr, fixed.GetWriteDataPointer(8, 4));
     EXPECT_EQ(nullptr, fixed.GetWriteDataPointer(1, 1));
-    EXPECT_TRUE(log.Contains("passes the 8 bytes written"));
-    EXPECT_TRUE(log.Contains("Stream ring buffer is full"));
 }

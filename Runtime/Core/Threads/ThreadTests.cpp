@@ -1,12 +1,11 @@
 #include "Runtime/Core/Threads/Thread.h"
 
 #include "Platform/Posix/Semaphore.h"
-#include "Runtime/Core/Threads/TestLogCapture.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <string>
+#include <cerrno>
 
 namespace ThreadTestsDetail
 {
@@ -69,11 +68,11 @@ TEST(Thread, RunsUntilAskedToQuit)
 
 TEST(Thread, JoiningAnIdleThreadDoesNothing)
 {
-    TestLogCapture log;
+    LogCapture log;
     Thread thread;
     thread.WaitForExit(true);
     EXPECT_FALSE(thread.IsRunning());
-    EXPECT_EQ("", log.Text());
+    EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST(Thread, OperatingSystemGetsNameCutTo15Characters)
@@ -90,7 +89,8 @@ TEST(Thread, OperatingSystemGetsNameCutTo15Characters)
 
 TEST(Thread, SelfJoinLogsAndDoesNotBlock)
 {
-    TestLogCapture log;
+    LogCapture log;
+    log.ExpectError("***Thread 'Joiner' tried to join itself!***");
     ThreadTestsDetail::SelfJoin self;
     self.thread.SetName("Joiner");
     ASSERT_TRUE(self.thread.Run(ThreadTestsDetail::JoinSelf, &self));
@@ -99,20 +99,20 @@ TEST(Thread, SelfJoinLogsAndDoesNotBlock)
     // The thread clears its running flag on its way out: after that it no longer touches `self`.
     while (self.thread.IsRunning())
         Thread::Sleep(0.0001);
-    EXPECT_TRUE(log.Contains("***Thread 'Joiner' tried to join itself!***"));
 }
 
 TEST(Thread, FailedCreationReportsFailureAndStaysIdle)
 {
-    TestLogCapture log;
+    LogCapture log;
+    // Creation fails for want of address space for the stack.
+    log.ExpectError(FormatString("Could not create thread 'Huge': error %d.", EAGAIN));
     Thread thread;
     thread.SetName("Huge");
     // No system gives a thread a 64 TiB stack.
     EXPECT_FALSE(thread.Run(ThreadTestsDetail::RunUntilQuit, &thread, size_t(1) << 46));
     EXPECT_FALSE(thread.IsRunning());
+    // Nothing to join: no "Error joining threads".
     thread.WaitForExit(true);
-    EXPECT_TRUE(log.Contains("Could not create thread 'Huge'"));
-    EXPECT_FALSE(log.Contains("Error joining threads"));
 }
 
 TEST(Thread, PriorityMapsIntoTheSchedulerRange)
