@@ -8,15 +8,19 @@ RuntimeStatic<EventManager> s_EventManager("EventManager", "Objects", kMemManage
                                            kRuntimeStaticCreateOnRuntimeInitialize, 0);
 }
 
-// Entries are small fixed-size records under the pool label.
+EventManager::EventManager() : m_Pool(true, "EventManager", sizeof(EventEntry), 4096, kMemPoolAlloc, 16)
+{
+}
+
 EventEntry* EventManager::AllocateEntry(ObjectEventCallback callback, void* userData, EventEntry* next)
 {
-    return ORVEX_NEW(EventEntry, kMemPoolAlloc)(EventEntry{userData, next, callback});
+    void* block = m_Pool.Allocate();
+    return block ? new (block) EventEntry{userData, next, callback} : nullptr;
 }
 
 void EventManager::FreeEntry(EventEntry* entry)
 {
-    ORVEX_DELETE(entry, kMemPoolAlloc);
+    m_Pool.Deallocate(entry);
 }
 
 void EventManager::FreeList(EventEntry* first)
@@ -36,7 +40,9 @@ EventManager& GetEventManager()
 
 void Object::AddEventCallback(ObjectEventCallback callback, void* userData)
 {
-    m_EventList = GetEventManager().AllocateEntry(callback, userData, m_EventList);
+    // A failed allocation (logged by the pool) keeps the list as it was.
+    if (EventEntry* entry = GetEventManager().AllocateEntry(callback, userData, m_EventList))
+        m_EventList = entry;
 }
 
 void Object::RemoveEventCallback(ObjectEventCallback callback, void* userData)
