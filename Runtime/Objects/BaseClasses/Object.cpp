@@ -214,18 +214,6 @@ void RaiseRuntimeInstanceIDFloor()
         s_RuntimeInstanceIDCounter = -10000;
 }
 
-Object* FindObjectFromInstanceIDNoLoad(SInt32 instanceID, bool lookAmongLoading)
-{
-    if (!lookAmongLoading)
-        return DereferenceInstanceID(instanceID);
-    if (instanceID == 0)
-        return nullptr;
-    if (Object* object = Object::IDToPointerLocked(instanceID))
-        return object;
-    IPersistentManager* manager = GetIPersistentManager();
-    return manager ? manager->FindPending(instanceID) : nullptr;
-}
-
 bool IsObjectAvailable(SInt32 instanceID)
 {
     if (Object::IDToPointer(instanceID) != nullptr)

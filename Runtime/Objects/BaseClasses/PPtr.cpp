@@ -3,7 +3,18 @@
 namespace
 {
 IPersistentManager* s_PersistentManager = nullptr;
+
+// The lookups of threads other than the main thread: the map under the object-registry mutex,
+// then what the persistent manager answers.
+Object* FindForLoadingThread(SInt32 instanceID, Object* (IPersistentManager::*fromManager)(SInt32))
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Object* object = Object::IDToPointerLocked(instanceID))
+        return object;
+    return s_PersistentManager ? (s_PersistentManager->*fromManager)(instanceID) : nullptr;
 }
+} // namespace
 
 IPersistentManager* GetIPersistentManager()
 {
@@ -51,10 +62,12 @@ Object* ResolveInstanceIDForTransfer(SInt32 instanceID, bool loading)
 {
     if (!loading)
         return DereferenceInstanceID(instanceID);
-    if (instanceID == 0)
-        return nullptr;
-    if (Object* object = Object::IDToPointerLocked(instanceID))
-        return object;
-    IPersistentManager* manager = GetIPersistentManager();
-    return manager ? manager->GetOrProduceObject(instanceID) : nullptr;
+    return FindForLoadingThread(instanceID, &IPersistentManager::GetOrProduceObject);
+}
+
+Object* FindObjectFromInstanceIDNoLoad(SInt32 instanceID, bool lookAmongLoading)
+{
+    if (!lookAmongLoading)
+        return DereferenceInstanceID(instanceID);
+    return FindForLoadingThread(instanceID, &IPersistentManager::FindPending);
 }
