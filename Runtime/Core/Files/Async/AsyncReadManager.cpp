@@ -1,10 +1,57 @@
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 
+#include "Platform/Posix/Semaphore.h"
+#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/Async/AsyncReadCommand.h"
+#include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 #include <atomic>
+
+class AsyncReadManager
+{
+public:
+    enum { kCachedFileCount = 5 };
+
+    // Starts the thread.
+    AsyncReadManager();
+    ~AsyncReadManager();
+    AsyncReadManager(const AsyncReadManager&) = delete;
+    AsyncReadManager& operator=(const AsyncReadManager&) = delete;
+
+    // Marks the command pending and queues it. Fill the command first.
+    void Request(AsyncReadCommand& command);
+    // Returns once the command is no longer pending (at once when it is not).
+    void WaitDone(AsyncReadCommand& command);
+    // Queues a close of the path's cached file and waits for it: afterwards the manager no longer
+    // holds that path open.
+    void CloseFile(std::string_view path);
+
+private:
+    static void* ThreadEntry(void* self);
+    void Serve(AsyncReadCommand& command);
+    void Complete(AsyncReadCommand& command, int status);
+    // The open file for the path, opened into the least recently used slot when not cached; null
+    // (with an error logged) when it cannot be opened.
+    File* GetCachedFile(const CoreString& path);
+    void CloseCachedFile(int slot);
+
+    dynamic_array<AsyncReadCommand*> m_Queue;
+    Mutex m_Mutex; // guards m_Queue and every status change
+    Thread m_Thread;
+    Semaphore m_WakeSemaphore; // signalled once per queued request
+
+    // The open-file cache. A slot with an empty path holds no file; stamps are values of
+    // m_UseCounter at the slot's last use (0 when empty).
+    File m_Files[kCachedFileCount];
+    CoreString m_Paths[kCachedFileCount];
+    UInt32 m_Stamps[kCachedFileCount];
+    UInt32 m_UseCounter;
+};
 
 static std::atomic<AsyncReadManager*> s_AsyncReadManager{nullptr};
 
