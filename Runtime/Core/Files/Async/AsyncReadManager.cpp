@@ -86,6 +86,12 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
 {
     {
         ScopedMutexLock lock(m_Mutex);
+        // A thread that could not be started (already reported) would never serve the request.
+        if (!m_Thread.IsRunning())
+        {
+            command.m_Status.store(kAsyncReadFailed, std::memory_order_release);
+            return;
+        }
         command.m_Status.store(kAsyncReadPending, std::memory_order_release);
         m_Queue.push_back(&command);
     }
