@@ -1,16 +1,25 @@
 // Process entry of the player.
+#include "Runtime/Core/Containers/TempString.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/CommandLine.h"
 #include "Runtime/Player/PlayerInitProcess.h"
 
 #include <csignal>
-#include <cstdio>
 
 int main(int argc, char** argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
     PlayerInitProcess();
     ParseCommandLine(argc, argv);
-    std::printf("Orvex player\n");
+
+    PrintConsole("Orvex player (%s)\n", IsInteractiveSession() ? "interactive" : "batch mode");
+    {
+        TempString overview;
+        GetMemoryManager().AppendMemoryOverview(overview);
+        PrintConsole("%s", overview.c_str());
+    }
+
     PlayerCleanupProcess();
     return 0;
 }

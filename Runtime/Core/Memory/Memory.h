@@ -6,6 +6,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 #include <new>
+#include <type_traits>
 #include <utility>
 
 enum AllocateOptions : int
@@ -70,8 +71,15 @@ namespace orvex_memory_detail
     {
         if (object == nullptr)
             return;
+        // A polymorphic object may be deleted through a base that does not start the allocation;
+        // the most derived object's address is the block to free.
+        void* block;
+        if constexpr (std::is_polymorphic_v<T>)
+            block = const_cast<void*>(dynamic_cast<const volatile void*>(object));
+        else
+            block = const_cast<void*>(static_cast<const volatile void*>(object));
         object->~T();
-        DeleteWithLabel(const_cast<void*>(static_cast<const void*>(object)), label);
+        DeleteWithLabel(block, label);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Core/Memory/MemoryDiagnostics.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -25,8 +26,7 @@ void MemoryPrintConsole(const char* text)
         t_MemoryMessageHook(text, 0);
         return;
     }
-    std::fputs(text, stdout);
-    std::fflush(stdout);
+    PrintConsole("%s", text);
 }
 
 void MemoryPrintConsoleFormat(const char* format, ...)

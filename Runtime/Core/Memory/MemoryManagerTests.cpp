@@ -277,3 +277,25 @@ TEST(MemoryManager, GlobalNewAndDeleteUseTheNewDeleteLabel)
     EXPECT_GE(GetMemoryManager().GetAllocator(kMemNewDelete)->GetPtrSize(empty), 4u);
     ::operator delete(empty);
 }
+
+namespace
+{
+struct DeleteFirstBase { virtual ~DeleteFirstBase() = default; long first = 1; };
+struct DeleteSecondBase { virtual ~DeleteSecondBase() = default; long second = 2; };
+struct DeleteBoth : DeleteFirstBase, DeleteSecondBase
+{
+    ~DeleteBoth() override { ++*destroyed; }
+    int* destroyed = nullptr;
+};
+}
+
+TEST(MemoryManager, DeleteThroughASecondaryBaseFreesTheWholeObject)
+{
+    int destroyed = 0;
+    DeleteBoth* object = ORVEX_NEW(DeleteBoth, kMemUtility)();
+    object->destroyed = &destroyed;
+    DeleteSecondBase* base = object;
+    ASSERT_NE(static_cast<void*>(base), static_cast<void*>(object));
+    ORVEX_DELETE(base, kMemUtility);
+    EXPECT_EQ(1, destroyed);
+}

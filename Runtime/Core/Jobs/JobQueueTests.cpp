@@ -1,0 +1,300 @@
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+#include "Runtime/Core/Threads/ThreadId.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace JobQueueTestsDetail
+{
+void CountJob(void* userData, UInt32)
+{
+    static_cast<std::atomic<int>*>(userData)->fetch_add(1);
+}
+
+struct Loop
+{
+    std::vector<std::atomic<int>> hits;
+    std::atomic<int> combines{0};
+    std::atomic<int> hitsSeenByCombine{-1};
+
+    explicit Loop(int count) : hits(count) {}
+};
+
+void LoopJob(void* userData, UInt32 index)
+{
+    static_cast<Loop*>(userData)->hits[index].fetch_add(1);
+}
+
+void LoopCombine(void* userData)
+{
+    Loop* loop = static_cast<Loop*>(userData);
+    int total = 0;
+    for (std::atomic<int>& hit : loop->hits)
+        total += hit.load();
+    loop->hitsSeenByCombine.store(total);
+    loop->combines.fetch_add(1);
+}
+
+// Each job of a chain writes its place; a job that runs before its predecessor is out of order.
+struct Chain
+{
+    std::atomic<int> next{0};
+    std::atomic<int> outOfOrder{0};
+};
+
+struct ChainLink
+{
+    Chain* chain;
+    int place;
+};
+
+void ChainJob(void* userData, UInt32)
+{
+    ChainLink* link = static_cast<ChainLink*>(userData);
+    if (link->chain->next.exchange(link->place + 1) != link->place)
+        link->chain->outOfOrder.fetch_add(1);
+}
+
+void RecordThread(void* userData, UInt32)
+{
+    *static_cast<ThreadId*>(userData) = GetCurrentThreadID();
+}
+}
+
+class JobQueueTest : public testing::TestWithParam<int>
+{
+protected:
+    JobQueueTest() : queue(GetParam(), "Test Worker", "Test Jobs") {}
+    JobQueue queue;
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, JobQueueTest, testing::Values(0, 3), [](const testing::TestParamInfo<int>& info) {
+    return info.param == 0 ? std::string("NoWorkers") : std::to_string(info.param) + "Workers";
+});
+
+TEST_P(JobQueueTest, ForEachOverNoItemsLeavesAnEmptyFenceAndNeverCombines)
+{
+    JobQueueTestsDetail::Loop loop(1);
+    std::atomic<int> earlier(0);
+    JobFence fence;
+    queue.ScheduleJob(fence, JobQueueTestsDetail::CountJob, &earlier);
+    queue.ScheduleJobForEach(fence, JobQueueTestsDetail::LoopJob, &loop, 0, JobQueueTestsDetail::LoopCombine);
+    EXPECT_TRUE(fence.IsEmpty());
+    EXPECT_EQ(1, earlier.load()); // the fence's previous job was waited for
+    EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+    queue.SyncFence(fence);
+    EXPECT_EQ(0, loop.combines.load());
+}
+
+TEST_P(JobQueueTest, JobListOfNoJobsLeavesTheFenceUntouched)
+{
+    std::atomic<int> count(0);
+    JobFence fence;
+    queue.ScheduleJob(fence, JobQueueTestsDetail::CountJob, &count);
+    JobFence before = fence;
+    queue.ScheduleJobList(fence, nullptr, 0);
+    EXPECT_EQ(before.group, fence.group);
+    EXPECT_EQ(before.id, fence.id);
+    queue.SyncFence(fence);
+    EXPECT_EQ(1, count.load());
+}
+
+TEST_P(JobQueueTest, ForEachRunsEveryIndexOnceThenCombines)
+{
+    for (int mode : {kJobModeQueued, kJobModeImmediate})
+    {
+        JobQueueTestsDetail::Loop loop(100);
+        JobFence fence;
+        queue.ScheduleJobForEach(fence, JobQueueTestsDetail::LoopJob, &loop, 100, JobQueueTestsDetail::LoopCombine, mode);
+        queue.SyncFence(fence);
+        EXPECT_TRUE(fence.IsEmpty());
+        for (std::atomic<int>& hit : loop.hits)
+            ASSERT_EQ(1, hit.load()) << "mode " << mode;
+        EXPECT_EQ(1, loop.combines.load());
+        EXPECT_EQ(100, loop.hitsSeenByCombine.load());
+    }
+}
+
+TEST_P(JobQueueTest, JobListRunsEachJob)
+{
+    std::atomic<int> a(0);
+    std::atomic<int> b(0);
+    const JobListItem jobs[] = {{JobQueueTestsDetail::CountJob, &a}, {JobQueueTestsDetail::CountJob, &b}, {JobQueueTestsDetail::CountJob, &a}};
+    JobFence fence;
+    queue.ScheduleJobList(fence, jobs, 3);
+    queue.SyncFence(fence);
+    EXPECT_EQ(2, a.load());
+    EXPECT_EQ(1, b.load());
+}
+
+// Each group depends on the one scheduled before it, in alternating modes: they run in order.
+TEST_P(JobQueueTest, DependencyChainRunsInOrder)
+{
+    const int kLinks = 200;
+    JobQueueTestsDetail::Chain chain;
+    std::vector<JobQueueTestsDetail::ChainLink> links(kLinks);
+    std::vector<JobFence> fences(kLinks);
+    for (int i = 0; i < kLinks; ++i)
+    {
+        links[i] = {&chain, i};
+        JobFence previous = i > 0 ? fences[i - 1] : JobFence();
+        queue.ScheduleJobDepends(fences[i], JobQueueTestsDetail::ChainJob, &links[i], previous, i % 3 == 1 ? kJobModeImmediate : kJobModeQueued);
+    }
+    queue.SyncFence(fences[kLinks - 1]);
+    EXPECT_EQ(kLinks, chain.next.load());
+    EXPECT_EQ(0, chain.outOfOrder.load());
+    for (JobFence& fence : fences)
+        EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+}
+
+TEST_P(JobQueueTest, DependencyOnACompletedGroupRunsAtOnce)
+{
+    std::atomic<int> count(0);
+    JobFence first;
+    queue.ScheduleJob(first, JobQueueTestsDetail::CountJob, &count);
+    JobFence kept = first;
+    queue.SyncFence(first);
+    JobFence second;
+    queue.ScheduleJobDepends(second, JobQueueTestsDetail::CountJob, &count, kept, kJobModeImmediate);
+    queue.SyncFence(second);
+    EXPECT_EQ(2, count.load());
+}
+
+// A fence kept after its group was recycled stays done, even while the group runs again.
+TEST_P(JobQueueTest, FenceKeptAfterItsGroupWasRecycledReportsDone)
+{
+    std::atomic<int> count(0);
+    JobFence fence;
+    queue.ScheduleJob(fence, JobQueueTestsDetail::CountJob, &count, kJobModeImmediate);
+    JobFence kept = fence;
+    queue.SyncFence(fence);
+    EXPECT_TRUE(JobQueue::IsFenceDone(kept));
+
+    // The group pools hand the most recently recycled group out first.
+    bool reused = false;
+    for (int attempt = 0; attempt < 100 && !reused; ++attempt)
+    {
+        JobFence later;
+        queue.ScheduleJobForEach(later, JobQueueTestsDetail::CountJob, &count, 4, nullptr, kJobModeQueued);
+        reused = later.group == kept.group;
+        EXPECT_TRUE(JobQueue::IsFenceDone(kept));
+        queue.SyncFence(later);
+    }
+    EXPECT_TRUE(reused);
+    EXPECT_TRUE(JobQueue::IsFenceDone(kept));
+}
+
+TEST_P(JobQueueTest, SchedulingIntoAnUnfinishedFenceWaitsForItFirst)
+{
+    std::atomic<int> first(0);
+    std::atomic<int> second(0);
+    JobFence fence;
+    queue.ScheduleJob(fence, JobQueueTestsDetail::CountJob, &first);
+    queue.ScheduleJob(fence, JobQueueTestsDetail::CountJob, &second);
+    EXPECT_EQ(1, first.load());
+    queue.SyncFence(fence);
+    EXPECT_EQ(1, second.load());
+}
+
+// A main-thread group runs only when the main thread serves its queue; a group that depends
+// on it waits for it.
+TEST_P(JobQueueTest, MainThreadGroupRunsOnTheMainThread)
+{
+    ASSERT_TRUE(CurrentThreadIsMainThread());
+    ThreadId ranOn = {};
+    JobQueueTestsDetail::Chain chain;
+    JobQueueTestsDetail::ChainLink links[2] = {{&chain, 0}, {&chain, 1}};
+    JobFence mainFence;
+    queue.ScheduleJob(mainFence, JobQueueTestsDetail::RecordThread, &ranOn, kJobModeMainThread);
+    JobFence chainFirst;
+    queue.ScheduleJobDepends(chainFirst, JobQueueTestsDetail::ChainJob, &links[0], mainFence);
+    JobFence chainSecond;
+    queue.ScheduleJobDepends(chainSecond, JobQueueTestsDetail::ChainJob, &links[1], chainFirst);
+    EXPECT_FALSE(JobQueue::IsFenceDone(mainFence));
+
+    EXPECT_TRUE(queue.ExecuteMainThreadJob());
+    EXPECT_FALSE(queue.ExecuteMainThreadJob());
+    EXPECT_TRUE(pthread_equal(ranOn, GetCurrentThreadID()));
+    EXPECT_TRUE(JobQueue::IsFenceDone(mainFence));
+    queue.SyncFence(chainSecond);
+    EXPECT_EQ(2, chain.next.load());
+    EXPECT_EQ(0, chain.outOfOrder.load());
+}
+
+// Several threads schedule loops and dependent jobs and wait for them at once.
+TEST_P(JobQueueTest, ConcurrentSchedulersAllComplete)
+{
+    const int kThreads = 4;
+    const int kRounds = 150;
+    std::atomic<int> loopJobs(0);
+    std::atomic<int> followers(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                JobFence loop;
+                queue.ScheduleJobForEach(loop, JobQueueTestsDetail::CountJob, &loopJobs, 5, nullptr, (round + t) % 2);
+                JobFence follower;
+                queue.ScheduleJobDepends(follower, JobQueueTestsDetail::CountJob, &followers, loop, (round + t + 1) % 2);
+                if (round % 2 == 0)
+                    queue.SyncFence(loop);
+                queue.SyncFence(follower);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(kThreads * kRounds * 5, loopJobs.load());
+    EXPECT_EQ(kThreads * kRounds, followers.load());
+}
+
+TEST(JobQueue, WithoutWorkersSyncFenceRunsJobsOnTheWaitingThread)
+{
+    JobQueue queue(0, "Test Worker", "Test Jobs");
+    EXPECT_EQ(0, queue.GetWorkerCount());
+    ThreadId ranOn = {};
+    JobFence fence;
+    queue.ScheduleJob(fence, JobQueueTestsDetail::RecordThread, &ranOn);
+    EXPECT_FALSE(JobQueue::IsFenceDone(fence));
+    queue.SyncFence(fence);
+    EXPECT_TRUE(pthread_equal(ranOn, GetCurrentThreadID()));
+}
+
+TEST(JobQueue, ExecuteOneJobRunsQueuedWork)
+{
+    JobQueue queue(0, "Test Worker", "Test Jobs");
+    EXPECT_FALSE(queue.ExecuteOneJob());
+    std::atomic<int> count(0);
+    JobFence fence;
+    queue.ScheduleJobForEach(fence, JobQueueTestsDetail::CountJob, &count, 3, nullptr);
+    while (queue.ExecuteOneJob())
+    {
+    }
+    EXPECT_EQ(3, count.load());
+    EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+}
+
+// Groups still queued at shutdown are dropped; main-thread groups run on the shutting thread.
+TEST(JobQueue, ShutdownRunsMainThreadGroupsAndDropsQueuedOnes)
+{
+    std::atomic<int> mainJobs(0);
+    std::atomic<int> queuedJobs(0);
+    {
+        JobQueue queue(0, "Test Worker", "Test Jobs");
+        JobFence mainFence;
+        queue.ScheduleJob(mainFence, JobQueueTestsDetail::CountJob, &mainJobs, kJobModeMainThread);
+        JobFence queuedFence;
+        queue.ScheduleJob(queuedFence, JobQueueTestsDetail::CountJob, &queuedJobs);
+        queue.Shutdown();
+        EXPECT_EQ(1, mainJobs.load());
+        queue.Shutdown();
+    }
+    EXPECT_EQ(0, queuedJobs.load());
+}

@@ -1,0 +1,91 @@
+#include "Runtime/Core/Jobs/JobSystem.h"
+
+#include "Platform/Posix/ProcessorCount.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/Memory.h"
+
+#include <algorithm>
+
+namespace JobSystemDetail
+{
+const int kMaxWorkerCount = 128;
+JobQueue* s_JobQueue = nullptr;
+
+JobQueue& Queue()
+{
+    AssertMsg(s_JobQueue != nullptr, "The job system is used before CreateJobSystem or after DestroyJobSystem.");
+    return *s_JobQueue;
+}
+}
+
+void CreateJobSystem()
+{
+    if (JobSystemDetail::s_JobQueue != nullptr)
+        return;
+    int workers = std::min(QueryProcessorCount() - 1, JobSystemDetail::kMaxWorkerCount);
+    JobSystemDetail::s_JobQueue = ORVEX_NEW(JobQueue, kMemJobScheduler)(workers, "Worker Thread", "Orvex Job System");
+}
+
+void DestroyJobSystem()
+{
+    ORVEX_DELETE(JobSystemDetail::s_JobQueue, kMemJobScheduler);
+    JobSystemDetail::s_JobQueue = nullptr;
+}
+
+JobQueue* GetJobQueue()
+{
+    return JobSystemDetail::s_JobQueue;
+}
+
+int GetJobQueueThreadCount()
+{
+    return JobSystemDetail::s_JobQueue != nullptr ? JobSystemDetail::s_JobQueue->GetWorkerCount() : 0;
+}
+
+void ScheduleJob(JobFence& fence, JobFunc* job, void* userData, int flags)
+{
+    JobSystemDetail::Queue().ScheduleJob(fence, job, userData, flags);
+}
+
+void ScheduleJobDepends(JobFence& fence, JobFunc* job, void* userData, const JobFence& dependency, int flags)
+{
+    JobSystemDetail::Queue().ScheduleJobDepends(fence, job, userData, dependency, flags);
+}
+
+void ScheduleJobForEach(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine, int flags)
+{
+    JobSystemDetail::Queue().ScheduleJobForEach(fence, job, userData, count, combine, flags);
+}
+
+void ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine, const JobFence& dependency, int flags)
+{
+    JobSystemDetail::Queue().ScheduleJobForEachDepends(fence, job, userData, count, combine, dependency, flags);
+}
+
+void ScheduleJobList(JobFence& fence, const JobListItem* jobs, int count, int flags)
+{
+    JobSystemDetail::Queue().ScheduleJobList(fence, jobs, count, flags);
+}
+
+void ScheduleJobListDepends(JobFence& fence, const JobListItem* jobs, int count, const JobFence& dependency, int flags)
+{
+    JobSystemDetail::Queue().ScheduleJobListDepends(fence, jobs, count, dependency, flags);
+}
+
+void SyncFence(JobFence& fence)
+{
+    if (fence.IsEmpty())
+        return;
+    JobSystemDetail::Queue().SyncFence(fence);
+}
+
+bool IsFenceDone(const JobFence& fence)
+{
+    return JobQueue::IsFenceDone(fence);
+}
+
+bool ExecuteOneJobQueueJob()
+{
+    return JobSystemDetail::s_JobQueue != nullptr && JobSystemDetail::s_JobQueue->ExecuteOneJob();
+}

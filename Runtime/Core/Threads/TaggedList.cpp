@@ -1,0 +1,21 @@
+#include "Runtime/Core/Threads/TaggedList.h"
+
+bool TaggedList::Add(AtomicNode* first, AtomicNode* last, UInt64 expectedTag)
+{
+    TaggedNodePointer current = m_Word.load();
+    while (current.tag == expectedTag)
+    {
+        last->SetNext(current.node);
+        if (m_Word.compare_exchange_weak(current, TaggedNodePointer{first, expectedTag}))
+            return true;
+    }
+    return false;
+}
+
+AtomicNode* TaggedList::Take(AtomicNode* head, UInt64 tag)
+{
+    TaggedNodePointer expected{head, tag};
+    if (m_Word.compare_exchange_strong(expected, TaggedNodePointer{nullptr, tag + 1}))
+        return head;
+    return nullptr;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A chain of AtomicNodes and a tag in one atomically changed word. The owner advances the tag to
+// mark phases (the job system keeps a group's version in it); adding succeeds only while the tag
+// still has the expected value, so a change of phase makes late additions fail.
+
+#include "Runtime/Core/Threads/AtomicNode.h"
+
+class TaggedList
+{
+public:
+    TaggedList() : m_Word(TaggedNodePointer{nullptr, 0}) {}
+    TaggedList(const TaggedList&) = delete;
+    TaggedList& operator=(const TaggedList&) = delete;
+
+    void Init() { Reset(nullptr, 0); }
+    UInt64 Tag() const { return m_Word.load().tag; }
+    AtomicNode* Peek() const { return m_Word.load().node; }
+    TaggedNodePointer Load() const { return m_Word.load(); }
+
+    // Puts the chain first..last in front of the list while the tag equals expectedTag; false as
+    // soon as the tag differs (the list is then unchanged).
+    bool Add(AtomicNode* first, AtomicNode* last, UInt64 expectedTag);
+    // Swaps {head, tag} for {null, tag + 1}: head on success, null when head or tag are stale.
+    AtomicNode* Take(AtomicNode* head, UInt64 tag);
+    // Empties the list and sets the tag; returns the chain it held.
+    AtomicNode* Clear(UInt64 newTag) { return m_Word.exchange(TaggedNodePointer{nullptr, newTag}).node; }
+    void Reset(AtomicNode* head, UInt64 tag) { m_Word.store(TaggedNodePointer{head, tag}); }
+
+private:
+    AtomicTaggedNodePointer m_Word;
+};

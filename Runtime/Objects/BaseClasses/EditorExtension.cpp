@@ -1,0 +1,3 @@
+#include "Runtime/Objects/BaseClasses/EditorExtension.h"
+
+ORVEX_IMPLEMENT_CLASS(EditorExtension, EditorExtension, nullptr, nullptr, nullptr)

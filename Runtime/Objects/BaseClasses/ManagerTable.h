@@ -1,0 +1,30 @@
+#pragma once
+// The process-wide table of managers: 27 slots, 0-22 for the global managers (settings and
+// services stored once per player), 23-26 for the managers of the active scene. Code reaches a
+// manager through its slot; a manager clears its slots itself when it is destroyed.
+
+#include "Runtime/Core/BaseTypes.h"
+
+class Object;
+
+enum
+{
+    kManagerTableSlotCount = 27,
+    kGlobalManagerSlotCount = 23,
+};
+
+struct ManagerTable
+{
+    Object* managers[kManagerTableSlotCount];
+    // The class each slot expects; -1 when that class is not registered in this system.
+    SInt32 expectedClassIDs[kManagerTableSlotCount];
+};
+
+ManagerTable& GetManagerTable();
+
+// The manager of a slot, null when the slot is empty.
+Object* GetManagerFromTable(int slot);
+// The same read, for callers to whom a missing manager is normal.
+Object* PeekManagerTable(int slot);
+bool HasManagerInTable(int slot);
+void SetManagerInTable(int slot, Object* manager);

@@ -1,0 +1,148 @@
+#include "Runtime/Objects/BaseClasses/PPtr.h"
+
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Objects/Testing/TestTransfer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+std::vector<UInt8> WriteReference(SInt32 instanceID, UInt32 flags)
+{
+    std::vector<UInt8> bytes;
+    TestBinaryWriter writer(flags, bytes);
+    PPtr<Object> reference = PPtr<Object>::FromInstanceID(instanceID);
+    reference.Transfer(writer);
+    return bytes;
+}
+
+SInt32 ReadReference(std::vector<UInt8> bytes, UInt32 flags, bool swapped)
+{
+    TestBinaryReader reader(flags, bytes, swapped);
+    PPtr<Object> reference;
+    reference.Transfer(reader);
+    return reference.GetInstanceID();
+}
+} // namespace
+
+TEST(PPtr, WithoutFileFlagTheInstanceIDIsWrittenWithEightZeroBytes)
+{
+    const std::vector<UInt8> bytes = WriteReference(-12346, kNoTransferInstructionFlags);
+    EXPECT_EQ((std::vector<UInt8>{0xC6, 0xCF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}), bytes);
+    EXPECT_EQ(-12346, ReadReference(bytes, kNoTransferInstructionFlags, false));
+
+    // The path ID is ignored when reading without the flag.
+    EXPECT_EQ(8, ReadReference({8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, kNoTransferInstructionFlags, false));
+}
+
+TEST(PPtr, WithFileFlagThePersistentManagerGivesTheFilePair)
+{
+    // A null reference, and any reference without a persistent manager, is file 0 and path 0.
+    EXPECT_EQ(std::vector<UInt8>(12, 0), WriteReference(0, kReadWriteFromSerializedFile));
+    EXPECT_EQ(std::vector<UInt8>(12, 0), WriteReference(-20, kReadWriteFromSerializedFile));
+
+    FakePersistentManager manager;
+    LocalSerializedObjectIdentifier local;
+    local.localSerializedFileIndex = 2;
+    local.localIdentifierInFile = 0x0102030405LL;
+    manager.identifiersForWrite[7002] = local;
+    EXPECT_EQ((std::vector<UInt8>{2, 0, 0, 0, 5, 4, 3, 2, 1, 0, 0, 0}),
+              WriteReference(7002, kReadWriteFromSerializedFile));
+}
+
+TEST(PPtr, SwappedReadReversesFileAndPathIDs)
+{
+    const std::vector<UInt8> bytes = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5};
+    FakePersistentManager manager;
+    manager.instanceIDForRead = 9002;
+    EXPECT_EQ(9002, ReadReference(bytes, kReadWriteFromSerializedFile | kSwapEndianess, true));
+    ASSERT_EQ(1u, manager.readIdentifiers.size());
+    EXPECT_EQ(1, manager.readIdentifiers[0].localSerializedFileIndex);
+    EXPECT_EQ(5, manager.readIdentifiers[0].localIdentifierInFile);
+
+    EXPECT_EQ(1, ReadReference(bytes, kSwapEndianess, true));
+}
+
+TEST(PPtr, DereferenceAsksThePersistentManagerOnlyForPositiveIDs)
+{
+    FakePersistentManager manager;
+    Object* mesh = Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault);
+    const SInt32 destroyedID = mesh->GetInstanceID();
+    PPtr<Object> live(mesh);
+    EXPECT_EQ(mesh, live.Dereference());
+    DestroySingleObject(mesh);
+
+    EXPECT_EQ(nullptr, PPtr<Object>().Dereference());
+    EXPECT_EQ(nullptr, PPtr<Object>::FromInstanceID(destroyedID).Dereference());
+    EXPECT_EQ(nullptr, PPtr<Object>::FromInstanceID(destroyedID).DereferenceNoZeroCheck());
+    EXPECT_TRUE(manager.loadRequests.empty());
+
+    Object* fileObject = Object::Produce(ClassID(Mesh), 6002, kMemBaseObject, kCreateObjectFromLoadingThread);
+    manager.loadableObjects[6002] = fileObject;
+    EXPECT_EQ(fileObject, static_cast<Object*>(PPtr<Object>::FromInstanceID(6002)));
+    EXPECT_EQ(nullptr, PPtr<Object>::FromInstanceID(6004).Dereference());
+    EXPECT_EQ((std::vector<SInt32>{6002, 6004}), manager.loadRequests);
+    DeleteObjectWithoutCleanup(fileObject);
+}
+
+TEST(PPtr, TypeStringsNameTheTargetClass)
+{
+    EXPECT_STREQ("PPtr<Object>", PPtr<Object>::GetTypeString());
+    EXPECT_STREQ("PPtr<GameObject>", PPtr<Orvex::GameObject>::GetTypeString());
+    EXPECT_STREQ("PPtr<Component>", ObjectPointerReference<Orvex::Component>::GetTypeString());
+    EXPECT_STREQ("PPtr<Transform>", PPtr<Transform>::GetTypeString());
+}
+
+TEST(PPtr, DirectPointersResolveWhileReading)
+{
+    FakePersistentManager manager;
+    Object* pending = Object::Produce(ClassID(Mesh), 8002, kMemBaseObject, kCreateObjectFromLoadingThread);
+    manager.pendingObjects[8002] = pending;
+    manager.instanceIDForRead = 8002;
+    const std::vector<UInt8> bytes = {0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0};
+
+    // A load by instance ID takes the object of the load in progress, without loading.
+    Object* pointer = nullptr;
+    {
+        std::vector<UInt8> data = bytes;
+        TestBinaryReader reader(kReadWriteFromSerializedFile | kLoadByInstanceID, data);
+        ObjectPointerReference<Object> reference(pointer);
+        reference.Transfer(reader);
+    }
+    EXPECT_EQ(pending, pointer);
+    EXPECT_EQ((std::vector<SInt32>{8002}), manager.produceRequests);
+    EXPECT_TRUE(manager.loadRequests.empty());
+
+    // An ordinary file read dereferences, which loads.
+    {
+        std::vector<UInt8> data = bytes;
+        TestBinaryReader reader(kReadWriteFromSerializedFile, data);
+        ObjectPointerReference<Object> reference(pointer);
+        reference.Transfer(reader);
+    }
+    EXPECT_EQ(nullptr, pointer);
+    EXPECT_EQ((std::vector<SInt32>{8002}), manager.loadRequests);
+
+    // Writing a pointer writes its instance ID; null writes 0.
+    Object* mesh = Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault);
+    std::vector<UInt8> written;
+    {
+        TestBinaryWriter writer(kNoTransferInstructionFlags, written);
+        ObjectPointerReference<Object> reference(mesh);
+        reference.Transfer(writer);
+        Object* none = nullptr;
+        ObjectPointerReference<Object> noReference(none);
+        noReference.Transfer(writer);
+    }
+    ASSERT_EQ(24u, written.size());
+    SInt32 writtenID;
+    std::memcpy(&writtenID, written.data(), 4);
+    EXPECT_EQ(mesh->GetInstanceID(), writtenID);
+    EXPECT_EQ(std::vector<UInt8>(12, 0), std::vector<UInt8>(written.begin() + 12, written.end()));
+
+    DestroySingleObject(mesh);
+    DeleteObjectWithoutCleanup(pending);
+}

@@ -1,0 +1,127 @@
+#include "Runtime/Objects/GameObject/GameObjectUtility.h"
+
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+// The entries of one log type, by message.
+std::vector<std::string> MessagesOfType(const LogCapture& log, LogType type)
+{
+    std::vector<std::string> messages;
+    for (const LogCapture::Entry& entry : log.Entries())
+    {
+        if (entry.type == type)
+            messages.push_back(entry.message);
+    }
+    return messages;
+}
+
+ScriptingObjectPtr TypeObject(FakeScriptClass& klass)
+{
+    return reinterpret_cast<ScriptingObjectPtr>(FakeScriptingBridge::Handle(klass));
+}
+} // namespace
+
+TEST(GameObjectUtility, CreateGameObjectGivesANamedObjectWithJustATransform)
+{
+    EXPECT_EQ(nullptr, CreateGameObject(nullptr));
+
+    FakeGameObjectServices services;
+    Orvex::GameObject* unnamed = CreateGameObject(nullptr);
+    ASSERT_NE(nullptr, unnamed);
+    EXPECT_STREQ("New Game Object", unnamed->GetName());
+    ASSERT_EQ(1, unnamed->GetComponentCount());
+    EXPECT_EQ(ClassID(Transform), unnamed->GetComponentClassIDAtIndex(0));
+    EXPECT_TRUE(unnamed->IsActiveInHierarchy());
+
+    Orvex::GameObject* named = CreateGameObject("Map");
+    EXPECT_STREQ("Map", named->GetName());
+    DestroyTestHierarchy(unnamed);
+    DestroyTestHierarchy(named);
+}
+
+TEST(GameObjectUtility, AddComponentWithTypeRefusesTypesItCannotResolve)
+{
+    FakeScriptingBridge bridge;
+    FakeGameObjectServices services;
+    Orvex::GameObject* gameObject = NewTestGameObject("Target");
+    FakeScriptClass unknown{"NotAnEngineClass", false};
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, AddComponentWithType(*gameObject, nullptr));
+        EXPECT_EQ(nullptr, AddComponentWithType(*gameObject, TypeObject(unknown)));
+        EXPECT_EQ((std::vector<std::string>{"AddComponent asking for invalid type",
+                                            "AddComponent asking for \"NotAnEngineClass\" which is not a Orvex "
+                                            "engine type."}),
+                  MessagesOfType(log, LogType_Warning));
+    }
+    EXPECT_TRUE(services.addRequests.empty());
+    DestroyTestHierarchy(gameObject);
+}
+
+TEST(GameObjectUtility, AddComponentWithTypeAddsEngineClassesByName)
+{
+    FakeScriptingBridge bridge;
+    FakeGameObjectServices services;
+    Orvex::GameObject* gameObject = NewTestGameObject("Target");
+    FakeScriptClass camera{"Camera", false};
+    ScriptingObjectPtr wrapper = AddComponentWithType(*gameObject, TypeObject(camera));
+    ASSERT_NE(nullptr, wrapper);
+    Object* component = FakeScriptingBridge::Wrapper(wrapper).cachedPtr;
+    EXPECT_EQ(gameObject->QueryComponentExact(ClassID(Camera)), component);
+    ASSERT_EQ(1u, services.addRequests.size());
+    EXPECT_EQ(ClassID(Camera), services.addRequests[0].first);
+    EXPECT_EQ(nullptr, services.addRequests[0].second);
+    DestroyTestHierarchy(gameObject);
+}
+
+TEST(GameObjectUtility, AddComponentWithTypeCreatesTheScriptAssetOfANewScriptClass)
+{
+    FakeScriptingBridge bridge;
+    FakeGameObjectServices services;
+    Orvex::GameObject* gameObject = NewTestGameObject("Target");
+    FakeScriptClass behaviour{"MapBehaviour", true};
+    ScriptingObjectPtr wrapper = AddComponentWithType(*gameObject, TypeObject(behaviour));
+    EXPECT_NE(nullptr, wrapper);
+    ASSERT_EQ(1u, bridge.scripts.count("MapBehaviour"));
+    EXPECT_EQ(ClassID(MonoScript), bridge.scripts["MapBehaviour"]->GetClassID());
+    ASSERT_EQ(1u, services.addRequests.size());
+    EXPECT_EQ(ClassID(MonoBehaviour), services.addRequests[0].first);
+    EXPECT_EQ(FakeScriptingBridge::Handle(behaviour), services.addRequests[0].second);
+
+    // The script asset exists now and is reused.
+    AddComponentWithType(*gameObject, TypeObject(behaviour));
+    EXPECT_EQ(1u, bridge.scripts.size());
+    DestroySingleObject(bridge.scripts["MapBehaviour"]);
+    DestroyTestHierarchy(gameObject);
+}
+
+TEST(GameObjectUtility, AddComponentWithTypeLogsTheRulesRefusal)
+{
+    FakeScriptingBridge bridge;
+    FakeGameObjectServices services;
+    services.refusals[ClassID(Transform)] = "Can't add a Transform component because one is already added.";
+    Orvex::GameObject* gameObject = NewTestGameObject("Target");
+    FakeScriptClass transform{"Transform", false};
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, AddComponentWithType(*gameObject, TypeObject(transform)));
+        EXPECT_EQ((std::vector<std::string>{"Can't add a Transform component because one is already added."}),
+                  MessagesOfType(log, LogType_Log));
+    }
+    EXPECT_EQ(1, gameObject->GetComponentCount());
+    DestroyTestHierarchy(gameObject);
+}
+
+TEST(GameObjectUtility, UserAuthorizationDialogStateKeepsItsInitialValues)
+{
+    const UserAuthorizationDialogState* state = GetUserAuthorizationDialogState();
+    EXPECT_EQ(state, GetUserAuthorizationDialogState());
+    EXPECT_EQ(0, state->wanted);
+    EXPECT_TRUE(state->dialog.IsNull());
+}

@@ -1,0 +1,43 @@
+#include "Runtime/Objects/ObjectModelStartup.h"
+
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/Messages/MessageRegistry.h"
+
+// Every engine class compiled into the player; each entry's registration function is defined by
+// its class's ORVEX_IMPLEMENT_CLASS.
+#define ORVEX_ENGINE_CLASSES(X)                                                                             \
+    X(EditorExtension) X(LevelGameManager) X(GlobalGameManager) X(GameManager) X(Component) X(GameObject)   \
+    X(NamedObject) X(TagManager) X(Camera) X(FlareLayer) X(GraphicsSettings) X(RenderSettings) X(GUILayer)  \
+    X(Behaviour) X(DelayedCallManager) X(DirectorPlayer) X(Mesh) X(MeshFilter) X(MeshRenderer)              \
+    X(SpriteRenderer) X(MonoManager) X(Cubemap) X(LightmapSettings) X(QualitySettings) X(RectTransform)     \
+    X(Renderer) X(RenderTexture) X(Sprite) X(Texture) X(Texture2D) X(Texture3D) X(Transform)                \
+    X(InputManager) X(TimeManager) X(BuildSettings) X(PlayerSettings) X(ResourceManager) X(MonoBehaviour)   \
+    X(MonoScript) X(PreloadData) X(TextAsset) X(MasterServerInterface) X(NetworkManager) X(NetworkView)     \
+    X(Material) X(Shader) X(ScriptMapper) X(BoxCollider) X(Collider) X(PhysicsManager) X(Collider2D)        \
+    X(Physics2DSettings) X(AudioBehaviour) X(SampleClip) X(AudioClip) X(AudioListener) X(AudioManager)      \
+    X(Animation) X(Motion) X(AnimationClip) X(Animator) X(RuntimeAnimatorController) X(Font)                \
+    X(CanvasRenderer) X(CanvasGroup) X(Canvas) X(RuntimeInitializeOnLoadManager)
+
+#define ORVEX_DECLARE_CLASS_REGISTRATION(name) void RegisterClass_##name();
+ORVEX_ENGINE_CLASSES(ORVEX_DECLARE_CLASS_REGISTRATION)
+#undef ORVEX_DECLARE_CLASS_REGISTRATION
+
+void RegisterAllClasses()
+{
+#define ORVEX_CALL_CLASS_REGISTRATION(name) RegisterClass_##name();
+    ORVEX_ENGINE_CLASSES(ORVEX_CALL_CLASS_REGISTRATION)
+#undef ORVEX_CALL_CLASS_REGISTRATION
+}
+
+void InitializeObjectModel()
+{
+    RegisterAllClasses();
+    CallClassRegisterCallbacks();
+    MessageRegistry::Create();
+}
+
+void InitializeObjectModelGraphics()
+{
+    CallClassPostInitCallbacks();
+    MessageRegistry::Build();
+}

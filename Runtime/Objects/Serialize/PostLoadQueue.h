@@ -1,0 +1,53 @@
+#pragma once
+// Objects that come into existence together (read from a file, a loaded scene, the objects of a
+// clone, the components of an activated hierarchy) run their PostLoad only after all of them
+// exist, in a fixed order by class: managers first, then assets, game objects and components,
+// script components last by their scripts' execution order. The queue keeps them in ten buckets
+// chosen by class ID.
+//   PostLoadQueue queue(kMemTempAlloc);
+//   queue.Add(*component); ...
+//   queue.PostLoadAll(kPostLoadActivated, false);
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+class Object;
+
+class PostLoadQueue
+{
+public:
+    enum { kBucketCount = 10 };
+
+    explicit PostLoadQueue(MemoryLabel label);
+    PostLoadQueue(const PostLoadQueue&) = delete;
+    PostLoadQueue& operator=(const PostLoadQueue&) = delete;
+
+    // The bucket of a class ID.
+    static int GetBucket(int classID);
+
+    // Reserves room for count entries in buckets 1 to 9.
+    void Reserve(size_t count);
+    void Add(Object& object);
+    // Under the object-registry mutex: caches every object's class ID and enters it in the map.
+    void RegisterAll();
+    // Bucket by bucket, by ascending instance ID: PostLoad with mode 3 on every object that still
+    // exists.
+    void PostLoadPersistent();
+    // Bucket by bucket in the order added (script components by their scripts' execution order,
+    // then by descending instance ID): optionally CheckConsistency on every object that still
+    // exists, then PostLoad with the mode.
+    void PostLoadAll(int mode, bool checkConsistency);
+    void Clear();
+
+    size_t GetSize() const;
+
+private:
+    struct Entry
+    {
+        Object* object;
+        SInt32 instanceID;
+        SInt32 classID;
+    };
+    typedef dynamic_array<Entry> Bucket;
+
+    Bucket m_Buckets[kBucketCount];
+};

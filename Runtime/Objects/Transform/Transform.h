@@ -1,0 +1,74 @@
+#pragma once
+// Transform: the component that places a game object in the hierarchy. This is the part the
+// object model itself relies on: the father and the ordered children, the local rotation,
+// position and scale, the change-receivers flag, the pending change bits and the scale class.
+// Matrices, world-space values and change notification build on it.
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/GameObject/Component.h"
+
+class Transform : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Transform, Component)
+
+    typedef dynamic_array<Transform*> TransformList;
+
+    // Pending change bits (position, rotation, scale).
+    enum : UInt8
+    {
+        kPositionChanged = 0x1,
+        kRotationChanged = 0x2,
+        kScaleChanged = 0x8,
+        kValuesChanged = kPositionChanged | kRotationChanged | kScaleChanged,
+    };
+
+    explicit Transform(MemoryLabel label);
+    // Leaves the father and lets the children go.
+    ~Transform() override;
+
+    void InitializeDefaults() override;
+
+    Transform* GetParent() const { return m_Father; }
+    int GetChildCount() const { return int(m_Children.size()); }
+    Transform& GetChild(int index) const { return *m_Children[index]; }
+    // Moves the transform under the parent (null: a root), at the end of its children, and lets
+    // the game object re-evaluate its activation.
+    void SetParent(Transform* parent);
+
+    // The local values relative to the father.
+    const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
+    const Vector3f& GetLocalPosition() const { return m_LocalPosition; }
+    const Vector3f& GetLocalScale() const { return m_LocalScale; }
+    // Stores all three, marks them changed and reclassifies the scale; sends nothing.
+    void SetLocalValues(const Quaternionf& rotation, const Vector3f& position, const Vector3f& scale);
+
+    // True when some component of the game object handles "OnTransformChanged".
+    bool HasChangeReceivers() const { return m_HasChangeReceivers; }
+    void SetHasChangeReceivers(bool receivers) { m_HasChangeReceivers = receivers; }
+    UInt8 GetPendingChanges() const { return m_PendingChanges; }
+    // 0 unit scale, 1 uniform, 2 non-uniform, 6 mirrored.
+    UInt8 GetScaleClass() const { return m_ScaleClass; }
+    void UpdateScaleClass();
+
+    // Takes over from a transform that the game object drops: its receivers flag, its place under
+    // its father (when this one has none), its children and, with copyValues, its local values.
+    void TakeOverFrom(Transform& dropped, bool copyValues);
+
+protected:
+    // Copies the local values and marks them changed.
+    virtual void TakeLocalValuesFrom(const Transform& source);
+
+private:
+    void RemoveChild(Transform& child);
+
+    Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
+    Vector3f m_LocalScale;
+    bool m_HasChangeReceivers;
+    UInt8 m_PendingChanges;
+    UInt8 m_ScaleClass;
+    TransformList m_Children;
+    Transform* m_Father;
+};
