@@ -229,7 +229,9 @@ TEST_F(ArchiveFileSystemTest, AssetBundleArchivesComeAndGoUnderArchivePrefix)
 
 TEST(ArchiveFileSystem, PlayerDataArchiveIsLookedUpBeforeTheDisk)
 {
-    // Mounting changes the process-wide file system for good: it runs in a child process.
+    // Mounting changes the process-wide file system for good: it runs in a child process, started
+    // afresh because the job system's threads are running.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     TestTemporaryFolder folder;
     const std::string data = folder.Path("Data");
     const std::string archive = data + "/data.orvex3d";

@@ -40,7 +40,8 @@ enum DecompressResult
 }
 
 ArchiveStorageReader::ArchiveStorageReader()
-    : m_DirectoryReady(false), m_DirectoryInvalid(false), m_DataBase(0), m_OpenCount(0), m_WebSkip(false), m_UseCounter(0)
+    : m_DirectoryReady(false), m_DirectoryInvalid(false), m_DataBase(0), m_FilePosition(0), m_OpenCount(0), m_WebSkip(false),
+      m_UseCounter(0)
 {
     m_Decompressors[kCompressionNone] = nullptr;
     for (int type = kCompressionLzma; type <= kCompressionLz4HC; ++type)
@@ -93,6 +94,7 @@ int ArchiveStorageReader::Open(const FileEntryData& entry, UInt64 start)
     {
         const ArchiveHeader& header = m_Description.header;
         m_DataBase = start + ArchiveDataPosition(header);
+        m_FilePosition = m_DataBase;
         // The older web layout has exactly one block, the stream.
         if (header.signature == kArchiveSignatureWeb &&
             m_Description.blocksInfo.blocks[0].compressedSize > ArchiveStorageReaderDetail::kWebLengthSize)
@@ -121,6 +123,12 @@ int ArchiveStorageReader::Open(const FileEntryData& entry, UInt64 start)
     }
     m_DirectoryReady.store(m_Description.directoryReady, std::memory_order_release);
     return kArchiveOK;
+}
+
+UInt64 ArchiveStorageReader::GetFilePosition()
+{
+    ScopedMutexLock lock(m_FileMutex);
+    return m_FilePosition;
 }
 
 bool ArchiveStorageReader::RaiseOpenCount()
@@ -262,6 +270,7 @@ bool ArchiveStorageReader::RawRead(UInt64 offset, UInt64 count, void* buffer, UI
         const UInt64 head = std::min(count, kWebPropertiesSize - offset);
         if (!m_File.ReadAt(m_DataBase + offset, head, out, &bytesRead))
             return false;
+        m_FilePosition = m_DataBase + offset + bytesRead;
         if (bytesRead < head)
             return true;
         out += head;
@@ -274,6 +283,7 @@ bool ArchiveStorageReader::RawRead(UInt64 offset, UInt64 count, void* buffer, UI
         offset += kWebLengthSize;
     UInt64 read = 0;
     const bool ok = m_File.ReadAt(m_DataBase + offset, count, out, &read);
+    m_FilePosition = m_DataBase + offset + read;
     bytesRead += read;
     return ok;
 }

@@ -53,6 +53,10 @@ public:
     // True when some block is one compressed stream (reading it in place decodes it from its start).
     bool HasStreamedCompressedBlocks() const;
 
+    // The file position just past the last bytes read from the file: input before it is no longer
+    // needed by a reader that moves forward (a conversion drops it).
+    UInt64 GetFilePosition();
+
     // When mounted, the prefix of every node's key.
     const CoreString& GetName() const { return m_Name; }
     void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
@@ -93,8 +97,9 @@ private:
     FileEntryData m_FileEntry;
     FileAccessor m_File;
     UInt64 m_DataBase;
+    UInt64 m_FilePosition;
     int m_OpenCount;
-    Mutex m_FileMutex; // the open count and every read of m_File
+    Mutex m_FileMutex; // the open count, the file position and every read of m_File
     CoreString m_Name;
     bool m_WebSkip; // the stream's 8 length bytes after its 5 property bytes are skipped
 
