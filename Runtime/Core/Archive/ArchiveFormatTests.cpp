@@ -1,6 +1,9 @@
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Archive/ArchiveInput.h"
 #include "Runtime/Core/Archive/ArchiveTestSupport.h"
+#include "Runtime/Core/Files/FileAccessor.h"
+#include "Runtime/Core/Files/FileEntryData.h"
+#include "Runtime/Core/Files/MemoryFileSystem.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -330,4 +333,26 @@ TEST(ArchiveFormat, IndexedLayout)
     LogCapture log;
     log.ExpectError("Archive version 4 of the indexed layout is not supported.");
     EXPECT_EQ(kArchiveInvalid, ParseDescription(ArchiveTestSupport::IndexedArchive(nodes, Bytes(8), 4), description));
+}
+
+TEST(ArchiveFormat, IsBundleArchiveKnowsTheFourSignatures)
+{
+    const struct
+    {
+        std::string bytes;
+        bool archive;
+    } cases[] = {
+        {std::string("OrvexFS\0\0\0\0\6", 12), true},  {std::string("OrvexWeb\0", 9), true},
+        {std::string("OrvexRaw\0", 9), true},            {std::string("OrvexArchive\0", 13), true},
+        {std::string("OrvexFSX\0", 9), false},           {std::string("OrvexWeb"), false},
+        {std::string("<html>OrvexFS"), false},            {std::string(), false},
+    };
+    for (const auto& c : cases)
+    {
+        FileEntryData entry;
+        CreateMemoryFileEntry(entry, kMemTempAlloc, kFilePermissionRead, const_cast<char*>(c.bytes.data()), c.bytes.size(), false);
+        FileAccessor file;
+        ASSERT_TRUE(file.Open(entry, kFilePermissionRead));
+        EXPECT_EQ(c.archive, IsBundleArchive(file)) << c.bytes;
+    }
 }
