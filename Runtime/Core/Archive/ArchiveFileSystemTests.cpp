@@ -2,6 +2,7 @@
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Archive/AssetBundleFileSystem.h"
+#include "Runtime/Core/Archive/ArchiveTestFolder.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/FileSystem.h"
@@ -78,23 +79,21 @@ std::vector<std::string> List(FileSystemHandler& handler, const char* directory,
 }
 }
 
-class ArchiveFileSystemTest : public ::testing::Test
+class ArchiveFileSystemTest : public ArchiveTestFolder
 {
 protected:
     void SetUp() override
     {
-        GetFileSystem().GetMemoryFileSystem();
-        ASSERT_TRUE(CreateDirectoryAtPath("mem:/afs"));
-        ASSERT_TRUE(ArchiveFileSystemTestsDetail::WriteArchive("mem:/afs/a.orvex3d", ArchiveFileSystemTestsDetail::SampleFiles()));
+        ArchiveTestFolder::SetUp();
+        ASSERT_TRUE(ArchiveFileSystemTestsDetail::WriteArchive("mem:/archivetest/a.orvex3d", ArchiveFileSystemTestsDetail::SampleFiles()));
     }
-    void TearDown() override { EXPECT_TRUE(DeleteFileOrDirectory("mem:/afs")); }
 };
 
 TEST_F(ArchiveFileSystemTest, NodesReadSeekAndRefuseWriting)
 {
     using namespace ArchiveFileSystemTestsDetail;
     ArchiveFileSystem archives("pack:/");
-    ASSERT_TRUE(archives.MountArchive("mem:/afs/a.orvex3d", "a/"));
+    ASSERT_TRUE(archives.MountArchive("mem:/archivetest/a.orvex3d", "a/"));
 
     const std::string first = SampleFiles()[0].content;
     FileAccessor file;
@@ -146,23 +145,23 @@ TEST_F(ArchiveFileSystemTest, NodesReadSeekAndRefuseWriting)
 TEST_F(ArchiveFileSystemTest, MountingANameTwiceFails)
 {
     ArchiveFileSystem archives("pack:");
-    EXPECT_TRUE(archives.MountArchive("mem:/afs/a.orvex3d", nullptr));
-    EXPECT_FALSE(archives.MountArchive("mem:/afs/a.orvex3d", nullptr));
-    EXPECT_FALSE(archives.MountArchive("mem:/afs/a.orvex3d", ""));
-    EXPECT_TRUE(archives.MountArchive("mem:/afs/a.orvex3d", "other/"));
+    EXPECT_TRUE(archives.MountArchive("mem:/archivetest/a.orvex3d", nullptr));
+    EXPECT_FALSE(archives.MountArchive("mem:/archivetest/a.orvex3d", nullptr));
+    EXPECT_FALSE(archives.MountArchive("mem:/archivetest/a.orvex3d", ""));
+    EXPECT_TRUE(archives.MountArchive("mem:/archivetest/a.orvex3d", "other/"));
     EXPECT_EQ("third", ArchiveFileSystemTestsDetail::ReadThrough(archives, "pack:other/dir/sub/third"));
     EXPECT_EQ("second", ArchiveFileSystemTestsDetail::ReadThrough(archives, "pack:dir/second"));
 
     LogCapture log;
-    log.ExpectError("Unable to open archive file: mem:/afs/missing");
-    EXPECT_FALSE(archives.MountArchive("mem:/afs/missing", "m/"));
+    log.ExpectError("Unable to open archive file: mem:/archivetest/missing");
+    EXPECT_FALSE(archives.MountArchive("mem:/archivetest/missing", "m/"));
 }
 
 TEST_F(ArchiveFileSystemTest, EnumerationListsWhatIsInsideTheDirectory)
 {
     using ArchiveFileSystemTestsDetail::List;
     ArchiveFileSystem archives("pack:");
-    ASSERT_TRUE(archives.MountArchive("mem:/afs/a.orvex3d", nullptr));
+    ASSERT_TRUE(archives.MountArchive("mem:/archivetest/a.orvex3d", nullptr));
     typedef std::vector<std::string> Paths;
     EXPECT_EQ((Paths{"pack:/dir/.hidden", "pack:/dir/second"}), List(archives, "pack:/dir/", false));
     EXPECT_EQ((Paths{"pack:/dir/.hidden", "pack:/dir/second", "pack:/dir/sub/third"}), List(archives, "pack:/dir", true));
@@ -176,9 +175,9 @@ TEST_F(ArchiveFileSystemTest, AddedReadersShareKeysAndLeaveCleanly)
 {
     ArchiveStorageReader* one = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
     ArchiveStorageReader* two = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
-    ASSERT_TRUE(ArchiveFileSystemTestsDetail::WriteArchive("mem:/afs/b.orvex3d", {{"first", "replaced", 0}}));
-    ASSERT_EQ(kArchiveOK, one->Open("mem:/afs/a.orvex3d", 0));
-    ASSERT_EQ(kArchiveOK, two->Open("mem:/afs/b.orvex3d", 0));
+    ASSERT_TRUE(ArchiveFileSystemTestsDetail::WriteArchive("mem:/archivetest/b.orvex3d", {{"first", "replaced", 0}}));
+    ASSERT_EQ(kArchiveOK, one->Open("mem:/archivetest/a.orvex3d", 0));
+    ASSERT_EQ(kArchiveOK, two->Open("mem:/archivetest/b.orvex3d", 0));
     {
         ArchiveFileSystem archives("pack:");
         archives.AddReader(one);
@@ -205,7 +204,7 @@ TEST_F(ArchiveFileSystemTest, AssetBundleArchivesComeAndGoUnderArchivePrefix)
 {
     AssetBundleFileSystem& bundles = GetAssetBundleFileSystem();
     ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/afs/a.orvex3d", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/a.orvex3d", 0));
     reader->SetName("CAB-1/");
 
     EXPECT_NE(&bundles, GetFileSystem().FindHandler("archive:/CAB-1/dir/second"));

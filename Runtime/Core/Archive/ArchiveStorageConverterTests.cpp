@@ -1,6 +1,7 @@
 #include "Runtime/Core/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Core/Archive/ArchiveTestFolder.h"
 #include "Runtime/Core/Archive/ArchiveTestSupport.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -29,7 +30,7 @@ struct Listener : IArchiveStorageConverterListener
     bool HeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader&) override
     {
         ++headerCalls;
-        return acceptHeader && converter.OpenOutput("mem:/convert/out", compressionType, 131072);
+        return acceptHeader && converter.OpenOutput("mem:/archivetest/out", compressionType, 131072);
     }
     bool DirectoryReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override
     {
@@ -89,25 +90,19 @@ Bytes ReadArchiveData(const char* path)
 }
 }
 
-class ArchiveStorageConverterTest : public ::testing::Test
+class ArchiveStorageConverterTest : public ArchiveTestFolder
 {
 protected:
-    void SetUp() override
-    {
-        GetFileSystem().GetMemoryFileSystem();
-        ASSERT_TRUE(CreateDirectoryAtPath("mem:/convert"));
-    }
-    void TearDown() override { EXPECT_TRUE(DeleteFileOrDirectory("mem:/convert")); }
 
     // An LZ4 archive of the data with nodes "a" and "b/c", blocks info at the start.
     static ArchiveTestSupport::Bytes Lz4Archive(const ArchiveTestSupport::Bytes& data, int chunkSize)
     {
         ArchiveStorageWriter writer;
         const UInt64 half = data.size() / 2;
-        EXPECT_TRUE(writer.Begin("mem:/convert/in", true, false) && writer.BeginChunkedBlock(kCompressionLz4, 1, chunkSize) &&
+        EXPECT_TRUE(writer.Begin("mem:/archivetest/in", true, false) && writer.BeginChunkedBlock(kCompressionLz4, 1, chunkSize) &&
                     writer.AddData(data.data(), data.size()) && writer.AddNode("a", 0, 0, half) &&
                     writer.AddNode("b/c", kArchiveNodeSerializedFile, half, data.size() - half) && writer.Finish(nullptr));
-        return ArchiveStorageConverterTestsDetail::ReadFile("mem:/convert/in");
+        return ArchiveStorageConverterTestsDetail::ReadFile("mem:/archivetest/in");
     }
 };
 
@@ -133,7 +128,7 @@ TEST_F(ArchiveStorageConverterTest, Lz4ArchiveFedInSmallPiecesIsCopiedByteForByt
         EXPECT_EQ(2u, listener.nodesAtDirectory);
         EXPECT_EQ(archive.size(), converter.DataSize());
         EXPECT_FLOAT_EQ(1.0f, converter.Progress());
-        EXPECT_TRUE(ReadFile("mem:/convert/out") == archive);
+        EXPECT_TRUE(ReadFile("mem:/archivetest/out") == archive);
     }
 }
 
@@ -155,7 +150,7 @@ TEST_F(ArchiveStorageConverterTest, RecompressesWhenTheBlocksDoNotSuitTheTarget)
         EXPECT_EQ(data.size(), converter.DataSize());
 
         ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
-        ASSERT_EQ(kArchiveOK, reader->Open("mem:/convert/out", 0));
+        ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/out", 0));
         ASSERT_EQ(1u, reader->GetBlocksInfo().blocks.size());
         EXPECT_EQ(UInt16(kArchiveBlockStreamed), reader->GetBlocksInfo().blocks[0].flags);
         EXPECT_TRUE(reader->GetHeader().flags & kArchiveBlocksInfoAtEnd);
@@ -163,7 +158,7 @@ TEST_F(ArchiveStorageConverterTest, RecompressesWhenTheBlocksDoNotSuitTheTarget)
         EXPECT_EQ("b/c", reader->GetNodes()[1].path);
         reader->Close();
         reader->Release();
-        EXPECT_TRUE(ReadArchiveData("mem:/convert/out") == data);
+        EXPECT_TRUE(ReadArchiveData("mem:/archivetest/out") == data);
     }
 }
 
@@ -181,13 +176,13 @@ TEST_F(ArchiveStorageConverterTest, WebStreamBecomesLz4ChunksAndReportsItsDirect
     EXPECT_EQ(2u, listener.nodesAtDirectory);
 
     ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/convert/out", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/out", 0));
     EXPECT_EQ(3u, reader->GetBlocksInfo().blocks.size());
     EXPECT_EQ(kCompressionLz4, reader->GetBlocksInfo().blocks[0].GetCompressionType());
     EXPECT_EQ(UInt32(kArchiveNodeSerializedFile), reader->GetNodes()[1].flags);
     reader->Close();
     reader->Release();
-    EXPECT_TRUE(ReadArchiveData("mem:/convert/out") == content);
+    EXPECT_TRUE(ReadArchiveData("mem:/archivetest/out") == content);
 }
 
 TEST_F(ArchiveStorageConverterTest, ABlockLargerThanTheFeedWindowDoesNotStallAThreadedConversion)
@@ -201,7 +196,7 @@ TEST_F(ArchiveStorageConverterTest, ABlockLargerThanTheFeedWindowDoesNotStallATh
     ArchiveStorageConverter converter(&listener, true);
     ASSERT_EQ(0, FeedInPieces(converter, archive, 65536, 9, true));
     ASSERT_TRUE(converter.Finish(nullptr));
-    EXPECT_TRUE(ReadArchiveData("mem:/convert/out") == data);
+    EXPECT_TRUE(ReadArchiveData("mem:/archivetest/out") == data);
 }
 
 TEST_F(ArchiveStorageConverterTest, FailuresAreFinal)

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Core/Archive/ArchiveTestFolder.h"
 #include "Runtime/Core/Archive/ArchiveTestSupport.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -51,16 +52,9 @@ bool SameBytes(const Bytes& data, UInt64 offset, const Bytes& part)
 }
 }
 
-// Works in "mem:/archives" of the in-memory file system and removes it afterwards.
-class ArchiveStorageTest : public ::testing::Test
+class ArchiveStorageTest : public ArchiveTestFolder
 {
 protected:
-    void SetUp() override
-    {
-        GetFileSystem().GetMemoryFileSystem();
-        ASSERT_TRUE(CreateDirectoryAtPath("mem:/archives"));
-    }
-    void TearDown() override { EXPECT_TRUE(DeleteFileOrDirectory("mem:/archives")); }
 
     // Writes the data as one block with nodes "first" (the first half) and "second" (the rest).
     static bool WriteArchive(const char* path, const ArchiveTestSupport::Bytes& data, bool streamed, int type, int chunkSize,
@@ -90,12 +84,12 @@ TEST_F(ArchiveStorageTest, Lz4ChunksRoundTripAtRandomOffsets)
     using namespace ArchiveStorageTestsDetail;
     const Bytes data = ArchiveTestSupport::SampleData(300000, 7);
     UInt32 crc = 0;
-    ASSERT_TRUE(WriteArchive("mem:/archives/a.orvex3d", data, false, kCompressionLz4, 131072, true, false, &crc));
+    ASSERT_TRUE(WriteArchive("mem:/archivetest/a.orvex3d", data, false, kCompressionLz4, 131072, true, false, &crc));
     EXPECT_EQ(CRC32End(CRC32Update(CRC32Begin(), data.data(), data.size())), crc);
-    EXPECT_FALSE(IsFileCreated("mem:/archives/a.orvex3d.tmp"));
+    EXPECT_FALSE(IsFileCreated("mem:/archivetest/a.orvex3d.tmp"));
 
     ReaderPtr reader = MakeReader();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/a.orvex3d", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/a.orvex3d", 0));
     const dynamic_array<ArchiveBlock>& blocks = reader->GetBlocksInfo().blocks;
     ASSERT_EQ(3u, blocks.size());
     const UInt32 expectedSizes[] = {131072, 131072, 37856};
@@ -152,15 +146,15 @@ TEST_F(ArchiveStorageTest, EveryWriterLayoutReadsBack)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "streamed " << c.streamed << " type " << c.type << " at start " << c.blocksInfoAtStart << " web " << c.web);
-        ASSERT_TRUE(WriteArchive("mem:/archives/b", data, c.streamed, c.type, 100000, c.blocksInfoAtStart, c.web, nullptr));
+        ASSERT_TRUE(WriteArchive("mem:/archivetest/b", data, c.streamed, c.type, 100000, c.blocksInfoAtStart, c.web, nullptr));
         Bytes prefix(9);
-        ASSERT_TRUE(ReadBytesFromFile("mem:/archives/b", prefix.data(), 0, prefix.size()));
+        ASSERT_TRUE(ReadBytesFromFile("mem:/archivetest/b", prefix.data(), 0, prefix.size()));
         EXPECT_EQ(0, std::memcmp(prefix.data(), c.web ? "OrvexWeb" : "OrvexFS", c.web ? 9 : 8));
 
         ReaderPtr reader = MakeReader();
-        ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/b", 0));
+        ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/b", 0));
         const ArchiveHeader& header = reader->GetHeader();
-        EXPECT_EQ(GetFileLength("mem:/archives/b"), header.totalSize);
+        EXPECT_EQ(GetFileLength("mem:/archivetest/b"), header.totalSize);
         EXPECT_EQ(!c.blocksInfoAtStart, (header.flags & kArchiveBlocksInfoAtEnd) != 0);
         EXPECT_EQ(c.web, (header.flags & kArchiveWebSignature) != 0);
         EXPECT_EQ(c.streamed ? 1u : 3u, reader->GetBlocksInfo().blocks.size());
@@ -176,9 +170,9 @@ TEST_F(ArchiveStorageTest, AChunkThatDoesNotShrinkIsStored)
     Bytes data = ArchiveTestSupport::RandomData(50000, 9);
     const Bytes text = ArchiveTestSupport::SampleData(50000, 9);
     data.insert(data.end(), text.begin(), text.end());
-    ASSERT_TRUE(WriteArchive("mem:/archives/c", data, false, kCompressionLz4, 50000, true, false, nullptr));
+    ASSERT_TRUE(WriteArchive("mem:/archivetest/c", data, false, kCompressionLz4, 50000, true, false, nullptr));
     ReaderPtr reader = MakeReader();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/c", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/c", 0));
     const dynamic_array<ArchiveBlock>& blocks = reader->GetBlocksInfo().blocks;
     ASSERT_EQ(2u, blocks.size());
     EXPECT_EQ(kCompressionNone, blocks[0].GetCompressionType());
@@ -191,7 +185,7 @@ TEST_F(ArchiveStorageTest, AChunkThatDoesNotShrinkIsStored)
 TEST_F(ArchiveStorageTest, DuplicateAndOverlappingNodesAreRefused)
 {
     ArchiveStorageWriter writer;
-    ASSERT_TRUE(writer.Begin("mem:/archives/d", true, false));
+    ASSERT_TRUE(writer.Begin("mem:/archivetest/d", true, false));
     LogCapture log;
     EXPECT_TRUE(writer.AddNode("a", 0, 0, 10));
     EXPECT_TRUE(writer.AddNode("b", 0, 10, 10)); // touching is fine
@@ -214,12 +208,12 @@ TEST_F(ArchiveStorageTest, WriterMisuseIsReported)
 {
     LogCapture log;
     ArchiveStorageWriter writer;
-    ASSERT_TRUE(writer.Begin("mem:/archives/e", false, false));
-    log.ExpectError("BeginBlock must be called before adding any data to the archive 'mem:/archives/e'!");
+    ASSERT_TRUE(writer.Begin("mem:/archivetest/e", false, false));
+    log.ExpectError("BeginBlock must be called before adding any data to the archive 'mem:/archivetest/e'!");
     EXPECT_FALSE(writer.AddData("x", 1));
     log.ExpectError("Compression type 2 cannot write a streamed block.");
     EXPECT_FALSE(writer.BeginStreamedBlock(kCompressionLz4, 5));
-    log.ExpectError("Chunk size 0 of the archive 'mem:/archives/e' is outside 1 to 67108864 bytes.");
+    log.ExpectError("Chunk size 0 of the archive 'mem:/archivetest/e' is outside 1 to 67108864 bytes.");
     EXPECT_FALSE(writer.BeginChunkedBlock(kCompressionLz4, 5, 0));
     log.ExpectError("Compression type 9 has no encoder.");
     EXPECT_FALSE(writer.BeginChunkedBlock(9, 5, 10));
@@ -228,7 +222,7 @@ TEST_F(ArchiveStorageTest, WriterMisuseIsReported)
     EXPECT_TRUE(writer.Finish(nullptr));
 
     ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/e", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/e", 0));
     EXPECT_EQ(3u, reader->GetBlocksInfo().blocks.size());
     reader->Close();
     reader->Release();
@@ -238,29 +232,29 @@ TEST_F(ArchiveStorageTest, OpenFailures)
 {
     using namespace ArchiveStorageTestsDetail;
     const Bytes data = ArchiveTestSupport::SampleData(1000, 10);
-    ASSERT_TRUE(WriteArchive("mem:/archives/f", data, false, kCompressionLz4, 500, true, false, nullptr));
-    Bytes archive(size_t(GetFileLength("mem:/archives/f")));
-    ASSERT_TRUE(ReadBytesFromFile("mem:/archives/f", archive.data(), 0, archive.size()));
-    ASSERT_TRUE(WriteBytesToFile(archive.data(), 60, "mem:/archives/truncated"));
-    ASSERT_TRUE(WriteBytesToFile("OrvexZip\0", 10, "mem:/archives/other"));
+    ASSERT_TRUE(WriteArchive("mem:/archivetest/f", data, false, kCompressionLz4, 500, true, false, nullptr));
+    Bytes archive(size_t(GetFileLength("mem:/archivetest/f")));
+    ASSERT_TRUE(ReadBytesFromFile("mem:/archivetest/f", archive.data(), 0, archive.size()));
+    ASSERT_TRUE(WriteBytesToFile(archive.data(), 60, "mem:/archivetest/truncated"));
+    ASSERT_TRUE(WriteBytesToFile("OrvexZip\0", 10, "mem:/archivetest/other"));
 
     LogCapture log;
-    log.ExpectError("Unable to open archive file: mem:/archives/missing");
-    EXPECT_EQ(kArchiveInvalid, MakeReader()->Open("mem:/archives/missing", 0));
-    log.ExpectError("Unable to read header from archive file: mem:/archives/other");
-    EXPECT_EQ(kArchiveInvalid, MakeReader()->Open("mem:/archives/other", 0));
-    EXPECT_EQ(kArchiveIncomplete, MakeReader()->Open("mem:/archives/truncated", 0));
+    log.ExpectError("Unable to open archive file: mem:/archivetest/missing");
+    EXPECT_EQ(kArchiveInvalid, MakeReader()->Open("mem:/archivetest/missing", 0));
+    log.ExpectError("Unable to read header from archive file: mem:/archivetest/other");
+    EXPECT_EQ(kArchiveInvalid, MakeReader()->Open("mem:/archivetest/other", 0));
+    EXPECT_EQ(kArchiveIncomplete, MakeReader()->Open("mem:/archivetest/truncated", 0));
 
     // A block whose bytes are damaged fails its reads, and later reads try again. LZ4 data of
     // 0xFF bytes announces literals longer than the block.
     ReaderPtr reader = MakeReader();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/f", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/f", 0));
     const UInt32 lastBlockSize = reader->GetBlocksInfo().blocks[1].compressedSize;
     reader->Close();
     std::fill(archive.end() - lastBlockSize, archive.end(), 0xFF);
-    ASSERT_TRUE(WriteBytesToFile(archive.data(), archive.size(), "mem:/archives/damaged"));
+    ASSERT_TRUE(WriteBytesToFile(archive.data(), archive.size(), "mem:/archivetest/damaged"));
     reader = MakeReader();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/damaged", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/damaged", 0));
     UInt8 out[1000];
     UInt64 read = 0;
     EXPECT_TRUE(reader->Read(0, 500, out, &read));
@@ -273,9 +267,9 @@ TEST_F(ArchiveStorageTest, StreamedLzmaBlockReadsMidStreamLikeSequentially)
 {
     using namespace ArchiveStorageTestsDetail;
     const Bytes data = ArchiveTestSupport::SampleData(450000, 12);
-    ASSERT_TRUE(WriteArchive("mem:/archives/g", data, true, kCompressionLzma, -1, true, false, nullptr));
+    ASSERT_TRUE(WriteArchive("mem:/archivetest/g", data, true, kCompressionLzma, -1, true, false, nullptr));
     ReaderPtr sequential = MakeReader();
-    ASSERT_EQ(kArchiveOK, sequential->Open("mem:/archives/g", 0));
+    ASSERT_EQ(kArchiveOK, sequential->Open("mem:/archivetest/g", 0));
     EXPECT_TRUE(sequential->HasStreamedCompressedBlocks());
     const Bytes whole = ReadAll(*sequential, 0, data.size(), 4096);
     EXPECT_TRUE(whole == data);
@@ -284,7 +278,7 @@ TEST_F(ArchiveStorageTest, StreamedLzmaBlockReadsMidStreamLikeSequentially)
     for (UInt64 position : {UInt64(300001), UInt64(131072), UInt64(400000)})
     {
         ReaderPtr reader = MakeReader();
-        ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/g", 0));
+        ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/g", 0));
         EXPECT_TRUE(SameBytes(whole, position, ReadAll(*reader, position, 40000, 40000))) << position;
         // Backwards: the stream is decoded again from its start.
         EXPECT_TRUE(SameBytes(whole, 1000, ReadAll(*reader, 1000, 5000, 5000))) << position;
@@ -306,10 +300,10 @@ TEST_F(ArchiveStorageTest, WebStreamGetsItsDirectoryOnceTheFileTableIsRead)
     for (const auto& file : files)
         tableSize += file.first.size() + 9;
     const Bytes archive = ArchiveTestSupport::StreamedArchive(kArchiveSignatureWeb, 3, content);
-    ASSERT_TRUE(WriteBytesToFile(archive.data(), archive.size(), "mem:/archives/web"));
+    ASSERT_TRUE(WriteBytesToFile(archive.data(), archive.size(), "mem:/archivetest/web"));
 
     ReaderPtr reader = MakeReader();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/web", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/web", 0));
     EXPECT_FALSE(reader->IsDirectoryReady());
     EXPECT_TRUE(reader->HasStreamedCompressedBlocks());
     Bytes whole(content.size());
@@ -331,7 +325,7 @@ TEST_F(ArchiveStorageTest, WebStreamGetsItsDirectoryOnceTheFileTableIsRead)
     reader->Close();
 
     ReaderPtr middle = MakeReader();
-    ASSERT_EQ(kArchiveOK, middle->Open("mem:/archives/web", 0));
+    ASSERT_EQ(kArchiveOK, middle->Open("mem:/archivetest/web", 0));
     EXPECT_TRUE(SameBytes(content, 200000, ReadAll(*middle, 200000, 50000, 50000)));
     EXPECT_FALSE(middle->IsDirectoryReady());
     middle->Close();
@@ -358,9 +352,9 @@ TEST_F(ArchiveStorageTest, OlderLayoutsAndOddBlocksRead)
     const Case cases[] = {{"equal sizes", &equal, 0}, {"indexed", &indexed, 0}, {"raw", &raw, 4 + 2 + 8}};
     for (const Case& c : cases)
     {
-        ASSERT_TRUE(WriteBytesToFile(c.bytes->data(), c.bytes->size(), "mem:/archives/h"));
+        ASSERT_TRUE(WriteBytesToFile(c.bytes->data(), c.bytes->size(), "mem:/archivetest/h"));
         ReaderPtr reader = MakeReader();
-        ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/h", 0)) << c.name;
+        ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/h", 0)) << c.name;
         ASSERT_TRUE(reader->IsDirectoryReady()) << c.name;
         EXPECT_EQ(c.offset, reader->GetNodes()[0].offset) << c.name;
         EXPECT_TRUE(ReadAll(*reader, c.offset, 10, 3) == data) << c.name;
@@ -370,9 +364,9 @@ TEST_F(ArchiveStorageTest, OlderLayoutsAndOddBlocksRead)
     // A web stream of 8 bytes or less keeps its size: there are no length bytes to skip.
     Bytes tiny = ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, 2, Bytes(8, 0));
     std::memcpy(tiny.data(), "OrvexWeb", 8);
-    ASSERT_TRUE(WriteBytesToFile(tiny.data(), tiny.size(), "mem:/archives/tiny"));
+    ASSERT_TRUE(WriteBytesToFile(tiny.data(), tiny.size(), "mem:/archivetest/tiny"));
     ReaderPtr reader = MakeReader();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/tiny", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/tiny", 0));
     EXPECT_EQ(8u, reader->GetBlocksInfo().blocks[0].compressedSize);
     reader->Close();
 }
@@ -381,9 +375,9 @@ TEST_F(ArchiveStorageTest, ThreadsShareADecompressedBlock)
 {
     using namespace ArchiveStorageTestsDetail;
     const Bytes data = ArchiveTestSupport::SampleData(4 * 131072, 13);
-    ASSERT_TRUE(WriteArchive("mem:/archives/t", data, false, kCompressionLz4, 131072, false, false, nullptr));
+    ASSERT_TRUE(WriteArchive("mem:/archivetest/t", data, false, kCompressionLz4, 131072, false, false, nullptr));
     ReaderPtr reader = MakeReader();
-    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archives/t", 0));
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/t", 0));
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
