@@ -420,13 +420,21 @@ TEST_F(PreloadManagerTest, LoadingThreadAttachesToTheScriptRuntimeAndStepsPumpTh
     EXPECT_GT(graphics.uploadSlices, 0);
     EXPECT_GT(proceduralMaterials.updates, 0);
     EXPECT_EQ(0, proceduralMaterials.stoppingUpdates);
+
+    // With an operation still being performed, the stop has to step.
+    FakeOperation* performing = Make("B");
+    performing->Gate();
+    manager.AddToQueue(performing);
+    performing->started.WaitForSignal();
+    performing->ArmGateOnIntegration();
     manager.Stop();
     GetGlobalCallbacks().preloadThreadDidWait.Unregister(&CountLoadingThreadWake);
 
+    EXPECT_TRUE(performing->IsDone());
     EXPECT_GT(proceduralMaterials.stoppingUpdates, 0);
     EXPECT_EQ(std::vector<std::string>({"attach root OrvexPreload", "detach own OrvexPreload"}), scripting.calls.Entries());
-    // Once for the operation, once for the stop.
-    EXPECT_EQ(2, s_LoadingThreadWakes.load());
+    // Once per operation and once for the stop.
+    EXPECT_EQ(3, s_LoadingThreadWakes.load());
 }
 
 TEST(PreloadManager, ProcessManagerIsMadeOnFirstUseAndForgottenWhenReleased)
