@@ -166,7 +166,9 @@ TEST(TypeTree, NestedEncodingLimitsHoldAtTheBoundary)
         TypeTree tree;
         EXPECT_EQ(c.accepted, ReadStoredTree(tree, writer.Bytes(), 9));
         if (c.accepted)
+        {
             EXPECT_EQ(size_t(c.children + c.level + 1), tree.GetNodeCount());
+        }
     }
 }
 
