@@ -33,6 +33,7 @@ std::string CorruptedMessage(const std::string& path)
 {
     return "The file '" + path + "' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
 }
+} // namespace
 
 class FileCacherReadTest : public ::testing::Test
 {
@@ -56,7 +57,6 @@ protected:
     TestTemporaryFolder m_Folder;
     std::vector<UInt8> m_Bytes;
 };
-} // namespace
 
 TEST_F(FileCacherReadTest, ValueAcrossABlockBoundaryArrivesIntactAndTheWindowMovesOn)
 {

@@ -88,13 +88,13 @@ struct SerializeTraits<ColorRGBA32> : SerializeTraitsPlainStruct
     {
         transfer.SetVersion(2);
         UInt32 word;
-        std::memcpy(&word, &data, sizeof(word));
+        std::memcpy(&word, static_cast<const void*>(&data), sizeof(word));
         transfer.Transfer(word, "rgba", kHiddenPartMetaFlag);
         if constexpr (TransferFunction::IsReading())
         {
             if (transfer.NeedsByteSwap())
                 SwapEndianBytes(word);
-            std::memcpy(&data, &word, sizeof(word));
+            std::memcpy(static_cast<void*>(&data), &word, sizeof(word));
         }
     }
 };
