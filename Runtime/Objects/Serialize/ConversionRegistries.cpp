@@ -125,9 +125,11 @@ void RegisterTypeConversion(const char* storedType, const char* wantedType, Conv
 
 ConversionFunction FindTypeConversion(const char* storedType, const char* wantedType)
 {
-    const ConversionRegistriesDetail::ConversionMap& conversions = *ConversionRegistriesDetail::s_Conversions;
-    auto found = conversions.find(std::make_pair(storedType, wantedType));
-    return found != conversions.end() ? found->second : nullptr;
+    const ConversionRegistriesDetail::ConversionMap* conversions = ConversionRegistriesDetail::s_Conversions;
+    if (conversions == nullptr)
+        return nullptr;
+    auto found = conversions->find(std::make_pair(storedType, wantedType));
+    return found != conversions->end() ? found->second : nullptr;
 }
 
 void RegisterFieldRename(const char* typeName, const char* formerName, const char* currentName)
@@ -137,9 +139,11 @@ void RegisterFieldRename(const char* typeName, const char* formerName, const cha
 
 bool IsFormerFieldName(const char* typeName, const char* currentName, const char* storedName)
 {
-    const ConversionRegistriesDetail::RenameMap& renames = *ConversionRegistriesDetail::s_Renames;
-    auto found = renames.find(std::make_pair(typeName, currentName));
-    return found != renames.end() && found->second.count(storedName) != 0;
+    const ConversionRegistriesDetail::RenameMap* renames = ConversionRegistriesDetail::s_Renames;
+    if (renames == nullptr)
+        return false;
+    auto found = renames->find(std::make_pair(typeName, currentName));
+    return found != renames->end() && found->second.count(storedName) != 0;
 }
 
 void RegisterBuiltinTypeConversions()
