@@ -148,6 +148,9 @@ void CachedBlockReader::Read(void* destination, UInt64 size)
 
 void CachedBlockReader::ReadDirect(void* destination, UInt64 size)
 {
+    // An empty array's storage may be null.
+    if (size == 0)
+        return;
     if (m_WindowEnd - m_Cursor >= SInt64(size))
     {
         std::memcpy(destination, m_Cursor, size_t(size));

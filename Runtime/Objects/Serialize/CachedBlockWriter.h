@@ -39,6 +39,9 @@ public:
     void Write(const void* source, UInt64 size);
     void WriteDirect(const void* source, UInt64 size)
     {
+        // An empty array's storage may be null.
+        if (size == 0)
+            return;
         if (m_WindowEnd - m_Cursor > SInt64(size))
         {
             std::memcpy(m_Cursor, source, size_t(size));
