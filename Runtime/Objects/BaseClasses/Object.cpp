@@ -9,6 +9,7 @@
 #include "Runtime/Objects/BaseClasses/InstanceIDToObjectMap.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <algorithm>
 
@@ -324,3 +325,5 @@ bool IsPlaying()
 {
     return true;
 }
+
+ORVEX_IMPLEMENT_SERIALIZE(Object)

@@ -17,13 +17,8 @@
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/BaseClasses/ObjectDefines.h"
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
+#include "Runtime/Objects/Serialize/SerializeDefines.h"
 
-class BinaryWriteTransfer;
-class BinaryReadTransfer;
-class SwappedBinaryReadTransfer;
-class ObjectRefRemapTransfer;
-class TypeTreeBuilder;
-class ConvertingReadTransfer;
 class Object;
 struct EventEntry;
 struct MessageDescriptor;
@@ -94,13 +89,14 @@ public:
     // With a wrapper: holds it through a strong GC handle. With null: detaches the bound wrapper.
     virtual void BindScriptingObject(ScriptingObjectPtr wrapper);
     virtual bool HasInstanceSpecificLayout() const { return false; }
-    // One entry per serialization backend; Object has no serialized fields.
-    virtual void WriteBinary(BinaryWriteTransfer& transfer) {}
-    virtual void ReadBinary(BinaryReadTransfer& transfer) {}
-    virtual void RemapObjectRefs(ObjectRefRemapTransfer& transfer) {}
-    virtual void BuildTypeTree(TypeTreeBuilder& transfer) {}
-    virtual void ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) {}
-    virtual void ReadConverting(ConvertingReadTransfer& transfer) {}
+    // One entry per serialization backend, each running the class's transfer routine (see
+    // SerializeDefines.h); Object's describe an object without fields.
+    virtual void WriteBinary(BinaryWriteTransfer& transfer);
+    virtual void ReadBinary(BinaryReadTransfer& transfer);
+    virtual void RemapObjectRefs(ObjectRefRemapTransfer& transfer);
+    virtual void BuildTypeTree(TypeTreeBuilder& transfer);
+    virtual void ReadBinarySwapped(SwappedBinaryReadTransfer& transfer);
+    virtual void ReadConverting(ConvertingReadTransfer& transfer);
 
     // Object's transfer routine; derived classes run it first.
     template<typename TransferFunction>

@@ -41,7 +41,7 @@ const char* ReferenceTypeString()
 }
 } // namespace pptr_detail
 
-// Transfers a reference held as an instance ID through any backend (see TransferFlags.h).
+// Transfers a reference held as an instance ID through any backend (see TransferBase.h).
 template<typename TransferFunction>
 void TransferPPtrInstanceID(SInt32& instanceID, TransferFunction& transfer)
 {
@@ -58,14 +58,14 @@ void TransferPPtrInstanceID(SInt32& instanceID, TransferFunction& transfer)
             local = InstanceIDToLocalIdentifier(instanceID);
         else
             local.localSerializedFileIndex = instanceID;
-        transfer.Transfer(local.localSerializedFileIndex, "m_FileID");
-        transfer.Transfer(local.localIdentifierInFile, "m_PathID");
+        transfer.Transfer(local.localSerializedFileIndex, "m_FileID", kHiddenPartMetaFlag);
+        transfer.Transfer(local.localIdentifierInFile, "m_PathID", kHiddenPartMetaFlag);
     }
     else if constexpr (TransferFunction::IsReading())
     {
         LocalSerializedObjectIdentifier local;
-        transfer.Transfer(local.localSerializedFileIndex, "m_FileID");
-        transfer.Transfer(local.localIdentifierInFile, "m_PathID");
+        transfer.Transfer(local.localSerializedFileIndex, "m_FileID", kHiddenPartMetaFlag);
+        transfer.Transfer(local.localIdentifierInFile, "m_PathID", kHiddenPartMetaFlag);
         if (transfer.GetFlags() & kReadWriteFromSerializedFile)
             instanceID = LocalIdentifierToInstanceID(local);
         else
@@ -75,8 +75,8 @@ void TransferPPtrInstanceID(SInt32& instanceID, TransferFunction& transfer)
     {
         // Describing the layout: m_FileID stands at the reference field itself.
         SInt64 pathID = 0;
-        transfer.Transfer(instanceID, "m_FileID");
-        transfer.Transfer(pathID, "m_PathID");
+        transfer.Transfer(instanceID, "m_FileID", kHiddenPartMetaFlag);
+        transfer.Transfer(pathID, "m_PathID", kHiddenPartMetaFlag);
     }
 }
 

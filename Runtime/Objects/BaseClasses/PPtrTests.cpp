@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Objects/Testing/TestTransfer.h"
+#include "Runtime/Objects/Testing/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,14 @@ namespace
 {
 std::vector<UInt8> WriteReference(SInt32 instanceID, UInt32 flags)
 {
-    std::vector<UInt8> bytes;
-    TestBinaryWriter writer(flags, bytes);
     PPtr<Object> reference = PPtr<Object>::FromInstanceID(instanceID);
-    reference.Transfer(writer);
-    return bytes;
+    return WriteBytes(flags, [&](auto& transfer) { reference.Transfer(transfer); });
 }
 
 SInt32 ReadReference(std::vector<UInt8> bytes, UInt32 flags, bool swapped)
 {
-    TestBinaryReader reader(flags, bytes, swapped);
     PPtr<Object> reference;
-    reference.Transfer(reader);
+    ReadBytes(bytes, flags, [&](auto& transfer) { reference.Transfer(transfer); }, swapped);
     return reference.GetInstanceID();
 }
 } // namespace
@@ -107,10 +103,8 @@ TEST(PPtr, DirectPointersResolveWhileReading)
     // A load by instance ID takes the object of the load in progress, without loading.
     Object* pointer = nullptr;
     {
-        std::vector<UInt8> data = bytes;
-        TestBinaryReader reader(kReadWriteFromSerializedFile | kLoadByInstanceID, data);
         ObjectPointerReference<Object> reference(pointer);
-        reference.Transfer(reader);
+        ReadBytes(bytes, kReadWriteFromSerializedFile | kLoadByInstanceID, [&](auto& transfer) { reference.Transfer(transfer); });
     }
     EXPECT_EQ(pending, pointer);
     EXPECT_EQ((std::vector<SInt32>{8002}), manager.produceRequests);
@@ -118,25 +112,21 @@ TEST(PPtr, DirectPointersResolveWhileReading)
 
     // An ordinary file read dereferences, which loads.
     {
-        std::vector<UInt8> data = bytes;
-        TestBinaryReader reader(kReadWriteFromSerializedFile, data);
         ObjectPointerReference<Object> reference(pointer);
-        reference.Transfer(reader);
+        ReadBytes(bytes, kReadWriteFromSerializedFile, [&](auto& transfer) { reference.Transfer(transfer); });
     }
     EXPECT_EQ(nullptr, pointer);
     EXPECT_EQ((std::vector<SInt32>{8002}), manager.loadRequests);
 
     // Writing a pointer writes its instance ID; null writes 0.
     Object* mesh = Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault);
-    std::vector<UInt8> written;
-    {
-        TestBinaryWriter writer(kNoTransferInstructionFlags, written);
-        ObjectPointerReference<Object> reference(mesh);
-        reference.Transfer(writer);
-        Object* none = nullptr;
-        ObjectPointerReference<Object> noReference(none);
-        noReference.Transfer(writer);
-    }
+    Object* none = nullptr;
+    ObjectPointerReference<Object> reference(mesh);
+    ObjectPointerReference<Object> noReference(none);
+    const std::vector<UInt8> written = WriteBytes(kNoTransferInstructionFlags, [&](auto& transfer) {
+        reference.Transfer(transfer);
+        noReference.Transfer(transfer);
+    });
     ASSERT_EQ(24u, written.size());
     SInt32 writtenID;
     std::memcpy(&writtenID, written.data(), 4);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
 
 ORVEX_IMPLEMENT_CLASS(Component, Orvex::Component, nullptr, nullptr, nullptr)
 
@@ -39,3 +40,5 @@ void Component::SendMessage(const MessageDescriptor& message, MessageData& data)
         m_GameObject->SendMessage(message, data);
 }
 } // namespace Orvex
+
+ORVEX_IMPLEMENT_SERIALIZE(Orvex::Component)

@@ -24,6 +24,7 @@ class GameObject;
 class Component : public EditorExtension
 {
     ORVEX_DECLARE_OBJECT_CLASS(Component, EditorExtension)
+    ORVEX_DECLARE_SERIALIZE
 
     explicit Component(MemoryLabel label) : EditorExtension(label), m_GameObject(nullptr) {}
 

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/PostLoadQueue.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
 
 ORVEX_IMPLEMENT_CLASS(GameObject, Orvex::GameObject, &Orvex::GameObject::InitializeClass, nullptr,
                       &Orvex::GameObject::CleanupClass)
@@ -547,3 +548,5 @@ bool GameObject::WillHandleMessage(const MessageDescriptor& message)
     return false;
 }
 } // namespace Orvex
+
+ORVEX_IMPLEMENT_SERIALIZE(Orvex::GameObject)

@@ -27,6 +27,7 @@ namespace Orvex
 class GameObject : public EditorExtension
 {
     ORVEX_DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
+    ORVEX_DECLARE_SERIALIZE
 
     // One entry of the component list: the component's class when it was added or last checked,
     // and the component. Serialized as a pair of "int" and "PPtr<Component>".

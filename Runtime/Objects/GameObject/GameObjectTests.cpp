@@ -1,7 +1,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Objects/Testing/TestTransfer.h"
+#include "Runtime/Objects/Testing/SerializeTestSupport.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -267,31 +267,29 @@ namespace
 std::vector<UInt8> GameObjectImage(const std::vector<std::pair<SInt32, SInt32>>& components, UInt32 layer,
                                    const char* name, UInt16 tag, bool active)
 {
-    std::vector<UInt8> bytes;
-    TestBinaryWriter writer(kNoTransferInstructionFlags, bytes);
-    SInt32 count = SInt32(components.size());
-    writer.Transfer(count, "size");
-    for (std::pair<SInt32, SInt32> entry : components)
-    {
-        SInt64 pathID = 0;
-        writer.Transfer(entry.first, "first");
-        writer.Transfer(entry.second, "m_FileID");
-        writer.Transfer(pathID, "m_PathID");
-    }
-    writer.Transfer(layer, "m_Layer");
-    CoreString text(name);
-    writer.Transfer(text, "m_Name");
-    writer.Transfer(tag, "m_Tag");
-    writer.Transfer(active, "m_IsActive");
-    return bytes;
+    return WriteBytes(kNoTransferInstructionFlags, [&](auto& writer) {
+        SInt32 count = SInt32(components.size());
+        writer.Transfer(count, "size");
+        for (std::pair<SInt32, SInt32> entry : components)
+        {
+            SInt64 pathID = 0;
+            writer.Transfer(entry.first, "first");
+            writer.Transfer(entry.second, "m_FileID");
+            writer.Transfer(pathID, "m_PathID");
+        }
+        writer.Transfer(layer, "m_Layer");
+        CoreString text(name);
+        writer.Transfer(text, "m_Name");
+        writer.Transfer(tag, "m_Tag");
+        writer.Transfer(active, "m_IsActive");
+    });
 }
 
 Orvex::GameObject* ReadGameObject(std::vector<UInt8> bytes)
 {
     Orvex::GameObject* gameObject = static_cast<Orvex::GameObject*>(
         Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
-    TestBinaryReader reader(kNoTransferInstructionFlags, bytes);
-    gameObject->Transfer(reader);
+    ReadBytes(bytes, kNoTransferInstructionFlags, [&](auto& reader) { gameObject->Transfer(reader); });
     return gameObject;
 }
 } // namespace
@@ -303,18 +301,15 @@ TEST_F(GameObjectTest, SerializedLayoutIsComponentsLayerNameTagAndActiveFlag)
     gameObject->SetTag(7);
     const SInt32 transformID = gameObject->QueryTransform()->GetInstanceID();
 
-    std::vector<UInt8> bytes;
-    TestBinaryWriter writer(kNoTransferInstructionFlags, bytes);
-    gameObject->Transfer(writer);
+    const std::vector<UInt8> bytes =
+        WriteBytes(kNoTransferInstructionFlags, [&](auto& writer) { gameObject->Transfer(writer); });
     const std::vector<UInt8> expected = GameObjectImage({{ClassID(Transform), transformID}}, 5, "Hello", 7, true);
     EXPECT_EQ(expected, bytes);
     // 4 count + 16 entry + 4 layer + 4 length + 5 characters + 3 padding + 2 tag + 1 flag.
     EXPECT_EQ(39u, bytes.size());
 
     // Copies between objects leave the component list out.
-    std::vector<UInt8> copy;
-    TestBinaryWriter copyWriter(kIgnoreObjectLinks, copy);
-    gameObject->Transfer(copyWriter);
+    const std::vector<UInt8> copy = WriteBytes(kIgnoreObjectLinks, [&](auto& writer) { gameObject->Transfer(writer); });
     EXPECT_EQ(std::vector<UInt8>(expected.begin() + 20, expected.end()), copy);
 
     // Reading resolves the component pointers at once.
@@ -335,23 +330,19 @@ TEST_F(GameObjectTest, ComponentsSerializeTheirGameObjectLink)
     FilterComponent* filter = FilterComponent::Create("filter");
     gameObject->AddComponentInternal(*filter);
 
-    std::vector<UInt8> bytes;
-    TestBinaryWriter writer(kNoTransferInstructionFlags, bytes);
-    filter->Transfer(writer);
+    const std::vector<UInt8> bytes =
+        WriteBytes(kNoTransferInstructionFlags, [&](auto& writer) { filter->Transfer(writer); });
     ASSERT_EQ(12u, bytes.size());
     SInt32 writtenID;
     std::memcpy(&writtenID, bytes.data(), sizeof(writtenID));
     EXPECT_EQ(gameObject->GetInstanceID(), writtenID);
 
-    std::vector<UInt8> ignored;
-    TestBinaryWriter ignoringWriter(kIgnoreObjectLinks, ignored);
-    filter->Transfer(ignoringWriter);
+    const std::vector<UInt8> ignored = WriteBytes(kIgnoreObjectLinks, [&](auto& writer) { filter->Transfer(writer); });
     EXPECT_TRUE(ignored.empty());
 
     // A component that names a game object which does not list it is added back.
     FilterComponent* loaded = FilterComponent::Create("loaded");
-    TestBinaryReader reader(kNoTransferInstructionFlags, bytes);
-    loaded->Transfer(reader);
+    ReadBytes(bytes, kNoTransferInstructionFlags, [&](auto& reader) { loaded->Transfer(reader); });
     EXPECT_EQ(gameObject, loaded->GetGameObjectPtr());
     {
         LogCapture log;

@@ -6,8 +6,12 @@
 
 struct ScriptingObject;
 struct ScriptingClass;
+struct ScriptingDomain;
+struct ScriptingThread;
 
 typedef ScriptingObject* ScriptingObjectPtr;
 typedef ScriptingClass* ScriptingClassPtr;
+typedef ScriptingDomain* ScriptingDomainPtr;
+typedef ScriptingThread* ScriptingThreadPtr;
 // A garbage-collector handle (a 32-bit number; 0 is none).
 typedef UInt32 ScriptingGCHandle;

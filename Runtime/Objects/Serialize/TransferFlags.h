@@ -1,35 +1,20 @@
 #pragma once
-// Flags of the serialization transfers, and the interface a transfer object offers to the
-// transfer routines of engine classes.
+// Flags of the serialization transfers: the transfer instruction flags handed to a backend when it
+// is created, and the meta flags of serialized fields, which type trees carry.
 //
-// Every persistent class describes its fields once, in a routine templated on the transfer:
+// Every persistent class describes its fields once, in a routine templated on the backend:
 //   template<typename TransferFunction>
 //   void Foo::Transfer(TransferFunction& transfer)
 //   {
 //       Super::Transfer(transfer);                 // base class fields first
 //       transfer.Transfer(m_Count, "m_Count");
+//       transfer.Transfer(m_Enabled, "m_Enabled");
+//       transfer.Align();                          // after a run of fields smaller than 4 bytes
 //       transfer.Transfer(m_Target, "m_Target");   // a PPtr: a node "PPtr<Class>"
 //   }
-// and each serialization backend instantiates it. A transfer object provides:
-//   UInt32 GetFlags() const                       the TransferInstructionFlags of this transfer
-//   static constexpr bool IsReading()             true for the reading backends (binary, swapped,
-//   static constexpr bool IsWriting()             converting), IsWriting for the writer, IsRemapping
-//   static constexpr bool IsRemapping()           for the reference remapper; all false when a
-//                                                 type tree is being built
-//   void Transfer(V& value, const char* name, UInt32 metaFlags = 0)
-//        V is a fixed-size value (bool, char, 8 to 64-bit integers, float, double; type names "bool",
-//        "char", "UInt8", "SInt8", "UInt16", "SInt16", "int", "unsigned int", "SInt64", "UInt64",
-//        "float", "double"), a CoreString (type "string"; its length, its characters and the padding
-//        to a multiple of 4), a dynamic_array (type "vector" holding an "Array": its count, then
-//        each element as "data"), or a class with a templated Transfer member and a static
-//        GetTypeString() naming its node type ("pair", "PPtr<GameObject>")
-//   void Align()                                  pads to the next multiple of 4
-//   void SetVersion(int version)                  the version of the node being transferred
-//   bool IsVersionAtMost(int version) const       converting read: the stored node's version is at
-//                                                 most this; false for every other backend
-//   SInt32 RemapInstanceID(SInt32 instanceID)     remapper: hands the ID and the current meta flags
-//   bool IsWritingBack() const                    to its functor; with write-back the caller stores
-//                                                 the returned ID
+// which every backend instantiates (TransferBase.h lists what a backend offers; SerializeTraits.h
+// how each kind of value is transferred). ORVEX_DECLARE_SERIALIZE and ORVEX_IMPLEMENT_SERIALIZE
+// (SerializeDefines.h, TransferBackends.h) connect it to Object's per-backend entries.
 
 #include "Runtime/Core/BaseTypes.h"
 
@@ -38,8 +23,12 @@ enum TransferInstructionFlags : UInt32
     kNoTransferInstructionFlags = 0,
     // The data belongs to a serialized file: references are (file ID, path ID) pairs.
     kReadWriteFromSerializedFile = 0x1,
+    // With kIgnoredNodeMetaFlag on a node: the type-tree builder gives the node no index.
+    kSkipIndexOfIgnoredNodes = 0x20,
     // The file is byte-swapped.
     kSwapEndianess = 0x200,
+    // The type tree is built only to compare it with a stored one.
+    kBuildTypeTreeForComparison = 0x2000,
     // One object's state is copied into another: game-object and component links are left out.
     kIgnoreObjectLinks = 0x4000,
     // A load by instance ID: direct pointers resolve through the persistent manager's own lookup.
@@ -49,8 +38,18 @@ enum TransferInstructionFlags : UInt32
 enum TransferMetaFlags : UInt32
 {
     kNoTransferMetaFlags = 0,
+    // Given to the parts of strings ("Array") and of references (m_FileID, m_PathID).
+    kHiddenPartMetaFlag = 0x1,
     // The reference is followed when collecting the objects an object depends on.
     kFollowReferenceMetaFlag = 0x40,
+    // See kSkipIndexOfIgnoredNodes.
+    kIgnoredNodeMetaFlag = 0x1000,
+    // The data of the field is followed by padding to a multiple of 4.
+    kAlignAfterMetaFlag = 0x4000,
+    // Some field inside this one carries kAlignAfterMetaFlag.
+    kAnyChildAlignsMetaFlag = 0x8000,
     // The links between a game object and its components (carried into type trees unchanged).
     kObjectLinkMetaFlags = 0x10041,
+    // The nodes of vector, quaternion and colour values.
+    kVectorValueMetaFlag = 0x200000,
 };

@@ -120,6 +120,15 @@ void AnimationCurveTpl<T>::SetPreInfinity(int mode)
 }
 
 template<typename T>
+void AnimationCurveTpl<T>::SetWrapCodes(SInt32 preInfinity, SInt32 postInfinity)
+{
+    const auto valid = [](SInt32 code) { return code >= kCurveWrapPingPong && code <= kCurveWrapRepeatUncached; };
+    m_PreInfinity = valid(preInfinity) ? preInfinity : kCurveWrapClamp;
+    m_PostInfinity = valid(postInfinity) ? postInfinity : kCurveWrapClamp;
+    InvalidateCache();
+}
+
+template<typename T>
 void AnimationCurveTpl<T>::SetPostInfinity(int mode)
 {
     m_PostInfinity = WrapModeToCurveWrapCode(mode);

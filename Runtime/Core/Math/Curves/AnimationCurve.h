@@ -104,6 +104,8 @@ public:
     // Take a WrapMode (0 to 4, larger values clamp) and store its CurveWrapCode.
     void SetPreInfinity(int mode);
     void SetPostInfinity(int mode);
+    // Take the CurveWrapCodes themselves, as stored data holds them; unknown codes clamp.
+    void SetWrapCodes(SInt32 preInfinity, SInt32 postInfinity);
     SInt32 GetPreInfinity() const { return m_PreInfinity; }
     SInt32 GetPostInfinity() const { return m_PostInfinity; }
 

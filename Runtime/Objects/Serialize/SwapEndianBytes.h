@@ -1,0 +1,36 @@
+#pragma once
+// Byte order reversal of the fixed-size values that serialized data holds (1, 2, 4 or 8 bytes).
+
+#include "Runtime/Core/BaseTypes.h"
+
+#include <cstring>
+#include <type_traits>
+
+template<typename T>
+inline void SwapEndianBytes(T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>, "only plain values are swapped");
+    if constexpr (sizeof(T) == 2)
+    {
+        UInt16 bits;
+        std::memcpy(&bits, &value, 2);
+        bits = __builtin_bswap16(bits);
+        std::memcpy(&value, &bits, 2);
+    }
+    else if constexpr (sizeof(T) == 4)
+    {
+        UInt32 bits;
+        std::memcpy(&bits, &value, 4);
+        bits = __builtin_bswap32(bits);
+        std::memcpy(&value, &bits, 4);
+    }
+    else if constexpr (sizeof(T) == 8)
+    {
+        UInt64 bits;
+        std::memcpy(&bits, &value, 8);
+        bits = __builtin_bswap64(bits);
+        std::memcpy(&value, &bits, 8);
+    }
+    else
+        static_assert(sizeof(T) == 1, "values of 1, 2, 4 or 8 bytes");
+}

@@ -1,0 +1,324 @@
+#include "Runtime/Objects/Serialize/TypeTree.h"
+
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/CommonStrings.h"
+#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
+#include "Runtime/Objects/Serialize/TransferUtility.h"
+
+#include <cstring>
+
+namespace TypeTreeDetail
+{
+constexpr UInt32 kMaxNestedChildren = 5000;
+constexpr int kMaxNestedLevel = 50;
+
+TypeTreeNode DefaultNode(UInt8 level)
+{
+    TypeTreeNode node;
+    node.m_Version = 1;
+    node.m_Level = level;
+    node.m_IsArray = 0;
+    node.m_Type = 0;
+    node.m_Name = 0;
+    node.m_ByteSize = -1;
+    node.m_Index = -1;
+    node.m_MetaFlag = 0;
+    return node;
+}
+
+UInt32 CommonReference(const char* common)
+{
+    return UInt32(common - GetCommonStringBufferBegin()) | TypeTreeNode::kCommonStringBit;
+}
+
+// Reads an int32 of the stored encoding; false when it would pass the end.
+bool ReadStoredInt(const UInt8*& cursor, const UInt8* end, bool swapBytes, SInt32& value)
+{
+    if (end - cursor < 4)
+        return false;
+    std::memcpy(&value, cursor, 4);
+    if (swapBytes)
+        SwapEndianBytes(value);
+    cursor += 4;
+    return true;
+}
+
+} // namespace TypeTreeDetail
+
+// Iterator.
+
+const TypeTreeNode& TypeTreeIterator::GetNode() const
+{
+    return m_Tree->GetNode(m_Index);
+}
+
+const char* TypeTreeIterator::GetType() const
+{
+    return m_Tree->GetString(GetNode().m_Type);
+}
+
+const char* TypeTreeIterator::GetName() const
+{
+    return m_Tree->GetString(GetNode().m_Name);
+}
+
+SInt32 TypeTreeIterator::GetByteOffset() const
+{
+    const dynamic_array<SInt32>& offsets = m_Tree->GetByteOffsets();
+    return m_Index < offsets.size() ? offsets[m_Index] : -1;
+}
+
+TypeTreeIterator TypeTreeIterator::FirstChild() const
+{
+    const size_t next = m_Index + 1;
+    if (next < m_Tree->GetNodeCount() && m_Tree->GetNode(next).m_Level == GetNode().m_Level + 1)
+        return TypeTreeIterator(m_Tree, next);
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::Next() const
+{
+    const UInt8 level = GetNode().m_Level;
+    for (size_t i = m_Index + 1; i < m_Tree->GetNodeCount(); ++i)
+    {
+        const UInt8 other = m_Tree->GetNode(i).m_Level;
+        if (other == level)
+            return TypeTreeIterator(m_Tree, i);
+        if (other < level)
+            break;
+    }
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::Father() const
+{
+    const UInt8 level = GetNode().m_Level;
+    if (level == 0)
+        return TypeTreeIterator();
+    for (size_t i = m_Index; i-- > 0;)
+    {
+        if (m_Tree->GetNode(i).m_Level == level - 1)
+            return TypeTreeIterator(m_Tree, i);
+    }
+    return TypeTreeIterator();
+}
+
+TypeTreeIterator TypeTreeIterator::Last() const
+{
+    TypeTreeIterator last = *this;
+    for (TypeTreeIterator next = Next(); !next.IsNull(); next = next.Next())
+        last = next;
+    return last;
+}
+
+size_t GetPathComponentLength(const char* path)
+{
+    const char* dot = std::strchr(path, '.');
+    return dot != nullptr ? size_t(dot - path) : std::strlen(path);
+}
+
+TypeTreeIterator TypeTreeIterator::FindChild(const char* path) const
+{
+    TypeTreeIterator node = *this;
+    while (!node.IsNull())
+    {
+        const size_t length = GetPathComponentLength(path);
+        TypeTreeIterator child = node.FirstChild();
+        while (!child.IsNull())
+        {
+            const char* name = child.GetName();
+            if (std::strncmp(name, path, length) == 0 && name[length] == 0)
+                break;
+            child = child.Next();
+        }
+        if (child.IsNull() || path[length] == 0)
+            return child;
+        node = child;
+        path += length + 1;
+    }
+    return TypeTreeIterator();
+}
+
+// Tree.
+
+TypeTree::TypeTree(MemoryLabel label) : m_Nodes(label), m_StringBuffer(label), m_ByteOffsets(label)
+{
+    m_Nodes.push_back(TypeTreeDetail::DefaultNode(0));
+}
+
+void TypeTree::Reset()
+{
+    m_Nodes.clear();
+    m_StringBuffer.clear();
+    m_ByteOffsets.clear();
+    m_Nodes.push_back(TypeTreeDetail::DefaultNode(0));
+}
+
+TypeTreeIterator TypeTree::AddChildNode(TypeTreeIterator parent)
+{
+    m_Nodes.push_back(TypeTreeDetail::DefaultNode(UInt8(parent.GetNode().m_Level + 1)));
+    return TypeTreeIterator(this, m_Nodes.size() - 1);
+}
+
+void TypeTree::SetByteOffset(TypeTreeIterator node, SInt32 offset)
+{
+    if (m_ByteOffsets.size() <= node.GetIndex())
+        m_ByteOffsets.resize(node.GetIndex() + 1, -1);
+    m_ByteOffsets[node.GetIndex()] = offset;
+}
+
+UInt32 TypeTree::InternString(const char* text)
+{
+    if (const char* common = FindCommonString(GetCommonStringTable(), text))
+        return TypeTreeDetail::CommonReference(common);
+    const size_t size = m_StringBuffer.size();
+    for (size_t offset = 0; offset < size;)
+    {
+        const char* candidate = m_StringBuffer.data() + offset;
+        const size_t length = strnlen(candidate, size - offset);
+        if (length < size - offset && std::strcmp(candidate, text) == 0)
+            return UInt32(offset);
+        offset += length + 1;
+    }
+    const size_t length = std::strlen(text) + 1;
+    m_StringBuffer.insert(m_StringBuffer.end(), text, text + length);
+    return UInt32(size);
+}
+
+const char* TypeTree::GetString(UInt32 reference) const
+{
+    const UInt32 offset = reference & ~UInt32(TypeTreeNode::kCommonStringBit);
+    if (reference & TypeTreeNode::kCommonStringBit)
+    {
+        const char* begin = GetCommonStringBufferBegin();
+        return offset < UInt32(GetCommonStringBufferEnd() - begin) ? begin + offset : GetCommonEmptyString();
+    }
+    // Stored buffers are given a final NUL when read, so every offset inside ends in the buffer.
+    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : GetCommonEmptyString();
+}
+
+UInt32 NormalizeIntegerTypeName(UInt32 reference)
+{
+    if (!(reference & TypeTreeNode::kCommonStringBit))
+        return reference;
+    const char* text = GetCommonStringBufferBegin() + (reference & ~UInt32(TypeTreeNode::kCommonStringBit));
+    if (std::strcmp(text, "SInt32") == 0)
+        return TypeTreeDetail::CommonReference(FindCommonString(GetCommonStringTable(), "int"));
+    if (std::strcmp(text, "UInt32") == 0)
+        return TypeTreeDetail::CommonReference(FindCommonString(GetCommonStringTable(), "unsigned int"));
+    return reference;
+}
+
+bool TypeTree::ReadStored(const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes)
+{
+    Reset();
+    if (fileVersion == 10 || fileVersion >= 12)
+        return ReadFlat(cursor, end, swapBytes);
+    return ReadNested(0, cursor, end, fileVersion, swapBytes);
+}
+
+bool TypeTree::ReadFlat(const UInt8*& cursor, const UInt8* end, bool swapBytes)
+{
+    const UInt8* position = cursor;
+    SInt32 nodeCount = 0;
+    SInt32 stringSize = 0;
+    if (!TypeTreeDetail::ReadStoredInt(position, end, swapBytes, nodeCount) ||
+        !TypeTreeDetail::ReadStoredInt(position, end, swapBytes, stringSize))
+        return false;
+    // Counts come from the file: both are checked against what is left before anything is sized.
+    if (nodeCount <= 0 || stringSize < 0 ||
+        UInt64(nodeCount) * sizeof(TypeTreeNode) + UInt64(stringSize) > UInt64(end - position))
+        return false;
+
+    m_Nodes.resize_uninitialized(size_t(nodeCount));
+    std::memcpy(m_Nodes.data(), position, size_t(nodeCount) * sizeof(TypeTreeNode));
+    position += size_t(nodeCount) * sizeof(TypeTreeNode);
+    m_StringBuffer.assign(reinterpret_cast<const char*>(position), reinterpret_cast<const char*>(position) + stringSize);
+    position += stringSize;
+    if (!m_StringBuffer.empty() && m_StringBuffer.back() != 0)
+        m_StringBuffer.push_back(0);
+
+    if (swapBytes)
+    {
+        for (TypeTreeNode& node : m_Nodes)
+        {
+            SwapEndianBytes(node.m_Version);
+            SwapEndianBytes(node.m_Type);
+            SwapEndianBytes(node.m_Name);
+            SwapEndianBytes(node.m_ByteSize);
+            SwapEndianBytes(node.m_Index);
+            SwapEndianBytes(node.m_MetaFlag);
+        }
+    }
+    cursor = position;
+    return true;
+}
+
+bool TypeTree::ReadNested(size_t nodeIndex, const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes)
+{
+    using TypeTreeDetail::ReadStoredInt;
+    CoreString typeName;
+    CoreString fieldName;
+    ReadNullTerminatedString(typeName, cursor, end);
+    ReadNullTerminatedString(fieldName, cursor, end);
+    const UInt32 type = NormalizeIntegerTypeName(InternString(typeName.c_str()));
+    const UInt32 name = InternString(fieldName.c_str());
+
+    TypeTreeNode& node = m_Nodes[nodeIndex];
+    node.m_Type = type;
+    node.m_Name = name;
+    SInt32 byteSize = 0;
+    SInt32 index = node.m_Index;
+    SInt32 isArray = 0;
+    SInt32 version = 0;
+    SInt32 metaFlag = SInt32(node.m_MetaFlag);
+    SInt32 skipped = 0;
+    bool read = ReadStoredInt(cursor, end, swapBytes, byteSize);
+    if (fileVersion == 2)
+        read = read && ReadStoredInt(cursor, end, swapBytes, skipped);
+    if (fileVersion != 3)
+        read = read && ReadStoredInt(cursor, end, swapBytes, index);
+    read = read && ReadStoredInt(cursor, end, swapBytes, isArray) && ReadStoredInt(cursor, end, swapBytes, version);
+    if (fileVersion != 3)
+        read = read && ReadStoredInt(cursor, end, swapBytes, metaFlag);
+    SInt32 childCount = 0;
+    read = read && ReadStoredInt(cursor, end, swapBytes, childCount);
+    if (!read)
+        return false;
+
+    node.m_ByteSize = byteSize;
+    node.m_Index = index;
+    node.m_IsArray = UInt8(isArray);
+    node.m_Version = SInt16(version);
+    node.m_MetaFlag = UInt32(metaFlag);
+    if (UInt32(childCount) > TypeTreeDetail::kMaxNestedChildren || node.m_Level >= TypeTreeDetail::kMaxNestedLevel)
+    {
+        ErrorString("Fatal error while reading file. Header is invalid!");
+        return false;
+    }
+    for (SInt32 i = 0; i < childCount; ++i)
+    {
+        const size_t child = AddChildNode(TypeTreeIterator(this, nodeIndex)).GetIndex();
+        if (!ReadNested(child, cursor, end, fileVersion, swapBytes))
+            return false;
+    }
+    return true;
+}
+
+bool IsSameTypeTree(TypeTreeIterator a, TypeTreeIterator b)
+{
+    const TypeTreeNode& nodeA = a.GetNode();
+    const TypeTreeNode& nodeB = b.GetNode();
+    if (nodeA.m_ByteSize != nodeB.m_ByteSize || nodeA.m_Version != nodeB.m_Version ||
+        std::strcmp(a.GetName(), b.GetName()) != 0 || std::strcmp(a.GetType(), b.GetType()) != 0 ||
+        (nodeA.m_MetaFlag & TypeTreeNode::kAlignAfterFlag) != (nodeB.m_MetaFlag & TypeTreeNode::kAlignAfterFlag))
+        return false;
+    TypeTreeIterator childA = a.FirstChild();
+    TypeTreeIterator childB = b.FirstChild();
+    for (; !childA.IsNull() && !childB.IsNull(); childA = childA.Next(), childB = childB.Next())
+    {
+        if (!IsSameTypeTree(childA, childB))
+            return false;
+    }
+    return childA.IsNull() && childB.IsNull();
+}
