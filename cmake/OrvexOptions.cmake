@@ -32,5 +32,10 @@ if(ORVEX_SANITIZE)
   target_compile_definitions(orvex_build_flags INTERFACE ORVEX_SANITIZER_BUILD=1)
 endif()
 
+# Fuzz targets steer by the coverage of the engine code they call: instrument every library.
+if(ORVEX_BUILD_FUZZERS)
+  target_compile_options(orvex_build_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
