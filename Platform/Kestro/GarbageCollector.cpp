@@ -23,33 +23,45 @@ namespace
 // alive, which keeps stray integers from holding large arrays.
 constexpr std::size_t kLargeBlockSize = 64 * 1024;
 
-std::mutex s_FinalizerMutex;
-std::condition_variable s_FinalizerWake;
-// Not a static std::thread: a runtime that is never shut down leaves it running at process exit.
-std::thread* s_FinalizerThread = nullptr;
-bool s_FinalizersPending = false;
-bool s_StopFinalizerThread = false;
+// The finalizer thread's state is never destroyed: a runtime that is not shut down leaves the
+// thread waiting on it while the process exits.
+struct FinalizerState
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::thread* thread = nullptr;
+    bool pending = false;
+    bool stop = false;
+};
+
+FinalizerState& Finalizers()
+{
+    static FinalizerState* s_State = new FinalizerState;
+    return *s_State;
+}
 
 // Called by the collector when unreachable objects wait for their finalizers.
 void NotifyFinalizersPending()
 {
+    FinalizerState& state = Finalizers();
     {
-        std::lock_guard<std::mutex> lock(s_FinalizerMutex);
-        s_FinalizersPending = true;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.pending = true;
     }
-    s_FinalizerWake.notify_one();
+    state.wake.notify_one();
 }
 
 void FinalizerThreadMain()
 {
     ScopedThreadAttach attach(GetRootDomain());
-    std::unique_lock<std::mutex> lock(s_FinalizerMutex);
+    FinalizerState& state = Finalizers();
+    std::unique_lock<std::mutex> lock(state.mutex);
     for (;;)
     {
-        s_FinalizerWake.wait(lock, [] { return s_FinalizersPending || s_StopFinalizerThread; });
-        if (s_StopFinalizerThread)
+        state.wake.wait(lock, [&] { return state.pending || state.stop; });
+        if (state.stop)
             break;
-        s_FinalizersPending = false;
+        state.pending = false;
         lock.unlock();
         GC_invoke_finalizers();
         lock.lock();
@@ -129,25 +141,29 @@ void RegisterFinalizer(Object* object)
 
 void StartFinalizerThread()
 {
-    std::lock_guard<std::mutex> lock(s_FinalizerMutex);
-    if (s_FinalizerThread != nullptr)
+    FinalizerState& state = Finalizers();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.thread != nullptr)
         return;
-    s_StopFinalizerThread = false;
-    s_FinalizerThread = new std::thread(&FinalizerThreadMain);
+    state.stop = false;
+    state.thread = new std::thread(&FinalizerThreadMain);
 }
 
 void StopFinalizerThread()
 {
+    FinalizerState& state = Finalizers();
+    std::thread* thread;
     {
-        std::lock_guard<std::mutex> lock(s_FinalizerMutex);
-        if (s_FinalizerThread == nullptr)
-            return;
-        s_StopFinalizerThread = true;
+        std::lock_guard<std::mutex> lock(state.mutex);
+        thread = state.thread;
+        state.thread = nullptr;
+        state.stop = true;
     }
-    s_FinalizerWake.notify_one();
-    s_FinalizerThread->join();
-    delete s_FinalizerThread;
-    s_FinalizerThread = nullptr;
+    if (thread == nullptr)
+        return;
+    state.wake.notify_one();
+    thread->join();
+    delete thread;
 }
 } // namespace Heap
 } // namespace Kestro
