@@ -7,8 +7,8 @@ namespace Kestro
 {
 namespace
 {
-// Arrays larger than this are refused as out of memory rather than attempted.
-constexpr std::size_t kMaxArrayBytes = std::size_t(1) << 40;
+// Arrays whose elements take more bytes than this are refused as out of memory rather than attempted.
+constexpr std::size_t kMaxArrayBytes = (std::size_t(1) << 31) - 1;
 }
 
 Array* Array::New(Class* elementClass, std::int32_t length)
