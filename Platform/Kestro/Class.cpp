@@ -1,5 +1,6 @@
 #include "Platform/Kestro/Class.h"
 
+#include "Platform/Kestro/Array.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Field.h"
 #include "Platform/Kestro/Heap.h"
