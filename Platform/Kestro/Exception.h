@@ -9,6 +9,7 @@
 
 #include "Platform/Kestro/Marshal.h"
 
+#include <cxxabi.h>
 #include <string>
 #include <string_view>
 
@@ -89,12 +90,7 @@ template<typename E>
 // that is not a script exception (a fault in native script code) becomes a System.Exception, or
 // an OutOfMemoryException for std::bad_alloc.
 Exception* ExceptionFromCurrent();
-} // namespace Kestro
 
-#include <cxxabi.h>
-
-namespace Kestro
-{
 // The runtime boundary: runs the function and returns the script exception it raised, or null
 // when it returned normally. Nothing thrown by the function passes through.
 template<typename Function>
