@@ -66,7 +66,7 @@ TEST(NamedObject, NameRoundTripsThroughEveryBackend)
     TypeTree empty;
     empty.SetTypeName(empty.Root(), "Texture2D");
     empty.SetFieldName(empty.Root(), "Base");
-    ReadObjectConverted(*read, empty, {});
+    ReadObjectConverted(*read, empty, std::vector<UInt8>(4, 0));
     EXPECT_STREQ("Logo", read->GetName());
 
     DestroySingleObject(read);

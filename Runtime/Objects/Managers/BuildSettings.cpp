@@ -44,26 +44,19 @@ void TransferAuthToken(TransferFunction& transfer)
 template<typename Pairs, typename Key>
 auto FindSortedPair(const Pairs& pairs, const Key& key)
 {
-    auto found = std::lower_bound(pairs.begin(), pairs.end(), key,
-                                  [](const typename Pairs::value_type& entry, const Key& value) { return entry.first < value; });
+    auto found =
+        std::lower_bound(pairs.begin(), pairs.end(), key,
+                         [](const typename Pairs::value_type& entry, const Key& value) { return entry.first < value; });
     return found != pairs.end() && !(key < found->first) ? found->second : Hash128();
 }
 } // namespace BuildSettingsDetail
 
 BuildSettings::BuildSettings(MemoryLabel label)
-    : GlobalGameManager(label),
-      m_Scenes(label),
-      m_LevelNames(label),
-      m_PreloadedPlugins(label),
-      m_RuntimeClassHashes(label),
-      m_ScriptHashes(label),
-      m_EnableDynamicBatching(true),
-      m_IsDebugBuild(true),
-      m_UsesOnMouseEvents(true),
-      m_HasClusterRendering(false),
+    : GlobalGameManager(label), m_Scenes(label), m_LevelNames(label), m_PreloadedPlugins(label),
+      m_RuntimeClassHashes(label), m_ScriptHashes(label), m_EnableDynamicBatching(true), m_IsDebugBuild(true),
+      m_UsesOnMouseEvents(true), m_HasClusterRendering(false),
       m_VersionNumber(ParseVersionString(BuildSettingsDetail::kDefaultVersion)),
-      m_Version(BuildSettingsDetail::kDefaultVersion),
-      m_GraphicsAPIs(kMemDynamicArray)
+      m_Version(BuildSettingsDetail::kDefaultVersion), m_GraphicsAPIs(kMemDynamicArray)
 {
 }
 

@@ -18,7 +18,10 @@ class BuildSettings : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(BuildSettings, GlobalGameManager)
     ORVEX_DECLARE_SERIALIZE
 
-    enum { kManagerTableSlot = 10 };
+    enum
+    {
+        kManagerTableSlot = 10
+    };
 
     typedef dynamic_array<CoreString> StringList;
     // Sorted by class ID.

@@ -163,8 +163,8 @@ TEST_F(BuildSettingsTest, LoadedDataNamesLevelsAndAnswersHashes)
     EXPECT_EQ((std::vector<SInt32>{16, 11}),
               std::vector<SInt32>(settings->GetGraphicsAPIs().begin(), settings->GetGraphicsAPIs().end()));
 
-    const std::pair<int, Hash128> classHashes[] = {
-        {1, kClassHash1}, {4, kClassHash4}, {114, kClassHash114}, {0, Hash128()}, {2, Hash128()}, {200, Hash128()}};
+    const std::pair<int, Hash128> classHashes[] = {{1, kClassHash1}, {4, kClassHash4}, {114, kClassHash114},
+                                                   {0, Hash128()},   {2, Hash128()},   {200, Hash128()}};
     for (const auto& [classID, hash] : classHashes)
         EXPECT_EQ(hash, settings->GetRuntimeClassHash(classID)) << classID;
     const std::pair<Hash128, Hash128> scriptHashes[] = {{kScriptLow, kClassHash1},
@@ -197,49 +197,43 @@ TEST_F(BuildSettingsTest, RoundTripsThroughEveryBackend)
 
     TypeTree tree;
     BuildObjectTypeTree(*native, tree);
-    EXPECT_EQ(std::string("Base BuildSettings v2 0x8000\n"
-              " scenes vector 0x8000\n"
-              "  Array Array 0x8000\n"
-              "   size int\n"
-              "   data string 0x8000\n"
-              "    Array Array 0x4001\n"
-              "     size int 0x1\n"
-              "     data char 0x1\n"
-              " preloadedPlugins vector 0x8000\n"
-              "  Array Array 0x8000\n"
-              "   size int\n"
-              "   data string 0x8000\n"
-              "    Array Array 0x4001\n"
-              "     size int 0x1\n"
-              "     data char 0x1\n"
-              " enableDynamicBatching bool\n"
-              " isDebugBuild bool\n"
-              " usesOnMouseEvents bool\n"
-              " hasClusterRendering bool 0x4000\n"
-              " m_Version string 0x8000\n"
-              "  Array Array 0x4001\n"
-              "   size int 0x1\n"
-              "   data char 0x1\n"
-              " m_AuthToken string 0x8000\n"
-              "  Array Array 0x4001\n"
-              "   size int 0x1\n"
-              "   data char 0x1\n"
-              " runtimeClassHashes map\n"
-              "  Array Array\n"
-              "   size int\n"
-              "   data pair\n"
-              "    first int\n") +
-                  HashNodes("second") +
-                  " scriptHashes map\n"
-                  "  Array Array\n"
-                  "   size int\n"
-                  "   data pair\n" +
-                  HashNodes("first") + HashNodes("second") +
-                  " m_GraphicsAPIs vector\n"
-                  "  Array Array\n"
-                  "   size int\n"
-                  "   data int\n",
-              DescribeTypeTree(tree));
+    std::string expected = "Base BuildSettings v2 0x8000\n"
+                           " scenes vector 0x8000\n"
+                           "  Array Array 0x8000\n"
+                           "   size int\n"
+                           "   data string 0x8000\n"
+                           "    Array Array 0x4001\n"
+                           "     size int 0x1\n"
+                           "     data char 0x1\n"
+                           " preloadedPlugins vector 0x8000\n"
+                           "  Array Array 0x8000\n"
+                           "   size int\n"
+                           "   data string 0x8000\n"
+                           "    Array Array 0x4001\n"
+                           "     size int 0x1\n"
+                           "     data char 0x1\n"
+                           " enableDynamicBatching bool\n"
+                           " isDebugBuild bool\n"
+                           " usesOnMouseEvents bool\n"
+                           " hasClusterRendering bool 0x4000\n"
+                           " m_Version string 0x8000\n"
+                           "  Array Array 0x4001\n"
+                           "   size int 0x1\n"
+                           "   data char 0x1\n"
+                           " m_AuthToken string 0x8000\n"
+                           "  Array Array 0x4001\n"
+                           "   size int 0x1\n"
+                           "   data char 0x1\n"
+                           " runtimeClassHashes map\n"
+                           "  Array Array\n"
+                           "   size int\n"
+                           "   data pair\n"
+                           "    first int\n";
+    expected += HashNodes("second");
+    expected += " scriptHashes map\n  Array Array\n   size int\n   data pair\n";
+    expected += HashNodes("first") + HashNodes("second");
+    expected += " m_GraphicsAPIs vector\n  Array Array\n   size int\n   data int\n";
+    EXPECT_EQ(expected, DescribeTypeTree(tree));
 
     BuildSettings* converted = NewSettings();
     ReadObjectConverted(*converted, tree, written);
@@ -250,7 +244,7 @@ TEST_F(BuildSettingsTest, RoundTripsThroughEveryBackend)
     empty.SetTypeName(empty.Root(), "BuildSettings");
     empty.SetFieldName(empty.Root(), "Base");
     BuildSettings* defaults = NewSettings();
-    ReadObjectConverted(*defaults, empty, {});
+    ReadObjectConverted(*defaults, empty, std::vector<UInt8>(4, 0));
     EXPECT_EQ(Image(Contents{{}, {}, {true, true, true, false}, "1.6.0", "", {}, {}, {}}), WriteObjectBytes(*defaults));
 }
 

@@ -36,7 +36,10 @@ class ResourceManager : public GlobalGameManager
     ORVEX_DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager)
     ORVEX_DECLARE_SERIALIZE
 
-    enum { kManagerTableSlot = 12 };
+    enum
+    {
+        kManagerTableSlot = 12
+    };
 
     typedef std::multimap<CoreString, PPtr<Object>, std::less<>,
                           LabelledAllocator<std::pair<const CoreString, PPtr<Object>>, kMemResource>>

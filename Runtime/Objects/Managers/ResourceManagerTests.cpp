@@ -70,7 +70,8 @@ protected:
 
     ResourceManager* NewManager()
     {
-        return static_cast<ResourceManager*>(Keep(Object::Produce(ClassID(ResourceManager), 0, kMemBaseObject, kCreateObjectDefault)));
+        return static_cast<ResourceManager*>(
+            Keep(Object::Produce(ClassID(ResourceManager), 0, kMemBaseObject, kCreateObjectDefault)));
     }
     Object* NewObject(int classID) { return Keep(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault)); }
     // An object of a serialized file that is not loaded yet.
@@ -97,7 +98,8 @@ TEST_F(ResourceManagerTest, FindResourceMatchesTheLowerCasedPathExactly)
     const Entries logo = {{"textures/logo", 4}};
     for (const char* request : {"Textures/Logo", "textures/logo", "TEXTURES/LOGO"})
         EXPECT_EQ(logo, Found(m_Manager->FindResource(request))) << request;
-    for (const char* request : std::initializer_list<const char*>{"Textures/Logo.png", "textures", "Textures\\Logo", "", nullptr})
+    for (const char* request :
+         std::initializer_list<const char*>{"Textures/Logo.png", "textures", "Textures\\Logo", "", nullptr})
         EXPECT_TRUE(Found(m_Manager->FindResource(request)).empty()) << (request ? request : "null");
 }
 
@@ -120,12 +122,9 @@ TEST_F(ResourceManagerTest, LoadResourceTakesTheFirstEntryOfTheClass)
                                       {}));
     ASSERT_EQ(4u, Found(m_Manager->FindResource("Fonts/Arial.ttf")).size());
 
-    const std::pair<int, Object*> byClass[] = {{ClassID(Font), font},
-                                               {ClassID(Material), material},
-                                               {ClassID(Texture2D), texture},
-                                               {ClassID(Texture), texture},
-                                               {ClassID(Object), material},
-                                               {ClassID(Mesh), nullptr}};
+    const std::pair<int, Object*> byClass[] = {{ClassID(Font), font},         {ClassID(Material), material},
+                                               {ClassID(Texture2D), texture}, {ClassID(Texture), texture},
+                                               {ClassID(Object), material},   {ClassID(Mesh), nullptr}};
     for (const auto& [classID, expected] : byClass)
         EXPECT_EQ(expected, m_Manager->LoadResource("Fonts\\Arial.ttf", classID)) << classID;
 

@@ -41,7 +41,8 @@ bool WasFieldRead(const TransferFunction& transfer)
 }
 } // namespace TagManagerDetail
 
-TagManager::TagManager(MemoryLabel label) : GlobalGameManager(label), m_SortingLayers(label), m_DefaultSortingLayerIndex(0)
+TagManager::TagManager(MemoryLabel label)
+    : GlobalGameManager(label), m_SortingLayers(label), m_DefaultSortingLayerIndex(0)
 {
 }
 
@@ -219,8 +220,8 @@ void TagManager::TransferLayersRead(TransferFunction& transfer)
             for (UInt32 layer = 0; layer < kLayerCount; ++layer)
             {
                 char fieldName[64];
-                std::snprintf(fieldName, sizeof(fieldName), layer < kFirstUserLayer ? "Builtin Layer %d" : "User Layer %d",
-                              int(layer));
+                std::snprintf(fieldName, sizeof(fieldName),
+                              layer < kFirstUserLayer ? "Builtin Layer %d" : "User Layer %d", int(layer));
                 CoreString name = m_LayerNames[layer];
                 transfer.Transfer(name, fieldName);
                 if (layer >= kFirstUserLayer && transfer.DidReadLastField())

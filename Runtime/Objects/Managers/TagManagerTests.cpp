@@ -79,9 +79,9 @@ protected:
 
 TEST_F(TagManagerTest, DefaultVocabulary)
 {
-    const std::pair<const char*, int> tags[] = {{"Untagged", 0},   {"Respawn", 1}, {"Finish", 2},
-                                                {"EditorOnly", 3}, {"MainCamera", 5}, {"Player", 6},
-                                                {"GameController", 7}, {"Enemy", -1}, {"", -1}};
+    const std::pair<const char*, int> tags[] = {{"Untagged", 0},       {"Respawn", 1},    {"Finish", 2},
+                                                {"EditorOnly", 3},     {"MainCamera", 5}, {"Player", 6},
+                                                {"GameController", 7}, {"Enemy", -1},     {"", -1}};
     for (const auto& [name, number] : tags)
     {
         EXPECT_EQ(number, m_Manager->StringToTag(name)) << name;
@@ -242,7 +242,7 @@ TEST_F(TagManagerTest, RoundTripsThroughEveryBackend)
     TypeTree empty;
     empty.SetTypeName(empty.Root(), "TagManager");
     empty.SetFieldName(empty.Root(), "Base");
-    ReadObjectConverted(*converted, empty, {});
+    ReadObjectConverted(*converted, empty, std::vector<UInt8>(4, 0));
     EXPECT_EQ(Image({}, Layers(), {{"Default", 0}}), WriteObjectBytes(*converted));
 }
 
