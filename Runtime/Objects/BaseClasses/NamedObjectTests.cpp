@@ -63,10 +63,7 @@ TEST(NamedObject, NameRoundTripsThroughEveryBackend)
     EXPECT_STREQ("Logo", read->GetName());
 
     // Data without the field keeps the name.
-    TypeTree empty;
-    empty.SetTypeName(empty.Root(), "Texture2D");
-    empty.SetFieldName(empty.Root(), "Base");
-    ReadObjectConverted(*read, empty, std::vector<UInt8>(4, 0));
+    ReadObjectWithoutFields(*read);
     EXPECT_STREQ("Logo", read->GetName());
 
     DestroySingleObject(read);

@@ -197,21 +197,8 @@ TEST_F(BuildSettingsTest, RoundTripsThroughEveryBackend)
 
     TypeTree tree;
     BuildObjectTypeTree(*native, tree);
-    std::string expected = "Base BuildSettings v2 0x8000\n"
-                           " scenes vector 0x8000\n"
-                           "  Array Array 0x8000\n"
-                           "   size int\n"
-                           "   data string 0x8000\n"
-                           "    Array Array 0x4001\n"
-                           "     size int 0x1\n"
-                           "     data char 0x1\n"
-                           " preloadedPlugins vector 0x8000\n"
-                           "  Array Array 0x8000\n"
-                           "   size int\n"
-                           "   data string 0x8000\n"
-                           "    Array Array 0x4001\n"
-                           "     size int 0x1\n"
-                           "     data char 0x1\n"
+    std::string expected = "Base BuildSettings v2 0x8000\n" + DescribeStringVectorField("scenes") +
+                           DescribeStringVectorField("preloadedPlugins") +
                            " enableDynamicBatching bool\n"
                            " isDebugBuild bool\n"
                            " usesOnMouseEvents bool\n"
@@ -240,11 +227,8 @@ TEST_F(BuildSettingsTest, RoundTripsThroughEveryBackend)
     EXPECT_EQ(written, WriteObjectBytes(*converted));
 
     // Fields the data lacks keep their defaults.
-    TypeTree empty;
-    empty.SetTypeName(empty.Root(), "BuildSettings");
-    empty.SetFieldName(empty.Root(), "Base");
     BuildSettings* defaults = NewSettings();
-    ReadObjectConverted(*defaults, empty, std::vector<UInt8>(4, 0));
+    ReadObjectWithoutFields(*defaults);
     EXPECT_EQ(Image(Contents{{}, {}, {true, true, true, false}, "1.6.0", "", {}, {}, {}}), WriteObjectBytes(*defaults));
 }
 

@@ -209,40 +209,24 @@ TEST_F(TagManagerTest, RoundTripsThroughEveryBackend)
 
     TypeTree tree;
     BuildObjectTypeTree(*m_Manager, tree);
-    EXPECT_EQ("Base TagManager v2 0x8000\n"
-              " tags vector 0x8800\n"
-              "  Array Array 0x8800\n"
-              "   size int 0x800\n"
-              "   data string 0x8800\n"
-              "    Array Array 0x4801\n"
-              "     size int 0x801\n"
-              "     data char 0x801\n"
-              " layers vector 0x8800\n"
-              "  Array Array 0x8800\n"
-              "   size int 0x800\n"
-              "   data string 0x8800\n"
-              "    Array Array 0x4801\n"
-              "     size int 0x801\n"
-              "     data char 0x801\n"
-              " m_SortingLayers vector 0xc000\n"
-              "  Array Array 0x8000\n"
-              "   size int\n"
-              "   data SortingLayerEntry 0x8000\n"
-              "    name string 0x8000\n"
-              "     Array Array 0x4001\n"
-              "      size int 0x1\n"
-              "      data char 0x1\n"
-              "    uniqueID unsigned int\n",
+    EXPECT_EQ("Base TagManager v2 0x8000\n" + DescribeStringVectorField("tags", 0x800) +
+                  DescribeStringVectorField("layers", 0x800) +
+                  " m_SortingLayers vector 0xc000\n"
+                  "  Array Array 0x8000\n"
+                  "   size int\n"
+                  "   data SortingLayerEntry 0x8000\n"
+                  "    name string 0x8000\n"
+                  "     Array Array 0x4001\n"
+                  "      size int 0x1\n"
+                  "      data char 0x1\n"
+                  "    uniqueID unsigned int\n",
               DescribeTypeTree(tree));
     TagManager* converted = NewManager();
     ReadObjectConverted(*converted, tree, image);
     EXPECT_EQ(image, WriteObjectBytes(*converted));
 
     // Data without any of the fields leaves the defaults.
-    TypeTree empty;
-    empty.SetTypeName(empty.Root(), "TagManager");
-    empty.SetFieldName(empty.Root(), "Base");
-    ReadObjectConverted(*converted, empty, std::vector<UInt8>(4, 0));
+    ReadObjectWithoutFields(*converted);
     EXPECT_EQ(Image({}, Layers(), {{"Default", 0}}), WriteObjectBytes(*converted));
 }
 

@@ -57,6 +57,34 @@ inline UInt32 ReadObjectConverted(Object& object, const TypeTree& stored, const 
     return transfer.GetCachedReader().EndReading();
 }
 
+// Reads data stored without any field of the object (a bare root of its class): every field
+// keeps its value.
+inline void ReadObjectWithoutFields(Object& object)
+{
+    TypeTree stored;
+    stored.SetTypeName(stored.Root(), object.GetClassName());
+    stored.SetFieldName(stored.Root(), "Base");
+    ReadObjectConverted(object, stored, std::vector<UInt8>(4, 0));
+}
+
+namespace ObjectSerializeTestSupportDetail
+{
+inline std::string DescribeNode(int level, const std::string& name, const char* type, int version, UInt32 metaFlags)
+{
+    std::string text(level, ' ');
+    text += name + " " + type;
+    if (version != 1)
+        text += " v" + std::to_string(version);
+    if (metaFlags != 0)
+    {
+        char flags[16];
+        std::snprintf(flags, sizeof(flags), " 0x%x", metaFlags);
+        text += flags;
+    }
+    return text + "\n";
+}
+} // namespace ObjectSerializeTestSupportDetail
+
 // One line per node: indented by level, then name, type, the version when not 1 and the meta
 // flags when not 0.
 inline std::string DescribeTypeTree(const TypeTree& tree)
@@ -66,19 +94,24 @@ inline std::string DescribeTypeTree(const TypeTree& tree)
     {
         const TypeTreeIterator node(&tree, i);
         const TypeTreeNode& record = node.GetNode();
-        text.append(record.m_Level, ' ');
-        text += std::string(node.GetName()) + " " + node.GetType();
-        if (record.m_Version != 1)
-            text += " v" + std::to_string(record.m_Version);
-        if (record.m_MetaFlag != 0)
-        {
-            char flags[16];
-            std::snprintf(flags, sizeof(flags), " 0x%x", record.m_MetaFlag);
-            text += flags;
-        }
-        text += "\n";
+        text += ObjectSerializeTestSupportDetail::DescribeNode(record.m_Level, node.GetName(), node.GetType(),
+                                                               record.m_Version, record.m_MetaFlag);
     }
     return text;
+}
+
+// What DescribeTypeTree shows for a field of an object (level 1) that is a vector of strings
+// transferred with the meta flags.
+inline std::string DescribeStringVectorField(const char* name, UInt32 metaFlags = 0)
+{
+    using ObjectSerializeTestSupportDetail::DescribeNode;
+    return DescribeNode(1, name, "vector", 1, kAnyChildAlignsMetaFlag | metaFlags) +
+           DescribeNode(2, "Array", "Array", 1, kAnyChildAlignsMetaFlag | metaFlags) +
+           DescribeNode(3, "size", "int", 1, metaFlags) +
+           DescribeNode(3, "data", "string", 1, kAnyChildAlignsMetaFlag | metaFlags) +
+           DescribeNode(4, "Array", "Array", 1, kAlignAfterMetaFlag | kHiddenPartMetaFlag | metaFlags) +
+           DescribeNode(5, "size", "int", 1, kHiddenPartMetaFlag | metaFlags) +
+           DescribeNode(5, "data", "char", 1, kHiddenPartMetaFlag | metaFlags);
 }
 
 // Stored binary data written by hand, little- or big-endian.
