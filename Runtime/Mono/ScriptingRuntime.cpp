@@ -1,6 +1,5 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 
-#include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/Runtime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -48,9 +47,4 @@ void ShutdownScriptingRuntime()
     RemoveScriptingBridges();
     ClearScriptingClassCaches();
     Kestro::Shutdown();
-}
-
-void RegisterInternalCallFunction(std::string_view name, void (*function)())
-{
-    Kestro::RegisterInternalCallFunction(name, function);
 }

@@ -7,9 +7,7 @@
 // the loading of the global managers, whose MonoManager loads the assemblies in its PostLoad;
 // ShutdownScriptingRuntime after the engine clean-up.
 
-#include "Runtime/Core/BaseTypes.h"
-
-#include <string_view>
+#include "Platform/Kestro/InternalCalls.h"
 
 // In order: registers every internal call of the engine (RegisterAllInternalCalls), hands the
 // runtime the command-line arguments and the configuration and data folders, starts it with its
@@ -31,12 +29,8 @@ void StartScriptingRuntimeOrExit(const char* dataFolder, int argc, const char* c
 // runtime.
 void ShutdownScriptingRuntime();
 
-// Binds the name ("OrvexEngine.Animation::Play") to the native function; a name registered before
-// gets the new function. A script-facing method's signature text resolves to it by its exact text
-// or by the text before its first "(".
-void RegisterInternalCallFunction(std::string_view name, void (*function)());
-template<typename F>
-void RegisterInternalCall(std::string_view name, F* function)
-{
-    RegisterInternalCallFunction(name, reinterpret_cast<void (*)()>(function));
-}
+// RegisterInternalCall(name, function) binds the name ("OrvexEngine.Animation::Play") to the
+// native function; a name registered before gets the new function. A script-facing method's
+// signature text resolves to it by its exact text or by the text before its first "(". The
+// registry is the runtime's own.
+using Kestro::RegisterInternalCall;
