@@ -20,7 +20,10 @@ static_assert(0 ORVEX_CORE_MODULE_METHODS(ORVEX_COUNT_ENTRY) == 46);
 
 std::atomic<CoreModuleClassList*> s_List{nullptr};
 std::mutex s_BuildMutex;
-bool s_CallbacksRegistered = false;
+
+// Built whenever the script assemblies load, on the main thread, so that what is missing is
+// reported there (a first use inside a log entry could not log).
+const bool s_CallbacksRegistered = RegisterScriptingClassCacheCallbacks(&BuildCoreModuleClassList, &FreeCoreModuleClassList);
 } // namespace core_module_class_list_detail
 
 const CoreModuleClassList& GetCoreModuleClassList()
@@ -30,11 +33,7 @@ const CoreModuleClassList& GetCoreModuleClassList()
         return *list;
     std::lock_guard<std::mutex> lock(s_BuildMutex);
     if (s_List.load(std::memory_order_relaxed) == nullptr)
-    {
         BuildCoreModuleClassList();
-        if (!s_CallbacksRegistered)
-            s_CallbacksRegistered = RegisterScriptingClassCacheCallbacks(&BuildCoreModuleClassList, &FreeCoreModuleClassList);
-    }
     return *s_List.load(std::memory_order_relaxed);
 }
 

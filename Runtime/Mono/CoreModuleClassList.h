@@ -143,9 +143,9 @@ struct alignas(16) CoreModuleClassList
 #undef ORVEX_CORE_MODULE_METHOD_FIELD
 };
 
-// The record; built on first use, which also registers the build and free functions as the core
-// module's class-cache callbacks (CommonScriptingClasses.h), so the record is built again whenever
-// the script assemblies are loaded. Build it on the main thread while no script code runs.
+// The record, built on first use. Its build and free functions are the core module's class-cache
+// callbacks (CommonScriptingClasses.h): the record is built anew whenever the script assemblies
+// load, on the main thread while no script code runs, and freed when the caches are cleared.
 const CoreModuleClassList& GetCoreModuleClassList();
 // Builds the record anew (the previous one is freed) by looking every entry up, in order.
 void BuildCoreModuleClassList();

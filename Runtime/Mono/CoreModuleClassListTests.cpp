@@ -35,8 +35,6 @@ TEST(CoreModuleClassList, FindsEveryRequiredClassAndMethodOfTheEngineAssemblyWit
 
 TEST(CoreModuleClassList, LogsEachMissingRequiredClassAndMethodAndGoesOnWithEmptyHandles)
 {
-    // Used once first, the list is then rebuilt whenever assemblies load.
-    GetCoreModuleClassList();
     LogCapture log;
     log.ExpectError("Unable to find method RegisterUECatcher in [OrvexEngine.dll]OrvexEngine.UnhandledExceptionHandler");
 #define ORVEX_EXPECT_MISSING_CLASS(field, namespaceName, className) \
