@@ -25,9 +25,14 @@ bool LoadModeRunsInitializers(int loadMode)
     return loadMode == kLoadModeFirstScene || loadMode == kLoadModeRunsInitializers;
 }
 
-RuntimeInitializeOnLoadManager* PeekManager()
+// The scene callbacks: the manager of slot 19 runs its lists of the moment for the load modes that
+// run them.
+void ExecuteMethodsForLoadMode(int loadMode, bool before)
 {
-    return CastObjectTo<RuntimeInitializeOnLoadManager>(PeekManagerTable(kRuntimeInitializeOnLoadManagerSlot));
+    if (!LoadModeRunsInitializers(loadMode))
+        return;
+    if (auto* manager = CastObjectTo<RuntimeInitializeOnLoadManager>(PeekManagerTable(kRuntimeInitializeOnLoadManagerSlot)))
+        manager->ExecuteMethods(before);
 }
 
 template<typename T>
@@ -81,20 +86,12 @@ void RuntimeInitializeOnLoadManager::CleanupClass()
 
 void RuntimeInitializeOnLoadManager::BeforeScenePostLoadCallback(int, PostLoadQueue&, int loadMode)
 {
-    using namespace runtime_initialize_on_load_detail;
-    if (!LoadModeRunsInitializers(loadMode))
-        return;
-    if (RuntimeInitializeOnLoadManager* manager = PeekManager())
-        manager->ExecuteMethods(true);
+    runtime_initialize_on_load_detail::ExecuteMethodsForLoadMode(loadMode, true);
 }
 
 void RuntimeInitializeOnLoadManager::AfterScenePostLoadCallback(int, PostLoadQueue&, int loadMode)
 {
-    using namespace runtime_initialize_on_load_detail;
-    if (!LoadModeRunsInitializers(loadMode))
-        return;
-    if (RuntimeInitializeOnLoadManager* manager = PeekManager())
-        manager->ExecuteMethods(false);
+    runtime_initialize_on_load_detail::ExecuteMethodsForLoadMode(loadMode, false);
 }
 
 void RuntimeInitializeOnLoadManager::ExecuteMethods(bool before)

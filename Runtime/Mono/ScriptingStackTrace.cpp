@@ -17,6 +17,21 @@ constexpr const char kUnknownExceptionFile[] = "currently not available on kestr
 constexpr const char kProjectFolder[] = "KESTROTOBEIMPLEMENTED";
 
 StackTracePostprocessor s_Postprocessor;
+
+// Runs a static method that returns a string: true with the string in UTF-8, or false after
+// printing the failure text when the method throws.
+bool InvokeForString(ScriptingMethodPtr method, void* const* arguments, const char* failure, std::string& result)
+{
+    ScriptingExceptionPtr raised = nullptr;
+    ScriptingObjectPtr returned = ScriptingInvokeMethod(method, nullptr, arguments, &raised);
+    if (raised != nullptr)
+    {
+        PrintConsole("%s", failure);
+        return false;
+    }
+    result = ScriptingStringToUTF8(static_cast<ScriptingStringPtr>(returned));
+    return true;
+}
 } // namespace scripting_stack_trace_detail
 
 void ExtractExceptionStrings(ScriptingExceptionPtr exception, ScriptingExceptionInfo& info)
@@ -50,7 +65,8 @@ void ExtractExceptionStrings(ScriptingExceptionPtr exception, ScriptingException
 
 void StackTracePostprocessor::Apply(const std::string& trace, std::string& output)
 {
-    using namespace scripting_stack_trace_detail;
+    using scripting_stack_trace_detail::InvokeForString;
+    using scripting_stack_trace_detail::kProjectFolder;
 
     const CoreModuleClassList& classes = GetCoreModuleClassList();
     // The exception is logged after the once-only call has finished: logging post-processes
@@ -71,14 +87,9 @@ void StackTracePostprocessor::Apply(const std::string& trace, std::string& outpu
         return;
     bool strip = true;
     void* arguments[] = {ScriptingStringNew(trace.c_str()), &strip};
-    ScriptingExceptionPtr raised = nullptr;
-    ScriptingObjectPtr result = ScriptingInvokeMethod(postprocess, nullptr, arguments, &raised);
-    if (raised != nullptr)
-    {
-        PrintConsole("Failed to postprocess stacktrace\n");
-        return;
-    }
-    output = ScriptingStringToUTF8(static_cast<ScriptingStringPtr>(result));
+    std::string result;
+    if (InvokeForString(postprocess, arguments, "Failed to postprocess stacktrace\n", result))
+        output = result;
 }
 
 void ApplyStackTracePostprocessing(const std::string& trace, std::string& output)
@@ -95,15 +106,10 @@ void ScriptingLogPreprocess(const char*, std::string& stackTraceForHandlers, std
     ScriptingMethodPtr extract = utility != nullptr ? FindMethodInClass(utility, "ExtractStackTrace") : nullptr;
     if (extract == nullptr)
         return;
-    ScriptingExceptionPtr raised = nullptr;
-    ScriptingObjectPtr result = ScriptingInvokeMethod(extract, nullptr, nullptr, &raised);
-    if (raised != nullptr)
-    {
-        PrintConsole("Failed to extract kestro stacktrace from Log message\n");
-        return;
-    }
-    stackTraceForConsole = ScriptingStringToUTF8(static_cast<ScriptingStringPtr>(result));
-    if (stackTraceForConsole.empty())
+    if (!scripting_stack_trace_detail::InvokeForString(extract, nullptr,
+                                                       "Failed to extract kestro stacktrace from Log message\n",
+                                                       stackTraceForConsole) ||
+        stackTraceForConsole.empty())
         return;
     if ((mode & kScriptingOrigin) == 0)
         stackTraceForConsole = FormatString("%s\n[%s line %d]", stackTraceForConsole.c_str(), file.c_str(), line);
