@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace ScriptingAPITests
 {
@@ -289,19 +288,5 @@ TEST(ScriptingAccessLayer, ReachabilityPassReportsWhatTheRootReachesThroughTheFi
     ScriptingLivenessEnd(state);
     EXPECT_EQ((std::set<ScriptingObjectPtr>{leaf}), reported);
     EXPECT_EQ(0u, reported.count(unreachable));
-}
-
-TEST(ScriptingAccessLayer, ThreadsAttachAndDetach)
-{
-    EXPECT_NE(nullptr, ScriptingThreadCurrent());
-    ScriptingThreadPtr attached = nullptr;
-    ScriptingThreadPtr afterDetach = reinterpret_cast<ScriptingThreadPtr>(1);
-    std::thread([&] {
-        attached = ScriptingThreadAttach(ScriptingGetRootDomain());
-        ScriptingThreadDetach(ScriptingThreadCurrent());
-        afterDetach = ScriptingThreadCurrent();
-    }).join();
-    EXPECT_NE(nullptr, attached);
-    EXPECT_EQ(nullptr, afterDetach);
 }
 } // namespace ScriptingAPITests

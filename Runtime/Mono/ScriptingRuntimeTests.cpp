@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ScriptingRuntimeTests
@@ -58,8 +59,21 @@ TEST(ScriptingRuntime, StartsTheRootDomainWithTheArgumentsAndFoldersAndInstallsT
     EXPECT_EQ("Data/Managed", options.dataDirectory);
     EXPECT_EQ((std::vector<std::string>{"orvex-player", "-batchmode"}), options.arguments);
     EXPECT_NE(nullptr, GetIScriptingObjectBridge());
-    ASSERT_NE(nullptr, GetIScriptingThreadBridge());
-    EXPECT_EQ(ScriptingGetRootDomain(), GetIScriptingThreadBridge()->ScriptingGetRootDomain());
+    IScriptingThreadBridge* threads = GetIScriptingThreadBridge();
+    ASSERT_NE(nullptr, threads);
+    EXPECT_EQ(ScriptingGetRootDomain(), threads->ScriptingGetRootDomain());
+
+    // As the loading thread does: attach for its life, detach at its end.
+    ScriptingThreadPtr attached = nullptr;
+    ScriptingThreadPtr detached = nullptr;
+    std::thread([&] {
+        threads->ScriptingThreadAttach(threads->ScriptingGetRootDomain());
+        attached = threads->ScriptingGetCurrentThread();
+        threads->ScriptingThreadDetach(attached);
+        detached = threads->ScriptingGetCurrentThread();
+    }).join();
+    EXPECT_NE(nullptr, attached);
+    EXPECT_EQ(nullptr, detached);
 }
 
 TEST(ScriptingRuntime, NumbersKeepTheDecimalPointWhateverTheEnvironmentSays)
