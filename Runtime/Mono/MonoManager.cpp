@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Objects/Shells/EngineClassShells.h"
 
 #include <algorithm>
 #include <span>

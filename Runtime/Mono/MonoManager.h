@@ -9,9 +9,10 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/BaseClasses/LabelledAllocator.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
-#include "Runtime/Objects/Shells/EngineClassShells.h"
 
 #include <set>
+
+class MonoScript;
 
 enum
 {

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
+#include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
