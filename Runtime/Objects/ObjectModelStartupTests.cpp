@@ -43,9 +43,10 @@ const ::testing::Environment* const s_ObjectModelEnvironment =
     ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
 } // namespace
 
+// This program does not link the scripting bridge, whose two managers are therefore missing.
 TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
 {
-    EXPECT_EQ(68u, GetClassRegistry().GetRegisteredClassCount());
+    EXPECT_EQ(66u, GetClassRegistry().GetRegisteredClassCount());
     EXPECT_EQ(320, GetClassRegistry().GetLargestClassID());
     ASSERT_NE(nullptr, GetMessageRegistry());
     EXPECT_EQ(70, GetMessageRegistry()->GetMessageCount());

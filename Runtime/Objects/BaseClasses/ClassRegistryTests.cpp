@@ -66,7 +66,8 @@ TEST(ClassRegistry, EveryRegisteredClassDerivesFromItselfAndObject)
         EXPECT_EQ(isRegistered, IsDerivedFromClassID(classID, classID)) << classID;
         EXPECT_EQ(isRegistered, IsDerivedFromClassID(classID, ClassID(Object))) << classID;
     }
-    EXPECT_EQ(68, registered);
+    // Every engine class but the scripting bridge's two managers, which this program does not link.
+    EXPECT_EQ(66, registered);
     EXPECT_TRUE(IsDerivedFromClassID(ClassID(Cubemap), ClassID(Texture)));
     EXPECT_TRUE(IsDerivedFromClassID(ClassID(Shader), ClassID(TextAsset)));
     EXPECT_FALSE(IsDerivedFromClassID(ClassID(Texture), ClassID(Cubemap)));

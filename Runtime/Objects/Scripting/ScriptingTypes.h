@@ -4,14 +4,17 @@
 
 #include "Runtime/Core/BaseTypes.h"
 
-struct ScriptingObject;
-struct ScriptingClass;
-struct ScriptingDomain;
-struct ScriptingThread;
+namespace Kestro
+{
+struct Object;
+class Class;
+class Domain;
+class Thread;
+} // namespace Kestro
 
-typedef ScriptingObject* ScriptingObjectPtr;
-typedef ScriptingClass* ScriptingClassPtr;
-typedef ScriptingDomain* ScriptingDomainPtr;
-typedef ScriptingThread* ScriptingThreadPtr;
+typedef Kestro::Object* ScriptingObjectPtr;
+typedef Kestro::Class* ScriptingClassPtr;
+typedef Kestro::Domain* ScriptingDomainPtr;
+typedef Kestro::Thread* ScriptingThreadPtr;
 // A garbage-collector handle (a 32-bit number; 0 is none).
 typedef UInt32 ScriptingGCHandle;

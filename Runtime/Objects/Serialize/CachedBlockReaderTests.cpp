@@ -206,6 +206,28 @@ TEST(CachedBlockWriter, AWriteThatFillsTheWindowMovesToTheNextBlock)
     EXPECT_EQ((std::vector<UInt8>{9, 0, 0, 0}), std::vector<UInt8>(data.end() - 4, data.end()));
 }
 
+TEST(CachedBlockWriter, TheLastByteOfABlockGoesThroughTheBlockCrossingWrite)
+{
+    // Bytes written before the byte, and whether the cache holds the next block after it.
+    const std::pair<size_t, bool> cases[] = {{MemoryCacheWriter::kBlockSize - 2, false},
+                                             {MemoryCacheWriter::kBlockSize - 1, true}};
+    for (const auto& [before, crossed] : cases)
+    {
+        dynamic_array<UInt8> data(kMemTempAlloc);
+        MemoryCacheWriter cache(data);
+        CachedBlockWriter writer;
+        writer.InitWrite(cache);
+        const std::vector<UInt8> pattern = PatternBytes(before);
+        writer.WriteDirect(pattern.data(), pattern.size());
+        writer.Write(UInt8(0xAB));
+        EXPECT_EQ(UInt32(before + 1), writer.GetPosition()) << before;
+        EXPECT_EQ((crossed ? 2u : 1u) * MemoryCacheWriter::kBlockSize, cache.GetFileLength()) << before;
+        EXPECT_TRUE(writer.CompleteWriting());
+        ASSERT_EQ(before + 1, data.size());
+        EXPECT_EQ(0xAB, data.back());
+    }
+}
+
 TEST(CachedBlockWriter, BlockListWriterFeedsTheBlockListReader)
 {
     BlockMemoryCacheWriter blocks(kMemTempAlloc);

@@ -57,7 +57,6 @@ ORVEX_CLASS_SHELL(RenderSettings, LevelGameManager)
 ORVEX_CLASS_SHELL(Animation, Behaviour)
 ORVEX_CLASS_SHELL(MonoBehaviour, Behaviour)
 ORVEX_CLASS_SHELL(MonoScript, TextAsset)
-ORVEX_CLASS_SHELL(MonoManager, GlobalGameManager)
 ORVEX_CLASS_SHELL(Texture3D, Texture)
 ORVEX_CLASS_SHELL(FlareLayer, Behaviour)
 namespace TextRenderingPrivate
@@ -84,6 +83,5 @@ namespace UI
 {
 ORVEX_CLASS_SHELL(CanvasGroup, ::Behaviour)
 }
-ORVEX_CLASS_SHELL(RuntimeInitializeOnLoadManager, GlobalGameManager)
 
 #undef ORVEX_CLASS_SHELL

@@ -1,0 +1,38 @@
+#pragma once
+// Test support of the scripting bridge: the image that test script classes are registered in, and
+// a MonoManager in manager-table slot 5 for the length of a test, loaded as at start-up.
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+
+#include <initializer_list>
+
+namespace MonoTest
+{
+constexpr const char kTestImage[] = "MonoTests.dll";
+
+class ScopedMonoManager
+{
+public:
+    explicit ScopedMonoManager(std::initializer_list<const char*> assemblyNames)
+    {
+        m_Manager = static_cast<MonoManager*>(
+            Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
+        MonoManager::AssemblyNames names(kMemTempAlloc);
+        for (const char* name : assemblyNames)
+            names.emplace_back(name);
+        m_Manager->SetAssemblyNames(names);
+        SetManagerInTable(kMonoManagerSlot, m_Manager);
+        m_Manager->PostLoad(kPostLoadFromFile);
+    }
+    ~ScopedMonoManager() { DestroySingleObject(m_Manager); }
+    ScopedMonoManager(const ScopedMonoManager&) = delete;
+    ScopedMonoManager& operator=(const ScopedMonoManager&) = delete;
+
+    MonoManager& operator*() const { return *m_Manager; }
+    MonoManager* operator->() const { return m_Manager; }
+
+private:
+    MonoManager* m_Manager;
+};
+} // namespace MonoTest

@@ -1,0 +1,18 @@
+#pragma once
+// Script classes and methods by name, as engine code finds the ones it calls: by assembly file
+// name ("OrvexEngine.dll"), namespace and class name (GetScriptingClass searches the core library,
+// then the loaded assemblies in order; the assembly name is not consulted). The OrError forms log
+// what is missing as an error; the engine then goes on with the empty handle. The silent class
+// lookup is GetScriptingClass (MonoManager.h).
+
+#include "Runtime/Mono/ScriptingHandles.h"
+
+// Logs "Unable to find type [assembly]namespace.class" when missing.
+ScriptingClassPtr GetScriptingClassOrError(const char* assemblyName, const char* namespaceName, const char* className);
+// The first method of the name in the class or its bases, any parameter count; null when the class
+// or the method is missing.
+ScriptingMethodPtr GetScriptingMethod(const char* assemblyName, const char* namespaceName, const char* className,
+                                      const char* methodName);
+// Logs "Unable to find method method in [assembly]namespace.class" when missing.
+ScriptingMethodPtr GetScriptingMethodOrError(const char* assemblyName, const char* namespaceName,
+                                             const char* className, const char* methodName);

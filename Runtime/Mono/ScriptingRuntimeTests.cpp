@@ -1,0 +1,162 @@
+#include "Runtime/Mono/ScriptingRuntime.h"
+
+#include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InternalCalls.h"
+#include "Platform/Kestro/Runtime.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
+#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ScriptingRuntimeTests
+{
+const char* const kArguments[] = {"orvex-player", "-batchmode"};
+
+// Starts the object model and the script runtime for the whole test program, as the player does.
+class MonoEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        InitializeObjectModel();
+        CallClassInitCallbacks();
+        ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 2, kArguments));
+    }
+
+    void TearDown() override
+    {
+        dynamic_array<Object*> leftovers(kMemTempAlloc);
+        FindObjectsOfType(ClassID(Object), leftovers);
+        EXPECT_TRUE(leftovers.empty()) << leftovers.size() << " objects were not destroyed by their tests";
+        CallClassCleanupCallbacks();
+        ShutdownScriptingRuntime();
+    }
+};
+
+const ::testing::Environment* const s_MonoEnvironment = ::testing::AddGlobalTestEnvironment(new MonoEnvironment);
+
+void FirstPlay() {}
+void SecondPlay() {}
+
+TEST(ScriptingRuntime, StartsTheRootDomainWithTheArgumentsAndFoldersAndInstallsTheBridges)
+{
+    EXPECT_TRUE(Kestro::IsInitialized());
+    EXPECT_STREQ("Kestro Root Domain", ScriptingGetRootDomain()->GetName());
+    const Kestro::RuntimeOptions& options = Kestro::GetOptions();
+    EXPECT_EQ("Data/Managed", options.configDirectory);
+    EXPECT_EQ("Data/Managed", options.dataDirectory);
+    EXPECT_EQ((std::vector<std::string>{"orvex-player", "-batchmode"}), options.arguments);
+    EXPECT_NE(nullptr, GetIScriptingObjectBridge());
+    IScriptingThreadBridge* threads = GetIScriptingThreadBridge();
+    ASSERT_NE(nullptr, threads);
+    EXPECT_EQ(ScriptingGetRootDomain(), threads->ScriptingGetRootDomain());
+
+    // As the loading thread does: attach for its life, detach at its end.
+    ScriptingThreadPtr attached = nullptr;
+    ScriptingThreadPtr detached = nullptr;
+    std::thread([&] {
+        threads->ScriptingThreadAttach(threads->ScriptingGetRootDomain());
+        attached = threads->ScriptingGetCurrentThread();
+        threads->ScriptingThreadDetach(attached);
+        detached = threads->ScriptingGetCurrentThread();
+    }).join();
+    EXPECT_NE(nullptr, attached);
+    EXPECT_EQ(nullptr, detached);
+}
+
+TEST(ScriptingRuntime, NumbersKeepTheDecimalPointWhateverTheEnvironmentSays)
+{
+    ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+    ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 0, nullptr));
+    ::unsetenv("LC_NUMERIC");
+    EXPECT_STREQ("C", std::setlocale(LC_NUMERIC, nullptr));
+    char text[16];
+    std::snprintf(text, sizeof(text), "%.1f", 2.5);
+    EXPECT_STREQ("2.5", text);
+}
+
+TEST(ScriptingRuntime, InternalCallsResolveByExactTextThenByTheTextBeforeTheParameters)
+{
+    RegisterInternalCall("OrvexEngine.Animation::Play", &FirstPlay);
+    EXPECT_EQ(reinterpret_cast<Kestro::InternalCallFunction>(&FirstPlay),
+              Kestro::ResolveInternalCall("OrvexEngine.Animation::Play(System.String,OrvexEngine.PlayMode)"));
+
+    RegisterInternalCall("OrvexEngine.Animation::Play", &SecondPlay);
+    EXPECT_EQ(reinterpret_cast<Kestro::InternalCallFunction>(&SecondPlay),
+              Kestro::ResolveInternalCall("OrvexEngine.Animation::Play"));
+
+    EXPECT_EQ(nullptr, Kestro::ResolveInternalCall("OrvexEngine.Animation::Rewind"));
+    static Kestro::InternalCall<void()> s_Missing("OrvexEngine.Animation::Rewind(System.String)");
+    Kestro::Exception* exception = Kestro::CatchExceptions([] { s_Missing(); });
+    ASSERT_NE(nullptr, exception);
+    EXPECT_EQ("MissingMethodException", exception->GetClass()->GetName());
+    EXPECT_EQ("OrvexEngine.Animation::Rewind(System.String)", exception->GetMessageUTF8());
+}
+
+namespace
+{
+std::vector<std::string> s_InitializerCall;
+
+bool RecordingInitializer(const char* configDirectory, const char* dataDirectory, int argc, const char* const* argv)
+{
+    s_InitializerCall = {configDirectory, dataDirectory, std::to_string(argc), argv[0]};
+    return true;
+}
+
+bool FailingInitializer(const char*, const char*, int, const char* const*)
+{
+    return false;
+}
+
+int PrintToStandardError(int, const char* format, va_list arguments)
+{
+    std::vfprintf(stderr, format, arguments);
+    return 0;
+}
+} // namespace
+
+TEST(ScriptingRuntime, LaunchStartsTheRuntimeInTheManagedFolderOfTheData)
+{
+    const char* const arguments[] = {"orvex-player"};
+    StartScriptingRuntimeOrExit("/app/Data", 1, arguments, &RecordingInitializer);
+    EXPECT_EQ((std::vector<std::string>{"/app/Data/Managed", "/app/Data/Managed", "1", "orvex-player"}),
+              s_InitializerCall);
+}
+
+TEST(ScriptingRuntimeDeathTest, LaunchEndsTheProcessWithStatusOneWhenTheRuntimeCannotStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const arguments[] = {"orvex-player"};
+    EXPECT_EXIT(
+        {
+            SetPrintConsoleOverride(&PrintToStandardError);
+            StartScriptingRuntimeOrExit("/app/Data", 1, arguments, &FailingInitializer);
+        },
+        ::testing::ExitedWithCode(1), "   Kestro intialization failed\n");
+}
+
+TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
+{
+    const ClassTypeRecord* monoManager = FindClassTypeRecord(ClassID(MonoManager));
+    ASSERT_NE(nullptr, monoManager);
+    EXPECT_STREQ("MonoManager", monoManager->name);
+    EXPECT_EQ(ClassID(GlobalGameManager), monoManager->base->classID);
+    EXPECT_FALSE(monoManager->isAbstract);
+    const ClassTypeRecord* initializeOnLoad = FindClassTypeRecord(ClassID(RuntimeInitializeOnLoadManager));
+    ASSERT_NE(nullptr, initializeOnLoad);
+    EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
+    EXPECT_EQ(68u, GetClassRegistry().GetRegisteredClassCount());
+}
+} // namespace ScriptingRuntimeTests

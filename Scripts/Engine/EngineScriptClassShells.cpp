@@ -1,0 +1,287 @@
+// Shells of the script-facing engine classes in "OrvexEngine.dll": the classes and methods that
+// the engine looks up by name when the script assemblies load (its core module class cache, the
+// stack-trace hook, the unhandled-exception catcher and the initialise-on-load attribute), each
+// with its namespace, base class and kind. Fields and bodies come with the script-facing engine
+// classes themselves; until then the methods do nothing, except the few the bridge calls, which do
+// the least that keeps log output meaningful.
+
+#include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/CoreLibrary.h"
+#include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/String.h"
+#include "Runtime/Mono/ScriptingWrapper.h"
+
+#include <string>
+
+#define ORVEX_ENGINE_SCRIPT_CLASS(Type, Base, namespaceName, name) \
+    KESTRO_CLASS(Type, Base, "OrvexEngine.dll", namespaceName, name)
+
+namespace OrvexEngine
+{
+// Wrappers of engine objects.
+struct Object : ScriptingWrapper {};
+struct Component : Object {};
+struct Behaviour : Component {};
+struct MonoBehaviour : Behaviour {};
+struct Camera : Behaviour {};
+struct Transform : Component {};
+struct RectTransform : Transform {};
+struct ScriptableObject : Object {};
+struct StateMachineBehaviour : ScriptableObject {};
+
+// Yield instructions and asynchronous operations.
+struct YieldInstruction : Kestro::Object {};
+struct Coroutine : YieldInstruction {};
+struct AsyncOperation : YieldInstruction {};
+struct AssetBundleCreateRequest : AsyncOperation {};
+struct AssetBundleRequest : AsyncOperation {};
+struct ResourceRequest : AsyncOperation {};
+struct WaitForEndOfFrame : YieldInstruction {};
+struct WaitForFixedUpdate : YieldInstruction {};
+struct WaitForSeconds : YieldInstruction {};
+
+// Other reference classes.
+struct AnimationCurve : Kestro::Object {};
+struct Gradient : Kestro::Object {};
+struct BitStream : Kestro::Object {};
+struct HostData : Kestro::Object {};
+struct OrvexException : Kestro::Exception {};
+
+// Value types.
+struct Keyframe {};
+struct NetworkPlayer {};
+struct NetworkViewID {};
+struct NetworkMessageInfo {};
+
+// Interfaces and attributes.
+struct ISerializationCallbackReceiver : Kestro::Interface {};
+struct AssemblyIsEditorAssembly : Kestro::AttributeObject {};
+struct RPC : Kestro::AttributeObject {};
+struct SerializeField : Kestro::AttributeObject {};
+struct SerializePrivateVariables : Kestro::AttributeObject {};
+struct SharedBetweenAnimatorsAttribute : Kestro::AttributeObject {};
+struct RuntimeInitializeOnLoadMethodAttribute : Kestro::AttributeObject {};
+namespace Serialization
+{
+struct FormerlySerializedAsAttribute : Kestro::AttributeObject {};
+}
+
+// Classes whose static methods the engine calls.
+struct Application : Kestro::Object {};
+struct AttributeHelperEngine : Kestro::Object {};
+struct AudioSettings : Kestro::Object {};
+struct CullingGroup : Kestro::Object {};
+struct Display : Kestro::Object {};
+struct SendMouseEvents : Kestro::Object {};
+struct SetupCoroutine : Kestro::Object {};
+struct UnhandledExceptionHandler : Kestro::Object {};
+
+// The stack-trace texts of the log. The runtime keeps no script call stack, so the current stack is
+// empty and an exception's text is its message alone.
+struct StackTraceUtility : Kestro::Object
+{
+    static Kestro::String* s_ProjectFolder;
+
+    static void SetProjectFolder(Kestro::String* folder) { s_ProjectFolder = folder; }
+    static Kestro::String* ExtractStackTrace() { return Kestro::String::New(""); }
+    static Kestro::String* PostprocessStacktrace(Kestro::String* trace, bool) { return trace; }
+    // The message of the innermost exception of the chain as "Type: message" (the type alone for
+    // a blank message).
+    static void ExtractStringFromExceptionInternal(Kestro::Object* exceptionObject, Kestro::String*& message,
+                                                   Kestro::String*& stackTrace)
+    {
+        if (exceptionObject == nullptr)
+            Kestro::Raise<Kestro::ArgumentException>("ExtractStringFromException called with null exception");
+        if (!exceptionObject->IsInstanceOf(Kestro::ClassOf<Kestro::Exception*>()))
+            Kestro::Raise<Kestro::ArgumentException>("ExtractStringFromException called with an object that is not an exception");
+        auto* exception = static_cast<Kestro::Exception*>(exceptionObject);
+        while (exception->GetInnerException() != nullptr)
+            exception = exception->GetInnerException();
+        std::string text = exception->GetClass()->GetName();
+        const std::string messageText = exception->GetMessageUTF8();
+        if (messageText.find_first_not_of(" \t\r\n") != std::string::npos)
+            text += ": " + messageText;
+        message = Kestro::String::New(text);
+        stackTrace = Kestro::String::New("");
+    }
+};
+Kestro::String* StackTraceUtility::s_ProjectFolder;
+
+namespace Experimental::Director
+{
+struct Playable : Kestro::Object {};
+}
+
+namespace iOS
+{
+struct ADBannerView : Kestro::Object {};
+struct ADInterstitialAd : Kestro::Object {};
+struct LocalNotification : Kestro::Object {};
+struct RemoteNotification : Kestro::Object {};
+} // namespace iOS
+
+namespace SocialPlatforms::GameCenter
+{
+struct GameCenterPlatform : Kestro::Object {};
+struct GcAchievementData {};
+struct GcAchievementDescriptionData {};
+struct GcScoreData {};
+struct GcUserProfileData {};
+} // namespace SocialPlatforms::GameCenter
+
+// The body of every method that is a name only so far.
+void NoOperation() {}
+} // namespace OrvexEngine
+
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Object, Kestro::Object, "OrvexEngine", "Object")
+{
+    c.Field("m_InstanceID", &OrvexEngine::Object::m_InstanceID, Kestro::kFieldPrivate);
+    c.Field("m_NativeObject", &OrvexEngine::Object::m_NativeObject, Kestro::kFieldPrivate);
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Component, OrvexEngine::Object, "OrvexEngine", "Component") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Behaviour, OrvexEngine::Component, "OrvexEngine", "Behaviour") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::MonoBehaviour, OrvexEngine::Behaviour, "OrvexEngine", "MonoBehaviour") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Camera, OrvexEngine::Behaviour, "OrvexEngine", "Camera")
+{
+    c.Method<&OrvexEngine::NoOperation>("FireOnPreCull");
+    c.Method<&OrvexEngine::NoOperation>("FireOnPreRender");
+    c.Method<&OrvexEngine::NoOperation>("FireOnPostRender");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Transform, OrvexEngine::Component, "OrvexEngine", "Transform") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RectTransform, OrvexEngine::Transform, "OrvexEngine", "RectTransform")
+{
+    c.Method<&OrvexEngine::NoOperation>("SendReapplyDrivenProperties");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ScriptableObject, OrvexEngine::Object, "OrvexEngine", "ScriptableObject") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::StateMachineBehaviour, OrvexEngine::ScriptableObject, "OrvexEngine",
+                          "StateMachineBehaviour") {}
+
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::YieldInstruction, Kestro::Object, "OrvexEngine", "YieldInstruction") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Coroutine, OrvexEngine::YieldInstruction, "OrvexEngine", "Coroutine") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AsyncOperation, OrvexEngine::YieldInstruction, "OrvexEngine", "AsyncOperation") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssetBundleCreateRequest, OrvexEngine::AsyncOperation, "OrvexEngine",
+                          "AssetBundleCreateRequest") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssetBundleRequest, OrvexEngine::AsyncOperation, "OrvexEngine",
+                          "AssetBundleRequest") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ResourceRequest, OrvexEngine::AsyncOperation, "OrvexEngine", "ResourceRequest") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForEndOfFrame, OrvexEngine::YieldInstruction, "OrvexEngine",
+                          "WaitForEndOfFrame") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForFixedUpdate, OrvexEngine::YieldInstruction, "OrvexEngine",
+                          "WaitForFixedUpdate") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForSeconds, OrvexEngine::YieldInstruction, "OrvexEngine", "WaitForSeconds") {}
+
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AnimationCurve, Kestro::Object, "OrvexEngine", "AnimationCurve") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Gradient, Kestro::Object, "OrvexEngine", "Gradient") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::BitStream, Kestro::Object, "OrvexEngine", "BitStream") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::HostData, Kestro::Object, "OrvexEngine", "HostData") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::OrvexException, Kestro::Exception, "OrvexEngine", "OrvexException") {}
+
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Keyframe, void, "OrvexEngine", "Keyframe") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::NetworkPlayer, void, "OrvexEngine", "NetworkPlayer") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::NetworkViewID, void, "OrvexEngine", "NetworkViewID") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::NetworkMessageInfo, void, "OrvexEngine", "NetworkMessageInfo") {}
+
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ISerializationCallbackReceiver, void, "OrvexEngine",
+                          "ISerializationCallbackReceiver") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssemblyIsEditorAssembly, Kestro::AttributeObject, "OrvexEngine",
+                          "AssemblyIsEditorAssembly") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RPC, Kestro::AttributeObject, "OrvexEngine", "RPC") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SerializeField, Kestro::AttributeObject, "OrvexEngine", "SerializeField") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SerializePrivateVariables, Kestro::AttributeObject, "OrvexEngine",
+                          "SerializePrivateVariables") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SharedBetweenAnimatorsAttribute, Kestro::AttributeObject, "OrvexEngine",
+                          "SharedBetweenAnimatorsAttribute") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RuntimeInitializeOnLoadMethodAttribute, Kestro::AttributeObject, "OrvexEngine",
+                          "RuntimeInitializeOnLoadMethodAttribute") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Serialization::FormerlySerializedAsAttribute, Kestro::AttributeObject,
+                          "OrvexEngine.Serialization", "FormerlySerializedAsAttribute") {}
+
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Application, Kestro::Object, "OrvexEngine", "Application")
+{
+    c.Method<&OrvexEngine::NoOperation>("CallLogCallback");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AttributeHelperEngine, Kestro::Object, "OrvexEngine", "AttributeHelperEngine")
+{
+    c.Method<&OrvexEngine::NoOperation>("CheckIsEditorScript");
+    c.Method<&OrvexEngine::NoOperation>("GetParentTypeDisallowingMultipleInclusion");
+    c.Method<&OrvexEngine::NoOperation>("GetRequiredComponents");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AudioSettings, Kestro::Object, "OrvexEngine", "AudioSettings")
+{
+    c.Method<&OrvexEngine::NoOperation>("InvokeOnAudioConfigurationChanged");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::CullingGroup, Kestro::Object, "OrvexEngine", "CullingGroup")
+{
+    c.Method<&OrvexEngine::NoOperation>("SendEvents");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Display, Kestro::Object, "OrvexEngine", "Display")
+{
+    c.Method<&OrvexEngine::NoOperation>("FireDisplaysUpdated");
+    c.Method<&OrvexEngine::NoOperation>("RecreateDisplayList");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SendMouseEvents, Kestro::Object, "OrvexEngine", "SendMouseEvents")
+{
+    c.Method<&OrvexEngine::NoOperation>("DoSendMouseEvents");
+    c.Method<&OrvexEngine::NoOperation>("SetMouseMoved");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SetupCoroutine, Kestro::Object, "OrvexEngine", "SetupCoroutine")
+{
+    c.Method<&OrvexEngine::NoOperation>("InvokeMember");
+}
+// The runtime raises no unhandled-exception event: script exceptions stop at the invocation
+// boundary, which logs them. There is nothing to subscribe to.
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::UnhandledExceptionHandler, Kestro::Object, "OrvexEngine",
+                          "UnhandledExceptionHandler")
+{
+    c.Method<&OrvexEngine::NoOperation>("RegisterUECatcher");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::StackTraceUtility, Kestro::Object, "OrvexEngine", "StackTraceUtility")
+{
+    c.StaticField("projectFolder", &OrvexEngine::StackTraceUtility::s_ProjectFolder, Kestro::kFieldPrivate);
+    c.Method<&OrvexEngine::StackTraceUtility::SetProjectFolder>("SetProjectFolder");
+    c.Method<&OrvexEngine::StackTraceUtility::ExtractStackTrace>("ExtractStackTrace");
+    c.Method<&OrvexEngine::StackTraceUtility::PostprocessStacktrace>("PostprocessStacktrace");
+    c.Method<&OrvexEngine::StackTraceUtility::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal");
+}
+
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Experimental::Director::Playable, Kestro::Object,
+                          "OrvexEngine.Experimental.Director", "Playable") {}
+
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::ADBannerView, Kestro::Object, "OrvexEngine.iOS", "ADBannerView")
+{
+    c.Method<&OrvexEngine::NoOperation>("FireBannerFailedToLoad");
+    c.Method<&OrvexEngine::NoOperation>("FireBannerWasClicked");
+    c.Method<&OrvexEngine::NoOperation>("FireBannerWasLoaded");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::ADInterstitialAd, Kestro::Object, "OrvexEngine.iOS", "ADInterstitialAd")
+{
+    c.Method<&OrvexEngine::NoOperation>("FireInterstitialWasLoaded");
+    c.Method<&OrvexEngine::NoOperation>("FireInterstitialWasViewed");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::LocalNotification, Kestro::Object, "OrvexEngine.iOS", "LocalNotification") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::RemoteNotification, Kestro::Object, "OrvexEngine.iOS", "RemoteNotification") {}
+
+#define ORVEX_GAME_CENTER_NAMESPACE "OrvexEngine.SocialPlatforms.GameCenter"
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GameCenterPlatform, Kestro::Object,
+                          ORVEX_GAME_CENTER_NAMESPACE, "GameCenterPlatform")
+{
+    const char* const methods[] = {
+        "AchievementCallbackWrapper", "AuthenticateCallbackWrapper", "ClearAchievementDescriptions", "ClearFriends",
+        "ClearUsers", "LeaderboardCallbackWrapper", "PopulateLocalUser", "ProgressCallbackWrapper", "SafeSetUserImage",
+        "ScoreCallbackWrapper", "ScoreLoaderCallbackWrapper", "SetAchievementDescription",
+        "SetAchievementDescriptionImage", "SetFriendImage", "SetFriends", "SetUser", "SetUserImage",
+        "TriggerAchievementDescriptionCallback", "TriggerFriendsCallbackWrapper", "TriggerResetAchievementCallback",
+        "TriggerUsersCallbackWrapper"};
+    for (const char* name : methods)
+        c.Method<&OrvexEngine::NoOperation>(name);
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GcAchievementData, void,
+                          ORVEX_GAME_CENTER_NAMESPACE, "GcAchievementData") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData, void,
+                          ORVEX_GAME_CENTER_NAMESPACE, "GcAchievementDescriptionData") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GcScoreData, void, ORVEX_GAME_CENTER_NAMESPACE,
+                          "GcScoreData") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GcUserProfileData, void,
+                          ORVEX_GAME_CENTER_NAMESPACE, "GcUserProfileData") {}
+#undef ORVEX_GAME_CENTER_NAMESPACE
+#undef ORVEX_ENGINE_SCRIPT_CLASS

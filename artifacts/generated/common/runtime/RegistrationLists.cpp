@@ -1,0 +1,37 @@
+// The engine's registration lists, in one place: each subsystem adds its own line here when it
+// lands, so what is still missing shows below at a glance.
+
+#include "Runtime/Mono/RegistrationLists.h"
+
+void RegisterAllInternalCalls()
+{
+    // Each script-facing subsystem calls its registration function here. Still to come, by
+    // subsystem (classes and their internal-call counts):
+    //   scripting API: OrvexEngine.Object 15, Component 9, GameObject 17, Transform 23,
+    //     Behaviour 3, MonoBehaviour 14, ScriptableObject 3, Coroutine 1, AsyncOperation 7,
+    //     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
+    //     Application 7, SystemInfo 1, DebugLogHandler 2, UnhandledExceptionHandler 1, Time 5,
+    //     Random 2, PlayerPrefs 4, Input 15, LocationService 5, Compass 2, TouchScreenKeyboard 9,
+    //     Screen 4, Quaternion 3, Gradient 2, AnimationCurve 3, RectTransform 11,
+    //     RectTransformUtility 3, GeometryUtility 2, CullingGroup 2, SortingLayer 1,
+    //     Experimental.Director.Playable 21;
+    //   platform: SocialPlatforms.GameCenter.GameCenterPlatform 18, GcLeaderboard 4,
+    //     iOS.LocalNotification 25, iOS.RemoteNotification 6, iOS.ADBannerView 1,
+    //     iOS.ADInterstitialAd 1, WWW 8;
+    //   rendering: Camera 19, Graphics 1, Mesh 21, MeshFilter 1, Renderer 6, Material 11,
+    //     Shader 2, Texture 4, Texture2D 7, RenderTexture 2, Sprite 5, Sprites.DataUtility 4,
+    //     GUILayer 1;
+    //   GUI and text: Event 14, GUI 3, GUILayoutUtility 2, GUIStyleState 5, GUIStyle 53,
+    //     GUIUtility 12, GUIClip 3, GUISettings 1, RectOffset 12, Font 4, TextGenerator 10;
+    //   UI: Canvas 16, CanvasGroup 5, CanvasRenderer 20;
+    //   physics: Physics 2, Collider 2, BoxCollider 1, Physics2D 2, Collider2D 1;
+    //   animation: Animation 7, Animator 4;
+    //   networking: NetworkPlayer 9, NetworkViewID 5, BitStream 11, NetworkView 1,
+    //     NetworkMessageInfo 1.
+}
+
+void RegisterStaticModules()
+{
+    // Each optional module adds its registration function here. Still to come: 3D physics,
+    // 2D physics, audio, animation, text rendering, UI canvas, immediate-mode GUI.
+}
