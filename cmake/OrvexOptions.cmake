@@ -34,3 +34,8 @@ endif()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
+
+if(ORVEX_BUILD_FUZZERS)
+  # Coverage feedback for libFuzzer from every engine library, not only from the fuzz targets.
+  target_compile_options(orvex_build_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
