@@ -1,11 +1,14 @@
 #pragma once
 // Test classes for serialized files and the persistent manager, registered under class IDs no
-// engine class uses for the lifetime of a ScopedSerializedTestClasses.
+// engine class uses for the lifetime of a ScopedSerializedTestClasses, and a persistent manager
+// installed for the lifetime of a ScopedPersistentManager.
 //   ScopedSerializedTestClasses classes;
+//   ScopedPersistentManager manager;
 //   SerializedTestAsset* asset = SerializedTestAsset::Make(7, "seven");
 
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
+#include "Runtime/Objects/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 
@@ -160,4 +163,29 @@ public:
     }
     ScopedSerializedTestClasses(const ScopedSerializedTestClasses&) = delete;
     ScopedSerializedTestClasses& operator=(const ScopedSerializedTestClasses&) = delete;
+};
+
+// A fresh PathNamePersistentManager as the process's manager; the previous one comes back after.
+class ScopedPersistentManager
+{
+public:
+    ScopedPersistentManager() : m_Previous(GetPersistentManager())
+    {
+        m_Manager = ORVEX_NEW(PathNamePersistentManager, kMemManager)();
+        SetPersistentManager(m_Manager);
+    }
+    ~ScopedPersistentManager()
+    {
+        SetPersistentManager(m_Previous);
+        ORVEX_DELETE(m_Manager, kMemManager);
+    }
+    ScopedPersistentManager(const ScopedPersistentManager&) = delete;
+    ScopedPersistentManager& operator=(const ScopedPersistentManager&) = delete;
+
+    PathNamePersistentManager& operator*() { return *m_Manager; }
+    PathNamePersistentManager* operator->() { return m_Manager; }
+
+private:
+    PersistentManager* m_Previous;
+    PathNamePersistentManager* m_Manager;
 };

@@ -3,7 +3,9 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/SpookyHash.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 #include "Runtime/Objects/Serialize/TransferUtility.h"
@@ -182,6 +184,8 @@ void SerializedFileWriter::AddObject(Object& object, SInt64 pathID)
     entry.typeID = entry.classID;
     entry.object = &object;
     m_Objects.push_back(std::move(entry));
+    if (PersistentManager* manager = GetPersistentManager())
+        manager->MakeObjectPersistent(object.GetInstanceID(), m_Path, pathID);
 }
 
 void SerializedFileWriter::AddType(SInt32 typeID, const TypeTree& tree, const UInt32* scriptID)
@@ -224,6 +228,9 @@ int SerializedFileWriter::AddExternal(const ExternalReference& external)
 
 void SerializedFileWriter::SerializeEngineObjects()
 {
+    PersistentManager* manager = GetPersistentManager();
+    if (manager != nullptr)
+        manager->BeginWritingFile(m_Path, m_Externals);
     for (ObjectEntry& entry : m_Objects)
     {
         if (entry.object == nullptr)
@@ -236,6 +243,8 @@ void SerializedFileWriter::SerializeEngineObjects()
         }
         WriteObjectToVector(*entry.object, entry.data, kReadWriteFromSerializedFile);
     }
+    if (manager != nullptr)
+        manager->EndWritingFile();
 }
 
 bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
@@ -421,5 +430,18 @@ bool SerializedFileWriter::Write(const std::string& outputPath)
         return false;
     if (!WriteBytesToFile(bytes.data(), bytes.size(), outputPath))
         return Fail(FormatString("Could not write the file '%s'.", outputPath.c_str()));
+    return true;
+}
+
+bool GenerateTypeTreeOfClass(int classID, TypeTree& tree)
+{
+    const ClassTypeRecord* record = FindClassTypeRecord(classID);
+    if (record == nullptr || record->factory == nullptr || record->isAbstract)
+        return false;
+    Object* object = Object::Produce(classID, 0, kMemTempAlloc, kCreateObjectDefault);
+    if (object == nullptr)
+        return false;
+    GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
+    DestroySingleObject(object);
     return true;
 }

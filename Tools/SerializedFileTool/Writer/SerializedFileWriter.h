@@ -8,6 +8,12 @@
 //   writer.AddObject(*transform, 2);
 //   if (!writer.Write("Data/level0")) ErrorString(writer.GetError());
 //
+// References: while a persistent manager is installed, every added object becomes the object of
+// this file and path ID (PersistentManager::MakeObjectPersistent), and references are written as
+// (file number, path ID) pairs, other files gaining external entries as they are named. Give
+// every object of every file its identity (add it to its writer) before writing any file that
+// refers to it. Without a manager references are written as null.
+
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 
@@ -76,3 +82,6 @@ private:
     std::vector<ExternalReference> m_Externals;
     std::string m_Error;
 };
+
+// The running engine's type tree of a class, as files store it; false for classes it cannot create.
+bool GenerateTypeTreeOfClass(int classID, TypeTree& tree);
