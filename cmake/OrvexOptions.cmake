@@ -32,10 +32,10 @@ if(ORVEX_SANITIZE)
   target_compile_definitions(orvex_build_flags INTERFACE ORVEX_SANITIZER_BUILD=1)
 endif()
 
-set(THREADS_PREFER_PTHREAD_FLAG ON)
-find_package(Threads REQUIRED)
-
+# Fuzz targets steer by the coverage of the engine code they call: instrument every library.
 if(ORVEX_BUILD_FUZZERS)
-  # Coverage feedback for libFuzzer from every engine library, not only from the fuzz targets.
   target_compile_options(orvex_build_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)

@@ -265,7 +265,9 @@ public:
                 reserve(std::max(newSize, 2 * capacity()));
             if constexpr (std::is_trivially_copyable_v<T>)
             {
-                std::memmove(static_cast<void*>(m_Data + offset + count), m_Data + offset, (oldSize - offset) * sizeof(T));
+                // An empty array has no storage: memmove must not see its null pointer.
+                if (oldSize > offset)
+                    std::memmove(static_cast<void*>(m_Data + offset + count), m_Data + offset, (oldSize - offset) * sizeof(T));
                 std::uninitialized_copy(first, last, m_Data + offset);
                 m_Size = newSize;
                 return m_Data + offset;

@@ -13,7 +13,9 @@
 #include <shared_mutex>
 #include <string>
 
+class ArchiveFileSystem;
 class FileSystemHandler;
+class HandlerChain;
 class LocalFileSystemHandler;
 class MemoryFileSystem;
 
@@ -48,6 +50,12 @@ public:
     std::string GetLastErrorDescription() const;
     bool GetFreeDiskSpace(const char* path, UInt64& bytes) const;
 
+    // Mounts the player data archive over the mount prefix (the data folder): from then on every
+    // path no mounted handler claims is looked up in the archive first and on disk second. False,
+    // quietly, when the archive file does not exist; false with a console line when it is already
+    // mounted or cannot be opened.
+    bool MountPlayerDataArchive(const char* mountPrefix, const char* archivePath);
+
     // The directory relative paths are taken from (see FileSystemHandler::ToAbsolute). Empty at start.
     static std::string GetCurrentDirectory();
     // False, leaving the current directory unchanged, for a path longer than kMaxPathLength.
@@ -61,6 +69,9 @@ private:
 
     LocalFileSystemHandler* m_LocalHandler;
     MemoryFileSystem* m_MemoryFileSystem;
+    // The player data archive and the chain of it and the local disk, once mounted.
+    ArchiveFileSystem* m_PlayerDataArchive;
+    HandlerChain* m_PlayerDataChain;
 
     // Guards the default handler and the mount stack (oldest first).
     mutable std::shared_mutex m_MountLock;

@@ -163,6 +163,14 @@ struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
     static const char* GetTypeString() { return "map"; }
 };
 
+// Equal keys keep their stored order.
+template<typename Key, typename Value, typename Compare, typename Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+    : SerializeTraitsAssociative<std::multimap<Key, Value, Compare, Allocator>, std::pair<Key, Value>>
+{
+    static const char* GetTypeString() { return "map"; }
+};
+
 template<typename Key, typename Compare, typename Allocator>
 struct SerializeTraits<std::set<Key, Compare, Allocator>>
     : SerializeTraitsAssociative<std::set<Key, Compare, Allocator>, Key>

@@ -1,8 +1,9 @@
 #pragma once
 // How the core's value types are serialized: vectors, quaternions, matrices, colours, rectangles,
-// bounding boxes, GUIDs, gradients and curve keys. Their type names are those the type trees of
-// stored files use ("Vector3f", "Matrix4x4f", "GradientNEW" ...).
+// bounding boxes, GUIDs, 128-bit hashes, gradients and curve keys. Their type names are those the
+// type trees of stored files use ("Vector3f", "Matrix4x4f", "GradientNEW" ...).
 
+#include "Runtime/Core/Hashing/Hash128.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
 #include "Runtime/Core/Math/Geometry/AABB.h"
@@ -155,6 +156,23 @@ struct SerializeTraits<GUID> : SerializeTraitsPlainStruct
         transfer.Transfer(data.data[1], "data[1]");
         transfer.Transfer(data.data[2], "data[2]");
         transfer.Transfer(data.data[3], "data[3]");
+    }
+};
+
+// Sixteen single bytes "bytes[0]" to "bytes[15]", never swapped.
+template<>
+struct SerializeTraits<Hash128> : SerializeTraitsPlainStruct
+{
+    static const char* GetTypeString() { return "Hash128"; }
+    template<typename TransferFunction>
+    static void Transfer(Hash128& data, TransferFunction& transfer)
+    {
+        static const char* const kByteNames[] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
+                                                 "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+                                                 "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
+                                                 "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(data.bytes[i], kByteNames[i]);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
+#include "Runtime/Objects/BaseClasses/NamedObject.h"
 #include "Runtime/Objects/GameObject/Component.h"
 
 #define ORVEX_CLASS_SHELL(ClassName, BaseClass)                     \
@@ -19,7 +20,6 @@ ORVEX_CLASS_SHELL(Behaviour, Orvex::Component)
 ORVEX_CLASS_SHELL(AudioManager, GlobalGameManager)
 ORVEX_CLASS_SHELL(InputManager, GlobalGameManager)
 ORVEX_CLASS_SHELL(Physics2DSettings, GlobalGameManager)
-ORVEX_CLASS_SHELL(NamedObject, EditorExtension)
 ORVEX_CLASS_SHELL(Renderer, Orvex::Component)
 ORVEX_CLASS_SHELL(Camera, Behaviour)
 namespace Orvex
@@ -41,7 +41,6 @@ ORVEX_CLASS_SHELL(Collider, Orvex::Component)
 ORVEX_CLASS_SHELL(BoxCollider, Collider)
 ORVEX_CLASS_SHELL(Motion, NamedObject)
 ORVEX_CLASS_SHELL(AnimationClip, Motion)
-ORVEX_CLASS_SHELL(TagManager, GlobalGameManager)
 ORVEX_CLASS_SHELL(AudioBehaviour, Behaviour)
 ORVEX_CLASS_SHELL(AudioListener, AudioBehaviour)
 ORVEX_CLASS_SHELL(SampleClip, NamedObject)
@@ -66,8 +65,6 @@ namespace TextRenderingPrivate
 ORVEX_CLASS_SHELL(Font, ::NamedObject)
 }
 ORVEX_CLASS_SHELL(PlayerSettings, GlobalGameManager)
-ORVEX_CLASS_SHELL(BuildSettings, GlobalGameManager)
-ORVEX_CLASS_SHELL(ResourceManager, GlobalGameManager)
 ORVEX_CLASS_SHELL(NetworkView, Behaviour)
 ORVEX_CLASS_SHELL(NetworkManager, GlobalGameManager)
 ORVEX_CLASS_SHELL(PreloadData, NamedObject)

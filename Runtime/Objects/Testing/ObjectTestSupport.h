@@ -85,6 +85,11 @@ public:
         return found == pendingObjects.end() ? nullptr : found->second;
     }
     bool IsLoadableInstanceID(SInt32 instanceID) override { return loadableIDs.count(instanceID) != 0; }
+    int GetClassIDForInstanceID(SInt32 instanceID) override
+    {
+        auto found = recordedClassIDs.find(instanceID);
+        return found == recordedClassIDs.end() ? -1 : found->second;
+    }
     void ForgetObject(SInt32 instanceID, bool destroyed) override
     {
         forgotten.emplace_back(instanceID, destroyed);
@@ -110,6 +115,7 @@ public:
     std::map<SInt32, Object*> pendingObjects;
     std::set<SInt32> loadableIDs;
     std::map<SInt32, LocalSerializedObjectIdentifier> identifiersForWrite;
+    std::map<SInt32, int> recordedClassIDs;
     SInt32 instanceIDForRead = 0;
 
 private:

@@ -1,0 +1,84 @@
+#include "Platform/Kestro/Exception.h"
+
+#include "Platform/Kestro/GCHandle.h"
+#include "Platform/Kestro/Heap.h"
+#include "Platform/Kestro/String.h"
+
+#include <new>
+#include <stdexcept>
+
+namespace Kestro
+{
+Exception* Exception::New(Class* exceptionClass, std::string_view message)
+{
+    auto* exception = static_cast<Exception*>(AllocateObject(exceptionClass, exceptionClass->GetInstanceSize(), ObjectMemory::kScanned));
+    if (exception == nullptr)
+        return GetOutOfMemoryException();
+    exception->m_Message = AllocateString(UTF8ToUTF16(message));
+    return exception;
+}
+
+std::string Exception::GetMessageUTF8() const
+{
+    return m_Message ? m_Message->ToUTF8() : std::string();
+}
+
+ScriptException::ScriptException(Exception* exception) : m_Handle(GCHandleNew(exception, kGCHandleStrong)) {}
+
+ScriptException::ScriptException(const ScriptException& other)
+    : m_Handle(GCHandleNew(other.GetException(), kGCHandleStrong))
+{
+}
+
+ScriptException::~ScriptException()
+{
+    GCHandleFree(m_Handle);
+}
+
+Exception* ScriptException::GetException() const
+{
+    return static_cast<Exception*>(GCHandleGetTarget(m_Handle));
+}
+
+bool ScriptException::Is(const Class* exceptionClass) const
+{
+    Exception* exception = GetException();
+    return exception != nullptr && exception->IsInstanceOf(exceptionClass);
+}
+
+void Raise(Exception* exception)
+{
+    if (exception == nullptr)
+        exception = Exception::New(ClassOf<NullReferenceException*>(), "Object reference not set to an instance of an object.");
+    throw ScriptException(exception);
+}
+
+void RaiseNew(Class* exceptionClass, std::string_view message)
+{
+    Raise(Exception::New(exceptionClass, message));
+}
+
+Exception* ExceptionFromCurrent()
+{
+    try
+    {
+        throw;
+    }
+    catch (const ScriptException& scriptException)
+    {
+        return scriptException.GetException();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return GetOutOfMemoryException();
+    }
+    catch (const std::exception& nativeException)
+    {
+        return Exception::New(ClassOf<Exception*>(), std::string("A native exception was not handled: ") + nativeException.what());
+    }
+    catch (...)
+    {
+        return Exception::New(ClassOf<Exception*>(), "An unknown native exception was not handled.");
+    }
+}
+} // namespace Kestro

@@ -1,0 +1,225 @@
+#include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/GCHandle.h"
+#include "Platform/Kestro/GarbageCollector.h"
+#include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/Thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace GarbageCollectorTests
+{
+using Kestro::ClassOf;
+
+struct Cell : Kestro::Object
+{
+    Cell* m_Next;
+    std::int64_t m_Value;
+};
+
+std::mutex s_FinalizedMutex;
+std::condition_variable s_FinalizedChanged;
+int s_Finalized = 0;
+bool s_FinalizedOnOtherThread = true;
+std::thread::id s_TestThread;
+
+struct Tracked : Kestro::Object
+{
+    void Finalize()
+    {
+        std::lock_guard<std::mutex> lock(s_FinalizedMutex);
+        ++s_Finalized;
+        s_FinalizedOnOtherThread = s_FinalizedOnOtherThread && std::this_thread::get_id() != s_TestThread;
+        s_FinalizedChanged.notify_all();
+    }
+};
+
+KESTRO_CLASS(Cell, Kestro::Object, KestroTest::kTestImage, "GC", "Cell")
+{
+    c.Field("m_Next", &Cell::m_Next);
+    c.Field("m_Value", &Cell::m_Value);
+}
+KESTRO_CLASS(Tracked, Kestro::Object, KestroTest::kTestImage, "GC", "Tracked")
+{
+    c.Finalizer<&Tracked::Finalize>();
+}
+
+Cell* NewCell(std::int64_t value, Cell* next = nullptr)
+{
+    auto* cell = static_cast<Cell*>(Kestro::Object::New(ClassOf<Cell>()));
+    cell->m_Value = value;
+    cell->m_Next = next;
+    return cell;
+}
+
+// Runs the work on a thread of its own that is attached for the duration. Objects it makes and
+// leaves only in handles are then referenced by no stack or register of a live thread.
+void OnAttachedThread(const std::function<void()>& work)
+{
+    std::thread thread([&] {
+        Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
+        work();
+    });
+    thread.join();
+}
+
+// Makes garbage so that collected memory is reused.
+void Churn()
+{
+    for (int i = 0; i < 2000; ++i)
+        NewCell(-1);
+}
+
+class GarbageCollectorTest : public KestroTest::RuntimeTest
+{
+};
+
+TEST_F(GarbageCollectorTest, AnObjectHeldByALocalSurvivesCollections)
+{
+    Cell* chain = NewCell(1, NewCell(2, NewCell(3)));
+    Kestro::GCHandle weak = Kestro::GCHandleNew(chain->m_Next->m_Next, Kestro::kGCHandleWeak);
+    for (int i = 0; i < 3; ++i)
+    {
+        Kestro::GCCollect();
+        Churn();
+    }
+    EXPECT_EQ(chain->m_Next->m_Next, Kestro::GCHandleGetTarget(weak));
+    EXPECT_EQ(1, chain->m_Value);
+    EXPECT_EQ(2, chain->m_Next->m_Value);
+    EXPECT_EQ(3, chain->m_Next->m_Next->m_Value);
+    Kestro::GCHandleFree(weak);
+}
+
+TEST_F(GarbageCollectorTest, HandlesKeepOrReleaseTheirObjects)
+{
+    Kestro::GCHandle strong = 0, weakToHeld = 0, weakToDropped = 0;
+    OnAttachedThread([&] {
+        Cell* held = NewCell(7, NewCell(8));
+        strong = Kestro::GCHandleNew(held, Kestro::kGCHandleStrong);
+        weakToHeld = Kestro::GCHandleNew(held->m_Next, Kestro::kGCHandleWeak);
+        weakToDropped = Kestro::GCHandleNew(NewCell(9), Kestro::kGCHandleWeak);
+    });
+    Kestro::GCCollect();
+
+    // Looked at from another thread, so that no pointer to the pair stays on this thread's stack.
+    OnAttachedThread([&] {
+        // The strong handle keeps its object and everything it refers to.
+        auto* held = static_cast<Cell*>(Kestro::GCHandleGetTarget(strong));
+        ASSERT_NE(nullptr, held);
+        EXPECT_EQ(7, held->m_Value);
+        EXPECT_EQ(held->m_Next, Kestro::GCHandleGetTarget(weakToHeld));
+    });
+    // An object reachable from nothing was collected; its weak handle now answers null.
+    EXPECT_EQ(nullptr, Kestro::GCHandleGetTarget(weakToDropped));
+    EXPECT_EQ(Kestro::kGCHandleStrong, Kestro::GCHandleGetKind(strong));
+    EXPECT_EQ(Kestro::kGCHandleWeak, Kestro::GCHandleGetKind(weakToHeld));
+
+    // Once the strong handle is freed, nothing holds the pair any more.
+    Kestro::GCHandleFree(strong);
+    Kestro::GCCollect();
+    EXPECT_EQ(nullptr, Kestro::GCHandleGetTarget(weakToHeld));
+    Kestro::GCHandleFree(weakToHeld);
+    Kestro::GCHandleFree(weakToDropped);
+    EXPECT_EQ(nullptr, Kestro::GCHandleGetTarget(0));
+}
+
+TEST_F(GarbageCollectorTest, HandleSlotsAreReusedAndNullObjectsAllowed)
+{
+    Kestro::GCHandle first = Kestro::GCHandleNew(nullptr, Kestro::kGCHandleStrong);
+    EXPECT_NE(0u, first);
+    EXPECT_EQ(nullptr, Kestro::GCHandleGetTarget(first));
+    Kestro::GCHandleFree(first);
+    Kestro::GCHandle second = Kestro::GCHandleNew(NewCell(5), Kestro::kGCHandleStrong);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(5, static_cast<Cell*>(Kestro::GCHandleGetTarget(second))->m_Value);
+    Kestro::GCHandleFree(second);
+}
+
+TEST_F(GarbageCollectorTest, FinalizersRunOnTheFinalizerThread)
+{
+    s_TestThread = std::this_thread::get_id();
+    {
+        std::lock_guard<std::mutex> lock(s_FinalizedMutex);
+        s_Finalized = 0;
+        s_FinalizedOnOtherThread = true;
+    }
+    constexpr int kCount = 10;
+    OnAttachedThread([] {
+        for (int i = 0; i < kCount; ++i)
+            Kestro::Object::New(ClassOf<Tracked>());
+    });
+    Kestro::GCCollect();
+    // The collector is conservative: a stray word that looks like a pointer may keep one of the
+    // objects alive, so the test waits for most of them.
+    constexpr int kExpected = kCount - 2;
+    std::unique_lock<std::mutex> lock(s_FinalizedMutex);
+    s_FinalizedChanged.wait_for(lock, std::chrono::seconds(10), [] { return s_Finalized >= kExpected; });
+    EXPECT_GE(s_Finalized, kExpected);
+    EXPECT_LE(s_Finalized, kCount);
+    EXPECT_TRUE(s_FinalizedOnOtherThread);
+}
+
+TEST_F(GarbageCollectorTest, ThreadsAttachOnceAndDetachThemselves)
+{
+    Kestro::Thread* main = Kestro::ThreadCurrent();
+    ASSERT_NE(nullptr, main); // the thread that started the runtime
+    EXPECT_EQ(Kestro::GetRootDomain(), main->GetDomain());
+    EXPECT_EQ(main, Kestro::ThreadAttach(Kestro::GetRootDomain()));
+
+    std::thread thread([] {
+        EXPECT_EQ(nullptr, Kestro::ThreadCurrent());
+        Kestro::Thread* attached = Kestro::ThreadAttach(Kestro::GetRootDomain());
+        ASSERT_NE(nullptr, attached);
+        EXPECT_EQ(attached, Kestro::ThreadCurrent());
+        EXPECT_EQ(attached, Kestro::ThreadAttach(Kestro::GetRootDomain()));
+        EXPECT_EQ(pthread_self(), attached->GetId());
+        Kestro::ThreadDetach(attached);
+        EXPECT_EQ(nullptr, Kestro::ThreadCurrent());
+    });
+    thread.join();
+    EXPECT_EQ(main, Kestro::ThreadCurrent());
+}
+
+TEST_F(GarbageCollectorTest, ThreadsAllocateWhileCollectionsRun)
+{
+    constexpr int kThreads = 3;
+    constexpr int kLength = 200;
+    std::atomic<bool> stop{false};
+    std::vector<Kestro::GCHandle> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
+            Cell* chain = nullptr;
+            for (int rounds = 0; !stop.load() || rounds < 2; ++rounds)
+            {
+                chain = nullptr;
+                for (int i = 0; i < kLength; ++i)
+                    chain = NewCell(i, chain);
+            }
+            results[t] = Kestro::GCHandleNew(chain, Kestro::kGCHandleStrong);
+        });
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < end)
+        Kestro::GCCollect();
+    stop.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    Kestro::GCCollect();
+    for (Kestro::GCHandle handle : results)
+    {
+        int expected = kLength - 1;
+        for (auto* cell = static_cast<Cell*>(Kestro::GCHandleGetTarget(handle)); cell; cell = cell->m_Next)
+            EXPECT_EQ(expected--, cell->m_Value);
+        EXPECT_EQ(-1, expected);
+        Kestro::GCHandleFree(handle);
+    }
+}
+} // namespace GarbageCollectorTests

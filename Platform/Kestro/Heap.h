@@ -1,0 +1,35 @@
+#pragma once
+// The runtime's own access to the collector (not for engine code). Memory is zeroed; allocation
+// answers null when the heap is exhausted.
+
+#include "Platform/Kestro/KestroTypes.h"
+
+#include <string_view>
+
+namespace Kestro
+{
+enum class ObjectMemory;
+
+// A new object of the class in size bytes of zeroed memory, its native part constructed and its
+// finalizer registered; null when the heap is exhausted. Warns (once per thread) when the calling
+// thread is not attached.
+Object* AllocateObject(Class* klass, std::size_t size, ObjectMemory memory);
+// A new string; null when the heap is exhausted.
+String* AllocateString(std::u16string_view text);
+// The exception raised when the heap is exhausted; made when the runtime starts.
+Exception* GetOutOfMemoryException();
+
+namespace Heap
+{
+// Once per process, on the main thread, before anything else of the collector.
+void Initialize();
+// Memory the collector scans for pointers (pointerFree false) or not (true).
+void* Allocate(std::size_t size, bool pointerFree);
+// Scanned memory that is never collected (a root).
+void* AllocateUncollectable(std::size_t size);
+// Runs the object's class finalizer once the object becomes unreachable.
+void RegisterFinalizer(Object* object);
+void StartFinalizerThread();
+void StopFinalizerThread();
+} // namespace Heap
+} // namespace Kestro

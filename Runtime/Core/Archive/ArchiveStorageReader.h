@@ -1,0 +1,112 @@
+#pragma once
+// Reads one bundle archive: parses its header, blocks info and directory, and serves reads of its
+// virtual uncompressed stream. Compressed blocks are decompressed on demand into a block cache that
+// every thread reading the archive shares; a decompressed block stays cached until its record is
+// needed for another block (least recently used first). Streamed blocks are decoded in windows of
+// 128 KiB, so memory stays bounded for streams of any size; stored blocks are read straight from
+// the file.
+//
+// Reference counted (made with ORVEX_NEW under kMemFile; Release drops a reference). The file is
+// open while the open count is above 0: Open leaves it at 1, each ArchiveReadFile holds one more.
+
+#include "Runtime/Core/Archive/ArchiveFormat.h"
+#include "Runtime/Core/Files/FileAccessor.h"
+#include "Runtime/Core/Files/FileEntryData.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/ThreadSharedObject.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class IDecompressor;
+struct ArchiveCachedBlock;
+
+class ArchiveStorageReader : public ThreadSharedObject
+{
+public:
+    ArchiveStorageReader();
+
+    // Opens the archive that starts at the file position. Answers kArchiveOK, kArchiveInvalid (not a
+    // readable archive, or the file cannot be opened; logged) or kArchiveIncomplete (the data ended
+    // early). On success the file stays open with open count 1; on failure it is closed.
+    int Open(const char* path, UInt64 start);
+    int Open(const FileEntryData& entry, UInt64 start);
+
+    // Reads from the uncompressed stream. False at or beyond its end, and when a block cannot be
+    // read; a block whose data has not arrived yet (a growing input) ends the read early.
+    bool Read(UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead);
+
+    // Raises the open count, opening the file again when it was closed; false when that fails.
+    bool RaiseOpenCount();
+    // Lowers the open count; at 0 the file is closed and the block cache emptied.
+    void Close();
+
+    const ArchiveHeader& GetHeader() const { return m_Description.header; }
+    const ArchiveBlocksInfo& GetBlocksInfo() const { return m_Description.blocksInfo; }
+    // Complete once IsDirectoryReady() answers true; empty before.
+    const dynamic_array<ArchiveNode>& GetNodes() const { return m_Description.nodes; }
+    // False for an "OrvexWeb" stream until reads from its start have covered its file table.
+    bool IsDirectoryReady() const { return m_DirectoryReady.load(std::memory_order_acquire); }
+    // Bytes of the uncompressed stream.
+    UInt64 GetStreamSize() const { return m_UncompressedStarts.empty() ? 0 : m_UncompressedStarts.back(); }
+    // True when some block is one compressed stream (reading it in place decodes it from its start).
+    bool HasStreamedCompressedBlocks() const;
+
+    // The file position just past the last bytes read from the file: input before it is no longer
+    // needed by a reader that moves forward (a conversion drops it).
+    UInt64 GetFilePosition();
+
+    // When mounted, the prefix of every node's key.
+    const CoreString& GetName() const { return m_Name; }
+    void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
+
+    void Release() { ThreadSharedObject::Release(this, kMemFile); }
+
+protected:
+    ~ArchiveStorageReader() override;
+
+private:
+    // Reads part of one block; false on failure. bytesRead 0 with true: the data is not there yet.
+    bool ReadFromBlock(int block, UInt64 offset, UInt64 count, UInt8* out, UInt64& bytesRead);
+    // Reads stored bytes at an offset from the data region's start.
+    bool RawRead(UInt64 offset, UInt64 count, void* buffer, UInt64& bytesRead);
+
+    ArchiveCachedBlock* FindCachedBlock(int block, UInt64 offset);
+    ArchiveCachedBlock* AcquireCachedBlock(int block, int& result);
+    void ResetCachedBlock(ArchiveCachedBlock& record, int block);
+    void ReleaseCachedBlock(ArchiveCachedBlock& record);
+    void DestroyCachedBlocks();
+    // 0 filled, 1 no data yet, -1 decode failure, -2 read failure.
+    int DecompressWholeBlock(ArchiveCachedBlock& record);
+    int DecompressNextWindow(ArchiveCachedBlock& record);
+    IDecompressor* GetDecompressor(int type) const;
+
+    void CompleteStreamedDirectory(UInt64 position, const UInt8* data, UInt64 size);
+
+    ArchiveDescription m_Description;
+    dynamic_array<UInt64> m_UncompressedStarts{kMemFile};
+    dynamic_array<UInt64> m_CompressedStarts{kMemFile};
+    std::atomic<bool> m_DirectoryReady;
+
+    // Bytes of an older streamed archive's file table gathered across reads until it is complete.
+    Mutex m_DirectoryMutex;
+    dynamic_array<UInt8> m_DirectoryAccumulation{kMemFile};
+    bool m_DirectoryInvalid;
+
+    FileEntryData m_FileEntry;
+    FileAccessor m_File;
+    UInt64 m_DataBase;
+    UInt64 m_FilePosition;
+    int m_OpenCount;
+    Mutex m_FileMutex; // the open count, the file position and every read of m_File
+    CoreString m_Name;
+    bool m_WebSkip; // the stream's 8 length bytes after its 5 property bytes are skipped
+
+    std::mutex m_CacheMutex; // the record list, each record's busy flag and references, the stamps
+    std::condition_variable m_CacheChanged;
+    dynamic_array<ArchiveCachedBlock*> m_CachedBlocks{kMemFile};
+    int m_UseCounter;
+
+    IDecompressor* m_Decompressors[4]; // by type; none for 0
+};
