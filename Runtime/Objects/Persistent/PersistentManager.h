@@ -95,7 +95,7 @@ public:
 
     // Instance IDs of file objects.
     bool InstanceIDToFileObject(SInt32 instanceID, FileObjectID& identity);
-    int GetClassIDOfInstanceID(SInt32 instanceID);
+    int GetClassIDOfInstanceID(SInt32 instanceID) override;
     bool IsLoadableInstanceID(SInt32 instanceID) override;
     SInt32 LocalToInstanceID(const LocalSerializedObjectIdentifier& identifier) override;
     LocalSerializedObjectIdentifier InstanceIDToLocal(SInt32 instanceID) override;

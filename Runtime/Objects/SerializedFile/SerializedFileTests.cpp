@@ -45,7 +45,7 @@ std::vector<UInt8> ToVector(const dynamic_array<UInt8>& bytes)
 SerializedFile* OpenFile(const std::string& path, int& result, UInt32 flags = 0)
 {
     SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
-    result = file->Open(path, nullptr, SerializedFileConstants::kSerializedFileBlockSize, flags, 0, -1);
+    result = file->Open(path, nullptr, kSerializedFileBlockSize, flags, 0, -1);
     if (result == kSerializedFileOpened)
         return file;
     SerializedFile::Release(file);
@@ -496,7 +496,7 @@ TEST_F(SerializedFileTest, ReadsARangeOfALargerFile)
     const std::string path = WriteFile(m_Folder, "container", bytes);
 
     SerializedFile* embedded = ORVEX_NEW(SerializedFile, kMemSerialization)();
-    ASSERT_EQ(kSerializedFileOpened, embedded->Open(path, nullptr, SerializedFileConstants::kSerializedFileBlockSize, 0, 64, SInt64(file.size())));
+    ASSERT_EQ(kSerializedFileOpened, embedded->Open(path, nullptr, kSerializedFileBlockSize, 0, 64, SInt64(file.size())));
     SerializedTestAsset* read = ReadInto<SerializedTestAsset>(*embedded, 1);
     ExpectSameAsset(*asset, *read);
     DestroySingleObject(read);
@@ -504,7 +504,7 @@ TEST_F(SerializedFileTest, ReadsARangeOfALargerFile)
 
     // A range shorter than the file it holds is refused.
     SerializedFile* cut = ORVEX_NEW(SerializedFile, kMemSerialization)();
-    EXPECT_EQ(kSerializedFileInvalid, cut->Open(path, nullptr, SerializedFileConstants::kSerializedFileBlockSize, 0, 64, SInt64(file.size()) - 1));
+    EXPECT_EQ(kSerializedFileInvalid, cut->Open(path, nullptr, kSerializedFileBlockSize, 0, 64, SInt64(file.size()) - 1));
     SerializedFile::Release(cut);
     DestroySingleObject(asset);
 }

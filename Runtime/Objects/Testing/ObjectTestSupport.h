@@ -85,7 +85,7 @@ public:
         return found == pendingObjects.end() ? nullptr : found->second;
     }
     bool IsLoadableInstanceID(SInt32 instanceID) override { return loadableIDs.count(instanceID) != 0; }
-    int GetClassIDForInstanceID(SInt32 instanceID) override
+    int GetClassIDOfInstanceID(SInt32 instanceID) override
     {
         auto found = recordedClassIDs.find(instanceID);
         return found == recordedClassIDs.end() ? -1 : found->second;
