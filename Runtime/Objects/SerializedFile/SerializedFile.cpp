@@ -54,6 +54,11 @@ public:
     // A NUL-terminated string; one that reaches the end ends there.
     void ReadString(std::string& text)
     {
+        if (m_Cursor == m_End)
+        {
+            text.clear();
+            return;
+        }
         const UInt8* terminator = static_cast<const UInt8*>(std::memchr(m_Cursor, 0, size_t(m_End - m_Cursor)));
         const UInt8* stop = terminator != nullptr ? terminator : m_End;
         text.assign(reinterpret_cast<const char*>(m_Cursor), size_t(stop - m_Cursor));
@@ -160,6 +165,11 @@ SerializedFile::~SerializedFile()
     ORVEX_DELETE(m_Cacher, kMemFile);
 }
 
+void SerializedFile::Release(SerializedFile* file)
+{
+    ThreadSharedObject::Release(file, kMemSerialization);
+}
+
 int SerializedFile::Open(const std::string& path, SideFileImage* const images[kSideFileCount], UInt32 blockSize,
                          UInt32 flags, UInt32 startOffset, SInt64 length)
 {
@@ -171,29 +181,38 @@ int SerializedFile::Open(const std::string& path, SideFileImage* const images[kS
     m_StartOffset = startOffset;
     const UInt64 fileLength = m_Cacher->GetFileLength();
     if (startOffset > fileLength)
-        return kSerializedFileInvalid;
+        return Invalid("it starts beyond the end of its file");
     m_ReadableEnd = length < 0 ? fileLength : std::min<UInt64>(fileLength, UInt64(startOffset) + UInt64(length));
     return ReadHeader();
+}
+
+int SerializedFile::Invalid(const std::string& reason)
+{
+    m_OpenError = reason;
+    return kSerializedFileInvalid;
 }
 
 int SerializedFile::ReadHeader()
 {
     using namespace SerializedFileDetail;
     if (m_ReadableEnd - m_StartOffset < kSerializedFileHeaderSize)
-        return kSerializedFileInvalid;
+        return Invalid("it is shorter than the 20-byte header");
 
     UInt8 bytes[kSerializedFileHeaderSize];
     if (!ReadFileCache(*m_Cacher, bytes, m_StartOffset, kSerializedFileHeaderSize))
-        return kSerializedFileInvalid;
+        return Invalid("its header cannot be read");
     m_Header.metadataSize = ReadBigEndianWord(bytes);
     m_Header.fileSize = ReadBigEndianWord(bytes + 4);
     m_Header.version = ReadBigEndianWord(bytes + 8);
     m_Header.dataOffset = ReadBigEndianWord(bytes + 12);
 
     if (m_Header.metadataSize == 0xFFFFFFFFu || m_Header.version == 1)
-        return kSerializedFileInvalid;
+        return Invalid("its header is damaged");
     if (m_Header.version > kSerializedFileNewestVersion)
+    {
+        m_OpenError = FormatString("its version %u is newer than %d", m_Header.version, int(kSerializedFileNewestVersion));
         return kSerializedFileTooNew;
+    }
 
     const UInt64 fileEnd = UInt64(m_StartOffset) + m_Header.fileSize;
     UInt64 metadataStart = 0;
@@ -204,10 +223,10 @@ int SerializedFile::ReadHeader()
     {
         if (m_Header.dataOffset > m_Header.fileSize || fileEnd > m_ReadableEnd || m_Header.fileSize == 0 ||
             m_Header.fileSize == 0xFFFFFFFFu)
-            return kSerializedFileInvalid;
+            return Invalid("the file size or data offset of its header does not fit the file");
         // The metadata must lie inside the file it describes.
         if (UInt64(kSerializedFileHeaderSize) + m_Header.metadataSize > m_Header.fileSize)
-            return kSerializedFileInvalid;
+            return Invalid("its metadata would extend past the end of the file");
         byteOrder = bytes[16];
         metadataStart = UInt64(m_StartOffset) + kSerializedFileHeaderSize;
         metadataLength = m_Header.metadataSize;
@@ -216,17 +235,17 @@ int SerializedFile::ReadHeader()
     else
     {
         if (m_Header.metadataSize == 0 || m_Header.fileSize < m_Header.metadataSize || fileEnd > m_ReadableEnd)
-            return kSerializedFileInvalid;
+            return Invalid("the file or metadata size of its header does not fit the file");
         const UInt64 metadataPosition = fileEnd - m_Header.metadataSize;
         if (!ReadFileCache(*m_Cacher, &byteOrder, UInt32(metadataPosition), 1))
-            return kSerializedFileInvalid;
+            return Invalid("its metadata cannot be read");
         m_Header.dataOffset = 0;
         metadataStart = metadataPosition + 1;
         metadataLength = m_Header.metadataSize - 1;
         dataEndLimit = m_Header.fileSize - m_Header.metadataSize;
     }
     if (byteOrder > 1)
-        return kSerializedFileInvalid;
+        return Invalid("its byte order is neither little- nor big-endian");
     m_Header.bigEndian = byteOrder == 1;
 
     // The metadata lies inside the readable range (checked above), so its size is bounded by the
@@ -234,13 +253,13 @@ int SerializedFile::ReadHeader()
     dynamic_array<UInt8> metadata(kMemSerialization);
     metadata.resize_uninitialized(size_t(metadataLength));
     if (metadataLength > 0 && !ReadFileCache(*m_Cacher, metadata.data(), UInt32(metadataStart), UInt32(metadataLength)))
-        return kSerializedFileInvalid;
+        return Invalid("its metadata cannot be read");
     const int result = ReadMetadata(metadata.data(), metadata.data() + metadata.size(), dataEndLimit);
     if (result != kSerializedFileOpened)
         return result;
 
     if (m_Header.version <= 10 && !ExtractScriptTypes())
-        return kSerializedFileInvalid;
+        return Invalid("the script references of its script components cannot be found");
     PatchClassIDs();
     return kSerializedFileOpened;
 }
@@ -257,14 +276,14 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
     if (version >= 8)
     {
         if (!cursor.Read(m_Header.targetPlatform))
-            return kSerializedFileInvalid;
+            return Invalid("its metadata ends before the target platform");
         if (m_Header.targetPlatform != kSerializedFileTargetPlatform)
         {
             ErrorString(FormatString("The file can not be loaded because it was created for another build target that "
                                      "is not compatible with this platform.\nPlease make sure to build AssetBundles "
                                      "using the build target platform that it is used by.\nFile's Build target is: %d\n",
                                      m_Header.targetPlatform));
-            return kSerializedFileInvalid;
+            return Invalid(FormatString("it was built for target platform %d", m_Header.targetPlatform));
         }
     }
     bool typeTreesStored = true;
@@ -272,19 +291,19 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
     {
         UInt8 flag = 0;
         if (!cursor.Read(flag))
-            return kSerializedFileInvalid;
+            return Invalid("its metadata ends before the type list");
         typeTreesStored = flag == 1;
     }
 
     SInt32 typeCount = 0;
     if (!cursor.Read(typeCount) || !cursor.CanHold(typeCount, MinimumTypeRecordSize(version)))
-        return kSerializedFileInvalid;
+        return Invalid("its type count does not fit its metadata");
     for (SInt32 i = 0; i < typeCount; ++i)
     {
         SInt32 typeID = 0;
         SerializedType type;
         if (!cursor.Read(typeID))
-            return kSerializedFileInvalid;
+            return Invalid("its metadata ends inside the type list");
         if (version >= 13)
         {
             if (typeID < 0)
@@ -295,7 +314,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
             for (UInt32& word : type.typeHash)
                 cursor.Read(word);
             if (cursor.Failed())
-                return kSerializedFileInvalid;
+                return Invalid("its metadata ends inside the type list");
         }
         if (version < 13 || typeTreesStored)
         {
@@ -303,7 +322,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
             if (!type.typeTree->ReadStored(cursor.Position(), cursor.End(), int(version), swapBytes))
             {
                 ORVEX_DELETE(type.typeTree, kMemTypeTree);
-                return kSerializedFileInvalid;
+                return Invalid(FormatString("the stored type tree of type %d is damaged", typeID));
             }
         }
         SerializedType& stored = m_Types[typeID];
@@ -313,11 +332,11 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
     m_Header.hasTypeTrees = version >= 13 ? typeTreesStored : typeCount > 0;
 
     if (version >= 7 && version <= 13 && !cursor.Skip(4))
-        return kSerializedFileInvalid;
+        return Invalid("its metadata ends before the object table");
 
     SInt32 objectCount = 0;
     if (!cursor.Read(objectCount) || !cursor.CanHold(objectCount, MinimumObjectEntrySize(version)))
-        return kSerializedFileInvalid;
+        return Invalid("its object count does not fit its metadata");
     m_Objects.reserve(size_t(objectCount));
     for (SInt32 i = 0; i < objectCount; ++i)
     {
@@ -344,12 +363,12 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         if (version >= 15)
             cursor.Read(info.stripped);
         if (cursor.Failed())
-            return kSerializedFileInvalid;
+            return Invalid("its metadata ends inside the object table");
         // The data must lie inside the file, without wrapping around 32 bits.
         const UInt64 start = UInt64(info.byteStart) + m_Header.dataOffset;
         const UInt64 dataEnd = start + info.byteSize;
         if (dataEnd > 0xFFFFFFFFu || dataEnd > dataEndLimit)
-            return kSerializedFileInvalid;
+            return Invalid(FormatString("the data of object %lld lies outside the file's data", (long long)info.pathID));
         info.byteStart = UInt32(start);
         m_Objects.push_back(info);
     }
@@ -358,7 +377,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
     {
         SInt32 scriptTypeCount = 0;
         if (!cursor.Read(scriptTypeCount) || !cursor.CanHold(scriptTypeCount, MinimumScriptTypeSize(version)))
-            return kSerializedFileInvalid;
+            return Invalid("its script type count does not fit its metadata");
         m_ScriptTypes.reserve(size_t(scriptTypeCount));
         for (SInt32 i = 0; i < scriptTypeCount; ++i)
         {
@@ -376,14 +395,14 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
                 reference.pathID = pathID;
             }
             if (cursor.Failed())
-                return kSerializedFileInvalid;
+                return Invalid("its metadata ends inside the script types");
             m_ScriptTypes.push_back(reference);
         }
     }
 
     SInt32 externalCount = 0;
     if (!cursor.Read(externalCount) || !cursor.CanHold(externalCount, MinimumExternalSize(version)))
-        return kSerializedFileInvalid;
+        return Invalid("its external file count does not fit its metadata");
     std::string discarded;
     for (SInt32 i = 0; i < externalCount; ++i)
     {
@@ -396,7 +415,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
                 cursor.Read(word);
             cursor.Read(external.type);
             if (cursor.Failed())
-                return kSerializedFileInvalid;
+                return Invalid("its metadata ends inside the external files");
         }
         cursor.ReadString(external.pathName);
         m_Externals.push_back(std::move(external));
@@ -408,7 +427,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
     for (const ObjectInfo& info : m_Objects)
     {
         if (info.scriptTypeIndex < -1 || info.scriptTypeIndex >= SInt32(m_ScriptTypes.size()))
-            return kSerializedFileInvalid;
+            return Invalid(FormatString("object %lld names a script type the file does not list", (long long)info.pathID));
     }
 
     if (!m_Objects.empty() && !m_Header.hasTypeTrees && !(m_Flags & kSerializedFileBuiltinResources) &&
@@ -417,7 +436,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: "
                                  ORVEX_SERIALIZED_ENGINE_VERSION ". Actual version: %s.",
                                  m_Cacher->GetPathName().c_str(), m_Header.engineVersion.c_str()));
-        return kSerializedFileInvalid;
+        return Invalid("it stores no type trees and was written by another engine version");
     }
     return kSerializedFileOpened;
 }

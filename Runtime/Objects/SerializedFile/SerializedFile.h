@@ -73,6 +73,9 @@ public:
 
     // Inspection.
     const SerializedFileHeader& GetHeader() const { return m_Header; }
+    // Why Open did not answer kSerializedFileOpened ("its type count does not fit its metadata"),
+    // for tools that show it; the engine reports failed opens with its own messages.
+    const std::string& GetOpenError() const { return m_OpenError; }
     UInt32 GetFlags() const { return m_Flags; }
     UInt32 GetStartOffset() const { return m_StartOffset; }
     const std::string& GetPath() const { return m_Path; }
@@ -88,7 +91,7 @@ public:
     bool ReadObjectData(SInt64 pathID, dynamic_array<UInt8>& bytes);
 
     // Drops one reference; the last one destroys the file.
-    static void Release(SerializedFile* file) { ThreadSharedObject::Release(file, kMemSerialization); }
+    static void Release(SerializedFile* file);
 
 protected:
     ~SerializedFile() override;
@@ -96,6 +99,7 @@ protected:
 private:
     typedef std::deque<ExternalReference, LabelledAllocator<ExternalReference, kMemSerialization>> ExternalList;
 
+    int Invalid(const std::string& reason);
     int ReadHeader();
     int ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 dataEndLimit);
     bool ExtractScriptTypes();
@@ -118,6 +122,7 @@ private:
     dynamic_array<ScriptTypeReference> m_ScriptTypes;
     // Records never move, so references handed out stay valid while externals are added.
     ExternalList m_Externals;
+    std::string m_OpenError;
 };
 
 // The built-in class that stands in for a script class of the built-in resources: 218 for path ID

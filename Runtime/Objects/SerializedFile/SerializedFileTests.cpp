@@ -41,11 +41,13 @@ std::vector<UInt8> ToVector(const dynamic_array<UInt8>& bytes)
     return std::vector<UInt8>(bytes.begin(), bytes.end());
 }
 
-// Opens the file; the result comes out, the file when it opened.
-SerializedFile* OpenFile(const std::string& path, int& result, UInt32 flags = 0)
+// Opens the file; the result (and why it failed) comes out, the file when it opened.
+SerializedFile* OpenFile(const std::string& path, int& result, UInt32 flags = 0, std::string* error = nullptr)
 {
     SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
     result = file->Open(path, nullptr, kSerializedFileBlockSize, flags, 0, -1);
+    if (error != nullptr)
+        *error = file->GetOpenError();
     if (result == kSerializedFileOpened)
         return file;
     SerializedFile::Release(file);
@@ -118,31 +120,36 @@ TEST_F(SerializedFileTest, HeaderChecksRejectInvalidFilesAndReportNewerVersions)
     using namespace SerializedFileTestsDetail;
     struct Case
     {
-        const char* name;
         std::vector<UInt8> bytes;
         int result;
+        const char* error;
     };
+    const char* const kHeaderSizes = "the file size or data offset of its header does not fit the file";
+    const char* const kOldHeaderSizes = "the file or metadata size of its header does not fit the file";
     const Case cases[] = {
-        {"19 bytes", std::vector<UInt8>(19, 0), kSerializedFileInvalid},
-        {"version 16", Header(8, 64, 16, 32, 0, 64), kSerializedFileTooNew},
-        {"file size 0", Header(8, 0, 15, 32, 0, 64), kSerializedFileInvalid},
-        {"file size 0xFFFFFFFF", Header(8, 0xFFFFFFFFu, 15, 32, 0, 64), kSerializedFileInvalid},
-        {"metadata size 0xFFFFFFFF", Header(0xFFFFFFFFu, 64, 15, 32, 0, 64), kSerializedFileInvalid},
-        {"version 1", Header(8, 64, 1, 32, 0, 64), kSerializedFileInvalid},
-        {"byte order 2", Header(8, 64, 15, 32, 2, 64), kSerializedFileInvalid},
-        {"file size beyond the file", Header(8, 65, 15, 32, 0, 64), kSerializedFileInvalid},
-        {"data offset beyond the file size", Header(8, 64, 15, 65, 0, 64), kSerializedFileInvalid},
-        {"metadata beyond the file size", Header(45, 64, 15, 32, 0, 64), kSerializedFileInvalid},
-        {"version 8 without metadata", Header(0, 64, 8, 0, 0, 64), kSerializedFileInvalid},
-        {"version 8 metadata larger than the file", Header(65, 64, 8, 0, 0, 64), kSerializedFileInvalid},
+        {std::vector<UInt8>(19, 0), kSerializedFileInvalid, "it is shorter than the 20-byte header"},
+        {Header(8, 64, 16, 32, 0, 64), kSerializedFileTooNew, "its version 16 is newer than 15"},
+        {Header(8, 0, 15, 32, 0, 64), kSerializedFileInvalid, kHeaderSizes},
+        {Header(8, 0xFFFFFFFFu, 15, 32, 0, 64), kSerializedFileInvalid, kHeaderSizes},
+        {Header(0xFFFFFFFFu, 64, 15, 32, 0, 64), kSerializedFileInvalid, "its header is damaged"},
+        {Header(8, 64, 1, 32, 0, 64), kSerializedFileInvalid, "its header is damaged"},
+        {Header(8, 64, 15, 32, 2, 64), kSerializedFileInvalid, "its byte order is neither little- nor big-endian"},
+        {Header(8, 65, 15, 32, 0, 64), kSerializedFileInvalid, kHeaderSizes},
+        {Header(8, 64, 15, 65, 0, 64), kSerializedFileInvalid, kHeaderSizes},
+        {Header(45, 64, 15, 32, 0, 64), kSerializedFileInvalid, "its metadata would extend past the end of the file"},
+        {Header(0, 64, 15, 32, 0, 64), kSerializedFileInvalid, "its metadata ends before the target platform"},
+        {Header(0, 64, 8, 0, 0, 64), kSerializedFileInvalid, kOldHeaderSizes},
+        {Header(65, 64, 8, 0, 0, 64), kSerializedFileInvalid, kOldHeaderSizes},
     };
     LogCapture log;
     for (const Case& c : cases)
     {
         int result = 0;
-        SerializedFile* file = OpenFile(WriteFile(m_Folder, "header", c.bytes), result);
-        EXPECT_EQ(c.result, result) << c.name;
-        EXPECT_EQ(nullptr, file) << c.name;
+        std::string error;
+        SerializedFile* file = OpenFile(WriteFile(m_Folder, "header", c.bytes), result, 0, &error);
+        EXPECT_EQ(c.result, result) << c.error;
+        EXPECT_EQ(c.error, error);
+        EXPECT_EQ(nullptr, file) << c.error;
     }
     EXPECT_TRUE(log.Entries().empty());
 }

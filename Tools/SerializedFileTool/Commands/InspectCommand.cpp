@@ -9,7 +9,8 @@ namespace InspectCommandDetail
 const char* const kUsage =
     "usage: orvex-inspect [--no-type-trees] [--no-objects] [--object <path ID>] <file>...\n"
     "Prints the header, the types with their type trees, the externals and the objects with their\n"
-    "fields and values of each serialized file.\n";
+    "fields and values of each serialized file; of a bundle archive, its nodes and each serialized\n"
+    "file among them.\n";
 } // namespace InspectCommandDetail
 
 int RunInspectCommand(const std::vector<std::string>& arguments, std::string& output)
@@ -52,7 +53,7 @@ int RunInspectCommand(const std::vector<std::string>& arguments, std::string& ou
     {
         if (i > 0)
             output += '\n';
-        if (!InspectSerializedFile(files[i], options, output))
+        if (!InspectFile(files[i], options, output))
             result = 1;
     }
     return result;

@@ -1,5 +1,5 @@
 #pragma once
-// orvex-inspect: prints what serialized files hold.
+// orvex-inspect: prints what serialized files and the serialized files inside bundle archives hold.
 //   orvex-inspect [--no-type-trees] [--no-objects] [--object <path ID>] <file>...
 // Its engine must be started (runtime and object model) before it runs.
 

@@ -155,7 +155,8 @@ int RunWriteCommand(const std::vector<std::string>& arguments, std::string& outp
     if (result == kSerializedFileOpened)
         written = Convert(*file, parsed, output);
     else
-        output += FormatString("%s: not a serialized file this engine can read.\n", parsed.input.c_str());
+        output += FormatString("%s: not a serialized file this engine can read: %s\n", parsed.input.c_str(),
+                               file->GetOpenError().c_str());
     SerializedFile::Release(file);
     return written ? 0 : 1;
 }

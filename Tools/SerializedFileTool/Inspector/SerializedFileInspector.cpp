@@ -1,5 +1,9 @@
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
 
+#include "Runtime/Core/Archive/ArchiveStorageReader.h"
+#include "Runtime/Core/Archive/AssetBundleFileSystem.h"
+#include "Runtime/Core/Files/FileAccessor.h"
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
@@ -24,10 +28,12 @@ std::string HexWords(const UInt32 words[4])
     return FormatString("%08x%08x%08x%08x", words[0], words[1], words[2], words[3]);
 }
 
+// "GameObject (class 1)", or "class 999 (unknown to this engine)".
 std::string ClassName(int classID)
 {
     const char* name = ClassIDToString(classID);
-    return name[0] != 0 ? std::string(name) : FormatString("unknown class %d", classID);
+    return name[0] != 0 ? FormatString("%s (class %d)", name, classID)
+                        : FormatString("class %d (unknown to this engine)", classID);
 }
 
 bool IsLeaf(TypeTreeIterator node)
@@ -312,9 +318,8 @@ void DescribeTypeTree(const TypeTree& tree, std::string& text, int indent)
 
 void DescribeObject(SerializedFile& file, const ObjectInfo& info, const InspectOptions& options, std::string& text)
 {
-    text += FormatString("  path %" PRId64 ": %s (class %d), %u bytes at %u\n", info.pathID,
-                         ClassName(info.classID).c_str(), int(info.classID), info.byteSize,
-                         file.GetStartOffset() + info.byteStart);
+    text += FormatString("  path %" PRId64 ": %s, %u bytes at %u\n", info.pathID, ClassName(info.classID).c_str(),
+                         info.byteSize, file.GetStartOffset() + info.byteStart);
     if (info.scriptTypeIndex >= 0)
     {
         const ScriptTypeReference& script = file.GetScriptTypes()[size_t(info.scriptTypeIndex)];
@@ -375,7 +380,10 @@ void DescribeSerializedFile(SerializedFile& file, const InspectOptions& options,
         if (entry.first < 0)
             text += FormatString("  type %d: script %s", entry.first, HexWords(type.scriptID).c_str());
         else
-            text += FormatString("  type %d: %s", entry.first, ClassName(entry.first).c_str());
+        {
+            const char* name = ClassIDToString(entry.first);
+            text += FormatString("  type %d: %s", entry.first, name[0] != 0 ? name : "unknown to this engine");
+        }
         text += ", hash " + HexWords(type.typeHash) + "\n";
         if (options.typeTrees && type.typeTree != nullptr)
             DescribeTypeTree(*type.typeTree, text, 2);
@@ -416,15 +424,70 @@ void DescribeSerializedFile(SerializedFile& file, const InspectOptions& options,
 bool InspectSerializedFile(const std::string& path, const InspectOptions& options, std::string& text,
                            UInt32 startOffset, SInt64 length)
 {
+    if (!IsFileCreated(path))
+    {
+        text += FormatString("%s: no such file\n", path.c_str());
+        return false;
+    }
     SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
     const int result = file->Open(path, nullptr, kSerializedFileBlockSize, 0, startOffset, length);
     if (result == kSerializedFileOpened)
         DescribeSerializedFile(*file, options, text);
-    else if (result == kSerializedFileTooNew)
-        text += FormatString("%s: serialized file version %u is newer than this engine reads (%d)\n", path.c_str(),
-                             file->GetHeader().version, int(kSerializedFileNewestVersion));
     else
-        text += FormatString("%s: not a serialized file this engine can read\n", path.c_str());
+        text += FormatString("%s: not a serialized file this engine can read: %s\n", path.c_str(),
+                             file->GetOpenError().c_str());
     SerializedFile::Release(file);
     return result == kSerializedFileOpened;
+}
+
+bool InspectBundleArchive(const std::string& path, const InspectOptions& options, std::string& text)
+{
+    // The name under which the archive's nodes are mounted for the time of the inspection.
+    const char* const kMountName = "orvex-inspect/";
+    ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
+    if (reader->Open(path.c_str(), 0) != kArchiveOK)
+    {
+        reader->Release();
+        text += FormatString("%s: not a bundle archive this engine can read\n", path.c_str());
+        return false;
+    }
+    // A streamed archive lists its files at the start of its stream: reading that far lists them.
+    dynamic_array<UInt8> buffer(kMemFile);
+    buffer.resize_uninitialized(65536);
+    UInt64 bytesRead = 0;
+    for (UInt64 position = 0;
+         !reader->IsDirectoryReady() && reader->Read(position, buffer.size(), buffer.data(), &bytesRead) && bytesRead > 0;
+         position += bytesRead)
+    {
+    }
+    const dynamic_array<ArchiveNode>& nodes = reader->GetNodes();
+    text += FormatString("Bundle archive %s\n  %zu node%s\n", path.c_str(), nodes.size(), nodes.size() == 1 ? "" : "s");
+    for (const ArchiveNode& node : nodes)
+    {
+        text += FormatString("  %s: %" PRIu64 " bytes at %" PRIu64 "%s\n", node.path.c_str(), node.size, node.offset,
+                             (node.flags & kArchiveNodeSerializedFile) ? ", serialized file" : "");
+    }
+    reader->SetName(kMountName);
+    bool readable = GetAssetBundleFileSystem().MountArchive(reader);
+    for (const ArchiveNode& node : nodes)
+    {
+        if (!(node.flags & kArchiveNodeSerializedFile))
+            continue;
+        text += '\n';
+        readable &= InspectSerializedFile(std::string("archive:/") + kMountName + node.path.c_str(), options, text);
+    }
+    GetAssetBundleFileSystem().UnmountArchive(reader);
+    reader->Close();
+    reader->Release();
+    return readable;
+}
+
+bool InspectFile(const std::string& path, const InspectOptions& options, std::string& text)
+{
+    bool isArchive = false;
+    {
+        FileAccessor file;
+        isArchive = file.Open(path, kFilePermissionRead) && IsBundleArchive(file);
+    }
+    return isArchive ? InspectBundleArchive(path, options, text) : InspectSerializedFile(path, options, text);
 }

@@ -1,5 +1,8 @@
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
 
+#include "Runtime/Core/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Core/Files/FileAccessor.h"
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/TestTemporaryFolder.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
@@ -212,7 +215,12 @@ TEST_F(SerializedFileToolTest, CommandsReportUsageAndUnreadableFiles)
     output.clear();
     const std::string missing = m_Folder.Path("missing.assets");
     EXPECT_EQ(1, RunInspectCommand({missing}, output));
-    EXPECT_EQ(missing + ": not a serialized file this engine can read\n", output);
+    EXPECT_EQ(missing + ": no such file\n", output);
+    output.clear();
+    const std::string damaged = m_Folder.Path("damaged.assets");
+    WriteBytesToFile("0123456789", 10, damaged);
+    EXPECT_EQ(1, RunInspectCommand({damaged}, output));
+    EXPECT_EQ(damaged + ": not a serialized file this engine can read: it is shorter than the 20-byte header\n", output);
 
     // One object alone, without the type trees.
     const std::string path = WriteSample("one.assets", SerializedFileLayout());
@@ -221,4 +229,44 @@ TEST_F(SerializedFileToolTest, CommandsReportUsageAndUnreadableFiles)
     EXPECT_EQ(std::string::npos, output.find("path 1:"));
     EXPECT_NE(std::string::npos, output.find("path 2:"));
     EXPECT_EQ(std::string::npos, output.find("Base (SerializedTestAsset)"));
+}
+
+TEST_F(SerializedFileToolTest, ABundleArchiveIsDescribedNodeByNodeWithItsSerializedFiles)
+{
+    const std::string serialized = WriteSample("CAB-sample", SerializedFileLayout());
+    std::vector<UInt8> fileBytes;
+    {
+        dynamic_array<UInt8> bytes(kMemTempAlloc);
+        FileAccessor file;
+        ASSERT_TRUE(file.Open(serialized, kFilePermissionRead));
+        const UInt64 size = GetFileLength(serialized);
+        fileBytes.resize(size_t(size));
+        UInt64 read = 0;
+        ASSERT_TRUE(file.ReadAt(0, size, fileBytes.data(), &read));
+    }
+    const std::vector<UInt8> resource(100, 0xAB);
+    const std::string archive = m_Folder.Path("sample.bundle");
+    ArchiveStorageWriter writer;
+    ASSERT_TRUE(writer.Begin(archive.c_str(), false, false));
+    ASSERT_TRUE(writer.BeginChunkedBlock(kCompressionLz4, 1, 4096));
+    ASSERT_TRUE(writer.AddData(fileBytes.data(), fileBytes.size()));
+    ASSERT_TRUE(writer.AddData(resource.data(), resource.size()));
+    ASSERT_TRUE(writer.AddNode("CAB-sample", ArchiveNodeFlagsForPath("CAB-sample"), 0, fileBytes.size()));
+    ASSERT_TRUE(writer.AddNode("CAB-sample.resS", ArchiveNodeFlagsForPath("CAB-sample.resS"), fileBytes.size(),
+                               resource.size()));
+    UInt32 crc = 0;
+    ASSERT_TRUE(writer.Finish(&crc));
+
+    std::string direct;
+    ASSERT_TRUE(InspectSerializedFile(serialized, InspectOptions(), direct));
+    std::string output;
+    ASSERT_EQ(0, RunInspectCommand({archive}, output)) << output;
+    const std::string expectedStart = "Bundle archive " + archive + "\n  2 nodes\n" +
+                                      FormatString("  CAB-sample: %zu bytes at 0, serialized file\n", fileBytes.size()) +
+                                      FormatString("  CAB-sample.resS: 100 bytes at %zu\n\n", fileBytes.size());
+    EXPECT_EQ(expectedStart, output.substr(0, expectedStart.size()));
+    // The file inside reads as the file itself, under its archive path.
+    std::string inside = output.substr(expectedStart.size());
+    EXPECT_EQ(0u, inside.find("Serialized file archive:/orvex-inspect/CAB-sample\n"));
+    EXPECT_EQ(direct.substr(direct.find('\n')), inside.substr(inside.find('\n')));
 }

@@ -288,7 +288,7 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
     for (const ObjectEntry& entry : m_Objects)
     {
         data.push_back(entry.data);
-        if (m_Layout.bigEndian)
+        if (m_Layout.bigEndian && !data.back().empty())
         {
             const TypeEntry* type = FindType(entry.typeID);
             if (type == nullptr)
