@@ -2,23 +2,20 @@
 
 #include "Runtime/Core/Strings/StringUtility.h"
 
-namespace PathNamePersistentManagerDetail
-{
-std::string LowerASCII(const std::string& path)
+PathNamePersistentManager::PathNamePersistentManager() = default;
+
+std::string PathNamePersistentManager::PathKey(const std::string& path)
 {
     std::string lowered(path);
     for (char& c : lowered)
         c = ToLowerASCII(c);
     return lowered;
 }
-} // namespace PathNamePersistentManagerDetail
-
-PathNamePersistentManager::PathNamePersistentManager() = default;
 
 int PathNamePersistentManager::GetFileIndex(const std::string& path, bool create)
 {
     ScopedMutexLock lock(GetMainMutex());
-    const std::string key = PathNamePersistentManagerDetail::LowerASCII(path);
+    const std::string key = PathKey(path);
     auto found = m_IndexOfLoweredPath.find(key);
     if (found != m_IndexOfLoweredPath.end())
         return found->second;

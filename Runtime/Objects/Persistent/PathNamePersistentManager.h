@@ -16,6 +16,9 @@ public:
     std::string GetFilePath(int index) override;
     ExternalReference GetFileReference(int index) override;
 
+    // The key under which a path is registered: ASCII letters lowered, nothing else changed.
+    static std::string PathKey(const std::string& path);
+
 private:
     std::unordered_map<std::string, int> m_IndexOfLoweredPath;
     std::vector<std::string> m_Paths;

@@ -28,14 +28,6 @@ bool PathLessIgnoringCase(const std::pair<std::string, std::string>& entry, cons
 {
     return StrICmp(entry.first.c_str(), path.c_str()) < 0;
 }
-
-std::string LowerPath(const std::string& path)
-{
-    std::string lowered(path);
-    for (char& c : lowered)
-        c = ToLowerASCII(c);
-    return lowered;
-}
 } // namespace PersistentManagerDetail
 
 PersistentManager* GetPersistentManager()
@@ -208,7 +200,7 @@ bool PersistentManager::OpenExternalStream(const std::string& pathName, const st
     m_Slots[index].externalStream = true;
     RegisterFileNumbers(index);
     ScopedMutexLock pathsLock(m_ExternalPathsMutex);
-    m_ExternalStreamPaths.insert(PersistentManagerDetail::LowerPath(pathName));
+    m_ExternalStreamPaths.insert(PathNamePersistentManager::PathKey(pathName));
     return true;
 }
 
@@ -229,7 +221,7 @@ bool PersistentManager::IsFileOpen(const std::string& path)
 bool PersistentManager::IsExternalStreamPath(const std::string& path)
 {
     ScopedMutexLock lock(m_ExternalPathsMutex);
-    return m_ExternalStreamPaths.count(PersistentManagerDetail::LowerPath(path)) != 0;
+    return m_ExternalStreamPaths.count(PathNamePersistentManager::PathKey(path)) != 0;
 }
 
 std::string PersistentManager::GetLoadError(const std::string& path)
@@ -357,5 +349,5 @@ void PersistentManager::UnloadFile(const std::string& path, bool forgetDestroyed
     m_Slots[index].globalToLocal.Clear();
     m_Slots[index].localToGlobal.Clear();
     ScopedMutexLock pathsLock(m_ExternalPathsMutex);
-    m_ExternalStreamPaths.erase(PersistentManagerDetail::LowerPath(path));
+    m_ExternalStreamPaths.erase(PathNamePersistentManager::PathKey(path));
 }

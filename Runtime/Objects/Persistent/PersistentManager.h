@@ -183,6 +183,9 @@ private:
                       const TypeTree** storedTree, bool* converted);
     // The data of the pending object is read: its loading-thread hook runs and the record is complete.
     void MarkRead(SInt32 instanceID, Object& object, const TypeTree* storedTree, bool converted);
+    // ReadFromFile, then MarkRead.
+    void ReadPendingObject(SerializedFile& file, int fileIndex, SInt64 pathID, SInt32 instanceID, Object& object,
+                           bool persistent);
     Object* TakeReadObject(SInt32 instanceID);
     void ReadProducedObjects();
     void MovePendingToQueue(PostLoadQueue& queue);

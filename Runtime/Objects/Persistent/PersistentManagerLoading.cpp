@@ -90,6 +90,15 @@ void PersistentManager::ReadFromFile(SerializedFile& file, int fileIndex, SInt64
     m_LoadingFileIndex = previous;
 }
 
+void PersistentManager::ReadPendingObject(SerializedFile& file, int fileIndex, SInt64 pathID, SInt32 instanceID,
+                                          Object& object, bool persistent)
+{
+    const TypeTree* storedTree = nullptr;
+    bool converted = false;
+    ReadFromFile(file, fileIndex, pathID, object, persistent, &storedTree, &converted);
+    MarkRead(instanceID, object, storedTree, converted);
+}
+
 void PersistentManager::MarkRead(SInt32 instanceID, Object& object, const TypeTree* storedTree, bool converted)
 {
     ScopedMutexLock lock(m_PendingMutex);
@@ -120,10 +129,7 @@ Object* PersistentManager::ReadObjectOnly(SInt32 instanceID)
     Object* object = FindOrProducePending(*file, identity.fileIndex, identity.pathID, instanceID, true);
     if (object == nullptr)
         return nullptr;
-    const TypeTree* storedTree = nullptr;
-    bool converted = false;
-    ReadFromFile(*file, identity.fileIndex, identity.pathID, *object, true, &storedTree, &converted);
-    MarkRead(instanceID, *object, storedTree, converted);
+    ReadPendingObject(*file, identity.fileIndex, identity.pathID, instanceID, *object, true);
     return object;
 }
 
@@ -228,10 +234,7 @@ void PersistentManager::ReadObjectList(const SInt32* instanceIDs, size_t count, 
         Object* object = FindOrProducePending(*file, identity.fileIndex, identity.pathID, instanceID, true);
         if (object == nullptr)
             continue;
-        const TypeTree* storedTree = nullptr;
-        bool converted = false;
-        ReadFromFile(*file, identity.fileIndex, identity.pathID, *object, true, &storedTree, &converted);
-        MarkRead(instanceID, *object, storedTree, converted);
+        ReadPendingObject(*file, identity.fileIndex, identity.pathID, instanceID, *object, true);
         progress.CallCallbacks(object);
     }
     ReadProducedObjects();
@@ -288,10 +291,7 @@ bool PersistentManager::ReadFileObjects(const std::string& path, const dynamic_a
         Object* object = FindOrProducePending(*file, index, listed[i], instanceID, true);
         if (object == nullptr)
             continue;
-        const TypeTree* storedTree = nullptr;
-        bool converted = false;
-        ReadFromFile(*file, index, listed[i], *object, !preallocate, &storedTree, &converted);
-        MarkRead(instanceID, *object, storedTree, converted);
+        ReadPendingObject(*file, index, listed[i], instanceID, *object, !preallocate);
         progress.CallCallbacks(object);
     }
     ReadProducedObjects();

@@ -98,6 +98,20 @@ private:
     bool m_Failed;
 };
 
+// From version 14 a 64-bit path ID at the next multiple of 4 of the metadata, before a 32-bit one.
+void ReadPathID(MetadataCursor& cursor, UInt32 version, SInt64& pathID)
+{
+    if (version >= 14)
+    {
+        cursor.AlignFromStart();
+        cursor.Read(pathID);
+        return;
+    }
+    SInt32 shortPathID = 0;
+    cursor.Read(shortPathID);
+    pathID = shortPathID;
+}
+
 UInt32 ReadBigEndianWord(const UInt8* bytes)
 {
     return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
@@ -341,17 +355,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
     for (SInt32 i = 0; i < objectCount; ++i)
     {
         ObjectInfo info;
-        if (version >= 14)
-        {
-            cursor.AlignFromStart();
-            cursor.Read(info.pathID);
-        }
-        else
-        {
-            SInt32 pathID = 0;
-            cursor.Read(pathID);
-            info.pathID = pathID;
-        }
+        ReadPathID(cursor, version, info.pathID);
         cursor.Read(info.byteStart);
         cursor.Read(info.byteSize);
         cursor.Read(info.typeID);
@@ -383,17 +387,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         {
             ScriptTypeReference reference;
             cursor.Read(reference.fileIndex);
-            if (version >= 14)
-            {
-                cursor.AlignFromStart();
-                cursor.Read(reference.pathID);
-            }
-            else
-            {
-                SInt32 pathID = 0;
-                cursor.Read(pathID);
-                reference.pathID = pathID;
-            }
+            ReadPathID(cursor, version, reference.pathID);
             if (cursor.Failed())
                 return Invalid("its metadata ends inside the script types");
             m_ScriptTypes.push_back(reference);
