@@ -177,6 +177,10 @@ private:
     // cannot be produced.
     Object* FindOrProducePending(SerializedFile& file, int fileIndex, SInt64 pathID, SInt32 instanceID,
                                  bool loadRequested);
+    // The same for the ID of a file object: null when it is none or its file cannot produce it.
+    // The file and the object's identity come out.
+    Object* FindOrProducePendingOfID(SInt32 instanceID, bool loadRequested, SerializedFile*& file,
+                                     FileObjectID& identity);
     Object* ProduceObject(SerializedFile& file, int fileIndex, SInt64 pathID, SInt32 instanceID);
     // Reads the object's data with the file as the loading file.
     void ReadFromFile(SerializedFile& file, int fileIndex, SInt64 pathID, Object& object, bool persistent,

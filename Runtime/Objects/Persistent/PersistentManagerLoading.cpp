@@ -81,6 +81,18 @@ Object* PersistentManager::FindOrProducePending(SerializedFile& file, int fileIn
     return object;
 }
 
+Object* PersistentManager::FindOrProducePendingOfID(SInt32 instanceID, bool loadRequested, SerializedFile*& file,
+                                                    FileObjectID& identity)
+{
+    file = nullptr;
+    if (!m_Remapper->Find(instanceID, identity))
+        return nullptr;
+    file = GetFileForObject(identity.fileIndex, identity.pathID);
+    if (file == nullptr)
+        return nullptr;
+    return FindOrProducePending(*file, identity.fileIndex, identity.pathID, instanceID, loadRequested);
+}
+
 void PersistentManager::ReadFromFile(SerializedFile& file, int fileIndex, SInt64 pathID, Object& object,
                                      bool persistent, const TypeTree** storedTree, bool* converted)
 {
@@ -120,13 +132,9 @@ Object* PersistentManager::ReadObjectOnly(SInt32 instanceID)
         if (found != m_Pending.end() && found->second.loadRequested)
             return found->second.object;
     }
+    SerializedFile* file = nullptr;
     FileObjectID identity;
-    if (!m_Remapper->Find(instanceID, identity))
-        return nullptr;
-    SerializedFile* file = GetFileForObject(identity.fileIndex, identity.pathID);
-    if (file == nullptr)
-        return nullptr;
-    Object* object = FindOrProducePending(*file, identity.fileIndex, identity.pathID, instanceID, true);
+    Object* object = FindOrProducePendingOfID(instanceID, true, file, identity);
     if (object == nullptr)
         return nullptr;
     ReadPendingObject(*file, identity.fileIndex, identity.pathID, instanceID, *object, true);
@@ -208,13 +216,9 @@ Object* PersistentManager::GetOrProduceObject(SInt32 instanceID)
     if (Object* object = FindPending(instanceID))
         return object;
     ScopedMutexLock lock(m_MainMutex);
+    SerializedFile* file = nullptr;
     FileObjectID identity;
-    if (!m_Remapper->Find(instanceID, identity))
-        return nullptr;
-    SerializedFile* file = GetFileForObject(identity.fileIndex, identity.pathID);
-    if (file == nullptr)
-        return nullptr;
-    return FindOrProducePending(*file, identity.fileIndex, identity.pathID, instanceID, false);
+    return FindOrProducePendingOfID(instanceID, false, file, identity);
 }
 
 void PersistentManager::ReadObjectList(const SInt32* instanceIDs, size_t count, LoadProgress& progress)
@@ -225,13 +229,9 @@ void PersistentManager::ReadObjectList(const SInt32* instanceIDs, size_t count, 
     for (SInt32 instanceID : listed)
     {
         progress.AdvanceOneObject();
+        SerializedFile* file = nullptr;
         FileObjectID identity;
-        if (instanceID == 0 || !m_Remapper->Find(instanceID, identity))
-            continue;
-        SerializedFile* file = GetFileForObject(identity.fileIndex, identity.pathID);
-        if (file == nullptr)
-            continue;
-        Object* object = FindOrProducePending(*file, identity.fileIndex, identity.pathID, instanceID, true);
+        Object* object = instanceID != 0 ? FindOrProducePendingOfID(instanceID, true, file, identity) : nullptr;
         if (object == nullptr)
             continue;
         ReadPendingObject(*file, identity.fileIndex, identity.pathID, instanceID, *object, true);
