@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 
+#include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/TestTemporaryFolder.h"
@@ -577,4 +578,19 @@ TEST_F(PersistentManagerTest, ReloadingFromDiskRestoresTheStoredState)
     log.ExpectError("Trying to reload asset from disk that is not stored on disk");
     EXPECT_FALSE(m_Manager->ReloadFromDisk(*runtime));
     DestroySingleObject(runtime);
+}
+
+TEST(PersistentManagerLifetime, CreationInstallsTheManagerAndCleanupStopsTheReadManagerAfterIt)
+{
+    ASSERT_EQ(nullptr, GetPersistentManager());
+    CreateAsyncReadManager();
+    CreatePersistentManager();
+    PersistentManager* manager = GetPersistentManager();
+    ASSERT_NE(nullptr, manager);
+    EXPECT_NE(nullptr, dynamic_cast<PathNamePersistentManager*>(manager));
+    EXPECT_EQ(static_cast<IPersistentManager*>(manager), GetIPersistentManager());
+    CleanupPersistentManager();
+    EXPECT_EQ(nullptr, GetPersistentManager());
+    EXPECT_EQ(nullptr, GetIPersistentManager());
+    EXPECT_EQ(nullptr, GetAsyncReadManager());
 }

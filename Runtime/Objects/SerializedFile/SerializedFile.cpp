@@ -166,7 +166,8 @@ int GetBuiltinScriptClassOverride(const ExternalReference& external, SInt64 path
 
 SerializedFile::SerializedFile()
     : m_Cacher(nullptr), m_SideFiles{}, m_StartOffset(0), m_ReadableEnd(0), m_Flags(kSerializedFileOpenedFlag),
-      m_ObjectLabel(kMemBaseObject), m_Objects(kMemSerialization), m_ScriptTypes(kMemSerialization)
+      m_ObjectLabel(kMemBaseObject), m_Objects(kMemSerialization), m_ScriptTypes(kMemSerialization),
+      m_Externals(kMemSerialization)
 {
 }
 
@@ -397,6 +398,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
     SInt32 externalCount = 0;
     if (!cursor.Read(externalCount) || !cursor.CanHold(externalCount, MinimumExternalSize(version)))
         return Invalid("its external file count does not fit its metadata");
+    m_Externals.reserve(size_t(externalCount));
     std::string discarded;
     for (SInt32 i = 0; i < externalCount; ++i)
     {
@@ -673,11 +675,6 @@ void SerializedFile::ReportSizeMismatch(const ObjectInfo& info, UInt32 read, Obj
     }
     ErrorString(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
                              ClassIDToString(info.classID), int(read), int(info.byteSize)));
-}
-
-void SerializedFile::AddExternal(const ExternalReference& reference)
-{
-    m_Externals.push_back(reference);
 }
 
 bool SerializedFile::ReadObjectData(SInt64 pathID, dynamic_array<UInt8>& bytes)

@@ -21,7 +21,6 @@
 #include "Runtime/Objects/BaseClasses/LabelledAllocator.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 
-#include <deque>
 #include <map>
 #include <string>
 
@@ -68,9 +67,6 @@ public:
     // stored tree of its type comes out (null when none), and whether the converting read ran.
     void ReadObject(SInt64 pathID, bool persistent, Object& object, const TypeTree** storedTree, bool* converted);
 
-    // Appends a copy of the record to the externals.
-    void AddExternal(const ExternalReference& reference);
-
     // Inspection.
     const SerializedFileHeader& GetHeader() const { return m_Header; }
     // Why Open did not answer kSerializedFileOpened ("its type count does not fit its metadata"),
@@ -97,8 +93,6 @@ protected:
     ~SerializedFile() override;
 
 private:
-    typedef std::deque<ExternalReference, LabelledAllocator<ExternalReference, kMemSerialization>> ExternalList;
-
     int Invalid(const std::string& reason);
     int ReadHeader();
     int ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 dataEndLimit);
@@ -120,8 +114,7 @@ private:
     SerializedTypeMap m_Types;
     dynamic_array<ObjectInfo> m_Objects;
     dynamic_array<ScriptTypeReference> m_ScriptTypes;
-    // Records never move, so references handed out stay valid while externals are added.
-    ExternalList m_Externals;
+    dynamic_array<ExternalReference> m_Externals;
     std::string m_OpenError;
 };
 
