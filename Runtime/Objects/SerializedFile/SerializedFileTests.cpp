@@ -515,3 +515,54 @@ TEST_F(SerializedFileTest, ReadsARangeOfALargerFile)
     SerializedFile::Release(cut);
     DestroySingleObject(asset);
 }
+
+TEST_F(SerializedFileTest, StoredBoolsOtherThanZeroAndOneReadAsTrue)
+{
+    using namespace SerializedFileTestsDetail;
+    // A game object's data ends with its active flag; a manager's single field stored as a bool
+    // goes through the converting read.
+    Orvex::GameObject* gameObject = NewTestGameObject("flagged", false, false);
+    dynamic_array<UInt8> data(kMemTempAlloc);
+    WriteObjectToVector(*gameObject, data, kReadWriteFromSerializedFile);
+    DestroySingleObject(gameObject);
+    data.back() = 153;
+    TypeTree boolSetting;
+    boolSetting.SetTypeName(boolSetting.Root(), "SerializedTestManager");
+    boolSetting.SetFieldName(boolSetting.Root(), "Base");
+    TypeTreeIterator setting = boolSetting.AddChildNode(boolSetting.Root());
+    boolSetting.SetTypeName(setting, "bool");
+    boolSetting.SetFieldName(setting, "m_Setting");
+    boolSetting.GetNode(setting.GetIndex()).m_ByteSize = 1;
+    const UInt8 stored = 153;
+
+    for (bool typeTrees : {false, true})
+    {
+        SerializedFileLayout layout;
+        layout.typeTrees = typeTrees;
+        SerializedFileWriter writer("flags", layout);
+        if (typeTrees)
+        {
+            TypeTree gameObjectTree;
+            ASSERT_TRUE(GenerateTypeTreeOfClass(ClassID(GameObject), gameObjectTree));
+            writer.AddType(ClassID(GameObject), gameObjectTree);
+            writer.AddType(SerializedTestManager::kClassID, boolSetting);
+            writer.AddObjectData(2, SerializedTestManager::kClassID, SerializedTestManager::kClassID, &stored, 1);
+        }
+        writer.AddObjectData(1, ClassID(GameObject), ClassID(GameObject), data.data(), data.size());
+        int result = 0;
+        SerializedFile* file = OpenFile(WriteFile(m_Folder, "flags", WriteLayout(writer)), result);
+        ASSERT_EQ(kSerializedFileOpened, result);
+        Orvex::GameObject* read = ReadInto<Orvex::GameObject>(*file, 1);
+        EXPECT_TRUE(read->IsSelfActive());
+        DestroySingleObject(read);
+        if (typeTrees)
+        {
+            bool converted = false;
+            SerializedTestManager* manager = ReadInto<SerializedTestManager>(*file, 2, &converted);
+            EXPECT_TRUE(converted);
+            EXPECT_EQ(1, manager->m_Setting);
+            DestroySingleObject(manager);
+        }
+        SerializedFile::Release(file);
+    }
+}
