@@ -132,6 +132,11 @@ public:
     // Reads whatever was only produced and integrates everything pending, until nothing is.
     void IntegrateAll();
     void PostLoadPending();
+    // Integrates one pending object whose data has been read: it leaves the pending table, enters
+    // the instance-ID map and is post-loaded (mode 3); null when the ID is not pending or its read
+    // is not complete. Takes only the pending mutex (loading operations integrate early objects
+    // with it on the main thread while the loading thread reads).
+    Object* TakeReadObject(SInt32 instanceID);
     // Hands the listed pending objects to the caller's queue and forgets them.
     void MoveListedToQueue(const SInt32* instanceIDs, size_t count, PostLoadQueue& queue);
     void CollectPendingIDs(dynamic_array<SInt32>& instanceIDs);
@@ -190,7 +195,6 @@ private:
     // ReadFromFile, then MarkRead.
     void ReadPendingObject(SerializedFile& file, int fileIndex, SInt64 pathID, SInt32 instanceID, Object& object,
                            bool persistent);
-    Object* TakeReadObject(SInt32 instanceID);
     void ReadProducedObjects();
     void MovePendingToQueue(PostLoadQueue& queue);
     // The record of the ID; end() for the IDs the table reserves as markers.
