@@ -60,6 +60,9 @@ public:
     Object* FindMonoScriptForClass(ScriptingClassPtr) override { return nullptr; }
     Object* CreateMonoScriptForClass(ScriptingClassPtr) override { return nullptr; }
     int GetScriptExecutionOrder(Object&) override { return 0; }
+    SInt32 GetScriptInstanceID(Object&) override { return 0; }
+    void SetScriptBeforeRead(Object&, SInt32, Object*) override {}
+    std::string GetScriptFullClassName(Object&) override { return std::string(); }
 };
 
 class ThreadBridge final : public IScriptingThreadBridge

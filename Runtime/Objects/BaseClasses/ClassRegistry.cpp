@@ -33,6 +33,15 @@ void ClassRegistry::RegisterClassType(int classID, int baseClassID, const char* 
     m_Names.emplace(name, classID);
 }
 
+void ClassRegistry::UnregisterClassType(int classID)
+{
+    auto found = m_Classes.find(classID);
+    if (found == m_Classes.end())
+        return;
+    m_Names.erase(found->second.name);
+    m_Classes.erase(found);
+}
+
 void ClassRegistry::RegisterClassCallbacks(int classID, ClassCallbackFunction registerClass,
                                            ClassCallbackFunction initialize, ClassCallbackFunction postInitialize,
                                            ClassCallbackFunction cleanup)

@@ -29,6 +29,10 @@ public:
     void RegisterClassType(int classID, int baseClassID, const char* name, int size, ObjectFactoryFunction factory,
                            bool isAbstract);
 
+    // Removes a class that no other registered class derives from (test classes registered for the
+    // length of a test); the derivation matrix must be rebuilt afterwards.
+    void UnregisterClassType(int classID);
+
     // Stores the callbacks of a class, growing the table when needed. An entry that already holds
     // a callback is reported and overwritten.
     void RegisterClassCallbacks(int classID, ClassCallbackFunction registerClass, ClassCallbackFunction initialize,

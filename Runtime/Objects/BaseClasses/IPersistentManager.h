@@ -33,9 +33,9 @@ public:
     // abstract (it would load).
     virtual bool IsLoadableInstanceID(SInt32 instanceID) = 0;
 
-    // The class ID that the serialized file records for the object of an instance ID that is not
-    // loaded; -1 when the ID has no record or its file is not open.
-    virtual int GetClassIDForInstanceID(SInt32 instanceID) = 0;
+    // The class ID that the serialized file records for the object of an instance ID (the file is
+    // opened when needed); -1 when the ID is not a file object or its file cannot produce it.
+    virtual int GetClassIDOfInstanceID(SInt32 instanceID) = 0;
 
     // Drops the file identity of the ID (when it has no live object, or a persistent one) and
     // clears the object's persistent bit; with destroyed set the file never produces it again.

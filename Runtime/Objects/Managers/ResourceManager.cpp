@@ -20,7 +20,7 @@ int ClassIDOfDependency(SInt32 instanceID)
     if (Object* object = Object::IDToPointer(instanceID))
         return object->GetClassID();
     IPersistentManager* manager = GetIPersistentManager();
-    return manager != nullptr ? manager->GetClassIDForInstanceID(instanceID) : -1;
+    return manager != nullptr ? manager->GetClassIDOfInstanceID(instanceID) : -1;
 }
 } // namespace ResourceManagerDetail
 

@@ -6,6 +6,8 @@
 
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
 
+#include <string>
+
 class Object;
 
 class IScriptingObjectBridge
@@ -37,6 +39,16 @@ public:
 
     // The execution order of a script component's script; 0 without a script.
     virtual int GetScriptExecutionOrder(Object& scriptComponent) = 0;
+
+    // The instance ID held by a script component's script reference (m_Script), 0 for none.
+    virtual SInt32 GetScriptInstanceID(Object& scriptComponent) = 0;
+    // Binds a script component produced from a file to its script before its data is read: the
+    // script reference becomes the ID, and the component takes the class of the script (no class
+    // when script is null), so that the stored fields are read with that class's layout.
+    virtual void SetScriptBeforeRead(Object& scriptComponent, SInt32 scriptInstanceID, Object* script) = 0;
+    // A script asset's class name with its namespace ("Namespace.Class"; the class name alone
+    // without one).
+    virtual std::string GetScriptFullClassName(Object& script) = 0;
 
 protected:
     ~IScriptingObjectBridge() = default;

@@ -43,6 +43,13 @@ public:
         if constexpr (kSwapBytes)
             SwapEndianBytes(data);
     }
+    // A stored byte other than 0 and 1 must not become an invalid bool.
+    void TransferBasicData(bool& data)
+    {
+        UInt8 byte = 0;
+        m_Reader.Read(byte);
+        data = byte != 0;
+    }
 
     template<typename Container>
     void TransferSTLStyleArray(Container& data, UInt32 = 0)

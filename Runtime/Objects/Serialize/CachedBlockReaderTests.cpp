@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Serialize/MemoryCacheReader.h"
 #include "Runtime/Objects/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Objects/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@
 
 namespace
 {
-constexpr UInt32 kSerializedFileBlockSize = 7168;
-
 // Byte i of the test files is i * 7 + (i >> 8), so that every position has its own pattern.
 std::vector<UInt8> PatternBytes(size_t size)
 {

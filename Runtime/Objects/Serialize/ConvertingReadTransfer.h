@@ -94,6 +94,13 @@ public:
         if (NeedsByteSwap())
             SwapEndianBytes(data);
     }
+    // A stored byte other than 0 and 1 must not become an invalid bool.
+    void ReadValue(bool& data)
+    {
+        UInt8 byte = 0;
+        ReadValue(byte);
+        data = byte != 0;
+    }
     TypeTreeIterator GetCurrentStoredNode() const { return m_Fields.back().node; }
     UInt64 GetCurrentPosition() const { return m_Fields.back().position; }
 

@@ -109,6 +109,26 @@ TEST(PostLoadQueue, PersistentPostLoadSortsEachBucketByInstanceID)
         DestroySingleObject(object);
 }
 
+TEST(PostLoadQueue, PersistentPostLoadRunsScriptComponentsByInstanceIDWhateverTheirOrder)
+{
+    FakeScriptingBridge bridge;
+    TestHookLog().clear();
+    // Runtime IDs step down: the one made first has the larger ID.
+    auto* larger = PostLoadProbe<ClassID(MonoBehaviour)>::Create("larger");
+    auto* smaller = PostLoadProbe<ClassID(MonoBehaviour)>::Create("smaller");
+    auto* transform = PostLoadProbe<ClassID(Transform)>::Create("transform");
+    bridge.executionOrders[larger->GetInstanceID()] = -5;
+    bridge.executionOrders[smaller->GetInstanceID()] = 10;
+    PostLoadQueue queue(kMemTempAlloc);
+    queue.Add(*larger);
+    queue.Add(*smaller);
+    queue.Add(*transform);
+    queue.PostLoadPersistent();
+    EXPECT_EQ((std::vector<std::string>{"transform(3)", "smaller(3)", "larger(3)"}), TestHookLog());
+    for (Object* object : std::vector<Object*>{larger, smaller, transform})
+        DestroySingleObject(object);
+}
+
 TEST(PostLoadQueue, RegisterAllEntersObjectsReadFromFiles)
 {
     Object* texture = Object::Produce(ClassID(Texture2D), 14002, kMemBaseObject, kCreateObjectFromLoadingThread);

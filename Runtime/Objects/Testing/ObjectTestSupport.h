@@ -85,7 +85,7 @@ public:
         return found == pendingObjects.end() ? nullptr : found->second;
     }
     bool IsLoadableInstanceID(SInt32 instanceID) override { return loadableIDs.count(instanceID) != 0; }
-    int GetClassIDForInstanceID(SInt32 instanceID) override
+    int GetClassIDOfInstanceID(SInt32 instanceID) override
     {
         auto found = recordedClassIDs.find(instanceID);
         return found == recordedClassIDs.end() ? -1 : found->second;
@@ -193,11 +193,29 @@ public:
         auto found = executionOrders.find(scriptComponent.GetInstanceID());
         return found == executionOrders.end() ? 0 : found->second;
     }
+    SInt32 GetScriptInstanceID(Object& scriptComponent) override
+    {
+        auto found = scriptReferences.find(scriptComponent.GetInstanceID());
+        return found == scriptReferences.end() ? 0 : found->second.first;
+    }
+    void SetScriptBeforeRead(Object& scriptComponent, SInt32 scriptInstanceID, Object* script) override
+    {
+        scriptReferences[scriptComponent.GetInstanceID()] = std::make_pair(scriptInstanceID, script);
+    }
+    std::string GetScriptFullClassName(Object& script) override
+    {
+        auto found = scriptClassNames.find(script.GetInstanceID());
+        return found == scriptClassNames.end() ? std::string() : found->second;
+    }
 
     std::set<ScriptingGCHandle> liveHandles;
     std::vector<std::unique_ptr<FakeScriptWrapper>> wrappers;
     std::map<std::string, Object*> scripts;
     std::map<SInt32, int> executionOrders;
+    // Per script component: the script ID and the script object it was bound to before its read.
+    std::map<SInt32, std::pair<SInt32, Object*>> scriptReferences;
+    // Per script asset: its full class name.
+    std::map<SInt32, std::string> scriptClassNames;
 
 private:
     IScriptingObjectBridge* m_Previous;

@@ -1,0 +1,11 @@
+#pragma once
+// orvex-inspect: prints what serialized files and the serialized files inside bundle archives hold.
+//   orvex-inspect [--no-type-trees] [--no-objects] [--object <path ID>] <file>...
+// Its engine must be started (runtime and object model) before it runs.
+
+#include <string>
+#include <vector>
+
+// Runs the command with its arguments (without the program name): the text goes to output.
+// 0 when every file could be read, 1 when one could not, 2 for a usage error.
+int RunInspectCommand(const std::vector<std::string>& arguments, std::string& output);

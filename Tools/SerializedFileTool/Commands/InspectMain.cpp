@@ -1,0 +1,7 @@
+#include "Tools/SerializedFileTool/Commands/CommandProcess.h"
+#include "Tools/SerializedFileTool/Commands/InspectCommand.h"
+
+int main(int argc, char** argv)
+{
+    return RunSerializedFileCommandMain(argc, argv, &RunInspectCommand);
+}
