@@ -45,7 +45,6 @@ ORVEX_IMPLEMENT_CLASS(Font, TextRenderingPrivate::Font, nullptr, nullptr, nullpt
 ORVEX_IMPLEMENT_CLASS(PlayerSettings, PlayerSettings, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(NetworkView, NetworkView, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(NetworkManager, NetworkManager, nullptr, nullptr, nullptr)
-ORVEX_IMPLEMENT_CLASS(PreloadData, PreloadData, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(MasterServerInterface, MasterServerInterface, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(LightmapSettings, LightmapSettings, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(SpriteRenderer, SpriteRenderer, nullptr, nullptr, nullptr)
