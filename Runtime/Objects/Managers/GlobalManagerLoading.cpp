@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
+#include "Runtime/Objects/Loading/PreloadData.h"
 #include "Runtime/Objects/Persistent/LoadProgress.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 
@@ -71,12 +72,18 @@ void LoadGlobalManagersWithGraphics(std::string& error, const char* managersFile
     }
 
     PersistentManager& persistentManager = *GetPersistentManager();
-    Object* preloadData = DereferenceInstanceID(persistentManager.GetInstanceIDOfFileObject(assetsFile, 1));
-    if (preloadData == nullptr || !IsDerivedFromClassID(preloadData->GetClassID(), ClassID(PreloadData)))
+    PreloadData* preloadData =
+        CastObjectTo<PreloadData>(DereferenceInstanceID(persistentManager.GetInstanceIDOfFileObject(assetsFile, 1)));
+    if (preloadData == nullptr)
     {
         error = "PreloadData is missing. It should always be there.";
         return;
     }
+    dynamic_array<SInt32> assets(kMemTempAlloc);
+    preloadData->CollectAssets(assets);
+    LoadProgress progress;
+    persistentManager.ReadObjectList(assets.data(), assets.size(), progress);
+    persistentManager.IntegrateAll();
 
     if (persistentManager.LoadFile(assetsFile))
     {

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Loading/PreloadData.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -92,6 +93,29 @@ protected:
         WriteFile(name, byPathID);
     }
 
+    // "globalgamemanagers.assets": its PreloadData lists the first of the two assets of
+    // "listed.assets"; a second asset of its own is listed nowhere.
+    void WritePreloadedAssets()
+    {
+        m_WrittenFiles.insert(m_WrittenFiles.end(), {"listed.assets", "globalgamemanagers.assets"});
+        SerializedFileWriter listedWriter("listed.assets", SerializedFileLayout());
+        SerializedFileWriter assetsWriter("globalgamemanagers.assets", SerializedFileLayout());
+        Object* listed = Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault);
+        Object* unlisted = Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault);
+        Object* own = Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault);
+        PreloadData* preloadData =
+            static_cast<PreloadData*>(Object::Produce(ClassID(PreloadData), 0, kMemBaseObject, kCreateObjectDefault));
+        listedWriter.AddObject(*listed, 1);
+        listedWriter.AddObject(*unlisted, 2);
+        assetsWriter.AddObject(*preloadData, 1);
+        assetsWriter.AddObject(*own, 2);
+        preloadData->GetAssets().push_back(PPtr<Object>(listed));
+        ASSERT_TRUE(listedWriter.Write(m_Folder.Path("listed.assets"))) << listedWriter.GetError();
+        ASSERT_TRUE(assetsWriter.Write(m_Folder.Path("globalgamemanagers.assets"))) << assetsWriter.GetError();
+        for (Object* object : {listed, unlisted, own, static_cast<Object*>(preloadData)})
+            DestroySingleObject(object);
+    }
+
     ScopedSerializedTestClasses m_Classes;
     TestTemporaryFolder m_Folder;
     ScopedPersistentManager m_Manager;
@@ -175,7 +199,7 @@ TEST_F(GlobalManagerLoadingTest, SecondPhaseLoadsTheOtherManagersThenTheAssetsAn
     // Data at a slot whose class this system does not register is never read.
     managers[15] = ClassID(AudioManager);
     WriteManagers(managers);
-    WriteFile("globalgamemanagers.assets", {{1, ClassID(PreloadData)}, {2, ClassID(TextAsset)}});
+    WritePreloadedAssets();
     WriteFile("later.assets", {{1, ClassID(TextAsset)}});
 
     std::string error;
@@ -197,10 +221,12 @@ TEST_F(GlobalManagerLoadingTest, SecondPhaseLoadsTheOtherManagersThenTheAssetsAn
         EXPECT_FALSE(HasManagerInTable(slot)) << slot;
     EXPECT_EQ(nullptr, Object::IDToPointer(m_Manager->GetInstanceIDOfFileObject("globalgamemanagers", 16)));
 
-    // The assets file was loaded whole.
+    // The assets file was loaded whole, and of another file the asset its PreloadData lists.
     Object* asset = Object::IDToPointer(m_Manager->GetInstanceIDOfFileObject("globalgamemanagers.assets", 2));
     ASSERT_NE(nullptr, asset);
     EXPECT_EQ(ClassID(TextAsset), asset->GetClassID());
+    EXPECT_NE(nullptr, Object::IDToPointer(m_Manager->GetInstanceIDOfFileObject("listed.assets", 1)));
+    EXPECT_EQ(nullptr, Object::IDToPointer(m_Manager->GetInstanceIDOfFileObject("listed.assets", 2)));
 
     Object* runtimeObject = Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault);
     EXPECT_LE(runtimeObject->GetInstanceID(), -10002);
