@@ -295,7 +295,7 @@ private:
             }
             field.name = content.substr(start, end - start);
             cursor.MoveTo(end);
-            if (field.name.empty() || field.name.find_first_of("[]{}\"") != std::string::npos)
+            if (field.name.empty())
                 return Fail("expected a field name or an element index '[<number>]'");
         }
         if (cursor.Consume(" ("))
