@@ -123,11 +123,6 @@ bool InitializeEngineGraphics()
     return true;
 }
 
-bool IsEngineGraphicsInitialized()
-{
-    return EngineInitializationDetail::s_GraphicsInitialized;
-}
-
 void CleanupEngine()
 {
     using namespace EngineInitializationDetail;

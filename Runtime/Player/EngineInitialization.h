@@ -18,7 +18,6 @@ bool InitializeEngineNoGraphics();
 // builds the built-in resource table and loads the error shader, then runs the
 // initializedEngineGraphics callbacks. Returns true.
 bool InitializeEngineGraphics();
-bool IsEngineGraphicsInitialized();
 
 // Destroys every object (managers last, the player settings at the very end), runs the classes'
 // cleanup hooks and the modules' cleanups (in registration order), releases the built-in resources

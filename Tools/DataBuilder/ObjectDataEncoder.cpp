@@ -61,6 +61,18 @@ void StoreValue(T value, UInt8* bytes)
     std::memcpy(bytes, &value, sizeof(T));
 }
 
+// The value's low size bytes in native order (a signed value in two's complement).
+void StoreInteger(UInt64 value, SInt32 size, UInt8* bytes)
+{
+    switch (size)
+    {
+        case 1: StoreValue(UInt8(value), bytes); break;
+        case 2: StoreValue(UInt16(value), bytes); break;
+        case 4: StoreValue(UInt32(value), bytes); break;
+        default: StoreValue(value, bytes); break;
+    }
+}
+
 bool ParseSigned(const std::string& text, SInt32 size, UInt8* bytes)
 {
     if (text.empty() || text.find_first_not_of("-0123456789") != std::string::npos)
@@ -73,13 +85,7 @@ bool ParseSigned(const std::string& text, SInt32 size, UInt8* bytes)
     const int bits = size * 8;
     if (bits < 64 && (value < -(1LL << (bits - 1)) || value > (1LL << (bits - 1)) - 1))
         return false;
-    switch (size)
-    {
-        case 1: StoreValue(SInt8(value), bytes); break;
-        case 2: StoreValue(SInt16(value), bytes); break;
-        case 4: StoreValue(SInt32(value), bytes); break;
-        default: StoreValue(SInt64(value), bytes); break;
-    }
+    StoreInteger(UInt64(value), size, bytes);
     return true;
 }
 
@@ -95,13 +101,7 @@ bool ParseUnsigned(const std::string& text, SInt32 size, UInt8* bytes)
     const int bits = size * 8;
     if (bits < 64 && value > (1ULL << bits) - 1)
         return false;
-    switch (size)
-    {
-        case 1: StoreValue(UInt8(value), bytes); break;
-        case 2: StoreValue(UInt16(value), bytes); break;
-        case 4: StoreValue(UInt32(value), bytes); break;
-        default: StoreValue(UInt64(value), bytes); break;
-    }
+    StoreInteger(UInt64(value), size, bytes);
     return true;
 }
 

@@ -53,6 +53,23 @@ bool IsSafeRelativeName(const std::string& name)
     return true;
 }
 
+bool IsBuiltinResourceFile(const std::string& pathName)
+{
+    return SameName(pathName, kBuiltinResourcesPathName) ||
+           SameName(pathName, kBuiltinExtraResourcesPathName);
+}
+
+// The name of a file inside the data folder, for the name the engine knows it by: the built-in
+// resource files lie beside the archive, where the player looks for them.
+std::string GetDataFolderLocation(const std::string& pathName)
+{
+    if (SameName(pathName, kBuiltinResourcesPathName))
+        return kBuiltinResourcesFileName;
+    if (SameName(pathName, kBuiltinExtraResourcesPathName))
+        return kBuiltinExtraResourcesPathName;
+    return pathName;
+}
+
 struct BuiltObject
 {
     const DescriptionObject* description;
@@ -327,21 +344,6 @@ private:
     PersistentManager* m_Manager;
 };
 } // namespace PlayerDataBuilderDetail
-
-bool IsBuiltinResourceFile(const std::string& pathName)
-{
-    return PlayerDataBuilderDetail::SameName(pathName, kBuiltinResourcesPathName) ||
-           PlayerDataBuilderDetail::SameName(pathName, kBuiltinExtraResourcesPathName);
-}
-
-std::string GetDataFolderLocation(const std::string& pathName)
-{
-    if (PlayerDataBuilderDetail::SameName(pathName, kBuiltinResourcesPathName))
-        return kBuiltinResourcesFileName;
-    if (PlayerDataBuilderDetail::SameName(pathName, kBuiltinExtraResourcesPathName))
-        return kBuiltinExtraResourcesPathName;
-    return pathName;
-}
 
 bool ReadDataDescriptions(const std::vector<std::string>& inputs, DataDescription& description, std::string& error)
 {

@@ -34,8 +34,3 @@ bool ReadDataDescriptions(const std::vector<std::string>& inputs, DataDescriptio
 // persistent manager of its own and destroys every object it made. Files of an earlier build that
 // the new one replaces by the other placement (loose or archived) are removed.
 bool BuildPlayerData(const DataDescription& description, const PlayerDataBuildOptions& options, std::string& error);
-
-// The name of a file inside the data folder, for the name the engine knows it by: the built-in
-// resource files map to their places beside the archive, other names stay.
-std::string GetDataFolderLocation(const std::string& pathName);
-bool IsBuiltinResourceFile(const std::string& pathName);
