@@ -83,10 +83,10 @@ const BuiltinResourceDefinition kDefinitions[] = {
 };
 
 // Byte-wise by name, then by class ID.
-bool KeyLess(const char* nameA, int classA, const char* nameB, int classB)
+bool RowLess(const BuiltinResourceEntry& a, const BuiltinResourceEntry& b)
 {
-    const int order = std::strcmp(nameA, nameB);
-    return order != 0 ? order < 0 : classA < classB;
+    const int order = std::strcmp(a.name, b.name);
+    return order != 0 ? order < 0 : a.classID < b.classID;
 }
 
 BuiltinResourceManager* s_Instance = nullptr;
@@ -120,9 +120,7 @@ void BuiltinResourceManager::RegisterBuiltinResources()
 {
     for (const BuiltinResourceDefinition& definition : BuiltinResourceManagerDetail::kDefinitions)
         RegisterResource(definition.localIdentifier, definition.name, definition.classID);
-    std::sort(m_Rows.begin(), m_Rows.end(), [](const BuiltinResourceEntry& a, const BuiltinResourceEntry& b) {
-        return BuiltinResourceManagerDetail::KeyLess(a.name, a.classID, b.name, b.classID);
-    });
+    std::sort(m_Rows.begin(), m_Rows.end(), &BuiltinResourceManagerDetail::RowLess);
 }
 
 SInt32 BuiltinResourceManager::RegisterResource(SInt64 localIdentifier, const char* name, int classID)
@@ -135,10 +133,9 @@ SInt32 BuiltinResourceManager::RegisterResource(SInt64 localIdentifier, const ch
 
 SInt32 BuiltinResourceManager::FindInstanceID(int classID, const char* name) const
 {
-    auto found = std::lower_bound(m_Rows.begin(), m_Rows.end(), 0, [&](const BuiltinResourceEntry& row, int) {
-        return BuiltinResourceManagerDetail::KeyLess(row.name, row.classID, name, classID);
-    });
-    if (found == m_Rows.end() || found->classID != classID || std::strcmp(found->name, name) != 0)
+    const BuiltinResourceEntry key{name, classID, 0, 0};
+    auto found = std::lower_bound(m_Rows.begin(), m_Rows.end(), key, &BuiltinResourceManagerDetail::RowLess);
+    if (found == m_Rows.end() || BuiltinResourceManagerDetail::RowLess(key, *found))
         return 0;
     return found->instanceID;
 }
