@@ -1,11 +1,65 @@
-// Process entry of the player.
-#include "Runtime/Core/Containers/TempString.h"
+// Process entry of the player: the platform side of the start-up and shutdown phases. It finds the
+// data folder (the "-dataFolder <folder>" switch, else ORVEX_DATA_PATH, else Data beside the
+// executable), runs the phases, reports what the start-up loaded, and shuts down. A failed phase
+// ends the process with status 1.
+#include "Platform/Foundation/ApplicationFolders.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/CommandLine.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/Persistent/PersistentManager.h"
+#include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Player/PlayerInitProcess.h"
+#include "Runtime/Player/PlayerStartup.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+// What the platform does when a phase fails: its fixed line, then the end of the process without
+// the clean-up (the phase left the engine half started).
+[[noreturn]] void EndAfterFailedPhase(const char* what)
+{
+    PrintConsole("   %s\n", what);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void PrintManagerTable()
+{
+    PrintConsole("Manager table:\n");
+    for (int slot = 0; slot < kManagerTableSlotCount; ++slot)
+    {
+        const Object* manager = GetManagerFromTable(slot);
+        if (manager != nullptr)
+            PrintConsole("  slot %d: %s (instance ID %d)\n", slot, manager->GetClassName(), manager->GetInstanceID());
+        else
+            PrintConsole("  slot %d: empty (%s)\n", slot, GetManagerTableSlotClassName(slot));
+    }
+}
+
+// A row counts as found when the built-in file holds an object of the row's class at its local
+// identifier; nothing is loaded for the check.
+void PrintBuiltinResources()
+{
+    const BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    size_t found = 0;
+    for (const BuiltinResourceEntry& row : resources.GetRows())
+    {
+        if (GetPersistentManager()->GetClassIDOfInstanceID(row.instanceID) == row.classID)
+            ++found;
+        else
+            PrintConsole("  missing built-in resource: %s (%s)\n", row.name, ClassIDToString(row.classID));
+    }
+    PrintConsole("Built-in resources: %zu of %zu found in \"%s\"\n", found, resources.GetRows().size(),
+                 resources.GetResourceFileName());
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,13 +67,32 @@ int main(int argc, char** argv)
     PlayerInitProcess();
     ParseCommandLine(argc, argv);
 
-    PrintConsole("Orvex player (%s)\n", IsInteractiveSession() ? "interactive" : "batch mode");
+    if (HasCommandLineArgument("dataFolder"))
     {
-        TempString overview;
-        GetMemoryManager().AppendMemoryOverview(overview);
-        PrintConsole("%s", overview.c_str());
+        const std::string folder = GetFirstValueForArgument("dataFolder");
+        if (folder.empty())
+        {
+            PrintConsole("-dataFolder needs a folder.\n");
+            PlayerCleanupProcess();
+            return 2;
+        }
+        OverrideApplicationFolderPath(ApplicationFolder::kData, folder);
     }
+    // Relative folders are taken from the working directory the player was started in.
+    const std::string dataFolder = std::filesystem::absolute(GetDataPath()).lexically_normal().generic_string();
+    const std::string applicationFolder = std::filesystem::absolute(GetBundlePath()).lexically_normal().generic_string();
 
+    StartScriptingRuntimeOrExit(dataFolder.c_str(), argc, argv);
+    if (!PlayerInitEngineNoGraphics(dataFolder, applicationFolder))
+        EndAfterFailedPhase("engine intialization failed");
+    if (!PlayerInitEngineGraphics())
+        EndAfterFailedPhase("gfx intialization failed");
+
+    PrintConsole("Player data folder: %s\n", dataFolder.c_str());
+    PrintManagerTable();
+    PrintBuiltinResources();
+
+    PlayerCleanup(true);
     PlayerCleanupProcess();
     return 0;
 }

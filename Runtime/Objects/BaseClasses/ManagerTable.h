@@ -1,7 +1,10 @@
 #pragma once
 // The process-wide table of managers: 27 slots, 0-22 for the global managers (settings and
-// services stored once per player), 23-26 for the managers of the active scene. Code reaches a
-// manager through its slot; a manager clears its slots itself when it is destroyed.
+// services stored once per player in "globalgamemanagers", each under local identifier slot + 1),
+// 23-26 for the managers of the active scene. Code reaches a manager through its slot; a manager
+// clears its slots itself when it is destroyed. Each slot expects one class, looked up by name at
+// start-up (InitializeManagerTableClassIDs); a slot whose class this system does not register
+// expects -1 and stays empty.
 
 #include "Runtime/Core/BaseTypes.h"
 
@@ -28,3 +31,9 @@ Object* GetManagerFromTable(int slot);
 Object* PeekManagerTable(int slot);
 bool HasManagerInTable(int slot);
 void SetManagerInTable(int slot, Object* manager);
+
+// The name of the class a slot expects ("PlayerSettings" for slot 0).
+const char* GetManagerTableSlotClassName(int slot);
+// Sets every expected class ID to -1, then looks each slot's class name up in the class registry.
+// Runs once every class is registered and before any manager is loaded.
+void InitializeManagerTableClassIDs();

@@ -210,8 +210,11 @@ public:
             m_ElementLabel = FormatString("[%d]", index);
     }
 
-    void Value(TypeTreeIterator node, UInt8* bytes, int) override
+    void Value(TypeTreeIterator node, UInt8* bytes, int depth) override
     {
+        // An object of a class without fields: its tree is the root alone, and it has no lines.
+        if (depth == 0)
+            return;
         // The value belongs to the nearest frame that gathers it, if any.
         Frame* gatherer = nullptr;
         for (size_t i = m_Frames.size(); i-- > 0 && gatherer == nullptr;)

@@ -1,0 +1,139 @@
+#include "Runtime/Player/EngineInitialization.h"
+
+#include "Runtime/Core/Files/Async/AsyncReadManager.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Startup/EngineModuleCallbacks.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Mono/RegistrationLists.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/BaseClasses/GameManager.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Persistent/PersistentManager.h"
+#include "Runtime/Objects/Resources/BuiltinResourceManager.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
+#include "Runtime/Objects/Shells/EngineClassShells.h"
+
+#ifndef ORVEX_BUILD_REVISION
+#define ORVEX_BUILD_REVISION "local"
+#endif
+
+namespace EngineInitializationDetail
+{
+bool s_GraphicsInitialized = false;
+
+// Every module's registration function runs once per process; the initialise functions run on
+// every engine initialisation.
+void InitializeEngineModules()
+{
+    EngineModuleCallbacks& modules = GetEngineModuleCallbacks();
+    if (!modules.registered)
+        RegisterStaticModules();
+    EnsureEngineModulesRegistered(modules);
+    modules.initialize.Invoke();
+}
+
+void CleanupEngineModules()
+{
+    EngineModuleCallbacks& modules = GetEngineModuleCallbacks();
+    EnsureEngineModulesRegistered(modules);
+    modules.cleanup.Invoke();
+}
+
+void CleanupEngineGraphics()
+{
+    if (!s_GraphicsInitialized)
+        return;
+    GetBuiltinResourceManager().UnloadAllResources();
+    s_GraphicsInitialized = false;
+}
+
+// Deletes every live object the filter accepts. The IDs are gathered first and each looked up
+// again before it goes: deleting one object may delete others.
+template<typename Filter>
+void DeleteObjectsWhere(Filter filter)
+{
+    dynamic_array<SInt32> instanceIDs(kMemTempAlloc);
+    FindInstanceIDsOfType(ClassID(Object), instanceIDs);
+    for (SInt32 instanceID : instanceIDs)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object != nullptr && filter(*object))
+            DeleteObjectInternal(object);
+    }
+}
+
+bool IsManager(const Object& object)
+{
+    return IsDerivedFromClassID(object.GetClassID(), ClassID(GameManager));
+}
+
+// The destroy-everything pass of the engine's clean-up: objects first (those kept across scene
+// loads after the others), then the managers from slot 26 down to 1, then whatever remains, so
+// that the player settings (slot 0) outlive every other object.
+void DestroyAllObjects()
+{
+    GetGlobalCallbacks().beforeDestroyAllObjects.Invoke();
+    ObjectRegistryLock lock;
+    DeleteObjectsWhere([](const Object& object) {
+        return (object.GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0 && !IsManager(object);
+    });
+    GetGlobalCallbacks().afterDestroyNonManagerObjects.Invoke();
+    DeleteObjectsWhere([](const Object& object) { return !IsManager(object); });
+    for (int slot = kManagerTableSlotCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerFromTable(slot);
+        if (manager == nullptr)
+            continue;
+        if (PersistentManager* persistentManager = GetPersistentManager())
+            persistentManager->ForgetObject(manager->GetInstanceID(), false);
+        DeleteObjectInternal(manager);
+        SetManagerInTable(slot, nullptr);
+    }
+    DeleteObjectsWhere([](const Object&) { return true; });
+}
+} // namespace EngineInitializationDetail
+
+bool InitializeEngineNoGraphics()
+{
+    SetCurrentThreadAsMainThread();
+    InitializeObjectModel();
+    CreateAsyncReadManager();
+    InitializeManagerTableClassIDs();
+    EngineInitializationDetail::InitializeEngineModules();
+    CallClassInitCallbacks();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    using namespace EngineInitializationDetail;
+    if (s_GraphicsInitialized)
+        return true;
+    PrintConsole("Initialize engine version: %s\n", GetEngineVersionText());
+    CreateJobSystem();
+    InitializeObjectModelGraphics();
+    InitializeBuiltinResources();
+    // The shader every failed shader falls back to: a missing one is reported now.
+    GetBuiltinResource<Shader>("Internal-ErrorShader.shader");
+    s_GraphicsInitialized = true;
+    GetGlobalCallbacks().initializedEngineGraphics.Invoke();
+    return true;
+}
+
+void CleanupEngine()
+{
+    using namespace EngineInitializationDetail;
+    DestroyAllObjects();
+    CallClassCleanupCallbacks();
+    CleanupEngineModules();
+    CleanupEngineGraphics();
+    DestroyJobSystem();
+}
+
+const char* GetEngineVersionText()
+{
+    return ORVEX_SERIALIZED_ENGINE_VERSION " (" ORVEX_BUILD_REVISION ")";
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The engine-wide initialise and cleanup sequences behind the player's start-up phases:
+//   InitializeEngineNoGraphics();   // classes, the asynchronous reads, manager table, modules
+//   ... the global managers load ...
+//   InitializeEngineGraphics();     // job system, message tables, built-in resources
+//   ...
+//   CleanupEngine();                // every object, class and module clean-up, job system
+// Parts of the sequences that belong to subsystems not built yet (graphics device, screen manager,
+// batched object deletion, render textures) join them as those subsystems come.
+
+// Records the main thread, registers every engine class, creates the asynchronous read manager,
+// fills the manager table's expected classes, registers and initialises the engine modules, then
+// runs the classes' initialise hooks. Never fails: returns true.
+bool InitializeEngineNoGraphics();
+
+// Once per process (a second call returns true at once): prints "Initialize engine version: %s\n",
+// creates the job system, runs the classes' graphics initialise hooks, builds the message tables,
+// builds the built-in resource table and loads the error shader, then runs the
+// initializedEngineGraphics callbacks. Returns true.
+bool InitializeEngineGraphics();
+
+// Destroys every object (managers last, the player settings at the very end), runs the classes'
+// cleanup hooks and the modules' cleanups (in registration order), releases the built-in resources
+// and destroys the job system.
+void CleanupEngine();
+
+// The engine version and the build revision, "5.3.4p5 (<revision>)".
+const char* GetEngineVersionText();

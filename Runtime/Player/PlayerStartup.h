@@ -1,0 +1,40 @@
+#pragma once
+// The player's start-up and shutdown phases, called by the platform's process entry in this order:
+//   PlayerInitProcess();                                   // PlayerInitProcess.h
+//   StartScriptingRuntimeOrExit(dataFolder, argc, argv);   // Runtime/Mono/ScriptingRuntime.h
+//   PlayerInitEngineNoGraphics(dataFolder, appFolder);     // the global managers load
+//   PlayerInitEngineGraphics();                            // their assets load
+//   ... frames ...
+//   PlayerCleanup(true);
+//   PlayerCleanupProcess();                                // PlayerInitProcess.h
+// A phase that returns false has printed why; the process is expected to end (nothing it did is
+// undone).
+
+#include <string>
+
+// Makes the data folder the current directory, creates the persistent manager, points the built-in
+// resource names at their files, initialises the engine, mounts "data.orvex3d" of the data folder
+// (its loose files serve when there is no archive), requires "globalgamemanagers" ("No
+// GlobalGameManagers file was found, quitting player!\n") and loads the start-up global managers
+// ("PlayerInitEngineNoGraphics settings: %s\n" on failure). Then runs the globalManagersLoaded
+// callbacks with the two folders.
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder);
+
+// Initialises the engine's graphics half (no graphics device yet), then loads the other global
+// managers and the assets of "globalgamemanagers.assets" ("PlayerInitEngineGraphics: %s\n" on
+// failure).
+bool PlayerInitEngineGraphics();
+
+// Registers with the persistent manager the file of "library/orvex default resources" (the
+// application folder joined with "Data/orvex default resources") and the lower-case name of
+// "Resources/orvex_builtin_extra" (that path, relative to the data folder).
+void RegisterBuiltinResourcePaths(const std::string& applicationFolder);
+
+// The quit request: true when the quit goes ahead (always, while no script can cancel it). Stops the
+// loading thread.
+bool RequestPlayerQuit(bool force);
+
+// Shuts the player down after a granted quit request: the quit callbacks, the loading thread, the
+// engine, the script runtime and the persistent manager, in this order. False, changing nothing,
+// when the quit was refused.
+bool PlayerCleanup(bool force);

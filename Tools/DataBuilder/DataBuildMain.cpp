@@ -1,0 +1,21 @@
+// Process entry of orvex-databuild: the engine's runtime and object model around the command.
+#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Tools/DataBuilder/DataBuildCommand.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    RuntimeInitialize();
+    InitializeObjectModel();
+    CallClassInitCallbacks();
+    std::string output, errors;
+    const int result = RunDataBuildCommand(std::vector<std::string>(argv + 1, argv + argc), output, errors);
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    std::fwrite(errors.data(), 1, errors.size(), stderr);
+    CallClassCleanupCallbacks();
+    RuntimeCleanup();
+    return result;
+}

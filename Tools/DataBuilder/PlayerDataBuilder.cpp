@@ -1,0 +1,397 @@
+#include "Tools/DataBuilder/PlayerDataBuilder.h"
+
+#include "Runtime/Core/Archive/ArchiveFormat.h"
+#include "Runtime/Core/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
+#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Tools/DataBuilder/DataDescription.h"
+#include "Tools/DataBuilder/ObjectDataEncoder.h"
+#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace PlayerDataBuilderDetail
+{
+namespace fs = std::filesystem;
+
+const char* const kPlayerDataArchiveName = "data.orvex3d";
+const char* const kManagersFileName = "globalgamemanagers";
+const char* const kManagerAssetsFileName = "globalgamemanagers.assets";
+constexpr int kArchiveChunkSize = 128 * 1024;
+
+bool SameName(const std::string& a, const char* b)
+{
+    return StrICmp(a.c_str(), b) == 0;
+}
+
+// A name inside the data folder: relative, '/'-separated, without empty, "." or ".." parts.
+bool IsSafeRelativeName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find_first_of("\\:") != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool IsBuiltinResourceFile(const std::string& pathName)
+{
+    return SameName(pathName, kBuiltinResourcesPathName) ||
+           SameName(pathName, kBuiltinExtraResourcesPathName);
+}
+
+// The name of a file inside the data folder, for the name the engine knows it by: the built-in
+// resource files lie beside the archive, where the player looks for them.
+std::string GetDataFolderLocation(const std::string& pathName)
+{
+    if (SameName(pathName, kBuiltinResourcesPathName))
+        return kBuiltinResourcesFileName;
+    if (SameName(pathName, kBuiltinExtraResourcesPathName))
+        return kBuiltinExtraResourcesPathName;
+    return pathName;
+}
+
+struct BuiltObject
+{
+    const DescriptionObject* description;
+    Object* object;
+};
+
+struct BuiltFile
+{
+    const DescriptionFile* description;
+    std::unique_ptr<SerializedFileWriter> writer;
+    std::map<SInt64, BuiltObject> objects;
+};
+
+class Builder : public IDescriptionReferenceResolver
+{
+public:
+    // The build's own persistent manager gives the objects their file identities.
+    Builder(const DataDescription& description, std::string& error)
+        : m_Description(description), m_Error(error), m_PreviousManager(GetPersistentManager()),
+          m_Manager(ORVEX_NEW(PathNamePersistentManager, kMemManager)())
+    {
+        SetPersistentManager(m_Manager);
+    }
+
+    ~Builder()
+    {
+        for (BuiltFile& file : m_Files)
+        {
+            for (auto& entry : file.objects)
+                DestroySingleObject(entry.second.object);
+        }
+        SetPersistentManager(m_PreviousManager);
+        ORVEX_DELETE(m_Manager, kMemManager);
+    }
+
+    bool Build(const PlayerDataBuildOptions& options)
+    {
+        InitializeManagerTableClassIDs();
+        return MakeObjects() && SetObjectValues() && WriteFiles(options);
+    }
+
+    bool ResolveReference(const DescriptionReference& reference, const char* referenceType, SInt32& instanceID,
+                          std::string& problem) override
+    {
+        instanceID = 0;
+        const BuiltFile* file = m_CurrentFile;
+        if (reference.kind == DescriptionReference::kFileNumber)
+        {
+            problem = "file numbers count the externals of an inspected file; name the file instead: "
+                      "{file \"<file>\", path N}";
+            return false;
+        }
+        if (reference.kind == DescriptionReference::kNamedFile && (file = FindFile(reference.fileName)) == nullptr)
+        {
+            problem = "no serialized file \"" + reference.fileName + "\" is described";
+            return false;
+        }
+        if (reference.pathID == 0)
+            return true;
+        auto found = file->objects.find(reference.pathID);
+        if (found == file->objects.end())
+        {
+            problem = FormatString("\"%s\" describes no object with path %lld", file->description->pathName.c_str(),
+                                   (long long)reference.pathID);
+            return false;
+        }
+        const Object& target = *found->second.object;
+        const std::string type(referenceType);
+        const int referencedClass = GetClassRegistry().StringToClassID(type.substr(5, type.size() - 6).c_str());
+        if (referencedClass != -1 && !IsDerivedFromClassID(target.GetClassID(), referencedClass))
+        {
+            problem = FormatString("path %lld of \"%s\" is a %s, which does not fit %s", (long long)reference.pathID,
+                                   file->description->pathName.c_str(), target.GetClassName(), referenceType);
+            return false;
+        }
+        instanceID = target.GetInstanceID();
+        return true;
+    }
+
+private:
+    bool Fail(const std::string& source, int line, const std::string& problem)
+    {
+        m_Error = FormatString("%s:%d: %s", source.c_str(), line, problem.c_str());
+        return false;
+    }
+
+    BuiltFile* FindFile(const std::string& pathName)
+    {
+        for (BuiltFile& file : m_Files)
+        {
+            if (SameName(file.description->pathName, pathName.c_str()))
+                return &file;
+        }
+        return nullptr;
+    }
+
+    // Checks the files and their objects, makes every object and gives it its file identity.
+    bool MakeObjects()
+    {
+        m_Files.reserve(m_Description.files.size());
+        for (const DescriptionFile& description : m_Description.files)
+        {
+            if (!IsSafeRelativeName(description.pathName))
+                return Fail(description.source, description.line,
+                            "\"" + description.pathName + "\" is no file name inside the data folder");
+            if (FindFile(description.pathName) != nullptr)
+                return Fail(description.source, description.line,
+                            "the serialized file \"" + description.pathName + "\" is described twice");
+            if (SameName(description.pathName, kPlayerDataArchiveName))
+                return Fail(description.source, description.line,
+                            std::string("\"") + kPlayerDataArchiveName + "\" is the name of the player data archive");
+            m_Files.push_back(BuiltFile{&description, std::make_unique<SerializedFileWriter>(description.pathName,
+                                                                                           SerializedFileLayout()),
+                                        {}});
+            BuiltFile& file = m_Files.back();
+            for (const DescriptionObject& object : description.objects)
+            {
+                if (!MakeObject(file, object))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool MakeObject(BuiltFile& file, const DescriptionObject& object)
+    {
+        const std::string& source = file.description->source;
+        const int classID = GetClassRegistry().StringToClassID(object.className.c_str());
+        if (classID == -1)
+            return Fail(source, object.line, "unknown class '" + object.className + "'");
+        if (object.statedClassID != -1 && object.statedClassID != classID)
+            return Fail(source, object.line,
+                        FormatString("%s has class ID %d, not %d", object.className.c_str(), classID, object.statedClassID));
+        if (object.pathID == 0)
+            return Fail(source, object.line, "path 0 names no object: path IDs start at 1");
+        if (file.objects.count(object.pathID) != 0)
+            return Fail(source, object.line, FormatString("path %lld is described twice", (long long)object.pathID));
+        if (!CheckEngineRules(file, object, classID))
+            return false;
+        Object* made = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
+        if (made == nullptr)
+            return Fail(source, object.line, "no object of the abstract class " + object.className + " can be made");
+        made->InitializeDefaults();
+        file.objects[object.pathID] = BuiltObject{&object, made};
+        file.writer->AddObject(*made, object.pathID);
+        return true;
+    }
+
+    // What the player requires of its two manager files.
+    bool CheckEngineRules(const BuiltFile& file, const DescriptionObject& object, int classID)
+    {
+        const std::string& source = file.description->source;
+        if (SameName(file.description->pathName, kManagersFileName))
+        {
+            const SInt64 slot = object.pathID - 1;
+            if (slot < 0 || slot >= kGlobalManagerSlotCount)
+                return Fail(source, object.line,
+                            FormatString("the global managers lie at paths 1 to %d (manager-table slot + 1)",
+                                         int(kGlobalManagerSlotCount)));
+            const int expected = GetManagerTable().expectedClassIDs[slot];
+            if (expected == -1 || !IsDerivedFromClassID(classID, expected))
+                return Fail(source, object.line,
+                            FormatString("path %lld is manager-table slot %lld, which holds a %s, not a %s",
+                                         (long long)object.pathID, (long long)slot, GetManagerTableSlotClassName(int(slot)),
+                                         object.className.c_str()));
+        }
+        if (SameName(file.description->pathName, kManagerAssetsFileName) &&
+            (object.pathID == 1) != IsDerivedFromClassID(classID, ClassID(PreloadData)))
+            return Fail(source, object.line, "the PreloadData of the manager assets, and nothing else, lies at path 1");
+        return true;
+    }
+
+    // Encodes each object's described values over its defaults, reads them into the object and
+    // checks that the object writes them back unchanged.
+    bool SetObjectValues()
+    {
+        ObjectDataEncoder encoder(*this);
+        for (BuiltFile& file : m_Files)
+        {
+            m_CurrentFile = &file;
+            for (auto& entry : file.objects)
+            {
+                const DescriptionObject& description = *entry.second.description;
+                Object& object = *entry.second.object;
+                TypeTree tree(kMemTypeTree);
+                GenerateTypeTreeOfClass(object.GetClassID(), tree);
+                dynamic_array<UInt8> defaults(kMemSerialization), data(kMemSerialization), written(kMemSerialization);
+                WriteObjectToVector(object, defaults, 0);
+                if (!encoder.Encode(tree, defaults, description, data))
+                {
+                    m_Error = file.description->source + ":" + encoder.GetError();
+                    return false;
+                }
+                ReadObjectFromVector(object, data, 0);
+                WriteObjectToVector(object, written, 0);
+                if (written.size() == data.size() && std::equal(data.begin(), data.end(), written.begin()))
+                    continue;
+                size_t difference = 0;
+                while (difference < data.size() && difference < written.size() && data[difference] == written[difference])
+                    ++difference;
+                const ObjectDataEncoder::FieldSpan* span = encoder.FindSpan(difference);
+                // The values are not printed: a dropped value may be a secret.
+                return Fail(file.description->source, span != nullptr ? span->line : description.line,
+                            FormatString("%s does not keep the described value of '%s': the class drops or changes it",
+                                         description.className.c_str(), span != nullptr ? span->path.c_str() : "its data"));
+            }
+        }
+        m_CurrentFile = nullptr;
+        return true;
+    }
+
+    bool WriteFiles(const PlayerDataBuildOptions& options)
+    {
+        const fs::path folder = fs::absolute(options.outputFolder);
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error)
+            return FailWrite("cannot create the folder " + folder.string() + ": " + error.message());
+
+        std::vector<std::pair<std::string, dynamic_array<UInt8>>> archived;
+        for (BuiltFile& file : m_Files)
+        {
+            const std::string& pathName = file.description->pathName;
+            const fs::path loose = folder / GetDataFolderLocation(pathName);
+            if (options.archive && !IsBuiltinResourceFile(pathName))
+            {
+                archived.emplace_back(pathName, dynamic_array<UInt8>(kMemSerialization));
+                if (!file.writer->WriteToBytes(archived.back().second))
+                    return FailWrite(pathName + ": " + file.writer->GetError());
+                fs::remove(loose, error);
+                continue;
+            }
+            fs::create_directories(loose.parent_path(), error);
+            if (!file.writer->Write(loose.string()))
+                return FailWrite(loose.string() + ": " + file.writer->GetError());
+        }
+
+        const fs::path archivePath = folder / kPlayerDataArchiveName;
+        if (!options.archive)
+        {
+            fs::remove(archivePath, error);
+            return true;
+        }
+        ArchiveStorageWriter writer;
+        if (!writer.Begin(archivePath.string().c_str(), true, false) ||
+            !writer.BeginChunkedBlock(kCompressionLz4, 9, kArchiveChunkSize))
+            return FailWrite("cannot create " + archivePath.string());
+        for (const auto& [name, bytes] : archived)
+        {
+            const UInt64 offset = writer.GetUncompressedTotal();
+            if (!writer.AddData(bytes.data(), bytes.size()) ||
+                !writer.AddNode(name.c_str(), ArchiveNodeFlagsForPath(name.c_str()), offset, bytes.size()))
+                return FailWrite("cannot add " + name + " to " + archivePath.string());
+        }
+        UInt32 crc = 0;
+        if (!writer.Finish(&crc))
+            return FailWrite("cannot finish " + archivePath.string());
+        return true;
+    }
+
+    bool FailWrite(const std::string& problem)
+    {
+        m_Error = problem;
+        return false;
+    }
+
+    const DataDescription& m_Description;
+    std::string& m_Error;
+    std::vector<BuiltFile> m_Files;
+    BuiltFile* m_CurrentFile = nullptr;
+    PersistentManager* m_PreviousManager;
+    PersistentManager* m_Manager;
+};
+} // namespace PlayerDataBuilderDetail
+
+bool ReadDataDescriptions(const std::vector<std::string>& inputs, DataDescription& description, std::string& error)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    for (const std::string& input : inputs)
+    {
+        std::error_code problem;
+        if (!fs::is_directory(input, problem))
+        {
+            files.push_back(input);
+            continue;
+        }
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(input, problem))
+        {
+            if (entry.is_regular_file() && entry.path().extension() == ".desc")
+                found.push_back(entry.path().string());
+        }
+        if (problem)
+        {
+            error = input + ": cannot list the folder: " + problem.message();
+            return false;
+        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    if (files.empty())
+    {
+        error = "no description files (*.desc) were found";
+        return false;
+    }
+    for (const std::string& file : files)
+    {
+        std::string text;
+        if (!ReadStringFromFile(&text, file))
+        {
+            error = file + ": cannot read the file";
+            return false;
+        }
+        if (!ParseDataDescription(text, file, description, error))
+            return false;
+    }
+    return true;
+}
+
+bool BuildPlayerData(const DataDescription& description, const PlayerDataBuildOptions& options, std::string& error)
+{
+    PlayerDataBuilderDetail::Builder builder(description, error);
+    return builder.Build(options);
+}

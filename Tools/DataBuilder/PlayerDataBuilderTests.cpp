@@ -1,0 +1,250 @@
+#include "Tools/DataBuilder/PlayerDataBuilder.h"
+
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Tools/DataBuilder/DataDescription.h"
+#include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace
+{
+// The builder makes engine objects: the object model is started once for the program.
+class DataBuilderEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        InitializeObjectModel();
+        CallClassInitCallbacks();
+    }
+    void TearDown() override { CallClassCleanupCallbacks(); }
+};
+
+const ::testing::Environment* const s_DataBuilderEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DataBuilderEnvironment);
+} // namespace
+
+class PlayerDataBuilderTest : public ::testing::Test
+{
+protected:
+    // Builds the description text ("test.desc") into the folder; the error, empty on success.
+    std::string Build(const std::string& text, const std::string& folder, bool archive = true)
+    {
+        DataDescription description;
+        std::string error;
+        if (ParseDataDescription(text, "test.desc", description, error))
+            BuildPlayerData(description, PlayerDataBuildOptions{folder, archive}, error);
+        return error;
+    }
+
+    std::string Inspect(const std::string& path)
+    {
+        InspectOptions options;
+        options.typeTrees = false;
+        options.arrayValueLimit = 1 << 20;
+        options.stringLimit = 1 << 20;
+        std::string text;
+        EXPECT_TRUE(InspectFile(path, options, text)) << text;
+        return text;
+    }
+
+    bool Exists(const std::string& relative) { return IsFileCreated(m_Folder.Path(relative)); }
+
+    TestTemporaryFolder m_Folder;
+};
+
+namespace PlayerDataBuilderTests
+{
+const char* const kPlayerData =
+    "Serialized file \"globalgamemanagers\"\n"
+    "  path 1: PlayerSettings\n"
+    "  path 3: TagManager\n"
+    "    layers = 32 elements\n"
+    "      [8] = \"Map\"\n"
+    "  path 6: MonoManager\n"
+    "    m_AssemblyNames = 1 element\n"
+    "      [0] = \"OrvexEngine.dll\"\n"
+    "  path 11: BuildSettings\n"
+    "    scenes = 1 element\n"
+    "      [0] = \"level0\"\n"
+    "  path 13: ResourceManager\n"
+    "    m_Container = 1 element\n"
+    "      [0]\n"
+    "        first = \"internal-errorshader\"\n"
+    "        second = {file \"Library/orvex default resources\", path 17}\n"
+    "Serialized file \"globalgamemanagers.assets\"\n"
+    "  path 1: PreloadData\n"
+    "    m_Assets = 1 element\n"
+    "      [0] = {path 2}\n"
+    "  path 2: TextAsset\n"
+    "    m_Name = \"Licence\"\n"
+    "Serialized file \"Library/orvex default resources\"\n"
+    "  path 17: Shader\n"
+    "    m_Name = \"Internal-ErrorShader.shader\"\n"
+    "Serialized file \"Resources/orvex_builtin_extra\"\n";
+} // namespace PlayerDataBuilderTests
+
+TEST_F(PlayerDataBuilderTest, GameFilesGoIntoTheArchiveAndBuiltinResourcesBesideIt)
+{
+    ASSERT_EQ("", Build(PlayerDataBuilderTests::kPlayerData, m_Folder.Path()));
+    EXPECT_TRUE(Exists("data.orvex3d"));
+    EXPECT_TRUE(Exists("orvex default resources"));
+    EXPECT_TRUE(Exists("Resources/orvex_builtin_extra"));
+    EXPECT_FALSE(Exists("globalgamemanagers"));
+
+    const std::string archive = Inspect(m_Folder.Path("data.orvex3d"));
+    for (const char* expected : {
+             "  globalgamemanagers: ", "  globalgamemanagers.assets: ",
+             "  path 11: BuildSettings (class 141)", "      [0] (string) = \"level0\"\n",
+             "    m_AuthToken (string) = \"\"\n", "      [8] (string) = \"Map\"\n",
+             "  1: \"Library/orvex default resources\"\n", "        second (PPtr<Object>) = {file 1, path 17}\n",
+             "      [0] (PPtr<Object>) = {file 0, path 2}\n", "    m_Name (string) = \"Licence\"\n"})
+        EXPECT_NE(std::string::npos, archive.find(expected)) << expected << "\n" << archive;
+    EXPECT_NE(std::string::npos, Inspect(m_Folder.Path("orvex default resources"))
+                                     .find("  path 17: Shader (class 48), 32 bytes at ")) ;
+    EXPECT_NE(std::string::npos, Inspect(m_Folder.Path("Resources/orvex_builtin_extra")).find("Objects (0)\n"));
+}
+
+TEST_F(PlayerDataBuilderTest, EachPlacementRemovesTheOtherPlacementsCopies)
+{
+    ASSERT_EQ("", Build(PlayerDataBuilderTests::kPlayerData, m_Folder.Path()));
+    ASSERT_EQ("", Build(PlayerDataBuilderTests::kPlayerData, m_Folder.Path(), false));
+    EXPECT_FALSE(Exists("data.orvex3d"));
+    EXPECT_TRUE(Exists("globalgamemanagers"));
+    EXPECT_TRUE(Exists("globalgamemanagers.assets"));
+    EXPECT_TRUE(Exists("orvex default resources"));
+
+    ASSERT_EQ("", Build(PlayerDataBuilderTests::kPlayerData, m_Folder.Path()));
+    EXPECT_TRUE(Exists("data.orvex3d"));
+    EXPECT_FALSE(Exists("globalgamemanagers"));
+    EXPECT_FALSE(Exists("globalgamemanagers.assets"));
+}
+
+TEST_F(PlayerDataBuilderTest, TheInspectorsOutputDescribesTheSameObjectsAgain)
+{
+    const std::string description =
+        "Serialized file \"sample.assets\"\n"
+        "  path 1: BuildSettings\n"
+        "    scenes = 2 elements\n"
+        "      [0] = \"Assets/Main.scene\"\n"
+        "      [1] = \"Quote \\\" backslash \\\\ control \\x01 line \\n\"\n"
+        "    enableDynamicBatching = false\n"
+        "    runtimeClassHashes = 1 element\n"
+        "      [0]\n"
+        "        first = 4\n"
+        "        second\n"
+        "          bytes[15] = 241\n"
+        "    m_GraphicsAPIs = 3 elements: [16, 11, 8]\n"
+        "  path 2: MonoManager\n"
+        "    m_Scripts = 1 element\n"
+        "      [0] = {path 3}\n"
+        "  path 3: MonoScript\n"
+        "    m_Name = \"MapView\"\n"
+        "  path 4: TagManager\n"
+        "    tags = 1 element\n"
+        "      [0] = \"Player2\"\n"
+        "  path 5: RuntimeInitializeOnLoadManager\n"
+        "    m_ClassInfos = 1 element\n"
+        "      [0]\n"
+        "        m_ClassName = \"Boot\"\n"
+        "        m_IsOrvexClass = true\n"
+        "  path 6: PlayerSettings\n";
+    ASSERT_EQ("", Build(description, m_Folder.Path("first"), false));
+    const std::string inspected = Inspect(m_Folder.Path("first/sample.assets"));
+    const size_t objects = inspected.find("\n", inspected.find("Objects ("));
+    ASSERT_NE(std::string::npos, objects);
+    ASSERT_EQ("", Build("Serialized file \"sample.assets\"\n" + inspected.substr(objects + 1), m_Folder.Path("second"), false));
+
+    std::string first, second;
+    ASSERT_TRUE(ReadStringFromFile(&first, m_Folder.Path("first/sample.assets")));
+    ASSERT_TRUE(ReadStringFromFile(&second, m_Folder.Path("second/sample.assets")));
+    EXPECT_TRUE(first == second) << inspected;
+}
+
+TEST_F(PlayerDataBuilderTest, DescriptionErrorsFailTheBuildWithFileAndLine)
+{
+    const std::string managers = "Serialized file \"globalgamemanagers\"\n";
+    const std::string settings = managers + "  path 11: BuildSettings\n";
+    const struct
+    {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {managers + "  path 11: BuildSetting\n", "test.desc:2: unknown class 'BuildSetting'"},
+        {managers + "  path 11: BuildSettings (class 5)\n", "test.desc:2: BuildSettings has class ID 141, not 5"},
+        {"Serialized file \"a.assets\"\n  path 1: Behaviour\n", "test.desc:2: no object of the abstract class Behaviour can be made"},
+        {"Serialized file \"a.assets\"\n  path 1: TextAsset\n  path 1: TextAsset\n", "test.desc:3: path 1 is described twice"},
+        {"Serialized file \"a.assets\"\n  path 0: TextAsset\n", "test.desc:2: path 0 names no object: path IDs start at 1"},
+        {"Serialized file \"a.assets\"\nSerialized file \"A.assets\"\n",
+         "test.desc:2: the serialized file \"A.assets\" is described twice"},
+        {"Serialized file \"../a.assets\"\n", "test.desc:1: \"../a.assets\" is no file name inside the data folder"},
+        {settings + "    scens = 1 element\n",
+         "test.desc:3: unknown field 'scens' in BuildSettings (its fields: scenes, preloadedPlugins, "
+         "enableDynamicBatching, isDebugBuild, usesOnMouseEvents, hasClusterRendering, m_Version, m_AuthToken, "
+         "runtimeClassHashes, scriptHashes, m_GraphicsAPIs)"},
+        {managers + "  path 1: PlayerSettings\n    m_Speed = 1\n",
+         "test.desc:3: unknown field 'm_Speed' in PlayerSettings, which has no fields"},
+        {settings + "    isDebugBuild = yes\n",
+         "test.desc:3: 'yes' is not a value of type bool (true or false) for 'isDebugBuild'"},
+        {settings + "    m_GraphicsAPIs = 1 element: [3000000000]\n",
+         "test.desc:3: '3000000000' is not a value of type int (a 32-bit signed number) for 'm_GraphicsAPIs[0]'"},
+        {settings + "    scenes (map) = 0 elements\n", "test.desc:3: 'scenes' is a vector, not a map"},
+        {settings + "    scenes = \"level0\"\n", "test.desc:3: 'scenes' is a vector: give its element count: 'scenes = N elements'"},
+        {settings + "    isDebugBuild = 2 elements\n", "test.desc:3: 'isDebugBuild' is a bool: give it as 'isDebugBuild = <value>'"},
+        {settings + "    m_GraphicsAPIs = 2 elements: [16]\n", "test.desc:3: 'm_GraphicsAPIs' has 2 elements but the list gives 1 value"},
+        {settings + "    scenes = 1 element\n      [1] = \"x\"\n", "test.desc:4: [1] lies beyond the 1 element of 'scenes'"},
+        {settings + "    scenes = 1 element\n      [0] = \"x\"\n      [0] = \"y\"\n", "test.desc:5: element [0] of 'scenes' is set twice"},
+        {settings + "    isDebugBuild = true\n    isDebugBuild = false\n", "test.desc:4: 'isDebugBuild' is set twice"},
+        {managers + "  path 6: MonoManager\n    m_Scripts = 1 element\n      [0] = {path 9}\n",
+         "test.desc:4: 'm_Scripts[0]': \"globalgamemanagers\" describes no object with path 9"},
+        {managers + "  path 6: MonoManager\n    m_Scripts = 1 element\n      [0] = {path 6}\n",
+         "test.desc:4: 'm_Scripts[0]': path 6 of \"globalgamemanagers\" is a MonoManager, which does not fit PPtr<MonoScript>"},
+        {managers + "  path 6: MonoManager\n    m_Scripts = 1 element\n      [0] = {file 2, path 1}\n",
+         "test.desc:4: 'm_Scripts[0]': file numbers count the externals of an inspected file; name the file instead: "
+         "{file \"<file>\", path N}"},
+        {managers + "  path 6: MonoManager\n    m_Scripts = 1 element\n      [0] = {file \"x.assets\", path 1}\n",
+         "test.desc:4: 'm_Scripts[0]': no serialized file \"x.assets\" is described"},
+        {managers + "  path 11: TagManager\n",
+         "test.desc:2: path 11 is manager-table slot 10, which holds a BuildSettings, not a TagManager"},
+        {managers + "  path 16: TextAsset\n",
+         "test.desc:2: path 16 is manager-table slot 15, which holds a NavMeshAreas, not a TextAsset"},
+        {managers + "  path 24: RenderSettings\n",
+         "test.desc:2: the global managers lie at paths 1 to 23 (manager-table slot + 1)"},
+        {"Serialized file \"globalgamemanagers.assets\"\n  path 2: PreloadData\n",
+         "test.desc:2: the PreloadData of the manager assets, and nothing else, lies at path 1"},
+        // The token of a build never enters the data, and the message does not repeat it.
+        {settings + "    m_AuthToken = \"secret-build-token\"\n",
+         "test.desc:3: BuildSettings does not keep the described value of 'm_AuthToken': the class drops or changes it"},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(entry.error, Build(entry.text, m_Folder.Path())) << entry.text;
+    EXPECT_FALSE(Exists("data.orvex3d")) << "a failed build writes nothing";
+}
+
+TEST_F(PlayerDataBuilderTest, DescriptionFoldersAreReadFileByFileInNameOrder)
+{
+    std::filesystem::create_directories(m_Folder.Path("descriptions"));
+    WriteBytesToFile("Serialized file \"b.assets\"\n", 27, m_Folder.Path("descriptions/2.desc"));
+    WriteBytesToFile("Serialized file \"a.assets\"\n  oops\n", 35, m_Folder.Path("descriptions/1.desc"));
+    WriteBytesToFile("not a description", 17, m_Folder.Path("descriptions/notes.txt"));
+    DataDescription description;
+    std::string error;
+    EXPECT_FALSE(ReadDataDescriptions({m_Folder.Path("descriptions")}, description, error));
+    EXPECT_EQ(m_Folder.Path("descriptions/1.desc") +
+                  ":2: a field line outside an object: start the object with 'path <number>: <class>'",
+              error);
+
+    WriteBytesToFile("Serialized file \"a.assets\"\n", 27, m_Folder.Path("descriptions/1.desc"));
+    DataDescription fixed;
+    ASSERT_TRUE(ReadDataDescriptions({m_Folder.Path("descriptions")}, fixed, error)) << error;
+    ASSERT_EQ(2u, fixed.files.size());
+    EXPECT_EQ("a.assets", fixed.files[0].pathName);
+    EXPECT_EQ("b.assets", fixed.files[1].pathName);
+    EXPECT_FALSE(ReadDataDescriptions({m_Folder.Path("none")}, description, error));
+    EXPECT_EQ(m_Folder.Path("none") + ": cannot read the file", error);
+}
