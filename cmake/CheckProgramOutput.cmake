@@ -1,8 +1,8 @@
 # Runs a program and checks its exit status and its output (standard output and error together).
 #   cmake "-DCOMMAND=<program>;<argument>..." -DEXPECTED_STATUS=<n> "-DEXPECTED_TEXTS=<text>|<text>..."
-#         [-DEMPTY_FOLDER=<folder>] -P CheckProgramOutput.cmake
-# Each expected text must occur in the output as it stands (no patterns). EMPTY_FOLDER is made
-# empty before the run.
+#         ["-DUNEXPECTED_TEXTS=<text>|<text>..."] [-DEMPTY_FOLDER=<folder>] -P CheckProgramOutput.cmake
+# Each expected text must occur in the output as it stands (no patterns), and no unexpected text
+# may. EMPTY_FOLDER is made empty before the run.
 if(DEFINED EMPTY_FOLDER)
   file(REMOVE_RECURSE ${EMPTY_FOLDER})
   file(MAKE_DIRECTORY ${EMPTY_FOLDER})
@@ -18,6 +18,14 @@ foreach(text IN LISTS texts)
   string(FIND "${output}" "${text}" position)
   if(position EQUAL -1)
     message(SEND_ERROR "Missing from the output: \"${text}\"")
+    set(failed TRUE)
+  endif()
+endforeach()
+string(REPLACE "|" ";" unexpected "${UNEXPECTED_TEXTS}")
+foreach(text IN LISTS unexpected)
+  string(FIND "${output}" "${text}" position)
+  if(NOT position EQUAL -1)
+    message(SEND_ERROR "Unexpected in the output: \"${text}\"")
     set(failed TRUE)
   endif()
 endforeach()

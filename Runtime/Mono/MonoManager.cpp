@@ -27,6 +27,11 @@ bool IsBareAssemblyFileName(const CoreString& name)
         return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20;
     });
 }
+
+// The manager whose assemblies are open. Class look-ups go through it rather than the manager
+// table, because the manager loads its assemblies and binds classes while it is post-loaded, before
+// the start-up loading stores it in its slot.
+MonoManager* s_AssemblyOwner = nullptr;
 } // namespace mono_manager_detail
 
 MonoManager::MonoManager(MemoryLabel label)
@@ -36,6 +41,8 @@ MonoManager::MonoManager(MemoryLabel label)
 
 MonoManager::~MonoManager()
 {
+    if (mono_manager_detail::s_AssemblyOwner == this)
+        mono_manager_detail::s_AssemblyOwner = nullptr;
     SetLogPreprocessCallback(nullptr);
 }
 
@@ -49,6 +56,7 @@ void MonoManager::PostLoad(int mode)
 
 void MonoManager::LoadAssemblies()
 {
+    mono_manager_detail::s_AssemblyOwner = this;
     m_AssemblyImages.clear();
     m_AssemblyImages.resize(m_AssemblyNames.size(), nullptr);
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
@@ -102,7 +110,7 @@ ScriptingManager* PeekScriptingManager()
 ScriptingClassPtr GetScriptingClass(const char* assemblyName, const char* namespaceName, const char* className)
 {
     std::span<Kestro::Image* const> images;
-    if (const MonoManager* manager = PeekMonoManager())
+    if (const MonoManager* manager = mono_manager_detail::s_AssemblyOwner)
         images = std::span<Kestro::Image* const>(manager->GetAssemblyImages().data(), manager->GetAssemblyImages().size());
     return Kestro::FindClass(images, namespaceName, className);
 }

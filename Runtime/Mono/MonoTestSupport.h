@@ -22,8 +22,9 @@ public:
         for (const char* name : assemblyNames)
             names.emplace_back(name);
         m_Manager->SetAssemblyNames(names);
-        SetManagerInTable(kMonoManagerSlot, m_Manager);
+        // As the start-up loading does: the manager is read and post-loaded before its slot is set.
         m_Manager->PostLoad(kPostLoadFromFile);
+        SetManagerInTable(kMonoManagerSlot, m_Manager);
     }
     ~ScopedMonoManager() { DestroySingleObject(m_Manager); }
     ScopedMonoManager(const ScopedMonoManager&) = delete;
