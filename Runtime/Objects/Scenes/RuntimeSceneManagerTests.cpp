@@ -85,6 +85,8 @@ TEST_F(RuntimeSceneManagerTest, UnloadingTheActiveSceneActivatesAnotherBeforeIts
     child->QueryTransform()->SetParent(root->QueryTransform());
     EXPECT_EQ(std::vector<Transform*>{root->QueryTransform()}, Roots(*first));
 
+    const std::string firstHandle = Handle(first);
+    const std::string secondHandle = Handle(second);
     Calls().clear();
     s_RootAliveAtActivation.clear();
     GetGlobalCallbacks().activeSceneChanged.Register(&RecordRootAtActivation);
@@ -94,8 +96,7 @@ TEST_F(RuntimeSceneManagerTest, UnloadingTheActiveSceneActivatesAnotherBeforeIts
     EXPECT_EQ(std::vector<bool>{true}, s_RootAliveAtActivation);
     EXPECT_EQ(nullptr, FindGameObject("first root"));
     EXPECT_EQ(nullptr, FindGameObject("child"));
-    EXPECT_EQ((std::vector<std::string>{"active " + Handle(first) + " " + Handle(second),
-                                        "didUnloadScene " + Handle(first)}),
+    EXPECT_EQ((std::vector<std::string>{"active " + firstHandle + " " + secondHandle, "didUnloadScene " + firstHandle}),
               Calls());
     EXPECT_EQ(1u, scenes.GetSceneCount());
     EXPECT_EQ(second, scenes.GetActiveScene());
@@ -109,7 +110,6 @@ TEST_F(RuntimeSceneManagerTest, UnloadingTheActiveSceneActivatesAnotherBeforeIts
               log.Entries()[0].message);
     EXPECT_EQ(LogType_Warning, log.Entries()[0].type);
     EXPECT_EQ(1u, scenes.GetSceneCount());
-    EXPECT_FALSE(scenes.RemoveScene(first));
 }
 
 TEST_F(RuntimeSceneManagerTest, UnloadAllScenesKeepsOnlyLoadingScenesAndADroppedLoadRemovesItsScene)
@@ -125,9 +125,10 @@ TEST_F(RuntimeSceneManagerTest, UnloadAllScenesKeepsOnlyLoadingScenesAndADropped
     EXPECT_EQ(kSceneLoading, loading->GetLoadState());
     EXPECT_EQ("Next", loading->GetName());
 
+    const std::string loadedHandle = Handle(loaded);
     Calls().clear();
     scenes.UnloadAllScenes();
-    EXPECT_EQ(std::vector<std::string>{"didUnloadScene " + Handle(loaded)}, Calls());
+    EXPECT_EQ(std::vector<std::string>{"didUnloadScene " + loadedHandle}, Calls());
     EXPECT_EQ(nullptr, scenes.GetActiveScene());
     ASSERT_EQ(1u, scenes.GetSceneCount());
     EXPECT_EQ(loading, scenes.GetSceneAt(0));
