@@ -47,7 +47,14 @@ protected:
     }
     bool Alive(const char* name) { return Object::IDToPointer(m_Objects.at(name)) != nullptr; }
 
-    void LoadSharedAssets() { ASSERT_FALSE(m_Manager->LoadFile("shared.assets")); }
+    // Loads the file and keeps its objects by name.
+    void LoadSharedAssets()
+    {
+        ASSERT_FALSE(m_Manager->LoadFile("shared.assets"));
+        const char* names[] = {"material", "texture", "used material", "used texture"};
+        for (SInt64 pathID = 1; pathID <= 4; ++pathID)
+            Keep(names[pathID - 1], Loaded("shared.assets", pathID));
+    }
 
     std::map<std::string, SInt32> m_Objects;
 };
@@ -73,10 +80,6 @@ using GenericSlowGarbageCollectorTests::UnloadUnusedAssetsTest;
 TEST_F(UnloadUnusedAssetsTest, UnreferencedAssetsGoWithWhatOnlyTheyReference)
 {
     LoadSharedAssets();
-    Keep("material", Loaded("shared.assets", 1));
-    Keep("texture", Loaded("shared.assets", 2));
-    Keep("used material", Loaded("shared.assets", 3));
-    Keep("used texture", Loaded("shared.assets", 4));
     Orvex::GameObject* holder = NewSceneGameObject("holder", Loaded("shared.assets", 3));
     Keep("holder", holder);
     Keep("holder transform", holder->QueryTransform());
@@ -134,10 +137,6 @@ TEST_F(UnloadUnusedAssetsTest, UnreferencedAssetsGoWithWhatOnlyTheyReference)
 TEST_F(UnloadUnusedAssetsTest, ScriptReferencesSceneManagersAndAttachedScriptsAreRoots)
 {
     LoadSharedAssets();
-    Keep("material", Loaded("shared.assets", 1));
-    Keep("texture", Loaded("shared.assets", 2));
-    Keep("used material", Loaded("shared.assets", 3));
-    Keep("used texture", Loaded("shared.assets", 4));
     Orvex::GameObject* scripted = NewTestGameObject("scripted", true, false);
     Object* script = NewTestObject<Object>(ClassID(MonoBehaviour));
     scripted->AddComponentInternal(*static_cast<Orvex::Component*>(script));

@@ -39,16 +39,6 @@ void DestroyRuntimeSceneManager(void*)
 // After the object registries (order 0).
 RuntimeInitializeAndCleanup s_RuntimeSceneManagerRegistration(&CreateRuntimeSceneManager, &DestroyRuntimeSceneManager, 1);
 
-// A manager's instance ID resolves through the instance-ID map, else by loading the object.
-Object* ResolveManager(SInt32 instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    if (Object* object = Object::IDToPointer(instanceID))
-        return object;
-    return ReadObjectByInstanceID(instanceID);
-}
-
 // Destroys with the player's rules. Objects other than game objects and components need none of
 // them, so they go even when no player is installed.
 void DestroyWithPlayerRules(Object* object)
@@ -335,9 +325,9 @@ void RuntimeSceneManager::CollectDontDestroyOnLoadObjects(std::set<SInt32>& inst
     }
 }
 
+// Manager IDs resolve as references do: through the instance-ID map, else by loading the object.
 void RuntimeSceneManager::SetupSceneManagers(Scene& scene, PostLoadQueue& queue)
 {
-    using RuntimeSceneManagerDetail::ResolveManager;
     const ManagerTable& table = GetManagerTable();
     for (int i = 0; i < Scene::kSceneManagerCount; ++i)
         scene.SetManagerID(i, 0);
@@ -351,13 +341,13 @@ void RuntimeSceneManager::SetupSceneManagers(Scene& scene, PostLoadQueue& queue)
         {
             if (entry.classID != classID)
                 continue;
-            if (Object* held = ResolveManager(scene.GetManagerID(i)))
+            if (Object* held = DereferenceInstanceID(scene.GetManagerID(i)))
             {
                 ErrorStringObject(FormatString("Multiple managers are loaded of type: %s", ClassIDToString(classID)),
                                   held);
                 continue;
             }
-            Object* manager = ResolveManager(entry.instanceID);
+            Object* manager = DereferenceInstanceID(entry.instanceID);
             const bool isSceneManager =
                 manager != nullptr && IsDerivedFromClassID(manager->GetClassID(), ClassID(LevelGameManager));
             scene.SetManagerID(i, isSceneManager ? entry.instanceID : 0);
@@ -367,7 +357,7 @@ void RuntimeSceneManager::SetupSceneManagers(Scene& scene, PostLoadQueue& queue)
     for (int i = 0; i < Scene::kSceneManagerCount; ++i)
     {
         const int classID = table.expectedClassIDs[Scene::kFirstSceneManagerSlot + i];
-        if (classID == -1 || ResolveManager(scene.GetManagerID(i)) != nullptr)
+        if (classID == -1 || DereferenceInstanceID(scene.GetManagerID(i)) != nullptr)
             continue;
         Object* manager = Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault);
         if (manager == nullptr)
@@ -383,7 +373,7 @@ void RuntimeSceneManager::InstallSceneManagers(Scene& scene)
 {
     for (int i = 0; i < Scene::kSceneManagerCount; ++i)
     {
-        if (Object* manager = RuntimeSceneManagerDetail::ResolveManager(scene.GetManagerID(i)))
+        if (Object* manager = DereferenceInstanceID(scene.GetManagerID(i)))
             SetManagerInTable(Scene::kFirstSceneManagerSlot + i, manager);
     }
 }
@@ -392,7 +382,7 @@ void RuntimeSceneManager::DestroySceneManagers(Scene& scene)
 {
     for (int i = 0; i < Scene::kSceneManagerCount; ++i)
     {
-        RuntimeSceneManagerDetail::DestroyWithPlayerRules(RuntimeSceneManagerDetail::ResolveManager(scene.GetManagerID(i)));
+        RuntimeSceneManagerDetail::DestroyWithPlayerRules(DereferenceInstanceID(scene.GetManagerID(i)));
         scene.SetManagerID(i, 0);
     }
 }
