@@ -2,7 +2,9 @@
 
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 
@@ -74,18 +76,83 @@ public:
     void ScriptingThreadDetach(ScriptingThreadPtr thread) override { ::ScriptingThreadDetach(thread); }
 };
 
+// The reachability pass reports wrappers of engine objects (OrvexEngine.Object and its subclasses)
+// as the instance IDs they hold. Before the engine assembly's classes are bound there is no such
+// class, hence nothing to report: the pass is then not run.
+class LivenessBridge final : public IScriptingLivenessBridge
+{
+public:
+    LivenessPass BeginLiveness(int capacity, ReachedObjectsFunction report, void* userData) override
+    {
+        ScriptingClassPtr engineObject = GetCoreModuleClassList().object;
+        if (engineObject == nullptr)
+            return nullptr;
+        Pass* pass = ORVEX_NEW(Pass, kMemScriptManager)(report, userData);
+        pass->state = ScriptingLivenessBegin(engineObject, capacity, &Pass::Report, pass, nullptr, nullptr);
+        return pass;
+    }
+    void TraverseFromStatics(LivenessPass pass) override
+    {
+        if (pass != nullptr)
+            ScriptingLivenessFromStatics(static_cast<Pass*>(pass)->state);
+    }
+    // A script component's wrapper is its script instance. Script components run no coroutines
+    // yet, so the instance is the only root.
+    void TraverseFromScriptComponent(Object& scriptComponent, LivenessPass pass) override
+    {
+        if (pass != nullptr)
+            ScriptingLivenessFromRoot(scriptComponent.GetCachedScriptingObject(), static_cast<Pass*>(pass)->state);
+    }
+    void EndLiveness(LivenessPass pass) override
+    {
+        if (pass == nullptr)
+            return;
+        Pass* state = static_cast<Pass*>(pass);
+        ScriptingLivenessEnd(state->state);
+        ORVEX_DELETE(state, kMemScriptManager);
+    }
+    // Script components carry no script methods to run before they go yet.
+    bool PrepareScriptComponentForUnload(Object& scriptComponent) override
+    {
+        return scriptComponent.GetCachedScriptingObject() != nullptr;
+    }
+
+private:
+    struct Pass
+    {
+        Pass(ReachedObjectsFunction function, void* data) : report(function), userData(data), instanceIDs(kMemScriptManager) {}
+
+        static void Report(ScriptingObjectPtr* objects, int count, void* userData)
+        {
+            Pass& pass = *static_cast<Pass*>(userData);
+            pass.instanceIDs.resize(size_t(count));
+            for (int i = 0; i < count; ++i)
+                pass.instanceIDs[i] = ScriptingObjectGetInstanceID(objects[i]);
+            pass.report(pass.instanceIDs.data(), count, pass.userData);
+        }
+
+        ScriptingLivenessState state = nullptr;
+        ReachedObjectsFunction report;
+        void* userData;
+        dynamic_array<SInt32> instanceIDs;
+    };
+};
+
 ObjectBridge s_ObjectBridge;
 ThreadBridge s_ThreadBridge;
+LivenessBridge s_LivenessBridge;
 } // namespace scripting_bridges_detail
 
 void InstallScriptingBridges()
 {
     SetIScriptingObjectBridge(&scripting_bridges_detail::s_ObjectBridge);
     SetIScriptingThreadBridge(&scripting_bridges_detail::s_ThreadBridge);
+    SetIScriptingLivenessBridge(&scripting_bridges_detail::s_LivenessBridge);
 }
 
 void RemoveScriptingBridges()
 {
     SetIScriptingObjectBridge(nullptr);
     SetIScriptingThreadBridge(nullptr);
+    SetIScriptingLivenessBridge(nullptr);
 }

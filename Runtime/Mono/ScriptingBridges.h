@@ -1,6 +1,7 @@
 #pragma once
 // The bridge's implementations of what the object model asks of the script runtime
-// (IScriptingObjectBridge, IScriptingThreadBridge), installed while the runtime runs.
+// (IScriptingObjectBridge, IScriptingThreadBridge, IScriptingLivenessBridge), installed while the
+// runtime runs.
 
 void InstallScriptingBridges();
 void RemoveScriptingBridges();

@@ -223,6 +223,11 @@ bool IsObjectAvailable(SInt32 instanceID)
     return manager != nullptr && instanceID != 0 && manager->IsLoadableInstanceID(instanceID);
 }
 
+size_t GetLoadedObjectCount()
+{
+    return s_InstanceIDToObject != nullptr ? s_InstanceIDToObject->size() : 0;
+}
+
 void RemoveLoadedInstanceIDs(SInt32* instanceIDs, size_t count)
 {
     for (size_t i = 0; i < count; ++i)

@@ -186,6 +186,8 @@ void RaiseRuntimeInstanceIDFloor();
 Object* FindObjectFromInstanceIDNoLoad(SInt32 instanceID, bool lookAmongLoading);
 // True when the map holds a live object, or the persistent manager would load one.
 bool IsObjectAvailable(SInt32 instanceID);
+// The number of objects in the instance-ID map.
+size_t GetLoadedObjectCount();
 // Sets to 0 every element whose ID is in the map.
 void RemoveLoadedInstanceIDs(SInt32* instanceIDs, size_t count);
 // Every live object whose cached class derives from the class, in map order or, with sort,

@@ -2,10 +2,9 @@
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
-#include "Runtime/Objects/Loading/IGraphicsDeviceLayer.h"
-#include "Runtime/Objects/Loading/IProceduralMaterials.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
 #include "Runtime/Objects/Loading/PreloadManagerOperation.h"
+#include "Runtime/Objects/Testing/LoadingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -199,25 +198,6 @@ struct FakeScriptingThreadBridge : IScriptingThreadBridge
     ScriptingDomainPtr domain = reinterpret_cast<ScriptingDomainPtr>(0x1000);
     ScriptingThreadPtr thread = reinterpret_cast<ScriptingThreadPtr>(0x2000);
     CallLog calls;
-};
-
-struct FakeGraphicsDeviceLayer : IGraphicsDeviceLayer
-{
-    FakeGraphicsDeviceLayer() { SetIGraphicsDeviceLayer(this); }
-    ~FakeGraphicsDeviceLayer() { SetIGraphicsDeviceLayer(nullptr); }
-    void AsyncUploadTimeSliceUpdate() override { ++uploadSlices; }
-    int uploadSlices = 0;
-};
-
-struct FakeProceduralMaterials : IProceduralMaterials
-{
-    FakeProceduralMaterials() { SetIProceduralMaterials(this); }
-    ~FakeProceduralMaterials() { SetIProceduralMaterials(nullptr); }
-    bool IsProcessing() override { return processing; }
-    void Update(bool stopping) override { ++(stopping ? stoppingUpdates : updates); }
-    bool processing = true;
-    int updates = 0;
-    int stoppingUpdates = 0;
 };
 
 std::atomic<int> s_LoadingThreadWakes(0);

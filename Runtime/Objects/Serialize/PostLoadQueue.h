@@ -15,7 +15,19 @@ class Object;
 class PostLoadQueue
 {
 public:
-    enum { kBucketCount = 10 };
+    enum
+    {
+        kBucketCount = 10,
+        // The bucket of the managers (classes derived from GameManager).
+        kManagerBucket = 0,
+    };
+
+    struct Entry
+    {
+        Object* object;
+        SInt32 instanceID;
+        SInt32 classID;
+    };
 
     explicit PostLoadQueue(MemoryLabel label);
     PostLoadQueue(const PostLoadQueue&) = delete;
@@ -39,14 +51,10 @@ public:
     void Clear();
 
     size_t GetSize() const;
+    // The entries of one bucket, in the order added.
+    const dynamic_array<Entry>& GetBucketEntries(int bucket) const { return m_Buckets[bucket]; }
 
 private:
-    struct Entry
-    {
-        Object* object;
-        SInt32 instanceID;
-        SInt32 classID;
-    };
     typedef dynamic_array<Entry> Bucket;
 
     Bucket m_Buckets[kBucketCount];

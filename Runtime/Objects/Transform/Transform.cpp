@@ -1,6 +1,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
+#include "Runtime/Objects/Scenes/Scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +11,7 @@ ORVEX_IMPLEMENT_CLASS(Transform, Transform, nullptr, nullptr, nullptr)
 
 Transform::Transform(MemoryLabel label)
     : Component(label), m_LocalScale(1.0F, 1.0F, 1.0F), m_HasChangeReceivers(false), m_PendingChanges(kValuesChanged), m_ScaleClass(0),
-      m_Children(label), m_Father(nullptr)
+      m_Children(label), m_Father(nullptr), m_SceneRootNode(this), m_Scene(nullptr)
 {
 }
 
@@ -25,6 +27,26 @@ void Transform::InitializeDefaults()
 {
     Super::InitializeDefaults();
     SetLocalValues(Quaternionf::identity, Vector3f::zero, Vector3f(1.0F, 1.0F, 1.0F));
+}
+
+void Transform::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    JoinSceneRootsIfRoot();
+}
+
+void Transform::PrepareForDestroy()
+{
+    Super::PrepareForDestroy();
+    Scene::RemoveRoot(*this);
+}
+
+void Transform::JoinSceneRootsIfRoot()
+{
+    if (m_Father != nullptr || IsPersistent() || m_SceneRootNode.IsInList())
+        return;
+    if (Scene* scene = GetRuntimeSceneManager().GetSceneForNewRoots())
+        scene->AddRoot(*this);
 }
 
 void Transform::RemoveChild(Transform& child)
@@ -48,7 +70,12 @@ void Transform::SetParent(Transform* parent)
         m_Father->RemoveChild(*this);
     m_Father = parent;
     if (parent != nullptr)
+    {
         parent->m_Children.push_back(this);
+        Scene::RemoveRoot(*this);
+    }
+    else
+        JoinSceneRootsIfRoot();
     if (Orvex::GameObject* gameObject = GetGameObjectPtr())
         gameObject->RefreshActivation();
 }
@@ -91,6 +118,7 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
         {
             *place = this;
             m_Father = parent;
+            Scene::RemoveRoot(*this);
         }
         else
             parent->RemoveChild(dropped);

@@ -1,13 +1,21 @@
 #pragma once
 // Transform: the component that places a game object in the hierarchy. This is the part the
 // object model itself relies on: the father and the ordered children, the local rotation,
-// position and scale, the change-receivers flag, the pending change bits and the scale class.
-// Matrices, world-space values and change notification build on it.
+// position and scale, the change-receivers flag, the pending change bits, the scale class and the
+// link into its scene's list of root transforms. Matrices, world-space values and change
+// notification build on it.
+//
+// Scene membership: a transform without a father that is not persistent is a root of one scene.
+// It joins the scene that receives new roots (RuntimeSceneManager::GetSceneForNewRoots) when it is
+// post-loaded or loses its father, and leaves its root list when it gets a father or is destroyed.
 
+#include "Runtime/Core/Containers/List.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/Component.h"
+
+class Scene;
 
 class Transform : public Orvex::Component
 {
@@ -29,6 +37,10 @@ class Transform : public Orvex::Component
     ~Transform() override;
 
     void InitializeDefaults() override;
+    // Joins a scene's roots when it is a root that is in none yet.
+    void PostLoad(int mode) override;
+    // Leaves its scene's roots.
+    void PrepareForDestroy() override;
 
     Transform* GetParent() const { return m_Father; }
     int GetChildCount() const { return int(m_Children.size()); }
@@ -56,12 +68,20 @@ class Transform : public Orvex::Component
     // its father (when this one has none), its children and, with copyValues, its local values.
     void TakeOverFrom(Transform& dropped, bool copyValues);
 
+    // The link of the root list it is in (the scene owns the list), and the scene it was last
+    // linked into.
+    ListNode<Transform>& GetSceneRootNode() { return m_SceneRootNode; }
+    Scene* GetScene() const { return m_Scene; }
+    void SetScene(Scene* scene) { m_Scene = scene; }
+
 protected:
     // Copies the local values and marks them changed.
     virtual void TakeLocalValuesFrom(const Transform& source);
 
 private:
     void RemoveChild(Transform& child);
+    // Links a parentless, non-persistent transform into the scene that receives new roots.
+    void JoinSceneRootsIfRoot();
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
@@ -71,4 +91,6 @@ private:
     UInt8 m_ScaleClass;
     TransformList m_Children;
     Transform* m_Father;
+    ListNode<Transform> m_SceneRootNode;
+    Scene* m_Scene;
 };

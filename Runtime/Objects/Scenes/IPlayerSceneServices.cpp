@@ -1,0 +1,16 @@
+#include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
+
+namespace
+{
+IPlayerSceneServices* s_PlayerSceneServices = nullptr;
+}
+
+IPlayerSceneServices* GetIPlayerSceneServices()
+{
+    return s_PlayerSceneServices;
+}
+
+void SetIPlayerSceneServices(IPlayerSceneServices* services)
+{
+    s_PlayerSceneServices = services;
+}
