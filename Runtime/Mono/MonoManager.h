@@ -7,7 +7,7 @@
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Objects/BaseClasses/LabelledAllocator.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 
 #include <set>

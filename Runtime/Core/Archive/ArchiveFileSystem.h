@@ -5,6 +5,7 @@
 //   ArchiveFileSystem archives("/data/folder");
 //   archives.MountArchive("/data/folder/data.orvex3d", nullptr);
 
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Containers/StringAllocator.h"
 #include "Runtime/Core/Files/FileSystemHandler.h"
 #include "Runtime/Core/Files/IFileEntryOperations.h"
@@ -76,9 +77,9 @@ private:
         size_t operator()(const Key& key) const;
     };
 
-    typedef std::map<Key, NodeRef, std::less<Key>, StringAllocator<std::pair<const Key, NodeRef>, kMemFile>> NodeMap;
+    typedef std::map<Key, NodeRef, std::less<Key>, LabelledAllocator<std::pair<const Key, NodeRef>, kMemFile>> NodeMap;
     typedef std::unordered_map<Key, ArchiveStorageReader*, NameHash, std::equal_to<Key>,
-                               StringAllocator<std::pair<const Key, ArchiveStorageReader*>, kMemFile>>
+                               LabelledAllocator<std::pair<const Key, ArchiveStorageReader*>, kMemFile>>
         NameMap;
 
     // The key of a path: without the prefix and one '/' after it.

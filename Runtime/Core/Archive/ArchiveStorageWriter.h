@@ -12,6 +12,7 @@
 // Every failure is logged as an error and answers false; the file is left as far as it got.
 
 #include "Runtime/Core/Archive/ArchiveFormat.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Containers/StringAllocator.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 
@@ -68,9 +69,9 @@ private:
     CoreString m_Path;
     CoreString m_TemporaryPath; // empty when the data goes straight to the final file
     FileAccessor m_File;
-    std::map<PathKey, size_t, std::less<PathKey>, StringAllocator<std::pair<const PathKey, size_t>, kMemFile>> m_NodePaths;
+    std::map<PathKey, size_t, std::less<PathKey>, LabelledAllocator<std::pair<const PathKey, size_t>, kMemFile>> m_NodePaths;
     // Node indices by offset, to find an overlapping node without comparing with every node.
-    std::multimap<UInt64, size_t, std::less<UInt64>, StringAllocator<std::pair<const UInt64, size_t>, kMemFile>> m_NodesByOffset;
+    std::multimap<UInt64, size_t, std::less<UInt64>, LabelledAllocator<std::pair<const UInt64, size_t>, kMemFile>> m_NodesByOffset;
     ArchiveHeader m_Header;
     ArchiveBlocksInfo m_BlocksInfo;
     dynamic_array<ArchiveNode> m_Nodes{kMemFile};

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Startup/RuntimeStatic.h"
 
@@ -10,21 +11,7 @@
 
 namespace log_once
 {
-// Standard-library allocator under the Utility label, for the set and its texts.
-template<typename T>
-struct UtilityAllocator
-{
-    typedef T value_type;
-    UtilityAllocator() = default;
-    template<typename U>
-    UtilityAllocator(const UtilityAllocator<U>&) {}
-    T* allocate(size_t count) { return static_cast<T*>(ORVEX_MALLOC_ALIGNED(kMemUtility, count * sizeof(T), alignof(T))); }
-    void deallocate(T* pointer, size_t) { ORVEX_FREE(kMemUtility, pointer); }
-    template<typename U>
-    bool operator==(const UtilityAllocator<U>&) const { return true; }
-};
-
-typedef std::basic_string<char, std::char_traits<char>, UtilityAllocator<char>> Text;
+typedef std::basic_string<char, std::char_traits<char>, LabelledAllocator<char, kMemUtility>> Text;
 
 struct Message
 {
@@ -54,7 +41,7 @@ struct MessageLess
     }
 };
 
-typedef std::set<Message, MessageLess, UtilityAllocator<Message>> MessageSet;
+typedef std::set<Message, MessageLess, LabelledAllocator<Message, kMemUtility>> MessageSet;
 
 RuntimeStatic<MessageSet> s_LogMessages("LogMessages", "Log", kMemUtility, kRuntimeStaticCreateOnRuntimeInitialize);
 }

@@ -4,7 +4,7 @@
 // (runtime IDs start below them). Inserting an ID that is present keeps the old entry.
 
 #include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Objects/BaseClasses/LabelledAllocator.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 
 #include <sparsehash/dense_hash_map>
 

@@ -7,7 +7,7 @@
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
-#include "Runtime/Objects/BaseClasses/LabelledAllocator.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 
 #include <functional>
 #include <map>

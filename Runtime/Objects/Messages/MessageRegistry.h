@@ -11,7 +11,7 @@
 
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Objects/BaseClasses/LabelledAllocator.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 
 #include <map>

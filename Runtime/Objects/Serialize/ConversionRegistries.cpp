@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Objects/BaseClasses/LabelledAllocator.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/Serialize/ConvertingReadTransfer.h"
 
 #include <cstring>

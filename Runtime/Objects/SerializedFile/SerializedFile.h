@@ -18,7 +18,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
-#include "Runtime/Objects/BaseClasses/LabelledAllocator.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 
 #include <map>

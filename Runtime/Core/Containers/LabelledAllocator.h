@@ -1,5 +1,6 @@
 #pragma once
-// Standard-library allocator that takes every block under one MemoryLabel. It carries the full
+// Standard-library allocator that takes every block under one MemoryLabel (strings use
+// StringAllocator, which also caps their length). It carries the full
 // classic allocator vocabulary (pointer, size_type, construct...) because the sparsehash tables
 // still require it; the standard containers use it as well.
 //   std::map<int, Record, std::less<int>, LabelledAllocator<std::pair<const int, Record>, kMemPermanent>> records;
