@@ -250,3 +250,36 @@ TEST_F(LoadSceneOperationTest, ASingleLoadKeepsTheSurvivorsWithTheirHideFlags)
     EXPECT_NE(nullptr, Loaded("sharedassets0.assets", 3));
     EXPECT_NE(nullptr, Loaded("sharedassets1.assets", 2));
 }
+
+TEST_F(LoadSceneOperationTest, AHierarchyLoadsLinkedWithOnlyItsRootAmongTheSceneRoots)
+{
+    Orvex::GameObject* map = NewSceneGameObject("Map");
+    Orvex::GameObject* tiles = NewSceneGameObject("Tiles");
+    Orvex::GameObject* markers = NewSceneGameObject("Markers");
+    tiles->QueryTransform()->SetParent(map->QueryTransform());
+    markers->QueryTransform()->SetParent(map->QueryTransform());
+    for (Orvex::GameObject* gameObject : {map, tiles, markers})
+        gameObject->SetActive(true);
+    WriteFiles({{"sharedassets0.assets", {{NewTestObject<PreloadData>(ClassID(PreloadData), "preload"), 1}}},
+                {"level0",
+                 {{map, 1},
+                  {map->QueryTransform(), 2},
+                  {tiles, 3},
+                  {tiles->QueryTransform(), 4},
+                  {markers, 5},
+                  {markers->QueryTransform(), 6}}}});
+    InstallBuildSettings({"Assets/Scenes/Map.scene"});
+    LoadFirstScene();
+
+    Orvex::GameObject* loadedMap = FindGameObject("Map");
+    Orvex::GameObject* loadedTiles = FindGameObject("Tiles");
+    Orvex::GameObject* loadedMarkers = FindGameObject("Markers");
+    ASSERT_TRUE(loadedMap != nullptr && loadedTiles != nullptr && loadedMarkers != nullptr);
+    Transform* root = loadedMap->QueryTransform();
+    EXPECT_EQ(std::vector<Transform*>{root}, Roots(*GetRuntimeSceneManager().GetActiveScene()));
+    ASSERT_EQ(2, root->GetChildCount());
+    EXPECT_EQ(loadedTiles->QueryTransform(), &root->GetChild(0));
+    EXPECT_EQ(loadedMarkers->QueryTransform(), &root->GetChild(1));
+    EXPECT_EQ(root, loadedTiles->QueryTransform()->GetParent());
+    EXPECT_TRUE(loadedMarkers->IsActiveInHierarchy());
+}

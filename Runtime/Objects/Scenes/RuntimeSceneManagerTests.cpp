@@ -202,11 +202,13 @@ TEST_F(RuntimeSceneManagerTest, SurvivorsAreRootGameObjectsListedOncePerCall)
               std::vector<SInt32>(scenes.GetDontDestroyOnLoadObjects().begin(), scenes.GetDontDestroyOnLoadObjects().end()));
     EXPECT_TRUE(Roots(*scenes.GetActiveScene()).empty());
 
-    // The survivor with its components and what they reference.
+    // The survivor with its components, what they reference and its children (through the
+    // transform's followed child references).
     std::set<SInt32> collected;
     scenes.CollectDontDestroyOnLoadObjects(collected);
     EXPECT_EQ((std::set<SInt32>{survivor->GetInstanceID(), survivor->QueryTransform()->GetInstanceID(),
-                                survivor->GetComponentAtIndex(1).GetInstanceID(), texture->GetInstanceID()}),
+                                survivor->GetComponentAtIndex(1).GetInstanceID(), texture->GetInstanceID(),
+                                child->GetInstanceID(), child->QueryTransform()->GetInstanceID()}),
               collected);
 
     DestroyTestHierarchy(survivor);

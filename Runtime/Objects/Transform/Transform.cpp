@@ -3,11 +3,71 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Scenes/Scene.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <algorithm>
 #include <cmath>
 
 ORVEX_IMPLEMENT_CLASS(Transform, Transform, nullptr, nullptr, nullptr)
+
+namespace TransformDetail
+{
+constexpr UInt32 kLocalValueMetaFlags = 0x800;
+constexpr UInt32 kChildrenMetaFlags = 0x10041;
+constexpr UInt32 kFatherMetaFlags = 0x10001;
+
+// One entry of the children list, serialized as a "PPtr<Transform>".
+struct ChildReference
+{
+    Transform* pointer = nullptr;
+
+    static const char* GetTypeString() { return pptr_detail::ReferenceTypeString<Transform>(); }
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        ObjectPointerReference<Transform> reference(pointer);
+        reference.Transfer(transfer);
+    }
+};
+} // namespace TransformDetail
+
+template<typename TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    using namespace TransformDetail;
+    Super::Transfer(transfer);
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation", kLocalValueMetaFlags);
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition", kLocalValueMetaFlags);
+    transfer.Transfer(m_LocalScale, "m_LocalScale", kLocalValueMetaFlags);
+    if constexpr (TransferFunction::IsReading())
+        UpdateScaleClass();
+    if (transfer.GetFlags() & kIgnoreObjectLinks)
+        return;
+
+    dynamic_array<ChildReference> children(kMemTempAlloc);
+    children.resize(m_Children.size());
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        children[i].pointer = m_Children[i];
+    transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
+    bool storeChildren = TransferFunction::IsReading();
+    if constexpr (TransferFunction::IsRemapping())
+        storeChildren = transfer.IsWritingBack();
+    if (storeChildren)
+    {
+        // Children that could not be resolved are dropped rather than kept as null entries.
+        m_Children.clear();
+        for (const ChildReference& child : children)
+        {
+            if (child.pointer != nullptr)
+                m_Children.push_back(child.pointer);
+        }
+    }
+    ObjectPointerReference<Transform> father(m_Father);
+    transfer.Transfer(father, "m_Father", kFatherMetaFlags);
+}
+
+ORVEX_IMPLEMENT_SERIALIZE(Transform)
 
 Transform::Transform(MemoryLabel label)
     : Component(label), m_LocalScale(1.0F, 1.0F, 1.0F), m_HasChangeReceivers(false), m_PendingChanges(kValuesChanged), m_ScaleClass(0),

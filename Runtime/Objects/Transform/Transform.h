@@ -20,6 +20,7 @@ class Scene;
 class Transform : public Orvex::Component
 {
     ORVEX_DECLARE_OBJECT_CLASS(Transform, Component)
+    ORVEX_DECLARE_SERIALIZE
 
     typedef dynamic_array<Transform*> TransformList;
 
@@ -63,6 +64,11 @@ class Transform : public Orvex::Component
     // 0 unit scale, 1 uniform, 2 non-uniform, 6 mirrored.
     UInt8 GetScaleClass() const { return m_ScaleClass; }
     void UpdateScaleClass();
+
+    // The local values, then (unless object links are ignored) the children and the father. The
+    // scale class is recomputed after a read.
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // Takes over from a transform that the game object drops: its receivers flag, its place under
     // its father (when this one has none), its children and, with copyValues, its local values.
