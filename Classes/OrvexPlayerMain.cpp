@@ -1,6 +1,7 @@
 // Process entry of the player: the platform side of the start-up and shutdown phases. It finds the
 // data folder (the "-dataFolder <folder>" switch, else ORVEX_DATA_PATH, else Data beside the
-// executable), runs the phases, reports what the start-up loaded, and shuts down. A failed phase
+// executable), runs the phases, reports what the start-up loaded, loads the first scene and lists
+// its objects, and shuts down. A failed phase
 // ends the process with status 1.
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -9,8 +10,12 @@
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
+#include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
+#include "Runtime/Objects/Scenes/Scene.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/PlayerInitProcess.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace
 {
@@ -59,6 +65,45 @@ void PrintBuiltinResources()
     PrintConsole("Built-in resources: %zu of %zu found in \"%s\"\n", found, resources.GetRows().size(),
                  resources.GetResourceFileName());
 }
+// One line per game object, "<name> [<component classes>]", its children indented below it.
+void PrintHierarchy(const Transform& transform, int depth)
+{
+    const Orvex::GameObject* gameObject = transform.GetGameObjectPtr();
+    std::string components;
+    if (gameObject != nullptr)
+    {
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            if (i > 0)
+                components += ", ";
+            components += gameObject->GetComponentAtIndex(i).GetClassName();
+        }
+    }
+    PrintConsole("%*s%s [%s]%s\n", 2 * depth, "", gameObject != nullptr ? gameObject->GetName() : "(no game object)",
+                 components.c_str(), gameObject != nullptr && !gameObject->IsActiveInHierarchy() ? " (inactive)" : "");
+    for (int i = 0; i < transform.GetChildCount(); ++i)
+        PrintHierarchy(transform.GetChild(i), depth + 1);
+}
+
+void PrintScenes()
+{
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    for (size_t i = 0; i < scenes.GetSceneCount(); ++i)
+    {
+        Scene& scene = *scenes.GetSceneAt(i);
+        size_t roots = 0;
+        for (Transform& root : scene.GetRoots())
+        {
+            (void)root;
+            ++roots;
+        }
+        PrintConsole("Scene \"%s\" (%s, build index %d%s): %zu root objects\n", scene.GetName().c_str(),
+                     scene.GetPath().c_str(), scene.GetBuildIndex(), &scene == scenes.GetActiveScene() ? ", active" : "",
+                     roots);
+        for (Transform& root : scene.GetRoots())
+            PrintHierarchy(root, 1);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,9 +133,12 @@ int main(int argc, char** argv)
     if (!PlayerInitEngineGraphics())
         EndAfterFailedPhase("gfx intialization failed");
 
+    LoadFirstScene();
+
     PrintConsole("Player data folder: %s\n", dataFolder.c_str());
     PrintManagerTable();
     PrintBuiltinResources();
+    PrintScenes();
 
     PlayerCleanup(true);
     PlayerCleanupProcess();

@@ -4,16 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+// The cycle runs in a child process: cleaning the runtime up would pull it from under the other
+// tests of this program (the object model started for them lives in it).
 TEST(PlayerInitProcess, InitialisesTheRuntimeOnceAndCleansUpOnce)
 {
-    // The test main already initialised the runtime; the player's process phase shares it.
-    EXPECT_TRUE(IsRuntimeInitialized());
-    PlayerInitProcess();
-    PlayerInitProcess();
-    EXPECT_TRUE(IsPlayerProcessInitialized());
-    PlayerCleanupProcess();
-    EXPECT_FALSE(IsPlayerProcessInitialized());
-    EXPECT_FALSE(IsRuntimeInitialized());
-    PlayerCleanupProcess();
-    RuntimeInitialize();
+    EXPECT_EXIT(
+        {
+            // The test main already initialised the runtime; the player's process phase shares it.
+            bool ok = IsRuntimeInitialized();
+            PlayerInitProcess();
+            PlayerInitProcess();
+            ok = ok && IsPlayerProcessInitialized();
+            PlayerCleanupProcess();
+            ok = ok && !IsPlayerProcessInitialized() && !IsRuntimeInitialized();
+            PlayerCleanupProcess();
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

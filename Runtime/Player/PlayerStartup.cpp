@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/PlayerSceneServices.h"
 
 namespace PlayerStartupDetail
 {
@@ -36,6 +37,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     using namespace PlayerStartupDetail;
     FileSystem::SetCurrentDirectory(dataFolder.c_str());
     CreatePersistentManager();
+    InstallPlayerSceneServices();
     RegisterBuiltinResourcePaths(applicationFolder);
     if (!InitializeEngineNoGraphics())
     {
@@ -96,6 +98,7 @@ bool PlayerCleanup(bool force)
     GetGlobalCallbacks().playerQuit.Invoke();
     ReleasePreloadManager();
     CleanupEngine();
+    UninstallPlayerSceneServices();
     ShutdownScriptingRuntime();
     CleanupPersistentManager();
     return true;

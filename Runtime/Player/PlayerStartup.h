@@ -4,6 +4,7 @@
 //   StartScriptingRuntimeOrExit(dataFolder, argc, argv);   // Runtime/Mono/ScriptingRuntime.h
 //   PlayerInitEngineNoGraphics(dataFolder, appFolder);     // the global managers load
 //   PlayerInitEngineGraphics();                            // their assets load
+//   LoadFirstScene();                                      // Runtime/Objects/Scenes/RuntimeSceneManager.h
 //   ... frames ...
 //   PlayerCleanup(true);
 //   PlayerCleanupProcess();                                // PlayerInitProcess.h
@@ -12,7 +13,8 @@
 
 #include <string>
 
-// Makes the data folder the current directory, creates the persistent manager, points the built-in
+// Makes the data folder the current directory, creates the persistent manager, installs the
+// player's scene services (PlayerSceneServices.h), points the built-in
 // resource names at their files, initialises the engine, mounts "data.orvex3d" of the data folder
 // (its loose files serve when there is no archive), requires "globalgamemanagers" ("No
 // GlobalGameManagers file was found, quitting player!\n") and loads the start-up global managers
@@ -35,6 +37,6 @@ void RegisterBuiltinResourcePaths(const std::string& applicationFolder);
 bool RequestPlayerQuit(bool force);
 
 // Shuts the player down after a granted quit request: the quit callbacks, the loading thread, the
-// engine, the script runtime and the persistent manager, in this order. False, changing nothing,
+// engine, the scene services, the script runtime and the persistent manager, in this order. False, changing nothing,
 // when the quit was refused.
 bool PlayerCleanup(bool force);

@@ -116,6 +116,14 @@ void Transform::RemoveChild(Transform& child)
         m_Children.erase(found);
 }
 
+void Transform::DetachFromFather()
+{
+    if (m_Father == nullptr)
+        return;
+    m_Father->RemoveChild(*this);
+    m_Father = nullptr;
+}
+
 void Transform::SetParent(Transform* parent)
 {
     if (parent == m_Father || parent == this)

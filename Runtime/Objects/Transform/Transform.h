@@ -49,6 +49,9 @@ class Transform : public Orvex::Component
     // Moves the transform under the parent (null: a root), at the end of its children, and lets
     // the game object re-evaluate its activation.
     void SetParent(Transform* parent);
+    // Leaves the father's children without joining a scene's roots or re-evaluating activation:
+    // the first step of destroying the transform's game object.
+    void DetachFromFather();
 
     // The local values relative to the father.
     const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
