@@ -99,9 +99,10 @@ TEST_F(PlayerSceneServicesTest, DestroyingAGameObjectTakesItsSubtreeAndLeavesIts
     EXPECT_EQ(sibling->QueryTransform(), &root->QueryTransform()->GetChild(0));
     EXPECT_TRUE(log.Entries().empty());
 
+    const SInt32 siblingID = sibling->GetInstanceID();
     DestroyObjectChecked(nullptr);
     DestroyObjectChecked(root);
-    EXPECT_FALSE(Alive(sibling->GetInstanceID()));
+    EXPECT_FALSE(Alive(siblingID));
 }
 
 TEST_F(PlayerSceneServicesTest, RefusalsAreLoggedAndLeaveTheObjectAlone)
