@@ -21,6 +21,12 @@ const char* const kDestroyedMultipleTimes =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char* const kGameObjectBeingActivated = "Cannot destroy GameObject while it is being activated or deactivated.";
 const char* const kComponentBeingActivated = "Cannot destroy Component while GameObject is being activated or deactivated.";
+const char* const kTransformRefusal =
+    "Can't destroy Transform component of '%s'. If you want to destroy the game object, please call 'Destroy' on the "
+    "game object instead. Destroying the transform component is not allowed.";
+const char* const kRectTransformRefusal =
+    "Can't destroy RectTransform component of '%s'. If you want to destroy the game object, please call 'Destroy' on "
+    "the game object instead. Destroying the RectTransform component is not allowed.";
 // Manager-table slot of the physics manager, post-loaded after every single-scene load.
 constexpr int kPhysicsManagerSlot = 9;
 
@@ -106,20 +112,10 @@ void DestroyComponent(Orvex::Component& component)
         return;
     }
     // A game object keeps its transform for as long as it lives.
-    if (component.GetClassID() == ClassID(Transform))
+    const int classID = component.GetClassID();
+    if (classID == ClassID(Transform) || classID == ClassID(RectTransform))
     {
-        ErrorStringObject(FormatString("Can't destroy Transform component of '%s'. If you want to destroy the game object, "
-                                       "please call 'Destroy' on the game object instead. Destroying the transform "
-                                       "component is not allowed.",
-                                       gameObject->GetName()),
-                          &component);
-        return;
-    }
-    if (component.GetClassID() == ClassID(RectTransform))
-    {
-        ErrorStringObject(FormatString("Can't destroy RectTransform component of '%s'. If you want to destroy the game "
-                                       "object, please call 'Destroy' on the game object instead. Destroying the "
-                                       "RectTransform component is not allowed.",
+        ErrorStringObject(FormatString(classID == ClassID(Transform) ? kTransformRefusal : kRectTransformRefusal,
                                        gameObject->GetName()),
                           &component);
         return;

@@ -1,10 +1,10 @@
 #include "Runtime/Player/PlayerSceneServices.h"
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Scenes/Scene.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -12,20 +12,7 @@
 
 namespace PlayerSceneServicesTests
 {
-// The object model, started for the whole program as the player starts it.
-class ObjectModelEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        InitializeObjectModel();
-        CallClassInitCallbacks();
-        InitializeObjectModelGraphics();
-    }
-    void TearDown() override { CallClassCleanupCallbacks(); }
-};
-
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
 
 typedef RecordingComponent<ClassID(Camera)> RecordingCamera;
 

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
 
@@ -14,19 +14,8 @@
 namespace
 {
 // The builder makes engine objects: the object model is started once for the program.
-class DataBuilderEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        InitializeObjectModel();
-        CallClassInitCallbacks();
-    }
-    void TearDown() override { CallClassCleanupCallbacks(); }
-};
-
 const ::testing::Environment* const s_DataBuilderEnvironment =
-    ::testing::AddGlobalTestEnvironment(new DataBuilderEnvironment);
+    ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
 } // namespace
 
 class PlayerDataBuilderTest : public ::testing::Test

@@ -1,8 +1,9 @@
 #pragma once
-// Standard-library allocator that takes every block under one MemoryLabel (strings use
-// StringAllocator, which also caps their length). It carries the full
-// classic allocator vocabulary (pointer, size_type, construct...) because the sparsehash tables
-// still require it; the standard containers use it as well.
+// Standard-library allocator that takes every block under one MemoryLabel, aligned to at least
+// 16 bytes, optionally capping the bytes one allocation may ask for (strings use that cap through
+// StringAllocator). It carries the full classic allocator vocabulary (pointer, size_type,
+// construct...) because the sparsehash tables still require it; the standard containers use it as
+// well.
 //   std::map<int, Record, std::less<int>, LabelledAllocator<std::pair<const int, Record>, kMemPermanent>> records;
 
 #include "Runtime/Core/Memory/Memory.h"
@@ -10,7 +11,7 @@
 #include <cstddef>
 #include <new>
 
-template<typename T, MemoryLabel Label>
+template<typename T, MemoryLabel Label, size_t MaxBytes = size_t(-1) / 2>
 class LabelledAllocator
 {
 public:
@@ -25,12 +26,12 @@ public:
     template<typename U>
     struct rebind
     {
-        typedef LabelledAllocator<U, Label> other;
+        typedef LabelledAllocator<U, Label, MaxBytes> other;
     };
 
     LabelledAllocator() noexcept = default;
     template<typename U>
-    LabelledAllocator(const LabelledAllocator<U, Label>&) noexcept {}
+    LabelledAllocator(const LabelledAllocator<U, Label, MaxBytes>&) noexcept {}
 
     pointer allocate(size_type count, const void* = nullptr)
     {
@@ -45,13 +46,13 @@ public:
 
     void deallocate(pointer p, size_type) noexcept { FreeWithLabel(p, Label); }
 
-    size_type max_size() const noexcept { return size_type(-1) / 2 / sizeof(T); }
+    size_type max_size() const noexcept { return MaxBytes / sizeof(T); }
 
     void construct(pointer p, const T& value) { new (p) T(value); }
     void destroy(pointer p) { p->~T(); }
 
     template<typename U>
-    bool operator==(const LabelledAllocator<U, Label>&) const noexcept { return true; }
+    bool operator==(const LabelledAllocator<U, Label, MaxBytes>&) const noexcept { return true; }
     template<typename U>
-    bool operator!=(const LabelledAllocator<U, Label>&) const noexcept { return false; }
+    bool operator!=(const LabelledAllocator<U, Label, MaxBytes>&) const noexcept { return false; }
 };

@@ -66,7 +66,7 @@ private:
 
     // Keys and the map's own nodes live under the label File.
     typedef std::basic_string<char, std::char_traits<char>, StringAllocator<char, kMemFile>> Key;
-    typedef std::map<Key, Node*, std::less<Key>, StringAllocator<std::pair<const Key, Node*>, kMemFile>> NodeMap;
+    typedef std::map<Key, Node*, std::less<Key>, LabelledAllocator<std::pair<const Key, Node*>, kMemFile>> NodeMap;
 
     // The path after the prefix, without leading '/' and one trailing '/', lower-cased.
     Key KeyOf(const char* path) const;

@@ -4,8 +4,8 @@
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/TestTemporaryFolder.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Tools/SerializedFileTool/Commands/InspectCommand.h"
 #include "Tools/SerializedFileTool/Commands/WriteCommand.h"
@@ -16,20 +16,7 @@
 
 namespace SerializedFileInspectorTestsDetail
 {
-// The object model, started for the whole program as the tools start it.
-class ObjectModelEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        InitializeObjectModel();
-        CallClassInitCallbacks();
-        InitializeObjectModelGraphics();
-    }
-    void TearDown() override { CallClassCleanupCallbacks(); }
-};
-
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
 
 // The header lines the inspector prints for a file, from what the reader says of it.
 std::string HeaderLines(const std::string& path)
