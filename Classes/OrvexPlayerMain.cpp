@@ -1,8 +1,7 @@
 // Process entry of the player: the platform side of the start-up and shutdown phases. It finds the
 // data folder (the "-dataFolder <folder>" switch, else ORVEX_DATA_PATH, else Data beside the
-// executable), runs the phases, reports what the start-up loaded, loads the first scene and lists
-// its objects, and shuts down. A failed phase
-// ends the process with status 1.
+// executable), runs the phases, loads the first scene, reports what the start-up loaded and the
+// scene's objects, and shuts down. A failed phase ends the process with status 1.
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Startup/CommandLine.h"
@@ -65,6 +64,7 @@ void PrintBuiltinResources()
     PrintConsole("Built-in resources: %zu of %zu found in \"%s\"\n", found, resources.GetRows().size(),
                  resources.GetResourceFileName());
 }
+
 // One line per game object, "<name> [<component classes>]", its children indented below it.
 void PrintHierarchy(const Transform& transform, int depth)
 {
@@ -92,11 +92,8 @@ void PrintScenes()
     {
         Scene& scene = *scenes.GetSceneAt(i);
         size_t roots = 0;
-        for (Transform& root : scene.GetRoots())
-        {
-            (void)root;
+        for ([[maybe_unused]] Transform& root : scene.GetRoots())
             ++roots;
-        }
         PrintConsole("Scene \"%s\" (%s, build index %d%s): %zu root objects\n", scene.GetName().c_str(),
                      scene.GetPath().c_str(), scene.GetBuildIndex(), &scene == scenes.GetActiveScene() ? ", active" : "",
                      roots);

@@ -228,7 +228,15 @@ std::string PersistentManager::GetLoadError(const std::string& path)
 {
     ScopedMutexLock lock(m_MainMutex);
     const int index = GetFileIndex(path, true);
-    const int result = index < 0 ? kSerializedFileInvalid : GetSlot(index).openResult;
+    int result = kSerializedFileInvalid;
+    if (index >= 0)
+    {
+        // A path without a file (or whose file cannot be opened) is no readable file either.
+        const FileSlot& slot = GetSlot(index);
+        result = slot.file != nullptr ? int(kSerializedFileOpened)
+                 : slot.openResult == kSerializedFileTooNew ? int(kSerializedFileTooNew)
+                                                              : int(kSerializedFileInvalid);
+    }
     if (result == kSerializedFileTooNew)
         return FormatString("Failed to load '%s' because its serialized file version is higher than what this version "
                             "of Orvex supports.",

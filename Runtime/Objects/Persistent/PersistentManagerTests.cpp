@@ -72,10 +72,10 @@ TEST_F(PersistentManagerTest, PathsDifferingInCaseShareOneIndexAndFailedOpensAre
     EXPECT_EQ("Level0", m_Manager->GetFileReference(index).pathName);
     EXPECT_EQ(-1, m_Manager->GetFileIndex("level1", false));
 
-    // A path without a file gets an index, no file and no error.
+    // A path without a file gets an index and no file; asked for its load error, it has one.
     EXPECT_EQ(nullptr, m_Manager->GetSerializedFile("missing.assets"));
     EXPECT_NE(-1, m_Manager->GetFileIndex("missing.assets", false));
-    EXPECT_EQ("", m_Manager->GetLoadError("missing.assets"));
+    EXPECT_EQ("Unknown error occurred while loading 'missing.assets'.", m_Manager->GetLoadError("missing.assets"));
 
     const std::vector<UInt8> tooNew = {0, 0, 0, 8, 0, 0, 0, 32, 0, 0, 0, 16, 0, 0, 0, 28, 0, 0, 0, 0,
                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};

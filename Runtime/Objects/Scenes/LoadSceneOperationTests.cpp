@@ -283,3 +283,16 @@ TEST_F(LoadSceneOperationTest, AHierarchyLoadsLinkedWithOnlyItsRootAmongTheScene
     EXPECT_EQ(root, loadedTiles->QueryTransform()->GetParent());
     EXPECT_TRUE(loadedMarkers->IsActiveInHierarchy());
 }
+
+TEST_F(LoadSceneOperationTest, AMissingSceneFileIsReportedAndTheEmptySceneStillActivates)
+{
+    InstallBuildSettings({"Assets/Scenes/Gone.scene"});
+    LogCapture log;
+    log.ExpectError("Unknown error occurred while loading 'level0'.");
+    LoadFirstScene();
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    ASSERT_EQ(1u, scenes.GetSceneCount());
+    EXPECT_EQ(kSceneLoaded, scenes.GetSceneAt(0)->GetLoadState());
+    EXPECT_EQ(scenes.GetSceneAt(0), scenes.GetActiveScene());
+    EXPECT_TRUE(Roots(*scenes.GetSceneAt(0)).empty());
+}
