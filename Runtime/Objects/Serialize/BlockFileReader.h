@@ -1,29 +1,15 @@
 #pragma once
-// The file reads of FileCacherRead: a request names a buffer, a size and an offset and ends done
-// or failed. Requests are served at once through a FileAccessor kept open on the file; the cache
-// drives them as queued requests (request, wait, close), so that an asynchronous reader can serve
-// them without changing it.
+// The file reads of FileCacherRead. Requests go to the asynchronous read manager, which reads
+// them on its own thread while the cache goes on (read-ahead), and the file is closed through it.
+// While no manager runs (tools that read serialized files without the engine's threads) a
+// request is served at once on the calling thread through a file kept open here.
 
 #include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Files/Async/AsyncReadCommand.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 
 #include <string>
-
-struct BlockReadCommand
-{
-    enum Status : int
-    {
-        kDone = 0,
-        kPending = 1,
-        kFailed = 2,
-        kIdle = 3,
-    };
-
-    void* buffer = nullptr;
-    UInt32 size = 0;
-    UInt32 offset = 0;
-    int status = kIdle;
-};
 
 class BlockFileReader
 {
@@ -32,15 +18,21 @@ public:
     BlockFileReader(const BlockFileReader&) = delete;
     BlockFileReader& operator=(const BlockFileReader&) = delete;
 
-    // Serves the request: done when exactly size bytes were read, else failed.
-    void Request(BlockReadCommand& command);
+    // Reads command.size bytes at command.offset into command.buffer: done when exactly that many
+    // were read, else failed. The command's path is set here.
+    void Request(AsyncReadCommand& command);
     // Returns once the request is no longer pending.
-    void WaitDone(BlockReadCommand& command) {}
-    static bool IsPending(const BlockReadCommand& command) { return command.status == BlockReadCommand::kPending; }
-    // Lets go of the file.
+    static void WaitDone(AsyncReadCommand& command);
+    static bool IsPending(const AsyncReadCommand& command) { return command.IsPending(); }
+    // Lets go of the file (the manager closes its copy too).
     void Close();
 
 private:
+    void ReadInPlace(AsyncReadCommand& command);
+
+    CoreString m_Path;
     FileAccessor m_File;
-    bool m_IsOpen;
+    bool m_FileOpened;
+    bool m_OpenTried;
+    bool m_UsedManager;
 };

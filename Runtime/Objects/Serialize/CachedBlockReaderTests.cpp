@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Serialize/CachedBlockReader.h"
 
+#include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/TestTemporaryFolder.h"
 #include "Runtime/Objects/Serialize/BlockMemoryCacheWriter.h"
@@ -92,6 +93,41 @@ TEST_F(FileCacherReadTest, LongReadsGoThroughTheHeadBlockWholeBlocksAndTheRest)
     reader.Read(value);
     EXPECT_EQ(Word(27000), value);
     EXPECT_FALSE(reader.IsEndOfData());
+}
+
+// With the engine's read manager running, blocks and read-ahead come from its thread, and the file
+// is opened there: a file that went away reports the manager's open failure, then the cache's.
+TEST_F(FileCacherReadTest, BlocksComeThroughTheReadManagerWhileItRuns)
+{
+    CreateAsyncReadManager();
+    const std::string path = MakeFile(5 * kSerializedFileBlockSize + 11);
+    {
+        FileCacherRead cache(path, kSerializedFileBlockSize);
+        CachedBlockReader reader;
+        reader.InitRead(cache, 0, UInt32(m_Bytes.size()));
+        std::vector<UInt8> bytes(m_Bytes.size());
+        for (UInt8& byte : bytes)
+            reader.Read(byte);
+        EXPECT_EQ(m_Bytes, bytes);
+        EXPECT_FALSE(reader.IsEndOfData());
+    }
+    {
+        // The capture outlives the cache, whose destruction waits for the read-ahead.
+        LogCapture log;
+        FileCacherRead cache(path, kSerializedFileBlockSize);
+        ASSERT_TRUE(DeleteFileOrDirectory(path));
+        // Once for the block, once for the block read ahead.
+        log.ExpectError("Could not open file " + cache.GetPathName() + " for read");
+        log.ExpectError("Could not open file " + cache.GetPathName() + " for read");
+        log.ExpectError("Could not read 7168 bytes at position 0 of the file '" + cache.GetPathName() + "'.");
+        CachedBlockReader reader;
+        reader.InitRead(cache, 0, 100);
+        UInt32 value = 1;
+        reader.Read(value);
+        EXPECT_EQ(0u, value);
+        EXPECT_TRUE(reader.IsEndOfData());
+    }
+    DestroyAsyncReadManager();
 }
 
 TEST_F(FileCacherReadTest, ReadsOutsideTheRangeReportTheFileAndDeliverZeros)

@@ -53,8 +53,8 @@ bool FileCacherRead::RequestBlock(int block, CacheBuffer& buffer)
     if (offset >= m_FileSize)
         return false;
     buffer.command.buffer = buffer.data;
-    buffer.command.size = UInt32(std::min<UInt64>(m_BlockSize, m_FileSize - offset));
-    buffer.command.offset = UInt32(offset);
+    buffer.command.size = size_t(std::min<UInt64>(m_BlockSize, m_FileSize - offset));
+    buffer.command.offset = offset;
     buffer.block = block;
     m_Reader.Request(buffer.command);
     return true;
@@ -91,16 +91,16 @@ bool FileCacherRead::LockCacheBlock(int block, const UInt8** start, const UInt8*
     CacheBuffer& buffer = m_Buffers[index];
     // Read ahead into the other buffer.
     CacheBuffer& other = m_Buffers[1 - index];
-    if (!BlockFileReader::IsPending(other.command) && other.block != block + 1)
+    if (!BlockFileReader::IsPending(other.command) && !other.locked && other.block != block + 1)
         RequestBlock(block + 1, other);
 
     m_Reader.WaitDone(buffer.command);
-    if (buffer.command.status != BlockReadCommand::kDone)
+    if (buffer.command.GetStatus() != kAsyncReadDone)
     {
         // No stale bytes from an earlier block: the buffer reads as zeros and holds no block.
         std::memset(buffer.data, 0, m_BlockSize);
         buffer.block = -1;
-        FileCacherReadDetail::LogFailedRead(buffer.command.size, buffer.command.offset, m_Path);
+        FileCacherReadDetail::LogFailedRead(UInt32(buffer.command.size), UInt32(buffer.command.offset), m_Path);
         return false;
     }
     buffer.locked = true;
@@ -130,7 +130,7 @@ bool FileCacherRead::DirectRead(void* destination, UInt32 position, UInt32 size)
     m_DirectCommand.offset = position;
     m_Reader.Request(m_DirectCommand);
     m_Reader.WaitDone(m_DirectCommand);
-    if (m_DirectCommand.status == BlockReadCommand::kDone)
+    if (m_DirectCommand.GetStatus() == kAsyncReadDone)
         return true;
     std::memset(destination, 0, size);
     FileCacherReadDetail::LogFailedRead(size, position, m_Path);

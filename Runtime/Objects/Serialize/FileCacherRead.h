@@ -1,6 +1,7 @@
 #pragma once
 // The block cache of a serialized file: two block buffers, the block a cursor locks and the next
-// one read ahead, so that a cursor moving forward through the file rarely waits. Large reads skip
+// one read ahead on the asynchronous read manager's thread, so that a cursor moving forward
+// through the file rarely waits. Large reads skip
 // the buffers (DirectRead).
 //   FileCacherRead cache(path, 7168);
 //   CachedBlockReader reader;
@@ -35,7 +36,7 @@ private:
         UInt8* data;
         int block;
         bool locked;
-        BlockReadCommand command;
+        AsyncReadCommand command;
     };
     enum { kBufferCount = 2 };
 
@@ -47,5 +48,5 @@ private:
     std::string m_Path;
     BlockFileReader m_Reader;
     CacheBuffer m_Buffers[kBufferCount];
-    BlockReadCommand m_DirectCommand;
+    AsyncReadCommand m_DirectCommand;
 };

@@ -35,6 +35,12 @@ public:
     // mutex.
     int GetStatus() const { return m_Status.load(std::memory_order_acquire); }
     bool IsPending() const { return GetStatus() == kAsyncReadPending; }
+    // For owners that serve a request themselves while no manager runs (tools reading files
+    // without the engine's threads): records the outcome as the manager would.
+    void CompleteInPlace(bool succeeded)
+    {
+        m_Status.store(succeeded ? kAsyncReadDone : kAsyncReadFailed, std::memory_order_release);
+    }
 
     CoreString path;
     void* buffer = nullptr;
