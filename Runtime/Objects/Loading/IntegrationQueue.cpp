@@ -113,6 +113,20 @@ void IntegrationQueue::Push(const void* record, UInt32 size)
     }
 }
 
+bool IntegrationQueue::MoveOffDrainedHead()
+{
+    Chunk* head = m_Head;
+    Chunk* next = head->next.load(std::memory_order_acquire);
+    if (next == nullptr)
+        return false;
+    // The producer wrote its last bytes here before it linked the next chunk.
+    if (head->write.load(std::memory_order_acquire) != head->read.load(std::memory_order_relaxed))
+        return true;
+    m_Head = next;
+    DeleteChunk(head);
+    return true;
+}
+
 UInt32 IntegrationQueue::SkipToRecord(UInt32 size)
 {
     const UInt32 mask = m_ChunkCapacity - 1;
@@ -125,15 +139,8 @@ UInt32 IntegrationQueue::SkipToRecord(UInt32 size)
         UInt32 write = head->write.load(std::memory_order_acquire);
         if (read == write)
         {
-            Chunk* next = head->next.load(std::memory_order_acquire);
-            if (next == nullptr)
+            if (!MoveOffDrainedHead())
                 return 0;
-            // The producer wrote its last bytes here before it linked the next chunk.
-            write = head->write.load(std::memory_order_acquire);
-            if (write != read)
-                continue;
-            m_Head = next;
-            DeleteChunk(head);
             continue;
         }
         const UInt32 readable = std::min(m_ChunkCapacity - (read & mask), write - read);
@@ -156,6 +163,10 @@ bool IntegrationQueue::Peek(void* record, UInt32 size)
 
 void IntegrationQueue::Pop(UInt32 size)
 {
-    m_Head->read.fetch_add(size, std::memory_order_release);
+    Chunk* head = m_Head;
+    const UInt32 read = head->read.fetch_add(size, std::memory_order_release) + size;
     m_BytesQueued.fetch_sub(size, std::memory_order_release);
+    // A drained head with a successor goes at once, so the capacity counts only live chunks.
+    if (read == head->write.load(std::memory_order_acquire))
+        MoveOffDrainedHead();
 }

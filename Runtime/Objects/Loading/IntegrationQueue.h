@@ -53,6 +53,9 @@ private:
     // Consumer: skips padding and drained chunks; the head chunk's readable bytes, at least size,
     // or 0 when no record is queued.
     UInt32 SkipToRecord(UInt32 size);
+    // Consumer side: frees the head chunk when it is drained and a next one exists. False when the
+    // head has no successor.
+    bool MoveOffDrainedHead();
 
     UInt32 m_ChunkCapacity;
     MemoryLabel m_Label;

@@ -54,6 +54,12 @@ TEST(IntegrationQueue, RecordsComeOutInOrderAcrossChunks)
         ASSERT_EQ(i, value);
         ASSERT_EQ(value, again);
         queue.Pop(sizeof(value));
+        // The first chunk goes with its last record, not with the next look.
+        if (i == 1023)
+        {
+            EXPECT_EQ(2u, queue.GetChunkCount());
+            EXPECT_EQ(2u * 4096u, queue.GetTotalCapacity());
+        }
     }
     EXPECT_FALSE(queue.Peek(&value, sizeof(value)));
     EXPECT_TRUE(queue.IsEmpty());

@@ -106,12 +106,15 @@ bool LoadOperation::IntegrateQueuedObjects(int budgetMilliseconds)
     PersistentManager& manager = *GetPersistentManager();
     const UInt64 start = GetAbsoluteTicks();
 
-    // An ID no longer pending (integrated meanwhile, or queued twice) is skipped by TakeReadObject.
+    // An ID no longer pending (integrated meanwhile, or queued twice) is skipped. The main thread
+    // never waits for the loading thread: while it holds the pending table, the rest waits for a
+    // later step.
     SInt32 instanceID = 0;
     while (LoadOperationDetail::ElapsedMilliseconds(start) < budgetMilliseconds &&
            m_EarlyQueue.Peek(&instanceID, sizeof(instanceID)))
     {
-        manager.TakeReadObject(instanceID);
+        if (!manager.TryTakeReadObject(instanceID))
+            return false;
         m_EarlyQueue.Pop(sizeof(instanceID));
     }
 
@@ -126,7 +129,8 @@ bool LoadOperation::IntegrateQueuedObjects(int budgetMilliseconds)
         IGraphicsDeviceLayer* graphics = GetIGraphicsDeviceLayer();
         if (graphics != nullptr && !graphics->IsUploadFenceComplete(fence))
             return false;
-        manager.TakeReadObject(instanceID);
+        if (!manager.TryTakeReadObject(instanceID))
+            return false;
         m_FencedQueue.Pop(kFencedRecordSize);
     }
     return m_EarlyQueue.IsEmpty() && m_FencedQueue.IsEmpty();

@@ -137,6 +137,10 @@ public:
     // is not complete. Takes only the pending mutex (loading operations integrate early objects
     // with it on the main thread while the loading thread reads).
     Object* TakeReadObject(SInt32 instanceID);
+    // TakeReadObject for the main thread's time-sliced integration, which never waits for the
+    // loading thread: false, integrating nothing, while the loading thread holds the pending
+    // table; true otherwise (also when the ID was no longer pending).
+    bool TryTakeReadObject(SInt32 instanceID);
     // Hands the listed pending objects to the caller's queue and forgets them.
     void MoveListedToQueue(const SInt32* instanceIDs, size_t count, PostLoadQueue& queue);
     void CollectPendingIDs(dynamic_array<SInt32>& instanceIDs);
@@ -199,6 +203,9 @@ private:
     void MovePendingToQueue(PostLoadQueue& queue);
     // The record of the ID; end() for the IDs the table reserves as markers.
     PendingTable::iterator FindPendingRecord(SInt32 instanceID);
+    // With the pending mutex held: integrates the object when it is pending and read, releases the
+    // mutex, then post-loads it. Null when nothing was integrated.
+    Object* IntegrateReadObjectAndUnlock(SInt32 instanceID);
 
     Mutex m_MainMutex;
     Mutex m_PendingMutex;

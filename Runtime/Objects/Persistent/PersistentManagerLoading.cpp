@@ -143,18 +143,33 @@ Object* PersistentManager::ReadObjectOnly(SInt32 instanceID)
 
 Object* PersistentManager::TakeReadObject(SInt32 instanceID)
 {
+    m_PendingMutex.Lock();
+    return IntegrateReadObjectAndUnlock(instanceID);
+}
+
+bool PersistentManager::TryTakeReadObject(SInt32 instanceID)
+{
+    if (!m_PendingMutex.TryLock())
+        return false;
+    IntegrateReadObjectAndUnlock(instanceID);
+    return true;
+}
+
+Object* PersistentManager::IntegrateReadObjectAndUnlock(SInt32 instanceID)
+{
     Object* object = nullptr;
+    auto found = FindPendingRecord(instanceID);
+    if (found != m_Pending.end() && found->second.readComplete)
     {
-        ScopedMutexLock lock(m_PendingMutex);
-        auto found = FindPendingRecord(instanceID);
-        if (found == m_Pending.end() || !found->second.readComplete)
-            return nullptr;
         object = found->second.object;
         m_Pending.erase(found);
         ObjectRegistryLock registryLock;
         Object::RegisterLoadedInstanceID(object);
     }
-    object->PostLoad(kPostLoadFromFile);
+    m_PendingMutex.Unlock();
+    // The post-load runs without the lock: it may load further objects.
+    if (object != nullptr)
+        object->PostLoad(kPostLoadFromFile);
     return object;
 }
 

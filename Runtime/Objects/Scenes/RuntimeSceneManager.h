@@ -125,6 +125,5 @@ private:
 RuntimeSceneManager& GetRuntimeSceneManager();
 
 // The player's first scene: an empty active scene, then build-settings scene 0 from "level0" with
-// "sharedassets0.assets" in the first-scene mode, waiting until it is integrated. The player
-// resets its time before.
+// "sharedassets0.assets" in the first-scene mode, waiting until it is integrated.
 void LoadFirstScene();
