@@ -147,6 +147,11 @@ struct alignas(16) CoreModuleClassList
 // callbacks (CommonScriptingClasses.h): the record is built anew whenever the script assemblies
 // load, on the main thread while no script code runs, and freed when the caches are cleared.
 const CoreModuleClassList& GetCoreModuleClassList();
+// The entry point of the build-on-demand path: the existing record, else a new one.
+inline const CoreModuleClassList& GetCoreModuleClassListCached()
+{
+    return GetCoreModuleClassList();
+}
 // Builds the record anew (the previous one is freed) by looking every entry up, in order.
 void BuildCoreModuleClassList();
 // Frees the record; the next use builds it again.

@@ -1,6 +1,8 @@
 #include "Runtime/Objects/ObjectModelStartup.h"
 
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 
 // Every engine class of the player. X marks the classes of the object model's own library;
@@ -38,11 +40,25 @@ void RegisterAllClasses()
 #undef ORVEX_CALL_LINKED_CLASS_REGISTRATION
 }
 
+namespace ObjectModelStartupDetail
+{
+// The player settings live in manager-table slot 0. They keep the default gamma colour space: no
+// setting of theirs changes it yet.
+bool ReadPlayerSettingsColorSpace(SInt32* activeColorSpace)
+{
+    if (PeekManagerTable(0) == nullptr)
+        return false;
+    *activeColorSpace = kGammaColorSpace;
+    return true;
+}
+} // namespace ObjectModelStartupDetail
+
 void InitializeObjectModel()
 {
     RegisterAllClasses();
     CallClassRegisterCallbacks();
     MessageRegistry::Create();
+    SetPlayerSettingsColorSpaceReader(&ObjectModelStartupDetail::ReadPlayerSettingsColorSpace);
 }
 
 void InitializeObjectModelGraphics()

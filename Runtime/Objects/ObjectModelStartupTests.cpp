@@ -1,6 +1,8 @@
 #include "Runtime/Objects/ObjectModelStartup.h"
 
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 
@@ -56,4 +58,16 @@ TEST(ObjectModelStartup, FirstRuntimeObjectsGetMinus12ThenMinus14)
 {
     EXPECT_EQ(-12, s_FirstRuntimeInstanceIDs[0]);
     EXPECT_EQ(-14, s_FirstRuntimeInstanceIDs[1]);
+}
+
+TEST(ObjectModelStartup, TheColourSpaceIsGammaOnceThePlayerSettingsExist)
+{
+    ASSERT_EQ(nullptr, PeekManagerTable(0));
+    EXPECT_EQ(kUninitializedColorSpace, GetActiveColorSpace());
+    Object* settings = Object::Produce(ClassID(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerInTable(0, settings);
+    EXPECT_EQ(kGammaColorSpace, GetActiveColorSpace());
+    EXPECT_EQ(kGammaColorSpace, GetCachedActiveColorSpace());
+    SetManagerInTable(0, nullptr);
+    DestroySingleObject(settings);
 }
