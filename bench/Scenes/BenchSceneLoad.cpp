@@ -1,10 +1,12 @@
 // Loading a scene of 10,000 objects (5,000 game objects with their transforms) with its shared
 // assets from the player data archive, through the scene load operation in the first-scene mode:
-// archive block reads and LZ4 decompression, the serialized-file reads on the loading thread, the
-// integration of the assets and the activation of the scene on the main thread. Each iteration
-// destroys what the previous one loaded, outside the timing, so every load reads everything.
+// archive block reads and LZ4 decompression, the serialized-file reads on the loading thread (their
+// blocks fetched by the asynchronous read manager), the integration of the assets and the
+// activation of the scene on the main thread. Each iteration destroys what the previous one
+// loaded, outside the timing, so every load reads everything.
 
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
@@ -140,6 +142,8 @@ int main(int argc, char** argv)
     CallClassInitCallbacks();
     InitializeObjectModelGraphics();
     CreatePersistentManager();
+    // As in the player, serialized files read their blocks on the read manager's thread.
+    CreateAsyncReadManager();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
