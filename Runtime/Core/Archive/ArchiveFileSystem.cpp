@@ -17,10 +17,8 @@ size_t ArchiveFileSystem::NameHash::operator()(const Key& key) const
     return hash;
 }
 
-ArchiveFileSystem::ArchiveFileSystem(const char* prefix) : m_Prefix(prefix)
+ArchiveFileSystem::ArchiveFileSystem(const char* prefix) : PrefixedFileSystemHandler(prefix)
 {
-    if (!m_Prefix.empty() && m_Prefix.back() == '/')
-        m_Prefix.pop_back();
 }
 
 ArchiveFileSystem::~ArchiveFileSystem()
@@ -156,26 +154,6 @@ UInt64 ArchiveFileSystem::Size(FileEntryData& entry)
     ScopedMutexLock lock(m_Mutex);
     const NodeRef* found = FindNode(entry.GetPath());
     return found != nullptr ? found->node->size : 0;
-}
-
-bool ArchiveFileSystem::ClaimsPath(const char* path)
-{
-    return std::strstr(path, m_Prefix.c_str()) != nullptr;
-}
-
-std::string ArchiveFileSystem::ToAbsolute(const char* path)
-{
-    return AppendPathName(m_Prefix, path);
-}
-
-bool ArchiveFileSystem::IsAbsolute(const char* path)
-{
-    return std::strncmp(path, m_Prefix.c_str(), m_Prefix.size()) == 0;
-}
-
-void ArchiveFileSystem::ResolveEntry(FileEntryData& entry)
-{
-    entry.SetHandlers(this, this);
 }
 
 void ArchiveFileSystem::ReleaseEntry(FileEntryData& entry)

@@ -7,8 +7,7 @@
 
 #include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Containers/StringAllocator.h"
-#include "Runtime/Core/Files/FileSystemHandler.h"
-#include "Runtime/Core/Files/IFileEntryOperations.h"
+#include "Runtime/Core/Files/PrefixedFileSystemHandler.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 #include <map>
@@ -18,7 +17,7 @@
 class ArchiveStorageReader;
 struct ArchiveNode;
 
-class ArchiveFileSystem : public IFileEntryOperations<FileSystemHandler>
+class ArchiveFileSystem : public PrefixedFileSystemHandler
 {
 public:
     // The prefix is kept without one trailing '/'.
@@ -43,11 +42,6 @@ public:
     // Of the open file, else of the node at the path (0 when none).
     UInt64 Size(FileEntryData& entry) override;
 
-    // Paths that contain the prefix anywhere.
-    bool ClaimsPath(const char* path) override;
-    std::string ToAbsolute(const char* path) override;
-    bool IsAbsolute(const char* path) override;
-    void ResolveEntry(FileEntryData& entry) override;
     void ReleaseEntry(FileEntryData& entry) override;
     const char* GetName() const override { return "Archive"; }
     // The path without its last component; true when a node exists there.
@@ -88,7 +82,6 @@ private:
     const NodeRef* FindNode(const char* path) const;
     void RegisterReader(ArchiveStorageReader* reader);
 
-    std::string m_Prefix;
     dynamic_array<ArchiveStorageReader*> m_Readers{kMemFile};
     NameMap m_MountedNames;
     NodeMap m_Nodes;

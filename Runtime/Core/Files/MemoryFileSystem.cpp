@@ -26,10 +26,8 @@ inline bool IsInside(const Key& key, const Key& directory)
 }
 }
 
-MemoryFileSystem::MemoryFileSystem(const char* prefix) : m_Prefix(prefix)
+MemoryFileSystem::MemoryFileSystem(const char* prefix) : PrefixedFileSystemHandler(prefix)
 {
-    if (!m_Prefix.empty() && m_Prefix.back() == '/')
-        m_Prefix.pop_back();
     CreateNode(Key(), true);
 }
 
@@ -156,26 +154,6 @@ UInt64 MemoryFileSystem::Size(FileEntryData& entry)
     ScopedMutexLock lock(m_Mutex);
     Node* node = FindNode(KeyOf(entry.GetPath()));
     return node != nullptr && node->storage != nullptr ? node->storage->GetSize() : 0;
-}
-
-bool MemoryFileSystem::ClaimsPath(const char* path)
-{
-    return std::strstr(path, m_Prefix.c_str()) != nullptr;
-}
-
-std::string MemoryFileSystem::ToAbsolute(const char* path)
-{
-    return AppendPathName(m_Prefix, path);
-}
-
-bool MemoryFileSystem::IsAbsolute(const char* path)
-{
-    return std::strncmp(path, m_Prefix.c_str(), m_Prefix.size()) == 0;
-}
-
-void MemoryFileSystem::ResolveEntry(FileEntryData& entry)
-{
-    entry.SetHandlers(this, this);
 }
 
 void MemoryFileSystem::ReleaseEntry(FileEntryData& entry)

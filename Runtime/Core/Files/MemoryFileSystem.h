@@ -4,8 +4,7 @@
 // one writer excludes new readers and writers (a writer may still open a file that readers hold).
 
 #include "Runtime/Core/Containers/StringAllocator.h"
-#include "Runtime/Core/Files/FileSystemHandler.h"
-#include "Runtime/Core/Files/IFileEntryOperations.h"
+#include "Runtime/Core/Files/PrefixedFileSystemHandler.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -14,7 +13,7 @@
 
 class MemoryFileData;
 
-class MemoryFileSystem : public IFileEntryOperations<FileSystemHandler>
+class MemoryFileSystem : public PrefixedFileSystemHandler
 {
 public:
     // The prefix is kept without its trailing '/'.
@@ -26,11 +25,6 @@ public:
     bool Close(FileEntryData& entry) override;
     UInt64 Size(FileEntryData& entry) override;
 
-    // Paths that contain the prefix anywhere.
-    bool ClaimsPath(const char* path) override;
-    std::string ToAbsolute(const char* path) override;
-    bool IsAbsolute(const char* path) override;
-    void ResolveEntry(FileEntryData& entry) override;
     // Closes a file the entry still holds.
     void ReleaseEntry(FileEntryData& entry) override;
     const char* GetName() const override { return "Memory"; }
@@ -76,7 +70,6 @@ private:
 
     NodeMap m_Nodes;
     Mutex m_Mutex;
-    std::string m_Prefix;
 };
 
 // Wraps a block of memory as an open file (the file system is not involved): the entry owns the
