@@ -130,21 +130,12 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, FilePermission permission)
         ORVEX_DELETE(file, kMemFile);
         return Fail(entry, kFileErrorFailed);
     }
-    entry.SetHandlers(this, this);
-    entry.SetFile(static_cast<IFile*>(file));
-    entry.SetErrorCode(kFileErrorNone);
-    return true;
+    return AttachOpenFile(entry, file);
 }
 
 bool ArchiveFileSystem::Close(FileEntryData& entry)
 {
-    IFile* file = FileOf(entry);
-    if (file == nullptr)
-        return false;
-    ORVEX_DELETE(file, kMemFile);
-    entry.SetFile(nullptr);
-    entry.SetErrorCode(kFileErrorNone);
-    return true;
+    return DeleteEntryFile(entry);
 }
 
 UInt64 ArchiveFileSystem::Size(FileEntryData& entry)

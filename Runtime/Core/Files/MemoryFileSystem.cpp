@@ -117,20 +117,13 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission)
         entry.SetErrorCode(kFileErrorFailed);
         return false;
     }
-    entry.SetHandlers(this, this);
-    entry.SetFile(static_cast<IFile*>(file));
-    entry.SetErrorCode(kFileErrorNone);
-    return true;
+    return AttachOpenFile(entry, file);
 }
 
 bool MemoryFileSystem::Close(FileEntryData& entry)
 {
-    IFile* file = FileOf(entry);
-    if (file == nullptr)
+    if (!DeleteEntryFile(entry))
         return false;
-    ORVEX_DELETE(file, kMemFile);
-    entry.SetFile(nullptr);
-    entry.SetErrorCode(kFileErrorNone);
 
     ScopedMutexLock lock(m_Mutex);
     Node* node = FindNode(KeyOf(entry.GetPath()));

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Files/PrefixedFileSystemHandler.h"
 
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 
 #include <cstring>
@@ -28,4 +29,23 @@ bool PrefixedFileSystemHandler::IsAbsolute(const char* path)
 void PrefixedFileSystemHandler::ResolveEntry(FileEntryData& entry)
 {
     entry.SetHandlers(this, this);
+}
+
+bool PrefixedFileSystemHandler::AttachOpenFile(FileEntryData& entry, IFile* file)
+{
+    entry.SetHandlers(this, this);
+    entry.SetFile(file);
+    entry.SetErrorCode(kFileErrorNone);
+    return true;
+}
+
+bool PrefixedFileSystemHandler::DeleteEntryFile(FileEntryData& entry)
+{
+    IFile* file = FileOf(entry);
+    if (file == nullptr)
+        return false;
+    ORVEX_DELETE(file, kMemFile);
+    entry.SetFile(nullptr);
+    entry.SetErrorCode(kFileErrorNone);
+    return true;
 }

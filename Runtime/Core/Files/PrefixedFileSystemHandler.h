@@ -22,5 +22,10 @@ public:
 protected:
     explicit PrefixedFileSystemHandler(const char* prefix);
 
+    // The entry now holds the opened file (created under the label File); answers true.
+    bool AttachOpenFile(FileEntryData& entry, IFile* file);
+    // Deletes the file the entry holds; false when it holds none.
+    bool DeleteEntryFile(FileEntryData& entry);
+
     std::string m_Prefix;
 };
