@@ -375,9 +375,6 @@ void ExpectEveryScheduleStores(const Bytes& archive, int target, const std::vect
 }
 }
 
-// Every source layout, fed in every schedule with and without a worker, ends as the archive the
-// writer makes of the same data and nodes: the source itself when its blocks suit the target,
-// else the recompression of its data.
 // Every source layout, fed in pieces of every size, back to back or paced, with and without a
 // worker, ends as the archive the writer makes of the same data and nodes: the source itself when
 // its blocks suit the target, else the recompression of its data.

@@ -44,7 +44,7 @@ enum DecompressResult
 
 ArchiveStorageReader::ArchiveStorageReader()
     : m_DirectoryReady(false), m_DirectoryInvalid(false), m_DataBase(0), m_FilePosition(0), m_OpenCount(0), m_WebSkip(false),
-      m_UseCounter(0)
+      m_UseCounter(0), m_CachedBytes(0)
 {
     m_Decompressors[kCompressionNone] = nullptr;
     for (int type = kCompressionLzma; type <= kCompressionLz4HC; ++type)
@@ -158,6 +158,8 @@ void ArchiveStorageReader::DestroyCachedBlocks()
     {
         if (record->streamContext != nullptr)
             GetDecompressor(m_Description.blocksInfo.blocks[record->block].GetCompressionType())->DestroyStreamContext(record->streamContext);
+        FreeBuffer(record->output);
+        FreeBuffer(record->input);
         ORVEX_DELETE(record, kMemFile);
     }
     m_CachedBlocks.clear_dealloc();
@@ -209,13 +211,17 @@ void ArchiveStorageReader::GetInputNeeded(UInt64 position, UInt64& from, UInt64&
     to = std::min(from + 1, end);
 }
 
-UInt64 ArchiveStorageReader::GetCachedBytes()
+void ArchiveStorageReader::SizeBuffer(dynamic_array<UInt8>& buffer, size_t size)
 {
-    std::lock_guard<std::mutex> lock(m_CacheMutex);
-    UInt64 bytes = 0;
-    for (const ArchiveCachedBlock* record : m_CachedBlocks)
-        bytes += record->output.capacity() + record->input.capacity();
-    return bytes;
+    const size_t before = buffer.capacity();
+    buffer.resize_uninitialized(size);
+    m_CachedBytes.fetch_add(UInt64(buffer.capacity() - before));
+}
+
+void ArchiveStorageReader::FreeBuffer(dynamic_array<UInt8>& buffer)
+{
+    m_CachedBytes.fetch_sub(UInt64(buffer.capacity()));
+    buffer.clear_dealloc();
 }
 
 bool ArchiveStorageReader::Read(UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead)
@@ -470,8 +476,8 @@ void ArchiveStorageReader::FailCachedBlock(ArchiveCachedBlock& record, int resul
     std::lock_guard<std::mutex> lock(m_CacheMutex);
     ResetCachedBlock(record, -1);
     record.failure = result;
-    record.output.clear_dealloc();
-    record.input.clear_dealloc();
+    FreeBuffer(record.output);
+    FreeBuffer(record.input);
     record.busy = 0;
     m_CacheChanged.notify_all();
     DropReference(record);
@@ -483,6 +489,8 @@ void ArchiveStorageReader::DropReference(ArchiveCachedBlock& record)
         return;
     // The last reader that learnt of the failure: later reads of the block decode it afresh.
     m_CachedBlocks.erase(std::find(m_CachedBlocks.begin(), m_CachedBlocks.end(), &record));
+    FreeBuffer(record.output);
+    FreeBuffer(record.input);
     ORVEX_DELETE(&record, kMemFile);
 }
 
@@ -495,8 +503,8 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveCachedBlock& record)
     if (decompressor == nullptr)
         return kDecompressFailed;
 
-    record.output.resize_uninitialized(info.uncompressedSize);
-    record.input.resize_uninitialized(info.compressedSize);
+    SizeBuffer(record.output, info.uncompressedSize);
+    SizeBuffer(record.input, info.compressedSize);
     UInt64 read = 0;
     if (!RawRead(m_CompressedStarts[block], info.compressedSize, record.input.data(), read))
         return kDecompressReadFailed;
@@ -505,7 +513,7 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveCachedBlock& record)
     size_t consumed = info.compressedSize;
     size_t produced = info.uncompressedSize;
     const bool decoded = decompressor->Decompress(record.input.data(), &consumed, record.output.data(), &produced);
-    record.input.clear_dealloc();
+    FreeBuffer(record.input);
     if (!decoded || produced != info.uncompressedSize)
         return kDecompressFailed;
     record.windowStart = 0;
@@ -525,7 +533,7 @@ int ArchiveStorageReader::DecompressNextWindow(ArchiveCachedBlock& record)
     const UInt32 windowStart = UInt32(record.windowStart + record.output.size());
     const UInt32 windowSize = std::min(kWindowSize, info.uncompressedSize - windowStart);
     record.windowStart = windowStart;
-    record.output.resize_uninitialized(windowSize);
+    SizeBuffer(record.output, windowSize);
     size_t produced = 0;
     int result = kDecompressDone;
     while (produced < windowSize)
@@ -539,7 +547,7 @@ int ArchiveStorageReader::DecompressNextWindow(ArchiveCachedBlock& record)
             if (unconsumed > 0)
                 std::memmove(record.input.data(), record.input.data() + record.inputPosition, unconsumed);
             const UInt32 piece = std::min(kWindowSize, info.compressedSize - record.compressedFetched);
-            record.input.resize_uninitialized(unconsumed + piece);
+            SizeBuffer(record.input, unconsumed + piece);
             UInt64 read = 0;
             if (!RawRead(m_CompressedStarts[block] + record.compressedFetched, piece, record.input.data() + unconsumed, read))
             {

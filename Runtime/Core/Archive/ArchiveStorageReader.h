@@ -63,7 +63,7 @@ public:
     void GetInputNeeded(UInt64 position, UInt64& from, UInt64& to);
 
     // Bytes the block cache holds now (decompressed output and compressed input), for diagnostics.
-    UInt64 GetCachedBytes();
+    UInt64 GetCachedBytes() const { return m_CachedBytes.load(std::memory_order_relaxed); }
 
     // When mounted, the prefix of every node's key.
     const CoreString& GetName() const { return m_Name; }
@@ -97,6 +97,9 @@ private:
     // Drops one reference under the cache mutex; a failed record without references is deleted.
     void DropReference(ArchiveCachedBlock& record);
     void DestroyCachedBlocks();
+    // Sizes or frees one of a record's buffers, keeping the count of bytes the cache holds.
+    void SizeBuffer(dynamic_array<UInt8>& buffer, size_t size);
+    void FreeBuffer(dynamic_array<UInt8>& buffer);
     // 0 filled, 1 no data yet, -1 decode failure, -2 read failure.
     int DecompressWholeBlock(ArchiveCachedBlock& record);
     int DecompressNextWindow(ArchiveCachedBlock& record);
@@ -127,6 +130,7 @@ private:
     std::condition_variable m_CacheChanged;
     dynamic_array<ArchiveCachedBlock*> m_CachedBlocks{kMemFile};
     int m_UseCounter;
+    std::atomic<UInt64> m_CachedBytes;
 
     IDecompressor* m_Decompressors[4]; // by type; none for 0
 };
