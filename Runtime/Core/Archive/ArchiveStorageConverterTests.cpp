@@ -425,3 +425,104 @@ TEST_F(ArchiveStorageConverterTest, EveryLayoutInPiecesOfEverySizeEndsAsTheWrite
         }
     }
 }
+
+// Random node sets in random layouts, converted for a random target from pieces of random sizes,
+// read back by several threads at random places: every byte of every node is what was written.
+TEST_F(ArchiveStorageConverterTest, RandomArchivesConvertedInRandomPiecesReadBackAsWritten)
+{
+    using namespace ArchiveStorageConverterTestsDetail;
+    std::mt19937 random(2024);
+    auto below = [&](UInt32 limit) { return UInt32(random() % limit); };
+    const int kCompressions[] = {kCompressionNone, kCompressionLzma, kCompressionLz4, kCompressionLz4HC};
+    const int kTargets[] = {kCompressionNone, kCompressionLzma, kCompressionLz4};
+    for (int round = 0; round < 16; ++round)
+    {
+        // The nodes: up to 8 files of up to 96 KiB, some empty, of text-like or random bytes.
+        Bytes data;
+        dynamic_array<ArchiveNode> nodes(kMemTempAlloc);
+        const UInt32 nodeCount = 1 + below(8);
+        for (UInt32 i = 0; i < nodeCount; ++i)
+        {
+            const size_t size = below(4) == 0 ? 0 : below(96 * 1024);
+            const Bytes content = below(3) == 0 ? ArchiveTestSupport::RandomData(size, random()) : ArchiveTestSupport::SampleData(size, random());
+            const std::string path = "node" + std::to_string(i) + (below(2) ? ".assets" : "/data.resS");
+            nodes.push_back(ArchiveTestSupport::Node(path.c_str(), data.size(), size, ArchiveNodeFlagsForPath(path.c_str())));
+            data.insert(data.end(), content.begin(), content.end());
+        }
+
+        const int type = kCompressions[below(4)];
+        const bool streamed = (type == kCompressionNone || type == kCompressionLzma) && below(3) == 0;
+        const int chunkSize = 1024 + int(below(200 * 1024));
+        const bool blocksInfoAtStart = below(2) == 0;
+        const bool web = below(4) == 0;
+        const int target = kTargets[below(3)];
+        const bool threaded = below(2) == 0;
+        SCOPED_TRACE(testing::Message() << "round " << round << ": type " << type << (streamed ? " streamed" : "") << ", chunk " << chunkSize
+                                        << (blocksInfoAtStart ? ", blocks info first" : ", blocks info last") << (web ? ", web" : "")
+                                        << ", target " << target << (threaded ? ", threaded" : ""));
+        {
+            ArchiveStorageWriter writer;
+            ASSERT_TRUE(writer.Begin("mem:/archivetest/in", blocksInfoAtStart, web) && writer.BeginBlock(streamed, type, 1, streamed ? -1 : chunkSize));
+            for (size_t at = 0; at < data.size();)
+            {
+                const size_t piece = std::min<size_t>(1 + below(70000), data.size() - at);
+                ASSERT_TRUE(writer.AddData(data.data() + at, piece));
+                at += piece;
+            }
+            for (const ArchiveNode& node : nodes)
+                ASSERT_TRUE(writer.AddNode(node.path.c_str(), node.flags, node.offset, node.size));
+            ASSERT_TRUE(writer.Finish(nullptr));
+        }
+        const Bytes archive = ReadFile("mem:/archivetest/in");
+
+        // Fed in pieces from one byte to 1 MiB, spread over the sizes.
+        Listener listener;
+        listener.compressionType = target;
+        ArchiveStorageConverter converter(&listener, threaded);
+        for (size_t at = 0; at < archive.size();)
+        {
+            const size_t piece = std::min<size_t>(1 + below(UInt32(1) << below(21)), archive.size() - at);
+            ASSERT_LE(0, converter.Feed(archive.data() + at, piece));
+            at += piece;
+        }
+        ASSERT_TRUE(converter.Finish(nullptr));
+
+        ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
+        ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/out", 0));
+        const dynamic_array<ArchiveNode>& stored = reader->GetNodes();
+        ASSERT_EQ(nodes.size(), stored.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            EXPECT_EQ(nodes[i].path, stored[i].path);
+            EXPECT_EQ(nodes[i].offset, stored[i].offset);
+            EXPECT_EQ(nodes[i].size, stored[i].size);
+            EXPECT_EQ(nodes[i].flags, stored[i].flags);
+        }
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back([&, seed = unsigned(random())] {
+                std::mt19937 mine(seed);
+                for (int i = 0; i < 40; ++i)
+                {
+                    const ArchiveNode& node = nodes[mine() % nodes.size()];
+                    if (node.size == 0)
+                        continue;
+                    const UInt64 offset = mine() % node.size;
+                    const UInt64 size = 1 + mine() % (node.size - offset);
+                    Bytes out(static_cast<size_t>(size));
+                    UInt64 read = 0;
+                    if (!reader->Read(node.offset + offset, size, out.data(), &read) || read != size ||
+                        !std::equal(out.begin(), out.end(), data.begin() + node.offset + offset))
+                        ++wrong;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(0, wrong.load());
+        reader->Close();
+        reader->Release();
+    }
+}
