@@ -618,7 +618,7 @@ void ArchiveStorageReader::CompleteStreamedDirectory(UInt64 position, const UInt
             return;
         if (position + size > kArchiveMaxBlocksInfoSize)
         {
-            ErrorString("The archive's file table is larger than a directory may be.");
+            ErrorString(FormatString("The archive exceeds the blocks-info size cap: its file table runs past %u bytes.", kArchiveMaxBlocksInfoSize));
             result = kArchiveInvalid;
         }
         else
