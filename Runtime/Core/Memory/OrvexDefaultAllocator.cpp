@@ -88,8 +88,12 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_
     const size_t oldSize = MallocAllocationHeader::GetSize(block);
     const size_t oldPadding = MallocAllocationHeader::GetPaddingOfBlock(block);
     void* oldSystemBlock = MallocAllocationHeader::GetSystemBlock(block);
+    const size_t keep = std::min(oldSize, size);
 
-    char* systemBlock = static_cast<char*>(LLAlloc::Realloc(oldSystemBlock, systemSize, oldSize));
+    // The system keeps only the first systemSize bytes of the old system block: when the kept
+    // bytes lie beyond them (a block shrinking to a smaller alignment), copy into a new block.
+    const bool keptBySystem = oldPadding + MallocAllocationHeader::kHeaderSize + keep <= systemSize;
+    char* systemBlock = static_cast<char*>(keptBySystem ? LLAlloc::Realloc(oldSystemBlock, systemSize, oldSize) : LLAlloc::Malloc(systemSize));
     if (systemBlock == nullptr)
     {
         ScopedMutexLock lock(m_Mutex);
@@ -97,11 +101,18 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_
         return nullptr;
     }
 
-    // The system may place the block at another alignment: move the bytes to the new aligned place.
     const size_t padding = MallocAllocationHeader::GetPadding(systemBlock, alignment);
-    if (padding != oldPadding)
-        std::memmove(systemBlock + padding + MallocAllocationHeader::kHeaderSize,
-                     systemBlock + oldPadding + MallocAllocationHeader::kHeaderSize, std::min(oldSize, size));
+    char* const target = systemBlock + padding + MallocAllocationHeader::kHeaderSize;
+    if (!keptBySystem)
+    {
+        std::memcpy(target, block, keep);
+        LLAlloc::Free(oldSystemBlock, oldSize);
+    }
+    else if (padding != oldPadding)
+    {
+        // The system may place the block at another alignment: move the bytes to the new aligned place.
+        std::memmove(target, systemBlock + oldPadding + MallocAllocationHeader::kHeaderSize, keep);
+    }
     void* newBlock = MallocAllocationHeader::Write(systemBlock, size, alignment);
 
     ScopedMutexLock lock(m_Mutex);
