@@ -83,14 +83,15 @@ TEST(OrvexDefaultAllocator, PointerTableNodesAreFreedWithTheirLastBlock)
 {
     typedef AllocationPointerTable<LowLevelAllocator> Table;
     TestDefaultAllocator allocator("TEST_DEFAULT");
-    // A fresh table creates a second-level, a third-level and a leaf node for the first block.
-    void* first = allocator.Allocate(32, 16);
+    // A fresh table creates a second-level, a third-level and a leaf node for the first block
+    // (aligned to 32, so that it is a block of its own and not a small block of a chunk).
+    void* first = allocator.Allocate(32, 32);
     const size_t tableBytes = 2 * sizeof(Table::Interior) + sizeof(Table::Leaf);
     EXPECT_EQ(MallocAllocationHeader::kBlockOverhead + tableBytes, allocator.GetBookKeepingMemorySize());
     // The interior nodes go with the last block; one emptied leaf stays for reuse.
     allocator.Deallocate(first);
     EXPECT_EQ(sizeof(Table::Leaf), allocator.GetBookKeepingMemorySize());
-    void* again = allocator.Allocate(32, 16);
+    void* again = allocator.Allocate(32, 32);
     EXPECT_EQ(MallocAllocationHeader::kBlockOverhead + tableBytes, allocator.GetBookKeepingMemorySize());
 
     // Blocks far apart in the address space (a small one and a large one mapped on its own)
