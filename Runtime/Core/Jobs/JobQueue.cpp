@@ -393,6 +393,9 @@ bool JobQueue::ExecuteReadyJob()
 
 bool JobQueue::TakeQueuedGroup()
 {
+    // Idle workers poll here: an empty queue is seen without writing shared state.
+    if (m_GroupQueue->IsEmpty())
+        return false;
     m_Busy.fetch_add(1);
     AtomicNode* node = m_GroupQueue->Dequeue();
     if (node != nullptr)
