@@ -493,29 +493,28 @@ BaseAllocator* SmallBlockHeap::FindOwner(const void* pointer)
     return chunk != nullptr ? chunk->owner : nullptr;
 }
 
-size_t SmallBlockHeap::GetAllocatedBytes()
+size_t SmallBlockHeap::SumOverThreads(AllocatorStatistic ThreadCache::*statistic)
 {
     ScopedMutexLock lock(m_Mutex);
     size_t sum = 0;
     for (ThreadCache* cache = m_Caches; cache != nullptr; cache = cache->next)
-        sum += cache->bytes;
+        sum += cache->*statistic;
     return sum;
+}
+
+size_t SmallBlockHeap::GetAllocatedBytes()
+{
+    return SumOverThreads(&ThreadCache::bytes);
 }
 
 size_t SmallBlockHeap::GetAllocationCount()
 {
-    ScopedMutexLock lock(m_Mutex);
-    size_t sum = 0;
-    for (ThreadCache* cache = m_Caches; cache != nullptr; cache = cache->next)
-        sum += cache->blocks;
-    return sum;
+    return SumOverThreads(&ThreadCache::blocks);
 }
 
 void SmallBlockHeap::RaisePeakLocked()
 {
-    size_t total = m_OtherBytes;
-    for (ThreadCache* cache = m_Caches; cache != nullptr; cache = cache->next)
-        total += cache->bytes;
+    const size_t total = m_OtherBytes + SumOverThreads(&ThreadCache::bytes);
     if (ptrdiff_t(total) > 0 && total > m_Peak)
         m_Peak = total;
 }

@@ -79,6 +79,7 @@ private:
     void Flush(ThreadCache* cache, size_t sizeClass, UInt32 keep);
     bool AddChunk(size_t sizeClass);
     void RaisePeakLocked();
+    size_t SumOverThreads(AllocatorStatistic ThreadCache::*statistic);
     void CountGrowth(ThreadCache* cache);
 
     BaseAllocator& m_Owner;
