@@ -26,8 +26,7 @@ GfxDevice::GfxDevice()
     : m_GeometryJobFences(kMemDynamicArray), m_GeometryJobs(kMemGfxDevice), m_SecondFenceList(kMemDynamicArray)
 {
     m_BuiltinParamValues.SetDefaults();
-    std::memset(&m_Batching, 0, sizeof(m_Batching));
-    m_Batching.chunk.Reset();
+    m_Batching = DynamicBatchingState();
     m_Renderer = kGfxRendererNull;
     m_DeviceSetting6 = 0;
     m_BackendConstant = 0;

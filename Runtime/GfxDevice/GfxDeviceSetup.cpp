@@ -106,7 +106,11 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
     static const int kClientRenderers[] = {0, 1, 2, 6, 12, 13, 14, 18, 20};
     bool direct = s_ThreadingMode == 0 ||
                   std::find(std::begin(kClientRenderers), std::end(kClientRenderers), renderer) == std::end(kClientRenderers);
-    UInt32 flags = (threaded ? kGfxCreateThreaded : 0) | (direct ? kGfxCreateDirect : 0) | callerFlags;
+    UInt32 flags = callerFlags;
+    if (threaded)
+        flags |= kGfxCreateThreaded;
+    if (direct)
+        flags |= kGfxCreateDirect;
 
     GfxDevice* device = nullptr;
     if ((flags & kGfxCreateDirect) != 0 && renderer != kGfxRendererNull && renderer >= 0 &&

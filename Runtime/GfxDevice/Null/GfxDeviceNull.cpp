@@ -266,3 +266,9 @@ GfxDevice* CreateNullGfxDevice(GfxDeviceRenderer renderer, UInt32 flags)
 {
     return ORVEX_NEW(GfxDeviceNull, kMemGfxDevice)();
 }
+
+void GfxDeviceNull::SetShadersMainThread(const ShaderPassPrograms& programs, const ShaderPropertySheet& properties,
+                                         const GpuProgramParameters* const* parameters)
+{
+    GfxThreadableDevice::SetShadersMainThread(programs, properties, parameters);
+}
