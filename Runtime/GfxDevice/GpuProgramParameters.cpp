@@ -79,16 +79,21 @@ GpuProgramParameters::~GpuProgramParameters() = default;
 int GpuProgramParameters::AddValueParam(const char* name, int index, int dataType, int columns, int constantBuffer,
                                         dynamic_array<int>* outNames)
 {
-    const int nameID = AssignShaderPropertyNameID(name);
-    ValueParameter param = {nameID, index, 1, dataType, 1, static_cast<UInt8>(columns), 0};
+    return AddToValueList(ValueParameter{AssignShaderPropertyNameID(name), index, 1, dataType, 1,
+                                         static_cast<UInt8>(columns), 0},
+                          constantBuffer, outNames);
+}
+
+int GpuProgramParameters::AddToValueList(const ValueParameter& param, int constantBuffer, dynamic_array<int>* outNames)
+{
     if (constantBuffer >= 0 && constantBuffer < static_cast<int>(m_ConstantBuffers.size()))
         m_ConstantBuffers[constantBuffer].values.push_back(param);
     else
         m_Values.push_back(param);
-    if (outNames != nullptr && !IsBuiltinPropertyNameID(nameID))
-        outNames->push_back(nameID);
+    if (outNames != nullptr && !IsBuiltinPropertyNameID(param.nameID))
+        outNames->push_back(param.nameID);
     m_State = kChanged;
-    return nameID;
+    return param.nameID;
 }
 
 int GpuProgramParameters::AddMatrixParam(const char* name, int index, int dataType, int rows, int columns,
@@ -109,16 +114,9 @@ int GpuProgramParameters::AddMatrixParam(const char* name, int index, int dataTy
         }
         return -1;
     }
-    const int nameID = AssignShaderPropertyNameID(name);
-    ValueParameter param = {nameID, index, 1, dataType, static_cast<UInt8>(rows), static_cast<UInt8>(columns), 1};
-    if (constantBuffer >= 0 && constantBuffer < static_cast<int>(m_ConstantBuffers.size()))
-        m_ConstantBuffers[constantBuffer].values.push_back(param);
-    else
-        m_Values.push_back(param);
-    if (outNames != nullptr && !IsBuiltinPropertyNameID(nameID))
-        outNames->push_back(nameID);
-    m_State = kChanged;
-    return nameID;
+    return AddToValueList(ValueParameter{AssignShaderPropertyNameID(name), index, 1, dataType, static_cast<UInt8>(rows),
+                                         static_cast<UInt8>(columns), 1},
+                          constantBuffer, outNames);
 }
 
 int GpuProgramParameters::AddTextureParam(const char* name, int textureUnit, int samplerUnit, int dimension,

@@ -186,6 +186,7 @@ private:
         int entry;
     };
 
+    int AddToValueList(const ValueParameter& param, int constantBuffer, dynamic_array<int>* outNames);
     void WriteValueList(const dynamic_array<ValueParameter>& list, const ShaderPropertyLookup& properties,
                         dynamic_array<UInt8>& out, ValuePatchLists* patches);
 

@@ -33,7 +33,7 @@ enum
     kBatchTransformGroupC = 12, // positions, normals, tangents; 12 + k/4
     kBatchTransformKernelCount = 18,
 };
-extern const BatchVertexTransformFunc BatchVertexTransformKernels[kBatchTransformKernelCount];
+extern const BatchVertexTransformFunc* const BatchVertexTransformKernels;
 
 // --- Sprite vertex builders ------------------------------------------------------------------------
 // Source vertices of 20 bytes: position (3 floats), uv (2 floats). Destination p' (12), [normal =
@@ -77,13 +77,13 @@ void TransposeMatrix4x4(const float* source, float* destination);
 void MultiplyMatrices4x4(const float* a, const float* b, float* destination);
 void MultiplyMatrixArray4x4(const float* a, const float* b, float* destination, size_t count);
 void MultiplyMatrixArrayWithBase4x4(const float* base, const float* a, const float* b, float* destination, size_t count);
-extern const BatchVertexTransformFunc BatchVertexTransformKernels[kBatchTransformKernelCount];
+extern const BatchVertexTransformFunc* const BatchVertexTransformKernels;
 void TransformPositions(const UInt8*, const UInt8*, const float*, UInt8*, UInt32);
 void TransformPositionsNormals(const UInt8*, const UInt8*, const float*, UInt8*, UInt32);
 void TransformPositionsNormalsTangents(const UInt8*, const UInt8*, const float*, UInt8*, UInt32);
 // Indexed [bones 1, 2, 4 -> 0, 1, 2][P, PN, PNT].
-extern const SkinKernelFunc SkinKernels[3][3];
+extern const SkinKernelFunc (*const SkinKernels)[3];
 }
 
 // The vector kernels in the same order as the reference's table.
-extern const SkinKernelFunc SkinKernelsNEON[3][3];
+extern const SkinKernelFunc (*const SkinKernelsNEON)[3];

@@ -127,18 +127,18 @@ void BatchTransform(const UInt8* sourceBegin, const UInt8* sourceEnd, const UInt
     }
 }
 
-template<typename M, int Group>
-constexpr BatchVertexTransformFunc kGroupKernels[6] = {
-    &BatchTransform<M, Group, 0>,  &BatchTransform<M, Group, 4>,  &BatchTransform<M, Group, 8>,
-    &BatchTransform<M, Group, 12>, &BatchTransform<M, Group, 16>, &BatchTransform<M, Group, 20>};
-
+// The 18 kernels in table order: group A, B, C, each by extra bytes 0 to 20.
 template<typename M>
-constexpr BatchVertexTransformFunc Kernel(int index)
-{
-    return index < 6 ? kGroupKernels<M, kBatchTransformGroupA>[index]
-                     : index < 12 ? kGroupKernels<M, kBatchTransformGroupB>[index - 6]
-                                  : kGroupKernels<M, kBatchTransformGroupC>[index - 12];
-}
+constexpr BatchVertexTransformFunc kBatchKernels[kBatchTransformKernelCount] = {
+    &BatchTransform<M, kBatchTransformGroupA, 0>,  &BatchTransform<M, kBatchTransformGroupA, 4>,
+    &BatchTransform<M, kBatchTransformGroupA, 8>,  &BatchTransform<M, kBatchTransformGroupA, 12>,
+    &BatchTransform<M, kBatchTransformGroupA, 16>, &BatchTransform<M, kBatchTransformGroupA, 20>,
+    &BatchTransform<M, kBatchTransformGroupB, 0>,  &BatchTransform<M, kBatchTransformGroupB, 4>,
+    &BatchTransform<M, kBatchTransformGroupB, 8>,  &BatchTransform<M, kBatchTransformGroupB, 12>,
+    &BatchTransform<M, kBatchTransformGroupB, 16>, &BatchTransform<M, kBatchTransformGroupB, 20>,
+    &BatchTransform<M, kBatchTransformGroupC, 0>,  &BatchTransform<M, kBatchTransformGroupC, 4>,
+    &BatchTransform<M, kBatchTransformGroupC, 8>,  &BatchTransform<M, kBatchTransformGroupC, 12>,
+    &BatchTransform<M, kBatchTransformGroupC, 16>, &BatchTransform<M, kBatchTransformGroupC, 20>};
 
 // Sprite vertices: points as (c3 + c0 x) + (c1 y + c2 z); the normal and tangent are constants of
 // the matrix.

@@ -63,12 +63,7 @@ void MultiplyMatrixArrayWithBase4x4NEON(const float* base, const float* a, const
     VectorKernelsImpl::MultiplyMatrixArrayWithBase<SimdLanes>(base, a, b, destination, count);
 }
 
-#define ORVEX_KERNEL(i) VectorKernelsImpl::Kernel<SimdLanes>(i)
-const BatchVertexTransformFunc BatchVertexTransformKernels[kBatchTransformKernelCount] = {
-    ORVEX_KERNEL(0),  ORVEX_KERNEL(1),  ORVEX_KERNEL(2),  ORVEX_KERNEL(3),  ORVEX_KERNEL(4),  ORVEX_KERNEL(5),
-    ORVEX_KERNEL(6),  ORVEX_KERNEL(7),  ORVEX_KERNEL(8),  ORVEX_KERNEL(9),  ORVEX_KERNEL(10), ORVEX_KERNEL(11),
-    ORVEX_KERNEL(12), ORVEX_KERNEL(13), ORVEX_KERNEL(14), ORVEX_KERNEL(15), ORVEX_KERNEL(16), ORVEX_KERNEL(17)};
-#undef ORVEX_KERNEL
+const BatchVertexTransformFunc* const BatchVertexTransformKernels = VectorKernelsImpl::kBatchKernels<SimdLanes>;
 
 void TransformPositionsNEON(const UInt8* begin, const UInt8* end, const float* matrix, UInt8* destination, UInt32 color)
 {
@@ -99,26 +94,18 @@ void TransformVerticesNEON(UInt8* destination, const float* matrix, size_t sourc
         TransformPositionsNEON(source, end, matrix, destination, color);
 }
 
-#define ORVEX_SKIN_KERNEL(name, bones, layout)                                                                 \
-    void name(const float* m, const UInt8* begin, const UInt8* end, const void* influences, UInt8* destination) \
-    {                                                                                                          \
-        VectorKernelsImpl::Skin<SimdLanes, bones, VectorKernelsImpl::layout>(m, begin, end, influences, destination); \
-    }
-ORVEX_SKIN_KERNEL(SkinVertices1BonePNEON, 1, kSkinP)
-ORVEX_SKIN_KERNEL(SkinVertices1BonePNNEON, 1, kSkinPN)
-ORVEX_SKIN_KERNEL(SkinVertices1BonePNTNEON, 1, kSkinPNT)
-ORVEX_SKIN_KERNEL(SkinVertices2BonesPNEON, 2, kSkinP)
-ORVEX_SKIN_KERNEL(SkinVertices2BonesPNNEON, 2, kSkinPN)
-ORVEX_SKIN_KERNEL(SkinVertices2BonesPNTNEON, 2, kSkinPNT)
-ORVEX_SKIN_KERNEL(SkinVertices4BonesPNEON, 4, kSkinP)
-ORVEX_SKIN_KERNEL(SkinVertices4BonesPNNEON, 4, kSkinPN)
-ORVEX_SKIN_KERNEL(SkinVertices4BonesPNTNEON, 4, kSkinPNT)
-#undef ORVEX_SKIN_KERNEL
+// The named kernels are the table's entries.
+const SkinKernelFunc (*const SkinKernelsNEON)[3] = VectorKernelsImpl::kSkinKernels<SimdLanes>;
 
-const SkinKernelFunc SkinKernelsNEON[3][3] = {
-    {&SkinVertices1BonePNEON, &SkinVertices1BonePNNEON, &SkinVertices1BonePNTNEON},
-    {&SkinVertices2BonesPNEON, &SkinVertices2BonesPNNEON, &SkinVertices2BonesPNTNEON},
-    {&SkinVertices4BonesPNEON, &SkinVertices4BonesPNNEON, &SkinVertices4BonesPNTNEON}};
+void SkinVertices1BonePNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[0][0](m, b, e, w, d); }
+void SkinVertices1BonePNNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[0][1](m, b, e, w, d); }
+void SkinVertices1BonePNTNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[0][2](m, b, e, w, d); }
+void SkinVertices2BonesPNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[1][0](m, b, e, w, d); }
+void SkinVertices2BonesPNNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[1][1](m, b, e, w, d); }
+void SkinVertices2BonesPNTNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[1][2](m, b, e, w, d); }
+void SkinVertices4BonesPNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[2][0](m, b, e, w, d); }
+void SkinVertices4BonesPNNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[2][1](m, b, e, w, d); }
+void SkinVertices4BonesPNTNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[2][2](m, b, e, w, d); }
 
 bool SkinMeshNEON(int bonesPerVertex, bool normals, bool tangents, const float* matrices, const UInt8* sourceBegin,
                   size_t stride, size_t vertexCount, const void* influences, UInt8* destination)

@@ -52,12 +52,7 @@ void MultiplyMatrixArrayWithBase4x4(const float* base, const float* a, const flo
     VectorKernelsImpl::MultiplyMatrixArrayWithBase<ScalarLanes>(base, a, b, destination, count);
 }
 
-#define ORVEX_KERNEL(i) VectorKernelsImpl::Kernel<ScalarLanes>(i)
-const BatchVertexTransformFunc BatchVertexTransformKernels[kBatchTransformKernelCount] = {
-    ORVEX_KERNEL(0),  ORVEX_KERNEL(1),  ORVEX_KERNEL(2),  ORVEX_KERNEL(3),  ORVEX_KERNEL(4),  ORVEX_KERNEL(5),
-    ORVEX_KERNEL(6),  ORVEX_KERNEL(7),  ORVEX_KERNEL(8),  ORVEX_KERNEL(9),  ORVEX_KERNEL(10), ORVEX_KERNEL(11),
-    ORVEX_KERNEL(12), ORVEX_KERNEL(13), ORVEX_KERNEL(14), ORVEX_KERNEL(15), ORVEX_KERNEL(16), ORVEX_KERNEL(17)};
-#undef ORVEX_KERNEL
+const BatchVertexTransformFunc* const BatchVertexTransformKernels = VectorKernelsImpl::kBatchKernels<ScalarLanes>;
 
 void TransformPositions(const UInt8* begin, const UInt8* end, const float* matrix, UInt8* destination, UInt32 color)
 {
@@ -75,11 +70,5 @@ void TransformPositionsNormalsTangents(const UInt8* begin, const UInt8* end, con
     VectorKernelsImpl::SpriteTransform<ScalarLanes, true, true>(begin, end, matrix, destination, color);
 }
 
-const SkinKernelFunc SkinKernels[3][3] = {
-    {VectorKernelsImpl::kSkinKernels<ScalarLanes>[0][0], VectorKernelsImpl::kSkinKernels<ScalarLanes>[0][1],
-     VectorKernelsImpl::kSkinKernels<ScalarLanes>[0][2]},
-    {VectorKernelsImpl::kSkinKernels<ScalarLanes>[1][0], VectorKernelsImpl::kSkinKernels<ScalarLanes>[1][1],
-     VectorKernelsImpl::kSkinKernels<ScalarLanes>[1][2]},
-    {VectorKernelsImpl::kSkinKernels<ScalarLanes>[2][0], VectorKernelsImpl::kSkinKernels<ScalarLanes>[2][1],
-     VectorKernelsImpl::kSkinKernels<ScalarLanes>[2][2]}};
+const SkinKernelFunc (*const SkinKernels)[3] = VectorKernelsImpl::kSkinKernels<ScalarLanes>;
 }
