@@ -195,9 +195,11 @@ TEST(ArchiveTool, RefusesNodePathsThatEscapeTheOutputFolder)
         const ToolResult linked = RunTool({"extract", archive, output.string()});
         EXPECT_EQ(c.refused ? 1 : 0, linked.exitCode) << c.node << ": " << linked.output;
         if (c.refused)
+        {
             EXPECT_NE(std::string::npos,
                       linked.output.find(std::string("Refusing to extract node '") + c.node + "': it leads outside the output folder."))
                 << linked.output;
+        }
     }
     EXPECT_FALSE(fs::exists(folder.Path("created-outside.txt")));
     EXPECT_FALSE(fs::exists(folder.Path("made-outside")));

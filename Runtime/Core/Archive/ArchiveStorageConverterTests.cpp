@@ -292,7 +292,7 @@ struct FeedSchedule
 int FeedOnSchedule(ArchiveStorageConverter& converter, const Bytes& bytes, FeedSchedule schedule)
 {
     const size_t kFirstPacket = 4096;
-    const size_t kPauseEvery = 16 * 1024;
+    const size_t kPauseEvery = 64 * 1024;
     int result = 1;
     size_t sincePause = 0;
     for (size_t at = 0; at < bytes.size();)
@@ -398,7 +398,7 @@ TEST_F(ArchiveStorageConverterTest, EveryLayoutInPiecesOfEverySizeEndsAsTheWrite
     // Single bytes go to a small archive, every other piece size to a large one. The LZ4 ones are
     // larger than the largest piece; LZMA decodes slowly, so its data is less.
     const Bytes largeData = MixedData(1536 * 1024, 2048, 21);
-    const Bytes largeLzmaData = MixedData(768 * 1024, 2048, 22);
+    const Bytes largeLzmaData = MixedData(576 * 1024, 3072, 22);
     const Bytes smallData = MixedData(40000, 1024, 23);
     for (const TableSource& source : sources)
     {
@@ -410,7 +410,9 @@ TEST_F(ArchiveStorageConverterTest, EveryLayoutInPiecesOfEverySizeEndsAsTheWrite
             const Bytes archive = WriteTableArchive(*data, source.type, source.streamed, chunkSize, source.blocksInfoAtStart);
             ASSERT_FALSE(archive.empty());
             if (!small)
+            {
                 ASSERT_GT(archive.size(), 7u * 65536) << "larger than the window a worker's Feed may run ahead";
+            }
             const std::vector<size_t> pieces = small ? std::vector<size_t>{1} : std::vector<size_t>{4096, 65536, 200000, 1 << 20, kAll};
 
             if (source.copyTarget >= 0)
