@@ -87,8 +87,11 @@ private:
     // A record holding the block's bytes at the offset, with a reference for the caller (and, for a
     // streamed block, its use); null when it cannot be had, with the decoding result in result.
     ArchiveCachedBlock* LockCachedBlock(int block, UInt64 offset, int& result);
+    // Under the cache mutex: a free record of the streamed block whose window starts closest
+    // before the offset, made busy for the caller, or null.
     ArchiveCachedBlock* FindStreamedRecord(int block, UInt64 offset);
-    // A record free for reuse, or a new one, reset for the block, busy, with one reference.
+    // Under the cache mutex: a record free for reuse, or a new one, reset for the block, busy,
+    // with one reference.
     ArchiveCachedBlock* TakeFreeRecord(int block);
     void ResetCachedBlock(ArchiveCachedBlock& record, int block);
     void ReleaseCachedBlock(ArchiveCachedBlock& record);

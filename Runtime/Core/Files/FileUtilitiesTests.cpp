@@ -331,6 +331,11 @@ TEST_F(FileUtilitiesTest, AFailedMoveKeepsTheFailuresErrorCode)
 {
     FileUtilitiesTestsDetail::FailingFileSystem failing;
     GetFileSystem().MountHandler(&failing);
+    struct Unmount
+    {
+        FileSystemHandler* handler;
+        ~Unmount() { GetFileSystem().UnmountHandler(handler); }
+    } unmount{&failing};
 
     // The destination cannot be written: its partial copy is removed, its code stays.
     Write("mem:/u/source", "source");
@@ -351,6 +356,4 @@ TEST_F(FileUtilitiesTest, AFailedMoveKeepsTheFailuresErrorCode)
     EXPECT_FALSE(MoveFileOrDirectory(stuck, moved, 0));
     EXPECT_EQ(kFileErrorAccessDenied, stuck.GetErrorCode());
     EXPECT_EQ("stuck", Read("failing:/stuck/file"));
-
-    GetFileSystem().UnmountHandler(&failing);
 }
