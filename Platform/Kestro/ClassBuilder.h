@@ -196,7 +196,7 @@ constexpr TypeCode PrimitiveTypeCode()
     else if constexpr (std::is_same_v<T, float>) return kTypeR4;
     else if constexpr (std::is_same_v<T, double>) return kTypeR8;
     else if constexpr (std::is_same_v<T, IntPtr>) return kTypeIntPtr;
-    else if constexpr (std::is_base_of_v<Object, T>) return kTypeClass;
+    else if constexpr (std::is_base_of_v<Object, T> || std::is_base_of_v<Interface, T>) return kTypeClass;
     else return kTypeValueType;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/Heap.h"
 #include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Thread.h"
 
 #include <new>
 #include <stdexcept>
@@ -23,12 +24,15 @@ std::string Exception::GetMessageUTF8() const
     return m_Message ? m_Message->ToUTF8() : std::string();
 }
 
-ScriptException::ScriptException(Exception* exception) : m_Handle(GCHandleNew(exception, kGCHandleStrong)) {}
-
-ScriptException::ScriptException(const ScriptException& other)
-    : m_Handle(GCHandleNew(other.GetException(), kGCHandleStrong))
+ScriptException::ScriptException(Exception* exception)
 {
+    if (IsPermanentException(exception))
+        m_Permanent = exception;
+    else
+        m_Handle = GCHandleNew(exception, kGCHandleStrong);
 }
+
+ScriptException::ScriptException(const ScriptException& other) : ScriptException(other.GetException()) {}
 
 ScriptException::~ScriptException()
 {
@@ -37,7 +41,7 @@ ScriptException::~ScriptException()
 
 Exception* ScriptException::GetException() const
 {
-    return static_cast<Exception*>(GCHandleGetTarget(m_Handle));
+    return m_Permanent != nullptr ? m_Permanent : static_cast<Exception*>(GCHandleGetTarget(m_Handle));
 }
 
 bool ScriptException::Is(const Class* exceptionClass) const
@@ -71,6 +75,16 @@ Exception* ExceptionFromCurrent()
     catch (const std::bad_alloc&)
     {
         return GetOutOfMemoryException();
+    }
+    catch (...)
+    {
+        // A new exception object cannot be made here; the refusal was logged where it happened.
+        if (ThreadCurrent() == nullptr)
+            return GetUnattachedThreadException();
+    }
+    try
+    {
+        throw;
     }
     catch (const std::exception& nativeException)
     {

@@ -55,7 +55,8 @@ struct SecurityException : SystemException {};              // System.Security
 struct TargetParameterCountException : Exception {};        // System.Reflection
 
 // The C++ form of a raised script exception. It keeps the exception object alive with a strong
-// GC handle while it unwinds (C++ exception storage is not scanned by the collector).
+// GC handle while it unwinds (C++ exception storage is not scanned by the collector); the
+// runtime's permanent exceptions need none.
 class ScriptException
 {
 public:
@@ -74,7 +75,8 @@ public:
     }
 
 private:
-    GCHandle m_Handle;
+    GCHandle m_Handle = 0;
+    Exception* m_Permanent = nullptr;
 };
 
 // Raise a script exception; they do not return.

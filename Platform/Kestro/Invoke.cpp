@@ -3,6 +3,9 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Heap.h"
 #include "Platform/Kestro/Method.h"
+#include "Platform/Kestro/Thread.h"
+
+#include <string>
 
 namespace Kestro
 {
@@ -32,7 +35,20 @@ Object* InvokeOrRaise(const Method* method, Object* target, void* const* args)
     MethodInvoker invoker = method->GetInvoker();
     if (invoker == nullptr)
         Raise<MissingMethodException>(method->GetClass()->GetFullName() + "::" + method->GetName());
+    // The invoker reads one pointer per parameter: without a block it would read through null.
+    if (args == nullptr && method->GetParamCount() > 0)
+        Raise<TargetParameterCountException>("Parameter count mismatch.");
     return invoker(*method, method->IsStatic() ? nullptr : target, args);
+}
+
+// The exception of an invoke refused on a thread that is not attached.
+Exception* RefuseInvoke(const Method* method)
+{
+    std::string operation = "Invoking a script method";
+    if (method != nullptr)
+        operation = "Invoking " + method->GetClass()->GetFullName() + "::" + method->GetName();
+    RefuseUnattachedThread(operation.c_str());
+    return GetUnattachedThreadException();
 }
 
 // The argument pointers for the objects: the object for a reference, the boxed data for a value.
@@ -80,6 +96,13 @@ void** ConvertArguments(const Method& method, std::span<Object* const> args)
 
 Object* Invoke(const Method* method, Object* target, void* const* args, Exception** exception)
 {
+    if (ThreadCurrent() == nullptr)
+    {
+        Exception* refused = RefuseInvoke(method);
+        if (exception != nullptr)
+            *exception = refused;
+        return nullptr;
+    }
     Object* result = nullptr;
     Exception* raised = CatchExceptions([&] { result = InvokeOrRaise(method, target, args); });
     if (exception != nullptr)
@@ -89,6 +112,13 @@ Object* Invoke(const Method* method, Object* target, void* const* args, Exceptio
 
 Object* InvokeWithObjects(const Method* method, Object* target, std::span<Object* const> args, Exception** exception)
 {
+    if (ThreadCurrent() == nullptr)
+    {
+        Exception* refused = RefuseInvoke(method);
+        if (exception != nullptr)
+            *exception = refused;
+        return nullptr;
+    }
     Object* result = nullptr;
     Exception* raised = CatchExceptions([&] {
         if (method == nullptr)

@@ -13,7 +13,9 @@ namespace Kestro
 // the exception stored in *exception when the method raised one; *exception is null otherwise.
 // An abstract method runs the target's implementation. A null target for an instance method
 // raises NullReferenceException; a target that is not an instance of the method's class raises
-// InvalidCastException.
+// InvalidCastException; no argument block (null) for a method with parameters raises
+// TargetParameterCountException. On a thread that is not attached the call is refused: the
+// refusal is logged and the exception is the runtime's unattached-thread exception.
 Object* Invoke(const Method* method, Object* target, void* const* args, Exception** exception);
 
 // As Invoke, with the arguments given as objects and converted to the parameter types: references

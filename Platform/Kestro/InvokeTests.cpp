@@ -210,20 +210,24 @@ TEST_F(InvokeTest, InvocationFaultsBecomeScriptExceptions)
     {
         const char* method;
         Kestro::Object* target;
+        bool withArguments;
         Kestro::Class* exceptionClass;
         std::string message;
     };
     const Case cases[] = {
-        {"Describe", nullptr, ClassOf<Kestro::NullReferenceException>(), "Object reference not set to an instance of an object."},
-        {"Describe", Kestro::Object::New(ClassOf<Unrelated>()), ClassOf<Kestro::InvalidCastException>(),
+        {"Describe", nullptr, true, ClassOf<Kestro::NullReferenceException>(), "Object reference not set to an instance of an object."},
+        {"Describe", Kestro::Object::New(ClassOf<Unrelated>()), true, ClassOf<Kestro::InvalidCastException>(),
          "Method Invoke.Counter::Describe cannot run on an object of class Invoke.Unrelated."},
-        {"FailNatively", m_Counter, ClassOf<Kestro::Exception>(), "A native exception was not handled: native fault"},
+        {"FailNatively", m_Counter, true, ClassOf<Kestro::Exception>(), "A native exception was not handled: native fault"},
+        // A method with parameters invoked without an argument block.
+        {"Describe", m_Counter, false, ClassOf<Kestro::TargetParameterCountException>(), "Parameter count mismatch."},
+        {"Midpoint", nullptr, false, ClassOf<Kestro::TargetParameterCountException>(), "Parameter count mismatch."},
     };
     for (const Case& test : cases)
     {
         void* args[] = {Kestro::String::New("x")};
         Kestro::Exception* exception = nullptr;
-        EXPECT_EQ(nullptr, Kestro::Invoke(Find(test.method), test.target, args, &exception));
+        EXPECT_EQ(nullptr, Kestro::Invoke(Find(test.method), test.target, test.withArguments ? args : nullptr, &exception));
         ASSERT_NE(nullptr, exception) << test.method;
         EXPECT_EQ(test.exceptionClass, exception->GetClass()) << test.method;
         EXPECT_EQ(test.message, exception->GetMessageUTF8()) << test.method;

@@ -4,30 +4,17 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Heap.h"
 #include "Platform/Kestro/Thread.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 
 #include <cstring>
 #include <new>
 
 namespace Kestro
 {
-namespace
-{
-void WarnUnattachedThread()
-{
-    thread_local bool t_Warned = false;
-    if (t_Warned)
-        return;
-    t_Warned = true;
-    ErrorString("A script object was allocated on a thread that is not attached to the script runtime; "
-                "the collector does not see that thread's references.");
-}
-} // namespace
-
 Object* AllocateObject(Class* klass, std::size_t size, ObjectMemory memory)
 {
-    if (ThreadCurrent() == nullptr)
-        WarnUnattachedThread();
+    // The new object would be held only by a stack the collector does not scan.
+    if (!CheckThreadAttached("Allocating a script object") && GetUnattachedThreadException() != nullptr)
+        Raise(GetUnattachedThreadException());
     void* block = memory == ObjectMemory::kUncollectable ? Heap::AllocateUncollectable(size)
                                                          : Heap::Allocate(size, memory == ObjectMemory::kPointerFree);
     if (block == nullptr)
