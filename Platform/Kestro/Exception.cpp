@@ -5,6 +5,7 @@
 #include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Thread.h"
 
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -60,6 +61,15 @@ void Raise(Exception* exception)
 void RaiseNew(Class* exceptionClass, std::string_view message)
 {
     Raise(Exception::New(exceptionClass, message));
+}
+
+std::string ReadableTypeName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free(demangled);
+    return name;
 }
 
 Exception* ExceptionFromCurrent()

@@ -12,6 +12,7 @@
 #include <cxxabi.h>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace Kestro
 {
@@ -87,6 +88,9 @@ template<typename E>
 {
     RaiseNew(ClassOf<E>(), message);
 }
+
+// The C++ type's name as the compiler spells it ("float (float)"), for error messages.
+std::string ReadableTypeName(const std::type_info& type);
 
 // Inside a catch block: the script exception of the C++ exception being handled. A C++ exception
 // that is not a script exception (a fault in native script code) becomes a System.Exception, or

@@ -1,7 +1,5 @@
 #include "Platform/Kestro/InternalCalls.h"
 
-#include <cxxabi.h>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -45,16 +43,6 @@ InternalCallEntry FindInternalCall(std::string_view signature)
             return {};
     }
     return found->second;
-}
-
-// "float (float)" for the function type float(float).
-std::string ReadableTypeName(const std::type_info& type)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
-    std::free(demangled);
-    return name;
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Delegate.h"
 #include "Platform/Kestro/KestroTestSupport.h"
 #include "Platform/Kestro/Liveness.h"
 
@@ -30,7 +31,10 @@ struct Node : Kestro::Object
     Kestro::ArrayRef<Link> m_Links;
     Kestro::ListRef<Node*> m_List;
     Kestro::Object* m_Box;
+    Kestro::DelegateRef<std::int32_t()> m_Callback;
     static Node* s_Root;
+
+    std::int32_t GetId() { return m_Id; }
 };
 Node* Node::s_Root = nullptr;
 
@@ -54,6 +58,7 @@ KESTRO_CLASS(Node, Kestro::Object, KestroTest::kTestImage, "Liveness", "Node")
     c.Field("m_Links", &Node::m_Links);
     c.Field("m_List", &Node::m_List);
     c.Field("m_Box", &Node::m_Box);
+    c.Field("m_Callback", &Node::m_Callback);
     c.StaticField("s_Root", &Node::s_Root);
 }
 KESTRO_CLASS(Marked, Node, KestroTest::kTestImage, "Liveness", "Marked") {}
@@ -68,6 +73,8 @@ enum class Via
     LinkArray,
     List,
     Box,
+    BoundDelegate, // a delegate running a method of the target
+    Closure,       // a lambda that captured the target
 };
 
 struct Edge
@@ -124,6 +131,15 @@ std::vector<Node*> Build(const Graph& graph)
             from->m_Box = Kestro::Box(ClassOf<Link>(), &link);
             break;
         }
+        case Via::BoundDelegate:
+            from->m_Callback = Kestro::DelegateRef<std::int32_t()>::Bind<&Node::GetId>(to);
+            break;
+        case Via::Closure:
+        {
+            std::int32_t offset = 100;
+            from->m_Callback = Kestro::DelegateRef<std::int32_t()>::New([offset, to] { return offset + to->m_Id; });
+            break;
+        }
         }
     }
     return nodes;
@@ -170,6 +186,9 @@ TEST_F(LivenessTest, ReportsExactlyTheObjectsReachableFromTheRoot)
         {"list element", 2, "..", {{0, Via::List, 1}}, 0, {0, 1}},
         {"boxed value", 2, "..", {{0, Via::Box, 1}}, 0, {0, 1}},
         {"cycle through containers", 3, "...", {{0, Via::List, 1}, {1, Via::Array, 2}, {2, Via::Box, 0}}, 2, {0, 1, 2}},
+        {"bound delegate", 2, "..", {{0, Via::BoundDelegate, 1}}, 0, {0, 1}},
+        {"lambda capture", 2, "..", {{0, Via::Closure, 1}}, 0, {0, 1}},
+        {"lambda captures in a chain", 4, "....", {{0, Via::Closure, 1}, {1, Via::List, 2}, {2, Via::Closure, 3}}, 0, {0, 1, 2, 3}},
     };
     for (const Graph& graph : graphs)
     {
