@@ -125,6 +125,11 @@ std::size_t GCGetHeapSize()
     return GC_get_heap_size();
 }
 
+std::uint64_t GCGetTotalAllocatedBytes()
+{
+    return GC_get_total_bytes();
+}
+
 std::uint64_t GCGetCollectionCount()
 {
     return GC_get_gc_no();

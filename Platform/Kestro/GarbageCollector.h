@@ -17,6 +17,8 @@ void GCCollect();
 int GCRunPendingFinalizers();
 // Bytes the collector's heap holds (in use or free).
 std::size_t GCGetHeapSize();
+// Bytes allocated in the script heap since the collector started.
+std::uint64_t GCGetTotalAllocatedBytes();
 // Collections so far.
 std::uint64_t GCGetCollectionCount();
 

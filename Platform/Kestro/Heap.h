@@ -23,6 +23,10 @@ Exception* GetOutOfMemoryException();
 Exception* GetUnattachedThreadException();
 // True for the two exceptions above, which are never collected.
 bool IsPermanentException(const Exception* exception);
+// Makes the shared boxes of BoxBoolean and BoxInt32 (Marshal.h); once, when the runtime starts.
+void CreateSharedBoxes();
+// True for one of those boxes, which nothing may write into.
+bool IsSharedBox(const Object* object);
 
 namespace Heap
 {

@@ -18,6 +18,12 @@ namespace Kestro
 // refusal is logged and the exception is the runtime's unattached-thread exception.
 Object* Invoke(const Method* method, Object* target, void* const* args, Exception** exception);
 
+// As Invoke, with a value result stored at *value (the value's bytes, GetValueSize of the return
+// class; the object pointer for a reference result) instead of being boxed, so that no call
+// allocates. Nothing is stored for void or after an exception; answers false after an exception.
+// A boxed result from Invoke may be a shared box (Marshal.h): read it, never write into it.
+bool InvokeForValue(const Method* method, Object* target, void* const* args, void* value, Exception** exception);
+
 // As Invoke, with the arguments given as objects and converted to the parameter types: references
 // are passed as they are, value types unboxed (a null value argument passes the default value).
 // A wrong argument count raises TargetParameterCountException, an argument of the wrong class

@@ -10,7 +10,7 @@
 namespace Kestro
 {
 // The parameterless constructor of every List`1 instance: an empty backing array.
-Object* ListObject::InvokeDefaultConstructor(const Method&, Object* self, void* const*)
+Object* ListObject::InvokeDefaultConstructor(const Method&, Object* self, void* const*, void*)
 {
     auto* list = static_cast<ListObject*>(self);
     list->m_Items = Array::New(list->GetElementClass(), 0);

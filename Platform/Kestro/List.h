@@ -50,7 +50,7 @@ struct ListObject : Object
 
 private:
     void CheckIndex(std::int32_t index) const;
-    static Object* InvokeDefaultConstructor(const Method& method, Object* self, void* const* args);
+    static Object* InvokeDefaultConstructor(const Method& method, Object* self, void* const* args, void* result);
 
     Array* m_Items;
     std::int32_t m_Size;

@@ -46,6 +46,7 @@ bool Initialize(const RuntimeOptions& options)
                                                      u"Insufficient memory to continue the execution of the program.");
             s_UnattachedThread = CreatePermanentException(
                 ClassOf<InvalidOperationException*>(), u"The calling thread is not attached to the script runtime.");
+            CreateSharedBoxes();
         }
     }
     if (!s_ClassesUsable || s_OutOfMemory == nullptr || s_UnattachedThread == nullptr)
