@@ -16,7 +16,8 @@ Callable* Callable::New(Entry entry, const std::type_info& signature, Object* ta
 {
     Class* klass = ClassOf<Callable*>();
     // Scanned memory: the captures may hold references.
-    auto* callable = static_cast<Callable*>(AllocateObject(klass, ClosureOffset() + closureSize, ObjectMemory::kScanned));
+    auto* callable =
+        static_cast<Callable*>(AllocateObject(klass, ClosureOffset() + closureSize, ObjectMemory::kScanned));
     if (callable == nullptr)
         Raise(GetOutOfMemoryException());
     callable->m_Target = target;

@@ -42,7 +42,10 @@ struct Callable : MulticastDelegate
 
     void* GetClosure() { return reinterpret_cast<char*>(this) + ClosureOffset(); }
     std::size_t GetClosureSize() const { return m_ClosureSize; }
-    bool HasSignature(const std::type_info& signature) const { return m_Signature != nullptr && *m_Signature == signature; }
+    bool HasSignature(const std::type_info& signature) const
+    {
+        return m_Signature != nullptr && *m_Signature == signature;
+    }
     static constexpr std::size_t ClosureOffset();
 
     // R (*)(Callable*, A...) for the signature R(A...).
@@ -89,10 +92,12 @@ public:
     static DelegateRef Bind(T* target)
     {
         static_assert(std::is_base_of_v<Object, T>, "the target is a script object");
-        static_assert(std::is_invocable_r_v<R, decltype(M), T*, A...>, "the member function takes the delegate's arguments");
+        static_assert(std::is_invocable_r_v<R, decltype(M), T*, A...>,
+                      "the member function takes the delegate's arguments");
         if (target == nullptr)
             Raise<ArgumentNullException>("target");
-        return DelegateRef(Callable::New(reinterpret_cast<Callable::Entry>(&RunBound<M, T>), typeid(R(A...)), target, 0));
+        return DelegateRef(
+            Callable::New(reinterpret_cast<Callable::Entry>(&RunBound<M, T>), typeid(R(A...)), target, 0));
     }
 
     // The delegate of an object: null for null; raises InvalidCastException when the object is not
@@ -101,7 +106,8 @@ public:
     {
         if (object == nullptr)
             return DelegateRef();
-        if (object->GetClass() != ClassOf<Callable*>() || !static_cast<Callable*>(object)->HasSignature(typeid(R(A...))))
+        if (object->GetClass() != ClassOf<Callable*>() ||
+            !static_cast<Callable*>(object)->HasSignature(typeid(R(A...))))
             RaiseDelegateCast(object, typeid(R(A...)));
         return DelegateRef(static_cast<Callable*>(object));
     }

@@ -80,9 +80,8 @@ TEST_F(DelegateTest, BoundMethodsAndLambdasRunWithTheirArguments)
     EXPECT_TRUE(click.Get()->IsInstanceOf(ClassOf<Kestro::MulticastDelegate*>()));
 
     std::int32_t step = 10;
-    auto clickMore = DelegateRef<std::int32_t(std::int32_t)>::New([label, step](std::int32_t times) {
-        return label->Click(times * step);
-    });
+    auto clickMore = DelegateRef<std::int32_t(std::int32_t)>::New([label, step](std::int32_t times)
+                                                                  { return label->Click(times * step); });
     EXPECT_EQ(25, clickMore(2));
 
     auto rename = DelegateRef<void(Kestro::String*&)>::Bind<&Label::Rename>(label);
@@ -108,13 +107,16 @@ TEST_F(DelegateTest, NullDelegatesTargetsAndWrongSignaturesRaise)
     const Case cases[] = {
         {"a null delegate", [] { DelegateRef<void()>()(); }, ClassOf<Kestro::NullReferenceException>(),
          "Object reference not set to an instance of an object."},
-        {"a null target", [] { DelegateRef<std::int32_t(std::int32_t)>::Bind<&Label::Click>(static_cast<Label*>(nullptr)); },
+        {"a null target",
+         [] { DelegateRef<std::int32_t(std::int32_t)>::Bind<&Label::Click>(static_cast<Label*>(nullptr)); },
          ClassOf<Kestro::ArgumentNullException>(), "target"},
         {"another signature",
          [] { DelegateRef<void()>::FromObject(DelegateRef<float()>::New([] { return 1.0f; }).Get()); },
-         ClassOf<Kestro::InvalidCastException>(), "An object of class Kestro.Callable is not a delegate of the signature void ()."},
+         ClassOf<Kestro::InvalidCastException>(),
+         "An object of class Kestro.Callable is not a delegate of the signature void ()."},
         {"not a delegate", [] { DelegateRef<void()>::FromObject(Kestro::String::New("x")); },
-         ClassOf<Kestro::InvalidCastException>(), "An object of class System.String is not a delegate of the signature void ()."},
+         ClassOf<Kestro::InvalidCastException>(),
+         "An object of class System.String is not a delegate of the signature void ()."},
     };
     for (const Case& test : cases)
     {
@@ -151,21 +153,24 @@ TEST_F(DelegateTest, WhatALambdaCapturedStaysAliveWhileTheDelegateIsHeld)
     // The dispatcher is the only root; the labels and strings are referenced only by captures.
     Kestro::GCHandle root = 0;
     std::vector<Kestro::GCHandle> watched;
-    std::thread([&] {
-        Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
-        auto* dispatcher = static_cast<Dispatcher*>(Kestro::Object::New(ClassOf<Dispatcher>()));
-        Kestro::RunDefaultConstructor(dispatcher, nullptr);
-        root = Kestro::GCHandleNew(dispatcher, Kestro::kGCHandleStrong);
-        for (int i = 0; i < 20; ++i)
+    std::thread(
+        [&]
         {
-            Label* label = NewLabel(("label " + std::to_string(i)).c_str());
-            auto suffix = Kestro::ArrayRef<Kestro::String*>::New(1);
-            suffix.SetAt(0, Kestro::String::New("!"));
-            watched.push_back(Kestro::GCHandleNew(label, Kestro::kGCHandleWeak));
-            dispatcher->m_Handlers.Add(DelegateRef<std::string()>::New(
-                [label, suffix] { return label->m_Text->ToUTF8() + suffix.GetAt(0)->ToUTF8(); }));
-        }
-    }).join();
+            Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
+            auto* dispatcher = static_cast<Dispatcher*>(Kestro::Object::New(ClassOf<Dispatcher>()));
+            Kestro::RunDefaultConstructor(dispatcher, nullptr);
+            root = Kestro::GCHandleNew(dispatcher, Kestro::kGCHandleStrong);
+            for (int i = 0; i < 20; ++i)
+            {
+                Label* label = NewLabel(("label " + std::to_string(i)).c_str());
+                auto suffix = Kestro::ArrayRef<Kestro::String*>::New(1);
+                suffix.SetAt(0, Kestro::String::New("!"));
+                watched.push_back(Kestro::GCHandleNew(label, Kestro::kGCHandleWeak));
+                dispatcher->m_Handlers.Add(DelegateRef<std::string()>::New(
+                    [label, suffix] { return label->m_Text->ToUTF8() + suffix.GetAt(0)->ToUTF8(); }));
+            }
+        })
+        .join();
     for (int round = 0; round < 3; ++round)
     {
         Kestro::GCCollect();

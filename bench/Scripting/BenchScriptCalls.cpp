@@ -153,7 +153,8 @@ public:
 
     void PrintRatios() const
     {
-        auto time = [&](const char* name) {
+        auto time = [&](const char* name)
+        {
             auto found = m_Times.find(name);
             return found != m_Times.end() ? found->second : 0.0;
         };

@@ -22,7 +22,10 @@ struct Layer : Kestro::Object
     Kestro::DelegateRef<void()> m_OnChange;
     Kestro::String* m_Name;
     static Kestro::ArrayRef<Marker*> s_All;
-    void Watch(Marker* marker) { m_OnChange = Kestro::DelegateRef<void()>::New([marker] { ++marker->m_Id; }); }
+    void Watch(Marker* marker)
+    {
+        m_OnChange = Kestro::DelegateRef<void()>::New([marker] { ++marker->m_Id; });
+    }
 };
 Kestro::ArrayRef<Marker*> Layer::s_All;
 KESTRO_CLASS(Layer, Kestro::Object, "Checks.dll", "Checks", "Layer")

@@ -44,11 +44,13 @@ void RunWorker(Kestro::GCHandle layerHandle, Kestro::GCHandle queueHandle, int r
         Kestro::String::New("garbage of " + Title(round, worker, i));
         // The closure is the marker's only holder until the main thread runs it; it posts a second
         // closure that visits the marker as many times as its index is odd.
-        queue->Post(Kestro::DelegateRef<void()>::New([layer, queue, marker, i] {
-            layer->Add(marker);
-            if (i % 2 == 1)
-                queue->Post(Kestro::DelegateRef<void()>::New([marker] { marker->Visit(); }));
-        }));
+        queue->Post(Kestro::DelegateRef<void()>::New(
+            [layer, queue, marker, i]
+            {
+                layer->Add(marker);
+                if (i % 2 == 1)
+                    queue->Post(Kestro::DelegateRef<void()>::New([marker] { marker->Visit(); }));
+            }));
     }
     if (worker % 2 == 0)
         Kestro::ThreadDetach(thread);
@@ -73,10 +75,12 @@ TEST_F(ScriptLikeProgramTest, MarkersClosuresAndWorkerThreadsSurviveCollections)
         std::atomic<int> finished{0};
         for (int worker = 0; worker < kWorkers; ++worker)
         {
-            workers.emplace_back([&, round, worker] {
-                RunWorker(layerHandle, queueHandle, round, worker);
-                ++finished;
-            });
+            workers.emplace_back(
+                [&, round, worker]
+                {
+                    RunWorker(layerHandle, queueHandle, round, worker);
+                    ++finished;
+                });
         }
         // Drain and collect while the workers run.
         auto* queue = static_cast<TaskQueue*>(Kestro::GCHandleGetTarget(queueHandle));
@@ -104,7 +108,8 @@ TEST_F(ScriptLikeProgramTest, MarkersClosuresAndWorkerThreadsSurviveCollections)
         }
 
         // The engine steps an enumerator over the layer through the interface, as a coroutine.
-        auto* walk = static_cast<MapScripts::MarkerWalk*>(Kestro::Object::New(Kestro::ClassOf<MapScripts::MarkerWalk*>()));
+        auto* walk =
+            static_cast<MapScripts::MarkerWalk*>(Kestro::Object::New(Kestro::ClassOf<MapScripts::MarkerWalk*>()));
         walk->m_Layer = layer;
         std::int32_t walked = 0;
         Kestro::Exception* exception = nullptr;
