@@ -1,6 +1,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/KestroTestSupport.h"
@@ -139,10 +140,13 @@ protected:
         KestroTest::RuntimeTest::SetUp();
         s_Trace.clear();
         m_Counter = static_cast<Counter*>(Kestro::Object::New(ClassOf<Counter>()));
+        // The fixture lives in the C++ heap, which the collector does not scan.
+        m_CounterHandle = Kestro::GCHandleNew(m_Counter, Kestro::kGCHandleStrong);
         Kestro::Exception* exception = nullptr;
         Kestro::RunDefaultConstructor(m_Counter, &exception);
         ASSERT_EQ(nullptr, exception);
     }
+    void TearDown() override { Kestro::GCHandleFree(m_CounterHandle); }
 
     Kestro::Method* Find(const char* name) { return ClassOf<Counter>()->FindMethod(name); }
 
@@ -155,6 +159,7 @@ protected:
     }
 
     Counter* m_Counter = nullptr;
+    Kestro::GCHandle m_CounterHandle = 0;
 };
 
 TEST_F(InvokeTest, ArgumentsArriveAndValueResultsComeBackBoxed)
