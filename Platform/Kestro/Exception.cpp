@@ -80,7 +80,10 @@ Exception* ExceptionFromCurrent()
     }
     catch (const ScriptException& scriptException)
     {
-        return scriptException.GetException();
+        // Null only where its handle was refused: the exception was raised on a thread that is
+        // not attached. The boundary must still report an exception, never success.
+        Exception* exception = scriptException.GetException();
+        return exception != nullptr ? exception : GetUnattachedThreadException();
     }
     catch (const std::bad_alloc&)
     {

@@ -315,6 +315,8 @@ TEST_F(GarbageCollectorTest, OperationsOnAThreadThatIsNotAttachedAreRefused)
     log.ExpectError("Allocating a script object" + refused);
     log.ExpectError("Reading a GC handle" + refused);
     log.ExpectError("Making a GC handle" + refused);
+    log.ExpectError("Making a GC handle" + refused);
+    Kestro::Exception* existing = Kestro::Exception::New(ClassOf<Kestro::FormatException*>(), "raised elsewhere");
     std::thread thread([&] {
         Kestro::Exception* exception = nullptr;
         EXPECT_EQ(nullptr, Kestro::Invoke(ClassOf<Worker>()->FindMethod("Run"), worker, nullptr, &exception));
@@ -328,10 +330,13 @@ TEST_F(GarbageCollectorTest, OperationsOnAThreadThatIsNotAttachedAreRefused)
 
         EXPECT_EQ(nullptr, Kestro::GCHandleGetTarget(handle));
         EXPECT_EQ(0u, Kestro::GCHandleNew(worker, Kestro::kGCHandleWeak));
+        // An exception raised here cannot be held by a handle: the boundary still reports one.
+        EXPECT_EQ(exception, Kestro::CatchExceptions([&] { Kestro::Raise(existing); }));
         // Freeing a handle takes no object and is allowed on any thread.
         Kestro::GCHandleFree(Kestro::GCHandleNew(nullptr, Kestro::kGCHandleStrong));
     });
     thread.join();
     Kestro::GCHandleFree(handle);
+    EXPECT_EQ("raised elsewhere", existing->GetMessageUTF8());
 }
 } // namespace GarbageCollectorTests

@@ -16,23 +16,38 @@ struct Marker : Kestro::Object
 KESTRO_CLASS(Marker, Kestro::Object, "Checks.dll", "Checks", "Marker") {}
 
 #if REFUSED_CASE == 0
-struct Layer : Kestro::Object
+// The example of the runtime's README, and a static array.
+struct MarkerLayer : Kestro::Object
 {
-    Kestro::ListRef<Marker*> m_Markers;
-    Kestro::DelegateRef<void()> m_OnChange;
-    Kestro::String* m_Name;
+    Kestro::ListRef<Marker*> m_Markers;                   // not std::vector<Marker*>
+    Kestro::DelegateRef<void(Marker*)> m_OnAdded;         // not std::function<void(Marker*)>
+    Kestro::ListRef<Kestro::DelegateRef<void()>> m_Tasks; // a task queue of closures
     static Kestro::ArrayRef<Marker*> s_All;
-    void Watch(Marker* marker)
+
+    void Ctor()
     {
-        m_OnChange = Kestro::DelegateRef<void()>::New([marker] { ++marker->m_Id; });
+        m_Markers = Kestro::ListRef<Marker*>::New();
+        m_Tasks = Kestro::ListRef<Kestro::DelegateRef<void()>>::New();
+        m_OnAdded = Kestro::DelegateRef<void(Marker*)>::Bind<&MarkerLayer::Count>(this);
     }
+    void AddLater(Marker* marker)
+    {
+        // The lambda's captures are copied into the delegate, in the scanned heap.
+        m_Tasks.Add(Kestro::DelegateRef<void()>::New([this, marker] {
+            m_Markers.Add(marker);
+            m_OnAdded(marker);
+        }));
+    }
+    void Count(Marker*) {}
 };
-Kestro::ArrayRef<Marker*> Layer::s_All;
-KESTRO_CLASS(Layer, Kestro::Object, "Checks.dll", "Checks", "Layer")
+Kestro::ArrayRef<Marker*> MarkerLayer::s_All;
+KESTRO_CLASS(MarkerLayer, Kestro::Object, "Checks.dll", "Checks", "MarkerLayer")
 {
-    c.Field("m_Markers", &Layer::m_Markers);
-    c.Field("m_OnChange", &Layer::m_OnChange);
-    c.StaticField("s_All", &Layer::s_All);
+    c.Field("m_Markers", &MarkerLayer::m_Markers);
+    c.Field("m_OnAdded", &MarkerLayer::m_OnAdded);
+    c.Field("m_Tasks", &MarkerLayer::m_Tasks);
+    c.Constructor<&MarkerLayer::Ctor>();
+    c.StaticField("s_All", &MarkerLayer::s_All);
 }
 #elif REFUSED_CASE == 1
 struct Layer : Kestro::Object
