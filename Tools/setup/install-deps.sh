@@ -10,6 +10,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # engine libraries
   zlib1g-dev liblz4-dev lzma-dev liblzma-dev libsparsehash-dev libgc-dev libsqlite3-dev
+  # image resampling and ASTC decoding
+  libstb-dev libastcenc-dev
 )
 
 missing=()
