@@ -53,11 +53,16 @@ ORVEX_FORCE_INLINE UInt32 LoadWord(const UInt8* p)
 template<int Bytes>
 ORVEX_FORCE_INLINE void StoreWord(UInt8* p, UInt32 word)
 {
-    if constexpr (Bytes == 4)
-        std::memcpy(p, &word, 4);
+    // Pixel words are little-endian, as the host is.
+    if constexpr (Bytes == 1)
+        *p = UInt8(word);
+    else if constexpr (Bytes == 2)
+    {
+        const UInt16 half = UInt16(word);
+        std::memcpy(p, &half, 2);
+    }
     else
-        for (int i = 0; i < Bytes; ++i)
-            p[i] = UInt8(word >> (8 * i));
+        std::memcpy(p, &word, Bytes);
 }
 
 // A channel field widened to 8 bits by repeating its top bits; absent channels give fallback.
