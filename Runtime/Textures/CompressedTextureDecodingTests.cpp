@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 #include <vector>
 
 namespace
@@ -362,4 +363,29 @@ TEST(CompressedTextureDecoding, WarningsNameTheFamily)
     LogCapture log;
     ASTCencInternalError("astcenc_decompress.cpp", 42);
     EXPECT_EQ("ASTCenc: Internal error: File=astcenc_decompress.cpp Line=42\n", log.ConsoleText());
+}
+
+TEST(ASTCDecoder, DecodesOnSeveralThreadsAtOnce)
+{
+    std::vector<UInt8> blocks;
+    for (int i = 0; i < 9; ++i)
+        AppendASTCConstant(blocks, UInt16(i * 0x1010), 0xFFFF, 0, 0xFFFF);
+    std::vector<int> failures(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+            {
+                std::vector<UInt8> out(12 * 12 * 4);
+                DecompressNativeTextureFormat(kTexFormatASTC_RGBA_4x4, 12, 12, blocks.data(), blocks.size(), 12, 12,
+                                              out.data());
+                for (int i = 0; i < 9; ++i)
+                    failures[t] += At(out, 12, (i % 3) * 4 + 1, (i / 3) * 4 + 2) != Texel{UInt8(i * 16), 255, 0, 255};
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(std::vector<int>(4, 0), failures);
 }

@@ -78,7 +78,8 @@ void FuzzCompressed(Reader& reader)
 
     // Texel reads take an image of its stored size.
     std::vector<UInt8> image(ComputeImageByteSize(width, height, format));
-    std::memcpy(image.data(), level.data(), std::min(image.size(), level.size()));
+    if (!image.empty() && !level.empty())
+        std::memcpy(image.data(), level.data(), std::min(image.size(), level.size()));
     GetPixelInImage(image.data(), width, height, format, x & 1, x, y);
     GetPixelBilinearInImage(image.data(), width, height, format, y & 1, u, v);
     std::vector<Color32> texels(size_t(std::max(w, 1)) * size_t(std::max(h, 1)));
@@ -95,7 +96,8 @@ void FuzzBlit(Reader& reader)
     RasterImage source(width, height, from);
     RasterImage destination(reader.Edge(), reader.Edge(), to);
     const size_t bytes = size_t(height) * size_t(source.GetRowBytes());
-    std::memcpy(source.GetPixels(), reader.Rest(), std::min(bytes, reader.RestSize()));
+    if (reader.RestSize() > 0)
+        std::memcpy(source.GetPixels(), reader.Rest(), std::min(bytes, reader.RestSize()));
     BlitImage(destination, source, sRGB, mode);
     RasterView::FlipVertically(destination);
     RasterView::Clear(destination, ColorRGBA32(1, 2, 3, 4), reader.Byte() & 3);
