@@ -113,15 +113,20 @@ TEST(ImageBlit, PointAndBilinearHalving)
     BlitImage(grown.view, quads.view, false, kBlitBilinear);
     EXPECT_EQ(0, std::memcmp(grown.pixels.data(), quads.pixels.data(), 4));
 
-    // 16-bit formats filter each channel in its own field: the mean of 0x000 and 0xFFF nibbles.
-    TestImage pair4444(2, 1, kTexFormatARGB4444, TestImage::Bytes(std::vector<UInt16>{0x0000, 0xFFFF}));
-    TestImage one4444(1, 1, kTexFormatARGB4444);
-    BlitImage(one4444.view, pair4444.view, false, kBlitBilinear);
-    EXPECT_EQ(TestImage::Bytes(std::vector<UInt16>{0x7777}), one4444.pixels);
-    TestImage pair565(2, 1, kTexFormatRGB565, TestImage::Bytes(std::vector<UInt16>{0x0000, 0xFFFF}));
-    TestImage one565(1, 1, kTexFormatRGB565);
-    BlitImage(one565.view, pair565.view, false, kBlitBilinear);
-    EXPECT_EQ(TestImage::Bytes(std::vector<UInt16>{(15 << 11) | (31 << 5) | 15}), one565.pixels);
+    // 16-bit formats filter each channel in its own field: the means of 0 and full fields.
+    struct Packed
+    {
+        TextureFormat format;
+        UInt16 mean;
+    };
+    for (const Packed& p : {Packed{kTexFormatARGB4444, 0x7777}, Packed{kTexFormatRGBA4444, 0x7777},
+                            Packed{kTexFormatRGB565, UInt16((15 << 11) | (31 << 5) | 15)}})
+    {
+        TestImage pair(2, 1, p.format, TestImage::Bytes(std::vector<UInt16>{0x0000, 0xFFFF}));
+        TestImage one(1, 1, p.format);
+        BlitImage(one.view, pair.view, false, kBlitBilinear);
+        EXPECT_EQ(TestImage::Bytes(std::vector<UInt16>{p.mean}), one.pixels) << p.format;
+    }
 
     // Scaling with conversion: RGB24 source, Alpha8 destination (opaque).
     TestImage rgb(2, 2, kTexFormatRGB24);

@@ -7,17 +7,9 @@
 
 #include <cassert>
 
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_RESIZE_STATIC
 #define STBIR_MALLOC(size, context) ((void)(context), ORVEX_MALLOC_NULL(kMemTempAlloc, (size)))
 #define STBIR_FREE(pointer, context) ((void)(context), ORVEX_FREE(kMemTempAlloc, (pointer)))
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_resize.h>
-#pragma GCC diagnostic pop
+#include "Runtime/Textures/StbImageResizeImplementation.h"
 
 namespace ImageResampleDetail
 {

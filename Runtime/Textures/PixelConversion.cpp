@@ -3,6 +3,7 @@
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Textures/HalfTables.h"
 
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -219,44 +220,30 @@ void ConvertFloatToARGB32(const UInt8* source, UInt8* destination, int count)
     }
 }
 
-template<size_t... I, size_t... J>
-constexpr auto MakeEightBitTable(std::index_sequence<I...>, std::index_sequence<J...> columns)
+template<TextureFormat From, TextureFormat To>
+constexpr PixelRunFunction DirectConverter()
 {
-    struct Row
-    {
-        PixelRunFunction to[kEightBitCount];
-    };
-    struct Table
-    {
-        Row from[kEightBitCount];
-    };
-    auto row = [](auto i) {
-        return Row{{&ConvertRun8<kEightBitFormats[decltype(i)::value], kEightBitFormats[J]>...}};
-    };
-    return Table{{row(std::integral_constant<size_t, I>{})...}};
+    if constexpr (DescribeTextureFormat(From).kind == kFormatKindInteger)
+        return &ConvertRun8<From, To>;
+    else
+        return &ConvertRunFloat<From, To>;
 }
 
-template<size_t... I, size_t... J>
-constexpr auto MakeFloatTable(std::index_sequence<I...>, std::index_sequence<J...>)
+// The direct converters between every ordered pair of one family's formats.
+template<const auto& Formats, size_t... I, size_t... J>
+constexpr auto MakeConverterTable(std::index_sequence<I...>, std::index_sequence<J...>)
 {
-    struct Row
-    {
-        PixelRunFunction to[kFloatCount];
-    };
-    struct Table
-    {
-        Row from[kFloatCount];
-    };
+    constexpr size_t kCount = sizeof...(J);
     auto row = [](auto i) {
-        return Row{{&ConvertRunFloat<kFloatFormats[decltype(i)::value], kFloatFormats[J]>...}};
+        return std::array<PixelRunFunction, kCount>{DirectConverter<Formats[decltype(i)::value], Formats[J]>()...};
     };
-    return Table{{row(std::integral_constant<size_t, I>{})...}};
+    return std::array<std::array<PixelRunFunction, kCount>, kCount>{row(std::integral_constant<size_t, I>{})...};
 }
 
-const auto kEightBitTable =
-    MakeEightBitTable(std::make_index_sequence<kEightBitCount>{}, std::make_index_sequence<kEightBitCount>{});
+const auto kEightBitTable = MakeConverterTable<kEightBitFormats>(std::make_index_sequence<kEightBitCount>{},
+                                                                 std::make_index_sequence<kEightBitCount>{});
 const auto kFloatTable =
-    MakeFloatTable(std::make_index_sequence<kFloatCount>{}, std::make_index_sequence<kFloatCount>{});
+    MakeConverterTable<kFloatFormats>(std::make_index_sequence<kFloatCount>{}, std::make_index_sequence<kFloatCount>{});
 
 template<size_t... I>
 constexpr auto MakeFloatEdgeTables(std::index_sequence<I...>)
@@ -286,18 +273,18 @@ PixelRowConverter::PixelRowConverter(TextureFormat from, TextureFormat to)
     const int toF = IndexOf(kFloatFormats, kFloatCount, to);
     const int argb32 = IndexOf(kEightBitFormats, kEightBitCount, kTexFormatARGB32);
     if (from8 >= 0 && to8 >= 0)
-        m_Direct = kEightBitTable.from[from8].to[to8];
+        m_Direct = kEightBitTable[from8][to8];
     else if (fromF >= 0 && toF >= 0)
-        m_Direct = kFloatTable.from[fromF].to[toF];
+        m_Direct = kFloatTable[fromF][toF];
     else if (from8 >= 0 && toF >= 0)
     {
-        m_ToARGB32 = kEightBitTable.from[from8].to[argb32];
+        m_ToARGB32 = kEightBitTable[from8][argb32];
         m_FromARGB32 = kFloatEdgeTables.fromARGB32[toF];
     }
     else if (fromF >= 0 && to8 >= 0)
     {
         m_ToARGB32 = kFloatEdgeTables.toARGB32[fromF];
-        m_FromARGB32 = kEightBitTable.from[argb32].to[to8];
+        m_FromARGB32 = kEightBitTable[argb32][to8];
     }
 }
 

@@ -7,15 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#define STB_IMAGE_RESIZE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_resize.h>
-#pragma GCC diagnostic pop
+#include "Runtime/Textures/StbImageResizeImplementation.h"
 
 #include <cstdio>
 #include <cstring>
