@@ -287,6 +287,9 @@ TEST(ImageBlit, ViewsOfUnusableFormatsAreEmpty)
     EXPECT_FALSE(RasterView(2, 2, 8, kTexFormatABGR32, bytes).IsEmpty());
     RasterImage invalid(4, 4, kTexFormatDXT5);
     EXPECT_TRUE(invalid.IsEmpty());
+    // A row that would not fit an int gives an image without pixels, not a wrapped-around size.
+    RasterImage huge(0x7FFFFFFF / 8, 2, kTexFormatRGBAFloat);
+    EXPECT_TRUE(huge.IsEmpty());
 }
 
 TEST(ImageBlit, ReformatCopyAndResample)

@@ -432,13 +432,15 @@ DecodedRegion DecodeCompressedRegion(const UInt8* pixels, int width, int height,
 {
     using namespace PixelAccessDetail;
     const size_t imageBytes = ComputeImageByteSize(width, height, format);
+    if (pixels == nullptr || width <= 0 || height <= 0)
+        return DecodedRegion{nullptr, 1, 0};
     if (IsPVRTC(format))
     {
         UInt8* buffer = static_cast<UInt8*>(ORVEX_MALLOC(kMemTempAlloc, size_t(width) * size_t(height) * 4));
         DecompressNativeTextureFormat(format, width, height, pixels, imageBytes, width, height, buffer);
         return DecodedRegion{buffer, width, width};
     }
-    if (!IsRegionDecodable(format) || width <= 0 || height <= 0 || regionWidth <= 0 || regionHeight <= 0)
+    if (!IsRegionDecodable(format) || regionWidth <= 0 || regionHeight <= 0)
         return DecodedRegion{nullptr, 1, 0};
     const int edge = GetCompressedBlockEdge(format);
     const size_t blockBytes = size_t(GetCompressedBlockBytes(format));

@@ -27,6 +27,13 @@ void ClearPixels(const RasterView& image, UInt32 value, UInt32 writeMask)
     }
 }
 
+// Bytes of one row; 0 (an image without pixels) when the row would not fit an int.
+int RowBytes(int width, TextureFormat format)
+{
+    const SInt64 bytes = SInt64(std::max(width, 0)) * GetBytesPerPixel(format);
+    return bytes > SInt64(0x7FFFFFFF) ? 0 : int(bytes);
+}
+
 inline UInt32 ChannelValue(UInt8 byte, const FormatChannel& channel)
 {
     return channel.bits == 0 ? 0 : (UInt32(byte) >> (8 - std::min<UInt32>(channel.bits, 8))) << channel.shift;
@@ -111,7 +118,7 @@ RasterImage::RasterImage(int width, int height, TextureFormat format)
     m_Format = format;
     m_Width = width;
     m_Height = height;
-    m_RowBytes = ComputeRowByteSize(width, format);
+    m_RowBytes = RasterImageDetail::RowBytes(width, format);
     Allocate();
 }
 
@@ -125,7 +132,7 @@ void RasterImage::Allocate()
     using namespace RasterImageDetail;
     m_Pixels = nullptr;
     m_BlockBytes = 0;
-    if (!IsUsable(m_Width, m_Height, m_Format, this))
+    if (!IsUsable(m_Width, m_Height, m_Format, this) || m_RowBytes <= 0)
         return;
     m_BlockBytes = size_t(m_Height) * size_t(m_RowBytes) + kBlockSlack;
     m_Pixels = static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemNewDelete, m_BlockBytes, kBlockAlignment));
@@ -141,7 +148,7 @@ void RasterImage::Free()
 void RasterImage::Reformat(int width, int height, TextureFormat format, bool exact)
 {
     const size_t oldBytes = size_t(m_Height) * size_t(std::max(m_RowBytes, 0)) + size_t(GetBytesPerPixel(m_Format));
-    const int rowBytes = ComputeRowByteSize(width, format);
+    const int rowBytes = RasterImageDetail::RowBytes(width, format);
     const size_t newBytes = size_t(std::max(height, 0)) * size_t(std::max(rowBytes, 0)) + size_t(GetBytesPerPixel(format));
     const bool keep = m_Pixels != nullptr && IsUsable(width, height, format, this) &&
                       (exact ? oldBytes == newBytes : oldBytes >= newBytes);
