@@ -1,20 +1,16 @@
 // Image blits beside well-known baselines on the same 1024 x 1024 RGBA32 image: the bilinear
 // halving and the high-quality resampling beside stb_image_resize (triangle and Mitchell filters),
-// and format conversions beside a plain copy of the same bytes. Prints each pair's time ratio.
+// and format conversions beside a plain copy of the same bytes.
 
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
 #include "Runtime/Textures/RasterImage.h"
+#include "Runtime/Textures/StbImageResizeImplementation.h"
+#include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>
 
-#include "Runtime/Textures/StbImageResizeImplementation.h"
-
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <string>
-#include <vector>
 
 namespace
 {
@@ -108,41 +104,19 @@ BENCHMARK(BM_StbMitchellHalve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitConvert)->Arg(kTexFormatARGB32)->Arg(kTexFormatRGB24)->Arg(kTexFormatRGB565)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so that the pairs can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void PrintRatio(const char* label, const std::string& ours, const std::string& baseline) const
-    {
-        auto a = m_Times.find(ours), b = m_Times.find(baseline);
-        if (a != m_Times.end() && b != m_Times.end() && b->second > 0)
-            std::printf("%-44s %6.2fx the time of %s\n", label, a->second / b->second, baseline.c_str());
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
     RuntimeInitialize();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.PrintRatio("bilinear halving (BlitImage mode 2)", "BM_BlitBilinearHalve", "BM_StbTriangleHalve");
-    reporter.PrintRatio("high-quality halving (BlitImage mode 3)", "BM_BlitHighQualityHalve", "BM_StbMitchellHalve");
-    for (const char* name : {"BM_BlitConvert/5", "BM_BlitConvert/3", "BM_BlitConvert/7"})
-        reporter.PrintRatio(name, name, "BM_PlainCopy");
-    benchmark::Shutdown();
+    // The integer bilinear filter should beat the general triangle filter; the high-quality path
+    // is the library plus format handling; conversions have a plain copy as their floor.
+    const int result = RunBenchmarksWithRatios(argc, argv,
+                                               {{"BM_BlitBilinearHalve", "BM_StbTriangleHalve", 1.0},
+                                                {"BM_BlitHighQualityHalve", "BM_StbMitchellHalve", 1.2},
+                                                {"BM_BlitConvert/5", "BM_PlainCopy", 0.0},
+                                                {"BM_BlitConvert/3", "BM_PlainCopy", 0.0},
+                                                {"BM_BlitConvert/7", "BM_PlainCopy", 0.0}});
     RuntimeCleanup();
-    return 0;
+    return result;
 }
