@@ -3,7 +3,8 @@
 // an interface method invoked on its target (IEnumerator.MoveNext, resolved to the target's
 // override), and a float result written into the caller's storage instead of a box. Each run
 // reports the bytes it allocated in the script heap per call; the table printed at the end gives
-// each cost as a ratio of the void invoke's and the void invoke's as a ratio of the virtual call's.
+// the void invoke's cost as a ratio of the virtual call's and each other cost as a ratio of the
+// void invoke's.
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/GarbageCollector.h"
@@ -11,12 +12,9 @@
 #include "Platform/Kestro/Runtime.h"
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <map>
-#include <string>
 
 namespace
 {
@@ -137,43 +135,6 @@ BENCHMARK(BM_InvokeReturningSmallInt);
 BENCHMARK(BM_InvokeInterfaceMoveNext);
 BENCHMARK(BM_InvokeFloatIntoCallerStorage);
 
-// Prints the usual console output and keeps each run's time per call for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-        {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-        }
-    }
-
-    void PrintRatios() const
-    {
-        auto time = [&](const char* name)
-        {
-            auto found = m_Times.find(name);
-            return found != m_Times.end() ? found->second : 0.0;
-        };
-        double virtualCall = time("BM_VirtualCallBaseline");
-        double invokeVoid = time("BM_InvokeVoid");
-        if (virtualCall <= 0 || invokeVoid <= 0)
-            return;
-        std::printf("\nvoid invoke / virtual call: %.1fx (at most 10x)\n", invokeVoid / virtualCall);
-        for (const char* name : {"BM_InvokeReturningBool", "BM_InvokeReturningSmallInt", "BM_InvokeInterfaceMoveNext",
-                                 "BM_InvokeFloatIntoCallerStorage"})
-        {
-            if (time(name) > 0)
-                std::printf("%s / void invoke: %.2fx (at most 2x)\n", name, time(name) / invokeVoid);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,12 +143,13 @@ int main(int argc, char** argv)
     if (!Kestro::Initialize(Kestro::RuntimeOptions()))
         return 1;
     s_Counter = static_cast<Counter*>(Kestro::Object::New(Kestro::ClassOf<Counter*>()));
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
+    const int result = RunBenchmarksWithRatios(argc, argv,
+                                               {{"BM_InvokeVoid", "BM_VirtualCallBaseline", 10.0},
+                                                {"BM_InvokeReturningBool", "BM_InvokeVoid", 2.0},
+                                                {"BM_InvokeReturningSmallInt", "BM_InvokeVoid", 2.0},
+                                                {"BM_InvokeInterfaceMoveNext", "BM_InvokeVoid", 2.0},
+                                                {"BM_InvokeFloatIntoCallerStorage", "BM_InvokeVoid", 2.0}});
     Kestro::Shutdown();
     RuntimeCleanup();
-    return 0;
+    return result;
 }
