@@ -134,7 +134,6 @@ BENCHMARK(BM_InvokeReturningBool);
 BENCHMARK(BM_InvokeReturningSmallInt);
 BENCHMARK(BM_InvokeInterfaceMoveNext);
 BENCHMARK(BM_InvokeFloatIntoCallerStorage);
-
 } // namespace
 
 int main(int argc, char** argv)
