@@ -16,6 +16,9 @@ PACKAGES=(
   libsimde-dev
   # image resampling and ASTC decoding
   libstb-dev libastcenc-dev
+  # web requests (libcurl over OpenSSL, the system CA store); their tests run a Python loopback
+  # server and make a self-signed certificate with openssl
+  libcurl4-openssl-dev ca-certificates python3 openssl
 )
 
 missing=()
