@@ -72,15 +72,6 @@ void Transfer(RecordingRecord& record, const std::string& url, const char* metho
     DestroyWWWConnection(delegate);
 }
 
-std::string Pattern(size_t n)
-{
-    std::string text;
-    while (text.size() < n)
-        text += "0123456789";
-    text.resize(n);
-    return text;
-}
-
 struct ConnectionTest : ::testing::Test
 {
     void SetUp() override { ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning()) << "the loopback server did not start"; }
@@ -132,7 +123,7 @@ TEST_F(ConnectionTest, ARedirectIsFollowedOrEndsTheTransferWhenHandledManually)
     RecordingRecord followed;
     Transfer(followed, LoopbackHTTPServer::Get().URL("/redirect"));
     EXPECT_EQ((std::vector<std::string>{"response 200 10", "data", "finished"}), followed.Events());
-    EXPECT_EQ(Pattern(10), followed.Body());
+    EXPECT_EQ(LoopbackHTTPServer::Pattern(10), followed.Body());
 
     RecordingRecord manual;
     Transfer(manual, LoopbackHTTPServer::Get().URL("/redirect"), "GET", "", 1);

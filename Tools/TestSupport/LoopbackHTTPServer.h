@@ -39,6 +39,16 @@ public:
         return *s_Server;
     }
 
+    // The bytes the length, chunked, close and slow routes send: "0123456789" repeated.
+    static std::string Pattern(size_t n)
+    {
+        std::string text;
+        while (text.size() < n)
+            text += "0123456789";
+        text.resize(n);
+        return text;
+    }
+
     bool IsRunning() const { return m_Pid > 0 && m_HttpPort > 0; }
     std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_HttpPort) + path; }
     std::string SecureURL(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(m_HttpsPort) + path; }

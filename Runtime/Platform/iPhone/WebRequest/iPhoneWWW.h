@@ -2,7 +2,8 @@
 // The web request over the shell's web connection. The connection holder (WebConnectionIOS)
 // receives the connection's reports on the transfer thread and writes them into the handlers,
 // the status and the response headers under the request's partial-data lock; aborting and
-// destroying the request wait for a report under way, and no report follows them.
+// destroying the request wait for a report under way, and no report follows them. So never
+// cancel or release a request while holding its partial-data lock.
 
 #include "Classes/Orvex/OrvexWWWConnectionDelegate.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -123,6 +124,12 @@ public:
     bool IsDownloadingDone() override;
     UInt32 GetExpectedSize() { return m_Download->GetExpectedSize(); }
     SInt32 GetStatusCode() { return m_StatusHelper.GetStatusCode(); }
+    // Bytes the body buffer holds room for.
+    size_t GetReservedBytes()
+    {
+        ScopedMutexLock lock(m_Connection.GetLock());
+        return m_Download->GetReserved();
+    }
 
 private:
     friend class iPhoneWWWUploadHandler;
