@@ -143,13 +143,12 @@ std::string CharsetFromContentType(std::string_view contentType)
     const size_t equals = contentType.find('=', found + nameLength);
     if (equals == std::string_view::npos)
         return std::string();
-    std::string value = TrimString(contentType.substr(equals + 1), " \t\r\n");
+    // Cut at ";" before the quotes come off, so that a parameter after a quoted charset stays out.
+    std::string_view rest = contentType.substr(equals + 1);
+    rest = rest.substr(0, rest.find(';'));
+    std::string value = TrimString(rest, " \t\r\n");
     value = TrimString(value, "'\"");
-    value = TrimString(value, " \t\r\n");
-    const size_t semicolon = value.find(';');
-    if (semicolon != std::string::npos)
-        value.resize(semicolon);
-    return value;
+    return TrimString(value, " \t\r\n");
 }
 
 namespace WebFormDetail

@@ -57,7 +57,7 @@ private:
 std::map<std::string, std::string> ParseHeaderText(std::string_view text);
 
 // The charset parameter of a Content-Type value ("" when it has none): after "charset" (any case)
-// and "=", without surrounding white space and quotes, cut at ";".
+// and "=", up to a ";", without surrounding white space and quotes.
 std::string CharsetFromContentType(std::string_view contentType);
 
 // Decodes the bytes in the charset (UTF-8, US-ASCII, ISO-8859-1, UTF-16 in either byte order,
