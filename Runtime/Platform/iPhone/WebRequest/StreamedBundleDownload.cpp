@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Runtime/Core/Archive/ArchiveStorageConverter.h"
+#include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
@@ -58,14 +59,16 @@ public:
         return true;
     }
 
-    UInt64 GetExpectedSize() const override { return m_Converter.EstimatedArchiveSize(); }
+    // The archive's size from its header, once that has arrived.
+    UInt64 GetExpectedSize() const override { return m_ArchiveSize.load(); }
     void SetPriority(int priority) override { m_Converter.SetPriority(priority); }
     std::string GetErrorText() const override { return m_ErrorText; }
     const std::string& GetOutputPath() const { return m_OutputPath; }
 
 private:
-    bool HeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader&) override
+    bool HeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override
     {
+        m_ArchiveSize = reader.GetHeader().totalSize;
         if (!GetCacheLocation().empty())
             m_OutputPath = GetCacheLocation();
         else
@@ -87,6 +90,7 @@ private:
     }
 
     ArchiveStorageConverter m_Converter;
+    std::atomic<UInt64> m_ArchiveSize{0};
     std::string m_OutputPath;
     bool m_Temporary = false;
     bool m_Failed = false;

@@ -249,7 +249,10 @@ iPhoneWWW::~iPhoneWWW()
 const char* iPhoneWWW::GetError()
 {
     m_ErrorForReader = m_Connection.GetErrorText();
-    return m_ErrorForReader.empty() ? nullptr : m_ErrorForReader.c_str();
+    if (!m_ErrorForReader.empty())
+        return m_ErrorForReader.c_str();
+    // A bundle that failed to load is an error too, not a finished download without a bundle.
+    return WWW::GetError();
 }
 
 std::string iPhoneWWW::GetResponseHeaders()

@@ -115,6 +115,7 @@ public:
     bool Cancel() override { return m_Connection.Abort(); }
     float GetProgress() override { return m_Download->GetProgress(); }
     float GetUploadProgress() override { return m_ResponseStarted.load() ? 1.0f : float(m_UploadProgress.load()); }
+    // The transfer's error text; else the streamed bundle's, followed by " URL: " and the URL.
     const char* GetError() override;
     const char* GetUrl() override { return m_URL.c_str(); }
     std::string GetResponseHeaders() override;
