@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 namespace StreamedBundleDownloadDetail
 {
@@ -31,9 +32,11 @@ StreamedBundleDownload* s_Head = nullptr;
 class ArchiveDownloadLoad : public AssetBundleStreamLoad, private IArchiveStorageConverterListener
 {
 public:
-    ArchiveDownloadLoad() : m_Converter(this, true) {}
+    ArchiveDownloadLoad() : m_Converter(new ArchiveStorageConverter(this, true)) {}
     ~ArchiveDownloadLoad() override
     {
+        // The converter's worker writes the output: stop it before the output goes.
+        m_Converter.reset();
         if (m_Temporary && !m_OutputPath.empty())
             DeleteFileOrDirectory(m_OutputPath);
     }
@@ -42,7 +45,7 @@ public:
     {
         if (m_Failed)
             return false;
-        if (m_Converter.Feed(bytes, length) < 0)
+        if (m_Converter->Feed(bytes, length) < 0)
             return Refuse("The downloaded data is not a valid asset bundle archive.");
         return true;
     }
@@ -52,7 +55,7 @@ public:
         if (m_Failed)
             return false;
         UInt32 crc = 0;
-        if (!m_Converter.Finish(&crc))
+        if (!m_Converter->Finish(&crc))
             return Refuse("The asset bundle archive is incomplete or damaged.");
         if (m_ExpectedCRC != 0 && crc != 0 && crc != m_ExpectedCRC)
             return Refuse(FormatString("The asset bundle's CRC %u does not match the expected CRC %u.", crc, m_ExpectedCRC));
@@ -61,7 +64,7 @@ public:
 
     // The archive's size from its header, once that has arrived.
     UInt64 GetExpectedSize() const override { return m_ArchiveSize.load(); }
-    void SetPriority(int priority) override { m_Converter.SetPriority(priority); }
+    void SetPriority(int priority) override { m_Converter->SetPriority(priority); }
     std::string GetErrorText() const override { return m_ErrorText; }
     const std::string& GetOutputPath() const { return m_OutputPath; }
 
@@ -74,7 +77,8 @@ private:
         else
         {
             m_Temporary = true;
-            m_OutputPath = FormatString("%s/OrvexBundleDownload-%d-%u.orvex3d", GetTemporaryPath().c_str(), int(getpid()),
+            const std::string folder = GetTemporaryPath().empty() ? std::string("/tmp") : GetTemporaryPath();
+            m_OutputPath = FormatString("%s/OrvexBundleDownload-%d-%u.orvex3d", folder.c_str(), int(getpid()),
                                         unsigned(++s_TemporaryCounter));
         }
         return converter.OpenOutput(m_OutputPath.c_str(), kCompressionLz4, 131072);
@@ -89,7 +93,7 @@ private:
         return false;
     }
 
-    ArchiveStorageConverter m_Converter;
+    std::unique_ptr<ArchiveStorageConverter> m_Converter;
     std::atomic<UInt64> m_ArchiveSize{0};
     std::string m_OutputPath;
     bool m_Temporary = false;
