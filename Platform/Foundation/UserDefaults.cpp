@@ -61,6 +61,18 @@ bool Unescape(const std::string& text, std::string& out)
     return true;
 }
 
+// The integer part of a real number, held within the range (NaN gives 0).
+long long IntegerPart(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 9.2e18)
+        return 9200000000000000000LL;
+    if (value <= -9.2e18)
+        return -9200000000000000000LL;
+    return (long long)value;
+}
+
 bool ParseLine(const std::string& line, std::string& key, UserDefaults::Value& value)
 {
     // "<type> <key>\t<value>"
@@ -90,7 +102,7 @@ bool ParseLine(const std::string& line, std::string& key, UserDefaults::Value& v
             value.kind = UserDefaults::Value::kNumber;
             value.objCType = type;
             value.real = std::strtod(field.c_str(), &end);
-            value.integer = (long long)value.real;
+            value.integer = IntegerPart(value.real);
             return !field.empty() && *end == '\0';
         default:
             return false;
@@ -202,40 +214,33 @@ void UserDefaults::Store(const std::string& key, const Value& value)
     m_Dirty = true;
 }
 
-void UserDefaults::SetInteger(const std::string& key, long long value)
+void UserDefaults::StoreNumber(const std::string& key, char objCType, long long integer, double real)
 {
     Value v;
-    v.objCType = 'q';
-    v.integer = value;
-    v.real = double(value);
+    v.objCType = objCType;
+    v.integer = integer;
+    v.real = real;
     Store(key, v);
+}
+
+void UserDefaults::SetInteger(const std::string& key, long long value)
+{
+    StoreNumber(key, 'q', value, double(value));
 }
 
 void UserDefaults::SetBool(const std::string& key, bool value)
 {
-    Value v;
-    v.objCType = 'c';
-    v.integer = value ? 1 : 0;
-    v.real = double(v.integer);
-    Store(key, v);
+    StoreNumber(key, 'c', value ? 1 : 0, value ? 1.0 : 0.0);
 }
 
 void UserDefaults::SetDouble(const std::string& key, double value)
 {
-    Value v;
-    v.objCType = 'd';
-    v.real = value;
-    v.integer = (long long)value;
-    Store(key, v);
+    StoreNumber(key, 'd', UserDefaultsDetail::IntegerPart(value), value);
 }
 
 void UserDefaults::SetFloat(const std::string& key, float value)
 {
-    Value v;
-    v.objCType = 'f';
-    v.real = value;
-    v.integer = (long long)value;
-    Store(key, v);
+    StoreNumber(key, 'f', UserDefaultsDetail::IntegerPart(value), value);
 }
 
 void UserDefaults::SetString(const std::string& key, const std::string& value)

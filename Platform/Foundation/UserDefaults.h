@@ -52,6 +52,7 @@ public:
 private:
     void LoadIfNeeded();
     void Store(const std::string& key, const Value& value);
+    void StoreNumber(const std::string& key, char objCType, long long integer, double real);
 
     std::mutex m_Mutex;
     std::string m_Path;

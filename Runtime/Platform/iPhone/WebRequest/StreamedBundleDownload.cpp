@@ -228,6 +228,21 @@ void StreamedBundleDownload::WaitUntilDone()
     Finish();
 }
 
+template<typename Visit>
+void StreamedBundleRegistry::ForEachStream(Visit visit)
+{
+    using namespace StreamedBundleDownloadDetail;
+    if (s_Head == nullptr)
+        return;
+    // The successor is taken first: the visit may unlink the stream.
+    for (StreamedBundleDownload* stream = s_Head->m_Next; stream != s_Head;)
+    {
+        StreamedBundleDownload* next = stream->m_Next;
+        visit(stream);
+        stream = next;
+    }
+}
+
 void StreamedBundleRegistry::Initialize()
 {
     using namespace StreamedBundleDownloadDetail;
@@ -246,13 +261,7 @@ void StreamedBundleRegistry::Cleanup()
     if (s_Head == nullptr)
         return;
     // The registry holds no references: its streams belong to their requests, which release them.
-    StreamedBundleDownload* stream = s_Head->m_Next;
-    while (stream != s_Head)
-    {
-        StreamedBundleDownload* next = stream->m_Next;
-        stream->m_Previous = stream->m_Next = nullptr;
-        stream = next;
-    }
+    ForEachStream([](StreamedBundleDownload* stream) { stream->m_Previous = stream->m_Next = nullptr; });
     s_Head->m_Previous = s_Head->m_Next = nullptr;
     delete s_Head;
     s_Head = nullptr;
@@ -262,15 +271,7 @@ void StreamedBundleRegistry::Update()
 {
     using namespace StreamedBundleDownloadDetail;
     ScopedMutexLock lock(RegistryMutex());
-    if (s_Head == nullptr)
-        return;
-    StreamedBundleDownload* stream = s_Head->m_Next;
-    while (stream != s_Head)
-    {
-        StreamedBundleDownload* next = stream->m_Next;
-        stream->Finish();
-        stream = next;
-    }
+    ForEachStream([](StreamedBundleDownload* stream) { stream->Finish(); });
 }
 
 int StreamedBundleRegistry::Count()
@@ -278,11 +279,7 @@ int StreamedBundleRegistry::Count()
     using namespace StreamedBundleDownloadDetail;
     ScopedMutexLock lock(RegistryMutex());
     int count = 0;
-    if (s_Head != nullptr)
-    {
-        for (StreamedBundleDownload* stream = s_Head->m_Next; stream != s_Head; stream = stream->m_Next)
-            ++count;
-    }
+    ForEachStream([&](StreamedBundleDownload*) { ++count; });
     return count;
 }
 

@@ -96,6 +96,11 @@ public:
     // Once a frame on the main thread: finishes every registered stream whose data is all in.
     static void Update();
     static int Count();
+
+private:
+    // Under the registry mutex.
+    template<typename Visit>
+    static void ForEachStream(Visit visit);
 };
 
 // The SHA-1 digest of the bytes as 40 lowercase hexadecimal digits.
