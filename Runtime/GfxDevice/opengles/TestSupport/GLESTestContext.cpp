@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestContext.h"
 
+#include "Runtime/Core/Startup/CommandLine.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <EGL/egl.h>
@@ -187,6 +188,19 @@ std::vector<UInt8> GLESOffscreenTarget::ReadPixel(int x, int y)
     return pixel;
 }
 
+ScopedCommandLine::ScopedCommandLine(std::vector<std::string> arguments) : m_Arguments(std::move(arguments))
+{
+    m_Arguments.insert(m_Arguments.begin(), "test");
+    for (const std::string& argument : m_Arguments)
+        m_Pointers.push_back(argument.c_str());
+    ParseCommandLine(int(m_Pointers.size()), m_Pointers.data());
+}
+
+ScopedCommandLine::~ScopedCommandLine()
+{
+    ParseCommandLine(0, nullptr);
+}
+
 void GLESContextTest::SetUp()
 {
     std::string whyNot;
@@ -194,15 +208,14 @@ void GLESContextTest::SetUp()
         GTEST_SKIP() << "OpenGL ES tests skipped: " << whyNot;
     m_Context = GLESTestContext::Create(whyNot);
     ASSERT_NE(nullptr, m_Context) << whyNot;
-    m_SavedCaps = std::make_unique<GraphicsCaps>(GetGraphicsCaps());
+    m_SavedCaps = std::make_unique<ScopedGraphicsCaps>();
 }
 
 void GLESContextTest::TearDown()
 {
     m_Wrapper.reset();
     m_Context.reset();
-    if (m_SavedCaps != nullptr)
-        GetGraphicsCaps() = *m_SavedCaps;
+    m_SavedCaps.reset();
 }
 
 GLWrapperGLES& GLESContextTest::InitWrapper(int apiLevel, bool reset)

@@ -74,6 +74,35 @@ private:
     bool m_Complete = false;
 };
 
+// Restores the process's capabilities record when it goes.
+class ScopedGraphicsCaps
+{
+public:
+    ScopedGraphicsCaps() : m_Saved(GetGraphicsCaps()) {}
+    ~ScopedGraphicsCaps() { GetGraphicsCaps() = m_Saved; }
+    ScopedGraphicsCaps(const ScopedGraphicsCaps&) = delete;
+    ScopedGraphicsCaps& operator=(const ScopedGraphicsCaps&) = delete;
+
+private:
+    GraphicsCaps m_Saved;
+};
+
+// Makes the process's command line the given switches (after a program name) while it lives;
+// the command line is empty again afterwards.
+//   ScopedCommandLine line({"-force-clamped"});
+class ScopedCommandLine
+{
+public:
+    explicit ScopedCommandLine(std::vector<std::string> arguments);
+    ~ScopedCommandLine();
+    ScopedCommandLine(const ScopedCommandLine&) = delete;
+    ScopedCommandLine& operator=(const ScopedCommandLine&) = delete;
+
+private:
+    std::vector<std::string> m_Arguments;
+    std::vector<const char*> m_Pointers;
+};
+
 // Creates an OpenGL ES context for each test and makes it current; skips the test, saying why,
 // when no EGL display can be opened. A context that cannot be made on an open display fails.
 // The capabilities record is restored after each test.
@@ -92,5 +121,5 @@ protected:
     int m_ApiLevel = 0;
 
 private:
-    std::unique_ptr<GraphicsCaps> m_SavedCaps;
+    std::unique_ptr<ScopedGraphicsCaps> m_SavedCaps;
 };
