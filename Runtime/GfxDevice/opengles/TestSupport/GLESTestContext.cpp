@@ -12,8 +12,7 @@
 namespace GLESTestContextDetail
 {
 // The display stays initialised for the life of the test process: initialising it loads the
-// driver, which is slow, and unloading it between tests would hide the driver's own frames from
-// the leak checker's suppressions.
+// driver, which is slow, and the driver keeps what it allocated for the display until then.
 std::once_flag s_DisplayOnce;
 EGLDisplay s_Display = EGL_NO_DISPLAY;
 std::string s_DisplayError;
@@ -229,12 +228,3 @@ GLWrapperGLES& GLESContextTest::InitWrapper(int apiLevel, bool reset)
         m_Wrapper->ResetState(nullptr);
     return *m_Wrapper;
 }
-
-#if defined(ORVEX_SANITIZER_BUILD) && defined(ORVEX_GLES_DRIVER_LEAKS_FILE)
-// The leak checker reads the driver's suppressions (DriverLeaks.supp) in every run of a program
-// that links this support, so the tests need no environment set up.
-extern "C" const char* __lsan_default_options()
-{
-    return "suppressions=" ORVEX_GLES_DRIVER_LEAKS_FILE;
-}
-#endif
