@@ -410,7 +410,8 @@ void GLWrapperGLES::ResetState(GLContextTableGLES* contexts)
     m_Framebuffers[1] = kGLUnsetName;
     BindFramebuffer(1, 0);
 
-    const GLuint vertexArray = contexts != nullptr ? contexts->DefaultVertexArray(*this) : m_DefaultVertexArray;
+    // Without a context table the context's own vertex array 0 is the default.
+    const GLuint vertexArray = contexts != nullptr ? contexts->DefaultVertexArray(*this) : 0;
     if (gles.useVertexArrayObjects)
     {
         m_VertexArray = kGLUnsetName;

@@ -70,7 +70,7 @@ GLWrapperGLES* GetCurrentGLWrapper()
 GLWrapperGLES::GLWrapperGLES()
     : gl(), m_Program(0), m_ProgramHasTessellation(false), m_Framebuffers(), m_Buffers(), m_UniformBuffers(),
       m_TransformFeedbackBuffers(), m_StorageBuffers(), m_AtomicCounterBuffers(), m_VertexArray(0), m_Attribs(),
-      m_DefaultVertexArray(0), m_EnabledAttribs(0), m_CullMode(0), m_PatchVertices(0), m_StencilState(nullptr),
+      m_EnabledAttribs(0), m_CullMode(0), m_PatchVertices(0), m_StencilState(nullptr),
       m_StencilRef(0), m_EnabledCaps(0), m_Wireframe(false), m_ActiveUnit(0), m_Textures(), m_TextureDimensions(),
       m_Samplers(), m_Context(nullptr), m_CacheValid(false), m_MatrixChangeBits(nullptr)
 {
@@ -134,25 +134,21 @@ void GLWrapperGLES::LoadEntryPoints(int apiLevel)
     Fallback(gl.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleAPPLE");
     Fallback(gl.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
 
-    if (GLWrapperDetail::IsESLevel(apiLevel))
+    // Debug output, labels and groups: the KHR names at ES levels, the plain names on desktop.
+    const char* debugSuffix =
+        GLWrapperDetail::IsESLevel(apiLevel) ? "KHR" : GLWrapperDetail::IsDesktopLevel(apiLevel) ? "" : nullptr;
+    if (debugSuffix != nullptr)
     {
-        Fallback(gl.glDebugMessageControl, "glDebugMessageControlKHR");
-        Fallback(gl.glDebugMessageCallback, "glDebugMessageCallbackKHR");
-        Fallback(gl.glDebugMessageInsert, "glDebugMessageInsertKHR");
-        Fallback(gl.glObjectLabel, "glObjectLabelKHR");
-        Fallback(gl.glGetObjectLabel, "glGetObjectLabelKHR");
-        Fallback(gl.glPushDebugGroup, "glPushDebugGroupKHR");
-        Fallback(gl.glPopDebugGroup, "glPopDebugGroupKHR");
-    }
-    else if (GLWrapperDetail::IsDesktopLevel(apiLevel))
-    {
-        Fallback(gl.glDebugMessageControl, "glDebugMessageControl");
-        Fallback(gl.glDebugMessageCallback, "glDebugMessageCallback");
-        Fallback(gl.glDebugMessageInsert, "glDebugMessageInsert");
-        Fallback(gl.glObjectLabel, "glObjectLabel");
-        Fallback(gl.glGetObjectLabel, "glGetObjectLabel");
-        Fallback(gl.glPushDebugGroup, "glPushDebugGroup");
-        Fallback(gl.glPopDebugGroup, "glPopDebugGroup");
+        const int debugSlots[] = {kGLSlot_glDebugMessageControl, kGLSlot_glDebugMessageCallback,
+                                  kGLSlot_glDebugMessageInsert,  kGLSlot_glObjectLabel,
+                                  kGLSlot_glGetObjectLabel,      kGLSlot_glPushDebugGroup,
+                                  kGLSlot_glPopDebugGroup};
+        for (int slot : debugSlots)
+        {
+            if (GetGLEntryPoint(gl, slot) == nullptr)
+                SetGLEntryPoint(gl, slot,
+                                ResolveGLEntryPoint((std::string(kGLEntryPointNames[slot]) + debugSuffix).c_str()));
+        }
     }
     Fallback(gl.glDebugMessageControl, "glDebugMessageControlARB");
     Fallback(gl.glDebugMessageCallback, "glDebugMessageCallbackARB");

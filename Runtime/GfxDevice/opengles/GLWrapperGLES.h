@@ -197,7 +197,6 @@ private:
     GLuint m_AtomicCounterBuffers[kGLMaxAtomicCounterPoints];
     GLuint m_VertexArray;
     VertexAttribRecordGLES m_Attribs[kGLMaxVertexAttribs];
-    GLuint m_DefaultVertexArray;
     UInt32 m_EnabledAttribs;
     int m_CullMode;
     int m_PatchVertices;
