@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 namespace GLEntryPointsTestsDetail
 {
@@ -208,4 +209,20 @@ TEST_F(GLEntryPointsOnDriver, EveryCoreNameAndTheDriversExtensionFallbacksResolv
     const std::string renderer = gl.GetString(1);
     EXPECT_FALSE(renderer.empty());
     EXPECT_EQ(renderer, GetGraphicsCaps().rendererString);
+}
+
+TEST(GLEntryPointsGLES, ConcurrentLookupsAllFindTheSameEntry)
+{
+    std::vector<void*> found(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < found.size(); ++i)
+        threads.emplace_back([&found, i] { found[i] = ResolveGLEntryPoint("glGetString"); });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::string whyNot;
+    if (!GLESTestContext::IsDisplayAvailable(whyNot))
+        GTEST_SKIP() << "OpenGL ES tests skipped: " << whyNot;
+    EXPECT_NE(nullptr, found[0]);
+    for (void* entry : found)
+        EXPECT_EQ(found[0], entry);
 }
