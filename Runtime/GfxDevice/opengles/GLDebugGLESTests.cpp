@@ -45,8 +45,7 @@ TEST_F(GLDebugOnDriver, EnabledDebugOutputReachesTheConsoleAndLowOtherMessagesSt
     LogCapture log;
     gl.GetDebug().InsertMessage("OPENGL LOG: quiet");
     EXPECT_EQ("", log.ConsoleText()) << "notifications of other messages are off";
-    gl.gl.glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_ERROR, 3, GL_DEBUG_SEVERITY_HIGH, -1,
-                               "loud");
+    gl.gl.glDebugMessageInsert(GL_DEBUG_SOURCE_APPLICATION, GL_DEBUG_TYPE_ERROR, 3, GL_DEBUG_SEVERITY_HIGH, -1, "loud");
     EXPECT_EQ("OPENGL DEBUG: Application: error(high) 3: loud (:0, )\n", log.ConsoleText());
     gl.gl.glDebugMessageCallback(nullptr, nullptr);
     gl.Disable(kGLCapDebugOutput);

@@ -18,13 +18,16 @@ std::atomic<GLEntryPointResolver> s_Resolver{nullptr};
 // Opens libEGL once for the life of the process; concurrent first lookups wait for the one open.
 void OpenEGL()
 {
-    std::call_once(s_OpenOnce, [] {
-        void* library = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-        if (library == nullptr)
-            return;
-        s_GetProcAddress = reinterpret_cast<GetProcAddressFunc>(dlsym(library, "eglGetProcAddress"));
-        s_GetCurrentContext = reinterpret_cast<GetCurrentContextFunc>(dlsym(library, "eglGetCurrentContext"));
-    });
+    std::call_once(s_OpenOnce,
+                   []
+                   {
+                       void* library = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+                       if (library == nullptr)
+                           return;
+                       s_GetProcAddress = reinterpret_cast<GetProcAddressFunc>(dlsym(library, "eglGetProcAddress"));
+                       s_GetCurrentContext =
+                           reinterpret_cast<GetCurrentContextFunc>(dlsym(library, "eglGetCurrentContext"));
+                   });
 }
 
 const size_t kSlotOffsets[kGLEntryPointCount] = {
@@ -43,7 +46,7 @@ constexpr int CountCore()
 #undef SLOT
     return count;
 }
-}
+} // namespace GLEntryPointsDetail
 
 const char* const kGLEntryPointNames[kGLEntryPointCount] = {
 #define GLES_ENTRY_POINT(Return, name, parameters, kind) #name,
@@ -62,8 +65,7 @@ void* GetGLEntryPoint(const GLEntryPointsGLES& table, int slot)
 
 void SetGLEntryPoint(GLEntryPointsGLES& table, int slot, void* function)
 {
-    std::memcpy(reinterpret_cast<char*>(&table) + GLEntryPointsDetail::kSlotOffsets[slot], &function,
-                sizeof(function));
+    std::memcpy(reinterpret_cast<char*>(&table) + GLEntryPointsDetail::kSlotOffsets[slot], &function, sizeof(function));
 }
 
 void* ResolveGLEntryPoint(const char* name)
@@ -84,6 +86,5 @@ void SetGLEntryPointResolver(GLEntryPointResolver resolver)
 void* GetCurrentGLContext()
 {
     GLEntryPointsDetail::OpenEGL();
-    return GLEntryPointsDetail::s_GetCurrentContext != nullptr ? GLEntryPointsDetail::s_GetCurrentContext()
-                                                               : nullptr;
+    return GLEntryPointsDetail::s_GetCurrentContext != nullptr ? GLEntryPointsDetail::s_GetCurrentContext() : nullptr;
 }

@@ -12,13 +12,24 @@
 namespace GLEntryPointsTestsDetail
 {
 // Every extension whose presence lets LoadEntryPoints look up more names.
-const std::vector<std::string> kFallbackExtensions = {
-    "GL_OES_texture_3D",         "GL_OES_vertex_array_object",      "GL_EXT_disjoint_timer_query",
-    "GL_EXT_draw_buffers",       "GL_NV_draw_buffers",              "GL_NV_read_buffer",
-    "GL_NV_framebuffer_blit",    "GL_EXT_discard_framebuffer",      "GL_EXT_map_buffer_range",
-    "GL_OES_map_buffer",         "GL_OES_get_program_binary",       "GL_OES_draw_elements_base_vertex",
-    "GL_EXT_draw_elements_base_vertex", "GL_ARB_sparse_texture",    "GL_EXT_sparse_texture",
-    "GL_EXT_texture_storage",    "GL_KHR_blend_equation_advanced",  "GL_NV_blend_equation_advanced"};
+const std::vector<std::string> kFallbackExtensions = {"GL_OES_texture_3D",
+                                                      "GL_OES_vertex_array_object",
+                                                      "GL_EXT_disjoint_timer_query",
+                                                      "GL_EXT_draw_buffers",
+                                                      "GL_NV_draw_buffers",
+                                                      "GL_NV_read_buffer",
+                                                      "GL_NV_framebuffer_blit",
+                                                      "GL_EXT_discard_framebuffer",
+                                                      "GL_EXT_map_buffer_range",
+                                                      "GL_OES_map_buffer",
+                                                      "GL_OES_get_program_binary",
+                                                      "GL_OES_draw_elements_base_vertex",
+                                                      "GL_EXT_draw_elements_base_vertex",
+                                                      "GL_ARB_sparse_texture",
+                                                      "GL_EXT_sparse_texture",
+                                                      "GL_EXT_texture_storage",
+                                                      "GL_KHR_blend_equation_advanced",
+                                                      "GL_NV_blend_equation_advanced"};
 
 class GLEntryPointsFake : public ::testing::Test
 {
@@ -44,7 +55,7 @@ protected:
     FakeGLDriver driver;
     GLWrapperGLES gl;
 };
-}
+} // namespace GLEntryPointsTestsDetail
 using GLEntryPointsTestsDetail::GLEntryPointsFake;
 
 TEST(GLEntryPointsGLES, TheTableHasTheCoreNamesFirstInTheirOrderThenTheSlotsOnlyFallbacksFill)
@@ -113,11 +124,17 @@ TEST_F(GLEntryPointsFake, DebugEntriesComeFromKHRNamesAtESLevelsAndPlainNamesOnD
 
 TEST_F(GLEntryPointsFake, ExtensionFallbacksNeedTheirExtensionAndNoExtensionsTakesNone)
 {
-    const std::set<std::string> suffixed = {"glTexImage3DOES", "glBindVertexArrayOES", "glDrawBuffersNV",
-                                            "glDiscardFramebufferEXT", "glBlendBarrierKHR", "glTexPageCommitmentEXT",
-                                            "glDrawElementsBaseVertexEXT", "glMapBufferOES"};
-    driver.extensions = {"GL_OES_texture_3D", "GL_NV_draw_buffers", "GL_EXT_discard_framebuffer",
-                         "GL_KHR_blend_equation_advanced", "GL_EXT_sparse_texture", "GL_EXT_draw_elements_base_vertex",
+    const std::set<std::string> suffixed = {"glTexImage3DOES",
+                                            "glBindVertexArrayOES",
+                                            "glDrawBuffersNV",
+                                            "glDiscardFramebufferEXT",
+                                            "glBlendBarrierKHR",
+                                            "glTexPageCommitmentEXT",
+                                            "glDrawElementsBaseVertexEXT",
+                                            "glMapBufferOES"};
+    driver.extensions = {"GL_OES_texture_3D",          "GL_NV_draw_buffers",
+                         "GL_EXT_discard_framebuffer", "GL_KHR_blend_equation_advanced",
+                         "GL_EXT_sparse_texture",      "GL_EXT_draw_elements_base_vertex",
                          "GL_OES_map_buffer"};
     Load(1, suffixed);
     EXPECT_EQ(driver.AddressOf("glTexImage3DOES"), Slot(kGLSlot_glTexImage3D));

@@ -7,6 +7,7 @@
 #define GL_GLES_PROTOTYPES 0
 #endif
 #include <GLES3/gl32.h>
+// The extension names build on the core types: after the core header.
 #include <GLES2/gl2ext.h>
 
 #ifndef GL_COLOR_LOGIC_OP

@@ -13,7 +13,7 @@ bool IsNoObject(GLuint name)
 {
     return name == 0 || name == kGLUnsetName;
 }
-}
+} // namespace GLShadersDetail
 
 GLuint GLWrapperGLES::CompileShader(int stage, const char* source)
 {
@@ -76,8 +76,8 @@ GLuint GLWrapperGLES::CreateProgram()
     return gl.glCreateProgram();
 }
 
-GLuint GLWrapperGLES::CreateProgramWithStages(GLuint vertex, GLuint tessControl, GLuint tessEvaluation,
-                                              GLuint geometry, GLuint fragment)
+GLuint GLWrapperGLES::CreateProgramWithStages(GLuint vertex, GLuint tessControl, GLuint tessEvaluation, GLuint geometry,
+                                              GLuint fragment)
 {
     const GLuint program = gl.glCreateProgram();
     // Program binaries come with ES 3 and the desktop levels of this layer.

@@ -10,10 +10,11 @@ namespace GLShadersTestsDetail
 {
 typedef std::vector<std::string> Calls;
 
-const char* const kVertexSource = "#version 300 es\n"
-                                  "in vec2 position;\n"
-                                  "out vec3 tint;\n"
-                                  "void main() { tint = vec3(0.0, 1.0, 0.0); gl_Position = vec4(position, 0.0, 1.0); }\n";
+const char* const kVertexSource =
+    "#version 300 es\n"
+    "in vec2 position;\n"
+    "out vec3 tint;\n"
+    "void main() { tint = vec3(0.0, 1.0, 0.0); gl_Position = vec4(position, 0.0, 1.0); }\n";
 const char* const kFragmentSource = "#version 300 es\n"
                                     "precision mediump float;\n"
                                     "in vec3 tint;\n"
@@ -80,7 +81,7 @@ protected:
         return log;
     }
 };
-}
+} // namespace GLShadersTestsDetail
 using GLShadersTestsDetail::Calls;
 using GLShadersTestsDetail::GLShadersOnDriver;
 
@@ -106,7 +107,8 @@ TEST_F(GLShadersOnDriver, ACompileFailurePrintsTheSourceAndTheStageAndDeletesThe
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(expected[i], lines[i].text) << i;
     // The driver's log follows and says what is wrong.
-    EXPECT_NE(std::string::npos, log.ConsoleText().find("notDeclaredAnywhere", log.ConsoleText().find("fragment evaluation")));
+    EXPECT_NE(std::string::npos,
+              log.ConsoleText().find("notDeclaredAnywhere", log.ConsoleText().find("fragment evaluation")));
 }
 
 TEST_F(GLShadersOnDriver, ACompileFailureWithoutInfoLogIsLoggedAsAnErrorAndPrintsNothing)

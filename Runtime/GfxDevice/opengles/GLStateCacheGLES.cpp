@@ -19,7 +19,7 @@ bool IsES3Level(int level)
 {
     return level >= 2 && level <= 4;
 }
-}
+} // namespace GLStateCacheDetail
 
 void GLWrapperGLES::Enable(int capability)
 {
@@ -204,7 +204,7 @@ void GLWrapperGLES::EnableVertexAttribArray(int index)
 }
 
 void GLWrapperGLES::SetVertexAttrib(int index, GLuint buffer, int kind, int components, int type, int stride,
-                                   intptr_t offset)
+                                    intptr_t offset)
 {
     EnableVertexAttribArray(index);
     const VertexAttribRecordGLES record = {UInt32(offset), UInt32(stride), buffer,

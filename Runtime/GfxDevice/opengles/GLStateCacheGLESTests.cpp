@@ -38,7 +38,7 @@ DeviceStencilStateGLES MakeStencil(bool enable, int function)
     TranslateStencilState(description, state);
     return state;
 }
-}
+} // namespace GLStateCacheTestsDetail
 using GLStateCacheTestsDetail::Calls;
 using GLStateCacheTestsDetail::GLStateCacheOnDriver;
 
@@ -201,8 +201,7 @@ TEST_F(GLStateCacheOnDriver, AVertexAttributeIsSentOnlyWhenItsRecordChanges)
     calls.Reset();
     gl.SetVertexAttrib(2, buffer, kGLAttribNormalized, 4, kChannelFormatColor, 16, 12);
     gl.SetVertexAttrib(3, buffer, kGLAttribInteger, 1, kChannelFormatUInt32, 4, 0);
-    EXPECT_EQ((Calls{"glVertexAttribPointer", "glEnableVertexAttribArray", "glVertexAttribIPointer"}),
-              calls.Names());
+    EXPECT_EQ((Calls{"glVertexAttribPointer", "glEnableVertexAttribArray", "glVertexAttribIPointer"}), calls.Names());
     GLint normalized = 0, type = 0;
     gl.gl.glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
     gl.gl.glGetVertexAttribiv(2, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
@@ -323,11 +322,13 @@ TEST_F(GLStateCacheOnDriver, TextureStorageKeepsMipLevelsAboveTheFormatsSmallest
     GLuint texture = gl.CreateTextureName();
     EXPECT_EQ(7, gl.CreateTextureStorage(texture, 2, etc2Row, 9, 256, 256, 1));
     gl.BindTexture(texture, 2);
-    EXPECT_EQ(7, [&] {
-        GLint levels = 0;
-        gl.gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
-        return levels;
-    }());
+    EXPECT_EQ(7,
+              [&]
+              {
+                  GLint levels = 0;
+                  gl.gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+                  return levels;
+              }());
     gl.BindTexture(0, 2);
     {
         GLCallCounter calls(gl.gl);

@@ -18,12 +18,18 @@ int SmallestMipSize(int row, UInt32 flags, int dimension)
 {
     switch (row)
     {
-        case 39: case 40: case 43: case 44: // PVRTC 2 bits per pixel
-            return 16;
-        case 41: case 42: case 45: case 46: // PVRTC 4 bits per pixel
-            return dimension == 2 ? 8 : 16;
-        default:
-            return (flags & kGLFormatMinSize4) != 0 ? 4 : 1;
+    case 39:
+    case 40:
+    case 43:
+    case 44: // PVRTC 2 bits per pixel
+        return 16;
+    case 41:
+    case 42:
+    case 45:
+    case 46: // PVRTC 4 bits per pixel
+        return dimension == 2 ? 8 : 16;
+    default:
+        return (flags & kGLFormatMinSize4) != 0 ? 4 : 1;
     }
 }
 
@@ -42,15 +48,24 @@ const char* FramebufferStatusName(GLenum status)
 {
     switch (status)
     {
-        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "INCOMPLETE_ATTACHMENT";
-        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "INCOMPLETE_MISSING_ATTACHMENT";
-        case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS: return "INCOMPLETE_DIMENSIONS";
-        case GL_FRAMEBUFFER_INCOMPLETE_FORMATS: return "INCOMPLETE_FORMATS";
-        case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER: return "INCOMPLETE_DRAW_BUFFER";
-        case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER: return "INCOMPLETE_READ_BUFFER";
-        case GL_FRAMEBUFFER_UNSUPPORTED: return "UNSUPPORTED";
-        case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-        default: return "unknown error";
+    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
+        return "INCOMPLETE_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
+        return "INCOMPLETE_MISSING_ATTACHMENT";
+    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS:
+        return "INCOMPLETE_DIMENSIONS";
+    case GL_FRAMEBUFFER_INCOMPLETE_FORMATS:
+        return "INCOMPLETE_FORMATS";
+    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
+        return "INCOMPLETE_DRAW_BUFFER";
+    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
+        return "INCOMPLETE_READ_BUFFER";
+    case GL_FRAMEBUFFER_UNSUPPORTED:
+        return "UNSUPPORTED";
+    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+    default:
+        return "unknown error";
     }
 }
 
@@ -58,12 +73,15 @@ const char* AttachmentTypeName(GLint type)
 {
     switch (type)
     {
-        case GL_RENDERBUFFER: return "GL_RENDERBUFFER";
-        case GL_TEXTURE: return "GL_TEXTURE";
-        default: return "GL_NONE";
+    case GL_RENDERBUFFER:
+        return "GL_RENDERBUFFER";
+    case GL_TEXTURE:
+        return "GL_TEXTURE";
+    default:
+        return "GL_NONE";
     }
 }
-}
+} // namespace GLTexturesDetail
 
 void GLWrapperGLES::SetActiveUnit(int unit)
 {
@@ -229,16 +247,17 @@ bool GLWrapperGLES::CheckFramebuffer(GLuint framebuffer, bool report)
     const bool complete = status == GL_FRAMEBUFFER_COMPLETE;
     if (!complete && report)
     {
-        std::string text = FormatString("OPENGL ERROR, framebuffer fail: %s\nDetailed description:\n",
-                                        FramebufferStatusName(status));
-        auto describe = [&](GLenum attachment, const std::string& name) {
+        std::string text =
+            FormatString("OPENGL ERROR, framebuffer fail: %s\nDetailed description:\n", FramebufferStatusName(status));
+        auto describe = [&](GLenum attachment, const std::string& name)
+        {
             GLint object = 0, type = GL_NONE;
-            gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
-                                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &object);
+            gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                                     &object);
             if (object == 0)
                 return;
-            gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment,
-                                                     GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+            gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                                     &type);
             text += FormatString("%s Type:%s Value:%d\n", name.c_str(), AttachmentTypeName(type), object);
         };
         for (int i = 0; i < GetGraphicsCaps().maxRenderTargets; ++i)

@@ -8,26 +8,65 @@ namespace GLTranslateDetail
 {
 const GLenum kUnsupported = kGLUnsupported;
 
-const GLenum kCompareFunctions[9] = {GL_ALWAYS, GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+const GLenum kCompareFunctions[9] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                      GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 
-const GLenum kStencilOperations[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+const GLenum kStencilOperations[8] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                      GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
 
-const GLenum kBlendFactors[11] = {GL_ZERO,      GL_ONE,           GL_DST_COLOR,           GL_SRC_COLOR,
-                                  GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA,
-                                  GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA};
+const GLenum kBlendFactors[11] = {GL_ZERO,
+                                  GL_ONE,
+                                  GL_DST_COLOR,
+                                  GL_SRC_COLOR,
+                                  GL_ONE_MINUS_DST_COLOR,
+                                  GL_SRC_ALPHA,
+                                  GL_ONE_MINUS_SRC_COLOR,
+                                  GL_DST_ALPHA,
+                                  GL_ONE_MINUS_DST_ALPHA,
+                                  GL_SRC_ALPHA_SATURATE,
+                                  GL_ONE_MINUS_SRC_ALPHA};
 
 // 0-4 the plain equations, 5-20 the logical operations (none in GL ES), 21-35 the advanced ones.
-const GLenum kBlendEquations[36] = {
-    GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX,
-    kUnsupported, kUnsupported, kUnsupported, kUnsupported, kUnsupported, kUnsupported, kUnsupported, kUnsupported,
-    kUnsupported, kUnsupported, kUnsupported, kUnsupported, kUnsupported, kUnsupported, kUnsupported, kUnsupported,
-    GL_MULTIPLY_KHR, GL_SCREEN_KHR, GL_OVERLAY_KHR, GL_DARKEN_KHR, GL_LIGHTEN_KHR, GL_COLORDODGE_KHR,
-    GL_COLORBURN_KHR, GL_HARDLIGHT_KHR, GL_SOFTLIGHT_KHR, GL_DIFFERENCE_KHR, GL_EXCLUSION_KHR, GL_HSL_HUE_KHR,
-    GL_HSL_SATURATION_KHR, GL_HSL_COLOR_KHR, GL_HSL_LUMINOSITY_KHR};
+const GLenum kBlendEquations[36] = {GL_FUNC_ADD,
+                                    GL_FUNC_SUBTRACT,
+                                    GL_FUNC_REVERSE_SUBTRACT,
+                                    GL_MIN,
+                                    GL_MAX,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    kUnsupported,
+                                    GL_MULTIPLY_KHR,
+                                    GL_SCREEN_KHR,
+                                    GL_OVERLAY_KHR,
+                                    GL_DARKEN_KHR,
+                                    GL_LIGHTEN_KHR,
+                                    GL_COLORDODGE_KHR,
+                                    GL_COLORBURN_KHR,
+                                    GL_HARDLIGHT_KHR,
+                                    GL_SOFTLIGHT_KHR,
+                                    GL_DIFFERENCE_KHR,
+                                    GL_EXCLUSION_KHR,
+                                    GL_HSL_HUE_KHR,
+                                    GL_HSL_SATURATION_KHR,
+                                    GL_HSL_COLOR_KHR,
+                                    GL_HSL_LUMINOSITY_KHR};
 
-const GLenum kShaderStages[kGLShaderStageCount] = {GL_VERTEX_SHADER,   GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
-                                                   GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER,     GL_COMPUTE_SHADER};
+const GLenum kShaderStages[kGLShaderStageCount] = {GL_VERTEX_SHADER,          GL_TESS_CONTROL_SHADER,
+                                                   GL_TESS_EVALUATION_SHADER, GL_GEOMETRY_SHADER,
+                                                   GL_FRAGMENT_SHADER,        GL_COMPUTE_SHADER};
 
 const char* const kShaderStageNames[kGLShaderStageCount] = {
     "vertex shader",
@@ -62,35 +101,49 @@ const GLenum kWrapModes[2] = {GL_REPEAT, GL_CLAMP_TO_EDGE};
 const GLbitfield kCopyMasks[4] = {GL_COLOR_BUFFER_BIT, GL_DEPTH_BUFFER_BIT, GL_STENCIL_BUFFER_BIT,
                                   GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT};
 
-const GLenum kCapabilities[kGLCapabilityCount] = {
-    GL_BLEND,          GL_COLOR_LOGIC_OP,          GL_CULL_FACE,
-    GL_DEBUG_OUTPUT,   GL_DEBUG_OUTPUT_SYNCHRONOUS, GL_DEPTH_CLAMP,
-    GL_DEPTH_TEST,     GL_DITHER,                  GL_FRAMEBUFFER_SRGB,
-    GL_LINE_SMOOTH,    GL_MULTISAMPLE,             GL_POLYGON_OFFSET_FILL,
-    GL_POLYGON_OFFSET_LINE, GL_POLYGON_OFFSET_POINT, GL_POLYGON_SMOOTH,
-    GL_PRIMITIVE_RESTART, GL_PRIMITIVE_RESTART_FIXED_INDEX, GL_RASTERIZER_DISCARD,
-    GL_SAMPLE_ALPHA_TO_COVERAGE, GL_SAMPLE_ALPHA_TO_ONE, GL_SAMPLE_COVERAGE,
-    GL_SAMPLE_SHADING, GL_SAMPLE_MASK,         GL_SCISSOR_TEST,
-    GL_STENCIL_TEST,   GL_TEXTURE_CUBE_MAP_SEAMLESS, GL_PROGRAM_POINT_SIZE};
+const GLenum kCapabilities[kGLCapabilityCount] = {GL_BLEND,
+                                                  GL_COLOR_LOGIC_OP,
+                                                  GL_CULL_FACE,
+                                                  GL_DEBUG_OUTPUT,
+                                                  GL_DEBUG_OUTPUT_SYNCHRONOUS,
+                                                  GL_DEPTH_CLAMP,
+                                                  GL_DEPTH_TEST,
+                                                  GL_DITHER,
+                                                  GL_FRAMEBUFFER_SRGB,
+                                                  GL_LINE_SMOOTH,
+                                                  GL_MULTISAMPLE,
+                                                  GL_POLYGON_OFFSET_FILL,
+                                                  GL_POLYGON_OFFSET_LINE,
+                                                  GL_POLYGON_OFFSET_POINT,
+                                                  GL_POLYGON_SMOOTH,
+                                                  GL_PRIMITIVE_RESTART,
+                                                  GL_PRIMITIVE_RESTART_FIXED_INDEX,
+                                                  GL_RASTERIZER_DISCARD,
+                                                  GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                                  GL_SAMPLE_ALPHA_TO_ONE,
+                                                  GL_SAMPLE_COVERAGE,
+                                                  GL_SAMPLE_SHADING,
+                                                  GL_SAMPLE_MASK,
+                                                  GL_SCISSOR_TEST,
+                                                  GL_STENCIL_TEST,
+                                                  GL_TEXTURE_CUBE_MAP_SEAMLESS,
+                                                  GL_PROGRAM_POINT_SIZE};
 
-const GLbitfield kMemoryBarriers[13] = {GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,
-                                        GL_UNIFORM_BARRIER_BIT,             GL_TEXTURE_FETCH_BARRIER_BIT,
-                                        GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT,
-                                        GL_PIXEL_BUFFER_BARRIER_BIT,        GL_TEXTURE_UPDATE_BARRIER_BIT,
-                                        GL_BUFFER_UPDATE_BARRIER_BIT,       GL_FRAMEBUFFER_BARRIER_BIT,
-                                        GL_TRANSFORM_FEEDBACK_BARRIER_BIT,  GL_ATOMIC_COUNTER_BARRIER_BIT,
-                                        GL_SHADER_STORAGE_BARRIER_BIT};
+const GLbitfield kMemoryBarriers[13] = {
+    GL_VERTEX_ATTRIB_ARRAY_BARRIER_BIT, GL_ELEMENT_ARRAY_BARRIER_BIT,       GL_UNIFORM_BARRIER_BIT,
+    GL_TEXTURE_FETCH_BARRIER_BIT,       GL_SHADER_IMAGE_ACCESS_BARRIER_BIT, GL_COMMAND_BARRIER_BIT,
+    GL_PIXEL_BUFFER_BARRIER_BIT,        GL_TEXTURE_UPDATE_BARRIER_BIT,      GL_BUFFER_UPDATE_BARRIER_BIT,
+    GL_FRAMEBUFFER_BARRIER_BIT,         GL_TRANSFORM_FEEDBACK_BARRIER_BIT,  GL_ATOMIC_COUNTER_BARRIER_BIT,
+    GL_SHADER_STORAGE_BARRIER_BIT};
 
 const GLint kSwizzles[9][4] = {
-    {GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE},     {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},
-    {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},     {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},
-    {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA},   {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
-    {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA},   {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED},
-    {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE},
+    {GL_ZERO, GL_ZERO, GL_ZERO, GL_ONE},   {GL_RED, GL_ZERO, GL_ZERO, GL_ONE},    {GL_RED, GL_GREEN, GL_ZERO, GL_ONE},
+    {GL_RED, GL_GREEN, GL_BLUE, GL_ONE},   {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA}, {GL_BLUE, GL_GREEN, GL_RED, GL_ONE},
+    {GL_BLUE, GL_GREEN, GL_RED, GL_ALPHA}, {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED},   {GL_ALPHA, GL_RED, GL_GREEN, GL_BLUE},
 };
 
-const GLenum kUsageHints[11] = {GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_COPY,
-                                GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW,  GL_STATIC_DRAW,
+const GLenum kUsageHints[11] = {GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW, GL_STATIC_COPY,
+                                GL_STATIC_DRAW,  GL_DYNAMIC_DRAW, GL_STREAM_DRAW, GL_STATIC_DRAW,
                                 GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW, GL_DYNAMIC_DRAW};
 
 // The row that holds a row's sRGB twin; rows without one map to themselves.
@@ -133,7 +186,7 @@ constexpr TextureFormatMap kTextureFormatRows;
 // Render-texture format -> row. The depth-only and device-default formats (1, 3, 7, 9, 10) are
 // resolved by callers before the lookup and give row 0; format 21 has no row.
 const UInt8 kRenderTextureFormatRows[kRenderTextureFormatMapCount] = {3,  0,  21, 0,  15, 17, 16, 0,  11, 0, 0,
-                                                                       25, 23, 20, 22, 19, 12, 28, 27, 26, 7, 0};
+                                                                      25, 23, 20, 22, 19, 12, 28, 27, 26, 7, 0};
 
 const UInt8 kDepthBufferFormatRows[kDepthBufferFormatMapCount] = {0, 29, 30};
 
@@ -149,9 +202,10 @@ bool IsDesktopLevel(int level)
 {
     return level >= 6 && level <= 13;
 }
-}
+} // namespace GLTranslateDetail
 
-GLTranslateGLES::GLTranslateGLES() : m_Formats(), m_TextureFormatRows(), m_RenderTextureFormatRows(), m_DepthBufferFormatRows()
+GLTranslateGLES::GLTranslateGLES()
+    : m_Formats(), m_TextureFormatRows(), m_RenderTextureFormatRows(), m_DepthBufferFormatRows()
 {
     for (GLenum& target : m_TextureTargets)
         target = kGLUnsupported;
@@ -277,10 +331,10 @@ void GLTranslateGLES::Build(const GraphicsCaps& caps, int apiLevel)
     }
 
     const GLenum bufferTargets[kGLBufferTargetCount] = {
-        GL_ELEMENT_ARRAY_BUFFER,   GL_ARRAY_BUFFER,           GL_COPY_WRITE_BUFFER,    GL_COPY_READ_BUFFER,
-        GL_PIXEL_PACK_BUFFER,      GL_PIXEL_UNPACK_BUFFER,    GL_DISPATCH_INDIRECT_BUFFER,
-        GL_DRAW_INDIRECT_BUFFER,   GL_PARAMETER_BUFFER_ARB,   GL_QUERY_BUFFER,         GL_UNIFORM_BUFFER,
-        GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER};
+        GL_ELEMENT_ARRAY_BUFFER,  GL_ARRAY_BUFFER,         GL_COPY_WRITE_BUFFER,        GL_COPY_READ_BUFFER,
+        GL_PIXEL_PACK_BUFFER,     GL_PIXEL_UNPACK_BUFFER,  GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER,
+        GL_PARAMETER_BUFFER_ARB,  GL_QUERY_BUFFER,         GL_UNIFORM_BUFFER,           GL_TRANSFORM_FEEDBACK_BUFFER,
+        GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER};
     std::memcpy(m_BufferTargets, bufferTargets, sizeof(m_BufferTargets));
 
     if (!s_FirstBuildDone)
@@ -319,9 +373,8 @@ void GLTranslateGLES::BuildFormatTable(const GraphicsCaps& caps, int apiLevel)
     const GLenum half = es20 ? GLenum(GL_HALF_FLOAT_OES) : GLenum(GL_HALF_FLOAT);
 
     GLFormatRowGLES* f = m_Formats;
-    auto row = [f](int index, GLenum internalFormat, GLenum format, GLenum type, UInt32 flags, int layout, int bytes) {
-        f[index] = GLFormatRowGLES{internalFormat, format, type, flags, layout, bytes};
-    };
+    auto row = [f](int index, GLenum internalFormat, GLenum format, GLenum type, UInt32 flags, int layout, int bytes)
+    { f[index] = GLFormatRowGLES{internalFormat, format, type, flags, layout, bytes}; };
 
     f[0] = GLFormatRowGLES{};
 
@@ -390,14 +443,16 @@ void GLTranslateGLES::BuildFormatTable(const GraphicsCaps& caps, int apiLevel)
     row(27, GL_RG32I, GL_RG_INTEGER, GL_INT, S | kGLFormatInteger, 2, 8);
     row(28, GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, S | kGLFormatInteger, 4, 16);
 
-    const GLenum depth16 = gles.hasDepthNonlinear ? GLenum(GL_DEPTH_COMPONENT16_NONLINEAR_NV) : GLenum(GL_DEPTH_COMPONENT16);
+    const GLenum depth16 =
+        gles.hasDepthNonlinear ? GLenum(GL_DEPTH_COMPONENT16_NONLINEAR_NV) : GLenum(GL_DEPTH_COMPONENT16);
     row(29, depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, S | kGLFormatDepth, 4, 2);
     if (gles.hasPackedDepthStencil)
-        row(30, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, S | kGLFormatDepth | kGLFormatStencil, 4, 3);
+        row(30, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, S | kGLFormatDepth | kGLFormatStencil, 4,
+            3);
     else
         row(30, gles.hasDepth24 ? GLenum(GL_DEPTH_COMPONENT24) : depth16, GL_DEPTH_COMPONENT,
-            gles.hasDepth24 ? GLenum(GL_UNSIGNED_INT) : GLenum(GL_UNSIGNED_SHORT), S | kGLFormatDepth | kGLFormatStencil,
-            4, 3);
+            gles.hasDepth24 ? GLenum(GL_UNSIGNED_INT) : GLenum(GL_UNSIGNED_SHORT),
+            S | kGLFormatDepth | kGLFormatStencil, 4, 3);
     row(31, GL_STENCIL_INDEX8, 0, 0, S | kGLFormatStencil, 4, 1);
     row(32, GL_COVERAGE_COMPONENT4_NV, 0, 0, S, 4, 0);
 
@@ -506,19 +561,19 @@ int GLTranslateGLES::FormatFromInternalFormat(GLenum internalFormat) const
 {
     switch (internalFormat)
     {
-        case GL_ALPHA:
-        case GL_ALPHA8:
-            return 13;
-        case GL_ALPHA16:
-            return 14;
-        case GL_DEPTH_COMPONENT16:
-        case GL_DEPTH_COMPONENT16_NONLINEAR_NV:
-            return 29;
-        case GL_DEPTH_COMPONENT24:
-        case GL_DEPTH24_STENCIL8:
-            return 30;
-        default:
-            break;
+    case GL_ALPHA:
+    case GL_ALPHA8:
+        return 13;
+    case GL_ALPHA16:
+        return 14;
+    case GL_DEPTH_COMPONENT16:
+    case GL_DEPTH_COMPONENT16_NONLINEAR_NV:
+        return 29;
+    case GL_DEPTH_COMPONENT24:
+    case GL_DEPTH24_STENCIL8:
+        return 30;
+    default:
+        break;
     }
     for (int row = 1; row < kGLFormatRowCount; ++row)
     {

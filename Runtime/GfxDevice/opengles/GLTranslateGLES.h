@@ -135,7 +135,12 @@ enum GLObjectLabelKindGLES : int
 };
 
 // Texture filters of the engine: point, bilinear, trilinear.
-enum { kGLFilterPoint = 0, kGLFilterBilinear = 1, kGLFilterTrilinear = 2 };
+enum
+{
+    kGLFilterPoint = 0,
+    kGLFilterBilinear = 1,
+    kGLFilterTrilinear = 2
+};
 
 class GLTranslateGLES
 {

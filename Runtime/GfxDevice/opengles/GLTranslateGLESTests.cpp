@@ -1,5 +1,5 @@
-#include "Runtime/GfxDevice/opengles/GLTranslateGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLTranslateGLES.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ GLFormatRowGLES Row(GLenum internalFormat, GLenum format, GLenum type, UInt32 fl
 {
     return GLFormatRowGLES{internalFormat, format, type, flags, layout, bytes};
 }
-}
+} // namespace GLTranslateTestsDetail
 using GLTranslateTestsDetail::Device;
 using GLTranslateTestsDetail::Row;
 
@@ -110,16 +110,13 @@ TEST(GLTranslateGLES, FormatRowsFollowTheDeviceCapabilities)
          Row(GL_SRGB8_ALPHA8, GL_BGRA_EXT, GL_UNSIGNED_BYTE, S, 6, 4)},
         {"half floats at ES 2.0", [](Device& d) { d.level = 1; }, 21,
          Row(GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT_OES, S | kGLFormatHalf, 4, 8)},
-        {"24-bit depth without packed depth-stencil",
-         [](Device& d) { d.caps.gles.hasPackedDepthStencil = false; }, 30,
+        {"24-bit depth without packed depth-stencil", [](Device& d) { d.caps.gles.hasPackedDepthStencil = false; }, 30,
          Row(GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, S | kGLFormatDepth | kGLFormatStencil, 4, 3)},
         {"packed depth-stencil", [](Device&) {}, 30,
-         Row(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, S | kGLFormatDepth | kGLFormatStencil, 4,
-             3)},
+         Row(GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, S | kGLFormatDepth | kGLFormatStencil, 4, 3)},
         {"16-bit depth when nothing better",
          [](Device& d) { d.caps.gles.hasPackedDepthStencil = false, d.caps.gles.hasDepth24 = false; }, 30,
-         Row(GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, S | kGLFormatDepth | kGLFormatStencil, 4,
-             3)},
+         Row(GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, S | kGLFormatDepth | kGLFormatStencil, 4, 3)},
         {"non-linear 16-bit depth", [](Device& d) { d.caps.gles.hasDepthNonlinear = true; }, 29,
          Row(GL_DEPTH_COMPONENT16_NONLINEAR_NV, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, S | kGLFormatDepth, 4, 2)},
         {"sRGB S3TC twin repeats the linear format without support", [](Device&) {}, 34,

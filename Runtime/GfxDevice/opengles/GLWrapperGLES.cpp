@@ -60,7 +60,7 @@ bool ContainsToken(const char* list, const char* name)
     }
     return false;
 }
-}
+} // namespace GLWrapperDetail
 
 GLWrapperGLES* GetCurrentGLWrapper()
 {
@@ -70,9 +70,9 @@ GLWrapperGLES* GetCurrentGLWrapper()
 GLWrapperGLES::GLWrapperGLES()
     : gl(), m_Program(0), m_ProgramHasTessellation(false), m_Framebuffers(), m_Buffers(), m_UniformBuffers(),
       m_TransformFeedbackBuffers(), m_StorageBuffers(), m_AtomicCounterBuffers(), m_VertexArray(0), m_Attribs(),
-      m_EnabledAttribs(0), m_CullMode(0), m_PatchVertices(0), m_StencilState(nullptr),
-      m_StencilRef(0), m_EnabledCaps(0), m_Wireframe(false), m_ActiveUnit(0), m_Textures(), m_TextureDimensions(),
-      m_Samplers(), m_Context(nullptr), m_CacheValid(false), m_MatrixChangeBits(nullptr)
+      m_EnabledAttribs(0), m_CullMode(0), m_PatchVertices(0), m_StencilState(nullptr), m_StencilRef(0),
+      m_EnabledCaps(0), m_Wireframe(false), m_ActiveUnit(0), m_Textures(), m_TextureDimensions(), m_Samplers(),
+      m_Context(nullptr), m_CacheValid(false), m_MatrixChangeBits(nullptr)
 {
     m_Translate = ORVEX_NEW(GLTranslateGLES, kMemGfxDevice)();
     m_Debug = ORVEX_NEW(GLDebugGLES, kMemGfxDevice)(*this);
@@ -135,8 +135,9 @@ void GLWrapperGLES::LoadEntryPoints(int apiLevel)
     Fallback(gl.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisampleNV");
 
     // Debug output, labels and groups: the KHR names at ES levels, the plain names on desktop.
-    const char* debugSuffix =
-        GLWrapperDetail::IsESLevel(apiLevel) ? "KHR" : GLWrapperDetail::IsDesktopLevel(apiLevel) ? "" : nullptr;
+    const char* debugSuffix = GLWrapperDetail::IsESLevel(apiLevel)        ? "KHR"
+                              : GLWrapperDetail::IsDesktopLevel(apiLevel) ? ""
+                                                                          : nullptr;
     if (debugSuffix != nullptr)
     {
         const int debugSlots[] = {kGLSlot_glDebugMessageControl, kGLSlot_glDebugMessageCallback,
@@ -170,7 +171,8 @@ void GLWrapperGLES::LoadEntryPoints(int apiLevel)
     Fallback(gl.glGetQueryObjectui64v, "glGetQueryObjectui64vNV");
 
     // Names that only an extension provides, each looked up only while its slot is empty.
-    auto fallbackWith = [this](const char* extension, auto& slot, const char* name) {
+    auto fallbackWith = [this](const char* extension, auto& slot, const char* name)
+    {
         if (slot == nullptr && HasExtension(extension))
             Fallback(slot, name);
     };

@@ -38,7 +38,12 @@ enum
 const GLuint kGLUnsetName = GLuint(-1);
 
 // Kinds of vertex attributes.
-enum { kGLAttribFloat = 0, kGLAttribNormalized = 1, kGLAttribInteger = 2 };
+enum
+{
+    kGLAttribFloat = 0,
+    kGLAttribNormalized = 1,
+    kGLAttribInteger = 2
+};
 
 struct VertexAttribRecordGLES
 {

@@ -13,10 +13,22 @@ namespace GraphicsCapsGLESDetail
 {
 const GraphicsCapsGLES* s_Section = nullptr;
 
-bool IsES(int level) { return level >= 1 && level <= 4; }
-bool IsES3(int level) { return level >= 2 && level <= 4; }
-bool IsDesktop(int level) { return level >= 6 && level <= 13; }
-bool InRange(int level, int low, int high) { return level >= low && level <= high; }
+bool IsES(int level)
+{
+    return level >= 1 && level <= 4;
+}
+bool IsES3(int level)
+{
+    return level >= 2 && level <= 4;
+}
+bool IsDesktop(int level)
+{
+    return level >= 6 && level <= 13;
+}
+bool InRange(int level, int low, int high)
+{
+    return level >= low && level <= high;
+}
 
 // The extension tests of one detection run.
 struct Extensions
@@ -95,7 +107,7 @@ void PrintExtensionList(const std::string& list)
     }
     PrintLongText(wrapped.c_str());
 }
-}
+} // namespace GraphicsCapsGLESDetail
 
 const GraphicsCapsGLES* GetGraphicsCapsGLES()
 {
@@ -282,8 +294,7 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     if (InRange(level, 11, 13) || InRange(level, 3, 4))
         caps.hasComputeShaders = true;
     else
-        caps.hasComputeShaders = ext.Unclamped("GL_ARB_compute_shader") &&
-                                 ext.Has("GL_ARB_shader_image_load_store") &&
+        caps.hasComputeShaders = ext.Unclamped("GL_ARB_compute_shader") && ext.Has("GL_ARB_shader_image_load_store") &&
                                  ext.Has("GL_ARB_shader_storage_buffer_object");
     if (caps.hasComputeShaders)
     {
@@ -291,13 +302,13 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
         gles.maxAtomicCounterBufferBindings = std::min(gl.GetInteger(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
     }
     gles.hasDrawIndirect = InRange(level, 8, 13) || InRange(level, 3, 4) || ext.Unclamped("GL_ARB_draw_indirect");
-    gles.hasDrawBaseVertex = desktop || ext.UnclampedAny({"GL_EXT_draw_elements_base_vertex",
-                                                          "GL_OES_draw_elements_base_vertex",
-                                                          "GL_ARB_draw_elements_base_vertex"});
+    gles.hasDrawBaseVertex =
+        desktop || ext.UnclampedAny({"GL_EXT_draw_elements_base_vertex", "GL_OES_draw_elements_base_vertex",
+                                     "GL_ARB_draw_elements_base_vertex"});
     gles.hasMultiDrawIndirect =
         InRange(level, 11, 13) || ext.UnclampedAny({"GL_EXT_multi_draw_indirect", "GL_ARB_multi_draw_indirect"});
-    caps.hasInstancing = desktop || es3 ||
-                         ext.UnclampedAny({"GL_NV_draw_instanced", "GL_EXT_draw_instanced", "GL_ARB_draw_instanced"});
+    caps.hasInstancing =
+        desktop || es3 || ext.UnclampedAny({"GL_NV_draw_instanced", "GL_EXT_draw_instanced", "GL_ARB_draw_instanced"});
 
     // 8. What the driver is.
     PrintConsole("Renderer: %s\n", caps.rendererString.c_str());
@@ -346,9 +357,8 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     caps.hasMipLodBias = desktop;
     caps.hasMipMaxLevel = level == 1 ? ext.Has("GL_APPLE_texture_max_level") : true;
     gles.hasTextureBaseLevel = level != 1;
-    caps.npotSupport = desktop || es3 || ext.UnclampedAny({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"})
-                           ? 2
-                           : 1;
+    caps.npotSupport =
+        desktop || es3 || ext.UnclampedAny({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"}) ? 2 : 1;
     gles.hasTextureStorage = HasTextureStorage(gl, level, clamped, gles.glesVersionNumber);
     gles.hasES2TextureStorage = level == 1 && gles.hasTextureStorage;
     gles.hasTextureMultisample = desktop || InRange(level, 3, 4) || ext.Unclamped("GL_ARB_texture_multisample");
@@ -401,10 +411,10 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
         caps.hasStencil = !gles.isAdreno || ext.Has("GL_OES_depth_texture_cube_map");
     else
         caps.hasStencil = es3 || desktop;
-    caps.hasDepthTextures = level == 1 ? ext.HasAny({"GL_OES_depth_texture", "GL_GOOGLE_depth_texture",
-                                                     "WEBGL_depth_texture", "GL_WEBGL_depth_texture",
-                                                     "GL_ARB_depth_texture"})
-                                       : true;
+    caps.hasDepthTextures = level == 1
+                                ? ext.HasAny({"GL_OES_depth_texture", "GL_GOOGLE_depth_texture", "WEBGL_depth_texture",
+                                              "GL_WEBGL_depth_texture", "GL_ARB_depth_texture"})
+                                : true;
     if (es3 || desktop)
         gles.hasPackedDepthStencil = true;
     else if (level == 1)
@@ -414,8 +424,8 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     caps.hasDepthStencilTextures = caps.hasDepthTextures && caps.hasStencil && gles.hasPackedDepthStencil;
     caps.shadowFlags[0] = true;
     caps.shadowFlags[1] = true;
-    gles.hasInvalidateFramebuffer = InRange(level, 11, 13) || es3 ||
-                                    ext.UnclampedAny({"GL_ARB_invalidate_subdata", "GL_EXT_discard_framebuffer"});
+    gles.hasInvalidateFramebuffer =
+        InRange(level, 11, 13) || es3 || ext.UnclampedAny({"GL_ARB_invalidate_subdata", "GL_EXT_discard_framebuffer"});
     if (desktop)
     {
         gles.hasFramebufferBlit = gles.hasMSAAResolve = true;
@@ -461,8 +471,7 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     caps.hasShadowSamplers = level == 1 ? ext.Has("GL_EXT_shadow_samplers") : true;
     caps.hasShadowSamplersCopy = caps.hasShadowSamplers;
     gles.hasMapBuffer = desktop || ext.UnclampedAny({"GL_OES_mapbuffer", "GL_ARB_vertex_buffer_object"});
-    gles.hasMapBufferRange =
-        desktop || es3 || ext.UnclampedAny({"GL_EXT_map_buffer_range", "GL_ARB_map_buffer_range"});
+    gles.hasMapBufferRange = desktop || es3 || ext.UnclampedAny({"GL_EXT_map_buffer_range", "GL_ARB_map_buffer_range"});
     gles.hasCopyBuffer = desktop || es3 || ext.Unclamped("GL_ARB_copy_buffer");
     caps.hasHalfVertexFormat = desktop || es3 || ext.Unclamped("GL_OES_vertex_half_float");
     gles.useVertexArrayObjects = desktop || InRange(level, 3, 4);
@@ -497,9 +506,9 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
         gles.rendererTags[gles.rendererTagCount++] = "gles3 ";
     // Clamping keeps geometry and tessellation shaders at the extended ES 3.1 level (4).
     const bool lookUpExtended = !clamped || level == 4;
-    gles.hasGeometryShaders = desktop || (lookUpExtended && ext.HasAny({"GL_ARB_geometry_shader4",
-                                                                        "GL_OES_geometry_shader",
-                                                                        "GL_EXT_geometry_shader"}));
+    gles.hasGeometryShaders =
+        desktop ||
+        (lookUpExtended && ext.HasAny({"GL_ARB_geometry_shader4", "GL_OES_geometry_shader", "GL_EXT_geometry_shader"}));
     gles.isES3OrDesktop = desktop || es3;
     gles.hasTessellation = InRange(level, 8, 13) ||
                            (lookUpExtended && ext.HasAny({"GL_ARB_tessellation_shader", "GL_OES_tessellation_shader",
@@ -511,8 +520,8 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     else
         gles.maxTransformFeedbackBuffers = desktop || es3 ? 1 : 0;
     caps.hasTransformFeedback = gles.maxTransformFeedbackBuffers > 0;
-    gles.maxVertexUniformComponents = level == 1 ? 4 * gl.GetInteger(GL_MAX_VERTEX_UNIFORM_VECTORS)
-                                                 : gl.GetInteger(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
+    gles.maxVertexUniformComponents =
+        level == 1 ? 4 * gl.GetInteger(GL_MAX_VERTEX_UNIFORM_VECTORS) : gl.GetInteger(GL_MAX_VERTEX_UNIFORM_COMPONENTS);
     gles.hasBufferStorage =
         InRange(level, 12, 13) || ext.UnclampedAny({"GL_ARB_buffer_storage", "GL_EXT_buffer_storage"});
     gles.hasUniformBuffers = desktop || es3 || ext.Unclamped("GL_ARB_uniform_buffer_object");
@@ -530,21 +539,21 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     caps.hasBlendFlag2 = true;
     caps.hasBlendSubtract = true;
     caps.hasBlendMinMax = level == 1 ? ext.Has("GL_EXT_blend_minmax") : true;
-    caps.hasAdvancedBlend = lookUpExtended && ext.HasAny({"GL_KHR_blend_equation_advanced",
-                                                          "GL_NV_blend_equation_advanced"});
-    caps.hasAdvancedBlendCoherent = ext.UnclampedAny({"GL_KHR_blend_equation_advanced_coherent",
-                                                      "GL_NV_blend_equation_advanced_coherent"});
+    caps.hasAdvancedBlend =
+        lookUpExtended && ext.HasAny({"GL_KHR_blend_equation_advanced", "GL_NV_blend_equation_advanced"});
+    caps.hasAdvancedBlendCoherent =
+        ext.UnclampedAny({"GL_KHR_blend_equation_advanced_coherent", "GL_NV_blend_equation_advanced_coherent"});
     gles.isDesktopGL = desktop;
-    caps.hasTimerQuery = InRange(level, 7, 13) || ext.UnclampedAny({"GL_ARB_timer_query", "GL_NV_timer_query",
-                                                                    "GL_EXT_disjoint_timer_query",
-                                                                    "GL_INTEL_timer_query"});
+    caps.hasTimerQuery =
+        InRange(level, 7, 13) || ext.UnclampedAny({"GL_ARB_timer_query", "GL_NV_timer_query",
+                                                   "GL_EXT_disjoint_timer_query", "GL_INTEL_timer_query"});
     gles.hasDisjointTimerQuery = ext.Unclamped("GL_EXT_disjoint_timer_query");
 
     const bool pvrtc = ext.UnclampedAny({"GL_IMG_texture_compression_pvrtc", "WEBGL_compressed_texture_pvrtc"});
-    const bool atc = ext.UnclampedAny({"GL_AMD_compressed_ATC_texture", "GL_ATI_texture_compression_atitc",
-                                       "WEBGL_compressed_texture_atc"});
-    const bool astc = lookUpExtended &&
-                      ext.HasAny({"GL_KHR_texture_compression_astc_ldr", "WEBGL_compressed_texture_astc_ldr"});
+    const bool atc = ext.UnclampedAny(
+        {"GL_AMD_compressed_ATC_texture", "GL_ATI_texture_compression_atitc", "WEBGL_compressed_texture_atc"});
+    const bool astc =
+        lookUpExtended && ext.HasAny({"GL_KHR_texture_compression_astc_ldr", "WEBGL_compressed_texture_astc_ldr"});
     bool etc2;
     if (gles.isAMD)
         etc2 = false;
@@ -552,16 +561,15 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
         etc2 = InRange(level, 11, 13) || es3 ||
                ext.UnclampedAny({"GL_ARB_ES3_compatibility", "WEBGL_compressed_texture_es3"});
     const bool etc1 = ext.UnclampedAny({"GL_OES_compressed_ETC1_RGB8_texture", "WEBGL_compressed_texture_etc1"});
-    const bool dxt1 = !clamped && (s3tc || ext.HasAny({"GL_EXT_texture_compression_dxt1",
-                                                       "GL_ANGLE_texture_compression_dxt1"}));
-    const bool dxt3 = !clamped && (s3tc || ext.HasAny({"GL_CHROMIUM_texture_compression_dxt3",
-                                                       "GL_ANGLE_texture_compression_dxt3"}));
-    const bool dxt5 = !clamped && (s3tc || ext.HasAny({"GL_CHROMIUM_texture_compression_dxt5",
-                                                       "GL_ANGLE_texture_compression_dxt5"}));
+    const bool dxt1 =
+        !clamped && (s3tc || ext.HasAny({"GL_EXT_texture_compression_dxt1", "GL_ANGLE_texture_compression_dxt1"}));
+    const bool dxt3 =
+        !clamped && (s3tc || ext.HasAny({"GL_CHROMIUM_texture_compression_dxt3", "GL_ANGLE_texture_compression_dxt3"}));
+    const bool dxt5 =
+        !clamped && (s3tc || ext.HasAny({"GL_CHROMIUM_texture_compression_dxt5", "GL_ANGLE_texture_compression_dxt5"}));
     const bool rg = HasRGTextures(gl, level, clamped);
     const bool floatTextures = desktop || es3 || ext.UnclampedAny({"GL_OES_texture_float", "GL_ARB_texture_float"});
-    const bool halfTextures =
-        desktop || es3 || ext.UnclampedAny({"GL_OES_texture_half_float", "GL_ARB_texture_float"});
+    const bool halfTextures = desktop || es3 || ext.UnclampedAny({"GL_OES_texture_half_float", "GL_ARB_texture_float"});
     const bool norm16 = es ? ext.Has("GL_EXT_texture_norm16") : true;
 
     bool* formats = caps.supportsTextureFormat;
@@ -649,9 +657,18 @@ void DetectRenderTextureFormats(GLWrapperGLES& gl, GraphicsCaps& caps)
         int format;
         bool allowed;
     } probes[] = {
-        {4, true},           {5, true},           {6, true},           {14, rg && floatTargets},
-        {12, rg && floatTargets}, {11, floatTargets}, {15, rg && halfTargets}, {13, rg && halfTargets},
-        {2, halfTargets},    {8, packed1010102},  {17, level != 1},    {18, level != 1},
+        {4, true},
+        {5, true},
+        {6, true},
+        {14, rg && floatTargets},
+        {12, rg && floatTargets},
+        {11, floatTargets},
+        {15, rg && halfTargets},
+        {13, rg && halfTargets},
+        {2, halfTargets},
+        {8, packed1010102},
+        {17, level != 1},
+        {18, level != 1},
         {19, level != 1},
     };
     for (const auto& probe : probes)

@@ -1,5 +1,5 @@
-#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/FakeGLDriver.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestContext.h"
@@ -41,7 +41,7 @@ std::vector<std::string> DriverExtensions(GLWrapperGLES& gl)
         names.emplace_back(reinterpret_cast<const char*>(gl.gl.glGetStringi(GL_EXTENSIONS, GLuint(i))));
     return names;
 }
-}
+} // namespace GraphicsCapsGLESTestsDetail
 using GraphicsCapsGLESTestsDetail::GraphicsCapsGLESFake;
 
 TEST(GraphicsCapsGLES, VersionStringsGiveTheESNumberTheDriverTextAndTheAPIText)
@@ -137,10 +137,14 @@ TEST_F(GraphicsCapsGLESFake, RendererFamiliesSetTheirFlagsAndEveryDeviceCountsAs
 
 TEST_F(GraphicsCapsGLESFake, LimitsAreCappedWhateverTheDriverReports)
 {
-    driver.integers = {{GL_MAX_VERTEX_ATTRIBS, 64},          {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 192},
-                       {GL_MAX_UNIFORM_BUFFER_BINDINGS, 96}, {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 40},
-                       {GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS, 16}, {GL_MAX_COLOR_ATTACHMENTS, 12},
-                       {GL_MAX_SAMPLES, 8},                  {GL_MAX_VERTEX_UNIFORM_VECTORS, 256}};
+    driver.integers = {{GL_MAX_VERTEX_ATTRIBS, 64},
+                       {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 192},
+                       {GL_MAX_UNIFORM_BUFFER_BINDINGS, 96},
+                       {GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS, 40},
+                       {GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS, 16},
+                       {GL_MAX_COLOR_ATTACHMENTS, 12},
+                       {GL_MAX_SAMPLES, 8},
+                       {GL_MAX_VERTEX_UNIFORM_VECTORS, 256}};
     const GraphicsCaps& caps = Detect(3);
     EXPECT_EQ(11, caps.gles.maxVertexAttribs);
     EXPECT_EQ(32, caps.maxTextureUnits);

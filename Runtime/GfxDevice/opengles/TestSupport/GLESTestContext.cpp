@@ -67,15 +67,27 @@ EGLDisplay Display(std::string& whyNot)
 
 bool ChooseConfig(EGLDisplay display, EGLint renderableType, EGLint surfaceType, EGLConfig& config)
 {
-    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, renderableType, EGL_SURFACE_TYPE, surfaceType,
-                                 EGL_RED_SIZE,        8,              EGL_GREEN_SIZE,   8,
-                                 EGL_BLUE_SIZE,       8,              EGL_ALPHA_SIZE,   8,
-                                 EGL_DEPTH_SIZE,      24,             EGL_STENCIL_SIZE, 8,
+    const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
+                                 renderableType,
+                                 EGL_SURFACE_TYPE,
+                                 surfaceType,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 8,
+                                 EGL_DEPTH_SIZE,
+                                 24,
+                                 EGL_STENCIL_SIZE,
+                                 8,
                                  EGL_NONE};
     EGLint count = 0;
     return eglChooseConfig(display, attributes, &config, 1, &count) && count > 0;
 }
-}
+} // namespace GLESTestContextDetail
 
 bool GLESTestContext::IsDisplayAvailable(std::string& whyNot)
 {
