@@ -257,7 +257,7 @@ VertexDeclaration* GfxDeviceNull::GetVertexDeclaration(const VertexChannelsLayou
 
 VertexDeclaration* GfxDeviceNull::DeclarationCache::CreateVertexDeclaration(const VertexChannelsLayout& layout)
 {
-    return ORVEX_NEW(VertexDeclaration, kMemGfxDevice)();
+    return ORVEX_NEW(NullVertexDeclaration, kMemGfxDevice)(layout);
 }
 
 void GfxDeviceNull::DeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)

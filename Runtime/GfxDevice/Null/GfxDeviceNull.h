@@ -30,6 +30,15 @@ public:
     bool mapped = false;
 };
 
+// A declaration of the null device: the layout it was made for.
+class NullVertexDeclaration : public VertexDeclaration
+{
+public:
+    explicit NullVertexDeclaration(const VertexChannelsLayout& layout) : layout(layout) {}
+
+    VertexChannelsLayout layout;
+};
+
 // The null device's dynamic VBO: the chunk bookkeeping of the base over memory, one chunk at a
 // time (a new chunk reuses the memory of the previous one).
 class NullDynamicVBO : public DynamicVBO
