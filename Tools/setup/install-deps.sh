@@ -14,6 +14,8 @@ PACKAGES=(
   zlib1g-dev liblz4-dev lzma-dev liblzma-dev libsparsehash-dev libgc-dev libsqlite3-dev
   # portable SIMD intrinsics for the vector kernels
   libsimde-dev
+  # image resampling and ASTC decoding
+  libstb-dev libastcenc-dev
 )
 
 missing=()
