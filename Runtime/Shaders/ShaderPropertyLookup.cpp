@@ -58,6 +58,29 @@ const void* FindInSheets(int nameID, ShaderPropertyGroup group, const ShaderProp
     return nullptr;
 }
 
+// A float, vector or matrix: a built-in name of the table's kind from the device, any other name
+// from the sheets, else the default.
+template<typename T, typename BuiltinValue>
+const T* LookUpValue(int nameID, ShaderPropertyGroup group, UInt32 builtinKind, int builtinCount,
+                     BuiltinValue builtinValue, const T* defaultValue, const ShaderPropertySheet* first,
+                     const ShaderPropertySheet* second, const BuiltinShaderParamValues* builtins,
+                     PropertySource& source)
+{
+    if (nameID == -1)
+        return Found(defaultValue, kPropertySourceNoName, -1, source);
+    if (IsBuiltin(nameID))
+    {
+        const int index = BuiltinIndex(nameID, builtinKind, builtinCount);
+        if (index != -1 && builtins != nullptr)
+            return Found(builtinValue(*builtins, index), kPropertySourceBuiltin, index, source);
+    }
+    else if (const void* value = FindInSheets(nameID, group, first, second, source))
+    {
+        return static_cast<const T*>(value);
+    }
+    return Found(defaultValue, kPropertySourceNotFound, -1, source);
+}
+
 bool TextureFits(const PropertySheetTexture& texture, int dimension)
 {
     return texture.textureID != 0 && (dimension == kTexDimAny || texture.dimension == dimension);
@@ -78,57 +101,30 @@ const float* GetShaderFloatProperty(int nameID, const ShaderPropertySheet* first
                                     const BuiltinShaderParamValues* builtins, PropertySource& source)
 {
     using namespace ShaderPropertyLookupDetail;
-    if (nameID == -1)
-        return Found(&kZeroFloat, kPropertySourceNoName, -1, source);
-    if (IsBuiltin(nameID))
-    {
-        const int index = BuiltinIndex(nameID, kBuiltinPropertyVector, kShaderVecBuiltinCount);
-        if (index != -1 && builtins != nullptr)
-            return Found(&builtins->vectors[index].x, kPropertySourceBuiltin, index, source);
-    }
-    else if (const void* value = FindInSheets(nameID, kPropertyGroupFloat, first, second, source))
-    {
-        return static_cast<const float*>(value);
-    }
-    return Found(&kZeroFloat, kPropertySourceNotFound, -1, source);
+    return LookUpValue(
+        nameID, kPropertyGroupFloat, kBuiltinPropertyVector, kShaderVecBuiltinCount,
+        [](const BuiltinShaderParamValues& b, int index) { return &b.vectors[index].x; }, &kZeroFloat, first, second,
+        builtins, source);
 }
 
 const Vector4f* GetShaderVectorProperty(int nameID, const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                         const BuiltinShaderParamValues* builtins, PropertySource& source)
 {
     using namespace ShaderPropertyLookupDetail;
-    if (nameID == -1)
-        return Found(&kZeroVector, kPropertySourceNoName, -1, source);
-    if (IsBuiltin(nameID))
-    {
-        const int index = BuiltinIndex(nameID, kBuiltinPropertyVector, kShaderVecBuiltinCount);
-        if (index != -1 && builtins != nullptr)
-            return Found(&builtins->vectors[index], kPropertySourceBuiltin, index, source);
-    }
-    else if (const void* value = FindInSheets(nameID, kPropertyGroupVector, first, second, source))
-    {
-        return static_cast<const Vector4f*>(value);
-    }
-    return Found(&kZeroVector, kPropertySourceNotFound, -1, source);
+    return LookUpValue(
+        nameID, kPropertyGroupVector, kBuiltinPropertyVector, kShaderVecBuiltinCount,
+        [](const BuiltinShaderParamValues& b, int index) { return &b.vectors[index]; }, &kZeroVector, first, second,
+        builtins, source);
 }
 
 const float* GetShaderMatrixProperty(int nameID, const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                      const BuiltinShaderParamValues* builtins, PropertySource& source)
 {
     using namespace ShaderPropertyLookupDetail;
-    if (nameID == -1)
-        return Found(kIdentity, kPropertySourceNoName, -1, source);
-    if (IsBuiltin(nameID))
-    {
-        const int index = BuiltinIndex(nameID, kBuiltinPropertyMatrix, kShaderMatBlockCount);
-        if (index != -1 && builtins != nullptr)
-            return Found(builtins->GetMatrix(index), kPropertySourceBuiltin, index, source);
-    }
-    else if (const void* value = FindInSheets(nameID, kPropertyGroupMatrix, first, second, source))
-    {
-        return static_cast<const float*>(value);
-    }
-    return Found(kIdentity, kPropertySourceNotFound, -1, source);
+    return LookUpValue(
+        nameID, kPropertyGroupMatrix, kBuiltinPropertyMatrix, kShaderMatBlockCount,
+        [](const BuiltinShaderParamValues& b, int index) { return b.GetMatrix(index); }, kIdentity, first, second,
+        builtins, source);
 }
 
 const PropertySheetTexture* GetShaderTextureProperty(int nameID, int dimension, const ShaderPropertySheet* first,

@@ -2,10 +2,10 @@
 
 #include "Runtime/Core/Hashing/Hash32.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace ShaderPropertySheetDetail
@@ -24,30 +24,6 @@ const char* GetTextureDimensionName(int dimension)
 {
     static const char* const kNames[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
     return dimension >= 0 && dimension <= kTexDimAny ? kNames[dimension] : "unknown";
-}
-
-float GammaToLinearSpace(float value)
-{
-    if (value <= 0.04045F)
-        return value / 12.92F;
-    if (value < 1.0F)
-        return std::pow((value + 0.055F) / 1.055F, 2.4F);
-    if (value == 1.0F)
-        return 1.0F;
-    return std::pow(value, 2.2F);
-}
-
-float LinearToGammaSpace(float value)
-{
-    if (value <= 0.0F)
-        return 0.0F;
-    if (value <= 0.0031308F)
-        return value * 12.92F;
-    if (value < 1.0F)
-        return 1.055F * std::pow(value, 1.0F / 2.4F) - 0.055F;
-    if (value == 1.0F)
-        return 1.0F;
-    return std::pow(value, 1.0F / 2.2F);
 }
 
 void SetTextureBinding(TexturePropertyRecord& record, TextureID texture, int dimension, int nameID)

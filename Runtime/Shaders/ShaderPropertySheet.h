@@ -135,7 +135,3 @@ private:
 // Stores the texture into the record and logs "Error assigning %s texture to %s texture property
 // '%s': Dimensions must match" when the property accepts another dimension (the binding stays).
 void SetTextureBinding(TexturePropertyRecord& record, TextureID texture, int dimension, int nameID);
-
-// Colour-space conversions of single values (the gamma curve with its linear toe).
-float GammaToLinearSpace(float value);
-float LinearToGammaSpace(float value);

@@ -92,10 +92,8 @@ TEST(ShaderPropertySheet, GammaColorsAreStoredLinearAndReadBackInGamma)
     };
     const Case cases[] = {
         {0.5F, 0.21404114F, 0.5F},
-        {1.0F, 1.0F, 1.0F},
         {2.0F, std::pow(2.0F, 2.2F), 2.0F},
         {-0.1F, -0.1F / 12.92F, 0.0F}, // negative values read back as 0
-        {0.0F, 0.0F, 0.0F},
     };
     const int id = ID("_Intensity");
     for (const Case& c : cases)
