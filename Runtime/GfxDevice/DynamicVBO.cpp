@@ -92,9 +92,10 @@ bool DynamicVBO::GetChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount, 
 
     // Quads without device support: the indices are written here and turned into triangles in
     // device memory when the chunk is released.
-    bool ok = true;
-    UInt32 deviceIndexBytes = 2 * indexCount;
-    if (EmulatesQuads(*record))
+    // Sizes beyond what 32 bits address cannot be had.
+    bool ok = indexCount <= 0x7FFFFFFFU;
+    UInt32 deviceIndexBytes = ok ? 2 * indexCount : 0;
+    if (ok && EmulatesQuads(*record))
     {
         m_QuadIndices.resize_uninitialized(indexCount);
         chunk->indexData = m_QuadIndices.data();
@@ -103,7 +104,7 @@ bool DynamicVBO::GetChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount, 
     const UInt64 vertexBytes = static_cast<UInt64>(stride) * vertexCount;
     if (vertexBytes > 0xFFFFFFFFU)
         ok = false;
-    else if (vertexBytes != 0)
+    else if (ok && vertexBytes != 0)
     {
         chunk->vertexData = AllocateVertexSpace(static_cast<UInt32>(vertexBytes), *chunk);
         ok = chunk->vertexData != nullptr;

@@ -128,6 +128,7 @@ TEST(DynamicVBO, AChunkLargerThanCanBeAddressedIsRefused)
     GfxDeviceNull device;
     NullDynamicVBO& vbo = static_cast<NullDynamicVBO&>(device.GetDynamicVBO());
     DynamicVBOChunkHandle chunk;
+    EXPECT_FALSE(vbo.GetChunk(12, 3, 0x80000000U, kPrimitiveTriangles, &chunk));
     EXPECT_FALSE(vbo.GetChunk(0x10000, 0x10000, 3, kPrimitiveTriangles, &chunk));
     EXPECT_EQ(nullptr, chunk.vertexData);
     EXPECT_EQ(nullptr, chunk.indexData);
