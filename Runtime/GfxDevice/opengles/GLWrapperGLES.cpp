@@ -181,14 +181,20 @@ void GLWrapperGLES::LoadEntryPoints(int apiLevel)
     fallbackWith("GL_OES_vertex_array_object", gl.glBindVertexArray, "glBindVertexArrayOES");
     fallbackWith("GL_OES_vertex_array_object", gl.glDeleteVertexArrays, "glDeleteVertexArraysOES");
     fallbackWith("GL_OES_vertex_array_object", gl.glGenVertexArrays, "glGenVertexArraysOES");
-    fallbackWith("GL_EXT_disjoint_timer_query", gl.glGenQueries, "glGenQueriesEXT");
-    if (gl.glDrawBuffers == nullptr)
+    // The second extension is consulted only when the first is absent.
+    auto fallbackEither =
+        [this](auto& slot, const char* extension, const char* name, const char* otherExtension, const char* otherName)
     {
-        if (HasExtension("GL_EXT_draw_buffers"))
-            Fallback(gl.glDrawBuffers, "glDrawBuffersEXT");
-        else if (HasExtension("GL_NV_draw_buffers"))
-            Fallback(gl.glDrawBuffers, "glDrawBuffersNV");
-    }
+        if (slot != nullptr)
+            return;
+        if (HasExtension(extension))
+            Fallback(slot, name);
+        else if (HasExtension(otherExtension))
+            Fallback(slot, otherName);
+    };
+    fallbackWith("GL_EXT_disjoint_timer_query", gl.glGenQueries, "glGenQueriesEXT");
+    fallbackEither(gl.glDrawBuffers, "GL_EXT_draw_buffers", "glDrawBuffersEXT", "GL_NV_draw_buffers",
+                   "glDrawBuffersNV");
     fallbackWith("GL_NV_read_buffer", gl.glReadBuffer, "glReadBufferNV");
     fallbackWith("GL_NV_framebuffer_blit", gl.glBlitFramebuffer, "glBlitFramebufferNV");
     // Discarding takes the same arguments as invalidating here.
@@ -214,22 +220,12 @@ void GLWrapperGLES::LoadEntryPoints(int apiLevel)
             Fallback(gl.glDrawElementsInstancedBaseVertex, "glDrawElementsInstancedBaseVertexEXT");
         }
     }
-    if (gl.glTexPageCommitment == nullptr)
-    {
-        if (HasExtension("GL_ARB_sparse_texture"))
-            Fallback(gl.glTexPageCommitment, "glTexPageCommitmentARB");
-        else if (HasExtension("GL_EXT_sparse_texture"))
-            Fallback(gl.glTexPageCommitment, "glTexPageCommitmentEXT");
-    }
+    fallbackEither(gl.glTexPageCommitment, "GL_ARB_sparse_texture", "glTexPageCommitmentARB", "GL_EXT_sparse_texture",
+                   "glTexPageCommitmentEXT");
     fallbackWith("GL_EXT_texture_storage", gl.glTexStorage2D, "glTexStorage2DEXT");
     fallbackWith("GL_EXT_texture_storage", gl.glTexStorage3D, "glTexStorage3DEXT");
-    if (gl.glBlendBarrier == nullptr)
-    {
-        if (HasExtension("GL_KHR_blend_equation_advanced"))
-            Fallback(gl.glBlendBarrier, "glBlendBarrierKHR");
-        else if (HasExtension("GL_NV_blend_equation_advanced"))
-            Fallback(gl.glBlendBarrier, "glBlendBarrierNV");
-    }
+    fallbackEither(gl.glBlendBarrier, "GL_KHR_blend_equation_advanced", "glBlendBarrierKHR",
+                   "GL_NV_blend_equation_advanced", "glBlendBarrierNV");
 }
 
 bool GLWrapperGLES::HasExtension(const char* name) const
