@@ -27,7 +27,7 @@
 
 // The value when it is not null; otherwise raises System.NullReferenceException "(null)".
 template<typename T>
-T* RaiseIfNull(T* value)
+T* RaiseNullReferenceIfNull(T* value)
 {
     if (value == nullptr)
         RaiseNullReferenceException("(null)");
