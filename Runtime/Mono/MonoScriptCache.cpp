@@ -350,11 +350,11 @@ bool CheckScriptMessageSignature(ScriptingMethodPtr method, ScriptingClassPtr kl
     int index = 0;
     for (ScriptingClassPtr expectedClass : expected)
     {
+        if (index > 0)
+            names += ", ";
         ScriptingClassPtr parameter = mono_script_cache_detail::ParameterClass(method, index++);
         fits = fits && parameter != nullptr &&
                (parameter == systemObject || (expectedClass != nullptr && ScriptingClassIsSubclassOf(expectedClass, parameter)));
-        if (!names.empty())
-            names += ", ";
         names += expectedClass != nullptr ? ScriptingClassGetName(expectedClass) : "";
     }
     if (!fits)

@@ -18,15 +18,10 @@
 
 namespace OrvexEngine
 {
-// Wrappers of engine objects.
-struct Component : Object {};
-struct Behaviour : Component {};
-struct MonoBehaviour : Behaviour {};
+// Wrappers of engine objects (beside those of EngineObject.h).
 struct Camera : Behaviour {};
 struct Transform : Component {};
 struct RectTransform : Transform {};
-struct ScriptableObject : Object {};
-struct StateMachineBehaviour : ScriptableObject {};
 
 // Yield instructions and asynchronous operations.
 struct YieldInstruction : Kestro::Object {};
