@@ -134,13 +134,19 @@ TEST_F(FormattingTest, CompositeFormattingReplacesItemsWithAlignmentAndNumberFor
 
 TEST_F(FormattingTest, MalformedFormatsRaiseFormatErrors)
 {
-    for (const char* format : {"{", "}", "{0", "{x}", "{-1}", "{1}", "{0:Q}", "{0:D}", "{0:F100}", "{0,}"})
+    const struct
     {
-        Kestro::Exception* raised = Kestro::CatchExceptions([&] {
-            Format(format, {format[1] == '0' && format[3] == 'D' ? Boxed(1.5) : Boxed(std::int32_t(1))});
-        });
-        ASSERT_NE(nullptr, raised) << format;
-        EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::FormatException*>())) << format;
+        const char* format;
+        Kestro::Object* argument;
+    } cases[] = {
+        {"{", Boxed(1)},    {"}", Boxed(1)},       {"{0", Boxed(1)},        {"{x}", Boxed(1)},   {"{-1}", Boxed(1)},
+        {"{1}", Boxed(1)},  {"{0:Q}", Boxed(1)},   {"{0:D}", Boxed(1.5)},   {"{0:F100}", Boxed(1)}, {"{0,}", Boxed(1)},
+    };
+    for (const auto& test : cases)
+    {
+        Kestro::Exception* raised = Kestro::CatchExceptions([&] { Format(test.format, {test.argument}); });
+        ASSERT_NE(nullptr, raised) << test.format;
+        EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::FormatException*>())) << test.format;
     }
     Kestro::Exception* raised = Kestro::CatchExceptions([] { Kestro::Format(nullptr, {}); });
     ASSERT_NE(nullptr, raised);
