@@ -59,6 +59,7 @@ struct Callee : Kestro::Object
         Kestro::Raise(outer);
     }
     static bool FailBool() { return Fail() != 0; }
+    static Kestro::Object* Echo(Kestro::Object* object) { return object; }
 };
 
 struct Generic : Kestro::Object
@@ -85,6 +86,7 @@ KESTRO_CLASS(Callee, Kestro::Object, MonoTest::kTestImage, "InvocationTests", "C
     c.Method<&Callee::Name>("Name");
     c.Method<&Callee::Fail>("Fail");
     c.Method<&Callee::FailBool>("FailBool");
+    c.Method<&Callee::Echo>("Echo");
 }
 KESTRO_CLASS(Generic, Kestro::Object, MonoTest::kTestImage, "InvocationTests", "Generic`1") {}
 KESTRO_CLASS(Derived, Callee, MonoTest::kTestImage, "InvocationTests", "Derived")
@@ -315,4 +317,14 @@ TEST_F(ScriptingInvocationTest, OnAThreadThatIsNotAttachedTheRefusalIsTheOneEntr
     EXPECT_NE(std::string::npos, entries[0].message.find("InvocationTests.Callee::Fail")) << entries[0].message;
 }
 
+TEST_F(ScriptingInvocationTest, AnEngineObjectArgumentGoesAsItsWrapper)
+{
+    ScriptingMethodPtr echo = FindMethodInClass(CalleeClass(), "Echo");
+    Object* transform = Object::Produce(ClassID(Transform), 0, kMemBaseObject, kCreateObjectDefault);
+    ScriptingObjectPtr wrapper = InvokeWithObjectArgument(echo, transform);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(transform->GetCachedScriptingObject(), wrapper);
+    EXPECT_EQ(nullptr, InvokeWithObjectArgument(echo, nullptr));
+    DestroySingleObject(transform);
+}
 } // namespace ScriptingInvocationTests
