@@ -99,6 +99,7 @@ public:
     bool IsLoadableInstanceID(SInt32 instanceID) override;
     SInt32 LocalToInstanceID(const LocalSerializedObjectIdentifier& identifier) override;
     LocalSerializedObjectIdentifier InstanceIDToLocal(SInt32 instanceID) override;
+    std::string DescribeObjectBeingRead() override;
     void ForgetObject(SInt32 instanceID, bool destroyed) override;
     // Drops the IDs of every object of the file; false when the path has no index.
     bool ForgetFileObjects(const std::string& path);
@@ -217,6 +218,9 @@ private:
     // Lower-cased path names of the external streams.
     std::set<std::string> m_ExternalStreamPaths;
     SInt32 m_LoadingFileIndex;
+    // The object whose data is being read and its path ID, for messages about its data.
+    const Object* m_LoadingObject;
+    SInt64 m_LoadingPathID;
     // The file being written: its index, its externals and the numbers it uses for other files.
     SInt32 m_WritingFileIndex;
     std::vector<ExternalReference>* m_WritingExternals;

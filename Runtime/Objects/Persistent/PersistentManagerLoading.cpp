@@ -97,9 +97,24 @@ void PersistentManager::ReadFromFile(SerializedFile& file, int fileIndex, SInt64
                                      bool persistent, const TypeTree** storedTree, bool* converted)
 {
     const SInt32 previous = m_LoadingFileIndex;
+    const Object* previousObject = m_LoadingObject;
+    const SInt64 previousPathID = m_LoadingPathID;
     m_LoadingFileIndex = fileIndex;
+    m_LoadingObject = &object;
+    m_LoadingPathID = pathID;
     file.ReadObject(pathID, persistent, object, storedTree, converted);
     m_LoadingFileIndex = previous;
+    m_LoadingObject = previousObject;
+    m_LoadingPathID = previousPathID;
+}
+
+std::string PersistentManager::DescribeObjectBeingRead()
+{
+    ScopedMutexLock lock(m_MainMutex);
+    if (m_LoadingObject == nullptr || m_LoadingFileIndex < 0)
+        return std::string();
+    return FormatString("the %s at path %lld of '%s'", m_LoadingObject->GetClassName(), (long long)m_LoadingPathID,
+                        GetFilePath(m_LoadingFileIndex).c_str());
 }
 
 void PersistentManager::ReadPendingObject(SerializedFile& file, int fileIndex, SInt64 pathID, SInt32 instanceID,
@@ -347,6 +362,7 @@ void PersistentManager::PostLoadPending()
     PostLoadQueue queue(kMemTempAlloc);
     MovePendingToQueue(queue);
     queue.RegisterAll();
+    queue.CheckConsistencyOfLoaded();
     queue.PostLoadPersistent();
 }
 

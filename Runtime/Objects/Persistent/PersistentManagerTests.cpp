@@ -459,7 +459,12 @@ TEST_F(PersistentManagerTest, ObjectsProducedAsReferencesAreReadByTheListRead)
     for (SInt64 pathID : {1, 2, 3})
         EXPECT_NE(nullptr, m_Manager->FindReadPending(IDOf("holder.assets", pathID))) << pathID;
 
-    m_Manager->IntegrateAll();
+    {
+        // The loaded game object is checked: it has no transform (and no player adds one here).
+        LogCapture log;
+        log.ExpectError("Transform component could not be found on game object. Adding one!");
+        m_Manager->IntegrateAll();
+    }
     Orvex::GameObject* readHolder = static_cast<Orvex::GameObject*>(Object::IDToPointer(IDOf("holder.assets", 1)));
     ASSERT_NE(nullptr, readHolder);
     ASSERT_EQ(2, readHolder->GetComponentCount());

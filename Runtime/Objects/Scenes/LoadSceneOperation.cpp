@@ -219,6 +219,7 @@ void LoadSceneOperation::ActivateScene()
         scenes.InstallSceneManagers(*m_Scene);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeScenePostLoad.Invoke(m_Scene->GetHandle(), m_PostLoadQueue, m_Mode);
+    m_PostLoadQueue.CheckConsistencyOfLoaded();
     m_PostLoadQueue.PostLoadPersistent();
     callbacks.afterScenePostLoad.Invoke(m_Scene->GetHandle(), m_PostLoadQueue, m_Mode);
 }

@@ -126,6 +126,23 @@ void PostLoadQueue::PostLoadAll(int mode, bool checkConsistency)
     }
 }
 
+void PostLoadQueue::CheckConsistencyOfLoaded()
+{
+    for (const bool components : {true, false})
+    {
+        for (const Bucket& bucket : m_Buckets)
+        {
+            for (const Entry& entry : bucket)
+            {
+                if (IsDerivedFromClassID(entry.classID, ClassID(Component)) != components)
+                    continue;
+                if (Object* object = DereferenceInstanceID(entry.instanceID))
+                    object->CheckConsistency();
+            }
+        }
+    }
+}
+
 void PostLoadQueue::Clear()
 {
     for (Bucket& bucket : m_Buckets)
