@@ -89,7 +89,10 @@ Object* PersistentManager::FindOrProducePendingOfID(SInt32 instanceID, bool load
         return nullptr;
     file = GetFileForObject(identity.fileIndex, identity.pathID);
     if (file == nullptr)
+    {
+        ReportUnavailableFile(identity.fileIndex);
         return nullptr;
+    }
     return FindOrProducePending(*file, identity.fileIndex, identity.pathID, instanceID, loadRequested);
 }
 
