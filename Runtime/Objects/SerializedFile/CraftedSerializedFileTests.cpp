@@ -23,34 +23,6 @@
 
 namespace CraftedSerializedFileTests
 {
-// Appends a node below the father.
-TypeTreeIterator AddNode(TypeTree& tree, TypeTreeIterator father, const char* type, const char* name, SInt32 byteSize,
-                         bool isArray = false)
-{
-    TypeTreeIterator node = tree.AddChildNode(father);
-    tree.SetTypeName(node, type);
-    tree.SetFieldName(node, name);
-    tree.GetNode(node.GetIndex()).m_ByteSize = byteSize;
-    tree.GetNode(node.GetIndex()).m_IsArray = isArray ? 1 : 0;
-    return node;
-}
-
-TypeTree RootOf(const char* className)
-{
-    TypeTree tree;
-    tree.SetTypeName(tree.Root(), className);
-    tree.SetFieldName(tree.Root(), "Base");
-    return tree;
-}
-
-// "<field> (vector)" holding an "Array" with its "size"; the element is added by the caller.
-TypeTreeIterator AddVector(TypeTree& tree, TypeTreeIterator father, const char* name)
-{
-    TypeTreeIterator array = AddNode(tree, AddNode(tree, father, "vector", name, -1), "Array", "Array", -1, true);
-    AddNode(tree, array, "int", "size", 4);
-    return array;
-}
-
 std::vector<UInt8> CountThenZeros(SInt32 count, size_t zeros)
 {
     std::vector<UInt8> data(4 + zeros, 0);
@@ -124,14 +96,14 @@ TEST_F(CraftedSerializedFileTest, ElementsWithThousandsOfStoredFieldsCostTheFiel
     // two the engine reads: every element used to compare and step over all of them.
     constexpr int kEmptyFields = 4000;
     constexpr SInt32 kElements = 20000;
-    TypeTree tree = RootOf("GameObject");
-    TypeTreeIterator element = AddNode(tree, AddVector(tree, tree.Root(), "m_Component"), "pair", "data", -1);
+    TypeTree tree = NewTestTreeRoot("GameObject");
+    TypeTreeIterator element = AddTestTreeNode(tree, AddTestTreeVector(tree, tree.Root(), "m_Component"), "pair", "data", -1);
     for (int i = 0; i < kEmptyFields; ++i)
-        AddNode(tree, element, "UInt8", ("empty" + std::to_string(i)).c_str(), 0);
-    AddNode(tree, element, "int", "first", 4);
-    TypeTreeIterator reference = AddNode(tree, element, "PPtr<Component>", "second", 12);
-    AddNode(tree, reference, "int", "m_FileID", 4);
-    AddNode(tree, reference, "SInt64", "m_PathID", 8);
+        AddTestTreeNode(tree, element, "UInt8", ("empty" + std::to_string(i)).c_str(), 0);
+    AddTestTreeNode(tree, element, "int", "first", 4);
+    TypeTreeIterator reference = AddTestTreeNode(tree, element, "PPtr<Component>", "second", 12);
+    AddTestTreeNode(tree, reference, "int", "m_FileID", 4);
+    AddTestTreeNode(tree, reference, "SInt64", "m_PathID", 8);
     std::vector<UInt8> data = CountThenZeros(kElements, size_t(kElements) * 16);
     const std::string path = WriteFixture(m_Folder, "components.assets", ClassID(GameObject), &tree, data);
 
@@ -154,8 +126,8 @@ TEST_F(CraftedSerializedFileTest, ElementCountsTheDataCannotHoldAllocateNothing)
     // Build settings whose scene list claims one string per byte of the data: a string takes 32
     // bytes in memory, so the count alone once asked for 32 times the file.
     constexpr size_t kDataBytes = 1 << 20;
-    TypeTree tree = RootOf("BuildSettings");
-    AddNode(tree, AddVector(tree, tree.Root(), "scenes"), "string", "data", 1);
+    TypeTree tree = NewTestTreeRoot("BuildSettings");
+    AddTestTreeNode(tree, AddTestTreeVector(tree, tree.Root(), "scenes"), "string", "data", 1);
     struct Case
     {
         const char* name;
@@ -194,12 +166,12 @@ TEST_F(CraftedSerializedFileTest, NestedTreesInternTheirNamesWithoutScanningTheB
     // was looked for among all the names before it.
     constexpr int kGroups = 4;
     constexpr int kFieldsPerGroup = 5000;
-    TypeTree tree = RootOf("TextAsset");
+    TypeTree tree = NewTestTreeRoot("TextAsset");
     for (int group = 0; group < kGroups; ++group)
     {
-        TypeTreeIterator father = AddNode(tree, tree.Root(), "Group", ("group" + std::to_string(group)).c_str(), 0);
+        TypeTreeIterator father = AddTestTreeNode(tree, tree.Root(), "Group", ("group" + std::to_string(group)).c_str(), 0);
         for (int i = 0; i < kFieldsPerGroup; ++i)
-            AddNode(tree, father, "UInt8", ("field" + std::to_string(group) + "_" + std::to_string(i)).c_str(), 0);
+            AddTestTreeNode(tree, father, "UInt8", ("field" + std::to_string(group) + "_" + std::to_string(i)).c_str(), 0);
     }
     const std::string path = WriteFixture(m_Folder, "nested.assets", ClassID(TextAsset), &tree, {}, 9);
 
