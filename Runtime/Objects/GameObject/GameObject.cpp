@@ -218,7 +218,7 @@ bool GameObject::EnsureSingleTransform(bool preferLater, bool allowPersistent)
         kept->TakeOverFrom(*dropped, copyValues);
         const int droppedIndex = GetComponentIndex(dropped);
         RemoveComponentAtIndex(droppedIndex);
-        DestroySingleObject(dropped);
+        DestroySingleObjectWhenSafe(dropped);
         if (droppedIndex <= i)
             --i;
     }

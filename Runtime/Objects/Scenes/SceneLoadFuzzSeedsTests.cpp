@@ -44,5 +44,6 @@ TEST(SceneLoadFuzzSeeds, EverySeedLoadsAndGoesAgain)
         if (seed.filename() == "project-scene")
             EXPECT_GT(seen, 0u);
     }
+    ReleasePreloadManager();
     GetManagerTable() = previousTable;
 }

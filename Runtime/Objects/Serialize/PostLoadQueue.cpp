@@ -128,6 +128,8 @@ void PostLoadQueue::PostLoadAll(int mode, bool checkConsistency)
 
 void PostLoadQueue::CheckConsistencyOfLoaded()
 {
+    // An object a repair takes away may still be named by objects whose repairs come later.
+    DeferredDestructionScope deferred;
     for (const bool components : {true, false})
     {
         for (const Bucket& bucket : m_Buckets)

@@ -5,7 +5,8 @@
 // folder that becomes the current directory; a fresh persistent manager then loads them the way
 // the player loads its first scene (an empty active scene, then the first-scene load through the
 // loading thread), the scene's hierarchies and components are walked as the player's report walks
-// them, and everything the load made is destroyed again, as the player's shutdown does.
+// them, and everything the load made is destroyed again, as the player's shutdown does. The
+// loading thread stays: release the preload manager after the last input.
 //   RunSceneLoadFuzzInput(data, size, folder);
 
 #include "Runtime/Core/Files/FileSystem.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
 #include "Runtime/Objects/Persistent/PathNamePersistentManager.h"
+#include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Scenes/Scene.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace SceneLoadFuzzing
 {
@@ -93,8 +96,17 @@ inline size_t RunSceneLoadFuzzInput(const UInt8* data, size_t size, const std::s
 
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
     scenes.CreateAndActivateEmptyScene();
-    scenes.LoadScene("Assets/Fuzz.scene", "level0", "sharedassets0.assets", GUID(), 0, kLoadSceneFirstScene);
-    ReleasePreloadManager();
+    // The player waits for the load with pauses between its polls; frames without pauses keep the
+    // fuzzer fast. The loading thread stays for the next input.
+    Scene* scene = nullptr;
+    LoadSceneOperation* operation = scenes.LoadSceneAsync("Assets/Fuzz.scene", "level0", "sharedassets0.assets",
+                                                          GUID(), 0, kLoadSceneFirstScene, false, &scene);
+    while (!operation->IsDone())
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::yield();
+    }
+    operation->Release();
     const size_t seen = SceneLoadFuzzing::WalkLoadedScenes();
 
     scenes.UnloadAllScenes();
