@@ -12,6 +12,7 @@
 #include <cxxabi.h>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace Kestro
 {
@@ -55,7 +56,8 @@ struct SecurityException : SystemException {};              // System.Security
 struct TargetParameterCountException : Exception {};        // System.Reflection
 
 // The C++ form of a raised script exception. It keeps the exception object alive with a strong
-// GC handle while it unwinds (C++ exception storage is not scanned by the collector).
+// GC handle while it unwinds (C++ exception storage is not scanned by the collector); the
+// runtime's permanent exceptions need none.
 class ScriptException
 {
 public:
@@ -74,7 +76,8 @@ public:
     }
 
 private:
-    GCHandle m_Handle;
+    GCHandle m_Handle = 0;
+    Exception* m_Permanent = nullptr;
 };
 
 // Raise a script exception; they do not return.
@@ -85,6 +88,9 @@ template<typename E>
 {
     RaiseNew(ClassOf<E>(), message);
 }
+
+// The C++ type's name as the compiler spells it ("float (float)"), for error messages.
+std::string ReadableTypeName(const std::type_info& type);
 
 // Inside a catch block: the script exception of the C++ exception being handled. A C++ exception
 // that is not a script exception (a fault in native script code) becomes a System.Exception, or

@@ -72,8 +72,9 @@ void MonoManager::LoadAssemblies()
         m_AssemblyImages[i] = Kestro::OpenAssembly(name);
     }
 
+    // Called without arguments, so only a parameterless form will do.
     ScriptingMethodPtr registerCatcher =
-        GetScriptingMethodOrError("OrvexEngine.dll", "OrvexEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
+        GetScriptingMethodOrError("OrvexEngine.dll", "OrvexEngine", "UnhandledExceptionHandler", "RegisterUECatcher", 0);
     if (registerCatcher != nullptr)
     {
         ScriptingInvocationNoArgs invocation(registerCatcher);

@@ -13,16 +13,16 @@ ScriptingClassPtr GetScriptingClassOrError(const char* assemblyName, const char*
 }
 
 ScriptingMethodPtr GetScriptingMethod(const char* assemblyName, const char* namespaceName, const char* className,
-                                      const char* methodName)
+                                      const char* methodName, int parameterCount)
 {
     ScriptingClassPtr klass = GetScriptingClass(assemblyName, namespaceName, className);
-    return klass != nullptr ? FindMethodInClass(klass, methodName) : nullptr;
+    return klass != nullptr ? FindMethodInClass(klass, methodName, parameterCount) : nullptr;
 }
 
 ScriptingMethodPtr GetScriptingMethodOrError(const char* assemblyName, const char* namespaceName,
-                                             const char* className, const char* methodName)
+                                             const char* className, const char* methodName, int parameterCount)
 {
-    ScriptingMethodPtr method = GetScriptingMethod(assemblyName, namespaceName, className, methodName);
+    ScriptingMethodPtr method = GetScriptingMethod(assemblyName, namespaceName, className, methodName, parameterCount);
     if (method == nullptr)
     {
         ErrorString(FormatString("Unable to find method %s in [%s]%s.%s", methodName, assemblyName, namespaceName,

@@ -9,10 +9,12 @@
 
 // Logs "Unable to find type [assembly]namespace.class" when missing.
 ScriptingClassPtr GetScriptingClassOrError(const char* assemblyName, const char* namespaceName, const char* className);
-// The first method of the name in the class or its bases, any parameter count; null when the class
-// or the method is missing.
+// The first method of the name in the class or its bases with the parameter count (any for -1);
+// null when the class or the method is missing. A method the engine calls with a fixed argument
+// block is looked up by its exact count, so that a script method of another shape is not called.
 ScriptingMethodPtr GetScriptingMethod(const char* assemblyName, const char* namespaceName, const char* className,
-                                      const char* methodName);
+                                      const char* methodName, int parameterCount = -1);
 // Logs "Unable to find method method in [assembly]namespace.class" when missing.
 ScriptingMethodPtr GetScriptingMethodOrError(const char* assemblyName, const char* namespaceName,
-                                             const char* className, const char* methodName);
+                                             const char* className, const char* methodName,
+                                             int parameterCount = -1);

@@ -8,8 +8,14 @@ PACKAGES=(
   g++ cmake ninja-build ccache pkg-config git
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # benchmark baselines only (the engine never links them)
+  libtbb-dev libmimalloc-dev
   # engine libraries
   zlib1g-dev liblz4-dev lzma-dev liblzma-dev libsparsehash-dev libgc-dev libsqlite3-dev
+  # portable SIMD intrinsics for the vector kernels
+  libsimde-dev
+  # image resampling and ASTC decoding
+  libstb-dev libastcenc-dev
 )
 
 missing=()

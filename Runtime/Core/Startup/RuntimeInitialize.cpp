@@ -3,6 +3,7 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
@@ -30,6 +31,8 @@ void RuntimeCleanup()
     ExecuteRuntimeCleanupCallbacks();
     FileSystem::Destroy();
     FileSystem::SetCurrentDirectory("");
+    // The final maintenance reports job-temporary memory that was never freed.
+    GetMemoryManager().FrameMaintenance(true);
     CleanupLog();
     CleanupMemoryForCurrentThread();
 }
