@@ -42,7 +42,9 @@ TEST(SceneLoadFuzzSeeds, EverySeedLoadsAndGoesAgain)
         SetPrintConsoleOverride(nullptr);
         // The intact scene has its game objects.
         if (seed.filename() == "project-scene")
+        {
             EXPECT_GT(seen, 0u);
+        }
     }
     ReleasePreloadManager();
     GetManagerTable() = previousTable;
