@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/LabelledAllocator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
@@ -24,12 +25,13 @@ constexpr int kNamedCycleMembers = 8;
 
 // Father chains found to end at a root are stamped with the current generation (verified), those
 // being walked with the next odd value (on the path). Links read from data start a new generation,
-// so every load is checked afresh while one load's checks share their work.
-UInt32 s_HierarchyGeneration = 2;
+// so every load is checked afresh while one load's checks share their work. Links are read on the
+// loading thread, checked on the main thread.
+std::atomic<UInt32> s_HierarchyGeneration{2};
 
 void InvalidateHierarchyChecks()
 {
-    s_HierarchyGeneration += 2;
+    s_HierarchyGeneration.fetch_add(2, std::memory_order_relaxed);
 }
 
 std::string DescribeTransform(const Transform& transform)
@@ -142,14 +144,8 @@ void Transform::RepairChildrenList()
             dropped |= child != nullptr;
             continue;
         }
-        if (child->m_Father == nullptr)
-        {
-            // Data that lists children without naming their fathers: the list is taken.
-            child->m_Father = this;
-            Scene::RemoveRoot(*child);
-            TransformDetail::InvalidateHierarchyChecks();
-        }
-        else if (child->m_Father != this)
+        // The child's own father decides: taking a child in could close a loop behind the checks.
+        if (child->m_Father != this)
         {
             dropped = true;
             continue;
@@ -166,8 +162,8 @@ void Transform::RepairChildrenList()
 void Transform::BreakFatherCycle()
 {
     using namespace TransformDetail;
-    const UInt32 verified = s_HierarchyGeneration;
-    const UInt32 onPath = s_HierarchyGeneration + 1;
+    const UInt32 verified = s_HierarchyGeneration.load(std::memory_order_relaxed);
+    const UInt32 onPath = verified + 1;
     dynamic_array<Transform*> path(kMemTempAlloc);
     Transform* cycleStart = nullptr;
     for (Transform* walk = this; walk != nullptr; walk = walk->m_Father)

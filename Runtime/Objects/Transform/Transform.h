@@ -44,10 +44,10 @@ class Transform : public Orvex::Component
     void InitializeDefaults() override;
     // Joins a scene's roots when it is a root that is in none yet.
     void PostLoad(int mode) override;
-    // After loading: the children list and the fathers agree (a child names its father; a listed
-    // child without a father is taken in, one that names another father is dropped), the father
-    // lists this transform, and a father chain that comes back to itself is broken, with an error
-    // naming the game objects of the cycle, by making its first transform met a root.
+    // After loading: the children list and the fathers agree (a listed child that names another
+    // father, or none, is dropped: a transform's own father decides), the father lists this
+    // transform, and a father chain that comes back to itself is broken, with an error naming the
+    // game objects of the cycle, by making its first transform met a root.
     void CheckConsistency() override;
     // Leaves its scene's roots.
     void PrepareForDestroy() override;

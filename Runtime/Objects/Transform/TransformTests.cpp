@@ -226,7 +226,7 @@ TEST(TransformConsistency, ChildrenListsFollowTheFathersTheChildrenName)
     ReadLinks(*own, {}, TransformID(father));
     ReadLinks(*foreign, {}, TransformID(other));
     ReadLinks(*other, {TransformID(foreign)}, 0);
-    // Listed twice, listed with another father, the transform itself, and a child without a father.
+    // Listed twice, listed with another father, the transform itself, and one without a father.
     ReadLinks(*father,
               {TransformID(own), TransformID(own), TransformID(foreign), TransformID(father), TransformID(claimed)}, 0);
     {
@@ -235,11 +235,12 @@ TEST(TransformConsistency, ChildrenListsFollowTheFathersTheChildrenName)
         for (Orvex::GameObject* gameObject : {father, other, own, claimed, foreign})
             gameObject->QueryTransform()->CheckConsistency();
     }
-    EXPECT_EQ((std::vector<std::string>{"father", " own", " claimed"}), NamesOfHierarchy(*father));
+    EXPECT_EQ((std::vector<std::string>{"father", " own"}), NamesOfHierarchy(*father));
     EXPECT_EQ((std::vector<std::string>{"other", " foreign"}), NamesOfHierarchy(*other));
-    EXPECT_EQ(father->QueryTransform(), claimed->QueryTransform()->GetParent());
+    EXPECT_EQ(nullptr, claimed->QueryTransform()->GetParent());
     DestroyTestHierarchy(father);
     DestroyTestHierarchy(other);
+    DestroyTestHierarchy(claimed);
 }
 
 TEST(TransformConsistency, HierarchiesAsDeepAsTheirDataAreWalkedWithoutRecursion)
