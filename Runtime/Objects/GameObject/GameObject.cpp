@@ -218,6 +218,9 @@ bool GameObject::EnsureSingleTransform(bool preferLater, bool allowPersistent)
         kept->TakeOverFrom(*dropped, copyValues);
         const int droppedIndex = GetComponentIndex(dropped);
         RemoveComponentAtIndex(droppedIndex);
+        // Until it goes it names this game object, so that no other one takes it in meanwhile (the
+        // repairs after a load destroy it only once every object is repaired).
+        dropped->m_GameObject = this;
         DestroySingleObjectWhenSafe(dropped);
         if (droppedIndex <= i)
             --i;
