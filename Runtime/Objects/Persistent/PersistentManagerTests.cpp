@@ -90,7 +90,7 @@ TEST_F(PersistentManagerTest, PathsDifferingInCaseShareOneIndexAndFailedOpensAre
     EXPECT_EQ("Unknown error occurred while loading 'cut.assets'. Reading it failed: it is shorter than the 20-byte "
               "header.",
               m_Manager->DescribeLoadError("cut.assets"));
-    WriteBytes("empty.assets", std::vector<UInt8>());
+    ASSERT_TRUE(WriteBytesToFile("", 0, m_Folder.Path("empty.assets")));
     EXPECT_EQ("Unknown error occurred while loading 'empty.assets'. Reading it failed: it is empty.",
               m_Manager->DescribeLoadError("empty.assets"));
     EXPECT_FALSE(m_Manager->IsFileOpen("cut.assets"));

@@ -153,8 +153,9 @@ TEST_F(CraftedSerializedFileTest, ElementCountsTheDataCannotHoldAllocateNothing)
             peak = measure.GetPeakBytes();
         }
         EXPECT_EQ(0, settings->GetSceneCount());
-        // The file's blocks and the object; the count itself allocated nothing.
-        EXPECT_LT(peak, FileSize(path) / 4);
+        // The file's blocks and the object (with the sanitizers' margins); the count itself
+        // allocated nothing, where it once asked for 32 times the file.
+        EXPECT_LT(peak, FileSize(path));
         DestroySingleObject(settings);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/Objects/Serialize/TransferUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -271,5 +272,9 @@ TEST(TransformConsistency, HierarchiesAsDeepAsTheirDataAreWalkedWithoutRecursion
     ListHierarchy(*chain[0], steps);
     ASSERT_EQ(size_t(2 * kDepth), steps.size());
     EXPECT_EQ(kDepth - 1, steps[kDepth - 1].depth);
+    // What a scene load's survivors take with them: every object of the chain.
+    std::set<SInt32> referenced;
+    CollectReferencedObjectIDs(*chain[0], referenced);
+    EXPECT_EQ(size_t(2 * kDepth), referenced.size());
     DestroyTestHierarchy(chain[0]);
 }
