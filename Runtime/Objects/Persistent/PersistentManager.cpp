@@ -55,7 +55,7 @@ void CleanupPersistentManager()
 }
 
 PersistentManager::PersistentManager()
-    : m_Slots(kMemDynamicArray), m_LoadingFileIndex(-1), m_LoadingObject(nullptr), m_LoadingPathID(0), m_WritingFileIndex(-1), m_WritingExternals(nullptr),
+    : m_Slots(kMemDynamicArray), m_LoadingFileIndex(-1), m_WritingFileIndex(-1), m_WritingExternals(nullptr),
       m_Remapper(ORVEX_NEW(Remapper, kMemSerialization)())
 {
     m_Pending.set_empty_key(kInstanceIDMapEmptyKey);

@@ -232,9 +232,6 @@ private:
     // Lower-cased path names of the external streams.
     std::set<std::string> m_ExternalStreamPaths;
     SInt32 m_LoadingFileIndex;
-    // The object whose data is being read and its path ID, for messages about its data.
-    const Object* m_LoadingObject;
-    SInt64 m_LoadingPathID;
     // The file being written: its index, its externals and the numbers it uses for other files.
     SInt32 m_WritingFileIndex;
     std::vector<ExternalReference>* m_WritingExternals;

@@ -16,6 +16,16 @@
 namespace PersistentManagerLoadingDetail
 {
 constexpr size_t kProducedBatchReserve = 100;
+
+// The object whose data this thread reads, for messages about its data: only the reading thread
+// asks, and it holds the main mutex while it reads.
+struct ObjectBeingRead
+{
+    const Object* object = nullptr;
+    SInt64 pathID = 0;
+    SInt32 fileIndex = -1;
+};
+thread_local ObjectBeingRead t_ObjectBeingRead;
 } // namespace PersistentManagerLoadingDetail
 
 PersistentManager::PendingTable::iterator PersistentManager::FindPendingRecord(SInt32 instanceID)
@@ -99,25 +109,24 @@ Object* PersistentManager::FindOrProducePendingOfID(SInt32 instanceID, bool load
 void PersistentManager::ReadFromFile(SerializedFile& file, int fileIndex, SInt64 pathID, Object& object,
                                      bool persistent, const TypeTree** storedTree, bool* converted)
 {
+    using PersistentManagerLoadingDetail::t_ObjectBeingRead;
     const SInt32 previous = m_LoadingFileIndex;
-    const Object* previousObject = m_LoadingObject;
-    const SInt64 previousPathID = m_LoadingPathID;
+    const PersistentManagerLoadingDetail::ObjectBeingRead previousObject = t_ObjectBeingRead;
     m_LoadingFileIndex = fileIndex;
-    m_LoadingObject = &object;
-    m_LoadingPathID = pathID;
+    t_ObjectBeingRead = {&object, pathID, fileIndex};
     file.ReadObject(pathID, persistent, object, storedTree, converted);
     m_LoadingFileIndex = previous;
-    m_LoadingObject = previousObject;
-    m_LoadingPathID = previousPathID;
+    t_ObjectBeingRead = previousObject;
 }
 
 std::string PersistentManager::DescribeObjectBeingRead()
 {
-    ScopedMutexLock lock(m_MainMutex);
-    if (m_LoadingObject == nullptr || m_LoadingFileIndex < 0)
+    using PersistentManagerLoadingDetail::t_ObjectBeingRead;
+    if (t_ObjectBeingRead.object == nullptr)
         return std::string();
-    return FormatString("the %s at path %lld of '%s'", m_LoadingObject->GetClassName(), (long long)m_LoadingPathID,
-                        GetFilePath(m_LoadingFileIndex).c_str());
+    ScopedMutexLock lock(m_MainMutex);
+    return FormatString("the %s at path %lld of '%s'", t_ObjectBeingRead.object->GetClassName(),
+                        (long long)t_ObjectBeingRead.pathID, GetFilePath(t_ObjectBeingRead.fileIndex).c_str());
 }
 
 void PersistentManager::ReadPendingObject(SerializedFile& file, int fileIndex, SInt64 pathID, SInt32 instanceID,
