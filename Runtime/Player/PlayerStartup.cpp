@@ -27,9 +27,10 @@ const char* const kPlayerDataArchive = "data.orvex3d";
 const char* const kGlobalManagersFile = "globalgamemanagers";
 const char* const kGlobalManagerAssetsFile = "globalgamemanagers.assets";
 
-// Why the player data archive cannot serve its files ("is truncated: ..."), or empty when it can or
-// is not there (its loose files serve then). Mounting checks only what lies before the data, so a
-// cut-off archive would otherwise fail later with messages about the files inside it.
+// How the player data archive is cut short ("is truncated: ..."), or empty. Mounting checks only
+// what lies before the data, so a cut-off archive would otherwise fail later with messages about
+// the files inside it. An archive that is missing or no archive at all is left to the mount, which
+// says so, and the data folder's loose files serve.
 std::string FindPlayerDataArchiveDamage(const std::string& path)
 {
     FileAccessor file;
@@ -42,7 +43,7 @@ std::string FindPlayerDataArchiveDamage(const std::string& path)
     if (result == kArchiveIncomplete)
         return FormatString("is truncated: its %llu bytes end inside its header or file list", (unsigned long long)length);
     if (result != kArchiveOK)
-        return "is not an archive this player can read";
+        return std::string();
     UInt64 needed = ArchiveDataPosition(description.header);
     for (const ArchiveBlock& block : description.blocksInfo.blocks)
         needed += block.compressedSize;
