@@ -90,7 +90,7 @@ TEST_F(DataBufferPoolOnDriver, ABufferUsedInAFrameIsNotReusedBeforeTheFenceOfTha
     GLWrapperGLES& gl = InitWrapper(4);
     ASSERT_TRUE(GetGraphicsCaps().gles.hasFenceSync);
     DataBufferTestsDetail::s_FenceAnswer = GL_TIMEOUT_EXPIRED;
-    ScopedGLEntryPoint<PFNGLCLIENTWAITSYNCPROC> wait(gl.gl.glClientWaitSync,
+    ScopedGLEntryPoint wait(gl.gl.glClientWaitSync,
                                                       DataBufferTestsDetail::HeldBackClientWaitSync);
 
     DataBufferGLES* buffer = Pool().Acquire(4096, kDataBufferUniform, false);
