@@ -320,7 +320,7 @@ TEST_F(FramebufferCacheOnDriver, ContentsThatAreNotNeededAreInvalidatedOrCleared
 
 TEST_F(FramebufferCacheOnDriver, SurfaceStorageFollowsTheDevicesSamplesAndStencilSupport)
 {
-    GLESTestDevice& device = MakeDevice();
+    MakeDevice();
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.gles.maxSamples = 4;
     RenderSurfaceGLES* multisampled = Color(8, 8, false, 2, 0, 8);
@@ -334,6 +334,55 @@ TEST_F(FramebufferCacheOnDriver, SurfaceStorageFollowsTheDevicesSamplesAndStenci
         EXPECT_NE(0u, depth->renderbuffer);
         EXPECT_EQ(packed, depth->stencilRenderbuffer == 0) << "packed " << packed;
     }
+}
+
+TEST_F(FramebufferCacheOnDriver, SurfacesAroundGLObjectsAndSampledShadowMaps)
+{
+    GLESTestDevice& device = MakeDevice();
+    GLWrapperGLES& gl = device.GL();
+    // The display's render buffer, made elsewhere: wrapped, nothing allocated.
+    GLuint renderbuffer = gl.CreateRenderbuffer(1, ColorRow(), 8, 8);
+    SurfaceDescriptionGLES description;
+    description.width = 8;
+    description.height = 8;
+    description.samples = 16;
+    description.backBuffer = true;
+    GLCallCounter calls(gl.gl);
+    RenderSurfaceGLES* display =
+        InitSurfaceFromGLObject(device, nullptr, false, 2, 0, renderbuffer, GL_RGBA8, 0, description);
+    EXPECT_EQ(0, calls.Created(GLCallCounter::kRenderbuffer) + calls.Created(GLCallCounter::kTexture));
+    EXPECT_EQ(renderbuffer, display->renderbuffer);
+    EXPECT_EQ(gl.GetTranslate().FormatFromInternalFormat(GL_RGBA8), display->formatRow);
+    EXPECT_EQ(GetGraphicsCaps().gles.maxSamples, display->samples);
+    EXPECT_EQ(1, display->backBuffer);
+    device.DeallocRenderSurface(display);
+
+    // An external texture gets a texture ID that names it.
+    const GLuint external = gl.CreateTexture(2, ColorRow(), 1, 8, 8, 1);
+    const TextureID id = RegisterExternalTexture(device, nullptr, external);
+    ASSERT_NE(nullptr, FindTextureGLES(id));
+    EXPECT_EQ(external, FindTextureGLES(id)->texture);
+    EXPECT_EQ(0, RegisterExternalTexture(device, nullptr, 0)) << "no name, no ID";
+    DeleteTextureGLES(device.State(), id);
+    gl.DeleteRenderbuffer(renderbuffer);
+
+    // A depth texture sampled as a shadow map compares with less-or-equal.
+    RenderSurfaceGLES* shadow = device.NewSurface(false);
+    shadow->textureID = device.NewTextureID();
+    shadow->width = shadow->height = 8;
+    shadow->samples = 1;
+    shadow->dim = 2;
+    shadow->flags = kSurfaceShadowMap;
+    CreateDepthSurfaceGLES(device.State(), shadow, DepthRow());
+    const TextureRecordGLES* record = FindTextureGLES(shadow->textureID);
+    ASSERT_NE(nullptr, record);
+    gl.BindTexture(record->texture, 2);
+    GLint mode = 0;
+    gl.gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &mode);
+    EXPECT_EQ(GL_COMPARE_REF_TO_TEXTURE, mode);
+    gl.BindFramebuffer(0, device.Cache().GetDepthFramebuffer(shadow));
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    gl.BindFramebuffer(0, 0);
 }
 
 TEST_F(FramebufferCacheOnDriver, FramebufferBlitsCopyBetweenFramebuffersAndResolveBeforeScaling)

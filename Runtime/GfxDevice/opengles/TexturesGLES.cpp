@@ -46,6 +46,14 @@ bool HasFormatRow(TextureFormat format)
            GetCurrentGLWrapper()->GetTranslate().TextureFormatRow(format, false) != 0;
 }
 
+// Sizes the device can hold; a larger one would only make the CPU side allocate in vain.
+bool IsUploadableSize(int width, int height, int depth)
+{
+    const int maximum = GetGraphicsCaps().maxTextureSize;
+    const bool fits = maximum <= 0 || (width <= maximum && height <= maximum && depth <= maximum);
+    return width > 0 && height > 0 && fits;
+}
+
 bool IsSupportedFormat(TextureFormat format)
 {
     return format >= 0 && format < kTextureFormatCount && GetGraphicsCaps().supportsTextureFormat[format];
@@ -250,13 +258,14 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
 {
     using namespace TexturesGLESDetail;
     GLWrapperGLES& gl = state.GetGL();
-    if (!HasFormatRow(format) || width <= 0 || height <= 0)
+    if (!HasFormatRow(format) || !IsUploadableSize(width, height, depth))
     {
         ErrorString(FormatString("Cannot upload a texture of format %d and size %dx%d.", format, width, height));
         return 0;
     }
     depth = std::max(depth, 1);
-    mipCount = std::max(mipCount, 1);
+    // No level is smaller than 1 x 1: a longer chain asks for levels that do not exist.
+    mipCount = std::max(1, std::min(mipCount, ComputeMipLevelCount(width, height, dimension == 3 ? depth : 1)));
     const bool sRGB = colorSpace != 0;
     const GLTranslateGLES& translate = gl.GetTranslate();
     state.BindTexture(texture, dimension, 0, kSamplerNone);
@@ -342,7 +351,7 @@ void UploadTextureSubImageGLES(DeviceStateGLES& state, GLuint texture, TextureFo
 {
     using namespace TexturesGLESDetail;
     GLWrapperGLES& gl = state.GetGL();
-    if (!HasFormatRow(format) || width <= 0 || height <= 0 || data == nullptr)
+    if (!HasFormatRow(format) || !IsUploadableSize(width, height, 1) || data == nullptr)
         return;
     const bool sRGB = colorSpace != 0;
     const TextureFormat uploadFormat = UploadFormatFor(format);

@@ -239,20 +239,32 @@ TEST_F(TexturesOnDriver, LevelsTheDataDoesNotHoldAreNotUploaded)
     EXPECT_EQ(1, calls.Count(kGLSlot_glTexSubImage2D));
 }
 
-TEST_F(TexturesOnDriver, UnknownFormatsAreRefusedBeforeAnyTableLookup)
+TEST_F(TexturesOnDriver, UnknownFormatsAndImpossibleSizesAreRefusedAndChainsStopAt1x1)
 {
     GLESTestDevice& device = MakeDevice();
     const TextureRecordGLES* record = GetOrCreateTextureGLES(device.NewTextureID(), 2);
     const Bytes data(64);
-    for (TextureFormat format : {0, -3, 62, 1000, 21})
+    struct Case
+    {
+        TextureFormat format;
+        int width;
+    };
+    const int tooWide = GetGraphicsCaps().maxTextureSize + 1;
+    for (const Case& c : {Case{0, 2}, Case{-3, 2}, Case{62, 2}, Case{1000, 2}, Case{21, 2}, Case{4, tooWide},
+                          Case{4, 0}})
     {
         LogCapture log;
-        log.ExpectError(FormatString("Cannot upload a texture of format %d and size 2x2.", format));
+        log.ExpectError(FormatString("Cannot upload a texture of format %d and size %dx2.", c.format, c.width));
         GLCallCounter calls(device.GL().gl);
-        EXPECT_EQ(0u, UploadTextureGLES(device.State(), record->texture, 2, format, data.data(), data.size(), 0, 2, 2,
-                                        1, 1, 0, 0));
+        EXPECT_EQ(0u, UploadTextureGLES(device.State(), record->texture, 2, c.format, data.data(), data.size(), 0,
+                                        c.width, 2, 1, 1, 0, 0));
         EXPECT_EQ(0, calls.Total());
     }
+    const Bytes chain(64 + 16 + 4 + 1);
+    GLCallCounter calls(device.GL().gl);
+    EXPECT_EQ(chain.size(), UploadTextureGLES(device.State(), record->texture, 2, kTexFormatAlpha8, chain.data(),
+                                              chain.size(), 0, 8, 8, 1, 40, 0, 0));
+    EXPECT_EQ(4, calls.Count(kGLSlot_glTexSubImage2D));
 }
 
 TEST_F(TexturesOnDriver, ARegionIsConvertedOrDecodedLikeAWholeLevel)
