@@ -6,6 +6,7 @@
 
 #include "Runtime/GfxDevice/opengles/GLIncludesGLES.h"
 
+#include <cstddef>
 #include <map>
 
 class FramebufferCacheDeviceGLES;

@@ -40,10 +40,9 @@ SparseTextureMap& SparseTextures()
 }
 
 // The engine formats the format table has a row for; anything else is refused before a lookup.
-bool HasFormatRow(TextureFormat format)
+bool HasFormatRow(const GLWrapperGLES& gl, TextureFormat format)
 {
-    return format > 0 && format < kTextureFormatMapCount &&
-           GetCurrentGLWrapper()->GetTranslate().TextureFormatRow(format, false) != 0;
+    return format > 0 && format < kTextureFormatMapCount && gl.GetTranslate().TextureFormatRow(format, false) != 0;
 }
 
 // Sizes the device can hold; a larger one would only make the CPU side allocate in vain.
@@ -258,7 +257,7 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
 {
     using namespace TexturesGLESDetail;
     GLWrapperGLES& gl = state.GetGL();
-    if (!HasFormatRow(format) || !IsUploadableSize(width, height, depth))
+    if (!HasFormatRow(gl, format) || !IsUploadableSize(width, height, depth))
     {
         ErrorString(FormatString("Cannot upload a texture of format %d and size %dx%d.", format, width, height));
         return 0;
@@ -351,7 +350,7 @@ void UploadTextureSubImageGLES(DeviceStateGLES& state, GLuint texture, TextureFo
 {
     using namespace TexturesGLESDetail;
     GLWrapperGLES& gl = state.GetGL();
-    if (!HasFormatRow(format) || !IsUploadableSize(width, height, 1) || data == nullptr)
+    if (!HasFormatRow(gl, format) || !IsUploadableSize(width, height, 1) || data == nullptr)
         return;
     const bool sRGB = colorSpace != 0;
     const TextureFormat uploadFormat = UploadFormatFor(format);
@@ -399,7 +398,7 @@ bool CreateSparseTextureGLES(DeviceStateGLES& state, GfxSparseTileSize& tileSize
     tileSize.height = 1;
     ForgetSparseTexture(texture);
     TextureRecordGLES* record = GetOrCreateTextureGLES(texture, 2);
-    if (record == nullptr || !HasFormatRow(format))
+    if (record == nullptr || !HasFormatRow(gl, format))
         return false;
     state.BindTexture(record->texture, 2, 0, kSamplerNone);
     GLWrapperGLES& gl = state.GetGL();
