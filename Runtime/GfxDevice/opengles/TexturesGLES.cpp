@@ -397,11 +397,11 @@ bool CreateSparseTextureGLES(DeviceStateGLES& state, GfxSparseTileSize& tileSize
     tileSize.width = 1;
     tileSize.height = 1;
     ForgetSparseTexture(texture);
+    GLWrapperGLES& gl = state.GetGL();
     TextureRecordGLES* record = GetOrCreateTextureGLES(texture, 2);
     if (record == nullptr || !HasFormatRow(gl, format))
         return false;
     state.BindTexture(record->texture, 2, 0, kSamplerNone);
-    GLWrapperGLES& gl = state.GetGL();
     const int row = gl.GetTranslate().TextureFormatRow(format, colorSpace != 0);
     int tileWidth = 0, tileHeight = 0, sparseLevels = 0;
     if (!gl.CreateSparseTexture(2, row, mipCount, width, height, tileWidth, tileHeight, sparseLevels))
