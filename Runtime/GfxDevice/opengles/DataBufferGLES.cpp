@@ -173,9 +173,7 @@ void DataBufferPoolGLES::Destroy()
 }
 
 // Frames start at 4; nothing of frame 4 has completed yet.
-DataBufferPoolGLES::DataBufferPoolGLES() : m_Frame(4), m_CompletedFrame(3), m_Waiting(kMemGfxDevice)
-{
-}
+DataBufferPoolGLES::DataBufferPoolGLES() : m_Frame(4), m_CompletedFrame(3), m_Waiting(kMemGfxDevice) {}
 
 DataBufferPoolGLES::~DataBufferPoolGLES() = default;
 

@@ -1,9 +1,9 @@
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestContext.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestDevice.h"
-#include "Runtime/Core/Memory/Memory.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -90,8 +90,7 @@ TEST_F(DataBufferPoolOnDriver, ABufferUsedInAFrameIsNotReusedBeforeTheFenceOfTha
     GLWrapperGLES& gl = InitWrapper(4);
     ASSERT_TRUE(GetGraphicsCaps().gles.hasFenceSync);
     DataBufferTestsDetail::s_FenceAnswer = GL_TIMEOUT_EXPIRED;
-    ScopedGLEntryPoint wait(gl.gl.glClientWaitSync,
-                                                      DataBufferTestsDetail::HeldBackClientWaitSync);
+    ScopedGLEntryPoint wait(gl.gl.glClientWaitSync, DataBufferTestsDetail::HeldBackClientWaitSync);
 
     DataBufferGLES* buffer = Pool().Acquire(4096, kDataBufferUniform, false);
     std::vector<UInt8> bytes(4096, 7);

@@ -209,8 +209,8 @@ GLuint FramebufferCacheGLES::CreateFramebufferFor(const RenderTargetSetup& setup
     const GLuint framebuffer = m_GL.CreateFramebuffer();
     const GLuint previous = m_GL.GetFramebufferBinding(0) == kGLUnsetName ? 0 : m_GL.GetFramebufferBinding(0);
     m_GL.BindFramebuffer(0, framebuffer);
-    const GLenum target = caps.gles.drawFramebufferTarget != 0 ? GLenum(caps.gles.drawFramebufferTarget)
-                                                                 : GLenum(GL_FRAMEBUFFER);
+    const GLenum target =
+        caps.gles.drawFramebufferTarget != 0 ? GLenum(caps.gles.drawFramebufferTarget) : GLenum(GL_FRAMEBUFFER);
     const int colorCount = std::max(0, std::min(setup.colorCount, int(kMaxSupportedRenderTargets)));
 
     for (int i = 0; i < colorCount; ++i)
@@ -521,8 +521,8 @@ void FramebufferCacheGLES::Clear(UInt32 clearFlags, const ColorRGBA& color, floa
     const RenderSurfaceGLES* depthSurface = static_cast<const RenderSurfaceGLES*>(m_ActiveSetup.depth);
     const bool clearColor = (clearFlags & kGfxClearColor) != 0 && IsAttachable(firstColor);
     const bool clearDepth = (clearFlags & kGfxClearDepth) != 0 && IsAttachable(depthSurface);
-    const bool clearStencil = (clearFlags & kGfxClearStencil) != 0 && IsAttachable(depthSurface) &&
-                              SurfaceHasStencil(depthSurface);
+    const bool clearStencil =
+        (clearFlags & kGfxClearStencil) != 0 && IsAttachable(depthSurface) && SurfaceHasStencil(depthSurface);
     if (m_Device != nullptr && (clearColor || clearDepth || clearStencil))
         m_Device->ClearWithStateOverride(clearColor, clearDepth, clearStencil, color, depth, stencil);
 }
@@ -572,9 +572,8 @@ void FramebufferCacheGLES::Invalidate(UInt32 colorFlags, bool depth)
     if (depth)
     {
         const RenderSurfaceGLES* activeDepth = static_cast<const RenderSurfaceGLES*>(m_ActiveSetup.depth);
-        const bool hasDepthFormat =
-            activeDepth != nullptr &&
-            (m_GL.GetTranslate().GetFormat(activeDepth->formatRow).flags & kGLFormatDepth) != 0;
+        const bool hasDepthFormat = activeDepth != nullptr &&
+                                    (m_GL.GetTranslate().GetFormat(activeDepth->formatRow).flags & kGLFormatDepth) != 0;
         if (!windowSystem)
         {
             attachments[count++] = GL_DEPTH_ATTACHMENT;
@@ -609,8 +608,8 @@ template<typename Matches>
 void FramebufferCacheGLES::RemoveFramebuffers(Matches matches)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const GLenum target = caps.gles.drawFramebufferTarget != 0 ? GLenum(caps.gles.drawFramebufferTarget)
-                                                                 : GLenum(GL_FRAMEBUFFER);
+    const GLenum target =
+        caps.gles.drawFramebufferTarget != 0 ? GLenum(caps.gles.drawFramebufferTarget) : GLenum(GL_FRAMEBUFFER);
     const GLuint start = m_GL.GetFramebufferBinding(0) == kGLUnsetName ? 0 : m_GL.GetFramebufferBinding(0);
     bool startRemoved = false;
     for (FramebufferMap::iterator it = m_Framebuffers.begin(); it != m_Framebuffers.end();)
@@ -654,9 +653,9 @@ void FramebufferCacheGLES::ReleaseSurface(RenderSurfaceGLES* surface, GLContextT
     const TextureID texture = surface->textureID;
     const GLuint renderbuffer = surface->renderbuffer;
     const GLuint stencil = surface->stencilRenderbuffer;
-    RemoveFramebuffers([&](const RenderTargetKeyGLES& key)
-                       { return key.UsesTexture(texture) || key.UsesRenderbuffer(renderbuffer) ||
-                                key.UsesRenderbuffer(stencil); });
+    RemoveFramebuffers(
+        [&](const RenderTargetKeyGLES& key)
+        { return key.UsesTexture(texture) || key.UsesRenderbuffer(renderbuffer) || key.UsesRenderbuffer(stencil); });
 
     const GLuint bound = m_GL.GetFramebufferBinding(0);
     m_CurrentFramebuffer = bound == kGLUnsetName ? 0 : bound;

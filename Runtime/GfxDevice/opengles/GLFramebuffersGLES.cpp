@@ -144,7 +144,7 @@ void GLWrapperGLES::BlitFramebuffer(GLuint source, int readColorIndex, GLuint de
     gl.glGetIntegerv(GL_SAMPLES, &samples);
 
     const bool sameSize = sourceWidth == destinationWidth && sourceHeight == destinationHeight;
-    const GLenum filter = sameSize ? GLenum(GL_NEAREST)
+    const GLenum filter = sameSize      ? GLenum(GL_NEAREST)
                           : samples > 1 ? GLenum(GL_SCALED_RESOLVE_NICEST_EXT)
                                         : GLenum(GL_LINEAR);
     const GLbitfield mask = GLTranslateGLES::CopyMask(copyMask);

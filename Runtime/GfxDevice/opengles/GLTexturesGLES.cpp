@@ -181,7 +181,6 @@ void GLWrapperGLES::BindSampler(int unit, GLuint sampler)
     gl.glBindSampler(GLuint(unit), sampler);
 }
 
-
 GLuint GLWrapperGLES::CreateSampler(int filter, int wrap, int anisotropy)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -241,14 +240,14 @@ bool GLWrapperGLES::CreateSparseTexture(int dimension, int formatRow, int mipCou
     {
         // The mip tail cannot be committed page by page: all of it at once.
         const int shift = std::min(std::max(sparseLevels, 0), 31);
-        gl.glTexPageCommitment(target, sparseLevels, 0, 0, 0, std::max(width >> shift, 1),
-                               std::max(height >> shift, 1), 1, GL_TRUE);
+        gl.glTexPageCommitment(target, sparseLevels, 0, 0, 0, std::max(width >> shift, 1), std::max(height >> shift, 1),
+                               1, GL_TRUE);
     }
     return true;
 }
 
-void GLWrapperGLES::CommitTexturePages(int dimension, int level, int x, int y, int z, int width, int height,
-                                       int depth, bool commit)
+void GLWrapperGLES::CommitTexturePages(int dimension, int level, int x, int y, int z, int width, int height, int depth,
+                                       bool commit)
 {
     gl.glTexPageCommitment(m_Translate->TextureTarget(dimension), level, x, y, z, width, height, depth,
                            commit ? GL_TRUE : GL_FALSE);

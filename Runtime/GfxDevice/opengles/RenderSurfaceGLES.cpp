@@ -123,8 +123,8 @@ TextureID RegisterExternalTexture(GfxDevice& device, RenderSurfaceGLES* surface,
 }
 
 RenderSurfaceGLES* InitSurfaceFromGLObject(GfxDevice& device, RenderSurfaceGLES* surface, bool depth, int dimension,
-                                           TextureID texture, GLuint renderbuffer, GLenum internalFormat,
-                                           UInt32 flags, const SurfaceDescriptionGLES& description)
+                                           TextureID texture, GLuint renderbuffer, GLenum internalFormat, UInt32 flags,
+                                           const SurfaceDescriptionGLES& description)
 {
     if (surface == nullptr)
         surface = static_cast<RenderSurfaceGLES*>(device.AllocRenderSurface(!depth));

@@ -59,5 +59,5 @@ TextureID RegisterExternalTexture(GfxDevice& device, RenderSurfaceGLES* surface,
 // made elsewhere; nothing is allocated for it. With neither a texture ID nor a render buffer it
 // becomes a placeholder.
 RenderSurfaceGLES* InitSurfaceFromGLObject(GfxDevice& device, RenderSurfaceGLES* surface, bool depth, int dimension,
-                                           TextureID texture, GLuint renderbuffer, GLenum internalFormat,
-                                           UInt32 flags, const SurfaceDescriptionGLES& description);
+                                           TextureID texture, GLuint renderbuffer, GLenum internalFormat, UInt32 flags,
+                                           const SurfaceDescriptionGLES& description);

@@ -51,9 +51,9 @@ std::string FragmentText(int level, int colorVariant, bool sRGBConversion)
     if (sRGBConversion)
         text += "vec3 LinearToSRGB(vec3 c)\n{\n    return mix(c * 12.92, pow(c, vec3(0.41666)) * 1.055 - vec3(0.055), "
                 "step(vec3(0.003130), c));\n}\n";
-    const char* color = sRGBConversion ? (colorVariant == 0 ? "vec4(LinearToSRGB(c.rgb), 1.0)"
-                                                            : "vec4(LinearToSRGB(c.rgb), c.a)")
-                                       : (colorVariant == 0 ? "vec4(c.rgb, 1.0)" : "c");
+    const char* color = sRGBConversion
+                            ? (colorVariant == 0 ? "vec4(LinearToSRGB(c.rgb), 1.0)" : "vec4(LinearToSRGB(c.rgb), c.a)")
+                            : (colorVariant == 0 ? "vec4(c.rgb, 1.0)" : "c");
     text += FormatString("void main()\n{\n    vec4 c = SAMPLE_TEXTURE_2D(tex, texCoord);\n    FRAG_COLOR = %s;\n}\n",
                          color);
     return text;
@@ -116,8 +116,8 @@ bool TextureBlitGLES::Prepare(GfxDevice& device, int colorVariant, bool sRGBConv
     gl.DeleteShader(fragment);
     if (!failure.empty())
     {
-        ErrorString(FormatString("The texture blit program cannot be used, so texture blits are skipped: %s",
-                                 failure.c_str()));
+        ErrorString(
+            FormatString("The texture blit program cannot be used, so texture blits are skipped: %s", failure.c_str()));
         gl.DeleteProgram(m_Program);
         m_Program = 0;
         return false;
@@ -192,8 +192,7 @@ void TextureBlitGLES::BlitRect(GfxDevice& device, DeviceStateGLES& state, int so
         device.SetScissorRect(scissor);
 }
 
-void TextureBlitGLES::Draw(GfxDevice& device, DeviceStateGLES& state, TextureID texture,
-                           const float offsetAndScale[4])
+void TextureBlitGLES::Draw(GfxDevice& device, DeviceStateGLES& state, TextureID texture, const float offsetAndScale[4])
 {
     if (m_Program == 0)
         return;

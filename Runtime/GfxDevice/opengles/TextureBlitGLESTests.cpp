@@ -1,7 +1,7 @@
-#include "Runtime/GfxDevice/opengles/TextureBlitGLES.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestContext.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestDevice.h"
+#include "Runtime/GfxDevice/opengles/TextureBlitGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -251,9 +251,9 @@ void ConvertImageSlices(TextureFormat sourceFormat, TextureFormat destinationFor
     }
 }
 
-size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, TextureFormat format,
-                         const UInt8* data, size_t dataSize, size_t faceStride, int width, int height, int depth,
-                         int mipCount, UInt32 uploadFlags, int colorSpace)
+size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, TextureFormat format, const UInt8* data,
+                         size_t dataSize, size_t faceStride, int width, int height, int depth, int mipCount,
+                         UInt32 uploadFlags, int colorSpace)
 {
     using namespace TexturesGLESDetail;
     GLWrapperGLES& gl = state.GetGL();
@@ -282,8 +282,8 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
 
     const int block = GetTextureFormatBlockSize(format);
     ScratchBuffer scratch(decompress || convert
-                              ? size_t(depth) * ComputeImageByteSize(std::max(width, block), std::max(height, block),
-                                                                     uploadFormat)
+                              ? size_t(depth) *
+                                    ComputeImageByteSize(std::max(width, block), std::max(height, block), uploadFormat)
                               : 0);
     const UInt8* const dataEnd = data != nullptr ? data + dataSize : nullptr;
     bool placeholderUsed = false;
@@ -304,8 +304,7 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
             const int levelHeight = std::max(height >> level, 1);
             const int levelDepth = dimension == 3 ? std::max(depth >> level, 1) : depth;
             const size_t sourceBytes = ComputeImageByteSize(levelWidth, levelHeight, format) * size_t(levelDepth);
-            const size_t uploadBytes =
-                ComputeImageByteSize(levelWidth, levelHeight, uploadFormat) * size_t(levelDepth);
+            const size_t uploadBytes = ComputeImageByteSize(levelWidth, levelHeight, uploadFormat) * size_t(levelDepth);
             const size_t available = source != nullptr ? size_t(dataEnd - source) : 0;
             const UInt8* pixels = source;
             if (source != nullptr && decompress)
@@ -406,7 +405,8 @@ bool CreateSparseTextureGLES(DeviceStateGLES& state, GfxSparseTileSize& tileSize
     int tileWidth = 0, tileHeight = 0, sparseLevels = 0;
     if (!gl.CreateSparseTexture(2, row, mipCount, width, height, tileWidth, tileHeight, sparseLevels))
         return false;
-    SparseTextures()[texture] = SparseTextureGLES{width, height, tileWidth, tileHeight, sparseLevels, format, colorSpace};
+    SparseTextures()[texture] =
+        SparseTextureGLES{width, height, tileWidth, tileHeight, sparseLevels, format, colorSpace};
     tileSize.width = tileWidth;
     tileSize.height = tileHeight;
     return true;
@@ -455,4 +455,5 @@ void ClearSparseTexturesGLES()
 }
 
 // The sparse table is emptied at engine cleanup.
-static RuntimeInitializeAndCleanup s_SparseTexturesCleanup(nullptr, [](void*) { ClearSparseTexturesGLES(); }, 0);
+static RuntimeInitializeAndCleanup s_SparseTexturesCleanup(
+    nullptr, [](void*) { ClearSparseTexturesGLES(); }, 0);

@@ -21,9 +21,9 @@ class DeviceStateGLES;
 
 struct TextureRecordGLES
 {
-    GLuint texture;       // 0 until first needed
+    GLuint texture;         // 0 until first needed
     UInt64 writeGeneration; // when a shader last wrote it as an image; 0 never
-    int dimension;        // 2 two-dimensional, 3 volume, 4 cube
+    int dimension;          // 2 two-dimensional, 3 volume, 4 cube
 };
 
 // The RGBA bytes a level that could not be decoded is filled with: opaque magenta, which no real
@@ -56,9 +56,9 @@ void ConvertImageSlices(TextureFormat sourceFormat, TextureFormat destinationFor
 // Uploads every level (of each face of a cube, face i at data + i x faceStride) into the GL
 // texture, bound on unit 0 through the device record. Reads no more than dataSize bytes: levels
 // the data does not hold are not uploaded. Returns the bytes uploaded, in the uploaded format.
-size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, TextureFormat format,
-                         const UInt8* data, size_t dataSize, size_t faceStride, int width, int height, int depth,
-                         int mipCount, UInt32 uploadFlags, int colorSpace);
+size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, TextureFormat format, const UInt8* data,
+                         size_t dataSize, size_t faceStride, int width, int height, int depth, int mipCount,
+                         UInt32 uploadFlags, int colorSpace);
 // One rectangle of a 2D level.
 void UploadTextureSubImageGLES(DeviceStateGLES& state, GLuint texture, TextureFormat format, const UInt8* data,
                                size_t dataSize, int mipLevel, int x, int y, int width, int height, int colorSpace);

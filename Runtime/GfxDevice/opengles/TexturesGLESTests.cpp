@@ -1,7 +1,7 @@
-#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestContext.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestDevice.h"
+#include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Textures/CompressedTextureDecoding.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -92,9 +92,7 @@ void GL_APIENTRY RecordCommitment(GLenum, GLint level, GLint x, GLint y, GLint, 
 {
     s_Commits.push_back(SubImageCall{commit ? level : -1 - level, x, y, width, height});
 }
-void GL_APIENTRY IgnoreTexParameteri(GLenum, GLenum, GLint)
-{
-}
+void GL_APIENTRY IgnoreTexParameteri(GLenum, GLenum, GLint) {}
 } // namespace TexturesGLESTestsDetail
 using TexturesGLESTestsDetail::Bytes;
 using TexturesGLESTestsDetail::TexturesOnDriver;
@@ -115,7 +113,8 @@ TEST_F(TexturesOnDriver, EachStoredFormatIsUploadedAsTheFormatTheDeviceTakes)
         {kTexFormatDXT5, [](GraphicsCaps& c) { c.supportsTextureFormat[kTexFormatDXT5] = true; }, kTexFormatDXT5},
         {kTexFormatPVRTC_RGB4, [](GraphicsCaps&) {}, kTexFormatRGBA32}, // no PVRTC on this driver
         {kTexFormatETC2_RGBA8, [](GraphicsCaps&) {}, kTexFormatETC2_RGBA8},
-        {kTexFormatAlpha8, [](GraphicsCaps& c) { c.gles.isDesktopGL = true, c.gles.bgraSupport = 1; }, kTexFormatRGBA32},
+        {kTexFormatAlpha8, [](GraphicsCaps& c) { c.gles.isDesktopGL = true, c.gles.bgraSupport = 1; },
+         kTexFormatRGBA32},
         {kTexFormatAlpha8, [](GraphicsCaps&) {}, kTexFormatAlpha8},
         {kTexFormatARGB4444, [](GraphicsCaps&) {}, kTexFormatRGBA4444},
         {kTexFormatARGB32, [](GraphicsCaps&) {}, kTexFormatRGBA32},
@@ -156,8 +155,8 @@ TEST_F(TexturesOnDriver, CompressedLevelsTheDeviceCannotSampleAreDecodedOrReplac
         const Bytes data = RandomBytes(ComputeImageByteSize(8, 8, c.format), unsigned(c.format));
         const TextureRecordGLES* record = GetOrCreateTextureGLES(device.NewTextureID(), 2);
         LogCapture log;
-        const size_t uploaded =
-            UploadTextureGLES(device.State(), record->texture, 2, c.format, data.data(), data.size(), 0, 8, 8, 1, 1, 0, 0);
+        const size_t uploaded = UploadTextureGLES(device.State(), record->texture, 2, c.format, data.data(),
+                                                  data.size(), 0, 8, 8, 1, 1, 0, 0);
         EXPECT_EQ(8u * 8u * 4u, uploaded) << "uploaded as RGBA32";
         Bytes expected(8 * 8 * 4);
         if (c.decodable)
@@ -250,8 +249,8 @@ TEST_F(TexturesOnDriver, UnknownFormatsAndImpossibleSizesAreRefusedAndChainsStop
         int width;
     };
     const int tooWide = GetGraphicsCaps().maxTextureSize + 1;
-    for (const Case& c : {Case{0, 2}, Case{-3, 2}, Case{62, 2}, Case{1000, 2}, Case{21, 2}, Case{4, tooWide},
-                          Case{4, 0}})
+    for (const Case& c :
+         {Case{0, 2}, Case{-3, 2}, Case{62, 2}, Case{1000, 2}, Case{21, 2}, Case{4, tooWide}, Case{4, 0}})
     {
         LogCapture log;
         log.ExpectError(FormatString("Cannot upload a texture of format %d and size %dx2.", c.format, c.width));
@@ -272,11 +271,11 @@ TEST_F(TexturesOnDriver, ARegionIsConvertedOrDecodedLikeAWholeLevel)
     GLESTestDevice& device = MakeDevice();
     const TextureRecordGLES* record = GetOrCreateTextureGLES(device.NewTextureID(), 2);
     const Bytes black(4 * 4 * 4, 0);
-    UploadTextureGLES(device.State(), record->texture, 2, kTexFormatRGBA32, black.data(), black.size(), 0, 4, 4, 1, 1, 0,
-                      0);
+    UploadTextureGLES(device.State(), record->texture, 2, kTexFormatRGBA32, black.data(), black.size(), 0, 4, 4, 1, 1,
+                      0, 0);
     const Bytes argb = {255, 10, 20, 30, 128, 40, 50, 60};
-    UploadTextureSubImageGLES(device.State(), record->texture, kTexFormatARGB32, argb.data(), argb.size(), 0, 1, 2, 2, 1,
-                              0);
+    UploadTextureSubImageGLES(device.State(), record->texture, kTexFormatARGB32, argb.data(), argb.size(), 0, 1, 2, 2,
+                              1, 0);
     const Bytes row2 = ReadTexture(record->texture, 0, 4, 4);
     const Bytes expectedRow2 = {0, 0, 0, 0, 10, 20, 30, 255, 40, 50, 60, 128, 0, 0, 0, 0};
     EXPECT_EQ(expectedRow2, Bytes(row2.begin() + 2 * 16, row2.begin() + 3 * 16));
@@ -286,7 +285,8 @@ TEST_F(TexturesOnDriver, ARegionIsConvertedOrDecodedLikeAWholeLevel)
     GetGraphicsCaps().supportsTextureFormat[kTexFormatDXT1] = false;
     const Bytes dxt(8, 0x55);
     LogCapture log;
-    UploadTextureSubImageGLES(device.State(), record->texture, kTexFormatDXT1, dxt.data(), dxt.size(), 0, 0, 0, 4, 4, 0);
+    UploadTextureSubImageGLES(device.State(), record->texture, kTexFormatDXT1, dxt.data(), dxt.size(), 0, 0, 0, 4, 4,
+                              0);
     EXPECT_EQ("WARNING: Compressed texture format (10) could not be decompressed, uploading a placeholder colour "
               "instead\n",
               log.ConsoleText());
@@ -408,8 +408,7 @@ TEST_F(TexturesOnDriver, SparseTexturesNeedWholeTilesAndTileUploadsStopAtTheLeve
         log.ExpectError("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format is "
                         "256x256; trying to create texture of size 1000x1000");
         GLCallCounter calls(gl.gl);
-        EXPECT_FALSE(
-            CreateSparseTextureGLES(device.State(), tile, uneven, 1000, 1000, kTexFormatRGBA32, 10, 0));
+        EXPECT_FALSE(CreateSparseTextureGLES(device.State(), tile, uneven, 1000, 1000, kTexFormatRGBA32, 10, 0));
         EXPECT_EQ(0, calls.Count(kGLSlot_glTexStorage2D));
     }
     EXPECT_EQ(1, tile.width);

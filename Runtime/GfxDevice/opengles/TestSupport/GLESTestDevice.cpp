@@ -51,9 +51,9 @@ void GLESTestDevice::SetBlendState(const DeviceBlendState* state)
         return;
     }
     m_GL.Enable(kGLCapBlend);
-    m_GL.gl.glBlendFuncSeparate(GLTranslateGLES::BlendFactor(blend.srcBlend), GLTranslateGLES::BlendFactor(blend.dstBlend),
-                                GLTranslateGLES::BlendFactor(blend.srcBlendAlpha),
-                                GLTranslateGLES::BlendFactor(blend.dstBlendAlpha));
+    m_GL.gl.glBlendFuncSeparate(
+        GLTranslateGLES::BlendFactor(blend.srcBlend), GLTranslateGLES::BlendFactor(blend.dstBlend),
+        GLTranslateGLES::BlendFactor(blend.srcBlendAlpha), GLTranslateGLES::BlendFactor(blend.dstBlendAlpha));
 }
 
 void GLESTestDevice::SetDepthState(const DeviceDepthState* state)
