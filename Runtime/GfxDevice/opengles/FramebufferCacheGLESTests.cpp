@@ -32,54 +32,18 @@ void GL_APIENTRY RecordBlit(GLint sx0, GLint sy0, GLint sx1, GLint sy1, GLint dx
     s_RealBlit(sx0, sy0, sx1, sy1, dx0, dy0, dx1, dy1, mask, filter);
 }
 
-class FramebufferCacheOnDriver : public GLESContextTest
+class FramebufferCacheOnDriver : public GLESDeviceTest
 {
 protected:
-    GLESTestDevice& MakeDevice()
-    {
-        GLWrapperGLES& gl = InitWrapper(4);
-        m_Device = std::make_unique<GLESTestDevice>(gl, m_Context->Handle());
-        return *m_Device;
-    }
-
-    void TearDown() override
-    {
-        m_Device.reset();
-        GLESContextTest::TearDown();
-    }
-
     int ColorRow() { return m_Wrapper->GetTranslate().RenderTextureFormatRow(0, false); }
     int DepthRow() { return m_Wrapper->GetTranslate().DepthBufferFormatRow(2); }
 
-    // A colour surface backed by a texture (dimension 2 or 4), or by a render buffer.
     RenderSurfaceGLES* Color(int width, int height, bool texture = true, int dimension = 2, UInt32 flags = 0,
                              int samples = 1)
     {
-        RenderSurfaceGLES* surface = m_Device->NewSurface(true);
-        surface->textureID = texture ? m_Device->NewTextureID() : 0;
-        surface->width = width;
-        surface->height = height;
-        surface->depth = 1;
-        surface->samples = samples;
-        surface->dim = dimension;
-        surface->flags = flags;
-        CreateColorSurfaceGLES(m_Device->State(), surface, ColorRow());
-        return surface;
+        return m_Device->NewColorSurface(width, height, texture, dimension, flags, samples);
     }
-
-    RenderSurfaceGLES* Depth(int width, int height)
-    {
-        RenderSurfaceGLES* surface = m_Device->NewSurface(false);
-        surface->width = width;
-        surface->height = height;
-        surface->depth = 1;
-        surface->samples = 1;
-        surface->dim = 2;
-        CreateDepthSurfaceGLES(m_Device->State(), surface, DepthRow());
-        return surface;
-    }
-
-    std::unique_ptr<GLESTestDevice> m_Device;
+    RenderSurfaceGLES* Depth(int width, int height) { return m_Device->NewDepthSurface(width, height); }
 };
 } // namespace FramebufferCacheTestsDetail
 using FramebufferCacheTestsDetail::FramebufferCacheOnDriver;
@@ -443,12 +407,7 @@ TEST_F(FramebufferCacheOnDriver, TheContextTableReleasesEveryFramebufferItsCache
     GLCallCounter calls(gl.gl);
     {
         GLESTestDevice device(gl, m_Context->Handle());
-        RenderSurfaceGLES* color = device.NewSurface(true);
-        color->textureID = device.NewTextureID();
-        color->width = color->height = 8;
-        color->samples = 1;
-        color->dim = 2;
-        CreateColorSurfaceGLES(device.State(), color, gl.GetTranslate().RenderTextureFormatRow(0, false));
+        RenderSurfaceGLES* color = device.NewColorSurface(8, 8);
         device.Cache().SetRenderTarget(MakeRenderTargetSetup(color, nullptr));
         device.Cache().PrepareTarget();
         RenderSurfaceGLES* defaultColor = nullptr;

@@ -44,6 +44,21 @@ int MipLevelCount(int largestSide)
     return levels;
 }
 
+// Wrap modes, filters and anisotropy: what sampler objects and textures both carry.
+template<typename SetParameter>
+void SetSampling(SetParameter set, int filter, int wrap, int anisotropy, bool hasMipmaps)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLint wrapMode = GLint(GLTranslateGLES::WrapMode(wrap));
+    set(GL_TEXTURE_WRAP_S, wrapMode);
+    set(GL_TEXTURE_WRAP_T, wrapMode);
+    if (caps.has3DTextures)
+        set(GL_TEXTURE_WRAP_R, wrapMode);
+    set(GL_TEXTURE_MAG_FILTER, GLint(GLTranslateGLES::MagFilter(filter)));
+    set(GL_TEXTURE_MIN_FILTER, GLint(GLTranslateGLES::MinFilter(filter, hasMipmaps)));
+    if (anisotropy > 0 && caps.hasAnisotropicFilter)
+        set(GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(caps.maxAnisotropy, anisotropy));
+}
 } // namespace GLTexturesDetail
 
 void GLWrapperGLES::SetActiveUnit(int unit)
@@ -71,6 +86,15 @@ void GLWrapperGLES::BindTextureOnUnit(int unit, GLuint texture, int dimension)
 {
     SetActiveUnit(unit);
     BindTexture(texture, dimension);
+}
+
+GLWrapperGLES::TextureBindingGLES GLWrapperGLES::BindTextureKeepingPrevious(GLuint texture, int dimension)
+{
+    if (m_ActiveUnit < 0)
+        SetActiveUnit(0);
+    const TextureBindingGLES previous = {m_Textures[m_ActiveUnit], m_TextureDimensions[m_ActiveUnit]};
+    BindTexture(texture, dimension);
+    return previous;
 }
 
 GLuint GLWrapperGLES::CreateTextureName()
@@ -101,11 +125,7 @@ int GLWrapperGLES::CreateTextureStorage(GLuint texture, int dimension, int forma
         mipCount = mipCount < levelsOfSmallest ? 1 : mipCount - levelsOfSmallest + 1;
     }
 
-    if (m_ActiveUnit < 0)
-        SetActiveUnit(0);
-    const GLuint previousTexture = m_Textures[m_ActiveUnit];
-    const int previousDimension = m_TextureDimensions[m_ActiveUnit];
-    BindTexture(texture, dimension);
+    const TextureBindingGLES previous = BindTextureKeepingPrevious(texture, dimension);
     const GLenum target = m_Translate->TextureTarget(dimension);
 
     bool allocated = false;
@@ -152,7 +172,7 @@ int GLWrapperGLES::CreateTextureStorage(GLuint texture, int dimension, int forma
         }
     }
 
-    BindTexture(previousTexture, previousDimension);
+    BindTexture(previous.texture, previous.dimension);
     return mipCount;
 }
 
@@ -183,18 +203,10 @@ void GLWrapperGLES::BindSampler(int unit, GLuint sampler)
 
 GLuint GLWrapperGLES::CreateSampler(int filter, int wrap, int anisotropy)
 {
-    const GraphicsCaps& caps = GetGraphicsCaps();
     GLuint sampler = 0;
     gl.glGenSamplers(1, &sampler);
-    const GLint wrapMode = GLint(GLTranslateGLES::WrapMode(wrap));
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrapMode);
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrapMode);
-    if (caps.has3DTextures)
-        gl.glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, wrapMode);
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GLint(GLTranslateGLES::MagFilter(filter)));
-    gl.glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(GLTranslateGLES::MinFilter(filter, false)));
-    if (anisotropy > 0 && caps.hasAnisotropicFilter)
-        gl.glSamplerParameteri(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(caps.maxAnisotropy, anisotropy));
+    GLTexturesDetail::SetSampling([&](GLenum name, GLint value) { gl.glSamplerParameteri(sampler, name, value); },
+                                  filter, wrap, anisotropy, false);
     return sampler;
 }
 
@@ -256,11 +268,7 @@ void GLWrapperGLES::CommitTexturePages(int dimension, int level, int x, int y, i
 void GLWrapperGLES::UploadTextureLevel(GLuint texture, int dimension, int face, int formatRow, int level, int width,
                                        int height, int depth, int imageSize, const void* data)
 {
-    if (m_ActiveUnit < 0)
-        SetActiveUnit(0);
-    const GLuint previousTexture = m_Textures[m_ActiveUnit];
-    const int previousDimension = m_TextureDimensions[m_ActiveUnit];
-    BindTexture(texture, dimension);
+    const TextureBindingGLES previous = BindTextureKeepingPrevious(texture, dimension);
 
     const GLFormatRowGLES& row = m_Translate->GetFormat(formatRow);
     const GLenum target =
@@ -286,17 +294,13 @@ void GLWrapperGLES::UploadTextureLevel(GLuint texture, int dimension, int face, 
         else
             gl.glTexImage2D(target, level, internalFormat, width, height, 0, row.format, row.type, data);
     }
-    BindTexture(previousTexture, previousDimension);
+    BindTexture(previous.texture, previous.dimension);
 }
 
 void GLWrapperGLES::UploadTextureRegion(GLuint texture, int dimension, int formatRow, int level, int x, int y, int z,
                                         int width, int height, int depth, int imageSize, const void* data)
 {
-    if (m_ActiveUnit < 0)
-        SetActiveUnit(0);
-    const GLuint previousTexture = m_Textures[m_ActiveUnit];
-    const int previousDimension = m_TextureDimensions[m_ActiveUnit];
-    BindTexture(texture, dimension);
+    const TextureBindingGLES previous = BindTextureKeepingPrevious(texture, dimension);
 
     const GLFormatRowGLES& row = m_Translate->GetFormat(formatRow);
     const GLenum target = m_Translate->TextureTarget(dimension);
@@ -306,18 +310,14 @@ void GLWrapperGLES::UploadTextureRegion(GLuint texture, int dimension, int forma
         gl.glTexSubImage3D(target, level, x, y, z, width, height, depth, row.format, row.type, data);
     else
         gl.glTexSubImage2D(target, level, x, y, width, height, row.format, row.type, data);
-    BindTexture(previousTexture, previousDimension);
+    BindTexture(previous.texture, previous.dimension);
 }
 
 void GLWrapperGLES::GenerateMipmaps(GLuint texture, int dimension)
 {
-    if (m_ActiveUnit < 0)
-        SetActiveUnit(0);
-    const GLuint previousTexture = m_Textures[m_ActiveUnit];
-    const int previousDimension = m_TextureDimensions[m_ActiveUnit];
-    BindTexture(texture, dimension);
+    const TextureBindingGLES previous = BindTextureKeepingPrevious(texture, dimension);
     gl.glGenerateMipmap(m_Translate->TextureTarget(dimension));
-    BindTexture(previousTexture, previousDimension);
+    BindTexture(previous.texture, previous.dimension);
 }
 
 void GLWrapperGLES::SetTextureParams(int dimension, int filter, int wrap, int anisotropy, float lodBias,
@@ -325,15 +325,8 @@ void GLWrapperGLES::SetTextureParams(int dimension, int filter, int wrap, int an
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GLenum target = m_Translate->TextureTarget(dimension);
-    const GLint wrapMode = GLint(GLTranslateGLES::WrapMode(wrap));
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
-    gl.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
-    if (caps.has3DTextures)
-        gl.glTexParameteri(target, GL_TEXTURE_WRAP_R, wrapMode);
-    gl.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GLint(GLTranslateGLES::MagFilter(filter)));
-    gl.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GLint(GLTranslateGLES::MinFilter(filter, hasMipmaps)));
-    if (anisotropy > 0 && caps.hasAnisotropicFilter)
-        gl.glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(caps.maxAnisotropy, anisotropy));
+    GLTexturesDetail::SetSampling([&](GLenum name, GLint value) { gl.glTexParameteri(target, name, value); }, filter,
+                                  wrap, anisotropy, hasMipmaps);
     if (caps.hasMipLodBias)
         gl.glTexParameterf(target, GL_TEXTURE_LOD_BIAS, lodBias);
     if (caps.hasShadowSamplers)

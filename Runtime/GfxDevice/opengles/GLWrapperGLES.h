@@ -241,6 +241,14 @@ public:
     GLDebugGLES& GetDebug() { return *m_Debug; }
 
 private:
+    struct TextureBindingGLES
+    {
+        GLuint texture;
+        int dimension;
+    };
+    // Binds the texture on the active unit (unit 0 when none is) and answers what was bound there,
+    // so that texture operations can bind it back.
+    TextureBindingGLES BindTextureKeepingPrevious(GLuint texture, int dimension);
     void BindBufferTarget(int genericTarget, GLuint buffer);
     void BindFramebufferForBlit(GLenum target, GLuint framebuffer);
     void BindIndexedBuffer(int target, GLuint* cache, int point, GLuint buffer);

@@ -20,22 +20,9 @@ void GL_APIENTRY BrokenShaderSource(GLuint shader, GLsizei, const GLchar* const*
     s_RealShaderSource(shader, 1, &broken, nullptr);
 }
 
-class TextureBlitOnDriver : public GLESContextTest
+class TextureBlitOnDriver : public GLESDeviceTest
 {
 protected:
-    GLESTestDevice& MakeDevice()
-    {
-        GLWrapperGLES& gl = InitWrapper(4);
-        m_Device = std::make_unique<GLESTestDevice>(gl, m_Context->Handle());
-        return *m_Device;
-    }
-
-    void TearDown() override
-    {
-        m_Device.reset();
-        GLESContextTest::TearDown();
-    }
-
     // A texture of the format and size holding the bytes.
     TextureID Texture(TextureFormat format, int width, int height, const Bytes& bytes)
     {
@@ -49,14 +36,7 @@ protected:
     // A colour render texture of the size, made the bound target.
     RenderSurfaceGLES* BindTarget(int width, int height)
     {
-        RenderSurfaceGLES* surface = m_Device->NewSurface(true);
-        surface->textureID = m_Device->NewTextureID();
-        surface->width = width;
-        surface->height = height;
-        surface->depth = 1;
-        surface->samples = 1;
-        surface->dim = 2;
-        CreateColorSurfaceGLES(m_Device->State(), surface, m_Wrapper->GetTranslate().RenderTextureFormatRow(0, false));
+        RenderSurfaceGLES* surface = m_Device->NewColorSurface(width, height);
         m_Device->Cache().SetRenderTarget(MakeRenderTargetSetup(surface, nullptr));
         m_Device->Cache().PrepareTarget();
         return surface;
@@ -70,8 +50,6 @@ protected:
         gl.gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     }
-
-    std::unique_ptr<GLESTestDevice> m_Device;
 };
 } // namespace TextureBlitTestsDetail
 using TextureBlitTestsDetail::Bytes;

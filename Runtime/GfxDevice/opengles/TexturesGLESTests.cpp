@@ -15,22 +15,9 @@ namespace TexturesGLESTestsDetail
 {
 typedef std::vector<UInt8> Bytes;
 
-class TexturesOnDriver : public GLESContextTest
+class TexturesOnDriver : public GLESDeviceTest
 {
 protected:
-    GLESTestDevice& MakeDevice()
-    {
-        GLWrapperGLES& gl = InitWrapper(4);
-        m_Device = std::make_unique<GLESTestDevice>(gl, m_Context->Handle());
-        return *m_Device;
-    }
-
-    void TearDown() override
-    {
-        m_Device.reset();
-        GLESContextTest::TearDown();
-    }
-
     // The RGBA bytes of a level (of a cube face when face >= 0), read through a framebuffer.
     Bytes ReadTexture(GLuint texture, int level, int width, int height, int face = -1)
     {
@@ -54,8 +41,6 @@ protected:
             byte = UInt8(random());
         return bytes;
     }
-
-    std::unique_ptr<GLESTestDevice> m_Device;
 };
 
 // Arguments the last sub-image upload received.

@@ -167,3 +167,43 @@ TextureID GLESTestDevice::NewTextureID()
     m_TextureIDs.push_back(CreateTextureID());
     return m_TextureIDs.back();
 }
+
+RenderSurfaceGLES* GLESTestDevice::NewColorSurface(int width, int height, bool texture, int dimension, UInt32 flags,
+                                                   int samples)
+{
+    RenderSurfaceGLES* surface = NewSurface(true);
+    surface->textureID = texture ? NewTextureID() : 0;
+    surface->width = width;
+    surface->height = height;
+    surface->depth = 1;
+    surface->samples = samples;
+    surface->dim = dimension;
+    surface->flags = flags;
+    CreateColorSurfaceGLES(m_State, surface, m_GL.GetTranslate().RenderTextureFormatRow(0, false));
+    return surface;
+}
+
+RenderSurfaceGLES* GLESTestDevice::NewDepthSurface(int width, int height)
+{
+    RenderSurfaceGLES* surface = NewSurface(false);
+    surface->width = width;
+    surface->height = height;
+    surface->depth = 1;
+    surface->samples = 1;
+    surface->dim = 2;
+    CreateDepthSurfaceGLES(m_State, surface, m_GL.GetTranslate().DepthBufferFormatRow(2));
+    return surface;
+}
+
+GLESTestDevice& GLESDeviceTest::MakeDevice()
+{
+    GLWrapperGLES& gl = InitWrapper(4);
+    m_Device = std::make_unique<GLESTestDevice>(gl, m_Context->Handle());
+    return *m_Device;
+}
+
+void GLESDeviceTest::TearDown()
+{
+    m_Device.reset();
+    GLESContextTest::TearDown();
+}

@@ -15,7 +15,9 @@
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/GLContextTableGLES.h"
+#include "Runtime/GfxDevice/opengles/TestSupport/GLESTestContext.h"
 
+#include <memory>
 #include <vector>
 
 class GLESTestDevice : public GfxDeviceNull, public FramebufferCacheDeviceGLES
@@ -61,6 +63,12 @@ public:
     size_t RenderSurfaceStructSize(bool color) override { return sizeof(RenderSurfaceGLES); }
     // A zeroed render surface record of this back end, freed with the device.
     RenderSurfaceGLES* NewSurface(bool color);
+    // An RGBA8 colour surface with its storage: a texture of the dimension (2 or 4) with a new
+    // texture ID, or a render buffer.
+    RenderSurfaceGLES* NewColorSurface(int width, int height, bool texture = true, int dimension = 2, UInt32 flags = 0,
+                                       int samples = 1);
+    // A 24-bit depth and 8-bit stencil render-buffer surface.
+    RenderSurfaceGLES* NewDepthSurface(int width, int height);
     // A texture ID whose texture the device deletes when it goes.
     TextureID NewTextureID();
 
@@ -87,4 +95,15 @@ public:
 private:
     Function& m_Slot;
     Function m_Saved;
+};
+
+// OpenGL ES tests on the stand-in device: GLESContextTest's context with a GLESTestDevice over a
+// wrapper at ES 3.1 with extensions, destroyed before the context.
+class GLESDeviceTest : public GLESContextTest
+{
+protected:
+    GLESTestDevice& MakeDevice();
+    void TearDown() override;
+
+    std::unique_ptr<GLESTestDevice> m_Device;
 };
