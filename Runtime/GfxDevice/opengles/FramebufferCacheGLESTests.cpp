@@ -75,6 +75,9 @@ TEST_F(FramebufferCacheOnDriver, EqualSetupsShareOneFramebufferWhileMipLevelAndF
 
     device.GL().BindFramebuffer(0, framebuffer);
     EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), device.GL().gl.glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    GLint info[10];
+    device.GL().GetFramebufferInfo(info);
+    EXPECT_EQ(std::vector<GLint>({8, 8, 8, 8, 24, 8, 0, 0, 0, 0}), std::vector<GLint>(info, info + 10));
     device.GL().BindFramebuffer(0, 0);
 }
 
