@@ -7,19 +7,20 @@
 
 // Every engine class of the player. X marks the classes of the object model's own library;
 // Linked marks those that higher libraries define (the scripting bridge's managers and the script
-// asset), which are registered when the program links them.
-#define ORVEX_ENGINE_CLASSES(X, Linked)                                                                    \
-    X(EditorExtension) X(LevelGameManager) X(GlobalGameManager) X(GameManager) X(Component) X(GameObject)   \
-    X(NamedObject) X(TagManager) X(Camera) X(FlareLayer) X(GraphicsSettings) X(RenderSettings) X(GUILayer)  \
-    X(Behaviour) X(DelayedCallManager) X(DirectorPlayer) X(Mesh) X(MeshFilter) X(MeshRenderer)              \
-    X(SpriteRenderer) Linked(MonoManager) X(Cubemap) X(LightmapSettings) X(QualitySettings) X(RectTransform) \
-    X(Renderer) X(RenderTexture) X(Sprite) X(Texture) X(Texture2D) X(Texture3D) X(Transform)                \
-    X(InputManager) X(TimeManager) X(BuildSettings) X(PlayerSettings) X(ResourceManager) X(MonoBehaviour)   \
-    Linked(MonoScript) X(PreloadData) X(TextAsset) X(MasterServerInterface) X(NetworkManager) X(NetworkView) \
-    X(Material) X(Shader) X(ScriptMapper) X(BoxCollider) X(Collider) X(PhysicsManager) X(Collider2D)        \
-    X(Physics2DSettings) X(AudioBehaviour) X(SampleClip) X(AudioClip) X(AudioListener) X(AudioManager)      \
-    X(Animation) X(Motion) X(AnimationClip) X(Animator) X(RuntimeAnimatorController) X(Font)                \
-    X(CanvasRenderer) X(CanvasGroup) X(Canvas) Linked(RuntimeInitializeOnLoadManager)
+// asset, the texture classes), which are registered when the program links them.
+#define ORVEX_ENGINE_CLASSES(X, Linked)                                                                      \
+    X(EditorExtension) X(LevelGameManager) X(GlobalGameManager) X(GameManager) X(Component) X(GameObject)     \
+    X(NamedObject) X(TagManager) X(Camera) X(FlareLayer) X(GraphicsSettings) X(RenderSettings) X(GUILayer)    \
+    X(Behaviour) X(DelayedCallManager) X(DirectorPlayer) X(Mesh) X(MeshFilter) X(MeshRenderer)                \
+    X(SpriteRenderer) Linked(MonoManager) Linked(Cubemap) X(LightmapSettings) X(QualitySettings)              \
+    X(RectTransform) X(Renderer) Linked(RenderTexture) X(Sprite) Linked(Texture) Linked(Texture2D)            \
+    Linked(Texture3D) X(Transform) X(InputManager) X(TimeManager) X(BuildSettings) X(PlayerSettings)          \
+    X(ResourceManager) X(MonoBehaviour) Linked(MonoScript) X(PreloadData) X(TextAsset)                        \
+    X(MasterServerInterface) X(NetworkManager) X(NetworkView) X(Material) X(Shader) X(ScriptMapper)           \
+    X(BoxCollider) X(Collider) X(PhysicsManager) X(Collider2D) X(Physics2DSettings) X(AudioBehaviour)         \
+    X(SampleClip) X(AudioClip) X(AudioListener) X(AudioManager) X(Animation) X(Motion) X(AnimationClip)       \
+    X(Animator) X(RuntimeAnimatorController) X(Font) X(CanvasRenderer) X(CanvasGroup) X(Canvas)               \
+    Linked(RuntimeInitializeOnLoadManager)
 
 // A class of a library the program does not link has no registration function: its weak
 // reference is null.
