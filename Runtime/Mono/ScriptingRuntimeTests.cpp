@@ -157,6 +157,7 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     const ClassTypeRecord* initializeOnLoad = FindClassTypeRecord(ClassID(RuntimeInitializeOnLoadManager));
     ASSERT_NE(nullptr, initializeOnLoad);
     EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
-    EXPECT_EQ(68u, GetClassRegistry().GetRegisteredClassCount());
+    // Every class of the list but the five texture classes, whose library this program does not link.
+    EXPECT_EQ(63u, GetClassRegistry().GetRegisteredClassCount());
 }
 } // namespace ScriptingRuntimeTests
