@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace ImageCodecsTestsDetail
 {
 // Decodes into a tight buffer of four bytes a pixel; empty when the decoder failed.
 template<typename Decoder>
@@ -57,7 +57,11 @@ std::vector<std::string> ChunkTypes(const std::vector<UInt8>& png)
     }
     return types;
 }
-} // namespace
+} // namespace ImageCodecsTestsDetail
+using ImageCodecsTestsDetail::ArgbAt;
+using ImageCodecsTestsDetail::ChunkTypes;
+using ImageCodecsTestsDetail::DecodeAll;
+using ImageCodecsTestsDetail::Describe;
 
 TEST(PngDecoder, ExpandsEveryColourTypeToEightBitChannelsWithTheRightAlpha)
 {

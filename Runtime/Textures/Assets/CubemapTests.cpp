@@ -5,12 +5,13 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace CubemapTestsDetail
 {
 struct CubemapTest : TextureTest
 {
 };
-} // namespace
+} // namespace CubemapTestsDetail
+using CubemapTestsDetail::CubemapTest;
 
 TEST_F(CubemapTest, FacesAreSquarePowersOfTwoAndAlwaysSix)
 {

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-namespace
+namespace ImageLoadingTestsDetail
 {
 struct ImageLoading : TextureTest
 {
@@ -66,7 +66,10 @@ std::vector<UInt8> PngAnnouncing(UInt32 width, UInt32 height)
     put(29, UInt32(crc32(0, &file[12], 17)));
     return file;
 }
-} // namespace
+} // namespace ImageLoadingTestsDetail
+using ImageLoadingTestsDetail::ImageLoading;
+using ImageLoadingTestsDetail::DescribeLoaded;
+using ImageLoadingTestsDetail::PngAnnouncing;
 
 TEST_F(ImageLoading, PngFilesOfEveryKindBecomeEightBitARGB32)
 {

@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-namespace
+namespace Texture2DTestsDetail
 {
 struct Texture2DTest : TextureTest
 {
@@ -44,7 +44,9 @@ std::string DescribeTexel(Color32 c)
 {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
 }
-} // namespace
+} // namespace Texture2DTestsDetail
+using Texture2DTestsDetail::Texture2DTest;
+using Texture2DTestsDetail::DescribeTexel;
 
 TEST_F(Texture2DTest, ReinitializeRefusesWhatItCannotHoldAndKeepsTheTextureAsItWas)
 {
@@ -293,7 +295,7 @@ TEST_F(Texture2DTest, ReadPixelsClipsTheRectangleToTheTexture)
     rgba.ReadPixels(0, 0, 0, 4, 4, 0, 0, false, false);
 }
 
-namespace
+namespace Texture2DTestsDetail
 {
 // The texture written to bytes and read back into a fresh texture.
 Texture2D& RoundTrip(Texture2D& source, Texture2D& destination)
@@ -318,7 +320,10 @@ void Put32(std::vector<UInt8>& bytes, size_t at, UInt32 value)
 {
     std::memcpy(&bytes[at], &value, 4);
 }
-} // namespace
+} // namespace Texture2DTestsDetail
+using Texture2DTestsDetail::RoundTrip;
+using Texture2DTestsDetail::WrittenWith;
+using Texture2DTestsDetail::Put32;
 
 TEST_F(Texture2DTest, SerializationKeepsPixelsSettingsAndDescription)
 {

@@ -9,7 +9,7 @@
 const ::testing::Environment* const s_TextureTestEnvironment =
     ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
 
-namespace
+namespace TextureTestsDetail
 {
 struct TextureBase : TextureTest
 {
@@ -29,7 +29,8 @@ struct TextureBase : TextureTest
         return found;
     }
 };
-} // namespace
+} // namespace TextureTestsDetail
+using TextureTestsDetail::TextureBase;
 
 TEST(GLTextureSettings, LoadedValuesAreClampedAndAnisotropyFollowsTheFilterAndTheLimits)
 {
