@@ -57,6 +57,23 @@ Texture2D::Texture2D(MemoryLabel label)
     m_UnscaledTexID = device != nullptr ? device->CreateTextureID() : CreateTextureIDWithoutDevice();
 }
 
+Texture2D* Texture2D::CreateFromCode(int width, int height, TextureFormat format, bool mipmap, bool linear,
+                                     intptr_t nativeTexture)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    texture->InitializeDefaults();
+    if (!texture->Reinitialize(width, height, format, mipmap ? kCreateMipmaps : 0u, 1, -1, nativeTexture))
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    texture->SetColorSpace(linear ? 0 : 1);
+    texture->PostLoad(kPostLoadCreatedFromCode);
+    return texture;
+}
+
 Texture2D::~Texture2D()
 {
     DeleteGPUTextures();

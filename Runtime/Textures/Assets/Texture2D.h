@@ -44,6 +44,13 @@ class Texture2D : public Texture
     explicit Texture2D(MemoryLabel label);
     ~Texture2D() override;
 
+    // A texture made from code as a script's constructor makes it: defaults, then Reinitialize
+    // (a full mip chain with mipmap), the colour space (sRGB unless linear), and the post-load
+    // step of an object created from code. Null, the object destroyed again, when Reinitialize
+    // refuses (it has logged why).
+    static Texture2D* CreateFromCode(int width, int height, TextureFormat format, bool mipmap, bool linear,
+                                     intptr_t nativeTexture);
+
     // Object.
     void PrepareForDestroy() override;
     void PostLoad(int mode) override;

@@ -74,6 +74,26 @@ TEST_F(Texture2DTest, ReinitializeRefusesWhatItCannotHoldAndKeepsTheTextureAsItW
     EXPECT_EQ(16384, texture.GetDataWidth());
 }
 
+TEST_F(Texture2DTest, TexturesMadeFromCodeAreUploadedAtOnceOrNotMadeAtAll)
+{
+    Texture2D* texture = Texture2D::CreateFromCode(16, 16, kTexFormatARGB32, true, false, 0);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(5, texture->MipLevelCount());
+    EXPECT_EQ(1, texture->GetStoredColorSpace());
+    EXPECT_TRUE(texture->IsReadable());
+    ASSERT_EQ(1u, device.uploads2D.size());
+    EXPECT_EQ(texture->GetTextureID(), device.uploads2D[0].texture);
+    const SInt32 id = texture->GetInstanceID();
+    DestroySingleObject(texture);
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+
+    LogCapture log;
+    log.ExpectError("Texture has out of range width / height");
+    const size_t before = GetLoadedObjectCount();
+    EXPECT_EQ(nullptr, Texture2D::CreateFromCode(16385, 16, kTexFormatARGB32, false, true, 0));
+    EXPECT_EQ(before, GetLoadedObjectCount());
+}
+
 TEST_F(Texture2DTest, NewPixelsAreZeroedAndMipCountsFollowTheFlags)
 {
     Texture2D& texture = NewTexture2D();
