@@ -229,6 +229,10 @@ void RunFrame()
 void RunPlayerLoopFrame(bool flag)
 {
     using namespace PlayerEntryPointsDetail;
+    // A frame source may fire once more after a quit ended the engine (a quit handler kept the
+    // process): there is nothing left to run.
+    if (s_EngineShutDown)
+        return;
     if (s_Phases.playerLoop != nullptr)
         s_Phases.playerLoop(flag, !flag);
     else

@@ -43,7 +43,7 @@ void LoadFirstSceneAndStartStats();
 void RunFrame();
 // The player loop with the flag (the loop's own stage delivers the deferred notifications; until
 // the loop is installed a frame delivers only them); then, when a quit was requested during the
-// frame, ShutdownEngine and the shell's QuitApplication.
+// frame, ShutdownEngine and the shell's QuitApplication. Nothing once the engine was shut down.
 void RunPlayerLoopFrame(bool flag);
 // Ends the engine: the player's clean-up, then the process-wide runtime. Only once, and only when
 // the engine was launched; later calls do nothing.
