@@ -134,7 +134,8 @@ void OrvexAppController::DidBecomeActive(Application&)
 {
     using namespace OrvexAppControllerDetail;
     PrintLine("-> applicationDidBecomeActive()");
-    if (s_EngineReady)
+    // After a script quit (with a quit handler the process goes on) there is no engine to resume.
+    if (s_EngineReady && IsEngineLaunched())
     {
         if (IsPlayerPaused() && !s_PausedBeforeResign)
         {
@@ -143,7 +144,7 @@ void OrvexAppController::DidBecomeActive(Application&)
         }
         SetApplicationFocus(true);
     }
-    else if (!s_StartScheduled)
+    else if (!s_EngineReady && !s_StartScheduled)
     {
         s_StartScheduled = true;
         RunLoop::Main().Perform([this] { StartOrvex(); });
@@ -201,7 +202,7 @@ void OrvexAppController::WillResignActive(Application&)
 {
     using namespace OrvexAppControllerDetail;
     PrintLine("-> applicationWillResignActive()");
-    if (s_EngineReady)
+    if (s_EngineReady && IsEngineLaunched())
     {
         SetApplicationFocus(false);
         s_PausedBeforeResign = IsPlayerPaused();

@@ -9,12 +9,11 @@
 // objects. While the engine has no player loop there are no frames to run, so the player then
 // asks to quit, which the first frame carries out.
 #include "Classes/OrvexAppController.h"
+#include "Classes/ProcessEntry.h"
 #include "Platform/Foundation/ApplicationFolders.h"
-#include "Platform/Foundation/SystemLog.h"
 #include "Platform/UIKit/Application.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Startup/CommandLine.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
@@ -28,7 +27,6 @@
 #include "Runtime/Player/PlayerInitProcess.h"
 #include "Runtime/Player/PlayerPause.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -120,19 +118,11 @@ public:
         OrvexAppController::ShowGameUI();
     }
 };
-
-// The shell's constant tables, named in the start-up diagnostic.
-const char* const kShellConstantTables[] = {"OrvexAppController"};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    InitPlatformVersionFlags();
-    InitEngineCommandLine(argc, argv);
-    SystemLog("-> registered mono modules %p\n", static_cast<const void*>(kShellConstantTables));
-    InitShellBuildOptions();
-    // Writing to a socket the peer closed answers EPIPE instead of ending the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    PrepareProcess(argc, argv);
 
     if (HasCommandLineArgument("dataFolder"))
     {
@@ -146,6 +136,6 @@ int main(int argc, char** argv)
         OverrideApplicationFolderPath(ApplicationFolder::kData, folder);
     }
 
-    RegisterApplicationDelegateClass(kShellConstantTables[0], [] { return new OrvexPlayerController(); });
-    return ApplicationMain(argc, argv, nullptr, kShellConstantTables[0]);
+    RegisterApplicationDelegateClass("OrvexAppController", [] { return new OrvexPlayerController(); });
+    return ApplicationMain(argc, argv, nullptr, "OrvexAppController");
 }
