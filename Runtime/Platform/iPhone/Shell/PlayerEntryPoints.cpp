@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
+#include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 #include "Runtime/Player/PlayerInitProcess.h"
@@ -191,6 +192,7 @@ void LaunchEngineFromBundle(const std::string& bundlePath)
     const std::string data = std::filesystem::absolute(GetDataPath()).lexically_normal().generic_string();
     const std::string managed = AppendPathName(data, "Managed");
     SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    RegisterHardwareReporterCallbacks();
 
     if (!s_Phases.initializeScripting(managed.c_str()))
         EndAfterFailedPhase("Kestro intialization failed");

@@ -126,6 +126,10 @@ struct ShellPlayerSettings
     int antiAliasing = -1;
     // The frame rate scripts asked for; -1 when they did not.
     int targetFrameRate = -1;
+    // What the hardware statistics report may send and names.
+    bool submitAnalytics = true;
+    std::string bundleIdentifier = "com.Company.ProductName";
+    std::string cloudProjectId;
 };
 typedef void (*ShellPlayerSettingsReader)(ShellPlayerSettings& settings);
 // Null goes back to the defaults.
