@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
+#include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
@@ -138,7 +139,7 @@ PlayerEnginePhases GetDefaultPlayerEnginePhases()
     phases.loadFirstScene = &LoadFirstScenePhase;
     phases.playerLoop = nullptr;
     phases.cleanup = &CleanupPhase;
-    phases.syncPreferences = nullptr;
+    phases.syncPreferences = &PlayerPrefs::Sync;
     return phases;
 }
 

@@ -158,7 +158,7 @@ struct PlayerEnginePhases
     void (*playerLoop)(bool flag, bool notFlag);
     // The player's clean-up after a forced quit (PlayerCleanup with true).
     void (*cleanup)();
-    // Writes the player preferences out; null until the preferences store exists.
+    // Writes the player preferences out (PlayerPrefs::Sync).
     bool (*syncPreferences)();
 };
 const PlayerEnginePhases& GetPlayerEnginePhases();
