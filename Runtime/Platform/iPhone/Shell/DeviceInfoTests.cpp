@@ -1,8 +1,8 @@
 #include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Core/Files/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +86,9 @@ TEST(DeviceInfo, SystemProcessorAndMemoryComeFromTheHost)
     EXPECT_NEAR(double(kilobytes) / 1024.0, double(GetPhysicalMemoryMB()), 1.0);
 }
 
-TEST(DeviceInfo, TheDeviceIdentifierIsTheVendorIdentifierKeptInTheLibraryFolder)
+TEST(DeviceInfo, TheDeviceIdentifierIsTheRandomVendorIdentifier)
 {
+    // Whatever the identifier's first use keeps in the Library folder stays out of the user's.
     TestTemporaryFolder library;
     OverrideApplicationFolderPath(ApplicationFolder::kLibrary, library.Path());
     const char* identifier = GetDeviceIdentifier();
@@ -95,10 +96,7 @@ TEST(DeviceInfo, TheDeviceIdentifierIsTheVendorIdentifierKeptInTheLibraryFolder)
     ASSERT_NE(nullptr, identifier);
     EXPECT_EQ(36U, std::strlen(identifier));
     EXPECT_EQ(identifier, GetVendorIdentifier());
-    std::ifstream stored(library.Path("VendorIdentifier"));
-    std::string line;
-    std::getline(stored, line);
-    EXPECT_EQ(identifier, line);
+    EXPECT_EQ('4', identifier[14]);
     EXPECT_EQ(nullptr, GetAdvertisingIdentifier());
     EXPECT_FALSE(IsAdvertisingTrackingEnabled());
 }

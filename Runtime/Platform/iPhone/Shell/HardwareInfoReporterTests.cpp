@@ -1,5 +1,7 @@
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 
+#include "Platform/Foundation/ApplicationFolders.h"
+#include "Runtime/Core/Files/TestTemporaryFolder.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
@@ -37,6 +39,8 @@ class HardwareInfoReporterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The report asks for the device identifier, which is kept in the Library folder.
+        OverrideApplicationFolderPath(ApplicationFolder::kLibrary, m_Library.Path());
         ResetHardwareReporter();
         s_Posts.clear();
         s_StatsDone = false;
@@ -48,6 +52,7 @@ protected:
         ResetHardwareReporter();
         SetHardwareReportEndpoint(HardwareReportEndpoint());
         SetShellPlayerSettingsReader(nullptr);
+        OverrideApplicationFolderPath(ApplicationFolder::kLibrary, "");
     }
     static void Configure()
     {
@@ -59,6 +64,8 @@ protected:
         endpoint.setStatsDone = &SetStatsDone;
         SetHardwareReportEndpoint(endpoint);
     }
+
+    TestTemporaryFolder m_Library;
 };
 
 TEST_F(HardwareInfoReporterTest, WithoutAnEndpointNothingIsRegisteredOrPosted)
