@@ -31,6 +31,29 @@ const char kUpdatePath[] = "/HWStatsUpdate.cgi";
 const long long kUpdateInterval = 30 * 60;
 const int kPlatformCode = 8;
 
+// Bit 0 always set, then bit i + 1 for each entry i that holds.
+template<size_t N>
+unsigned BitSet(const bool (&set)[N])
+{
+    unsigned bits = 1;
+    for (size_t i = 0; i < N; ++i)
+    {
+        if (set[i])
+            bits |= 1U << (i + 1);
+    }
+    return bits;
+}
+
+// The bit set of the formats a support table marks, in the order listed.
+template<size_t N>
+unsigned FormatBits(const bool* supported, const int (&formats)[N])
+{
+    bool listed[N];
+    for (size_t i = 0; i < N; ++i)
+        listed[i] = supported[formats[i]];
+    return BitSet(listed);
+}
+
 std::string Decimal(long long value)
 {
     return std::to_string(value);
@@ -161,43 +184,25 @@ std::string TrimDriverVersion(const std::string& apiVersion, const std::string& 
 
 unsigned GraphicsTextureFormatBits(const GraphicsCaps& caps)
 {
-    static const int kFormats[] = {12, 33, 34, 36, 47, 57, 20, 17, 18};
-    unsigned bits = 1;
-    for (int i = 0; i < int(sizeof(kFormats) / sizeof(kFormats[0])); ++i)
-    {
-        if (caps.supportsTextureFormat[kFormats[i]])
-            bits |= 1U << (i + 1);
-    }
-    return bits;
+    const int kFormats[] = {12, 33, 34, 36, 47, 57, 20, 17, 18};
+    return HardwareInfoReporterDetail::FormatBits(caps.supportsTextureFormat, kFormats);
 }
 
 unsigned GraphicsRenderTextureFormatBits(const GraphicsCaps& caps)
 {
-    static const int kFormats[] = {1, 3, 2, 11, 8, 14, 13};
-    unsigned bits = 1;
-    for (int i = 0; i < int(sizeof(kFormats) / sizeof(kFormats[0])); ++i)
-    {
-        if (caps.supportsRenderTextureFormat[kFormats[i]])
-            bits |= 1U << (i + 1);
-    }
-    return bits;
+    const int kFormats[] = {1, 3, 2, 11, 8, 14, 13};
+    return HardwareInfoReporterDetail::FormatBits(caps.supportsRenderTextureFormat, kFormats);
 }
 
 unsigned GraphicsFeatureBits(const GraphicsCaps& caps)
 {
     const bool features[] = {
-        caps.npotSupport == 2,  caps.hasComputeShaders,      caps.hasInstancing,   caps.hasFlagC,
-        caps.hasShadowSamplersCopy, caps.hasSparseTextures,  caps.hasHalfVertexFormat, caps.reserved2 != 0,
-        caps.hasFlagA,          caps.shadowFlags[0],         caps.hasFlagDefaultOn, caps.hasTimerQuery,
+        caps.npotSupport == 2,      caps.hasComputeShaders, caps.hasInstancing,       caps.hasFlagC,
+        caps.hasShadowSamplersCopy, caps.hasSparseTextures, caps.hasHalfVertexFormat, caps.reserved2 != 0,
+        caps.hasFlagA,              caps.shadowFlags[0],    caps.hasFlagDefaultOn,    caps.hasTimerQuery,
         caps.has3DTextures,
     };
-    unsigned bits = 1;
-    for (int i = 0; i < int(sizeof(features) / sizeof(features[0])); ++i)
-    {
-        if (features[i])
-            bits |= 1U << (i + 1);
-    }
-    return bits;
+    return HardwareInfoReporterDetail::BitSet(features);
 }
 
 std::string MD5Hex(const std::string& text)
