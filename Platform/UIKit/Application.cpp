@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/RunLoop.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,9 @@ std::map<std::string, ApplicationDelegateFactory>& Classes()
 }
 
 Application* s_Shared = nullptr;
-volatile std::sig_atomic_t s_TerminationRequested = 0;
+// Written by signal handlers and any thread: a lock-free atomic is safe for both.
+std::atomic<int> s_TerminationRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 Application::URLOpener s_URLOpener = nullptr;
 
 bool IsOpenableURL(const std::string& url)
@@ -63,7 +66,7 @@ bool OpenWithDesktopHandler(const std::string& url)
 
 void OnTerminationSignal(int signal)
 {
-    s_TerminationRequested = 1;
+    s_TerminationRequested.store(1);
     // A second signal while the clean quit runs ends the process the usual way.
     std::signal(signal, SIG_DFL);
     RunLoop::Main().Wake();
@@ -187,13 +190,13 @@ void Application::SetURLOpener(URLOpener opener)
 
 void Application::RequestTermination()
 {
-    ApplicationDetail::s_TerminationRequested = 1;
+    ApplicationDetail::s_TerminationRequested.store(1);
     RunLoop::Main().Wake();
 }
 
 bool Application::IsTerminationRequested()
 {
-    return ApplicationDetail::s_TerminationRequested != 0;
+    return ApplicationDetail::s_TerminationRequested.load() != 0;
 }
 
 int ApplicationMain(int, char**, const char*, const char* delegateClassName)
@@ -208,6 +211,8 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName)
     // Both live until the process exits: callbacks may still reach them from exit handlers.
     Application* application = new Application(delegate);
 
+    // The loop exists before any signal handler may wake it.
+    RunLoop& loop = RunLoop::Main();
     struct sigaction action = {};
     action.sa_handler = &ApplicationDetail::OnTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -215,7 +220,6 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    RunLoop& loop = RunLoop::Main();
     loop.AddTurnObserver([application, &loop] {
         if (Application::IsTerminationRequested() && !application->IsTerminating())
         {
