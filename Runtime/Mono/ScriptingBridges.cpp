@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingBridges.h"
 
 #include "Runtime/Mono/CoreModuleClassList.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
@@ -57,14 +58,35 @@ public:
     }
     const char* ScriptingClassGetName(ScriptingClassPtr klass) override { return ::ScriptingClassGetName(klass); }
 
-    // Script assets and their execution orders come with the script component; until it exists no
-    // class has an asset and every order is 0.
+    // The scripting manager's set of script assets comes with the script class tables; until then no
+    // class has an asset of its own.
     Object* FindMonoScriptForClass(ScriptingClassPtr) override { return nullptr; }
     Object* CreateMonoScriptForClass(ScriptingClassPtr) override { return nullptr; }
-    int GetScriptExecutionOrder(Object&) override { return 0; }
-    SInt32 GetScriptInstanceID(Object&) override { return 0; }
-    void SetScriptBeforeRead(Object&, SInt32, Object*) override {}
-    std::string GetScriptFullClassName(Object&) override { return std::string(); }
+
+    // The script's order, looked up without loading it; 0 without a script.
+    int GetScriptExecutionOrder(Object& scriptComponent) override
+    {
+        const MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent);
+        const MonoScript* script =
+            behaviour != nullptr ? CastObjectTo<MonoScript>(Object::IDToPointerLocked(behaviour->GetScript().GetInstanceID()))
+                                 : nullptr;
+        return script != nullptr ? script->GetExecutionOrder() : 0;
+    }
+    SInt32 GetScriptInstanceID(Object& scriptComponent) override
+    {
+        const MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent);
+        return behaviour != nullptr ? behaviour->GetScript().GetInstanceID() : 0;
+    }
+    void SetScriptBeforeRead(Object& scriptComponent, SInt32 scriptInstanceID, Object* script) override
+    {
+        if (MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent))
+            behaviour->SetScriptBeforeRead(scriptInstanceID, script);
+    }
+    std::string GetScriptFullClassName(Object& script) override
+    {
+        const MonoScript* asset = CastObjectTo<MonoScript>(&script);
+        return asset != nullptr ? asset->GetScriptFullClassName() : std::string();
+    }
 };
 
 class ThreadBridge final : public IScriptingThreadBridge

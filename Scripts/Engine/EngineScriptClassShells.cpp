@@ -9,7 +9,7 @@
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 
 #include <string>
 
@@ -18,17 +18,6 @@
 
 namespace OrvexEngine
 {
-// Wrappers of engine objects.
-struct Object : ScriptingWrapper {};
-struct Component : Object {};
-struct Behaviour : Component {};
-struct MonoBehaviour : Behaviour {};
-struct Camera : Behaviour {};
-struct Transform : Component {};
-struct RectTransform : Transform {};
-struct ScriptableObject : Object {};
-struct StateMachineBehaviour : ScriptableObject {};
-
 // Yield instructions and asynchronous operations.
 struct YieldInstruction : Kestro::Object {};
 struct Coroutine : YieldInstruction {};
@@ -41,8 +30,6 @@ struct WaitForFixedUpdate : YieldInstruction {};
 struct WaitForSeconds : YieldInstruction {};
 
 // Other reference classes.
-struct AnimationCurve : Kestro::Object {};
-struct Gradient : Kestro::Object {};
 struct BitStream : Kestro::Object {};
 struct HostData : Kestro::Object {};
 struct OrvexException : Kestro::Exception {};
@@ -54,11 +41,8 @@ struct NetworkViewID {};
 struct NetworkMessageInfo {};
 
 // Interfaces and attributes.
-struct ISerializationCallbackReceiver : Kestro::Interface {};
 struct AssemblyIsEditorAssembly : Kestro::AttributeObject {};
 struct RPC : Kestro::AttributeObject {};
-struct SerializeField : Kestro::AttributeObject {};
-struct SerializePrivateVariables : Kestro::AttributeObject {};
 struct SharedBetweenAnimatorsAttribute : Kestro::AttributeObject {};
 struct RuntimeInitializeOnLoadMethodAttribute : Kestro::AttributeObject {};
 namespace Serialization
@@ -170,8 +154,6 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForFixedUpdate, OrvexEngine::YieldIns
                           "WaitForFixedUpdate") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForSeconds, OrvexEngine::YieldInstruction, "OrvexEngine", "WaitForSeconds") {}
 
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AnimationCurve, Kestro::Object, "OrvexEngine", "AnimationCurve") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Gradient, Kestro::Object, "OrvexEngine", "Gradient") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::BitStream, Kestro::Object, "OrvexEngine", "BitStream") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::HostData, Kestro::Object, "OrvexEngine", "HostData") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::OrvexException, Kestro::Exception, "OrvexEngine", "OrvexException") {}
@@ -182,7 +164,11 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::NetworkViewID, void, "OrvexEngine", "Netw
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::NetworkMessageInfo, void, "OrvexEngine", "NetworkMessageInfo") {}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ISerializationCallbackReceiver, void, "OrvexEngine",
-                          "ISerializationCallbackReceiver") {}
+                          "ISerializationCallbackReceiver")
+{
+    c.AbstractMethod<void()>("OnBeforeSerialize");
+    c.AbstractMethod<void()>("OnAfterDeserialize");
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssemblyIsEditorAssembly, Kestro::AttributeObject, "OrvexEngine",
                           "AssemblyIsEditorAssembly") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RPC, Kestro::AttributeObject, "OrvexEngine", "RPC") {}

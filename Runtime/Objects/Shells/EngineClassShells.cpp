@@ -37,8 +37,6 @@ ORVEX_IMPLEMENT_CLASS(Animator, Animator, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(DelayedCallManager, DelayedCallManager, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(RenderSettings, RenderSettings, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(Animation, Animation, nullptr, nullptr, nullptr)
-ORVEX_IMPLEMENT_CLASS(MonoBehaviour, MonoBehaviour, nullptr, nullptr, nullptr)
-ORVEX_IMPLEMENT_CLASS(MonoScript, MonoScript, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(Texture3D, Texture3D, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(FlareLayer, FlareLayer, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(Font, TextRenderingPrivate::Font, nullptr, nullptr, nullptr)
@@ -52,3 +50,28 @@ ORVEX_IMPLEMENT_CLASS(Sprite, Sprite, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(CanvasRenderer, UI::CanvasRenderer, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(Canvas, UI::Canvas, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(CanvasGroup, UI::CanvasGroup, nullptr, nullptr, nullptr)
+
+// The stand-ins register under their own function names (RegisterClassShell_<Name>): the bridge's
+// classes own RegisterClass_<Name>.
+#define ORVEX_IMPLEMENT_BRIDGE_SHELL(ClassName)                                                                 \
+    Object* ScriptingBridgeShells::ClassName::Create(MemoryLabel label, ObjectCreationMode)                      \
+    {                                                                                                            \
+        return ORVEX_NEW(ScriptingBridgeShells::ClassName, label)(label);                                        \
+    }                                                                                                            \
+    void ScriptingBridgeShells::ClassName::RegisterClass()                                                       \
+    {                                                                                                            \
+        if (FindClassTypeRecord(Super::kClassID) == nullptr)                                                     \
+            Super::RegisterClass();                                                                              \
+        RegisterClassType(kClassID, Super::kClassID, GetClassStringStatic(),                                     \
+                          int(sizeof(ScriptingBridgeShells::ClassName)), &Create, false);                        \
+    }                                                                                                            \
+    void RegisterClassShell_##ClassName();                                                                       \
+    void RegisterClassShell_##ClassName()                                                                        \
+    {                                                                                                            \
+        RegisterClassCallbacks(ClassID(ClassName), &ScriptingBridgeShells::ClassName::RegisterClass, nullptr,    \
+                               nullptr, nullptr);                                                                \
+    }
+
+ORVEX_IMPLEMENT_BRIDGE_SHELL(MonoBehaviour)
+ORVEX_IMPLEMENT_BRIDGE_SHELL(MonoScript)
+#undef ORVEX_IMPLEMENT_BRIDGE_SHELL

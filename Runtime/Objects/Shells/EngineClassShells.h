@@ -55,8 +55,6 @@ ORVEX_CLASS_SHELL(Animator, DirectorPlayer)
 ORVEX_CLASS_SHELL(DelayedCallManager, GlobalGameManager)
 ORVEX_CLASS_SHELL(RenderSettings, LevelGameManager)
 ORVEX_CLASS_SHELL(Animation, Behaviour)
-ORVEX_CLASS_SHELL(MonoBehaviour, Behaviour)
-ORVEX_CLASS_SHELL(MonoScript, TextAsset)
 ORVEX_CLASS_SHELL(Texture3D, Texture)
 ORVEX_CLASS_SHELL(FlareLayer, Behaviour)
 namespace TextRenderingPrivate
@@ -82,5 +80,14 @@ namespace UI
 {
 ORVEX_CLASS_SHELL(CanvasGroup, ::Behaviour)
 }
+
+// The script component and the script asset are the scripting bridge's classes. A program that does
+// not link the bridge knows them by these stand-ins (name, class ID, base class), so that data
+// holding them still reads; the bridge's own classes replace them where it is linked.
+namespace ScriptingBridgeShells
+{
+ORVEX_CLASS_SHELL(MonoBehaviour, ::Behaviour)
+ORVEX_CLASS_SHELL(MonoScript, ::TextAsset)
+} // namespace ScriptingBridgeShells
 
 #undef ORVEX_CLASS_SHELL

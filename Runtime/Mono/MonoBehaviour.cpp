@@ -1,0 +1,219 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Runtime/Mono/CoreModuleClassList.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Serialization/TransferScriptFields.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
+
+ORVEX_IMPLEMENT_CLASS(MonoBehaviour, MonoBehaviour, nullptr, nullptr, nullptr)
+
+namespace mono_behaviour_detail
+{
+// The script asset of the reference: during a file load among the loaded and loading objects
+// only (a load must not start another), otherwise dereferenced.
+MonoScript* FindScript(PPtr<MonoScript> script, UInt32 transferFlags)
+{
+    if (script.IsNull())
+        return nullptr;
+    const bool loading = (transferFlags & kReadWriteFromSerializedFile) && (transferFlags & kLoadByInstanceID);
+    return CastObjectTo<MonoScript>(ResolveInstanceIDForTransfer(script.GetInstanceID(), loading));
+}
+} // namespace mono_behaviour_detail
+
+bool IsUsableScriptComponentClass(ScriptingClassPtr klass)
+{
+    if (klass == nullptr || ScriptingClassIsAbstract(klass) || ScriptingClassIsInterface(klass) ||
+        ScriptingClassIsGeneric(klass))
+        return false;
+    const CoreModuleClassList& classes = GetCoreModuleClassList();
+    return (classes.monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, classes.monoBehaviour)) ||
+           (classes.scriptableObject != nullptr && ScriptingClassIsSubclassOf(klass, classes.scriptableObject));
+}
+
+MonoBehaviour::MonoBehaviour(MemoryLabel label) : Behaviour(label), m_ScriptCache(nullptr)
+{
+}
+
+template<typename TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    if constexpr (!TransferFunction::IsRemapping())
+    {
+        transfer.Transfer(m_Name, "m_Name", kHiddenPartMetaFlag);
+        transfer.Align();
+    }
+}
+
+void MonoBehaviour::WriteBinary(BinaryWriteTransfer& transfer)
+{
+    Transfer(transfer);
+    if (ScriptingObjectPtr instance = GetInstance())
+        TransferScriptFieldsBinaryWrite(transfer, instance, GetClass(), m_ScriptCache);
+}
+
+void MonoBehaviour::ReadBinary(BinaryReadTransfer& transfer)
+{
+    const PPtr<MonoScript> previous = m_Script;
+    Transfer(transfer);
+    BindScriptAfterRead(previous, transfer.GetFlags());
+    if (ScriptingObjectPtr instance = GetInstance())
+        TransferScriptFieldsBinaryRead(transfer, instance, GetClass(), m_ScriptCache);
+}
+
+void MonoBehaviour::ReadBinarySwapped(SwappedBinaryReadTransfer& transfer)
+{
+    const PPtr<MonoScript> previous = m_Script;
+    Transfer(transfer);
+    BindScriptAfterRead(previous, transfer.GetFlags());
+    if (ScriptingObjectPtr instance = GetInstance())
+        TransferScriptFieldsSwappedBinaryRead(transfer, instance, GetClass(), m_ScriptCache);
+}
+
+void MonoBehaviour::RemapObjectRefs(ObjectRefRemapTransfer& transfer)
+{
+    const PPtr<MonoScript> previous = m_Script;
+    Transfer(transfer);
+    if (transfer.IsWritingBack() && m_Script != previous)
+        BindScriptAfterRead(previous, transfer.GetFlags());
+    if (ScriptingObjectPtr instance = GetInstance())
+        TransferScriptFieldsRemapRefs(transfer, instance, GetClass(), m_ScriptCache);
+}
+
+void MonoBehaviour::BuildTypeTree(TypeTreeBuilder& transfer)
+{
+    transfer.BeginRoot(ClassIDToString(QueryClassID()), this);
+    Transfer(transfer);
+    if (ScriptingObjectPtr instance = GetInstance())
+    {
+        // Script fields inside the instance carry their offsets from it, marked with bit 31.
+        transfer.SetScriptRange(instance, size_t(ScriptingClassGetInstanceSize(GetClass())));
+        TransferScriptFieldsTypeTree(transfer, instance, GetClass(), m_ScriptCache);
+    }
+    transfer.EndNode();
+}
+
+void MonoBehaviour::ReadConverting(ConvertingReadTransfer& transfer)
+{
+    if (!transfer.BeginRoot(ClassIDToString(QueryClassID())))
+        return;
+    const PPtr<MonoScript> previous = m_Script;
+    Transfer(transfer);
+    BindScriptAfterRead(previous, transfer.GetFlags());
+    if (ScriptingObjectPtr instance = GetInstance())
+    {
+        // Renamed script fields are registered under the script class's name.
+        transfer.SetCurrentFieldTypeName(ScriptingClassGetName(GetClass()));
+        TransferScriptFieldsConvertingRead(transfer, instance, GetClass(), m_ScriptCache);
+    }
+    transfer.EndField();
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    if (const Orvex::GameObject* gameObject = GetGameObjectPtr())
+        return gameObject->GetName();
+    return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GetGameObjectPtr() != nullptr)
+        Super::SetName(name);
+    else
+        m_Name = name;
+}
+
+void MonoBehaviour::PrepareForDestroy()
+{
+    Super::PrepareForDestroy();
+    if (m_ScriptCache != nullptr)
+    {
+        m_ScriptCache->Release();
+        m_ScriptCache = nullptr;
+    }
+}
+
+ScriptingClassPtr MonoBehaviour::GetClass() const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->klass : nullptr;
+}
+
+void MonoBehaviour::SetScript(PPtr<MonoScript> script)
+{
+    m_Script = script;
+    MonoScript* asset = mono_behaviour_detail::FindScript(script, 0);
+    ScriptingClassPtr klass = asset != nullptr ? asset->GetClass() : nullptr;
+    if (klass != GetClass() || (klass != nullptr && GetInstance() == nullptr))
+        RebuildMonoInstance(klass);
+}
+
+void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
+{
+    if (klass != GetClass() || (klass != nullptr && GetInstance() == nullptr))
+        RebuildMonoInstance(klass);
+}
+
+void MonoBehaviour::SetScriptBeforeRead(SInt32 scriptInstanceID, Object* script)
+{
+    m_Script.SetInstanceID(scriptInstanceID);
+    MonoScript* asset = CastObjectTo<MonoScript>(script);
+    ScriptingClassPtr klass = asset != nullptr ? asset->GetClass() : nullptr;
+    if (klass != GetClass())
+        RebuildMonoInstance(klass);
+}
+
+void MonoBehaviour::BindScriptAfterRead(PPtr<MonoScript> previous, UInt32 transferFlags)
+{
+    // A script that could not be found before the read may be there now.
+    if (m_Script == previous && (GetInstance() != nullptr || m_Script.IsNull()))
+        return;
+    MonoScript* asset = mono_behaviour_detail::FindScript(m_Script, transferFlags);
+    ScriptingClassPtr klass = asset != nullptr ? asset->GetClass() : nullptr;
+    if (klass == nullptr && m_Script == previous)
+        return;
+    if (klass != GetClass() || (klass != nullptr && GetInstance() == nullptr))
+        RebuildMonoInstance(klass);
+}
+
+void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass)
+{
+    if (GetInstance() != nullptr)
+        BindScriptingObject(nullptr);
+    if (m_ScriptCache != nullptr)
+    {
+        m_ScriptCache->Release();
+        m_ScriptCache = nullptr;
+    }
+    if (klass == nullptr)
+        return;
+    m_ScriptCache = AcquireMonoScriptCache(klass);
+    if (!IsUsableScriptComponentClass(klass))
+        return;
+    ScriptingObjectPtr instance = ScriptingObjectNew(klass);
+    if (instance == nullptr)
+        return;
+    ScriptingObjectSetInstanceID(instance, GetInstanceID());
+    ScriptingObjectSetCachedPtr(instance, this);
+    BindScriptingObject(instance);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectConstruct(instance, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, GetInstanceID(), "");
+}
+
+std::string MonoBehaviour::GetScriptFullClassName() const
+{
+    if (const MonoScript* script = CastObjectTo<MonoScript>(Object::IDToPointerLocked(m_Script.GetInstanceID())))
+        return script->GetScriptFullClassName();
+    ScriptingClassPtr klass = GetClass();
+    if (klass == nullptr)
+        return std::string();
+    const std::string namespaceName = ScriptingClassGetNamespace(klass);
+    return namespaceName.empty() ? std::string(ScriptingClassGetName(klass))
+                                 : namespaceName + "." + ScriptingClassGetName(klass);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The native form of each kind of script field value, shared by the backends' converters: the
+// engine type whose serialized form a value takes (the script's Vector3 is a Vector3f, a bool a
+// "UInt8"), whether it lies in place in the script object or behind a wrapper of an engine value,
+// and the padding that follows it.
+
+#include "Runtime/Core/Math/Curves/AnimationCurve.h"
+#include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Mono/Serialization/GUIStyleRecord.h"
+#include "Runtime/Mono/Serialization/ScriptFieldAccess.h"
+#include "Runtime/Objects/Serialize/ConvertingReadTransfer.h"
+#include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
+
+#include <string>
+#include <type_traits>
+
+// A layer mask as stored: one 32-bit word "m_Bits" of the node "BitField" (version 2).
+struct BitField
+{
+    UInt32 bits = 0;
+};
+
+template<>
+struct SerializeTraits<BitField> : SerializeTraitsPlainStruct
+{
+    static const char* GetTypeString() { return "BitField"; }
+    template<typename TransferFunction>
+    static void Transfer(BitField& data, TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(data.bits, "m_Bits", 0x400001);
+        // Version-1 masks kept one bit for the built-in layers above the first 16.
+        if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
+        {
+            if (transfer.IsVersion(1) && (data.bits & 0x20))
+                data.bits |= 0xFFFF0000u;
+        }
+    }
+};
+
+enum ScriptFieldStorage
+{
+    kScriptFieldInPlace,  // the value lies in the field (numbers, the math structs)
+    kScriptFieldWrapper,  // a script object holding a pointer to the native value
+    kScriptFieldText,     // a script string
+    kScriptFieldObject,   // a reference to an engine object's wrapper
+};
+
+template<ScriptFieldKind K>
+struct ScriptFieldKindTraits;
+
+#define ORVEX_SCRIPT_FIELD_KIND(Kind, NativeType, StorageKind, AlignsAfter, TypeCheckWaived) \
+    template<>                                                                                   \
+    struct ScriptFieldKindTraits<Kind>                                                           \
+    {                                                                                            \
+        typedef NativeType Native;                                                               \
+        static constexpr ScriptFieldStorage kStorage = StorageKind;                              \
+        static constexpr bool kAlignsAfter = AlignsAfter;                                        \
+        static constexpr bool kTypeCheckWaived = TypeCheckWaived;                                \
+    };
+
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldBool, UInt8, kScriptFieldInPlace, true, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldUInt8, UInt8, kScriptFieldInPlace, true, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldChar, UInt16, kScriptFieldInPlace, true, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldUInt16, UInt16, kScriptFieldInPlace, true, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldSInt8, SInt8, kScriptFieldInPlace, true, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldSInt16, SInt16, kScriptFieldInPlace, true, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldSInt32, SInt32, kScriptFieldInPlace, false, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldUInt32, UInt32, kScriptFieldInPlace, false, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldSInt64, SInt64, kScriptFieldInPlace, false, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldUInt64, UInt64, kScriptFieldInPlace, false, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldFloat, float, kScriptFieldInPlace, false, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldDouble, double, kScriptFieldInPlace, false, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldString, std::string, kScriptFieldText, false, false)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldVector3, Vector3f, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldVector2, Vector2f, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldVector4, Vector4f, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldRect, Rectf, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldQuaternion, Quaternionf, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldMatrix4x4, Matrix4x4f, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldBounds, AABB, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldColor, ColorRGBA, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldColor32, ColorRGBA32, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldLayerMask, BitField, kScriptFieldInPlace, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldAnimationCurve, AnimationCurve, kScriptFieldWrapper, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldGradient, Gradient, kScriptFieldWrapper, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldRectOffset, RectOffset, kScriptFieldWrapper, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldGUIStyle, GUIStyle, kScriptFieldWrapper, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldReference, SInt32, kScriptFieldObject, false, true)
+#undef ORVEX_SCRIPT_FIELD_KIND
+
+// The bytes one element of the kind takes at least in stored data (arrays are checked against what
+// is left of the data before anything is made for them).
+template<ScriptFieldKind K>
+constexpr UInt64 MinimumStoredElementSize()
+{
+    typedef ScriptFieldKindTraits<K> Traits;
+    if constexpr (Traits::kStorage == kScriptFieldInPlace)
+        return sizeof(typename Traits::Native);
+    else if constexpr (Traits::kStorage == kScriptFieldObject)
+        return 12;
+    else
+        return 4;
+}
+
+// An in-place value read from or written to the field's memory (which may lie unaligned for its
+// engine type inside packed script structs).
+template<typename Native>
+Native LoadScriptValue(const void* address)
+{
+    Native value;
+    std::memcpy(static_cast<void*>(&value), address, sizeof(Native));
+    return value;
+}
+template<typename Native>
+void StoreScriptValue(void* address, const Native& value)
+{
+    std::memcpy(address, static_cast<const void*>(&value), sizeof(Native));
+}
+
+// The native value of a wrapper copied out of it (the default value for a null wrapper or one
+// without a native value), and into it.
+template<typename Native>
+void CopyFromWrapper(ScriptingObjectPtr wrapper, Native& value)
+{
+    if (Native* native = GetWrappedNativeValue<Native>(wrapper))
+        value = *native;
+}
+template<typename Native>
+void CopyIntoWrapper(ScriptingObjectPtr wrapper, const Native& value)
+{
+    if (Native* native = GetWrappedNativeValue<Native>(wrapper))
+        *native = value;
+}
+
+// The wrapper in the field, or a new constructed one of the field's class when it is null.
+ScriptingObjectPtr GetOrCreateWrapper(ScriptingObjectPtr current, ScriptingClassPtr klass);
+// Runs the style class's "InternalOnAfterDeserialize" on a style read into a script object, when
+// the class has one (looked up on every call).
+void InvokeInternalOnAfterDeserialize(ScriptingObjectPtr style);
+// A script string of the bytes up to the first NUL; a new string every time.
+ScriptingObjectPtr NewScriptStringFromStored(const std::string& bytes);
+// The UTF-8 text of the script string in the field; "" for null.
+std::string ScriptStringText(ScriptingObjectPtr string);
+// The type name of a reference field's node: "PPtr<$" + the class's simple name + ">", whatever
+// the name's length.
+std::string ScriptReferenceTypeName(ScriptingClassPtr klass);
+// The least bytes the stored fields of a nested class's commands take (0 when they may take none).
+UInt64 MinimumStoredSizeOfCommands(const ScriptFieldCommand* first, const ScriptFieldCommand* end);
+// A context over a temporary element of a nested array's element class, for describing its nodes.
+ScriptFieldContext TemporaryElementContext(const ScriptFieldCommand& command, const ScriptFieldContext& holder,
+                                           ScriptingObjectPtr& keepAlive);
