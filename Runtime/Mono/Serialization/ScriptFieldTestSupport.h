@@ -39,6 +39,8 @@ public:
         m_Objects.push_back(object);
         return object;
     }
+    // An object the test destroyed itself.
+    void Forget(Object* object) { m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), object), m_Objects.end()); }
     // A script component bound to the class (its instance constructed).
     MonoBehaviour* NewBehaviour(ScriptingClassPtr klass)
     {

@@ -12,6 +12,14 @@
 
 namespace script_fields_binary_read
 {
+// Once the data was found corrupted (a count that cannot fit, a read past the end) the object's
+// remaining fields keep their values.
+template<typename Transfer>
+bool ReadStopped(Transfer& transfer)
+{
+    return transfer.GetCachedReader().IsEndOfData();
+}
+
 template<typename Transfer>
 SInt32 ReadCheckedCount(Transfer& transfer, UInt64 minimumElementSize)
 {
@@ -60,6 +68,8 @@ struct ForTransfer
         {
             typedef ScriptFieldKindTraits<K> Traits;
             Transfer& transfer = context.Transfer<Transfer>();
+            if (ReadStopped(transfer))
+                return;
             UInt8* address = context.FieldAddress(command);
             if constexpr (Traits::kStorage == kScriptFieldInPlace)
             {
@@ -116,6 +126,8 @@ struct ForTransfer
 
     static void Array(const ScriptFieldCommand& command, ScriptFieldContext& context)
     {
+        if (ReadStopped(context.Transfer<Transfer>()))
+            return;
         ScriptArrayAccessor accessor(command, context);
         ScriptFieldArrayValue value = accessor.Get();
         ScriptFieldContext elements = context;
@@ -127,6 +139,11 @@ struct ForTransfer
 
     static void NestedClass(const ScriptFieldCommand& command, ScriptFieldContext& context)
     {
+        if (ReadStopped(context.Transfer<Transfer>()))
+        {
+            context.cursor = NestedCommandsEnd(command, context);
+            return;
+        }
         ScriptFieldContext nested = GetOrCreateNestedObject(command, context, true);
         RunNestedCommands(command, context, nested);
     }
@@ -134,6 +151,11 @@ struct ForTransfer
     static void NestedArray(const ScriptFieldCommand& command, ScriptFieldContext& context)
     {
         const ScriptFieldCommand* end = NestedCommandsEnd(command, context);
+        if (ReadStopped(context.Transfer<Transfer>()))
+        {
+            context.cursor = end;
+            return;
+        }
         ScriptArrayAccessor accessor(command, context);
         ScriptFieldArrayValue value = accessor.Get();
         // Elements whose fields store nothing still take a byte each here: a count is never
