@@ -336,7 +336,8 @@ private:
             for (auto& entry : file.objects)
             {
                 MonoManager* manager = CastObjectTo<MonoManager>(entry.second.object);
-                if (manager == nullptr || m_PublishedMonoManager || !IsScriptingRuntimeRunning())
+                if (manager == nullptr || manager->GetAssemblyNames().empty() || m_PublishedMonoManager ||
+                    !IsScriptingRuntimeRunning())
                     continue;
                 m_PreviousMonoManager = PeekManagerTable(kMonoManagerSlot);
                 m_PublishedMonoManager = true;
