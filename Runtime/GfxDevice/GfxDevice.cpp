@@ -20,11 +20,13 @@ namespace GfxDeviceDetail
 // Ids are never reused; any thread may ask for one.
 std::atomic<SInt32> s_TextureIDCounter{0};
 std::atomic<UInt32> s_ComputeBufferIDCounter{0};
+std::atomic<UInt32> s_DeviceSerialCounter{0};
 }
 
 GfxDevice::GfxDevice()
     : m_GeometryJobFences(kMemDynamicArray), m_GeometryJobs(kMemGfxDevice), m_SecondFenceList(kMemDynamicArray)
 {
+    m_SerialNumber = GfxDeviceDetail::s_DeviceSerialCounter.fetch_add(1) + 1;
     m_BuiltinParamValues.SetDefaults();
     m_Batching = DynamicBatchingState();
     m_Renderer = kGfxRendererNull;
@@ -484,7 +486,7 @@ void GfxDevice::PresentFrame(int value)
 
 void GfxDevice::DynamicVBOFrameUpdate(int frame)
 {
-    GetDynamicVBO().Update(frame & 0xFFFF);
+    GetDynamicVBO().StartFrame(static_cast<UInt16>(frame & 0xFFFF));
 }
 
 bool GfxDevice::HandleInvalidState()

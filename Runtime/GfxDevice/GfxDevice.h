@@ -100,6 +100,9 @@ public:
     void ReleaseDeviceGeometry();
 
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
+    // Unique per device object of the process: caches of device objects kept outside the device
+    // (vertex declarations of vertex formats) know by it whether they came from this device.
+    UInt32 GetSerialNumber() const { return m_SerialNumber; }
     bool IsThreadable() const { return m_IsThreadable; }
     bool IsRecording() const { return m_IsRecording; }
     bool IsInsideFrame() const { return m_InsideFrame; }
@@ -167,6 +170,7 @@ protected:
     DynamicVBO* m_DynamicVBO;
     List<GfxBuffer> m_BufferLists[2];
     DynamicBatchingState m_Batching;
+    UInt32 m_SerialNumber;
 };
 
 // A device whose programs the shader system binds through SetShadersThreadable (the OpenGL ES,

@@ -278,7 +278,7 @@ void GfxDevice::SyncGeometryJobSlot(UInt32 slotIndex)
     else if (slot.chunkVertexCount != 0 || slot.chunkIndexCount != 0)
     {
         SyncFence(slot.fence);
-        if (m_GeometryJobChunk.IsValid())
+        if (DynamicVBO::IsHandleValid(GetDynamicVBO(), m_GeometryJobChunk))
             GetDynamicVBO().ReleaseChunk(m_GeometryJobChunk, slot.chunkVertexCount, slot.chunkIndexCount);
         m_GeometryJobChunk.Reset();
         slot.chunkVertexCount = 0;

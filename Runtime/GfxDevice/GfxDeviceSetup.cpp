@@ -6,6 +6,7 @@
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Core/Startup/CommandLine.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <sparsehash/dense_hash_map>

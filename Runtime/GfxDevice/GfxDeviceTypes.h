@@ -312,17 +312,17 @@ enum GfxBufferUsage : SInt32
     kGfxBufferUsageStream = 2,
 };
 
-// A cached dynamic-VBO chunk: {0, 0, -1, 0} names none. The two pointers are where the chunk's
-// vertices and indices are written between GetChunk and ReleaseChunk.
+// A dynamic-VBO chunk as its producer holds it: where its vertices and 16-bit indices are written
+// between DynamicVBO::GetChunk and DynamicVBO::ReleaseChunk, its id within the frame (-1 = no
+// chunk) and the frame it was made in.
 struct DynamicVBOChunkHandle
 {
-    UInt32 vertexBufferID = 0;
-    UInt32 indexBufferID = 0;
-    SInt32 id = -1;
-    UInt32 frame = 0;
     void* vertexData = nullptr;
     UInt16* indexData = nullptr;
+    SInt32 id = -1;
+    UInt32 frame = 0;
 
+    // Names a chunk (of some frame); DynamicVBO::IsHandleValid also checks the frame.
     bool IsValid() const { return id != -1; }
     void Reset() { *this = DynamicVBOChunkHandle(); }
 };

@@ -31,11 +31,11 @@ void AddPatch(ValuePatchLists* patches, int group, const PropertySource& source,
 {
     if (patches == nullptr || patches->lists[group] == nullptr)
         return;
-    if (source.kind != kPropertySourceSheet && source.kind != kPropertySourceSecondSheet &&
-        source.kind != kPropertySourceDefault)
+    if (source.kind != kPropertySourceSecondSheet && source.kind != kPropertySourceBuiltin &&
+        source.kind != kPropertySourceNotFound)
         return;
     ValuePatch patch;
-    patch.sourceIndex = source.kind == kPropertySourceDefault ? -1 : source.sourceIndex;
+    patch.sourceIndex = source.kind == kPropertySourceNotFound ? -1 : source.sourceIndex;
     patch.nameID = nameID;
     patch.offset = static_cast<UInt32>(offset);
     patch.value0 = value0;
@@ -203,7 +203,7 @@ void GpuProgramParameters::WriteValueList(const dynamic_array<ValueParameter>& l
     {
         const ValueParameter& param = list[i];
         AppendBytes(out, static_cast<SInt32>(i));
-        PropertySource source = {0, kPropertySourceNone};
+        PropertySource source = {-1, kPropertySourceNoName};
         const size_t valueOffset = out.size();
         if (param.isMatrix || param.arraySize > 1)
         {
@@ -241,21 +241,21 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertyLookup& properties,
     AppendBytes(out, static_cast<SInt32>(m_Textures.size()));
     for (const TextureParameter& texture : m_Textures)
     {
-        PropertySource source = {0, kPropertySourceNone};
-        const PropertySheetTexture* value = properties.FindTexture(texture.nameID, source);
+        PropertySource source = {-1, kPropertySourceNoName};
+        const PropertySheetTexture* value = properties.FindTexture(texture.nameID, texture.dimension, source);
         const size_t offset = out.size();
         AppendBytes(out, GfxTextureParam{texture.textureUnit, texture.samplerUnit, value->textureID});
-        if (source.kind == kPropertySourceDefault)
+        if (source.kind == kPropertySourceNotFound)
         {
             if (outUsesDefaultTexture != nullptr)
                 *outUsesDefaultTexture = true;
         }
         else if (patches != nullptr && patches->lists[kPropertyGroupTexture] != nullptr &&
-                 (source.kind == kPropertySourceSheet || source.kind == kPropertySourceSecondSheet))
+                 (source.kind == kPropertySourceSecondSheet || source.kind == kPropertySourceBuiltin))
         {
             ValuePatch patch = {source.sourceIndex,
-                                source.kind == kPropertySourceSecondSheet ? static_cast<int>(source.sourceIndex | 0xC0000000U)
-                                                                          : texture.nameID,
+                                source.kind == kPropertySourceBuiltin ? static_cast<int>(source.sourceIndex | 0xC0000000U)
+                                                                      : texture.nameID,
                                 static_cast<UInt32>(offset), texture.textureUnit, texture.samplerUnit};
             patches->lists[kPropertyGroupTexture]->push_back(patch);
         }
@@ -266,12 +266,14 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertyLookup& properties,
         const BufferParameter& buffer = m_Buffers[i];
         if (buffer.nameID == -1)
             continue;
-        PropertySource source = {0, kPropertySourceNone};
+        PropertySource source = {-1, kPropertySourceNoName};
         const ComputeBufferID* value = properties.FindBuffer(buffer.nameID, source);
         AppendBytes(out, static_cast<SInt32>(i));
         const size_t offset = out.size();
-        AppendBytes(out, *value);
-        AddPatch(patches, kPropertyGroupBuffer, source, buffer.nameID, offset);
+        // No sheet has the buffer: the program gets none.
+        AppendBytes(out, value != nullptr ? *value : ComputeBufferID(0));
+        if (value != nullptr)
+            AddPatch(patches, kPropertyGroupBuffer, source, buffer.nameID, offset);
     }
     AppendBytes(out, static_cast<SInt32>(-1));
 }

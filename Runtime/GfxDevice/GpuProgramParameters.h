@@ -34,21 +34,23 @@ inline bool IsBuiltinPropertyNameID(int nameID)
 }
 
 // --- Where values come from ----------------------------------------------------------------------
-// Where a looked-up value came from: 1 and 2 name the sheet (sourceIndex), 4 the built-in
-// default, anything else nothing to record.
+// Where a looked-up value came from: the first sheet (the material's), the second (the global
+// properties of the pass context), the device's built-in values, no property at all (id -1), or
+// nowhere (the lookup's default value). A recording device patches the values of the second
+// sheet, the built-ins and the defaults when it replays (ValuePatch).
 enum PropertySourceKind
 {
-    kPropertySourceNone = 0,
-    kPropertySourceSheet = 1,
-    kPropertySourceSecondSheet = 2,
-    kPropertySourceOther = 3,
-    kPropertySourceDefault = 4,
+    kPropertySourceFirstSheet = 0,
+    kPropertySourceSecondSheet = 1,
+    kPropertySourceBuiltin = 2,
+    kPropertySourceNoName = 3,
+    kPropertySourceNotFound = 4,
 };
 
 struct PropertySource
 {
-    int sourceIndex;
-    int kind;
+    int sourceIndex; // the value's offset in its sheet, or the built-in index
+    int kind;        // PropertySourceKind
 };
 
 // A texture entry of a property sheet: 8 bytes.
@@ -68,7 +70,7 @@ enum ShaderPropertyGroup
 };
 
 // The property sheets a draw reads, as the shader system provides them. Each Find answers a value
-// for every name: the default when no sheet has it.
+// for every name (the default when no sheet has it), except FindBuffer, which answers null then.
 class ShaderPropertyLookup
 {
 public:
@@ -76,7 +78,8 @@ public:
     virtual const float* FindFloat(int nameID, PropertySource& source) const = 0;
     virtual const Vector4f* FindVector(int nameID, PropertySource& source) const = 0;
     virtual const float* FindMatrix(int nameID, PropertySource& source) const = 0; // 16 floats
-    virtual const PropertySheetTexture* FindTexture(int nameID, PropertySource& source) const = 0;
+    // A texture bound with the dimension (5 = any) the program's parameter takes.
+    virtual const PropertySheetTexture* FindTexture(int nameID, int dimension, PropertySource& source) const = 0;
     virtual const ComputeBufferID* FindBuffer(int nameID, PropertySource& source) const = 0;
     // Only what the sheet itself holds, for override records: the value or null.
     virtual const void* FindProperty(int nameID, ShaderPropertyGroup group) const = 0;
@@ -119,8 +122,9 @@ struct ConstantBufferParameters
     int reserved;
 };
 
-// A record the recording client patches later: where a value came from and where it sits in the
-// value record.
+// A record the recording client patches later: where a value came from (source index -1 for a
+// default), its property name (for a built-in texture, its built-in index with the top two bits
+// set) and where it sits in the value record; texture and sampler unit for textures, else 0.
 struct ValuePatch
 {
     int sourceIndex;

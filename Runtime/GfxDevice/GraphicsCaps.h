@@ -8,15 +8,51 @@
 
 enum { kTextureFormatCount = 64, kRenderTextureFormatCount = 32 };
 
-// The OpenGL section, filled by the OpenGL ES back end.
+// The OpenGL section, filled by the OpenGL ES back end's capability detection and read only by
+// the OpenGL ES layer (the requirement check and program-type support read the API level and the
+// versions too). All zero until a device fills it.
 struct GraphicsCapsGLES
 {
     int apiLevel;       // 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 with extensions, 6-13 desktop
+    int forceClamped;   // 1 with "-force-clamped": only what the level guarantees
+    int maxVertexAttribs;   // at most 11
+    int maxSamples;         // 1 without multisampling
+    int hasVertexTextures;
+    int maxUniformBufferBindings;       // at most 64
+    int maxTransformFeedbackBuffers;    // 0: no transform feedback
+    int maxShaderStorageBufferBindings; // at most 24
+    int maxAtomicCounterBufferBindings; // at most 8
+    int maxUniformBlockSize;
+    int maxVertexUniformComponents;
+    int glesVersionNumber; // major number of an "OpenGL ES" version string, else 0
+    const char* rendererTags[10];
+    int rendererTagCount;
+    int defaultRenderTextureFormat;
+    int bufferUpdateTarget; // 2 copy-write target, 1 array target
+    bool isPowerVR, isMali, isAdreno, isTegra, isIntel, isAMD, isVivante, isNvidia;
+    bool adrenoQuirk, tiledGpuQuirk;
+    bool hasSRGB, hasSRGBDecode, hasSRGBCompressedFormats, hasPVRTCSRGB;
+    bool acceptsES20ProgramsOnDesktop, hasES3Compatibility, hasES31Compatibility;
+    bool hasGeometryShaders, hasTessellation;
+    bool hasUniformBuffers, hasBufferStorage, useUniformBuffers;
+    bool hasDebugOutput, debugOutputEnabled, debugOutputKHR;
+    bool hasDebugLabels;
+    bool hasFramebufferBlit, hasMSAAResolve;
+    int drawFramebufferTarget; // GL_DRAW_FRAMEBUFFER when draw and read targets are separate
+    bool hasSRGBWriteControl, hasMSAABlitScaled, hasInvalidateFramebuffer, hasDrawBuffers, desktopES2CompatQuirk,
+        hasDepth24;
+    int bgraSupport; // 0 none, 1 BGRA8888 texture format, 2 texture swizzle
+    bool hasTextureStorage, isNotDesktop, hasHalfFloatLinearFilter, hasFloatLinearFilter, isNotES,
+        hasTextureMultisample, hasTextureBaseLevel, forceDesktopState, hasES2TextureStorage, hasSamplerObjects;
+    bool hasMapBuffer, hasMapBufferRange, hasQueryBufferObject, hasCopyBuffer, hasIndirectParameters,
+        hasClearBufferObject, useDynamicVBOChunks, useVertexArrayObjects;
+    bool hasDrawIndirect, hasMultiDrawIndirect, hasDrawBaseVertex;
+    bool hasPackedDepthStencil, hasStencilTexturing, hasFenceSync, isES3OrDesktop, amdDesktop45Quirk;
+    bool highpFragmentDefault, hasShaderTextureLod;
+    bool vivanteQuirk, maliQuirk, isDesktopGL, hasClearDepthf, hasDisjointTimerQuery, hasImplementationColorRead,
+        hasInternalFormatQuery, hasDirectStateAccess, hasDepthNonlinear, hasCoverageSample, alwaysTrueGLES;
     int glMajorVersion;
     int glMinorVersion;
-    bool hasES3Compatibility;
-    bool hasES31Compatibility;
-    bool acceptsES20ProgramsOnDesktop;
 };
 
 struct GraphicsCaps

@@ -4,9 +4,26 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshVertexFormatService.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+namespace ImmediateGeometryDetail
+{
+std::atomic<const MeshVertexFormatService*> s_FormatService{nullptr};
+}
+
+void SetMeshVertexFormatService(const MeshVertexFormatService* service)
+{
+    ImmediateGeometryDetail::s_FormatService.store(service);
+}
+
+const MeshVertexFormatService* GetMeshVertexFormatService()
+{
+    return ImmediateGeometryDetail::s_FormatService.load();
+}
 
 int GetPrimitiveCount(GfxPrimitiveType topology, int n)
 {
@@ -24,7 +41,8 @@ int GetPrimitiveCount(GfxPrimitiveType topology, int n)
 }
 
 ImmediateGeometry::ImmediateGeometry(GfxDevice& device, bool useDynamicVBO, bool alternateInputNumbering)
-    : m_Device(device), m_VertexBuffer(nullptr), m_QuadIndexBuffer(nullptr), m_WritePointer(nullptr),
+    : m_Device(device), m_LayoutChannelMask(0), m_FormatService(GetMeshVertexFormatService()),
+      m_VertexFormat(nullptr), m_VertexBuffer(nullptr), m_QuadIndexBuffer(nullptr), m_WritePointer(nullptr),
       m_VertexCount(0), m_Topology(kPrimitiveTriangles), m_UseDynamicVBO(useDynamicVBO)
 {
     std::memset(&m_Layout, 0, sizeof(m_Layout));
@@ -40,13 +58,20 @@ ImmediateGeometry::ImmediateGeometry(GfxDevice& device, bool useDynamicVBO, bool
     {
         m_Layout.channels[kChannels[i]] = ChannelInfo{0, kOffsets[i], kChannelFormatFloat, kDimensions[i]};
         m_DefaultBindings.Bind(kChannels[i], alternateInputNumbering ? kAlternateInputs[i] : kInputs[i]);
+        m_LayoutChannelMask |= 1U << kChannels[i];
     }
+    if (m_FormatService != nullptr)
+        m_VertexFormat = m_FormatService->createFormat(m_Layout, kMemGfxDevice);
     m_Bindings = m_DefaultBindings;
     ResetCurrentVertex();
     m_Saved = m_Current;
 }
 
-ImmediateGeometry::~ImmediateGeometry() = default;
+ImmediateGeometry::~ImmediateGeometry()
+{
+    if (m_VertexFormat != nullptr)
+        m_FormatService->destroyFormat(m_VertexFormat, kMemGfxDevice);
+}
 
 void ImmediateGeometry::ReleaseBuffers()
 {
@@ -116,7 +141,9 @@ void ImmediateGeometry::Begin(GfxPrimitiveType topology, const VertexInputBindin
 
 VertexDeclaration* ImmediateGeometry::GetDeclaration()
 {
-    // Only the channels the program uses go into the declaration.
+    if (m_VertexFormat != nullptr)
+        return m_FormatService->getVertexDeclaration(m_VertexFormat, m_Device, m_Bindings.channelMask);
+    // Without the mesh layer: the stream's own channels that the program uses.
     VertexChannelsLayout layout = m_Layout;
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
@@ -131,18 +158,12 @@ void ImmediateGeometry::Flush()
     const int n = m_VertexCount;
     const int primitives = GetPrimitiveCount(m_Topology, n);
     VertexDeclaration* declaration = GetDeclaration();
-    UInt32 layoutMask = 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        if (m_Layout.channels[c].IsValid())
-            layoutMask |= 1U << c;
-    }
     if (m_UseDynamicVBO)
     {
         DynamicVBO& vbo = m_Device.GetDynamicVBO();
         vbo.ReleaseChunk(m_Chunk, n, 0);
         if (primitives > 0)
-            vbo.DrawChunk(m_Chunk, m_Bindings, layoutMask, declaration, nullptr, 0);
+            vbo.DrawChunk(m_Chunk, m_Bindings, m_LayoutChannelMask, declaration, nullptr, 0);
         m_Chunk.Reset();
     }
     else

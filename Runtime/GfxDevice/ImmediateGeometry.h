@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/VertexInputBindings.h"
 
 class GfxDevice;
+class MeshVertexFormat;
+struct MeshVertexFormatService;
 
 struct ImmediateVertexData
 {
@@ -47,6 +49,8 @@ public:
     bool IsOpen() const { return m_WritePointer != nullptr; }
     bool UsesDynamicVBO() const { return m_UseDynamicVBO; }
     const VertexChannelsLayout& GetLayout() const { return m_Layout; }
+    // The vertex format of the stream's vertex (null in a build without the mesh layer).
+    MeshVertexFormat* GetVertexFormat() const { return m_VertexFormat; }
     const VertexInputBindings& GetDefaultBindings() const { return m_DefaultBindings; }
     GfxBuffer* GetQuadIndexBuffer() const { return m_QuadIndexBuffer; }
 
@@ -62,6 +66,9 @@ private:
     VertexInputBindings m_Bindings;
     VertexInputBindings m_DefaultBindings;
     VertexChannelsLayout m_Layout;
+    UInt32 m_LayoutChannelMask;
+    const MeshVertexFormatService* m_FormatService; // the one that made the format
+    MeshVertexFormat* m_VertexFormat;
     GfxBuffer* m_VertexBuffer;
     GfxBuffer* m_QuadIndexBuffer;
     UInt8* m_WritePointer;

@@ -1,6 +1,7 @@
 #include "Runtime/Textures/PixelAccess.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/HalfFloat.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Textures/CompressedTextureDecoding.h"
@@ -171,18 +172,6 @@ bool ReadRectangle(const UInt8* pixels, int width, int height, TextureFormat for
 Color32 BytesToColour32(const UInt8* rgba)
 {
     return Color32(rgba[0], rgba[1], rgba[2], rgba[3]);
-}
-
-// The sRGB-to-linear curve as HDR decoding uses it; values above 1 follow a 2.2 power.
-float GammaToLinearForHDR(float value)
-{
-    if (value <= 0.04045F)
-        return value / 12.92F;
-    if (value < 1.0F)
-        return std::pow((value + 0.055F) / 1.055F, 2.4F);
-    if (value == 1.0F)
-        return 1.0F;
-    return std::pow(value, 2.2F);
 }
 }
 
@@ -475,15 +464,14 @@ Vector4f ComputeHDRDecodeVector(int usageMode, bool linear)
 
 Vector4f ComputeHDRDecodeVectorScaled(int usageMode, bool linear, float intensity)
 {
-    using PixelAccessDetail::GammaToLinearForHDR;
     switch (usageMode)
     {
         case 0:
-            return Vector4f(linear ? GammaToLinearForHDR(intensity) : intensity, 0.01F, 0.0F, 0.0F);
+            return Vector4f(linear ? GammaToLinearSpace(intensity) : intensity, 0.01F, 0.0F, 0.0F);
         case 1: case 7:
-            return Vector4f(linear ? GammaToLinearForHDR(2.0F * intensity) : 2.0F * intensity, 0.01F, 0.0F, 0.0F);
+            return Vector4f(linear ? GammaToLinearSpace(2.0F * intensity) : 2.0F * intensity, 0.01F, 0.0F, 0.0F);
         case 2: case 5:
-            return linear ? Vector4f(34.493244F * GammaToLinearForHDR(intensity), 2.2F, 0.0F, 0.0F)
+            return linear ? Vector4f(34.493244F * GammaToLinearSpace(intensity), 2.2F, 0.0F, 0.0F)
                           : Vector4f(5.0F * intensity, 1.0F, 0.0F, 0.0F);
         default:
             return ComputeHDRDecodeVector(usageMode, linear);

@@ -16,6 +16,8 @@ PACKAGES=(
   libsimde-dev
   # image resampling and ASTC decoding
   libstb-dev libastcenc-dev
+  # OpenGL ES through EGL, rendered headless by Mesa's software driver (llvmpipe)
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 )
 
 missing=()

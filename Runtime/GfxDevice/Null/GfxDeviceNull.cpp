@@ -7,33 +7,36 @@
 
 // --- Dynamic VBO in memory -----------------------------------------------------------------------
 
-bool NullDynamicVBO::GetChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount, GfxPrimitiveType topology,
-                              DynamicVBOChunkHandle* outChunk)
+void NullDynamicVBO::StartFrame(UInt16 previousFrame)
 {
-    if (stride == 0 || vertexCount == 0)
-        return false;
-    m_Vertices.resize_uninitialized(static_cast<size_t>(stride) * vertexCount);
-    m_Indices.resize_uninitialized(indexCount);
-    outChunk->vertexBufferID = 1;
-    outChunk->indexBufferID = indexCount > 0 ? 1 : 0;
-    outChunk->id = m_NextID++ & 0x7FFFFFFF;
-    outChunk->frame = static_cast<UInt32>(m_Frame);
-    outChunk->vertexData = m_Vertices.data();
-    outChunk->indexData = indexCount > 0 ? m_Indices.data() : nullptr;
-    return true;
+    DynamicVBO::StartFrame(previousFrame);
+    m_Records.StartFrame(previousFrame);
 }
 
-void NullDynamicVBO::ReleaseChunk(const DynamicVBOChunkHandle& chunk, UInt32 actualVertices, UInt32 actualIndices)
+void* NullDynamicVBO::AllocateVertexSpace(UInt32 bytes, const DynamicVBOChunkHandle& chunk)
 {
-    m_ReleasedVertices = actualVertices;
-    m_ReleasedIndices = actualIndices;
+    m_Vertices.resize_uninitialized(bytes);
+    return m_Vertices.data();
 }
 
-void NullDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& chunk, const VertexInputBindings& bindings,
-                               UInt32 channelMask, VertexDeclaration* declaration, const DrawBuffersRange* ranges,
-                               int rangeCount)
+void* NullDynamicVBO::AllocateIndexSpace(UInt32 bytes, const DynamicVBOChunkHandle& chunk)
 {
+    m_Indices.resize_uninitialized(bytes / 2);
+    return m_Indices.data();
+}
+
+void NullDynamicVBO::DrawChunkRanges(const DynamicVBOChunkHandle& chunk, const VertexInputBindings& bindings,
+                                     UInt32 channelMask, VertexDeclaration* declaration, DrawBuffersRange* ranges,
+                                     int rangeCount, UInt32 stride)
+{
+    m_LastRanges.assign(ranges, ranges + rangeCount);
     ++m_DrawCount;
+}
+
+void NullDynamicVBO::CommitChunk(const DynamicVBOChunkHandle& chunk, UInt32 vertexCount, UInt32 indexCount)
+{
+    m_ReleasedVertices = vertexCount;
+    m_ReleasedIndices = indexCount;
 }
 
 // --- Device --------------------------------------------------------------------------------------
@@ -254,7 +257,7 @@ VertexDeclaration* GfxDeviceNull::GetVertexDeclaration(const VertexChannelsLayou
 
 VertexDeclaration* GfxDeviceNull::DeclarationCache::CreateVertexDeclaration(const VertexChannelsLayout& layout)
 {
-    return ORVEX_NEW(VertexDeclaration, kMemGfxDevice)();
+    return ORVEX_NEW(NullVertexDeclaration, kMemGfxDevice)(layout);
 }
 
 void GfxDeviceNull::DeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)

@@ -30,33 +30,53 @@ public:
     bool mapped = false;
 };
 
-// The null device's dynamic VBO: chunks in memory, one at a time.
+// A declaration of the null device: the layout it was made for.
+class NullVertexDeclaration : public VertexDeclaration
+{
+public:
+    explicit NullVertexDeclaration(const VertexChannelsLayout& layout) : layout(layout) {}
+
+    VertexChannelsLayout layout;
+};
+
+// The null device's dynamic VBO: the chunk bookkeeping of the base over memory, one chunk at a
+// time (a new chunk reuses the memory of the previous one).
 class NullDynamicVBO : public DynamicVBO
 {
 public:
     NullDynamicVBO() : m_Vertices(kMemGfxDevice), m_Indices(kMemGfxDevice) {}
 
-    bool GetChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount, GfxPrimitiveType topology,
-                  DynamicVBOChunkHandle* outChunk) override;
-    void ReleaseChunk(const DynamicVBOChunkHandle& chunk, UInt32 actualVertices, UInt32 actualIndices) override;
-    void DrawChunk(const DynamicVBOChunkHandle& chunk, const VertexInputBindings& bindings, UInt32 channelMask,
-                   VertexDeclaration* declaration, const DrawBuffersRange* ranges, int rangeCount) override;
-    void Update(int frame) override { m_Frame = frame; }
+    DynamicVBOChunk* GetChunkRecord(const DynamicVBOChunkHandle& chunk, bool create) override
+    {
+        return m_Records.Get(chunk, create);
+    }
+    void StartFrame(UInt16 previousFrame) override;
 
+    // What the last committed chunk held.
     UInt32 GetReleasedVertexCount() const { return m_ReleasedVertices; }
     UInt32 GetReleasedIndexCount() const { return m_ReleasedIndices; }
     const UInt8* GetVertexData() const { return m_Vertices.data(); }
     const UInt16* GetIndexData() const { return m_Indices.data(); }
     int GetDrawCount() const { return m_DrawCount; }
+    // The ranges of the last draw.
+    const dynamic_array<DrawBuffersRange>& GetLastDrawRanges() const { return m_LastRanges; }
+
+protected:
+    void* AllocateVertexSpace(UInt32 bytes, const DynamicVBOChunkHandle& chunk) override;
+    void* AllocateIndexSpace(UInt32 bytes, const DynamicVBOChunkHandle& chunk) override;
+    void DrawChunkRanges(const DynamicVBOChunkHandle& chunk, const VertexInputBindings& bindings, UInt32 channelMask,
+                         VertexDeclaration* declaration, DrawBuffersRange* ranges, int rangeCount,
+                         UInt32 stride) override;
+    void CommitChunk(const DynamicVBOChunkHandle& chunk, UInt32 vertexCount, UInt32 indexCount) override;
 
 private:
+    DynamicVBOChunkRecords m_Records;
     dynamic_array<UInt8> m_Vertices;
     dynamic_array<UInt16> m_Indices;
-    SInt32 m_NextID = 0;
+    dynamic_array<DrawBuffersRange> m_LastRanges{kMemGfxDevice};
     UInt32 m_ReleasedVertices = 0;
     UInt32 m_ReleasedIndices = 0;
     int m_DrawCount = 0;
-    int m_Frame = 0;
 };
 
 class GfxDeviceNull : public GfxThreadableDevice
