@@ -5,6 +5,7 @@
 #include "Runtime/Mono/Serialization/ScriptFieldAccess.h"
 #include "Runtime/Mono/Serialization/ScriptFieldBuild.h"
 #include "Runtime/Mono/Serialization/ScriptFieldTestSupport.h"
+#include "Runtime/Objects/Serialize/ConversionRegistries.h"
 #include "Runtime/Objects/Serialize/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTreeBuilder.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -32,6 +33,11 @@ enum class Tiny : std::uint8_t
 enum class Wide : std::int16_t
 {
     Far = 2,
+};
+// Serializable: written as a nested value (its one instance field), after the error.
+enum class Flagged : std::int16_t
+{
+    Up = 7,
 };
 
 // A serializable class and struct nested in script components.
@@ -101,6 +107,11 @@ KESTRO_CLASS(Mood, void, MonoTest::kTestImage, "FieldTests", "Mood")
 }
 KESTRO_CLASS(Tiny, void, MonoTest::kTestImage, "FieldTests", "Tiny") { c.Value("Small", Tiny::Small); }
 KESTRO_CLASS(Wide, void, MonoTest::kTestImage, "FieldTests", "Wide") { c.Value("Far", Wide::Far); }
+KESTRO_CLASS(Flagged, void, MonoTest::kTestImage, "FieldTests", "Flagged")
+{
+    c.Flags(Kestro::kClassSerializable);
+    c.Value("Up", Flagged::Up);
+}
 KESTRO_CLASS(Inner, Kestro::Object, MonoTest::kTestImage, "FieldTests", "Inner")
 {
     c.Flags(Kestro::kClassSerializable);
@@ -357,6 +368,8 @@ struct Before : OrvexEngine::MonoBehaviour
     std::int32_t m_Kept;
     ArrayRef<std::int32_t> m_ArrayToInt;
     std::int64_t m_Narrowed;
+    std::int32_t m_Original;
+    std::int32_t m_Dropped;
 };
 struct After : OrvexEngine::MonoBehaviour
 {
@@ -369,6 +382,8 @@ struct After : OrvexEngine::MonoBehaviour
     std::int32_t m_ArrayToInt;
     std::int32_t m_Narrowed;
     std::int32_t m_New;
+    std::int32_t m_Renamed;
+    std::int32_t m_Unregistered;
 };
 KESTRO_CLASS(Before, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "FieldTests", "Before")
 {
@@ -380,6 +395,8 @@ KESTRO_CLASS(Before, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "FieldTes
     c.Field("m_Kept", &Before::m_Kept);
     c.Field("m_ArrayToInt", &Before::m_ArrayToInt);
     c.Field("m_Narrowed", &Before::m_Narrowed);
+    c.Field("m_Original", &Before::m_Original);
+    c.Field("m_Dropped", &Before::m_Dropped);
 }
 KESTRO_CLASS(After, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "FieldTests", "After")
 {
@@ -392,6 +409,8 @@ KESTRO_CLASS(After, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "FieldTest
     c.Field("m_ArrayToInt", &After::m_ArrayToInt);
     c.Field("m_Narrowed", &After::m_Narrowed);
     c.Field("m_New", &After::m_New);
+    c.Field("m_Renamed", &After::m_Renamed);
+    c.Field("m_Unregistered", &After::m_Unregistered);
 }
 
 TEST_F(ScriptFields, ConvertingReadAfterDeclarationsChangedConvertsKeepsOrEmptiesEachField)
@@ -408,6 +427,10 @@ TEST_F(ScriptFields, ConvertingReadAfterDeclarationsChangedConvertsKeepsOrEmptie
     before.m_Kept = 42;
     before.m_ArrayToInt = ArrayRef<std::int32_t>::New(1);
     before.m_Narrowed = 3;
+    before.m_Original = 21;
+    before.m_Dropped = 22;
+    // Renames are looked up under the script class's name.
+    RegisterFieldRename("After", "m_Original", "m_Renamed");
     dynamic_array<UInt8> data(kMemTempAlloc);
     WriteObjectToVector(*written, data, 0);
     TypeTree tree(kMemTypeTree);
@@ -436,6 +459,8 @@ TEST_F(ScriptFields, ConvertingReadAfterDeclarationsChangedConvertsKeepsOrEmptie
     EXPECT_EQ(11, after.m_ArrayToInt) << "int[] stored, int declared: keeps its value";
     EXPECT_EQ(-4, after.m_Narrowed) << "SInt64 stored, int declared: keeps its value";
     EXPECT_EQ(13, after.m_New) << "a field the data lacks keeps its value";
+    EXPECT_EQ(21, after.m_Renamed) << "found under its former name";
+    EXPECT_EQ(0, after.m_Unregistered) << "stored as m_Dropped, whose rename was never registered";
 }
 
 // The field rules: which fields are written, in which order.
@@ -541,6 +566,7 @@ struct Layout : OrvexEngine::MonoBehaviour
     OrvexEngine::Object* m_None;
     Wide m_Wide;
     std::int16_t m_Last;
+    Flagged m_Flagged;
 };
 KESTRO_CLASS(Layout, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "FieldTests", "Layout")
 {
@@ -551,6 +577,7 @@ KESTRO_CLASS(Layout, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "FieldTes
     c.Field("m_None", &Layout::m_None);
     c.Field("m_Wide", &Layout::m_Wide);
     c.Field("m_Last", &Layout::m_Last);
+    c.Field("m_Flagged", &Layout::m_Flagged);
 }
 
 dynamic_array<UInt8> WriteScriptFieldsOnly(MonoBehaviour& behaviour)
@@ -569,6 +596,7 @@ TEST_F(ScriptFields, BinaryLayoutPadsSmallValuesWritesListSizesAndNullsAsEmpty)
 {
     LogCapture log;
     log.ExpectError("Unsupported enum type 'FieldTests.Wide' used for field 'm_Wide' in class 'Layout'");
+    log.ExpectError("Unsupported enum type 'FieldTests.Flagged' used for field 'm_Flagged' in class 'Layout'");
     MonoBehaviour* behaviour = m_Objects.NewBehaviour(Kestro::ClassOf<Layout*>());
     Layout& layout = InstanceOf<Layout>(*behaviour);
     layout.m_Flag = true;
@@ -578,6 +606,7 @@ TEST_F(ScriptFields, BinaryLayoutPadsSmallValuesWritesListSizesAndNullsAsEmpty)
     layout.m_List.Add(6);
     layout.m_Wide = Wide::Far;
     layout.m_Last = -2;
+    layout.m_Flagged = Flagged::Up;
     const dynamic_array<UInt8> data = WriteScriptFieldsOnly(*behaviour);
     const std::vector<UInt8> expected = {
         1,    0,    0, 0,          // bool, then 3 bytes of padding
@@ -588,6 +617,7 @@ TEST_F(ScriptFields, BinaryLayoutPadsSmallValuesWritesListSizesAndNullsAsEmpty)
         0,    0,    0, 0,          // a null reference: instance ID 0
         0,    0,    0, 0, 0, 0, 0, 0,
         0xFE, 0xFF, 0, 0,          // the unsupported enum has no bytes; short and padding
+        7,    0,    0, 0,          // the serializable one is its value, a short, and padding
     };
     EXPECT_EQ(expected, std::vector<UInt8>(data.begin(), data.end()));
 }
