@@ -4,7 +4,6 @@
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/Serialization/ScriptFieldBuild.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 
@@ -52,15 +51,16 @@ ScriptFieldContext GetOrCreateNestedElement(const ScriptFieldCommand& command, c
 }
 
 ScriptArrayAccessor::ScriptArrayAccessor(const ScriptFieldCommand& command, const ScriptFieldContext& holder)
-    : m_Field(holder.FieldAddress(command)), m_List(nullptr), m_ItemsOffset(-1)
+    : m_Field(holder.FieldAddress(command)), m_List(nullptr), m_ItemsOffset(command.listItemsOffset), m_NewList(false)
 {
-    ScriptingFieldPtr items = GetGenericListItemsField(command.klass);
-    if (items == nullptr)
+    if (m_ItemsOffset < 0)
         return;
-    m_ItemsOffset = ScriptingFieldGetOffset(items);
     m_List = LoadScriptReference(m_Field);
     if (m_List == nullptr)
+    {
         m_List = NewConstructedScriptObject(command.klass);
+        m_NewList = true;
+    }
 }
 
 ScriptFieldArrayValue ScriptArrayAccessor::Get() const
@@ -72,7 +72,8 @@ ScriptFieldArrayValue ScriptArrayAccessor::Get() const
         value.count = value.array != nullptr ? ScriptingArrayLength(value.array) : -1;
         return value;
     }
-    if (m_List == nullptr)
+    // A null List field reads as a null array; its new List is stored only by Set.
+    if (m_List == nullptr || m_NewList)
         return value;
     // The size is the 32-bit field that follows the backing array's reference.
     const UInt8* list = reinterpret_cast<const UInt8*>(m_List);

@@ -64,6 +64,7 @@ private:
     UInt8* m_Field;
     ScriptingObjectPtr m_List;
     SInt32 m_ItemsOffset;
+    bool m_NewList;
 };
 
 // Replaces the value by a new zeroed array of the element class when its count differs from count.

@@ -131,6 +131,7 @@ ScriptFieldCommand MakeCommand(ScriptFieldCommandType type, const ScriptFieldInf
     command.typeCode = UInt8(info.typeCode);
     command.metaFlags = info.metaFlags;
     command.offset = info.offset;
+    command.listItemsOffset = -1;
     command.field = info.field;
     command.name = info.name;
     command.klass = info.klass;
@@ -163,10 +164,14 @@ void AddScriptArrayCommand(const ScriptFieldCommandBuilder& builder, const Scrip
     const ScriptFieldBackend& backend = GetBackend(builder.key.kind);
     // The element class: the array's, or that of a List's backing array.
     ScriptingClassPtr elementClass = nullptr;
+    SInt32 listItemsOffset = -1;
     if (IsGenericList(info.klass))
     {
         ScriptingFieldPtr items = GetGenericListItemsField(info.klass);
-        elementClass = items != nullptr ? ScriptingClassOrElementClassFromType(ScriptingFieldGetType(items)) : nullptr;
+        if (items == nullptr)
+            return;
+        elementClass = ScriptingClassOrElementClassFromType(ScriptingFieldGetType(items));
+        listItemsOffset = ScriptingFieldGetOffset(items);
     }
     else
         elementClass = ScriptingClassOrElementClassFromType(ScriptingClassGetType(info.klass));
@@ -184,6 +189,7 @@ void AddScriptArrayCommand(const ScriptFieldCommandBuilder& builder, const Scrip
         if (builder.key.referencesOnly && !ScriptFieldKindHoldsReferences(kind))
             return;
         ScriptFieldCommand command = MakeCommand(kScriptFieldArrayCommand, arrayInfo, backend.array);
+        command.listItemsOffset = listItemsOffset;
         command.kind = kind;
         command.elementClass = elementClass;
         command.elementTypeCode = UInt8(elementTypeCode);
@@ -202,6 +208,7 @@ void AddScriptArrayCommand(const ScriptFieldCommandBuilder& builder, const Scrip
     if (builder.key.referencesOnly && nested.commands.empty())
         return;
     ScriptFieldCommand command = MakeCommand(kScriptFieldNestedArrayCommand, arrayInfo, backend.nestedArray);
+    command.listItemsOffset = listItemsOffset;
     command.elementClass = elementClass;
     command.elementTypeCode = UInt8(elementTypeCode);
     AppendNested(list, command, nested);

@@ -108,6 +108,7 @@ struct ScriptFieldCommand
     UInt32 metaFlags;
     SInt32 offset;               // from the object's address, header counted
     SInt32 subCommandCount;      // nested commands
+    SInt32 listItemsOffset;      // a List field's backing array in the List object; -1 for arrays
     ScriptingFieldPtr field;
     const char* name;            // the field's name (owned by the runtime)
     ScriptingClassPtr klass;     // the class of the field's type

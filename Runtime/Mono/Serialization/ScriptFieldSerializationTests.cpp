@@ -1,6 +1,7 @@
 #include "Runtime/Mono/Serialization/TransferScriptFields.h"
 
 #include "Platform/Kestro/Delegate.h"
+#include "Platform/Kestro/Thread.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/ScriptFieldAccess.h"
 #include "Runtime/Mono/Serialization/ScriptFieldBuild.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace ScriptFieldSerializationTests
 {
@@ -801,4 +803,34 @@ TEST_F(ScriptFields, TypeTreesDescribeFieldsWithTheirTypeNamesSizesFlagsAndOffse
     EXPECT_EQ(std::string("PPtr<$") + kLongClassName + ">", tree.Root().FindChild("m_Long").GetType());
 }
 
+
+TEST_F(ScriptFields, ThreadsSerializingOneClassAtOnceBuildItsListsAndPublishOneSet)
+{
+    LogCapture log;
+    for (int round = 0; round < 4; ++round)
+    {
+        // A class's cache with no set yet, as on the first transfer of one of its instances.
+        MonoScriptCache* cache = AcquireMonoScriptCache(Kestro::ClassOf<Everything*>());
+        ReleaseScriptFieldCommandSet(cache->fieldCommands.exchange(nullptr));
+        constexpr int kThreads = 4;
+        const ScriptFieldCommandList* lists[kThreads] = {};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+        {
+            threads.emplace_back([&, i] {
+                Kestro::ScopedThreadAttach attach(ScriptingGetRootDomain());
+                bool depthFlag = false;
+                lists[i] = GetScriptFieldCommandList(cache, {kScriptFieldsBinaryWrite, 0}, depthFlag);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        ScriptFieldCommandSet* published = cache->fieldCommands.load();
+        ASSERT_NE(nullptr, published);
+        for (const ScriptFieldCommandList* list : lists)
+            EXPECT_EQ(published->Find({kScriptFieldsBinaryWrite, 0}), list);
+        EXPECT_FALSE(published->Find({kScriptFieldsBinaryWrite, 0})->commands.empty());
+        cache->Release();
+    }
+}
 } // namespace ScriptFieldSerializationTests
