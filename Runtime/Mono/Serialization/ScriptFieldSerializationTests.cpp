@@ -798,6 +798,21 @@ TEST_F(ScriptFields, TypeTreesDescribeFieldsWithTheirTypeNamesSizesFlagsAndOffse
     EXPECT_STREQ("SInt64", camera.FindChild("m_PathID").GetType());
     EXPECT_EQ(kHiddenPartMetaFlag, camera.FindChild("m_PathID").GetNode().m_MetaFlag & kHiddenPartMetaFlag);
 
+    // An array of a serializable class: the field typed by the element class, whose nodes hang once
+    // under the "Generic Mono" element; a nested struct's fixed-size fields carry offsets.
+    MonoBehaviour* everything = m_Objects.NewBehaviour(Kestro::ClassOf<Everything*>());
+    GenerateTypeTree(*everything, tree, 0);
+    TypeTreeIterator inners = tree.Root().FindChild("m_Inners");
+    EXPECT_STREQ("Inner", inners.GetType());
+    TypeTreeIterator element = inners.FindChild("Array.data");
+    EXPECT_STREQ("Generic Mono", element.GetType());
+    EXPECT_STREQ("int", element.FindChild("m_Value").GetType());
+    EXPECT_STREQ("string", element.FindChild("m_Label").GetType());
+    EXPECT_TRUE(element.FindChild("m_Label").Next().IsNull());
+    const SInt32 pointOffset = Kestro::ClassOf<Everything*>()->GetField("m_Point")->GetOffset();
+    EXPECT_EQ(SInt32(UInt32(pointOffset + 4) | 0x80000000u), tree.Root().FindChild("m_Point.id").GetByteOffset());
+    EXPECT_EQ(-1, tree.Root().FindChild("m_Inner.m_Value").GetByteOffset()) << "a nested object lies elsewhere";
+
     MonoBehaviour* longHolder = m_Objects.NewBehaviour(Kestro::ClassOf<LongReferenceHolder*>());
     GenerateTypeTree(*longHolder, tree, 0);
     EXPECT_EQ(std::string("PPtr<$") + kLongClassName + ">", tree.Root().FindChild("m_Long").GetType());
