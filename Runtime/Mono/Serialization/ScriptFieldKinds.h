@@ -118,6 +118,16 @@ void StoreScriptValue(void* address, const Native& value)
     std::memcpy(address, static_cast<const void*>(&value), sizeof(Native));
 }
 
+// A value read from data into a field or element of the kind. Script code is C++: a bool field
+// holding another byte than 0 or 1 would be undefined behaviour, so a stored bool is normalised.
+template<ScriptFieldKind K, typename Native>
+void StoreReadValue(void* address, Native value)
+{
+    if constexpr (K == kScriptFieldBool)
+        value = value != 0 ? 1 : 0;
+    StoreScriptValue(address, value);
+}
+
 // The native value of a wrapper copied out of it (the default value for a null wrapper or one
 // without a native value), and into it.
 template<typename Native>

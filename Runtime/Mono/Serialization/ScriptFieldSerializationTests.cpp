@@ -622,6 +622,22 @@ TEST_F(ScriptFields, BinaryLayoutPadsSmallValuesWritesListSizesAndNullsAsEmpty)
         7,    0,    0, 0,          // the serializable one is its value, a short, and padding
     };
     EXPECT_EQ(expected, std::vector<UInt8>(data.begin(), data.end()));
+
+    // Script code is C++: a bool stored as 2 reads back as true, held as 1.
+    dynamic_array<UInt8> whole(kMemTempAlloc);
+    // The class's five cached lists are built here: each logs the enum errors again.
+    for (int list = 0; list < 5; ++list)
+    {
+        log.ExpectError("Unsupported enum type 'FieldTests.Wide' used for field 'm_Wide' in class 'Layout'");
+        log.ExpectError("Unsupported enum type 'FieldTests.Flagged' used for field 'm_Flagged' in class 'Layout'");
+    }
+    WriteObjectToVector(*behaviour, whole, 0);
+    whole[whole.size() - data.size()] = 2;
+    MonoBehaviour* read = m_Objects.NewBehaviour(Kestro::ClassOf<Layout*>());
+    ReadObjectFromVector(*read, whole, 0);
+    UInt8 stored = 0;
+    std::memcpy(&stored, &InstanceOf<Layout>(*read).m_Flag, 1);
+    EXPECT_EQ(1, stored);
 }
 
 // A cycle of nested classes: A holds B holds A.

@@ -73,10 +73,9 @@ struct ForTransfer
             UInt8* address = context.FieldAddress(command);
             if constexpr (Traits::kStorage == kScriptFieldInPlace)
             {
-                // Bytes as stored: a bool stored as 2 reads back as 2.
                 typename Traits::Native value;
                 transfer.Transfer(value, command.name);
-                StoreScriptValue(address, value);
+                StoreReadValue<K>(address, value);
                 if constexpr (Traits::kAlignsAfter)
                     transfer.Align();
             }
@@ -106,7 +105,7 @@ struct ForTransfer
                     transfer.Align();
                 ResizeScriptFieldArray(value, command.elementClass, count);
                 for (SInt32 i = 0; i < value.count && i < count; ++i)
-                    StoreScriptValue(ScriptFieldArrayElement(value.array, i, SInt32(sizeof(Native))), values[i]);
+                    StoreReadValue<K>(ScriptFieldArrayElement(value.array, i, SInt32(sizeof(Native))), values[i]);
             }
             else
             {

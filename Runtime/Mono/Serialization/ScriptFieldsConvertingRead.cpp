@@ -92,7 +92,7 @@ struct Converters
                 transfer.TransferWithTypeCheckWaived(value, command.name);
             else
                 transfer.Transfer(value, command.name);
-            StoreScriptValue(address, value);
+            StoreReadValue<K>(address, value);
         }
         else
             ReadOne<K>(transfer, address, command, command.klass, command.name, false);
@@ -113,7 +113,7 @@ struct Converters
             const SInt32 count = SInt32(values.size());
             ResizeScriptFieldArray(value, command.elementClass, count);
             for (SInt32 i = 0; i < value.count && i < count; ++i)
-                StoreScriptValue(ScriptFieldArrayElement(value.array, i, SInt32(sizeof(Native))), values[i]);
+                StoreReadValue<K>(ScriptFieldArrayElement(value.array, i, SInt32(sizeof(Native))), values[i]);
         }
         else
         {
