@@ -49,51 +49,52 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     }
 }
 
+template<typename TransferFunction, typename ScriptFields>
+void MonoBehaviour::TransferWithScriptFields(TransferFunction& transfer, ScriptFields scriptFields)
+{
+    const PPtr<MonoScript> previous = m_Script;
+    Transfer(transfer);
+    // A read or a remap that writes back may bring another script: its class's fields follow.
+    if constexpr (TransferFunction::IsReading())
+        BindScriptAfterRead(previous, transfer.GetFlags());
+    else if constexpr (TransferFunction::IsRemapping())
+    {
+        if (transfer.IsWritingBack() && m_Script != previous)
+            BindScriptAfterRead(previous, transfer.GetFlags());
+    }
+    if (ScriptingObjectPtr instance = GetInstance())
+        scriptFields(transfer, instance, GetClass(), m_ScriptCache);
+}
+
 void MonoBehaviour::WriteBinary(BinaryWriteTransfer& transfer)
 {
-    Transfer(transfer);
-    if (ScriptingObjectPtr instance = GetInstance())
-        TransferScriptFieldsBinaryWrite(transfer, instance, GetClass(), m_ScriptCache);
+    TransferWithScriptFields(transfer, &TransferScriptFieldsBinaryWrite);
 }
 
 void MonoBehaviour::ReadBinary(BinaryReadTransfer& transfer)
 {
-    const PPtr<MonoScript> previous = m_Script;
-    Transfer(transfer);
-    BindScriptAfterRead(previous, transfer.GetFlags());
-    if (ScriptingObjectPtr instance = GetInstance())
-        TransferScriptFieldsBinaryRead(transfer, instance, GetClass(), m_ScriptCache);
+    TransferWithScriptFields(transfer, &TransferScriptFieldsBinaryRead);
 }
 
 void MonoBehaviour::ReadBinarySwapped(SwappedBinaryReadTransfer& transfer)
 {
-    const PPtr<MonoScript> previous = m_Script;
-    Transfer(transfer);
-    BindScriptAfterRead(previous, transfer.GetFlags());
-    if (ScriptingObjectPtr instance = GetInstance())
-        TransferScriptFieldsSwappedBinaryRead(transfer, instance, GetClass(), m_ScriptCache);
+    TransferWithScriptFields(transfer, &TransferScriptFieldsSwappedBinaryRead);
 }
 
 void MonoBehaviour::RemapObjectRefs(ObjectRefRemapTransfer& transfer)
 {
-    const PPtr<MonoScript> previous = m_Script;
-    Transfer(transfer);
-    if (transfer.IsWritingBack() && m_Script != previous)
-        BindScriptAfterRead(previous, transfer.GetFlags());
-    if (ScriptingObjectPtr instance = GetInstance())
-        TransferScriptFieldsRemapRefs(transfer, instance, GetClass(), m_ScriptCache);
+    TransferWithScriptFields(transfer, &TransferScriptFieldsRemapRefs);
 }
 
 void MonoBehaviour::BuildTypeTree(TypeTreeBuilder& transfer)
 {
     transfer.BeginRoot(ClassIDToString(QueryClassID()), this);
-    Transfer(transfer);
-    if (ScriptingObjectPtr instance = GetInstance())
-    {
+    TransferWithScriptFields(transfer, [](TypeTreeBuilder& builder, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                          MonoScriptCache* cache) {
         // Script fields inside the instance carry their offsets from it, marked with bit 31.
-        transfer.SetScriptRange(instance, size_t(ScriptingClassGetInstanceSize(GetClass())));
-        TransferScriptFieldsTypeTree(transfer, instance, GetClass(), m_ScriptCache);
-    }
+        builder.SetScriptRange(instance, size_t(ScriptingClassGetInstanceSize(klass)));
+        TransferScriptFieldsTypeTree(builder, instance, klass, cache);
+    });
     transfer.EndNode();
 }
 
@@ -101,15 +102,12 @@ void MonoBehaviour::ReadConverting(ConvertingReadTransfer& transfer)
 {
     if (!transfer.BeginRoot(ClassIDToString(QueryClassID())))
         return;
-    const PPtr<MonoScript> previous = m_Script;
-    Transfer(transfer);
-    BindScriptAfterRead(previous, transfer.GetFlags());
-    if (ScriptingObjectPtr instance = GetInstance())
-    {
+    TransferWithScriptFields(transfer, [](ConvertingReadTransfer& reader, ScriptingObjectPtr instance,
+                                          ScriptingClassPtr klass, MonoScriptCache* cache) {
         // Renamed script fields are registered under the script class's name.
-        transfer.SetCurrentFieldTypeName(ScriptingClassGetName(GetClass()));
-        TransferScriptFieldsConvertingRead(transfer, instance, GetClass(), m_ScriptCache);
-    }
+        reader.SetCurrentFieldTypeName(ScriptingClassGetName(klass));
+        TransferScriptFieldsConvertingRead(reader, instance, klass, cache);
+    });
     transfer.EndField();
 }
 

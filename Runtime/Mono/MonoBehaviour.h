@@ -56,6 +56,9 @@ class MonoBehaviour : public Behaviour
     void Transfer(TransferFunction& transfer);
 
 private:
+    // The behaviour's own fields, then, with an instance, the instance's through the backend's entry.
+    template<typename TransferFunction, typename ScriptFields>
+    void TransferWithScriptFields(TransferFunction& transfer, ScriptFields scriptFields);
     // A new instance of the class (its parameterless constructor run) replaces the current one;
     // none for a null class or one that cannot be a script component or scriptable object.
     void RebuildMonoInstance(ScriptingClassPtr klass);

@@ -148,6 +148,36 @@ ScriptingObjectPtr GetOrCreateWrapper(ScriptingObjectPtr current, ScriptingClass
 // Runs the style class's "InternalOnAfterDeserialize" on a style read into a script object, when
 // the class has one (looked up on every call).
 void InvokeInternalOnAfterDeserialize(ScriptingObjectPtr style);
+
+// A value read from data into the wrapper held at the address (made when null and stored there);
+// a style then runs its own after-read hook.
+template<ScriptFieldKind K>
+void StoreWrappedValue(void* address, ScriptingClassPtr klass, const typename ScriptFieldKindTraits<K>::Native& value)
+{
+    ScriptingObjectPtr wrapper = GetOrCreateWrapper(LoadScriptReference(address), klass);
+    CopyIntoWrapper(wrapper, value);
+    StoreScriptReference(address, wrapper);
+    if constexpr (K == kScriptFieldGUIStyle)
+        InvokeInternalOnAfterDeserialize(wrapper);
+}
+
+// Values read from data into the array (a new one when its count differs from theirs).
+template<ScriptFieldKind K, typename Native>
+void StoreReadValues(ScriptFieldArrayValue& value, ScriptingClassPtr elementClass, const dynamic_array<Native>& values)
+{
+    const SInt32 count = SInt32(values.size());
+    ResizeScriptFieldArray(value, elementClass, count);
+    for (SInt32 i = 0; i < value.count && i < count; ++i)
+        StoreReadValue<K>(ScriptFieldArrayElement(value.array, i, SInt32(sizeof(Native))), values[i]);
+}
+
+// The reference slot of an element; a scratch slot when the runtime refused to make the array,
+// so that the elements are still read past.
+inline void* ReferenceElementSlot(ScriptingArrayPtr array, SInt32 index, ScriptingObjectPtr& scratch)
+{
+    return array != nullptr ? ScriptFieldArrayElement(array, index, SInt32(sizeof(ScriptingObjectPtr)))
+                            : static_cast<void*>(&scratch);
+}
 // A script string of the bytes up to the first NUL; a new string every time.
 ScriptingObjectPtr NewScriptStringFromStored(const std::string& bytes);
 // The UTF-8 text of the script string in the field; "" for null.

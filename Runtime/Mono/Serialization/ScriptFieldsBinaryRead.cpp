@@ -50,11 +50,7 @@ void ReadOne(Transfer& transfer, void* address, const ScriptFieldCommand& comman
     {
         typename Traits::Native value;
         transfer.Transfer(value, name);
-        ScriptingObjectPtr wrapper = GetOrCreateWrapper(LoadScriptReference(address), klass);
-        CopyIntoWrapper(wrapper, value);
-        StoreScriptReference(address, wrapper);
-        if constexpr (K == kScriptFieldGUIStyle)
-            InvokeInternalOnAfterDeserialize(wrapper);
+        StoreWrappedValue<K>(address, klass, value);
     }
 }
 
@@ -103,21 +99,16 @@ struct ForTransfer
                 }
                 if constexpr (Traits::kAlignsAfter)
                     transfer.Align();
-                ResizeScriptFieldArray(value, command.elementClass, count);
-                for (SInt32 i = 0; i < value.count && i < count; ++i)
-                    StoreReadValue<K>(ScriptFieldArrayElement(value.array, i, SInt32(sizeof(Native))), values[i]);
+                StoreReadValues<K>(value, command.elementClass, values);
             }
             else
             {
                 ResizeScriptFieldArray(value, command.elementClass, count);
                 for (SInt32 i = 0; i < count; ++i)
                 {
-                    // An array the runtime refused still has its elements read past.
                     ScriptingObjectPtr scratch = nullptr;
-                    void* element = value.array != nullptr
-                                        ? ScriptFieldArrayElement(value.array, i, SInt32(sizeof(ScriptingObjectPtr)))
-                                        : static_cast<void*>(&scratch);
-                    ReadOne<K>(transfer, element, command, command.elementClass, "data");
+                    ReadOne<K>(transfer, ReferenceElementSlot(value.array, i, scratch), command, command.elementClass,
+                               "data");
                 }
             }
         }

@@ -64,13 +64,8 @@ void ReadOne(ConvertingReadTransfer& transfer, void* address, const ScriptFieldC
     {
         typename Traits::Native value;
         transfer.TransferWithTypeCheckWaived(value, name);
-        if (!transfer.DidReadLastField() && !storeWhenAbsent)
-            return;
-        ScriptingObjectPtr wrapper = GetOrCreateWrapper(LoadScriptReference(address), klass);
-        CopyIntoWrapper(wrapper, value);
-        StoreScriptReference(address, wrapper);
-        if constexpr (K == kScriptFieldGUIStyle)
-            InvokeInternalOnAfterDeserialize(wrapper);
+        if (transfer.DidReadLastField() || storeWhenAbsent)
+            StoreWrappedValue<K>(address, klass, value);
     }
 }
 
@@ -110,10 +105,7 @@ struct Converters
             typedef typename Traits::Native Native;
             dynamic_array<Native> values(kMemTempAlloc);
             transfer.TransferSTLStyleArray(values);
-            const SInt32 count = SInt32(values.size());
-            ResizeScriptFieldArray(value, command.elementClass, count);
-            for (SInt32 i = 0; i < value.count && i < count; ++i)
-                StoreReadValue<K>(ScriptFieldArrayElement(value.array, i, SInt32(sizeof(Native))), values[i]);
+            StoreReadValues<K>(value, command.elementClass, values);
         }
         else
         {
@@ -128,10 +120,8 @@ struct Converters
             for (SInt32 i = 0; i < count; ++i)
             {
                 ScriptingObjectPtr scratch = nullptr;
-                void* element = value.array != nullptr
-                                    ? ScriptFieldArrayElement(value.array, i, SInt32(sizeof(ScriptingObjectPtr)))
-                                    : static_cast<void*>(&scratch);
-                ReadOne<K>(transfer, element, command, command.elementClass, "data", true);
+                ReadOne<K>(transfer, ReferenceElementSlot(value.array, i, scratch), command, command.elementClass,
+                           "data", true);
             }
             transfer.EndArray();
         }
