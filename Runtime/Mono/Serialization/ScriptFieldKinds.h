@@ -143,6 +143,14 @@ void CopyIntoWrapper(ScriptingObjectPtr wrapper, const Native& value)
         *native = value;
 }
 
+// Once a reader found its data corrupted (a count that cannot fit, a read past the end), the
+// object's remaining fields keep their values.
+template<typename Transfer>
+bool ScriptFieldReadStopped(Transfer& transfer)
+{
+    return transfer.GetCachedReader().IsEndOfData();
+}
+
 // The wrapper in the field, or a new constructed one of the field's class when it is null.
 ScriptingObjectPtr GetOrCreateWrapper(ScriptingObjectPtr current, ScriptingClassPtr klass);
 // Runs the style class's "InternalOnAfterDeserialize" on a style read into a script object, when

@@ -12,14 +12,6 @@
 
 namespace script_fields_binary_read
 {
-// Once the data was found corrupted (a count that cannot fit, a read past the end) the object's
-// remaining fields keep their values.
-template<typename Transfer>
-bool ReadStopped(Transfer& transfer)
-{
-    return transfer.GetCachedReader().IsEndOfData();
-}
-
 template<typename Transfer>
 SInt32 ReadCheckedCount(Transfer& transfer, UInt64 minimumElementSize)
 {
@@ -64,7 +56,7 @@ struct ForTransfer
         {
             typedef ScriptFieldKindTraits<K> Traits;
             Transfer& transfer = context.Transfer<Transfer>();
-            if (ReadStopped(transfer))
+            if (ScriptFieldReadStopped(transfer))
                 return;
             UInt8* address = context.FieldAddress(command);
             if constexpr (Traits::kStorage == kScriptFieldInPlace)
@@ -116,7 +108,7 @@ struct ForTransfer
 
     static void Array(const ScriptFieldCommand& command, ScriptFieldContext& context)
     {
-        if (ReadStopped(context.Transfer<Transfer>()))
+        if (ScriptFieldReadStopped(context.Transfer<Transfer>()))
             return;
         ScriptArrayAccessor accessor(command, context);
         ScriptFieldArrayValue value = accessor.Get();
@@ -129,7 +121,7 @@ struct ForTransfer
 
     static void NestedClass(const ScriptFieldCommand& command, ScriptFieldContext& context)
     {
-        if (ReadStopped(context.Transfer<Transfer>()))
+        if (ScriptFieldReadStopped(context.Transfer<Transfer>()))
         {
             context.cursor = NestedCommandsEnd(command, context);
             return;
@@ -141,7 +133,7 @@ struct ForTransfer
     static void NestedArray(const ScriptFieldCommand& command, ScriptFieldContext& context)
     {
         const ScriptFieldCommand* end = NestedCommandsEnd(command, context);
-        if (ReadStopped(context.Transfer<Transfer>()))
+        if (ScriptFieldReadStopped(context.Transfer<Transfer>()))
         {
             context.cursor = end;
             return;

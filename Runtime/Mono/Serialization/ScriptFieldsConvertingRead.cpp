@@ -15,12 +15,6 @@ namespace script_fields_converting_read
 {
 constexpr const char kAnyReferenceTypeName[] = "PPtr<$>";
 
-// Once the data was found corrupted the object's remaining fields keep their values.
-bool ReadStopped(ConvertingReadTransfer& transfer)
-{
-    return transfer.GetCachedReader().IsEndOfData();
-}
-
 // The count of the array opened last, or 0 when its elements cannot fit in the object's data
 // (reported as corrupted like any read outside it).
 SInt32 CheckedArrayCount(ConvertingReadTransfer& transfer, SInt32 count, UInt64 minimumElementSize)
@@ -76,7 +70,7 @@ struct Converters
     {
         typedef ScriptFieldKindTraits<K> Traits;
         ConvertingReadTransfer& transfer = context.Transfer<ConvertingReadTransfer>();
-        if (ReadStopped(transfer))
+        if (ScriptFieldReadStopped(transfer))
             return;
         UInt8* address = context.FieldAddress(command);
         if constexpr (Traits::kStorage == kScriptFieldInPlace)
@@ -131,7 +125,7 @@ struct Converters
 void ReadArray(const ScriptFieldCommand& command, ScriptFieldContext& context)
 {
     ConvertingReadTransfer& transfer = context.Transfer<ConvertingReadTransfer>();
-    if (ReadStopped(transfer) ||
+    if (ScriptFieldReadStopped(transfer) ||
         transfer.BeginField(command.name, "vector", nullptr, true) == ConvertingReadTransfer::kFieldAbsent)
         return;
     ScriptArrayAccessor accessor(command, context);
@@ -149,7 +143,7 @@ void ReadNestedClass(const ScriptFieldCommand& command, ScriptFieldContext& cont
     // The object is made whether or not the data holds the field.
     ScriptFieldContext nested = GetOrCreateNestedObject(command, context, true);
     ConvertingReadTransfer& transfer = context.Transfer<ConvertingReadTransfer>();
-    if (ReadStopped(transfer) ||
+    if (ScriptFieldReadStopped(transfer) ||
         transfer.BeginField(command.name, ScriptingClassGetName(command.klass), nullptr, true) ==
             ConvertingReadTransfer::kFieldAbsent)
     {
@@ -166,7 +160,7 @@ void ReadNestedArray(const ScriptFieldCommand& command, ScriptFieldContext& cont
     const ScriptFieldCommand* end = NestedCommandsEnd(command, context);
     const char* elementClassName = ScriptingClassGetName(command.elementClass);
     SInt32 count = 0;
-    if (ReadStopped(transfer) ||
+    if (ScriptFieldReadStopped(transfer) ||
         transfer.BeginField(command.name, elementClassName, nullptr, true) == ConvertingReadTransfer::kFieldAbsent)
     {
         context.cursor = end;
