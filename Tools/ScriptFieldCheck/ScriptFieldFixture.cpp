@@ -26,17 +26,39 @@ ORVEX_FIXTURE_CLASS(Fixtures::Marker, Kestro::Object, "Marker")
 ORVEX_FIXTURE_CLASS(Fixtures::FieldShowcase, OrvexEngine::MonoBehaviour, "FieldShowcase")
 {
     using S = Fixtures::FieldShowcase;
-#define ORVEX_FIXTURE_FIELD(name) c.Field(#name, &S::name);
-    ORVEX_FIXTURE_FIELD(m_Enabled) ORVEX_FIXTURE_FIELD(m_Byte) ORVEX_FIXTURE_FIELD(m_Letter)
-    ORVEX_FIXTURE_FIELD(m_Short) ORVEX_FIXTURE_FIELD(m_Count) ORVEX_FIXTURE_FIELD(m_Flags) ORVEX_FIXTURE_FIELD(m_Big)
-    ORVEX_FIXTURE_FIELD(m_Speed) ORVEX_FIXTURE_FIELD(m_Precise) ORVEX_FIXTURE_FIELD(m_Title)
-    ORVEX_FIXTURE_FIELD(m_Position) ORVEX_FIXTURE_FIELD(m_Rotation) ORVEX_FIXTURE_FIELD(m_Area)
-    ORVEX_FIXTURE_FIELD(m_Matrix) ORVEX_FIXTURE_FIELD(m_Bounds) ORVEX_FIXTURE_FIELD(m_Tint)
-    ORVEX_FIXTURE_FIELD(m_Tint32) ORVEX_FIXTURE_FIELD(m_Layers) ORVEX_FIXTURE_FIELD(m_Mode)
-    ORVEX_FIXTURE_FIELD(m_Curve) ORVEX_FIXTURE_FIELD(m_Fade) ORVEX_FIXTURE_FIELD(m_Padding)
-    ORVEX_FIXTURE_FIELD(m_Camera) ORVEX_FIXTURE_FIELD(m_Anchor) ORVEX_FIXTURE_FIELD(m_Marker)
-    ORVEX_FIXTURE_FIELD(m_Home) ORVEX_FIXTURE_FIELD(m_Levels) ORVEX_FIXTURE_FIELD(m_Tags) ORVEX_FIXTURE_FIELD(m_Path)
-    ORVEX_FIXTURE_FIELD(m_Markers) ORVEX_FIXTURE_FIELD(m_Waypoints) ORVEX_FIXTURE_FIELD(m_Anchors)
+#define ORVEX_FIXTURE_FIELD(name) c.Field(#name, &S::name)
+    ORVEX_FIXTURE_FIELD(m_Enabled);
+    ORVEX_FIXTURE_FIELD(m_Byte);
+    ORVEX_FIXTURE_FIELD(m_Letter);
+    ORVEX_FIXTURE_FIELD(m_Short);
+    ORVEX_FIXTURE_FIELD(m_Count);
+    ORVEX_FIXTURE_FIELD(m_Flags);
+    ORVEX_FIXTURE_FIELD(m_Big);
+    ORVEX_FIXTURE_FIELD(m_Speed);
+    ORVEX_FIXTURE_FIELD(m_Precise);
+    ORVEX_FIXTURE_FIELD(m_Title);
+    ORVEX_FIXTURE_FIELD(m_Position);
+    ORVEX_FIXTURE_FIELD(m_Rotation);
+    ORVEX_FIXTURE_FIELD(m_Area);
+    ORVEX_FIXTURE_FIELD(m_Matrix);
+    ORVEX_FIXTURE_FIELD(m_Bounds);
+    ORVEX_FIXTURE_FIELD(m_Tint);
+    ORVEX_FIXTURE_FIELD(m_Tint32);
+    ORVEX_FIXTURE_FIELD(m_Layers);
+    ORVEX_FIXTURE_FIELD(m_Mode);
+    ORVEX_FIXTURE_FIELD(m_Curve);
+    ORVEX_FIXTURE_FIELD(m_Fade);
+    ORVEX_FIXTURE_FIELD(m_Padding);
+    ORVEX_FIXTURE_FIELD(m_Camera);
+    ORVEX_FIXTURE_FIELD(m_Anchor);
+    ORVEX_FIXTURE_FIELD(m_Marker);
+    ORVEX_FIXTURE_FIELD(m_Home);
+    ORVEX_FIXTURE_FIELD(m_Levels);
+    ORVEX_FIXTURE_FIELD(m_Tags);
+    ORVEX_FIXTURE_FIELD(m_Path);
+    ORVEX_FIXTURE_FIELD(m_Markers);
+    ORVEX_FIXTURE_FIELD(m_Waypoints);
+    ORVEX_FIXTURE_FIELD(m_Anchors);
 #undef ORVEX_FIXTURE_FIELD
     c.Field("m_Kept", &S::m_Kept, Kestro::kFieldPrivate).AddAttribute(Kestro::ClassOf<OrvexEngine::SerializeField*>());
     c.Field("m_Hidden", &S::m_Hidden, Kestro::kFieldPrivate);

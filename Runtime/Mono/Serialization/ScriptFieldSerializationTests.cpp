@@ -129,16 +129,49 @@ KESTRO_CLASS(Point, void, MonoTest::kTestImage, "FieldTests", "Point")
 }
 KESTRO_CLASS(Everything, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "FieldTests", "Everything")
 {
-#define ORVEX_FIELD(name) c.Field(#name, &Everything::name);
-    ORVEX_FIELD(m_Bool) ORVEX_FIELD(m_Byte) ORVEX_FIELD(m_Char) ORVEX_FIELD(m_UShort) ORVEX_FIELD(m_SByte)
-    ORVEX_FIELD(m_Short) ORVEX_FIELD(m_Int) ORVEX_FIELD(m_UInt) ORVEX_FIELD(m_Long) ORVEX_FIELD(m_ULong)
-    ORVEX_FIELD(m_Float) ORVEX_FIELD(m_Double) ORVEX_FIELD(m_String) ORVEX_FIELD(m_Vector3) ORVEX_FIELD(m_Vector2)
-    ORVEX_FIELD(m_Vector4) ORVEX_FIELD(m_Rect) ORVEX_FIELD(m_Rotation) ORVEX_FIELD(m_Matrix) ORVEX_FIELD(m_Bounds)
-    ORVEX_FIELD(m_Color) ORVEX_FIELD(m_Color32) ORVEX_FIELD(m_Mask) ORVEX_FIELD(m_Mood) ORVEX_FIELD(m_Tiny)
-    ORVEX_FIELD(m_Curve) ORVEX_FIELD(m_Gradient) ORVEX_FIELD(m_Offset) ORVEX_FIELD(m_Target) ORVEX_FIELD(m_Inner)
-    ORVEX_FIELD(m_Point) ORVEX_FIELD(m_Flags) ORVEX_FIELD(m_Shorts) ORVEX_FIELD(m_Floats) ORVEX_FIELD(m_Names)
-    ORVEX_FIELD(m_Path) ORVEX_FIELD(m_Matrices) ORVEX_FIELD(m_Colors) ORVEX_FIELD(m_Targets) ORVEX_FIELD(m_Inners)
-    ORVEX_FIELD(m_Points) ORVEX_FIELD(m_Offsets)
+#define ORVEX_FIELD(name) c.Field(#name, &Everything::name)
+    ORVEX_FIELD(m_Bool);
+    ORVEX_FIELD(m_Byte);
+    ORVEX_FIELD(m_Char);
+    ORVEX_FIELD(m_UShort);
+    ORVEX_FIELD(m_SByte);
+    ORVEX_FIELD(m_Short);
+    ORVEX_FIELD(m_Int);
+    ORVEX_FIELD(m_UInt);
+    ORVEX_FIELD(m_Long);
+    ORVEX_FIELD(m_ULong);
+    ORVEX_FIELD(m_Float);
+    ORVEX_FIELD(m_Double);
+    ORVEX_FIELD(m_String);
+    ORVEX_FIELD(m_Vector3);
+    ORVEX_FIELD(m_Vector2);
+    ORVEX_FIELD(m_Vector4);
+    ORVEX_FIELD(m_Rect);
+    ORVEX_FIELD(m_Rotation);
+    ORVEX_FIELD(m_Matrix);
+    ORVEX_FIELD(m_Bounds);
+    ORVEX_FIELD(m_Color);
+    ORVEX_FIELD(m_Color32);
+    ORVEX_FIELD(m_Mask);
+    ORVEX_FIELD(m_Mood);
+    ORVEX_FIELD(m_Tiny);
+    ORVEX_FIELD(m_Curve);
+    ORVEX_FIELD(m_Gradient);
+    ORVEX_FIELD(m_Offset);
+    ORVEX_FIELD(m_Target);
+    ORVEX_FIELD(m_Inner);
+    ORVEX_FIELD(m_Point);
+    ORVEX_FIELD(m_Flags);
+    ORVEX_FIELD(m_Shorts);
+    ORVEX_FIELD(m_Floats);
+    ORVEX_FIELD(m_Names);
+    ORVEX_FIELD(m_Path);
+    ORVEX_FIELD(m_Matrices);
+    ORVEX_FIELD(m_Colors);
+    ORVEX_FIELD(m_Targets);
+    ORVEX_FIELD(m_Inners);
+    ORVEX_FIELD(m_Points);
+    ORVEX_FIELD(m_Offsets);
 #undef ORVEX_FIELD
 }
 
