@@ -25,9 +25,13 @@ struct Exception : Object
     String* GetMessage() const { return m_Message; }
     std::string GetMessageUTF8() const;
     Exception* GetInnerException() const { return m_InnerException; }
+    // The error code (HResult): 0 unless the exception's class or its raiser sets one.
+    std::int32_t GetHResult() const { return m_HResult; }
+    void SetHResult(std::int32_t code) { m_HResult = code; }
 
     String* m_Message;
     Exception* m_InnerException;
+    std::int32_t m_HResult;
 };
 
 // The exception kinds of the core library (namespace System unless noted).

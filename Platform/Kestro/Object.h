@@ -38,6 +38,10 @@ struct Object
     // True when the object's class is the class, derives from it or implements it.
     bool IsInstanceOf(const Class* klass) const;
 
+    // System.Object::ToString as the runtime implements it (Formatting.h); script classes
+    // override it with a "ToString" method of their own.
+    String* DefaultToString();
+
     // A new zeroed object of the class, without running a constructor. Raises
     // InvalidOperationException for an abstract class, an interface, an array or string class, and
     // OutOfMemoryException when the heap is exhausted.

@@ -1,6 +1,5 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
-#include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -22,16 +21,6 @@ MonoScript* FindScript(PPtr<MonoScript> script, UInt32 transferFlags)
     return CastObjectTo<MonoScript>(ResolveInstanceIDForTransfer(script.GetInstanceID(), loading));
 }
 } // namespace mono_behaviour_detail
-
-bool IsUsableScriptComponentClass(ScriptingClassPtr klass)
-{
-    if (klass == nullptr || ScriptingClassIsAbstract(klass) || ScriptingClassIsInterface(klass) ||
-        ScriptingClassIsGeneric(klass))
-        return false;
-    const CoreModuleClassList& classes = GetCoreModuleClassList();
-    return (classes.monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, classes.monoBehaviour)) ||
-           (classes.scriptableObject != nullptr && ScriptingClassIsSubclassOf(klass, classes.scriptableObject));
-}
 
 MonoBehaviour::MonoBehaviour(MemoryLabel label) : Behaviour(label), m_ScriptCache(nullptr)
 {
@@ -189,8 +178,9 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass)
     }
     if (klass == nullptr)
         return;
-    m_ScriptCache = AcquireMonoScriptCache(klass);
-    if (!IsUsableScriptComponentClass(klass))
+    m_ScriptCache = GetOrCreateMonoScriptCache(klass, this);
+    // Only a script component or scriptable object class that can be instantiated gets an instance.
+    if (!m_ScriptCache->IsUsable())
         return;
     ScriptingObjectPtr instance = ScriptingObjectNew(klass);
     if (instance == nullptr)
@@ -207,7 +197,7 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass)
 std::string MonoBehaviour::GetScriptFullClassName() const
 {
     if (const MonoScript* script = CastObjectTo<MonoScript>(Object::IDToPointerLocked(m_Script.GetInstanceID())))
-        return script->GetScriptFullClassName();
+        return std::string(script->GetFullClassName().c_str());
     ScriptingClassPtr klass = GetClass();
     if (klass == nullptr)
         return std::string();

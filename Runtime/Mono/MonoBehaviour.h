@@ -69,7 +69,3 @@ private:
     CoreString m_Name;
     MonoScriptCache* m_ScriptCache;
 };
-
-// Whether the class can be a script instance: it derives from the script-side MonoBehaviour or
-// ScriptableObject class and is neither abstract, an interface nor generic.
-bool IsUsableScriptComponentClass(ScriptingClassPtr klass);

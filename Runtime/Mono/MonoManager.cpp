@@ -2,12 +2,12 @@
 
 #include "Platform/Kestro/Image.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
-#include "Runtime/Objects/Shells/EngineClassShells.h"
 
 #include <algorithm>
 #include <span>
@@ -106,6 +106,11 @@ MonoManager* PeekMonoManager()
 ScriptingManager* PeekScriptingManager()
 {
     return PeekMonoManager();
+}
+
+ScriptingManager& GetScriptingManager()
+{
+    return *PeekScriptingManager();
 }
 
 ScriptingClassPtr GetScriptingClass(const char* assemblyName, const char* namespaceName, const char* className)

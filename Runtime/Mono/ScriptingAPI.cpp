@@ -435,6 +435,11 @@ ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object)
     return Kestro::GCHandleNew(object, Kestro::kGCHandleStrong);
 }
 
+ScriptingGCHandle ScriptingGCHandleWeakNew(ScriptingObjectPtr object)
+{
+    return Kestro::GCHandleNew(object, Kestro::kGCHandleWeak);
+}
+
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle)
 {
     return Kestro::GCHandleGetTarget(handle);

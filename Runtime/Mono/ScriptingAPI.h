@@ -186,6 +186,8 @@ ScriptingObjectPtr ScriptingInvokeMethodConverted(ScriptingMethodPtr method, Scr
 // GC handles and collections.
 // A strong handle: it keeps the object alive until freed.
 ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
+// A weak handle: its target becomes null once the object is collected.
+ScriptingGCHandle ScriptingGCHandleWeakNew(ScriptingObjectPtr object);
 // The handle's object; null when it is gone.
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);
 void ScriptingGCHandleFree(ScriptingGCHandle handle);

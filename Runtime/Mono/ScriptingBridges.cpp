@@ -2,7 +2,9 @@
 
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
@@ -25,27 +27,7 @@ public:
         ::ScriptingObjectSetCachedPtr(wrapper, object);
     }
 
-    // A script component's wrapper is its script instance, which only the script component makes.
-    ScriptingObjectPtr GetScriptingWrapper(Object* object) override
-    {
-        if (object == nullptr)
-            return nullptr;
-        if (ScriptingObjectPtr wrapper = object->GetCachedScriptingObject())
-            return wrapper;
-        if (object->GetClassID() == ClassID(MonoBehaviour))
-            return nullptr;
-        ScriptingObjectPtr wrapper = NewScriptingWrapperForClassID(object->GetClassID());
-        if (wrapper == nullptr)
-            return nullptr;
-        // Wrappers may be made on the loading thread too: the first one bound wins.
-        ObjectRegistryLock lock;
-        if (ScriptingObjectPtr bound = object->GetCachedScriptingObject())
-            return bound;
-        ::ScriptingObjectSetInstanceID(wrapper, object->GetInstanceID());
-        ::ScriptingObjectSetCachedPtr(wrapper, object);
-        object->BindScriptingObject(wrapper);
-        return wrapper;
-    }
+    ScriptingObjectPtr GetScriptingWrapper(Object* object) override { return ::GetScriptingWrapper(object); }
 
     ScriptingClassPtr ScriptingClassFromSystemType(ScriptingObjectPtr typeObject) override
     {
@@ -58,10 +40,17 @@ public:
     }
     const char* ScriptingClassGetName(ScriptingClassPtr klass) override { return ::ScriptingClassGetName(klass); }
 
-    // The scripting manager's set of script assets comes with the script class tables; until then no
-    // class has an asset of its own.
-    Object* FindMonoScriptForClass(ScriptingClassPtr) override { return nullptr; }
-    Object* CreateMonoScriptForClass(ScriptingClassPtr) override { return nullptr; }
+    Object* FindMonoScriptForClass(ScriptingClassPtr klass) override
+    {
+        MonoManager* manager = PeekMonoManager();
+        return manager != nullptr ? ::FindMonoScriptForClass(manager->GetScripts(), klass) : nullptr;
+    }
+    Object* CreateMonoScriptForClass(ScriptingClassPtr klass) override { return ::CreateMonoScriptForClass(klass); }
+    std::string GetScriptFullClassName(Object& script) override
+    {
+        MonoScript* monoScript = CastObjectTo<MonoScript>(&script);
+        return monoScript != nullptr ? std::string(monoScript->GetFullClassName().c_str()) : std::string();
+    }
 
     // The script's order, looked up without loading it; 0 without a script.
     int GetScriptExecutionOrder(Object& scriptComponent) override
@@ -81,11 +70,6 @@ public:
     {
         if (MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent))
             behaviour->SetScriptBeforeRead(scriptInstanceID, script);
-    }
-    std::string GetScriptFullClassName(Object& script) override
-    {
-        const MonoScript* asset = CastObjectTo<MonoScript>(&script);
-        return asset != nullptr ? asset->GetScriptFullClassName() : std::string();
     }
 };
 

@@ -30,3 +30,42 @@ ScriptingMethodPtr GetScriptingMethodOrError(const char* assemblyName, const cha
     }
     return method;
 }
+
+bool ScriptingMethodMatchesFilter(int flags, bool isInstance, int parameterCount)
+{
+    if ((flags & kScriptingMethodStaticOnly) != 0 && isInstance)
+        return false;
+    if ((flags & kScriptingMethodInstanceOnly) != 0 && !isInstance)
+        return false;
+    return (flags & kScriptingMethodNoParameters) == 0 || parameterCount == 0;
+}
+
+bool ScriptingMethodFilterIsSet(int flags)
+{
+    return (flags & (kScriptingMethodInstanceOnly | kScriptingMethodStaticOnly | kScriptingMethodNoParameters)) != 0;
+}
+
+ScriptingMethodPtr FindScriptingMethodInHierarchy(ScriptingClassPtr klass, const char* name, int flags)
+{
+    return klass != nullptr ? FindMethodInClass(klass, name, -1, flags) : nullptr;
+}
+
+ScriptingMethodPtr FindScriptingMethodBelowClass(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stopClass)
+{
+    for (ScriptingClassPtr level = klass; level != nullptr && level != stopClass; level = ScriptingClassGetParent(level))
+    {
+        if (ScriptingMethodPtr method = FindMethodInClass(level, name, -1, kScriptingMethodThisClassOnly))
+            return method;
+    }
+    return nullptr;
+}
+
+ScriptingClassPtr GetFirstNonGenericClass(ScriptingClassPtr klass, ScriptingClassPtr stopClass)
+{
+    for (ScriptingClassPtr level = klass; level != nullptr; level = ScriptingClassGetParent(level))
+    {
+        if (level == stopClass || !(ScriptingClassIsGeneric(level) || ScriptingClassIsGenericInstance(level)))
+            return level;
+    }
+    return stopClass;
+}

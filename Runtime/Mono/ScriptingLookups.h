@@ -18,3 +18,19 @@ ScriptingMethodPtr GetScriptingMethod(const char* assemblyName, const char* name
 ScriptingMethodPtr GetScriptingMethodOrError(const char* assemblyName, const char* namespaceName,
                                              const char* className, const char* methodName,
                                              int parameterCount = -1);
+
+// The filter FindMethodInClass applies to each method of the searched name (ScriptingMethodFilter
+// flags): a method passes unless the flags ask for static methods and it is an instance method,
+// for instance methods and it is static, or for parameterless ones and it has parameters.
+bool ScriptingMethodMatchesFilter(int flags, bool isInstance, int parameterCount);
+// Whether the flags filter at all (any of instance only, static only, no parameters).
+bool ScriptingMethodFilterIsSet(int flags);
+// FindMethodInClass with any parameter count, in the class and (unless the flags hold
+// kScriptingMethodThisClassOnly) its bases; null for a null class.
+ScriptingMethodPtr FindScriptingMethodInHierarchy(ScriptingClassPtr klass, const char* name, int flags);
+// The method of the name in the class alone, then in its base alone, and so on, up to (not
+// including) the stop class or to the root; null when none.
+ScriptingMethodPtr FindScriptingMethodBelowClass(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stopClass);
+// The first class on the way from the class up to the stop class that is not generic; the stop
+// class when the way reaches it.
+ScriptingClassPtr GetFirstNonGenericClass(ScriptingClassPtr klass, ScriptingClassPtr stopClass);

@@ -6,34 +6,28 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 
 // Every engine class of the player. X marks the classes of the object model's own library;
-// Linked marks those that higher libraries define (the scripting bridge's managers), which are
-// registered when the program links them; Bridged those of the scripting bridge that the object
-// model knows by a stand-in (EngineClassShells.h) in programs without the bridge.
-#define ORVEX_ENGINE_CLASSES(X, Linked, Bridged)                                                           \
+// Linked marks those that higher libraries define (the scripting bridge's managers, the script
+// asset and the script component), which are registered when the program links them.
+#define ORVEX_ENGINE_CLASSES(X, Linked)                                                                    \
     X(EditorExtension) X(LevelGameManager) X(GlobalGameManager) X(GameManager) X(Component) X(GameObject)   \
     X(NamedObject) X(TagManager) X(Camera) X(FlareLayer) X(GraphicsSettings) X(RenderSettings) X(GUILayer)  \
     X(Behaviour) X(DelayedCallManager) X(DirectorPlayer) X(Mesh) X(MeshFilter) X(MeshRenderer)              \
     X(SpriteRenderer) Linked(MonoManager) X(Cubemap) X(LightmapSettings) X(QualitySettings) X(RectTransform) \
     X(Renderer) X(RenderTexture) X(Sprite) X(Texture) X(Texture2D) X(Texture3D) X(Transform)                \
-    X(InputManager) X(TimeManager) X(BuildSettings) X(PlayerSettings) X(ResourceManager)                   \
-    Bridged(MonoBehaviour) Bridged(MonoScript) X(PreloadData) X(TextAsset) X(MasterServerInterface)        \
-    X(NetworkManager) X(NetworkView) X(Material) X(Shader) X(ScriptMapper) X(BoxCollider) X(Collider)       \
-    X(PhysicsManager) X(Collider2D) X(Physics2DSettings) X(AudioBehaviour) X(SampleClip) X(AudioClip)       \
-    X(AudioListener) X(AudioManager) X(Animation) X(Motion) X(AnimationClip) X(Animator)                   \
-    X(RuntimeAnimatorController) X(Font) X(CanvasRenderer) X(CanvasGroup) X(Canvas)                        \
-    Linked(RuntimeInitializeOnLoadManager)
+    X(InputManager) X(TimeManager) X(BuildSettings) X(PlayerSettings) X(ResourceManager) Linked(MonoBehaviour) \
+    Linked(MonoScript) X(PreloadData) X(TextAsset) X(MasterServerInterface) X(NetworkManager) X(NetworkView) \
+    X(Material) X(Shader) X(ScriptMapper) X(BoxCollider) X(Collider) X(PhysicsManager) X(Collider2D)        \
+    X(Physics2DSettings) X(AudioBehaviour) X(SampleClip) X(AudioClip) X(AudioListener) X(AudioManager)      \
+    X(Animation) X(Motion) X(AnimationClip) X(Animator) X(RuntimeAnimatorController) X(Font)                \
+    X(CanvasRenderer) X(CanvasGroup) X(Canvas) Linked(RuntimeInitializeOnLoadManager)
 
 // A class of a library the program does not link has no registration function: its weak
 // reference is null.
 #define ORVEX_DECLARE_CLASS_REGISTRATION(name) void RegisterClass_##name();
 #define ORVEX_DECLARE_LINKED_CLASS_REGISTRATION(name) void RegisterClass_##name() __attribute__((weak));
-#define ORVEX_DECLARE_BRIDGED_CLASS_REGISTRATION(name) \
-    ORVEX_DECLARE_LINKED_CLASS_REGISTRATION(name) void RegisterClassShell_##name();
-ORVEX_ENGINE_CLASSES(ORVEX_DECLARE_CLASS_REGISTRATION, ORVEX_DECLARE_LINKED_CLASS_REGISTRATION,
-                     ORVEX_DECLARE_BRIDGED_CLASS_REGISTRATION)
+ORVEX_ENGINE_CLASSES(ORVEX_DECLARE_CLASS_REGISTRATION, ORVEX_DECLARE_LINKED_CLASS_REGISTRATION)
 #undef ORVEX_DECLARE_CLASS_REGISTRATION
 #undef ORVEX_DECLARE_LINKED_CLASS_REGISTRATION
-#undef ORVEX_DECLARE_BRIDGED_CLASS_REGISTRATION
 
 void RegisterAllClasses()
 {
@@ -41,16 +35,9 @@ void RegisterAllClasses()
 #define ORVEX_CALL_LINKED_CLASS_REGISTRATION(name) \
     if (RegisterClass_##name != nullptr)           \
         RegisterClass_##name();
-#define ORVEX_CALL_BRIDGED_CLASS_REGISTRATION(name) \
-    if (RegisterClass_##name != nullptr)            \
-        RegisterClass_##name();                     \
-    else                                            \
-        RegisterClassShell_##name();
-    ORVEX_ENGINE_CLASSES(ORVEX_CALL_CLASS_REGISTRATION, ORVEX_CALL_LINKED_CLASS_REGISTRATION,
-                         ORVEX_CALL_BRIDGED_CLASS_REGISTRATION)
+    ORVEX_ENGINE_CLASSES(ORVEX_CALL_CLASS_REGISTRATION, ORVEX_CALL_LINKED_CLASS_REGISTRATION)
 #undef ORVEX_CALL_CLASS_REGISTRATION
 #undef ORVEX_CALL_LINKED_CLASS_REGISTRATION
-#undef ORVEX_CALL_BRIDGED_CLASS_REGISTRATION
 }
 
 namespace ObjectModelStartupDetail

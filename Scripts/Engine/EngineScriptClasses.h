@@ -10,23 +10,17 @@
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Scripts/Engine/EngineObject.h"
 #include "Runtime/Mono/Serialization/GUIStyleRecord.h"
 
 #include <cstdint>
 
 namespace OrvexEngine
 {
-// Wrappers of engine objects.
-struct Object : ScriptingWrapper {};
-struct Component : Object {};
-struct Behaviour : Component {};
-struct MonoBehaviour : Behaviour {};
+// Wrappers of engine objects (beside those of EngineObject.h).
 struct Camera : Behaviour {};
 struct Transform : Component {};
 struct RectTransform : Transform {};
-struct ScriptableObject : Object {};
-struct StateMachineBehaviour : ScriptableObject {};
 
 // Serialization: a private field marked SerializeField is serialized, as is every field of a class
 // marked SerializePrivateVariables; ISerializationCallbackReceiver's methods run around transfers.

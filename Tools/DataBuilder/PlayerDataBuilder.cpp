@@ -7,6 +7,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
@@ -345,6 +346,15 @@ private:
                 SetManagerInTable(kMonoManagerSlot, manager);
             }
         }
+        // The scripts find their classes in those assemblies, as when the player reads them.
+        for (BuiltFile& file : m_Files)
+        {
+            for (auto& entry : file.objects)
+            {
+                if (MonoScript* script = CastObjectTo<MonoScript>(entry.second.object); script != nullptr && m_PublishedMonoManager)
+                    script->ResolveClass();
+            }
+        }
         return true;
     }
 
@@ -365,7 +375,7 @@ private:
             MonoScript* script = CastObjectTo<MonoScript>(Object::IDToPointer(instanceID));
             if (script != nullptr && behaviour.GetInstance() == nullptr)
                 return Fail(source, field.line,
-                            "'m_Script': the script's class '" + script->GetScriptFullClassName() +
+                            "'m_Script': the script's class '" + std::string(script->GetFullClassName().c_str()) +
                                 "' is not a script component class of the MonoManager's script assemblies");
         }
         return true;

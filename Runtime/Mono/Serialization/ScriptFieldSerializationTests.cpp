@@ -874,7 +874,7 @@ TEST_F(ScriptFields, ThreadsSerializingOneClassAtOnceBuildItsListsAndPublishOneS
     for (int round = 0; round < 4; ++round)
     {
         // A class's cache with no set yet, as on the first transfer of one of its instances.
-        MonoScriptCache* cache = AcquireMonoScriptCache(Kestro::ClassOf<Everything*>());
+        MonoScriptCache* cache = GetOrCreateMonoScriptCache(Kestro::ClassOf<Everything*>(), nullptr);
         ReleaseScriptFieldCommandSet(cache->fieldCommands.exchange(nullptr));
         constexpr int kThreads = 4;
         const ScriptFieldCommandList* lists[kThreads] = {};

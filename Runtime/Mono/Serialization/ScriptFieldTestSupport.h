@@ -8,8 +8,12 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Objects/Serialize/BinaryWriteTransfer.h"
+#include "Runtime/Objects/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Objects/Serialize/MemoryCacheReader.h"
+#include "Runtime/Objects/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 

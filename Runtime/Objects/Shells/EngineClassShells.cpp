@@ -15,7 +15,6 @@ ORVEX_IMPLEMENT_CLASS(GraphicsSettings, GraphicsSettings, nullptr, nullptr, null
 ORVEX_IMPLEMENT_CLASS(MeshFilter, MeshFilter, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(Mesh, Mesh, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(QualitySettings, QualitySettings, nullptr, nullptr, nullptr)
-ORVEX_IMPLEMENT_CLASS(TextAsset, TextAsset, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(Shader, Shader, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_ABSTRACT_CLASS(Collider2D, Collider2D, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(PhysicsManager, PhysicsManager, nullptr, nullptr, nullptr)
@@ -50,28 +49,3 @@ ORVEX_IMPLEMENT_CLASS(Sprite, Sprite, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(CanvasRenderer, UI::CanvasRenderer, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(Canvas, UI::Canvas, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(CanvasGroup, UI::CanvasGroup, nullptr, nullptr, nullptr)
-
-// The stand-ins register under their own function names (RegisterClassShell_<Name>): the bridge's
-// classes own RegisterClass_<Name>.
-#define ORVEX_IMPLEMENT_BRIDGE_SHELL(ClassName)                                                                 \
-    Object* ScriptingBridgeShells::ClassName::Create(MemoryLabel label, ObjectCreationMode)                      \
-    {                                                                                                            \
-        return ORVEX_NEW(ScriptingBridgeShells::ClassName, label)(label);                                        \
-    }                                                                                                            \
-    void ScriptingBridgeShells::ClassName::RegisterClass()                                                       \
-    {                                                                                                            \
-        if (FindClassTypeRecord(Super::kClassID) == nullptr)                                                     \
-            Super::RegisterClass();                                                                              \
-        RegisterClassType(kClassID, Super::kClassID, GetClassStringStatic(),                                     \
-                          int(sizeof(ScriptingBridgeShells::ClassName)), &Create, false);                        \
-    }                                                                                                            \
-    void RegisterClassShell_##ClassName();                                                                       \
-    void RegisterClassShell_##ClassName()                                                                        \
-    {                                                                                                            \
-        RegisterClassCallbacks(ClassID(ClassName), &ScriptingBridgeShells::ClassName::RegisterClass, nullptr,    \
-                               nullptr, nullptr);                                                                \
-    }
-
-ORVEX_IMPLEMENT_BRIDGE_SHELL(MonoBehaviour)
-ORVEX_IMPLEMENT_BRIDGE_SHELL(MonoScript)
-#undef ORVEX_IMPLEMENT_BRIDGE_SHELL

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
+#include "Runtime/Objects/BaseClasses/TextAsset.h"
 #include "Runtime/Objects/GameObject/Component.h"
 
 #define ORVEX_CLASS_SHELL(ClassName, BaseClass)                     \
@@ -33,7 +34,6 @@ ORVEX_CLASS_SHELL(GraphicsSettings, GlobalGameManager)
 ORVEX_CLASS_SHELL(MeshFilter, Orvex::Component)
 ORVEX_CLASS_SHELL(Mesh, NamedObject)
 ORVEX_CLASS_SHELL(QualitySettings, GlobalGameManager)
-ORVEX_CLASS_SHELL(TextAsset, NamedObject)
 ORVEX_CLASS_SHELL(Shader, TextAsset)
 ORVEX_CLASS_SHELL(Collider2D, Behaviour)
 ORVEX_CLASS_SHELL(PhysicsManager, GlobalGameManager)
@@ -80,14 +80,5 @@ namespace UI
 {
 ORVEX_CLASS_SHELL(CanvasGroup, ::Behaviour)
 }
-
-// The script component and the script asset are the scripting bridge's classes. A program that does
-// not link the bridge knows them by these stand-ins (name, class ID, base class), so that data
-// holding them still reads; the bridge's own classes replace them where it is linked.
-namespace ScriptingBridgeShells
-{
-ORVEX_CLASS_SHELL(MonoBehaviour, ::Behaviour)
-ORVEX_CLASS_SHELL(MonoScript, ::TextAsset)
-} // namespace ScriptingBridgeShells
 
 #undef ORVEX_CLASS_SHELL
