@@ -10,6 +10,7 @@
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Mono/ScriptingBindings.h"
 #include "Scripts/Engine/EngineObject.h"
 #include "Runtime/Mono/Serialization/GUIStyleRecord.h"
 
@@ -72,18 +73,14 @@ struct LayerMask
     std::int32_t m_Mask;
 };
 
-// Wrappers of engine values: a script object that owns one native value of type Native.
+// Wrappers of engine values: a script object that owns one native value (its record). The
+// finaliser hands the record's release to the main thread, which may still be using it.
 template<typename Native>
-struct NativeValueWrapper : Kestro::Object
+struct NativeValueWrapper : ScriptingRecordWrapper
 {
-    Kestro::IntPtr m_Ptr;
-
-    void Ctor() { m_Ptr.m_Value = ORVEX_NEW(Native, kMemMono)(); }
-    void Finalize()
-    {
-        ORVEX_DELETE(static_cast<Native*>(m_Ptr.m_Value), kMemMono);
-        m_Ptr.m_Value = nullptr;
-    }
+    void Ctor() { m_NativeRecord.m_Value = ORVEX_NEW(Native, kMemMono)(); }
+    void Finalize() { ReleaseNativeRecordOnMainThread(&DeleteNative, TakeNativeRecord(this)); }
+    static void DeleteNative(void* record) { ORVEX_DELETE(static_cast<Native*>(record), kMemMono); }
 };
 
 struct AnimationCurve : NativeValueWrapper<::AnimationCurve>

@@ -75,7 +75,7 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
 #define ORVEX_ENGINE_WRAPPER_CLASS(Type, name)                                         \
     ORVEX_ENGINE_VALUE_CLASS(Type, Kestro::Object, name)                               \
     {                                                                                  \
-        c.Field("m_Ptr", &Type::m_Ptr, Kestro::kFieldAssembly);                        \
+        c.Field("m_NativeRecord", &Type::m_NativeRecord, Kestro::kFieldAssembly);      \
         c.Constructor<&Type::Ctor>();                                                  \
         c.Finalizer<&Type::Finalize>();                                                \
     }

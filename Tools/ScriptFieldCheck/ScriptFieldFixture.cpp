@@ -115,7 +115,7 @@ std::string DescribeFieldShowcase(const FieldShowcase& s)
     line("m_Tint32", FormatString("#%02X%02X%02X%02X", s.m_Tint32.r, s.m_Tint32.g, s.m_Tint32.b, s.m_Tint32.a));
     line("m_Layers", FormatString("0x%08X", unsigned(s.m_Layers.m_Mask)));
     line("m_Mode", std::to_string(int(s.m_Mode)));
-    if (const AnimationCurve* curve = s.m_Curve != nullptr ? static_cast<AnimationCurve*>(s.m_Curve->m_Ptr.m_Value) : nullptr)
+    if (const AnimationCurve* curve = s.m_Curve != nullptr ? static_cast<AnimationCurve*>(s.m_Curve->m_NativeRecord.m_Value) : nullptr)
     {
         std::string keys;
         for (int i = 0; i < curve->GetKeyCount(); ++i)
@@ -124,12 +124,12 @@ std::string DescribeFieldShowcase(const FieldShowcase& s)
     }
     else
         line("m_Curve", "null");
-    if (const Gradient* fade = s.m_Fade != nullptr ? static_cast<Gradient*>(s.m_Fade->m_Ptr.m_Value) : nullptr)
+    if (const Gradient* fade = s.m_Fade != nullptr ? static_cast<Gradient*>(s.m_Fade->m_NativeRecord.m_Value) : nullptr)
         line("m_Fade", FormatString("%d colour keys, first #%02X%02X%02X", fade->m_NumColorKeys, fade->m_Keys[0].r,
                                     fade->m_Keys[0].g, fade->m_Keys[0].b));
     else
         line("m_Fade", "null");
-    if (const RectOffset* padding = s.m_Padding != nullptr ? static_cast<RectOffset*>(s.m_Padding->m_Ptr.m_Value) : nullptr)
+    if (const RectOffset* padding = s.m_Padding != nullptr ? static_cast<RectOffset*>(s.m_Padding->m_NativeRecord.m_Value) : nullptr)
         line("m_Padding", FormatString("%d %d %d %d", padding->left, padding->right, padding->top, padding->bottom));
     else
         line("m_Padding", "null");

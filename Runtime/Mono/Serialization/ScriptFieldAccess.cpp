@@ -4,8 +4,7 @@
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Objects/BaseClasses/PPtr.h"
-#include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 
 ScriptingObjectPtr NewConstructedScriptObject(ScriptingClassPtr klass)
 {
@@ -125,14 +124,7 @@ void SetScriptFieldArrayObject(ScriptingArrayPtr array, SInt32 index, ScriptingO
 ScriptingObjectPtr ResolveScriptFieldReference(SInt32 instanceID, const ScriptFieldCommand& command,
                                                ScriptingClassPtr declaredClass, UInt32 transferFlags)
 {
-    if (instanceID == 0)
-        return nullptr;
-    const bool loading = (transferFlags & kReadWriteFromSerializedFile) && (transferFlags & kLoadByInstanceID);
-    Object* object = ResolveInstanceIDForTransfer(instanceID, loading);
-    IScriptingObjectBridge* bridge = GetIScriptingObjectBridge();
-    if (object == nullptr || bridge == nullptr)
-        return nullptr;
-    ScriptingObjectPtr wrapper = bridge->GetScriptingWrapper(object);
+    ScriptingObjectPtr wrapper = ScriptingWrapperForInstanceID(instanceID, transferFlags);
     if (wrapper == nullptr || declaredClass == nullptr)
         return wrapper;
     ScriptingClassPtr wrapperClass = ScriptingObjectGetClass(wrapper);
@@ -145,7 +137,7 @@ ScriptingObjectPtr ResolveScriptFieldReference(SInt32 instanceID, const ScriptFi
                                    command.name, holder != nullptr ? ScriptingClassGetName(holder) : "a script class",
                                    ScriptingClassGetName(wrapperClass), int(instanceID),
                                    ScriptingClassGetName(declaredClass)),
-                      object);
+                      ScriptingObjectGetCachedPtr(wrapper));
     return nullptr;
 }
 

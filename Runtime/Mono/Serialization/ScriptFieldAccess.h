@@ -21,7 +21,7 @@ inline void StoreScriptReference(void* address, ScriptingObjectPtr value)
 }
 
 // The native value a wrapper of an engine value (AnimationCurve, Gradient, RectOffset, GUIStyle)
-// holds in its first field, right after the object header.
+// holds in its first field, right after the object header (ScriptingRecordWrapper's record).
 template<typename Native>
 Native* GetWrappedNativeValue(ScriptingObjectPtr wrapper)
 {
@@ -75,11 +75,10 @@ UInt8* ScriptFieldArrayElement(ScriptingArrayPtr array, SInt32 index, SInt32 ele
 ScriptingObjectPtr GetScriptFieldArrayObject(ScriptingArrayPtr array, SInt32 index);
 void SetScriptFieldArrayObject(ScriptingArrayPtr array, SInt32 index, ScriptingObjectPtr value);
 
-// The script value a stored reference gives a field of the declared class: null for 0, for an
-// object that cannot be found and for a script component without a script instance, else the
-// object's wrapper. A wrapper whose class is not the declared one nor derives from it is refused
-// with one error naming the field, and gives null. With transfer flags of a file load the object
-// is looked up among the loaded and loading objects without loading; otherwise it is dereferenced.
+// The script value a stored reference gives a field of the declared class: the object's wrapper
+// (ScriptingWrapperForInstanceID: null for 0, for an object that cannot be found and for a script
+// component without a script instance). A wrapper whose class is not the declared one nor derives
+// from it is refused with one error naming the field, and gives null.
 ScriptingObjectPtr ResolveScriptFieldReference(SInt32 instanceID, const ScriptFieldCommand& command,
                                                ScriptingClassPtr declaredClass, UInt32 transferFlags);
 

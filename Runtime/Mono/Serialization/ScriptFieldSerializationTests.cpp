@@ -179,14 +179,14 @@ template<typename Wrapper, typename Native>
 Wrapper* NewWrapper(const Native& value)
 {
     auto* wrapper = static_cast<Wrapper*>(NewConstructedScriptObject(Kestro::ClassOf<Wrapper*>()));
-    *static_cast<Native*>(wrapper->m_Ptr.m_Value) = value;
+    *static_cast<Native*>(wrapper->m_NativeRecord.m_Value) = value;
     return wrapper;
 }
 
 template<typename Native, typename Wrapper>
 const Native& NativeOf(const Wrapper* wrapper)
 {
-    return *static_cast<const Native*>(wrapper->m_Ptr.m_Value);
+    return *static_cast<const Native*>(wrapper->m_NativeRecord.m_Value);
 }
 
 // Values of every kind, with both references pointing at the transform.

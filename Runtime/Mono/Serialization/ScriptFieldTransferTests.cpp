@@ -257,14 +257,11 @@ TEST_F(ScriptFieldTransfers, RemappingPassesEveryReferenceWithItsFlagsAndWritesB
 }
 
 // Wrappers of engine values, and a style class the GUI module would report.
-struct TestStyle : Kestro::Object
+struct TestStyle : OrvexEngine::NativeValueWrapper<GUIStyle>
 {
-    Kestro::IntPtr m_Ptr;
     std::int32_t m_Deserialized;
-    void Ctor() { m_Ptr.m_Value = ORVEX_NEW(GUIStyle, kMemMono)(); }
-    void Finalize() { ORVEX_DELETE(static_cast<GUIStyle*>(m_Ptr.m_Value), kMemMono); }
     void InternalOnAfterDeserialize() { ++m_Deserialized; }
-    GUIStyle& Native() { return *static_cast<GUIStyle*>(m_Ptr.m_Value); }
+    GUIStyle& Native() { return *static_cast<GUIStyle*>(m_NativeRecord.m_Value); }
 };
 struct Wrapped : OrvexEngine::MonoBehaviour
 {
@@ -276,7 +273,7 @@ struct Wrapped : OrvexEngine::MonoBehaviour
 };
 KESTRO_CLASS(TestStyle, Kestro::Object, MonoTest::kTestImage, "TransferTests", "GUIStyle")
 {
-    c.Field("m_Ptr", &TestStyle::m_Ptr, Kestro::kFieldAssembly);
+    c.Field("m_NativeRecord", &TestStyle::m_NativeRecord, Kestro::kFieldAssembly);
     c.Field("m_Deserialized", &TestStyle::m_Deserialized, Kestro::kFieldPrivate);
     c.Constructor<&TestStyle::Ctor>();
     c.Finalizer<&TestStyle::Finalize>();
@@ -314,13 +311,13 @@ TEST_F(ScriptFieldTransfers, WrappedEngineValuesAreCopiedThroughNativeValues)
     Wrapped& wrapped = InstanceOf<Wrapped>(*source);
     wrapped.m_Gradients = ArrayRef<OrvexEngine::Gradient*>::New(2);
     auto* gradient = NewWrapped<OrvexEngine::Gradient>();
-    static_cast<Gradient*>(gradient->m_Ptr.m_Value)->m_NumAlphaKeys = 5;
+    static_cast<Gradient*>(gradient->m_NativeRecord.m_Value)->m_NumAlphaKeys = 5;
     wrapped.m_Gradients.SetAt(1, gradient);
     wrapped.m_Offsets = ArrayRef<OrvexEngine::RectOffset*>::New(3);
     for (std::int32_t i = 0; i < 3; ++i)
     {
         wrapped.m_Offsets.SetAt(i, NewWrapped<OrvexEngine::RectOffset>());
-        static_cast<RectOffset*>(wrapped.m_Offsets.GetAt(i)->m_Ptr.m_Value)->left = i + 10;
+        static_cast<RectOffset*>(wrapped.m_Offsets.GetAt(i)->m_NativeRecord.m_Value)->left = i + 10;
     }
     wrapped.m_Style = NewWrapped<TestStyle>();
     wrapped.m_Style->Native().name = "label";
@@ -340,13 +337,13 @@ TEST_F(ScriptFieldTransfers, WrappedEngineValuesAreCopiedThroughNativeValues)
     read.m_Offsets = ArrayRef<OrvexEngine::RectOffset*>::New(5);
     ReadObjectFromVector(*target, data, 0);
     ASSERT_NE(nullptr, read.m_Curve);
-    const AnimationCurve& curve = *static_cast<AnimationCurve*>(read.m_Curve->m_Ptr.m_Value);
+    const AnimationCurve& curve = *static_cast<AnimationCurve*>(read.m_Curve->m_NativeRecord.m_Value);
     EXPECT_EQ(0, curve.GetKeyCount());
     EXPECT_EQ(AnimationCurve().GetPreInfinity(), curve.GetPreInfinity());
     ASSERT_NE(nullptr, read.m_Gradients.GetAt(0)) << "a null element read back as the default gradient";
-    EXPECT_EQ(5, static_cast<Gradient*>(read.m_Gradients.GetAt(1)->m_Ptr.m_Value)->m_NumAlphaKeys);
+    EXPECT_EQ(5, static_cast<Gradient*>(read.m_Gradients.GetAt(1)->m_NativeRecord.m_Value)->m_NumAlphaKeys);
     EXPECT_EQ(3, read.m_Offsets.Length()) << "3 stored into an array of 5: a new array";
-    EXPECT_EQ(12, static_cast<RectOffset*>(read.m_Offsets.GetAt(2)->m_Ptr.m_Value)->left);
+    EXPECT_EQ(12, static_cast<RectOffset*>(read.m_Offsets.GetAt(2)->m_NativeRecord.m_Value)->left);
     ASSERT_NE(nullptr, read.m_Style);
     EXPECT_EQ(1, read.m_Style->m_Deserialized) << "the style's own hook runs once per style read";
     EXPECT_STREQ("label", read.m_Style->Native().name.c_str());
@@ -358,11 +355,11 @@ TEST_F(ScriptFieldTransfers, WrappedEngineValuesAreCopiedThroughNativeValues)
     // The same count keeps the array and its elements, and overwrites their values.
     const ArrayRef<OrvexEngine::RectOffset*> offsets = read.m_Offsets;
     OrvexEngine::RectOffset* element = offsets.GetAt(0);
-    static_cast<RectOffset*>(element->m_Ptr.m_Value)->left = -1;
+    static_cast<RectOffset*>(element->m_NativeRecord.m_Value)->left = -1;
     ReadObjectFromVector(*target, data, 0);
     EXPECT_EQ(offsets, read.m_Offsets);
     EXPECT_EQ(element, read.m_Offsets.GetAt(0));
-    EXPECT_EQ(10, static_cast<RectOffset*>(element->m_Ptr.m_Value)->left);
+    EXPECT_EQ(10, static_cast<RectOffset*>(element->m_NativeRecord.m_Value)->left);
 
     // Remapping visits the style's texture (and only style and reference fields).
     RecordingFunctor functor;
