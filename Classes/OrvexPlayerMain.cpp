@@ -18,6 +18,7 @@
 #include "Runtime/Player/PlayerInitProcess.h"
 #include "Runtime/Player/PlayerStartup.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -65,24 +66,42 @@ void PrintBuiltinResources()
                  resources.GetResourceFileName());
 }
 
-// One line per game object, "<name> [<component classes>]", its children indented below it.
-void PrintHierarchy(const Transform& transform, int depth)
+// Indentation stops growing here: a hierarchy as deep as its data would print quadratic output.
+constexpr int kDeepestIndentedLevel = 64;
+
+void PrintGameObjectLine(const Orvex::GameObject& gameObject, int depth)
 {
-    const Orvex::GameObject* gameObject = transform.GetGameObjectPtr();
     std::string components;
-    if (gameObject != nullptr)
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-        {
-            if (i > 0)
-                components += ", ";
-            components += gameObject->GetComponentAtIndex(i).GetClassName();
-        }
+        const Orvex::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        if (!components.empty())
+            components += ", ";
+        components += component->GetClassName();
     }
-    PrintConsole("%*s%s [%s]%s\n", 2 * depth, "", gameObject != nullptr ? gameObject->GetName() : "(no game object)",
-                 components.c_str(), gameObject != nullptr && !gameObject->IsActiveInHierarchy() ? " (inactive)" : "");
-    for (int i = 0; i < transform.GetChildCount(); ++i)
-        PrintHierarchy(transform.GetChild(i), depth + 1);
+    const int indent = 2 * (1 + std::min(depth, kDeepestIndentedLevel));
+    PrintConsole("%*s%s [%s]%s\n", indent, "", gameObject.GetName(), components.c_str(),
+                 gameObject.IsActiveInHierarchy() ? "" : " (inactive)");
+}
+
+// One line per game object, "<name> [<component classes>]", its children indented below it.
+void PrintHierarchy(const Transform& root)
+{
+    Orvex::GameObject* gameObject = root.GetGameObjectPtr();
+    if (gameObject == nullptr)
+    {
+        PrintConsole("  (no game object)\n");
+        return;
+    }
+    dynamic_array<HierarchyStep> steps(kMemTempAlloc);
+    ListHierarchy(*gameObject, steps);
+    for (const HierarchyStep& step : steps)
+    {
+        if (!step.leaving)
+            PrintGameObjectLine(*step.gameObject, step.depth);
+    }
 }
 
 void PrintScenes()
@@ -98,7 +117,7 @@ void PrintScenes()
                      scene.GetPath().c_str(), scene.GetBuildIndex(), &scene == scenes.GetActiveScene() ? ", active" : "",
                      roots);
         for (Transform& root : scene.GetRoots())
-            PrintHierarchy(root, 1);
+            PrintHierarchy(root);
     }
 }
 } // namespace

@@ -24,12 +24,15 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace PlayerDataBuilderDetail
 {
 namespace fs = std::filesystem;
 
 const char* const kPlayerDataArchiveName = "data.orvex3d";
+// The list of the files a build wrote, kept in the output folder for the next build.
+const char* const kBuildListName = ".orvex-databuild";
 const char* const kManagersFileName = "globalgamemanagers";
 const char* const kManagerAssetsFileName = "globalgamemanagers.assets";
 constexpr int kArchiveChunkSize = 128 * 1024;
@@ -381,6 +384,80 @@ private:
         return true;
     }
 
+    // The files of the folder other than the ones this build writes: those an earlier build wrote
+    // (its list, and this build's files in the other placement) are removed; any other file fails
+    // the build, as the player would load it with the new data.
+    bool ClearEarlierBuild(const fs::path& folder, const PlayerDataBuildOptions& options)
+    {
+        std::set<std::string> written{kBuildListName};
+        std::set<std::string> earlier{kPlayerDataArchiveName};
+        for (const BuiltFile& file : m_Files)
+        {
+            const std::string location = GetDataFolderLocation(file.description->pathName);
+            (options.archive && !IsBuiltinResourceFile(file.description->pathName) ? earlier : written).insert(location);
+        }
+        if (options.archive)
+            written.insert(kPlayerDataArchiveName);
+        std::string listed;
+        if (ReadStringFromFile(&listed, (folder / kBuildListName).string()))
+        {
+            for (size_t start = 0, end; start < listed.size(); start = end + 1)
+            {
+                end = std::min(listed.find('\n', start), listed.size());
+                if (end > start)
+                    earlier.insert(listed.substr(start, end - start));
+            }
+        }
+
+        std::vector<fs::path> stale;
+        std::vector<std::string> foreign;
+        std::error_code error;
+        for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        {
+            if (!entry->is_regular_file())
+                continue;
+            const std::string name = entry->path().lexically_relative(folder).generic_string();
+            if (written.count(name) != 0)
+                continue;
+            if (earlier.count(name) != 0)
+                stale.push_back(entry->path());
+            else
+                foreign.push_back(name);
+        }
+        if (error)
+            return FailWrite("cannot list the folder " + folder.string() + ": " + error.message());
+        if (!foreign.empty())
+        {
+            std::sort(foreign.begin(), foreign.end());
+            std::string names;
+            for (size_t i = 0; i < foreign.size() && i < 5; ++i)
+                names += (i > 0 ? ", '" : "'") + foreign[i] + "'";
+            if (foreign.size() > 5)
+                names += FormatString(" and %zu more", foreign.size() - 5);
+            return FailWrite("the folder " + folder.string() + " holds files that no data build wrote (" + names +
+                             "), which the player would load with the new data: remove them or build into another "
+                             "folder");
+        }
+        for (const fs::path& path : stale)
+            fs::remove(path, error);
+        return true;
+    }
+
+    bool WriteBuildList(const fs::path& folder, const PlayerDataBuildOptions& options)
+    {
+        std::string list;
+        for (const BuiltFile& file : m_Files)
+        {
+            if (!options.archive || IsBuiltinResourceFile(file.description->pathName))
+                list += GetDataFolderLocation(file.description->pathName) + "\n";
+        }
+        if (options.archive)
+            list += std::string(kPlayerDataArchiveName) + "\n";
+        if (!WriteBytesToFile(list.data(), list.size(), (folder / kBuildListName).string()))
+            return FailWrite("cannot write " + (folder / kBuildListName).string());
+        return true;
+    }
+
     bool WriteFiles(const PlayerDataBuildOptions& options)
     {
         const fs::path folder = fs::absolute(options.outputFolder);
@@ -388,6 +465,8 @@ private:
         fs::create_directories(folder, error);
         if (error)
             return FailWrite("cannot create the folder " + folder.string() + ": " + error.message());
+        if (!ClearEarlierBuild(folder, options))
+            return false;
 
         std::vector<std::pair<std::string, dynamic_array<UInt8>>> archived;
         for (BuiltFile& file : m_Files)
@@ -409,10 +488,7 @@ private:
 
         const fs::path archivePath = folder / kPlayerDataArchiveName;
         if (!options.archive)
-        {
-            fs::remove(archivePath, error);
-            return true;
-        }
+            return WriteBuildList(folder, options);
         ArchiveStorageWriter writer;
         if (!writer.Begin(archivePath.string().c_str(), true, false) ||
             !writer.BeginChunkedBlock(kCompressionLz4, 9, kArchiveChunkSize))
@@ -427,7 +503,7 @@ private:
         UInt32 crc = 0;
         if (!writer.Finish(&crc))
             return FailWrite("cannot finish " + archivePath.string());
-        return true;
+        return WriteBuildList(folder, options);
     }
 
     bool FailWrite(const std::string& problem)

@@ -294,6 +294,12 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
     if (version < UInt32(SerializedFileLayout::kOldestVersion) || version > kSerializedFileNewestVersion)
         return Fail(FormatString("Serialized file version %u cannot be written: versions %d to %d can.", version,
                                  int(SerializedFileLayout::kOldestVersion), int(kSerializedFileNewestVersion)));
+    // Readers take a file without type trees only when it carries their engine version, which
+    // files store from version 7 on.
+    if (!m_Layout.typeTrees && version < 7)
+        return Fail(FormatString("Serialized file version %u cannot be written without type trees: it stores no engine "
+                                 "version, so no reader would accept it.",
+                                 version));
     SerializeEngineObjects();
 
     std::stable_sort(m_Objects.begin(), m_Objects.end(),

@@ -1,7 +1,8 @@
 #pragma once
 // Writes serialized files in any layout the reader accepts: versions 5 to 15 (metadata after the
 // header from version 9, at the end of the file before; object entries aligned from version 14),
-// either byte order, with or without type trees. Engine objects are written through the binary
+// either byte order, with or without type trees (without only from version 7, the first that
+// stores the engine version such files are checked against). Engine objects are written through the binary
 // writer and described by the engine's type tree; stored data can be added as it is.
 //   SerializedFileWriter writer("level0", SerializedFileLayout());
 //   writer.AddObject(*gameObject, 1);
