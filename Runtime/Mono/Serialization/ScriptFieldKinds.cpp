@@ -3,6 +3,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 
+#include <algorithm>
 #include <cstring>
 
 ScriptingObjectPtr GetOrCreateWrapper(ScriptingObjectPtr current, ScriptingClassPtr klass)
@@ -67,6 +68,21 @@ UInt64 MinimumStoredSizeOfCommands(const ScriptFieldCommand* first, const Script
         }
     }
     return size;
+}
+
+UInt64 NestedElementMemory(const ScriptFieldCommand& command)
+{
+    if (ScriptingClassIsValueType(command.elementClass))
+        return UInt64(std::max<SInt32>(ScriptingClassGetValueSize(command.elementClass), 1));
+    return UInt64(std::max<SInt32>(ScriptingClassGetInstanceSize(command.elementClass), 1)) + sizeof(void*);
+}
+
+bool CheckScriptFieldCount(CachedBlockReader& reader, UInt64 position, SInt32 count, UInt64 minimumStoredSize,
+                           UInt64 elementMemory)
+{
+    const UInt64 needed =
+        count < 0 ? UInt64(1) << 62 : GetStoredBytesNeeded(UInt64(count), minimumStoredSize, elementMemory);
+    return reader.CheckRange(position, needed);
 }
 
 ScriptFieldContext TemporaryElementContext(const ScriptFieldCommand& command, const ScriptFieldContext& holder,

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Gradient.h"
 #include "Runtime/Mono/Serialization/GUIStyleRecord.h"
 #include "Runtime/Mono/Serialization/ScriptFieldAccess.h"
+#include "Runtime/Objects/Serialize/ArrayReading.h"
 #include "Runtime/Objects/Serialize/ConvertingReadTransfer.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
 
@@ -103,6 +104,23 @@ constexpr UInt64 MinimumStoredElementSize()
         return 4;
 }
 
+// The memory one element of the kind takes once read (its value, or its script object and the
+// slot that holds it): the readers bound the counts in data by the bytes left with it, as the
+// engine's other readers do (ArrayReading.h).
+template<ScriptFieldKind K>
+constexpr UInt64 ElementMemory()
+{
+    typedef ScriptFieldKindTraits<K> Traits;
+    if constexpr (Traits::kStorage == kScriptFieldInPlace)
+        return sizeof(typename Traits::Native);
+    else if constexpr (Traits::kStorage == kScriptFieldObject)
+        return sizeof(void*);
+    else
+        return sizeof(typename Traits::Native) + Kestro::kObjectHeaderSize + sizeof(void*);
+}
+// The same for an element of an array of nested classes or structs.
+UInt64 NestedElementMemory(const ScriptFieldCommand& command);
+
 // An in-place value read from or written to the field's memory (which may lie unaligned for its
 // engine type inside packed script structs).
 template<typename Native>
@@ -195,6 +213,10 @@ std::string ScriptStringText(ScriptingObjectPtr string);
 std::string ScriptReferenceTypeName(ScriptingClassPtr klass);
 // The least bytes the stored fields of a nested class's commands take (0 when they may take none).
 UInt64 MinimumStoredSizeOfCommands(const ScriptFieldCommand* first, const ScriptFieldCommand* end);
+// Whether count elements of the sizes can come from the data from the position on; when they
+// cannot (or count is negative) the data is reported corrupted, as any read outside it is.
+bool CheckScriptFieldCount(CachedBlockReader& reader, UInt64 position, SInt32 count, UInt64 minimumStoredSize,
+                           UInt64 elementMemory);
 // A context over a temporary element of a nested array's element class, for describing its nodes.
 ScriptFieldContext TemporaryElementContext(const ScriptFieldCommand& command, const ScriptFieldContext& holder,
                                            ScriptingObjectPtr& keepAlive);

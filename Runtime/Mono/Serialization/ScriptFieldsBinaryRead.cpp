@@ -13,11 +13,12 @@
 namespace script_fields_binary_read
 {
 template<typename Transfer>
-SInt32 ReadCheckedCount(Transfer& transfer, UInt64 minimumElementSize)
+SInt32 ReadCheckedCount(Transfer& transfer, UInt64 minimumStoredSize, UInt64 elementMemory)
 {
     SInt32 count = 0;
     transfer.TransferBasicData(count);
-    return transfer.GetCachedReader().CheckCount(count, minimumElementSize) ? count : 0;
+    CachedBlockReader& reader = transfer.GetCachedReader();
+    return CheckScriptFieldCount(reader, reader.GetPosition(), count, minimumStoredSize, elementMemory) ? count : 0;
 }
 
 // Reads one value that is not stored in place into the field or element at the address.
@@ -76,7 +77,7 @@ struct ForTransfer
             typedef ScriptFieldKindTraits<K> Traits;
             Transfer& transfer = context.Transfer<Transfer>();
             ScriptFieldArrayValue& value = *context.arrayValue;
-            const SInt32 count = ReadCheckedCount(transfer, MinimumStoredElementSize<K>());
+            const SInt32 count = ReadCheckedCount(transfer, MinimumStoredElementSize<K>(), ElementMemory<K>());
             if constexpr (Traits::kStorage == kScriptFieldInPlace)
             {
                 typedef typename Traits::Native Native;
@@ -143,7 +144,7 @@ struct ForTransfer
         // Elements whose fields store nothing still take a byte each here: a count is never
         // larger than the data left.
         const UInt64 elementSize = std::max<UInt64>(MinimumStoredSizeOfCommands(context.cursor, end), 1);
-        const SInt32 count = ReadCheckedCount(context.Transfer<Transfer>(), elementSize);
+        const SInt32 count = ReadCheckedCount(context.Transfer<Transfer>(), elementSize, NestedElementMemory(command));
         ResizeScriptFieldArray(value, command.elementClass, count);
         for (SInt32 i = 0; i < value.count; ++i)
         {

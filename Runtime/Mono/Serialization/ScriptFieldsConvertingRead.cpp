@@ -15,17 +15,14 @@ namespace script_fields_converting_read
 {
 constexpr const char kAnyReferenceTypeName[] = "PPtr<$>";
 
-// The count of the array opened last, or 0 when its elements cannot fit in the object's data
+// The count of the array opened last, or 0 when its elements cannot come from the object's data
 // (reported as corrupted like any read outside it).
-SInt32 CheckedArrayCount(ConvertingReadTransfer& transfer, SInt32 count, UInt64 minimumElementSize)
+SInt32 CheckedArrayCount(ConvertingReadTransfer& transfer, SInt32 count, UInt64 minimumElementSize, UInt64 elementMemory)
 {
     const UInt64 elementsStart = transfer.GetCurrentPosition() + 4;
-    if (count < 0)
-    {
-        transfer.GetCachedReader().CheckRange(elementsStart, UInt64(1) << 62);
-        return 0;
-    }
-    return transfer.GetCachedReader().CheckRange(elementsStart, UInt64(count) * minimumElementSize) ? count : 0;
+    return CheckScriptFieldCount(transfer.GetCachedReader(), elementsStart, count, minimumElementSize, elementMemory)
+               ? count
+               : 0;
 }
 
 // Reads the element or field "name" that is not stored in place into the reference at address;
@@ -109,7 +106,7 @@ struct Converters
                 ResizeScriptFieldArray(value, command.elementClass, 0);
                 return;
             }
-            count = CheckedArrayCount(transfer, count, MinimumStoredElementSize<K>());
+            count = CheckedArrayCount(transfer, count, MinimumStoredElementSize<K>(), ElementMemory<K>());
             ResizeScriptFieldArray(value, command.elementClass, count);
             for (SInt32 i = 0; i < count; ++i)
             {
@@ -172,7 +169,8 @@ void ReadNestedArray(const ScriptFieldCommand& command, ScriptFieldContext& cont
         context.cursor = end;
         return;
     }
-    count = CheckedArrayCount(transfer, count, std::max<UInt64>(MinimumStoredSizeOfCommands(context.cursor, end), 1));
+    count = CheckedArrayCount(transfer, count, std::max<UInt64>(MinimumStoredSizeOfCommands(context.cursor, end), 1),
+                              NestedElementMemory(command));
     ScriptArrayAccessor accessor(command, context);
     ScriptFieldArrayValue value = accessor.Get();
     ResizeScriptFieldArray(value, command.elementClass, count);
