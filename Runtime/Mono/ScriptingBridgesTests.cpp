@@ -28,8 +28,8 @@ TEST(ScriptingBridges, EngineObjectsReachedFromScriptStaticsSurviveTheUnloadOfUn
     using ScriptingBridgesTests::StaticHolder;
     MonoTest::ScopedMonoManager manager({"OrvexEngine.dll"});
     ASSERT_NE(nullptr, GetIScriptingLivenessBridge());
-    Object* held = Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault);
-    Object* dropped = Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* held = Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault);
+    Object* dropped = Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault);
     const SInt32 heldID = held->GetInstanceID();
     const SInt32 droppedID = dropped->GetInstanceID();
     StaticHolder::s_Held = GetIScriptingObjectBridge()->GetScriptingWrapper(held);

@@ -157,7 +157,6 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     const ClassTypeRecord* initializeOnLoad = FindClassTypeRecord(ClassID(RuntimeInitializeOnLoadManager));
     ASSERT_NE(nullptr, initializeOnLoad);
     EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
-    // Every class of the list but the five texture classes, whose library this program does not link.
-    EXPECT_EQ(63u, GetClassRegistry().GetRegisteredClassCount());
+    EXPECT_EQ(68u, GetClassRegistry().GetRegisteredClassCount());
 }
 } // namespace ScriptingRuntimeTests
