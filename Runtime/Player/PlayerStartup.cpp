@@ -13,6 +13,7 @@
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/PlayerDataArchive.h"
 #include "Runtime/Player/PlayerSceneServices.h"
 
 namespace PlayerStartupDetail
@@ -47,7 +48,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 
     // A missing archive is no error: the data folder's loose files serve, and the check below
     // finds the managers either way.
-    GetFileSystem().MountPlayerDataArchive(dataFolder.c_str(), AppendPathName(dataFolder, kPlayerDataArchive).c_str());
+    MountPlayerDataArchive(dataFolder.c_str(), AppendPathName(dataFolder, kPlayerDataArchive).c_str());
     if (!IsFileCreated(AppendPathName(dataFolder, kGlobalManagersFile)))
     {
         PrintConsole("No GlobalGameManagers file was found, quitting player!\n");

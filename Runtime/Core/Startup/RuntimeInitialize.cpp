@@ -1,6 +1,5 @@
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
 
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
@@ -18,7 +17,6 @@ void RuntimeInitialize()
     s_RuntimeInitialized = true;
     SetCurrentThreadAsMainThread();
     InitializeMemoryForCurrentThread();
-    FileSystem::Create();
     ExecuteRuntimeInitializeCallbacks();
 }
 
@@ -28,8 +26,6 @@ void RuntimeCleanup()
         return;
     s_RuntimeInitialized = false;
     ExecuteRuntimeCleanupCallbacks();
-    FileSystem::Destroy();
-    FileSystem::SetCurrentDirectory("");
     CleanupLog();
     CleanupMemoryForCurrentThread();
 }

@@ -1,12 +1,12 @@
 #pragma once
 // The core runtime's part of process start-up and shutdown.
 
-// Prepares the calling (main) thread's memory, creates the file system and runs the runtime
-// initialise registry.
+// Prepares the calling (main) thread's memory and runs the runtime initialise registry (the file
+// system is created first by its registration, when the program links it).
 // A second call does nothing.
 void RuntimeInitialize();
 
-// Runs the runtime cleanup registry, destroys the file system (the current directory becomes
+// Runs the runtime cleanup registry (the file system goes last and the current directory becomes
 // empty), cleans up the log and releases the main thread's memory state last.
 // A call before RuntimeInitialize does nothing.
 void RuntimeCleanup();
