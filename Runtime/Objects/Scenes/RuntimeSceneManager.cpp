@@ -25,13 +25,22 @@ namespace RuntimeSceneManagerDetail
 {
 RuntimeSceneManager* s_RuntimeSceneManager = nullptr;
 
+// New root transforms join the scene that receives them (none while no scene does).
+void JoinSceneRoots(Transform& root)
+{
+    if (Scene* scene = s_RuntimeSceneManager->GetSceneForNewRoots())
+        scene->AddRoot(root);
+}
+
 void CreateRuntimeSceneManager(void*)
 {
     s_RuntimeSceneManager = ORVEX_NEW(RuntimeSceneManager, kMemSceneManager)();
+    SetTransformJoinSceneRootsHook(&JoinSceneRoots);
 }
 
 void DestroyRuntimeSceneManager(void*)
 {
+    SetTransformJoinSceneRootsHook(nullptr);
     ORVEX_DELETE(s_RuntimeSceneManager, kMemSceneManager);
     s_RuntimeSceneManager = nullptr;
 }

@@ -1,8 +1,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
-#include "Runtime/Objects/Scenes/Scene.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <algorithm>
@@ -12,6 +10,8 @@ ORVEX_IMPLEMENT_CLASS(Transform, Transform, nullptr, nullptr, nullptr)
 
 namespace TransformDetail
 {
+TransformJoinSceneRootsHook s_JoinSceneRootsHook = nullptr;
+
 constexpr UInt32 kLocalValueMetaFlags = 0x800;
 constexpr UInt32 kChildrenMetaFlags = 0x10041;
 constexpr UInt32 kFatherMetaFlags = 0x10001;
@@ -98,15 +98,20 @@ void Transform::PostLoad(int mode)
 void Transform::PrepareForDestroy()
 {
     Super::PrepareForDestroy();
-    Scene::RemoveRoot(*this);
+    LeaveSceneRoots();
+}
+
+void SetTransformJoinSceneRootsHook(TransformJoinSceneRootsHook hook)
+{
+    TransformDetail::s_JoinSceneRootsHook = hook;
 }
 
 void Transform::JoinSceneRootsIfRoot()
 {
     if (m_Father != nullptr || IsPersistent() || m_SceneRootNode.IsInList())
         return;
-    if (Scene* scene = GetRuntimeSceneManager().GetSceneForNewRoots())
-        scene->AddRoot(*this);
+    if (TransformJoinSceneRootsHook hook = TransformDetail::s_JoinSceneRootsHook)
+        hook(*this);
 }
 
 void Transform::RemoveChild(Transform& child)
@@ -140,7 +145,7 @@ void Transform::SetParent(Transform* parent)
     if (parent != nullptr)
     {
         parent->m_Children.push_back(this);
-        Scene::RemoveRoot(*this);
+        LeaveSceneRoots();
     }
     else
         JoinSceneRootsIfRoot();
@@ -186,7 +191,7 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
         {
             *place = this;
             m_Father = parent;
-            Scene::RemoveRoot(*this);
+            LeaveSceneRoots();
         }
         else
             parent->RemoveChild(dropped);

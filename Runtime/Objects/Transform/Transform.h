@@ -8,6 +8,8 @@
 // Scene membership: a transform without a father that is not persistent is a root of one scene.
 // It joins the scene that receives new roots (RuntimeSceneManager::GetSceneForNewRoots) when it is
 // post-loaded or loses its father, and leaves its root list when it gets a father or is destroyed.
+// The scene layer sits above the object model: it installs the hook that finds that scene
+// (SetTransformJoinSceneRootsHook); while none is installed a new root joins no scene.
 
 #include "Runtime/Core/Containers/List.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -82,6 +84,8 @@ class Transform : public Orvex::Component
     ListNode<Transform>& GetSceneRootNode() { return m_SceneRootNode; }
     Scene* GetScene() const { return m_Scene; }
     void SetScene(Scene* scene) { m_Scene = scene; }
+    // Unlinks the transform from the root list it is in, if any.
+    void LeaveSceneRoots() { m_SceneRootNode.RemoveFromList(); }
 
 protected:
     // Copies the local values and marks them changed.
@@ -103,3 +107,8 @@ private:
     ListNode<Transform> m_SceneRootNode;
     Scene* m_Scene;
 };
+
+// Links a new root (a parentless, non-persistent transform in no root list) into the scene that
+// receives new roots. Installed by the scene layer while it exists; null uninstalls.
+typedef void (*TransformJoinSceneRootsHook)(Transform& root);
+void SetTransformJoinSceneRootsHook(TransformJoinSceneRootsHook hook);
