@@ -20,20 +20,36 @@ function(orvex_add_library target)
   endif()
   add_library(${target} STATIC ${srcs})
   target_link_libraries(${target} PUBLIC orvex_build_flags ${ARG_LIBS})
-  foreach(dep IN LISTS ARG_DEPS)
-    target_link_libraries(${target} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
-  endforeach()
+  orvex_link_whole(${target} PUBLIC ${ARG_DEPS})
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${ORVEX_UNITY_BUILD}
     UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH_SIZE})
 endfunction()
 
 # Engine libraries register classes and callbacks from static constructors, so executables
-# link them whole; otherwise the linker drops objects nothing refers to by name.
-function(orvex_link_engine target)
+# link them whole; otherwise the linker drops objects nothing refers to by name. A group
+# (orvex_add_group) links its members whole itself.
+function(orvex_link_whole target scope)
   foreach(lib IN LISTS ARGN)
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    get_target_property(type ${lib} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      target_link_libraries(${target} ${scope} ${lib})
+    else()
+      target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    endif()
   endforeach()
+endfunction()
+
+function(orvex_link_engine target)
+  orvex_link_whole(${target} PRIVATE ${ARGN})
+endfunction()
+
+# orvex_add_group(<name> <engine lib>...)
+# One name for several engine libraries (a subsystem split in floors): linking the group links
+# each of them whole.
+function(orvex_add_group name)
+  add_library(${name} INTERFACE)
+  orvex_link_whole(${name} INTERFACE ${ARGN})
 endfunction()
 
 # orvex_add_test_program(<target> DIRS <dir>... LIBS <engine lib>... [EXTRA_LIBS <lib>...])

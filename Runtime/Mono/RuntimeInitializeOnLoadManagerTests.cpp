@@ -5,7 +5,7 @@
 #include "Platform/Kestro/Image.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoTestSupport.h"
-#include "Runtime/Objects/Serialize/PostLoadQueue.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -12,11 +12,11 @@
 #include "Runtime/Objects/Loading/PreloadManager.h"
 #include "Runtime/Objects/Loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
-#include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 #include "Runtime/Objects/Scenes/Scene.h"
-#include "Runtime/Objects/Serialize/PostLoadQueue.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Tools/SerializedFileTool/Commands/InspectCommand.h"
 #include "Tools/SerializedFileTool/Commands/WriteCommand.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

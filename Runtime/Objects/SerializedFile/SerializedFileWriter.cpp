@@ -1,4 +1,4 @@
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/SpookyHash.h"
@@ -8,9 +8,9 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
-#include "Tools/SerializedFileTool/Writer/TypeTreeDataWalker.h"
+#include "Runtime/Objects/SerializedFile/TypeTreeDataWalker.h"
 
 #include <algorithm>
 #include <climits>
