@@ -1,7 +1,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/GarbageCollector.h"
-#include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/Thread.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include "Platform/Kestro/Image.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"

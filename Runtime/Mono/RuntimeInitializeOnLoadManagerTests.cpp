@@ -4,7 +4,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Image.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"

@@ -4,7 +4,7 @@
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/Runtime.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"

@@ -2,7 +2,7 @@
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Archive/AssetBundleFileSystem.h"
-#include "Runtime/Core/Archive/ArchiveTestFolder.h"
+#include "Runtime/Core/Testing/ArchiveTestFolder.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/FileSystem.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
