@@ -18,11 +18,11 @@ set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1" CACHE STRING "" FORCE)
 
 add_library(orvex_build_flags INTERFACE)
-target_compile_options(orvex_build_flags INTERFACE
-  -Wall -Wextra -Wno-unused-parameter -fno-strict-aliasing
-  # Log lines and messages name source files relative to the repository.
-  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
-target_include_directories(orvex_build_flags INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_options(orvex_build_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -fno-strict-aliasing)
+# Log lines and messages name source files relative to the repository. Headers are reached through
+# include views under the build folder, whose own maps (orvex_add_include_view) must come later on
+# the command line: the last matching map wins.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 target_link_libraries(orvex_build_flags INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
 if(ORVEX_SANITIZE)
