@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace
 {
 SInt32 s_FirstRuntimeInstanceIDs[2];
@@ -45,13 +48,68 @@ const ::testing::Environment* const s_ObjectModelEnvironment =
     ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
 } // namespace
 
-// This program does not link the scripting bridge, whose two managers are therefore missing.
+// This program does not link the scripting bridge, whose managers are therefore missing.
 TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
 {
-    EXPECT_EQ(66u, GetClassRegistry().GetRegisteredClassCount());
-    EXPECT_EQ(320, GetClassRegistry().GetLargestClassID());
+    size_t linked = 0;
+    int largest = 0;
+#define ORVEX_COUNT_LINKED_CLASS(id, name, ns, base, library, kind, slot) \
+    if (std::strcmp(#library, "Mono") != 0)                               \
+    {                                                                     \
+        ++linked;                                                         \
+        largest = id > largest ? id : largest;                            \
+    }
+    ORVEX_ENGINE_CLASSES(ORVEX_COUNT_LINKED_CLASS)
+#undef ORVEX_COUNT_LINKED_CLASS
+    EXPECT_EQ(linked, GetClassRegistry().GetRegisteredClassCount());
+    EXPECT_EQ(largest, GetClassRegistry().GetLargestClassID());
     ASSERT_NE(nullptr, GetMessageRegistry());
     EXPECT_EQ(70, GetMessageRegistry()->GetMessageCount());
+}
+
+// What the registry holds agrees with the engine class list: name, base and abstractness, and the
+// slot each manager class is expected in.
+TEST(ObjectModelStartup, RegistryAgreesWithTheEngineClassList)
+{
+    struct Listed
+    {
+        int id;
+        const char* name;
+        const char* base;
+        const char* library;
+        const char* kind;
+        int slot;
+    };
+    const Listed classes[] = {
+#define ORVEX_LISTED_CLASS(id, name, ns, base, library, kind, slot) {id, #name, #base, #library, #kind, slot},
+        ORVEX_ENGINE_CLASSES(ORVEX_LISTED_CLASS)
+#undef ORVEX_LISTED_CLASS
+    };
+    for (const Listed& listed : classes)
+    {
+        SCOPED_TRACE(listed.name);
+        EXPECT_EQ(listed.slot, ManagerSlotOf(listed.id));
+        if (listed.slot >= 0)
+            EXPECT_STREQ(listed.name, GetManagerTableSlotClassName(listed.slot));
+        const ClassTypeRecord* record = FindClassTypeRecord(listed.id);
+        if (std::strcmp(listed.library, "Mono") == 0)
+        {
+            EXPECT_EQ(nullptr, record) << "this program does not link the scripting bridge";
+            continue;
+        }
+        ASSERT_NE(nullptr, record);
+        EXPECT_STREQ(listed.name, record->name);
+        if (std::strcmp(listed.kind, "Root") == 0)
+            continue;
+        ASSERT_NE(nullptr, record->base);
+        std::string base = listed.base;
+        base = base.substr(base.rfind(':') == std::string::npos ? 0 : base.rfind(':') + 1);
+        EXPECT_EQ(base, record->base->name);
+        if (std::strcmp(listed.kind, "AbstractShell") == 0)
+            EXPECT_TRUE(record->isAbstract);
+        if (std::strcmp(listed.kind, "Shell") == 0)
+            EXPECT_FALSE(record->isAbstract);
+    }
 }
 
 TEST(ObjectModelStartup, FirstRuntimeObjectsGetMinus12ThenMinus14)

@@ -86,7 +86,7 @@ bool PlayerInitEngineGraphics()
 bool RequestPlayerQuit(bool force)
 {
     // Without managers nothing was started that a quit would have to stop.
-    if (!HasManagerInTable(0))
+    if (!HasManagerInTable(ManagerSlotOf(ClassID(PlayerSettings))))
         return true;
     StopPreloadManager();
     return true;

@@ -47,8 +47,8 @@ class SceneTest : public DataFolderTest
 protected:
     enum
     {
-        kRenderSettingsSlot = 24,
-        kLightmapSettingsSlot = 25,
+        kRenderSettingsSlot = ManagerSlotOf(ClassID(RenderSettings)),
+        kLightmapSettingsSlot = ManagerSlotOf(ClassID(LightmapSettings)),
     };
 
     void SetUp() override
