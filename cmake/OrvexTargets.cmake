@@ -91,8 +91,9 @@ function(orvex_add_test_support)
   orvex_add_include_view(orvex_test_support INTERFACE ${headers})
 endfunction()
 
-# Writes what each library holds and links to <file>, one line per library:
+# Writes what each library holds and links to <file>, one line per library or group:
 #   <target> <folder>,<folder>... <dep>,<dep>...
+#   group <name> <member>,<member>...
 function(orvex_write_library_manifest file)
   get_property(lines GLOBAL PROPERTY ORVEX_LIBRARY_MANIFEST)
   list(JOIN lines "\n" text)
@@ -123,6 +124,8 @@ endfunction()
 function(orvex_add_group name)
   add_library(${name} INTERFACE)
   orvex_link_whole(${name} INTERFACE ${ARGN})
+  list(JOIN ARGN "," members)
+  set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_MANIFEST "group ${name} ${members}")
 endfunction()
 
 # orvex_add_test_program(<target> DIRS <dir>... LIBS <engine lib>... [EXTRA_LIBS <lib>...])

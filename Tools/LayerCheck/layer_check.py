@@ -89,7 +89,8 @@ class Plan:
             if len(row) < 4:
                 raise PlanError("a Components row needs component, library, folders and uses: %r" % row)
             (name,) = split_names(row[0])
-            library = split_names(row[1])
+            test_support = row[1].startswith("test support")
+            library = re.findall(r"`([^`]+)`", row[1]) if test_support else split_names(row[1])
             folders = split_names(row[2])
             if name in self.components:
                 raise PlanError("component %s is declared twice" % name)
@@ -97,7 +98,7 @@ class Plan:
                 "library": library[0] if library else None,
                 "folders": folders,
                 "uses": split_names(row[3]),
-                "test_support": "test support" in row[1],
+                "test_support": test_support,
             }
             for folder in folders:
                 if folder in self.folder_owner:
@@ -204,9 +205,16 @@ class Plan:
             return True
         source = self.components[source_component]
         target = self.components[target_component]
-        if not (is_test or source["test_support"]) or source["library"] is None:
+        if not (is_test or source["test_support"]):
             return False
-        libraries = self.test_libraries(source["library"])
+        if source["library"] is not None:
+            libraries = self.test_libraries(source["library"])
+        else:
+            # A program's tests: the libraries of what the program uses.
+            libraries = set()
+            for used in self.reach[source_component]:
+                if self.components[used]["library"] is not None:
+                    libraries |= self.library_closure(self.components[used]["library"])
         if target["test_support"]:
             # Test support serves a library (and the tests of everything above it) or everyone.
             return target["library"] is None or target["library"] in libraries
@@ -307,6 +315,27 @@ def check_manifest(plan, manifest_path):
     return faults
 
 
+EVENT_LIST = "Runtime/Core/Startup/GlobalCallbacks.h"
+EVENT_ENTRY = re.compile(r"^\s*X(A?)\((\d+),\s*(\w+),(?:\s*(\d+),)?")
+
+
+def check_events(root, text):
+    """ARCHITECTURE.md's event table against the engine's event list: the same numbers and names."""
+    listed = []
+    with open(os.path.join(root, EVENT_LIST), encoding="utf-8") as stream:
+        for line in stream:
+            match = EVENT_ENTRY.match(line)
+            if match:
+                listed.append((int(match.group(2)), match.group(3)))
+    documented = []
+    for row in read_table(text.splitlines(), "## Engine events"):
+        documented.append((int(row[0]), split_names(row[1])[0]))
+    if listed == documented:
+        return []
+    return ["ARCHITECTURE.md's event table does not match %s: %s there, %s here"
+            % (EVENT_LIST, listed, documented)]
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -325,11 +354,13 @@ def main(argv):
         injected[path] = text.replace("\\n", "\n")
     try:
         with open(architecture, encoding="utf-8") as stream:
-            plan = Plan(stream.read())
-    except (OSError, PlanError) as error:
+            text = stream.read()
+        plan = Plan(text)
+        faults = check_events(root, text) if os.path.exists(os.path.join(root, EVENT_LIST)) else []
+    except (OSError, ValueError, PlanError) as error:
         print("%s: %s" % (architecture, error), file=sys.stderr)
         return 2
-    faults = check_tree(root, plan, injected)
+    faults += check_tree(root, plan, injected)
     if args.manifest:
         faults += check_manifest(plan, args.manifest)
     for fault in faults:
