@@ -61,6 +61,9 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    // True while a capture is alive: the log's entries are its to check.
+    static bool IsCapturing() { return s_Active != nullptr; }
+
     // Allows one error, assert or exception entry with exactly this message, and requires it.
     void ExpectError(const std::string& message) { m_ExpectedErrors.push_back(message); }
 
