@@ -28,8 +28,7 @@ void RegisterBuiltinResourcePaths(const std::string& applicationFolder)
     PersistentManager& manager = *GetPersistentManager();
     manager.SetPathRemap(kBuiltinResourcesLookupName, AppendPathName(applicationFolder, kBuiltinResourcesLocation));
     std::string extra = kBuiltinExtraResourcesPathName;
-    for (char& c : extra)
-        c = ToLowerASCII(c);
+    ToLowerASCIIInPlace(extra);
     manager.SetPathRemap(extra, kBuiltinExtraResourcesPathName);
 }
 

@@ -130,6 +130,19 @@ TEST(StringUtility, SplitAndSplitWithLimit)
     }
 }
 
+TEST(AsciiCase, OnlyLettersOfASCIIHaveACase)
+{
+    std::string text = "Data/LEVEL0 \xC3\x84@[`{";
+    ToLowerASCIIInPlace(text);
+    EXPECT_EQ("data/level0 \xC3\x84@[`{", text); // UTF-8 bytes and the neighbours of A-Z stay
+    EXPECT_TRUE(EqualsIgnoringCaseASCII("-BatchMode", "-batchmode"));
+    EXPECT_FALSE(EqualsIgnoringCaseASCII("-batchmode", "-batchmod"));
+    EXPECT_FALSE(EqualsIgnoringCaseASCII("@", "`")); // 0x40 and 0x60 differ by the case bit only
+    EXPECT_EQ(0, StrICmp("Globalgamemanagers", "GLOBALGAMEMANAGERS"));
+    EXPECT_TRUE(EndsWithCaseInsensitive("file.TMP", 8, ".tmp", 4));
+    EXPECT_FALSE(EndsWithCaseInsensitive("tmp", 3, ".tmp", 4));
+}
+
 // One table for both policies: valid text converts the same either way; each invalid sequence
 // fails the rejecting conversion and becomes one U+FFFD in the replacing one.
 TEST(UTFConversion, ConvertsValidTextAndRejectsOrReplacesTheRest)
