@@ -6,6 +6,7 @@ set(ORVEX_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined,
 option(ORVEX_BUILD_TESTS "Build the test programs" ON)
 option(ORVEX_BUILD_BENCHMARKS "Build the benchmarks under bench/" OFF)
 option(ORVEX_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
+option(ORVEX_WARNINGS_AS_ERRORS "Fail the build on any compiler warning (every preset does)" ON)
 
 find_program(ORVEX_CCACHE ccache)
 if(ORVEX_CCACHE)
@@ -19,6 +20,9 @@ set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1" CACHE STRING "" FORCE)
 
 add_library(orvex_build_flags INTERFACE)
 target_compile_options(orvex_build_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -fno-strict-aliasing)
+if(ORVEX_WARNINGS_AS_ERRORS)
+  target_compile_options(orvex_build_flags INTERFACE -Werror)
+endif()
 # Log lines and messages name source files relative to the repository. Headers are reached through
 # include views under the build folder, whose own maps (orvex_add_include_view) must come later on
 # the command line: the last matching map wins.

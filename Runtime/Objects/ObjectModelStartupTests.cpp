@@ -90,7 +90,9 @@ TEST(ObjectModelStartup, RegistryAgreesWithTheEngineClassList)
         SCOPED_TRACE(listed.name);
         EXPECT_EQ(listed.slot, ManagerSlotOf(listed.id));
         if (listed.slot >= 0)
+        {
             EXPECT_STREQ(listed.name, GetManagerTableSlotClassName(listed.slot));
+        }
         const ClassTypeRecord* record = FindClassTypeRecord(listed.id);
         if (std::strcmp(listed.library, "Mono") == 0)
         {
@@ -105,10 +107,12 @@ TEST(ObjectModelStartup, RegistryAgreesWithTheEngineClassList)
         std::string base = listed.base;
         base = base.substr(base.rfind(':') == std::string::npos ? 0 : base.rfind(':') + 1);
         EXPECT_EQ(base, record->base->name);
-        if (std::strcmp(listed.kind, "AbstractShell") == 0)
-            EXPECT_TRUE(record->isAbstract);
-        if (std::strcmp(listed.kind, "Shell") == 0)
-            EXPECT_FALSE(record->isAbstract);
+        const bool shell = std::strcmp(listed.kind, "Shell") == 0;
+        const bool abstractShell = std::strcmp(listed.kind, "AbstractShell") == 0;
+        if (shell || abstractShell)
+        {
+            EXPECT_EQ(abstractShell, record->isAbstract);
+        }
     }
 }
 
