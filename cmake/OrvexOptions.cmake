@@ -27,6 +27,10 @@ endif()
 # include views under the build folder, whose own maps (orvex_add_include_view) must come later on
 # the command line: the last matching map wins.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+# The lock-free structures compare and swap 16 bytes: clang inlines the instruction only with it.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(orvex_build_flags INTERFACE -mcx16)
+endif()
 target_link_libraries(orvex_build_flags INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
 if(ORVEX_SANITIZE)

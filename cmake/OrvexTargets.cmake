@@ -3,6 +3,7 @@
 
 # orvex_add_library(<target> DIRS <dir>... [EXCLUDE_DIRS <dir>...] [DEPS <engine lib>...]
 #                   [LIBS <other lib>...] [EXCLUDE_REGEX <re>])
+# EXCLUDE_REGEX leaves out the sources and headers whose paths match.
 # A static library of every .cpp/.c under the folders and their subfolders, except the excluded
 # folders (another library's) and the Testing folders (test support); test files (*Tests.cpp) and
 # fuzz targets are left out. DEPS are engine libraries (linked whole, see orvex_link_engine); LIBS
@@ -11,11 +12,12 @@
 function(orvex_add_library target)
   cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "DIRS;EXCLUDE_DIRS;DEPS;LIBS" ${ARGN})
   orvex_collect_files(srcs DIRS ${ARG_DIRS} EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS} PATTERNS *.cpp *.c)
-  orvex_collect_files(headers DIRS ${ARG_DIRS} EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS} PATTERNS *.h *.inc)
+  orvex_collect_files(headers DIRS ${ARG_DIRS} EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS} PATTERNS *.h *.inc *.def)
   list(FILTER srcs EXCLUDE REGEX "Tests\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "/Fuzz[A-Za-z0-9]*\\.cpp$")
   if(ARG_EXCLUDE_REGEX)
     list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+    list(FILTER headers EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
   endif()
   add_library(${target} STATIC ${srcs})
   target_link_libraries(${target} PUBLIC orvex_build_flags ${ARG_LIBS})
@@ -105,7 +107,11 @@ endfunction()
 # (orvex_add_group) links its members whole itself.
 function(orvex_link_whole target scope)
   foreach(lib IN LISTS ARGN)
-    get_target_property(type ${lib} TYPE)
+    # A library defined further on is a static library: groups are all defined with their members.
+    set(type STATIC_LIBRARY)
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+    endif()
     if(type STREQUAL "INTERFACE_LIBRARY")
       target_link_libraries(${target} ${scope} ${lib})
     else()
@@ -128,22 +134,37 @@ function(orvex_add_group name)
   set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_MANIFEST "group ${name} ${members}")
 endfunction()
 
-# orvex_add_test_program(<target> DIRS <dir>... LIBS <engine lib>... [EXTRA_LIBS <lib>...])
+# orvex_add_test_program(<target> DIRS <dir>... LIBS <engine lib>... [EXTRA_LIBS <lib>...]
+#                        [EXCLUDE_REGEX <re>])
 # One GoogleTest program of every *Tests.cpp under the folders, registered with CTest.
 function(orvex_add_test_program target)
   if(NOT ORVEX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXTRA_LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "DIRS;LIBS;EXTRA_LIBS;SOURCES" ${ARGN})
   find_package(GTest REQUIRED)
   set(srcs ${ARG_SOURCES})
   foreach(dir IN LISTS ARG_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*Tests.cpp)
     list(APPEND srcs ${found})
   endforeach()
+  if(ARG_EXCLUDE_REGEX)
+    list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+  endif()
   add_executable(${target} ${srcs} ${CMAKE_SOURCE_DIR}/Tools/TestSupport/TestMain.cpp)
   orvex_link_engine(${target} ${ARG_LIBS})
   target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support GTest::gtest GTest::gmock ${ARG_EXTRA_LIBS})
+  # Sources named one by one may come from folders no linked library offers: their headers too.
+  if(ARG_SOURCES)
+    set(headers)
+    foreach(source IN LISTS ARG_SOURCES)
+      get_filename_component(folder ${source} DIRECTORY)
+      file(GLOB found CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.def ${folder}/*.inc)
+      list(APPEND headers ${found})
+    endforeach()
+    list(REMOVE_DUPLICATES headers)
+    orvex_add_include_view(${target} PRIVATE ${headers})
+  endif()
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${ORVEX_UNITY_BUILD}
     UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH_SIZE})

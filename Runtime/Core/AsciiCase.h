@@ -11,6 +11,11 @@ constexpr char ToLowerASCII(char c)
     return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
 }
 
+constexpr char ToUpperASCII(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
+}
+
 // Lower-cases text of any string type in place.
 template<typename Text>
 void ToLowerASCIIInPlace(Text& text)

@@ -2,12 +2,12 @@
 
 #include "Platform/Kestro/Image.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
-#include "Runtime/Objects/Shells/EngineClassShells.h"
 
 #include <algorithm>
 #include <span>
@@ -72,8 +72,9 @@ void MonoManager::LoadAssemblies()
         m_AssemblyImages[i] = Kestro::OpenAssembly(name);
     }
 
+    // Called without arguments, so only a parameterless form will do.
     ScriptingMethodPtr registerCatcher =
-        GetScriptingMethodOrError("OrvexEngine.dll", "OrvexEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
+        GetScriptingMethodOrError("OrvexEngine.dll", "OrvexEngine", "UnhandledExceptionHandler", "RegisterUECatcher", 0);
     if (registerCatcher != nullptr)
     {
         ScriptingInvocationNoArgs invocation(registerCatcher);
@@ -107,10 +108,21 @@ ScriptingManager* PeekScriptingManager()
     return PeekMonoManager();
 }
 
+ScriptingManager& GetScriptingManager()
+{
+    return *PeekScriptingManager();
+}
+
 ScriptingClassPtr GetScriptingClass(const char* assemblyName, const char* namespaceName, const char* className)
 {
     std::span<Kestro::Image* const> images;
     if (const MonoManager* manager = mono_manager_detail::s_AssemblyOwner)
         images = std::span<Kestro::Image* const>(manager->GetAssemblyImages().data(), manager->GetAssemblyImages().size());
     return Kestro::FindClass(images, namespaceName, className);
+}
+
+bool IsLoadedScriptAssembly(ScriptingImagePtr image)
+{
+    const MonoManager* manager = mono_manager_detail::s_AssemblyOwner;
+    return image != nullptr && manager != nullptr && manager->GetAssemblyIndexFromImage(image) != -1;
 }

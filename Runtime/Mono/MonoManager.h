@@ -61,6 +61,7 @@ class MonoManager : public ScriptingManager
     const AssemblyNames& GetAssemblyNames() const { return m_AssemblyNames; }
     void SetAssemblyNames(const AssemblyNames& names) { m_AssemblyNames = names; }
     const ScriptSet& GetScripts() const { return m_Scripts; }
+    ScriptSet& GetScripts() { return m_Scripts; }
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
 
 private:
@@ -86,3 +87,7 @@ MonoManager* PeekMonoManager();
 // The class of that namespace and name: the runtime's core library first, then each loaded
 // assembly in the MonoManager's order; the first match wins, the assembly name is not consulted.
 ScriptingClassPtr GetScriptingClass(const char* assemblyName, const char* namespaceName, const char* className);
+
+// True when the image is one of the assemblies the MonoManager opened (the script classes of the
+// game's own assemblies).
+bool IsLoadedScriptAssembly(ScriptingImagePtr image);

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
+#include "Runtime/Objects/Testing/ScriptAssetStandIn.h"
 
 #include <gtest/gtest.h>
 
@@ -48,20 +49,26 @@ const ::testing::Environment* const s_ObjectModelEnvironment =
     ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
 } // namespace
 
-// This program does not link the scripting bridge, whose managers are therefore missing.
+// Every registered class is in the engine class list, and every class the list gives to the
+// libraries this program links is registered. The scripting bridge is not linked: of its classes
+// only the script asset and script component are, as this program's stand-ins.
 TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
 {
-    size_t linked = 0;
+    size_t listedAndRegistered = 0;
     int largest = 0;
-#define ORVEX_COUNT_LINKED_CLASS(id, name, ns, base, library, kind, slot) \
-    if (std::strcmp(#library, "Mono") != 0)                               \
-    {                                                                     \
-        ++linked;                                                         \
-        largest = id > largest ? id : largest;                            \
+#define ORVEX_COUNT_REGISTERED_CLASS(id, name, ns, base, library, kind, slot) \
+    if (FindClassTypeRecord(id) != nullptr)                                \
+    {                                                                      \
+        ++listedAndRegistered;                                             \
+        largest = id > largest ? id : largest;                             \
+    }                                                                      \
+    else                                                                   \
+    {                                                                      \
+        EXPECT_STREQ("Mono", #library) << #name " is not registered";      \
     }
-    ORVEX_ENGINE_CLASSES(ORVEX_COUNT_LINKED_CLASS)
-#undef ORVEX_COUNT_LINKED_CLASS
-    EXPECT_EQ(linked, GetClassRegistry().GetRegisteredClassCount());
+    ORVEX_ENGINE_CLASSES(ORVEX_COUNT_REGISTERED_CLASS)
+#undef ORVEX_COUNT_REGISTERED_CLASS
+    EXPECT_EQ(listedAndRegistered, GetClassRegistry().GetRegisteredClassCount());
     EXPECT_EQ(largest, GetClassRegistry().GetLargestClassID());
     ASSERT_NE(nullptr, GetMessageRegistry());
     EXPECT_EQ(70, GetMessageRegistry()->GetMessageCount());
@@ -94,12 +101,8 @@ TEST(ObjectModelStartup, RegistryAgreesWithTheEngineClassList)
             EXPECT_STREQ(listed.name, GetManagerTableSlotClassName(listed.slot));
         }
         const ClassTypeRecord* record = FindClassTypeRecord(listed.id);
-        if (std::strcmp(listed.library, "Mono") == 0)
-        {
-            EXPECT_EQ(nullptr, record) << "this program does not link the scripting bridge";
-            continue;
-        }
-        ASSERT_NE(nullptr, record);
+        if (record == nullptr)
+            continue; // a class of the scripting bridge (see above)
         EXPECT_STREQ(listed.name, record->name);
         if (std::strcmp(listed.kind, "Root") == 0)
             continue;

@@ -158,6 +158,8 @@ TEST_F(PlayerSceneServicesTest, UnloadingSceneObjectsKeepsSurvivorsAndEmptiesThe
 TEST_F(PlayerSceneServicesTest, HousekeepingRunsItsCallbacksAndLetsLogOnceMessagesAppearAgain)
 {
     PlayerSceneServicesTests::s_HousekeepingCallbacks = 0;
+    // Forgets the once-only messages of an earlier run of this test in the same process.
+    GetIPlayerSceneServices()->SceneLoadHousekeeping();
     GetGlobalCallbacks().sceneLoadHousekeeping.Register(&PlayerSceneServicesTests::CountHousekeeping);
     LogCapture log;
     LogOnce("Tile server unreachable", kLog);

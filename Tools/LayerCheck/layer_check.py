@@ -89,8 +89,11 @@ class Plan:
             if len(row) < 4:
                 raise PlanError("a Components row needs component, library, folders and uses: %r" % row)
             (name,) = split_names(row[0])
-            test_support = row[1].startswith("test support")
-            library = re.findall(r"`([^`]+)`", row[1]) if test_support else split_names(row[1])
+            # "`lib`", "—" (a program), "test support [of `served`]" or "`lib`, test support of `served`".
+            owner, marker, served = row[1].partition("test support")
+            test_support = bool(marker)
+            library = split_names(owner.strip().rstrip(",")) if owner.strip() else []
+            serves = re.findall(r"`([^`]+)`", served)
             folders = split_names(row[2])
             if name in self.components:
                 raise PlanError("component %s is declared twice" % name)
@@ -99,6 +102,7 @@ class Plan:
                 "folders": folders,
                 "uses": split_names(row[3]),
                 "test_support": test_support,
+                "serves": serves[0] if serves else None,
             }
             for folder in folders:
                 if folder in self.folder_owner:
@@ -135,8 +139,9 @@ class Plan:
                 if used not in self.libraries:
                     raise PlanError("library %s uses unknown library %s" % (name, used))
         for name, component in self.components.items():
-            if component["library"] is not None and component["library"] not in self.libraries:
-                raise PlanError("component %s names unknown library %s" % (name, component["library"]))
+            for library in (component["library"], component["serves"]):
+                if library is not None and library not in self.libraries:
+                    raise PlanError("component %s names unknown library %s" % (name, library))
             for used in component["uses"]:
                 if used not in self.components:
                     raise PlanError("component %s uses unknown component %s" % (name, used))
@@ -207,8 +212,9 @@ class Plan:
         target = self.components[target_component]
         if not (is_test or source["test_support"]):
             return False
-        if source["library"] is not None:
-            libraries = self.test_libraries(source["library"])
+        home = source["serves"] if source["test_support"] else source["library"]
+        if home is not None:
+            libraries = self.test_libraries(home)
         else:
             # A program's tests: the libraries of what the program uses.
             libraries = set()
@@ -217,7 +223,7 @@ class Plan:
                     libraries |= self.library_closure(self.components[used]["library"])
         if target["test_support"]:
             # Test support serves a library (and the tests of everything above it) or everyone.
-            return target["library"] is None or target["library"] in libraries
+            return target["serves"] is None or target["serves"] in libraries
         return target["library"] in libraries
 
 

@@ -1,9 +1,12 @@
-// Labelled allocation against the system allocator: the general path, the thread's temporary
-// stack and the job-temporary blocks.
+// Labelled allocation against the C library's malloc/free and against mimalloc, each measured in
+// the same run: the general path (label, statistics and all), the thread's temporary stack and
+// the job-temporary blocks.
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>
+#include <mimalloc.h>
 
 #include <cstdlib>
 
@@ -17,6 +20,17 @@ void BM_SystemMallocFree(benchmark::State& state)
         void* block = std::malloc(size);
         benchmark::DoNotOptimize(block);
         std::free(block);
+    }
+}
+
+void BM_MimallocMallocFree(benchmark::State& state)
+{
+    const size_t size = size_t(state.range(0));
+    for (auto _ : state)
+    {
+        void* block = mi_malloc(size);
+        benchmark::DoNotOptimize(block);
+        mi_free(block);
     }
 }
 
@@ -50,7 +64,11 @@ void BM_TempAllocNested(benchmark::State& state)
 }
 
 BENCHMARK(BM_SystemMallocFree)->Arg(64)->Arg(4096);
+BENCHMARK(BM_MimallocMallocFree)->Arg(64)->Arg(4096);
 BENCHMARK(BM_LabelledMallocFree)->Arg(64)->Arg(4096);
+BENCHMARK(BM_SystemMallocFree)->Arg(64)->Threads(4);
+BENCHMARK(BM_MimallocMallocFree)->Arg(64)->Threads(4);
+BENCHMARK(BM_LabelledMallocFree)->Arg(64)->Threads(4);
 BENCHMARK(BM_TempAlloc)->Arg(64)->Arg(4096);
 BENCHMARK(BM_TempJobAlloc)->Arg(64)->Arg(4096);
 BENCHMARK(BM_TempJobAlloc)->Arg(64)->Threads(4);
@@ -60,9 +78,15 @@ BENCHMARK(BM_TempAllocNested);
 int main(int argc, char** argv)
 {
     RuntimeInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = RunBenchmarksWithRatios(argc, argv,
+                                               {
+                                                   {"BM_LabelledMallocFree/64", "BM_SystemMallocFree/64", 1.5},
+                                                   {"BM_LabelledMallocFree/4096", "BM_SystemMallocFree/4096", 1.5},
+                                                   {"BM_LabelledMallocFree/64", "BM_MimallocMallocFree/64", 0.0},
+                                                   {"BM_LabelledMallocFree/4096", "BM_MimallocMallocFree/4096", 0.0},
+                                                   {"BM_LabelledMallocFree/64/threads:4", "BM_SystemMallocFree/64/threads:4", 0.0},
+                                                   {"BM_LabelledMallocFree/64/threads:4", "BM_MimallocMallocFree/64/threads:4", 0.0},
+                                               });
     RuntimeCleanup();
-    return 0;
+    return result;
 }

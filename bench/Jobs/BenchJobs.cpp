@@ -1,103 +1,38 @@
-// Job scheduling overhead of the engine's job system against a plain std::thread pool (a locked
-// task queue with a condition variable), both with one worker per CPU but one:
-//   - scheduling one empty job and waiting for it;
-//   - a parallel loop over 10,000 small items, one job (task) per item.
+// Job scheduling overhead of the engine's job system against oneTBB, measured in the same run
+// with the same number of threads (one worker per CPU but one, plus the main thread):
+//   - scheduling one empty job and waiting for it (task_group run + wait);
+//   - 10,000 single jobs, each its own group and fence, then waiting for all (10,000 task_group
+//     tasks and one wait);
+//   - a parallel loop over 10,000 small items cut into block ranges by the engine's loop sizing
+//     (parallel_for over the same items).
 #include "Platform/Posix/ProcessorCount.h"
+#include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace
 {
 const int kItemCount = 10000;
-
-class BaselineThreadPool
-{
-public:
-    explicit BaselineThreadPool(int workers)
-    {
-        for (int i = 0; i < workers; ++i)
-            m_Threads.emplace_back([this] { WorkerLoop(); });
-    }
-
-    ~BaselineThreadPool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Quit = true;
-        }
-        m_TaskAdded.notify_all();
-        for (std::thread& thread : m_Threads)
-            thread.join();
-    }
-
-    void Submit(std::function<void()> task)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Tasks.push_back(std::move(task));
-            ++m_Pending;
-        }
-        m_TaskAdded.notify_one();
-    }
-
-    void WaitAll()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        m_AllDone.wait(lock, [this] { return m_Pending == 0; });
-    }
-
-private:
-    void WorkerLoop()
-    {
-        for (;;)
-        {
-            std::function<void()> task;
-            {
-                std::unique_lock<std::mutex> lock(m_Mutex);
-                m_TaskAdded.wait(lock, [this] { return m_Quit || !m_Tasks.empty(); });
-                if (m_Tasks.empty())
-                    return;
-                task = std::move(m_Tasks.front());
-                m_Tasks.pop_front();
-            }
-            task();
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            if (--m_Pending == 0)
-                m_AllDone.notify_all();
-        }
-    }
-
-    std::mutex m_Mutex;
-    std::condition_variable m_TaskAdded;
-    std::condition_variable m_AllDone;
-    std::deque<std::function<void()>> m_Tasks;
-    int m_Pending = 0;
-    bool m_Quit = false;
-    std::vector<std::thread> m_Threads;
-};
-
-int WorkerCount()
-{
-    return std::max(QueryProcessorCount() - 1, 1);
-}
+const int kSingleJobCount = 10000;
+// Items per job below which a loop is not cut further.
+const int kMinItemsPerJob = 64;
 
 void EmptyJob(void*, UInt32)
 {
 }
 
-void ScaleItem(void* userData, UInt32 index)
+void ScaleItem(float* items, int index)
 {
-    float* items = static_cast<float*>(userData);
     items[index] = items[index] * 1.0001f + 1.0f;
 }
 
@@ -112,24 +47,68 @@ void BM_JobSystem_ScheduleSyncEmptyJob(benchmark::State& state)
 }
 BENCHMARK(BM_JobSystem_ScheduleSyncEmptyJob);
 
-void BM_ThreadPool_SubmitWaitEmptyTask(benchmark::State& state)
+void BM_Tbb_TaskGroupRunWait(benchmark::State& state)
 {
-    BaselineThreadPool pool(WorkerCount());
+    tbb::task_group group;
     for (auto _ : state)
     {
-        pool.Submit([] {});
-        pool.WaitAll();
+        group.run([] {});
+        group.wait();
     }
 }
-BENCHMARK(BM_ThreadPool_SubmitWaitEmptyTask);
+BENCHMARK(BM_Tbb_TaskGroupRunWait);
+
+void BM_JobSystem_10000SingleJobs(benchmark::State& state)
+{
+    std::vector<JobFence> fences(kSingleJobCount);
+    for (auto _ : state)
+    {
+        for (JobFence& fence : fences)
+            ScheduleJob(fence, EmptyJob, nullptr);
+        for (JobFence& fence : fences)
+            SyncFence(fence);
+    }
+    state.SetItemsProcessed(state.iterations() * kSingleJobCount);
+}
+BENCHMARK(BM_JobSystem_10000SingleJobs)->Unit(benchmark::kMicrosecond);
+
+void BM_Tbb_TaskGroup10000Tasks(benchmark::State& state)
+{
+    tbb::task_group group;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kSingleJobCount; ++i)
+            group.run([] {});
+        group.wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kSingleJobCount);
+}
+BENCHMARK(BM_Tbb_TaskGroup10000Tasks)->Unit(benchmark::kMicrosecond);
+
+struct ForEachData
+{
+    BlockRange ranges[kMaxJobsPerLoop];
+    float* items;
+};
+
+void ScaleRange(void* userData, UInt32 index)
+{
+    ForEachData* data = static_cast<ForEachData*>(userData);
+    const BlockRange& range = data->ranges[index];
+    for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+        ScaleItem(data->items, i);
+}
 
 void BM_JobSystem_ForEach10000Items(benchmark::State& state)
 {
     std::vector<float> items(kItemCount, 1.0f);
+    ForEachData data;
+    data.items = items.data();
     for (auto _ : state)
     {
         JobFence fence;
-        ScheduleJobForEach(fence, ScaleItem, items.data(), kItemCount, nullptr);
+        const int jobs = ConfigureBlockRangesWithMinIndices(data.ranges, kItemCount, kMinItemsPerJob);
+        ScheduleJobForEach(fence, ScaleRange, &data, jobs, nullptr);
         SyncFence(fence);
     }
     benchmark::DoNotOptimize(items.data());
@@ -137,32 +116,36 @@ void BM_JobSystem_ForEach10000Items(benchmark::State& state)
 }
 BENCHMARK(BM_JobSystem_ForEach10000Items)->Unit(benchmark::kMicrosecond);
 
-void BM_ThreadPool_ForEach10000Items(benchmark::State& state)
+void BM_Tbb_ParallelFor10000Items(benchmark::State& state)
 {
-    BaselineThreadPool pool(WorkerCount());
     std::vector<float> items(kItemCount, 1.0f);
+    float* data = items.data();
     for (auto _ : state)
     {
-        for (int i = 0; i < kItemCount; ++i)
-            pool.Submit([&items, i] { ScaleItem(items.data(), UInt32(i)); });
-        pool.WaitAll();
+        tbb::parallel_for(tbb::blocked_range<int>(0, kItemCount), [data](const tbb::blocked_range<int>& range) {
+            for (int i = range.begin(); i < range.end(); ++i)
+                ScaleItem(data, i);
+        });
     }
     benchmark::DoNotOptimize(items.data());
     state.SetItemsProcessed(state.iterations() * kItemCount);
 }
-BENCHMARK(BM_ThreadPool_ForEach10000Items)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Tbb_ParallelFor10000Items)->Unit(benchmark::kMicrosecond);
 }
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     RuntimeInitialize();
     CreateJobSystem();
-    benchmark::RunSpecifiedBenchmarks();
+    // The same threads on both sides: the job system's workers and the main thread.
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(std::max(GetJobQueueThreadCount(), 0) + 1));
+    const int result = RunBenchmarksWithRatios(argc, argv,
+                                               {
+                                                   {"BM_JobSystem_ScheduleSyncEmptyJob", "BM_Tbb_TaskGroupRunWait", 3.0},
+                                                   {"BM_JobSystem_10000SingleJobs", "BM_Tbb_TaskGroup10000Tasks", 1.0},
+                                                   {"BM_JobSystem_ForEach10000Items", "BM_Tbb_ParallelFor10000Items", 2.0},
+                                               });
     DestroyJobSystem();
     RuntimeCleanup();
-    benchmark::Shutdown();
-    return 0;
+    return result;
 }

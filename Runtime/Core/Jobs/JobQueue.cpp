@@ -26,6 +26,21 @@ inline void SpinPause()
 #endif
 }
 
+// Rounds an idle worker looks for work before it sleeps.
+const int kWorkerSpinRounds = 2000;
+
+// Pauses a little between two looks for work; every 64th round gives the processor away.
+inline void SpinWait(int round)
+{
+    if ((round & 63) == 0)
+    {
+        YieldToOtherThreads();
+        return;
+    }
+    for (int i = 0; i < 16; ++i)
+        SpinPause();
+}
+
 inline bool IsPendingOrRunning(UInt64 tag, UInt64 fenceId)
 {
     return tag == fenceId - 2 || tag == fenceId - 1;
@@ -378,6 +393,9 @@ bool JobQueue::ExecuteReadyJob()
 
 bool JobQueue::TakeQueuedGroup()
 {
+    // Idle workers poll here: an empty queue is seen without writing shared state.
+    if (m_GroupQueue->IsEmpty())
+        return false;
     m_Busy.fetch_add(1);
     AtomicNode* node = m_GroupQueue->Dequeue();
     if (node != nullptr)
@@ -458,6 +476,7 @@ void JobQueue::WaitForFence(const JobFence& fence)
     JobGroup* group = fence.group;
     if (group == nullptr)
         return;
+    int idleRounds = 0;
     for (;;)
     {
         TaggedNodePointer list = group->jobList.Load();
@@ -475,7 +494,7 @@ void JobQueue::WaitForFence(const JobFence& fence)
             continue;
         }
         if (!ExecuteReadyJob())
-            JobQueueDetail::YieldToOtherThreads();
+            JobQueueDetail::SpinWait(++idleRounds);
     }
     if (m_WorkerCount.load(std::memory_order_relaxed) == 0)
         DrainOneQueuedGroup();
@@ -512,10 +531,23 @@ void JobQueue::WaitForWake()
 void* JobQueue::WorkerLoop(void* self)
 {
     JobQueue* queue = static_cast<JobQueue*>(self);
-    while (queue->m_Quit.load() == 0)
+    int idleRounds = 0;
+    while (queue->m_Quit.load(std::memory_order_relaxed) == 0)
     {
         if (queue->ExecuteReadyJob() || queue->TakeQueuedGroup())
+        {
+            idleRounds = 0;
             continue;
+        }
+        // Jobs come in bursts: an idle worker keeps looking for a short while (a few tens of
+        // microseconds) before it sleeps, so that the next burst finds it awake and scheduling
+        // needs no system call to wake it.
+        if (++idleRounds < JobQueueDetail::kWorkerSpinRounds)
+        {
+            JobQueueDetail::SpinWait(idleRounds);
+            continue;
+        }
+        idleRounds = 0;
         // A worker that is releasing a group may be about to push ready jobs.
         if (queue->m_Busy.load() == 0)
             queue->WaitForWake();

@@ -13,6 +13,11 @@
 // Order of completion of a group: its last job returns, then its combine function runs, then its
 // fences pass, then the groups waiting for it are released. Code that sees a fence done therefore
 // sees the combine function's results.
+//
+// Main-thread groups run only when the main thread calls ExecuteMainThreadJob or waits for that
+// group's own fence; waiting for any other fence does not run them. A worker job that waits for a
+// main-thread job therefore deadlocks while the main thread waits for that worker job: schedule
+// such work so that the main thread never waits on a job that waits on the main thread.
 
 #include "Platform/Posix/Semaphore.h"
 #include "Runtime/Core/Jobs/JobFence.h"

@@ -10,12 +10,7 @@ std::atomic<UInt32> s_AllocatorIdentifierCounter{0};
 }
 
 BaseAllocator::BaseAllocator(const char* name)
-    : m_NumAllocations(0)
-    , m_AllocatedBytes(0)
-    , m_ReservedBytes(0)
-    , m_PeakAllocatedBytes(0)
-    , m_BookKeepingBytes(0)
-    , m_Name(name)
+    : m_Name(name)
     , m_AllocatorIdentifier(s_AllocatorIdentifierCounter.fetch_add(1) + 1)
 {
 }

@@ -4,6 +4,31 @@
 
 #include "Runtime/Core/BaseTypes.h"
 
+#include <atomic>
+
+// A statistic written by one thread at a time (under its allocator's lock, or by the thread that
+// owns the allocator) and read by any thread, such as the memory overview: relaxed loads and
+// stores, no read-modify-write.
+class AllocatorStatistic
+{
+public:
+    AllocatorStatistic() = default;
+    AllocatorStatistic(const AllocatorStatistic&) = delete;
+    AllocatorStatistic& operator=(const AllocatorStatistic&) = delete;
+
+    operator size_t() const { return m_Value.load(std::memory_order_relaxed); }
+    AllocatorStatistic& operator=(size_t value)
+    {
+        m_Value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    AllocatorStatistic& operator+=(size_t value) { return *this = size_t(*this) + value; }
+    AllocatorStatistic& operator-=(size_t value) { return *this = size_t(*this) - value; }
+
+private:
+    std::atomic<size_t> m_Value{0};
+};
+
 class BaseAllocator
 {
 public:
@@ -63,15 +88,16 @@ protected:
     }
     void UpdatePeak()
     {
-        if (m_AllocatedBytes > m_PeakAllocatedBytes)
-            m_PeakAllocatedBytes = m_AllocatedBytes;
+        const size_t allocated = m_AllocatedBytes;
+        if (allocated > m_PeakAllocatedBytes)
+            m_PeakAllocatedBytes = allocated;
     }
 
-    size_t m_NumAllocations;
-    size_t m_AllocatedBytes;
-    size_t m_ReservedBytes;
-    size_t m_PeakAllocatedBytes;
-    size_t m_BookKeepingBytes;
+    AllocatorStatistic m_NumAllocations;
+    AllocatorStatistic m_AllocatedBytes;
+    AllocatorStatistic m_ReservedBytes;
+    AllocatorStatistic m_PeakAllocatedBytes;
+    AllocatorStatistic m_BookKeepingBytes;
 
 private:
     const char* m_Name;

@@ -262,6 +262,13 @@ bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* block)
     ConditionalLock lock(m_Mutex, m_UseLocking);
     if (Pool* pool = FindPool(block))
     {
+        // A block freed twice or a pointer into a block would corrupt the pool and its live
+        // count (which decides when the pool goes back to the system): refused.
+        if (!pool->tlsf->IsLiveBlock(block))
+        {
+            MemoryLogMessage("Invalid memory pointer was detected in DynamicHeapAllocator::Deallocate!", kError);
+            return true;
+        }
         RemoveAllocationStatistics(TlsfPool::GetBlockSize(block), 0, 0);
         pool->tlsf->Free(block);
         if (--pool->liveBlocks == 0)
@@ -299,6 +306,11 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* block, size_t size, size_t
     size_t oldSize;
     if (Pool* pool = FindPool(block))
     {
+        if (!pool->tlsf->IsLiveBlock(block))
+        {
+            MemoryLogMessage("Invalid memory pointer was detected in DynamicHeapAllocator::Reallocate!", kError);
+            return nullptr;
+        }
         oldSize = TlsfPool::GetBlockSize(block);
         const size_t wanted = size > SIZE_MAX - alignment ? 0 : (size + alignment - 1) & ~(alignment - 1);
         if (wanted != 0 && pool->tlsf->ReallocateInPlace(block, wanted, alignment) != nullptr)

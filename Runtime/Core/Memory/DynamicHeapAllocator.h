@@ -18,6 +18,8 @@ public:
     ~DynamicHeapAllocator() override;
 
     void* Allocate(size_t size, size_t alignment) override;
+    // A pointer inside a pool that is not the start of a live block (freed already, or into the
+    // middle of a block) is refused with an error: null from Reallocate, nothing freed.
     void* Reallocate(void* block, size_t size, size_t alignment) override;
     void Deallocate(void* block) override;
     bool TryDeallocate(void* block) override;

@@ -83,14 +83,15 @@ TEST(OrvexDefaultAllocator, PointerTableNodesAreFreedWithTheirLastBlock)
 {
     typedef AllocationPointerTable<LowLevelAllocator> Table;
     TestDefaultAllocator allocator("TEST_DEFAULT");
-    // A fresh table creates a second-level, a third-level and a leaf node for the first block.
-    void* first = allocator.Allocate(32, 16);
+    // A fresh table creates a second-level, a third-level and a leaf node for the first block
+    // (aligned to 32, so that it is a block of its own and not a small block of a chunk).
+    void* first = allocator.Allocate(32, 32);
     const size_t tableBytes = 2 * sizeof(Table::Interior) + sizeof(Table::Leaf);
     EXPECT_EQ(MallocAllocationHeader::kBlockOverhead + tableBytes, allocator.GetBookKeepingMemorySize());
     // The interior nodes go with the last block; one emptied leaf stays for reuse.
     allocator.Deallocate(first);
     EXPECT_EQ(sizeof(Table::Leaf), allocator.GetBookKeepingMemorySize());
-    void* again = allocator.Allocate(32, 16);
+    void* again = allocator.Allocate(32, 32);
     EXPECT_EQ(MallocAllocationHeader::kBlockOverhead + tableBytes, allocator.GetBookKeepingMemorySize());
 
     // Blocks far apart in the address space (a small one and a large one mapped on its own)
@@ -123,6 +124,59 @@ TEST(OrvexDefaultAllocator, ReallocationKeepsTheBytesOrFailsLeavingTheBlock)
     EXPECT_EQ(nullptr, allocator.Reallocate(&allocator, 10, 16)); // not its block
     allocator.Deallocate(grown);
     EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
+}
+
+// Reallocation keeps the first min(old, new) bytes whatever the two alignments, also when the
+// block shrinks below the padding its old alignment needed.
+TEST(OrvexDefaultAllocator, ReallocationAcrossAlignmentsKeepsTheBytes)
+{
+    struct Case
+    {
+        size_t size, alignment, newSize, newAlignment;
+    };
+    const Case cases[] = {
+        {1000, 131072, 100, 16},   {100, 64, 100, 16},     {100, 64, 60, 16},        {100, 16, 100, 4096},
+        {5000, 4096, 10, 32},      {64, 16, 200000, 64},   {200000, 65536, 24, 16},  {48, 32, 48, 32},
+        {3000, 16, 3000, 131072},  {1, 16, 1, 16},
+    };
+    TestDefaultAllocator allocator("TEST_DEFAULT");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(FormatString("%zu@%zu -> %zu@%zu", c.size, c.alignment, c.newSize, c.newAlignment));
+        void* block = allocator.Allocate(c.size, c.alignment);
+        ASSERT_NE(nullptr, block);
+        FillPattern(block, c.size, unsigned(c.size));
+        void* moved = allocator.Reallocate(block, c.newSize, c.newAlignment);
+        ASSERT_NE(nullptr, moved);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(moved) % c.newAlignment);
+        EXPECT_TRUE(HasPattern(moved, std::min(c.size, c.newSize), unsigned(c.size)));
+        EXPECT_EQ(c.newSize, allocator.GetPtrSize(moved));
+        EXPECT_EQ(c.newSize, allocator.GetAllocatedMemorySize());
+        EXPECT_TRUE(allocator.Contains(moved));
+        allocator.Deallocate(moved);
+        EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
+    }
+}
+
+// A block freed twice or a pointer into a block is refused; the allocator stays usable and its
+// statistics stay true.
+TEST(OrvexDefaultAllocator, DoubleAndInteriorFreesAreRefused)
+{
+    TestDefaultAllocator allocator("TEST_DEFAULT");
+    for (size_t size : {size_t(64), size_t(4096), size_t(200000)})
+    {
+        SCOPED_TRACE(size);
+        char* kept = static_cast<char*>(allocator.Allocate(size, 16));
+        char* freed = static_cast<char*>(allocator.Allocate(size, 16));
+        EXPECT_FALSE(allocator.TryDeallocate(kept + 16));
+        EXPECT_TRUE(allocator.TryDeallocate(freed));
+        EXPECT_FALSE(allocator.TryDeallocate(freed));
+        EXPECT_FALSE(allocator.Contains(freed));
+        EXPECT_EQ(1u, allocator.GetNumberOfAllocations());
+        EXPECT_EQ(size, allocator.GetAllocatedMemorySize());
+        EXPECT_TRUE(allocator.TryDeallocate(kept));
+        EXPECT_EQ(0u, allocator.GetNumberOfAllocations());
+    }
 }
 
 TEST(IphoneNewLabelAllocator, ContainsExactBlockStartsAndKeepsNoStatistics)
@@ -215,6 +269,35 @@ TEST(DynamicHeapAllocator, ReallocationCopiesOrFailsKeepingTheBlock)
     EXPECT_TRUE(heap.Contains(grown));
     EXPECT_EQ(nullptr, heap.Reallocate(grown, 0, 16));
     EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+}
+
+// The pool's live count decides when the pool goes back to the system: a block freed twice or a
+// pointer into a block must not lower it.
+TEST(DynamicHeapAllocator, DoubleAndInteriorFreesAreRefusedWithAnError)
+{
+    TestHeapAllocator heap(kTestPoolSize, 0, true, "TEST_HEAP");
+    char* kept = static_cast<char*>(heap.Allocate(1000, 16));
+    char* freed = static_cast<char*>(heap.Allocate(1000, 16));
+    FillPattern(kept, 1000, 5);
+    heap.Deallocate(freed);
+    const size_t live = heap.GetNumberOfAllocations();
+    const size_t used = heap.GetAllocatedMemorySize();
+    {
+        CapturedMemoryMessages messages;
+        char* const refused[] = {freed, kept + 16, kept + 8, kept + 1000, kept - 16};
+        for (char* pointer : refused)
+            heap.Deallocate(pointer);
+        EXPECT_EQ(nullptr, heap.Reallocate(freed, 50, 16));
+        EXPECT_EQ(ORVEX_ARRAY_SIZE(refused), messages.Count("Invalid memory pointer was detected in DynamicHeapAllocator::Deallocate!", kError));
+        EXPECT_EQ(1u, messages.Count("Invalid memory pointer was detected in DynamicHeapAllocator::Reallocate!", kError));
+    }
+    EXPECT_EQ(live, heap.GetNumberOfAllocations());
+    EXPECT_EQ(used, heap.GetAllocatedMemorySize());
+    EXPECT_EQ(1u, heap.GetPoolCount());
+    EXPECT_TRUE(heap.CheckIntegrity());
+    EXPECT_TRUE(HasPattern(kept, 1000, 5));
+    heap.Deallocate(kept);
+    EXPECT_EQ(0u, heap.GetPoolCount());
 }
 
 TEST(DynamicHeapAllocator, SizeOverflowIsRefused)

@@ -9,29 +9,26 @@
 #include <cstring>
 #include <ctime>
 
-namespace
-{
-thread_local const LowLevelAllocatorHooks* t_LowLevelHooks = nullptr;
-}
+thread_local constinit const LowLevelAllocatorHooks* t_LowLevelAllocatorHooks = nullptr;
 
 void* LowLevelAllocator::Malloc(size_t size)
 {
-    if (ORVEX_UNLIKELY(t_LowLevelHooks != nullptr) && t_LowLevelHooks->malloc != nullptr)
-        return t_LowLevelHooks->malloc(size);
+    if (ORVEX_UNLIKELY(t_LowLevelAllocatorHooks != nullptr) && t_LowLevelAllocatorHooks->malloc != nullptr)
+        return t_LowLevelAllocatorHooks->malloc(size);
     return std::malloc(size);
 }
 
 void* LowLevelAllocator::Realloc(void* block, size_t newSize, size_t)
 {
-    if (ORVEX_UNLIKELY(t_LowLevelHooks != nullptr) && t_LowLevelHooks->realloc != nullptr)
-        return t_LowLevelHooks->realloc(block, newSize);
+    if (ORVEX_UNLIKELY(t_LowLevelAllocatorHooks != nullptr) && t_LowLevelAllocatorHooks->realloc != nullptr)
+        return t_LowLevelAllocatorHooks->realloc(block, newSize);
     return std::realloc(block, newSize);
 }
 
 void LowLevelAllocator::Free(void* block, size_t)
 {
-    if (ORVEX_UNLIKELY(t_LowLevelHooks != nullptr) && t_LowLevelHooks->free != nullptr)
-        t_LowLevelHooks->free(block);
+    if (ORVEX_UNLIKELY(t_LowLevelAllocatorHooks != nullptr) && t_LowLevelAllocatorHooks->free != nullptr)
+        t_LowLevelAllocatorHooks->free(block);
     else
         std::free(block);
 }
@@ -51,9 +48,9 @@ void* LowLevelAllocator::Calloc(size_t count, size_t size)
 
 void LowLevelAllocator::SleepBeforeRetry(double seconds)
 {
-    if (ORVEX_UNLIKELY(t_LowLevelHooks != nullptr) && t_LowLevelHooks->sleep != nullptr)
+    if (ORVEX_UNLIKELY(t_LowLevelAllocatorHooks != nullptr) && t_LowLevelAllocatorHooks->sleep != nullptr)
     {
-        t_LowLevelHooks->sleep(seconds);
+        t_LowLevelAllocatorHooks->sleep(seconds);
         return;
     }
     timespec duration;
@@ -66,7 +63,7 @@ void LowLevelAllocator::SleepBeforeRetry(double seconds)
 
 void LowLevelAllocator::SetHooksForCurrentThread(const LowLevelAllocatorHooks* hooks)
 {
-    t_LowLevelHooks = hooks;
+    t_LowLevelAllocatorHooks = hooks;
 }
 
 void* SystemAllocator::Calloc(size_t count, size_t size)

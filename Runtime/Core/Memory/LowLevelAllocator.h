@@ -14,6 +14,9 @@ struct LowLevelAllocatorHooks
     void (*sleep)(double seconds);
 };
 
+// The calling thread's hooks (null: none); set through LowLevelAllocator::SetHooksForCurrentThread.
+extern thread_local constinit const LowLevelAllocatorHooks* t_LowLevelAllocatorHooks;
+
 class LowLevelAllocator
 {
 public:
@@ -27,6 +30,9 @@ public:
 
     // Test seam: the hooks stay in effect for the calling thread until reset with null.
     static void SetHooksForCurrentThread(const LowLevelAllocatorHooks* hooks);
+    // Allocators that serve requests without asking the system (caches) bypass themselves
+    // while hooks are set, so that a test's failing system fails their requests too.
+    static bool HasHooksForCurrentThread() { return t_LowLevelAllocatorHooks != nullptr; }
 };
 
 // The system allocator without the test hooks, for the allocator that calls the system directly

@@ -319,8 +319,12 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, Me
 void* MemoryManager::MoveToNewBlock(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
     BaseAllocator* owner = FindOwningAllocator(pointer);
-    if (owner == nullptr && !m_Active)
+    if (owner == nullptr && (!m_Active || SmallBlockHeap::FindOwner(pointer) != nullptr))
+    {
+        if (BaseAllocator* heapOwner = SmallBlockHeap::FindOwner(pointer))
+            heapOwner->Reallocate(pointer, size, alignment); // refused with its error
         return nullptr;
+    }
     // Without an owner the block can only be a system block handed in from outside.
     const size_t oldSize = owner != nullptr ? owner->GetPtrSize(pointer) : malloc_usable_size(pointer);
     void* block = Allocate(size, alignment, label, options, file, line);
@@ -356,6 +360,8 @@ void MemoryManager::FreeFromOwningAllocator(void* pointer)
 {
     if (BaseAllocator* owner = FindOwningAllocator(pointer))
         owner->Deallocate(pointer);
+    else if (BaseAllocator* heapOwner = SmallBlockHeap::FindOwner(pointer))
+        heapOwner->Deallocate(pointer); // freed twice, or into a block: refused with its error
     else if (m_Active)
         std::free(pointer); // a system block handed in from outside the engine
 }

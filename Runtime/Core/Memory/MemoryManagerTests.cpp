@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -15,7 +16,7 @@
 namespace
 {
 // Allocated by a static constructor, before the test main initialises the memory manager.
-void* const s_BlockFromBeforeInitialization = MallocWithLabel(48, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__);
+void* s_BlockFromBeforeInitialization = MallocWithLabel(48, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__);
 
 std::string OwnerName(const void* pointer)
 {
@@ -146,6 +147,46 @@ TEST(MemoryManager, OverviewListsTheSevenAllocatorsInOrder)
     EXPECT_EQ(std::count(overview.begin(), overview.end(), '\n'), 2 + 7);
 }
 
+// The overview reads every allocator's statistics while other threads change them (run it under
+// ThreadSanitizer: `./dev tsan orvex_core_tests`).
+TEST(MemoryManager, OverviewWhileOtherThreadsAllocate)
+{
+    const MemoryLabel labels[] = {kMemFile, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, kMemBaseObject, kMemTexture, kMemProfiler};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&, t] {
+            InitializeMemoryForCurrentThread();
+            void* blocks[16] = {};
+            for (unsigned round = 0; !stop.load(); ++round)
+            {
+                const unsigned slot = (round * 7 + unsigned(t)) % 16;
+                const MemoryLabel label = labels[slot % ORVEX_ARRAY_SIZE(labels)];
+                FreeWithLabel(blocks[slot], label);
+                blocks[slot] = MallocWithLabel(16 + (round % 5) * 1000, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+            }
+            for (unsigned slot = 0; slot < 16; ++slot)
+                FreeWithLabel(blocks[slot], labels[slot % ORVEX_ARRAY_SIZE(labels)]);
+            CleanupMemoryForCurrentThread();
+        });
+    }
+    for (int i = 0; i < 200; ++i)
+    {
+        TempString overview;
+        GetMemoryManager().AppendMemoryOverview(overview);
+        ASSERT_EQ(0u, overview.find("Memory overview\n\n"));
+        for (BaseAllocator* allocator : {GetMemoryManager().GetAllocator(kMemFile), GetMemoryManager().GetAllocator(kMemTempAlloc)})
+        {
+            allocator->GetNumberOfAllocations();
+            allocator->GetBookKeepingMemorySize();
+        }
+    }
+    stop.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
 TEST(MemoryManager, LabelsMapToTheirAllocators)
 {
     struct Case
@@ -209,6 +250,8 @@ TEST(MemoryManager, BlockFromBeforeInitializationIsFreedToTheFallbackHeap)
     const size_t liveBefore = fallback->GetNumberOfAllocations();
     FreeWithLabel(s_BlockFromBeforeInitialization, kMemFile);
     EXPECT_EQ(liveBefore - 1, fallback->GetNumberOfAllocations());
+    // A fallback-heap block again for a repeated run of the test.
+    s_BlockFromBeforeInitialization = fallback->Allocate(48, 16);
 }
 
 TEST(MemoryManager, TempAllocOnAThreadWithoutStackUsesTempOverflow)

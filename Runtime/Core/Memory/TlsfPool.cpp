@@ -128,6 +128,7 @@ TlsfPool* TlsfPool::Create(void* memory, size_t bytes)
     sentinel->sizeAndFlags = 0;
     TlsfMarkFree(first, true);
     pool->m_FirstBlock = first;
+    pool->m_Sentinel = sentinel;
     pool->InsertFreeBlock(first);
     return pool;
 }
@@ -301,6 +302,31 @@ void TlsfPool::Free(void* payload)
         block = previous;
     }
     InsertFreeBlock(MergeWithNext(block));
+}
+
+bool TlsfPool::IsLiveBlock(const void* pointer) const
+{
+    // A block start is 16-aligned between the first block and the sentinel, is in use, and is
+    // linked both ways with its physical neighbours.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    const uintptr_t first = reinterpret_cast<uintptr_t>(m_FirstBlock);
+    const uintptr_t sentinel = reinterpret_cast<uintptr_t>(m_Sentinel);
+    if ((address & (kTlsfGranularity - 1)) != 0 || address < first + kTlsfHeaderSize || address > sentinel)
+        return false;
+    BlockHeader* block = TlsfFromPayload(pointer);
+    if (TlsfIsFree(block))
+        return false;
+    const size_t size = TlsfSize(block);
+    if (size == 0 || size > sentinel - address)
+        return false;
+    if (TlsfNext(block)->previousPhysical != block)
+        return false;
+    const uintptr_t previous = reinterpret_cast<uintptr_t>(block->previousPhysical);
+    if (block == m_FirstBlock)
+        return previous == 0;
+    if (previous < first || previous >= reinterpret_cast<uintptr_t>(block) || (previous & (kTlsfGranularity - 1)) != 0)
+        return false;
+    return TlsfNext(block->previousPhysical) == block;
 }
 
 size_t TlsfPool::GetBlockSize(const void* payload)

@@ -23,6 +23,10 @@ public:
     void* ReallocateInPlace(void* block, size_t size, size_t alignment);
     void Free(void* block);
 
+    // Whether pointer is the start of a block in use in this pool: a pointer into the middle of a
+    // block, or to a block already freed, answers false. Reads only inside the pool.
+    bool IsLiveBlock(const void* pointer) const;
+
     // The usable bytes of a block (its size rounded up to the pool's granularity).
     static size_t GetBlockSize(const void* block);
 
@@ -53,4 +57,5 @@ private:
     UInt32 m_SecondLevelBitmaps[kFirstLevelCount];
     BlockHeader* m_FreeLists[kFirstLevelCount][kSecondLevelCount];
     BlockHeader* m_FirstBlock;
+    BlockHeader* m_Sentinel;
 };

@@ -4,6 +4,8 @@
 
 // An entry in use holds its version and its own index; a free entry holds its version and the
 // index of the next free entry. The free list ends at the array's end (first free == count).
+// A stored next index of 0 also means the array's end: index 0 is never free, and the end of a
+// full array (2^24) does not fit in the 24 index bits.
 
 VersionedIndexPool::VersionedIndexPool(MemoryLabel label) : m_Entries(label), m_FirstFree(1)
 {
@@ -26,11 +28,13 @@ UInt32 VersionedIndexPool::Allocate()
             ErrorString("VersionedIndexPool has no free index left.");
             return 0;
         }
-        m_Entries.push_back(count + 1);
+        m_Entries.push_back((count + 1) & kIndexMask);
     }
     UInt32 index = m_FirstFree;
     UInt32 entry = m_Entries[index];
     m_FirstFree = entry & kIndexMask;
+    if (m_FirstFree == 0)
+        m_FirstFree = UInt32(m_Entries.size());
     UInt32 version = ((entry >> kVersionShift) + 1) & 0xFF;
     m_Entries[index] = version << kVersionShift | index;
     return m_Entries[index];
@@ -51,7 +55,7 @@ void VersionedIndexPool::ReleaseIndex(UInt32 index)
 {
     if (!IsIndexInUse(index))
         return;
-    m_Entries[index] = (m_Entries[index] & ~UInt32(kIndexMask)) | m_FirstFree;
+    m_Entries[index] = (m_Entries[index] & ~UInt32(kIndexMask)) | (m_FirstFree & kIndexMask);
     m_FirstFree = index;
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Core/Memory/VersionedIndexPool.h"
 
+#include "Tools/TestSupport/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 TEST(VersionedIndexPool, FirstHandleHasIndexOneAndVersionOne)
@@ -66,4 +68,28 @@ TEST(VersionedIndexPool, ReleaseAllFreesEveryIndexKeepingVersions)
         EXPECT_EQ(2u, handle >> VersionedIndexPool::kVersionShift);
     }
     EXPECT_EQ(41u, pool.AllocateIndex());
+}
+
+TEST(VersionedIndexPool, FullPoolRefusesWithAnErrorAndNeverHandsOutIndexZero)
+{
+    LogCapture log;
+    VersionedIndexPool pool(kMemDynamicArray);
+    const UInt32 lastIndex = VersionedIndexPool::kIndexMask;
+    for (UInt32 i = 1; i < lastIndex; ++i)
+        pool.AllocateIndex();
+    const UInt32 last = pool.Allocate();
+    EXPECT_EQ(0x01000000u | lastIndex, last);
+
+    for (int i = 0; i < 3; ++i)
+        log.ExpectError("VersionedIndexPool has no free index left.");
+    EXPECT_EQ(0u, pool.Allocate());
+    EXPECT_EQ(0u, pool.Allocate());
+    EXPECT_TRUE(pool.IsValid(last));
+
+    // Released indices come back, the last one included, and the pool is full again after them.
+    pool.ReleaseIndex(5);
+    pool.Release(last);
+    EXPECT_EQ(0x02000000u | lastIndex, pool.Allocate());
+    EXPECT_EQ(0x02000005u, pool.Allocate());
+    EXPECT_EQ(0u, pool.Allocate());
 }

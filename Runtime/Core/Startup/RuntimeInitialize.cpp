@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
@@ -26,6 +27,8 @@ void RuntimeCleanup()
         return;
     s_RuntimeInitialized = false;
     ExecuteRuntimeCleanupCallbacks();
+    // The final maintenance reports job-temporary memory that was never freed.
+    GetMemoryManager().FrameMaintenance(true);
     CleanupLog();
     CleanupMemoryForCurrentThread();
 }

@@ -7,7 +7,8 @@
 void RuntimeInitialize();
 
 // Runs the runtime cleanup registry (the file system goes last and the current directory becomes
-// empty), cleans up the log and releases the main thread's memory state last.
+// empty), runs the final memory maintenance (which reports job-temporary leftovers), cleans up the
+// log and releases the main thread's memory state last.
 // A call before RuntimeInitialize does nothing.
 void RuntimeCleanup();
 

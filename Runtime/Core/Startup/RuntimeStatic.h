@@ -69,6 +69,9 @@ public:
     // The object, or null outside its lifetime.
     T* GetIfExists() const { return static_cast<T*>(m_Object); }
 
+    // Destroys the object now, as the runtime cleanup would; the next Get creates it again.
+    void Destroy() { DestroyCallback(this); }
+
 private:
     void Create() { m_Object = ORVEX_NEW_ALIGNED(T, GetLabel(), GetAlignment())(); }
 

@@ -30,6 +30,9 @@ TEST(RuntimeStatic, ModesDecideWhenTheObjectIsCreated)
     EXPECT_EQ(&probe, s_CreatedOnFirstUse.GetIfExists());
     EXPECT_EQ(&probe, &s_CreatedOnFirstUse.Get());
     EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(&probe) % 64);
+
+    s_CreatedOnFirstUse.Destroy();
+    EXPECT_EQ(nullptr, s_CreatedOnFirstUse.GetIfExists());
 }
 
 TEST(RuntimeStatic, NamesAreCutTo31Characters)

@@ -43,4 +43,3 @@ int StringToInt(const char* text);
 // Optional sign, digits, optionally "." and more digits; no exponent. When consumed is given it
 // receives the number of characters read.
 float SimpleStringToFloat(const char* text, int* consumed = nullptr);
-

@@ -140,6 +140,19 @@ int ConvertUTF8ToUTF16(const char* utf8, size_t length, UInt16* output, size_t c
     return int(written);
 }
 
+bool IsValidUTF8(std::string_view utf8)
+{
+    const UInt8* cursor = reinterpret_cast<const UInt8*>(utf8.data());
+    const UInt8* end = cursor + utf8.size();
+    char32_t codePoint;
+    while (cursor < end)
+    {
+        if (!UTFConversionDetail::DecodeUTF8(cursor, end, codePoint))
+            return false;
+    }
+    return true;
+}
+
 bool ConvertUTF16ToUTF8(std::u16string_view utf16, std::string& output, InvalidTextPolicy policy)
 {
     using namespace UTFConversionDetail;

@@ -24,6 +24,9 @@ enum InvalidTextPolicy
 bool ConvertUTF8ToUTF16(std::string_view utf8, std::u16string& output, InvalidTextPolicy policy);
 bool ConvertUTF16ToUTF8(std::u16string_view utf16, std::string& output, InvalidTextPolicy policy);
 
+// True for valid UTF-8 (empty text included).
+bool IsValidUTF8(std::string_view utf8);
+
 // Converts into a buffer of at most capacity 16-bit units: the units written, or -1 when the text
 // is rejected or does not fit (never more units than input bytes).
 int ConvertUTF8ToUTF16(const char* utf8, size_t length, UInt16* output, size_t capacity, InvalidTextPolicy policy);

@@ -38,4 +38,75 @@ struct alignas(16) TaggedNodePointer
     bool operator==(const TaggedNodePointer& other) const { return node == other.node && tag == other.tag; }
 };
 
-typedef std::atomic<TaggedNodePointer> AtomicTaggedNodePointer;
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// The pair as two words read one by one and changed together with one double-width
+// compare-and-swap. Loads need no locked instruction (waiting threads read these words in loops,
+// and a locked read would make every reader a writer of the cache line): the tag is read before
+// and after the node until it did not change, and no user moves a tag back to an earlier value,
+// so the pair read is one the word held.
+class alignas(16) AtomicTaggedNodePointer
+{
+public:
+    constexpr explicit AtomicTaggedNodePointer(TaggedNodePointer value) : m_Node(value.node), m_Tag(value.tag) {}
+    AtomicTaggedNodePointer(const AtomicTaggedNodePointer&) = delete;
+    AtomicTaggedNodePointer& operator=(const AtomicTaggedNodePointer&) = delete;
+
+    TaggedNodePointer load() const
+    {
+        UInt64 tag = m_Tag.load(std::memory_order_acquire);
+        for (;;)
+        {
+            AtomicNode* node = m_Node.load(std::memory_order_acquire);
+            const UInt64 again = m_Tag.load(std::memory_order_acquire);
+            if (again == tag)
+                return TaggedNodePointer{node, tag};
+            tag = again;
+        }
+    }
+    AtomicNode* LoadNode() const { return m_Node.load(std::memory_order_acquire); }
+    UInt64 LoadTag() const { return m_Tag.load(std::memory_order_acquire); }
+
+    bool compare_exchange_strong(TaggedNodePointer& expected, TaggedNodePointer desired)
+    {
+        const unsigned __int128 old = Pack(expected);
+        const unsigned __int128 seen = CompareAndSwap(old, Pack(desired));
+        if (seen == old)
+            return true;
+        expected = TaggedNodePointer{reinterpret_cast<AtomicNode*>(UInt64(seen)), UInt64(seen >> 64)};
+        return false;
+    }
+    bool compare_exchange_weak(TaggedNodePointer& expected, TaggedNodePointer desired) { return compare_exchange_strong(expected, desired); }
+
+    TaggedNodePointer exchange(TaggedNodePointer desired)
+    {
+        TaggedNodePointer current = load();
+        while (!compare_exchange_strong(current, desired))
+        {
+        }
+        return current;
+    }
+    void store(TaggedNodePointer desired) { exchange(desired); }
+
+private:
+    static unsigned __int128 Pack(TaggedNodePointer value)
+    {
+        return (unsigned __int128)value.tag << 64 | reinterpret_cast<UInt64>(value.node);
+    }
+    __attribute__((target("cx16"))) unsigned __int128 CompareAndSwap(unsigned __int128 expected, unsigned __int128 desired)
+    {
+        return __sync_val_compare_and_swap(reinterpret_cast<unsigned __int128*>(this), expected, desired);
+    }
+
+    std::atomic<AtomicNode*> m_Node;
+    std::atomic<UInt64> m_Tag;
+};
+#else
+// The portable form (and the one ThreadSanitizer understands): one 16-byte atomic.
+class AtomicTaggedNodePointer : public std::atomic<TaggedNodePointer>
+{
+public:
+    constexpr explicit AtomicTaggedNodePointer(TaggedNodePointer value) : std::atomic<TaggedNodePointer>(value) {}
+    AtomicNode* LoadNode() const { return load().node; }
+    UInt64 LoadTag() const { return load().tag; }
+};
+#endif

@@ -18,6 +18,9 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicStack::Pop()
 {
+    // Idle threads poll empty stacks: a look at the node alone costs no shared write.
+    if (m_Top.LoadNode() == nullptr)
+        return nullptr;
     TaggedNodePointer top = m_Top.load();
     while (top.node != nullptr)
     {
@@ -42,12 +45,12 @@ AtomicNode* AtomicStack::PopAll()
 
 bool AtomicStack::IsEmpty() const
 {
-    return m_Top.load().node == nullptr;
+    return m_Top.LoadNode() == nullptr;
 }
 
 UInt64 AtomicStack::GetTag() const
 {
-    return m_Top.load().tag;
+    return m_Top.LoadTag();
 }
 
 AtomicStack* CreateAtomicStack()

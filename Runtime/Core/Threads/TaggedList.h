@@ -13,8 +13,8 @@ public:
     TaggedList& operator=(const TaggedList&) = delete;
 
     void Init() { Reset(nullptr, 0); }
-    UInt64 Tag() const { return m_Word.load().tag; }
-    AtomicNode* Peek() const { return m_Word.load().node; }
+    UInt64 Tag() const { return m_Word.LoadTag(); }
+    AtomicNode* Peek() const { return m_Word.LoadNode(); }
     TaggedNodePointer Load() const { return m_Word.load(); }
 
     // Puts the chain first..last in front of the list while the tag equals expectedTag; false as

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -83,12 +82,7 @@ TEST(ClassRegistry, EveryRegisteredClassDerivesFromItselfAndObject)
         EXPECT_EQ(isRegistered, IsDerivedFromClassID(classID, classID)) << classID;
         EXPECT_EQ(isRegistered, IsDerivedFromClassID(classID, ClassID(Object))) << classID;
     }
-    // Every engine class but the scripting bridge's managers, which this program does not link.
-    int listed = 0;
-#define ORVEX_COUNT_LINKED_CLASS(id, name, ns, base, library, kind, slot) listed += std::strcmp(#library, "Mono") != 0;
-    ORVEX_ENGINE_CLASSES(ORVEX_COUNT_LINKED_CLASS)
-#undef ORVEX_COUNT_LINKED_CLASS
-    EXPECT_EQ(listed, registered);
+    EXPECT_GT(registered, 0); // which ones: ObjectModelStartup.RegistersEveryEngineClassBelowTheSlotCount
     EXPECT_TRUE(IsDerivedFromClassID(ClassID(Cubemap), ClassID(Texture)));
     EXPECT_TRUE(IsDerivedFromClassID(ClassID(Shader), ClassID(TextAsset)));
     EXPECT_FALSE(IsDerivedFromClassID(ClassID(Texture), ClassID(Cubemap)));

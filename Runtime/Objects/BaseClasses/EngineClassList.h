@@ -46,7 +46,7 @@
     X(33,  MeshFilter,                     Global,               Orvex::Component,    ObjectModel, Shell,         -1) \
     X(43,  Mesh,                           Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
     X(47,  QualitySettings,                Global,               ::GlobalGameManager, ObjectModel, Shell,         11) \
-    X(49,  TextAsset,                      Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
+    X(49,  TextAsset,                      Global,               ::NamedObject,       ObjectModel, Real,          -1) \
     X(48,  Shader,                         Global,               ::TextAsset,         ObjectModel, Shell,         -1) \
     X(53,  Collider2D,                     Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
     X(55,  PhysicsManager,                 Global,               ::GlobalGameManager, ObjectModel, Shell,          9) \
@@ -69,8 +69,8 @@
     X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, ObjectModel, Shell,          8) \
     X(104, RenderSettings,                 Global,               ::LevelGameManager,  ObjectModel, Shell,         24) \
     X(111, Animation,                      Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
-    X(114, MonoBehaviour,                  Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
-    X(115, MonoScript,                     Global,               ::TextAsset,         ObjectModel, Shell,         -1) \
+    X(114, MonoBehaviour,                  Global,               ::Behaviour,         Mono,        Real,          -1) \
+    X(115, MonoScript,                     Global,               ::TextAsset,         Mono,        Real,          -1) \
     X(116, MonoManager,                    Global,               ::GlobalGameManager, Mono,        Real,           5) \
     X(117, Texture3D,                      Global,               ::Texture,           ObjectModel, Shell,         -1) \
     X(124, FlareLayer,                     Global,               ::Behaviour,         ObjectModel, Shell,         -1) \

@@ -59,6 +59,10 @@ public:
     virtual void BeginWritingFile(const std::string& path, std::vector<ExternalReference>& externals) = 0;
     virtual void EndWritingFile() = 0;
 
+    // The object whose data this thread is reading, as messages name it ("the GameObject at path
+    // 2 of 'level0'"); empty when the thread reads none.
+    virtual std::string DescribeObjectBeingRead() = 0;
+
 protected:
     ~IPersistentManager() = default;
 };

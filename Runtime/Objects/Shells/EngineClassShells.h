@@ -8,6 +8,7 @@
 #include "Runtime/Objects/BaseClasses/EngineClassList.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
+#include "Runtime/Objects/BaseClasses/TextAsset.h"
 #include "Runtime/Objects/GameObject/Component.h"
 
 #define ORVEX_CLASS_SHELL(Namespace, ClassName, BaseClass)              \

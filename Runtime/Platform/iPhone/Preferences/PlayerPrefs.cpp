@@ -1,0 +1,59 @@
+#include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Core/Strings/UTFConversion.h"
+
+#include <cstring>
+#include <string>
+
+std::string PlayerPrefs::EscapeKey(const std::string& key)
+{
+    std::string escaped = key;
+    for (char& c : escaped)
+    {
+        if (c == '@')
+            c = '_';
+    }
+    return escaped;
+}
+
+bool PlayerPrefs::SetInt(const std::string& key, int value)
+{
+    if (!IsValidUTF8(key))
+        return false;
+    UserDefaults::Standard().SetInteger(EscapeKey(key), value);
+    return true;
+}
+
+bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
+{
+    if (!IsValidUTF8(key) || !IsValidUTF8(value))
+        return false;
+    UserDefaults::Standard().SetString(EscapeKey(key), value);
+    return true;
+}
+
+int PlayerPrefs::GetInt(const std::string& key, int defaultValue)
+{
+    if (!IsValidUTF8(key))
+        return defaultValue;
+    std::optional<UserDefaults::Value> value = UserDefaults::Standard().ValueForKey(EscapeKey(key));
+    if (!value || value->kind != UserDefaults::Value::kNumber || value->objCType == 0 || std::strchr("cCiIsSlLqQ", value->objCType) == nullptr)
+        return defaultValue;
+    return int(value->integer);
+}
+
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& defaultValue)
+{
+    if (!IsValidUTF8(key))
+        return defaultValue;
+    std::optional<UserDefaults::Value> value = UserDefaults::Standard().ValueForKey(EscapeKey(key));
+    if (!value || value->kind != UserDefaults::Value::kString)
+        return defaultValue;
+    return value->text;
+}
+
+bool PlayerPrefs::Sync()
+{
+    return UserDefaults::Standard().Synchronize();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Prints, after the usual table, each engine benchmark's time as a ratio of its baseline measured
+// in the same run, beside the ratio the engine aims for. With --benchmark_repetitions the medians
+// are compared, otherwise the single runs.
+//
+//   int main(int argc, char** argv)
+//   {
+//       return RunBenchmarksWithRatios(argc, argv, {{"BM_Engine/64", "BM_Baseline/64", 1.5}});
+//   }
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+struct BaselineRatio
+{
+    std::string engine;   // benchmark name, without an aggregate suffix
+    std::string baseline; // benchmark name of the baseline
+    double target;        // the ratio engine / baseline to stay within (0: none)
+};
+
+class BaselineRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+        {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            const double time = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate)
+            {
+                if (run.aggregate_name == "median")
+                    m_Medians[name] = time;
+            }
+            else
+                m_Singles[name].push_back(time);
+        }
+    }
+
+    // The median when there was one, else the mean of the single runs; negative when not run.
+    double TimeOf(const std::string& name) const
+    {
+        auto median = m_Medians.find(name);
+        if (median != m_Medians.end())
+            return median->second;
+        auto singles = m_Singles.find(name);
+        if (singles == m_Singles.end() || singles->second.empty())
+            return -1.0;
+        double sum = 0.0;
+        for (double time : singles->second)
+            sum += time;
+        return sum / double(singles->second.size());
+    }
+
+private:
+    std::map<std::string, double> m_Medians;
+    std::map<std::string, std::vector<double>> m_Singles;
+};
+
+inline int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BaselineRatio>& ratios)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    BaselineRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-44s %-36s %8s %8s\n", "engine", "baseline", "ratio", "target");
+    for (const BaselineRatio& ratio : ratios)
+    {
+        const double engine = reporter.TimeOf(ratio.engine);
+        const double baseline = reporter.TimeOf(ratio.baseline);
+        if (engine < 0.0 || baseline <= 0.0)
+            continue;
+        const double value = engine / baseline;
+        if (ratio.target > 0.0)
+            std::printf("%-44s %-36s %7.2fx %7.2fx %s\n", ratio.engine.c_str(), ratio.baseline.c_str(), value, ratio.target,
+                        value <= ratio.target ? "ok" : "over");
+        else
+            std::printf("%-44s %-36s %7.2fx %8s\n", ratio.engine.c_str(), ratio.baseline.c_str(), value, "-");
+    }
+    benchmark::Shutdown();
+    return 0;
+}
