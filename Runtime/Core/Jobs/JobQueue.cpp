@@ -646,7 +646,12 @@ void JobQueue::WaitForFence(const JobFence& fence)
             if (own != nullptr && own->PeekTop() == group)
             {
                 if (JobGroup* taken = static_cast<JobGroup*>(own->Steal()))
+                {
+                    // Waits in the order of scheduling come for the next oldest group next.
+                    if (const void* next = own->PeekTop())
+                        __builtin_prefetch(next, 1);
                     RunTakenGroup(taken);
+                }
                 continue;
             }
             ReleaseGroup(group, list.node, list.tag, 1);
