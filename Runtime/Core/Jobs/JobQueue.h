@@ -12,9 +12,13 @@
 //
 // Queued groups go to the scheduling thread's own deque: every worker has one, and up to
 // kExternalDeques other threads (the main thread, loading threads) get one the first time they
-// schedule. The owner takes its newest group back when it waits for it; idle workers steal the
-// oldest groups of the others. Threads without a deque, and batches, use one shared group queue.
-// A thread that waits for a fence runs the ready jobs and its own queued groups meanwhile.
+// schedule; a thread that ends leaves its deque, with the groups still in it, to the next.
+// Threads without a deque, and batches, use one shared group queue. A thread that waits for a
+// pending group of its own takes it from either end of its deque; any other pending group it
+// releases directly. While others run the group it waits for, it runs ready jobs and its own
+// queued groups, newest first. Idle workers steal the oldest groups of the other deques, but
+// hold back for a while after stolen groups that ran for less than the steal cost (see
+// WorkerLoop): their owner runs such groups faster from its own cache.
 //
 // Order of completion of a group: its last job returns, then its combine function runs, then its
 // fences pass, then the groups waiting for it are released. Code that sees a fence done therefore
