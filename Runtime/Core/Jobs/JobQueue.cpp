@@ -261,7 +261,7 @@ void JobQueue::ScheduleGroup(JobGroup* group, int flags, JobFence& fence)
         default:
             // Not visible to any other thread yet: the queued reference needs no atomic change.
             group->count.store(jobCount | kJobQueuedReference, std::memory_order_relaxed);
-            if (WorkStealingQueue* own = OwnDeque(); own != nullptr && own->Push(group))
+            if (WorkStealingQueue* own = OwnDeque(true); own != nullptr && own->Push(group))
                 WakeWorkers(jobCount);
             else
                 EnqueueGroups(group->queueNode, group->queueNode, jobCount);
@@ -759,12 +759,12 @@ void* JobQueue::WorkerLoop(void* self)
 
 // ---- deques of the threads
 
-WorkStealingQueue* JobQueue::OwnDeque()
+WorkStealingQueue* JobQueue::OwnDeque(bool claim)
 {
     for (const JobQueueDetail::DequeBinding& binding : JobQueueDetail::t_DequeBindings)
         if (binding.serial == m_Serial)
             return binding.deque;
-    return ClaimExternalDeque();
+    return claim ? ClaimExternalDeque() : nullptr;
 }
 
 WorkStealingQueue* JobQueue::ClaimExternalDeque()

@@ -115,8 +115,9 @@ private:
     void PushReady(JobEntry* first, JobEntry* last, UInt32 count);
     void EnqueueGroups(AtomicNode* first, AtomicNode* last, UInt32 jobCount);
 
-    // The calling thread's deque in this queue; null when it has none and none is free.
-    WorkStealingQueue* OwnDeque();
+    // The calling thread's deque in this queue; null when it has none (and, with claim, when
+    // none is free for it either). Only scheduling claims one: waiting needs none.
+    WorkStealingQueue* OwnDeque(bool claim = false);
     WorkStealingQueue* ClaimExternalDeque();
     static void ReleaseDequesOfExitingThread();
 
