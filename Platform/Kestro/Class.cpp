@@ -182,6 +182,29 @@ Method* Class::GetVirtualMethod(const Method* method) const
     return method->IsAbstract() ? nullptr : const_cast<Method*>(method);
 }
 
+Class::CallTarget Class::ResolveCallTarget(const Method* method) const
+{
+    CallTarget target{method, IsSubclassOf(method->GetClass())};
+    if (target.instance && method->IsAbstract())
+        target.method = GetVirtualMethod(method);
+    std::lock_guard<std::recursive_mutex> lock(MetadataMutex());
+    const CallCache* current = m_CallCache.load(std::memory_order_relaxed);
+    auto cache = std::make_unique<CallCache>();
+    if (current != nullptr)
+    {
+        for (const CallCacheEntry& entry : current->entries)
+        {
+            if (entry.method == method)
+                return entry.target; // resolved meanwhile by another thread
+        }
+        cache->entries = current->entries;
+    }
+    cache->entries.push_back({method, target});
+    m_CallCache.store(cache.get(), std::memory_order_release);
+    m_CallCaches.push_back(std::move(cache));
+    return target;
+}
+
 Class* Class::GetArrayClass(int rank)
 {
     if (rank != 1 || m_TypeCode == kTypeVoid)

@@ -109,6 +109,27 @@ public:
     // method of the same name and parameter types from this class up. The method itself when it is
     // neither virtual nor abstract; null when an abstract method has no implementation.
     Method* GetVirtualMethod(const Method* method) const;
+    // What a call of the instance method runs on an object of this class: the method itself, or
+    // for an abstract method the implementation GetVirtualMethod finds (null when there is none);
+    // instance is false when objects of this class are not instances of the method's class.
+    // Resolved once per class and method, then read without a lock.
+    struct CallTarget
+    {
+        const Method* method;
+        bool instance;
+    };
+    CallTarget GetCallTarget(const Method* method) const
+    {
+        if (const CallCache* cache = m_CallCache.load(std::memory_order_acquire))
+        {
+            for (const CallCacheEntry& entry : cache->entries)
+            {
+                if (entry.method == method)
+                    return entry.target;
+            }
+        }
+        return ResolveCallTarget(method);
+    }
 
     // The one-dimensional array class of this element class, created on first use; null for
     // another rank or for System.Void.
@@ -154,6 +175,17 @@ public:
 
 private:
     friend class Image;
+    struct CallCacheEntry
+    {
+        const Method* method;
+        CallTarget target;
+    };
+    // Published whole and never changed: a resolve publishes a copy with one entry more.
+    struct CallCache
+    {
+        std::vector<CallCacheEntry> entries;
+    };
+    CallTarget ResolveCallTarget(const Method* method) const;
     void InitializeArrayClass(Class* elementClass);
     bool LinkLayout();
     void AppendValueReferenceOffsets(const Class* valueClass, std::uint32_t base);
@@ -192,6 +224,9 @@ private:
     std::atomic<Class*> m_ArrayClass{nullptr};
     std::atomic<Object*> m_SystemType{nullptr};
     std::map<std::vector<Class*>, Class*> m_GenericInstances;
+    mutable std::atomic<const CallCache*> m_CallCache{nullptr};
+    // Every table published, kept until the class goes: a reader may still walk an older one.
+    mutable std::vector<std::unique_ptr<CallCache>> m_CallCaches;
 
     static inline bool s_DeferLinking = false;
 };

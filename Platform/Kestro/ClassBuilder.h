@@ -77,6 +77,7 @@ public:
     Kestro::Field& Field(const char* name, U C::*member, std::uint16_t flags = kFieldPublic)
     {
         static_assert(std::is_base_of_v<C, T>, "the member must belong to the registered type");
+        static_assert(std::is_trivially_copyable_v<U>, "a field is a script reference, a value or a native pointer");
         std::int32_t offset = MemberOffset(static_cast<U T::*>(member));
         if constexpr (!std::is_base_of_v<Object, T>)
             offset += static_cast<std::int32_t>(kObjectHeaderSize); // counted in the boxed form
@@ -89,6 +90,7 @@ public:
     template<typename U>
     Kestro::Field& StaticField(const char* name, U* variable, std::uint16_t flags = kFieldPublic)
     {
+        static_assert(std::is_trivially_copyable_v<U>, "a field is a script reference, a value or a native pointer");
         Kestro::Field& field = m_Class.AddField(name, RequireType(TypeOf<U>(), name), flags | kFieldStatic);
         field.SetStaticAddress(const_cast<std::remove_cv_t<U>*>(variable));
         return field;
@@ -196,7 +198,7 @@ constexpr TypeCode PrimitiveTypeCode()
     else if constexpr (std::is_same_v<T, float>) return kTypeR4;
     else if constexpr (std::is_same_v<T, double>) return kTypeR8;
     else if constexpr (std::is_same_v<T, IntPtr>) return kTypeIntPtr;
-    else if constexpr (std::is_base_of_v<Object, T>) return kTypeClass;
+    else if constexpr (std::is_base_of_v<Object, T> || std::is_base_of_v<Interface, T>) return kTypeClass;
     else return kTypeValueType;
 }
 
@@ -212,6 +214,12 @@ Class::Layout LayoutOf()
     else if constexpr (std::is_base_of_v<Object, T>)
     {
         static_assert(requires(void* memory) { ::new (memory) T; }, "a script class declares no constructors");
+        // A member with a destructor (std::vector, std::function, std::string, smart pointers) keeps
+        // memory the collector neither scans nor frees: the script objects it refers to are
+        // collected while in use, and the memory leaks with every object.
+        static_assert(std::is_same_v<T, Object> || std::is_trivially_destructible_v<T>,
+                      "a script class holds only script references (X*, ArrayRef, ListRef, DelegateRef), values and "
+                      "native pointers: no C++ containers, std::function, std::string or destructors");
         layout.nativeSize = sizeof(T);
         layout.nativeAlignment = alignof(T);
         layout.construct = [](void* memory) { ::new (memory) T; };

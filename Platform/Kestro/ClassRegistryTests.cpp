@@ -289,6 +289,17 @@ TEST_F(ClassRegistryTest, PrimitiveClassesHaveTheirTypeCodesAndSizes)
     }
 }
 
+TEST_F(ClassRegistryTest, InterfacesAreReferenceTypes)
+{
+    // The field serializer branches on the type code: an interface field holds a reference.
+    for (Kestro::Class* klass : {ClassOf<IRound>(), ClassOf<Kestro::IEnumerator>(), ClassOf<Kestro::IDisposable>()})
+    {
+        EXPECT_EQ(Kestro::kTypeClass, klass->GetTypeCode()) << klass->GetFullName();
+        EXPECT_FALSE(klass->IsValueType()) << klass->GetFullName();
+        EXPECT_EQ(8, klass->GetValueSize()) << klass->GetFullName();
+    }
+}
+
 TEST_F(ClassRegistryTest, SubclassTestsConsiderInterfacesAndParentTestsDoNot)
 {
     Kestro::Class* circle = ClassOf<Circle>();

@@ -126,13 +126,34 @@ TEST_F(CollectionsTest, ListsGrowAndKeepTheirElementsAcrossCollections)
     EXPECT_EQ("first", list.GetAt(0)->ToUTF8());
     EXPECT_EQ("2", list.GetAt(1)->ToUTF8());
     EXPECT_EQ(nullptr, *static_cast<Kestro::String**>(list->GetItems()->GetElementAddress(99))); // the freed slot
+    Kestro::String* inserted = Kestro::String::New("inserted");
+    list.Insert(1, inserted);
+    EXPECT_EQ(1, list.IndexOf(inserted));
+    EXPECT_EQ("2", list.GetAt(2)->ToUTF8());
+    EXPECT_TRUE(list.Remove(inserted));
+    EXPECT_FALSE(list.Remove(inserted));
+    EXPECT_EQ(-1, list.IndexOf(inserted));
+    int walked = 0;
+    for (Kestro::String* item : list)
+    {
+        if (walked == 0)
+            EXPECT_EQ("first", item->ToUTF8());
+        ++walked;
+    }
+    EXPECT_EQ(99, walked);
     list.Clear();
     EXPECT_EQ(0, list.Count());
     EXPECT_EQ(128, list->GetCapacity());
+    for (Kestro::String* item : list)
+        ADD_FAILURE() << "an empty list has no " << item->ToUTF8();
 
-    Kestro::Exception* exception = Kestro::CatchExceptions([&] { list.GetAt(0); });
-    ASSERT_NE(nullptr, exception);
-    EXPECT_EQ(ClassOf<Kestro::ArgumentOutOfRangeException>(), exception->GetClass());
+    for (auto outOfRange : {+[](Kestro::ListRef<Kestro::String*> l) { l.GetAt(0); },
+                            +[](Kestro::ListRef<Kestro::String*> l) { l.Insert(1, nullptr); }})
+    {
+        Kestro::Exception* exception = Kestro::CatchExceptions([&] { outOfRange(list); });
+        ASSERT_NE(nullptr, exception);
+        EXPECT_EQ(ClassOf<Kestro::ArgumentOutOfRangeException>(), exception->GetClass());
+    }
 }
 
 TEST_F(CollectionsTest, ListsOfValuesAndTheirConstructor)

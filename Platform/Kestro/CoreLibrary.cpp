@@ -12,6 +12,7 @@ KESTRO_CLASS(Object, void, kCoreLibraryName, "System", "Object")
 {
     c.Flags(kClassPublic | kClassSerializable);
     c.GetClass().SetTypeCode(kTypeObject);
+    c.Method<&Object::DefaultToString>("ToString", kMethodPublic | kMethodVirtual | kMethodHideBySig);
 }
 
 KESTRO_CLASS(ValueType, Object, kCoreLibraryName, "System", "ValueType")
@@ -106,6 +107,7 @@ KESTRO_CLASS(Exception, Object, kCoreLibraryName, "System", "Exception")
     c.Flags(kClassPublic | kClassSerializable);
     c.Field("_message", &Exception::m_Message, kFieldPrivate);
     c.Field("_innerException", &Exception::m_InnerException, kFieldPrivate);
+    c.Field("_HResult", &Exception::m_HResult, kFieldPrivate);
 }
 
 #define KESTRO_EXCEPTION(Type, Base, namespaceName)                   \

@@ -3,7 +3,9 @@
 #include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/Heap.h"
 #include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Thread.h"
 
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -23,12 +25,15 @@ std::string Exception::GetMessageUTF8() const
     return m_Message ? m_Message->ToUTF8() : std::string();
 }
 
-ScriptException::ScriptException(Exception* exception) : m_Handle(GCHandleNew(exception, kGCHandleStrong)) {}
-
-ScriptException::ScriptException(const ScriptException& other)
-    : m_Handle(GCHandleNew(other.GetException(), kGCHandleStrong))
+ScriptException::ScriptException(Exception* exception)
 {
+    if (IsPermanentException(exception))
+        m_Permanent = exception;
+    else
+        m_Handle = GCHandleNew(exception, kGCHandleStrong);
 }
+
+ScriptException::ScriptException(const ScriptException& other) : ScriptException(other.GetException()) {}
 
 ScriptException::~ScriptException()
 {
@@ -37,7 +42,7 @@ ScriptException::~ScriptException()
 
 Exception* ScriptException::GetException() const
 {
-    return static_cast<Exception*>(GCHandleGetTarget(m_Handle));
+    return m_Permanent != nullptr ? m_Permanent : static_cast<Exception*>(GCHandleGetTarget(m_Handle));
 }
 
 bool ScriptException::Is(const Class* exceptionClass) const
@@ -58,6 +63,15 @@ void RaiseNew(Class* exceptionClass, std::string_view message)
     Raise(Exception::New(exceptionClass, message));
 }
 
+std::string ReadableTypeName(const std::type_info& type)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : type.name();
+    std::free(demangled);
+    return name;
+}
+
 Exception* ExceptionFromCurrent()
 {
     try
@@ -66,11 +80,24 @@ Exception* ExceptionFromCurrent()
     }
     catch (const ScriptException& scriptException)
     {
-        return scriptException.GetException();
+        // Null only where its handle was refused: the exception was raised on a thread that is
+        // not attached. The boundary must still report an exception, never success.
+        Exception* exception = scriptException.GetException();
+        return exception != nullptr ? exception : GetUnattachedThreadException();
     }
     catch (const std::bad_alloc&)
     {
         return GetOutOfMemoryException();
+    }
+    catch (...)
+    {
+        // A new exception object cannot be made here; the refusal was logged where it happened.
+        if (ThreadCurrent() == nullptr)
+            return GetUnattachedThreadException();
+    }
+    try
+    {
+        throw;
     }
     catch (const std::exception& nativeException)
     {

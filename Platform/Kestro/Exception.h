@@ -12,6 +12,7 @@
 #include <cxxabi.h>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace Kestro
 {
@@ -24,9 +25,13 @@ struct Exception : Object
     String* GetMessage() const { return m_Message; }
     std::string GetMessageUTF8() const;
     Exception* GetInnerException() const { return m_InnerException; }
+    // The error code (HResult): 0 unless the exception's class or its raiser sets one.
+    std::int32_t GetHResult() const { return m_HResult; }
+    void SetHResult(std::int32_t code) { m_HResult = code; }
 
     String* m_Message;
     Exception* m_InnerException;
+    std::int32_t m_HResult;
 };
 
 // The exception kinds of the core library (namespace System unless noted).
@@ -55,7 +60,8 @@ struct SecurityException : SystemException {};              // System.Security
 struct TargetParameterCountException : Exception {};        // System.Reflection
 
 // The C++ form of a raised script exception. It keeps the exception object alive with a strong
-// GC handle while it unwinds (C++ exception storage is not scanned by the collector).
+// GC handle while it unwinds (C++ exception storage is not scanned by the collector); the
+// runtime's permanent exceptions need none.
 class ScriptException
 {
 public:
@@ -74,7 +80,8 @@ public:
     }
 
 private:
-    GCHandle m_Handle;
+    GCHandle m_Handle = 0;
+    Exception* m_Permanent = nullptr;
 };
 
 // Raise a script exception; they do not return.
@@ -85,6 +92,9 @@ template<typename E>
 {
     RaiseNew(ClassOf<E>(), message);
 }
+
+// The C++ type's name as the compiler spells it ("float (float)"), for error messages.
+std::string ReadableTypeName(const std::type_info& type);
 
 // Inside a catch block: the script exception of the C++ exception being handled. A C++ exception
 // that is not a script exception (a fault in native script code) becomes a System.Exception, or

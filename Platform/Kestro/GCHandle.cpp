@@ -1,6 +1,7 @@
 #include "Platform/Kestro/GCHandle.h"
 
 #include "Platform/Kestro/CollectorApi.h"
+#include "Platform/Kestro/Thread.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <atomic>
@@ -66,6 +67,8 @@ void* RevealWeakSlot(void* slot)
 
 GCHandle GCHandleNew(Object* object, GCHandleKind kind)
 {
+    if (object != nullptr && !CheckThreadAttached("Making a GC handle"))
+        return 0;
     HandleTable& table = Table(kind);
     std::lock_guard<std::mutex> lock(table.mutex);
     std::uint32_t slot;
@@ -110,7 +113,7 @@ GCHandle GCHandleNew(Object* object, GCHandleKind kind)
 
 Object* GCHandleGetTarget(GCHandle handle)
 {
-    if (handle == 0)
+    if (handle == 0 || !CheckThreadAttached("Reading a GC handle"))
         return nullptr;
     GCHandleKind kind = GCHandleGetKind(handle);
     HandleTable& table = Table(kind);

@@ -13,11 +13,13 @@ enum GCHandleKind
     kGCHandleStrong = 1,
 };
 
-// A new handle of the object (which may be null); safe on any attached thread.
+// A new handle of the object (which may be null); safe on any attached thread. Refused (answers
+// 0) for an object on a thread that is not attached.
 GCHandle GCHandleNew(Object* object, GCHandleKind kind);
 // The handle's object; null for a weak handle whose object was collected, and for handle 0.
+// Refused (answers null) on a thread that is not attached.
 Object* GCHandleGetTarget(GCHandle handle);
 GCHandleKind GCHandleGetKind(GCHandle handle);
-// Frees the handle; handle 0 is ignored.
+// Frees the handle, on any thread; handle 0 is ignored.
 void GCHandleFree(GCHandle handle);
 } // namespace Kestro

@@ -10,7 +10,9 @@
 #include "Platform/Kestro/Thread.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -19,9 +21,33 @@ namespace Kestro
 {
 namespace
 {
-// Blocks at least this large are allocated so that only pointers near their start keep them
-// alive, which keeps stray integers from holding large arrays.
-constexpr std::size_t kLargeBlockSize = 64 * 1024;
+// Collection stress: every this many allocations (0: never) collect before allocating, so that
+// an object held where the collector does not look is freed at once and the fault shows.
+std::atomic<int> s_StressInterval{0};
+std::atomic<std::uint64_t> s_AllocationCount{0};
+
+void CollectForStress()
+{
+    int interval = s_StressInterval.load(std::memory_order_relaxed);
+    if (interval > 0 && s_AllocationCount.fetch_add(1, std::memory_order_relaxed) % std::uint64_t(interval) == 0)
+        GC_gcollect();
+}
+
+int StressIntervalFromEnvironment()
+{
+    const char* text = std::getenv(kCollectionStressVariable);
+    if (text == nullptr || *text == '\0')
+        return 0;
+    char* end = nullptr;
+    long interval = std::strtol(text, &end, 10);
+    if (*end != '\0' || interval < 0 || interval > 1000000000)
+    {
+        ErrorString(FormatString("%s=\"%s\" is not a whole number of allocations; collection stress stays off.",
+                                 kCollectionStressVariable, text));
+        return 0;
+    }
+    return static_cast<int>(interval);
+}
 
 // The finalizer thread's state is never destroyed: a runtime that is not shut down leaves the
 // thread waiting on it while the process exits.
@@ -99,6 +125,26 @@ std::size_t GCGetHeapSize()
     return GC_get_heap_size();
 }
 
+std::uint64_t GCGetTotalAllocatedBytes()
+{
+    return GC_get_total_bytes();
+}
+
+std::uint64_t GCGetCollectionCount()
+{
+    return GC_get_gc_no();
+}
+
+void GCSetStressInterval(int interval)
+{
+    s_StressInterval.store(interval > 0 ? interval : 0, std::memory_order_relaxed);
+}
+
+int GCGetStressInterval()
+{
+    return s_StressInterval.load(std::memory_order_relaxed);
+}
+
 namespace Heap
 {
 void Initialize()
@@ -110,27 +156,32 @@ void Initialize()
         // Finalizers run on the finalizer thread, never inside an allocation of another thread.
         GC_set_finalize_on_demand(1);
         GC_set_finalizer_notifier(&NotifyFinalizersPending);
+        GCSetStressInterval(StressIntervalFromEnvironment());
     });
 }
 
+// Every block, large ones included, stays alive through a pointer to any of its bytes: C++ code
+// keeps element pointers into arrays, and a loop over a large array may hold nothing else.
 void* Allocate(std::size_t size, bool pointerFree)
 {
+    CollectForStress();
     void* memory;
     if (pointerFree)
     {
-        memory = size >= kLargeBlockSize ? GC_MALLOC_ATOMIC_IGNORE_OFF_PAGE(size) : GC_MALLOC_ATOMIC(size);
+        memory = GC_MALLOC_ATOMIC(size);
         if (memory != nullptr)
             std::memset(memory, 0, size);
     }
     else
     {
-        memory = size >= kLargeBlockSize ? GC_MALLOC_IGNORE_OFF_PAGE(size) : GC_MALLOC(size);
+        memory = GC_MALLOC(size);
     }
     return memory;
 }
 
 void* AllocateUncollectable(std::size_t size)
 {
+    CollectForStress();
     return GC_MALLOC_UNCOLLECTABLE(size);
 }
 

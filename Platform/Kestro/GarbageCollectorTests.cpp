@@ -1,8 +1,12 @@
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/Invoke.h"
+#include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Thread.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <atomic>
 #include <chrono>
@@ -221,5 +225,118 @@ TEST_F(GarbageCollectorTest, ThreadsAllocateWhileCollectionsRun)
         EXPECT_EQ(-1, expected);
         Kestro::GCHandleFree(handle);
     }
+}
+TEST_F(GarbageCollectorTest, AThreadThatEndsAttachedIsDetachedWithIt)
+{
+    // Threads that attach and end without detaching, as a script worker that forgets to.
+    for (int i = 0; i < 4; ++i)
+    {
+        std::thread thread([i] {
+            ASSERT_NE(nullptr, Kestro::ThreadAttach(Kestro::GetRootDomain()));
+            NewCell(i);
+        });
+        thread.join();
+    }
+    // The collector no longer knows the ended threads: collections neither wait for them nor stop.
+    for (int i = 0; i < 3; ++i)
+    {
+        Kestro::GCCollect();
+        Churn();
+    }
+    EXPECT_NE(nullptr, Kestro::ThreadCurrent());
+}
+
+// A pointer into the middle of a large array, kept in static data while the thread that made the
+// array has ended: nothing else refers to the array.
+std::int32_t* s_LargeArrayElement = nullptr;
+
+TEST_F(GarbageCollectorTest, APointerIntoAnyPageOfALargeBlockKeepsItAlive)
+{
+    constexpr std::int32_t kLength = 256 * 1024; // 1 MiB of elements
+    constexpr std::int32_t kIndex = kLength - 10;
+    Kestro::GCHandle weak = 0;
+    OnAttachedThread([&] {
+        auto array = Kestro::ArrayRef<std::int32_t>::New(kLength);
+        for (std::int32_t i = 0; i < kLength; ++i)
+            array.Data()[i] = i;
+        s_LargeArrayElement = array.Data() + kIndex;
+        weak = Kestro::GCHandleNew(array.Get(), Kestro::kGCHandleWeak);
+    });
+    for (int round = 0; round < 3; ++round)
+    {
+        Kestro::GCCollect();
+        OnAttachedThread([] {
+            for (int i = 0; i < 8; ++i)
+                Kestro::ArrayRef<std::int32_t>::New(kLength);
+        });
+    }
+    EXPECT_NE(nullptr, Kestro::GCHandleGetTarget(weak));
+    EXPECT_EQ(kIndex, *s_LargeArrayElement);
+    EXPECT_EQ(kIndex + 1, s_LargeArrayElement[1]);
+    s_LargeArrayElement = nullptr;
+    Kestro::GCHandleFree(weak);
+}
+
+TEST_F(GarbageCollectorTest, StressModeCollectsEveryNthAllocation)
+{
+    int previous = Kestro::GCGetStressInterval();
+    Kestro::GCSetStressInterval(10);
+    std::uint64_t before = Kestro::GCGetCollectionCount();
+    Cell* chain = nullptr;
+    for (int i = 0; i < 100; ++i)
+        chain = NewCell(i, chain);
+    std::uint64_t collections = Kestro::GCGetCollectionCount() - before;
+    Kestro::GCSetStressInterval(previous);
+    EXPECT_GE(collections, 10u);
+    // Everything held from the stack survived them.
+    int expected = 99;
+    for (Cell* cell = chain; cell != nullptr; cell = cell->m_Next)
+        EXPECT_EQ(expected--, cell->m_Value);
+    EXPECT_EQ(-1, expected);
+}
+
+struct Worker : Kestro::Object
+{
+    void Run() {}
+};
+KESTRO_CLASS(Worker, Kestro::Object, KestroTest::kTestImage, "GC", "Worker")
+{
+    c.Method<&Worker::Run>("Run");
+}
+
+TEST_F(GarbageCollectorTest, OperationsOnAThreadThatIsNotAttachedAreRefused)
+{
+    Worker* worker = static_cast<Worker*>(Kestro::Object::New(ClassOf<Worker>()));
+    Kestro::GCHandle handle = Kestro::GCHandleNew(worker, Kestro::kGCHandleStrong);
+    const std::string refused = " was refused: the calling thread is not attached to the script runtime, so the "
+                                "collector does not see its references. Attach the thread first (ThreadAttach).";
+    LogCapture log;
+    log.ExpectError("Invoking GC.Worker::Run" + refused);
+    log.ExpectError("Allocating a script object" + refused);
+    log.ExpectError("Reading a GC handle" + refused);
+    log.ExpectError("Making a GC handle" + refused);
+    log.ExpectError("Making a GC handle" + refused);
+    Kestro::Exception* existing = Kestro::Exception::New(ClassOf<Kestro::FormatException*>(), "raised elsewhere");
+    std::thread thread([&] {
+        Kestro::Exception* exception = nullptr;
+        EXPECT_EQ(nullptr, Kestro::Invoke(ClassOf<Worker>()->FindMethod("Run"), worker, nullptr, &exception));
+        ASSERT_NE(nullptr, exception);
+        EXPECT_EQ(ClassOf<Kestro::InvalidOperationException>(), exception->GetClass());
+        EXPECT_EQ("The calling thread is not attached to the script runtime.", exception->GetMessageUTF8());
+
+        // Allocation raises the same exception; nothing is allocated.
+        Kestro::Exception* raised = Kestro::CatchExceptions([] { Kestro::String::New("lost"); });
+        EXPECT_EQ(exception, raised);
+
+        EXPECT_EQ(nullptr, Kestro::GCHandleGetTarget(handle));
+        EXPECT_EQ(0u, Kestro::GCHandleNew(worker, Kestro::kGCHandleWeak));
+        // An exception raised here cannot be held by a handle: the boundary still reports one.
+        EXPECT_EQ(exception, Kestro::CatchExceptions([&] { Kestro::Raise(existing); }));
+        // Freeing a handle takes no object and is allowed on any thread.
+        Kestro::GCHandleFree(Kestro::GCHandleNew(nullptr, Kestro::kGCHandleStrong));
+    });
+    thread.join();
+    Kestro::GCHandleFree(handle);
+    EXPECT_EQ("raised elsewhere", existing->GetMessageUTF8());
 }
 } // namespace GarbageCollectorTests

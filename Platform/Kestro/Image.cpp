@@ -2,6 +2,9 @@
 
 #include "Platform/Kestro/Class.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace Kestro
 {
 namespace
@@ -12,6 +15,19 @@ std::string ClassKey(std::string_view namespaceName, std::string_view name)
     key.push_back('\0');
     key.append(name);
     return key;
+}
+
+// Every class of every image, for telling a class pointer from any other word.
+struct ClassSet
+{
+    std::mutex mutex;
+    std::unordered_set<const Class*> classes;
+};
+
+ClassSet& AllClasses()
+{
+    static ClassSet s_Classes;
+    return s_Classes;
 }
 } // namespace
 
@@ -29,6 +45,11 @@ Class* Image::CreateClass(std::string_view namespaceName, std::string_view name,
 {
     m_Classes.push_back(std::make_unique<Class>(this, namespaceName, name));
     Class* klass = m_Classes.back().get();
+    {
+        ClassSet& all = AllClasses();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        all.classes.insert(klass);
+    }
     if (named)
     {
         m_ClassesByName.emplace(ClassKey(namespaceName, name), klass);
@@ -43,6 +64,13 @@ bool Image::LinkClasses()
     for (std::size_t i = 0; i < m_Classes.size(); ++i)
         linked = m_Classes[i]->Link() && linked;
     return linked;
+}
+
+bool IsScriptClass(const Class* candidate)
+{
+    ClassSet& all = AllClasses();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    return all.classes.count(candidate) != 0;
 }
 
 Image* GetCoreLibrary()

@@ -50,6 +50,8 @@ const std::vector<Image*>& GetImages();
 // Looks a class up in the core library first, then in each image in order; the first match wins.
 // Null images are skipped.
 Class* FindClass(std::span<Image* const> images, std::string_view namespaceName, std::string_view name);
+// True when the pointer is a class of an image (named or made on demand).
+bool IsScriptClass(const Class* candidate);
 // A class of the core library; null when absent.
 Class* FindCoreClass(std::string_view namespaceName, std::string_view name);
 } // namespace Kestro

@@ -9,31 +9,46 @@
 //   static Kestro::InternalCall<bool(Animation*, Kestro::String*, PlayMode)>        // script side
 //       s_Play("OrvexEngine.Animation::Play(System.String,OrvexEngine.PlayMode)");
 //   return s_Play(this, name, mode);
+//
+// Both sides name the same C++ function type: the registry keeps the registered function's type
+// and refuses a wrapper that would call it as another.
 
 #include "Platform/Kestro/Exception.h"
 
 #include <atomic>
 #include <string_view>
+#include <typeinfo>
 
 namespace Kestro
 {
-// The registry stores functions of any signature in this form.
+// The registry stores functions of any signature in this form, each with its C++ function type.
 typedef void (*InternalCallFunction)();
 
-// Binds the name to the function; a name that is present gets the new function.
-void RegisterInternalCallFunction(std::string_view name, InternalCallFunction function);
-template<typename F>
-void RegisterInternalCall(std::string_view name, F* function)
+// Binds the name to the function, whose C++ function type (R(A...)) is kept with it and compared
+// whenever a wrapper resolves it; a name that is present gets the new function.
+void RegisterInternalCallFunction(std::string_view name, InternalCallFunction function, const std::type_info& signature);
+template<typename R, typename... A>
+void RegisterInternalCall(std::string_view name, R (*function)(A...))
 {
-    RegisterInternalCallFunction(name, reinterpret_cast<InternalCallFunction>(function));
+    RegisterInternalCallFunction(name, reinterpret_cast<InternalCallFunction>(function), typeid(R(A...)));
+}
+template<typename R, typename... A>
+void RegisterInternalCall(std::string_view name, R (*function)(A...) noexcept)
+{
+    RegisterInternalCallFunction(name, reinterpret_cast<InternalCallFunction>(function), typeid(R(A...)));
 }
 
 // The function registered for the signature text (exact text, then the text before its first
-// "("); null when neither is registered.
+// "("); null when neither is registered. Its type is not checked: call it only through a wrapper.
 InternalCallFunction ResolveInternalCall(std::string_view signature);
+// As ResolveInternalCall for a caller that calls the function as the expected C++ function type.
+// Raises MissingMethodException with the signature text when nothing is registered, and with the
+// signature text and both function types when the registered function has another type (calling
+// it would read its arguments and result as the wrong types).
+InternalCallFunction ResolveInternalCallAs(std::string_view signature, const std::type_info& expected);
 
 // A script-side internal-call wrapper: resolves its function on the first call and keeps it; when
-// no function is registered every call raises MissingMethodException with the signature text.
+// no function of its type is registered every call raises MissingMethodException.
 template<typename Signature>
 class InternalCall;
 
@@ -52,9 +67,7 @@ public:
         Function function = m_Function.load(std::memory_order_relaxed);
         if (function == nullptr)
         {
-            function = reinterpret_cast<Function>(ResolveInternalCall(m_Signature));
-            if (function == nullptr)
-                Raise<MissingMethodException>(m_Signature);
+            function = reinterpret_cast<Function>(ResolveInternalCallAs(m_Signature, typeid(R(A...))));
             m_Function.store(function, std::memory_order_relaxed);
         }
         return function;

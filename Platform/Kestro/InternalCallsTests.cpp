@@ -33,6 +33,11 @@ int SetSpeedNative(Kestro::Object* self, Kestro::String* name, float speed)
     return static_cast<int>(speed) + name->GetLength();
 }
 
+float HalfNative(float value)
+{
+    return value / 2;
+}
+
 // Script-side wrappers of the calls above.
 struct Animation : Kestro::Object
 {
@@ -41,6 +46,17 @@ struct Animation : Kestro::Object
         static Kestro::InternalCall<int(Kestro::Object*, Kestro::String*, float)> s_SetSpeed(
             "KestroTests.Animation::SetSpeed(System.String,System.Single)");
         return s_SetSpeed(this, name, speed);
+    }
+    // Declared with the wrong types: the native function takes and returns a float.
+    std::int32_t HalfAsInteger(std::int32_t value)
+    {
+        static Kestro::InternalCall<std::int32_t(std::int32_t)> s_Half("KestroTests.Animation::Half(System.Int32)");
+        return s_Half(value);
+    }
+    float Half(float value)
+    {
+        static Kestro::InternalCall<float(float)> s_Half("KestroTests.Animation::Half(System.Single)");
+        return s_Half(value);
     }
     bool GetEnabled()
     {
@@ -53,6 +69,8 @@ KESTRO_CLASS(Animation, Kestro::Object, KestroTest::kTestImage, "KestroTests", "
 {
     c.Method<&Animation::SetSpeed>("SetSpeed");
     c.Method<&Animation::GetEnabled>("get_enabled");
+    c.Method<&Animation::HalfAsInteger>("HalfAsInteger");
+    c.Method<&Animation::Half>("Half");
 }
 
 class InternalCallsTest : public KestroTest::RuntimeTest
@@ -115,5 +133,22 @@ TEST_F(InternalCallsTest, WrappersCallTheirBindingAndRaiseWhenItIsMissing)
         EXPECT_EQ(ClassOf<Kestro::MissingMethodException>(), exception->GetClass());
         EXPECT_EQ("KestroTests.Animation::get_enabled()", exception->GetMessageUTF8());
     }
+}
+
+TEST_F(InternalCallsTest, AWrapperOfAnotherFunctionTypeIsRefusedAtEveryCall)
+{
+    Kestro::RegisterInternalCall("KestroTests.Animation::Half", &HalfNative);
+    auto* animation = static_cast<Animation*>(Kestro::Object::New(ClassOf<Animation>()));
+    for (int call = 0; call < 2; ++call)
+    {
+        Kestro::Exception* exception = Kestro::CatchExceptions([&] { animation->HalfAsInteger(8); });
+        ASSERT_NE(nullptr, exception);
+        EXPECT_EQ(ClassOf<Kestro::MissingMethodException>(), exception->GetClass());
+        EXPECT_EQ("KestroTests.Animation::Half(System.Int32) is called as int (int), but the function registered for "
+                  "it is float (float).",
+                  exception->GetMessageUTF8());
+    }
+    // The wrapper of the registered type calls it.
+    EXPECT_EQ(4.5f, animation->Half(9.0f));
 }
 } // namespace InternalCallsTests

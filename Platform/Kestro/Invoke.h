@@ -13,8 +13,16 @@ namespace Kestro
 // the exception stored in *exception when the method raised one; *exception is null otherwise.
 // An abstract method runs the target's implementation. A null target for an instance method
 // raises NullReferenceException; a target that is not an instance of the method's class raises
-// InvalidCastException.
+// InvalidCastException; no argument block (null) for a method with parameters raises
+// TargetParameterCountException. On a thread that is not attached the call is refused: the
+// refusal is logged and the exception is the runtime's unattached-thread exception.
 Object* Invoke(const Method* method, Object* target, void* const* args, Exception** exception);
+
+// As Invoke, with a value result stored at *value (the value's bytes, GetValueSize of the return
+// class; the object pointer for a reference result) instead of being boxed, so that no call
+// allocates. Nothing is stored for void or after an exception; answers false after an exception.
+// A boxed result from Invoke may be a shared box (Marshal.h): read it, never write into it.
+bool InvokeForValue(const Method* method, Object* target, void* const* args, void* value, Exception** exception);
 
 // As Invoke, with the arguments given as objects and converted to the parameter types: references
 // are passed as they are, value types unboxed (a null value argument passes the default value).

@@ -1,6 +1,8 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/GCHandle.h"
+#include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
@@ -66,6 +68,9 @@ struct Counter : Kestro::Object
     }
     void FailNatively() { throw std::runtime_error("native fault"); }
     bool MoveNext() { return ++m_Count < 12; }
+    std::int32_t Get() const { return m_Count; }
+    float Half() const { return m_Count / 2.0f; }
+    Counter* Self() { return this; }
 
     static Point Midpoint(const Point& a, const Point& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
     static void Nothing() {}
@@ -77,6 +82,13 @@ struct SubCounter : Counter
 
 struct Unrelated : Kestro::Object
 {
+};
+
+// Another implementation of the enumerator interface.
+struct Countdown : Kestro::Object
+{
+    std::int32_t m_Left;
+    bool MoveNext() { return --m_Left > 0; }
 };
 
 struct Failing : Kestro::Object
@@ -102,11 +114,19 @@ KESTRO_CLASS(Counter, Kestro::Object, KestroTest::kTestImage, "Invoke", "Counter
     c.Method<&Counter::FailAndRecover>("FailAndRecover");
     c.Method<&Counter::FailNatively>("FailNatively");
     c.Method<&Counter::MoveNext>("MoveNext");
+    c.Method<&Counter::Get>("Get");
+    c.Method<&Counter::Half>("Half");
+    c.Method<&Counter::Self>("Self");
     c.Method<&Counter::Midpoint>("Midpoint");
     c.Method<&Counter::Nothing>("Nothing");
 }
 KESTRO_CLASS(SubCounter, Counter, KestroTest::kTestImage, "Invoke", "SubCounter") {}
 KESTRO_CLASS(Unrelated, Kestro::Object, KestroTest::kTestImage, "Invoke", "Unrelated") {}
+KESTRO_CLASS(Countdown, Kestro::Object, KestroTest::kTestImage, "Invoke", "Countdown")
+{
+    c.Implements<Kestro::IEnumerator>();
+    c.Method<&Countdown::MoveNext>("MoveNext");
+}
 KESTRO_CLASS(Failing, Kestro::Object, KestroTest::kTestImage, "Invoke", "Failing")
 {
     c.Constructor<&Failing::Ctor>();
@@ -120,10 +140,13 @@ protected:
         KestroTest::RuntimeTest::SetUp();
         s_Trace.clear();
         m_Counter = static_cast<Counter*>(Kestro::Object::New(ClassOf<Counter>()));
+        // The fixture lives in the C++ heap, which the collector does not scan.
+        m_CounterHandle = Kestro::GCHandleNew(m_Counter, Kestro::kGCHandleStrong);
         Kestro::Exception* exception = nullptr;
         Kestro::RunDefaultConstructor(m_Counter, &exception);
         ASSERT_EQ(nullptr, exception);
     }
+    void TearDown() override { Kestro::GCHandleFree(m_CounterHandle); }
 
     Kestro::Method* Find(const char* name) { return ClassOf<Counter>()->FindMethod(name); }
 
@@ -136,6 +159,7 @@ protected:
     }
 
     Counter* m_Counter = nullptr;
+    Kestro::GCHandle m_CounterHandle = 0;
 };
 
 TEST_F(InvokeTest, ArgumentsArriveAndValueResultsComeBackBoxed)
@@ -210,20 +234,24 @@ TEST_F(InvokeTest, InvocationFaultsBecomeScriptExceptions)
     {
         const char* method;
         Kestro::Object* target;
+        bool withArguments;
         Kestro::Class* exceptionClass;
         std::string message;
     };
     const Case cases[] = {
-        {"Describe", nullptr, ClassOf<Kestro::NullReferenceException>(), "Object reference not set to an instance of an object."},
-        {"Describe", Kestro::Object::New(ClassOf<Unrelated>()), ClassOf<Kestro::InvalidCastException>(),
+        {"Describe", nullptr, true, ClassOf<Kestro::NullReferenceException>(), "Object reference not set to an instance of an object."},
+        {"Describe", Kestro::Object::New(ClassOf<Unrelated>()), true, ClassOf<Kestro::InvalidCastException>(),
          "Method Invoke.Counter::Describe cannot run on an object of class Invoke.Unrelated."},
-        {"FailNatively", m_Counter, ClassOf<Kestro::Exception>(), "A native exception was not handled: native fault"},
+        {"FailNatively", m_Counter, true, ClassOf<Kestro::Exception>(), "A native exception was not handled: native fault"},
+        // A method with parameters invoked without an argument block.
+        {"Describe", m_Counter, false, ClassOf<Kestro::TargetParameterCountException>(), "Parameter count mismatch."},
+        {"Midpoint", nullptr, false, ClassOf<Kestro::TargetParameterCountException>(), "Parameter count mismatch."},
     };
     for (const Case& test : cases)
     {
         void* args[] = {Kestro::String::New("x")};
         Kestro::Exception* exception = nullptr;
-        EXPECT_EQ(nullptr, Kestro::Invoke(Find(test.method), test.target, args, &exception));
+        EXPECT_EQ(nullptr, Kestro::Invoke(Find(test.method), test.target, test.withArguments ? args : nullptr, &exception));
         ASSERT_NE(nullptr, exception) << test.method;
         EXPECT_EQ(test.exceptionClass, exception->GetClass()) << test.method;
         EXPECT_EQ(test.message, exception->GetMessageUTF8()) << test.method;
@@ -242,9 +270,81 @@ TEST_F(InvokeTest, AnAbstractMethodRunsTheTargetsImplementation)
     EXPECT_FALSE(Kestro::UnboxAs<bool>(Kestro::Invoke(moveNext, sub, nullptr, &exception)));
     EXPECT_EQ(12, sub->m_Count);
 
-    Kestro::Invoke(moveNext, Kestro::Object::New(ClassOf<Unrelated>()), nullptr, &exception);
-    ASSERT_NE(nullptr, exception);
-    EXPECT_EQ(ClassOf<Kestro::InvalidCastException>(), exception->GetClass());
+    // Each class runs its own implementation, resolved once and kept.
+    auto* countdown = static_cast<Countdown*>(Kestro::Object::New(ClassOf<Countdown>()));
+    countdown->m_Left = 2;
+    for (bool expected : {true, false})
+    {
+        EXPECT_EQ(expected, Kestro::UnboxAs<bool>(Kestro::Invoke(moveNext, countdown, nullptr, &exception)));
+        EXPECT_EQ(!expected, Kestro::UnboxAs<bool>(Kestro::Invoke(moveNext, sub, nullptr, &exception)));
+        sub->m_Count = 10;
+    }
+    // An object that is not an enumerator stays refused at every call.
+    for (int call = 0; call < 2; ++call)
+    {
+        Kestro::Invoke(moveNext, Kestro::Object::New(ClassOf<Unrelated>()), nullptr, &exception);
+        ASSERT_NE(nullptr, exception);
+        EXPECT_EQ(ClassOf<Kestro::InvalidCastException>(), exception->GetClass());
+    }
+}
+
+TEST_F(InvokeTest, ValueResultsAllocateNothingFromSharedBoxesOrIntoTheCallersStorage)
+{
+    Kestro::Method* moveNext = ClassOf<Kestro::IEnumerator>()->FindMethod("MoveNext");
+    Kestro::Method* get = Find("Get");
+    m_Counter->m_Count = 5;
+    Kestro::Object* five = Kestro::Invoke(get, m_Counter, nullptr, nullptr);
+    EXPECT_EQ(five, Kestro::Invoke(get, m_Counter, nullptr, nullptr)); // the same shared box
+    EXPECT_EQ(5, Kestro::UnboxAs<std::int32_t>(five));
+    EXPECT_EQ(Kestro::BoxBoolean(true), Kestro::Invoke(moveNext, m_Counter, nullptr, nullptr));
+
+    // Steady state: value results and interface calls allocate nothing in the script heap.
+    float half = 0;
+    std::uint64_t before = Kestro::GCGetTotalAllocatedBytes();
+    for (int i = 0; i < 1000; ++i)
+    {
+        m_Counter->m_Count = i % 500;
+        Kestro::Invoke(get, m_Counter, nullptr, nullptr);
+        Kestro::Invoke(moveNext, m_Counter, nullptr, nullptr);
+        ASSERT_TRUE(Kestro::InvokeForValue(Find("Half"), m_Counter, nullptr, &half, nullptr));
+    }
+    EXPECT_EQ(before, Kestro::GCGetTotalAllocatedBytes());
+    EXPECT_EQ(250.0f, half);
+
+    // Outside the shared range a value gets its own box; a reference result can be stored too.
+    m_Counter->m_Count = 5000;
+    Kestro::Object* large = Kestro::Invoke(get, m_Counter, nullptr, nullptr);
+    EXPECT_NE(large, Kestro::Invoke(get, m_Counter, nullptr, nullptr));
+    EXPECT_EQ(5000, Kestro::UnboxAs<std::int32_t>(large));
+    Kestro::Object* self = nullptr;
+    EXPECT_TRUE(Kestro::InvokeForValue(Find("Self"), m_Counter, nullptr, &self, nullptr));
+    EXPECT_EQ(m_Counter, self);
+
+    // After an exception nothing is stored.
+    half = -1;
+    Kestro::Exception* exception = nullptr;
+    EXPECT_FALSE(Kestro::InvokeForValue(Find("Half"), nullptr, nullptr, &half, &exception));
+    EXPECT_EQ(ClassOf<Kestro::NullReferenceException>(), exception->GetClass());
+    EXPECT_EQ(-1.0f, half);
+}
+
+TEST_F(InvokeTest, ASharedBoxPassedByReferenceIsNeverWritten)
+{
+    Kestro::Object* three = Kestro::BoxInt32(3);
+    Kestro::Object* args[] = {three};
+    Kestro::Exception* exception = nullptr;
+    Kestro::InvokeWithObjects(Find("Exchange"), m_Counter, args, &exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(3, m_Counter->m_Count);
+    EXPECT_EQ(3, Kestro::UnboxAs<std::int32_t>(three));
+    EXPECT_EQ(three, Kestro::BoxInt32(3));
+
+    // A box of the caller's own receives what the method wrote.
+    std::int32_t seven = 7;
+    Kestro::Object* own[] = {Kestro::Box(ClassOf<std::int32_t>(), &seven)};
+    Kestro::InvokeWithObjects(Find("Exchange"), m_Counter, own, &exception);
+    EXPECT_EQ(3, Kestro::UnboxAs<std::int32_t>(own[0]));
+    EXPECT_EQ(7, m_Counter->m_Count);
 }
 
 TEST_F(InvokeTest, ObjectArgumentsAreConvertedToTheParameterTypes)

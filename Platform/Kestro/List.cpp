@@ -10,7 +10,7 @@
 namespace Kestro
 {
 // The parameterless constructor of every List`1 instance: an empty backing array.
-Object* ListObject::InvokeDefaultConstructor(const Method&, Object* self, void* const*)
+Object* ListObject::InvokeDefaultConstructor(const Method&, Object* self, void* const*, void*)
 {
     auto* list = static_cast<ListObject*>(self);
     list->m_Items = Array::New(list->GetElementClass(), 0);
@@ -106,6 +106,30 @@ void ListObject::RemoveAt(std::int32_t index)
     // The freed slot must not keep its object alive.
     std::memset(m_Items->GetElementAddress(m_Size, elementSize), 0, elementSize);
     ++m_Version;
+}
+
+void ListObject::InsertValue(std::int32_t index, const void* value)
+{
+    if (index < 0 || index > m_Size)
+        Raise<ArgumentOutOfRangeException>("Index must be within the bounds of the List.");
+    EnsureCapacity(m_Size + 1);
+    std::int32_t elementSize = m_Items->GetElementSize();
+    char* element = static_cast<char*>(m_Items->GetElementAddress(index, elementSize));
+    std::memmove(element + elementSize, element, static_cast<std::size_t>(m_Size - index) * elementSize);
+    std::memcpy(element, value, elementSize);
+    ++m_Size;
+    ++m_Version;
+}
+
+std::int32_t ListObject::IndexOfValue(const void* value) const
+{
+    std::int32_t elementSize = m_Items->GetElementSize();
+    for (std::int32_t i = 0; i < m_Size; ++i)
+    {
+        if (std::memcmp(m_Items->GetElementAddress(i, elementSize), value, elementSize) == 0)
+            return i;
+    }
+    return -1;
 }
 
 void ListObject::Clear()

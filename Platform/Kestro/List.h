@@ -36,6 +36,11 @@ struct ListObject : Object
     void* GetValueAddress(std::int32_t index);
     void SetValue(std::int32_t index, const void* value);
     void RemoveAt(std::int32_t index);
+    // Inserts before the index (the size for the end); ArgumentOutOfRangeException outside [0, size].
+    void InsertValue(std::int32_t index, const void* value);
+    // The index of the first element whose bytes equal the value's (the same object for
+    // references); -1 when none.
+    std::int32_t IndexOfValue(const void* value) const;
     void Clear();
     // Replaces the backing array and the size (the size must not exceed the array's length).
     void SetItems(Array* items, std::int32_t size);
@@ -45,7 +50,7 @@ struct ListObject : Object
 
 private:
     void CheckIndex(std::int32_t index) const;
-    static Object* InvokeDefaultConstructor(const Method& method, Object* self, void* const* args);
+    static Object* InvokeDefaultConstructor(const Method& method, Object* self, void* const* args, void* result);
 
     Array* m_Items;
     std::int32_t m_Size;
@@ -72,8 +77,40 @@ public:
     void Add(const T& value) const { m_List->AddValue(&value); }
     T GetAt(std::int32_t index) const { return *static_cast<T*>(m_List->GetValueAddress(index)); }
     void SetAt(std::int32_t index, const T& value) const { m_List->SetValue(index, &value); }
+    void Insert(std::int32_t index, const T& value) const { m_List->InsertValue(index, &value); }
+    std::int32_t IndexOf(const T& value) const { return m_List->IndexOfValue(&value); }
+    // Removes the first element equal to the value; false when there is none.
+    bool Remove(const T& value) const
+    {
+        std::int32_t index = IndexOf(value);
+        if (index >= 0)
+            RemoveAt(index);
+        return index >= 0;
+    }
     void RemoveAt(std::int32_t index) const { m_List->RemoveAt(index); }
     void Clear() const { m_List->Clear(); }
+
+    // Range-for over the elements. Each step reads the element at its index from the list as it
+    // then is, so adding to the list while walking it is safe (the walk sees the new size).
+    class Iterator
+    {
+    public:
+        Iterator(ListObject* list, std::int32_t index) : m_List(list), m_Index(index) {}
+        T operator*() const { return *static_cast<T*>(m_List->GetValueAddress(m_Index)); }
+        Iterator& operator++()
+        {
+            ++m_Index;
+            return *this;
+        }
+        // The end iterator is reached once the index passes the list's size at that moment.
+        bool operator!=(const Iterator&) const { return m_Index < m_List->GetSize(); }
+
+    private:
+        ListObject* m_List;
+        std::int32_t m_Index;
+    };
+    Iterator begin() const { return Iterator(m_List, 0); }
+    Iterator end() const { return Iterator(m_List, 0); }
 
 private:
     ListObject* m_List = nullptr;

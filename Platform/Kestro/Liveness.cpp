@@ -1,8 +1,11 @@
 #include "Platform/Kestro/Liveness.h"
 
 #include "Platform/Kestro/Array.h"
+#include "Platform/Kestro/CollectorApi.h"
+#include "Platform/Kestro/Delegate.h"
 #include "Platform/Kestro/Field.h"
 #include "Platform/Kestro/Image.h"
+#include "Platform/Kestro/Marshal.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -63,6 +66,8 @@ private:
         const char* start = reinterpret_cast<const char*>(object);
         if (klass->IsValueType())
             return VisitValue(klass, start + kBoxedValueOffset); // a boxed value
+        if (klass == m_CallableClass)
+            VisitClosure(*static_cast<Callable*>(object));
         if (!klass->IsArray())
             return VisitValue(klass, start);
         auto* array = static_cast<Array*>(object);
@@ -78,6 +83,22 @@ private:
         }
     }
 
+    // A lambda's captures have no field list: every word that points into a script object is
+    // taken as a reference to it, as the collector takes it.
+    void VisitClosure(Callable& callable)
+    {
+        auto* words = static_cast<void* const*>(callable.GetClosure());
+        for (std::size_t i = 0; i < callable.GetClosureSize() / sizeof(void*); ++i)
+        {
+            void* base = words[i] != nullptr ? GC_base(words[i]) : nullptr;
+            if (base == nullptr || GC_size(base) < kObjectHeaderSize)
+                continue;
+            auto* candidate = static_cast<Object*>(base);
+            if (IsScriptClass(*reinterpret_cast<Class* const*>(static_cast<char*>(base) + kObjectClassOffset)))
+                Visit(candidate);
+        }
+    }
+
     void Flush()
     {
         if (!m_Batch.empty() && m_Report != nullptr)
@@ -86,6 +107,7 @@ private:
     }
 
     Class* m_Filter;
+    Class* m_CallableClass = ClassOf<Callable*>();
     std::size_t m_Capacity;
     LivenessReportFunction m_Report;
     void* m_UserData;

@@ -1,6 +1,7 @@
 #pragma once
 // The reachability pass over the script heap: reports every object reachable from the given roots
-// (through reference fields, array and list elements, nested value types) whose class is the filter
+// (through reference fields, array and list elements, nested value types, delegate targets and
+// every word of a delegate lambda's captures that points into a script object) whose class is the filter
 // class or derives from it (every object without a filter). An object is reported at most once per
 // pass, cycles included. Reports come in batches of at most the pass's capacity: whenever the
 // batch is full, and at the end of each traversal.

@@ -1,4 +1,5 @@
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Delegate.h"
 #include "Platform/Kestro/KestroTestSupport.h"
 #include "Platform/Kestro/Liveness.h"
 
@@ -30,7 +31,10 @@ struct Node : Kestro::Object
     Kestro::ArrayRef<Link> m_Links;
     Kestro::ListRef<Node*> m_List;
     Kestro::Object* m_Box;
+    Kestro::DelegateRef<std::int32_t()> m_Callback;
     static Node* s_Root;
+
+    std::int32_t GetId() { return m_Id; }
 };
 Node* Node::s_Root = nullptr;
 
@@ -54,6 +58,7 @@ KESTRO_CLASS(Node, Kestro::Object, KestroTest::kTestImage, "Liveness", "Node")
     c.Field("m_Links", &Node::m_Links);
     c.Field("m_List", &Node::m_List);
     c.Field("m_Box", &Node::m_Box);
+    c.Field("m_Callback", &Node::m_Callback);
     c.StaticField("s_Root", &Node::s_Root);
 }
 KESTRO_CLASS(Marked, Node, KestroTest::kTestImage, "Liveness", "Marked") {}
@@ -68,6 +73,8 @@ enum class Via
     LinkArray,
     List,
     Box,
+    BoundDelegate, // a delegate running a method of the target
+    Closure,       // a lambda that captured the target
 };
 
 struct Edge
@@ -87,19 +94,20 @@ struct Graph
     std::set<int> reachable;
 };
 
-std::vector<Node*> Build(const Graph& graph)
+// The nodes are kept in a script array: a std::vector's buffer is not scanned by the collector.
+Kestro::ArrayRef<Node*> Build(const Graph& graph)
 {
-    std::vector<Node*> nodes;
+    auto nodes = Kestro::ArrayRef<Node*>::New(graph.nodes);
     for (int i = 0; i < graph.nodes; ++i)
     {
         auto* node = static_cast<Node*>(Kestro::Object::New(graph.marked[i] == 'm' ? ClassOf<Marked>() : ClassOf<Node>()));
         node->m_Id = i;
-        nodes.push_back(node);
+        nodes.SetAt(i, node);
     }
     for (const Edge& edge : graph.edges)
     {
-        Node* from = nodes[edge.from];
-        Node* to = nodes[edge.to];
+        Node* from = nodes.GetAt(edge.from);
+        Node* to = nodes.GetAt(edge.to);
         switch (edge.via)
         {
         case Via::Left: from->m_Left = to; break;
@@ -122,6 +130,15 @@ std::vector<Node*> Build(const Graph& graph)
         {
             Link link{3, to};
             from->m_Box = Kestro::Box(ClassOf<Link>(), &link);
+            break;
+        }
+        case Via::BoundDelegate:
+            from->m_Callback = Kestro::DelegateRef<std::int32_t()>::Bind<&Node::GetId>(to);
+            break;
+        case Via::Closure:
+        {
+            std::int32_t offset = 100;
+            from->m_Callback = Kestro::DelegateRef<std::int32_t()>::New([offset, to] { return offset + to->m_Id; });
             break;
         }
         }
@@ -170,16 +187,19 @@ TEST_F(LivenessTest, ReportsExactlyTheObjectsReachableFromTheRoot)
         {"list element", 2, "..", {{0, Via::List, 1}}, 0, {0, 1}},
         {"boxed value", 2, "..", {{0, Via::Box, 1}}, 0, {0, 1}},
         {"cycle through containers", 3, "...", {{0, Via::List, 1}, {1, Via::Array, 2}, {2, Via::Box, 0}}, 2, {0, 1, 2}},
+        {"bound delegate", 2, "..", {{0, Via::BoundDelegate, 1}}, 0, {0, 1}},
+        {"lambda capture", 2, "..", {{0, Via::Closure, 1}}, 0, {0, 1}},
+        {"lambda captures in a chain", 4, "....", {{0, Via::Closure, 1}, {1, Via::List, 2}, {2, Via::Closure, 3}}, 0, {0, 1, 2, 3}},
     };
     for (const Graph& graph : graphs)
     {
-        std::vector<Node*> nodes = Build(graph);
+        Kestro::ArrayRef<Node*> nodes = Build(graph);
         for (bool filtered : {false, true})
         {
             Report report;
             Kestro::LivenessPass* pass =
                 Kestro::LivenessBegin(filtered ? ClassOf<Node>() : nullptr, 100, &Report::Add, &report, nullptr, nullptr);
-            Kestro::LivenessFromRoot(nodes[graph.root], pass);
+            Kestro::LivenessFromRoot(nodes.GetAt(graph.root), pass);
             Kestro::LivenessEnd(pass);
 
             std::multiset<int> ids = report.Ids();
@@ -198,19 +218,19 @@ TEST_F(LivenessTest, TheFilterKeepsItsClassAndSubclasses)
 {
     // 0 -> 1(marked) -> 2 -> 3(marked), 0 -> 4(marked, through an array)
     Graph graph{"mixed", 5, ".m.mm", {{0, Via::Left, 1}, {1, Via::Left, 2}, {2, Via::Right, 3}, {0, Via::Array, 4}}, 0, {}};
-    std::vector<Node*> nodes = Build(graph);
+    Kestro::ArrayRef<Node*> nodes = Build(graph);
 
     Report marked;
     Kestro::LivenessPass* pass = Kestro::LivenessBegin(ClassOf<Marked>(), 100, &Report::Add, &marked, nullptr, nullptr);
-    Kestro::LivenessFromRoot(nodes[0], pass);
+    Kestro::LivenessFromRoot(nodes.GetAt(0), pass);
     Kestro::LivenessEnd(pass);
     EXPECT_EQ((std::multiset<int>{1, 3, 4}), marked.Ids());
 
     // Two roots in one pass: each object is reported once.
     Report all;
     pass = Kestro::LivenessBegin(ClassOf<Node>(), 100, &Report::Add, &all, nullptr, nullptr);
-    Kestro::LivenessFromRoot(nodes[2], pass);
-    Kestro::LivenessFromRoot(nodes[0], pass);
+    Kestro::LivenessFromRoot(nodes.GetAt(2), pass);
+    Kestro::LivenessFromRoot(nodes.GetAt(0), pass);
     Kestro::LivenessFromRoot(nullptr, pass);
     Kestro::LivenessEnd(pass);
     EXPECT_EQ((std::multiset<int>{0, 1, 2, 3, 4}), all.Ids());
@@ -219,7 +239,7 @@ TEST_F(LivenessTest, TheFilterKeepsItsClassAndSubclasses)
 TEST_F(LivenessTest, ReportsComeInBatchesOfTheCapacity)
 {
     Graph graph{"chain of five", 5, ".....", {{0, Via::Left, 1}, {1, Via::Left, 2}, {2, Via::Left, 3}, {3, Via::Left, 4}}, 0, {}};
-    std::vector<Node*> nodes = Build(graph);
+    Kestro::ArrayRef<Node*> nodes = Build(graph);
     static int s_Stops = 0, s_Restarts = 0;
     s_Stops = s_Restarts = 0;
     Report report;
@@ -227,7 +247,7 @@ TEST_F(LivenessTest, ReportsComeInBatchesOfTheCapacity)
         ClassOf<Node>(), 2, &Report::Add, &report, [] { ++s_Stops; }, [] { ++s_Restarts; });
     EXPECT_EQ(1, s_Stops);
     EXPECT_EQ(0, s_Restarts);
-    Kestro::LivenessFromRoot(nodes[0], pass);
+    Kestro::LivenessFromRoot(nodes.GetAt(0), pass);
     Kestro::LivenessEnd(pass);
     EXPECT_EQ(1, s_Restarts);
     EXPECT_EQ((std::vector<int>{2, 2, 1}), report.batches);
@@ -237,8 +257,8 @@ TEST_F(LivenessTest, ReportsComeInBatchesOfTheCapacity)
 TEST_F(LivenessTest, StaticFieldsAreRoots)
 {
     Graph graph{"static root", 3, "...", {{0, Via::List, 1}}, 0, {}};
-    std::vector<Node*> nodes = Build(graph);
-    Node::s_Root = nodes[0];
+    Kestro::ArrayRef<Node*> nodes = Build(graph);
+    Node::s_Root = nodes.GetAt(0);
     Report report;
     Kestro::LivenessPass* pass = Kestro::LivenessBegin(ClassOf<Node>(), 100, &Report::Add, &report, nullptr, nullptr);
     Kestro::LivenessFromStatics(pass);

@@ -130,15 +130,41 @@ A ArgumentFromPointer(void* pointer)
         return *static_cast<Decayed*>(pointer);
 }
 
-// A result of C++ type R as the object an invocation returns.
+// Shared boxes of the booleans and of the integers in [kSmallInt32Min, kSmallInt32Max]: a result
+// in them allocates nothing. Nothing writes into them (a by-reference argument gets a copy).
+constexpr std::int32_t kSmallInt32Min = -128;
+constexpr std::int32_t kSmallInt32Max = 1023;
+Object* BoxBoolean(bool value);
+Object* BoxInt32(std::int32_t value);
+
+// A result of C++ type R as the object an invocation returns, or stored at result when the
+// caller gave storage for it.
 template<typename R>
-Object* ResultToObject(const R& value)
+Object* ResultToObject(const R& value, void* result)
 {
     using Decayed = std::remove_cvref_t<R>;
     if constexpr (ScriptReference<Decayed>::kIsReference)
-        return ScriptReference<Decayed>::ToObject(value);
+    {
+        Object* object = ScriptReference<Decayed>::ToObject(value);
+        if (result == nullptr)
+            return object;
+        *static_cast<Object**>(result) = object;
+        return nullptr;
+    }
     else
-        return Box(ClassOf<Decayed>(), &value);
+    {
+        if (result != nullptr)
+        {
+            *static_cast<Decayed*>(result) = value;
+            return nullptr;
+        }
+        if constexpr (std::is_same_v<Decayed, bool>)
+            return BoxBoolean(value);
+        else if constexpr (std::is_same_v<Decayed, std::int32_t>)
+            return BoxInt32(value);
+        else
+            return Box(ClassOf<Decayed>(), &value);
+    }
 }
 
 // Return type, target class (void for free functions) and parameter types of a function.
@@ -177,14 +203,15 @@ struct MethodThunk
     using Arguments = typename Traits::Arguments;
     static constexpr bool kIsStatic = std::is_void_v<typename Traits::Self>;
 
-    static Object* Invoke(const Method&, Object* self, void* const* args)
+    static Object* Invoke(const Method&, Object* self, void* const* args, void* result)
     {
-        return Call(self, args, std::make_index_sequence<std::tuple_size_v<Arguments>>{});
+        return Call(self, args, result, std::make_index_sequence<std::tuple_size_v<Arguments>>{});
     }
 
 private:
     template<std::size_t... I>
-    static Object* Call([[maybe_unused]] Object* self, [[maybe_unused]] void* const* args, std::index_sequence<I...>)
+    static Object* Call([[maybe_unused]] Object* self, [[maybe_unused]] void* const* args, [[maybe_unused]] void* result,
+                        std::index_sequence<I...>)
     {
         using R = typename Traits::Return;
         if constexpr (std::is_void_v<R>)
@@ -194,7 +221,8 @@ private:
         }
         else
         {
-            return ResultToObject<R>(Run(self, ArgumentFromPointer<std::tuple_element_t<I, Arguments>>(args[I])...));
+            return ResultToObject<R>(Run(self, ArgumentFromPointer<std::tuple_element_t<I, Arguments>>(args[I])...),
+                                     result);
         }
     }
 

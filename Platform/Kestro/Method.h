@@ -1,11 +1,13 @@
 #pragma once
 // A method of a script class: name, attribute flags, parameter and return types, and the native
 // function that runs it. Every method is run through one calling convention, its invoker:
-//   result = invoker(method, self, args)
+//   returned = invoker(method, self, args, result)
 // where self is the target (null for static methods) and args holds one pointer per parameter:
 // the object itself for a reference, the address of the value for a value type, the address of
-// the variable for a by-reference parameter. The result is the returned object, a boxed value for
-// a value result, or null for void. ClassBuilder generates invokers from C++ functions.
+// the variable for a by-reference parameter. With result null the invoker answers the returned
+// object, a boxed value for a value result (booleans and small integers come in shared boxes that
+// are never written), or null for void; otherwise it stores the value (the object pointer for a
+// reference) at result and answers null. ClassBuilder generates invokers from C++ functions.
 
 #include "Platform/Kestro/Class.h"
 
@@ -15,7 +17,7 @@
 
 namespace Kestro
 {
-typedef Object* (*MethodInvoker)(const Method& method, Object* self, void* const* args);
+typedef Object* (*MethodInvoker)(const Method& method, Object* self, void* const* args, void* result);
 
 class Method
 {

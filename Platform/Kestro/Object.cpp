@@ -3,8 +3,8 @@
 #include "Platform/Kestro/Class.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Heap.h"
+#include "Platform/Kestro/Marshal.h"
 #include "Platform/Kestro/Thread.h"
-#include "Runtime/Core/Logging/LogAssert.h"
 
 #include <cstring>
 #include <new>
@@ -13,21 +13,16 @@ namespace Kestro
 {
 namespace
 {
-void WarnUnattachedThread()
-{
-    thread_local bool t_Warned = false;
-    if (t_Warned)
-        return;
-    t_Warned = true;
-    ErrorString("A script object was allocated on a thread that is not attached to the script runtime; "
-                "the collector does not see that thread's references.");
-}
+// Made when the runtime starts, never collected.
+Object* s_BooleanBoxes[2] = {};
+Object* s_Int32Boxes[kSmallInt32Max - kSmallInt32Min + 1] = {};
 } // namespace
 
 Object* AllocateObject(Class* klass, std::size_t size, ObjectMemory memory)
 {
-    if (ThreadCurrent() == nullptr)
-        WarnUnattachedThread();
+    // The new object would be held only by a stack the collector does not scan.
+    if (!CheckThreadAttached("Allocating a script object") && GetUnattachedThreadException() != nullptr)
+        Raise(GetUnattachedThreadException());
     void* block = memory == ObjectMemory::kUncollectable ? Heap::AllocateUncollectable(size)
                                                          : Heap::Allocate(size, memory == ObjectMemory::kPointerFree);
     if (block == nullptr)
@@ -71,5 +66,45 @@ Object* Box(Class* valueClass, const void* value)
     Object* box = Object::New(valueClass);
     std::memcpy(Unbox(box), value, static_cast<std::size_t>(valueClass->GetValueSize()));
     return box;
+}
+
+void CreateSharedBoxes()
+{
+    if (s_BooleanBoxes[0] != nullptr)
+        return;
+    auto makeBox = [](Class* klass, const void* value) {
+        Object* box = AllocateObject(klass, klass->GetInstanceSize(), ObjectMemory::kUncollectable);
+        if (box != nullptr)
+            std::memcpy(Unbox(box), value, static_cast<std::size_t>(klass->GetValueSize()));
+        return box;
+    };
+    for (bool value : {false, true})
+        s_BooleanBoxes[value] = makeBox(ClassOf<bool>(), &value);
+    for (std::int32_t value = kSmallInt32Min; value <= kSmallInt32Max; ++value)
+        s_Int32Boxes[value - kSmallInt32Min] = makeBox(ClassOf<std::int32_t>(), &value);
+}
+
+bool IsSharedBox(const Object* object)
+{
+    if (object == nullptr)
+        return false;
+    if (object->GetClass() == ClassOf<bool>())
+        return object == s_BooleanBoxes[0] || object == s_BooleanBoxes[1];
+    if (object->GetClass() != ClassOf<std::int32_t>())
+        return false;
+    std::int32_t value = *reinterpret_cast<const std::int32_t*>(reinterpret_cast<const char*>(object) + kBoxedValueOffset);
+    return value >= kSmallInt32Min && value <= kSmallInt32Max && object == s_Int32Boxes[value - kSmallInt32Min];
+}
+
+Object* BoxBoolean(bool value)
+{
+    Object* box = s_BooleanBoxes[value];
+    return box != nullptr ? box : Box(ClassOf<bool>(), &value);
+}
+
+Object* BoxInt32(std::int32_t value)
+{
+    Object* box = value >= kSmallInt32Min && value <= kSmallInt32Max ? s_Int32Boxes[value - kSmallInt32Min] : nullptr;
+    return box != nullptr ? box : Box(ClassOf<std::int32_t>(), &value);
 }
 } // namespace Kestro

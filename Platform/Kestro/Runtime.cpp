@@ -15,16 +15,17 @@ RuntimeOptions s_Options;
 bool s_Initialized = false;
 bool s_ClassesCreated = false;
 bool s_ClassesUsable = false;
-// Made once, never collected, so that running out of memory can still be reported.
+// Made once, never collected, so that they can be raised where nothing may be allocated: when
+// the heap is exhausted, and on a thread that is not attached.
 Exception* s_OutOfMemory = nullptr;
+Exception* s_UnattachedThread = nullptr;
 
-Exception* CreateOutOfMemoryException()
+Exception* CreatePermanentException(Class* exceptionClass, std::u16string_view message)
 {
-    Class* exceptionClass = ClassOf<OutOfMemoryException*>();
     auto* exception = static_cast<Exception*>(
         AllocateObject(exceptionClass, exceptionClass->GetInstanceSize(), ObjectMemory::kUncollectable));
     if (exception != nullptr)
-        exception->m_Message = AllocateString(u"Insufficient memory to continue the execution of the program.");
+        exception->m_Message = AllocateString(message);
     return exception;
 }
 } // namespace
@@ -40,9 +41,15 @@ bool Initialize(const RuntimeOptions& options)
         s_ClassesCreated = true;
         s_ClassesUsable = CreateRegisteredClasses();
         if (s_ClassesUsable)
-            s_OutOfMemory = CreateOutOfMemoryException();
+        {
+            s_OutOfMemory = CreatePermanentException(ClassOf<OutOfMemoryException*>(),
+                                                     u"Insufficient memory to continue the execution of the program.");
+            s_UnattachedThread = CreatePermanentException(
+                ClassOf<InvalidOperationException*>(), u"The calling thread is not attached to the script runtime.");
+            CreateSharedBoxes();
+        }
     }
-    if (!s_ClassesUsable || s_OutOfMemory == nullptr)
+    if (!s_ClassesUsable || s_OutOfMemory == nullptr || s_UnattachedThread == nullptr)
         return false;
     s_Options = options;
     Heap::StartFinalizerThread();
@@ -76,5 +83,15 @@ Domain* GetRootDomain()
 Exception* GetOutOfMemoryException()
 {
     return s_OutOfMemory;
+}
+
+Exception* GetUnattachedThreadException()
+{
+    return s_UnattachedThread;
+}
+
+bool IsPermanentException(const Exception* exception)
+{
+    return exception != nullptr && (exception == s_OutOfMemory || exception == s_UnattachedThread);
 }
 } // namespace Kestro

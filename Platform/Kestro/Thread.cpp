@@ -5,11 +5,25 @@
 
 namespace Kestro
 {
-namespace
+namespace thread_detail
 {
-// Plain pointer: thread-local storage is not scanned by the collector and holds no objects.
-thread_local Thread* t_CurrentThread = nullptr;
-}
+constinit thread_local Thread* t_CurrentThread = nullptr;
+
+// Made by the first attach of a thread; its destructor runs when the thread ends and detaches a
+// thread that is still attached. A thread the collector keeps registered after it ended makes
+// the next collection wait for a thread that no longer answers its signals.
+struct DetachAtThreadEnd
+{
+    ~DetachAtThreadEnd()
+    {
+        if (t_CurrentThread != nullptr)
+            ThreadDetach(t_CurrentThread);
+    }
+    void Arm() {}
+};
+
+thread_local DetachAtThreadEnd t_DetachAtThreadEnd;
+} // namespace thread_detail
 
 Thread::Thread(Domain* domain, pthread_t id, bool registeredWithCollector)
     : m_Domain(domain), m_Id(id), m_RegisteredWithCollector(registeredWithCollector)
@@ -18,6 +32,7 @@ Thread::Thread(Domain* domain, pthread_t id, bool registeredWithCollector)
 
 Thread* ThreadAttach(Domain* domain)
 {
+    using thread_detail::t_CurrentThread;
     if (t_CurrentThread != nullptr)
         return t_CurrentThread;
     GC_stack_base stackBase;
@@ -33,16 +48,17 @@ Thread* ThreadAttach(Domain* domain)
         ErrorString("The script runtime could not find the stack of the thread it attaches.");
     }
     t_CurrentThread = new Thread(domain, pthread_self(), registered);
-    return t_CurrentThread;
-}
-
-Thread* ThreadCurrent()
-{
+    // Only threads this attach registered are detached at their end: the thread that started the
+    // collector stays attached until the process exits, when its destructors may still run
+    // script code.
+    if (registered)
+        thread_detail::t_DetachAtThreadEnd.Arm();
     return t_CurrentThread;
 }
 
 void ThreadDetach(Thread* thread)
 {
+    using thread_detail::t_CurrentThread;
     if (thread == nullptr)
         return;
     if (thread != t_CurrentThread)
@@ -54,6 +70,14 @@ void ThreadDetach(Thread* thread)
         GC_unregister_my_thread();
     t_CurrentThread = nullptr;
     delete thread;
+}
+
+bool RefuseUnattachedThread(const char* operation)
+{
+    ErrorString(FormatString("%s was refused: the calling thread is not attached to the script runtime, so the "
+                             "collector does not see its references. Attach the thread first (ThreadAttach).",
+                             operation));
+    return false;
 }
 
 ScopedThreadAttach::ScopedThreadAttach(Domain* domain) : m_Attached(nullptr)

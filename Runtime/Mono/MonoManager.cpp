@@ -2,12 +2,12 @@
 
 #include "Platform/Kestro/Image.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
-#include "Runtime/Objects/Shells/EngineClassShells.h"
 
 #include <algorithm>
 #include <span>
@@ -72,8 +72,9 @@ void MonoManager::LoadAssemblies()
         m_AssemblyImages[i] = Kestro::OpenAssembly(name);
     }
 
+    // Called without arguments, so only a parameterless form will do.
     ScriptingMethodPtr registerCatcher =
-        GetScriptingMethodOrError("OrvexEngine.dll", "OrvexEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
+        GetScriptingMethodOrError("OrvexEngine.dll", "OrvexEngine", "UnhandledExceptionHandler", "RegisterUECatcher", 0);
     if (registerCatcher != nullptr)
     {
         ScriptingInvocationNoArgs invocation(registerCatcher);
@@ -105,6 +106,11 @@ MonoManager* PeekMonoManager()
 ScriptingManager* PeekScriptingManager()
 {
     return PeekMonoManager();
+}
+
+ScriptingManager& GetScriptingManager()
+{
+    return *PeekScriptingManager();
 }
 
 ScriptingClassPtr GetScriptingClass(const char* assemblyName, const char* namespaceName, const char* className)

@@ -60,6 +60,7 @@ class MonoManager : public ScriptingManager
     const AssemblyNames& GetAssemblyNames() const { return m_AssemblyNames; }
     void SetAssemblyNames(const AssemblyNames& names) { m_AssemblyNames = names; }
     const ScriptSet& GetScripts() const { return m_Scripts; }
+    ScriptSet& GetScripts() { return m_Scripts; }
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
 
 private:

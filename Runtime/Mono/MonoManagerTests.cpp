@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Image.h"
 #include "Runtime/Mono/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -84,6 +85,32 @@ TEST(MonoManager, LoadsOneImagePerNameAndLeavesNullWhereANameOpensNothing)
     EXPECT_EQ(-1, manager->GetAssemblyIndexFromImage(nullptr));
     EXPECT_EQ(-1, manager->GetAssemblyIndexFromImage(Kestro::GetCoreLibrary()));
     EXPECT_EQ(&*manager, PeekMonoManager());
+}
+
+// The catcher registration of the test image, found before the engine assembly's when the test
+// image loads first. Its form with a parameter comes first: loading calls without arguments.
+struct CatcherProbe : Kestro::Object
+{
+    static inline int s_Registered = 0;
+    static inline int s_WrongFormCalls = 0;
+    static void RegisterWithFlags(std::int32_t) { ++s_WrongFormCalls; }
+    static void Register() { ++s_Registered; }
+};
+
+KESTRO_CLASS(CatcherProbe, Kestro::Object, MonoTest::kTestImage, "OrvexEngine", "UnhandledExceptionHandler")
+{
+    c.Method<&CatcherProbe::RegisterWithFlags>("RegisterUECatcher");
+    c.Method<&CatcherProbe::Register>("RegisterUECatcher");
+}
+
+TEST(MonoManager, RegistersTheUnhandledExceptionCatcherThroughItsParameterlessForm)
+{
+    LogCapture log;
+    CatcherProbe::s_Registered = 0;
+    CatcherProbe::s_WrongFormCalls = 0;
+    MonoTest::ScopedMonoManager manager({MonoTest::kTestImage, "OrvexEngine.dll"});
+    EXPECT_EQ(1, CatcherProbe::s_Registered);
+    EXPECT_EQ(0, CatcherProbe::s_WrongFormCalls);
 }
 
 TEST(MonoManager, BindsEachEngineClassToItsOwnScriptClassOrItsNearestBoundBase)

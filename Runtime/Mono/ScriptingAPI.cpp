@@ -48,6 +48,8 @@ void* ScriptingArrayElementAddress(ScriptingArrayPtr array, SInt32 index, SInt32
 
 ScriptingObjectPtr* ScriptingArraySetElement(ScriptingArrayPtr array, SInt32 index, ScriptingObjectPtr value)
 {
+    if (!Kestro::CheckThreadAttached("ScriptingArraySetElement"))
+        return nullptr;
     ScriptingObjectPtr* element = ScriptingArrayElementAddress<ScriptingObjectPtr>(array, index);
     *element = value;
     return element;
@@ -374,6 +376,8 @@ Object* ScriptingObjectGetCachedPtr(ScriptingObjectPtr wrapper)
 
 void ScriptingObjectSetCachedPtr(ScriptingObjectPtr wrapper, Object* object)
 {
+    if (!Kestro::CheckThreadAttached("ScriptingObjectSetCachedPtr"))
+        return;
     static_cast<ScriptingWrapper*>(wrapper)->m_NativeObject.m_Value = object;
 }
 
@@ -384,6 +388,8 @@ SInt32 ScriptingObjectGetInstanceID(ScriptingObjectPtr wrapper)
 
 void ScriptingObjectSetInstanceID(ScriptingObjectPtr wrapper, SInt32 instanceID)
 {
+    if (!Kestro::CheckThreadAttached("ScriptingObjectSetInstanceID"))
+        return;
     static_cast<ScriptingWrapper*>(wrapper)->m_InstanceID = instanceID;
 }
 
@@ -422,6 +428,11 @@ ScriptingObjectPtr ScriptingInvokeMethodConverted(ScriptingMethodPtr method, Scr
 ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object)
 {
     return Kestro::GCHandleNew(object, Kestro::kGCHandleStrong);
+}
+
+ScriptingGCHandle ScriptingGCHandleWeakNew(ScriptingObjectPtr object)
+{
+    return Kestro::GCHandleNew(object, Kestro::kGCHandleWeak);
 }
 
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle)

@@ -1,7 +1,9 @@
 #pragma once
 // The access layer: every engine reach into the script runtime goes through these functions, each
 // one runtime operation or one fixed field of a runtime object. They run on threads attached to
-// the runtime (the main thread and the loading thread). "Null-safe" functions answer 0, null or an
+// the runtime (the main thread and the loading thread): on any other thread the calls that
+// allocate, invoke, read GC handles or write into script objects are refused with a logged error
+// (they then answer null or 0, or write nothing). "Null-safe" functions answer 0, null or an
 // empty string for a null first argument; the others require a valid handle.
 //
 // Engine code never sees a script exception as a C++ exception: functions that may fail inside
@@ -33,7 +35,7 @@ T ScriptingArrayGetElement(ScriptingArrayPtr array, SInt32 index)
 {
     return *ScriptingArrayElementAddress<T>(array, index);
 }
-// Stores an object reference at the element; returns the element's address.
+// Stores an object reference at the element; returns the element's address (null when refused).
 ScriptingObjectPtr* ScriptingArraySetElement(ScriptingArrayPtr array, SInt32 index, ScriptingObjectPtr value);
 // A new one-dimensional array; null when the runtime refuses (negative length, no memory).
 ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, SInt32 length);
@@ -182,6 +184,8 @@ ScriptingObjectPtr ScriptingInvokeMethodConverted(ScriptingMethodPtr method, Scr
 // GC handles and collections.
 // A strong handle: it keeps the object alive until freed.
 ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object);
+// A weak handle: its target becomes null once the object is collected.
+ScriptingGCHandle ScriptingGCHandleWeakNew(ScriptingObjectPtr object);
 // The handle's object; null when it is gone.
 ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);
 void ScriptingGCHandleFree(ScriptingGCHandle handle);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace ScriptingAPITests
 {
@@ -88,6 +89,41 @@ TEST(ScriptingAccessLayer, RefusedAllocationsAnswerNullInsteadOfRaising)
 {
     EXPECT_EQ(nullptr, ScriptingArrayNew(Kestro::ClassOf<std::int32_t>(), -1));
     EXPECT_EQ(nullptr, ScriptingObjectNew(Kestro::FindCoreClass("System", "IDisposable")));
+}
+
+TEST(ScriptingAccessLayer, CallsFromAThreadThatIsNotAttachedAreRefused)
+{
+    MonoTest::ScopedMonoManager manager({"OrvexEngine.dll"});
+    ScriptingObjectPtr wrapper = NewScriptingWrapperForClassID(ClassID(Transform));
+    ASSERT_NE(nullptr, wrapper);
+    ScriptingObjectSetInstanceID(wrapper, 7);
+    ScriptingArrayPtr nodes = ScriptingArrayNew(Kestro::ClassOf<Node*>(), 1);
+    ScriptingGCHandle handle = ScriptingGCHandleNew(wrapper);
+    ScriptingMethodPtr method = FindMethodInClass(Kestro::ClassOf<Parent*>(), "Both");
+    ASSERT_NE(nullptr, method);
+
+    const std::string refused = " was refused: the calling thread is not attached to the script runtime, so the "
+                                "collector does not see its references. Attach the thread first (ThreadAttach).";
+    LogCapture log;
+    for (const char* operation : {"ScriptingObjectSetInstanceID", "ScriptingObjectSetCachedPtr",
+                                  "ScriptingArraySetElement", "Reading a GC handle", "Allocating a script object",
+                                  "Invoking APITests.Parent::Both"})
+        log.ExpectError(operation + refused);
+    std::thread([&] {
+        ScriptingObjectSetInstanceID(wrapper, 8);
+        ScriptingObjectSetCachedPtr(wrapper, reinterpret_cast<Object*>(16));
+        EXPECT_EQ(nullptr, ScriptingArraySetElement(nodes, 0, wrapper));
+        EXPECT_EQ(nullptr, ScriptingGCHandleGetTarget(handle));
+        EXPECT_EQ(nullptr, ScriptingStringNew("text"));
+        ScriptingExceptionPtr exception = nullptr;
+        EXPECT_EQ(nullptr, ScriptingInvokeMethod(method, nullptr, nullptr, &exception));
+        EXPECT_NE(nullptr, exception);
+    }).join();
+    // Nothing was written.
+    EXPECT_EQ(7, ScriptingObjectGetInstanceID(wrapper));
+    EXPECT_EQ(nullptr, ScriptingObjectGetCachedPtr(wrapper));
+    EXPECT_EQ(nullptr, ScriptingArrayGetElement<ScriptingObjectPtr>(nodes, 0));
+    ScriptingGCHandleFree(handle);
 }
 
 TEST(ScriptingAccessLayer, ArraysAndStrings)

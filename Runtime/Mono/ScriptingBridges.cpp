@@ -1,7 +1,9 @@
 #include "Runtime/Mono/ScriptingBridges.h"
 
 #include "Runtime/Mono/CoreModuleClassList.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
@@ -24,27 +26,7 @@ public:
         ::ScriptingObjectSetCachedPtr(wrapper, object);
     }
 
-    // A script component's wrapper is its script instance, which only the script component makes.
-    ScriptingObjectPtr GetScriptingWrapper(Object* object) override
-    {
-        if (object == nullptr)
-            return nullptr;
-        if (ScriptingObjectPtr wrapper = object->GetCachedScriptingObject())
-            return wrapper;
-        if (object->GetClassID() == ClassID(MonoBehaviour))
-            return nullptr;
-        ScriptingObjectPtr wrapper = NewScriptingWrapperForClassID(object->GetClassID());
-        if (wrapper == nullptr)
-            return nullptr;
-        // Wrappers may be made on the loading thread too: the first one bound wins.
-        ObjectRegistryLock lock;
-        if (ScriptingObjectPtr bound = object->GetCachedScriptingObject())
-            return bound;
-        ::ScriptingObjectSetInstanceID(wrapper, object->GetInstanceID());
-        ::ScriptingObjectSetCachedPtr(wrapper, object);
-        object->BindScriptingObject(wrapper);
-        return wrapper;
-    }
+    ScriptingObjectPtr GetScriptingWrapper(Object* object) override { return ::GetScriptingWrapper(object); }
 
     ScriptingClassPtr ScriptingClassFromSystemType(ScriptingObjectPtr typeObject) override
     {
@@ -57,14 +39,23 @@ public:
     }
     const char* ScriptingClassGetName(ScriptingClassPtr klass) override { return ::ScriptingClassGetName(klass); }
 
-    // Script assets and their execution orders come with the script component; until it exists no
-    // class has an asset and every order is 0.
-    Object* FindMonoScriptForClass(ScriptingClassPtr) override { return nullptr; }
-    Object* CreateMonoScriptForClass(ScriptingClassPtr) override { return nullptr; }
+    Object* FindMonoScriptForClass(ScriptingClassPtr klass) override
+    {
+        MonoManager* manager = PeekMonoManager();
+        return manager != nullptr ? ::FindMonoScriptForClass(manager->GetScripts(), klass) : nullptr;
+    }
+    Object* CreateMonoScriptForClass(ScriptingClassPtr klass) override { return ::CreateMonoScriptForClass(klass); }
+    std::string GetScriptFullClassName(Object& script) override
+    {
+        MonoScript* monoScript = CastObjectTo<MonoScript>(&script);
+        return monoScript != nullptr ? std::string(monoScript->GetFullClassName().c_str()) : std::string();
+    }
+
+    // Execution orders and script references come with the script component; until it exists
+    // every order is 0 and no component names a script.
     int GetScriptExecutionOrder(Object&) override { return 0; }
     SInt32 GetScriptInstanceID(Object&) override { return 0; }
     void SetScriptBeforeRead(Object&, SInt32, Object*) override {}
-    std::string GetScriptFullClassName(Object&) override { return std::string(); }
 };
 
 class ThreadBridge final : public IScriptingThreadBridge

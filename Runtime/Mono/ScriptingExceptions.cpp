@@ -75,7 +75,12 @@ void RaiseOrvexException(const char* format, ...)
         if (ScriptingImagePtr image = manager->GetAssemblyImage(0))
             exceptionClass = image->FindClass("OrvexEngine", "OrvexException");
     }
-    scripting_exceptions_detail::Raise(exceptionClass, message);
+    if (exceptionClass == nullptr)
+        scripting_exceptions_detail::Raise(nullptr, message);
+    // Raised without running a constructor, so the error code every constructor sets is set here.
+    Kestro::Exception* exception = Kestro::Exception::New(exceptionClass, message);
+    exception->SetHResult(kOrvexExceptionErrorCode);
+    Kestro::Raise(exception);
 }
 
 #undef ORVEX_FORMAT_RAISE_MESSAGE

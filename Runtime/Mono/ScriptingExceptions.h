@@ -19,7 +19,9 @@
 [[noreturn]] void RaiseArgumentException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseInvalidOperationException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// OrvexEngine.OrvexException, from the first script assembly of the MonoManager.
+// OrvexEngine.OrvexException, from the first script assembly of the MonoManager, with its error
+// code.
+constexpr SInt32 kOrvexExceptionErrorCode = SInt32(0x80004003u);
 [[noreturn]] void RaiseOrvexException(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // System.NullReferenceException with an empty message: the wrapper is null or its engine object
 // is gone.
@@ -27,7 +29,7 @@
 
 // The value when it is not null; otherwise raises System.NullReferenceException "(null)".
 template<typename T>
-T* RaiseIfNull(T* value)
+T* RaiseNullReferenceIfNull(T* value)
 {
     if (value == nullptr)
         RaiseNullReferenceException("(null)");

@@ -21,7 +21,7 @@ bool s_RanAfterRaise = false;
 // A binding: raises for a null or empty name, else answers its length.
 std::int32_t Probe_NameLength(Kestro::String* name)
 {
-    ManagedStringArg argument(RaiseIfNull(name));
+    ManagedStringArg argument(RaiseNullReferenceIfNull(name));
     const std::string text = argument;
     if (text.empty())
         RaiseArgumentException("The name of %s may not be empty.", "the probe");
@@ -126,8 +126,8 @@ TEST_F(ScriptingExceptions, EachRaiseHasItsClassAndMessage)
         {[] { RaiseOrvexException("texture %s is not readable", "Sky"); }, "OrvexEngine", "OrvexException",
          "texture Sky is not readable"},
         {[] { RaiseNullExceptionForObject(nullptr); }, "System", "NullReferenceException", ""},
-        {[] { RaiseIfNull<Kestro::Object>(nullptr); }, "System", "NullReferenceException", "(null)"},
-        {[&] { EXPECT_EQ(&value, RaiseIfNull(&value)); }, nullptr, nullptr, nullptr},
+        {[] { RaiseNullReferenceIfNull<Kestro::Object>(nullptr); }, "System", "NullReferenceException", "(null)"},
+        {[&] { EXPECT_EQ(&value, RaiseNullReferenceIfNull(&value)); }, nullptr, nullptr, nullptr},
     };
     for (const Case& c : cases)
     {

@@ -1,23 +1,92 @@
 #pragma once
 // The boundary through which engine code calls a script method. A script exception raised by the
-// method stops at this boundary: it is stored, logged with the context object's instance ID and
-// never propagates into engine code nor ends the process; the call then answers null.
-//   ScriptingInvocationNoArgs invocation(method);
+// method stops at this boundary on every thread: it is stored, logged once (message, exception
+// chain and the context object's instance ID) and never propagates into engine code nor ends the
+// process; the call then answers null.
+//   ScriptingInvocation invocation(method);
 //   invocation.contextInstanceID = behaviour.GetInstanceID();
+//   invocation.Arguments().AddInt(level);
 //   invocation.Invoke(&exception);
+// Records live on the caller's stack (the collector scans it) and allocate nothing themselves:
+// value arguments are kept in the record's own slots.
 
 #include "Runtime/Mono/ScriptingHandles.h"
+
+class Object;
+
+// Up to ten arguments in the runtime's calling convention: one pointer per parameter, to the value
+// for a value type (kept in the block's own slot, or the caller's struct) and the object itself for
+// a reference.
+class ScriptingArgumentBlock
+{
+public:
+    static constexpr int kMaxArguments = 10;
+
+    // The kind of each argument, in the order of the add operations.
+    enum ArgumentType : UInt8
+    {
+        kArgumentBoolean = 0,
+        kArgumentInt = 1,
+        kArgumentFloat = 2,
+        kArgumentString = 3,
+        kArgumentObject = 4,
+        kArgumentStruct = 5,
+        kArgumentArray = 6,
+        kArgumentEnum = 7,
+        kArgumentInt64 = 8,
+        kArgumentIntPtr = 9,
+    };
+
+    ScriptingArgumentBlock() { Clear(); }
+    // The pointers point into the block itself: a copy would point into the original.
+    ScriptingArgumentBlock(const ScriptingArgumentBlock&) = delete;
+    ScriptingArgumentBlock& operator=(const ScriptingArgumentBlock&) = delete;
+
+    void AddBoolean(bool value);
+    void AddInt(SInt32 value);
+    void AddFloat(float value);
+    // A new script string made from the UTF-8 text (null text: a null string).
+    void AddString(const char* text);
+    void AddObject(ScriptingObjectPtr object);
+    // The caller's value, which must outlive the call.
+    void AddStruct(void* value);
+    void AddArray(ScriptingArrayPtr array);
+    void AddEnum(SInt32 value);
+    void AddInt64(SInt64 value);
+    void AddIntPtr(intptr_t value);
+    void Clear();
+
+    int GetCount() const { return m_Count; }
+    // Drops the arguments from the index on (never adds any).
+    void SetCount(int count);
+    ArgumentType GetType(int index) const { return ArgumentType(m_Types[index]); }
+    void* const* GetArguments() const { return m_Arguments; }
+
+private:
+    // Stores the argument at position count; an eleventh argument is refused with an error.
+    void Add(ArgumentType type, void* pointer);
+    void AddValue(ArgumentType type, const void* value, size_t size);
+
+    alignas(8) UInt8 m_Values[kMaxArguments][8];
+    void* m_Arguments[kMaxArguments];
+    UInt8 m_Types[kMaxArguments];
+    int m_Count;
+};
 
 class ScriptingInvocationNoArgs
 {
 public:
     ScriptingInvocationNoArgs() = default;
     explicit ScriptingInvocationNoArgs(ScriptingMethodPtr method) : method(method) {}
+    virtual ~ScriptingInvocationNoArgs() = default;
 
-    // Runs the method on the target (null for a static method) without arguments. Returns the
-    // result (a boxed value for a value result, null for void), or null after a script exception,
-    // which is also stored in `exception` and in *exceptionOut (null when none).
-    ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut);
+    // Runs the method on the target (null for a static method). Returns the result (a boxed value
+    // for a value result, null for void), or null after a script exception, which is also stored
+    // in `exception` and in *exceptionOut (null when none).
+    virtual ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut);
+    // Whether the arguments fit the method; always true without arguments.
+    virtual bool CheckArguments() const { return true; }
+    ScriptingObjectPtr InvokeIgnoringException();
 
     ScriptingMethodPtr method = nullptr;
     ScriptingObjectPtr target = nullptr;
@@ -27,8 +96,46 @@ public:
     bool logException = true;
     // The exception of the last call; null when it returned normally.
     ScriptingExceptionPtr exception = nullptr;
+
+protected:
+    ScriptingObjectPtr InvokeWithArguments(void* const* arguments, ScriptingExceptionPtr* exceptionOut);
 };
 
-// Logs the script exception as an exception entry about the context object: its message (after
-// the prefix) and stack traces as ExtractExceptionStrings gives them.
+class ScriptingInvocation : public ScriptingInvocationNoArgs
+{
+public:
+    ScriptingInvocation() = default;
+    explicit ScriptingInvocation(ScriptingMethodPtr method) : ScriptingInvocationNoArgs(method) {}
+    // The method by name (GetScriptingMethod); it stays null, silently, when it is missing.
+    ScriptingInvocation(const char* assemblyName, const char* namespaceName, const char* className,
+                        const char* methodName);
+    // The first method of the name in the class or its bases, whatever its parameter count.
+    ScriptingInvocation(ScriptingClassPtr klass, const char* methodName);
+
+    ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut) override;
+    using ScriptingInvocationNoArgs::Invoke;
+    // True when as many arguments were added as the method has parameters.
+    bool CheckArguments() const override;
+    // Invoke when CheckArguments passes; otherwise null, nothing called and nothing logged.
+    ScriptingObjectPtr InvokeChecked();
+    // Drops the arguments the method has no parameters for.
+    void AdjustArgumentsToMatchMethod();
+    // The boolean or integer result; false or 0 after an exception or without such a result.
+    bool InvokeReturningBool(ScriptingExceptionPtr* exceptionOut);
+    SInt32 InvokeReturningInt(ScriptingExceptionPtr* exceptionOut);
+
+    ScriptingArgumentBlock& Arguments() { return m_Arguments; }
+    const ScriptingArgumentBlock& Arguments() const { return m_Arguments; }
+
+private:
+    ScriptingArgumentBlock m_Arguments;
+};
+
+// Calls the static method with the engine object's wrapper (GetScriptingWrapper; null for null) as
+// its only argument.
+ScriptingObjectPtr InvokeWithObjectArgument(ScriptingMethodPtr method, Object* object);
+
+// Logs the script exception as one exception entry about the context object: the innermost
+// exception's type and message (after the prefix) and, as its stack trace, the whole chain from
+// outer to inner as ExtractExceptionStrings gives it.
 void LogScriptingException(ScriptingExceptionPtr exception, SInt32 contextInstanceID, const char* prefix);

@@ -103,7 +103,8 @@ void ScriptingLogPreprocess(const char*, std::string& stackTraceForHandlers, std
     if ((mode & kDontExtractStacktrace) != 0 || ScriptingThreadCurrent() == nullptr)
         return;
     ScriptingClassPtr utility = GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "StackTraceUtility");
-    ScriptingMethodPtr extract = utility != nullptr ? FindMethodInClass(utility, "ExtractStackTrace") : nullptr;
+    // Invoked without arguments: a form with parameters is not the one to call.
+    ScriptingMethodPtr extract = utility != nullptr ? FindMethodInClass(utility, "ExtractStackTrace", 0) : nullptr;
     if (extract == nullptr)
         return;
     if (!scripting_stack_trace_detail::InvokeForString(extract, nullptr,

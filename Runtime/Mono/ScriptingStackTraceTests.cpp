@@ -29,6 +29,8 @@ struct Utility : Kestro::Object
     static inline std::atomic<int> s_ProjectFolderCalls{0};
     static inline std::string s_ProjectFolder;
 
+    // A form with a parameter, declared first: the hook calls without arguments and must not pick it.
+    static Kestro::String* ExtractStackTraceOfFrame(std::int32_t) { return Kestro::String::New("the wrong form"); }
     static Kestro::String* ExtractStackTrace()
     {
         if (s_ExtractRaises)
@@ -59,6 +61,7 @@ struct Utility : Kestro::Object
 
 KESTRO_CLASS(Utility, Kestro::Object, MonoTest::kTestImage, "OrvexEngine", "StackTraceUtility")
 {
+    c.Method<&Utility::ExtractStackTraceOfFrame>("ExtractStackTrace");
     c.Method<&Utility::ExtractStackTrace>("ExtractStackTrace");
     c.Method<&Utility::PostprocessStacktrace>("PostprocessStacktrace");
     c.Method<&Utility::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal");

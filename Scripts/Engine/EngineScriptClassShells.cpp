@@ -1,15 +1,15 @@
 // Shells of the script-facing engine classes in "OrvexEngine.dll": the classes and methods that
-// the engine looks up by name when the script assemblies load (its core module class cache, the
-// stack-trace hook, the unhandled-exception catcher and the initialise-on-load attribute), each
-// with its namespace, base class and kind. Fields and bodies come with the script-facing engine
-// classes themselves; until then the methods do nothing, except the few the bridge calls, which do
-// the least that keeps log output meaningful.
+// the engine looks up by name when the script assemblies load (its core module class cache and the
+// initialise-on-load attribute), each with its namespace, base class and kind. Fields and bodies
+// come with the script-facing engine classes themselves; until then the methods do nothing. The
+// logging classes (Logging.cpp) and the stack-trace and exception classes (StackTraces.cpp) are
+// complete already.
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
-#include "Runtime/Mono/ScriptingWrapper.h"
+#include "Scripts/Engine/EngineObject.h"
 
 #include <string>
 
@@ -18,16 +18,10 @@
 
 namespace OrvexEngine
 {
-// Wrappers of engine objects.
-struct Object : ScriptingWrapper {};
-struct Component : Object {};
-struct Behaviour : Component {};
-struct MonoBehaviour : Behaviour {};
+// Wrappers of engine objects (beside those of EngineObject.h).
 struct Camera : Behaviour {};
 struct Transform : Component {};
 struct RectTransform : Transform {};
-struct ScriptableObject : Object {};
-struct StateMachineBehaviour : ScriptableObject {};
 
 // Yield instructions and asynchronous operations.
 struct YieldInstruction : Kestro::Object {};
@@ -45,7 +39,6 @@ struct AnimationCurve : Kestro::Object {};
 struct Gradient : Kestro::Object {};
 struct BitStream : Kestro::Object {};
 struct HostData : Kestro::Object {};
-struct OrvexException : Kestro::Exception {};
 
 // Value types.
 struct Keyframe {};
@@ -67,45 +60,12 @@ struct FormerlySerializedAsAttribute : Kestro::AttributeObject {};
 }
 
 // Classes whose static methods the engine calls.
-struct Application : Kestro::Object {};
 struct AttributeHelperEngine : Kestro::Object {};
 struct AudioSettings : Kestro::Object {};
 struct CullingGroup : Kestro::Object {};
 struct Display : Kestro::Object {};
 struct SendMouseEvents : Kestro::Object {};
 struct SetupCoroutine : Kestro::Object {};
-struct UnhandledExceptionHandler : Kestro::Object {};
-
-// The stack-trace texts of the log. The runtime keeps no script call stack, so the current stack is
-// empty and an exception's text is its message alone.
-struct StackTraceUtility : Kestro::Object
-{
-    static Kestro::String* s_ProjectFolder;
-
-    static void SetProjectFolder(Kestro::String* folder) { s_ProjectFolder = folder; }
-    static Kestro::String* ExtractStackTrace() { return Kestro::String::New(""); }
-    static Kestro::String* PostprocessStacktrace(Kestro::String* trace, bool) { return trace; }
-    // The message of the innermost exception of the chain as "Type: message" (the type alone for
-    // a blank message).
-    static void ExtractStringFromExceptionInternal(Kestro::Object* exceptionObject, Kestro::String*& message,
-                                                   Kestro::String*& stackTrace)
-    {
-        if (exceptionObject == nullptr)
-            Kestro::Raise<Kestro::ArgumentException>("ExtractStringFromException called with null exception");
-        if (!exceptionObject->IsInstanceOf(Kestro::ClassOf<Kestro::Exception*>()))
-            Kestro::Raise<Kestro::ArgumentException>("ExtractStringFromException called with an object that is not an exception");
-        auto* exception = static_cast<Kestro::Exception*>(exceptionObject);
-        while (exception->GetInnerException() != nullptr)
-            exception = exception->GetInnerException();
-        std::string text = exception->GetClass()->GetName();
-        const std::string messageText = exception->GetMessageUTF8();
-        if (messageText.find_first_not_of(" \t\r\n") != std::string::npos)
-            text += ": " + messageText;
-        message = Kestro::String::New(text);
-        stackTrace = Kestro::String::New("");
-    }
-};
-Kestro::String* StackTraceUtility::s_ProjectFolder;
 
 namespace Experimental::Director
 {
@@ -174,7 +134,6 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AnimationCurve, Kestro::Object, "OrvexEng
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Gradient, Kestro::Object, "OrvexEngine", "Gradient") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::BitStream, Kestro::Object, "OrvexEngine", "BitStream") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::HostData, Kestro::Object, "OrvexEngine", "HostData") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::OrvexException, Kestro::Exception, "OrvexEngine", "OrvexException") {}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Keyframe, void, "OrvexEngine", "Keyframe") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::NetworkPlayer, void, "OrvexEngine", "NetworkPlayer") {}
@@ -196,10 +155,6 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RuntimeInitializeOnLoadMethodAttribute, K
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Serialization::FormerlySerializedAsAttribute, Kestro::AttributeObject,
                           "OrvexEngine.Serialization", "FormerlySerializedAsAttribute") {}
 
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Application, Kestro::Object, "OrvexEngine", "Application")
-{
-    c.Method<&OrvexEngine::NoOperation>("CallLogCallback");
-}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AttributeHelperEngine, Kestro::Object, "OrvexEngine", "AttributeHelperEngine")
 {
     c.Method<&OrvexEngine::NoOperation>("CheckIsEditorScript");
@@ -228,22 +183,6 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SetupCoroutine, Kestro::Object, "OrvexEng
 {
     c.Method<&OrvexEngine::NoOperation>("InvokeMember");
 }
-// The runtime raises no unhandled-exception event: script exceptions stop at the invocation
-// boundary, which logs them. There is nothing to subscribe to.
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::UnhandledExceptionHandler, Kestro::Object, "OrvexEngine",
-                          "UnhandledExceptionHandler")
-{
-    c.Method<&OrvexEngine::NoOperation>("RegisterUECatcher");
-}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::StackTraceUtility, Kestro::Object, "OrvexEngine", "StackTraceUtility")
-{
-    c.StaticField("projectFolder", &OrvexEngine::StackTraceUtility::s_ProjectFolder, Kestro::kFieldPrivate);
-    c.Method<&OrvexEngine::StackTraceUtility::SetProjectFolder>("SetProjectFolder");
-    c.Method<&OrvexEngine::StackTraceUtility::ExtractStackTrace>("ExtractStackTrace");
-    c.Method<&OrvexEngine::StackTraceUtility::PostprocessStacktrace>("PostprocessStacktrace");
-    c.Method<&OrvexEngine::StackTraceUtility::ExtractStringFromExceptionInternal>("ExtractStringFromExceptionInternal");
-}
-
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Experimental::Director::Playable, Kestro::Object,
                           "OrvexEngine.Experimental.Director", "Playable") {}
 

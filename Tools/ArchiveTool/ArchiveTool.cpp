@@ -176,6 +176,35 @@ std::string UnsafeReason(const std::string& path)
     return std::string();
 }
 
+bool IsInside(const fs::path& root, const fs::path& resolved)
+{
+    const fs::path relative = resolved.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// Whether a symbolic link already on the node's way below the root dangles or leads outside it:
+// writing through a dangling link would create its target, wherever that is.
+bool LinkOnTheWayLeadsOutside(const fs::path& root, const std::string& nodePath)
+{
+    fs::path at = root;
+    for (const fs::path& part : fs::path(nodePath))
+    {
+        at /= part;
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(at, error);
+        if (status.type() == fs::file_type::not_found)
+            return false; // the rest is made by the extraction
+        if (error)
+            return true;
+        if (!fs::is_symlink(status))
+            continue;
+        const fs::path target = fs::canonical(at, error);
+        if (error || !IsInside(root, target))
+            return true;
+    }
+    return false;
+}
+
 // The file the node goes to; false (with the reason) when it would leave the folder, also through
 // a symbolic link already present there.
 bool OutputPathFor(const fs::path& root, const std::string& nodePath, fs::path& output, std::string& reason)
@@ -186,8 +215,7 @@ bool OutputPathFor(const fs::path& root, const std::string& nodePath, fs::path& 
     output = root / nodePath;
     std::error_code error;
     const fs::path resolved = fs::weakly_canonical(output, error);
-    const fs::path relative = resolved.lexically_relative(root);
-    if (error || relative.empty() || *relative.begin() == "..")
+    if (error || !IsInside(root, resolved) || LinkOnTheWayLeadsOutside(root, nodePath))
     {
         reason = "it leads outside the output folder";
         return false;

@@ -175,6 +175,35 @@ TEST(ArchiveTool, RefusesNodePathsThatEscapeTheOutputFolder)
     EXPECT_NE(std::string::npos, result.output.find("Refusing to extract node 'link/escape.txt': it leads outside the output folder."))
         << result.output;
     EXPECT_FALSE(fs::exists(folder.Path("escape.txt")));
+
+    // Nor does a dangling one, as the node itself or on its way, whose target would be created;
+    // a link that stays inside is followed.
+    fs::create_symlink(folder.Path("created-outside.txt"), output / "dangling");
+    fs::create_directory_symlink(folder.Path("made-outside"), output / "dangling-folder");
+    fs::create_directories(output / "real");
+    fs::create_directory_symlink(output / "real", output / "inside");
+    struct LinkCase
+    {
+        const char* node;
+        bool refused;
+    };
+    for (const LinkCase& c : {LinkCase{"dangling", true}, LinkCase{"dangling-folder/escape.txt", true}, LinkCase{"inside/kept.txt", false}})
+    {
+        ArchiveStorageWriter linkWriter;
+        ASSERT_TRUE(linkWriter.Begin(archive.c_str(), true, false) && linkWriter.BeginChunkedBlock(kCompressionNone, 1, 1024) &&
+                    linkWriter.AddData("x", 1) && linkWriter.AddNode(c.node, 0, 0, 1) && linkWriter.Finish(nullptr));
+        const ToolResult linked = RunTool({"extract", archive, output.string()});
+        EXPECT_EQ(c.refused ? 1 : 0, linked.exitCode) << c.node << ": " << linked.output;
+        if (c.refused)
+        {
+            EXPECT_NE(std::string::npos,
+                      linked.output.find(std::string("Refusing to extract node '") + c.node + "': it leads outside the output folder."))
+                << linked.output;
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder.Path("created-outside.txt")));
+    EXPECT_FALSE(fs::exists(folder.Path("made-outside")));
+    EXPECT_EQ("x", ReadFile(output / "real" / "kept.txt"));
 }
 
 TEST(ArchiveTool, ReportsWrongUsageAndBadArchives)

@@ -95,7 +95,7 @@ TEST_F(PlayerDataBuilderTest, GameFilesGoIntoTheArchiveAndBuiltinResourcesBeside
              "      [0] (PPtr<Object>) = {file 0, path 2}\n", "    m_Name (string) = \"Licence\"\n"})
         EXPECT_NE(std::string::npos, archive.find(expected)) << expected << "\n" << archive;
     EXPECT_NE(std::string::npos, Inspect(m_Folder.Path("orvex default resources"))
-                                     .find("  path 17: Shader (class 48), 32 bytes at ")) ;
+                                     .find("  path 17: Shader (class 48), 40 bytes at "));
     EXPECT_NE(std::string::npos, Inspect(m_Folder.Path("Resources/orvex_builtin_extra")).find("Objects (0)\n"));
 }
 

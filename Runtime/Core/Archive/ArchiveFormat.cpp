@@ -23,8 +23,11 @@ const size_t kMaxVersionLength = 1024;
 const size_t kMaxNodePathLength = 4096;
 // Bytes an entry of the older file table needs at least: an empty name's NUL, offset and size.
 const UInt64 kFileTableEntryMinSize = 9;
-// The LZ4 block format cannot expand data by more than this factor.
-const UInt64 kLz4MaxRatio = 255;
+// The LZ4 block format cannot expand data by more than this factor (plus a few bytes). A blocks
+// info of any compression is held to it too: its records do not shrink that far, and a small
+// file must not make the reader reserve a large buffer.
+const UInt64 kBlocksInfoMaxRatio = 255;
+const UInt64 kBlocksInfoRatioSlack = 16;
 
 int Invalid(const std::string& message)
 {
@@ -75,8 +78,9 @@ int CheckBlocks(const ArchiveBlocksInfo& blocksInfo, UInt64 dataRegion)
         const bool decodedWhole = !block.IsStreamed() && block.GetCompressionType() != kCompressionNone &&
                                   block.compressedSize != block.uncompressedSize;
         if (decodedWhole && block.uncompressedSize > kArchiveMaxBlockSize)
-            return Invalid(FormatString("Archive block %u is %u bytes uncompressed, more than the %u bytes a block may hold.", unsigned(i),
-                                        block.uncompressedSize, kArchiveMaxBlockSize));
+            return Invalid(FormatString("The archive exceeds the block size cap: block %u holds %u bytes uncompressed, more than the %u bytes "
+                                        "a block decompressed in one piece may hold.",
+                                        unsigned(i), block.uncompressedSize, kArchiveMaxBlockSize));
         compressed += block.compressedSize;
     }
     if (compressed > dataRegion)
@@ -180,14 +184,17 @@ int ReadCurrentDescription(ArchiveInput& input, ArchiveDescription& description)
         if (decompressor == nullptr)
             return Invalid(FormatString("The archive's blocks info uses compression type %d, which has no decoder.", type));
         const UInt32 uncompressedSize = header.uncompressedBlocksInfoSize;
-        bool decodedAll = false;
-        if ((type != kCompressionLz4 && type != kCompressionLz4HC) || uncompressedSize <= UInt64(compressedSize) * kLz4MaxRatio + 16)
+        if (uncompressedSize > UInt64(compressedSize) * kBlocksInfoMaxRatio + kBlocksInfoRatioSlack)
         {
-            decoded.resize_uninitialized(uncompressedSize);
-            size_t source = compressedSize;
-            size_t produced = uncompressedSize;
-            decodedAll = decompressor->Decompress(stored.data(), &source, decoded.data(), &produced) && produced == uncompressedSize;
+            ORVEX_DELETE(decompressor, kMemTempAlloc);
+            return Invalid(FormatString("The archive exceeds the blocks-info expansion cap: its %u compressed bytes would decode to %u bytes, "
+                                        "more than %u times as many.",
+                                        compressedSize, uncompressedSize, unsigned(kBlocksInfoMaxRatio)));
         }
+        decoded.resize_uninitialized(uncompressedSize);
+        size_t source = compressedSize;
+        size_t produced = uncompressedSize;
+        const bool decodedAll = decompressor->Decompress(stored.data(), &source, decoded.data(), &produced) && produced == uncompressedSize;
         ORVEX_DELETE(decompressor, kMemTempAlloc);
         if (!decodedAll)
             return Invalid("The archive's blocks info could not be decompressed to its stated size.");
@@ -342,7 +349,8 @@ int ReadCurrentHeaderFields(ArchiveInput& input, ArchiveHeader& header)
     if (header.flags >= kArchiveFlagsLimit)
         return Invalid(FormatString("The archive's header flags 0x%X are invalid.", header.flags));
     if (header.uncompressedBlocksInfoSize > kArchiveMaxBlocksInfoSize)
-        return Invalid(FormatString("The archive's blocks info of %u bytes is larger than the %u bytes allowed.",
+        return Invalid(FormatString("The archive exceeds the blocks-info size cap: its blocks info holds %u bytes, more than the %u bytes "
+                                    "allowed.",
                                     header.uncompressedBlocksInfoSize, kArchiveMaxBlocksInfoSize));
     const UInt64 headerSize = ArchiveHeaderSize(header);
     if (header.totalSize != 0 && header.totalSize < headerSize + header.compressedBlocksInfoSize)

@@ -74,9 +74,10 @@ enum
     kArchiveBlocksInfoFixedSize = 20, // hash and block count
 };
 
-// Largest uncompressed size of a block that is decompressed whole, and of the blocks info. The
-// writer refuses larger chunks; a reader rejects larger values as corrupt instead of reserving
-// memory for them. Streamed blocks are decoded in windows and have no such limit.
+// Caps on the uncompressed size of a block that is decompressed whole, and of the blocks info
+// (which also may not expand more than 255-fold). The writer refuses larger chunks; a reader
+// refuses an archive beyond a cap, saying which, instead of reserving memory for it. Streamed
+// blocks are decoded in windows and have no such cap.
 const UInt32 kArchiveMaxBlockSize = 64u * 1024 * 1024;
 const UInt32 kArchiveMaxBlocksInfoSize = 256u * 1024 * 1024;
 

@@ -82,7 +82,7 @@ TEST(ArchiveFormat, HeaderChecks)
         {"blocks info shrinks", with([](ArchiveHeader& h) { h.uncompressedBlocksInfoSize = 23; }), kArchiveInvalid,
          "The archive's blocks info is 23 bytes uncompressed, less than its 24 compressed bytes."},
         {"blocks info too large", with([](ArchiveHeader& h) { h.uncompressedBlocksInfoSize = kArchiveMaxBlocksInfoSize + 1; }),
-         kArchiveInvalid, "The archive's blocks info of 268435457 bytes is larger than the 268435456 bytes allowed."},
+         kArchiveInvalid, "The archive exceeds the blocks-info size cap: its blocks info holds 268435457 bytes, more than the 268435456 bytes allowed."},
         {"total below header", with([](ArchiveHeader& h) { h.totalSize = 50; }), kArchiveInvalid,
          "The archive's total size 50 is smaller than its header and blocks info."},
         {"unknown signature", Bytes{'O', 'r', 'v', 'e', 'x', 'Z', 'i', 'p', 0, 0, 0, 0, 6}, kArchiveInvalid, nullptr},
@@ -200,6 +200,9 @@ TEST(ArchiveFormat, CorruptCountsSizesAndRangesAreInvalid)
     SetU32(noDirectory, 38, 20);                // uncompressed
     Bytes typeWithoutDecoder = SmallArchive(5);
     Bytes undecodable = SmallArchive(kCompressionLz4);
+    // A few LZMA bytes that claim to decode to a large blocks info.
+    Bytes lzmaBomb = SmallArchive(kCompressionLzma);
+    SetU32(lzmaBomb, 38, 1 << 20);
 
     const Case cases[] = {
         {"block count", hugeBlockCount, "The archive's block count 2147483647 does not fit in its blocks info."},
@@ -210,11 +213,14 @@ TEST(ArchiveFormat, CorruptCountsSizesAndRangesAreInvalid)
         {"node range wraps", archiveWith(blocks({{50, 50, 0}}), nodes({Node("w", ~UInt64(0), 2)}), Bytes(50)),
          "Archive node 'w' (offset 18446744073709551615, size 2) lies outside the archive's 50 bytes of data."},
         {"block too large", archiveWith(blocks({{kArchiveMaxBlockSize + 1, 10, kCompressionLz4}}), nodes({}), Bytes(10)),
-         "Archive block 0 is 67108865 bytes uncompressed, more than the 67108864 bytes a block may hold."},
+         "The archive exceeds the block size cap: block 0 holds 67108865 bytes uncompressed, more than the 67108864 bytes a block "
+         "decompressed in one piece may hold."},
         {"blocks past the data", archiveWith(blocks({{100, 100, 0}}), nodes({}), Bytes(10)),
          "The archive's blocks occupy 100 bytes, more than its data region of 10 bytes."},
         {"blocks info type 5", typeWithoutDecoder, "The archive's blocks info uses compression type 5, which has no decoder."},
         {"blocks info not LZ4", undecodable, "The archive's blocks info could not be decompressed to its stated size."},
+        {"blocks info expands too far", lzmaBomb,
+         "The archive exceeds the blocks-info expansion cap: its 92 compressed bytes would decode to 1048576 bytes, more than 255 times as many."},
     };
     for (const Case& c : cases)
     {

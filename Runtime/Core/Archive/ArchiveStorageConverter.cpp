@@ -80,24 +80,45 @@ void ArchiveStorageConverter::Fail()
 
 int ArchiveStorageConverter::Feed(const void* bytes, size_t count)
 {
+    using namespace ArchiveStorageConverterDetail;
     if (m_Failed)
         return kStepFailed;
-    const UInt64 at = m_InputTotal;
-    if (m_InputData->Write(at, count, bytes) != count)
-        return kStepFailed;
-    m_InputTotal = at + count;
-
     if (!m_Threaded)
+    {
+        if (!AppendInput(bytes, count))
+            return kStepFailed;
         return ProcessStep();
-    if (m_Failed)
-        return kStepFailed;
+    }
+
     if (!m_Worker.IsRunning() && !m_Worker.Run(&WorkerLoop, this))
     {
         Fail();
         return kStepFailed;
     }
-    m_InputArrived.Signal();
+    // The input may make this Feed wait for the worker to consume some of it. So the worker hears
+    // of every byte before any wait: the bytes go in one input block at a time, each announced at
+    // once; a write then only waits before its first byte, when all it waits for is known.
+    const UInt8* data = static_cast<const UInt8*>(bytes);
+    while (count > 0)
+    {
+        const size_t piece = size_t(std::min<UInt64>(count, kInputBlockSize - m_InputTotal % kInputBlockSize));
+        if (!AppendInput(data, piece))
+            return kStepFailed;
+        m_InputArrived.Signal();
+        if (m_Failed)
+            return kStepFailed;
+        data += piece;
+        count -= piece;
+    }
     return kStepFinished;
+}
+
+bool ArchiveStorageConverter::AppendInput(const void* bytes, size_t count)
+{
+    const UInt64 at = m_InputTotal;
+    const UInt64 written = m_InputData->Write(at, count, bytes);
+    m_InputTotal = at + written;
+    return written == count;
 }
 
 void* ArchiveStorageConverter::WorkerLoop(void* data)
@@ -230,8 +251,15 @@ int ArchiveStorageConverter::Recompress()
     m_Buffer.resize_uninitialized(m_ChunkSize);
     while (m_Processed < m_End)
     {
+        // Reads stop at block ends, so that the input of one block is dropped before the next one
+        // is needed; they start only once the input holds what the block needs.
+        UInt64 from, to;
+        m_Reader->GetInputNeeded(m_Processed, from, to);
+        if (m_InputTotal < to)
+            return kStepNeedsInput;
+        const UInt64 count = std::min<UInt64>(m_ChunkSize, m_Reader->GetBlockEnd(m_Processed) - m_Processed);
         UInt64 read = 0;
-        if (!m_Reader->Read(m_Processed, std::min<UInt64>(m_ChunkSize, m_End - m_Processed), m_Buffer.data(), &read))
+        if (!m_Reader->Read(m_Processed, count, m_Buffer.data(), &read))
             return kStepFailed;
         if (read == 0)
             return kStepNeedsInput;
@@ -239,7 +267,9 @@ int ArchiveStorageConverter::Recompress()
         if (!ReportDirectory() || !m_Writer->AddData(m_Buffer.data(), size_t(read)))
             return kStepFailed;
         m_Processed += read;
-        m_Consumed = m_Reader->GetFilePosition();
+        // Only what has been decoded is consumed: the rest of a block read in part stays.
+        m_Reader->GetInputNeeded(m_Processed, from, to);
+        m_Consumed = from;
         m_InputData->ReleaseBefore(m_Consumed);
     }
     return kStepFinished;

@@ -83,6 +83,8 @@ private:
     bool ReportDirectory();
     int CopyBytes();
     int Recompress();
+    // Appends to the input; false when not all of it could be taken.
+    bool AppendInput(const void* bytes, size_t count);
     void DropInput();
     void Fail();
     void StopWorker();

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Archive/ArchiveInput.h"
 #include "Runtime/Core/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace ArchiveStorageConverterTestsDetail
 {
@@ -244,5 +246,285 @@ TEST_F(ArchiveStorageConverterTest, FailuresAreFinal)
         LogCapture log;
         log.ExpectError("Node 'twice' already exists in the archive");
         EXPECT_FALSE(converter.Finish(nullptr));
+    }
+}
+
+namespace ArchiveStorageConverterTestsDetail
+{
+// The nodes of the table's archives over data of the given size: files of uneven sizes, one empty.
+dynamic_array<ArchiveNode> TableNodes(UInt64 size)
+{
+    dynamic_array<ArchiveNode> nodes(kMemTempAlloc);
+    const UInt64 a = size / 3, b = size / 3 + size / 5;
+    nodes.push_back(ArchiveTestSupport::Node("level0", 0, a, kArchiveNodeSerializedFile));
+    nodes.push_back(ArchiveTestSupport::Node("empty", a, 0));
+    nodes.push_back(ArchiveTestSupport::Node("sharedassets0.assets", a, b - a, kArchiveNodeSerializedFile));
+    nodes.push_back(ArchiveTestSupport::Node("folder/tiles.resS", b, size - b));
+    return nodes;
+}
+
+// What the writer makes of the data and nodes: one block of the type (streamed when asked), the
+// blocks info where asked. The converter's own output is this with the blocks info at the end,
+// level 1 and its chunk size.
+Bytes WriteTableArchive(const Bytes& data, int type, bool streamed, int chunkSize, bool blocksInfoAtStart)
+{
+    ArchiveStorageWriter writer;
+    bool ok = writer.Begin("mem:/archivetest/expected", blocksInfoAtStart, false) && writer.BeginBlock(streamed, type, 1, chunkSize) &&
+              writer.AddData(data.data(), data.size());
+    for (const ArchiveNode& node : TableNodes(data.size()))
+        ok = ok && writer.AddNode(node.path.c_str(), node.flags, node.offset, node.size);
+    ok = ok && writer.Finish(nullptr);
+    EXPECT_TRUE(ok);
+    Bytes bytes = ok ? ReadFile("mem:/archivetest/expected") : Bytes();
+    DeleteFileOrDirectory("mem:/archivetest/expected");
+    return bytes;
+}
+
+// How the bytes reach the converter: pieces of one size (0: all at once), back to back, or paced
+// as a network delivers them: the first packet alone (a worker reads the header from it while the
+// rest is on its way), then the pieces with a short pause every so often.
+struct FeedSchedule
+{
+    size_t piece;
+    bool paced;
+};
+
+int FeedOnSchedule(ArchiveStorageConverter& converter, const Bytes& bytes, FeedSchedule schedule)
+{
+    const size_t kFirstPacket = 4096;
+    const size_t kPauseEvery = 64 * 1024;
+    int result = 1;
+    size_t sincePause = 0;
+    for (size_t at = 0; at < bytes.size();)
+    {
+        size_t piece = schedule.piece == 0 ? bytes.size() : schedule.piece;
+        if (schedule.paced && at == 0)
+            piece = std::min(piece, kFirstPacket);
+        piece = std::min(piece, bytes.size() - at);
+        result = converter.Feed(bytes.data() + at, piece);
+        if (result < 0)
+            return result;
+        at += piece;
+        sincePause += piece;
+        if (schedule.paced && at == piece)
+        {
+            // Time for the worker to read the header, when the first packet holds what it needs.
+            ArchiveInput input(bytes.data(), bytes.size());
+            ArchiveDescription description;
+            const bool headerInPacket = ReadArchiveHeader(input, description) == kArchiveOK &&
+                                        ArchiveBytesNeededForDirectory(description.header) <= piece;
+            for (int i = 0; headerInPacket && i < 2000 && converter.DataSize() == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        else if (schedule.paced && sincePause >= kPauseEvery)
+        {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            sincePause = 0;
+        }
+    }
+    return result;
+}
+
+// Text-like data with random bytes in front of every 4 KiB: every chunk still shrinks, but not so
+// far that a large archive needs much data (and time) to be made.
+Bytes MixedData(size_t size, size_t noisePer4K, unsigned seed)
+{
+    Bytes data = ArchiveTestSupport::SampleData(size, seed);
+    const Bytes noise = ArchiveTestSupport::RandomData(size, seed + 1);
+    for (size_t at = 0; at < size; at += 4096)
+        std::copy(noise.begin() + at, noise.begin() + std::min(at + noisePer4K, size), data.begin() + at);
+    return data;
+}
+
+struct TableSource
+{
+    const char* name;
+    int type;
+    bool streamed;
+    int chunkSize;
+    bool blocksInfoAtStart;
+    int copyTarget;       // a target that keeps the blocks as they are, or -1 when none does
+    int recompressTarget; // a target that does not
+};
+
+// Converts the archive for the target in pieces of each size, back to back without and with a
+// worker and paced with one; every case must store exactly the expected archive.
+void ExpectEveryScheduleStores(const Bytes& archive, int target, const std::vector<size_t>& pieces, const Bytes& expected, UInt32 expectedCrc)
+{
+    const struct
+    {
+        bool paced;
+        bool threaded;
+    } modes[] = {{false, false}, {false, true}, {true, true}}; // without a worker the pace changes nothing
+    for (size_t piece : pieces)
+    {
+        for (auto mode : modes)
+        {
+            SCOPED_TRACE(testing::Message() << "pieces of " << piece << (mode.paced ? ", paced" : "") << (mode.threaded ? ", threaded" : ""));
+            Listener listener;
+            listener.compressionType = target;
+            ArchiveStorageConverter converter(&listener, mode.threaded);
+            EXPECT_EQ(0, FeedOnSchedule(converter, archive, FeedSchedule{piece, mode.paced}));
+            UInt32 crc = 1;
+            ASSERT_TRUE(converter.Finish(&crc));
+            EXPECT_EQ(expectedCrc, crc);
+            EXPECT_EQ(1, listener.directoryCalls);
+            EXPECT_TRUE(ReadFile("mem:/archivetest/out") == expected);
+        }
+    }
+}
+}
+
+// Every source layout, fed in pieces of every size, back to back or paced, with and without a
+// worker, ends as the archive the writer makes of the same data and nodes: the source itself when
+// its blocks suit the target, else the recompression of its data.
+TEST_F(ArchiveStorageConverterTest, EveryLayoutInPiecesOfEverySizeEndsAsTheWritersArchive)
+{
+    using namespace ArchiveStorageConverterTestsDetail;
+    // Source chunks that the converter's reads (32 KiB for a stored target, else 128 KiB) do not
+    // divide, so that reads end inside blocks and run into the next one.
+    const TableSource sources[] = {
+        {"LZ4, blocks info first", kCompressionLz4, false, 100000, true, kCompressionLz4, kCompressionNone},
+        {"LZ4, blocks info last", kCompressionLz4, false, 100000, false, kCompressionLz4, kCompressionNone},
+        {"LZ4HC, blocks info first", kCompressionLz4HC, false, 131072, true, kCompressionLz4, kCompressionNone},
+        {"LZ4HC, blocks info last", kCompressionLz4HC, false, 131072, false, kCompressionLz4, kCompressionNone},
+        {"LZMA, blocks info first", kCompressionLzma, false, 90000, true, kCompressionLzma, kCompressionLz4},
+        {"LZMA, blocks info last", kCompressionLzma, false, 90000, false, kCompressionLzma, kCompressionLz4},
+        {"LZMA stream, blocks info first", kCompressionLzma, true, -1, true, -1, kCompressionLz4},
+    };
+    const size_t kAll = 0;
+    const int kTargetChunk = 131072; // the listener's
+
+    // Single bytes go to a small archive, every other piece size to a large one. The LZ4 ones are
+    // larger than the largest piece; LZMA decodes slowly, so its data is less.
+    const Bytes largeData = MixedData(1536 * 1024, 2048, 21);
+    const Bytes largeLzmaData = MixedData(576 * 1024, 3072, 22);
+    const Bytes smallData = MixedData(40000, 1024, 23);
+    for (const TableSource& source : sources)
+    {
+        for (const Bytes* data : {source.type == kCompressionLzma ? &largeLzmaData : &largeData, &smallData})
+        {
+            const bool small = data == &smallData;
+            SCOPED_TRACE(testing::Message() << source.name << (small ? ", small" : ", large"));
+            const int chunkSize = source.chunkSize > 0 && small ? source.chunkSize / 8 : source.chunkSize;
+            const Bytes archive = WriteTableArchive(*data, source.type, source.streamed, chunkSize, source.blocksInfoAtStart);
+            ASSERT_FALSE(archive.empty());
+            if (!small)
+            {
+                ASSERT_GT(archive.size(), 7u * 65536) << "larger than the window a worker's Feed may run ahead";
+            }
+            const std::vector<size_t> pieces = small ? std::vector<size_t>{1} : std::vector<size_t>{4096, 65536, 200000, 1 << 20, kAll};
+
+            if (source.copyTarget >= 0)
+            {
+                SCOPED_TRACE("copied");
+                ExpectEveryScheduleStores(archive, source.copyTarget, pieces, archive, 0);
+            }
+            SCOPED_TRACE("recompressed");
+            const int target = source.recompressTarget;
+            const Bytes recompressed = WriteTableArchive(*data, target, target == kCompressionNone, kTargetChunk, false);
+            ExpectEveryScheduleStores(archive, target, pieces, recompressed, CRC32End(CRC32Update(CRC32Begin(), data->data(), data->size())));
+        }
+    }
+}
+
+// Random node sets in random layouts, converted for a random target from pieces of random sizes,
+// read back by several threads at random places: every byte of every node is what was written.
+TEST_F(ArchiveStorageConverterTest, RandomArchivesConvertedInRandomPiecesReadBackAsWritten)
+{
+    using namespace ArchiveStorageConverterTestsDetail;
+    std::mt19937 random(2024);
+    auto below = [&](UInt32 limit) { return UInt32(random() % limit); };
+    const int kCompressions[] = {kCompressionNone, kCompressionLzma, kCompressionLz4, kCompressionLz4HC};
+    const int kTargets[] = {kCompressionNone, kCompressionLzma, kCompressionLz4};
+    for (int round = 0; round < 16; ++round)
+    {
+        // The nodes: up to 8 files of up to 96 KiB, some empty, of text-like or random bytes.
+        Bytes data;
+        dynamic_array<ArchiveNode> nodes(kMemTempAlloc);
+        const UInt32 nodeCount = 1 + below(8);
+        for (UInt32 i = 0; i < nodeCount; ++i)
+        {
+            const size_t size = below(4) == 0 ? 0 : below(96 * 1024);
+            const Bytes content = below(3) == 0 ? ArchiveTestSupport::RandomData(size, random()) : ArchiveTestSupport::SampleData(size, random());
+            const std::string path = "node" + std::to_string(i) + (below(2) ? ".assets" : "/data.resS");
+            nodes.push_back(ArchiveTestSupport::Node(path.c_str(), data.size(), size, ArchiveNodeFlagsForPath(path.c_str())));
+            data.insert(data.end(), content.begin(), content.end());
+        }
+
+        const int type = kCompressions[below(4)];
+        const bool streamed = (type == kCompressionNone || type == kCompressionLzma) && below(3) == 0;
+        const int chunkSize = 1024 + int(below(200 * 1024));
+        const bool blocksInfoAtStart = below(2) == 0;
+        const bool web = below(4) == 0;
+        const int target = kTargets[below(3)];
+        const bool threaded = below(2) == 0;
+        SCOPED_TRACE(testing::Message() << "round " << round << ": type " << type << (streamed ? " streamed" : "") << ", chunk " << chunkSize
+                                        << (blocksInfoAtStart ? ", blocks info first" : ", blocks info last") << (web ? ", web" : "")
+                                        << ", target " << target << (threaded ? ", threaded" : ""));
+        {
+            ArchiveStorageWriter writer;
+            ASSERT_TRUE(writer.Begin("mem:/archivetest/in", blocksInfoAtStart, web) && writer.BeginBlock(streamed, type, 1, streamed ? -1 : chunkSize));
+            for (size_t at = 0; at < data.size();)
+            {
+                const size_t piece = std::min<size_t>(1 + below(70000), data.size() - at);
+                ASSERT_TRUE(writer.AddData(data.data() + at, piece));
+                at += piece;
+            }
+            for (const ArchiveNode& node : nodes)
+                ASSERT_TRUE(writer.AddNode(node.path.c_str(), node.flags, node.offset, node.size));
+            ASSERT_TRUE(writer.Finish(nullptr));
+        }
+        const Bytes archive = ReadFile("mem:/archivetest/in");
+
+        // Fed in pieces from one byte to 1 MiB, spread over the sizes.
+        Listener listener;
+        listener.compressionType = target;
+        ArchiveStorageConverter converter(&listener, threaded);
+        for (size_t at = 0; at < archive.size();)
+        {
+            const size_t piece = std::min<size_t>(1 + below(UInt32(1) << below(21)), archive.size() - at);
+            ASSERT_LE(0, converter.Feed(archive.data() + at, piece));
+            at += piece;
+        }
+        ASSERT_TRUE(converter.Finish(nullptr));
+
+        ArchiveStorageReader* reader = ORVEX_NEW(ArchiveStorageReader, kMemFile)();
+        ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/out", 0));
+        const dynamic_array<ArchiveNode>& stored = reader->GetNodes();
+        ASSERT_EQ(nodes.size(), stored.size());
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            EXPECT_EQ(nodes[i].path, stored[i].path);
+            EXPECT_EQ(nodes[i].offset, stored[i].offset);
+            EXPECT_EQ(nodes[i].size, stored[i].size);
+            EXPECT_EQ(nodes[i].flags, stored[i].flags);
+        }
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+        {
+            threads.emplace_back([&, seed = unsigned(random())] {
+                std::mt19937 mine(seed);
+                for (int i = 0; i < 40; ++i)
+                {
+                    const ArchiveNode& node = nodes[mine() % nodes.size()];
+                    if (node.size == 0)
+                        continue;
+                    const UInt64 offset = mine() % node.size;
+                    const UInt64 size = 1 + mine() % (node.size - offset);
+                    Bytes out(static_cast<size_t>(size));
+                    UInt64 read = 0;
+                    if (!reader->Read(node.offset + offset, size, out.data(), &read) || read != size ||
+                        !std::equal(out.begin(), out.end(), data.begin() + node.offset + offset))
+                        ++wrong;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(0, wrong.load());
+        reader->Close();
+        reader->Release();
     }
 }

@@ -14,9 +14,10 @@ struct ArchiveCachedBlock
     int block = -1; // -1: none, or its decompression failed
     UInt32 windowStart = 0; // offset in the block's uncompressed data of output[0]
     dynamic_array<UInt8> output{kMemFile};
-    int references = 0; // readers copying from the record
+    int references = 0; // readers holding the record, waiters included; exact, under the cache mutex
     int busy = 0; // being decompressed; for a streamed block, used by one reader
     int stamp = 0;
+    int failure = 0; // with block -1: why the decoding failed, for the readers that waited for it
     void* streamContext = nullptr;
     dynamic_array<UInt8> input{kMemFile}; // compressed bytes of a streamed block
     size_t inputPosition = 0;
@@ -29,6 +30,8 @@ const UInt32 kWindowSize = 0x20000;
 // The 5 property bytes of an "OrvexWeb" stream are followed by 8 length bytes the decoder must not see.
 const UInt64 kWebPropertiesSize = 5;
 const UInt64 kWebLengthSize = 8;
+// Compressed bytes a stream's decoder needs in its first call (the LZMA properties).
+const size_t kStreamStartSize = 5;
 
 enum DecompressResult
 {
@@ -41,7 +44,7 @@ enum DecompressResult
 
 ArchiveStorageReader::ArchiveStorageReader()
     : m_DirectoryReady(false), m_DirectoryInvalid(false), m_DataBase(0), m_FilePosition(0), m_OpenCount(0), m_WebSkip(false),
-      m_UseCounter(0)
+      m_UseCounter(0), m_CachedBytes(0)
 {
     m_Decompressors[kCompressionNone] = nullptr;
     for (int type = kCompressionLzma; type <= kCompressionLz4HC; ++type)
@@ -125,12 +128,6 @@ int ArchiveStorageReader::Open(const FileEntryData& entry, UInt64 start)
     return kArchiveOK;
 }
 
-UInt64 ArchiveStorageReader::GetFilePosition()
-{
-    ScopedMutexLock lock(m_FileMutex);
-    return m_FilePosition;
-}
-
 bool ArchiveStorageReader::RaiseOpenCount()
 {
     ScopedMutexLock lock(m_FileMutex);
@@ -161,9 +158,70 @@ void ArchiveStorageReader::DestroyCachedBlocks()
     {
         if (record->streamContext != nullptr)
             GetDecompressor(m_Description.blocksInfo.blocks[record->block].GetCompressionType())->DestroyStreamContext(record->streamContext);
+        FreeBuffer(record->output);
+        FreeBuffer(record->input);
         ORVEX_DELETE(record, kMemFile);
     }
     m_CachedBlocks.clear_dealloc();
+}
+
+int ArchiveStorageReader::BlockAt(UInt64 position) const
+{
+    return int(std::upper_bound(m_UncompressedStarts.begin(), m_UncompressedStarts.end(), position) - m_UncompressedStarts.begin()) - 1;
+}
+
+bool ArchiveStorageReader::IsReadRaw(const ArchiveBlock& info) const
+{
+    const int type = info.GetCompressionType();
+    return type == kCompressionNone || (!info.IsStreamed() && info.compressedSize == info.uncompressedSize && GetDecompressor(type) != nullptr);
+}
+
+UInt64 ArchiveStorageReader::GetBlockEnd(UInt64 position) const
+{
+    if (m_UncompressedStarts.empty() || position >= GetStreamSize())
+        return GetStreamSize();
+    return m_UncompressedStarts[BlockAt(position) + 1];
+}
+
+void ArchiveStorageReader::GetInputNeeded(UInt64 position, UInt64& from, UInt64& to)
+{
+    if (m_UncompressedStarts.empty() || position >= GetStreamSize())
+    {
+        from = to = m_DataBase + (m_CompressedStarts.empty() ? 0 : m_CompressedStarts.back());
+        return;
+    }
+    const int block = BlockAt(position);
+    const ArchiveBlock& info = m_Description.blocksInfo.blocks[block];
+    const UInt64 start = m_DataBase + m_CompressedStarts[block];
+    const UInt64 end = m_DataBase + m_CompressedStarts[block + 1] + (m_WebSkip ? ArchiveStorageReaderDetail::kWebLengthSize : 0);
+    if (IsReadRaw(info))
+        from = std::min(start + (position - m_UncompressedStarts[block]), end);
+    else if (!info.IsStreamed())
+    {
+        from = start;
+        to = end;
+        return;
+    }
+    else
+    {
+        // A stream's record keeps the compressed bytes it fetched: only what follows is needed.
+        ScopedMutexLock lock(m_FileMutex);
+        from = std::clamp(m_FilePosition, start, end);
+    }
+    to = std::min(from + 1, end);
+}
+
+void ArchiveStorageReader::SizeBuffer(dynamic_array<UInt8>& buffer, size_t size)
+{
+    const size_t before = buffer.capacity();
+    buffer.resize_uninitialized(size);
+    m_CachedBytes.fetch_add(UInt64(buffer.capacity() - before));
+}
+
+void ArchiveStorageReader::FreeBuffer(dynamic_array<UInt8>& buffer)
+{
+    m_CachedBytes.fetch_sub(UInt64(buffer.capacity()));
+    buffer.clear_dealloc();
 }
 
 bool ArchiveStorageReader::Read(UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead)
@@ -174,7 +232,7 @@ bool ArchiveStorageReader::Read(UInt64 position, UInt64 size, void* buffer, UInt
         return false;
 
     const int blockCount = int(m_Description.blocksInfo.blocks.size());
-    int block = int(std::upper_bound(m_UncompressedStarts.begin(), m_UncompressedStarts.end(), position) - m_UncompressedStarts.begin()) - 1;
+    int block = BlockAt(position);
     UInt8* out = static_cast<UInt8*>(buffer);
     UInt64 done = 0;
     for (; done < size && block < blockCount; ++block)
@@ -203,20 +261,15 @@ bool ArchiveStorageReader::ReadFromBlock(int block, UInt64 offset, UInt64 count,
     using namespace ArchiveStorageReaderDetail;
     bytesRead = 0;
     const ArchiveBlock& info = m_Description.blocksInfo.blocks[block];
-    const int type = info.GetCompressionType();
-    const bool stored = type == kCompressionNone ||
-                        (!info.IsStreamed() && info.compressedSize == info.uncompressedSize && GetDecompressor(type) != nullptr);
-    if (stored)
+    if (IsReadRaw(info))
     {
         // A stored block cannot hold more than its compressed bytes.
         const UInt64 readable = offset < info.compressedSize ? std::min<UInt64>(count, info.compressedSize - offset) : 0;
         return RawRead(m_CompressedStarts[block] + offset, readable, out, bytesRead);
     }
 
-    ArchiveCachedBlock* record = FindCachedBlock(block, offset);
     int result = kDecompressDone;
-    if (record == nullptr)
-        record = AcquireCachedBlock(block, result);
+    ArchiveCachedBlock* record = LockCachedBlock(block, offset, result);
     if (record == nullptr)
         return result == kDecompressNoData;
 
@@ -245,11 +298,8 @@ bool ArchiveStorageReader::ReadFromBlock(int block, UInt64 offset, UInt64 count,
         result = DecompressNextWindow(*record);
         if (result < 0)
         {
-            // The stream cannot be continued: start it over on the next read.
-            std::lock_guard<std::mutex> lock(m_CacheMutex);
-            ResetCachedBlock(*record, -1);
-            record->references = 0;
-            record->busy = 0;
+            // The stream cannot be continued: it starts over on the next read.
+            FailCachedBlock(*record, result);
             return false;
         }
         if (record->output.empty())
@@ -288,62 +338,43 @@ bool ArchiveStorageReader::RawRead(UInt64 offset, UInt64 count, void* buffer, UI
     return ok;
 }
 
-ArchiveCachedBlock* ArchiveStorageReader::FindCachedBlock(int block, UInt64 offset)
-{
-    const bool streamed = m_Description.blocksInfo.blocks[block].IsStreamed();
-    std::unique_lock<std::mutex> lock(m_CacheMutex);
-    ArchiveCachedBlock* best = nullptr;
-    for (ArchiveCachedBlock* record : m_CachedBlocks)
-    {
-        if (record->block != block)
-            continue;
-        if (!streamed)
-        {
-            // Shared once decompressed; wait while another reader decompresses it.
-            ++record->references;
-            m_CacheChanged.wait(lock, [record] { return record->busy == 0; });
-            if (record->block != block)
-            {
-                --record->references;
-                return nullptr;
-            }
-            record->stamp = m_UseCounter++;
-            return record;
-        }
-        // A streamed record serves one reader at a time, from its window on: the one closest
-        // before the offset needs the fewest windows decoded.
-        if (record->busy == 0 && record->windowStart <= offset && (best == nullptr || record->windowStart > best->windowStart))
-            best = record;
-    }
-    if (best != nullptr)
-    {
-        best->busy = 1;
-        ++best->references;
-        best->stamp = m_UseCounter++;
-    }
-    return best;
-}
-
-ArchiveCachedBlock* ArchiveStorageReader::AcquireCachedBlock(int block, int& result)
+ArchiveCachedBlock* ArchiveStorageReader::LockCachedBlock(int block, UInt64 offset, int& result)
 {
     using namespace ArchiveStorageReaderDetail;
     const bool streamed = m_Description.blocksInfo.blocks[block].IsStreamed();
     ArchiveCachedBlock* record = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_CacheMutex);
-        for (ArchiveCachedBlock* candidate : m_CachedBlocks)
+        std::unique_lock<std::mutex> lock(m_CacheMutex);
+        if (streamed)
         {
-            if (candidate->busy == 0 && candidate->references == 0 && (record == nullptr || candidate->stamp < record->stamp))
-                record = candidate;
+            record = FindStreamedRecord(block, offset);
+            if (record != nullptr)
+                return record;
         }
-        if (record == nullptr)
+        else
         {
-            record = ORVEX_NEW(ArchiveCachedBlock, kMemFile)();
-            m_CachedBlocks.push_back(record);
+            for (ArchiveCachedBlock* candidate : m_CachedBlocks)
+            {
+                if (candidate->block != block)
+                    continue;
+                // Shared once decompressed: wait while another reader decompresses it. The
+                // reference keeps the record from being reused meanwhile.
+                ++candidate->references;
+                m_CacheChanged.wait(lock, [candidate] { return candidate->busy == 0; });
+                if (candidate->block != block)
+                {
+                    // Its decoding failed: every reader that waited for it gets that answer.
+                    result = candidate->failure;
+                    DropReference(*candidate);
+                    return nullptr;
+                }
+                candidate->stamp = m_UseCounter++;
+                return candidate;
+            }
         }
-        record->busy = 1;
-        record->references = 1;
-        ResetCachedBlock(*record, block);
+        // Taken under the same lock as the search, so that other readers of the block wait for
+        // this decoding instead of starting their own.
+        record = TakeFreeRecord(block);
     }
 
     result = streamed ? DecompressNextWindow(*record) : DecompressWholeBlock(*record);
@@ -357,13 +388,48 @@ ArchiveCachedBlock* ArchiveStorageReader::AcquireCachedBlock(int block, int& res
         }
         return record;
     }
-
-    std::lock_guard<std::mutex> lock(m_CacheMutex);
-    ResetCachedBlock(*record, -1);
-    record->references = 0;
-    record->busy = 0;
-    m_CacheChanged.notify_all();
+    FailCachedBlock(*record, result);
     return nullptr;
+}
+
+ArchiveCachedBlock* ArchiveStorageReader::FindStreamedRecord(int block, UInt64 offset)
+{
+    // A streamed record serves one reader at a time, from its window on: the one closest before
+    // the offset needs the fewest windows decoded.
+    ArchiveCachedBlock* best = nullptr;
+    for (ArchiveCachedBlock* record : m_CachedBlocks)
+    {
+        if (record->block == block && record->busy == 0 && record->windowStart <= offset &&
+            (best == nullptr || record->windowStart > best->windowStart))
+            best = record;
+    }
+    if (best != nullptr)
+    {
+        best->busy = 1;
+        ++best->references;
+        best->stamp = m_UseCounter++;
+    }
+    return best;
+}
+
+ArchiveCachedBlock* ArchiveStorageReader::TakeFreeRecord(int block)
+{
+    ArchiveCachedBlock* record = nullptr;
+    for (ArchiveCachedBlock* candidate : m_CachedBlocks)
+    {
+        if (candidate->busy == 0 && candidate->references == 0 && (record == nullptr || candidate->stamp < record->stamp))
+            record = candidate;
+    }
+    if (record == nullptr)
+    {
+        record = ORVEX_NEW(ArchiveCachedBlock, kMemFile)();
+        m_CachedBlocks.push_back(record);
+    }
+    record->busy = 1;
+    record->references = 1;
+    record->failure = 0;
+    ResetCachedBlock(*record, block);
+    return record;
 }
 
 void ArchiveStorageReader::ResetCachedBlock(ArchiveCachedBlock& record, int block)
@@ -400,9 +466,32 @@ void ArchiveStorageReader::ReleaseCachedBlock(ArchiveCachedBlock& record)
 {
     std::lock_guard<std::mutex> lock(m_CacheMutex);
     record.stamp = m_UseCounter++;
-    --record.references;
     if (m_Description.blocksInfo.blocks[record.block].IsStreamed())
         record.busy = 0;
+    DropReference(record);
+}
+
+void ArchiveStorageReader::FailCachedBlock(ArchiveCachedBlock& record, int result)
+{
+    std::lock_guard<std::mutex> lock(m_CacheMutex);
+    ResetCachedBlock(record, -1);
+    record.failure = result;
+    FreeBuffer(record.output);
+    FreeBuffer(record.input);
+    record.busy = 0;
+    m_CacheChanged.notify_all();
+    DropReference(record);
+}
+
+void ArchiveStorageReader::DropReference(ArchiveCachedBlock& record)
+{
+    if (--record.references > 0 || record.block >= 0)
+        return;
+    // The last reader that learnt of the failure: later reads of the block decode it afresh.
+    m_CachedBlocks.erase(std::find(m_CachedBlocks.begin(), m_CachedBlocks.end(), &record));
+    FreeBuffer(record.output);
+    FreeBuffer(record.input);
+    ORVEX_DELETE(&record, kMemFile);
 }
 
 int ArchiveStorageReader::DecompressWholeBlock(ArchiveCachedBlock& record)
@@ -414,8 +503,8 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveCachedBlock& record)
     if (decompressor == nullptr)
         return kDecompressFailed;
 
-    record.output.resize_uninitialized(info.uncompressedSize);
-    record.input.resize_uninitialized(info.compressedSize);
+    SizeBuffer(record.output, info.uncompressedSize);
+    SizeBuffer(record.input, info.compressedSize);
     UInt64 read = 0;
     if (!RawRead(m_CompressedStarts[block], info.compressedSize, record.input.data(), read))
         return kDecompressReadFailed;
@@ -424,7 +513,7 @@ int ArchiveStorageReader::DecompressWholeBlock(ArchiveCachedBlock& record)
     size_t consumed = info.compressedSize;
     size_t produced = info.uncompressedSize;
     const bool decoded = decompressor->Decompress(record.input.data(), &consumed, record.output.data(), &produced);
-    record.input.clear_dealloc();
+    FreeBuffer(record.input);
     if (!decoded || produced != info.uncompressedSize)
         return kDecompressFailed;
     record.windowStart = 0;
@@ -444,24 +533,39 @@ int ArchiveStorageReader::DecompressNextWindow(ArchiveCachedBlock& record)
     const UInt32 windowStart = UInt32(record.windowStart + record.output.size());
     const UInt32 windowSize = std::min(kWindowSize, info.uncompressedSize - windowStart);
     record.windowStart = windowStart;
-    record.output.resize_uninitialized(windowSize);
+    SizeBuffer(record.output, windowSize);
     size_t produced = 0;
     int result = kDecompressDone;
     while (produced < windowSize)
     {
-        if (record.inputPosition == record.input.size() && record.compressedFetched < info.compressedSize)
+        size_t unconsumed = record.input.size() - record.inputPosition;
+        const bool moreToFetch = record.compressedFetched < info.compressedSize;
+        if (unconsumed < kStreamStartSize && moreToFetch)
         {
+            // Bytes left over stay in front of the new ones: a file that is still arriving may
+            // have handed out fewer than a decoder call needs.
+            if (unconsumed > 0)
+                std::memmove(record.input.data(), record.input.data() + record.inputPosition, unconsumed);
             const UInt32 piece = std::min(kWindowSize, info.compressedSize - record.compressedFetched);
-            record.input.resize_uninitialized(piece);
+            SizeBuffer(record.input, unconsumed + piece);
             UInt64 read = 0;
-            if (!RawRead(m_CompressedStarts[block] + record.compressedFetched, piece, record.input.data(), read))
+            if (!RawRead(m_CompressedStarts[block] + record.compressedFetched, piece, record.input.data() + unconsumed, read))
             {
                 record.output.resize_uninitialized(produced);
                 return kDecompressReadFailed;
             }
-            record.input.resize_uninitialized(size_t(read));
+            record.input.resize_uninitialized(unconsumed + size_t(read));
             record.inputPosition = 0;
             record.compressedFetched += UInt32(read);
+            unconsumed += size_t(read);
+        }
+        // A stream's first call takes its property bytes in one piece; until they are all there
+        // the decoder is not asked.
+        const bool started = record.compressedFetched > unconsumed;
+        if (type != kCompressionNone && !started && unconsumed < kStreamStartSize && record.compressedFetched < info.compressedSize)
+        {
+            result = kDecompressNoData;
+            break;
         }
 
         size_t consumed = record.input.size() - record.inputPosition;
@@ -514,7 +618,7 @@ void ArchiveStorageReader::CompleteStreamedDirectory(UInt64 position, const UInt
             return;
         if (position + size > kArchiveMaxBlocksInfoSize)
         {
-            ErrorString("The archive's file table is larger than a directory may be.");
+            ErrorString(FormatString("The archive exceeds the blocks-info size cap: its file table runs past %u bytes.", kArchiveMaxBlocksInfoSize));
             result = kArchiveInvalid;
         }
         else

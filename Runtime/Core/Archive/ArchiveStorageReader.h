@@ -53,9 +53,17 @@ public:
     // True when some block is one compressed stream (reading it in place decodes it from its start).
     bool HasStreamedCompressedBlocks() const;
 
-    // The file position just past the last bytes read from the file: input before it is no longer
-    // needed by a reader that moves forward (a conversion drops it).
-    UInt64 GetFilePosition();
+    // Where the block holding the stream position ends in the stream (the stream size at or past
+    // its end).
+    UInt64 GetBlockEnd(UInt64 position) const;
+    // For one reader moving forward through a file that is still arriving (a download): the file
+    // positions [from, to) that reading on from the stream position needs. Bytes before `from` are
+    // not needed again; a read at the position makes progress once the file reaches `to`. A block
+    // decoded whole needs all its bytes at once, a stored block or a stream only the next one.
+    void GetInputNeeded(UInt64 position, UInt64& from, UInt64& to);
+
+    // Bytes the block cache holds now (decompressed output and compressed input), for diagnostics.
+    UInt64 GetCachedBytes() const { return m_CachedBytes.load(std::memory_order_relaxed); }
 
     // When mounted, the prefix of every node's key.
     const CoreString& GetName() const { return m_Name; }
@@ -67,16 +75,34 @@ protected:
     ~ArchiveStorageReader() override;
 
 private:
+    // The block holding the stream position (which lies before the stream's end).
+    int BlockAt(UInt64 position) const;
+    // Stored blocks, and blocks whose bytes did not shrink, are read from the file without the cache.
+    bool IsReadRaw(const ArchiveBlock& info) const;
     // Reads part of one block; false on failure. bytesRead 0 with true: the data is not there yet.
     bool ReadFromBlock(int block, UInt64 offset, UInt64 count, UInt8* out, UInt64& bytesRead);
     // Reads stored bytes at an offset from the data region's start.
     bool RawRead(UInt64 offset, UInt64 count, void* buffer, UInt64& bytesRead);
 
-    ArchiveCachedBlock* FindCachedBlock(int block, UInt64 offset);
-    ArchiveCachedBlock* AcquireCachedBlock(int block, int& result);
+    // A record holding the block's bytes at the offset, with a reference for the caller (and, for a
+    // streamed block, its use); null when it cannot be had, with the decoding result in result.
+    ArchiveCachedBlock* LockCachedBlock(int block, UInt64 offset, int& result);
+    // Under the cache mutex: a free record of the streamed block whose window starts closest
+    // before the offset, made busy for the caller, or null.
+    ArchiveCachedBlock* FindStreamedRecord(int block, UInt64 offset);
+    // Under the cache mutex: a record free for reuse, or a new one, reset for the block, busy,
+    // with one reference.
+    ArchiveCachedBlock* TakeFreeRecord(int block);
     void ResetCachedBlock(ArchiveCachedBlock& record, int block);
     void ReleaseCachedBlock(ArchiveCachedBlock& record);
+    // Ends a failed decoding: waiters learn the result, and the record goes once none is left.
+    void FailCachedBlock(ArchiveCachedBlock& record, int result);
+    // Drops one reference under the cache mutex; a failed record without references is deleted.
+    void DropReference(ArchiveCachedBlock& record);
     void DestroyCachedBlocks();
+    // Sizes or frees one of a record's buffers, keeping the count of bytes the cache holds.
+    void SizeBuffer(dynamic_array<UInt8>& buffer, size_t size);
+    void FreeBuffer(dynamic_array<UInt8>& buffer);
     // 0 filled, 1 no data yet, -1 decode failure, -2 read failure.
     int DecompressWholeBlock(ArchiveCachedBlock& record);
     int DecompressNextWindow(ArchiveCachedBlock& record);
@@ -107,6 +133,7 @@ private:
     std::condition_variable m_CacheChanged;
     dynamic_array<ArchiveCachedBlock*> m_CachedBlocks{kMemFile};
     int m_UseCounter;
+    std::atomic<UInt64> m_CachedBytes;
 
     IDecompressor* m_Decompressors[4]; // by type; none for 0
 };

@@ -399,3 +399,98 @@ TEST_F(ArchiveStorageTest, ThreadsShareADecompressedBlock)
     EXPECT_EQ(0, mismatches.load());
     reader->Close();
 }
+
+// Eight threads read one archive at once: good blocks and a large block whose compressed bytes are
+// damaged. Every reader of the damaged block (the one decoding it and those waiting for it) is told
+// it failed; the good reads get their bytes; the cache never holds more than a record per thread.
+TEST_F(ArchiveStorageTest, ThreadsReadingADamagedBlockGetFailuresAndTheCacheStaysBounded)
+{
+    using namespace ArchiveStorageTestsDetail;
+    const size_t kSmall = 65536;
+    const size_t kLarge = 2 << 20;
+    const Bytes before = ArchiveTestSupport::SampleData(4 * kSmall, 31);
+    const Bytes large = ArchiveTestSupport::SampleData(kLarge, 32);
+    const Bytes after = ArchiveTestSupport::SampleData(4 * kSmall, 33);
+    Bytes data = before;
+    data.insert(data.end(), large.begin(), large.end());
+    data.insert(data.end(), after.begin(), after.end());
+    const UInt64 largeStart = before.size(), largeEnd = before.size() + large.size();
+    {
+        ArchiveStorageWriter writer;
+        ASSERT_TRUE(writer.Begin("mem:/archivetest/damaged", true, false) && writer.BeginChunkedBlock(kCompressionLz4, 1, int(kSmall)) &&
+                    writer.AddData(before.data(), before.size()) && writer.BeginChunkedBlock(kCompressionLz4, 1, int(kLarge)) &&
+                    writer.AddData(large.data(), large.size()) && writer.BeginChunkedBlock(kCompressionLz4, 1, int(kSmall)) &&
+                    writer.AddData(after.data(), after.size()) && writer.AddNode("all", 0, 0, data.size()) && writer.Finish(nullptr));
+    }
+
+    // Garbage over the large block's compressed bytes: LZ4 cannot decode it to the block's size.
+    UInt64 largeCompressedAt = 0, largeCompressedSize = 0;
+    {
+        ReaderPtr probe = MakeReader();
+        ASSERT_EQ(kArchiveOK, probe->Open("mem:/archivetest/damaged", 0));
+        const dynamic_array<ArchiveBlock>& blocks = probe->GetBlocksInfo().blocks;
+        ASSERT_EQ(9u, blocks.size());
+        ASSERT_EQ(kLarge, blocks[4].uncompressedSize);
+        ASSERT_EQ(kCompressionLz4, blocks[4].GetCompressionType());
+        largeCompressedAt = ArchiveDataPosition(probe->GetHeader());
+        for (size_t i = 0; i < 4; ++i)
+            largeCompressedAt += blocks[i].compressedSize;
+        largeCompressedSize = blocks[4].compressedSize;
+        probe->Close();
+    }
+    Bytes file(size_t(GetFileLength("mem:/archivetest/damaged")));
+    ASSERT_TRUE(ReadBytesFromFile("mem:/archivetest/damaged", file.data(), 0, file.size()));
+    std::fill(file.begin() + largeCompressedAt, file.begin() + largeCompressedAt + largeCompressedSize, UInt8(0xFF));
+    ASSERT_TRUE(WriteBytesToFile(file.data(), file.size(), "mem:/archivetest/damaged"));
+
+    ReaderPtr reader = MakeReader();
+    ASSERT_EQ(kArchiveOK, reader->Open("mem:/archivetest/damaged", 0));
+    const int kThreads = 8;
+    // A record holds at most one block's output and, while it decodes, its compressed input.
+    const UInt64 bound = UInt64(kThreads) * (kLarge + largeCompressedSize);
+    std::atomic<int> wrongGoodReads{0}, damagedReadsThatSucceeded{0}, damagedReads{0};
+    std::atomic<UInt64> mostCached{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            std::mt19937 random{unsigned(100 + t)};
+            Bytes out(8192);
+            for (int i = 0; i < 60; ++i)
+            {
+                UInt64 read = 0;
+                if (random() % 2 == 0)
+                {
+                    ++damagedReads;
+                    const UInt64 position = largeStart + random() % (large.size() - out.size());
+                    if (reader->Read(position, out.size(), out.data(), &read))
+                        ++damagedReadsThatSucceeded;
+                }
+                else
+                {
+                    const bool first = random() % 2 == 0;
+                    const UInt64 position = (first ? 0 : largeEnd) + random() % (before.size() - out.size());
+                    if (!reader->Read(position, out.size(), out.data(), &read) || read != out.size() || !SameBytes(data, position, out))
+                        ++wrongGoodReads;
+                }
+                const UInt64 cached = reader->GetCachedBytes();
+                for (UInt64 most = mostCached; cached > most && !mostCached.compare_exchange_weak(most, cached);)
+                {
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, wrongGoodReads.load());
+    EXPECT_GT(damagedReads.load(), 0);
+    EXPECT_EQ(0, damagedReadsThatSucceeded.load());
+    EXPECT_LE(mostCached.load(), bound);
+
+    // The failed block left nothing behind: a later read of a good block still works.
+    Bytes out(100);
+    UInt64 read = 0;
+    EXPECT_TRUE(reader->Read(largeEnd, out.size(), out.data(), &read) && read == out.size() && SameBytes(data, largeEnd, out));
+    reader->Close();
+    EXPECT_EQ(0u, reader->GetCachedBytes());
+}

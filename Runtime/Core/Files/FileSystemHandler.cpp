@@ -63,3 +63,9 @@ bool FileSystemHandler::Move(FileEntryData& from, FileEntryData&)
 {
     return Unsupported(from);
 }
+
+bool FileSystemHandler::IsSameFile(FileEntryData& a, FileEntryData& b)
+{
+    auto absolute = [this](const char* path) { return IsAbsolute(path) ? std::string(path) : ToAbsolute(path); };
+    return Exists(a) && Exists(b) && absolute(a.GetPath()) == absolute(b.GetPath());
+}

@@ -56,6 +56,10 @@ public:
     // Appends the directory's entries (and, when recursive, those of its sub-directories).
     virtual bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) = 0;
     virtual bool Exists(FileEntryData& entry) = 0;
+    // Whether two entries of this handler name one existing file or directory, whatever their
+    // paths (links, letter case, "." and ".." components). By default: both exist and their
+    // absolute paths are equal.
+    virtual bool IsSameFile(FileEntryData& a, FileEntryData& b);
 
 protected:
     // Sets the entry's error code and answers false.

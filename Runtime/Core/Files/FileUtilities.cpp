@@ -34,13 +34,62 @@ bool DeleteRecursively(FileEntryData& entry)
     return entry.GetHandler() != nullptr && entry.GetHandler()->Delete(entry, true);
 }
 
+// Keeps an entry's error code across clean-up steps: their own results must not replace the
+// code of the failure that made them necessary.
+class KeepErrorCode
+{
+public:
+    explicit KeepErrorCode(FileEntryData& entry) : m_Entry(entry), m_Code(entry.GetErrorCode()) {}
+    ~KeepErrorCode() { m_Entry.SetErrorCode(m_Code); }
+    KeepErrorCode(const KeepErrorCode&) = delete;
+    KeepErrorCode& operator=(const KeepErrorCode&) = delete;
+
+private:
+    FileEntryData& m_Entry;
+    int m_Code;
+};
+
 // Removes a partial copy after a failed move; reports when one is left behind.
 void CleanUpFailedMove(FileEntryData& from, FileEntryData& to)
 {
+    KeepErrorCode keep(to);
     if (!DeleteRecursively(to) && to.GetHandler()->Exists(to))
         ErrorString(FormatString("Unable to cleanup copied data after failed file move operation from '%s' to '%s'.",
                                  from.GetPath(), to.GetPath()));
 }
+
+// Whether the destination is the source itself, or lies inside the source directory, through
+// whatever path: copying there would empty the source, or never end.
+bool DestinationWithinSource(FileEntryData& from, FileEntryData& to)
+{
+    FileSystemHandler* handler = from.GetHandler();
+    if (handler != to.GetHandler())
+        return false;
+    if (handler->IsSameFile(from, to))
+        return true;
+    if (!handler->IsDirectory(from))
+        return false;
+    std::string path = handler->IsAbsolute(to.GetPath()) ? std::string(to.GetPath()) : handler->ToAbsolute(to.GetPath());
+    for (std::string parent = DeleteLastPathNameComponent(path); !parent.empty() && parent != path; parent = DeleteLastPathNameComponent(path))
+    {
+        FileEntryData ancestor(parent, *handler);
+        if (handler->IsSameFile(from, ancestor))
+            return true;
+        path = parent;
+    }
+    return false;
+}
+
+// Refuses a copy or move onto the source or into it.
+bool RefuseCopyWithinSource(FileEntryData& from, FileEntryData& to)
+{
+    if (!DestinationWithinSource(from, to))
+        return false;
+    to.SetErrorCode(kFileErrorFailed);
+    return true;
+}
+
+bool CopyTree(FileEntryData& from, FileEntryData& to, int flags);
 
 void ReportFailedRollback(const FileEntryData& from, const FileEntryData& to, const char* backupPath)
 {
@@ -87,6 +136,7 @@ bool MoveByCopying(FileEntryData& from, FileEntryData& to, int flags)
     if (DeleteRecursively(*toDelete))
         return true;
     from.SetErrorCode(toDelete->GetErrorCode());
+    KeepErrorCode keep(from);
     if (!CopyFileOrDirectory(to, from, kFileCopyDeleteDestination))
         ReportFailedRollback(from, to, to.GetPath());
     return false;
@@ -287,11 +337,15 @@ bool CopyFileContents(FileEntryData& from, FileEntryData& to)
 bool CopyFileOrDirectory(FileEntryData& from, FileEntryData& to, int flags)
 {
     using namespace FileUtilitiesDetail;
+    if (from.GetHandler() == nullptr || to.GetHandler() == nullptr || RefuseCopyWithinSource(from, to))
+        return false;
+    return CopyTree(from, to, flags);
+}
+
+bool FileUtilitiesDetail::CopyTree(FileEntryData& from, FileEntryData& to, int flags)
+{
     FileSystemHandler* fromHandler = from.GetHandler();
     FileSystemHandler* toHandler = to.GetHandler();
-    if (fromHandler == nullptr || toHandler == nullptr)
-        return false;
-
     if ((flags & kFileCopyDeleteDestination) != 0)
         toHandler->Delete(to, true);
 
@@ -304,7 +358,7 @@ bool CopyFileOrDirectory(FileEntryData& from, FileEntryData& to, int flags)
         {
             FileEntryData childFrom(child.path);
             FileEntryData childTo(AppendPathName(to.GetPath(), fromHandler->FileName(child.path.c_str())));
-            if (!CopyFileOrDirectory(childFrom, childTo, kFileCopyDeleteDestination))
+            if (childFrom.GetHandler() == nullptr || childTo.GetHandler() == nullptr || !CopyTree(childFrom, childTo, kFileCopyDeleteDestination))
             {
                 from.SetErrorCode(childFrom.GetErrorCode());
                 to.SetErrorCode(childTo.GetErrorCode());
@@ -339,6 +393,9 @@ bool MoveFileOrDirectory(FileEntryData& from, FileEntryData& to, int flags)
     }
     else
         from.SetErrorCode(kFileErrorCrossHandler);
+    // Copying and deleting the source would lose it.
+    if (RefuseCopyWithinSource(from, to))
+        return false;
 
     FileSystemHandler* toHandler = to.GetHandler();
     FileEntryData backup;

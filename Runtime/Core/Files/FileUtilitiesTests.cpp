@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace FileUtilitiesTestsDetail
@@ -29,6 +30,36 @@ public:
 
     std::string m_BackupPath;
     std::string m_BackupSeen;
+};
+
+// An in-memory file system under "failing:" whose writes fail when the path holds "full" and whose
+// deletes fail when it holds "stuck", both with error code 9.
+class FailingFileSystem : public MemoryFileSystem
+{
+public:
+    FailingFileSystem() : MemoryFileSystem("failing:") {}
+
+    bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override
+    {
+        return Has(entry, "full") ? Refused(entry, bytesWritten) : MemoryFileSystem::WriteAt(entry, position, size, data, bytesWritten);
+    }
+    bool Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten) override
+    {
+        return Has(entry, "full") ? Refused(entry, bytesWritten) : MemoryFileSystem::Write(entry, size, data, bytesWritten);
+    }
+    bool Delete(FileEntryData& entry, bool recursive) override
+    {
+        return Has(entry, "stuck") ? Refused(entry, nullptr) : MemoryFileSystem::Delete(entry, recursive);
+    }
+
+private:
+    static bool Has(FileEntryData& entry, const char* word) { return std::strstr(entry.GetPath(), word) != nullptr; }
+    static bool Refused(FileEntryData& entry, UInt64* count)
+    {
+        if (count != nullptr)
+            *count = 0;
+        return Fail(entry, kFileErrorAccessDenied);
+    }
 };
 }
 
@@ -226,4 +257,103 @@ TEST_F(FileUtilitiesTest, TemporaryCacheDirectories)
     ASSERT_EQ(m_Folder.Path("cache-").size() + 32, made.size());
     EXPECT_TRUE(IsDirectoryCreated(made));
     EXPECT_STREQ("Shared", GetSharedCacheFolderName());
+}
+
+// A copy onto the source itself, by whatever path, or into the source directory, is refused and
+// the source keeps its bytes. A move there never loses them either: it is refused, or renames in
+// place as the file system does.
+TEST_F(FileUtilitiesTest, CopyingOrMovingOntoTheSourceKeepsIt)
+{
+    namespace fs = std::filesystem;
+    const std::string file = m_Folder.Path("file");
+    auto prepare = [&] {
+        fs::remove_all(m_Folder.Path());
+        fs::create_directories(m_Folder.Path("dir/sub"));
+        Write(file, "precious");
+        fs::create_hard_link(file, m_Folder.Path("hard"));
+        fs::create_symlink(file, m_Folder.Path("soft"));
+        Write(m_Folder.Path("dir/sub/inside"), "inside");
+        DeleteFileOrDirectory("mem:/u/File");
+        DeleteFileOrDirectory("mem:/u/tree");
+        Write("mem:/u/File", "in memory");
+        ASSERT_TRUE(CreateDirectoryRecursive("mem:/u/tree/sub"));
+        Write("mem:/u/tree/sub/leaf", "leaf");
+    };
+
+    struct Case
+    {
+        std::string from;
+        std::string to;
+        std::string probe; // a file of the source, by its path below it
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {file, file, "", "precious"},
+        {file, m_Folder.Path("hard"), "", "precious"},
+        {file, m_Folder.Path("soft"), "", "precious"},
+        {file, m_Folder.Path("dir/../file"), "", "precious"},
+        {m_Folder.Path("dir"), m_Folder.Path("dir"), "/sub/inside", "inside"},
+        {m_Folder.Path("dir"), m_Folder.Path("dir/sub/copy"), "/sub/inside", "inside"},
+        {"mem:/u/File", "mem:/u/file", "", "in memory"},
+        {"mem:/u/File", "mem:/U/FILE/", "", "in memory"},
+        {"mem:/u/tree", "mem:/u/Tree/sub/copy", "/sub/leaf", "leaf"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.from + " -> " + c.to);
+        for (int flags : {0, int(kFileCopyDeleteDestination)})
+        {
+            prepare();
+            FileEntryData from(c.from);
+            FileEntryData to(c.to);
+            EXPECT_FALSE(CopyFileOrDirectory(from, to, flags));
+            EXPECT_EQ(kFileErrorFailed, to.GetErrorCode());
+            EXPECT_EQ(c.bytes, Read(c.from + c.probe));
+        }
+        for (int flags : {0, int(kFileCopyDeleteDestination), int(kFileMoveKeepBackup)})
+        {
+            prepare();
+            FileEntryData from(c.from);
+            FileEntryData to(c.to);
+            MoveFileOrDirectory(from, to, flags);
+            std::string bytes;
+            EXPECT_TRUE(ReadStringFromFile(&bytes, c.from + c.probe) || ReadStringFromFile(&bytes, c.to + c.probe));
+            EXPECT_EQ(c.bytes, bytes);
+        }
+    }
+    EXPECT_FALSE(IsDirectoryCreated(m_Folder.Path("dir/sub/copy")));
+    EXPECT_FALSE(IsDirectoryCreated("mem:/u/tree/sub/copy"));
+}
+
+// A failed move leaves the failure's error code in the entry concerned: the clean-up that
+// follows it does not replace it.
+TEST_F(FileUtilitiesTest, AFailedMoveKeepsTheFailuresErrorCode)
+{
+    FileUtilitiesTestsDetail::FailingFileSystem failing;
+    GetFileSystem().MountHandler(&failing);
+    struct Unmount
+    {
+        FileSystemHandler* handler;
+        ~Unmount() { GetFileSystem().UnmountHandler(handler); }
+    } unmount{&failing};
+
+    // The destination cannot be written: its partial copy is removed, its code stays.
+    Write("mem:/u/source", "source");
+    FileEntryData from("mem:/u/source");
+    FileEntryData full("failing:/full");
+    EXPECT_FALSE(MoveFileOrDirectory(from, full, 0));
+    EXPECT_EQ(kFileErrorAccessDenied, full.GetErrorCode());
+    EXPECT_EQ(kFileErrorCrossHandler, from.GetErrorCode());
+    EXPECT_EQ("source", Read("mem:/u/source"));
+    EXPECT_FALSE(IsFileCreated("failing:/full"));
+
+    // The source directory cannot be deleted after its copy: it takes the delete's code, which
+    // copying the destination back onto it does not replace.
+    ASSERT_TRUE(CreateDirectoryRecursive("failing:/stuck"));
+    Write("failing:/stuck/file", "stuck");
+    FileEntryData stuck("failing:/stuck");
+    FileEntryData moved("mem:/u/moved");
+    EXPECT_FALSE(MoveFileOrDirectory(stuck, moved, 0));
+    EXPECT_EQ(kFileErrorAccessDenied, stuck.GetErrorCode());
+    EXPECT_EQ("stuck", Read("failing:/stuck/file"));
 }

@@ -156,3 +156,9 @@ bool HandlerChain::Exists(FileEntryData& entry)
 {
     return AnyHandler([&](FileSystemHandler& handler) { return handler.Exists(entry); });
 }
+
+bool HandlerChain::IsSameFile(FileEntryData& a, FileEntryData& b)
+{
+    FileSystemHandler* handler = HandlerWithEntry(a);
+    return handler != nullptr && handler == HandlerWithEntry(b) && handler->IsSameFile(a, b);
+}

@@ -52,6 +52,8 @@ public:
     // Every handler lists into the same results; true when at least one succeeded.
     bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
+    // Asked of the handler in which both exist.
+    bool IsSameFile(FileEntryData& a, FileEntryData& b) override;
 
 private:
     // The last-added handler in which the entry exists, or null.

@@ -495,6 +495,13 @@ bool LocalFileSystemPosix::Exists(FileEntryData& entry)
     return access(entry.GetPath(), F_OK) == 0;
 }
 
+bool LocalFileSystemPosix::IsSameFile(FileEntryData& a, FileEntryData& b)
+{
+    struct stat first;
+    struct stat second;
+    return stat(a.GetPath(), &first) == 0 && stat(b.GetPath(), &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 std::string LocalFileSystemPosix::GetUserConfigFolder()
 {
     const char* home = std::getenv("HOME");

@@ -49,6 +49,8 @@ public:
     bool Move(FileEntryData& from, FileEntryData& to) override;
     bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
+    // The same device and inode: hard and symbolic links to a file are that file.
+    bool IsSameFile(FileEntryData& a, FileEntryData& b) override;
 
     std::string GetUserConfigFolder() override;
     std::string GetLastErrorDescription() override { return std::string(); }

@@ -305,6 +305,15 @@ bool MemoryFileSystem::Exists(FileEntryData& entry)
     return FindNode(KeyOf(entry.GetPath())) != nullptr;
 }
 
+bool MemoryFileSystem::IsSameFile(FileEntryData& a, FileEntryData& b)
+{
+    const Key key = KeyOf(a.GetPath());
+    if (key != KeyOf(b.GetPath()))
+        return false;
+    ScopedMutexLock lock(m_Mutex);
+    return FindNode(key) != nullptr;
+}
+
 void CreateMemoryFileEntry(FileEntryData& entry, MemoryLabel label, FilePermission permission, void* data, UInt64 size, bool adopt)
 {
     SingleBlockMemoryFileData* storage = ORVEX_NEW(SingleBlockMemoryFileData, label)(label, data, size, adopt);

@@ -43,6 +43,8 @@ public:
     bool Move(FileEntryData& from, FileEntryData& to) override;
     bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
+    // The same key: paths that differ in letter case or slashes name one node.
+    bool IsSameFile(FileEntryData& a, FileEntryData& b) override;
 
 private:
     enum NodeState

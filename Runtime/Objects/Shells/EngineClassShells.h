@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
+#include "Runtime/Objects/BaseClasses/TextAsset.h"
 #include "Runtime/Objects/GameObject/Component.h"
 
 #define ORVEX_CLASS_SHELL(ClassName, BaseClass)                     \
@@ -33,7 +34,6 @@ ORVEX_CLASS_SHELL(GraphicsSettings, GlobalGameManager)
 ORVEX_CLASS_SHELL(MeshFilter, Orvex::Component)
 ORVEX_CLASS_SHELL(Mesh, NamedObject)
 ORVEX_CLASS_SHELL(QualitySettings, GlobalGameManager)
-ORVEX_CLASS_SHELL(TextAsset, NamedObject)
 ORVEX_CLASS_SHELL(Shader, TextAsset)
 ORVEX_CLASS_SHELL(Collider2D, Behaviour)
 ORVEX_CLASS_SHELL(PhysicsManager, GlobalGameManager)
@@ -56,7 +56,6 @@ ORVEX_CLASS_SHELL(DelayedCallManager, GlobalGameManager)
 ORVEX_CLASS_SHELL(RenderSettings, LevelGameManager)
 ORVEX_CLASS_SHELL(Animation, Behaviour)
 ORVEX_CLASS_SHELL(MonoBehaviour, Behaviour)
-ORVEX_CLASS_SHELL(MonoScript, TextAsset)
 ORVEX_CLASS_SHELL(Texture3D, Texture)
 ORVEX_CLASS_SHELL(FlareLayer, Behaviour)
 namespace TextRenderingPrivate

@@ -1,0 +1,192 @@
+#include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Delegate.h"
+#include "Platform/Kestro/GCHandle.h"
+#include "Platform/Kestro/GarbageCollector.h"
+#include "Platform/Kestro/Invoke.h"
+#include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Thread.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace DelegateTests
+{
+using Kestro::ClassOf;
+using Kestro::DelegateRef;
+
+struct Label : Kestro::Object
+{
+    Kestro::String* m_Text;
+    std::int32_t m_Clicks;
+
+    std::int32_t Click(std::int32_t times)
+    {
+        m_Clicks += times;
+        return m_Clicks;
+    }
+    void Rename(Kestro::String*& text) { text = m_Text; }
+};
+
+// A script object that keeps its callbacks in a managed list, as dispatchers do.
+struct Dispatcher : Kestro::Object
+{
+    Kestro::ListRef<DelegateRef<std::string()>> m_Handlers;
+
+    void Ctor() { m_Handlers = Kestro::ListRef<DelegateRef<std::string()>>::New(); }
+    std::string RunAll()
+    {
+        std::string text;
+        for (DelegateRef<std::string()> handler : m_Handlers)
+            text += handler() + ";";
+        return text;
+    }
+    // Reached by the engine with a delegate as an object argument.
+    void AddHandler(DelegateRef<std::string()> handler) { m_Handlers.Add(handler); }
+};
+
+KESTRO_CLASS(Label, Kestro::Object, KestroTest::kTestImage, "Delegates", "Label")
+{
+    c.Field("m_Text", &Label::m_Text);
+    c.Field("m_Clicks", &Label::m_Clicks);
+}
+KESTRO_CLASS(Dispatcher, Kestro::Object, KestroTest::kTestImage, "Delegates", "Dispatcher")
+{
+    c.Field("m_Handlers", &Dispatcher::m_Handlers);
+    c.Constructor<&Dispatcher::Ctor>();
+    c.Method<&Dispatcher::AddHandler>("AddHandler");
+}
+
+Label* NewLabel(const char* text)
+{
+    auto* label = static_cast<Label*>(Kestro::Object::New(ClassOf<Label>()));
+    label->m_Text = Kestro::String::New(text);
+    return label;
+}
+
+class DelegateTest : public KestroTest::RuntimeTest
+{
+};
+
+TEST_F(DelegateTest, BoundMethodsAndLambdasRunWithTheirArguments)
+{
+    Label* label = NewLabel("ok");
+    auto click = DelegateRef<std::int32_t(std::int32_t)>::Bind<&Label::Click>(label);
+    EXPECT_EQ(2, click(2));
+    EXPECT_EQ(5, click(3));
+    EXPECT_EQ(label, click.Get()->m_Target);
+    EXPECT_EQ(ClassOf<Kestro::Callable*>(), click.Get()->GetClass());
+    EXPECT_TRUE(click.Get()->IsInstanceOf(ClassOf<Kestro::MulticastDelegate*>()));
+
+    std::int32_t step = 10;
+    auto clickMore = DelegateRef<std::int32_t(std::int32_t)>::New([label, step](std::int32_t times)
+                                                                  { return label->Click(times * step); });
+    EXPECT_EQ(25, clickMore(2));
+
+    auto rename = DelegateRef<void(Kestro::String*&)>::Bind<&Label::Rename>(label);
+    Kestro::String* text = nullptr;
+    rename(text);
+    EXPECT_EQ(label->m_Text, text);
+
+    // A lambda without captures needs no room for them.
+    auto constant = DelegateRef<float()>::New([] { return 1.5f; });
+    EXPECT_EQ(0u, constant.Get()->GetClosureSize());
+    EXPECT_EQ(1.5f, constant());
+}
+
+TEST_F(DelegateTest, NullDelegatesTargetsAndWrongSignaturesRaise)
+{
+    struct Case
+    {
+        const char* name;
+        void (*run)();
+        Kestro::Class* exceptionClass;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a null delegate", [] { DelegateRef<void()>()(); }, ClassOf<Kestro::NullReferenceException>(),
+         "Object reference not set to an instance of an object."},
+        {"a null target",
+         [] { DelegateRef<std::int32_t(std::int32_t)>::Bind<&Label::Click>(static_cast<Label*>(nullptr)); },
+         ClassOf<Kestro::ArgumentNullException>(), "target"},
+        {"another signature",
+         [] { DelegateRef<void()>::FromObject(DelegateRef<float()>::New([] { return 1.0f; }).Get()); },
+         ClassOf<Kestro::InvalidCastException>(),
+         "An object of class Kestro.Callable is not a delegate of the signature void ()."},
+        {"not a delegate", [] { DelegateRef<void()>::FromObject(Kestro::String::New("x")); },
+         ClassOf<Kestro::InvalidCastException>(),
+         "An object of class System.String is not a delegate of the signature void ()."},
+    };
+    for (const Case& test : cases)
+    {
+        Kestro::Exception* exception = Kestro::CatchExceptions(test.run);
+        ASSERT_NE(nullptr, exception) << test.name;
+        EXPECT_EQ(test.exceptionClass, exception->GetClass()) << test.name;
+        EXPECT_EQ(test.message, exception->GetMessageUTF8()) << test.name;
+    }
+    EXPECT_FALSE(DelegateRef<void()>::FromObject(nullptr));
+}
+
+TEST_F(DelegateTest, TheEngineHandsDelegatesToScriptMethodsCheckedBySignature)
+{
+    auto* dispatcher = static_cast<Dispatcher*>(Kestro::Object::New(ClassOf<Dispatcher>()));
+    Kestro::RunDefaultConstructor(dispatcher, nullptr);
+    Kestro::Method* addHandler = ClassOf<Dispatcher>()->FindMethod("AddHandler");
+    EXPECT_EQ(ClassOf<Kestro::MulticastDelegate*>(), addHandler->GetParamType(0)->GetClass());
+
+    void* args[] = {DelegateRef<std::string()>::New([] { return std::string("engine"); }).Get()};
+    Kestro::Exception* exception = nullptr;
+    Kestro::Invoke(addHandler, dispatcher, args, &exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ("engine;", dispatcher->RunAll());
+
+    void* wrongArgs[] = {DelegateRef<void()>::New([] {}).Get()};
+    Kestro::Invoke(addHandler, dispatcher, wrongArgs, &exception);
+    ASSERT_NE(nullptr, exception);
+    EXPECT_EQ(ClassOf<Kestro::InvalidCastException>(), exception->GetClass());
+    EXPECT_EQ(1, dispatcher->m_Handlers.Count());
+}
+
+TEST_F(DelegateTest, WhatALambdaCapturedStaysAliveWhileTheDelegateIsHeld)
+{
+    // The dispatcher is the only root; the labels and strings are referenced only by captures.
+    Kestro::GCHandle root = 0;
+    std::vector<Kestro::GCHandle> watched;
+    std::thread(
+        [&]
+        {
+            Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
+            auto* dispatcher = static_cast<Dispatcher*>(Kestro::Object::New(ClassOf<Dispatcher>()));
+            Kestro::RunDefaultConstructor(dispatcher, nullptr);
+            root = Kestro::GCHandleNew(dispatcher, Kestro::kGCHandleStrong);
+            for (int i = 0; i < 20; ++i)
+            {
+                Label* label = NewLabel(("label " + std::to_string(i)).c_str());
+                auto suffix = Kestro::ArrayRef<Kestro::String*>::New(1);
+                suffix.SetAt(0, Kestro::String::New("!"));
+                watched.push_back(Kestro::GCHandleNew(label, Kestro::kGCHandleWeak));
+                dispatcher->m_Handlers.Add(DelegateRef<std::string()>::New(
+                    [label, suffix] { return label->m_Text->ToUTF8() + suffix.GetAt(0)->ToUTF8(); }));
+            }
+        })
+        .join();
+    for (int round = 0; round < 3; ++round)
+    {
+        Kestro::GCCollect();
+        for (int i = 0; i < 2000; ++i)
+            NewLabel("churn");
+    }
+    auto* dispatcher = static_cast<Dispatcher*>(Kestro::GCHandleGetTarget(root));
+    std::string expected;
+    for (int i = 0; i < 20; ++i)
+        expected += "label " + std::to_string(i) + "!;";
+    EXPECT_EQ(expected, dispatcher->RunAll());
+    for (Kestro::GCHandle handle : watched)
+    {
+        EXPECT_NE(nullptr, Kestro::GCHandleGetTarget(handle));
+        Kestro::GCHandleFree(handle);
+    }
+    Kestro::GCHandleFree(root);
+}
+} // namespace DelegateTests

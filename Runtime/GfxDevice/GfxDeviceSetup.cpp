@@ -1,0 +1,373 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include "Platform/Posix/ProcessorCount.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/Core/Startup/CommandLine.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+
+#include <sparsehash/dense_hash_map>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace GfxDeviceSetupDetail
+{
+GfxDevice* s_Device = nullptr;
+GfxDevice* s_RealDevice = nullptr;
+std::atomic<std::thread::id> s_RealDeviceOwner;
+int s_ThreadingMode = 0;
+int s_ThreadingModeInUse = 0;
+int s_SelectedRenderingAPI = 0;
+GfxDeviceCreateFunc s_Creators[32] = {};
+GfxDeviceReloadHooks s_ReloadHooks = {};
+
+struct TextureIdHash
+{
+    size_t operator()(TextureID id) const { return static_cast<size_t>(static_cast<UInt32>(id) * 2654435761U); }
+};
+
+typedef google::dense_hash_map<TextureID, intptr_t, TextureIdHash, std::equal_to<TextureID>,
+                               LabelledAllocator<std::pair<const TextureID, intptr_t>, kMemSTL>>
+    TextureIdMap;
+TextureIdMap* s_TextureIdMap = nullptr;
+// The texture code keeps a second identical map of its own (the texture objects by id).
+TextureIdMap* s_SecondTextureIdMap = nullptr;
+std::mutex s_TextureIdMapMutex;
+
+TextureIdMap* NewTextureIdMap()
+{
+    TextureIdMap* map = ORVEX_NEW(TextureIdMap, kMemRenderer)(32);
+    map->set_empty_key(-1);
+    map->set_deleted_key(-2);
+    map->min_load_factor(0.2F);
+    map->max_load_factor(0.5F);
+    return map;
+}
+
+void BindBackBuffer(GfxDevice& device)
+{
+    if (s_ReloadHooks.bindBackBuffer != nullptr)
+    {
+        s_ReloadHooks.bindBackBuffer();
+        return;
+    }
+    RenderSurfaceBase* color = device.GetBackBufferColorSurface().object;
+    RenderSurfaceBase* depth = device.GetBackBufferDepthSurface().object;
+    if (color != nullptr)
+        SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, 0);
+}
+}
+
+void SetSelectedRenderingAPI(int api)
+{
+    GfxDeviceSetupDetail::s_SelectedRenderingAPI = api;
+}
+
+int GetSelectedRenderingAPI()
+{
+    return GfxDeviceSetupDetail::s_SelectedRenderingAPI;
+}
+
+GfxDeviceRenderer RendererFromRenderingAPI(int api)
+{
+    switch (api)
+    {
+        case 2: return kGfxRendererOpenGLES20;
+        case 3: return kGfxRendererOpenGLES3x;
+        case 4: return kGfxRendererMetal;
+        default: return kGfxRendererNull;
+    }
+}
+
+void RegisterGfxDeviceCreator(GfxDeviceRenderer renderer, GfxDeviceCreateFunc create)
+{
+    if (renderer >= 0 && renderer < static_cast<int>(ORVEX_ARRAY_SIZE(GfxDeviceSetupDetail::s_Creators)))
+        GfxDeviceSetupDetail::s_Creators[renderer] = create;
+}
+
+GfxDevice* CreateGfxDevice(UInt32 callerFlags)
+{
+    using namespace GfxDeviceSetupDetail;
+    GetGlobalCallbacks().beforeGfxDeviceCreated.Invoke();
+
+    s_ThreadingMode = 0;
+    const bool threaded = s_ThreadingMode == 1 ||
+                          (s_ThreadingMode != 2 && QueryProcessorCount() > 1 && IsInteractiveSession());
+    const GfxDeviceRenderer renderer = RendererFromRenderingAPI(s_SelectedRenderingAPI);
+
+    // Only renderers that could run behind a recording client may be threaded; none of this
+    // build's renderers can, so the real device is always created directly.
+    static const int kClientRenderers[] = {0, 1, 2, 6, 12, 13, 14, 18, 20};
+    bool direct = s_ThreadingMode == 0 ||
+                  std::find(std::begin(kClientRenderers), std::end(kClientRenderers), renderer) == std::end(kClientRenderers);
+    UInt32 flags = callerFlags;
+    if (threaded)
+        flags |= kGfxCreateThreaded;
+    if (direct)
+        flags |= kGfxCreateDirect;
+
+    GfxDevice* device = nullptr;
+    if ((flags & kGfxCreateDirect) != 0 && renderer != kGfxRendererNull && renderer >= 0 &&
+        renderer < static_cast<int>(ORVEX_ARRAY_SIZE(s_Creators)) && s_Creators[renderer] != nullptr)
+        device = s_Creators[renderer](renderer, flags);
+    if (device == nullptr)
+        return nullptr;
+
+    if ((callerFlags & kGfxCreateDontPublish) == 0)
+        SetGfxDevice(device);
+    GetActiveColorSpace();
+    GetGraphicsCaps().ComputeDerivedFlags();
+    CreateTextureIdMap();
+    BindBackBuffer(*device);
+    return device;
+}
+
+GfxDevice* GetGfxDevice()
+{
+    return GfxDeviceSetupDetail::s_Device;
+}
+
+bool IsGfxDeviceCreated()
+{
+    return GfxDeviceSetupDetail::s_Device != nullptr;
+}
+
+void SetGfxDevice(GfxDevice* device)
+{
+    GfxDeviceSetupDetail::s_Device = device;
+}
+
+void DestroyGfxDevice()
+{
+    GfxDevice* device = GfxDeviceSetupDetail::s_Device;
+    GfxDeviceSetupDetail::s_Device = nullptr;
+    if (GfxDeviceSetupDetail::s_RealDevice == device)
+        GfxDeviceSetupDetail::s_RealDevice = nullptr;
+    ORVEX_DELETE(device, kMemGfxDevice);
+}
+
+GfxDevice* GetRealGfxDevice()
+{
+    return GfxDeviceSetupDetail::s_RealDevice != nullptr ? GfxDeviceSetupDetail::s_RealDevice : GfxDeviceSetupDetail::s_Device;
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    GfxDeviceSetupDetail::s_RealDevice = device;
+    SetRealGfxDeviceThreadOwnership();
+}
+
+void SetRealGfxDeviceThreadOwnership()
+{
+    GfxDeviceSetupDetail::s_RealDeviceOwner.store(std::this_thread::get_id());
+}
+
+bool IsRealGfxDeviceThreadOwner()
+{
+    return GfxDeviceSetupDetail::s_RealDevice == nullptr ||
+           GfxDeviceSetupDetail::s_RealDeviceOwner.load() == std::this_thread::get_id();
+}
+
+void DestroyRealGfxDevice()
+{
+    ORVEX_DELETE(GfxDeviceSetupDetail::s_RealDevice, kMemGfxDevice);
+    GfxDeviceSetupDetail::s_RealDevice = nullptr;
+}
+
+void SetGfxThreadingModeInUse(int mode)
+{
+    GfxDeviceSetupDetail::s_ThreadingModeInUse = mode;
+}
+
+int GetGfxThreadingMode()
+{
+    return GfxDeviceSetupDetail::s_ThreadingMode;
+}
+
+void RegisterGfxBuffer(GfxDevice& device, GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    ListNode<GfxBuffer>& node = buffer->GetListNode();
+    node.RemoveFromList();
+    List<GfxBuffer>& list = device.GetBufferList(buffer->GetKind());
+    List<GfxBuffer>::PushBack(*list.GetRoot().GetNext(), node); // before the first: at the front
+}
+
+void UnregisterGfxBuffer(GfxBuffer* buffer)
+{
+    if (buffer != nullptr)
+        buffer->GetListNode().RemoveFromList();
+}
+
+void GetDefaultVertexStream(VertexStreamSource& out, GfxDevice& device, int stream, int vertexCount)
+{
+    GfxBuffer*& buffer = device.DefaultVertexStreamBuffer(stream);
+    if (buffer == nullptr)
+        buffer = device.CreateVertexBuffer();
+    out.buffer = buffer;
+    out.stride = 8;
+    if (buffer == nullptr)
+        return;
+
+    const UInt32 wanted = static_cast<UInt32>(std::max(vertexCount, 1));
+    UInt32& currentCount = device.DefaultVertexStreamCount(stream);
+    if (currentCount >= wanted)
+        return;
+    UInt32 count = 1;
+    while (count < wanted)
+        count <<= 1;
+    UInt32* words = static_cast<UInt32*>(ORVEX_MALLOC(kMemTempAlloc, count * 8));
+    const UInt32 first = stream == 0 ? 0xFFFFFFFFU : 0xFF0000U;
+    const UInt32 second = stream == 0 ? 0U : 0xFFU;
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        words[2 * i] = first;
+        words[2 * i + 1] = second;
+    }
+    device.UpdateBuffer(buffer, kGfxBufferUsageStatic, 1, count * 8, words, 0);
+    ORVEX_FREE(kMemTempAlloc, words);
+    currentCount = count;
+}
+
+void SetGfxDeviceReloadHooks(const GfxDeviceReloadHooks& hooks)
+{
+    GfxDeviceSetupDetail::s_ReloadHooks = hooks;
+}
+
+void ReloadDeviceResources(UInt32 flags)
+{
+    using namespace GfxDeviceSetupDetail;
+    if ((flags & kReloadTextures) != 0 && s_ReloadHooks.reuploadAllTextures != nullptr)
+        s_ReloadHooks.reuploadAllTextures();
+    if ((flags & kReloadShaders) != 0)
+        ErrorString("Cannot reload shaders on this platform");
+    if ((flags & kReloadRenderTextures) != 0)
+    {
+        if (s_ReloadHooks.releaseAllRenderTextures != nullptr)
+            s_ReloadHooks.releaseAllRenderTextures();
+        else if (GfxDevice* device = GetGfxDevice())
+            BindBackBuffer(*device);
+    }
+}
+
+VertexDeclarationCache::~VertexDeclarationCache()
+{
+    // A derived cache clears itself in its destructor, while its destroy operation still exists.
+    Assert(m_Declarations.empty());
+}
+
+VertexDeclaration* VertexDeclarationCache::GetVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    auto it = m_Declarations.find(layout);
+    if (it != m_Declarations.end())
+        return it->second;
+    VertexDeclaration* declaration = CreateVertexDeclaration(layout);
+    m_Declarations.emplace(layout, declaration);
+    return declaration;
+}
+
+void VertexDeclarationCache::Clear()
+{
+    for (auto& entry : m_Declarations)
+        DestroyVertexDeclaration(entry.second);
+    m_Declarations.clear();
+}
+
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurfaceBase** colorSurfaces,
+                                  RenderSurfaceBase* depthSurface, int mipLevel, int cubeFace, UInt32 flags)
+{
+    RenderTargetSetup setup;
+    std::memset(&setup, 0, sizeof(setup));
+    colorCount = std::clamp(colorCount, 0, static_cast<int>(kMaxSupportedRenderTargets));
+    setup.colorCount = colorCount;
+    for (int i = 0; i < colorCount; ++i)
+    {
+        RenderSurfaceBase* surface = colorSurfaces[i];
+        setup.color[i] = surface;
+        if (surface != nullptr)
+        {
+            setup.colorLoadAction[i] = surface->loadAction;
+            setup.colorStoreAction[i] = surface->storeAction;
+            surface->loadAction = 0;
+            surface->storeAction = 0;
+        }
+    }
+    setup.depth = depthSurface;
+    if (depthSurface != nullptr)
+    {
+        setup.depthLoadAction = depthSurface->loadAction;
+        setup.depthStoreAction = depthSurface->storeAction;
+        depthSurface->loadAction = 0;
+        depthSurface->storeAction = 0;
+    }
+    setup.mipLevel = mipLevel;
+    setup.cubemapFace = cubeFace;
+    setup.flags = flags;
+    device.SetRenderTargets(setup);
+}
+
+void FlipRectVertically(int& start, int& size, int extent)
+{
+    const int a = extent - start - size;
+    const int b = extent - start;
+    const int newStart = std::max(0, std::min(a, b));
+    size = std::max(0, std::max(a, b) - newStart);
+    start = newStart;
+}
+
+void CreateTextureIdMap()
+{
+    using namespace GfxDeviceSetupDetail;
+    std::lock_guard<std::mutex> lock(s_TextureIdMapMutex);
+    if (s_TextureIdMap == nullptr)
+        s_TextureIdMap = NewTextureIdMap();
+    if (s_SecondTextureIdMap == nullptr)
+        s_SecondTextureIdMap = NewTextureIdMap();
+}
+
+void DestroyTextureIdMap()
+{
+    using namespace GfxDeviceSetupDetail;
+    std::lock_guard<std::mutex> lock(s_TextureIdMapMutex);
+    ORVEX_DELETE(s_TextureIdMap, kMemRenderer);
+    ORVEX_DELETE(s_SecondTextureIdMap, kMemRenderer);
+    s_TextureIdMap = nullptr;
+    s_SecondTextureIdMap = nullptr;
+}
+
+void TextureIdMapInsert(TextureID texture, intptr_t nativeTexture)
+{
+    using namespace GfxDeviceSetupDetail;
+    CreateTextureIdMap();
+    std::lock_guard<std::mutex> lock(s_TextureIdMapMutex);
+    (*s_TextureIdMap)[texture] = nativeTexture;
+}
+
+void TextureIdMapRemove(TextureID texture)
+{
+    using namespace GfxDeviceSetupDetail;
+    std::lock_guard<std::mutex> lock(s_TextureIdMapMutex);
+    if (s_TextureIdMap != nullptr)
+        s_TextureIdMap->erase(texture);
+}
+
+intptr_t TextureIdMapFind(TextureID texture)
+{
+    using namespace GfxDeviceSetupDetail;
+    std::lock_guard<std::mutex> lock(s_TextureIdMapMutex);
+    if (s_TextureIdMap == nullptr || texture == -1 || texture == -2)
+        return 0;
+    auto it = s_TextureIdMap->find(texture);
+    return it != s_TextureIdMap->end() ? it->second : 0;
+}
+
+// The texture-id maps live until the process ends.
+static RuntimeInitializeAndCleanup s_TextureIdMapCleanup(nullptr, [](void*) { DestroyTextureIdMap(); }, 0);

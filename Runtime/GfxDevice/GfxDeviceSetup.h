@@ -1,0 +1,114 @@
+#pragma once
+// Creation of the process's one graphics device, its publication, and the small device-wide
+// services every back end shares: created-buffer lists, constant default vertex streams, the
+// vertex declaration cache base, the texture-id map, device-resource reloads and render-target
+// binding from surfaces.
+//
+//   SetSelectedRenderingAPI(3);            // the shell's choice: 2 ES 2, 3 ES 3, 4 Metal
+//   GfxDevice* device = CreateGfxDevice(0); // null when no back end serves that renderer
+//   GetGfxDevice()->BeginFrame();
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include <map>
+
+// Creation flags.
+enum GfxCreateDeviceFlags : UInt32
+{
+    kGfxCreateThreaded = 1 << 0,
+    kGfxCreatePassedOn = 1 << 1,
+    kGfxCreateDirect = 1 << 2,
+    kGfxCreateClientOnly = 1 << 3,
+    kGfxCreateNoWorker = 1 << 4,
+    kGfxCreateDontPublish = 1 << 5,
+};
+
+// The rendering API the application shell selected before graphics start: 2 OpenGL ES 2,
+// 3 OpenGL ES 3, 4 Metal; anything else selects none.
+void SetSelectedRenderingAPI(int api);
+int GetSelectedRenderingAPI();
+// 2 -> 8, 3 -> 11, 4 -> 16, any other value -> 4 (null).
+GfxDeviceRenderer RendererFromRenderingAPI(int api);
+
+// A back end's creation function, registered by the back end's library for its renderer kinds.
+typedef GfxDevice* (*GfxDeviceCreateFunc)(GfxDeviceRenderer renderer, UInt32 flags);
+void RegisterGfxDeviceCreator(GfxDeviceRenderer renderer, GfxDeviceCreateFunc create);
+
+// Runs the callbacks registered to run before the device exists, picks the renderer from the
+// selected API and creates the device directly through its back end; unless flag bit 5, publishes
+// it. Null when no back end serves the renderer (nothing is published then).
+GfxDevice* CreateGfxDevice(UInt32 callerFlags);
+
+GfxDevice* GetGfxDevice();
+bool IsGfxDeviceCreated();
+void SetGfxDevice(GfxDevice* device);
+// Destroys and unpublishes the current device (tests and shutdown paths that own it).
+void DestroyGfxDevice();
+
+// The real device of a threaded client, else the current device.
+GfxDevice* GetRealGfxDevice();
+void SetRealGfxDevice(GfxDevice* device);
+void SetRealGfxDeviceThreadOwnership();
+bool IsRealGfxDeviceThreadOwner();
+void DestroyRealGfxDevice();
+void SetGfxThreadingModeInUse(int mode);
+int GetGfxThreadingMode();
+
+// Links the buffer at the front of the device's list for its kind (unlinking it first).
+void RegisterGfxBuffer(GfxDevice& device, GfxBuffer* buffer);
+void UnregisterGfxBuffer(GfxBuffer* buffer);
+
+// A constant vertex stream for channels a mesh lacks: stream 0 holds (0xFFFFFFFF, 0) per vertex,
+// stream 1 (0xFF0000, 0xFF); sized to a power of two of at least max(vertexCount, 1) vertices,
+// never shrunk.
+void GetDefaultVertexStream(VertexStreamSource& out, GfxDevice& device, int stream, int vertexCount);
+
+// Device reloads after a context loss: bit 2 textures, bit 1 shaders (not possible here),
+// bit 0 render textures. The texture subsystem installs the texture work; without it the back
+// buffer is bound from the device's back-buffer surfaces.
+enum { kReloadTextures = 1 << 2, kReloadShaders = 1 << 1, kReloadRenderTextures = 1 << 0 };
+struct GfxDeviceReloadHooks
+{
+    void (*reuploadAllTextures)();      // every texture drops and re-creates its GPU copy
+    void (*releaseAllRenderTextures)(); // binds the back buffer, releases every render texture
+    void (*bindBackBuffer)();           // the back buffer becomes the render target
+};
+void SetGfxDeviceReloadHooks(const GfxDeviceReloadHooks& hooks);
+void ReloadDeviceResources(UInt32 flags);
+
+// The back-end vertex declaration cache: one declaration per distinct channel layout.
+class VertexDeclarationCache
+{
+public:
+    virtual ~VertexDeclarationCache();
+
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout);
+    void Clear();
+    size_t GetCount() const { return m_Declarations.size(); }
+
+protected:
+    virtual VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout& layout) = 0;
+    virtual void DestroyVertexDeclaration(VertexDeclaration* declaration) = 0;
+
+private:
+    std::map<VertexChannelsLayout, VertexDeclaration*> m_Declarations;
+};
+
+// Binds the surfaces as render targets with their pending load and store actions, which are then
+// forgotten (used once, by this binding).
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurfaceBase** colorSurfaces,
+                                  RenderSurfaceBase* depthSurface, int mipLevel, int cubeFace, UInt32 flags);
+
+// Turns a bottom-left rectangle span {start, size} within the extent into a top-left one.
+void FlipRectVertically(int& start, int& size, int extent);
+
+// The process-wide map from texture ids to the back end's native texture objects.
+void CreateTextureIdMap();
+void DestroyTextureIdMap();
+void TextureIdMapInsert(TextureID texture, intptr_t nativeTexture);
+void TextureIdMapRemove(TextureID texture);
+// 0 when the id has no entry.
+intptr_t TextureIdMapFind(TextureID texture);
+
+// The engine's callbacks before the device is created are the global callbacks'
+// beforeGfxDeviceCreated list.

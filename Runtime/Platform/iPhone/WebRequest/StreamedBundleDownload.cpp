@@ -1,0 +1,367 @@
+#include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
+
+#include "Platform/Foundation/ApplicationFolders.h"
+#include "Runtime/Core/Archive/ArchiveStorageConverter.h"
+#include "Runtime/Core/Archive/ArchiveStorageReader.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+namespace StreamedBundleDownloadDetail
+{
+std::atomic<AssetBundleStreamLoadFactory> s_Factory{nullptr};
+std::atomic<UInt32> s_TemporaryCounter{0};
+
+// The registry: a circular list through a head node. Its mutex lives as long as the program.
+Mutex& RegistryMutex()
+{
+    static Mutex* s_Mutex = new Mutex();
+    return *s_Mutex;
+}
+StreamedBundleDownload* s_Head = nullptr;
+
+// Stores the arriving archive through the converter (on its worker thread) into the cache
+// location, or into a temporary file that goes away with the load.
+class ArchiveDownloadLoad : public AssetBundleStreamLoad, private IArchiveStorageConverterListener
+{
+public:
+    ArchiveDownloadLoad() : m_Converter(new ArchiveStorageConverter(this, true)) {}
+    ~ArchiveDownloadLoad() override
+    {
+        // The converter's worker writes the output: stop it before the output goes.
+        m_Converter.reset();
+        if (m_Temporary && !m_OutputPath.empty())
+            DeleteFileOrDirectory(m_OutputPath);
+    }
+
+    bool Feed(const void* bytes, size_t length) override
+    {
+        if (m_Failed)
+            return false;
+        if (m_Converter->Feed(bytes, length) < 0)
+            return Refuse("The downloaded data is not a valid asset bundle archive.");
+        return true;
+    }
+
+    bool FinishFeeding() override
+    {
+        if (m_Failed)
+            return false;
+        UInt32 crc = 0;
+        if (!m_Converter->Finish(&crc))
+            return Refuse("The asset bundle archive is incomplete or damaged.");
+        if (m_ExpectedCRC != 0 && crc != 0 && crc != m_ExpectedCRC)
+            return Refuse(FormatString("The asset bundle's CRC %u does not match the expected CRC %u.", crc, m_ExpectedCRC));
+        return true;
+    }
+
+    // The archive's size from its header, once that has arrived.
+    UInt64 GetExpectedSize() const override { return m_ArchiveSize.load(); }
+    void SetPriority(int priority) override { m_Converter->SetPriority(priority); }
+    std::string GetErrorText() const override { return m_ErrorText; }
+    const std::string& GetOutputPath() const { return m_OutputPath; }
+
+private:
+    bool HeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override
+    {
+        m_ArchiveSize = reader.GetHeader().totalSize;
+        if (!GetCacheLocation().empty())
+            m_OutputPath = GetCacheLocation();
+        else
+        {
+            m_Temporary = true;
+            const std::string folder = GetTemporaryPath().empty() ? std::string("/tmp") : GetTemporaryPath();
+            m_OutputPath = FormatString("%s/OrvexBundleDownload-%d-%u.orvex3d", folder.c_str(), int(getpid()),
+                                        unsigned(++s_TemporaryCounter));
+        }
+        return converter.OpenOutput(m_OutputPath.c_str(), kCompressionLz4, 131072);
+    }
+    bool DirectoryReady(ArchiveStorageConverter&, ArchiveStorageReader&) override { return true; }
+
+    bool Refuse(const std::string& text)
+    {
+        if (!m_Failed)
+            m_ErrorText = text;
+        m_Failed = true;
+        return false;
+    }
+
+    std::unique_ptr<ArchiveStorageConverter> m_Converter;
+    std::atomic<UInt64> m_ArchiveSize{0};
+    std::string m_OutputPath;
+    bool m_Temporary = false;
+    bool m_Failed = false;
+    std::string m_ErrorText;
+};
+
+AssetBundleStreamLoad* CreateLoad(const char* url)
+{
+    AssetBundleStreamLoadFactory factory = s_Factory.load();
+    if (factory != nullptr)
+        return factory(url);
+    return new ArchiveDownloadLoad();
+}
+
+// Cache name of a URL and content hash: the SHA-1 of both.
+std::string CacheNameFor(const char* url, const UInt32 hash[4])
+{
+    std::string key = url;
+    for (int i = 0; i < 4; ++i)
+        key += FormatString("%08x", hash[i]);
+    return GetCachesPath() + "/OrvexCache/" + Sha1HexDigest(key.data(), key.size());
+}
+} // namespace StreamedBundleDownloadDetail
+
+void SetAssetBundleStreamLoadFactory(AssetBundleStreamLoadFactory factory)
+{
+    StreamedBundleDownloadDetail::s_Factory = factory;
+}
+
+StreamedBundleDownload::StreamedBundleDownload(const char* url, const UInt32 hash[4], UInt32 crc, bool cacheRequest)
+{
+    using namespace StreamedBundleDownloadDetail;
+    m_Load = CreateLoad(url);
+    if (cacheRequest && m_Load != nullptr)
+        m_Load->SetCacheLocation(CacheNameFor(url, hash));
+    if (m_Load != nullptr)
+        m_Load->SetExpectedCRC(crc);
+    ScopedMutexLock lock(RegistryMutex());
+    if (s_Head == nullptr)
+        StreamedBundleRegistry::Initialize();
+    m_Previous = s_Head->m_Previous;
+    m_Next = s_Head;
+    s_Head->m_Previous->m_Next = this;
+    s_Head->m_Previous = this;
+}
+
+StreamedBundleDownload::~StreamedBundleDownload()
+{
+    delete m_Load;
+}
+
+void StreamedBundleDownload::Unlink()
+{
+    if (m_Previous != nullptr)
+    {
+        m_Previous->m_Next = m_Next;
+        m_Next->m_Previous = m_Previous;
+    }
+    m_Previous = m_Next = nullptr;
+}
+
+void StreamedBundleDownload::AddRef()
+{
+    ScopedMutexLock lock(StreamedBundleDownloadDetail::RegistryMutex());
+    ++m_References;
+}
+
+void StreamedBundleDownload::Release()
+{
+    {
+        ScopedMutexLock lock(StreamedBundleDownloadDetail::RegistryMutex());
+        if (--m_References >= 1)
+            return;
+        Unlink();
+    }
+    delete this;
+}
+
+void StreamedBundleDownload::Feed(const void* bytes, UInt32 length, bool isDone)
+{
+    if (m_Load == nullptr)
+        return;
+    m_BytesFed += length;
+    // The first error's text stays: the main thread may be reading it.
+    if (length > 0 && !m_Load->Feed(bytes, length) && !m_Error.load())
+    {
+        m_ErrorText = m_Load->GetErrorText();
+        m_Error = true;
+    }
+    if (!m_Error.load() && isDone)
+    {
+        if (m_Load->FinishFeeding())
+            m_HasCacheLocation = !m_Load->GetCacheLocation().empty();
+        else
+        {
+            m_ErrorText = m_Load->GetErrorText();
+            m_Error = true;
+        }
+    }
+    if (isDone)
+        m_AllData = true;
+}
+
+UInt32 StreamedBundleDownload::GetExpectedSize() const
+{
+    if (m_Load == nullptr)
+        return 0;
+    const UInt64 size = m_Load->GetExpectedSize();
+    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : UInt32(size);
+}
+
+void StreamedBundleDownload::SetPriority(int priority)
+{
+    if (m_Load != nullptr)
+        m_Load->SetPriority(priority);
+}
+
+void StreamedBundleDownload::Finish()
+{
+    if (m_Error.load() || m_Load == nullptr || !m_AllData.load())
+        return;
+    m_Finished = true;
+    ScopedMutexLock lock(StreamedBundleDownloadDetail::RegistryMutex());
+    Unlink();
+}
+
+void StreamedBundleDownload::WaitUntilDone()
+{
+    while (!m_AllData.load())
+        Thread::Sleep(0.001);
+    Finish();
+}
+
+template<typename Visit>
+void StreamedBundleRegistry::ForEachStream(Visit visit)
+{
+    using namespace StreamedBundleDownloadDetail;
+    if (s_Head == nullptr)
+        return;
+    // The successor is taken first: the visit may unlink the stream.
+    for (StreamedBundleDownload* stream = s_Head->m_Next; stream != s_Head;)
+    {
+        StreamedBundleDownload* next = stream->m_Next;
+        visit(stream);
+        stream = next;
+    }
+}
+
+void StreamedBundleRegistry::Initialize()
+{
+    using namespace StreamedBundleDownloadDetail;
+    ScopedMutexLock lock(RegistryMutex());
+    if (s_Head != nullptr)
+        return;
+    // The head is a stream without a load, never fed, never finished.
+    s_Head = new StreamedBundleDownload();
+    s_Head->m_Previous = s_Head->m_Next = s_Head;
+}
+
+void StreamedBundleRegistry::Cleanup()
+{
+    using namespace StreamedBundleDownloadDetail;
+    ScopedMutexLock lock(RegistryMutex());
+    if (s_Head == nullptr)
+        return;
+    // The registry holds no references: its streams belong to their requests, which release them.
+    ForEachStream([](StreamedBundleDownload* stream) { stream->m_Previous = stream->m_Next = nullptr; });
+    s_Head->m_Previous = s_Head->m_Next = nullptr;
+    delete s_Head;
+    s_Head = nullptr;
+}
+
+void StreamedBundleRegistry::Update()
+{
+    using namespace StreamedBundleDownloadDetail;
+    ScopedMutexLock lock(RegistryMutex());
+    ForEachStream([](StreamedBundleDownload* stream) { stream->Finish(); });
+}
+
+int StreamedBundleRegistry::Count()
+{
+    using namespace StreamedBundleDownloadDetail;
+    ScopedMutexLock lock(RegistryMutex());
+    int count = 0;
+    ForEachStream([&](StreamedBundleDownload*) { ++count; });
+    return count;
+}
+
+namespace StreamedBundleDownloadDetail
+{
+UInt32 RotateLeft(UInt32 value, int bits)
+{
+    return (value << bits) | (value >> (32 - bits));
+}
+
+void Sha1Block(UInt32 state[5], const UInt8* block)
+{
+    UInt32 w[80];
+    for (int i = 0; i < 16; ++i)
+        w[i] = UInt32(block[i * 4]) << 24 | UInt32(block[i * 4 + 1]) << 16 | UInt32(block[i * 4 + 2]) << 8 | UInt32(block[i * 4 + 3]);
+    for (int i = 16; i < 80; ++i)
+        w[i] = RotateLeft(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
+    UInt32 a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
+    for (int i = 0; i < 80; ++i)
+    {
+        UInt32 f, k;
+        if (i < 20)
+        {
+            f = (b & c) | (~b & d);
+            k = 0x5A827999;
+        }
+        else if (i < 40)
+        {
+            f = b ^ c ^ d;
+            k = 0x6ED9EBA1;
+        }
+        else if (i < 60)
+        {
+            f = (b & c) | (b & d) | (c & d);
+            k = 0x8F1BBCDC;
+        }
+        else
+        {
+            f = b ^ c ^ d;
+            k = 0xCA62C1D6;
+        }
+        const UInt32 temp = RotateLeft(a, 5) + f + e + k + w[i];
+        e = d;
+        d = c;
+        c = RotateLeft(b, 30);
+        b = a;
+        a = temp;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+}
+} // namespace StreamedBundleDownloadDetail
+
+std::string Sha1HexDigest(const void* bytes, size_t length)
+{
+    using StreamedBundleDownloadDetail::Sha1Block;
+    UInt32 state[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+    const UInt8* data = static_cast<const UInt8*>(bytes);
+    size_t at = 0;
+    for (; at + 64 <= length; at += 64)
+        Sha1Block(state, data + at);
+    UInt8 tail[128] = {};
+    const size_t rest = length - at;
+    if (rest > 0)
+        std::memcpy(tail, data + at, rest);
+    tail[rest] = 0x80;
+    const size_t tailSize = rest + 9 <= 64 ? 64 : 128;
+    const UInt64 bits = UInt64(length) * 8;
+    for (int i = 0; i < 8; ++i)
+        tail[tailSize - 1 - i] = UInt8(bits >> (8 * i));
+    for (size_t block = 0; block < tailSize; block += 64)
+        Sha1Block(state, tail + block);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(40);
+    for (UInt32 word : state)
+    {
+        for (int shift = 28; shift >= 0; shift -= 4)
+            hex += kDigits[(word >> shift) & 0xF];
+    }
+    return hex;
+}

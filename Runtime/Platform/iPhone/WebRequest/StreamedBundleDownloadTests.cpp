@@ -1,0 +1,150 @@
+#include "Runtime/Core/Archive/ArchiveStorageWriter.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
+#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
+#include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/LoopbackHTTPServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace StreamedBundleDownloadTestsDetail
+{
+// An LZ4 archive of one node with size bytes of text-like data, in the server's folder.
+std::string WriteBundle(const std::string& name, size_t size)
+{
+    std::string data;
+    std::mt19937 random(3);
+    static const char* const kWords[] = {"tile ", "map ", "marker ", "layer ", "zoom "};
+    while (data.size() < size)
+        data += kWords[random() % 5];
+    data.resize(size);
+    const std::string path = LoopbackHTTPServer::Get().RootFolder() + "/" + name;
+    ArchiveStorageWriter writer;
+    UInt32 crc = 0;
+    EXPECT_TRUE(writer.Begin(path.c_str(), true, false));
+    EXPECT_TRUE(writer.BeginChunkedBlock(kCompressionLz4, 5, 16384));
+    EXPECT_TRUE(writer.AddData(data.data(), data.size()));
+    EXPECT_TRUE(writer.AddNode("level0", kArchiveNodeSerializedFile, 0, data.size()));
+    EXPECT_TRUE(writer.Finish(&crc));
+    return path;
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 20000; ++i)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+WWWBundleRequest AssetBundle()
+{
+    WWWBundleRequest bundle;
+    bundle.assetBundle = true;
+    return bundle;
+}
+} // namespace StreamedBundleDownloadTestsDetail
+
+using namespace StreamedBundleDownloadTestsDetail;
+
+TEST(Sha1HexDigest, GivesTheStandardDigests)
+{
+    const struct
+    {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+        {std::string(64, 'x'), "bb2fa3ee7afb9f54c6dfb5d021f14b1ffe40c163"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.digest, Sha1HexDigest(c.input.data(), c.input.size())) << c.input.size();
+}
+
+TEST(StreamedBundleDownload, ABundleStreamsWhileItArrivesAndIsDoneAfterTheNextFrame)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    LogCapture log;
+    const std::string path = WriteBundle("bundle.orvex3d", 400000);
+    const UInt32 archiveSize = UInt32(GetFileLength(path));
+    for (const char* query : {"chunk=4096&delay=1", "chunk=65536&nolength=1", "chunk=7"})
+    {
+        const std::string url = LoopbackHTTPServer::Get().URL(std::string("/file?name=bundle.orvex3d&") + query);
+        WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders(), AssetBundle());
+        ASSERT_TRUE(WaitFor([&] { return www->IsDownloadComplete(); })) << query;
+        StreamedBundleDownload* stream = www->GetStream();
+        ASSERT_NE(nullptr, stream) << query;
+        EXPECT_FALSE(www->IsDone()) << "the stream finishes on the next frame";
+        StreamedBundleRegistry::Update();
+        EXPECT_TRUE(www->IsDone()) << query;
+        EXPECT_EQ(nullptr, www->GetError()) << www->GetError();
+        EXPECT_FALSE(stream->HasError()) << stream->GetErrorText();
+        EXPECT_EQ(archiveSize, stream->GetBytesFed());
+        EXPECT_EQ(archiveSize, stream->GetExpectedSize());
+        EXPECT_FALSE(www->IsCached());
+        EXPECT_EQ(archiveSize, www->GetSize());
+        www->Release();
+    }
+    EXPECT_EQ(0, StreamedBundleRegistry::Count());
+
+    // Only a caller that asks for a bundle gets one.
+    WWW* plain = WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=bundle.orvex3d").c_str(), nullptr, -1, WWWHeaders());
+    ASSERT_TRUE(WaitFor([&] { return plain->IsDone(); }));
+    EXPECT_EQ(nullptr, plain->GetStream());
+    EXPECT_EQ(archiveSize, plain->GetSize());
+    plain->Release();
+
+    // A blocking wait finishes the stream itself.
+    WWW* blocking = WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=bundle.orvex3d&chunk=50000").c_str(), nullptr, -1, WWWHeaders(), AssetBundle());
+    blocking->BlockUntilDone();
+    EXPECT_TRUE(blocking->IsDone());
+    blocking->Release();
+    std::remove(path.c_str());
+}
+
+TEST(StreamedBundleDownload, ADamagedBundleEndsTheRequestWithAnErrorBeforeTheRestArrives)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    std::string bytes("OrvexFS\0\0\0\0\x06", 12);
+    bytes += std::string(200000, '\xee');
+    const std::string path = LoopbackHTTPServer::Get().RootFolder() + "/damaged.orvex3d";
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path));
+    LogCapture log;
+    log.ExpectError("The archive's version strings are too long.");
+    WWW* www = WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=damaged.orvex3d&chunk=2048&delay=10").c_str(), nullptr, -1, WWWHeaders(),
+                           AssetBundle());
+    ASSERT_TRUE(WaitFor([&] { return www->IsDone(); }));
+    EXPECT_FALSE(www->IsDownloadComplete()) << "done on the chunk that showed the damage";
+    ASSERT_NE(nullptr, www->GetStream());
+    EXPECT_TRUE(www->GetStream()->HasError());
+    const std::string error = www->GetError() != nullptr ? www->GetError() : "";
+    EXPECT_EQ("The downloaded data is not a valid asset bundle archive. URL: " + LoopbackHTTPServer::Get().URL("/file?name=damaged.orvex3d&chunk=2048&delay=10"), error);
+    EXPECT_EQ(error, www->GetError()) << "a second call adds nothing";
+    www->Release();
+    std::remove(path.c_str());
+}
+
+TEST(StreamedBundleDownload, RegistryCleanupOnlyUnlinks)
+{
+    const UInt32 hash[4] = {0, 0, 0, 0};
+    StreamedBundleDownload* stream = new StreamedBundleDownload("http://example.org/b", hash, 0, false);
+    stream->AddRef();
+    EXPECT_EQ(1, StreamedBundleRegistry::Count());
+    StreamedBundleRegistry::Cleanup();
+    EXPECT_EQ(0, StreamedBundleRegistry::Count());
+    // The owner's reference is still good after the cleanup.
+    stream->Feed(nullptr, 0, true);
+    EXPECT_TRUE(stream->HasError());
+    stream->Release();
+    StreamedBundleRegistry::Initialize();
+}

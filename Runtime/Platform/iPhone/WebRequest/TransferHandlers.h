@@ -1,0 +1,149 @@
+#pragma once
+// How a web request moves its body out (upload handlers) and its response in (download handlers),
+// and what it knows of the HTTP status. Handlers are reference-counted (atomically) and live under
+// the label WebRequest. A download handler is written by the transfer thread and read by others:
+// its size, expected size and completion are published atomically; its bytes are read only under
+// the owner's partial-data lock or once the download is complete.
+
+#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+#include <atomic>
+
+class UploadHandler
+{
+public:
+    UploadHandler() = default;
+    virtual ~UploadHandler() = default;
+    UploadHandler(const UploadHandler&) = delete;
+    UploadHandler& operator=(const UploadHandler&) = delete;
+
+    void Retain() { m_References.fetch_add(1); }
+    // The last release destroys the handler.
+    void Release();
+
+    virtual void Reset() = 0;
+    // Copies up to elementSize * count bytes from the read position: the number copied, 0 at the
+    // end, -1 when the handler holds no data.
+    virtual SInt32 Read(void* destination, UInt32 elementSize, UInt32 count) = 0;
+    virtual UInt32 GetRemaining() const = 0;
+    virtual const UInt8* GetData() const = 0;
+    virtual UInt32 GetPosition() const = 0;
+    virtual float GetProgress() const = 0;
+    // The transport has written this many body bytes so far.
+    virtual void OnBytesSent(UInt64) {}
+
+private:
+    std::atomic<int> m_References{1};
+};
+
+// A body held as a private copy (alignment 16).
+class UploadHandlerRaw : public UploadHandler
+{
+public:
+    // No data for a null pointer or a length of 0.
+    UploadHandlerRaw(const void* data, UInt32 length);
+    ~UploadHandlerRaw() override;
+
+    void Reset() override { m_Position = 0; }
+    SInt32 Read(void* destination, UInt32 elementSize, UInt32 count) override;
+    UInt32 GetRemaining() const override { return m_Position > m_Length ? 0 : m_Length - m_Position; }
+    const UInt8* GetData() const override { return m_Data; }
+    UInt32 GetPosition() const override { return m_Position; }
+    // position / length; 1 for a length of 0.
+    float GetProgress() const override;
+    UInt32 GetLength() const { return m_Length; }
+
+private:
+    UInt8* m_Data = nullptr;
+    UInt32 m_Length = 0;
+    UInt32 m_Position = 0;
+};
+
+class DownloadHandler
+{
+public:
+    DownloadHandler() = default;
+    virtual ~DownloadHandler() = default;
+    DownloadHandler(const DownloadHandler&) = delete;
+    DownloadHandler& operator=(const DownloadHandler&) = delete;
+
+    void Retain() { m_References.fetch_add(1); }
+    void Release();
+
+    // The number of bytes taken: less than length when the body would grow beyond the maximum.
+    virtual UInt32 ReceiveData(const void* bytes, UInt32 length) = 0;
+    // The length the server announced (0: none).
+    virtual void ReceiveContentLength(UInt32 length) = 0;
+    virtual void CompleteContent() { m_Complete = true; }
+    virtual const UInt8* GetData() const = 0;
+    virtual UInt32 GetExpectedSize() const = 0;
+    virtual UInt32 GetSize() const = 0;
+    virtual float GetProgress() const = 0;
+
+    bool IsComplete() const { return m_Complete.load(); }
+    UInt32 GetTotalReceived() const { return m_TotalReceived.load(); }
+
+protected:
+    std::atomic<bool> m_Complete{false};
+    std::atomic<UInt32> m_TotalReceived{0};
+
+private:
+    std::atomic<int> m_References{1};
+};
+
+// Keeps the body in memory. An announced length reserves room up to a cap (a server cannot make
+// the request reserve more than that before it sends the bytes); beyond that the buffer grows as
+// bytes arrive, up to the maximum body size.
+class DownloadHandlerBuffer : public DownloadHandler
+{
+public:
+    // At most this much is reserved ahead of the bytes.
+    static const UInt32 kMaxReservation = 1u << 20;
+
+    explicit DownloadHandlerBuffer(UInt32 maxBodySize);
+    ~DownloadHandlerBuffer() override;
+
+    UInt32 ReceiveData(const void* bytes, UInt32 length) override;
+    void ReceiveContentLength(UInt32 length) override;
+    const UInt8* GetData() const override { return m_Buffer.data(); }
+    UInt32 GetExpectedSize() const override { return m_Expected.load(); }
+    UInt32 GetSize() const override { return m_Size.load(); }
+    // 1 once complete; else size / announced length; 0.5 while no length was announced.
+    float GetProgress() const override;
+    UInt32 GetMaxBodySize() const { return m_MaxBodySize; }
+    size_t GetReserved() const { return m_Buffer.capacity(); }
+
+private:
+    dynamic_array<UInt8> m_Buffer;
+    std::atomic<UInt32> m_Size{0};
+    std::atomic<UInt32> m_Expected{0};
+    UInt32 m_MaxBodySize;
+};
+
+// The HTTP status of a transfer.
+class StatusHelper
+{
+public:
+    virtual ~StatusHelper() = default;
+    virtual SInt32 GetStatusCode() const { return m_StatusCode.load(); }
+    virtual int SetStatusCode(SInt32 code)
+    {
+        m_StatusCode = code;
+        return 0;
+    }
+    // 400 and above.
+    virtual bool IsError() const { return GetStatusCode() >= 400; }
+    // False for 100, 101 and the redirects.
+    virtual bool IsFinal() const;
+    // 300 to 307 except 304 and 306 (308 is not one).
+    virtual bool IsRedirect() const;
+
+private:
+    std::atomic<SInt32> m_StatusCode{0};
+};
+
+// The largest response body a web request keeps; a larger one ends the request with an error.
+// 256 MiB unless set.
+UInt32 GetWebRequestMaxBodySize();
+void SetWebRequestMaxBodySize(UInt32 bytes);

@@ -1,0 +1,113 @@
+#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
+#include "Runtime/Platform/iPhone/WebRequest/WebRequestHeaders.h"
+
+#include <gtest/gtest.h>
+
+TEST(StatusHelper, KnowsRedirectsFinalResponsesAndErrors)
+{
+    const struct
+    {
+        int code;
+        bool redirect;
+        bool final;
+        bool error;
+    } cases[] = {
+        {100, false, false, false}, {101, false, false, false}, {200, false, true, false}, {300, true, false, false},
+        {301, true, false, false},  {302, true, false, false},  {303, true, false, false}, {304, false, true, false},
+        {305, true, false, false},  {306, false, true, false},  {307, true, false, false}, {308, false, true, false},
+        {399, false, true, false},  {400, false, true, true},   {404, false, true, true},  {503, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        StatusHelper status;
+        EXPECT_EQ(0, status.SetStatusCode(c.code));
+        EXPECT_EQ(c.redirect, status.IsRedirect()) << c.code;
+        EXPECT_EQ(c.final, status.IsFinal()) << c.code;
+        EXPECT_EQ(c.error, status.IsError()) << c.code;
+    }
+}
+
+TEST(UploadHandlerRaw, ReadsItsCopyInPiecesAndReportsNoDataAsMinusOne)
+{
+    const char body[] = "0123456789";
+    UploadHandlerRaw* upload = ORVEX_NEW(UploadHandlerRaw, kMemWebRequest)(body, 10);
+    char out[16] = {};
+    EXPECT_EQ(0.0f, upload->GetProgress());
+    EXPECT_EQ(4, upload->Read(out, 2, 2));
+    EXPECT_EQ(6u, upload->GetRemaining());
+    EXPECT_FLOAT_EQ(0.4f, upload->GetProgress());
+    EXPECT_EQ(6, upload->Read(out + 4, 1, 100));
+    EXPECT_EQ(0, upload->Read(out, 1, 1));
+    EXPECT_STREQ(body, out);
+    upload->Reset();
+    EXPECT_EQ(0u, upload->GetPosition());
+    upload->Release();
+
+    UploadHandlerRaw* none = ORVEX_NEW(UploadHandlerRaw, kMemWebRequest)(body, 0);
+    EXPECT_EQ(-1, none->Read(out, 1, 1));
+    EXPECT_EQ(1.0f, none->GetProgress());
+    none->Release();
+}
+
+TEST(DownloadHandlerBuffer, ProgressFollowsTheAnnouncedLengthAndReservesNoMoreThanItsCap)
+{
+    DownloadHandlerBuffer* buffer = ORVEX_NEW(DownloadHandlerBuffer, kMemWebRequest)(1u << 30);
+    const char bytes[25] = {};
+    EXPECT_EQ(25u, buffer->ReceiveData(bytes, 25));
+    EXPECT_EQ(0.5f, buffer->GetProgress()) << "no length announced";
+    buffer->ReceiveContentLength(100);
+    EXPECT_FLOAT_EQ(0.25f, buffer->GetProgress());
+    buffer->ReceiveContentLength(900000000);
+    EXPECT_EQ(900000000u, buffer->GetExpectedSize());
+    EXPECT_LE(buffer->GetReserved(), size_t(DownloadHandlerBuffer::kMaxReservation));
+    buffer->CompleteContent();
+    EXPECT_EQ(1.0f, buffer->GetProgress());
+    EXPECT_EQ(25u, buffer->GetSize());
+    buffer->Release();
+
+    DownloadHandlerBuffer* small = ORVEX_NEW(DownloadHandlerBuffer, kMemWebRequest)(30);
+    EXPECT_EQ(25u, small->ReceiveData(bytes, 25));
+    EXPECT_EQ(0u, small->ReceiveData(bytes, 6)) << "beyond the maximum body size";
+    EXPECT_EQ(5u, small->ReceiveData(bytes, 5));
+    EXPECT_EQ(30u, small->GetSize());
+    small->Release();
+}
+
+TEST(WebRequestHeaders, ParsesTheConnectionsTextAndWritesItBackInCaseInsensitiveOrder)
+{
+    const struct
+    {
+        const char* text;
+        const char* expected; // ToText afterwards
+    } cases[] = {
+        {"Status: HTTP/1.1 200 OK\nContent-Type: text/plain\n", "Content-Type: text/plain\r\nStatus: HTTP/1.1 200 OK\r\n"},
+        {"Status: HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", "Content-Type: text/plain\r\nStatus: HTTP/1.1 200 OK\r\n"},
+        {"a: 1\nB: 2\nc: 3", "a: 1\r\nB: 2\r\nc: 3\r\n"},
+        {"x-thing: one\nX-Thing: two\n", "x-thing: two\r\n"},
+        {"Empty:\nSpaced:   value  \n", "Empty: \r\nSpaced: value  \r\n"},
+        {"Url: http://host:80/p\n", "Url: http://host:80/p\r\n"},
+        {"no colon here\nName: v\ntrailing text", "Name: v\r\n"},
+        {" \t\r\n", ""},
+        {"", ""},
+        {"ab: 1\na: 2\nAb: 3\n", "a: 2\r\nab: 3\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        WebRequestHeaders headers;
+        headers.Parse(c.text);
+        EXPECT_EQ(c.expected, headers.ToText()) << c.text;
+    }
+
+    WebRequestHeaders headers;
+    headers.Set("content-type", "a");
+    headers.Set("Content-Type", "b");
+    ASSERT_EQ(1u, headers.Size());
+    EXPECT_EQ("content-type", headers.GetMap().begin()->first);
+    EXPECT_EQ("b", *headers.Find("CONTENT-TYPE"));
+    EXPECT_EQ(nullptr, headers.Find("Content"));
+    // Only A-Z fold: bytes above 127 compare as they are.
+    headers.Set("\xc3\x84", "upper");
+    headers.Set("\xc3\xa4", "lower");
+    EXPECT_EQ(3u, headers.Size());
+}

@@ -1,0 +1,129 @@
+#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
+
+#include "Runtime/Core/Archive/ArchiveFormat.h"
+#include "Runtime/Core/Files/FileAccessor.h"
+#include "Runtime/Core/Files/FileEntryData.h"
+#include "Runtime/Core/Files/MemoryFileSystem.h"
+#include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
+#include "Runtime/Platform/iPhone/WebRequest/iPhoneWWW.h"
+
+#include <cstring>
+
+const char* const kWWWEngineVersion = "5.3.4p5";
+
+namespace WWWDetail
+{
+// Bytes that always decide the signature test: the longest signature with its NUL.
+const UInt32 kSignatureBytes = 13;
+
+bool StartsWithArchiveSignature(const UInt8* data, UInt32 size)
+{
+    FileEntryData entry;
+    CreateMemoryFileEntry(entry, kMemTempAlloc, kFilePermissionRead, const_cast<UInt8*>(data), size, false);
+    FileAccessor file;
+    if (!file.Open(entry, kFilePermissionRead))
+        return false;
+    const bool archive = IsBundleArchive(file);
+    file.Close();
+    return archive;
+}
+} // namespace WWWDetail
+
+WWW* WWW::Create(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers, const WWWBundleRequest& bundle)
+{
+    if (url == nullptr)
+        url = "";
+    WWWHeaders copy = headers;
+    if (std::strncmp(url, "http", 4) == 0)
+        copy["X-Orvex-Version"] = kWWWEngineVersion;
+    return new iPhoneWWW(url, postData, postLength, copy, bundle);
+}
+
+WWW::WWW(const WWWBundleRequest& bundle) : m_Bundle(bundle) {}
+
+WWW::~WWW()
+{
+    if (StreamedBundleDownload* stream = m_Stream.exchange(nullptr))
+        stream->Release();
+}
+
+void WWW::Release()
+{
+    if (m_References.fetch_sub(1) == 1)
+        delete this;
+}
+
+bool WWW::IsDone()
+{
+    StreamedBundleDownload* stream = GetStream();
+    if (stream == nullptr)
+        return IsDownloadingDone();
+    // A transfer that ended without its data (cancelled, refused) leaves the stream waiting.
+    return stream->IsDone() || (IsDownloadingDone() && !IsDownloadComplete());
+}
+
+const char* WWW::GetError()
+{
+    if (!m_Error.empty())
+        return m_Error.c_str();
+    StreamedBundleDownload* stream = GetStream();
+    if (stream != nullptr && stream->HasError())
+    {
+        m_Error = stream->GetErrorText() + " URL: " + GetUrl();
+        return m_Error.c_str();
+    }
+    return nullptr;
+}
+
+bool WWW::IsCached()
+{
+    StreamedBundleDownload* stream = GetStream();
+    return stream != nullptr ? stream->HasCacheLocation() : m_Bundle.cacheRequest;
+}
+
+void WWW::SetThreadPriority(int priority)
+{
+    m_ThreadPriority = priority;
+    if (StreamedBundleDownload* stream = GetStream())
+        stream->SetPriority(priority);
+}
+
+UInt32 WWW::GetStreamExpectedSize()
+{
+    StreamedBundleDownload* stream = GetStream();
+    return stream != nullptr ? stream->GetExpectedSize() : 0;
+}
+
+void WWW::FeedStream(bool isDone)
+{
+    if (!m_Bundle.assetBundle)
+        return;
+    if (!m_ArchiveTested)
+    {
+        LockPartialData();
+        const UInt8* data = GetPartialData();
+        const UInt32 size = GetPartialSize();
+        const bool decided = isDone || size >= WWWDetail::kSignatureBytes;
+        const bool archive = decided && WWWDetail::StartsWithArchiveSignature(data, size);
+        UnlockPartialData();
+        if (!decided)
+            return;
+        if (archive)
+        {
+            StreamedBundleDownload* stream = new StreamedBundleDownload(GetUrl(), m_Bundle.hash, m_Bundle.crc, m_Bundle.cacheRequest);
+            stream->SetPriority(GetThreadPriority());
+            stream->AddRef();
+            m_Stream = stream;
+        }
+        m_ArchiveTested = true;
+    }
+    StreamedBundleDownload* stream = GetStream();
+    if (stream == nullptr)
+        return;
+    LockPartialData();
+    const UInt32 size = GetPartialSize();
+    if (size > m_BytesFed || isDone)
+        stream->Feed(GetPartialData() + m_BytesFed, size - m_BytesFed, isDone);
+    m_BytesFed = size;
+    UnlockPartialData();
+}
