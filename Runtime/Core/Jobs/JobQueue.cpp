@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <new>
 #include <sched.h>
-#include <cstdlib>
 
 namespace JobQueueDetail
 {
