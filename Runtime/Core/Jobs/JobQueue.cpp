@@ -29,15 +29,16 @@ inline void SpinPause()
 #endif
 }
 
-// Rounds an idle worker looks for work before it sleeps.
-const int kWorkerSpinRounds = 2000;
+// Rounds an idle worker looks for work before it sleeps (about a millisecond, see IdleWait).
+const int kWorkerSpinRounds = 300;
 
 // Stealing policy of idle workers (see JobQueue::WorkerLoop).
 const UInt64 kSmallStolenGroupNanoseconds = 1000;
 const UInt64 kMinStealPauseNanoseconds = 1000;
 const UInt64 kMaxStealPauseNanoseconds = 64000;
 
-// Pauses a little between two looks for work; every 64th round gives the processor away.
+// Pauses a little between two looks of a waiting thread; every 64th round gives the processor
+// away.
 inline void SpinWait(int round)
 {
     if ((round & 63) == 0)
@@ -46,6 +47,22 @@ inline void SpinWait(int round)
         return;
     }
     for (int i = 0; i < 16; ++i)
+        SpinPause();
+}
+
+// An idle worker's pause between two looks for work doubles every 16 rounds, from 16 pauses to
+// 256: each look reads the other threads' deques, and every such read makes the owner's next push
+// or pop wait for its cache line to come back, which a thread that schedules and waits in a tight
+// loop pays on every job. Every 64th round gives the processor away.
+inline void IdleWait(int round)
+{
+    if ((round & 63) == 0)
+    {
+        YieldToOtherThreads();
+        return;
+    }
+    const int pauses = 16 << std::min(round / 16, 4);
+    for (int i = 0; i < pauses; ++i)
         SpinPause();
 }
 
@@ -738,12 +755,12 @@ void* JobQueue::WorkerLoop(void* self)
             idleRounds = 0;
             continue;
         }
-        // Jobs come in bursts: an idle worker keeps looking for a short while (a few tens of
-        // microseconds) before it sleeps, so that the next burst finds it awake and scheduling
-        // needs no system call to wake it.
+        // Jobs come in bursts: an idle worker keeps looking for a while (about a millisecond,
+        // less and less often) before it sleeps, so that the next burst finds it awake and
+        // scheduling needs no system call to wake it.
         if (++idleRounds < JobQueueDetail::kWorkerSpinRounds)
         {
-            JobQueueDetail::SpinWait(idleRounds);
+            JobQueueDetail::IdleWait(idleRounds);
             continue;
         }
         idleRounds = 0;
