@@ -23,6 +23,10 @@ target_compile_options(orvex_build_flags INTERFACE
   # Log lines and messages name source files relative to the repository.
   -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 target_include_directories(orvex_build_flags INTERFACE ${CMAKE_SOURCE_DIR})
+# The lock-free structures compare and swap 16 bytes: clang inlines the instruction only with it.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(orvex_build_flags INTERFACE -mcx16)
+endif()
 target_link_libraries(orvex_build_flags INTERFACE Threads::Threads ${CMAKE_DL_LIBS})
 
 if(ORVEX_SANITIZE)

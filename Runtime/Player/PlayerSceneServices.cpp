@@ -38,40 +38,38 @@ Orvex::GameObject* FatherGameObject(Orvex::GameObject& gameObject)
 }
 
 // Marks the subtree as being destroyed and tells every component, fathers before children.
-void MarkSubtree(Orvex::GameObject& gameObject)
+void MarkSubtree(const dynamic_array<HierarchyStep>& subtree)
 {
-    gameObject.PrepareComponentsForDestroy();
-    if (Transform* transform = gameObject.QueryTransform())
+    for (const HierarchyStep& step : subtree)
     {
-        for (int i = 0; i < transform->GetChildCount(); ++i)
-        {
-            if (Orvex::GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                MarkSubtree(*child);
-        }
+        if (!step.leaving)
+            step.gameObject->PrepareComponentsForDestroy();
     }
 }
 
 // The subtree in destruction order: each child's subtree in sibling order, then the game
 // object's components in list order, then the game object.
-void CollectSubtree(Orvex::GameObject& gameObject, dynamic_array<Object*>& objects)
+void CollectSubtree(const dynamic_array<HierarchyStep>& subtree, dynamic_array<Object*>& objects)
 {
-    if (Transform* transform = gameObject.QueryTransform())
+    for (const HierarchyStep& step : subtree)
     {
-        for (int i = 0; i < transform->GetChildCount(); ++i)
+        if (!step.leaving)
+            continue;
+        for (int i = 0; i < step.gameObject->GetComponentCount(); ++i)
         {
-            if (Orvex::GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                CollectSubtree(*child, objects);
+            if (Object* component = step.gameObject->GetComponentPtrAtIndex(i))
+                objects.push_back(component);
         }
+        objects.push_back(step.gameObject);
     }
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        objects.push_back(&gameObject.GetComponentAtIndex(i));
-    objects.push_back(&gameObject);
 }
 
 void DestroyGameObject(Orvex::GameObject& gameObject)
 {
     gameObject.Deactivate(kDeactivateGameObjectDestroyed);
-    MarkSubtree(gameObject);
+    dynamic_array<HierarchyStep> subtree(kMemTempAlloc);
+    ListHierarchy(gameObject, subtree);
+    MarkSubtree(subtree);
     if (Transform* transform = gameObject.QueryTransform())
     {
         if (Transform* father = transform->GetParent())
@@ -84,8 +82,11 @@ void DestroyGameObject(Orvex::GameObject& gameObject)
             }
         }
     }
+    // The hooks above may have changed the subtree: it is listed again.
+    subtree.clear();
+    ListHierarchy(gameObject, subtree);
     dynamic_array<Object*> objects(kMemTempAlloc);
-    CollectSubtree(gameObject, objects);
+    CollectSubtree(subtree, objects);
     // Children precede their fathers and components their game objects, so no destructor meets
     // an object destroyed before it.
     for (Object* object : objects)

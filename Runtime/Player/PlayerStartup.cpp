@@ -1,7 +1,11 @@
 #include "Runtime/Player/PlayerStartup.h"
 
+#include "Runtime/Core/Archive/ArchiveFormat.h"
+#include "Runtime/Core/Archive/ArchiveInput.h"
+#include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
@@ -15,11 +19,40 @@
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/PlayerSceneServices.h"
 
+#include <algorithm>
+
 namespace PlayerStartupDetail
 {
 const char* const kPlayerDataArchive = "data.orvex3d";
 const char* const kGlobalManagersFile = "globalgamemanagers";
 const char* const kGlobalManagerAssetsFile = "globalgamemanagers.assets";
+
+// How the player data archive is cut short ("is truncated: ..."), or empty. Mounting checks only
+// what lies before the data, so a cut-off archive would otherwise fail later with messages about
+// the files inside it. An archive that is missing or no archive at all is left to the mount, which
+// says so, and the data folder's loose files serve.
+std::string FindPlayerDataArchiveDamage(const std::string& path)
+{
+    FileAccessor file;
+    if (!file.Open(path, kFilePermissionRead))
+        return std::string();
+    const UInt64 length = file.GetFileLength();
+    ArchiveDescription description;
+    ArchiveInput input(file, 0);
+    const int result = ReadArchiveDescription(input, description);
+    if (result == kArchiveIncomplete)
+        return FormatString("is truncated: its %llu bytes end inside its header or file list", (unsigned long long)length);
+    if (result != kArchiveOK)
+        return std::string();
+    UInt64 needed = ArchiveDataPosition(description.header);
+    for (const ArchiveBlock& block : description.blocksInfo.blocks)
+        needed += block.compressedSize;
+    needed = std::max(needed, description.header.totalSize);
+    if (length < needed)
+        return FormatString("is truncated: it holds %llu of its %llu bytes", (unsigned long long)length,
+                            (unsigned long long)needed);
+    return std::string();
+}
 } // namespace PlayerStartupDetail
 
 void RegisterBuiltinResourcePaths(const std::string& applicationFolder)
@@ -47,10 +80,23 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
 
     // A missing archive is no error: the data folder's loose files serve, and the check below
     // finds the managers either way.
-    GetFileSystem().MountPlayerDataArchive(dataFolder.c_str(), AppendPathName(dataFolder, kPlayerDataArchive).c_str());
-    if (!IsFileCreated(AppendPathName(dataFolder, kGlobalManagersFile)))
+    const std::string archive = AppendPathName(dataFolder, kPlayerDataArchive);
+    const std::string damage = FindPlayerDataArchiveDamage(archive);
+    if (!damage.empty())
+    {
+        PrintConsole("The player data archive %s %s, quitting player!\n", archive.c_str(), damage.c_str());
+        return false;
+    }
+    GetFileSystem().MountPlayerDataArchive(dataFolder.c_str(), archive.c_str());
+    const std::string managersPath = AppendPathName(dataFolder, kGlobalManagersFile);
+    if (!IsFileCreated(managersPath))
     {
         PrintConsole("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+    if (GetFileLength(managersPath) == 0)
+    {
+        PrintConsole("The GlobalGameManagers file %s is empty, quitting player!\n", managersPath.c_str());
         return false;
     }
     std::string error;

@@ -9,8 +9,9 @@
 
 namespace DataDescriptionParserDetail
 {
-// Arrays longer than this are taken for a typing error rather than allocated.
-constexpr SInt64 kMaxElementCount = 1 << 24;
+// Arrays longer than a description can sensibly describe (its elements are lines or listed
+// values, the rest zero) are taken for a typing error rather than made.
+constexpr SInt64 kMaxElementCount = 1 << 16;
 
 // A cursor over one line's content (after its indentation).
 class LineCursor

@@ -119,7 +119,7 @@ TEST(DataDescriptionParser, LinesOffTheFormatFailWithFileAndLine)
         {"Serialized file \"x\"\n  path 1: BuildSettings\n    m_Version = \"1\"\n      x = 1\n",
          "test.desc:4: 'm_Version' has a value: no lines belong below it"},
         {"Serialized file \"x\"\n  path 1: BuildSettings\n    scenes = -1 elements\n",
-         "test.desc:3: an element count must lie between 0 and 16777215"},
+         "test.desc:3: an element count must lie between 0 and 65535"},
         {"Serialized file \"x\"\n  path 1: BuildSettings\n    scenes (vector = 0 elements\n",
          "test.desc:3: expected '(<type>)' after 'scenes'"},
     };

@@ -13,6 +13,9 @@
 
 namespace ObjectDataEncoderDetail
 {
+// Array elements one described object may hold in all.
+constexpr UInt64 kMaxObjectElements = 1 << 18;
+
 bool TypeIs(const char* type, const char* a, const char* b = nullptr, const char* c = nullptr)
 {
     return std::strcmp(type, a) == 0 || (b != nullptr && std::strcmp(type, b) == 0) ||
@@ -225,6 +228,7 @@ bool ObjectDataEncoder::Encode(const TypeTree& tree, const dynamic_array<UInt8>&
                                dynamic_array<UInt8>& data)
 {
     m_ObjectLine = object.line;
+    m_ElementCount = 0;
     m_Spans.clear();
     data.clear();
     DescriptionField root;
@@ -474,6 +478,13 @@ bool ObjectDataEncoder::EmitArray(TypeTreeIterator node, Source* source, const D
         return true;
     }
 
+    // Every array is bounded, but arrays of arrays multiply: one object holds a bounded number.
+    m_ElementCount += UInt64(std::max(count, defaultCount));
+    if (m_ElementCount > ObjectDataEncoderDetail::kMaxObjectElements)
+        return Fail(field != nullptr ? field->line : m_ObjectLine,
+                    FormatString("'%s' makes the object hold more than %llu array elements, more than a description "
+                                 "can sensibly describe",
+                                 path.c_str(), (unsigned long long)ObjectDataEncoderDetail::kMaxObjectElements));
     // Elements below the default count start from the default's; later ones from zero values.
     Output discard{nullptr};
     for (SInt32 i = 0; i < std::max(count, defaultCount); ++i)

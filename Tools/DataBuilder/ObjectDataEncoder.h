@@ -75,6 +75,8 @@ private:
 
     IDescriptionReferenceResolver& m_Resolver;
     int m_ObjectLine;
+    // Array elements made for the object so far.
+    UInt64 m_ElementCount = 0;
     std::string m_Error;
     std::vector<FieldSpan> m_Spans;
 };

@@ -237,3 +237,36 @@ TEST_F(PlayerDataBuilderTest, DescriptionFoldersAreReadFileByFileInNameOrder)
     EXPECT_FALSE(ReadDataDescriptions({m_Folder.Path("none")}, description, error));
     EXPECT_EQ(m_Folder.Path("none") + ": cannot read the file", error);
 }
+
+TEST_F(PlayerDataBuilderTest, FilesOfEarlierBuildsGoAndFilesNoBuildWroteStopTheBuild)
+{
+    const std::string withLevel = std::string(PlayerDataBuilderTests::kPlayerData) + "Serialized file \"level9\"\n";
+    ASSERT_EQ("", Build(withLevel, m_Folder.Path(), false));
+    EXPECT_TRUE(Exists("level9"));
+    // The next build does not describe it: the player must not find it.
+    ASSERT_EQ("", Build(PlayerDataBuilderTests::kPlayerData, m_Folder.Path(), false));
+    EXPECT_FALSE(Exists("level9"));
+    EXPECT_TRUE(Exists("globalgamemanagers"));
+
+    // A file no build wrote is not removed; the build stops before it writes anything.
+    WriteBytesToFile("x", 1, m_Folder.Path("Resources/stranger.assets"));
+    ASSERT_TRUE(DeleteFileOrDirectory(m_Folder.Path("globalgamemanagers")));
+    EXPECT_EQ("the folder " + m_Folder.Path() + " holds files that no data build wrote ('Resources/stranger.assets'), "
+              "which the player would load with the new data: remove them or build into another folder",
+              Build(PlayerDataBuilderTests::kPlayerData, m_Folder.Path()));
+    EXPECT_TRUE(Exists("Resources/stranger.assets"));
+    EXPECT_FALSE(Exists("globalgamemanagers"));
+    EXPECT_FALSE(Exists("data.orvex3d"));
+}
+
+TEST_F(PlayerDataBuilderTest, AnObjectHoldsNoMoreArrayElementsThanADescriptionCanSensiblyDescribe)
+{
+    // Every array is within its bound, but arrays of arrays multiply.
+    std::string text = "Serialized file \"globalgamemanagers\"\n  path 13: ResourceManager\n"
+                       "    m_DependentAssets = 5 elements\n";
+    for (int i = 0; i < 5; ++i)
+        text += "      [" + std::to_string(i) + "]\n        m_Dependencies = 60000 elements\n";
+    EXPECT_EQ("test.desc:13: 'm_DependentAssets[4].m_Dependencies' makes the object hold more than 262144 array "
+              "elements, more than a description can sensibly describe",
+              Build(text, m_Folder.Path()));
+}

@@ -1,7 +1,16 @@
 #include "Runtime/GfxDevice/opengles/GLContextTableGLES.h"
 
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/FramebufferCacheGLES.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
+
+GLContextTableGLES::~GLContextTableGLES()
+{
+    // Without GL: the records' objects went with their contexts, or Destroy ran first.
+    for (auto& entry : m_Records)
+        ORVEX_DELETE(entry.second.framebuffers, kMemGfxDevice);
+}
 
 GLContextRecordGLES& GLContextTableGLES::MakeCurrent(GLWrapperGLES& gl, void* key)
 {
@@ -16,17 +25,19 @@ GLContextRecordGLES& GLContextTableGLES::MakeCurrent(GLWrapperGLES& gl, void* ke
         if (found == m_Records.end())
         {
             found = m_Records.emplace(key, GLContextRecordGLES()).first;
+            GLContextRecordGLES& record = found->second;
+            record.framebuffers = ORVEX_NEW(FramebufferCacheGLES, kMemGfxDevice)(gl, &record, m_Device);
             if (GetGraphicsCaps().gles.useVertexArrayObjects)
             {
                 // A generated name becomes a vertex array only when first bound; until then GL
                 // would not recognise it and the reset below would make another one.
-                found->second.defaultVertexArray = gl.CreateVertexArray();
-                gl.BindVertexArray(found->second.defaultVertexArray);
+                record.defaultVertexArray = gl.CreateVertexArray();
+                gl.BindVertexArray(record.defaultVertexArray);
             }
             if (m_Main == nullptr)
             {
                 m_MainKey = key;
-                m_Main = &found->second;
+                m_Main = &record;
             }
         }
         m_CurrentKey = key;
@@ -45,10 +56,58 @@ GLuint GLContextTableGLES::DefaultVertexArray(GLWrapperGLES& gl)
     return m_Current->defaultVertexArray;
 }
 
+GLuint GLContextTableGLES::DefaultFramebuffer() const
+{
+    return m_Current != nullptr && m_Current->framebuffers != nullptr ? m_Current->framebuffers->GetDefaultFramebuffer()
+                                                                      : 0;
+}
+
+FramebufferCacheGLES* GLContextTableGLES::CurrentFramebufferCache() const
+{
+    return m_Current != nullptr ? m_Current->framebuffers : nullptr;
+}
+
+void GLContextTableGLES::NotifySurfaceRelease(FramebufferCacheGLES* releasing, RenderSurfaceGLES* surface)
+{
+    for (auto& entry : m_Records)
+    {
+        if (entry.second.framebuffers != nullptr && entry.second.framebuffers != releasing)
+            entry.second.framebuffers->QueueSurfaceRelease(surface);
+    }
+}
+
+void GLContextTableGLES::ReleaseAll(GLWrapperGLES& gl)
+{
+    for (auto& entry : m_Records)
+    {
+        if (entry.second.framebuffers != nullptr)
+            entry.second.framebuffers->Destroy();
+        if (GetGraphicsCaps().gles.useVertexArrayObjects)
+            gl.BindVertexArray(entry.second.defaultVertexArray);
+    }
+    m_Current = nullptr;
+    m_CurrentKey = nullptr;
+}
+
+void GLContextTableGLES::ForgetAll()
+{
+    for (auto& entry : m_Records)
+    {
+        if (entry.second.framebuffers != nullptr)
+            entry.second.framebuffers->Forget();
+    }
+}
+
 void GLContextTableGLES::Destroy(GLWrapperGLES& gl)
 {
     for (auto& entry : m_Records)
     {
+        if (entry.second.framebuffers != nullptr)
+        {
+            entry.second.framebuffers->Destroy();
+            ORVEX_DELETE(entry.second.framebuffers, kMemGfxDevice);
+            entry.second.framebuffers = nullptr;
+        }
         if (entry.second.defaultVertexArray != 0)
             gl.DeleteVertexArray(entry.second.defaultVertexArray);
     }

@@ -1,10 +1,10 @@
-// Texture units, texture storage and deletion, samplers and framebuffer objects of GLWrapperGLES.
+// Texture units, texture storage, uploads, sampling parameters, deletion and sampler objects of
+// GLWrapperGLES.
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
 
 #include <algorithm>
-#include <string>
 
 namespace GLTexturesDetail
 {
@@ -44,42 +44,20 @@ int MipLevelCount(int largestSide)
     return levels;
 }
 
-const char* FramebufferStatusName(GLenum status)
+// Wrap modes, filters and anisotropy: what sampler objects and textures both carry.
+template<typename SetParameter>
+void SetSampling(SetParameter set, int filter, int wrap, int anisotropy, bool hasMipmaps)
 {
-    switch (status)
-    {
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
-        return "INCOMPLETE_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
-        return "INCOMPLETE_MISSING_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS:
-        return "INCOMPLETE_DIMENSIONS";
-    case GL_FRAMEBUFFER_INCOMPLETE_FORMATS:
-        return "INCOMPLETE_FORMATS";
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
-        return "INCOMPLETE_DRAW_BUFFER";
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
-        return "INCOMPLETE_READ_BUFFER";
-    case GL_FRAMEBUFFER_UNSUPPORTED:
-        return "UNSUPPORTED";
-    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
-        return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-    default:
-        return "unknown error";
-    }
-}
-
-const char* AttachmentTypeName(GLint type)
-{
-    switch (type)
-    {
-    case GL_RENDERBUFFER:
-        return "GL_RENDERBUFFER";
-    case GL_TEXTURE:
-        return "GL_TEXTURE";
-    default:
-        return "GL_NONE";
-    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLint wrapMode = GLint(GLTranslateGLES::WrapMode(wrap));
+    set(GL_TEXTURE_WRAP_S, wrapMode);
+    set(GL_TEXTURE_WRAP_T, wrapMode);
+    if (caps.has3DTextures)
+        set(GL_TEXTURE_WRAP_R, wrapMode);
+    set(GL_TEXTURE_MAG_FILTER, GLint(GLTranslateGLES::MagFilter(filter)));
+    set(GL_TEXTURE_MIN_FILTER, GLint(GLTranslateGLES::MinFilter(filter, hasMipmaps)));
+    if (anisotropy > 0 && caps.hasAnisotropicFilter)
+        set(GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(caps.maxAnisotropy, anisotropy));
 }
 } // namespace GLTexturesDetail
 
@@ -110,6 +88,15 @@ void GLWrapperGLES::BindTextureOnUnit(int unit, GLuint texture, int dimension)
     BindTexture(texture, dimension);
 }
 
+GLWrapperGLES::TextureBindingGLES GLWrapperGLES::BindTextureKeepingPrevious(GLuint texture, int dimension)
+{
+    if (m_ActiveUnit < 0)
+        SetActiveUnit(0);
+    const TextureBindingGLES previous = {m_Textures[m_ActiveUnit], m_TextureDimensions[m_ActiveUnit]};
+    BindTexture(texture, dimension);
+    return previous;
+}
+
 GLuint GLWrapperGLES::CreateTextureName()
 {
     GLuint texture = 0;
@@ -138,11 +125,7 @@ int GLWrapperGLES::CreateTextureStorage(GLuint texture, int dimension, int forma
         mipCount = mipCount < levelsOfSmallest ? 1 : mipCount - levelsOfSmallest + 1;
     }
 
-    if (m_ActiveUnit < 0)
-        SetActiveUnit(0);
-    const GLuint previousTexture = m_Textures[m_ActiveUnit];
-    const int previousDimension = m_TextureDimensions[m_ActiveUnit];
-    BindTexture(texture, dimension);
+    const TextureBindingGLES previous = BindTextureKeepingPrevious(texture, dimension);
     const GLenum target = m_Translate->TextureTarget(dimension);
 
     bool allocated = false;
@@ -189,7 +172,7 @@ int GLWrapperGLES::CreateTextureStorage(GLuint texture, int dimension, int forma
         }
     }
 
-    BindTexture(previousTexture, previousDimension);
+    BindTexture(previous.texture, previous.dimension);
     return mipCount;
 }
 
@@ -218,67 +201,161 @@ void GLWrapperGLES::BindSampler(int unit, GLuint sampler)
     gl.glBindSampler(GLuint(unit), sampler);
 }
 
-GLuint GLWrapperGLES::CreateFramebuffer()
+GLuint GLWrapperGLES::CreateSampler(int filter, int wrap, int anisotropy)
 {
-    GLuint framebuffer = 0;
-    gl.glGenFramebuffers(1, &framebuffer);
-    return framebuffer;
+    GLuint sampler = 0;
+    gl.glGenSamplers(1, &sampler);
+    GLTexturesDetail::SetSampling([&](GLenum name, GLint value) { gl.glSamplerParameteri(sampler, name, value); },
+                                  filter, wrap, anisotropy, false);
+    return sampler;
 }
 
-void GLWrapperGLES::BindFramebuffer(int which, GLuint framebuffer)
+void GLWrapperGLES::DeleteSampler(GLuint& sampler)
 {
-    // Compared whatever the cache's validity: the reset marks the bindings unknown instead.
-    if (m_Framebuffers[which] == framebuffer)
+    if (GLTexturesDetail::IsNoObject(sampler))
         return;
-    const GLenum target = m_Translate->FramebufferTarget(which);
-    if (target == GL_FRAMEBUFFER)
-        m_Framebuffers[0] = m_Framebuffers[1] = framebuffer;
-    else
-        m_Framebuffers[which] = framebuffer;
-    gl.glBindFramebuffer(target, framebuffer);
-}
-
-bool GLWrapperGLES::CheckFramebuffer(GLuint framebuffer, bool report)
-{
-    using namespace GLTexturesDetail;
-    const GLuint previous = m_Framebuffers[0] == kGLUnsetName ? 0 : m_Framebuffers[0];
-    BindFramebuffer(0, framebuffer);
-    const GLenum status = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    const bool complete = status == GL_FRAMEBUFFER_COMPLETE;
-    if (!complete && report)
+    // GL unbinds a deleted sampler from every unit; the cache follows, so that a later sampler
+    // with the recycled name is bound again.
+    for (GLuint& bound : m_Samplers)
     {
-        std::string text =
-            FormatString("OPENGL ERROR, framebuffer fail: %s\nDetailed description:\n", FramebufferStatusName(status));
-        auto describe = [&](GLenum attachment, const std::string& name)
-        {
-            GLint object = 0, type = GL_NONE;
-            gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
-                                                     &object);
-            if (object == 0)
-                return;
-            gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
-                                                     &type);
-            text += FormatString("%s Type:%s Value:%d\n", name.c_str(), AttachmentTypeName(type), object);
-        };
-        for (int i = 0; i < GetGraphicsCaps().maxRenderTargets; ++i)
-            describe(GLenum(GL_COLOR_ATTACHMENT0 + i), FormatString("GL_COLOR_ATTACHMENT%d", i));
-        describe(GL_DEPTH_ATTACHMENT, "GL_DEPTH_ATTACHMENT");
-        describe(GL_STENCIL_ATTACHMENT, "GL_STENCIL_ATTACHMENT");
-        ErrorString(text);
+        if (bound == sampler)
+            bound = 0;
     }
-    BindFramebuffer(0, previous);
-    return complete;
+    gl.glDeleteSamplers(1, &sampler);
+    sampler = kGLUnsetName;
 }
 
-void GLWrapperGLES::DeleteFramebuffer(GLuint& framebuffer, GLuint replacement)
+bool GLWrapperGLES::CreateSparseTexture(int dimension, int formatRow, int mipCount, int width, int height,
+                                        int& tileWidth, int& tileHeight, int& sparseLevels)
 {
-    if (GLTexturesDetail::IsNoObject(framebuffer))
-        return;
-    const GLuint bindInstead = replacement == framebuffer ? 0 : replacement;
-    if (m_Framebuffers[0] == framebuffer)
-        BindFramebuffer(0, bindInstead);
-    if (m_Framebuffers[1] == framebuffer)
-        BindFramebuffer(1, bindInstead);
-    gl.glDeleteFramebuffers(1, &framebuffer);
-    framebuffer = kGLUnsetName;
+    const GLenum target = m_Translate->TextureTarget(dimension);
+    const GLFormatRowGLES& row = m_Translate->GetFormat(formatRow);
+    GLint pageWidth = 0, pageHeight = 0;
+    gl.glGetInternalformativ(target, row.internalFormat, GL_VIRTUAL_PAGE_SIZE_X_ARB, 1, &pageWidth);
+    gl.glGetInternalformativ(target, row.internalFormat, GL_VIRTUAL_PAGE_SIZE_Y_ARB, 1, &pageHeight);
+    tileWidth = pageWidth;
+    tileHeight = pageHeight;
+    // A driver that reports no page size cannot tile the texture at all.
+    if (pageWidth <= 0 || pageHeight <= 0 || width % pageWidth != 0 || height % pageHeight != 0)
+    {
+        ErrorString(FormatString("Sparse textures on OpenGL must be multiple of tile size. Tile size for this format "
+                                 "is %ix%i; trying to create texture of size %ix%i",
+                                 tileWidth, tileHeight, width, height));
+        return false;
+    }
+    gl.glTexParameteri(target, GL_TEXTURE_SPARSE_ARB, 1);
+    gl.glTexStorage2D(target, mipCount, row.internalFormat, width, height);
+    GLint levels = 0;
+    gl.glGetTexParameteriv(target, GL_NUM_SPARSE_LEVELS_ARB, &levels);
+    sparseLevels = levels;
+    if (sparseLevels < mipCount)
+    {
+        // The mip tail cannot be committed page by page: all of it at once.
+        const int shift = std::min(std::max(sparseLevels, 0), 31);
+        gl.glTexPageCommitment(target, sparseLevels, 0, 0, 0, std::max(width >> shift, 1), std::max(height >> shift, 1),
+                               1, GL_TRUE);
+    }
+    return true;
+}
+
+void GLWrapperGLES::CommitTexturePages(int dimension, int level, int x, int y, int z, int width, int height, int depth,
+                                       bool commit)
+{
+    gl.glTexPageCommitment(m_Translate->TextureTarget(dimension), level, x, y, z, width, height, depth,
+                           commit ? GL_TRUE : GL_FALSE);
+}
+
+void GLWrapperGLES::UploadTextureLevel(GLuint texture, int dimension, int face, int formatRow, int level, int width,
+                                       int height, int depth, int imageSize, const void* data)
+{
+    const TextureBindingGLES previous = BindTextureKeepingPrevious(texture, dimension);
+
+    const GLFormatRowGLES& row = m_Translate->GetFormat(formatRow);
+    const GLenum target =
+        face >= 0 ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : m_Translate->TextureTarget(dimension);
+    const bool compressed = (row.flags & kGLFormatCompressed) != 0;
+    if ((row.flags & kGLFormatStorage) != 0)
+    {
+        if (compressed)
+            gl.glCompressedTexSubImage2D(target, level, 0, 0, width, height, row.internalFormat, imageSize, data);
+        else if (dimension == 3)
+            gl.glTexSubImage3D(target, level, 0, 0, 0, width, height, depth, row.format, row.type, data);
+        else
+            gl.glTexSubImage2D(target, level, 0, 0, width, height, row.format, row.type, data);
+    }
+    else
+    {
+        const GLint internalFormat =
+            GLint(GetGraphicsCaps().gles.apiLevel == 1 && !compressed ? row.format : row.internalFormat);
+        if (compressed)
+            gl.glCompressedTexImage2D(target, level, row.internalFormat, width, height, 0, imageSize, data);
+        else if (dimension == 3)
+            gl.glTexImage3D(target, level, internalFormat, width, height, depth, 0, row.format, row.type, data);
+        else
+            gl.glTexImage2D(target, level, internalFormat, width, height, 0, row.format, row.type, data);
+    }
+    BindTexture(previous.texture, previous.dimension);
+}
+
+void GLWrapperGLES::UploadTextureRegion(GLuint texture, int dimension, int formatRow, int level, int x, int y, int z,
+                                        int width, int height, int depth, int imageSize, const void* data)
+{
+    const TextureBindingGLES previous = BindTextureKeepingPrevious(texture, dimension);
+
+    const GLFormatRowGLES& row = m_Translate->GetFormat(formatRow);
+    const GLenum target = m_Translate->TextureTarget(dimension);
+    if ((row.flags & kGLFormatCompressed) != 0)
+        gl.glCompressedTexSubImage2D(target, level, x, y, width, height, row.internalFormat, imageSize, data);
+    else if (dimension == 3)
+        gl.glTexSubImage3D(target, level, x, y, z, width, height, depth, row.format, row.type, data);
+    else
+        gl.glTexSubImage2D(target, level, x, y, width, height, row.format, row.type, data);
+    BindTexture(previous.texture, previous.dimension);
+}
+
+void GLWrapperGLES::GenerateMipmaps(GLuint texture, int dimension)
+{
+    const TextureBindingGLES previous = BindTextureKeepingPrevious(texture, dimension);
+    gl.glGenerateMipmap(m_Translate->TextureTarget(dimension));
+    BindTexture(previous.texture, previous.dimension);
+}
+
+void GLWrapperGLES::SetTextureParams(int dimension, int filter, int wrap, int anisotropy, float lodBias,
+                                     bool hasMipmaps, int compareMode, int sRGBDecode)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const GLenum target = m_Translate->TextureTarget(dimension);
+    GLTexturesDetail::SetSampling([&](GLenum name, GLint value) { gl.glTexParameteri(target, name, value); }, filter,
+                                  wrap, anisotropy, hasMipmaps);
+    if (caps.hasMipLodBias)
+        gl.glTexParameterf(target, GL_TEXTURE_LOD_BIAS, lodBias);
+    if (caps.hasShadowSamplers)
+    {
+        if (compareMode == 0)
+        {
+            gl.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            gl.glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+        else if (compareMode == 1)
+        {
+            gl.glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        }
+    }
+    if (caps.gles.hasSRGBDecode)
+    {
+        if (sRGBDecode == 0)
+            gl.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, GL_DECODE_EXT);
+        else if (sRGBDecode == 1)
+            gl.glTexParameteri(target, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    }
+}
+
+void GLWrapperGLES::SetTextureSwizzle(int dimension, int channelLayout)
+{
+    const GLenum target = m_Translate->TextureTarget(dimension);
+    const GLint* swizzle = GLTranslateGLES::Swizzle(channelLayout);
+    gl.glTexParameteri(target, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+    gl.glTexParameteri(target, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+    gl.glTexParameteri(target, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+    gl.glTexParameteri(target, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
 }

@@ -72,7 +72,7 @@ GLWrapperGLES::GLWrapperGLES()
       m_TransformFeedbackBuffers(), m_StorageBuffers(), m_AtomicCounterBuffers(), m_VertexArray(0), m_Attribs(),
       m_EnabledAttribs(0), m_CullMode(0), m_PatchVertices(0), m_StencilState(nullptr), m_StencilRef(0),
       m_EnabledCaps(0), m_Wireframe(false), m_ActiveUnit(0), m_Textures(), m_TextureDimensions(), m_Samplers(),
-      m_Context(nullptr), m_CacheValid(false), m_MatrixChangeBits(nullptr)
+      m_Context(nullptr), m_CacheValid(false), m_MatrixChangeBits(nullptr), m_VertexInputDirty(nullptr)
 {
     m_Translate = ORVEX_NEW(GLTranslateGLES, kMemGfxDevice)();
     m_Debug = ORVEX_NEW(GLDebugGLES, kMemGfxDevice)(*this);

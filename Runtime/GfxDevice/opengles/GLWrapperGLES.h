@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/opengles/GLEntryPointsGLES.h"
 #include "Runtime/GfxDevice/opengles/GLTranslateGLES.h"
 
+#include <cstddef>
 #include <string>
 #include <thread>
 
@@ -163,9 +164,51 @@ public:
     // Returns the mip count actually allocated: no level is smaller than the format allows.
     int CreateTextureStorage(GLuint texture, int dimension, int formatRow, int mipCount, int width, int height,
                              int depth);
+    // Sparse storage on the texture bound to the active unit. False, with the error logged and no
+    // storage made, when the size is not a whole number of tiles.
+    bool CreateSparseTexture(int dimension, int formatRow, int mipCount, int width, int height, int& tileWidth,
+                             int& tileHeight, int& sparseLevels);
+    void CommitTexturePages(int dimension, int level, int x, int y, int z, int width, int height, int depth,
+                            bool commit);
+    // Whole levels and regions. Face 0-5 of a cube map, -1 otherwise. The unit's binding is kept.
+    void UploadTextureLevel(GLuint texture, int dimension, int face, int formatRow, int level, int width, int height,
+                            int depth, int imageSize, const void* data);
+    void UploadTextureRegion(GLuint texture, int dimension, int formatRow, int level, int x, int y, int z, int width,
+                             int height, int depth, int imageSize, const void* data);
+    void GenerateMipmaps(GLuint texture, int dimension);
+    // On the texture bound to the active unit. Compare mode 0 compares with less-or-equal, 1 turns
+    // comparison off, others leave it; sRGB decode 0 decodes, 1 skips, others leave it.
+    void SetTextureParams(int dimension, int filter, int wrap, int anisotropy, float lodBias, bool hasMipmaps,
+                          int compareMode, int sRGBDecode);
+    void SetTextureSwizzle(int dimension, int channelLayout);
     // Unbinds the texture from every unit first.
     void DeleteTexture(GLuint& texture);
+    GLuint CreateSampler(int filter, int wrap, int anisotropy);
+    void DeleteSampler(GLuint& sampler);
     void BindSampler(int unit, GLuint sampler);
+    int GetBoundTextureDimension(int unit) const { return m_TextureDimensions[unit]; }
+
+    // --- Buffers ------------------------------------------------------------------------------
+    // Target: GLBufferTargetGLES. Creation and updates bind through the device's buffer-update
+    // target unless the capabilities keep each buffer on its natural target. Returns the GL target.
+    GLenum BindBuffer(GLuint buffer, int target);
+    void UnbindBuffer(int target);
+    GLuint CreateBuffer(int target, size_t size, const void* data, GLenum hint);
+    void BufferData(GLuint buffer, int target, size_t size, const void* data, GLenum hint);
+    void BufferSubData(GLuint buffer, int target, size_t offset, size_t size, const void* data);
+    void* MapBufferRange(GLuint buffer, int target, size_t offset, size_t length, GLbitfield access);
+    void UnmapBuffer(GLuint buffer, int target);
+    void FlushMappedBufferRange(GLuint buffer, int target, size_t offset, size_t length);
+    void CopyBufferSubData(GLuint source, GLuint destination, size_t readOffset, size_t writeOffset, size_t size);
+    // Zeroes the buffer; without buffer clearing the sub-range is mapped and written, without
+    // mapping nothing happens.
+    void ClearBufferData(GLuint buffer, int target);
+    void ClearBufferSubData(GLuint buffer, int target, size_t offset, size_t size);
+    // Every cached binding of the buffer (targets and indexed points) goes back to 0 first.
+    void DeleteBuffer(GLuint& buffer);
+    // Set when the element-array binding is dropped because its buffer was deleted. Null until a
+    // device connects it.
+    void SetVertexInputDirtyFlag(bool* flag) { m_VertexInputDirty = flag; }
 
     // --- Framebuffers -------------------------------------------------------------------------
     GLuint CreateFramebuffer();
@@ -176,6 +219,21 @@ public:
     bool CheckFramebuffer(GLuint framebuffer, bool report);
     // A bound framebuffer is first replaced by the replacement (0 when that is itself).
     void DeleteFramebuffer(GLuint& framebuffer, GLuint replacement);
+    // glDrawBuffers, except on desktop levels for a single buffer (glDrawBuffer).
+    void SetDrawBuffers(int count, const GLenum* buffers);
+    // Read colour index: 1 keeps the read buffer, 2 the back buffer, 3-10 colour attachments 0-7.
+    // Copy mask: 0 colour, 1 depth, 2 stencil, 3 colour and depth. A scaled blit from a
+    // multisampled source the driver cannot scale resolves through the intermediate framebuffer.
+    // The draw and read bindings are what they were afterwards.
+    void BlitFramebuffer(GLuint source, int readColorIndex, GLuint destination, GLuint intermediate, int sourceX,
+                         int sourceY, int sourceWidth, int sourceHeight, int destinationX, int destinationY,
+                         int destinationWidth, int destinationHeight, int copyMask);
+    void CopyFramebuffer(GLuint source, int readColorIndex, GLuint destination, int width, int height, int copyMask);
+    // Red, green, blue, alpha, depth and stencil bits, samples, sample buffers, coverage buffers
+    // and coverage samples of the bound framebuffer (0 where not asked).
+    void GetFramebufferInfo(GLint info[10]);
+    GLuint CreateRenderbuffer(int samples, int formatRow, int width, int height);
+    void DeleteRenderbuffer(GLuint& renderbuffer);
 
     GLEntryPointsGLES gl;
 
@@ -183,7 +241,16 @@ public:
     GLDebugGLES& GetDebug() { return *m_Debug; }
 
 private:
+    struct TextureBindingGLES
+    {
+        GLuint texture;
+        int dimension;
+    };
+    // Binds the texture on the active unit (unit 0 when none is) and answers what was bound there,
+    // so that texture operations can bind it back.
+    TextureBindingGLES BindTextureKeepingPrevious(GLuint texture, int dimension);
     void BindBufferTarget(int genericTarget, GLuint buffer);
+    void BindFramebufferForBlit(GLenum target, GLuint framebuffer);
     void BindIndexedBuffer(int target, GLuint* cache, int point, GLuint buffer);
     void EnableVertexAttribArray(int index);
     void RecordCurrentContext();
@@ -218,6 +285,7 @@ private:
     std::thread::id m_Thread;
     bool m_CacheValid;
     UInt32* m_MatrixChangeBits;
+    bool* m_VertexInputDirty;
 };
 
 // The most recently initialised wrapper: the buffer, blit and framebuffer code reach GL through it.

@@ -6,6 +6,8 @@
 
 #include "Runtime/Core/BaseTypes.h"
 
+#include <string>
+
 class Object;
 
 // A reference as it is stored in a serialized file.
@@ -45,6 +47,10 @@ public:
     // before; (x, 0) gives 0), and the reference under which an instance ID is written.
     virtual SInt32 LocalToInstanceID(const LocalSerializedObjectIdentifier& identifier) = 0;
     virtual LocalSerializedObjectIdentifier InstanceIDToLocal(SInt32 instanceID) = 0;
+
+    // The object whose data this thread is reading, as messages name it ("the GameObject at path
+    // 2 of 'level0'"); empty when the thread reads none.
+    virtual std::string DescribeObjectBeingRead() = 0;
 
 protected:
     ~IPersistentManager() = default;

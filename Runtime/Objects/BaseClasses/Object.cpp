@@ -278,6 +278,45 @@ void DestroySingleObject(Object* object)
     DeleteObjectInternal(object);
 }
 
+namespace ObjectDeferredDestruction
+{
+// Main thread only, as the repairs after loading are.
+int s_OpenScopes = 0;
+dynamic_array<SInt32>* s_Deferred = nullptr;
+} // namespace ObjectDeferredDestruction
+
+void DestroySingleObjectWhenSafe(Object* object)
+{
+    using namespace ObjectDeferredDestruction;
+    if (object == nullptr)
+        return;
+    if (s_OpenScopes == 0)
+    {
+        DestroySingleObject(object);
+        return;
+    }
+    if (s_Deferred == nullptr)
+        s_Deferred = ORVEX_NEW(dynamic_array<SInt32>, kMemBaseObject)(kMemBaseObject);
+    s_Deferred->push_back(object->GetInstanceID());
+}
+
+DeferredDestructionScope::DeferredDestructionScope()
+{
+    ++ObjectDeferredDestruction::s_OpenScopes;
+}
+
+DeferredDestructionScope::~DeferredDestructionScope()
+{
+    using namespace ObjectDeferredDestruction;
+    if (--s_OpenScopes > 0 || s_Deferred == nullptr)
+        return;
+    dynamic_array<SInt32>* deferred = s_Deferred;
+    s_Deferred = nullptr;
+    for (SInt32 instanceID : *deferred)
+        DestroySingleObject(Object::IDToPointer(instanceID));
+    ORVEX_DELETE(deferred, kMemBaseObject);
+}
+
 void DestroyObjectByInstanceID(SInt32 instanceID)
 {
     if (IPersistentManager* manager = GetIPersistentManager())

@@ -202,6 +202,19 @@ void FindInstanceIDsOfType(int classID, dynamic_array<SInt32>& result, bool sort
 void DestroySingleObject(Object* object);
 // Tells the persistent manager to forget the ID, then deletes the live object of the ID, if any.
 void DestroyObjectByInstanceID(SInt32 instanceID);
+// DestroySingleObject now, or, while a DeferredDestructionScope is open, when the outermost one
+// closes. The repairs after a load use it: other objects of the load may still point at an object
+// a repair takes away, until their own repairs have run.
+void DestroySingleObjectWhenSafe(Object* object);
+class DeferredDestructionScope
+{
+public:
+    DeferredDestructionScope();
+    // The outermost scope destroys what was left to it (objects gone meanwhile are skipped).
+    ~DeferredDestructionScope();
+    DeferredDestructionScope(const DeferredDestructionScope&) = delete;
+    DeferredDestructionScope& operator=(const DeferredDestructionScope&) = delete;
+};
 // The shared deletion step (cleanup, destructor, free) under the mutex; null is ignored.
 void DeleteObjectInternal(Object* object);
 // Destructor and free only, for objects that were never registered.

@@ -1,5 +1,8 @@
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+
 namespace
 {
 IPersistentManager* s_PersistentManager = nullptr;
@@ -63,6 +66,16 @@ Object* ResolveInstanceIDForTransfer(SInt32 instanceID, bool loading)
     if (!loading)
         return DereferenceInstanceID(instanceID);
     return FindForLoadingThread(instanceID, &IPersistentManager::GetOrProduceObject);
+}
+
+void ReportReferenceOfWrongClass(const Object& target, int expectedClassID, const char* fieldName)
+{
+    IPersistentManager* manager = GetIPersistentManager();
+    std::string reader = manager != nullptr ? manager->DescribeObjectBeingRead() : std::string();
+    if (reader.empty())
+        reader = "an object";
+    ErrorString(FormatString("The reference %s of %s names a %s, which is not a %s; it reads as null.", fieldName,
+                             reader.c_str(), target.GetClassName(), ClassIDToString(expectedClassID)));
 }
 
 Object* FindObjectFromInstanceIDNoLoad(SInt32 instanceID, bool lookAmongLoading)

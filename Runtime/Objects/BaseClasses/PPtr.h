@@ -8,7 +8,8 @@
 //   PPtr<Texture2D> m_Texture;
 //   if (Texture2D* texture = m_Texture) ...     // null when gone or not loadable
 //
-// Dereferencing does not check the class; use CastObjectTo after it when the class matters.
+// Dereferencing answers null for a target whose class does not derive from T, as for a missing
+// one: data from files may name an object of any class.
 
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
@@ -27,6 +28,9 @@ LocalSerializedObjectIdentifier InstanceIDToLocalIdentifier(SInt32 instanceID);
 // With loading set, the persistent manager's lookup for loads by instance ID (the map under the
 // object-registry mutex, then the objects of the load in progress); otherwise the dereference.
 Object* ResolveInstanceIDForTransfer(SInt32 instanceID, bool loading);
+// Logs that a reference read from data names an object of a class that does not fit the field
+// (naming the file and the object being read, the field and both classes); the field reads null.
+void ReportReferenceOfWrongClass(const Object& target, int expectedClassID, const char* fieldName);
 
 namespace pptr_detail
 {
@@ -99,13 +103,13 @@ public:
     // True for the null reference (not whether the target still exists).
     bool IsNull() const { return m_InstanceID == 0; }
 
-    T* Dereference() const { return static_cast<T*>(DereferenceInstanceID(m_InstanceID)); }
+    T* Dereference() const { return CastObjectTo<T>(DereferenceInstanceID(m_InstanceID)); }
     // The same without the early exit for 0 (the map never holds 0 and loading answers null).
     T* DereferenceNoZeroCheck() const
     {
         if (Object* object = Object::IDToPointer(m_InstanceID))
-            return static_cast<T*>(object);
-        return static_cast<T*>(ReadObjectByInstanceID(m_InstanceID));
+            return CastObjectTo<T>(object);
+        return CastObjectTo<T>(ReadObjectByInstanceID(m_InstanceID));
     }
 
     operator T*() const { return Dereference(); }
@@ -128,14 +132,16 @@ private:
 };
 
 // A field that holds an object pointer (null for none), serialized exactly like a PPtr of the
-// pointer's class and resolved to the pointer while it is read:
-//   ObjectPointerReference<Orvex::GameObject> reference(m_GameObject);
+// pointer's class and resolved to the pointer while it is read. A target whose class does not
+// derive from T is never stored: the field reads null and the mismatch is reported under the
+// field's name.
+//   ObjectPointerReference<Orvex::GameObject> reference(m_GameObject, "m_GameObject");
 //   transfer.Transfer(reference, "m_GameObject", kObjectLinkMetaFlags);
 template<typename T>
 class ObjectPointerReference
 {
 public:
-    explicit ObjectPointerReference(T*& pointer) : m_Pointer(pointer) {}
+    ObjectPointerReference(T*& pointer, const char* fieldName) : m_Pointer(pointer), m_FieldName(fieldName) {}
 
     static const char* GetTypeString() { return pptr_detail::ReferenceTypeString<T>(); }
 
@@ -147,7 +153,7 @@ public:
         {
             const SInt32 remapped = transfer.RemapInstanceID(instanceID);
             if (transfer.IsWritingBack())
-                m_Pointer = static_cast<T*>(ResolveInstanceIDForTransfer(remapped, false));
+                m_Pointer = Checked(ResolveInstanceIDForTransfer(remapped, false));
         }
         else
         {
@@ -156,11 +162,20 @@ public:
             {
                 const UInt32 flags = transfer.GetFlags();
                 const bool loading = (flags & kReadWriteFromSerializedFile) && (flags & kLoadByInstanceID);
-                m_Pointer = static_cast<T*>(ResolveInstanceIDForTransfer(instanceID, loading));
+                m_Pointer = Checked(ResolveInstanceIDForTransfer(instanceID, loading));
             }
         }
     }
 
 private:
+    T* Checked(Object* target) const
+    {
+        T* typed = CastObjectTo<T>(target);
+        if (typed == nullptr && target != nullptr)
+            ReportReferenceOfWrongClass(*target, T::kClassID, m_FieldName);
+        return typed;
+    }
+
     T*& m_Pointer;
+    const char* m_FieldName;
 };

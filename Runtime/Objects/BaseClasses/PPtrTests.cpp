@@ -3,6 +3,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(PPtr, DirectPointersResolveWhileReading)
     // A load by instance ID takes the object of the load in progress, without loading.
     Object* pointer = nullptr;
     {
-        ObjectPointerReference<Object> reference(pointer);
+        ObjectPointerReference<Object> reference(pointer, "m_Pointer");
         ReadBytes(bytes, kReadWriteFromSerializedFile | kLoadByInstanceID, [&](auto& transfer) { reference.Transfer(transfer); });
     }
     EXPECT_EQ(pending, pointer);
@@ -112,7 +113,7 @@ TEST(PPtr, DirectPointersResolveWhileReading)
 
     // An ordinary file read dereferences, which loads.
     {
-        ObjectPointerReference<Object> reference(pointer);
+        ObjectPointerReference<Object> reference(pointer, "m_Pointer");
         ReadBytes(bytes, kReadWriteFromSerializedFile, [&](auto& transfer) { reference.Transfer(transfer); });
     }
     EXPECT_EQ(nullptr, pointer);
@@ -121,8 +122,8 @@ TEST(PPtr, DirectPointersResolveWhileReading)
     // Writing a pointer writes its instance ID; null writes 0.
     Object* mesh = Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault);
     Object* none = nullptr;
-    ObjectPointerReference<Object> reference(mesh);
-    ObjectPointerReference<Object> noReference(none);
+    ObjectPointerReference<Object> reference(mesh, "m_Mesh");
+    ObjectPointerReference<Object> noReference(none, "m_None");
     const std::vector<UInt8> written = WriteBytes(kNoTransferInstructionFlags, [&](auto& transfer) {
         reference.Transfer(transfer);
         noReference.Transfer(transfer);
@@ -135,4 +136,36 @@ TEST(PPtr, DirectPointersResolveWhileReading)
 
     DestroySingleObject(mesh);
     DeleteObjectWithoutCleanup(pending);
+}
+
+TEST(PPtr, ATargetOfAnotherClassReadsAsNull)
+{
+    FakePersistentManager manager;
+    manager.objectBeingRead = "the Transform at path 3 of 'level0'";
+    Object* mesh = Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault);
+    Orvex::GameObject* gameObject = NewTestGameObject("holder", false, false);
+    const std::vector<UInt8> meshBytes = WriteReference(mesh->GetInstanceID(), kNoTransferInstructionFlags);
+
+    // A direct pointer of another class is never stored: the field reads null and says why.
+    Orvex::GameObject* pointer = gameObject;
+    {
+        LogCapture log;
+        log.ExpectError("The reference m_GameObject of the Transform at path 3 of 'level0' names a Mesh, which is not "
+                        "a GameObject; it reads as null.");
+        ObjectPointerReference<Orvex::GameObject> reference(pointer, "m_GameObject");
+        ReadBytes(meshBytes, kNoTransferInstructionFlags, [&](auto& transfer) { reference.Transfer(transfer); });
+    }
+    EXPECT_EQ(nullptr, pointer);
+    // One of the field's class is kept.
+    const std::vector<UInt8> gameObjectBytes = WriteReference(gameObject->GetInstanceID(), kNoTransferInstructionFlags);
+    ObjectPointerReference<Orvex::GameObject> reference(pointer, "m_GameObject");
+    ReadBytes(gameObjectBytes, kNoTransferInstructionFlags, [&](auto& transfer) { reference.Transfer(transfer); });
+    EXPECT_EQ(gameObject, pointer);
+
+    // A typed reference to an object of another class dereferences as a missing one would.
+    EXPECT_EQ(nullptr, PPtr<Orvex::GameObject>::FromInstanceID(mesh->GetInstanceID()).Dereference());
+    EXPECT_EQ(mesh, PPtr<Object>::FromInstanceID(mesh->GetInstanceID()).Dereference());
+    EXPECT_EQ(gameObject, PPtr<Orvex::GameObject>::FromInstanceID(gameObject->GetInstanceID()).Dereference());
+    DestroySingleObject(mesh);
+    DestroyTestHierarchy(gameObject);
 }

@@ -62,7 +62,7 @@ class Component : public EditorExtension
         // Copies between objects keep the target's own links.
         if (!(transfer.GetFlags() & kIgnoreObjectLinks))
         {
-            ObjectPointerReference<GameObject> gameObject(m_GameObject);
+            ObjectPointerReference<GameObject> gameObject(m_GameObject, "m_GameObject");
             transfer.Transfer(gameObject, "m_GameObject", kObjectLinkMetaFlags);
         }
     }

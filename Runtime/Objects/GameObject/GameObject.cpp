@@ -21,6 +21,14 @@ inline bool IsTransformClassID(int classID)
 {
     return classID == ClassID(Transform) || classID == ClassID(RectTransform);
 }
+
+// The game object of the transform's father, when both exist.
+GameObject* FatherGameObject(const GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryTransform();
+    Transform* father = transform != nullptr ? transform->GetParent() : nullptr;
+    return father != nullptr ? father->GetGameObjectPtr() : nullptr;
+}
 } // namespace
 
 ActiveGameObjectLists* GetActiveGameObjectLists()
@@ -140,7 +148,8 @@ Transform* GameObject::QueryTransform() const
 {
     for (const ComponentPair& entry : m_Component)
     {
-        if (IsTransformClassID(entry.classID))
+        if (IsTransformClassID(entry.classID) && entry.component != nullptr &&
+            IsTransformClassID(entry.component->GetClassID()))
             return static_cast<Transform*>(entry.component);
     }
     return nullptr;
@@ -179,10 +188,11 @@ bool GameObject::EnsureSingleTransform(bool preferLater, bool allowPersistent)
     bool kindChosen = false;
     for (int i = 0; i < int(m_Component.size()); ++i)
     {
-        if (!IsTransformClassID(m_Component[i].classID))
+        Component* component = m_Component[i].component;
+        if (component == nullptr || !IsTransformClassID(component->GetClassID()))
             continue;
         ++found;
-        Transform* candidate = static_cast<Transform*>(m_Component[i].component);
+        Transform* candidate = static_cast<Transform*>(component);
         if (kept == nullptr)
         {
             kept = candidate;
@@ -208,7 +218,10 @@ bool GameObject::EnsureSingleTransform(bool preferLater, bool allowPersistent)
         kept->TakeOverFrom(*dropped, copyValues);
         const int droppedIndex = GetComponentIndex(dropped);
         RemoveComponentAtIndex(droppedIndex);
-        DestroySingleObject(dropped);
+        // Until it goes it names this game object, so that no other one takes it in meanwhile (the
+        // repairs after a load destroy it only once every object is repaired).
+        dropped->m_GameObject = this;
+        DestroySingleObjectWhenSafe(dropped);
         if (droppedIndex <= i)
             --i;
     }
@@ -354,21 +367,30 @@ void GameObject::CopyBasicProperties(const GameObject& source, GameObject& targe
 
 bool GameObject::IsActiveInHierarchy() const
 {
-    if (m_ActiveInHierarchyCache != kActiveStateUnknown)
-        return m_ActiveInHierarchyCache != 0;
-
-    bool active = m_IsActive && !IsPersistent();
-    m_ActiveInHierarchyCache = active ? 1 : 0;
-
-    Transform* transform = QueryTransform();
-    Transform* parent = transform ? transform->GetParent() : nullptr;
-    if (parent != nullptr && parent->GetGameObjectPtr() != nullptr)
+    // Up the fathers while the answer depends on them: each object first caches its own switch, so
+    // the walk ends at a known state, an inactive object or a root. Then every object passed takes
+    // the answer. (Hierarchies are as deep as their data makes them: no recursion.)
+    const GameObject* stop = this;
+    bool active = false;
+    for (;;)
     {
-        if (!active)
-            return false;
-        active = parent->GetGameObjectPtr()->IsActiveInHierarchy();
-        m_ActiveInHierarchyCache = active ? 1 : 0;
+        if (stop->m_ActiveInHierarchyCache != kActiveStateUnknown)
+        {
+            active = stop->m_ActiveInHierarchyCache != 0;
+            break;
+        }
+        active = stop->m_IsActive && !stop->IsPersistent();
+        stop->m_ActiveInHierarchyCache = active ? 1 : 0;
+        const GameObject* father = FatherGameObject(*stop);
+        if (!active || father == nullptr)
+        {
+            stop = father == nullptr ? nullptr : stop;
+            break;
+        }
+        stop = father;
     }
+    for (const GameObject* walk = this; walk != stop && walk != nullptr; walk = FatherGameObject(*walk))
+        walk->m_ActiveInHierarchyCache = active ? 1 : 0;
     return active;
 }
 
@@ -412,17 +434,15 @@ void GameObject::RunActivationWalk(int operation)
     queue.PostLoadAll(kPostLoadActivated, false);
 }
 
-void GameObject::ActivationWalk(int operation, PostLoadQueue& queue)
+bool GameObject::BeginActivationStep(bool& changed, bool& active)
 {
     if (m_IsActivating)
     {
         ErrorStringObject("GameObject is already being activated or deactivated.", this);
-        return;
+        return false;
     }
     m_IsActivating = true;
-
-    bool changed = true;
-    bool active;
+    changed = true;
     if (m_ActiveInHierarchyCache == kActiveStateUnknown)
         active = IsActiveInHierarchy();
     else
@@ -432,17 +452,11 @@ void GameObject::ActivationWalk(int operation, PostLoadQueue& queue)
         active = IsActiveInHierarchy();
         changed = active != wasActive;
     }
+    return true;
+}
 
-    // Children first, changed or not.
-    if (Transform* transform = QueryTransform())
-    {
-        for (int i = 0; i < transform->GetChildCount(); ++i)
-        {
-            if (GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                child->ActivationWalk(operation, queue);
-        }
-    }
-
+void GameObject::EndActivationStep(bool changed, bool active, int operation, PostLoadQueue& queue)
+{
     if (changed)
     {
         for (size_t i = 0; i < m_Component.size(); ++i)
@@ -463,8 +477,42 @@ void GameObject::ActivationWalk(int operation, PostLoadQueue& queue)
         else
             m_ActiveListNode.RemoveFromList();
     }
-
     m_IsActivating = false;
+}
+
+void GameObject::ActivationWalk(int operation, PostLoadQueue& queue)
+{
+    // Depth first with an explicit stack (hierarchies are as deep as their data makes them),
+    // children before their father's own components; the children are counted afresh at every
+    // step, as hooks may change them.
+    struct Step
+    {
+        GameObject* gameObject;
+        int nextChild;
+        bool changed;
+        bool active;
+    };
+    dynamic_array<Step> steps(kMemTempAlloc);
+    Step first{this, 0, false, false};
+    if (!BeginActivationStep(first.changed, first.active))
+        return;
+    steps.push_back(first);
+    while (!steps.empty())
+    {
+        Step& step = steps.back();
+        Transform* transform = step.gameObject->QueryTransform();
+        if (transform != nullptr && step.nextChild < transform->GetChildCount())
+        {
+            GameObject* child = transform->GetChild(step.nextChild++).GetGameObjectPtr();
+            Step next{child, 0, false, false};
+            if (child != nullptr && child->BeginActivationStep(next.changed, next.active))
+                steps.push_back(next);
+            continue;
+        }
+        const Step done = step;
+        steps.pop_back();
+        done.gameObject->EndActivationStep(done.changed, done.active, operation, queue);
+    }
 }
 
 void GameObject::RelinkActiveList()

@@ -42,8 +42,15 @@ class GameObject : public EditorExtension
         void Transfer(TransferFunction& transfer)
         {
             transfer.Transfer(classID, "first");
-            ObjectPointerReference<Component> reference(component);
+            ObjectPointerReference<Component> reference(component, "m_Component");
             transfer.Transfer(reference, "second");
+            // The stored class ID is only a hint: typed lookups trust the entry, so it takes the
+            // class of the component the reference found.
+            if constexpr (TransferFunction::IsReading())
+            {
+                if (component != nullptr)
+                    classID = component->GetClassID();
+            }
         }
     };
     typedef dynamic_array<ComponentPair> ComponentList;
@@ -76,6 +83,9 @@ class GameObject : public EditorExtension
     void RemoveComponentAtIndex(int index);
     int GetComponentCount() const { return int(m_Component.size()); }
     Component& GetComponentAtIndex(int index) const { return *m_Component[index].component; }
+    // The same, null for an entry whose component could not be loaded (until CheckConsistency
+    // drops such entries): code that walks loaded components uses this one.
+    Component* GetComponentPtrAtIndex(int index) const { return m_Component[index].component; }
     int GetComponentClassIDAtIndex(int index) const { return m_Component[index].classID; }
     const ComponentList& GetComponentList() const { return m_Component; }
     int GetComponentIndex(const Component* component) const;
@@ -86,7 +96,7 @@ class GameObject : public EditorExtension
     {
         return static_cast<T*>(QueryComponentDerived(T::kClassID));
     }
-    // The first Transform or RectTransform.
+    // The first Transform or RectTransform (by the component's own class, whatever its entry says).
     Transform* QueryTransform() const;
     int CountDerivedComponents(int classID) const;
     // The first component, in list order, whose class derives from a class the given class
@@ -139,6 +149,10 @@ class GameObject : public EditorExtension
 private:
     void RunActivationWalk(int operation);
     void ActivationWalk(int operation, PostLoadQueue& queue);
+    // One object's part of the walk: before its children (false when it is already being walked)
+    // and after them.
+    bool BeginActivationStep(bool& changed, bool& active);
+    void EndActivationStep(bool changed, bool active, int operation, PostLoadQueue& queue);
     void RelinkActiveList();
 
     ComponentList m_Component;

@@ -401,6 +401,36 @@ TEST_F(GameObjectTest, CheckConsistencyRepairsLoadedComponentLists)
     DeleteObjectWithoutCleanup(stale);
 }
 
+TEST_F(GameObjectTest, EntriesTakeTheClassOfTheComponentTheyFind)
+{
+    Orvex::GameObject* owner = MakeRoot("Owner", false);
+    Transform* transform = owner->QueryTransform();
+    CameraComponent* camera = CameraComponent::Create("camera");
+    owner->AddComponentInternal(*camera);
+
+    // Swapped class IDs: typed lookups follow the components, not what the data claims.
+    Orvex::GameObject* swapped = ReadGameObject(GameObjectImage(
+        {{ClassID(Camera), transform->GetInstanceID()}, {ClassID(Transform), camera->GetInstanceID()}}, 0, "Swapped", 0,
+        false));
+    EXPECT_EQ(transform, swapped->QueryTransform());
+    EXPECT_EQ(ClassID(Transform), swapped->GetComponentClassIDAtIndex(0));
+    EXPECT_EQ(camera, swapped->QueryComponentExact(ClassID(Camera)));
+    DestroySingleObject(swapped);
+
+    // An entry naming a game object is no component: it reads as null, as a missing one would.
+    Orvex::GameObject* wrong = nullptr;
+    {
+        LogCapture log;
+        log.ExpectError("The reference m_Component of an object names a GameObject, which is not a Component; it "
+                        "reads as null.");
+        wrong = ReadGameObject(GameObjectImage({{ClassID(Transform), owner->GetInstanceID()}}, 0, "Wrong", 0, false));
+    }
+    ASSERT_EQ(1, wrong->GetComponentCount());
+    EXPECT_EQ(nullptr, wrong->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(nullptr, wrong->QueryTransform());
+    DestroySingleObject(wrong);
+}
+
 TEST_F(GameObjectTest, ARectTransformTakesOverAPlainTransform)
 {
     Orvex::GameObject* parent = MakeRoot("Parent");

@@ -185,6 +185,9 @@ TEST_F(GlobalManagerLoadingTest, FirstPhaseStopsAtAMissingManagerOrOneOfAnotherC
 TEST_F(GlobalManagerLoadingTest, WithoutTheManagersFileTheFirstManagerFails)
 {
     std::string error;
+    LogCapture log;
+    log.ExpectError("Failed to load 'globalgamemanagers' because the file '" + m_Folder.Path("globalgamemanagers") +
+                    "' does not exist. References into it read as null.");
     LoadGlobalManagersNoGraphics(error, "globalgamemanagers");
     EXPECT_EQ(GlobalManagerLoadingTests::FailedToLoad("PlayerSettings", 0), error);
 }
@@ -241,7 +244,12 @@ TEST_F(GlobalManagerLoadingTest, SecondPhaseFailsWithoutPreloadDataAtLocalIdenti
     LoadGlobalManagersNoGraphics(error, "globalgamemanagers");
     ASSERT_EQ("", error);
 
-    LoadGlobalManagersWithGraphics(error, "globalgamemanagers", "globalgamemanagers.assets", kAllGlobalManagerSlots);
+    {
+        LogCapture log;
+        log.ExpectError("Failed to load 'globalgamemanagers.assets' because the file '" +
+                        m_Folder.Path("globalgamemanagers.assets") + "' does not exist. References into it read as null.");
+        LoadGlobalManagersWithGraphics(error, "globalgamemanagers", "globalgamemanagers.assets", kAllGlobalManagerSlots);
+    }
     EXPECT_EQ("PreloadData is missing. It should always be there.", error) << "no assets file";
 
     WriteFile("globalgamemanagers.assets", {{1, ClassID(TextAsset)}, {2, ClassID(PreloadData)}});

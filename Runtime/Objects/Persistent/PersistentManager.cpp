@@ -132,10 +132,13 @@ PersistentManager::FileSlot& PersistentManager::GetSlot(int index)
     m_Slots[index].openResult = result;
     if (result != kSerializedFileOpened)
     {
+        m_Slots[index].openError = file->GetOpenError();
         SerializedFile::Release(file);
         return m_Slots[index];
     }
     m_Slots[index].file = file;
+    m_Slots[index].openError.clear();
+    m_Slots[index].unavailableReported = false;
     RegisterFileNumbers(index);
     return m_Slots[index];
 }
@@ -228,22 +231,66 @@ std::string PersistentManager::GetLoadError(const std::string& path)
 {
     ScopedMutexLock lock(m_MainMutex);
     const int index = GetFileIndex(path, true);
-    int result = kSerializedFileInvalid;
-    if (index >= 0)
-    {
-        // A path without a file (or whose file cannot be opened) is no readable file either.
-        const FileSlot& slot = GetSlot(index);
-        result = slot.file != nullptr ? int(kSerializedFileOpened)
-                 : slot.openResult == kSerializedFileTooNew ? int(kSerializedFileTooNew)
-                                                              : int(kSerializedFileInvalid);
-    }
-    if (result == kSerializedFileTooNew)
+    if (index < 0)
+        return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
+    const FileSlot& slot = GetSlot(index);
+    if (slot.file != nullptr)
+        return std::string();
+    // A path without a file is no readable file either: the message says which file is missing.
+    const std::string resolved = ResolvePath(path);
+    if (!IsFileCreated(resolved))
+        return FormatString("Failed to load '%s' because the file '%s' does not exist.", path.c_str(), resolved.c_str());
+    if (slot.openResult == kSerializedFileTooNew)
         return FormatString("Failed to load '%s' because its serialized file version is higher than what this version "
                             "of Orvex supports.",
                             path.c_str());
-    if (result == kSerializedFileInvalid)
-        return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
-    return std::string();
+    return FormatString("Unknown error occurred while loading '%s'.", path.c_str());
+}
+
+std::string PersistentManager::DescribeLoadError(const std::string& path)
+{
+    ScopedMutexLock lock(m_MainMutex);
+    const int index = GetFileIndex(path, true);
+    return index >= 0 ? DescribeLoadErrorOfIndex(index) : GetLoadError(path);
+}
+
+std::string PersistentManager::DescribeLoadErrorOfIndex(int index)
+{
+    std::string error = GetLoadError(GetFilePath(index));
+    const FileSlot& slot = m_Slots[index];
+    if (!error.empty() && slot.file == nullptr && slot.openResult == kSerializedFileInvalid && !slot.openError.empty())
+        error += " Reading it failed: " + slot.openError + ".";
+    return error;
+}
+
+bool PersistentManager::LogLoadError(const std::string& path)
+{
+    ScopedMutexLock lock(m_MainMutex);
+    const std::string error = DescribeLoadError(path);
+    if (error.empty())
+        return false;
+    ErrorString(error);
+    const int index = GetFileIndex(path, false);
+    if (index >= 0)
+        m_Slots[index].unavailableReported = true;
+    return true;
+}
+
+void PersistentManager::ReportUnavailableFile(int index)
+{
+    // Only a file that cannot be opened: an open file without the object has nothing to report.
+    if (index < 0 || size_t(index) >= m_Slots.size() || m_Slots[index].file != nullptr ||
+        m_Slots[index].unavailableReported)
+        return;
+    const std::string error = DescribeLoadErrorOfIndex(index);
+    if (error.empty())
+        return;
+    m_Slots[index].unavailableReported = true;
+    if (m_LoadingFileIndex >= 0 && m_LoadingFileIndex != index)
+        ErrorString(FormatString("%s The references of '%s' into it read as null.", error.c_str(),
+                                 GetFilePath(m_LoadingFileIndex).c_str()));
+    else
+        ErrorString(FormatString("%s References into it read as null.", error.c_str()));
 }
 
 SerializedFile* PersistentManager::GetFileForObject(int fileIndex, SInt64 pathID)

@@ -74,8 +74,14 @@ public:
     SerializedFile* GetSerializedFile(const std::string& path);
     bool IsFileOpen(const std::string& path);
     bool IsExternalStreamPath(const std::string& path);
-    // Why the path's file could not be opened; empty when it is open or does not exist.
+    // Why the path's file cannot be loaded (it is too new, damaged or absent); empty when it is
+    // open or opens now.
     std::string GetLoadError(const std::string& path);
+    // The same with what was wrong with a damaged file ("... Reading it failed: it is empty.").
+    std::string DescribeLoadError(const std::string& path);
+    // Logs DescribeLoadError as an error when there is one (false otherwise). References into the
+    // file then read as null without a message of their own.
+    bool LogLoadError(const std::string& path);
     // The opened file that can produce the object, or null (also for forgotten objects).
     SerializedFile* GetFileForObject(int fileIndex, SInt64 pathID);
     SInt32 GetInstanceIDOfFileObject(const std::string& path, SInt64 pathID);
@@ -99,6 +105,7 @@ public:
     bool IsLoadableInstanceID(SInt32 instanceID) override;
     SInt32 LocalToInstanceID(const LocalSerializedObjectIdentifier& identifier) override;
     LocalSerializedObjectIdentifier InstanceIDToLocal(SInt32 instanceID) override;
+    std::string DescribeObjectBeingRead() override;
     void ForgetObject(SInt32 instanceID, bool destroyed) override;
     // Drops the IDs of every object of the file; false when the path has no index.
     bool ForgetFileObjects(const std::string& path);
@@ -162,6 +169,10 @@ private:
         SInt64 highestPathID = 0;
         dynamic_array<SInt64>* forgotten = nullptr;
         SInt32 openResult = kSerializedFileOpened;
+        // What the last failed open found wrong, and whether references into the file have been
+        // told that it cannot be loaded (both cleared when it opens).
+        std::string openError;
+        bool unavailableReported = false;
         bool externalStream = false;
         // File indices to the numbers this file uses for them, and back.
         FileNumberMap globalToLocal;
@@ -176,6 +187,10 @@ private:
     void RegisterFileNumbers(int index);
     void ReleaseSlotFile(FileSlot& slot, bool freeForgotten);
     std::string ResolvePath(const std::string& path) const;
+    std::string DescribeLoadErrorOfIndex(int index);
+    // The first time a reference leads into a file that cannot be loaded: logs why, naming the
+    // file being read when there is one.
+    void ReportUnavailableFile(int index);
 
     // Instance IDs.
     SInt32 LocalToInstanceIDOfFile(int fileIndex, const LocalSerializedObjectIdentifier& identifier);

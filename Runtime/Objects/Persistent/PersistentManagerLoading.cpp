@@ -16,6 +16,16 @@
 namespace PersistentManagerLoadingDetail
 {
 constexpr size_t kProducedBatchReserve = 100;
+
+// The object whose data this thread reads, for messages about its data: only the reading thread
+// asks, and it holds the main mutex while it reads.
+struct ObjectBeingRead
+{
+    const Object* object = nullptr;
+    SInt64 pathID = 0;
+    SInt32 fileIndex = -1;
+};
+thread_local ObjectBeingRead t_ObjectBeingRead;
 } // namespace PersistentManagerLoadingDetail
 
 PersistentManager::PendingTable::iterator PersistentManager::FindPendingRecord(SInt32 instanceID)
@@ -89,17 +99,34 @@ Object* PersistentManager::FindOrProducePendingOfID(SInt32 instanceID, bool load
         return nullptr;
     file = GetFileForObject(identity.fileIndex, identity.pathID);
     if (file == nullptr)
+    {
+        ReportUnavailableFile(identity.fileIndex);
         return nullptr;
+    }
     return FindOrProducePending(*file, identity.fileIndex, identity.pathID, instanceID, loadRequested);
 }
 
 void PersistentManager::ReadFromFile(SerializedFile& file, int fileIndex, SInt64 pathID, Object& object,
                                      bool persistent, const TypeTree** storedTree, bool* converted)
 {
+    using PersistentManagerLoadingDetail::t_ObjectBeingRead;
     const SInt32 previous = m_LoadingFileIndex;
+    const PersistentManagerLoadingDetail::ObjectBeingRead previousObject = t_ObjectBeingRead;
     m_LoadingFileIndex = fileIndex;
+    t_ObjectBeingRead = {&object, pathID, fileIndex};
     file.ReadObject(pathID, persistent, object, storedTree, converted);
     m_LoadingFileIndex = previous;
+    t_ObjectBeingRead = previousObject;
+}
+
+std::string PersistentManager::DescribeObjectBeingRead()
+{
+    using PersistentManagerLoadingDetail::t_ObjectBeingRead;
+    if (t_ObjectBeingRead.object == nullptr)
+        return std::string();
+    ScopedMutexLock lock(m_MainMutex);
+    return FormatString("the %s at path %lld of '%s'", t_ObjectBeingRead.object->GetClassName(),
+                        (long long)t_ObjectBeingRead.pathID, GetFilePath(t_ObjectBeingRead.fileIndex).c_str());
 }
 
 void PersistentManager::ReadPendingObject(SerializedFile& file, int fileIndex, SInt64 pathID, SInt32 instanceID,
@@ -347,6 +374,7 @@ void PersistentManager::PostLoadPending()
     PostLoadQueue queue(kMemTempAlloc);
     MovePendingToQueue(queue);
     queue.RegisterAll();
+    queue.CheckConsistencyOfLoaded();
     queue.PostLoadPersistent();
 }
 

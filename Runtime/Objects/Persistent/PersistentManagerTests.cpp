@@ -72,10 +72,12 @@ TEST_F(PersistentManagerTest, PathsDifferingInCaseShareOneIndexAndFailedOpensAre
     EXPECT_EQ("Level0", m_Manager->GetFileReference(index).pathName);
     EXPECT_EQ(-1, m_Manager->GetFileIndex("level1", false));
 
-    // A path without a file gets an index and no file; asked for its load error, it has one.
+    // A path without a file gets an index and no file; asked for its load error, it names the file.
     EXPECT_EQ(nullptr, m_Manager->GetSerializedFile("missing.assets"));
     EXPECT_NE(-1, m_Manager->GetFileIndex("missing.assets", false));
-    EXPECT_EQ("Unknown error occurred while loading 'missing.assets'.", m_Manager->GetLoadError("missing.assets"));
+    EXPECT_EQ("Failed to load 'missing.assets' because the file '" + m_Folder.Path("missing.assets") +
+                  "' does not exist.",
+              m_Manager->GetLoadError("missing.assets"));
 
     const std::vector<UInt8> tooNew = {0, 0, 0, 8, 0, 0, 0, 32, 0, 0, 0, 16, 0, 0, 0, 28, 0, 0, 0, 0,
                                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -85,6 +87,12 @@ TEST_F(PersistentManagerTest, PathsDifferingInCaseShareOneIndexAndFailedOpensAre
               m_Manager->GetLoadError("new.assets"));
     WriteBytes("cut.assets", std::vector<UInt8>(19, 0));
     EXPECT_EQ("Unknown error occurred while loading 'cut.assets'.", m_Manager->GetLoadError("cut.assets"));
+    EXPECT_EQ("Unknown error occurred while loading 'cut.assets'. Reading it failed: it is shorter than the 20-byte "
+              "header.",
+              m_Manager->DescribeLoadError("cut.assets"));
+    ASSERT_TRUE(WriteBytesToFile("", 0, m_Folder.Path("empty.assets")));
+    EXPECT_EQ("Unknown error occurred while loading 'empty.assets'. Reading it failed: it is empty.",
+              m_Manager->DescribeLoadError("empty.assets"));
     EXPECT_FALSE(m_Manager->IsFileOpen("cut.assets"));
 
     // The next request tries again.
@@ -459,7 +467,12 @@ TEST_F(PersistentManagerTest, ObjectsProducedAsReferencesAreReadByTheListRead)
     for (SInt64 pathID : {1, 2, 3})
         EXPECT_NE(nullptr, m_Manager->FindReadPending(IDOf("holder.assets", pathID))) << pathID;
 
-    m_Manager->IntegrateAll();
+    {
+        // The loaded game object is checked: it has no transform (and no player adds one here).
+        LogCapture log;
+        log.ExpectError("Transform component could not be found on game object. Adding one!");
+        m_Manager->IntegrateAll();
+    }
     Orvex::GameObject* readHolder = static_cast<Orvex::GameObject*>(Object::IDToPointer(IDOf("holder.assets", 1)));
     ASSERT_NE(nullptr, readHolder);
     ASSERT_EQ(2, readHolder->GetComponentCount());

@@ -65,12 +65,12 @@ void LoadSceneOperation::Perform()
     const std::string dataFile(m_DataFileName.c_str());
     const std::string sharedAssets(m_Scene->GetSharedAssetsPath().c_str());
 
+    // A scene whose files cannot be loaded still activates what could be: the log says which.
+    if (!sharedAssets.empty())
+        manager.LogLoadError(sharedAssets);
     dynamic_array<SInt32> preload(kMemSerialization);
     CollectPreloadAssets(manager, sharedAssets, preload);
-
-    const std::string loadError = manager.GetLoadError(dataFile);
-    if (!loadError.empty())
-        ErrorString(loadError);
+    manager.LogLoadError(dataFile);
 
     // The scene's objects but its global managers; those that are no assets integrated in time
     // slices are awakened with the scene.
@@ -219,6 +219,7 @@ void LoadSceneOperation::ActivateScene()
         scenes.InstallSceneManagers(*m_Scene);
     GlobalCallbacks& callbacks = GetGlobalCallbacks();
     callbacks.beforeScenePostLoad.Invoke(m_Scene->GetHandle(), m_PostLoadQueue, m_Mode);
+    m_PostLoadQueue.CheckConsistencyOfLoaded();
     m_PostLoadQueue.PostLoadPersistent();
     callbacks.afterScenePostLoad.Invoke(m_Scene->GetHandle(), m_PostLoadQueue, m_Mode);
 }

@@ -203,6 +203,7 @@ TEST_F(LoadSceneOperationTest, ASingleLoadKeepsTheSurvivorsWithTheirHideFlags)
 {
     WriteScene(0);
     WriteScene(1);
+    InstallBuildSettings({"Assets/Scenes/Main.scene"});
     LoadFirstScene();
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
     Orvex::GameObject* survivor = FindGameObject("level0");
@@ -288,11 +289,56 @@ TEST_F(LoadSceneOperationTest, AMissingSceneFileIsReportedAndTheEmptySceneStillA
 {
     InstallBuildSettings({"Assets/Scenes/Gone.scene"});
     LogCapture log;
-    log.ExpectError("Unknown error occurred while loading 'level0'.");
+    log.ExpectError("Failed to load 'sharedassets0.assets' because the file '" + m_Folder.Path("sharedassets0.assets") +
+                    "' does not exist.");
+    log.ExpectError("Failed to load 'level0' because the file '" + m_Folder.Path("level0") + "' does not exist.");
     LoadFirstScene();
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
     ASSERT_EQ(1u, scenes.GetSceneCount());
     EXPECT_EQ(kSceneLoaded, scenes.GetSceneAt(0)->GetLoadState());
     EXPECT_EQ(scenes.GetSceneAt(0), scenes.GetActiveScene());
     EXPECT_TRUE(Roots(*scenes.GetSceneAt(0)).empty());
+}
+
+TEST_F(LoadSceneOperationTest, AComponentOfAMissingFileIsReportedOnceAndDropped)
+{
+    // The scene's game object keeps one component in a file of its own, which is then deleted.
+    Orvex::GameObject* gameObject = NewSceneGameObject("level0", nullptr);
+    gameObject->SetActive(true);
+    ReferencingComponent* first = NewTestObject<ReferencingComponent>(ReferencingComponent::kClassID);
+    ReferencingComponent* second = NewTestObject<ReferencingComponent>(ReferencingComponent::kClassID);
+    gameObject->AddComponentInternal(*first);
+    gameObject->AddComponentInternal(*second);
+    WriteFiles({{"sharedassets0.assets", {{NewTestObject<PreloadData>(ClassID(PreloadData)), 1}}},
+                {"level0", {{gameObject, 1}, {gameObject->QueryTransform(), 2}}},
+                {"extra.assets", {{first, 1}, {second, 2}}}});
+    ASSERT_TRUE(DeleteFileOrDirectory(m_Folder.Path("extra.assets")));
+    InstallBuildSettings({"Assets/Scenes/Main.scene"});
+
+    LogCapture log;
+    log.ExpectError("Failed to load 'extra.assets' because the file '" + m_Folder.Path("extra.assets") +
+                    "' does not exist. The references of 'level0' into it read as null.");
+    log.ExpectError("Failed to load component (ReferencingComponent)! Removing it!");
+    log.ExpectError("Failed to load component (ReferencingComponent)! Removing it!");
+    LoadFirstScene();
+
+    Orvex::GameObject* loaded = FindGameObject("level0");
+    ASSERT_NE(nullptr, loaded);
+    ASSERT_EQ(1, loaded->GetComponentCount());
+    EXPECT_EQ(loaded->QueryTransform(), loaded->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(std::vector<Transform*>{loaded->QueryTransform()}, Roots(*GetRuntimeSceneManager().GetActiveScene()));
+}
+
+TEST_F(LoadSceneOperationTest, WithoutAListedSceneThePlayerStaysOnTheEmptyScene)
+{
+    WriteScene(0);
+    InstallBuildSettings({});
+    LogCapture log;
+    log.ExpectError("The build settings list no scene: the player stays on the empty scene.");
+    LoadFirstScene();
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    ASSERT_EQ(1u, scenes.GetSceneCount());
+    EXPECT_EQ(scenes.GetSceneAt(0), scenes.GetActiveScene());
+    EXPECT_EQ("", scenes.GetSceneAt(0)->GetPath());
+    EXPECT_EQ(nullptr, FindGameObject("level0"));
 }

@@ -402,6 +402,12 @@ void LoadFirstScene()
     RuntimeSceneManager& scenes = GetRuntimeSceneManager();
     scenes.CreateAndActivateEmptyScene();
     BuildSettings* settings = GetBuildSettingsIfExists();
-    const CoreString path = settings != nullptr ? settings->GetScenePathAtIndex(0) : CoreString();
+    // Without a listed scene "level0" is nobody's data: loading it would make a nameless scene.
+    if (settings == nullptr || settings->GetSceneCount() == 0)
+    {
+        ErrorString("The build settings list no scene: the player stays on the empty scene.");
+        return;
+    }
+    const CoreString path = settings->GetScenePathAtIndex(0);
     scenes.LoadScene(path.c_str(), "level0", "sharedassets0.assets", GUID(), 0, kLoadSceneFirstScene);
 }

@@ -81,7 +81,8 @@ public:
     void UnloadAllScenes();
 
     // The scene a transform that becomes a root joins: the innermost scene being activated, else
-    // the active scene, else none.
+    // the active scene, else none. (The scene being activated comes first so that an additive
+    // load's roots join their own scene while another scene stays active.)
     Scene* GetSceneForNewRoots() const;
     void PushLoadingScene(Scene* scene);
     // The innermost loading scene becomes loaded, and active when no scene is.
@@ -125,5 +126,6 @@ private:
 RuntimeSceneManager& GetRuntimeSceneManager();
 
 // The player's first scene: an empty active scene, then build-settings scene 0 from "level0" with
-// "sharedassets0.assets" in the first-scene mode, waiting until it is integrated.
+// "sharedassets0.assets" in the first-scene mode, waiting until it is integrated. When the build
+// settings list no scene, an error says so and the empty scene stays.
 void LoadFirstScene();

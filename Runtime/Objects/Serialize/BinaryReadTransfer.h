@@ -8,11 +8,14 @@
 //   object.ReadBinary(transfer);
 //   UInt32 end = transfer.GetCachedReader().EndReading();
 //
-// Counts and lengths read from the data are checked against the bytes left in the range before
-// anything is sized by them: a count that cannot fit reports the file as corrupted and reads as 0.
+// Counts and lengths read from the data are checked against the bytes left in the range, at the
+// elements' smallest stored size, before anything is sized by them: a count that cannot fit
+// reports the file as corrupted and reads as 0. Elements other than plain values are read in
+// growing steps (ArrayReading.h).
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Objects/Serialize/ArrayReading.h"
 #include "Runtime/Objects/Serialize/CachedBlockReader.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
@@ -55,11 +58,10 @@ public:
     void TransferSTLStyleArray(Container& data, UInt32 = 0)
     {
         typedef typename Container::value_type Element;
-        constexpr bool kBasicElements = SerializeTraits<Element>::IsBasicType();
-        const SInt32 count = ReadCount(kBasicElements ? sizeof(Element) : 1);
-        data.resize(size_t(count));
-        if constexpr (kBasicElements)
+        const SInt32 count = ReadCount(SerializeTraits<Element>::GetMinimumStoredSize(), sizeof(Element));
+        if constexpr (SerializeTraits<Element>::IsBasicType())
         {
+            data.resize(size_t(count));
             m_Reader.ReadDirect(data.data(), UInt64(count) * sizeof(Element));
             if constexpr (kSwapBytes && sizeof(Element) > 1)
             {
@@ -68,16 +70,13 @@ public:
             }
         }
         else
-        {
-            for (Element& element : data)
-                Transfer(element, "data");
-        }
+            ReadElementsInSteps(data, size_t(count), m_Reader, [this](Element& element) { Transfer(element, "data"); });
     }
 
     void Align() { m_Reader.Align(); }
 
     // A raw byte block: its length, then the bytes (never swapped), then padding.
-    UInt32 ReadTypelessDataSize() { return UInt32(ReadCount(1)); }
+    UInt32 ReadTypelessDataSize() { return UInt32(ReadCount(1, 1)); }
     void ReadTypelessDataBody(UInt32 length, void* destination)
     {
         if (length == 0)
@@ -95,12 +94,13 @@ public:
     }
 
 private:
-    // An element count, 0 when the elements could not fit in what is left of the range.
-    SInt32 ReadCount(size_t minimumElementSize)
+    // An element count, 0 when the elements could not come from what is left of the range.
+    SInt32 ReadCount(size_t minimumStoredSize, size_t elementMemory)
     {
         SInt32 count = 0;
         TransferBasicData(count);
-        return m_Reader.CheckCount(count, minimumElementSize) ? count : 0;
+        const UInt64 needed = count < 0 ? UInt64(1) << 62 : GetStoredBytesNeeded(UInt64(count), minimumStoredSize, elementMemory);
+        return m_Reader.CheckRange(m_Reader.GetPosition(), needed) ? count : 0;
     }
 
     MemoryLabel m_MemoryLabel;

@@ -1,23 +1,35 @@
 #include "Runtime/Objects/Serialize/ConvertingReadTransfer.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/Serialize/ReadWorkCounters.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 ConvertingReadTransfer::ConvertingReadTransfer(UInt32 flags, MemoryLabel label, TypeTreeIterator storedRoot,
                                                UInt32 position, UInt32 size)
     : TransferBase(flags), m_MemoryLabel(label), m_StartPosition(position), m_EndPosition(UInt64(position) + size),
-      m_StoredRoot(storedRoot), m_Fields(kMemSerialization), m_Arrays(kMemSerialization), m_FieldClosed(false)
+      m_StoredRoot(storedRoot), m_Layout(&m_OwnLayout), m_Fields(kMemSerialization), m_Arrays(kMemSerialization),
+      m_FieldClosed(false)
 {
     m_Fields.reserve(64);
     m_Arrays.reserve(64);
+    if (const TypeTree* tree = storedRoot.GetTree())
+    {
+        if (tree->GetReadLayout().IsBuilt())
+            m_Layout = &tree->GetReadLayout();
+        else
+            m_OwnLayout.Build(*tree);
+    }
+    for (Lookup& lookup : m_Lookups)
+        lookup = Lookup{kNone, kNone, nullptr, nullptr, kNone};
 }
 
 void ConvertingReadTransfer::PushField(TypeTreeIterator node, const char* typeName, UInt64 position)
 {
-    m_Fields.push_back(FieldFrame{node, typeName, position, 1, node.FirstChild(), position});
+    m_Fields.push_back(FieldFrame{node, typeName, position, 1, m_Layout->GetFirstChild(node.GetIndex()), kNone, 0});
 }
 
 int ConvertingReadTransfer::BeginField(const char* name, const char* typeName, ConversionFunction* conversion,
@@ -35,47 +47,86 @@ int ConvertingReadTransfer::BeginField(const char* name, const char* typeName, C
     }
 
     FieldFrame& frame = m_Fields.back();
-    // Fields read in stored order are found at the cached child with one comparison.
-    TypeTreeIterator found;
-    UInt64 position = frame.cachedPosition;
-    for (TypeTreeIterator child = frame.cachedChild; !child.IsNull(); child = child.Next())
-    {
-        if (std::strcmp(child.GetName(), name) == 0)
-        {
-            found = child;
-            break;
-        }
-        position = SkipNode(child, position);
-    }
-    if (found.IsNull())
-    {
-        position = frame.position;
-        for (TypeTreeIterator child = frame.node.FirstChild(); !child.IsNull(); child = child.Next())
-        {
-            const char* storedName = child.GetName();
-            if (std::strcmp(storedName, name) == 0 || IsFormerFieldName(frame.typeName, name, storedName))
-            {
-                found = child;
-                break;
-            }
-            position = SkipNode(child, position);
-        }
-    }
-    if (found.IsNull())
+    const UInt32 found = FindChild(frame, name);
+    if (found == kNone)
         return kFieldAbsent;
-
+    UInt64 position = ChildPosition(frame, found);
     frame.cachedChild = found;
-    frame.cachedPosition = position;
     // The element of an array: its position follows from the element index.
-    if (frame.node.GetNode().m_IsArray && found != frame.node.FirstChild())
+    const bool element = frame.node.GetNode().m_IsArray && found != m_Layout->GetFirstChild(frame.node.GetIndex());
+    if (element)
         position = ElementPosition(found, position);
-    PushField(found, typeName, position);
+    const TypeTreeIterator child(m_StoredRoot.GetTree(), found);
+    PushField(child, typeName, position);
 
-    if (waiveTypeCheck || std::strcmp(found.GetType(), typeName) == 0)
-        return found.GetNode().IsFixedSizeWithoutPadding() ? kFieldFastPath : kFieldMatchesType;
+    if (waiveTypeCheck || std::strcmp(child.GetType(), typeName) == 0)
+        return child.GetNode().IsFixedSizeWithoutPadding() ? kFieldFastPath : kFieldMatchesType;
     if (conversion != nullptr)
-        *conversion = FindTypeConversion(found.GetType(), typeName);
+        *conversion = FindTypeConversion(child.GetType(), typeName);
     return kFieldConverted;
+}
+
+UInt32 ConvertingReadTransfer::FindChild(const FieldFrame& frame, const char* name)
+{
+    const TypeTree& tree = *m_StoredRoot.GetTree();
+    const UInt32 start = frame.cachedChild;
+    // Fields read in stored order are found at the cached child with one comparison.
+    if (start == kNone)
+        return kNone;
+    if (std::strcmp(TypeTreeIterator(&tree, start).GetName(), name) == 0)
+        return start;
+
+    const UInt32 node = UInt32(frame.node.GetIndex());
+    const size_t hash = (size_t(node) * 31 + start) * 31 + (reinterpret_cast<uintptr_t>(name) >> 3) +
+                        (reinterpret_cast<uintptr_t>(frame.typeName) >> 3) * 7;
+    Lookup& lookup = m_Lookups[hash % kLookupCacheSize];
+    if (lookup.node == node && lookup.start == start && lookup.name == name && lookup.typeName == frame.typeName)
+        return lookup.found;
+
+    // First from the cached child by name, then from the first child also under former names.
+    UInt32 found = kNone;
+    UInt64 compared = 0;
+    for (UInt32 child = start; child != kNone && found == kNone; child = m_Layout->GetNextSibling(child), ++compared)
+    {
+        if (std::strcmp(TypeTreeIterator(&tree, child).GetName(), name) == 0)
+            found = child;
+    }
+    for (UInt32 child = m_Layout->GetFirstChild(node); child != kNone && found == kNone;
+         child = m_Layout->GetNextSibling(child), ++compared)
+    {
+        const char* storedName = TypeTreeIterator(&tree, child).GetName();
+        if (std::strcmp(storedName, name) == 0 || IsFormerFieldName(frame.typeName, name, storedName))
+            found = child;
+    }
+    GetReadWorkCounters().convertingReadSteps += compared;
+    lookup = Lookup{node, start, name, frame.typeName, found};
+    return found;
+}
+
+UInt64 ConvertingReadTransfer::ChildPosition(FieldFrame& frame, UInt32 child)
+{
+    const UInt32 previous = m_Layout->GetPreviousVariableSibling(child);
+    if (previous == kNone)
+        return m_Layout->GetLeadingAdvance(child).Apply(frame.position);
+    // Only the variable siblings before it are stepped over, from the last one located when that
+    // is not beyond them.
+    UInt32 variable = frame.checkpointChild;
+    UInt64 position = frame.checkpointPosition;
+    if (variable == kNone || variable > previous)
+    {
+        variable = m_Layout->GetFirstVariableChild(frame.node.GetIndex());
+        position = m_Layout->GetLeadingAdvance(variable).Apply(frame.position);
+    }
+    while (variable != previous)
+    {
+        ++GetReadWorkCounters().convertingReadSteps;
+        position = SkipStored(variable, position);
+        variable = m_Layout->GetNextVariableSibling(variable);
+        position = m_Layout->GetLeadingAdvance(variable).Apply(position);
+    }
+    frame.checkpointChild = previous;
+    frame.checkpointPosition = position;
+    return m_Layout->GetLeadingAdvance(child).Apply(SkipStored(previous, position));
 }
 
 void ConvertingReadTransfer::EndField()
@@ -84,13 +135,19 @@ void ConvertingReadTransfer::EndField()
     m_FieldClosed = true;
 }
 
-UInt64 ConvertingReadTransfer::ElementPosition(TypeTreeIterator element, UInt64 dataStart)
+UInt32 ConvertingReadTransfer::CurrentArrayElement() const
+{
+    const UInt32 size = m_Layout->GetFirstChild(m_Fields.back().node.GetIndex());
+    return size == kNone ? kNone : m_Layout->GetNextSibling(size);
+}
+
+UInt64 ConvertingReadTransfer::ElementPosition(UInt32 element, UInt64 dataStart)
 {
     if (m_Arrays.empty())
         return dataStart;
     ArrayFrame& array = m_Arrays.back();
     const SInt32 index = array.index++;
-    const TypeTreeNode& node = element.GetNode();
+    const TypeTreeNode& node = m_StoredRoot.GetTree()->GetNode(element);
     if (node.IsFixedSizeWithoutPadding())
         return dataStart + UInt64(index) * UInt64(std::max<SInt32>(node.m_ByteSize, 0));
     // Elements read in order continue from the previous one; going back starts over.
@@ -101,8 +158,15 @@ UInt64 ConvertingReadTransfer::ElementPosition(TypeTreeIterator element, UInt64 
         position = array.cachedPosition;
         walked = array.cachedIndex;
     }
-    for (; walked < index && position <= m_EndPosition; ++walked)
-        position = SkipNode(element, position);
+    if (m_Layout->IsFixed(element))
+        position = TypeTreeReadLayout::ApplyRepeated(m_Layout->GetFixedAdvance(element), position, UInt64(index - walked),
+                                                     m_EndPosition);
+    else
+    {
+        GetReadWorkCounters().convertingReadSteps += UInt64(std::max(index - walked, 0));
+        for (; walked < index && position <= m_EndPosition; ++walked)
+            position = SkipStored(element, position);
+    }
     array.cachedIndex = index;
     array.cachedPosition = position;
     return position;
@@ -110,6 +174,7 @@ UInt64 ConvertingReadTransfer::ElementPosition(TypeTreeIterator element, UInt64 
 
 SInt32 ConvertingReadTransfer::ReadStoredCount(UInt64 position)
 {
+    ++GetReadWorkCounters().convertingReadSteps;
     SInt32 count = 0;
     m_Reader.ReadAt(position, count);
     if (NeedsByteSwap())
@@ -117,47 +182,10 @@ SInt32 ConvertingReadTransfer::ReadStoredCount(UInt64 position)
     return count;
 }
 
-UInt64 ConvertingReadTransfer::SkipNode(TypeTreeIterator node, UInt64 position)
+UInt64 ConvertingReadTransfer::SkipStored(UInt32 node, UInt64 position)
 {
-    // Past the object's end nothing more can be found: corrupt sizes cost no further work.
-    if (position > m_EndPosition)
-        return position;
-    const TypeTreeNode& stored = node.GetNode();
-    if (stored.m_ByteSize != -1 && !(stored.m_MetaFlag & kAnyChildAlignsMetaFlag))
-        position += UInt64(std::max<SInt32>(stored.m_ByteSize, 0));
-    else if (stored.m_IsArray)
-    {
-        const SInt32 count = ReadStoredCount(position);
-        position += 4;
-        TypeTreeIterator element = node.FirstChild();
-        element = element.IsNull() ? element : element.Next();
-        if (!element.IsNull() && count > 0)
-        {
-            if (element.GetNode().IsFixedSizeWithoutPadding())
-                position += UInt64(count) * UInt64(std::max<SInt32>(element.GetNode().m_ByteSize, 0));
-            else
-            {
-                for (SInt32 i = 0; i < count; ++i)
-                {
-                    const UInt64 next = SkipNode(element, position);
-                    // An element that takes no bytes makes every one of them empty.
-                    if (next <= position)
-                        break;
-                    position = next;
-                    if (position > m_EndPosition)
-                        break;
-                }
-            }
-        }
-    }
-    else
-    {
-        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
-            position = SkipNode(child, position);
-    }
-    if (stored.m_MetaFlag & kAlignAfterMetaFlag)
-        position = (position + 3) & ~UInt64(3);
-    return position;
+    auto readCount = [this](UInt64 at) { return ReadStoredCount(at); };
+    return m_Layout->Skip(node, position, m_EndPosition, readCount);
 }
 
 bool ConvertingReadTransfer::BeginArray(const char* name, const char* typeName, SInt32& count)

@@ -13,9 +13,16 @@
 // field is absent (0), stored fixed-size with the same type (2: read it with ReadValue), stored
 // with the same type but variable or padded (1: transfer its members), or stored under another
 // type name (-1: call the conversion when there is one). After a non-zero answer, EndField.
+//
+// Costs stay linear in the data and the stored tree, whatever either holds: fields are located
+// with the tree's read layout (TypeTreeReadLayout.h), so only variable fields are stepped over one
+// by one; a lookup that is not answered at the cached child is remembered for the rest of the
+// object (the elements of an array repeat their lookups); element counts are checked against the
+// bytes left at the elements' smallest stored size, and elements are read in growing steps.
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Objects/Serialize/ArrayReading.h"
 #include "Runtime/Objects/Serialize/CachedBlockReader.h"
 #include "Runtime/Objects/Serialize/ConversionRegistries.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
@@ -113,14 +120,19 @@ public:
     void SetCurrentFieldTypeName(const char* typeName) { m_Fields.back().typeName = typeName; }
 
 private:
+    enum : UInt32 { kNone = TypeTreeReadLayout::kNone, kLookupCacheSize = 64 };
+
     struct FieldFrame
     {
         TypeTreeIterator node;
         const char* typeName;
         UInt64 position;
         SInt16 expectedVersion;
-        TypeTreeIterator cachedChild;
-        UInt64 cachedPosition;
+        // Where the next lookup starts (the child found last), and the start of a variable child
+        // already located, from which later children are located.
+        UInt32 cachedChild;
+        UInt32 checkpointChild;
+        UInt64 checkpointPosition;
     };
     struct ArrayFrame
     {
@@ -128,23 +140,43 @@ private:
         UInt64 cachedPosition;
         SInt32 cachedIndex;
     };
+    // One remembered lookup: the child found (kNone: absent) for a name asked of a stored node
+    // from a start child, with the renames of a type name.
+    struct Lookup
+    {
+        UInt32 node;
+        UInt32 start;
+        const char* name;
+        const char* typeName;
+        UInt32 found;
+    };
 
     template<typename T>
     void TransferField(T& data, const char* name, bool waiveTypeCheck);
 
     void PushField(TypeTreeIterator node, const char* typeName, UInt64 position);
+    // The child of the frame's node that a field of that name is read from, or kNone.
+    UInt32 FindChild(const FieldFrame& frame, const char* name);
+    // Where the child's stored data starts.
+    UInt64 ChildPosition(FieldFrame& frame, UInt32 child);
     // The position behind one stored node that starts at the position.
-    UInt64 SkipNode(TypeTreeIterator node, UInt64 position);
-    UInt64 ElementPosition(TypeTreeIterator element, UInt64 dataStart);
+    UInt64 SkipStored(UInt32 node, UInt64 position);
+    UInt64 ElementPosition(UInt32 element, UInt64 dataStart);
     SInt32 ReadStoredCount(UInt64 position);
+    // The stored element of the current array field, or kNone.
+    UInt32 CurrentArrayElement() const;
 
     MemoryLabel m_MemoryLabel;
     CachedBlockReader m_Reader;
     UInt64 m_StartPosition;
     UInt64 m_EndPosition;
     TypeTreeIterator m_StoredRoot;
+    // The stored tree's read layout, or one made for a tree that has none.
+    const TypeTreeReadLayout* m_Layout;
+    TypeTreeReadLayout m_OwnLayout;
     dynamic_array<FieldFrame> m_Fields;
     dynamic_array<ArrayFrame> m_Arrays;
+    Lookup m_Lookups[kLookupCacheSize];
     bool m_FieldClosed;
 };
 
@@ -174,17 +206,21 @@ void ConvertingReadTransfer::TransferSTLStyleArray(Container& data, UInt32)
     SInt32 count = SInt32(data.size());
     if (!BeginArray("Array", "Array", count))
         return;
-    // The elements start behind the count: they must fit in what is left of the object.
-    TypeTreeIterator element = m_Fields.back().node.FirstChild();
-    element = element.IsNull() ? element : element.Next();
+    // The elements start behind the count: they must fit in what is left of the object, each at
+    // least its smallest stored size (its byte size when stated, 4 for one that holds a count).
+    const UInt32 elementIndex = CurrentArrayElement();
+    const TypeTreeIterator element = elementIndex == kNone ? TypeTreeIterator() : TypeTreeIterator(m_StoredRoot.GetTree(), elementIndex);
     const UInt64 elementsStart = m_Fields.back().position + 4;
-    const UInt64 minimumSize = !element.IsNull() && element.GetNode().m_ByteSize > 0 ? element.GetNode().m_ByteSize : 1;
-    if (count < 0 || elementsStart > m_EndPosition || UInt64(count) * minimumSize > m_EndPosition - elementsStart)
+    UInt64 minimumSize = 1;
+    if (!element.IsNull())
+        minimumSize = element.GetNode().IsFixedSizeWithoutPadding() ? UInt64(element.GetNode().m_ByteSize)
+                                                                     : UInt64(m_Layout->GetMinimumSize(elementIndex));
+    if (count < 0 || elementsStart > m_EndPosition ||
+        GetStoredBytesNeeded(UInt64(count), minimumSize, sizeof(Element)) > m_EndPosition - elementsStart)
     {
         m_Reader.CheckRange(elementsStart, UInt64(1) << 62);
         count = 0;
     }
-    data.resize(size_t(count));
     if constexpr (SerializeTraits<Element>::IsBasicType())
     {
         // Elements stored as the same basic type lie in one block.
@@ -192,6 +228,7 @@ void ConvertingReadTransfer::TransferSTLStyleArray(Container& data, UInt32)
             element.GetNode().m_ByteSize == SInt32(sizeof(Element)) &&
             std::strcmp(element.GetType(), SerializeTraits<Element>::GetTypeString()) == 0)
         {
+            data.resize(size_t(count));
             m_Reader.SetPosition(elementsStart);
             m_Reader.ReadDirect(data.data(), UInt64(count) * sizeof(Element));
             if (NeedsByteSwap())
@@ -203,7 +240,6 @@ void ConvertingReadTransfer::TransferSTLStyleArray(Container& data, UInt32)
             return;
         }
     }
-    for (Element& value : data)
-        Transfer(value, "data");
+    ReadElementsInSteps(data, size_t(count), m_Reader, [this](Element& value) { Transfer(value, "data"); });
     EndArray();
 }

@@ -126,6 +126,25 @@ void PostLoadQueue::PostLoadAll(int mode, bool checkConsistency)
     }
 }
 
+void PostLoadQueue::CheckConsistencyOfLoaded()
+{
+    // An object a repair takes away may still be named by objects whose repairs come later.
+    DeferredDestructionScope deferred;
+    for (const bool components : {true, false})
+    {
+        for (const Bucket& bucket : m_Buckets)
+        {
+            for (const Entry& entry : bucket)
+            {
+                if (IsDerivedFromClassID(entry.classID, ClassID(Component)) != components)
+                    continue;
+                if (Object* object = DereferenceInstanceID(entry.instanceID))
+                    object->CheckConsistency();
+            }
+        }
+    }
+}
+
 void PostLoadQueue::Clear()
 {
     for (Bucket& bucket : m_Buckets)

@@ -48,6 +48,10 @@ public:
     // then by descending instance ID): optionally CheckConsistency on every object that still
     // exists, then PostLoad with the mode.
     void PostLoadAll(int mode, bool checkConsistency);
+    // The repairs of objects read from files, before they are post-loaded: CheckConsistency on
+    // every object that still exists, components before everything else, so that a component
+    // re-attaches itself before its game object settles its list (one transform at index 0).
+    void CheckConsistencyOfLoaded();
     void Clear();
 
     size_t GetSize() const;

@@ -24,6 +24,8 @@ struct SerializeTraitsBase
     static constexpr bool IsBasicType() { return false; }
     static constexpr bool MightContainPPtr() { return true; }
     static constexpr UInt32 GetMetaFlags() { return 0; }
+    // The fewest bytes a stored value takes: the readers check element counts from data with it.
+    static constexpr size_t GetMinimumStoredSize() { return 1; }
 };
 
 template<typename T, typename Enable = void>
@@ -43,6 +45,7 @@ struct SerializeTraitsBasic : SerializeTraitsBase
 {
     static constexpr bool IsBasicType() { return true; }
     static constexpr bool MightContainPPtr() { return false; }
+    static constexpr size_t GetMinimumStoredSize() { return sizeof(T); }
     template<typename TransferFunction>
     static void Transfer(T& data, TransferFunction& transfer)
     {
@@ -77,6 +80,7 @@ struct SerializeTraitsSequence : SerializeTraitsBase
 {
     typedef typename Container::value_type value_type;
     static constexpr bool MightContainPPtr() { return SerializeTraits<value_type>::MightContainPPtr(); }
+    static constexpr size_t GetMinimumStoredSize() { return 4; }
     static const char* GetTypeString() { return "vector"; }
     template<typename TransferFunction>
     static void Transfer(Container& data, TransferFunction& transfer)
@@ -102,6 +106,7 @@ struct SerializeTraits<std::basic_string<char, Traits, Allocator>> : SerializeTr
 {
     typedef std::basic_string<char, Traits, Allocator> value_type;
     static constexpr bool MightContainPPtr() { return false; }
+    static constexpr size_t GetMinimumStoredSize() { return 4; }
     static const char* GetTypeString() { return "string"; }
     template<typename TransferFunction>
     static void Transfer(value_type& data, TransferFunction& transfer)
@@ -118,6 +123,10 @@ struct SerializeTraits<std::pair<First, Second>> : SerializeTraitsBase
     {
         return SerializeTraits<First>::MightContainPPtr() || SerializeTraits<Second>::MightContainPPtr();
     }
+    static constexpr size_t GetMinimumStoredSize()
+    {
+        return SerializeTraits<First>::GetMinimumStoredSize() + SerializeTraits<Second>::GetMinimumStoredSize();
+    }
     static const char* GetTypeString() { return "pair"; }
     template<typename TransferFunction>
     static void Transfer(std::pair<First, Second>& data, TransferFunction& transfer)
@@ -133,6 +142,7 @@ template<typename Container, typename Element>
 struct SerializeTraitsAssociative : SerializeTraitsBase
 {
     static constexpr bool MightContainPPtr() { return SerializeTraits<Element>::MightContainPPtr(); }
+    static constexpr size_t GetMinimumStoredSize() { return 4; }
     template<typename TransferFunction>
     static void Transfer(Container& data, TransferFunction& transfer)
     {

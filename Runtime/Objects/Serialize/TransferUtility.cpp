@@ -78,8 +78,21 @@ SInt32 IDCollectorFunctor::GenerateInstanceID(SInt32 instanceID, UInt32 metaFlag
     Object* object = DereferenceInstanceID(instanceID);
     if (object == nullptr || !m_InstanceIDs.insert(instanceID).second)
         return instanceID;
-    ObjectRefRemapTransfer transfer(kNoTransferInstructionFlags, *this, false);
-    object->RemapObjectRefs(transfer);
+    m_ToVisit.push_back(instanceID);
+    if (m_Visiting)
+        return instanceID;
+    m_Visiting = true;
+    while (!m_ToVisit.empty())
+    {
+        const SInt32 next = m_ToVisit.back();
+        m_ToVisit.pop_back();
+        if (Object* visited = DereferenceInstanceID(next))
+        {
+            ObjectRefRemapTransfer transfer(kNoTransferInstructionFlags, *this, false);
+            visited->RemapObjectRefs(transfer);
+        }
+    }
+    m_Visiting = false;
     return instanceID;
 }
 

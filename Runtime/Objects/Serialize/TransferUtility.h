@@ -35,11 +35,18 @@ void CopySerializedObject(Object& source, Object& destination);
 class IDCollectorFunctor : public GenerateIDFunctor
 {
 public:
-    explicit IDCollectorFunctor(std::set<SInt32>& instanceIDs) : m_InstanceIDs(instanceIDs) {}
+    explicit IDCollectorFunctor(std::set<SInt32>& instanceIDs)
+        : m_InstanceIDs(instanceIDs), m_ToVisit(kMemTempAlloc), m_Visiting(false)
+    {
+    }
+    // Objects found are visited from a list by the outermost call, not by nested calls: reference
+    // chains (a hierarchy's transforms) are as long as the data makes them.
     SInt32 GenerateInstanceID(SInt32 instanceID, UInt32 metaFlags) override;
 
 private:
     std::set<SInt32>& m_InstanceIDs;
+    dynamic_array<SInt32> m_ToVisit;
+    bool m_Visiting;
 };
 
 // The root and every object reachable from it.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/CommonStrings.h"
+#include "Runtime/Objects/Serialize/ReadWorkCounters.h"
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferUtility.h"
 
@@ -43,6 +44,13 @@ bool ReadStoredInt(const UInt8*& cursor, const UInt8* end, bool swapBytes, SInt3
     return true;
 }
 
+size_t HashName(const char* text)
+{
+    size_t hash = 14695981039346656037ull;
+    for (; *text != 0; ++text)
+        hash = (hash ^ UInt8(*text)) * 1099511628211ull;
+    return hash;
+}
 } // namespace TypeTreeDetail
 
 // Iterator.
@@ -59,6 +67,7 @@ const char* TypeTreeIterator::GetType() const
 
 const char* TypeTreeIterator::GetName() const
 {
+    ++GetReadWorkCounters().storedNamesRead;
     return m_Tree->GetString(GetNode().m_Name);
 }
 
@@ -141,7 +150,9 @@ TypeTreeIterator TypeTreeIterator::FindChild(const char* path) const
 
 // Tree.
 
-TypeTree::TypeTree(MemoryLabel label) : m_Nodes(label), m_StringBuffer(label), m_ByteOffsets(label)
+TypeTree::TypeTree(MemoryLabel label)
+    : m_Nodes(label), m_StringBuffer(label), m_ByteOffsets(label), m_InternIndex(label), m_InternedCount(0),
+      m_IndexedEnd(0)
 {
     m_Nodes.push_back(TypeTreeDetail::DefaultNode(0));
 }
@@ -151,11 +162,16 @@ void TypeTree::Reset()
     m_Nodes.clear();
     m_StringBuffer.clear();
     m_ByteOffsets.clear();
+    m_ReadLayout.Clear();
+    m_InternIndex.clear();
+    m_InternedCount = 0;
+    m_IndexedEnd = 0;
     m_Nodes.push_back(TypeTreeDetail::DefaultNode(0));
 }
 
 TypeTreeIterator TypeTree::AddChildNode(TypeTreeIterator parent)
 {
+    m_ReadLayout.Clear();
     m_Nodes.push_back(TypeTreeDetail::DefaultNode(UInt8(parent.GetNode().m_Level + 1)));
     return TypeTreeIterator(this, m_Nodes.size() - 1);
 }
@@ -171,18 +187,78 @@ UInt32 TypeTree::InternString(const char* text)
 {
     if (const char* common = FindCommonString(GetCommonStringTable(), text))
         return TypeTreeDetail::CommonReference(common);
+    const UInt32 found = FindInBuffer(text);
+    if (found != TypeTreeReadLayout::kNone)
+        return found;
     const size_t size = m_StringBuffer.size();
-    for (size_t offset = 0; offset < size;)
-    {
-        const char* candidate = m_StringBuffer.data() + offset;
-        const size_t length = strnlen(candidate, size - offset);
-        if (length < size - offset && std::strcmp(candidate, text) == 0)
-            return UInt32(offset);
-        offset += length + 1;
-    }
     const size_t length = std::strlen(text) + 1;
     m_StringBuffer.insert(m_StringBuffer.end(), text, text + length);
+    IndexBufferString(UInt32(size));
+    m_IndexedEnd = m_StringBuffer.size();
     return UInt32(size);
+}
+
+UInt32 TypeTree::FindInBuffer(const char* text)
+{
+    // Strings the buffer gained without interning (a whole stored buffer) are indexed first, each
+    // only when no equal one comes before it: a lookup answers the first equal string.
+    const size_t size = m_StringBuffer.size();
+    while (m_IndexedEnd < size)
+    {
+        const char* candidate = m_StringBuffer.data() + m_IndexedEnd;
+        const size_t length = strnlen(candidate, size - m_IndexedEnd);
+        if (length == size - m_IndexedEnd)
+            break; // no terminator: not a string a reference can name
+        if (FindIndexed(candidate) == TypeTreeReadLayout::kNone)
+            IndexBufferString(UInt32(m_IndexedEnd));
+        m_IndexedEnd += length + 1;
+    }
+    return FindIndexed(text);
+}
+
+UInt32 TypeTree::FindIndexed(const char* text) const
+{
+    if (m_InternIndex.empty())
+        return TypeTreeReadLayout::kNone;
+    const size_t mask = m_InternIndex.size() - 1;
+    UInt64 compared = 0;
+    UInt32 found = TypeTreeReadLayout::kNone;
+    for (size_t slot = TypeTreeDetail::HashName(text) & mask; m_InternIndex[slot] != TypeTreeReadLayout::kNone;
+         slot = (slot + 1) & mask)
+    {
+        ++compared;
+        if (std::strcmp(m_StringBuffer.data() + m_InternIndex[slot], text) == 0)
+        {
+            found = m_InternIndex[slot];
+            break;
+        }
+    }
+    GetReadWorkCounters().internComparisons += compared;
+    return found;
+}
+
+void TypeTree::IndexBufferString(UInt32 offset)
+{
+    // At most half full: lookups of absent names end quickly.
+    if (2 * (m_InternedCount + 1) > m_InternIndex.size())
+    {
+        dynamic_array<UInt32> previous(m_InternIndex.get_memory_label());
+        previous.swap(m_InternIndex);
+        m_InternIndex.clear();
+        m_InternIndex.resize(std::max<size_t>(64, previous.size() * 2), UInt32(TypeTreeReadLayout::kNone));
+        m_InternedCount = 0;
+        for (UInt32 entry : previous)
+        {
+            if (entry != TypeTreeReadLayout::kNone)
+                IndexBufferString(entry);
+        }
+    }
+    const size_t mask = m_InternIndex.size() - 1;
+    size_t slot = TypeTreeDetail::HashName(m_StringBuffer.data() + offset) & mask;
+    while (m_InternIndex[slot] != TypeTreeReadLayout::kNone)
+        slot = (slot + 1) & mask;
+    m_InternIndex[slot] = offset;
+    ++m_InternedCount;
 }
 
 const char* TypeTree::GetString(UInt32 reference) const
@@ -212,9 +288,15 @@ UInt32 NormalizeIntegerTypeName(UInt32 reference)
 bool TypeTree::ReadStored(const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes)
 {
     Reset();
-    if (fileVersion == 10 || fileVersion >= 12)
-        return ReadFlat(cursor, end, swapBytes);
-    return ReadNested(0, cursor, end, fileVersion, swapBytes);
+    const bool read = fileVersion == 10 || fileVersion >= 12 ? ReadFlat(cursor, end, swapBytes)
+                                                             : ReadNested(0, cursor, end, fileVersion, swapBytes);
+    // Names are only interned while the tree is read.
+    m_InternIndex.clear_dealloc();
+    m_InternedCount = 0;
+    m_IndexedEnd = 0;
+    if (read)
+        BuildReadLayout();
+    return read;
 }
 
 bool TypeTree::ReadFlat(const UInt8*& cursor, const UInt8* end, bool swapBytes)

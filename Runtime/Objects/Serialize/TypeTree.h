@@ -12,6 +12,7 @@
 //       printf("%s %s\n", child.GetType(), child.GetName());
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Objects/Serialize/TypeTreeReadLayout.h"
 
 struct TypeTreeNode
 {
@@ -103,16 +104,34 @@ public:
     const char* GetString(UInt32 reference) const;
 
     // Reads one stored tree from [cursor, end), in the encoding of the serialized-file version and
-    // its byte order, and moves the cursor past it. False when the data is not a valid tree.
+    // its byte order, and moves the cursor past it. False when the data is not a valid tree. A tree
+    // read this way gets its read layout.
     bool ReadStored(const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes);
+
+    // What readers of data laid out by this tree need (see TypeTreeReadLayout.h); empty for trees
+    // built in memory until BuildReadLayout.
+    const TypeTreeReadLayout& GetReadLayout() const { return m_ReadLayout; }
+    void BuildReadLayout() { m_ReadLayout.Build(*this); }
 
 private:
     bool ReadFlat(const UInt8*& cursor, const UInt8* end, bool swapBytes);
+    // The offset of the string in the buffer, or TypeTreeReadLayout::kNone; indexes what the
+    // buffer gained since the last call first.
+    UInt32 FindInBuffer(const char* text);
+    UInt32 FindIndexed(const char* text) const;
+    void IndexBufferString(UInt32 offset);
     bool ReadNested(size_t nodeIndex, const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes);
 
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;
     dynamic_array<SInt32> m_ByteOffsets;
+    TypeTreeReadLayout m_ReadLayout;
+    // An open-addressing table of the buffer's strings by their hash (buffer offsets, kNone for
+    // free slots), so that interning costs no scan of the buffer; it covers the buffer up to
+    // m_IndexedEnd and catches up when asked.
+    dynamic_array<UInt32> m_InternIndex;
+    size_t m_InternedCount;
+    size_t m_IndexedEnd;
 };
 
 // The equality that decides whether stored data can be read without conversion: byte sizes,

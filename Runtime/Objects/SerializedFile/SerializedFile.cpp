@@ -210,6 +210,8 @@ int SerializedFile::Invalid(const std::string& reason)
 int SerializedFile::ReadHeader()
 {
     using namespace SerializedFileDetail;
+    if (m_ReadableEnd == m_StartOffset)
+        return Invalid("it is empty");
     if (m_ReadableEnd - m_StartOffset < kSerializedFileHeaderSize)
         return Invalid("it is shorter than the 20-byte header");
 

@@ -106,6 +106,7 @@ public:
         auto found = identifiersForWrite.find(instanceID);
         return found == identifiersForWrite.end() ? LocalSerializedObjectIdentifier() : found->second;
     }
+    std::string DescribeObjectBeingRead() override { return objectBeingRead; }
 
     std::vector<SInt32> loadRequests;
     std::vector<SInt32> produceRequests;
@@ -117,6 +118,7 @@ public:
     std::map<SInt32, LocalSerializedObjectIdentifier> identifiersForWrite;
     std::map<SInt32, int> recordedClassIDs;
     SInt32 instanceIDForRead = 0;
+    std::string objectBeingRead;
 
 private:
     IPersistentManager* m_Previous;
@@ -308,28 +310,34 @@ inline Orvex::GameObject* NewTestGameObject(const char* name, bool withTransform
     return gameObject;
 }
 
-// Destroys the game object, its descendants and their components, children first.
+// Destroys the game object, its descendants and their components, children first (without
+// recursion: tests build hierarchies of any depth).
 inline void DestroyTestHierarchy(Orvex::GameObject* gameObject)
 {
     if (gameObject == nullptr)
         return;
-    if (Transform* transform = gameObject->QueryTransform())
+    dynamic_array<HierarchyStep> steps(kMemTempAlloc);
+    ListHierarchy(*gameObject, steps);
+    for (const HierarchyStep& step : steps)
     {
-        while (transform->GetChildCount() > 0)
+        if (!step.leaving)
+            continue;
+        Orvex::GameObject* object = step.gameObject;
+        // Children without a game object are let go.
+        if (Transform* transform = object->QueryTransform())
         {
-            Transform& child = transform->GetChild(transform->GetChildCount() - 1);
-            Orvex::GameObject* childObject = child.GetGameObjectPtr();
-            if (childObject != nullptr)
-                DestroyTestHierarchy(childObject);
-            else
-                child.SetParent(nullptr);
+            for (int i = transform->GetChildCount(); i-- > 0;)
+            {
+                if (transform->GetChild(i).GetGameObjectPtr() == nullptr)
+                    transform->GetChild(i).SetParent(nullptr);
+            }
         }
+        while (object->GetComponentCount() > 0)
+        {
+            Orvex::Component* component = object->GetComponentPtrAtIndex(object->GetComponentCount() - 1);
+            object->RemoveComponentAtIndex(object->GetComponentCount() - 1);
+            DestroySingleObject(component);
+        }
+        DestroySingleObject(object);
     }
-    while (gameObject->GetComponentCount() > 0)
-    {
-        Orvex::Component& component = gameObject->GetComponentAtIndex(gameObject->GetComponentCount() - 1);
-        gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
-        DestroySingleObject(&component);
-    }
-    DestroySingleObject(gameObject);
 }

@@ -189,3 +189,32 @@ private:
     PersistentManager* m_Previous;
     PathNamePersistentManager* m_Manager;
 };
+
+// Stored type trees made by hand, as crafted files hold them.
+inline TypeTree NewTestTreeRoot(const char* className)
+{
+    TypeTree tree;
+    tree.SetTypeName(tree.Root(), className);
+    tree.SetFieldName(tree.Root(), "Base");
+    return tree;
+}
+
+inline TypeTreeIterator AddTestTreeNode(TypeTree& tree, TypeTreeIterator father, const char* type, const char* name,
+                                        SInt32 byteSize, bool isArray = false)
+{
+    TypeTreeIterator node = tree.AddChildNode(father);
+    tree.SetTypeName(node, type);
+    tree.SetFieldName(node, name);
+    tree.GetNode(node.GetIndex()).m_ByteSize = byteSize;
+    tree.GetNode(node.GetIndex()).m_IsArray = isArray ? 1 : 0;
+    return node;
+}
+
+// "<name> (vector)" holding an "Array" with its "size"; the caller adds the element ("data").
+inline TypeTreeIterator AddTestTreeVector(TypeTree& tree, TypeTreeIterator father, const char* name)
+{
+    TypeTreeIterator array =
+        AddTestTreeNode(tree, AddTestTreeNode(tree, father, "vector", name, -1), "Array", "Array", -1, true);
+    AddTestTreeNode(tree, array, "int", "size", 4);
+    return array;
+}

@@ -16,6 +16,10 @@
 #include "Runtime/Objects/GameObject/Component.h"
 
 class Scene;
+namespace Orvex
+{
+class GameObject;
+}
 
 class Transform : public Orvex::Component
 {
@@ -40,6 +44,11 @@ class Transform : public Orvex::Component
     void InitializeDefaults() override;
     // Joins a scene's roots when it is a root that is in none yet.
     void PostLoad(int mode) override;
+    // After loading: the children list and the fathers agree (a listed child that names another
+    // father, or none, is dropped: a transform's own father decides), the father lists this
+    // transform, and a father chain that comes back to itself is broken, with an error naming the
+    // game objects of the cycle, by making its first transform met a root.
+    void CheckConsistency() override;
     // Leaves its scene's roots.
     void PrepareForDestroy() override;
 
@@ -47,8 +56,11 @@ class Transform : public Orvex::Component
     int GetChildCount() const { return int(m_Children.size()); }
     Transform& GetChild(int index) const { return *m_Children[index]; }
     // Moves the transform under the parent (null: a root), at the end of its children, and lets
-    // the game object re-evaluate its activation.
+    // the game object re-evaluate its activation. A parent inside its own subtree is refused.
     void SetParent(Transform* parent);
+    // True when this transform is the other one or one of its ancestors. A father chain that
+    // loops (data not yet checked) answers true.
+    bool IsSelfOrAncestorOf(const Transform& other) const;
     // Leaves the father's children without joining a scene's roots or re-evaluating activation:
     // the first step of destroying the transform's game object.
     void DetachFromFather();
@@ -91,6 +103,8 @@ private:
     void RemoveChild(Transform& child);
     // Links a parentless, non-persistent transform into the scene that receives new roots.
     void JoinSceneRootsIfRoot();
+    void RepairChildrenList();
+    void BreakFatherCycle();
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
@@ -102,4 +116,20 @@ private:
     Transform* m_Father;
     ListNode<Transform> m_SceneRootNode;
     Scene* m_Scene;
+    // When this transform's father chain was last found to end at a root (see BreakFatherCycle).
+    UInt32 m_HierarchyCheckStamp;
 };
+
+// One step of a walk over a hierarchy: a game object entered (before its children) or left (after
+// them), and its depth below the walk's root.
+struct HierarchyStep
+{
+    Orvex::GameObject* gameObject;
+    int depth;
+    bool leaving;
+};
+
+// The steps of a depth-first walk of the root's subtree, children in sibling order, without
+// recursion (hierarchies are as deep as their data makes them). A game object met a second time
+// (data whose children lists loop) is not entered again.
+void ListHierarchy(Orvex::GameObject& root, dynamic_array<HierarchyStep>& steps);

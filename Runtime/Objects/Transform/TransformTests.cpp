@@ -1,6 +1,10 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +150,131 @@ TEST(TransformSerialization, BinaryFormIsTheTenValuesThenChildrenAndFather)
     DestroySingleObject(firstChild);
     DestroySingleObject(transform);
     DestroySingleObject(father);
+}
+
+namespace
+{
+// A transform's stored data with the given links (instance IDs, as data without a file holds them).
+std::vector<UInt8> TransformData(SInt32 gameObjectID, std::initializer_list<SInt32> children, SInt32 fatherID)
+{
+    StoredBytes bytes;
+    bytes.Reference(gameObjectID);
+    for (float value : {0.0F, 0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 0.0F, 1.0F, 1.0F, 1.0F})
+        bytes.Value(value);
+    bytes.Int32(SInt32(children.size()));
+    for (SInt32 child : children)
+        bytes.Reference(child);
+    return bytes.Reference(fatherID).Bytes();
+}
+
+// Gives the game object's transform the links, as a read from data would.
+void ReadLinks(Orvex::GameObject& gameObject, std::initializer_list<SInt32> children, SInt32 fatherID)
+{
+    ReadObjectBytes(*gameObject.QueryTransform(), TransformData(gameObject.GetInstanceID(), children, fatherID));
+}
+
+SInt32 TransformID(Orvex::GameObject* gameObject)
+{
+    return gameObject->QueryTransform()->GetInstanceID();
+}
+
+std::vector<std::string> NamesOfHierarchy(Orvex::GameObject& root)
+{
+    dynamic_array<HierarchyStep> steps(kMemTempAlloc);
+    ListHierarchy(root, steps);
+    std::vector<std::string> names;
+    for (const HierarchyStep& step : steps)
+    {
+        if (!step.leaving)
+            names.push_back(std::string(step.depth, ' ') + step.gameObject->GetName());
+    }
+    return names;
+}
+} // namespace
+
+TEST(TransformConsistency, AFatherCycleReadFromDataIsBrokenWithAnErrorNamingItsGameObjects)
+{
+    Orvex::GameObject* a = NewTestGameObject("A", true, false);
+    Orvex::GameObject* b = NewTestGameObject("B", true, false);
+    Orvex::GameObject* c = NewTestGameObject("C", true, false);
+    // A's father is C, C's is B and B's is A; no transform lists a child.
+    ReadLinks(*a, {}, TransformID(c));
+    ReadLinks(*b, {}, TransformID(a));
+    ReadLinks(*c, {}, TransformID(b));
+    {
+        LogCapture log;
+        log.ExpectError("The hierarchy has a cycle: the transforms of 'A', 'C', 'B' are each other's ancestors. Making "
+                        "'A' a root!");
+        for (Orvex::GameObject* gameObject : {a, b, c})
+            gameObject->QueryTransform()->CheckConsistency();
+    }
+    EXPECT_EQ(nullptr, a->QueryTransform()->GetParent());
+    EXPECT_EQ((std::vector<std::string>{"A", " B", "  C"}), NamesOfHierarchy(*a));
+    // Walks of the hierarchy end even on lists that still loop.
+    ReadLinks(*c, {TransformID(a)}, TransformID(b));
+    EXPECT_EQ((std::vector<std::string>{"A", " B", "  C"}), NamesOfHierarchy(*a));
+    ReadLinks(*c, {}, TransformID(b));
+    DestroyTestHierarchy(a);
+}
+
+TEST(TransformConsistency, ChildrenListsFollowTheFathersTheChildrenName)
+{
+    Orvex::GameObject* father = NewTestGameObject("father", true, false);
+    Orvex::GameObject* other = NewTestGameObject("other", true, false);
+    Orvex::GameObject* own = NewTestGameObject("own", true, false);
+    Orvex::GameObject* claimed = NewTestGameObject("claimed", true, false);
+    Orvex::GameObject* foreign = NewTestGameObject("foreign", true, false);
+    ReadLinks(*own, {}, TransformID(father));
+    ReadLinks(*foreign, {}, TransformID(other));
+    ReadLinks(*other, {TransformID(foreign)}, 0);
+    // Listed twice, listed with another father, the transform itself, and one without a father.
+    ReadLinks(*father,
+              {TransformID(own), TransformID(own), TransformID(foreign), TransformID(father), TransformID(claimed)}, 0);
+    {
+        LogCapture log;
+        log.ExpectError("The transform of 'father' lists children that are not its own. Removing them!");
+        for (Orvex::GameObject* gameObject : {father, other, own, claimed, foreign})
+            gameObject->QueryTransform()->CheckConsistency();
+    }
+    EXPECT_EQ((std::vector<std::string>{"father", " own"}), NamesOfHierarchy(*father));
+    EXPECT_EQ((std::vector<std::string>{"other", " foreign"}), NamesOfHierarchy(*other));
+    EXPECT_EQ(nullptr, claimed->QueryTransform()->GetParent());
+    DestroyTestHierarchy(father);
+    DestroyTestHierarchy(other);
+    DestroyTestHierarchy(claimed);
+}
+
+TEST(TransformConsistency, HierarchiesAsDeepAsTheirDataAreWalkedWithoutRecursion)
+{
+    // A chain far deeper than a recursive walk's stack would allow, linked as data links it.
+    constexpr int kDepth = 100000;
+    std::vector<Orvex::GameObject*> chain;
+    chain.reserve(kDepth);
+    for (int i = 0; i < kDepth; ++i)
+    {
+        chain.push_back(NewTestGameObject(i == 0 ? "root" : "link", true, false));
+        chain.back()->SetActive(true);
+        if (i > 0)
+            ReadLinks(*chain.back(), {}, TransformID(chain[i - 1]));
+    }
+    // As after a load: every link read first, then every transform checked.
+    for (Orvex::GameObject* gameObject : chain)
+        gameObject->QueryTransform()->CheckConsistency();
+    Orvex::GameObject& deepest = *chain.back();
+    ASSERT_EQ(1, chain[kDepth - 2]->QueryTransform()->GetChildCount());
+    EXPECT_EQ(&deepest, chain[kDepth - 2]->QueryTransform()->GetChild(0).GetGameObjectPtr());
+
+    chain[0]->Deactivate(kDeactivateNormal);
+    EXPECT_FALSE(deepest.IsActiveInHierarchy());
+    chain[0]->Activate();
+    EXPECT_TRUE(deepest.IsActiveInHierarchy());
+    dynamic_array<HierarchyStep> steps(kMemTempAlloc);
+    ListHierarchy(*chain[0], steps);
+    ASSERT_EQ(size_t(2 * kDepth), steps.size());
+    EXPECT_EQ(kDepth - 1, steps[kDepth - 1].depth);
+    // What a scene load's survivors take with them: every object of the chain.
+    std::set<SInt32> referenced;
+    CollectReferencedObjectIDs(*chain[0], referenced);
+    EXPECT_EQ(size_t(2 * kDepth), referenced.size());
+    DestroyTestHierarchy(chain[0]);
 }

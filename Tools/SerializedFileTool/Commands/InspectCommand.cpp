@@ -13,7 +13,9 @@ const char* const kUsage =
     "file among them.\n";
 } // namespace InspectCommandDetail
 
-int RunInspectCommand(const std::vector<std::string>& arguments, std::string& output)
+namespace InspectCommandDetail
+{
+int Run(const std::vector<std::string>& arguments, InspectText& output)
 {
     InspectOptions options;
     std::vector<std::string> files;
@@ -57,4 +59,19 @@ int RunInspectCommand(const std::vector<std::string>& arguments, std::string& ou
             result = 1;
     }
     return result;
+}
+} // namespace InspectCommandDetail
+
+int RunInspectCommand(const std::vector<std::string>& arguments, std::string& output)
+{
+    InspectText gathered;
+    const int result = InspectCommandDetail::Run(arguments, gathered);
+    output += gathered.Text();
+    return result;
+}
+
+int RunInspectCommandPrinting(const std::vector<std::string>& arguments, std::string&)
+{
+    InspectText printed(stdout);
+    return InspectCommandDetail::Run(arguments, printed);
 }

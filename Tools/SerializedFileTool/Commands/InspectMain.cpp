@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv)
 {
-    return RunSerializedFileCommandMain(argc, argv, &RunInspectCommand);
+    return RunSerializedFileCommandMain(argc, argv, &RunInspectCommandPrinting);
 }

@@ -18,9 +18,9 @@
 
 namespace SerializedFileInspectorDetail
 {
-void AppendIndent(std::string& text, int indent)
+void AppendIndent(InspectText& text, int indent)
 {
-    text.append(size_t(indent) * 2, ' ');
+    text.AppendRepeated(size_t(indent) * 2, ' ');
 }
 
 std::string HexWords(const UInt32 words[4])
@@ -115,12 +115,13 @@ std::string QuoteString(const std::string& value, int limit)
 
 // Prints fields as the walker meets them. Strings, references and arrays of plain values are
 // gathered and printed on one line each; everything else gets a line per field, indented by
-// nesting.
+// nesting. Arrays of other elements show their first elements; once the object's lines are used
+// up, arrays are stepped over unseen.
 class FieldPrinter : public TypeTreeDataVisitor
 {
 public:
-    FieldPrinter(std::string& text, int indent, bool bigEndian, const InspectOptions& options)
-        : m_Text(text), m_Indent(indent), m_BigEndian(bigEndian), m_Options(options)
+    FieldPrinter(InspectText& text, int indent, bool bigEndian, const InspectOptions& options)
+        : m_Text(text), m_Indent(indent), m_BigEndian(bigEndian), m_Options(options), m_LinesLeft(options.objectLineLimit)
     {
     }
 
@@ -162,6 +163,8 @@ public:
 
     bool BeginArray(TypeTreeIterator node, SInt32 count, UInt8*, int) override
     {
+        if (m_LinesLeft <= 0)
+            return false;
         Frame frame;
         frame.count = count;
         if (IsGathering())
@@ -201,13 +204,24 @@ public:
             Line(line);
         }
         else if (frame.kind == Frame::kElementArray)
+        {
+            if (frame.count > frame.shown)
+                Line(FormatString("... (%d more element%s)", frame.count - frame.shown,
+                                  frame.count - frame.shown == 1 ? "" : "s"));
             --m_Indent;
+        }
     }
 
-    void BeginElement(TypeTreeIterator, SInt32 index, int) override
+    bool BeginElement(TypeTreeIterator, SInt32 index, int) override
     {
-        if (!m_Frames.empty() && m_Frames.back().kind == Frame::kElementArray)
-            m_ElementLabel = FormatString("[%d]", index);
+        if (m_Frames.empty() || m_Frames.back().kind != Frame::kElementArray)
+            return true;
+        Frame& array = m_Frames.back();
+        if (index >= m_Options.arrayElementLimit || m_LinesLeft <= 0)
+            return false;
+        array.shown = index + 1;
+        m_ElementLabel = FormatString("[%d]", index);
+        return true;
     }
 
     void Value(TypeTreeIterator node, UInt8* bytes, int depth) override
@@ -286,20 +300,28 @@ private:
 
     void Line(const std::string& line)
     {
+        if (m_LinesLeft <= 0)
+            return;
         AppendIndent(m_Text, m_Indent);
+        if (--m_LinesLeft == 0)
+        {
+            m_Text += "... (the rest of the object is not shown)\n";
+            return;
+        }
         m_Text += line;
         m_Text += '\n';
     }
 
-    std::string& m_Text;
+    InspectText& m_Text;
     int m_Indent;
     bool m_BigEndian;
     const InspectOptions& m_Options;
+    int m_LinesLeft;
     std::vector<Frame> m_Frames;
     std::string m_ElementLabel;
 };
 
-void DescribeTypeTree(const TypeTree& tree, std::string& text, int indent)
+void DescribeTypeTree(const TypeTree& tree, InspectText& text, int indent)
 {
     for (size_t i = 0; i < tree.GetNodeCount(); ++i)
     {
@@ -319,7 +341,7 @@ void DescribeTypeTree(const TypeTree& tree, std::string& text, int indent)
     }
 }
 
-void DescribeObject(SerializedFile& file, const ObjectInfo& info, const InspectOptions& options, std::string& text)
+void DescribeObject(SerializedFile& file, const ObjectInfo& info, const InspectOptions& options, InspectText& text)
 {
     text += FormatString("  path %" PRId64 ": %s, %u bytes at %u\n", info.pathID, ClassName(info.classID).c_str(),
                          info.byteSize, file.GetStartOffset() + info.byteStart);
@@ -358,7 +380,7 @@ void DescribeObject(SerializedFile& file, const ObjectInfo& info, const InspectO
 }
 } // namespace SerializedFileInspectorDetail
 
-void DescribeSerializedFile(SerializedFile& file, const InspectOptions& options, std::string& text)
+void DescribeSerializedFile(SerializedFile& file, const InspectOptions& options, InspectText& text)
 {
     using namespace SerializedFileInspectorDetail;
     const SerializedFileHeader& header = file.GetHeader();
@@ -424,7 +446,7 @@ void DescribeSerializedFile(SerializedFile& file, const InspectOptions& options,
     }
 }
 
-bool InspectSerializedFile(const std::string& path, const InspectOptions& options, std::string& text,
+bool InspectSerializedFile(const std::string& path, const InspectOptions& options, InspectText& text,
                            UInt32 startOffset, SInt64 length)
 {
     if (!IsFileCreated(path))
@@ -443,7 +465,7 @@ bool InspectSerializedFile(const std::string& path, const InspectOptions& option
     return result == kSerializedFileOpened;
 }
 
-bool InspectBundleArchive(const std::string& path, const InspectOptions& options, std::string& text)
+bool InspectBundleArchive(const std::string& path, const InspectOptions& options, InspectText& text)
 {
     // The name under which the archive's nodes are mounted for the time of the inspection.
     const char* const kMountName = "orvex-inspect/";
@@ -485,7 +507,7 @@ bool InspectBundleArchive(const std::string& path, const InspectOptions& options
     return readable;
 }
 
-bool InspectFile(const std::string& path, const InspectOptions& options, std::string& text)
+bool InspectFile(const std::string& path, const InspectOptions& options, InspectText& text)
 {
     bool isArchive = false;
     {
@@ -493,4 +515,49 @@ bool InspectFile(const std::string& path, const InspectOptions& options, std::st
         isArchive = file.Open(path, kFilePermissionRead) && IsBundleArchive(file);
     }
     return isArchive ? InspectBundleArchive(path, options, text) : InspectSerializedFile(path, options, text);
+}
+
+bool InspectFile(const std::string& path, const InspectOptions& options, std::string& text)
+{
+    InspectText gathered;
+    const bool inspected = InspectFile(path, options, gathered);
+    text += gathered.Text();
+    return inspected;
+}
+
+bool InspectSerializedFile(const std::string& path, const InspectOptions& options, std::string& text)
+{
+    InspectText gathered;
+    const bool inspected = InspectSerializedFile(path, options, gathered);
+    text += gathered.Text();
+    return inspected;
+}
+
+namespace SerializedFileInspectorDetail
+{
+// Gathered text goes to the stream in pieces of about this size.
+constexpr size_t kInspectTextFlushSize = 64 * 1024;
+} // namespace SerializedFileInspectorDetail
+
+void InspectText::AppendRepeated(size_t count, char c)
+{
+    m_Text.append(count, c);
+    if (m_Stream != nullptr && m_Text.size() >= SerializedFileInspectorDetail::kInspectTextFlushSize)
+        Flush();
+}
+
+InspectText& InspectText::Add(const char* text, size_t length)
+{
+    m_Text.append(text, length);
+    if (m_Stream != nullptr && m_Text.size() >= SerializedFileInspectorDetail::kInspectTextFlushSize)
+        Flush();
+    return *this;
+}
+
+void InspectText::Flush()
+{
+    if (m_Stream == nullptr || m_Text.empty())
+        return;
+    std::fwrite(m_Text.data(), 1, m_Text.size(), m_Stream);
+    m_Text.clear();
 }

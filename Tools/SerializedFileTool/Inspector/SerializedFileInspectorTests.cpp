@@ -257,3 +257,105 @@ TEST_F(SerializedFileToolTest, ABundleArchiveIsDescribedNodeByNodeWithItsSeriali
     EXPECT_EQ(0u, inside.find("Serialized file archive:/orvex-inspect/CAB-sample\n"));
     EXPECT_EQ(direct.substr(direct.find('\n')), inside.substr(inside.find('\n')));
 }
+
+namespace SerializedFileInspectorTestsDetail
+{
+// A file of one object of the class, laid out by the tree.
+std::string WriteTreeFile(const TestTemporaryFolder& folder, const char* name, int classID, const TypeTree& tree,
+                          const std::vector<UInt8>& data, const SerializedFileLayout& layout = SerializedFileLayout())
+{
+    SerializedFileWriter writer(name, layout);
+    writer.AddType(classID, tree);
+    writer.AddObjectData(1, classID, classID, data.data(), data.size());
+    const std::string path = folder.Path(name);
+    EXPECT_TRUE(writer.Write(path)) << writer.GetError();
+    return path;
+}
+
+std::vector<UInt8> CountThenBytes(SInt32 count, size_t bytes, UInt8 value)
+{
+    std::vector<UInt8> data(4 + bytes, value);
+    std::memcpy(data.data(), &count, 4);
+    return data;
+}
+} // namespace SerializedFileInspectorTestsDetail
+
+TEST_F(SerializedFileToolTest, LongArraysShowTheirFirstElementsAndObjectsTheirFirstLines)
+{
+    using namespace SerializedFileInspectorTestsDetail;
+    // 100 elements of two one-byte fields.
+    TypeTree pairs = NewTestTreeRoot("TextAsset");
+    TypeTreeIterator element = AddTestTreeNode(pairs, AddTestTreeVector(pairs, pairs.Root(), "m_Pairs"), "Pair", "data", 2);
+    AddTestTreeNode(pairs, element, "UInt8", "a", 1);
+    AddTestTreeNode(pairs, element, "UInt8", "b", 1);
+    std::string text;
+    ASSERT_TRUE(InspectSerializedFile(WriteTreeFile(m_Folder, "pairs.assets", ClassID(TextAsset), pairs, CountThenBytes(100, 200, 7)),
+                                      InspectOptions(), text));
+    for (const char* expected : {"    m_Pairs (vector) = 100 elements\n", "      [31] (Pair)\n        a (UInt8) = 7\n",
+                                 "      ... (68 more elements)\n"})
+        EXPECT_NE(std::string::npos, text.find(expected)) << expected << "\n" << text;
+    EXPECT_EQ(std::string::npos, text.find("[32]")) << text;
+
+    // Elements of 2000 empty fields and one byte: every element was 2001 lines, for 20,000
+    // elements made of 20,000 bytes.
+    TypeTree wide = NewTestTreeRoot("TextAsset");
+    TypeTreeIterator wideElement = AddTestTreeNode(wide, AddTestTreeVector(wide, wide.Root(), "m_Rows"), "Row", "data", -1);
+    for (int i = 0; i < 2000; ++i)
+        AddTestTreeNode(wide, wideElement, "UInt8", ("empty" + std::to_string(i)).c_str(), 0);
+    AddTestTreeNode(wide, wideElement, "UInt8", "value", 1);
+    const std::string widePath = WriteTreeFile(m_Folder, "wide.assets", ClassID(TextAsset), wide, CountThenBytes(20000, 20000, 1));
+    InspectOptions noTrees;
+    noTrees.typeTrees = false;
+    std::string wideText;
+    ASSERT_TRUE(InspectSerializedFile(widePath, noTrees, wideText));
+    EXPECT_NE(std::string::npos, wideText.find("... (the rest of the object is not shown)\n")) << wideText.substr(0, 2000);
+    EXPECT_LT(wideText.size(), size_t(1) << 20);
+
+    // The tool prints as it goes: what it holds at any time stays small.
+    FILE* printed = std::tmpfile();
+    ASSERT_NE(nullptr, printed);
+    {
+        InspectText out(printed);
+        ASSERT_TRUE(InspectFile(widePath, noTrees, out));
+        EXPECT_LT(out.Text().size(), size_t(70000));
+    }
+    EXPECT_EQ(long(wideText.size()), std::ftell(printed));
+    std::fclose(printed);
+}
+
+TEST_F(SerializedFileToolTest, WriterKeepsColourBytesInStreamOrderAndRefusesOldFilesWithoutTrees)
+{
+    using namespace SerializedFileInspectorTestsDetail;
+    // A 32-bit colour and an int: swapping to big-endian reverses the int only.
+    TypeTree tree = NewTestTreeRoot("TextAsset");
+    TypeTreeIterator colour = AddTestTreeNode(tree, tree.Root(), "ColorRGBA", "m_Color", 4);
+    tree.GetNode(colour.GetIndex()).m_Version = 2;
+    AddTestTreeNode(tree, colour, "unsigned int", "rgba", 4);
+    AddTestTreeNode(tree, tree.Root(), "int", "m_Number", 4);
+    const std::vector<UInt8> data = {1, 2, 3, 4, 5, 6, 7, 8};
+    SerializedFileLayout bigEndian;
+    bigEndian.bigEndian = true;
+    const std::string path = WriteTreeFile(m_Folder, "colour.assets", ClassID(TextAsset), tree, data, bigEndian);
+    dynamic_array<UInt8> stored(kMemTempAlloc);
+    SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
+    ASSERT_EQ(kSerializedFileOpened, file->Open(path, nullptr, kSerializedFileBlockSize, 0, 0, -1));
+    ASSERT_TRUE(file->ReadObjectData(1, stored));
+    SerializedFile::Release(file);
+    EXPECT_EQ((std::vector<UInt8>{1, 2, 3, 4, 8, 7, 6, 5}), std::vector<UInt8>(stored.begin(), stored.end()));
+
+    // Before version 7 a file stores no engine version, which a file without trees must carry.
+    for (UInt32 version : {5u, 6u})
+    {
+        SerializedFileLayout layout;
+        layout.version = version;
+        layout.typeTrees = false;
+        SerializedFileWriter writer("old.assets", layout);
+        writer.AddObjectData(1, ClassID(TextAsset), ClassID(TextAsset), data.data(), data.size());
+        dynamic_array<UInt8> bytes(kMemTempAlloc);
+        EXPECT_FALSE(writer.WriteToBytes(bytes));
+        EXPECT_EQ(FormatString("Serialized file version %u cannot be written without type trees: it stores no engine "
+                               "version, so no reader would accept it.",
+                               version),
+                  writer.GetError());
+    }
+}

@@ -1,12 +1,16 @@
 #pragma once
 // Writes serialized files in any layout the reader accepts: versions 5 to 15 (metadata after the
 // header from version 9, at the end of the file before; object entries aligned from version 14),
-// either byte order, with or without type trees. Engine objects are written through the binary
+// either byte order, with or without type trees (without only from version 7, the first that
+// stores the engine version such files are checked against). Engine objects are written through the binary
 // writer and described by the engine's type tree; stored data can be added as it is.
 //   SerializedFileWriter writer("level0", SerializedFileLayout());
 //   writer.AddObject(*gameObject, 1);
 //   writer.AddObject(*transform, 2);
 //   if (!writer.Write("Data/level0")) ErrorString(writer.GetError());
+//
+// Script components are written with the type of their script (a negative type ID and a
+// script-type entry naming the script asset), so that each script's layout has its own tree.
 //
 // References: while a persistent manager is installed, every added object becomes the object of
 // this file and path ID (PersistentManager::MakeObjectPersistent), and references are written as
@@ -72,6 +76,7 @@ private:
 
     TypeEntry* FindType(SInt32 typeID);
     void SerializeEngineObjects();
+    void AssignScriptType(ObjectEntry& entry);
     bool Fail(const std::string& error);
 
     std::string m_Path;
@@ -79,6 +84,8 @@ private:
     std::vector<std::unique_ptr<TypeEntry>> m_Types;
     std::vector<ObjectEntry> m_Objects;
     std::vector<ScriptTypeReference> m_ScriptTypes;
+    // The script assets of the script types this writer added for script components, by type.
+    std::vector<SInt32> m_ScriptInstanceIDs;
     std::vector<ExternalReference> m_Externals;
     std::string m_Error;
 };

@@ -5,7 +5,9 @@
 //   SwapDataVisitor swapper;
 //   WalkTypeTreeData(tree.Root(), bytes.data(), bytes.size(), false, swapper);
 //
-// A count or size that does not fit in the data ends the walk: the answer is then false.
+// A count or size that does not fit in the data ends the walk: the answer is then false. Data a
+// visitor steps over is skipped with the tree's read layout (TypeTreeReadLayout.h), so stepping
+// over any number of elements costs no more than the data they take.
 
 #include "Runtime/Core/BaseTypes.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
@@ -22,8 +24,9 @@ public:
     // over the elements without visiting them.
     virtual bool BeginArray(TypeTreeIterator node, SInt32 count, UInt8* countBytes, int depth) { return true; }
     virtual void EndArray(TypeTreeIterator node, int depth) {}
-    // Each array element, before it is walked.
-    virtual void BeginElement(TypeTreeIterator node, SInt32 index, int depth) {}
+    // Each array element, before it is walked; false steps over it and the elements after it
+    // without visiting them.
+    virtual bool BeginElement(TypeTreeIterator node, SInt32 index, int depth) { return true; }
     // A leaf value of node.GetNode().m_ByteSize bytes.
     virtual void Value(TypeTreeIterator node, UInt8* bytes, int depth) {}
 };
@@ -34,5 +37,5 @@ bool WalkTypeTreeData(TypeTreeIterator root, UInt8* data, size_t size, bool bigE
                       size_t* bytesUsed = nullptr);
 
 // Reverses the byte order of every value and count: native data becomes big-endian data with
-// bigEndian false, and back with true.
+// bigEndian false, and back with true. A 32-bit colour keeps its bytes in stream order.
 bool SwapTypeTreeData(TypeTreeIterator root, UInt8* data, size_t size, bool bigEndian);

@@ -1,0 +1,312 @@
+// The player on damaged copies of the project's own data: bytes changed in the built files, a file
+// missing, cut short or empty. Every case must end with its message and a clean exit (0 with a
+// usable player where the data allows it, 1 otherwise), never with a signal or a stall.
+//
+// The player program is the one this build made; ORVEX_TEST_PLAYER names another (./dev test runs
+// the table again with the sanitized player). ORVEX_SHOW_PLAYER_OUTPUT prints every run's output.
+#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Runtime/Objects/SerializedFile/SerializedFile.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Tools/DataBuilder/DataDescription.h"
+#include "Tools/DataBuilder/PlayerDataBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace PlayerDataDamageTests
+{
+namespace fs = std::filesystem;
+
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+
+// Longer than any healthy run under the sanitizers: a run that takes this long has stalled.
+constexpr int kStallSeconds = 120;
+
+struct PlayerRun
+{
+    bool exited = false;
+    int status = -1;      // the exit status when exited
+    int signal = 0;       // the signal that ended it otherwise
+    bool stalled = false; // killed after kStallSeconds
+    std::string output;   // standard output and error together
+};
+
+// Runs the player on the folder, its output captured, killed when it stalls.
+PlayerRun RunPlayer(const std::string& dataFolder)
+{
+    const char* overridden = std::getenv("ORVEX_TEST_PLAYER");
+    const std::string program = overridden != nullptr && overridden[0] != 0 ? overridden : ORVEX_PLAYER_PROGRAM;
+    PlayerRun run;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return run;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        execl(program.c_str(), program.c_str(), "-batchmode", "-dataFolder", dataFolder.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStallSeconds);
+    char buffer[4096];
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            run.stalled = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd readable{pipeEnds[0], POLLIN, 0};
+        if (poll(&readable, 1, int(std::min<long long>(left.count(), 1000))) <= 0)
+            continue;
+        const ssize_t read = ::read(pipeEnds[0], buffer, sizeof(buffer));
+        if (read <= 0)
+            break;
+        run.output.append(buffer, size_t(read));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return run;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t found = text.find(from);
+    ASSERT_NE(std::string::npos, found) << "the project's data no longer holds: " << from;
+    text.replace(found, from.size(), to);
+}
+
+// Builds the project's data descriptions into the folder; the edit may change each description's
+// text first (by its file name).
+void BuildProjectData(const std::string& folder, bool archive,
+                      const std::function<void(const std::string& name, std::string& text)>& edit = nullptr)
+{
+    std::vector<fs::path> sources;
+    for (const fs::directory_entry& entry : fs::directory_iterator(ORVEX_PROJECT_DATA_FOLDER))
+    {
+        if (entry.path().extension() == ".desc")
+            sources.push_back(entry.path());
+    }
+    std::sort(sources.begin(), sources.end());
+    DataDescription description;
+    std::string error;
+    for (const fs::path& source : sources)
+    {
+        std::string text = ReadText(source);
+        if (edit)
+            edit(source.filename().string(), text);
+        ASSERT_TRUE(ParseDataDescription(text, source.string(), description, error)) << error;
+    }
+    ASSERT_TRUE(BuildPlayerData(description, PlayerDataBuildOptions{folder, archive}, error)) << error;
+}
+
+// A built serialized file, whose objects' bytes a case changes in place.
+class BuiltFile
+{
+public:
+    explicit BuiltFile(const std::string& path) : m_Path(path)
+    {
+        const std::string text = ReadText(path);
+        m_Bytes.assign(text.begin(), text.end());
+        SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
+        EXPECT_EQ(int(kSerializedFileOpened), file->Open(path, nullptr, kSerializedFileBlockSize, 0, 0, -1)) << path;
+        for (const ObjectInfo& info : file->GetObjects())
+            m_Objects[info.pathID] = info;
+        SerializedFile::Release(file);
+    }
+    ~BuiltFile()
+    {
+        std::ofstream out(m_Path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(m_Bytes.data()), std::streamsize(m_Bytes.size()));
+    }
+
+    // Finds the bytes (once) inside the object's data and replaces them.
+    void Replace(SInt64 pathID, const std::vector<UInt8>& from, const std::vector<UInt8>& to)
+    {
+        ASSERT_EQ(1u, m_Objects.count(pathID)) << "no object at path " << pathID;
+        const ObjectInfo& info = m_Objects[pathID];
+        const auto begin = m_Bytes.begin() + info.byteStart;
+        const auto end = begin + info.byteSize;
+        const auto found = std::search(begin, end, from.begin(), from.end());
+        ASSERT_NE(end, found) << "path " << pathID << " does not hold the bytes to change";
+        std::copy(to.begin(), to.end(), found);
+    }
+
+private:
+    std::string m_Path;
+    std::vector<UInt8> m_Bytes;
+    std::map<SInt64, ObjectInfo> m_Objects;
+};
+
+// Stored values, little-endian as the builder writes them.
+struct Bytes
+{
+    std::vector<UInt8> data;
+
+    template<typename T>
+    Bytes& Value(T value)
+    {
+        const UInt8* bytes = reinterpret_cast<const UInt8*>(&value);
+        data.insert(data.end(), bytes, bytes + sizeof(T));
+        return *this;
+    }
+    Bytes& Int32(SInt32 value) { return Value(value); }
+    // A reference into the same file: file ID 0 and the path ID.
+    Bytes& Reference(SInt64 pathID) { return Int32(0).Value(pathID); }
+    operator const std::vector<UInt8>&() const { return data; }
+};
+
+struct DamageCase
+{
+    const char* name;
+    // Damages the data built into the folder.
+    std::function<void(const std::string& folder)> damage;
+    int expectedStatus;
+    std::vector<std::string> expectedTexts;
+    std::vector<std::string> unexpectedTexts = {};
+    // Built with the archive (else every file loose), and with an edit of the descriptions.
+    bool archive = false;
+    std::function<void(const std::string& name, std::string& text)> edit = nullptr;
+};
+
+// In the project's "level0": 1 RenderSettings; 2 "Main Camera" with 3 Transform, 4 Camera and
+// 7 AudioListener among its components; 8 "Map" with 9 Transform, the father of 11 ("Tiles") and
+// 15 ("Markers").
+const char* const kMainCamera = "  Main Camera [Transform, Camera, GUILayer, FlareLayer, AudioListener]\n";
+const char* const kMap = "  Map [Transform]\n    Tiles [Transform, MeshFilter, MeshRenderer]\n    Markers [Transform]\n";
+
+std::vector<DamageCase> Cases()
+{
+    return {
+        {"a component entry naming a game object",
+         [](const std::string& folder) { BuiltFile(folder + "/level0").Replace(2, Bytes().Int32(4).Reference(3), Bytes().Int32(4).Reference(2)); },
+         0,
+         {"The reference m_Component of the GameObject at path 2 of 'level0' names a GameObject, which is not a "
+          "Component; it reads as null.",
+          "Failed to load component (Transform)! Removing it!",
+          "CheckConsistency: GameObject does not reference component Transform. Fixing.", kMainCamera, kMap}},
+        {"a transform whose game object is the render settings",
+         [](const std::string& folder) { BuiltFile(folder + "/level0").Replace(3, Bytes().Reference(2), Bytes().Reference(1)); },
+         0,
+         {"The reference m_GameObject of the Transform at path 3 of 'level0' names a RenderSettings, which is not a "
+          "GameObject; it reads as null.",
+          "Component (Transform) has a broken GameObject reference. Fixing!", kMainCamera, kMap}},
+        {"swapped component class IDs",
+         [](const std::string& folder) {
+             BuiltFile file(folder + "/level0");
+             file.Replace(2, Bytes().Int32(4).Reference(3), Bytes().Int32(20).Reference(3));
+             file.Replace(2, Bytes().Int32(20).Reference(4), Bytes().Int32(4).Reference(4));
+         },
+         0,
+         {kMainCamera, kMap},
+         {"Filename:"}},
+        {"a component entry naming no object of the file",
+         [](const std::string& folder) {
+             BuiltFile(folder + "/level0").Replace(2, Bytes().Int32(4).Reference(3), Bytes().Int32(4).Reference(0x0102030405060708));
+         },
+         0,
+         {"Failed to load component (Transform)! Removing it!", kMainCamera, kMap}},
+        {"a component in a file that is missing",
+         [](const std::string& folder) { fs::remove(folder + "/extra.assets"); },
+         0,
+         {"Failed to load 'extra.assets' because the file '", "/extra.assets' does not exist. The references of "
+          "'level0' into it read as null.",
+          "Failed to load component (AudioListener)! Removing it!",
+          "  Main Camera [Transform, Camera, GUILayer, FlareLayer]\n", kMap},
+         {},
+         false,
+         [](const std::string& name, std::string& text) {
+             if (name != "level0.desc")
+                 return;
+             ReplaceOnce(text, "        first = 81\n        second = {path 7}\n",
+                         "        first = 81\n        second = {file \"extra.assets\", path 1}\n");
+             ReplaceOnce(text, "  path 7: AudioListener\n    m_GameObject = {path 2}\n", "");
+             text += "Serialized file \"extra.assets\"\n  path 1: AudioListener\n    m_GameObject = {file \"level0\", "
+                     "path 2}\n";
+         }},
+        {"a transform cycle",
+         // Map's transform names its own child Tiles as its father.
+         [](const std::string& folder) { BuiltFile(folder + "/level0").Replace(9, Bytes().Reference(15).Reference(0), Bytes().Reference(15).Reference(11)); },
+         0,
+         {"The hierarchy has a cycle: the transforms of 'Map', 'Tiles' are each other's ancestors. Making 'Map' a "
+          "root!",
+          kMainCamera, kMap}},
+        {"a child count beyond the data",
+         [](const std::string& folder) { BuiltFile(folder + "/level0").Replace(9, Bytes().Int32(2).Reference(11), Bytes().Int32(0x40000000).Reference(11)); },
+         0,
+         {"Mismatched serialization in the builtin class 'Transform'.", kMainCamera, "  Map [Transform]\n"}},
+        {"a missing level0",
+         [](const std::string& folder) { fs::remove(folder + "/level0"); },
+         0,
+         {"Failed to load 'level0' because the file '", "/level0' does not exist.",
+          "Scene \"Map\" (Assets/Scenes/Map.scene, build index 0, active): 0 root objects"}},
+        {"a missing sharedassets0.assets",
+         [](const std::string& folder) { fs::remove(folder + "/sharedassets0.assets"); },
+         0,
+         {"Failed to load 'sharedassets0.assets' because the file '", kMainCamera, kMap}},
+        {"a truncated data archive",
+         [](const std::string& folder) { fs::resize_file(folder + "/data.orvex3d", fs::file_size(folder + "/data.orvex3d") / 2); },
+         1,
+         {"/data.orvex3d is truncated: it holds ", ", quitting player!"},
+         {},
+         true},
+        {"an empty globalgamemanagers",
+         [](const std::string& folder) { fs::resize_file(folder + "/globalgamemanagers", 0); },
+         1,
+         {"/globalgamemanagers is empty, quitting player!"}},
+    };
+}
+} // namespace PlayerDataDamageTests
+
+TEST(PlayerDataDamage, EveryCaseEndsWithItsMessageAndACleanExit)
+{
+    using namespace PlayerDataDamageTests;
+    for (const DamageCase& damage : Cases())
+    {
+        SCOPED_TRACE(damage.name);
+        TestTemporaryFolder folder;
+        BuildProjectData(folder.Path(), damage.archive, damage.edit);
+        damage.damage(folder.Path());
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const PlayerRun run = RunPlayer(folder.Path());
+        if (std::getenv("ORVEX_SHOW_PLAYER_OUTPUT") != nullptr)
+            std::printf("== %s\n%s\n", damage.name, run.output.c_str());
+        ASSERT_FALSE(run.stalled) << "stalled:\n" << run.output;
+        ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << ":\n" << run.output;
+        EXPECT_EQ(damage.expectedStatus, run.status) << run.output;
+        for (const std::string& text : damage.expectedTexts)
+            EXPECT_NE(std::string::npos, run.output.find(text)) << "missing: " << text << "\n" << run.output;
+        for (const std::string& text : damage.unexpectedTexts)
+            EXPECT_EQ(std::string::npos, run.output.find(text)) << "unexpected: " << text << "\n" << run.output;
+    }
+}
