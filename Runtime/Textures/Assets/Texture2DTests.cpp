@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Testing/SystemMemoryMeasure.h"
 #include "Runtime/Textures/Assets/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/Assets/TextureDeviceServices.h"

@@ -12,7 +12,7 @@
 //       EXPECT_EQ(128, device.uploads2D.back().width);
 //   }
 
-#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Textures/Assets/Cubemap.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
