@@ -248,6 +248,27 @@ TEST(JpegDecoder, AStreamCutShortStillDecodesButAGarbledHeaderFails)
     EXPECT_NE(std::string::npos, log.ConsoleText().find("libjpeg"));
 }
 
+// Every scan of a progressive file is a pass over the whole image: a short file of many scans
+// would hold the decoding thread for minutes. Real encoders write a few dozen at most.
+TEST(JpegDecoder, ProgressiveFilesOfMoreThan500ScansAreRefused)
+{
+    LogCapture log;
+    struct Case
+    {
+        int scansPerCoefficient;
+        bool decodes;
+    };
+    const Case cases[] = {{1, true}, {7, true}, {8, false}, {10, false}}; // 64, 442, 505 and 631 scans
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.scansPerCoefficient);
+        const std::vector<UInt8> file =
+            MakeTestJPEG({.width = 16, .height = 16, .greyscale = true, .scansPerCoefficient = c.scansPerCoefficient});
+        EXPECT_EQ(c.decodes, !DecodeAll<JpegDecoder>(file, kTexFormatRGB24, true, nullptr, nullptr, 3).empty());
+    }
+    EXPECT_NE(std::string::npos, log.ConsoleText().find("more than 500 scans"));
+}
+
 TEST(ImageEncoding, PngFilesHoldOnlyTheImageAndDecodeToTheSamePixels)
 {
     RasterImage rgba(5, 3, kTexFormatRGBA32);

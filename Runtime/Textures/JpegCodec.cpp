@@ -52,6 +52,18 @@ void InstallErrorManager(ErrorManager& errors)
     errors.library.output_message = &PrintLibraryMessage;
 }
 
+// Each scan of a progressive stream is a pass over every block of the image, so a small file of
+// thousands of scans would hold the caller for minutes. Encoders write a few dozen at most.
+const int kMaxScans = 500;
+
+void LimitScans(j_common_ptr info)
+{
+    if (!info->is_decompressor || reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kMaxScans)
+        return;
+    PrintConsole("libjpeg: the stream has more than %d scans\n", kMaxScans);
+    longjmp(reinterpret_cast<ErrorManager*>(info->err)->recovery, 1);
+}
+
 struct SourceManager
 {
     jpeg_source_mgr library;
@@ -129,6 +141,7 @@ struct JpegDecoder::State
 {
     jpeg_decompress_struct info;
     JpegCodecDetail::ErrorManager errors;
+    jpeg_progress_mgr progress;
     bool created;
 };
 
@@ -168,6 +181,8 @@ void JpegDecoder::ReadHeader()
     }
     jpeg_CreateDecompress(&m_State->info, 62, sizeof(jpeg_decompress_struct));
     m_State->created = true;
+    m_State->progress.progress_monitor = &LimitScans;
+    m_State->info.progress = &m_State->progress;
     InstallMemorySource(&m_State->info, this);
     const int result = jpeg_read_header(&m_State->info, TRUE);
     if (result != JPEG_HEADER_OK || m_State->info.image_height == 0)

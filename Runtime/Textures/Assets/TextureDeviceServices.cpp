@@ -25,7 +25,7 @@ void ReuploadAllTextures()
 
 // Loaded textures whose streamed upload is queued are integrated once it is done. The loading
 // code keeps a 64-bit number per texture; this table turns it back into the manager's fence.
-class TextureUploadFences : public IGraphicsDeviceLayer
+class TextureUploadFences final : public IGraphicsDeviceLayer
 {
 public:
     void AsyncUploadTimeSliceUpdate() override { ::AsyncUploadTimeSliceUpdate(); }

@@ -224,6 +224,9 @@ struct TestJPEGOptions
     int quality = 95;
     bool greyscale = false;
     bool progressive = false;
+    // Greyscale only: when above 0, a progressive file whose every AC coefficient has a scan of
+    // its own, refined bit by bit over this many scans: 1 + 63 x scansPerCoefficient scans.
+    int scansPerCoefficient = 0;
 };
 
 namespace ImageFileFixturesDetail
@@ -266,6 +269,21 @@ inline std::vector<UInt8> MakeTestJPEG(const TestJPEGOptions& o)
     jpeg_set_quality(&info, o.quality, TRUE);
     if (o.progressive)
         jpeg_simple_progression(&info);
+    std::vector<jpeg_scan_info> scans;
+    if (o.scansPerCoefficient > 0)
+    {
+        scans.push_back(jpeg_scan_info{1, {0, 0, 0, 0}, 0, 0, 0, 0});
+        for (int k = 1; k < 64; ++k)
+        {
+            for (int al = o.scansPerCoefficient - 1; al >= 0; --al)
+            {
+                const int ah = al == o.scansPerCoefficient - 1 ? 0 : al + 1;
+                scans.push_back(jpeg_scan_info{1, {0, 0, 0, 0}, k, k, ah, al});
+            }
+        }
+        info.scan_info = scans.data();
+        info.num_scans = int(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     for (int y = 0; y < o.height; ++y)
     {
