@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Assets/ImageLoading.h"
 
+#include "Runtime/Core/Testing/MemoryTestSupport.h"
 #include "Runtime/Objects/Testing/SystemMemoryMeasure.h"
 #include "Runtime/Textures/Assets/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/ImageCodecs.h"
@@ -181,6 +182,21 @@ TEST_F(ImageLoading, AnnouncedSizesAboveTheLimitGiveThePlaceholderWithoutAllocat
     SetMaxDecodedImageSide(0);
     GetGraphicsCaps().maxTextureSize = 32;
     EXPECT_EQ(32, GetMaxDecodedImageSide());
+}
+
+TEST_F(ImageLoading, PixelsThatCannotBeAllocatedGiveThePlaceholder)
+{
+    Texture2D& texture = NewTexture2D();
+    const std::vector<UInt8> png = MakeTestPNG({.width = 512, .height = 512});
+    {
+        LogCapture log;
+        log.ExpectError("Failed to allocate the pixels of a 512x512 texture");
+        CapturedMemoryMessages messages; // the allocator's report of the refused request
+        FailingLowLevelAllocator refuse(512 * 512);
+        EXPECT_TRUE(Load(texture, png));
+        EXPECT_GT(refuse.GetRefusedCount(), 0);
+    }
+    EXPECT_TRUE(IsPlaceholder(texture));
 }
 
 TEST_F(ImageLoading, ATextureKeepsItsMipsAndItsPixelsWhenTheImageFits)
