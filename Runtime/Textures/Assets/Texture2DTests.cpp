@@ -3,6 +3,7 @@
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
+#include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Objects/Testing/SystemMemoryMeasure.h"
 #include "Runtime/Textures/Assets/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/Assets/TextureDeviceServices.h"
@@ -455,4 +456,69 @@ TEST_F(Texture2DTest, StreamedPixelsAreReadBesideTheirCarrierAndUploadedAsynchro
     EXPECT_EQ("9,5,7,255", DescribeTexel(PixelAt(device.uploads2D[1], 15, 7)));
     EXPECT_TRUE(streamed.IsUploaded());
     EXPECT_EQ(streamed.GetUnscaledTextureID(), streamed.GPUTextureID());
+}
+
+namespace Texture2DTestsDetail
+{
+// The first stored form, which says whether there are mips instead of how many.
+struct Texture2DVersion1
+{
+    SInt32 width = 100;
+    SInt32 height = 60;
+    SInt32 format = kTexFormatRGBA32;
+    bool mipMap = true;
+    bool readable = false;
+    bool readAllowed = true;
+
+    static const char* GetTypeString() { return "Texture2D"; }
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        // Room for the longest chain a reader may make of it.
+        SInt32 imageSize = SInt32(SumMipChainBytes(width, height, TextureFormat(format), 8));
+        SInt32 imageCount = 1, dimension = kTexDim2D;
+        transfer.Transfer(width, "m_Width");
+        transfer.Transfer(height, "m_Height");
+        transfer.Transfer(imageSize, "m_CompleteImageSize");
+        transfer.Transfer(format, "m_TextureFormat");
+        transfer.Transfer(mipMap, "m_MipMap");
+        transfer.Transfer(readable, "m_IsReadable");
+        transfer.Transfer(readAllowed, "m_ReadAllowed");
+        transfer.Align();
+        transfer.Transfer(imageCount, "m_ImageCount");
+        transfer.Transfer(dimension, "m_TextureDimension");
+    }
+};
+} // namespace Texture2DTestsDetail
+using Texture2DTestsDetail::Texture2DVersion1;
+
+// Data of the first version gives a texture with mips the full chain of its GPU size.
+TEST_F(Texture2DTest, FirstVersionDataWithMipsGetsTheChainOfItsGpuSize)
+{
+    struct Case
+    {
+        int npotSupport;
+        bool mipMap;
+        int expectedMipCount;
+        int expectedGLWidth;
+    };
+    const Case cases[] = {{1, true, 8, 128}, {0, true, 8, 128}, {2, true, 7, 100}, {1, false, 1, 100}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "npot " << c.npotSupport << ", mips " << c.mipMap);
+        GetGraphicsCaps().npotSupport = c.npotSupport;
+        Texture2DVersion1 stored;
+        stored.mipMap = c.mipMap;
+        TypeTree tree;
+        BuildValueTree(stored, tree);
+        const std::vector<UInt8> bytes = WriteBytes(0, [&](auto& transfer) { transfer.Transfer(stored, "Base"); });
+        Texture2D& texture = NewTexture2D("old");
+        ReadObjectConverted(texture, tree, bytes);
+        EXPECT_EQ(100, texture.GetDataWidth());
+        EXPECT_EQ(60, texture.GetDataHeight());
+        EXPECT_EQ(c.expectedMipCount, texture.MipLevelCount());
+        EXPECT_EQ(c.expectedGLWidth, texture.GetGLWidth());
+    }
 }
