@@ -80,24 +80,12 @@ void Cubemap::FillUploadDescription(AsyncUploadRequest& request)
 
 void Cubemap::RebuildMipmaps()
 {
-    if (!HasMipLevels() || m_TexData == nullptr || m_TexData->GetData() == nullptr)
-        return;
-    const TextureFormat format = m_TexData->GetFormat();
-    if (IsCompressedTextureFormat(format))
-    {
-        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", this);
-        return;
-    }
-    if (m_TexData->GetImageCount() != CubemapDetail::kFaceCount)
+    // Texture2D's rebuild does every image of the store; a cube's store must hold all six faces.
+    if (HasMipLevels() && m_TexData != nullptr && m_TexData->GetData() != nullptr &&
+        !IsCompressedTextureFormat(m_TexData->GetFormat()) && m_TexData->GetImageCount() != CubemapDetail::kFaceCount)
     {
         ErrorStringObject("Cubemap must have 6 faces", this);
         return;
     }
-    if (!MakeTextureDataUnique())
-        return;
-    const SharedTextureData& data = *m_TexData;
-    if (data.GetImageSize() < ComputeMipChainByteSize(data.GetWidth(), data.GetWidth(), format))
-        return;
-    for (int face = 0; face < CubemapDetail::kFaceCount; ++face)
-        GenerateMipLevels(data.GetImage(face), data.GetWidth(), data.GetWidth(), 1, format);
+    Texture2D::RebuildMipmaps();
 }

@@ -1,33 +1,22 @@
 #include "Runtime/Textures/Assets/StreamDataPath.h"
 
+#include "Runtime/Objects/Persistent/ExternalPathRules.h"
+
 #include <string_view>
 
 namespace StreamDataPathDetail
 {
 constexpr std::string_view kArchivePrefix = "archive:/";
 
-bool IsSeparator(char c)
+// A plain relative path (ExternalPathRules.h) without empty components either.
+bool IsPlainSidePath(std::string_view path)
 {
-    return c == '/' || c == '\\';
-}
-
-// Relative, without a scheme, a drive, an empty or a ".." component.
-bool IsPlainRelativePath(std::string_view path)
-{
-    if (path.empty() || IsSeparator(path.front()) || path.find(':') != std::string_view::npos)
-        return false;
-    size_t start = 0;
-    while (start <= path.size())
+    for (size_t i = 1; i < path.size(); ++i)
     {
-        size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end]))
-            ++end;
-        const std::string_view component = path.substr(start, end - start);
-        if (component == ".." || (component.empty() && end < path.size()))
+        if ((path[i] == '/' || path[i] == '\\') && (path[i - 1] == '/' || path[i - 1] == '\\'))
             return false;
-        start = end + 1;
     }
-    return true;
+    return IsPlainRelativePath(path);
 }
 
 // "archive:/<name>/" of a path inside an archive; empty for other paths.
@@ -58,11 +47,11 @@ std::string ResolveStreamDataPath(const std::string& streamPath, const std::stri
     if (!streamRoot.empty())
     {
         // An archive path must name the carrier's own archive.
-        if (carrierRoot.empty() || streamRoot != carrierRoot || !IsPlainRelativePath(stream.substr(streamRoot.size())))
+        if (carrierRoot.empty() || streamRoot != carrierRoot || !IsPlainSidePath(stream.substr(streamRoot.size())))
             return std::string();
         return streamPath;
     }
-    if (!IsPlainRelativePath(stream))
+    if (!IsPlainSidePath(stream))
         return std::string();
     // A plain relative path cannot leave the folder it is joined to.
     const std::string_view base = carrierRoot.empty() ? Folder(carrierPath) : carrierRoot;
