@@ -220,7 +220,7 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::Rect, void, "Rect")
     c.Method<&Rect::set_yMax>("set_yMax");
     c.Method<static_cast<bool (Rect::*)(Vector2) const>(&Rect::Contains)>("Contains");
     c.Method<static_cast<bool (Rect::*)(Vector3) const>(&Rect::Contains)>("Contains");
-    c.Method<&Rect::OrderMinMax>("OrderMinMax", Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
+    c.Method<&Rect::OrderMinMax>("OrderMinMax");
     c.Method<static_cast<bool (Rect::*)(Rect) const>(&Rect::Overlaps)>("Overlaps");
     c.Method<static_cast<bool (Rect::*)(Rect, bool) const>(&Rect::Overlaps)>("Overlaps");
     c.Method<&Rect::op_Equality>("op_Equality");

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Scripts/Engine/Mathf.h"
 
+#include <type_traits>
+
 namespace OrvexEngine
 {
 namespace vector_math_detail

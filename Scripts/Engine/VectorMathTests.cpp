@@ -4,9 +4,9 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Formatting.h"
 #include "Platform/Kestro/InternalCalls.h"
-#include "Scripts/Engine/Mathf.h"
 #include "Platform/Kestro/Invoke.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Scripts/Engine/Mathf.h"
 
 #include <gtest/gtest.h>
 
