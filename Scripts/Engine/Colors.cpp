@@ -66,7 +66,7 @@ bool Color::Equals(Kestro::Object* other) const
 
 Kestro::String* Color::ToString() const
 {
-    return ValueTypeRules::FormatFloats(colors_detail::kColorFormat, {r, g, b, a});
+    return ValueTypeRules::FormatValues<float>(colors_detail::kColorFormat, {r, g, b, a});
 }
 
 void Color32::Ctor(std::uint8_t newR, std::uint8_t newG, std::uint8_t newB, std::uint8_t newA)
@@ -90,10 +90,6 @@ Color Color32::op_Implicit(Color32 c)
 
 Kestro::String* Color32::ToString() const
 {
-    auto arguments = Kestro::ArrayRef<Kestro::Object*>::New(4);
-    const std::uint8_t channels[] = {r, g, b, a};
-    for (std::int32_t i = 0; i < 4; ++i)
-        arguments.SetAt(i, Kestro::Box(Kestro::ClassOf<std::uint8_t>(), &channels[i]));
-    return StringFormatter::Format(Kestro::String::New(colors_detail::kColor32Format), arguments);
+    return ValueTypeRules::FormatValues<std::uint8_t>(colors_detail::kColor32Format, {r, g, b, a});
 }
 } // namespace OrvexEngine

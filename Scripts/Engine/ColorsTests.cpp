@@ -12,14 +12,9 @@ namespace ColorsTests
 using OrvexEngine::Color;
 using OrvexEngine::Color32;
 using OrvexEngine::Vector4;
+using OrvexEngine::ValueTypeRules::Boxed;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-template<typename T>
-Kestro::Object* Boxed(T value)
-{
-    return Kestro::Box(Kestro::ClassOf<T>(), &value);
-}
 
 TEST(ScriptColors, ByteColoursClampAndTruncateEachChannel)
 {

@@ -10,15 +10,6 @@ constexpr const char kRectFormat[] = "(x {0:F2}, y {1:F2}, width {2:F2}, height 
 constexpr const char kBoundsFormat[] = "(center {0}, extents {1})";
 constexpr const char kRayFormat[] = "(origin {0}, direction {1})";
 
-// StringFormatter::Format with the two vectors boxed.
-Kestro::String* FormatVectorPair(const char* format, Vector3 first, Vector3 second)
-{
-    auto arguments = Kestro::ArrayRef<Kestro::Object*>::New(2);
-    arguments.SetAt(0, Kestro::Box(Kestro::ClassOf<Vector3>(), &first));
-    arguments.SetAt(1, Kestro::Box(Kestro::ClassOf<Vector3>(), &second));
-    return StringFormatter::Format(Kestro::String::New(format), arguments);
-}
-
 bool RectsOverlap(const Rect& a, const Rect& b)
 {
     return a.m_XMin < b.get_xMax() && b.m_XMin < a.get_xMax() && a.m_YMin < b.get_yMax() && b.m_YMin < a.get_yMax();
@@ -135,7 +126,7 @@ bool Rect::Equals(Kestro::Object* other) const
 
 Kestro::String* Rect::ToString() const
 {
-    return ValueTypeRules::FormatFloats(shapes_detail::kRectFormat, {m_XMin, m_YMin, m_Width, m_Height});
+    return ValueTypeRules::FormatValues<float>(shapes_detail::kRectFormat, {m_XMin, m_YMin, m_Width, m_Height});
 }
 
 // Bounds
@@ -185,7 +176,7 @@ bool Bounds::Equals(Kestro::Object* other) const
 
 Kestro::String* Bounds::ToString() const
 {
-    return shapes_detail::FormatVectorPair(shapes_detail::kBoundsFormat, m_Center, m_Extents);
+    return ValueTypeRules::FormatValues<Vector3>(shapes_detail::kBoundsFormat, {m_Center, m_Extents});
 }
 
 // Ray
@@ -198,7 +189,7 @@ void Ray::Ctor(Vector3 origin, Vector3 direction)
 
 Kestro::String* Ray::ToString() const
 {
-    return shapes_detail::FormatVectorPair(shapes_detail::kRayFormat, m_Origin, m_Direction);
+    return ValueTypeRules::FormatValues<Vector3>(shapes_detail::kRayFormat, {m_Origin, m_Direction});
 }
 
 // RaycastHit2D

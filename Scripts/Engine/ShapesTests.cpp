@@ -17,14 +17,9 @@ using OrvexEngine::RaycastHit2D;
 using OrvexEngine::Rect;
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
+using OrvexEngine::ValueTypeRules::Boxed;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-template<typename T>
-Kestro::Object* Boxed(T value)
-{
-    return Kestro::Box(Kestro::ClassOf<T>(), &value);
-}
 
 TEST(ScriptRects, ContainsIsHalfOpenAndOverlapsIsStrict)
 {

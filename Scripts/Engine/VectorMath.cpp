@@ -36,12 +36,8 @@ Native* AsNative(Script& value)
 }
 } // namespace vector_math_detail
 
-Kestro::String* ValueTypeRules::FormatFloats(const char* format, std::initializer_list<float> values)
+Kestro::String* ValueTypeRules::FormatBoxed(const char* format, Kestro::ArrayRef<Kestro::Object*> arguments)
 {
-    auto arguments = Kestro::ArrayRef<Kestro::Object*>::New(static_cast<std::int32_t>(values.size()));
-    std::int32_t index = 0;
-    for (float value : values)
-        arguments.SetAt(index++, Kestro::Box(Kestro::ClassOf<float>(), &value));
     return StringFormatter::Format(Kestro::String::New(format), arguments);
 }
 
@@ -156,7 +152,7 @@ bool Vector2::Equals(Kestro::Object* other) const
 
 Kestro::String* Vector2::ToString() const
 {
-    return ValueTypeRules::FormatFloats(vector_math_detail::kVector2Format, {x, y});
+    return ValueTypeRules::FormatValues<float>(vector_math_detail::kVector2Format, {x, y});
 }
 
 // Vector3
@@ -295,7 +291,7 @@ bool Vector3::Equals(Kestro::Object* other) const
 
 Kestro::String* Vector3::ToString() const
 {
-    return ValueTypeRules::FormatFloats(vector_math_detail::kVector3Format, {x, y, z});
+    return ValueTypeRules::FormatValues<float>(vector_math_detail::kVector3Format, {x, y, z});
 }
 
 // Vector4
@@ -377,7 +373,7 @@ bool Vector4::Equals(Kestro::Object* other) const
 
 Kestro::String* Vector4::ToString() const
 {
-    return ValueTypeRules::FormatFloats(vector_math_detail::kVector4Format, {x, y, z, w});
+    return ValueTypeRules::FormatValues<float>(vector_math_detail::kVector4Format, {x, y, z, w});
 }
 
 // Quaternion
@@ -475,7 +471,7 @@ bool Quaternion::Equals(Kestro::Object* other) const
 
 Kestro::String* Quaternion::ToString() const
 {
-    return ValueTypeRules::FormatFloats(vector_math_detail::kVector4Format, {x, y, z, w});
+    return ValueTypeRules::FormatValues<float>(vector_math_detail::kVector4Format, {x, y, z, w});
 }
 
 // Matrix4x4
@@ -555,7 +551,7 @@ bool Matrix4x4::Equals(Kestro::Object* other) const
 
 Kestro::String* Matrix4x4::ToString() const
 {
-    return ValueTypeRules::FormatFloats(vector_math_detail::kMatrixFormat, {m00, m01, m02, m03, m10, m11, m12, m13,
+    return ValueTypeRules::FormatValues<float>(vector_math_detail::kMatrixFormat, {m00, m01, m02, m03, m10, m11, m12, m13,
                                                                             m20, m21, m22, m23, m30, m31, m32, m33});
 }
 } // namespace OrvexEngine

@@ -59,8 +59,24 @@ const T* UnboxedIf(Kestro::Object* object)
     return &Kestro::UnboxAs<T>(object);
 }
 
-// StringFormatter::Format of the format text with the values boxed as floats, in order.
-Kestro::String* FormatFloats(const char* format, std::initializer_list<float> values);
+// A boxed copy of a value of a registered value type (Equals compares with boxed values).
+template<typename T>
+Kestro::Object* Boxed(T value)
+{
+    return Kestro::Box(Kestro::ClassOf<T>(), &value);
+}
+
+// StringFormatter::Format of the format text with the values boxed, in order.
+Kestro::String* FormatBoxed(const char* format, Kestro::ArrayRef<Kestro::Object*> arguments);
+template<typename T>
+Kestro::String* FormatValues(const char* format, std::initializer_list<T> values)
+{
+    auto arguments = Kestro::ArrayRef<Kestro::Object*>::New(static_cast<std::int32_t>(values.size()));
+    std::int32_t index = 0;
+    for (const T& value : values)
+        arguments.SetAt(index++, Boxed(value));
+    return FormatBoxed(format, arguments);
+}
 
 // Raises System.IndexOutOfRangeException with the message.
 [[noreturn]] void RaiseIndexOutOfRange(const char* message);

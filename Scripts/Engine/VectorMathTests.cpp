@@ -22,14 +22,9 @@ using OrvexEngine::Quaternion;
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
 using OrvexEngine::Vector4;
+using OrvexEngine::ValueTypeRules::Boxed;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-template<typename T>
-Kestro::Object* Boxed(T value)
-{
-    return Kestro::Box(Kestro::ClassOf<T>(), &value);
-}
 
 // The class name of what the call raised; empty when it raised nothing.
 std::string Raised(const std::function<void()>& call)
