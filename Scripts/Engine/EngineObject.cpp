@@ -27,7 +27,8 @@ Transform* Component::get_transform()
 
 Rigidbody2D* Collider2D::get_attachedRigidbody()
 {
-    static Kestro::InternalCall<Kestro::Object*(Kestro::Object*)> s_Call("OrvexEngine.Collider2D::get_attachedRigidbody()");
+    static Kestro::InternalCall<Kestro::Object*(Kestro::Object*)> s_Call(
+        "OrvexEngine.Collider2D::get_attachedRigidbody()");
     return static_cast<Rigidbody2D*>(s_Call(this));
 }
 } // namespace OrvexEngine

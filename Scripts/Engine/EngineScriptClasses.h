@@ -2,9 +2,9 @@
 // The script-facing engine classes that script code derives from or holds in its fields: the
 // wrappers of engine objects (a script component derives from MonoBehaviour), the attributes and
 // interface of serialization, the value types (VectorMath.h, Colors.h, Shapes.h: laid out as the
-// engine's own, a Vector3 is a Vector3f, a Matrix4x4 keeps its floats by columns) and the wrappers of engine values
-// (AnimationCurve, Gradient, RectOffset), whose first field points to the native value their
-// constructor makes and their finalizer frees. Registered in "OrvexEngine.dll".
+// engine's own, a Vector3 is a Vector3f, a Matrix4x4 keeps its floats by columns) and the wrappers
+// of engine values (AnimationCurve, Gradient, RectOffset), whose first field points to the native
+// value their constructor makes and their finalizer frees. Registered in "OrvexEngine.dll".
 
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"

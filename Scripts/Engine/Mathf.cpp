@@ -48,7 +48,8 @@ constinit float MathfInternal::FloatMinNormal = mathf_detail::kFloatMinNormal;
 constinit float MathfInternal::FloatMinDenormal = mathf_detail::kFloatMinDenormal;
 constinit bool MathfInternal::IsFlushToZeroEnabled = mathf_detail::kFlushToZero;
 
-constinit float Mathf::Epsilon = mathf_detail::kFlushToZero ? mathf_detail::kFloatMinNormal : mathf_detail::kFloatMinDenormal;
+constinit float Mathf::Epsilon =
+    mathf_detail::kFlushToZero ? mathf_detail::kFloatMinNormal : mathf_detail::kFloatMinDenormal;
 
 float Mathf::Sin(float f)
 {
@@ -244,7 +245,8 @@ std::int32_t Random::RandomRangeInt(std::int32_t min, std::int32_t max)
 }
 } // namespace OrvexEngine
 
-#define ORVEX_ENGINE_SCRIPT_CLASS(Type, name) KESTRO_CLASS(Type, Kestro::Object, "OrvexEngine.dll", "OrvexEngine", name)
+#define ORVEX_ENGINE_SCRIPT_CLASS(Type, name) \
+    KESTRO_CLASS(Type, Kestro::Object, "OrvexEngine.dll", "OrvexEngine", name)
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::MathfInternal, "MathfInternal")
 {

@@ -147,7 +147,8 @@ TEST(Mathf, SmoothDampStepsLikeACriticallyDampedSpring)
 {
     // A frame of 20 ms towards 10 with smooth time 0.5, computed in single precision.
     float velocity = 0.0F;
-    EXPECT_TRUE(SameFloat(std::bit_cast<float>(0x3CF16E00u), Mathf::SmoothDamp(0.0F, 10.0F, velocity, 0.5F, kInfinity, 0.02F)));
+    const float step = Mathf::SmoothDamp(0.0F, 10.0F, velocity, 0.5F, kInfinity, 0.02F);
+    EXPECT_TRUE(SameFloat(std::bit_cast<float>(0x3CF16E00u), step));
     EXPECT_TRUE(SameFloat(std::bit_cast<float>(0x403D121Du), velocity));
 
     // A step that would pass the target ends exactly on it, at rest.

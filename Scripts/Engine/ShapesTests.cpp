@@ -25,7 +25,8 @@ TEST(ScriptRects, ContainsIsHalfOpenAndOverlapsIsStrict)
 {
     const Rect square{0, 0, 10, 10};
     const std::pair<Vector2, bool> points[] = {
-        {{0, 0}, true}, {{9.99F, 5}, true}, {{10, 5}, false}, {{5, 10}, false}, {{-0.01F, 5}, false}, {{kNaN, 5}, false},
+        {{0, 0}, true},   {{9.99F, 5}, true},     {{10, 5}, false},
+        {{5, 10}, false}, {{-0.01F, 5}, false}, {{kNaN, 5}, false},
     };
     for (const auto& [point, inside] : points)
     {
@@ -114,7 +115,8 @@ TEST(ScriptRays, TheDirectionIsNormalisedAtConstruction)
     {
         Ray ray{};
         ray.Ctor(Vector3{1, 1, 1}, direction);
-        EXPECT_TRUE(ray.get_direction().Equals(Boxed(stored))) << direction.x << " " << direction.y << " " << direction.z;
+        EXPECT_TRUE(ray.get_direction().Equals(Boxed(stored)))
+            << direction.x << " " << direction.y << " " << direction.z;
     }
     Ray ray{};
     ray.Ctor(Vector3{1, 1, 1}, Vector3{0, 0, 5});
@@ -153,7 +155,8 @@ TEST(ScriptHitRecords, A2DHitOnAColliderThatIsGoneHasNoBodyOrTransform)
     EXPECT_EQ(nullptr, hit.get_transform());
 
     // A wrapper whose engine object was destroyed: the instance ID stays, the address is cleared.
-    auto* collider = static_cast<OrvexEngine::Collider2D*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::Collider2D*>()));
+    using OrvexEngine::Collider2D;
+    auto* collider = static_cast<Collider2D*>(Kestro::Object::New(Kestro::ClassOf<Collider2D*>()));
     collider->m_InstanceID = 4242;
     hit.m_Collider = collider;
     EXPECT_EQ(nullptr, hit.get_rigidbody());

@@ -368,7 +368,8 @@ bool Vector4::Equals(Kestro::Object* other) const
 {
     using ValueTypeRules::FloatEquals;
     const Vector4* v = ValueTypeRules::UnboxedIf<Vector4>(other);
-    return v != nullptr && FloatEquals(x, v->x) && FloatEquals(y, v->y) && FloatEquals(z, v->z) && FloatEquals(w, v->w);
+    return v != nullptr && FloatEquals(x, v->x) && FloatEquals(y, v->y) && FloatEquals(z, v->z) &&
+           FloatEquals(w, v->w);
 }
 
 Kestro::String* Vector4::ToString() const
@@ -466,7 +467,8 @@ bool Quaternion::Equals(Kestro::Object* other) const
 {
     using ValueTypeRules::FloatEquals;
     const Quaternion* q = ValueTypeRules::UnboxedIf<Quaternion>(other);
-    return q != nullptr && FloatEquals(x, q->x) && FloatEquals(y, q->y) && FloatEquals(z, q->z) && FloatEquals(w, q->w);
+    return q != nullptr && FloatEquals(x, q->x) && FloatEquals(y, q->y) && FloatEquals(z, q->z) &&
+           FloatEquals(w, q->w);
 }
 
 Kestro::String* Quaternion::ToString() const
@@ -486,7 +488,8 @@ float Matrix4x4::get_Item(std::int32_t index) const
 float Matrix4x4::get_Item(std::int32_t row, std::int32_t column) const
 {
     // Wrapping arithmetic, as the script side computes it; the single index checks the result.
-    return get_Item(static_cast<std::int32_t>(static_cast<std::uint32_t>(row) + 4u * static_cast<std::uint32_t>(column)));
+    const std::uint32_t index = static_cast<std::uint32_t>(row) + 4u * static_cast<std::uint32_t>(column);
+    return get_Item(static_cast<std::int32_t>(index));
 }
 
 Vector4 Matrix4x4::GetColumn(std::int32_t i) const
@@ -551,7 +554,8 @@ bool Matrix4x4::Equals(Kestro::Object* other) const
 
 Kestro::String* Matrix4x4::ToString() const
 {
-    return ValueTypeRules::FormatValues<float>(vector_math_detail::kMatrixFormat, {m00, m01, m02, m03, m10, m11, m12, m13,
-                                                                            m20, m21, m22, m23, m30, m31, m32, m33});
+    return ValueTypeRules::FormatValues<float>(
+        vector_math_detail::kMatrixFormat,
+        {m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33});
 }
 } // namespace OrvexEngine
