@@ -123,10 +123,11 @@ struct SceneVertex
 static_assert(sizeof(SceneVertex) == 16, "a scene vertex is 16 bytes");
 } // namespace GfxDeviceGLESTestSupportDetail
 
-ColoredQuadsScene::ColoredQuadsScene(GfxDeviceGLES& device, int size) : m_Device(device), m_Size(size)
+ColoredQuadsScene::ColoredQuadsScene(GfxDeviceGLES& device, int size, const char* programSource)
+    : m_Device(device), m_Size(size)
 {
     using GfxDeviceGLESTestSupportDetail::SceneVertex;
-    program = device.CreateGpuProgram(kShaderGpuProgramGLES3, kProgramSource, std::strlen(kProgramSource), output);
+    program = device.CreateGpuProgram(kShaderGpuProgramGLES3, programSource, std::strlen(programSource), output);
 
     auto vertex = [](float x, float y, const UInt8* color) {
         return SceneVertex{x, y, 0.0F, {color[0], color[1], color[2], color[3]}};
@@ -162,6 +163,13 @@ ColoredQuadsScene::~ColoredQuadsScene()
 
 void ColoredQuadsScene::Draw()
 {
+    Bind();
+    SetMatrices();
+    DrawMesh();
+}
+
+void ColoredQuadsScene::Bind()
+{
     GfxDeviceGLES& device = m_Device;
     RenderSurfaceBase* color = target.object;
     SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
@@ -181,25 +189,31 @@ void ColoredQuadsScene::Draw()
     raster.cullMode = 0;
     device.SetRasterState(device.CreateRasterState(raster));
 
-    // Pixels: x and y from 0 to size; the quads span the unit square scaled to it.
-    const float s = float(m_Size);
-    const float projection[16] = {2.0F / s, 0, 0, 0, 0, 2.0F / s, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    const float world[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(identity);
-    device.SetWorldMatrix(world);
-
     ShaderPassPrograms programs;
     programs.programs[kShaderVertex] = program;
     const GpuProgramParameters* parameters[kShaderTypeCount] = {};
     parameters[kShaderVertex] = output.m_Parameters;
     ShaderPropertySheet properties(kMemTempAlloc);
     device.SetShadersThreadable(programs, parameters, properties);
+}
 
+void ColoredQuadsScene::SetMatrices(const float* world)
+{
+    // Pixels: x and y from 0 to size; the quads span the unit square scaled to it.
+    const float s = float(m_Size);
+    const float projection[16] = {2.0F / s, 0, 0, 0, 0, 2.0F / s, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float scale[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    m_Device.SetProjectionMatrix(projection);
+    m_Device.SetViewMatrix(identity);
+    m_Device.SetWorldMatrix(world != nullptr ? world : scale);
+}
+
+void ColoredQuadsScene::DrawMesh()
+{
     const VertexStreamSource stream = {vertices, 16};
     const DrawBuffersRange range = {kPrimitiveTriangles, 0, 12, 0, 0, 8, 1};
-    device.DrawBuffers(indices, &stream, 1, &range, 1, declaration, output.m_ChannelBindings);
+    m_Device.DrawBuffers(indices, &stream, 1, &range, 1, declaration, output.m_ChannelBindings);
 }
 
 std::vector<UInt8> ColoredQuadsScene::ReadTarget()

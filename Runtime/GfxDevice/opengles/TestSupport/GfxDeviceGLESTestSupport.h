@@ -65,13 +65,21 @@ public:
     static const UInt8 kLeftColor[4];
     static const UInt8 kRightColor[4];
 
-    explicit ColoredQuadsScene(GfxDeviceGLES& device, int size = 16);
+    // Another program text may stand in for the scene's own.
+    explicit ColoredQuadsScene(GfxDeviceGLES& device, int size = 16, const char* programSource = kProgramSource);
     ~ColoredQuadsScene();
     ColoredQuadsScene(const ColoredQuadsScene&) = delete;
     ColoredQuadsScene& operator=(const ColoredQuadsScene&) = delete;
 
-    // Binds the target, clears it, sets states, matrices and the program, and draws.
+    // Bind, SetMatrices, then DrawMesh.
     void Draw();
+    // Binds the target, clears it and sets the states and the program.
+    void Bind();
+    // Projection and view mapping the unit square onto the target, and the world matrix given
+    // (null: the scale from the unit square to the target's size).
+    void SetMatrices(const float* world = nullptr);
+    // Both quads with one range.
+    void DrawMesh();
     // The target's pixels through GfxDevice::CaptureScreenshot.
     std::vector<UInt8> ReadTarget();
     std::vector<UInt8> ExpectedPixels() const;
