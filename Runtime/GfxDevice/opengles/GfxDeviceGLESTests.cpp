@@ -1,12 +1,17 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/DrawBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESPlatformGlue.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestDevice.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -733,4 +738,153 @@ TEST_F(GfxDeviceGLESOnDriver, AScreenshotReadsTheCurrentTargetAsRGBABottomRowFir
         }
     }
     EXPECT_FALSE(device.CaptureScreenshot(0, 0, 0, 4, pixels.data()));
+}
+
+// --- Uniform blocks, the dynamic vertex buffer, many frames --------------------------------------
+
+namespace GfxDeviceGLESTestsDetail
+{
+const char* const kUniformBlockProgram = "#version 300 es\n"
+                                         "layout(std140) uniform PerDraw\n{\n    highp mat4 glstate_matrix_mvp;\n};\n"
+                                         "#ifdef VERTEX\n"
+                                         "in highp vec4 in_POSITION0;\nin lowp vec4 in_COLOR0;\nout lowp vec4 color;\n"
+                                         "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; "
+                                         "color = in_COLOR0; }\n"
+                                         "#endif\n"
+                                         "#ifdef FRAGMENT\n"
+                                         "precision mediump float;\nin lowp vec4 color;\nout vec4 fragColor;\n"
+                                         "void main() { fragColor = color; }\n"
+                                         "#endif\n";
+
+struct QuadVertex
+{
+    float x, y, z;
+    UInt8 color[4];
+};
+
+// The scene's two quads as four-vertex quads, left then right.
+void WriteQuads(void* destination)
+{
+    const UInt8* left = ColoredQuadsScene::kLeftColor;
+    const UInt8* right = ColoredQuadsScene::kRightColor;
+    const QuadVertex quads[8] = {
+        {0.0F, 0.0F, 0.0F, {left[0], left[1], left[2], left[3]}},
+        {0.5F, 0.0F, 0.0F, {left[0], left[1], left[2], left[3]}},
+        {0.5F, 0.75F, 0.0F, {left[0], left[1], left[2], left[3]}},
+        {0.0F, 0.75F, 0.0F, {left[0], left[1], left[2], left[3]}},
+        {0.5F, 0.0F, 0.0F, {right[0], right[1], right[2], right[3]}},
+        {1.0F, 0.0F, 0.0F, {right[0], right[1], right[2], right[3]}},
+        {1.0F, 0.75F, 0.0F, {right[0], right[1], right[2], right[3]}},
+        {0.5F, 0.75F, 0.0F, {right[0], right[1], right[2], right[3]}},
+    };
+    std::memcpy(destination, quads, sizeof(quads));
+}
+} // namespace GfxDeviceGLESTestsDetail
+
+TEST_F(GfxDeviceGLESOnDriver, PerDrawMatricesInAUniformBlockReachTheDrawThroughTheDevicesUniformBuffers)
+{
+    GfxDeviceGLES& device = MakeGLESDevice();
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasUniformBuffers);
+    ColoredQuadsScene scene(device, 16, GfxDeviceGLESTestsDetail::kUniformBlockProgram);
+    ASSERT_TRUE(scene.program->IsSupported());
+    const BuiltinMatrixParamBinding& mvp = scene.output.GetParameters().GetBuiltinMatrixBindings()[kShaderMatMVP];
+    EXPECT_EQ(0, mvp.location);
+    EXPECT_NE(0, mvp.constantBuffer);
+    GLCallCounter calls(device.GetGL().gl);
+    scene.Draw();
+    EXPECT_EQ(0, calls.Count(kGLSlot_glUniformMatrix4fv));
+    EXPECT_TRUE(ImagesMatch(scene.ReadTarget(), scene.ExpectedPixels(), 16, 16, ImageTolerance{2, 0.0},
+                            "gles-uniform-block"));
+}
+
+TEST_F(GfxDeviceGLESOnDriver, TheDynamicVertexBufferDrawsChunksOfTrianglesAndOfQuads)
+{
+    GfxDeviceGLES& device = MakeGLESDevice();
+    ColoredQuadsScene scene(device);
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    const VertexInputBindings& bindings = *scene.output.m_ChannelBindings;
+    struct Case
+    {
+        GfxPrimitiveType topology;
+        UInt32 indexCount;
+    };
+    for (const Case& c : {Case{kPrimitiveTriangles, 12}, Case{kPrimitiveQuads, 0}})
+    {
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(vbo.GetChunk(16, 8, c.indexCount, c.topology, &chunk));
+        GfxDeviceGLESTestsDetail::WriteQuads(chunk.vertexData);
+        const UInt16 indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+        if (c.indexCount != 0)
+            std::memcpy(chunk.indexData, indices, sizeof(indices));
+        vbo.ReleaseChunk(chunk, 8, c.indexCount);
+        scene.Bind();
+        scene.SetMatrices();
+        vbo.DrawChunk(chunk, bindings, bindings.channelMask, scene.declaration, nullptr, 0);
+        EXPECT_TRUE(ImagesMatch(scene.ReadTarget(), scene.ExpectedPixels(), 16, 16, ImageTolerance{2, 0.0},
+                                c.topology == kPrimitiveQuads ? "gles-dynamic-quads" : "gles-dynamic-triangles"));
+    }
+}
+
+TEST_F(GfxDeviceGLESOnDriver, ManyFramesOfDynamicGeometryReuseTheirGLBuffers)
+{
+    GfxDeviceGLES& device = MakeGLESDevice();
+    ColoredQuadsScene scene(device);
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    const VertexInputBindings& bindings = *scene.output.m_ChannelBindings;
+    GLCallCounter calls(device.GetGL().gl);
+    int liveAfterFirstFrames = 0;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        device.BeginFrame();
+        for (int draw = 0; draw < 3; ++draw)
+        {
+            DynamicVBOChunkHandle chunk;
+            ASSERT_TRUE(vbo.GetChunk(16, 8, 0, kPrimitiveQuads, &chunk));
+            GfxDeviceGLESTestsDetail::WriteQuads(chunk.vertexData);
+            vbo.ReleaseChunk(chunk, 8, 0);
+            scene.Bind();
+            scene.SetMatrices();
+            vbo.DrawChunk(chunk, bindings, bindings.channelMask, scene.declaration, nullptr, 0);
+        }
+        device.EndFrame();
+        // The GPU keeps up (as it must when frames are presented at a steady rate): the buffers
+        // of finished frames come back for the next ones instead of new ones being made.
+        device.FinishRendering();
+        device.DynamicVBOFrameUpdate(int(DynamicVBO::AdvanceFrame()));
+        if (frame == 20)
+            liveAfterFirstFrames = calls.LiveObjects(GLCallCounter::kBuffer);
+
+    }
+    EXPECT_LE(calls.LiveObjects(GLCallCounter::kBuffer), liveAfterFirstFrames);
+    EXPECT_EQ(0U, DataBufferPoolGLES::Get().GetWaitingCount());
+    EXPECT_TRUE(ImagesMatch(scene.ReadTarget(), scene.ExpectedPixels(), 16, 16, ImageTolerance{2, 0.0},
+                            "gles-many-frames"));
+}
+
+TEST_F(GfxDeviceGLESOnDriver, WithoutAGLSLProgramForTheVertexStageNoProgramIsCurrent)
+{
+    GfxDeviceGLES& device = MakeGLESDevice();
+    ColoredQuadsScene scene(device);
+    scene.Bind();
+    EXPECT_TRUE(device.IsShaderActive(kShaderVertex));
+    EXPECT_TRUE(device.IsShaderActive(kShaderFragment));
+    EXPECT_FALSE(device.IsShaderActive(kShaderGeometry));
+
+    ShaderPassPrograms none;
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+    ShaderPropertySheet properties(kMemTempAlloc);
+    device.SetShadersThreadable(none, parameters, properties);
+    EXPECT_EQ(nullptr, device.GetCurrentProgram());
+    EXPECT_FALSE(device.IsShaderActive(kShaderVertex));
+    GLCallCounter calls(device.GetGL().gl);
+    properties.SetVector(AssignShaderPropertyNameID("_Tint"), Vector4f(1, 1, 1, 1));
+    device.SetShaderPropertiesCopied(properties);
+    EXPECT_EQ(0, calls.Total());
+
+    // A program destroyed while current leaves none current.
+    scene.Bind();
+    EXPECT_EQ(scene.program, static_cast<GpuProgram*>(device.GetCurrentProgram()));
+    device.DestroyGpuProgram(scene.program);
+    scene.program = nullptr;
+    EXPECT_EQ(nullptr, device.GetCurrentProgram());
 }

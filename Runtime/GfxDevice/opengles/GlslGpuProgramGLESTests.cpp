@@ -350,3 +350,27 @@ TEST_F(GlslProgramOnDriver, StageTextsGetTheirDriverPatchesAfterTheLeadingDirect
     for (const LogCapture::Entry& entry : quiet.Entries())
         quiet.ExpectError(entry.message);
 }
+
+TEST_F(GlslProgramOnDriver, BrokenSourcesGiveUnsupportedProgramsAndReportsOnly)
+{
+    MakeGLESDevice();
+    const std::string garbage(200000, '#');
+    const std::string sources[] = {
+        "",
+        "#ifdef VERTEX\nvoid main() {}\n",
+        "#endif\n#endif\n#ifdef FRAGMENT",
+        "#ifdef VERTEX\n#endif\n#ifdef FRAGMENT\n#endif\n",
+        std::string("#version 300 es\n#ifdef VERTEX\n\0\n#endif\n", 40),
+        "#version 300 es\n#ifdef GEOMETRY x\n#endif\n#ifdef HULL\nzz\n#endif\n",
+        garbage,
+    };
+    for (const std::string& source : sources)
+    {
+        LogCapture log;
+        GpuProgram* program = Build(source);
+        ASSERT_NE(nullptr, program);
+        EXPECT_FALSE(program->IsSupported()) << source.substr(0, 60);
+        for (const LogCapture::Entry& entry : log.Entries())
+            log.ExpectError(entry.message);
+    }
+}
