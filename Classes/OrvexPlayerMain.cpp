@@ -1,11 +1,19 @@
-// Process entry of the player: the platform side of the start-up and shutdown phases. It finds the
-// data folder (the "-dataFolder <folder>" switch, else ORVEX_DATA_PATH, else Data beside the
-// executable), runs the phases, loads the first scene, reports what the start-up loaded and the
-// scene's objects, and shuts down. A failed phase ends the process with status 1.
+// Process entry of the player: prepares the shell, hands the command line to the engine, makes a
+// broken network pipe harmless and runs the application main loop with "OrvexAppController" as
+// the delegate, which launches the engine on the data folder (the "-dataFolder <folder>" switch,
+// else ORVEX_DATA_PATH, else Data beside the executable), starts graphics and the first scene on
+// the first activation, and ends it through the shell's quit path. A failed phase ends the process
+// with status 1.
+//
+// Once the first scene is loaded the player reports what the start-up loaded and the scene's
+// objects. While the engine has no player loop there are no frames to run, so the player then
+// asks to quit, which the first frame carries out.
+#include "Classes/OrvexAppController.h"
+#include "Classes/ProcessEntry.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/UIKit/Application.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Startup/CommandLine.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
@@ -15,11 +23,11 @@
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Scenes/Scene.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Player/PlayerInitProcess.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/PlayerPause.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,15 +35,6 @@
 
 namespace
 {
-// What the platform does when a phase fails: its fixed line, then the end of the process without
-// the clean-up (the phase left the engine half started).
-[[noreturn]] void EndAfterFailedPhase(const char* what)
-{
-    PrintConsole("   %s\n", what);
-    std::fflush(nullptr);
-    std::_Exit(1);
-}
-
 void PrintManagerTable()
 {
     PrintConsole("Manager table:\n");
@@ -120,13 +119,29 @@ void PrintScenes()
             PrintHierarchy(root);
     }
 }
+
+// The application controller of the player: the shell's own, reporting the start-up once the game
+// view is shown.
+class OrvexPlayerController : public OrvexAppController
+{
+public:
+    void ShowGameUI() override
+    {
+        const std::string dataFolder = std::filesystem::absolute(GetDataPath()).lexically_normal().generic_string();
+        PrintConsole("Player data folder: %s\n", dataFolder.c_str());
+        PrintManagerTable();
+        PrintBuiltinResources();
+        PrintScenes();
+        if (GetPlayerEnginePhases().playerLoop == nullptr)
+            SetPlayerQuitRequested(true);
+        OrvexAppController::ShowGameUI();
+    }
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::signal(SIGPIPE, SIG_IGN);
-    PlayerInitProcess();
-    ParseCommandLine(argc, argv);
+    PrepareProcess(argc, argv);
 
     if (HasCommandLineArgument("dataFolder"))
     {
@@ -139,24 +154,7 @@ int main(int argc, char** argv)
         }
         OverrideApplicationFolderPath(ApplicationFolder::kData, folder);
     }
-    // Relative folders are taken from the working directory the player was started in.
-    const std::string dataFolder = std::filesystem::absolute(GetDataPath()).lexically_normal().generic_string();
-    const std::string applicationFolder = std::filesystem::absolute(GetBundlePath()).lexically_normal().generic_string();
 
-    StartScriptingRuntimeOrExit(dataFolder.c_str(), argc, argv);
-    if (!PlayerInitEngineNoGraphics(dataFolder, applicationFolder))
-        EndAfterFailedPhase("engine intialization failed");
-    if (!PlayerInitEngineGraphics())
-        EndAfterFailedPhase("gfx intialization failed");
-
-    LoadFirstScene();
-
-    PrintConsole("Player data folder: %s\n", dataFolder.c_str());
-    PrintManagerTable();
-    PrintBuiltinResources();
-    PrintScenes();
-
-    PlayerCleanup(true);
-    PlayerCleanupProcess();
-    return 0;
+    RegisterApplicationDelegateClass("OrvexAppController", [] { return new OrvexPlayerController(); });
+    return ApplicationMain(argc, argv, nullptr, "OrvexAppController");
 }

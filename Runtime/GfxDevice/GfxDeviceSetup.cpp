@@ -8,6 +8,7 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 
 #include <sparsehash/dense_hash_map>
 
@@ -62,6 +63,19 @@ void BindBackBuffer(GfxDevice& device)
     RenderSurfaceBase* depth = device.GetBackBufferDepthSurface().object;
     if (color != nullptr)
         SetRenderTargetsFromSurfaces(device, 1, &color, depth, 0, -1, 0);
+}
+
+// What every created device goes through: publication (unless asked not to), the colour space,
+// the derived capabilities, the texture-id map and the back buffer as render target.
+GfxDevice* FinishDeviceCreation(GfxDevice* device, UInt32 callerFlags)
+{
+    if ((callerFlags & kGfxCreateDontPublish) == 0)
+        SetGfxDevice(device);
+    GetActiveColorSpace();
+    GetGraphicsCaps().ComputeDerivedFlags();
+    CreateTextureIdMap();
+    BindBackBuffer(*device);
+    return device;
 }
 }
 
@@ -119,14 +133,19 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
         device = s_Creators[renderer](renderer, flags);
     if (device == nullptr)
         return nullptr;
+    return FinishDeviceCreation(device, callerFlags);
+}
 
-    if ((callerFlags & kGfxCreateDontPublish) == 0)
-        SetGfxDevice(device);
-    GetActiveColorSpace();
-    GetGraphicsCaps().ComputeDerivedFlags();
-    CreateTextureIdMap();
-    BindBackBuffer(*device);
-    return device;
+bool HasGfxDeviceCreator(GfxDeviceRenderer renderer)
+{
+    using namespace GfxDeviceSetupDetail;
+    return renderer >= 0 && renderer < static_cast<int>(ORVEX_ARRAY_SIZE(s_Creators)) && s_Creators[renderer] != nullptr;
+}
+
+GfxDevice* CreateHeadlessGfxDevice(UInt32 callerFlags)
+{
+    GetGlobalCallbacks().beforeGfxDeviceCreated.Invoke();
+    return GfxDeviceSetupDetail::FinishDeviceCreation(ORVEX_NEW(GfxDeviceNull, kMemGfxDevice)(), callerFlags);
 }
 
 GfxDevice* GetGfxDevice()

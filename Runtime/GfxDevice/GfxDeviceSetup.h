@@ -38,6 +38,12 @@ void RegisterGfxDeviceCreator(GfxDeviceRenderer renderer, GfxDeviceCreateFunc cr
 // selected API and creates the device directly through its back end; unless flag bit 5, publishes
 // it. Null when no back end serves the renderer (nothing is published then).
 GfxDevice* CreateGfxDevice(UInt32 callerFlags);
+// Whether a back end registered its creation function for the renderer.
+bool HasGfxDeviceCreator(GfxDeviceRenderer renderer);
+// The device of a run without a renderer: the null device, created after the same callbacks and
+// set up like a device CreateGfxDevice made (published unless flag bit 5). It lives until the
+// process ends.
+GfxDevice* CreateHeadlessGfxDevice(UInt32 callerFlags);
 
 GfxDevice* GetGfxDevice();
 bool IsGfxDeviceCreated();

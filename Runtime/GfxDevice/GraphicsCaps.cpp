@@ -1,10 +1,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
+#include "Platform/Posix/SystemQueries.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <cstring>
-#include <unistd.h>
 
 GraphicsCaps::GraphicsCaps()
     : vendorID(0), rendererID(0), shaderLevel(20), substituteChannelMask(4), videoMemoryMB(16.0F),
@@ -52,11 +52,7 @@ GraphicsCaps& GetGraphicsCaps()
 
 int GetPhysicalMemoryMB()
 {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<int>((static_cast<long long>(pages) * pageSize) / (1024 * 1024));
+    return static_cast<int>(QueryPhysicalMemoryMB());
 }
 
 std::string CheckGraphicsRequirements(const GraphicsCaps& caps, int renderer)

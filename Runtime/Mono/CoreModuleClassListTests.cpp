@@ -30,7 +30,8 @@ TEST(CoreModuleClassList, FindsEveryRequiredClassAndMethodOfTheEngineAssemblyWit
 #undef ORVEX_EXPECT_METHOD
     // Optional classes the engine assembly has, and one it lacks.
     EXPECT_NE(nullptr, list.camera);
-    EXPECT_EQ(nullptr, list.bounds);
+    EXPECT_NE(nullptr, list.bounds);
+    EXPECT_EQ(nullptr, list.lod);
 }
 
 TEST(CoreModuleClassList, LogsEachMissingRequiredClassAndMethodAndGoesOnWithEmptyHandles)

@@ -120,3 +120,9 @@ ScriptingClassPtr GetScriptingClass(const char* assemblyName, const char* namesp
         images = std::span<Kestro::Image* const>(manager->GetAssemblyImages().data(), manager->GetAssemblyImages().size());
     return Kestro::FindClass(images, namespaceName, className);
 }
+
+bool IsLoadedScriptAssembly(ScriptingImagePtr image)
+{
+    const MonoManager* manager = mono_manager_detail::s_AssemblyOwner;
+    return image != nullptr && manager != nullptr && manager->GetAssemblyIndexFromImage(image) != -1;
+}

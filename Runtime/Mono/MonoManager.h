@@ -86,3 +86,7 @@ MonoManager* PeekMonoManager();
 // The class of that namespace and name: the runtime's core library first, then each loaded
 // assembly in the MonoManager's order; the first match wins, the assembly name is not consulted.
 ScriptingClassPtr GetScriptingClass(const char* assemblyName, const char* namespaceName, const char* className);
+
+// True when the image is one of the assemblies the MonoManager opened (the script classes of the
+// game's own assemblies).
+bool IsLoadedScriptAssembly(ScriptingImagePtr image);

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 
@@ -212,6 +213,7 @@ void RegisterRPCMethods(ScriptingClassPtr klass)
 
 void FreeCache(MonoScriptCache* cache)
 {
+    ReleaseScriptFieldCommandSet(cache->fieldCommands.load(std::memory_order_acquire));
     ORVEX_DELETE(cache, kMemScriptManager);
 }
 } // namespace mono_script_cache_detail

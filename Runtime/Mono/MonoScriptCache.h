@@ -18,6 +18,7 @@
 #include <initializer_list>
 
 class Object;
+struct ScriptFieldCommandSet;
 
 // The fixed slots of every message table.
 enum ScriptMessageSlot
@@ -95,6 +96,10 @@ struct MonoScriptCache
     UInt32 nameHash = 0;
     bool isStateMachineBehaviour = false;
     bool sharedBetweenAnimators = false;
+    // The class's script-field command lists (one per serialization backend): empty until an
+    // instance is first transferred, then published once with a compare-and-swap and never
+    // changed; freed with the cache.
+    std::atomic<ScriptFieldCommandSet*> fieldCommands{nullptr};
 };
 
 // The cache of the class: the scripting manager's one of that class name, else a new one (its

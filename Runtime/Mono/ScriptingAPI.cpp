@@ -313,6 +313,11 @@ ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, Sc
     return object->GetClass()->GetVirtualMethod(method);
 }
 
+ScriptingMethodPtr ScriptingClassGetVirtualMethod(ScriptingClassPtr klass, ScriptingMethodPtr method)
+{
+    return klass->GetVirtualMethod(method);
+}
+
 const char* ScriptingFieldGetName(ScriptingFieldPtr field)
 {
     return field->GetName().c_str();

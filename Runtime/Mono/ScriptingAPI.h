@@ -131,6 +131,8 @@ enum ScriptingMethodFilter
 ScriptingMethodPtr FindMethodInClass(ScriptingClassPtr klass, const char* name, int parameterCount = -1, int filter = 0);
 // The method's implementation for the object's class (its override).
 ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, ScriptingMethodPtr method);
+// The same for objects of the class; null when an abstract method has no implementation there.
+ScriptingMethodPtr ScriptingClassGetVirtualMethod(ScriptingClassPtr klass, ScriptingMethodPtr method);
 
 const char* ScriptingFieldGetName(ScriptingFieldPtr field);
 // The field attribute word (0x10 static, ...).

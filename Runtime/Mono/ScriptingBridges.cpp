@@ -1,6 +1,7 @@
 #include "Runtime/Mono/ScriptingBridges.h"
 
 #include "Runtime/Mono/CoreModuleClassList.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -51,11 +52,25 @@ public:
         return monoScript != nullptr ? std::string(monoScript->GetFullClassName().c_str()) : std::string();
     }
 
-    // Execution orders and script references come with the script component; until it exists
-    // every order is 0 and no component names a script.
-    int GetScriptExecutionOrder(Object&) override { return 0; }
-    SInt32 GetScriptInstanceID(Object&) override { return 0; }
-    void SetScriptBeforeRead(Object&, SInt32, Object*) override {}
+    // The script's order, looked up without loading it; 0 without a script.
+    int GetScriptExecutionOrder(Object& scriptComponent) override
+    {
+        const MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent);
+        const MonoScript* script =
+            behaviour != nullptr ? CastObjectTo<MonoScript>(Object::IDToPointerLocked(behaviour->GetScript().GetInstanceID()))
+                                 : nullptr;
+        return script != nullptr ? script->GetExecutionOrder() : 0;
+    }
+    SInt32 GetScriptInstanceID(Object& scriptComponent) override
+    {
+        const MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent);
+        return behaviour != nullptr ? behaviour->GetScript().GetInstanceID() : 0;
+    }
+    void SetScriptBeforeRead(Object& scriptComponent, SInt32 scriptInstanceID, Object* script) override
+    {
+        if (MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent))
+            behaviour->SetScriptBeforeRead(scriptInstanceID, script);
+    }
 };
 
 class ThreadBridge final : public IScriptingThreadBridge

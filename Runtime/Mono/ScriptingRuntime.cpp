@@ -41,6 +41,11 @@ void StartScriptingRuntimeOrExit(const char* dataFolder, int argc, const char* c
     std::exit(1);
 }
 
+bool IsScriptingRuntimeRunning()
+{
+    return Kestro::IsInitialized();
+}
+
 void ShutdownScriptingRuntime()
 {
     SetLogPreprocessCallback(nullptr);

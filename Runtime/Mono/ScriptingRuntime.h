@@ -25,6 +25,9 @@ typedef bool (*ScriptingRuntimeInitializer)(const char* configDirectory, const c
 void StartScriptingRuntimeOrExit(const char* dataFolder, int argc, const char* const* argv,
                                  ScriptingRuntimeInitializer initialize = &InitializeScriptingRuntime);
 
+// True between a successful InitializeScriptingRuntime and ShutdownScriptingRuntime.
+bool IsScriptingRuntimeRunning();
+
 // Removes the log's stack-trace hook and the bridges, clears the script class caches and stops the
 // runtime.
 void ShutdownScriptingRuntime();

@@ -6,15 +6,15 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 
 // Every engine class of the player. X marks the classes of the object model's own library;
-// Linked marks those that higher libraries define (the scripting bridge's managers and the script
-// asset), which are registered when the program links them.
+// Linked marks those that higher libraries define (the scripting bridge's managers, the script
+// asset and the script component), which are registered when the program links them.
 #define ORVEX_ENGINE_CLASSES(X, Linked)                                                                    \
     X(EditorExtension) X(LevelGameManager) X(GlobalGameManager) X(GameManager) X(Component) X(GameObject)   \
     X(NamedObject) X(TagManager) X(Camera) X(FlareLayer) X(GraphicsSettings) X(RenderSettings) X(GUILayer)  \
     X(Behaviour) X(DelayedCallManager) X(DirectorPlayer) X(Mesh) X(MeshFilter) X(MeshRenderer)              \
     X(SpriteRenderer) Linked(MonoManager) X(Cubemap) X(LightmapSettings) X(QualitySettings) X(RectTransform) \
     X(Renderer) X(RenderTexture) X(Sprite) X(Texture) X(Texture2D) X(Texture3D) X(Transform)                \
-    X(InputManager) X(TimeManager) X(BuildSettings) X(PlayerSettings) X(ResourceManager) X(MonoBehaviour)   \
+    X(InputManager) X(TimeManager) X(BuildSettings) X(PlayerSettings) X(ResourceManager) Linked(MonoBehaviour) \
     Linked(MonoScript) X(PreloadData) X(TextAsset) X(MasterServerInterface) X(NetworkManager) X(NetworkView) \
     X(Material) X(Shader) X(ScriptMapper) X(BoxCollider) X(Collider) X(PhysicsManager) X(Collider2D)        \
     X(Physics2DSettings) X(AudioBehaviour) X(SampleClip) X(AudioClip) X(AudioListener) X(AudioManager)      \

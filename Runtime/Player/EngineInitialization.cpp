@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
+#include "Runtime/Player/ScreenManager.h"
 
 #ifndef ORVEX_BUILD_REVISION
 #define ORVEX_BUILD_REVISION "local"
@@ -103,6 +104,7 @@ bool InitializeEngineNoGraphics()
     CreateAsyncReadManager();
     InitializeManagerTableClassIDs();
     EngineInitializationDetail::InitializeEngineModules();
+    InitializeScreenManager();
     CallClassInitCallbacks();
     return true;
 }
@@ -131,6 +133,7 @@ void CleanupEngine()
     CleanupEngineModules();
     CleanupEngineGraphics();
     DestroyJobSystem();
+    ReleaseScreenManager();
 }
 
 const char* GetEngineVersionText()

@@ -9,8 +9,9 @@
 // batched object deletion, render textures) join them as those subsystems come.
 
 // Records the main thread, registers every engine class, creates the asynchronous read manager,
-// fills the manager table's expected classes, registers and initialises the engine modules, then
-// runs the classes' initialise hooks. Never fails: returns true.
+// fills the manager table's expected classes, registers and initialises the engine modules,
+// creates the platform's screen manager, then runs the classes' initialise hooks. Never fails:
+// returns true.
 bool InitializeEngineNoGraphics();
 
 // Once per process (a second call returns true at once): prints "Initialize engine version: %s\n",
@@ -20,8 +21,8 @@ bool InitializeEngineNoGraphics();
 bool InitializeEngineGraphics();
 
 // Destroys every object (managers last, the player settings at the very end), runs the classes'
-// cleanup hooks and the modules' cleanups (in registration order), releases the built-in resources
-// and destroys the job system.
+// cleanup hooks and the modules' cleanups (in registration order), releases the built-in resources,
+// destroys the job system and releases the screen manager.
 void CleanupEngine();
 
 // The engine version and the build revision, "5.3.4p5 (<revision>)".

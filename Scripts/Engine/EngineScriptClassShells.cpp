@@ -9,7 +9,7 @@
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
-#include "Scripts/Engine/EngineObject.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 
 #include <string>
 
@@ -18,11 +18,6 @@
 
 namespace OrvexEngine
 {
-// Wrappers of engine objects (beside those of EngineObject.h).
-struct Camera : Behaviour {};
-struct Transform : Component {};
-struct RectTransform : Transform {};
-
 // Yield instructions and asynchronous operations.
 struct YieldInstruction : Kestro::Object {};
 struct Coroutine : YieldInstruction {};
@@ -35,8 +30,6 @@ struct WaitForFixedUpdate : YieldInstruction {};
 struct WaitForSeconds : YieldInstruction {};
 
 // Other reference classes.
-struct AnimationCurve : Kestro::Object {};
-struct Gradient : Kestro::Object {};
 struct BitStream : Kestro::Object {};
 struct HostData : Kestro::Object {};
 
@@ -47,11 +40,8 @@ struct NetworkViewID {};
 struct NetworkMessageInfo {};
 
 // Interfaces and attributes.
-struct ISerializationCallbackReceiver : Kestro::Interface {};
 struct AssemblyIsEditorAssembly : Kestro::AttributeObject {};
 struct RPC : Kestro::AttributeObject {};
-struct SerializeField : Kestro::AttributeObject {};
-struct SerializePrivateVariables : Kestro::AttributeObject {};
 struct SharedBetweenAnimatorsAttribute : Kestro::AttributeObject {};
 struct RuntimeInitializeOnLoadMethodAttribute : Kestro::AttributeObject {};
 namespace Serialization
@@ -130,8 +120,6 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForFixedUpdate, OrvexEngine::YieldIns
                           "WaitForFixedUpdate") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForSeconds, OrvexEngine::YieldInstruction, "OrvexEngine", "WaitForSeconds") {}
 
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AnimationCurve, Kestro::Object, "OrvexEngine", "AnimationCurve") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Gradient, Kestro::Object, "OrvexEngine", "Gradient") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::BitStream, Kestro::Object, "OrvexEngine", "BitStream") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::HostData, Kestro::Object, "OrvexEngine", "HostData") {}
 
@@ -141,7 +129,11 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::NetworkViewID, void, "OrvexEngine", "Netw
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::NetworkMessageInfo, void, "OrvexEngine", "NetworkMessageInfo") {}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ISerializationCallbackReceiver, void, "OrvexEngine",
-                          "ISerializationCallbackReceiver") {}
+                          "ISerializationCallbackReceiver")
+{
+    c.AbstractMethod<void()>("OnBeforeSerialize");
+    c.AbstractMethod<void()>("OnAfterDeserialize");
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssemblyIsEditorAssembly, Kestro::AttributeObject, "OrvexEngine",
                           "AssemblyIsEditorAssembly") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RPC, Kestro::AttributeObject, "OrvexEngine", "RPC") {}

@@ -1,5 +1,7 @@
-// Process entry of orvex-databuild: the engine's runtime and object model around the command.
+// Process entry of orvex-databuild: the engine's runtime, the script runtime (script components'
+// fields follow their script classes) and the object model around the command.
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
 #include "Tools/DataBuilder/DataBuildCommand.h"
@@ -9,6 +11,12 @@
 int main(int argc, char** argv)
 {
     RuntimeInitialize();
+    if (!InitializeScriptingRuntime(".", ".", argc, argv))
+    {
+        std::fputs("orvex-databuild: the script runtime could not start\n", stderr);
+        RuntimeCleanup();
+        return 1;
+    }
     InitializeObjectModel();
     CallClassInitCallbacks();
     std::string output, errors;
@@ -16,6 +24,7 @@ int main(int argc, char** argv)
     std::fwrite(output.data(), 1, output.size(), stdout);
     std::fwrite(errors.data(), 1, errors.size(), stderr);
     CallClassCleanupCallbacks();
+    ShutdownScriptingRuntime();
     RuntimeCleanup();
     return result;
 }

@@ -5,6 +5,11 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
@@ -73,6 +78,20 @@ std::string GetDataFolderLocation(const std::string& pathName)
     return pathName;
 }
 
+// True when the object is a script component whose script class, or one of its base classes, has
+// the name.
+bool IsScriptOfClassNamed(const Object& object, const std::string& name)
+{
+    const MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&object);
+    for (ScriptingClassPtr klass = behaviour != nullptr ? behaviour->GetClass() : nullptr; klass != nullptr;
+         klass = ScriptingClassGetParent(klass))
+    {
+        if (name == ScriptingClassGetName(klass))
+            return true;
+    }
+    return false;
+}
+
 struct BuiltObject
 {
     const DescriptionObject* description;
@@ -99,6 +118,8 @@ public:
 
     ~Builder()
     {
+        if (m_PublishedMonoManager)
+            SetManagerInTable(kMonoManagerSlot, m_PreviousMonoManager);
         for (BuiltFile& file : m_Files)
         {
             for (auto& entry : file.objects)
@@ -141,8 +162,16 @@ public:
         }
         const Object& target = *found->second.object;
         const std::string type(referenceType);
-        const int referencedClass = GetClassRegistry().StringToClassID(type.substr(5, type.size() - 6).c_str());
-        if (referencedClass != -1 && !IsDerivedFromClassID(target.GetClassID(), referencedClass))
+        std::string referencedName = type.substr(5, type.size() - 6);
+        // Script fields name their classes "PPtr<$Name>": an engine class, or a script class that
+        // only a script component of that class (or of a class derived from it) fits.
+        const bool scriptField = !referencedName.empty() && referencedName[0] == '$';
+        if (scriptField)
+            referencedName.erase(0, 1);
+        const int referencedClass = GetClassRegistry().StringToClassID(referencedName.c_str());
+        const bool fits = referencedClass != -1 ? IsDerivedFromClassID(target.GetClassID(), referencedClass)
+                                                : !scriptField || IsScriptOfClassNamed(target, referencedName);
+        if (!fits)
         {
             problem = FormatString("path %lld of \"%s\" is a %s, which does not fit %s", (long long)reference.pathID,
                                    file->description->pathName.c_str(), target.GetClassName(), referenceType);
@@ -246,8 +275,15 @@ private:
     }
 
     // Encodes each object's described values over its defaults, reads them into the object and
-    // checks that the object writes them back unchanged.
+    // checks that the object writes them back unchanged. Script components come last: their
+    // fields follow their script's class, which the script assets and the MonoManager's assemblies
+    // give once their own values are set.
     bool SetObjectValues()
+    {
+        return SetObjectValues(false) && OpenScriptAssemblies() && SetObjectValues(true);
+    }
+
+    bool SetObjectValues(bool scriptComponents)
     {
         ObjectDataEncoder encoder(*this);
         for (BuiltFile& file : m_Files)
@@ -257,8 +293,18 @@ private:
             {
                 const DescriptionObject& description = *entry.second.description;
                 Object& object = *entry.second.object;
+                MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&object);
+                if ((behaviour != nullptr) != scriptComponents)
+                    continue;
                 TypeTree tree(kMemTypeTree);
-                GenerateTypeTreeOfClass(object.GetClassID(), tree);
+                if (behaviour != nullptr)
+                {
+                    if (!BindScript(file, description, *behaviour))
+                        return false;
+                    GenerateTypeTree(object, tree, 0);
+                }
+                else
+                    GenerateTypeTreeOfClass(object.GetClassID(), tree);
                 dynamic_array<UInt8> defaults(kMemSerialization), data(kMemSerialization), written(kMemSerialization);
                 WriteObjectToVector(object, defaults, 0);
                 if (!encoder.Encode(tree, defaults, description, data))
@@ -281,6 +327,60 @@ private:
             }
         }
         m_CurrentFile = nullptr;
+        return true;
+    }
+
+    // The described MonoManager opens its assemblies as the player's does when it loads, and
+    // stands in the manager table while the build runs: script classes are found in them and
+    // engine objects get script wrappers through its class table.
+    bool OpenScriptAssemblies()
+    {
+        for (BuiltFile& file : m_Files)
+        {
+            for (auto& entry : file.objects)
+            {
+                MonoManager* manager = CastObjectTo<MonoManager>(entry.second.object);
+                if (manager == nullptr || manager->GetAssemblyNames().empty() || m_PublishedMonoManager ||
+                    !IsScriptingRuntimeRunning())
+                    continue;
+                m_PreviousMonoManager = PeekManagerTable(kMonoManagerSlot);
+                m_PublishedMonoManager = true;
+                manager->PostLoad(kPostLoadFromFile);
+                SetManagerInTable(kMonoManagerSlot, manager);
+            }
+        }
+        // The scripts find their classes in those assemblies, as when the player reads them.
+        for (BuiltFile& file : m_Files)
+        {
+            for (auto& entry : file.objects)
+            {
+                if (MonoScript* script = CastObjectTo<MonoScript>(entry.second.object); script != nullptr && m_PublishedMonoManager)
+                    script->ResolveClass();
+            }
+        }
+        return true;
+    }
+
+    // Binds a script component to the script its description names, before its fields are
+    // encoded: they are its script class's.
+    bool BindScript(const BuiltFile& file, const DescriptionObject& description, MonoBehaviour& behaviour)
+    {
+        const std::string& source = file.description->source;
+        for (const DescriptionField& field : description.fields)
+        {
+            if (field.name != "m_Script" || field.kind != DescriptionField::kReference)
+                continue;
+            SInt32 instanceID = 0;
+            std::string problem;
+            if (!ResolveReference(field.reference, "PPtr<MonoScript>", instanceID, problem))
+                return Fail(source, field.line, "'m_Script': " + problem);
+            behaviour.SetScript(PPtr<MonoScript>::FromInstanceID(instanceID));
+            MonoScript* script = CastObjectTo<MonoScript>(Object::IDToPointer(instanceID));
+            if (script != nullptr && behaviour.GetInstance() == nullptr)
+                return Fail(source, field.line,
+                            "'m_Script': the script's class '" + std::string(script->GetFullClassName().c_str()) +
+                                "' is not a script component class of the MonoManager's script assemblies");
+        }
         return true;
     }
 
@@ -418,6 +518,8 @@ private:
     BuiltFile* m_CurrentFile = nullptr;
     PersistentManager* m_PreviousManager;
     PersistentManager* m_Manager;
+    Object* m_PreviousMonoManager = nullptr;
+    bool m_PublishedMonoManager = false;
 };
 } // namespace PlayerDataBuilderDetail
 

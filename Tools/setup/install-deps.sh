@@ -12,6 +12,8 @@ PACKAGES=(
   libtbb-dev libmimalloc-dev
   # engine libraries
   zlib1g-dev liblz4-dev lzma-dev liblzma-dev libsparsehash-dev libgc-dev libsqlite3-dev
+  # MD5 of the hardware statistics report (libcrypto)
+  libssl-dev
   # portable SIMD intrinsics for the vector kernels
   libsimde-dev
   # image resampling, ASTC decoding and PNG files

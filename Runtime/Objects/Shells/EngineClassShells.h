@@ -55,7 +55,6 @@ ORVEX_CLASS_SHELL(Animator, DirectorPlayer)
 ORVEX_CLASS_SHELL(DelayedCallManager, GlobalGameManager)
 ORVEX_CLASS_SHELL(RenderSettings, LevelGameManager)
 ORVEX_CLASS_SHELL(Animation, Behaviour)
-ORVEX_CLASS_SHELL(MonoBehaviour, Behaviour)
 ORVEX_CLASS_SHELL(Texture3D, Texture)
 ORVEX_CLASS_SHELL(FlareLayer, Behaviour)
 namespace TextRenderingPrivate

@@ -1,11 +1,13 @@
 #pragma once
-// The script asset class (MonoScript) belongs to the scripting bridge's library, which the object
-// model's test program does not link. Its tests still read and write script assets as plain assets
-// (their loading order, their binding to script components), so the program registers this
-// stand-in under the class's ID and name: a text asset with nothing of its own. Include it in one
-// source of the program only (it defines the class's registration function).
+// The script asset and script component classes (MonoScript, MonoBehaviour) belong to the scripting
+// bridge's library, which the object model's test program does not link. Its tests still read and
+// write them as plain objects (their loading order, their binding to each other, their post-load
+// bucket), so the program registers these stand-ins under the classes' IDs and names: a text asset
+// and a behaviour with nothing of their own. Include it in one source of the program only (it
+// defines the classes' registration functions).
 
 #include "Runtime/Objects/BaseClasses/TextAsset.h"
+#include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 namespace ObjectsTestStandIns
@@ -15,6 +17,12 @@ class MonoScript : public TextAsset
     ORVEX_DECLARE_OBJECT_CLASS(MonoScript, TextAsset)
     explicit MonoScript(MemoryLabel label) : TextAsset(label) {}
 };
+class MonoBehaviour : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+    explicit MonoBehaviour(MemoryLabel label) : Behaviour(label) {}
+};
 } // namespace ObjectsTestStandIns
 
 ORVEX_IMPLEMENT_CLASS(MonoScript, ObjectsTestStandIns::MonoScript, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(MonoBehaviour, ObjectsTestStandIns::MonoBehaviour, nullptr, nullptr, nullptr)

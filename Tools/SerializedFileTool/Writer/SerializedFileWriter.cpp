@@ -5,7 +5,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
+#include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 #include "Runtime/Objects/Serialize/TransferUtility.h"
@@ -235,6 +237,7 @@ void SerializedFileWriter::SerializeEngineObjects()
     {
         if (entry.object == nullptr)
             continue;
+        AssignScriptType(entry);
         if (FindType(entry.typeID) == nullptr)
         {
             TypeTree tree(kMemTempAlloc);
@@ -245,6 +248,42 @@ void SerializedFileWriter::SerializeEngineObjects()
     }
     if (manager != nullptr)
         manager->EndWritingFile();
+}
+
+void SerializedFileWriter::AssignScriptType(ObjectEntry& entry)
+{
+    // Script components with a script instance have their script's layout: one type per script
+    // (a negative type ID with the class name's hash as script ID), and a script-type entry that
+    // names the script asset.
+    IScriptingObjectBridge* bridge = GetIScriptingObjectBridge();
+    Object& object = *entry.object;
+    if (bridge == nullptr || object.GetCachedScriptingObject() == nullptr ||
+        !IsDerivedFromClassID(object.GetClassID(), ClassID(MonoBehaviour)))
+        return;
+    const SInt32 script = bridge->GetScriptInstanceID(object);
+    if (script == 0)
+        return;
+    auto known = std::find(m_ScriptInstanceIDs.begin(), m_ScriptInstanceIDs.end(), script);
+    const SInt32 typeIndex = SInt32(known - m_ScriptInstanceIDs.begin());
+    if (known == m_ScriptInstanceIDs.end())
+    {
+        m_ScriptInstanceIDs.push_back(script);
+        const LocalSerializedObjectIdentifier local = InstanceIDToLocalIdentifier(script);
+        AddScriptType(local.localSerializedFileIndex, local.localIdentifierInFile);
+    }
+    entry.typeID = -1 - typeIndex;
+    entry.scriptTypeIndex = SInt16(typeIndex);
+    if (FindType(entry.typeID) == nullptr)
+    {
+        Object* asset = Object::IDToPointer(script);
+        const std::string name = asset != nullptr ? bridge->GetScriptFullClassName(*asset) : std::string();
+        UInt64 words[2] = {0, 0};
+        SpookyHash::Hash128(name.data(), name.size(), &words[0], &words[1]);
+        UInt32 scriptID[4] = {UInt32(words[0]), UInt32(words[0] >> 32), UInt32(words[1]), UInt32(words[1] >> 32)};
+        TypeTree tree(kMemTempAlloc);
+        GenerateTypeTree(object, tree, kReadWriteFromSerializedFile);
+        AddType(entry.typeID, tree, scriptID);
+    }
 }
 
 bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)

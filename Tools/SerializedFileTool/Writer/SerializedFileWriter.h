@@ -9,6 +9,9 @@
 //   writer.AddObject(*transform, 2);
 //   if (!writer.Write("Data/level0")) ErrorString(writer.GetError());
 //
+// Script components are written with the type of their script (a negative type ID and a
+// script-type entry naming the script asset), so that each script's layout has its own tree.
+//
 // References: while a persistent manager is installed, every added object becomes the object of
 // this file and path ID (PersistentManager::MakeObjectPersistent), and references are written as
 // (file number, path ID) pairs, other files gaining external entries as they are named. Give
@@ -73,6 +76,7 @@ private:
 
     TypeEntry* FindType(SInt32 typeID);
     void SerializeEngineObjects();
+    void AssignScriptType(ObjectEntry& entry);
     bool Fail(const std::string& error);
 
     std::string m_Path;
@@ -80,6 +84,8 @@ private:
     std::vector<std::unique_ptr<TypeEntry>> m_Types;
     std::vector<ObjectEntry> m_Objects;
     std::vector<ScriptTypeReference> m_ScriptTypes;
+    // The script assets of the script types this writer added for script components, by type.
+    std::vector<SInt32> m_ScriptInstanceIDs;
     std::vector<ExternalReference> m_Externals;
     std::string m_Error;
 };

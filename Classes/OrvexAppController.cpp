@@ -1,0 +1,317 @@
+#include "Classes/OrvexAppController.h"
+
+#include "Classes/UI/Keyboard.h"
+#include "Classes/UncaughtExceptionHandler.h"
+#include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/SystemLog.h"
+#include "Platform/QuartzCore/DisplayLink.h"
+#include "Platform/UIKit/Device.h"
+#include "Platform/UIKit/Screen.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Platform/iPhone/Shell/ShellServices.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+namespace OrvexAppControllerDetail
+{
+OrvexAppController* s_Controller = nullptr;
+
+// Main thread only.
+bool s_EngineReady = false;
+bool s_Inactive = false;
+bool s_StartScheduled = false;
+bool s_PausedBeforeResign = false;
+
+bool s_VersionFlags[kPlatformVersionCount] = {};
+
+// Messages of the controller go to the console, one line each.
+void PrintLine(const char* text)
+{
+    PrintConsole("%s\n", text);
+}
+
+int LogToSystemLog(int, const char* format, va_list arguments)
+{
+    SystemLogV(format, arguments);
+    return 1;
+}
+
+// What the engine asks of the shell, answered by the running controller.
+class ControllerShellServices : public ShellServices
+{
+public:
+    void QuitApplication() override { ::QuitApplication(); }
+
+    // The stand-in screen is the one display.
+    int GetDisplayCount() override { return int(Screen::GetScreens().size()); }
+    const void* GetDisplayHandle(int display) override
+    {
+        const std::vector<Screen*> screens = Screen::GetScreens();
+        return display >= 0 && display < int(screens.size()) ? screens[size_t(display)]->GetNativeHandle() : nullptr;
+    }
+    bool GetDisplaySurfaceSize(int display, int& width, int& height) override
+    {
+        const std::vector<Screen*> screens = Screen::GetScreens();
+        if (display < 0 || display >= int(screens.size()))
+            return false;
+        width = screens[size_t(display)]->GetPixelWidth();
+        height = screens[size_t(display)]->GetPixelHeight();
+        return true;
+    }
+};
+ControllerShellServices s_ShellServices;
+} // namespace OrvexAppControllerDetail
+
+OrvexAppController::OrvexAppController()
+{
+    OrvexAppControllerDetail::s_Controller = this;
+}
+
+OrvexAppController::~OrvexAppController()
+{
+    using namespace OrvexAppControllerDetail;
+    if (s_Controller != this)
+        return;
+    s_Controller = nullptr;
+    if (&GetShellServices() == &s_ShellServices)
+        SetShellServices(nullptr);
+}
+
+OrvexAppController* OrvexAppController::Get()
+{
+    return OrvexAppControllerDetail::s_Controller;
+}
+
+bool OrvexAppController::WillFinishLaunching(Application&)
+{
+    return true;
+}
+
+bool OrvexAppController::DidFinishLaunching(Application&)
+{
+    using namespace OrvexAppControllerDetail;
+    PrintLine("-> applicationDidFinishLaunching()");
+    SetShellServices(&s_ShellServices);
+
+    Device& device = Device::Current();
+    if (!device.IsGeneratingDeviceOrientationNotifications())
+        device.BeginGeneratingDeviceOrientationNotifications();
+
+    LaunchEngineFromBundle(GetBundlePath());
+
+    SelectRenderingAPI();
+    // The window, the main view and the display manager join here with the display code.
+    CreateUI();
+    PreStartOrvex();
+    SetShellKeyboard(&KeyboardDelegate::Instance());
+    return true;
+}
+
+void OrvexAppController::SelectRenderingAPI()
+{
+    const int kMaxCandidates = 3;
+    int candidates[kMaxCandidates];
+    const int count = SelectRenderingAPIs(kMaxCandidates, candidates);
+    m_RenderingAPI = 0;
+    for (int i = 0; i < count && m_RenderingAPI == 0; ++i)
+    {
+        if (HasGfxDeviceCreator(RendererFromRenderingAPI(candidates[i])))
+            m_RenderingAPI = candidates[i];
+    }
+    SetSelectedRenderingAPI(m_RenderingAPI);
+}
+
+void OrvexAppController::DidBecomeActive(Application&)
+{
+    using namespace OrvexAppControllerDetail;
+    PrintLine("-> applicationDidBecomeActive()");
+    // After a script quit (with a quit handler the process goes on) there is no engine to resume.
+    if (s_EngineReady && IsEngineLaunched())
+    {
+        if (IsPlayerPaused() && !s_PausedBeforeResign)
+        {
+            SetPlayerPaused(false);
+            QueueResumeNotification();
+        }
+        SetApplicationFocus(true);
+    }
+    else if (!s_EngineReady && !s_StartScheduled)
+    {
+        s_StartScheduled = true;
+        RunLoop::Main().Perform([this] { StartOrvex(); });
+    }
+    s_Inactive = false;
+}
+
+void OrvexAppController::StartOrvex()
+{
+    if (OrvexAppControllerDetail::s_EngineReady)
+    {
+        std::fprintf(stderr, "Assertion failed: [OrvexAppController startOrvex:] called after Orvex has been initialized\n");
+        std::abort();
+    }
+    StartEngineGraphics();
+    RefreshDisplayList();
+    LoadFirstSceneAndStartStats();
+    ShowGameUI();
+    CreateDisplayLink();
+    SetApplicationFocus(true);
+}
+
+void OrvexAppController::ShowGameUI()
+{
+    OrvexAppControllerDetail::s_EngineReady = true;
+    if (!IsPlayerPaused())
+        RunFrameFunction();
+    Repaint();
+}
+
+void OrvexAppController::Repaint()
+{
+    if (OrvexAppControllerDetail::s_Inactive)
+        return;
+    ShowPendingKeyboard();
+    if (!IsPlayerPaused())
+        RunFrameFunction();
+}
+
+void OrvexAppController::RunFrameFunction()
+{
+    UpdateInputForFrame();
+    RunFrame();
+}
+
+void OrvexAppController::CreateDisplayLink()
+{
+    const int interval = std::max(1, 60 / GetDisplayLinkFrameRate());
+    m_DisplayLink = std::make_unique<DisplayLink>([this] { Repaint(); });
+    m_DisplayLink->SetFrameInterval(interval);
+    m_DisplayLink->AddToRunLoop(RunLoop::Main());
+}
+
+void OrvexAppController::WillResignActive(Application&)
+{
+    using namespace OrvexAppControllerDetail;
+    PrintLine("-> applicationWillResignActive()");
+    if (s_EngineReady && IsEngineLaunched())
+    {
+        SetApplicationFocus(false);
+        s_PausedBeforeResign = IsPlayerPaused();
+        // Only the behaviours 0 and 1 pause in the background; the setting is read as unsigned, so
+        // negative values keep running too.
+        const unsigned behavior = static_cast<unsigned>(GetBackgroundBehavior());
+        if (!s_PausedBeforeResign && behavior <= 1)
+        {
+            QueuePauseNotification();
+            // One more frame, so that the scripts receive "OnApplicationPause" with true.
+            Repaint();
+            SetPlayerPaused(true);
+            RunLoop::Main().Perform([this] { CreateSnapshotView(); });
+        }
+    }
+    s_Inactive = true;
+}
+
+void OrvexAppController::DidEnterBackground(Application&)
+{
+    OrvexAppControllerDetail::PrintLine("-> applicationDidEnterBackground()");
+}
+
+void OrvexAppController::WillEnterForeground(Application&)
+{
+    // The main view re-creates its surface here once it exists.
+    OrvexAppControllerDetail::PrintLine("-> applicationWillEnterForeground()");
+}
+
+void OrvexAppController::DidReceiveMemoryWarning(Application&)
+{
+    OrvexAppControllerDetail::PrintLine("WARNING -> applicationDidReceiveMemoryWarning()");
+}
+
+void OrvexAppController::WillTerminate(Application&)
+{
+    OrvexAppControllerDetail::PrintLine("-> applicationWillTerminate()");
+    ShutdownEngine();
+    GetShellServices().StopMotionSensors();
+}
+
+bool OrvexAppController::OpenURL(Application&, const std::string& url, const std::string* sourceApplication,
+                                 const std::string* annotation)
+{
+    std::map<std::string, std::string> values;
+    values["url"] = url;
+    if (sourceApplication != nullptr)
+        values["sourceApplication"] = *sourceApplication;
+    if (annotation != nullptr)
+        values["annotation"] = *annotation;
+    NotificationCenter::Default().Post("kOrvexOnOpenURL", this, &values);
+    return true;
+}
+
+bool OrvexAppController::IsEngineReady()
+{
+    return OrvexAppControllerDetail::s_EngineReady;
+}
+
+bool OrvexAppController::IsInactive()
+{
+    return OrvexAppControllerDetail::s_Inactive;
+}
+
+bool OrvexAppController::IsStartScheduled()
+{
+    return OrvexAppControllerDetail::s_StartScheduled;
+}
+
+bool OrvexAppController::WasPausedBeforeResign()
+{
+    return OrvexAppControllerDetail::s_PausedBeforeResign;
+}
+
+void OrvexAppController::ResetShellState()
+{
+    using namespace OrvexAppControllerDetail;
+    s_EngineReady = false;
+    s_Inactive = false;
+    s_StartScheduled = false;
+    s_PausedBeforeResign = false;
+}
+
+void QuitApplication()
+{
+    OrvexAppControllerDetail::s_Inactive = true;
+    OrvexAppController* controller = OrvexAppController::Get();
+    if (controller != nullptr && controller->GetQuitHandler())
+    {
+        controller->GetQuitHandler()();
+        return;
+    }
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+void InitPlatformVersionFlags()
+{
+    using namespace OrvexAppControllerDetail;
+    InstallUncaughtExceptionHandler();
+    std::fill(std::begin(s_VersionFlags), std::end(s_VersionFlags), true);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    // Console lines that would go nowhere go to the system log instead.
+    if (fcntl(STDOUT_FILENO, F_GETFD) == -1)
+        SetPrintConsoleOverride(&LogToSystemLog);
+}
+
+bool IsPlatformVersionAtLeast(PlatformVersion version)
+{
+    return version >= 0 && version < kPlatformVersionCount && OrvexAppControllerDetail::s_VersionFlags[version];
+}

@@ -1,0 +1,237 @@
+#include "Classes/OrvexAppController.h"
+
+#include "Classes/ProcessEntry.h"
+#include "Classes/UI/Keyboard.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/QuartzCore/DisplayLink.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Managers/BuildSettings.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Platform/iPhone/Shell/Testing/ShellTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace OrvexAppControllerTests
+{
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+
+typedef std::vector<std::string> Log;
+
+class CountingController : public OrvexAppController
+{
+public:
+    void CreateSnapshotView() override { ShellTestLog().push_back("snapshot"); }
+};
+
+// A controller driven as the application would drive it, on the recording engine phases, with
+// build settings loaded so that the player's pause state can change.
+class AppControllerTest : public ShellEngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellEngineFixture::SetUp();
+        OrvexAppController::ResetShellState();
+        m_Settings = Object::Produce(ClassID(BuildSettings), 0, kMemBaseObject, kCreateObjectDefault);
+        SetManagerInTable(BuildSettings::kManagerTableSlot, m_Settings);
+        m_Controller = std::make_unique<CountingController>();
+        m_Application = std::make_unique<Application>(m_Controller.get());
+        m_Controller->SetQuitHandler([] { ShellTestLog().push_back("quit handler"); });
+    }
+    void TearDown() override
+    {
+        RunPendingWork();
+        m_Application.reset();
+        m_Controller.reset();
+        SetShellKeyboard(nullptr);
+        SetManagerInTable(BuildSettings::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Settings);
+        OrvexAppController::ResetShellState();
+        ShellEngineFixture::TearDown();
+    }
+
+    // Runs the main loop's posted work (the scheduled start, snapshots). The display link stays
+    // paused: the tests run the frames themselves.
+    void RunPendingWork()
+    {
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            RunLoop::Main().RunTurn(0.0);
+            if (DisplayLink* link = m_Controller != nullptr ? m_Controller->GetDisplayLink() : nullptr)
+                link->SetPaused(true);
+        }
+    }
+
+    // Launched and started: the engine is ready and the log is cleared.
+    void Start()
+    {
+        m_Application->Launch();
+        m_Application->BecomeActive();
+        RunPendingWork();
+        ASSERT_TRUE(OrvexAppController::IsEngineReady());
+        ShellTestLog().clear();
+    }
+
+    Object* m_Settings = nullptr;
+    std::unique_ptr<CountingController> m_Controller;
+    std::unique_ptr<Application> m_Application;
+    LogCapture m_Console;
+};
+
+TEST_F(AppControllerTest, LaunchThenTheFirstActivationStartsThePlayerOnceOnTheNextTurn)
+{
+    m_Application->Launch();
+    EXPECT_EQ((Log{"scripting starts", "engine starts"}), ShellTestLog());
+    ShellTestLog().clear();
+    m_Controller->DidBecomeActive(*m_Application);
+    m_Controller->DidBecomeActive(*m_Application);
+    EXPECT_TRUE(ShellTestLog().empty());
+    RunPendingWork();
+    // One start: graphics, the first scene, the frame of the game view and the repaint after it.
+    EXPECT_EQ((Log{"device created", "graphics started", "first scene", "frame", "frame"}), ShellTestLog());
+    ASSERT_NE(nullptr, m_Controller->GetDisplayLink());
+    EXPECT_EQ(2, m_Controller->GetDisplayLink()->GetFrameInterval());
+    EXPECT_EQ("-> applicationDidFinishLaunching()\n-> applicationDidBecomeActive()\n-> applicationDidBecomeActive()\n",
+              m_Console.ConsoleText());
+}
+
+TEST_F(AppControllerTest, ResigningPausesAfterOneMoreFrameAndBecomingActiveResumes)
+{
+    Start();
+    m_Application->ResignActive();
+    EXPECT_TRUE(IsPlayerPaused());
+    EXPECT_TRUE(OrvexAppController::IsInactive());
+    m_Controller->Repaint();
+    RunPendingWork();
+    m_Application->BecomeActive();
+    EXPECT_FALSE(IsPlayerPaused());
+    m_Controller->Repaint();
+    EXPECT_EQ((Log{"frame", "OnApplicationPause true", "preferences synced", "snapshot", "preferences synced", "frame",
+                   "OnApplicationPause false"}),
+              ShellTestLog());
+}
+
+TEST_F(AppControllerTest, ResigningWhilePausedQueuesNothingAndBecomingActiveLeavesThePlayerPaused)
+{
+    Start();
+    SetPlayerPaused(true);
+    ShellTestLog().clear();
+    m_Application->ResignActive();
+    RunPendingWork();
+    EXPECT_TRUE(OrvexAppController::WasPausedBeforeResign());
+    m_Application->BecomeActive();
+    m_Controller->Repaint();
+    EXPECT_TRUE(IsPlayerPaused());
+    EXPECT_TRUE(ShellTestLog().empty());
+}
+
+int s_Behavior = 0;
+void ReadBehavior(ShellPlayerSettings& settings)
+{
+    settings.iosAppInBackgroundBehavior = s_Behavior;
+}
+
+TEST_F(AppControllerTest, OnlyBackgroundBehaviorsZeroAndOnePause)
+{
+    Start();
+    SetShellPlayerSettingsReader(&ReadBehavior);
+    for (int behavior : {-1, 2, 1})
+    {
+        s_Behavior = behavior;
+        m_Application->ResignActive();
+        EXPECT_EQ(behavior == 1, IsPlayerPaused()) << behavior;
+        m_Application->BecomeActive();
+    }
+    SetShellPlayerSettingsReader(nullptr);
+}
+
+TEST_F(AppControllerTest, AScriptQuitEndsTheEngineAndCallsTheQuitHandlerInsteadOfExiting)
+{
+    Start();
+    ShellTestSupportDetail::s_QuitInFrame = true;
+    m_Controller->Repaint();
+    EXPECT_TRUE(OrvexAppController::IsInactive());
+    // Nothing runs once the engine is gone, and termination finds it ended already.
+    m_Controller->Repaint();
+    m_Application->Terminate();
+    EXPECT_EQ((Log{"frame", "engine cleaned up", "quit handler"}), ShellTestLog());
+}
+
+TEST_F(AppControllerTest, OpenedURLsArePostedWithTheValuesThatArePresent)
+{
+    std::map<std::string, std::string> posted;
+    int observer = 0;
+    NotificationCenter::Default().AddObserver(&observer, "kOrvexOnOpenURL",
+                                              [&](const Notification& n) { posted = n.userInfo; });
+    const std::string annotation = "note";
+    EXPECT_TRUE(m_Controller->OpenURL(*m_Application, "orvex://open", nullptr, &annotation));
+    NotificationCenter::Default().RemoveObserver(&observer);
+    EXPECT_EQ((std::map<std::string, std::string>{{"annotation", "note"}, {"url", "orvex://open"}}), posted);
+    EXPECT_EQ(30, m_Controller->SupportedInterfaceOrientations());
+}
+
+// The whole application in a child process, ended by SIGTERM once it runs.
+class SignalledController : public OrvexAppController
+{
+public:
+    void ShowGameUI() override
+    {
+        OrvexAppController::ShowGameUI();
+        RunLoop::Main().Perform([] { std::raise(SIGTERM); });
+    }
+    void WillTerminate(Application& application) override
+    {
+        OrvexAppController::WillTerminate(application);
+        for (const std::string& line : ShellTestLog())
+            std::fprintf(stderr, "%s\n", line.c_str());
+    }
+};
+
+void RunUntilSignalled()
+{
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    SetPrintConsoleOverride(nullptr);
+    SetPlayerEnginePhases(RecordingEnginePhases());
+    RegisterApplicationDelegateClass("OrvexAppController", [] { return new SignalledController(); });
+    char name[] = "player";
+    char* argv[] = {name, nullptr};
+    ApplicationMain(1, argv, nullptr, "OrvexAppController");
+}
+
+TEST_F(AppControllerTest, SIGTERMShutsTheEngineDownCleanlyWithThePreferencesSynced)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunUntilSignalled(), ::testing::ExitedWithCode(0),
+                "-> applicationWillResignActive\\(\\)\n"
+                "-> applicationDidEnterBackground\\(\\)\n"
+                "-> applicationWillTerminate\\(\\)\n"
+                ".*frame\nOnApplicationPause true\npreferences synced\nengine cleaned up\n");
+}
+
+void WriteToAClosedSocket()
+{
+    PrepareProcess(0, nullptr);
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockets) != 0)
+        std::_Exit(2);
+    close(sockets[1]);
+    const ssize_t written = write(sockets[0], "x", 1);
+    std::fprintf(stderr, "%s\n", written == -1 && errno == EPIPE ? "EPIPE" : "something else");
+    std::_Exit(0);
+}
+
+TEST(ProcessEntry, WritingToAClosedSocketAnswersEPIPEAndTheProcessGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(WriteToAClosedSocket(), ::testing::ExitedWithCode(0), "EPIPE");
+}
+} // namespace OrvexAppControllerTests

@@ -1,0 +1,239 @@
+#include "Platform/UIKit/Application.h"
+
+#include "Platform/Foundation/RunLoop.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace ApplicationDetail
+{
+std::mutex s_ClassesMutex;
+std::map<std::string, ApplicationDelegateFactory>& Classes()
+{
+    static auto* s_Classes = new std::map<std::string, ApplicationDelegateFactory>();
+    return *s_Classes;
+}
+
+Application* s_Shared = nullptr;
+// Written by signal handlers and any thread: a lock-free atomic is safe for both.
+std::atomic<int> s_TerminationRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+Application::URLOpener s_URLOpener = nullptr;
+
+bool IsOpenableURL(const std::string& url)
+{
+    static const char* const kSchemes[] = {"http://", "https://", "mailto:"};
+    for (const char* scheme : kSchemes)
+    {
+        const std::string prefix(scheme);
+        if (url.size() > prefix.size() && url.compare(0, prefix.size(), prefix) == 0)
+        {
+            for (char c : url)
+            {
+                // Control characters and blanks have no place in a URL handed to another program.
+                if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+                    return false;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OpenWithDesktopHandler(const std::string& url)
+{
+    std::string program = "xdg-open";
+    char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+        return false;
+    // The handler may outlive the request; reap it without holding anyone up.
+    std::thread([child] {
+        int status = 0;
+        waitpid(child, &status, 0);
+    }).detach();
+    return true;
+}
+
+void OnTerminationSignal(int signal)
+{
+    s_TerminationRequested.store(1);
+    // A second signal while the clean quit runs ends the process the usual way.
+    std::signal(signal, SIG_DFL);
+    RunLoop::Main().Wake();
+}
+} // namespace ApplicationDetail
+
+void RegisterApplicationDelegateClass(const std::string& name, ApplicationDelegateFactory factory)
+{
+    std::lock_guard<std::mutex> lock(ApplicationDetail::s_ClassesMutex);
+    ApplicationDetail::Classes()[name] = std::move(factory);
+}
+
+ApplicationDelegate* CreateApplicationDelegate(const std::string& name)
+{
+    ApplicationDelegateFactory factory;
+    {
+        std::lock_guard<std::mutex> lock(ApplicationDetail::s_ClassesMutex);
+        auto found = ApplicationDetail::Classes().find(name);
+        if (found == ApplicationDetail::Classes().end())
+            return nullptr;
+        factory = found->second;
+    }
+    return factory();
+}
+
+Application* Application::Shared()
+{
+    return ApplicationDetail::s_Shared;
+}
+
+Application::Application(ApplicationDelegate* delegate) : m_Delegate(delegate)
+{
+    ApplicationDetail::s_Shared = this;
+}
+
+Application::~Application()
+{
+    if (ApplicationDetail::s_Shared == this)
+        ApplicationDetail::s_Shared = nullptr;
+}
+
+void Application::Launch()
+{
+    if (m_Launched)
+        return;
+    m_Launched = true;
+    if (m_Delegate == nullptr)
+        return;
+    m_Delegate->WillFinishLaunching(*this);
+    m_Delegate->DidFinishLaunching(*this);
+}
+
+void Application::BecomeActive()
+{
+    if (m_State == kStateActive || m_Terminating)
+        return;
+    if (m_State == kStateBackground)
+        EnterForeground();
+    m_State = kStateActive;
+    if (m_Delegate != nullptr)
+        m_Delegate->DidBecomeActive(*this);
+}
+
+void Application::ResignActive()
+{
+    if (m_State != kStateActive)
+        return;
+    m_State = kStateInactive;
+    if (m_Delegate != nullptr)
+        m_Delegate->WillResignActive(*this);
+}
+
+void Application::EnterBackground()
+{
+    if (m_State == kStateBackground)
+        return;
+    ResignActive();
+    m_State = kStateBackground;
+    if (m_Delegate != nullptr)
+        m_Delegate->DidEnterBackground(*this);
+}
+
+void Application::EnterForeground()
+{
+    if (m_State != kStateBackground)
+        return;
+    m_State = kStateInactive;
+    if (m_Delegate != nullptr)
+        m_Delegate->WillEnterForeground(*this);
+}
+
+void Application::ReceiveMemoryWarning()
+{
+    if (m_Delegate != nullptr)
+        m_Delegate->DidReceiveMemoryWarning(*this);
+}
+
+void Application::Terminate()
+{
+    if (m_Terminating)
+        return;
+    EnterBackground();
+    m_Terminating = true;
+    if (m_Delegate != nullptr)
+        m_Delegate->WillTerminate(*this);
+}
+
+bool Application::OpenURL(const std::string& url)
+{
+    if (!ApplicationDetail::IsOpenableURL(url))
+        return false;
+    if (ApplicationDetail::s_URLOpener != nullptr)
+        return ApplicationDetail::s_URLOpener(url);
+    return ApplicationDetail::OpenWithDesktopHandler(url);
+}
+
+void Application::SetURLOpener(URLOpener opener)
+{
+    ApplicationDetail::s_URLOpener = opener;
+}
+
+void Application::RequestTermination()
+{
+    ApplicationDetail::s_TerminationRequested.store(1);
+    RunLoop::Main().Wake();
+}
+
+bool Application::IsTerminationRequested()
+{
+    return ApplicationDetail::s_TerminationRequested.load() != 0;
+}
+
+int ApplicationMain(int, char**, const char*, const char* delegateClassName)
+{
+    ApplicationDelegate* delegate = CreateApplicationDelegate(delegateClassName != nullptr ? delegateClassName : "");
+    if (delegate == nullptr)
+    {
+        std::fprintf(stderr, "No application delegate class named \"%s\".\n",
+                     delegateClassName != nullptr ? delegateClassName : "");
+        return 1;
+    }
+    // Both live until the process exits: callbacks may still reach them from exit handlers.
+    Application* application = new Application(delegate);
+
+    // The loop exists before any signal handler may wake it.
+    RunLoop& loop = RunLoop::Main();
+    struct sigaction action = {};
+    action.sa_handler = &ApplicationDetail::OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    loop.AddTurnObserver([application, &loop] {
+        if (Application::IsTerminationRequested() && !application->IsTerminating())
+        {
+            application->Terminate();
+            loop.Stop();
+        }
+    });
+
+    application->Launch();
+    application->BecomeActive();
+    // A request that came during launch is seen at the first turn.
+    if (Application::IsTerminationRequested())
+        loop.Wake();
+    loop.Run();
+    std::fflush(nullptr);
+    std::exit(0);
+}

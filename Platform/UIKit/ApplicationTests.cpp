@@ -1,0 +1,178 @@
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/QuartzCore/DisplayLink.h"
+#include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/Device.h"
+#include "Platform/UIKit/Screen.h"
+#include "Runtime/Core/Files/TestTemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace ApplicationTests
+{
+class RecordingDelegate : public ApplicationDelegate
+{
+public:
+    bool WillFinishLaunching(Application&) override { return Record("will finish launching"); }
+    bool DidFinishLaunching(Application&) override { return Record("did finish launching"); }
+    void DidBecomeActive(Application&) override { Record("did become active"); }
+    void WillResignActive(Application&) override { Record("will resign active"); }
+    void DidEnterBackground(Application&) override { Record("did enter background"); }
+    void WillEnterForeground(Application&) override { Record("will enter foreground"); }
+    void WillTerminate(Application&) override { Record("will terminate"); }
+
+    bool Record(const char* event)
+    {
+        events.emplace_back(event);
+        return true;
+    }
+    std::vector<std::string> events;
+};
+
+TEST(Application, LifeCycleStepsReachTheDelegateOnlyWhenTheStateChanges)
+{
+    RecordingDelegate delegate;
+    Application application(&delegate);
+    EXPECT_EQ(&application, Application::Shared());
+    application.Launch();
+    application.Launch();
+    application.BecomeActive();
+    application.BecomeActive();
+    application.EnterBackground();
+    application.BecomeActive();
+    application.Terminate();
+    application.Terminate();
+    application.BecomeActive();
+    EXPECT_EQ((std::vector<std::string>{"will finish launching", "did finish launching", "did become active",
+                                        "will resign active", "did enter background", "will enter foreground",
+                                        "did become active", "will resign active", "did enter background",
+                                        "will terminate"}),
+              delegate.events);
+    EXPECT_EQ(Application::kStateBackground, application.GetState());
+}
+
+std::vector<std::string> s_Opened;
+bool RecordURL(const std::string& url)
+{
+    s_Opened.push_back(url);
+    return true;
+}
+
+TEST(Application, OnlyAbsoluteWebAndMailURLsAreHandedOn)
+{
+    RecordingDelegate delegate;
+    Application application(&delegate);
+    Application::SetURLOpener(&RecordURL);
+    s_Opened.clear();
+    const struct
+    {
+        const char* url;
+        bool opened;
+    } kCases[] = {
+        {"https://example.org/a?b=c", true},
+        {"http://example.org", true},
+        {"mailto:someone@example.org", true},
+        {"-x https://example.org", false},
+        {"file:///etc/passwd", false},
+        {"https://example.org/a b", false},
+        {"https://example.org/\n--help", false},
+        {"https://", false},
+        {"", false},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.opened, application.OpenURL(c.url)) << c.url;
+    Application::SetURLOpener(nullptr);
+    EXPECT_EQ(3U, s_Opened.size());
+}
+
+class TerminatingDelegate : public RecordingDelegate
+{
+public:
+    void DidBecomeActive(Application& application) override
+    {
+        RecordingDelegate::DidBecomeActive(application);
+        // As a user's Ctrl-C would, while the main loop runs.
+        RunLoop::Main().Perform([] { std::raise(SIGTERM); });
+    }
+    void WillTerminate(Application& application) override
+    {
+        std::string line;
+        for (const std::string& event : events)
+            line += event + ", ";
+        std::fprintf(stderr, "%swill terminate\n", line.c_str());
+    }
+};
+
+void RunTerminatingApplication()
+{
+    RegisterApplicationDelegateClass("TerminatingDelegate", [] { return new TerminatingDelegate(); });
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    ApplicationMain(1, argv, nullptr, "TerminatingDelegate");
+}
+
+TEST(ApplicationMain, ATerminationSignalEndsTheApplicationCleanlyWithStatusZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunTerminatingApplication(), ::testing::ExitedWithCode(0),
+        "will finish launching, did finish launching, did become active, will resign active, did enter "
+        "background, will terminate");
+    EXPECT_EQ(1, ApplicationMain(0, nullptr, nullptr, "NoSuchDelegate"));
+}
+
+TEST(Device, TheVendorIdentifierIsRandomAndKeptInItsFile)
+{
+    TestTemporaryFolder folder;
+    const std::string path = folder.Path() + "/Library/VendorIdentifier";
+    const std::string first = LoadOrCreateVendorIdentifier(path);
+    ASSERT_EQ(36U, first.size());
+    EXPECT_EQ('4', first[14]); // a version 4 (random) identifier
+    EXPECT_EQ(first, LoadOrCreateVendorIdentifier(path));
+
+    // A damaged file is replaced; without a file the identifier lasts for the call only.
+    std::ofstream(path) << "not an identifier\n";
+    const std::string replaced = LoadOrCreateVendorIdentifier(path);
+    EXPECT_NE(first, replaced);
+    EXPECT_EQ(replaced, LoadOrCreateVendorIdentifier(path));
+    EXPECT_NE(LoadOrCreateVendorIdentifier(""), LoadOrCreateVendorIdentifier(""));
+}
+
+TEST(Screen, RefusesSizesThatAreNotPositive)
+{
+    Screen& screen = Screen::Main();
+    const int width = screen.GetPixelWidth();
+    const int height = screen.GetPixelHeight();
+    const float scale = screen.GetScale();
+    EXPECT_FALSE(screen.SetSize(0, 100, 1.0F));
+    EXPECT_FALSE(screen.SetSize(100, 100, 0.0F));
+    EXPECT_TRUE(screen.SetSize(1136, 640, 2.0F));
+    EXPECT_FLOAT_EQ(568.0F, screen.GetWidth());
+    EXPECT_TRUE(screen.SetSize(width, height, scale));
+}
+
+TEST(DisplayLink, CallsItsTargetOnItsLoopUntilPausedOrInvalidated)
+{
+    RunLoop loop;
+    int calls = 0;
+    DisplayLink link([&] { ++calls; });
+    link.SetFrameInterval(0);
+    EXPECT_EQ(1, link.GetFrameInterval());
+    link.AddToRunLoop(loop);
+    while (calls < 3)
+        loop.RunTurn(1.0);
+    link.SetPaused(true);
+    const int pausedAt = calls;
+    loop.RunTurn(0.05);
+    EXPECT_EQ(pausedAt, calls);
+    link.Invalidate();
+    link.SetPaused(false);
+    loop.RunTurn(0.05);
+    EXPECT_EQ(pausedAt, calls);
+    EXPECT_FALSE(link.IsValid());
+}
+} // namespace ApplicationTests

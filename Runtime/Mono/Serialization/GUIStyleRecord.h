@@ -1,0 +1,111 @@
+#pragma once
+// The native values behind the script classes RectOffset and GUIStyle, in their serialized forms.
+// The GUI subsystem owns both; until it lands these plain records stand in for them, so that
+// script fields of these types are written, read, described and remapped like the others.
+
+#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Vector2.h"
+#include "Runtime/Objects/BaseClasses/PPtr.h"
+#include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
+#include "Runtime/Objects/Shells/EngineClassShells.h"
+
+struct RectOffset
+{
+    SInt32 left = 0;
+    SInt32 right = 0;
+    SInt32 top = 0;
+    SInt32 bottom = 0;
+
+    static const char* GetTypeString() { return "RectOffset"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(left, "m_Left");
+        transfer.Transfer(right, "m_Right");
+        transfer.Transfer(top, "m_Top");
+        transfer.Transfer(bottom, "m_Bottom");
+    }
+};
+
+template<>
+struct SerializeTraits<RectOffset> : SerializeTraitsPlainStruct
+{
+    static const char* GetTypeString() { return "RectOffset"; }
+    template<typename TransferFunction>
+    static void Transfer(RectOffset& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
+// One state of a style: its background and text colour.
+struct GUIStyleState
+{
+    PPtr<Texture2D> background;
+    ColorRGBA textColor{0.0F, 0.0F, 0.0F, 1.0F};
+
+    static const char* GetTypeString() { return "GUIStyleState"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(background, "m_Background");
+        transfer.TransferWithTypeCheckWaived(textColor, "m_TextColor");
+    }
+};
+
+struct GUIStyle
+{
+    enum { kStateCount = 8 };
+
+    CoreString name;
+    GUIStyleState states[kStateCount];
+    RectOffset border;
+    RectOffset margin;
+    RectOffset padding;
+    RectOffset overflow;
+    PPtr<TextRenderingPrivate::Font> font;
+    SInt32 fontSize = 0;
+    SInt32 fontStyle = 0;
+    SInt32 alignment = 0;
+    bool wordWrap = false;
+    bool richText = true;
+    SInt32 textClipping = 0;
+    SInt32 imagePosition = 0;
+    Vector2f contentOffset;
+    float fixedWidth = 0.0F;
+    float fixedHeight = 0.0F;
+    bool stretchWidth = true;
+    bool stretchHeight = false;
+
+    static const char* GetTypeString() { return "GUIStyle"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kStateNames[kStateCount] = {"m_Normal",   "m_Hover",   "m_Active",   "m_Focused",
+                                                             "m_OnNormal", "m_OnHover", "m_OnActive", "m_OnFocused"};
+        transfer.Transfer(name, "m_Name");
+        transfer.Align();
+        for (int i = 0; i < kStateCount; ++i)
+            transfer.TransferWithTypeCheckWaived(states[i], kStateNames[i]);
+        transfer.TransferWithTypeCheckWaived(border, "m_Border");
+        transfer.TransferWithTypeCheckWaived(margin, "m_Margin");
+        transfer.TransferWithTypeCheckWaived(padding, "m_Padding");
+        transfer.TransferWithTypeCheckWaived(overflow, "m_Overflow");
+        transfer.Transfer(font, "m_Font");
+        transfer.Transfer(fontSize, "m_FontSize");
+        transfer.Transfer(fontStyle, "m_FontStyle");
+        transfer.Transfer(alignment, "m_Alignment");
+        transfer.Transfer(wordWrap, "m_WordWrap");
+        transfer.Transfer(richText, "m_RichText");
+        transfer.Align();
+        transfer.Transfer(textClipping, "m_TextClipping");
+        transfer.Transfer(imagePosition, "m_ImagePosition");
+        transfer.TransferWithTypeCheckWaived(contentOffset, "m_ContentOffset");
+        transfer.Transfer(fixedWidth, "m_FixedWidth");
+        transfer.Transfer(fixedHeight, "m_FixedHeight");
+        transfer.Transfer(stretchWidth, "m_StretchWidth");
+        transfer.Transfer(stretchHeight, "m_StretchHeight");
+        transfer.Align();
+    }
+};

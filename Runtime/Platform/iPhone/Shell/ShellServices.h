@@ -1,0 +1,70 @@
+#pragma once
+// What the player's platform library asks of the application shell (Classes/): the few calls
+// back into it that the entry points make. The shell installs its implementation when it
+// launches; until then (and in tests of the library alone) every request does what the defaults
+// below say: nothing, or no display and no keyboard.
+
+#include <string>
+
+class ShellServices
+{
+public:
+    virtual ~ShellServices() = default;
+
+    // The graphics device exists: the shell sets rendering up for the selected API.
+    virtual void GraphicsDeviceCreated() {}
+
+    // The motion sensors: started with graphics, stepped once per unpaused frame, stopped at
+    // termination.
+    virtual void StartMotionSensors() {}
+    virtual void UpdateMotionSensors() {}
+    virtual void StopMotionSensors() {}
+
+    // The end of the application after the engine shut down: the shell's quit handler when it has
+    // one, else the end of the process with status 0.
+    virtual void QuitApplication() {}
+
+    // The display manager: how many screens have a usable display, the native handle of the n-th
+    // of them, and the size of its main render surface (false when there is no such display).
+    virtual int GetDisplayCount() { return 0; }
+    virtual const void* GetDisplayHandle(int display) { return nullptr; }
+    virtual bool GetDisplaySurfaceSize(int display, int& width, int& height) { return false; }
+};
+
+// The shell's on-screen keyboard. Without one every flag is false and the text is empty.
+class ShellKeyboard
+{
+public:
+    virtual ~ShellKeyboard() = default;
+
+    struct Parameters
+    {
+        std::string text;
+        std::string placeholder;
+        int keyboardType = 0;
+        bool autocorrection = false;
+        bool multiline = false;
+        bool secure = false;
+        bool alert = false;
+    };
+
+    virtual void SetParameters(const Parameters& parameters) = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    virtual bool IsActive() const = 0;
+    virtual bool IsDone() const = 0;
+    virtual bool WasCanceled() const = 0;
+    // Stores the flag; an active keyboard updates its input field at once.
+    virtual void SetInputHidden(bool hidden) = 0;
+    virtual std::string GetText() const = 0;
+    virtual void SetText(const std::string& text) = 0;
+};
+
+// The installed services (the defaults above while none is installed).
+ShellServices& GetShellServices();
+// Installs the shell's services; null goes back to the defaults. The caller keeps ownership.
+void SetShellServices(ShellServices* services);
+
+// The installed keyboard, or null.
+ShellKeyboard* GetShellKeyboard();
+void SetShellKeyboard(ShellKeyboard* keyboard);
