@@ -3,9 +3,9 @@
 #include "Runtime/GfxDevice/opengles/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/PNGDecoding.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,32 +15,6 @@
 
 namespace ScreenshotCaptureTestsDetail
 {
-struct DecodedPNG
-{
-    int width = 0;
-    int height = 0;
-    bool hasAlpha = false;
-    std::vector<UInt8> rgba; // top row first, as the file stores it
-};
-
-// Reads a PNG file whole; false when it is not a valid one.
-bool ReadPNG(const std::string& path, DecodedPNG& decoded)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    decoded.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = PNG_FORMAT_RGBA;
-    decoded.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, decoded.rgba.data(), 0, nullptr))
-        return false;
-    decoded.width = int(image.width);
-    decoded.height = int(image.height);
-    return true;
-}
-
 // The rows of an RGBA image in the other order.
 std::vector<UInt8> Flipped(const std::vector<UInt8>& rgba, int width, int height)
 {
@@ -160,8 +134,6 @@ protected:
     ScopedTemporaryFolder m_Folder;
 };
 } // namespace ScreenshotCaptureTestsDetail
-using ScreenshotCaptureTestsDetail::DecodedPNG;
-using ScreenshotCaptureTestsDetail::ReadPNG;
 using ScreenshotCaptureTestsDetail::ScreenshotOfAPattern;
 using ScreenshotCaptureTestsDetail::ScreenshotOnDriver;
 
@@ -185,7 +157,7 @@ TEST_F(ScreenshotOnDriver, AScreenshotOfADrawnFrameIsAPNGWithItsPixels)
     file.read(signature, 8);
     EXPECT_EQ(0, std::memcmp(signature, "\x89PNG\r\n\x1a\n", 8));
     DecodedPNG png;
-    ASSERT_TRUE(ReadPNG(path, png));
+    ASSERT_TRUE(DecodePNGFile(path, png));
     EXPECT_EQ(16, png.width);
     EXPECT_EQ(16, png.height);
     EXPECT_FALSE(png.hasAlpha);
@@ -205,7 +177,7 @@ TEST_F(ScreenshotOfAPattern, FactorsBelowTwoCaptureOnePassAtScreenSize)
         EXPECT_EQ(1, m_Device.readBacks);
         EXPECT_EQ(0, ScreenshotCaptureTestsDetail::s_Begun);
         DecodedPNG png;
-        ASSERT_TRUE(ReadPNG(path, png));
+        ASSERT_TRUE(DecodePNGFile(path, png));
         EXPECT_EQ(4, png.width);
         EXPECT_EQ(3, png.height);
     }
@@ -226,7 +198,7 @@ TEST_F(ScreenshotOfAPattern, FactorThreeInterleavesNinePassesIntoAnImageThreeTim
     EXPECT_TRUE(m_Device.GetSRGBWrite());
 
     DecodedPNG png;
-    ASSERT_TRUE(ReadPNG(path, png));
+    ASSERT_TRUE(DecodePNGFile(path, png));
     ASSERT_EQ(12, png.width);
     ASSERT_EQ(9, png.height);
     const std::vector<UInt8> image = ScreenshotCaptureTestsDetail::Flipped(png.rgba, 12, 9);
@@ -287,8 +259,8 @@ TEST_F(ScreenshotOfAPattern, SuccessiveCapturesEachGetTheirFile)
     CaptureScreenshotIfRequested();
     WaitForScreenshotWriter();
     DecodedPNG a, b;
-    ASSERT_TRUE(ReadPNG(first, a));
-    ASSERT_TRUE(ReadPNG(second, b));
+    ASSERT_TRUE(DecodePNGFile(first, a));
+    ASSERT_TRUE(DecodePNGFile(second, b));
     EXPECT_EQ(0, a.rgba[2]);
     EXPECT_EQ(1, b.rgba[2]);
 }

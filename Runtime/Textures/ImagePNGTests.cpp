@@ -1,7 +1,8 @@
 #include "Runtime/Textures/ImagePNG.h"
 
+#include "Tools/TestSupport/PNGDecoding.h"
+
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <string>
@@ -9,31 +10,6 @@
 
 namespace ImagePNGTestsDetail
 {
-struct DecodedImage
-{
-    int width = 0;
-    int height = 0;
-    bool hasAlpha = false;
-    std::vector<UInt8> rgba; // top row first
-};
-
-bool Decode(const dynamic_array<UInt8>& bytes, DecodedImage& decoded)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return false;
-    decoded.hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = PNG_FORMAT_RGBA;
-    decoded.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, decoded.rgba.data(), 0, nullptr))
-        return false;
-    decoded.width = int(image.width);
-    decoded.height = int(image.height);
-    return true;
-}
-
 // The chunk types of the file in order, after its signature.
 std::vector<std::string> ChunkTypes(const dynamic_array<UInt8>& bytes)
 {
@@ -77,8 +53,8 @@ TEST(ImagePNG, ImagesAreWrittenTopRowFirstAsRGBOrRGBAByWhetherTheirFormatHasAlph
         ASSERT_TRUE(EncodeImageToPNG(image, bytes)) << c.format;
         EXPECT_EQ(0, std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8));
         EXPECT_EQ((std::vector<std::string>{"IHDR", "IDAT", "IEND"}), ChunkTypes(bytes)) << c.format;
-        DecodedImage decoded;
-        ASSERT_TRUE(Decode(bytes, decoded)) << c.format;
+        DecodedPNG decoded;
+        ASSERT_TRUE(DecodePNG(bytes.data(), bytes.size(), decoded)) << c.format;
         EXPECT_EQ(c.alpha, decoded.hasAlpha) << c.format;
         ASSERT_EQ(3, decoded.width);
         ASSERT_EQ(2, decoded.height);

@@ -66,6 +66,23 @@ std::string KeyOf(const Description& description)
     return std::string(reinterpret_cast<const char*>(&description), sizeof(description));
 }
 
+// The cached object of the description, translated and stored on its first request; objects live
+// as long as the device.
+template<typename Cache, typename Description, typename Translate>
+typename Cache::mapped_type& FindOrCreateState(Cache& cache, const Description& description, Translate translate)
+{
+    const Description state = Sanitized(description);
+    const std::string key = KeyOf(state);
+    auto found = cache.find(key);
+    if (found == cache.end())
+    {
+        typename Cache::mapped_type object;
+        translate(state, object);
+        found = cache.emplace(key, object).first;
+    }
+    return found->second;
+}
+
 bool BlendingOn(const DeviceBlendStateGLES& state)
 {
     return !(state.srcColor == GL_ONE && state.dstColor == GL_ZERO && state.srcAlpha == GL_ONE &&
@@ -90,59 +107,29 @@ const RenderTargetSetup& GfxDeviceGLES::CurrentTargetSetup()
 
 DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& description)
 {
-    using namespace GfxDeviceGLESStatesDetail;
-    const GfxBlendState state = Sanitized(description);
-    auto found = m_BlendStates.find(KeyOf(state));
-    if (found == m_BlendStates.end())
-    {
-        DeviceBlendStateGLES object;
-        TranslateBlendState(state, object);
-        found = m_BlendStates.emplace(KeyOf(state), object).first;
-    }
-    return &found->second;
+    return &GfxDeviceGLESStatesDetail::FindOrCreateState(m_BlendStates, description, &TranslateBlendState);
 }
 
 DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& description)
 {
-    using namespace GfxDeviceGLESStatesDetail;
-    const GfxDepthState state = Sanitized(description);
-    auto found = m_DepthStates.find(KeyOf(state));
-    if (found == m_DepthStates.end())
-    {
-        DeviceDepthStateGLES object;
-        object.sourceState = state;
-        object.depthFunction = GLTranslateGLES::CompareFunction(state.depthFunc);
-        found = m_DepthStates.emplace(KeyOf(state), object).first;
-    }
-    return &found->second;
+    return &GfxDeviceGLESStatesDetail::FindOrCreateState(m_DepthStates, description,
+                                                         [](const GfxDepthState& state, DeviceDepthStateGLES& object) {
+                                                             object.sourceState = state;
+                                                             object.depthFunction =
+                                                                 GLTranslateGLES::CompareFunction(state.depthFunc);
+                                                         });
 }
 
 DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& description)
 {
-    using namespace GfxDeviceGLESStatesDetail;
-    const GfxStencilState state = Sanitized(description);
-    auto found = m_StencilStates.find(KeyOf(state));
-    if (found == m_StencilStates.end())
-    {
-        DeviceStencilStateGLES object;
-        TranslateStencilState(state, object);
-        found = m_StencilStates.emplace(KeyOf(state), object).first;
-    }
-    return &found->second;
+    return &GfxDeviceGLESStatesDetail::FindOrCreateState(m_StencilStates, description, &TranslateStencilState);
 }
 
 DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& description)
 {
-    using namespace GfxDeviceGLESStatesDetail;
-    const GfxRasterState state = Sanitized(description);
-    auto found = m_RasterStates.find(KeyOf(state));
-    if (found == m_RasterStates.end())
-    {
-        DeviceRasterState object;
-        object.sourceState = state;
-        found = m_RasterStates.emplace(KeyOf(state), object).first;
-    }
-    return &found->second;
+    return &GfxDeviceGLESStatesDetail::FindOrCreateState(
+        m_RasterStates, description,
+        [](const GfxRasterState& state, DeviceRasterState& object) { object.sourceState = state; });
 }
 
 const DeviceBlendState* GfxDeviceGLES::BlendVariant(const DeviceBlendState* state, UInt32 writeMask)

@@ -312,25 +312,43 @@ struct CounterRecord
     int offset;
 };
 
+// One value of a record's list: its parameter (null for a position outside the list, whose value
+// is skipped as 64 bytes), whether it takes a matrix's 64 bytes, and the bytes.
+struct RecordValue
+{
+    const ValueParameter* parameter;
+    bool matrix;
+    const UInt8* bytes;
+};
+
+// Reads the next value, moving past it; false at the list's end marker (moved past too).
+bool ReadRecordValue(const UInt8*& record, const dynamic_array<ValueParameter>& list, RecordValue& value)
+{
+    SInt32 position = -1;
+    std::memcpy(&position, record, sizeof(position));
+    record += sizeof(position);
+    if (position < 0)
+        return false;
+    value.parameter = size_t(position) < list.size() ? &list[position] : nullptr;
+    value.matrix = value.parameter == nullptr || value.parameter->isMatrix || value.parameter->arraySize > 1;
+    value.bytes = record;
+    record += value.matrix ? 64 : 16;
+    return true;
+}
+
 // Sends the record's vector and matrix values of one list; returns the position past its end.
 const UInt8* ApplyUniformList(GLWrapperGLES& gl, UniformCacheGLES& cache, const dynamic_array<ValueParameter>& list,
                               const UInt8* record)
 {
-    for (;;)
+    RecordValue value;
+    while (ReadRecordValue(record, list, value))
     {
-        SInt32 position = -1;
-        std::memcpy(&position, record, sizeof(position));
-        record += sizeof(position);
-        if (position < 0)
-            return record;
-        const ValueParameter* parameter = size_t(position) < list.size() ? &list[position] : nullptr;
-        const bool matrix = parameter == nullptr || parameter->isMatrix || parameter->arraySize > 1;
-        float values[16];
-        std::memcpy(values, record, matrix ? 64 : 16);
-        record += matrix ? 64 : 16;
+        const ValueParameter* parameter = value.parameter;
         if (parameter == nullptr)
             continue;
-        if (!matrix)
+        float values[16];
+        std::memcpy(values, value.bytes, value.matrix ? 64 : 16);
+        if (!value.matrix)
         {
             if (parameter->columns >= 1 && parameter->columns <= 4)
                 cache.Set(gl, parameter->columns, parameter->dataType != 0, parameter->index, values);
@@ -346,6 +364,7 @@ const UInt8* ApplyUniformList(GLWrapperGLES& gl, UniformCacheGLES& cache, const 
             gl.gl.glUniformMatrix4fv(parameter->index, 1, GL_FALSE, values);
         }
     }
+    return record;
 }
 
 // Writes the record's values of one uniform block's list into the device's buffer for the block.
@@ -353,23 +372,16 @@ const UInt8* ApplyBlockList(ConstantBufferSetGLES& buffers, const ConstantBuffer
                             const UInt8* record)
 {
     const int index = buffers.SetBinding(block.nameID, binding, block.size);
-    for (;;)
+    RecordValue value;
+    while (ReadRecordValue(record, block.values, value))
     {
-        SInt32 position = -1;
-        std::memcpy(&position, record, sizeof(position));
-        record += sizeof(position);
-        if (position < 0)
-            return record;
-        const ValueParameter* parameter = size_t(position) < block.values.size() ? &block.values[position] : nullptr;
-        const bool matrix = parameter == nullptr || parameter->isMatrix || parameter->arraySize > 1;
-        const UInt8* value = record;
-        record += matrix ? 64 : 16;
-        if (parameter == nullptr || index < 0)
+        if (value.parameter == nullptr || index < 0)
             continue;
         // std140: a matrix takes a 16-byte column per column, a vector its own components.
-        const int bytes = matrix ? 16 * std::max<int>(parameter->columns, 1) : 4 * parameter->columns;
-        buffers.SetData(index, parameter->index, value, bytes);
+        const int columns = value.parameter->columns;
+        buffers.SetData(index, value.parameter->index, value.bytes, value.matrix ? 16 * std::max(columns, 1) : 4 * columns);
     }
+    return record;
 }
 } // namespace GlslGpuProgramGLESDetail
 
