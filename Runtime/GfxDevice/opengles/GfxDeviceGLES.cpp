@@ -71,6 +71,8 @@ int GLESApiLevelForRenderer(GfxDeviceRenderer renderer, int selectedRenderingAPI
 GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer)
 {
     const int level = GLESApiLevelForRenderer(renderer, GetSelectedRenderingAPI());
+    if (level == 0)
+        return nullptr; // not an OpenGL renderer
     GfxDeviceGLES* device = ORVEX_NEW(GfxDeviceGLES, kMemGfxDevice)();
     if (!device->Init(level))
     {

@@ -43,7 +43,7 @@ struct DeviceDepthStateGLES : DeviceDepthState
 int GLESApiLevelForRenderer(GfxDeviceRenderer renderer, int selectedRenderingAPI);
 
 // The device for the renderer kind at the level above, or null when it could not start (no GL
-// context current).
+// context current) or the kind is not an OpenGL one.
 GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer);
 
 class GfxDeviceGLES : public GfxThreadableDevice, public FramebufferCacheDeviceGLES

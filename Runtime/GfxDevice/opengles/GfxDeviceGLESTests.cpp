@@ -217,6 +217,7 @@ TEST_F(GfxDeviceGLESOnDriver, WithoutAContextFromTheShellTheDeviceDoesNotStart)
     log.ExpectError("The OpenGL ES device cannot start: there is no current OpenGL ES context.");
     EXPECT_EQ(nullptr, CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
     SetGLESPlatformGlue(nullptr);
+    EXPECT_EQ(nullptr, CreateGfxDeviceGLES(kGfxRendererMetal));
 }
 
 // --- Frames ----------------------------------------------------------------------------------------

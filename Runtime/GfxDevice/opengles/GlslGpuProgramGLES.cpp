@@ -312,6 +312,148 @@ struct CounterRecord
     int offset;
 };
 
+// Block i gets binding point i, once: no block binding happens per draw.
+void ReflectUniformBlocks(ReflectionContext& context)
+{
+    GLEntryPointsGLES& api = context.gl.gl;
+    char name[1024];
+    GLint blockCount = 0;
+    api.glGetProgramiv(context.program, GL_ACTIVE_UNIFORM_BLOCKS, &blockCount);
+    for (GLint block = 0; block < blockCount; ++block)
+    {
+        GLsizei length = 0;
+        name[0] = '\0';
+        api.glGetActiveUniformBlockName(context.program, GLuint(block), sizeof(name), &length, name);
+        GLint size = 0;
+        api.glGetActiveUniformBlockiv(context.program, GLuint(block), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+        context.parameters.AddConstantBuffer(name, size);
+        api.glUniformBlockBinding(context.program, GLuint(block), GLuint(block));
+    }
+}
+
+// Vectors, matrices and samplers go into the lists; atomic counters are returned for the storage
+// blocks they belong to.
+std::vector<CounterRecord> ReflectActiveUniforms(ReflectionContext& context, const std::vector<GLint>& counterBindings)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    GLEntryPointsGLES& api = context.gl.gl;
+    GpuProgramParameters& parameters = context.parameters;
+    std::vector<CounterRecord> counters;
+    char name[1024];
+    GLint uniformCount = 0;
+    api.glGetProgramiv(context.program, GL_ACTIVE_UNIFORMS, &uniformCount);
+    for (GLint i = 0; i < uniformCount; ++i)
+    {
+        GLsizei length = 0;
+        GLint arraySize = 0;
+        GLenum type = 0;
+        name[0] = '\0';
+        api.glGetActiveUniform(context.program, GLuint(i), sizeof(name), &length, &arraySize, &type, name);
+        length = std::max<GLsizei>(0, std::min<GLsizei>(length, GLsizei(sizeof(name) - 1)));
+        const std::string uniformName(name, size_t(length));
+        if (uniformName.compare(0, 3, "gl_") == 0)
+            continue;
+
+        GLint location = api.glGetUniformLocation(context.program, uniformName.c_str());
+        int blockIndex = -1;
+        if (location == -1 && caps.gles.hasUniformBuffers)
+        {
+            location = ActiveUniformValue(context, GLuint(i), GL_UNIFORM_OFFSET);
+            blockIndex = ActiveUniformValue(context, GLuint(i), GL_UNIFORM_BLOCK_INDEX);
+        }
+
+        bool endsWithElement = false;
+        const bool isArray = IsArrayElementName(uniformName.c_str(), uniformName.size(), arraySize, &endsWithElement);
+        if (isArray && arraySize > kMaxUniformArraySize)
+        {
+            ErrorString("GLSL: array sizes larger than 99 not supported");
+            arraySize = kMaxUniformArraySize;
+        }
+        std::string propertyName = PropertyNameFor(uniformName);
+        if (endsWithElement)
+            propertyName.resize(propertyName.size() >= 3 ? propertyName.size() - 3 : 0);
+
+        int kind = 0, columns = 0;
+        if (VectorType(type, kind, columns))
+        {
+            AddReflectedVector(context, propertyName, location, kind, columns, blockIndex, isArray, arraySize);
+        }
+        else if (type == GL_FLOAT_MAT3 || type == GL_FLOAT_MAT4)
+        {
+            AddReflectedMatrix(context, propertyName, location, type == GL_FLOAT_MAT3 ? 3 : 4, blockIndex, isArray,
+                               arraySize);
+        }
+        else if (const int dimension = SamplerDimension(type))
+        {
+            // Units in GL's order of the active uniforms, from 0.
+            const int unit = int(parameters.GetTextureParams().size());
+            api.glUniform1i(location, unit);
+            parameters.AddTextureParam(propertyName.c_str(), unit, -1, dimension, context.names);
+        }
+        else if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER && caps.hasComputeShaders && propertyName.size() >= 9 &&
+                 EndsWith(propertyName, "_counter"))
+        {
+            const GLint bufferIndex = ActiveUniformValue(context, GLuint(i), GL_ATOMIC_COUNTER_BUFFER_INDEX);
+            const int binding =
+                bufferIndex >= 0 && size_t(bufferIndex) < counterBindings.size() ? counterBindings[bufferIndex] : -1;
+            counters.push_back(CounterRecord{propertyName.substr(0, propertyName.size() - 8), binding,
+                                             ActiveUniformValue(context, GLuint(i), GL_UNIFORM_OFFSET)});
+        }
+        // Image uniforms keep the units the shader gave them; the parameter lists record none.
+    }
+    return counters;
+}
+
+// A buffer parameter per storage block at its binding, with the counter of the same name; counters
+// without a block become buffer parameters of their own.
+void ReflectStorageBlocks(ReflectionContext& context, std::vector<CounterRecord> counters)
+{
+    struct StorageEntry
+    {
+        std::string name;
+        int binding = -1;
+        int counterBinding = -1;
+        int counterOffset = 0;
+    };
+    // A binding beyond this is a driver's mistake, not a slot to grow the list to.
+    const GLint kMaxStorageBinding = 4096;
+    std::vector<StorageEntry> storage;
+    char name[1024];
+    const GLint count = ActiveResourceCount(context, GL_SHADER_STORAGE_BLOCK);
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLsizei length = 0;
+        name[0] = '\0';
+        context.gl.gl.glGetProgramResourceName(context.program, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof(name),
+                                               &length, name);
+        const GLint binding = ProgramResourceValue(context, GL_SHADER_STORAGE_BLOCK, GLuint(i), GL_BUFFER_BINDING);
+        if (binding < 0 || binding > kMaxStorageBinding)
+            continue;
+        StorageEntry entry;
+        entry.name = name;
+        entry.binding = binding;
+        auto counter = std::find_if(counters.begin(), counters.end(),
+                                    [&](const CounterRecord& c) { return c.name == entry.name; });
+        if (counter != counters.end())
+        {
+            entry.counterBinding = counter->binding;
+            entry.counterOffset = counter->offset;
+            counters.erase(counter);
+        }
+        if (storage.size() <= size_t(binding))
+            storage.resize(size_t(binding) + 1);
+        storage[size_t(binding)] = entry;
+    }
+    for (const StorageEntry& entry : storage)
+    {
+        if (entry.binding >= 0)
+            context.parameters.AddBufferParam(entry.binding, entry.name.c_str(), context.names, entry.counterBinding,
+                                              entry.counterOffset);
+    }
+    for (const CounterRecord& counter : counters)
+        context.parameters.AddBufferParam(-1, counter.name.c_str(), context.names, counter.binding, counter.offset);
+}
+
 // One value of a record's list: its parameter (null for a position outside the list, whose value
 // is skipped as 64 bytes), whether it takes a matrix's 64 bytes, and the bytes.
 struct RecordValue
@@ -637,140 +779,20 @@ void ReflectGLSLUniforms(GLWrapperGLES& gl, GLuint program, GpuProgramParameters
 {
     using namespace GlslGpuProgramGLESDetail;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    GLEntryPointsGLES& api = gl.gl;
     ReflectionContext context = {gl, program, parameters, names};
-    char name[1024];
-
     if (caps.gles.hasUniformBuffers)
-    {
-        GLint blockCount = 0;
-        api.glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blockCount);
-        for (GLint block = 0; block < blockCount; ++block)
-        {
-            GLsizei length = 0;
-            name[0] = '\0';
-            api.glGetActiveUniformBlockName(program, GLuint(block), sizeof(name), &length, name);
-            GLint size = 0;
-            api.glGetActiveUniformBlockiv(program, GLuint(block), GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-            parameters.AddConstantBuffer(name, size);
-            // Block i always uses binding point i: no block binding happens per draw.
-            api.glUniformBlockBinding(program, GLuint(block), GLuint(block));
-        }
-    }
-
+        ReflectUniformBlocks(context);
     std::vector<GLint> counterBindings;
     if (caps.hasComputeShaders)
     {
         const GLint count = ActiveResourceCount(context, GL_ATOMIC_COUNTER_BUFFER);
         for (GLint i = 0; i < count; ++i)
-            counterBindings.push_back(ProgramResourceValue(context, GL_ATOMIC_COUNTER_BUFFER, GLuint(i), GL_BUFFER_BINDING));
+            counterBindings.push_back(
+                ProgramResourceValue(context, GL_ATOMIC_COUNTER_BUFFER, GLuint(i), GL_BUFFER_BINDING));
     }
-
-    std::vector<CounterRecord> counters;
-    GLint uniformCount = 0;
-    api.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniformCount);
-    for (GLint i = 0; i < uniformCount; ++i)
-    {
-        GLsizei length = 0;
-        GLint arraySize = 0;
-        GLenum type = 0;
-        name[0] = '\0';
-        api.glGetActiveUniform(program, GLuint(i), sizeof(name), &length, &arraySize, &type, name);
-        length = std::max<GLsizei>(0, std::min<GLsizei>(length, GLsizei(sizeof(name) - 1)));
-        const std::string uniformName(name, size_t(length));
-        if (uniformName.compare(0, 3, "gl_") == 0)
-            continue;
-
-        GLint location = api.glGetUniformLocation(program, uniformName.c_str());
-        int blockIndex = -1;
-        if (location == -1 && caps.gles.hasUniformBuffers)
-        {
-            location = ActiveUniformValue(context, GLuint(i), GL_UNIFORM_OFFSET);
-            blockIndex = ActiveUniformValue(context, GLuint(i), GL_UNIFORM_BLOCK_INDEX);
-        }
-
-        bool endsWithElement = false;
-        const bool isArray = IsArrayElementName(uniformName.c_str(), uniformName.size(), arraySize, &endsWithElement);
-        if (isArray && arraySize > kMaxUniformArraySize)
-        {
-            ErrorString("GLSL: array sizes larger than 99 not supported");
-            arraySize = kMaxUniformArraySize;
-        }
-        std::string propertyName = PropertyNameFor(uniformName);
-        if (endsWithElement)
-            propertyName.resize(propertyName.size() >= 3 ? propertyName.size() - 3 : 0);
-
-        int kind = 0, columns = 0;
-        if (VectorType(type, kind, columns))
-        {
-            AddReflectedVector(context, propertyName, location, kind, columns, blockIndex, isArray, arraySize);
-        }
-        else if (type == GL_FLOAT_MAT3 || type == GL_FLOAT_MAT4)
-        {
-            AddReflectedMatrix(context, propertyName, location, type == GL_FLOAT_MAT3 ? 3 : 4, blockIndex, isArray,
-                               arraySize);
-        }
-        else if (const int dimension = SamplerDimension(type))
-        {
-            const int unit = int(parameters.GetTextureParams().size());
-            api.glUniform1i(location, unit);
-            parameters.AddTextureParam(propertyName.c_str(), unit, -1, dimension, names);
-        }
-        else if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER && caps.hasComputeShaders && propertyName.size() >= 9 &&
-                 EndsWith(propertyName, "_counter"))
-        {
-            const GLint bufferIndex = ActiveUniformValue(context, GLuint(i), GL_ATOMIC_COUNTER_BUFFER_INDEX);
-            const int binding =
-                bufferIndex >= 0 && size_t(bufferIndex) < counterBindings.size() ? counterBindings[bufferIndex] : -1;
-            counters.push_back(CounterRecord{propertyName.substr(0, propertyName.size() - 8), binding,
-                                             ActiveUniformValue(context, GLuint(i), GL_UNIFORM_OFFSET)});
-        }
-        // Image uniforms keep the units the shader gave them; the parameter lists record none.
-    }
-
+    std::vector<CounterRecord> counters = ReflectActiveUniforms(context, counterBindings);
     if (caps.hasComputeShaders)
-    {
-        struct StorageEntry
-        {
-            std::string name;
-            int binding = -1;
-            int counterBinding = -1;
-            int counterOffset = 0;
-        };
-        std::vector<StorageEntry> storage;
-        const GLint count = ActiveResourceCount(context, GL_SHADER_STORAGE_BLOCK);
-        for (GLint i = 0; i < count; ++i)
-        {
-            GLsizei length = 0;
-            name[0] = '\0';
-            api.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof(name), &length, name);
-            const GLint binding = ProgramResourceValue(context, GL_SHADER_STORAGE_BLOCK, GLuint(i), GL_BUFFER_BINDING);
-            if (binding < 0 || binding > 4096)
-                continue;
-            StorageEntry entry;
-            entry.name = name;
-            entry.binding = binding;
-            auto counter = std::find_if(counters.begin(), counters.end(),
-                                        [&](const CounterRecord& c) { return c.name == entry.name; });
-            if (counter != counters.end())
-            {
-                entry.counterBinding = counter->binding;
-                entry.counterOffset = counter->offset;
-                counters.erase(counter);
-            }
-            if (storage.size() <= size_t(binding))
-                storage.resize(size_t(binding) + 1);
-            storage[size_t(binding)] = entry;
-        }
-        for (const StorageEntry& entry : storage)
-        {
-            if (entry.binding >= 0)
-                parameters.AddBufferParam(entry.binding, entry.name.c_str(), names, entry.counterBinding,
-                                          entry.counterOffset);
-        }
-        for (const CounterRecord& counter : counters)
-            parameters.AddBufferParam(-1, counter.name.c_str(), names, counter.binding, counter.offset);
-    }
+        ReflectStorageBlocks(context, std::move(counters));
 }
 
 void RegisterGlslGpuProgramCreator()
