@@ -20,12 +20,10 @@ void JobBatchDispatcher::ScheduleJobDepends(JobFence& fence, JobFunc* job, void*
     JobFence dependsOn = dependency;
     m_Queue.PrepareFence(fence);
     JobGroup* group = m_Queue.CreateGroup(1, dependsOn);
-    JobEntry* entry = group->lastEntry;
-    entry->job = job;
-    entry->userData = userData;
-    entry->index = 0;
+    group->firstEntry.Set(job, userData, 0);
     group->mode.store(kJobModeQueued);
     group->count.fetch_or(kJobQueuedReference);
+    group->queueNode->SetNext(nullptr);
     if (m_Last != nullptr)
         m_Last->queueNode->SetNext(group->queueNode);
     else

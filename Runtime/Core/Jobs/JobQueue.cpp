@@ -4,8 +4,11 @@
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Threads/AtomicQueue.h"
 #include "Runtime/Core/Threads/AtomicStack.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Threads/WorkStealingQueue.h"
+#include "Runtime/Core/Time/Clock.h"
 
 #include <algorithm>
 #include <new>
@@ -26,10 +29,16 @@ inline void SpinPause()
 #endif
 }
 
-// Rounds an idle worker looks for work before it sleeps.
-const int kWorkerSpinRounds = 2000;
+// Rounds an idle worker looks for work before it sleeps (about a millisecond, see IdleWait).
+const int kWorkerSpinRounds = 300;
 
-// Pauses a little between two looks for work; every 64th round gives the processor away.
+// Stealing policy of idle workers (see JobQueue::WorkerLoop).
+const UInt64 kSmallStolenGroupNanoseconds = 1000;
+const UInt64 kMinStealPauseNanoseconds = 1000;
+const UInt64 kMaxStealPauseNanoseconds = 64000;
+
+// Pauses a little between two looks of a waiting thread; every 64th round gives the processor
+// away.
 inline void SpinWait(int round)
 {
     if ((round & 63) == 0)
@@ -38,6 +47,22 @@ inline void SpinWait(int round)
         return;
     }
     for (int i = 0; i < 16; ++i)
+        SpinPause();
+}
+
+// An idle worker's pause between two looks for work doubles every 16 rounds, from 16 pauses to
+// 256: each look reads the other threads' deques, and every such read makes the owner's next push
+// or pop wait for its cache line to come back, which a thread that schedules and waits in a tight
+// loop pays on every job. Every 64th round gives the processor away.
+inline void IdleWait(int round)
+{
+    if ((round & 63) == 0)
+    {
+        YieldToOtherThreads();
+        return;
+    }
+    const int pauses = 16 << std::min(round / 16, 4);
+    for (int i = 0; i < pauses; ++i)
         SpinPause();
 }
 
@@ -50,6 +75,43 @@ inline JobEntry* FirstEntry(const JobGroup* group)
 {
     return static_cast<JobEntry*>(group->jobList.Peek());
 }
+
+// The deques a thread owns, by the serial of their queue. A worker owns one deque of its queue
+// for its life; other threads give theirs back when they end.
+struct DequeBinding
+{
+    UInt64 serial;
+    WorkStealingQueue* deque;
+    int slot;
+    bool external;
+};
+const int kMaxDequeBindings = 8;
+thread_local constinit DequeBinding t_DequeBindings[kMaxDequeBindings] = {};
+
+// Queues that exist, so that an ending thread gives its deques back only to those.
+Mutex s_LiveQueuesMutex;
+JobQueue* s_LiveQueues = nullptr;
+std::atomic<UInt64> s_NextSerial{1};
+
+// Where idle workers start looking for groups to steal, different for every attempt.
+thread_local UInt32 t_StealCursor = 0;
+}
+
+struct alignas(64) JobQueue::DequeSlot
+{
+    WorkStealingQueue queue;
+    // Set while an external deque has an owner.
+    std::atomic<bool> claimed{false};
+};
+
+struct JobQueueThreadExit
+{
+    ~JobQueueThreadExit() { JobQueue::ReleaseDequesOfExitingThread(); }
+};
+
+namespace JobQueueDetail
+{
+thread_local JobQueueThreadExit t_JobQueueThreadExit;
 }
 
 JobQueue::JobQueue(int workerCount, const char* threadName, const char* poolName)
@@ -64,11 +126,26 @@ JobQueue::JobQueue(int workerCount, const char* threadName, const char* poolName
     , m_Quit(0)
     , m_Busy(0)
     , m_PoolName(poolName)
+    , m_Deques(nullptr)
+    , m_DequeCount(0)
+    , m_NextWorkerDeque(0)
+    , m_Serial(JobQueueDetail::s_NextSerial.fetch_add(1))
+    , m_NextLive(nullptr)
 {
     RetainJobRecordPools();
     m_ReadyStack = ORVEX_NEW(AtomicStack, kMemThread)();
     m_GroupQueue = ORVEX_NEW(AtomicQueue, kMemThread)(NewJobQueueNode());
     m_MainThreadQueue = ORVEX_NEW(AtomicQueue, kMemThread)(NewJobQueueNode());
+    const int dequeCount = m_WorkerSlots + kExternalDeques;
+    m_Deques = static_cast<DequeSlot*>(ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(DequeSlot) * size_t(dequeCount), alignof(DequeSlot)));
+    for (int i = 0; i < dequeCount; ++i)
+        new(&m_Deques[i]) DequeSlot();
+    m_DequeCount = dequeCount;
+    {
+        ScopedMutexLock lock(JobQueueDetail::s_LiveQueuesMutex);
+        m_NextLive = JobQueueDetail::s_LiveQueues;
+        JobQueueDetail::s_LiveQueues = this;
+    }
     if (m_WorkerSlots == 0)
         return;
 
@@ -93,6 +170,17 @@ JobQueue::~JobQueue()
     for (int i = 0; i < m_WorkerSlots; ++i)
         m_Workers[i].~Thread();
     ORVEX_FREE(kMemThread, m_Workers);
+    {
+        ScopedMutexLock lock(JobQueueDetail::s_LiveQueuesMutex);
+        JobQueue** link = &JobQueueDetail::s_LiveQueues;
+        while (*link != this)
+            link = &(*link)->m_NextLive;
+        *link = m_NextLive;
+    }
+    // Groups still in the deques are dropped like those left in the group queue.
+    for (int i = 0; i < m_DequeCount; ++i)
+        m_Deques[i].~DequeSlot();
+    ORVEX_FREE(kMemThread, m_Deques);
     // The queues' dummy nodes are job records: the record pools free them.
     ORVEX_DELETE(m_MainThreadQueue, kMemThread);
     ORVEX_DELETE(m_GroupQueue, kMemThread);
@@ -134,34 +222,28 @@ void JobQueue::PrepareFence(JobFence& fence)
 
 JobGroup* JobQueue::CreateGroup(int jobCount, const JobFence& dependency)
 {
-    AtomicNode* node = AcquireGroupNode();
-    JobGroup* group = GroupOfNode(node);
-    group->queueNode = node;
-    node->SetNext(nullptr);
-
-    JobEntry* first = nullptr;
-    JobEntry* last = nullptr;
-    for (int i = 0; i < jobCount; ++i)
+    JobGroup* group = AcquireJobGroup();
+    JobEntry* first = &group->firstEntry;
+    JobEntry* last = first;
+    for (int i = 1; i < jobCount; ++i)
     {
         JobEntry* entry = AcquireJobEntry();
         entry->group = group;
-        if (last != nullptr)
-            last->SetNext(entry);
-        else
-            first = entry;
+        last->SetNext(entry);
         last = entry;
     }
     last->SetNext(nullptr);
     group->lastEntry = last;
-    group->count.store(UInt32(jobCount));
+    group->count.store(UInt32(jobCount), std::memory_order_relaxed);
     group->combine = nullptr;
     group->combineData = nullptr;
     // A dependency that is already done is no dependency (it stays done).
     bool waits = !IsFenceDone(dependency);
     group->dependency = waits ? dependency.group : nullptr;
     group->dependencyId = waits ? dependency.id : 0;
-    // Publishes the group's fields to whoever reads its list: the tag does not change.
-    group->jobList.Reset(first, group->jobList.Tag());
+    // No other thread changes the list of a recycled group: the tag stays, the head is set. The
+    // group's fields reach other threads with the queue or fence that hands the group over.
+    group->jobList.SetHead(first);
     return group;
 }
 
@@ -172,7 +254,7 @@ void JobQueue::ScheduleGroup(JobGroup* group, int flags, JobFence& fence)
     JobEntry* first = static_cast<JobEntry*>(list.node);
     fence.group = group;
     fence.id = list.tag + 2;
-    group->mode.store(mode);
+    group->mode.store(mode, std::memory_order_relaxed);
     UInt32 jobCount = group->PendingJobCount();
 
     switch (mode)
@@ -189,12 +271,16 @@ void JobQueue::ScheduleGroup(JobGroup* group, int flags, JobFence& fence)
             // release a main-thread group, and groups that depend on it wait in its list.
             group->jobList.Reset(nullptr, list.tag + 1);
             group->queueNode->SetData(1, first);
-            group->count.fetch_or(kJobQueuedReference);
+            group->count.store(jobCount | kJobQueuedReference, std::memory_order_relaxed);
             m_MainThreadQueue->Enqueue(group->queueNode);
             break;
         default:
-            group->count.fetch_or(kJobQueuedReference);
-            EnqueueGroups(group->queueNode, group->queueNode, jobCount);
+            // Not visible to any other thread yet: the queued reference needs no atomic change.
+            group->count.store(jobCount | kJobQueuedReference, std::memory_order_relaxed);
+            if (WorkStealingQueue* own = OwnDeque(true); own != nullptr && own->Push(group))
+                WakeWorkers(jobCount);
+            else
+                EnqueueGroups(group->queueNode, group->queueNode, jobCount);
             break;
     }
 }
@@ -216,10 +302,7 @@ void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunc* job, void* userData,
     JobFence dependsOn = dependency;
     PrepareFence(fence);
     JobGroup* group = CreateGroup(1, dependsOn);
-    JobEntry* entry = group->lastEntry;
-    entry->job = job;
-    entry->userData = userData;
-    entry->index = 0;
+    group->firstEntry.Set(job, userData, 0);
     ScheduleGroup(group, flags, fence);
 }
 
@@ -238,9 +321,7 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* us
     UInt32 index = 0;
     for (JobEntry* entry = JobQueueDetail::FirstEntry(group); entry != nullptr; entry = entry->NextEntry())
     {
-        entry->job = job;
-        entry->userData = userData;
-        entry->index = index++ | kJobLoopIndexBit;
+        entry->Set(job, userData, index++ | kJobLoopIndexBit);
     }
     group->combine = combine;
     group->combineData = userData;
@@ -262,9 +343,7 @@ void JobQueue::ScheduleJobListDepends(JobFence& fence, const JobListItem* jobs, 
     const JobListItem* item = jobs;
     for (JobEntry* entry = JobQueueDetail::FirstEntry(group); entry != nullptr; entry = entry->NextEntry(), ++item)
     {
-        entry->job = item->job;
-        entry->userData = item->userData;
-        entry->index = 0;
+        entry->Set(item->job, item->userData, 0);
     }
     ScheduleGroup(group, flags, fence);
 }
@@ -332,17 +411,28 @@ void JobQueue::AttachChain(JobEntry* first, JobEntry* last, UInt32 count, JobGro
 bool JobQueue::ExecuteJob(JobEntry* entry, UInt64 nextTag, UInt32 amount)
 {
     JobGroup* group = entry->group;
-    JobFunc* job = entry->job;
-    void* userData = entry->userData;
-    UInt32 index = entry->index & ~kJobLoopIndexBit;
-    RecycleJobEntry(entry);
+    JobFunc* job = entry->GetJob();
+    void* userData = entry->GetUserData();
+    UInt32 index = entry->GetIndex() & ~kJobLoopIndexBit;
+    // The first entry lives in the group and is recycled with it.
+    if (entry != &group->firstEntry)
+        RecycleJobEntry(entry);
 
     if (group->dependency != nullptr)
         WaitForFence(JobFence{group->dependency, group->dependencyId});
 
     job(userData, index);
 
-    UInt32 remaining = group->count.fetch_sub(amount) - amount;
+    // Only holders of a part of the count change it: a thread that holds all of it (the last job
+    // and the queued reference) is alone and needs no locked instruction.
+    UInt32 remaining;
+    if (group->count.load(std::memory_order_acquire) == amount)
+    {
+        group->count.store(0, std::memory_order_relaxed);
+        remaining = 0;
+    }
+    else
+        remaining = group->count.fetch_sub(amount) - amount;
     if ((remaining & ~kJobQueuedReference) != 0)
         return false;
 
@@ -360,7 +450,7 @@ bool JobQueue::ExecuteJob(JobEntry* entry, UInt64 nextTag, UInt32 amount)
     }
     // With the queued reference still held, whoever drops it recycles the group.
     if (remaining == 0)
-        RecycleGroupNode(group->queueNode);
+        RecycleJobGroup(group);
     return true;
 }
 
@@ -372,7 +462,7 @@ void JobQueue::DropQueuedReference(JobGroup* group)
     // The completing thread may not have moved the tag on yet.
     while (group->jobList.Tag() & 1)
         JobQueueDetail::SpinPause();
-    RecycleGroupNode(group->queueNode);
+    RecycleJobGroup(group);
 }
 
 void JobQueue::PushReady(JobEntry* first, JobEntry* last, UInt32 count)
@@ -391,6 +481,17 @@ bool JobQueue::ExecuteReadyJob()
     return true;
 }
 
+// A group taken from a queue or deque comes with its queued reference: release it when it is
+// still pending, else just drop the reference.
+void JobQueue::RunTakenGroup(JobGroup* group)
+{
+    TaggedNodePointer list = group->jobList.Load();
+    if (list.node != nullptr && (list.tag & 1) == 0)
+        ReleaseGroup(group, list.node, list.tag, 1 | kJobQueuedReference);
+    else
+        DropQueuedReference(group);
+}
+
 bool JobQueue::TakeQueuedGroup()
 {
     // Idle workers poll here: an empty queue is seen without writing shared state.
@@ -402,25 +503,75 @@ bool JobQueue::TakeQueuedGroup()
     {
         JobGroup* group = GroupOfNode(node);
         group->queueNode = node;
-        TaggedNodePointer list = group->jobList.Load();
-        if (list.node != nullptr && (list.tag & 1) == 0)
-            ReleaseGroup(group, list.node, list.tag, 1 | kJobQueuedReference);
-        else
-            DropQueuedReference(group);
+        RunTakenGroup(group);
     }
     m_Busy.fetch_sub(1);
     return node != nullptr;
 }
 
-// Without workers nobody takes groups off the group queue; each wait takes one, so that groups
-// nobody waits for still run and their records come back.
+bool JobQueue::RunOwnGroup(WorkStealingQueue* own)
+{
+    JobGroup* group = own != nullptr ? static_cast<JobGroup*>(own->Pop()) : nullptr;
+    if (group == nullptr)
+        return false;
+    RunTakenGroup(group);
+    return true;
+}
+
+// What an idle worker remembers of its last steal (see WorkerLoop).
+struct JobQueue::StealState
+{
+    int victim = -1;
+    SInt64 top = 0;
+    SInt64 bottom = 0;
+    // Took the group from a deque that nobody else had touched since the worker's previous steal.
+    bool quietVictim = false;
+};
+
+// Takes the oldest group of another thread's deque, trying every deque once from a place that
+// changes with every attempt, so that thieves spread over their victims.
+bool JobQueue::StealGroup(const WorkStealingQueue* own, StealState* state)
+{
+    const UInt32 count = UInt32(m_DequeCount);
+    UInt32 index = (JobQueueDetail::t_StealCursor += 0x9E3779B9u) % count;
+    for (UInt32 i = 0; i < count; ++i, index = index + 1 == count ? 0 : index + 1)
+    {
+        WorkStealingQueue& victim = m_Deques[index].queue;
+        if (&victim == own || victim.IsEmpty())
+            continue;
+        const SInt64 top = victim.GetTop();
+        const SInt64 bottom = victim.GetBottom();
+        if (JobGroup* group = static_cast<JobGroup*>(victim.Steal()))
+        {
+            if (state != nullptr)
+            {
+                const bool quiet = state->victim == int(index) && state->top == top && state->bottom == bottom;
+                *state = StealState{int(index), top + 1, bottom, quiet};
+            }
+            RunTakenGroup(group);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Without workers nobody takes queued groups; each wait takes one, so that groups nobody waits
+// for still run and their records come back. Its jobs go to the ready stack, not run here.
 void JobQueue::DrainOneQueuedGroup()
 {
-    AtomicNode* node = m_GroupQueue->Dequeue();
-    if (node == nullptr)
+    JobGroup* group = nullptr;
+    if (AtomicNode* node = m_GroupQueue->Dequeue())
+    {
+        group = GroupOfNode(node);
+        group->queueNode = node;
+    }
+    WorkStealingQueue* own = OwnDeque();
+    if (group == nullptr && own != nullptr)
+        group = static_cast<JobGroup*>(own->Pop());
+    for (int i = 0; i < m_DequeCount && group == nullptr; ++i)
+        group = static_cast<JobGroup*>(m_Deques[i].queue.Steal());
+    if (group == nullptr)
         return;
-    JobGroup* group = GroupOfNode(node);
-    group->queueNode = node;
     TaggedNodePointer list = group->jobList.Load();
     if (list.node != nullptr && (list.tag & 1) == 0 && group->jobList.Take(list.node, list.tag) != nullptr)
     {
@@ -435,7 +586,8 @@ void JobQueue::DrainOneQueuedGroup()
 
 bool JobQueue::ExecuteOneJob()
 {
-    return ExecuteReadyJob() || TakeQueuedGroup();
+    WorkStealingQueue* own = OwnDeque();
+    return ExecuteReadyJob() || RunOwnGroup(own) || TakeQueuedGroup() || StealGroup(own);
 }
 
 bool JobQueue::ExecuteMainThreadJob()
@@ -470,19 +622,27 @@ bool JobQueue::IsFenceDone(const JobFence& fence)
 }
 
 // Runs ready jobs (and, for a main-thread group on the main thread, main-thread groups) until the
-// group is done; releases the group itself when nobody did yet.
+// group is done; releases the group itself when nobody did yet. While others run it, the waiting
+// thread also runs the groups it queued itself, newest first.
 void JobQueue::WaitForFence(const JobFence& fence)
 {
     JobGroup* group = fence.group;
     if (group == nullptr)
         return;
+    WorkStealingQueue* own = nullptr;
+    bool ownLooked = false;
     int idleRounds = 0;
     for (;;)
     {
         TaggedNodePointer list = group->jobList.Load();
         if (!JobQueueDetail::IsPendingOrRunning(list.tag, fence.id))
             break;
-        if (group->mode.load() == kJobModeMainThread)
+        if (!ownLooked)
+        {
+            own = OwnDeque();
+            ownLooked = true;
+        }
+        if (group->mode.load(std::memory_order_relaxed) == kJobModeMainThread)
         {
             // Only the main thread may run it; others run ready jobs until it did.
             if (CurrentThreadIsMainThread() && ExecuteMainThreadJob())
@@ -490,11 +650,32 @@ void JobQueue::WaitForFence(const JobFence& fence)
         }
         else if (list.tag == fence.id - 2)
         {
+            // Usually a group this thread queued itself, its newest or its oldest: taken from its
+            // deque, it comes with its queued reference and leaves no slot behind for others to
+            // drop. (A group that a thief takes first is run or dropped by the thief.)
+            if (own != nullptr && own->PeekBottom() == group)
+            {
+                if (JobGroup* taken = static_cast<JobGroup*>(own->Pop()))
+                    RunTakenGroup(taken);
+                continue;
+            }
+            if (own != nullptr && own->PeekTop() == group)
+            {
+                if (JobGroup* taken = static_cast<JobGroup*>(own->Steal()))
+                {
+                    // Waits in the order of scheduling come for the next oldest group next.
+                    if (const void* next = own->PeekTop())
+                        __builtin_prefetch(next, 1);
+                    RunTakenGroup(taken);
+                }
+                continue;
+            }
             ReleaseGroup(group, list.node, list.tag, 1);
             continue;
         }
-        if (!ExecuteReadyJob())
-            JobQueueDetail::SpinWait(++idleRounds);
+        if (ExecuteReadyJob() || RunOwnGroup(own))
+            continue;
+        JobQueueDetail::SpinWait(++idleRounds);
     }
     if (m_WorkerCount.load(std::memory_order_relaxed) == 0)
         DrainOneQueuedGroup();
@@ -531,20 +712,55 @@ void JobQueue::WaitForWake()
 void* JobQueue::WorkerLoop(void* self)
 {
     JobQueue* queue = static_cast<JobQueue*>(self);
+    const int slot = queue->m_NextWorkerDeque.fetch_add(1);
+    WorkStealingQueue* own = &queue->m_Deques[slot].queue;
+    for (JobQueueDetail::DequeBinding& binding : JobQueueDetail::t_DequeBindings)
+    {
+        if (binding.serial == 0)
+        {
+            binding = JobQueueDetail::DequeBinding{queue->m_Serial, own, slot, false};
+            break;
+        }
+    }
     int idleRounds = 0;
+    // Stealing a group costs both sides cache misses worth about a microsecond, and its owner
+    // runs it from its own cache when it waits for it. A worker whose stolen group ran for less
+    // than that therefore waits before it steals again, twice as long after each such group (up
+    // to a bound), unless nobody but itself had touched the deque since its previous steal: an
+    // owner busy elsewhere leaves its small groups to the thieves.
+    StealState stealState;
+    UInt64 stealPause = 0;
+    UInt64 stealAfter = 0;
     while (queue->m_Quit.load(std::memory_order_relaxed) == 0)
     {
-        if (queue->ExecuteReadyJob() || queue->TakeQueuedGroup())
+        if (queue->ExecuteReadyJob() || queue->RunOwnGroup(own) || queue->TakeQueuedGroup())
         {
             idleRounds = 0;
             continue;
         }
-        // Jobs come in bursts: an idle worker keeps looking for a short while (a few tens of
-        // microseconds) before it sleeps, so that the next burst finds it awake and scheduling
-        // needs no system call to wake it.
+        const UInt64 now = GetAbsoluteTicks();
+        if (now >= stealAfter && queue->StealGroup(own, &stealState))
+        {
+            const UInt64 end = GetAbsoluteTicks();
+            if (TicksToNanoseconds(end - now) < JobQueueDetail::kSmallStolenGroupNanoseconds && !stealState.quietVictim)
+            {
+                stealPause = std::clamp<UInt64>(2 * stealPause, JobQueueDetail::kMinStealPauseNanoseconds, JobQueueDetail::kMaxStealPauseNanoseconds);
+                stealAfter = end + stealPause;
+            }
+            else
+            {
+                stealPause = 0;
+                stealAfter = 0;
+            }
+            idleRounds = 0;
+            continue;
+        }
+        // Jobs come in bursts: an idle worker keeps looking for a while (about a millisecond,
+        // less and less often) before it sleeps, so that the next burst finds it awake and
+        // scheduling needs no system call to wake it.
         if (++idleRounds < JobQueueDetail::kWorkerSpinRounds)
         {
-            JobQueueDetail::SpinWait(idleRounds);
+            JobQueueDetail::IdleWait(idleRounds);
             continue;
         }
         idleRounds = 0;
@@ -555,4 +771,67 @@ void* JobQueue::WorkerLoop(void* self)
             JobQueueDetail::YieldToOtherThreads();
     }
     return nullptr;
+}
+
+// ---- deques of the threads
+
+WorkStealingQueue* JobQueue::OwnDeque(bool claim)
+{
+    for (const JobQueueDetail::DequeBinding& binding : JobQueueDetail::t_DequeBindings)
+        if (binding.serial == m_Serial)
+            return binding.deque;
+    return claim ? ClaimExternalDeque() : nullptr;
+}
+
+WorkStealingQueue* JobQueue::ClaimExternalDeque()
+{
+    JobQueueDetail::DequeBinding* free = nullptr;
+    for (JobQueueDetail::DequeBinding& binding : JobQueueDetail::t_DequeBindings)
+        if (binding.serial == 0 && free == nullptr)
+            free = &binding;
+    if (free == nullptr)
+    {
+        // Forget the bindings of queues that no longer exist.
+        ScopedMutexLock lock(JobQueueDetail::s_LiveQueuesMutex);
+        for (JobQueueDetail::DequeBinding& binding : JobQueueDetail::t_DequeBindings)
+        {
+            bool live = false;
+            for (JobQueue* queue = JobQueueDetail::s_LiveQueues; queue != nullptr && !live; queue = queue->m_NextLive)
+                live = queue->m_Serial == binding.serial;
+            if (!live)
+            {
+                binding = JobQueueDetail::DequeBinding{};
+                if (free == nullptr)
+                    free = &binding;
+            }
+        }
+        if (free == nullptr)
+            return nullptr;
+    }
+    for (int slot = m_WorkerSlots; slot < m_DequeCount; ++slot)
+    {
+        std::atomic<bool>& claimed = m_Deques[slot].claimed;
+        if (claimed.load(std::memory_order_relaxed) || claimed.exchange(true, std::memory_order_acquire))
+            continue;
+        (void)&JobQueueDetail::t_JobQueueThreadExit; // gives the deque back when the thread ends
+        *free = JobQueueDetail::DequeBinding{m_Serial, &m_Deques[slot].queue, slot, true};
+        return free->deque;
+    }
+    return nullptr;
+}
+
+// The next owner of a deque takes over the groups left in it; until then idle workers steal them.
+void JobQueue::ReleaseDequesOfExitingThread()
+{
+    ScopedMutexLock lock(JobQueueDetail::s_LiveQueuesMutex);
+    for (JobQueueDetail::DequeBinding& binding : JobQueueDetail::t_DequeBindings)
+    {
+        if (binding.external)
+        {
+            for (JobQueue* queue = JobQueueDetail::s_LiveQueues; queue != nullptr; queue = queue->m_NextLive)
+                if (queue->m_Serial == binding.serial)
+                    queue->m_Deques[binding.slot].claimed.store(false, std::memory_order_release);
+        }
+        binding = JobQueueDetail::DequeBinding{};
+    }
 }

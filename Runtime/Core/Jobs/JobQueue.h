@@ -10,6 +10,16 @@
 // Every scheduling call takes the fence that receives the new group by reference; when that
 // fence still names an unfinished group, the call first waits for it.
 //
+// Queued groups go to the scheduling thread's own deque: every worker has one, and up to
+// kExternalDeques other threads (the main thread, loading threads) get one the first time they
+// schedule; a thread that ends leaves its deque, with the groups still in it, to the next.
+// Threads without a deque, and batches, use one shared group queue. A thread that waits for a
+// pending group of its own takes it from either end of its deque; any other pending group it
+// releases directly. While others run the group it waits for, it runs ready jobs and its own
+// queued groups, newest first. Idle workers steal the oldest groups of the other deques, but
+// hold back for a while after stolen groups that ran for less than the steal cost (see
+// WorkerLoop): their owner runs such groups faster from its own cache.
+//
 // Order of completion of a group: its last job returns, then its combine function runs, then its
 // fences pass, then the groups waiting for it are released. Code that sees a fence done therefore
 // sees the combine function's results.
@@ -28,6 +38,7 @@ class AtomicNode;
 class AtomicQueue;
 class AtomicStack;
 class Thread;
+class WorkStealingQueue;
 struct JobEntry;
 
 // One job of ScheduleJobList.
@@ -78,8 +89,13 @@ public:
     // dropped without running. Only the first call counts.
     void Shutdown();
 
+    // Deques for threads other than the workers, given out on first scheduling.
+    enum { kExternalDeques = 8 };
+
 private:
     friend class JobBatchDispatcher;
+    friend struct JobQueueThreadExit;
+    struct DequeSlot;
 
     JobGroup* CreateGroup(int jobCount, const JobFence& dependency);
     void ScheduleGroup(JobGroup* group, int flags, JobFence& fence);
@@ -90,10 +106,20 @@ private:
     bool ExecuteJob(JobEntry* entry, UInt64 nextTag, UInt32 amount);
     bool ExecuteReadyJob();
     bool TakeQueuedGroup();
+    bool RunOwnGroup(WorkStealingQueue* own);
+    struct StealState;
+    bool StealGroup(const WorkStealingQueue* own, StealState* state = nullptr);
+    void RunTakenGroup(JobGroup* group);
     void DrainOneQueuedGroup();
     void DropQueuedReference(JobGroup* group);
     void PushReady(JobEntry* first, JobEntry* last, UInt32 count);
     void EnqueueGroups(AtomicNode* first, AtomicNode* last, UInt32 jobCount);
+
+    // The calling thread's deque in this queue; null when it has none (and, with claim, when
+    // none is free for it either). Only scheduling claims one: waiting needs none.
+    WorkStealingQueue* OwnDeque(bool claim = false);
+    WorkStealingQueue* ClaimExternalDeque();
+    static void ReleaseDequesOfExitingThread();
 
     void WakeWorkers(UInt32 count);
     void WaitForWake();
@@ -117,4 +143,12 @@ private:
     // Workers in the middle of releasing a group taken from the group queue.
     std::atomic<int> m_Busy;
     const char* m_PoolName;
+
+    // One per worker slot, then kExternalDeques for other threads.
+    DequeSlot* m_Deques;
+    int m_DequeCount;
+    std::atomic<int> m_NextWorkerDeque;
+    // Tells this queue from an earlier one at the same address in threads' deque bindings.
+    UInt64 m_Serial;
+    JobQueue* m_NextLive; // in the list of live queues
 };

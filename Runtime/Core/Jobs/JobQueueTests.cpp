@@ -170,12 +170,13 @@ TEST_P(JobQueueTest, FenceKeptAfterItsGroupWasRecycledReportsDone)
 {
     std::atomic<int> count(0);
     JobFence fence;
-    queue.ScheduleJob(fence, JobQueueTestsDetail::CountJob, &count, kJobModeImmediate);
+    // A main-thread group completes on this thread, which then holds the group in its own cache.
+    queue.ScheduleJob(fence, JobQueueTestsDetail::CountJob, &count, kJobModeMainThread);
     JobFence kept = fence;
     queue.SyncFence(fence);
     EXPECT_TRUE(JobQueue::IsFenceDone(kept));
 
-    // The group pools hand the most recently recycled group out first.
+    // A thread's record cache hands out the group it recycled last first.
     bool reused = false;
     for (int attempt = 0; attempt < 100 && !reused; ++attempt)
     {
@@ -253,6 +254,128 @@ TEST_P(JobQueueTest, ConcurrentSchedulersAllComplete)
         thread.join();
     EXPECT_EQ(kThreads * kRounds * 5, loopJobs.load());
     EXPECT_EQ(kThreads * kRounds, followers.load());
+}
+
+namespace JobQueueTestsDetail
+{
+// Every job of the stress test has an id and counts its runs; a job that depends on another
+// checks that the other ran first.
+struct Ledger
+{
+    explicit Ledger(int jobs) : runs(jobs), outOfOrder(0) {}
+    std::vector<std::atomic<int>> runs;
+    std::atomic<int> outOfOrder;
+};
+
+struct StressJob
+{
+    Ledger* ledger;
+    int id;
+    int after; // the id that must have run before, or -1
+    JobQueue* queue;
+    StressJob* child; // scheduled from inside this job, or null
+    bool waitForChild;
+    JobFence childFence;
+};
+
+void RunStressJob(void* userData, UInt32)
+{
+    StressJob* job = static_cast<StressJob*>(userData);
+    if (job->after >= 0 && job->ledger->runs[job->after].load() != 1)
+        job->ledger->outOfOrder.fetch_add(1);
+    if (job->child != nullptr)
+    {
+        // Scheduled from a worker or a waiting thread: into that thread's own deque.
+        job->queue->ScheduleJob(job->childFence, RunStressJob, job->child);
+        if (job->waitForChild)
+            job->queue->SyncFence(job->childFence);
+    }
+    job->ledger->runs[job->id].fetch_add(1);
+}
+
+void RunStressLoop(void* userData, UInt32 index)
+{
+    StressJob* jobs = static_cast<StressJob*>(userData);
+    RunStressJob(&jobs[index], 0);
+}
+}
+
+// More scheduling threads than there are deques for them, each queueing chains, loops and jobs
+// that queue jobs of their own (waited for or not), while workers steal and threads come and go:
+// every job runs exactly once, and no job runs before the one it depends on.
+TEST_P(JobQueueTest, ManyProducersWithStealingAndDependenciesRunEveryJobOnce)
+{
+    using JobQueueTestsDetail::StressJob;
+    const int kThreads = JobQueue::kExternalDeques + 3;
+    const int kRounds = 60;
+    const int kLoop = 6;
+    // Per round: a chain head, a dependent job, a loop after it, and two parents with a child each.
+    const int kJobsPerRound = 2 + kLoop + 4;
+    const int kJobs = kThreads * kRounds * kJobsPerRound;
+    JobQueueTestsDetail::Ledger ledger(kJobs);
+    std::vector<StressJob> jobs(kJobs);
+    for (int i = 0; i < kJobs; ++i)
+        jobs[i] = StressJob{&ledger, i, -1, &queue, nullptr, false, JobFence()};
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                StressJob* base = &jobs[(t * kRounds + round) * kJobsPerRound];
+                StressJob& head = base[0];
+                StressJob& second = base[1];
+                StressJob* loop = &base[2];
+                StressJob& waitingParent = base[2 + kLoop];
+                StressJob& leavingParent = base[3 + kLoop];
+                second.after = head.id;
+                for (int i = 0; i < kLoop; ++i)
+                    loop[i].after = second.id;
+                waitingParent.child = &base[4 + kLoop];
+                waitingParent.waitForChild = true;
+                leavingParent.child = &base[5 + kLoop];
+
+                JobFence headFence;
+                JobFence secondFence;
+                JobFence loopFence;
+                JobFence parentFences[2];
+                queue.ScheduleJob(headFence, JobQueueTestsDetail::RunStressJob, &head, round % 2);
+                queue.ScheduleJobDepends(secondFence, JobQueueTestsDetail::RunStressJob, &second, headFence);
+                queue.ScheduleJobForEachDepends(loopFence, JobQueueTestsDetail::RunStressLoop, loop, kLoop, nullptr, secondFence);
+                queue.ScheduleJob(parentFences[0], JobQueueTestsDetail::RunStressJob, &waitingParent);
+                queue.ScheduleJob(parentFences[1], JobQueueTestsDetail::RunStressJob, &leavingParent);
+                // Some rounds leave their fences to others (the queue runs those groups anyway).
+                if (round % 3 != 0)
+                {
+                    queue.SyncFence(loopFence);
+                    queue.SyncFence(parentFences[0]);
+                    queue.SyncFence(parentFences[1]);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    // Groups nobody waited for: run by the workers, or here when there are none.
+    auto allRan = [&] {
+        for (const std::atomic<int>& runs : ledger.runs)
+            if (runs.load() == 0)
+                return false;
+        return true;
+    };
+    for (int spins = 0; !allRan() && spins < 1000000; ++spins)
+    {
+        if (!queue.ExecuteOneJob())
+            std::this_thread::yield();
+    }
+    for (int i = 0; i < kJobs; ++i)
+        ASSERT_EQ(1, ledger.runs[i].load()) << "job " << i;
+    EXPECT_EQ(0, ledger.outOfOrder.load());
+    // Children left behind are done too; their fences can be waited for from here.
+    for (StressJob& job : jobs)
+        queue.SyncFence(job.childFence);
 }
 
 TEST(JobQueue, WithoutWorkersSyncFenceRunsJobsOnTheWaitingThread)

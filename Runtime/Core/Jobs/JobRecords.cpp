@@ -4,6 +4,8 @@
 #include "Runtime/Core/Threads/AtomicStack.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
+#include <atomic>
+
 namespace JobRecordsDetail
 {
 // Queue nodes change places between queues and the pool; the job system frees them all at the
@@ -11,6 +13,12 @@ namespace JobRecordsDetail
 struct TrackedNode : AtomicNode
 {
     TrackedNode* allocationNext = nullptr;
+};
+
+// Entries beyond a group's first one, each made on its own.
+struct TrackedEntry : JobEntry
+{
+    TrackedEntry* allocationNext = nullptr;
 };
 
 constinit AtomicStack s_GroupPool;
@@ -22,7 +30,102 @@ Mutex s_Mutex;
 int s_RetainCount = 0;
 TrackedNode* s_AllNodes = nullptr;
 JobGroup* s_AllGroups = nullptr;
-JobEntry* s_AllEntries = nullptr;
+TrackedEntry* s_AllEntries = nullptr;
+
+// Every thread keeps a few recycled records of each kind for itself, so that scheduling and
+// finishing a job touch no shared pool; it exchanges them with the shared pools in batches. The
+// generation changes whenever the records are freed, which makes every thread's cache stale.
+std::atomic<UInt64> s_Generation{1};
+const UInt32 kCacheBatch = 32;
+
+// A thread's free records of one kind: the ones it recycled itself (counted, newest first, at
+// most two batches) and a spare chain taken from the shared pool in one step (not counted, so
+// that taking it costs no walk over records that other processors wrote last).
+struct RecordCache
+{
+    AtomicNode* head;
+    UInt32 count;
+    AtomicNode* spare;
+};
+
+struct ThreadRecords
+{
+    UInt64 generation;
+    RecordCache groups; // free groups, by their first entries
+    RecordCache entries;
+};
+thread_local constinit ThreadRecords t_Records = {};
+
+void ReturnCachesAtThreadExit();
+struct ThreadRecordsExit
+{
+    ~ThreadRecordsExit() { ReturnCachesAtThreadExit(); }
+};
+thread_local ThreadRecordsExit t_RecordsExit;
+
+ThreadRecords& LocalRecords()
+{
+    ThreadRecords& local = t_Records;
+    const UInt64 generation = s_Generation.load(std::memory_order_acquire);
+    if (ORVEX_UNLIKELY(local.generation != generation))
+    {
+        // First use on this thread, or the records it cached were freed with the pools.
+        (void)&t_RecordsExit;
+        local = ThreadRecords{generation, {}, {}};
+    }
+    return local;
+}
+
+AtomicNode* TakeCached(RecordCache& cache, AtomicStack& pool)
+{
+    AtomicNode* node = cache.head;
+    if (ORVEX_LIKELY(node != nullptr))
+    {
+        cache.head = node->Next();
+        cache.count -= 1;
+        return node;
+    }
+    node = cache.spare != nullptr ? cache.spare : pool.PopAll();
+    if (node == nullptr)
+        return nullptr;
+    cache.spare = node->Next();
+    // The spare records come from other processors: ask for the next one ahead of its use.
+    if (cache.spare != nullptr)
+        __builtin_prefetch(cache.spare, 1);
+    return node;
+}
+
+// The end of a chain of nodes.
+AtomicNode* LastOfChain(AtomicNode* node)
+{
+    while (AtomicNode* next = node->Next())
+        node = next;
+    return node;
+}
+
+void PutCached(RecordCache& cache, AtomicStack& pool, AtomicNode* node)
+{
+    node->SetNext(cache.head);
+    cache.head = node;
+    if (ORVEX_LIKELY(++cache.count <= 2 * kCacheBatch))
+        return;
+    // Keeps the newest batch (still in this processor's cache) and hands the older one over.
+    AtomicNode* last = cache.head;
+    for (UInt32 i = 1; i < kCacheBatch; ++i)
+        last = last->Next();
+    AtomicNode* first = last->Next();
+    last->SetNext(nullptr);
+    cache.count = kCacheBatch;
+    pool.PushAll(first, LastOfChain(first));
+}
+
+void ReturnCache(RecordCache& cache, AtomicStack& pool)
+{
+    for (AtomicNode* chain : {cache.head, cache.spare})
+        if (chain != nullptr)
+            pool.PushAll(chain, LastOfChain(chain));
+    cache = RecordCache{};
+}
 
 TrackedNode* NewTrackedNode()
 {
@@ -43,6 +146,19 @@ void FreeAll(T*& list)
         list = next;
     }
 }
+
+// Gives a thread's cached records back to the shared pools when the thread ends.
+void ReturnCachesAtThreadExit()
+{
+    ThreadRecords& local = t_Records;
+    ScopedMutexLock lock(s_Mutex);
+    if (s_RetainCount > 0 && local.generation == s_Generation.load(std::memory_order_relaxed))
+    {
+        ReturnCache(local.groups, s_GroupPool);
+        ReturnCache(local.entries, s_EntryPool);
+    }
+    local = ThreadRecords{};
+}
 }
 
 void RetainJobRecordPools()
@@ -58,40 +174,37 @@ void ReleaseJobRecordPools()
         return;
     JobRecordsDetail::s_GroupPool.PopAll();
     JobRecordsDetail::s_EntryPool.PopAll();
+    JobRecordsDetail::s_Generation.fetch_add(1, std::memory_order_acq_rel);
     JobRecordsDetail::FreeAll(JobRecordsDetail::s_AllNodes);
     JobRecordsDetail::FreeAll(JobRecordsDetail::s_AllGroups);
     JobRecordsDetail::FreeAll(JobRecordsDetail::s_AllEntries);
 }
 
-AtomicNode* AcquireGroupNode()
+JobGroup* AcquireJobGroup()
 {
-    AtomicNode* node = JobRecordsDetail::s_GroupPool.Pop();
-    if (node == nullptr)
-    {
-        JobGroup* group = ORVEX_NEW(JobGroup, kMemThread)();
-        {
-            ScopedMutexLock lock(JobRecordsDetail::s_Mutex);
-            group->allocationNext = JobRecordsDetail::s_AllGroups;
-            JobRecordsDetail::s_AllGroups = group;
-        }
-        node = JobRecordsDetail::NewTrackedNode();
-        node->SetData(0, group);
-    }
-    node->SetData(1, nullptr);
-    node->SetData(2, nullptr);
-    return node;
+    if (AtomicNode* node = JobRecordsDetail::TakeCached(JobRecordsDetail::LocalRecords().groups, JobRecordsDetail::s_GroupPool))
+        return static_cast<JobEntry*>(node)->group;
+    JobGroup* group = ORVEX_NEW(JobGroup, kMemThread)();
+    group->firstEntry.group = group;
+    AtomicNode* node = JobRecordsDetail::NewTrackedNode();
+    node->SetData(0, group);
+    group->queueNode = node;
+    ScopedMutexLock lock(JobRecordsDetail::s_Mutex);
+    group->allocationNext = JobRecordsDetail::s_AllGroups;
+    JobRecordsDetail::s_AllGroups = group;
+    return group;
 }
 
-void RecycleGroupNode(AtomicNode* node)
+void RecycleJobGroup(JobGroup* group)
 {
-    JobRecordsDetail::s_GroupPool.Push(node);
+    JobRecordsDetail::PutCached(JobRecordsDetail::LocalRecords().groups, JobRecordsDetail::s_GroupPool, &group->firstEntry);
 }
 
 JobEntry* AcquireJobEntry()
 {
-    if (AtomicNode* node = JobRecordsDetail::s_EntryPool.Pop())
+    if (AtomicNode* node = JobRecordsDetail::TakeCached(JobRecordsDetail::LocalRecords().entries, JobRecordsDetail::s_EntryPool))
         return static_cast<JobEntry*>(node);
-    JobEntry* entry = ORVEX_NEW(JobEntry, kMemThread)();
+    JobRecordsDetail::TrackedEntry* entry = ORVEX_NEW(JobRecordsDetail::TrackedEntry, kMemThread)();
     ScopedMutexLock lock(JobRecordsDetail::s_Mutex);
     entry->allocationNext = JobRecordsDetail::s_AllEntries;
     JobRecordsDetail::s_AllEntries = entry;
@@ -100,7 +213,7 @@ JobEntry* AcquireJobEntry()
 
 void RecycleJobEntry(JobEntry* entry)
 {
-    JobRecordsDetail::s_EntryPool.Push(entry);
+    JobRecordsDetail::PutCached(JobRecordsDetail::LocalRecords().entries, JobRecordsDetail::s_EntryPool, entry);
 }
 
 AtomicNode* NewJobQueueNode()

@@ -7,29 +7,41 @@
 // T + 2, and a fence {group, id} is done unless the group's tag is id - 2 or id - 1; reuse
 // continues from T + 2, so old fences stay done.
 //
-// Groups travel through the queues and the group pool on queue nodes (data word 0: the group;
-// data word 1: the entry of a main-thread group). A group's node changes whenever it passes
-// through an AtomicQueue, because dequeuing hands out the previous dummy.
+// Groups travel through the AtomicQueues on queue nodes (data word 0: the group; data word 1:
+// the entry of a main-thread group). A group's node changes whenever it passes through an
+// AtomicQueue, because dequeuing hands out the previous dummy; the group keeps the node it has.
 //
-// Records are recycled through two process-wide pools shared by all job queues and are freed
-// only when the last queue is destroyed, so that a fence kept after its group was recycled can
-// always be tested.
+// A group carries its first entry inside, so that a one-job group is one record of two cache
+// lines: the scheduling thread writes it, the running thread reads and completes it, and nothing
+// else is touched. Further entries come from the entry pool. Free groups wait in the pools on
+// their first entries.
+//
+// Records are recycled through per-thread caches and two process-wide pools shared by all job
+// queues, and are freed only when the last queue is destroyed, so that a fence kept after its
+// group was recycled can always be tested.
 
 #include "Runtime/Core/Jobs/JobFence.h"
 #include "Runtime/Core/Threads/AtomicNode.h"
 #include "Runtime/Core/Threads/TaggedList.h"
 
 #include <atomic>
+#include <cstdint>
 
-// One job; linked through the AtomicNode's next.
+// One job; linked through the AtomicNode's next, its three data words holding the job function,
+// the user data and the index.
 struct JobEntry : AtomicNode
 {
-    JobFunc* job;
-    void* userData;
-    UInt32 index; // top bit set for the entries of a parallel loop
     JobGroup* group;
-    JobEntry* allocationNext;
 
+    JobFunc* GetJob() const { return reinterpret_cast<JobFunc*>(Data(0)); }
+    void* GetUserData() const { return Data(1); }
+    UInt32 GetIndex() const { return UInt32(reinterpret_cast<uintptr_t>(Data(2))); }
+    void Set(JobFunc* job, void* userData, UInt32 index)
+    {
+        SetData(0, reinterpret_cast<void*>(job));
+        SetData(1, userData);
+        SetData(2, reinterpret_cast<void*>(uintptr_t(index)));
+    }
     JobEntry* NextEntry() const { return static_cast<JobEntry*>(Next()); }
 };
 
@@ -37,24 +49,29 @@ struct JobEntry : AtomicNode
 const UInt32 kJobQueuedReference = 0x80000000u;
 const UInt32 kJobLoopIndexBit = 0x80000000u;
 
-struct alignas(16) JobGroup
+// Aligned to both its lines, which processors fetch together.
+struct alignas(128) JobGroup
 {
     // Pending: the group's own entries. Running: entries of groups waiting for this one.
     TaggedList jobList;
     // Low 31 bits: jobs not finished yet; top bit: the queued reference.
     std::atomic<UInt32> count{0};
-    JobEntry* lastEntry = nullptr;
-    JobCombineFunc* combine = nullptr;
-    void* combineData = nullptr;
-    AtomicNode* queueNode = nullptr;
-    JobGroup* dependency = nullptr;
-    UInt64 dependencyId = 0;
     // Atomic: a thread holding an old fence may read it while the group is reused.
     std::atomic<int> mode{0};
+    JobEntry* lastEntry = nullptr;
+    JobGroup* dependency = nullptr;
+    UInt64 dependencyId = 0;
+    AtomicNode* queueNode = nullptr;
+    JobCombineFunc* combine = nullptr;
+    // Second cache line: the combine data and the first entry.
+    void* combineData = nullptr;
     JobGroup* allocationNext = nullptr;
+    // Also links the group in the pools while it is free.
+    JobEntry firstEntry;
 
     UInt32 PendingJobCount() const { return count.load() & ~kJobQueuedReference; }
 };
+static_assert(sizeof(JobGroup) == 128, "a job group is two cache lines");
 
 inline JobGroup* GroupOfNode(const AtomicNode* node)
 {
@@ -66,9 +83,10 @@ inline JobGroup* GroupOfNode(const AtomicNode* node)
 void RetainJobRecordPools();
 void ReleaseJobRecordPools();
 
-// A queue node carrying a group (recycled or new); the node's other data words are cleared.
-AtomicNode* AcquireGroupNode();
-void RecycleGroupNode(AtomicNode* node);
+// A free group (recycled or new) with its queue node; its first entry names the group.
+JobGroup* AcquireJobGroup();
+void RecycleJobGroup(JobGroup* group);
+// An entry beyond a group's first one.
 JobEntry* AcquireJobEntry();
 void RecycleJobEntry(JobEntry* entry);
 // A spare node for the dummy of a job queue's AtomicQueue.

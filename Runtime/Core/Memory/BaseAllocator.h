@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+class SmallBlockHeap;
+
 // A statistic written by one thread at a time (under its allocator's lock, or by the thread that
 // owns the allocator) and read by any thread, such as the memory overview: relaxed loads and
 // stores, no read-modify-write.
@@ -48,6 +50,9 @@ public:
     virtual size_t GetPtrSize(const void* block) = 0;
     // Whether the allocator takes part in ownership lookups for the calling thread.
     virtual bool IsAssigned() { return true; }
+    // The heap of per-thread caches that serves the allocator's small blocks, if it has one: the
+    // memory manager allocates from it directly in the common case.
+    virtual SmallBlockHeap* GetSmallBlockHeap() { return nullptr; }
     // Validates internal structures.
     virtual bool CheckIntegrity() { return true; }
 

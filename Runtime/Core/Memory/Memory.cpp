@@ -4,9 +4,29 @@
 
 #include "Runtime/Core/Memory/MemoryManager.h"
 
-void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+namespace MemoryDetail
+{
+// The full paths, out of line so that the common cases need no stack frame and end in a jump here
+// with their arguments as they came.
+ORVEX_NOINLINE void* AllocateWithManager(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+ORVEX_NOINLINE void DeallocateWithManager(void* pointer, MemoryLabel label)
+{
+    GetMemoryManager().Deallocate(pointer, label);
+}
+} // namespace MemoryDetail
+
+void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    if (MemoryManager* manager = MemoryManagerDetail::s_Instance.load(std::memory_order_acquire))
+    {
+        if (void* block = manager->AllocateSmall(size, alignment, label))
+            return block;
+    }
+    return MemoryDetail::AllocateWithManager(size, alignment, label, options, file, line);
 }
 
 void* ReallocWithLabel(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
@@ -16,13 +36,17 @@ void* ReallocWithLabel(void* pointer, size_t size, size_t alignment, MemoryLabel
 
 void FreeWithLabel(void* pointer, MemoryLabel label)
 {
-    if (pointer != nullptr)
-        GetMemoryManager().Deallocate(pointer, label);
+    if (pointer == nullptr)
+        return;
+    MemoryManager* manager = MemoryManagerDetail::s_Instance.load(std::memory_order_acquire);
+    if (manager != nullptr && manager->DeallocateSmall(pointer, label))
+        return;
+    MemoryDetail::DeallocateWithManager(pointer, label);
 }
 
 void* NewWithLabel(size_t size, MemoryLabel label, size_t alignment, const char* file, int line)
 {
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+    return MallocWithLabel(size, alignment, label, kAllocateOptionNone, file, line);
 }
 
 void DeleteWithLabel(void* pointer, MemoryLabel label) noexcept

@@ -47,6 +47,7 @@ MemoryManager::MemoryManager()
     , m_ThreadTempAllocator(nullptr)
     , m_FallbackAllocator(nullptr)
     , m_LabelAllocators()
+    , m_LabelSmallHeaps()
     , m_MainAllocator(nullptr)
     , m_NewDeleteAllocator(nullptr)
     , m_GameObjectAllocator(nullptr)
@@ -111,7 +112,10 @@ void MemoryManager::RegisterAllocator(BaseAllocator* allocator, const MemoryLabe
 {
     m_Allocators[m_NumAllocators++] = allocator;
     for (size_t i = 0; i < labelCount; ++i)
+    {
         m_LabelAllocators[labels[i]] = allocator;
+        m_LabelSmallHeaps[labels[i]] = allocator->GetSmallBlockHeap();
+    }
 }
 
 void MemoryManager::InitializeDefaultAllocators()
@@ -130,6 +134,7 @@ void MemoryManager::InitializeDefaultAllocators()
 
     RegisterAllocator(m_MainAllocator, nullptr, 0);
     std::fill(m_LabelAllocators, m_LabelAllocators + kMemLabelCount, m_MainAllocator);
+    std::fill(m_LabelSmallHeaps, m_LabelSmallHeaps + kMemLabelCount, m_MainAllocator->GetSmallBlockHeap());
     m_TempJobAllocator = new(m_TempJobStorage) ThreadsafeLinearAllocator(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB", *this);
     RegisterAllocator(m_TempJobAllocator, kTempJobLabels, ORVEX_ARRAY_SIZE(kTempJobLabels));
     RegisterAllocator(m_NewDeleteAllocator, kNewDeleteLabels, ORVEX_ARRAY_SIZE(kNewDeleteLabels));
@@ -188,6 +193,7 @@ void MemoryManager::ThreadCleanup()
     m_TempJobAllocator = nullptr;
     m_NumAllocators = 0;
     std::fill(m_LabelAllocators, m_LabelAllocators + kMemLabelCount, m_FallbackAllocator);
+    std::fill(m_LabelSmallHeaps, m_LabelSmallHeaps + kMemLabelCount, nullptr);
 }
 
 void MemoryManager::FrameMaintenance(bool cleanup)
@@ -412,11 +418,17 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemoryLabel
     t_ReportingOutOfMemory = false;
 }
 
-MemoryManager& GetMemoryManager()
+namespace MemoryManagerDetail
+{
+constinit std::atomic<MemoryManager*> s_Instance{nullptr};
+}
+
+MemoryManager& CreateMemoryManager()
 {
     // Built in static storage on first use (static constructors allocate before main) and never
     // destroyed, so that frees during static destruction still find it.
     alignas(MemoryManager) static unsigned char s_Storage[sizeof(MemoryManager)];
     static MemoryManager* const s_Manager = new(s_Storage) MemoryManager();
+    MemoryManagerDetail::s_Instance.store(s_Manager, std::memory_order_release);
     return *s_Manager;
 }

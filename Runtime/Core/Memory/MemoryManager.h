@@ -39,6 +39,24 @@ public:
 
     void* Allocate(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
     void Deallocate(void* pointer, MemoryLabel label);
+
+    // The common cases of Allocate and Deallocate, taken first by the labelled allocation
+    // functions: a small block of a label whose allocator has per-thread caches, served from and
+    // returned to the calling thread's cache. Null (false) when the full path has to run; the
+    // result of the full path would be the same block handling, statistics and all.
+    void* AllocateSmall(size_t size, size_t alignment, MemoryLabel label)
+    {
+        if (size - 1 >= size_t(SmallBlockHeap::kMaxSize) || alignment > SmallBlockHeap::kMaxAlignment || !m_Active || unsigned(label) >= unsigned(kMemLabelCount))
+            return nullptr;
+        SmallBlockHeap* heap = m_LabelSmallHeaps[label];
+        return heap != nullptr ? heap->AllocateFromThreadCache(size) : nullptr;
+    }
+    // A regular label's block (the temporary labels have allocators of their own) may be freed by
+    // whichever heap owns it: the full path would find the same owner.
+    bool DeallocateSmall(void* pointer, MemoryLabel label) const
+    {
+        return label > kMemTempOverflow && m_Active && SmallBlockHeap::FreeToThreadCache(pointer);
+    }
     void* Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
 
     // The allocator of a built-in label; null for any other label.
@@ -105,6 +123,8 @@ private:
     ThreadTempAllocator* m_ThreadTempAllocator; // serves TempAlloc while active
     FallbackAllocator* m_FallbackAllocator;
     BaseAllocator* m_LabelAllocators[kMemLabelCount];
+    // Each label's allocator's heap of per-thread caches, when it has one (null otherwise).
+    SmallBlockHeap* m_LabelSmallHeaps[kMemLabelCount];
 
     // The heap allocators are made once and live as long as the manager: after the main thread's
     // cleanup they are retired (out of the label map, still asked in ownership lookups) and a
@@ -125,4 +145,13 @@ private:
 };
 
 // The process's memory manager, built on first use.
-MemoryManager& GetMemoryManager();
+MemoryManager& CreateMemoryManager();
+namespace MemoryManagerDetail
+{
+extern std::atomic<MemoryManager*> s_Instance;
+}
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = MemoryManagerDetail::s_Instance.load(std::memory_order_acquire);
+    return ORVEX_LIKELY(manager != nullptr) ? *manager : CreateMemoryManager();
+}

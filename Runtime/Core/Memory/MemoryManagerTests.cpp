@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Memory/MemoryTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,46 @@ TEST(MemoryManager, LabelsMapToTheirAllocators)
         FreeWithLabel(block, c.label);
     }
     EXPECT_EQ(nullptr, GetMemoryManager().GetAllocator(kMemFirstCustomLabel));
+}
+
+// The labelled functions serve small blocks from the thread's caches directly: the statistics
+// still count every block, a block freed twice or a pointer into a block is still refused with
+// the allocator's error, and a block freed on another thread still goes back to its owner.
+TEST(MemoryManager, LabelledSmallBlocksKeepStatisticsAndRefuseBadFrees)
+{
+    LogCapture log;
+    const char kRefused[] = "Invalid memory pointer was detected in OrvexDefaultAllocator::Deallocate!";
+    for (size_t size : {size_t(1), size_t(64), size_t(4096), size_t(SmallBlockHeap::kMaxSize)})
+    {
+        SCOPED_TRACE(size);
+        BaseAllocator* owner = GetMemoryManager().GetAllocator(kMemFile);
+        const size_t usedBefore = owner->GetAllocatedMemorySize();
+        const size_t countBefore = owner->GetNumberOfAllocations();
+        char* block = static_cast<char*>(MallocWithLabel(size, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__));
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(usedBefore + size, owner->GetAllocatedMemorySize());
+        EXPECT_EQ(countBefore + 1, owner->GetNumberOfAllocations());
+        EXPECT_LE(usedBefore + size, owner->GetPeakAllocatedMemorySize());
+
+        if (size > 16)
+        {
+            log.ExpectError(kRefused);
+            FreeWithLabel(block + 16, kMemFile);
+            EXPECT_TRUE(owner->Contains(block));
+        }
+        FreeWithLabel(block, kMemFile);
+        EXPECT_EQ(usedBefore, owner->GetAllocatedMemorySize());
+        EXPECT_EQ(countBefore, owner->GetNumberOfAllocations());
+        log.ExpectError(kRefused);
+        FreeWithLabel(block, kMemFile);
+        EXPECT_EQ(usedBefore, owner->GetAllocatedMemorySize());
+
+        // Allocated here, freed by a thread that has no cache of the heap yet.
+        void* moved = MallocWithLabel(size, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__);
+        std::thread([moved] { FreeWithLabel(moved, kMemFile); }).join();
+        EXPECT_FALSE(owner->Contains(moved));
+        EXPECT_EQ(countBefore, owner->GetNumberOfAllocations());
+    }
 }
 
 TEST(MemoryManager, BlocksFreedUnderAnotherLabelGoBackToTheirOwner)

@@ -36,6 +36,7 @@ public:
     size_t GetNumberOfAllocations() override;
     // Gives the calling thread's cached small blocks back.
     void ThreadCleanup() override;
+    SmallBlockHeap* GetSmallBlockHeap() override { return m_SmallBlocks.HasThreadCaches() ? &m_SmallBlocks : nullptr; }
 
 private:
     void* AllocateLarge(size_t size, size_t alignment);

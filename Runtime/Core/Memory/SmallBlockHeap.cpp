@@ -8,110 +8,10 @@
 #include <cstdlib>
 #include <new>
 
-struct SmallBlockHeap::Chunk
-{
-    SmallBlockHeap* heap;
-    BaseAllocator* owner;
-    UInt64 slotDivisor; // tells slot starts with one multiplication (see IsSlotStart)
-    size_t slotSize;
-    size_t sizeClass;
-    char* slots;
-    char* slotsEnd;
-    void* systemBlock;
-    Chunk* next;
-};
-
-struct SmallBlockHeap::ThreadCache
-{
-    void* lists[kClassCount];
-    UInt32 counts[kClassCount];
-    // Written by the owning thread only; a thread that frees other threads' blocks goes below zero.
-    AllocatorStatistic bytes;
-    AllocatorStatistic blocks;
-    size_t peakMark;
-    ThreadCache* next;
-    bool inUse;
-};
-
 namespace SmallBlockHeapDetail
 {
-struct SlotHeader
-{
-    size_t size;
-    UInt64 mark;
-};
-const size_t kSlotHeaderSize = sizeof(SlotHeader);
-static_assert(kSlotHeaderSize == 16, "slot header");
-const UInt64 kSlotLive = 0x4F52565841424C45ull;
-const UInt64 kSlotFree = 0x46524545534C4F54ull;
-// A thread raises the peak each time its bytes grew this much.
-const size_t kPeakStep = 64 * 1024;
-// Bytes a thread moves between its lists and the central lists at once, and keeps at most twice.
-const size_t kBatchBytes = 8 * 1024;
-
-constexpr size_t ClassSize(size_t sizeClass)
-{
-    if (sizeClass < 16)
-        return (sizeClass + 1) * 16;
-    const size_t group = (sizeClass - 16) / 4;
-    const size_t step = (sizeClass - 16) % 4;
-    return (size_t(256) << group) + (step + 1) * (size_t(64) << group);
-}
-static_assert(ClassSize(SmallBlockHeap::kClassCount - 1) == SmallBlockHeap::kMaxSize, "size classes");
-
-inline size_t ClassOf(size_t size)
-{
-    if (size <= 256)
-        return size == 0 ? 0 : (size - 1) >> 4;
-    const size_t highest = size_t(63 - __builtin_clzll(size - 1)); // size in (2^highest, 2^(highest+1)]
-    return 16 + (highest - 8) * 4 + (((size - 1) >> (highest - 2)) & 3);
-}
-
-struct BatchTable
-{
-    UInt32 batch[SmallBlockHeap::kClassCount];
-    constexpr BatchTable() : batch()
-    {
-        for (size_t sizeClass = 0; sizeClass < SmallBlockHeap::kClassCount; ++sizeClass)
-            batch[sizeClass] = UInt32(std::clamp<size_t>(kBatchBytes / (ClassSize(sizeClass) + kSlotHeaderSize), 1, 32));
-    }
-};
-constexpr BatchTable kBatches;
-
-inline UInt32 BatchOf(size_t sizeClass)
-{
-    return kBatches.batch[sizeClass];
-}
-
-inline SlotHeader* HeaderOf(const void* block)
-{
-    return reinterpret_cast<SlotHeader*>(const_cast<char*>(static_cast<const char*>(block)) - kSlotHeaderSize);
-}
-
-inline void*& NextFree(void* block)
-{
-    return *static_cast<void**>(block);
-}
-
-// The chunk of any address: a two-level table over 256 KB granules of the 48-bit address space.
-// Leaves are made on demand and kept for the process's life.
-const unsigned kChunkShift = 18;
-const unsigned kLeafBits = 15;
-const unsigned kAddressBits = 48;
-typedef std::atomic<SmallBlockHeap::Chunk*> ChunkMapLeaf[size_t(1) << kLeafBits];
 constinit std::atomic<ChunkMapLeaf*> s_ChunkMap[size_t(1) << (kAddressBits - kChunkShift - kLeafBits)] = {};
-
-inline SmallBlockHeap::Chunk* LookupChunk(const void* pointer)
-{
-    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
-    if ((address >> kAddressBits) != 0)
-        return nullptr;
-    const uintptr_t key = address >> kChunkShift;
-    ChunkMapLeaf* leaf = s_ChunkMap[key >> kLeafBits].load(std::memory_order_acquire);
-    if (leaf == nullptr)
-        return nullptr;
-    return (*leaf)[key & ((uintptr_t(1) << kLeafBits) - 1)].load(std::memory_order_acquire);
-}
+thread_local constinit CacheEntry t_Caches[kMaxHeaps] = {};
 
 bool SetChunk(uintptr_t base, SmallBlockHeap::Chunk* chunk)
 {
@@ -131,25 +31,6 @@ bool SetChunk(uintptr_t base, SmallBlockHeap::Chunk* chunk)
     (*leaf)[key & ((uintptr_t(1) << kLeafBits) - 1)].store(chunk, std::memory_order_release);
     return true;
 }
-
-inline bool IsSlotStart(const SmallBlockHeap::Chunk* chunk, const void* pointer)
-{
-    // offset % slotSize == 0 for a 32-bit offset, without a division.
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(pointer) - kSlotHeaderSize - reinterpret_cast<uintptr_t>(chunk->slots);
-    if (offset >= uintptr_t(chunk->slotsEnd - chunk->slots))
-        return false;
-    return UInt64(UInt32(offset)) * chunk->slotDivisor <= chunk->slotDivisor - 1;
-}
-
-// Every thread's cache of each heap, by the heap's slot; the identity tells whether the entry
-// belongs to the heap that has the slot now.
-const int kMaxHeaps = 16;
-struct CacheEntry
-{
-    SmallBlockHeap::ThreadCache* cache;
-    UInt32 identity;
-};
-thread_local constinit CacheEntry t_Caches[kMaxHeaps] = {};
 
 struct HeapSlot
 {

@@ -17,7 +17,12 @@
 // lower than the true peak by at most 64 KB per thread otherwise.
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
 #include "Runtime/Core/Threads/Mutex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 class SmallBlockHeap
 {
@@ -45,6 +50,16 @@ public:
     void* Allocate(size_t size);
     // True when block is a live block of this heap, which is then freed.
     bool TryDeallocate(void* block);
+
+    // The common cases of Allocate and TryDeallocate, for the labelled allocation functions: the
+    // calling thread's own cache alone, no lock, no call beyond this one. They give up (null,
+    // false) whenever that cache cannot serve the call (none yet, empty, full, test hooks set),
+    // and the caller takes the full path, which also reports a pointer that is not a live block.
+    void* AllocateFromThreadCache(size_t size);
+    // Any heap's live block, into the calling thread's cache of that heap.
+    static bool FreeToThreadCache(void* block);
+    // Whether the heap serves requests at all (it has a place in the threads' cache tables).
+    bool HasThreadCaches() const { return m_Slot >= 0; }
     bool IsLiveBlock(const void* pointer) const;
     // Whether the pointer lies in one of the heap's chunks (a live block or not).
     bool Covers(const void* pointer) const;
@@ -99,3 +114,175 @@ private:
     AllocatorStatistic m_ReservedBytes;
     AllocatorStatistic m_BookKeepingBytes;
 };
+
+// ---- internals, here for the inline fast paths below
+
+struct SmallBlockHeap::Chunk
+{
+    SmallBlockHeap* heap;
+    BaseAllocator* owner;
+    UInt64 slotDivisor; // tells slot starts with one multiplication (see IsSlotStart)
+    size_t slotSize;
+    size_t sizeClass;
+    char* slots;
+    char* slotsEnd;
+    void* systemBlock;
+    Chunk* next;
+};
+
+struct SmallBlockHeap::ThreadCache
+{
+    void* lists[kClassCount];
+    UInt32 counts[kClassCount];
+    // Written by the owning thread only; a thread that frees other threads' blocks goes below zero.
+    AllocatorStatistic bytes;
+    AllocatorStatistic blocks;
+    size_t peakMark;
+    ThreadCache* next;
+    bool inUse;
+};
+
+namespace SmallBlockHeapDetail
+{
+struct SlotHeader
+{
+    size_t size;
+    UInt64 mark;
+};
+const size_t kSlotHeaderSize = sizeof(SlotHeader);
+static_assert(kSlotHeaderSize == 16, "slot header");
+const UInt64 kSlotLive = 0x4F52565841424C45ull;
+const UInt64 kSlotFree = 0x46524545534C4F54ull;
+// A thread raises the peak each time its bytes grew this much.
+const size_t kPeakStep = 64 * 1024;
+// Bytes a thread moves between its lists and the central lists at once, and keeps at most twice.
+const size_t kBatchBytes = 8 * 1024;
+
+constexpr size_t ClassSize(size_t sizeClass)
+{
+    if (sizeClass < 16)
+        return (sizeClass + 1) * 16;
+    const size_t group = (sizeClass - 16) / 4;
+    const size_t step = (sizeClass - 16) % 4;
+    return (size_t(256) << group) + (step + 1) * (size_t(64) << group);
+}
+static_assert(ClassSize(SmallBlockHeap::kClassCount - 1) == SmallBlockHeap::kMaxSize, "size classes");
+
+inline size_t ClassOf(size_t size)
+{
+    if (size <= 256)
+        return size == 0 ? 0 : (size - 1) >> 4;
+    const size_t highest = size_t(63 - __builtin_clzll(size - 1)); // size in (2^highest, 2^(highest+1)]
+    return 16 + (highest - 8) * 4 + (((size - 1) >> (highest - 2)) & 3);
+}
+
+struct BatchTable
+{
+    UInt32 batch[SmallBlockHeap::kClassCount];
+    constexpr BatchTable() : batch()
+    {
+        for (size_t sizeClass = 0; sizeClass < SmallBlockHeap::kClassCount; ++sizeClass)
+            batch[sizeClass] = UInt32(std::clamp<size_t>(kBatchBytes / (ClassSize(sizeClass) + kSlotHeaderSize), 1, 32));
+    }
+};
+inline constexpr BatchTable kBatches;
+
+inline UInt32 BatchOf(size_t sizeClass)
+{
+    return kBatches.batch[sizeClass];
+}
+
+inline SlotHeader* HeaderOf(const void* block)
+{
+    return reinterpret_cast<SlotHeader*>(const_cast<char*>(static_cast<const char*>(block)) - kSlotHeaderSize);
+}
+
+inline void*& NextFree(void* block)
+{
+    return *static_cast<void**>(block);
+}
+
+// The chunk of any address: a two-level table over 256 KB granules of the 48-bit address space.
+// Leaves are made on demand and kept for the process's life.
+const unsigned kChunkShift = 18;
+const unsigned kLeafBits = 15;
+const unsigned kAddressBits = 48;
+typedef std::atomic<SmallBlockHeap::Chunk*> ChunkMapLeaf[size_t(1) << kLeafBits];
+extern std::atomic<ChunkMapLeaf*> s_ChunkMap[size_t(1) << (kAddressBits - kChunkShift - kLeafBits)];
+
+inline SmallBlockHeap::Chunk* LookupChunk(const void* pointer)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+    if ((address >> kAddressBits) != 0)
+        return nullptr;
+    const uintptr_t key = address >> kChunkShift;
+    ChunkMapLeaf* leaf = s_ChunkMap[key >> kLeafBits].load(std::memory_order_acquire);
+    if (leaf == nullptr)
+        return nullptr;
+    return (*leaf)[key & ((uintptr_t(1) << kLeafBits) - 1)].load(std::memory_order_acquire);
+}
+
+inline bool IsSlotStart(const SmallBlockHeap::Chunk* chunk, const void* pointer)
+{
+    // offset % slotSize == 0 for a 32-bit offset, without a division.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(pointer) - kSlotHeaderSize - reinterpret_cast<uintptr_t>(chunk->slots);
+    if (offset >= uintptr_t(chunk->slotsEnd - chunk->slots))
+        return false;
+    return UInt64(UInt32(offset)) * chunk->slotDivisor <= chunk->slotDivisor - 1;
+}
+
+// Every thread's cache of each heap, by the heap's slot; the identity tells whether the entry
+// belongs to the heap that has the slot now.
+const int kMaxHeaps = 16;
+struct CacheEntry
+{
+    SmallBlockHeap::ThreadCache* cache;
+    UInt32 identity;
+};
+extern thread_local constinit CacheEntry t_Caches[kMaxHeaps];
+} // namespace SmallBlockHeapDetail
+
+inline void* SmallBlockHeap::AllocateFromThreadCache(size_t size)
+{
+    const SmallBlockHeapDetail::CacheEntry& entry = SmallBlockHeapDetail::t_Caches[m_Slot];
+    if (ORVEX_UNLIKELY(entry.identity != m_Identity) || LowLevelAllocator::HasHooksForCurrentThread())
+        return nullptr;
+    ThreadCache* cache = entry.cache;
+    const size_t sizeClass = SmallBlockHeapDetail::ClassOf(size);
+    void* block = cache->lists[sizeClass];
+    // Raising the peak takes the heap's lock: left to Allocate, like an empty list.
+    const size_t bytes = cache->bytes + size;
+    if (ORVEX_UNLIKELY(block == nullptr) || ORVEX_UNLIKELY(ptrdiff_t(bytes - cache->peakMark) > 0))
+        return nullptr;
+    cache->lists[sizeClass] = SmallBlockHeapDetail::NextFree(block);
+    cache->counts[sizeClass] -= 1;
+    SmallBlockHeapDetail::SlotHeader* header = SmallBlockHeapDetail::HeaderOf(block);
+    header->size = size;
+    header->mark = SmallBlockHeapDetail::kSlotLive;
+    cache->bytes = bytes;
+    cache->blocks += 1;
+    return block;
+}
+
+inline bool SmallBlockHeap::FreeToThreadCache(void* block)
+{
+    const Chunk* chunk = SmallBlockHeapDetail::LookupChunk(block);
+    if (chunk == nullptr || !SmallBlockHeapDetail::IsSlotStart(chunk, block))
+        return false;
+    const SmallBlockHeap* heap = chunk->heap;
+    const SmallBlockHeapDetail::CacheEntry& entry = SmallBlockHeapDetail::t_Caches[heap->m_Slot];
+    SmallBlockHeapDetail::SlotHeader* header = SmallBlockHeapDetail::HeaderOf(block);
+    if (ORVEX_UNLIKELY(entry.identity != heap->m_Identity) || header->mark != SmallBlockHeapDetail::kSlotLive)
+        return false;
+    ThreadCache* cache = entry.cache;
+    const size_t sizeClass = chunk->sizeClass;
+    if (ORVEX_UNLIKELY(cache->counts[sizeClass] >= 2 * SmallBlockHeapDetail::BatchOf(sizeClass)))
+        return false; // the full path hands a batch to the central list
+    header->mark = SmallBlockHeapDetail::kSlotFree;
+    cache->bytes -= header->size;
+    cache->blocks -= 1;
+    SmallBlockHeapDetail::NextFree(block) = cache->lists[sizeClass];
+    cache->lists[sizeClass] = block;
+    cache->counts[sizeClass] += 1;
+    return true;
+}

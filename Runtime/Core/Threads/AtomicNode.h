@@ -66,14 +66,20 @@ public:
     AtomicNode* LoadNode() const { return m_Node.load(std::memory_order_acquire); }
     UInt64 LoadTag() const { return m_Tag.load(std::memory_order_acquire); }
 
+    // One locked double-width compare-and-swap, written out so that it inlines into callers
+    // compiled without the instruction set flag for it.
     bool compare_exchange_strong(TaggedNodePointer& expected, TaggedNodePointer desired)
     {
-        const unsigned __int128 old = Pack(expected);
-        const unsigned __int128 seen = CompareAndSwap(old, Pack(desired));
-        if (seen == old)
-            return true;
-        expected = TaggedNodePointer{reinterpret_cast<AtomicNode*>(UInt64(seen)), UInt64(seen >> 64)};
-        return false;
+        AtomicNode* node = expected.node;
+        UInt64 tag = expected.tag;
+        bool swapped;
+        __asm__ __volatile__("lock cmpxchg16b %1"
+                             : "=@ccz"(swapped), "+m"(*this), "+a"(node), "+d"(tag)
+                             : "b"(desired.node), "c"(desired.tag)
+                             : "memory");
+        if (!swapped)
+            expected = TaggedNodePointer{node, tag};
+        return swapped;
     }
     bool compare_exchange_weak(TaggedNodePointer& expected, TaggedNodePointer desired) { return compare_exchange_strong(expected, desired); }
 
@@ -86,17 +92,12 @@ public:
         return current;
     }
     void store(TaggedNodePointer desired) { exchange(desired); }
+    // Replaces the node and keeps the tag. Readers see the old or the new node with the same tag,
+    // both pairs the word held; a concurrent compare-and-swap is one locked instruction and takes
+    // the store either before or after it.
+    void StoreNode(AtomicNode* node) { m_Node.store(node, std::memory_order_release); }
 
 private:
-    static unsigned __int128 Pack(TaggedNodePointer value)
-    {
-        return (unsigned __int128)value.tag << 64 | reinterpret_cast<UInt64>(value.node);
-    }
-    __attribute__((target("cx16"))) unsigned __int128 CompareAndSwap(unsigned __int128 expected, unsigned __int128 desired)
-    {
-        return __sync_val_compare_and_swap(reinterpret_cast<unsigned __int128*>(this), expected, desired);
-    }
-
     std::atomic<AtomicNode*> m_Node;
     std::atomic<UInt64> m_Tag;
 };
@@ -108,5 +109,12 @@ public:
     constexpr explicit AtomicTaggedNodePointer(TaggedNodePointer value) : std::atomic<TaggedNodePointer>(value) {}
     AtomicNode* LoadNode() const { return load().node; }
     UInt64 LoadTag() const { return load().tag; }
+    void StoreNode(AtomicNode* node)
+    {
+        TaggedNodePointer current = load();
+        while (!compare_exchange_weak(current, TaggedNodePointer{node, current.tag}))
+        {
+        }
+    }
 };
 #endif

@@ -11,11 +11,3 @@ bool TaggedList::Add(AtomicNode* first, AtomicNode* last, UInt64 expectedTag)
     }
     return false;
 }
-
-AtomicNode* TaggedList::Take(AtomicNode* head, UInt64 tag)
-{
-    TaggedNodePointer expected{head, tag};
-    if (m_Word.compare_exchange_strong(expected, TaggedNodePointer{nullptr, tag + 1}))
-        return head;
-    return nullptr;
-}

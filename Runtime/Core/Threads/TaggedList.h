@@ -21,10 +21,17 @@ public:
     // soon as the tag differs (the list is then unchanged).
     bool Add(AtomicNode* first, AtomicNode* last, UInt64 expectedTag);
     // Swaps {head, tag} for {null, tag + 1}: head on success, null when head or tag are stale.
-    AtomicNode* Take(AtomicNode* head, UInt64 tag);
+    AtomicNode* Take(AtomicNode* head, UInt64 tag)
+    {
+        TaggedNodePointer expected{head, tag};
+        return m_Word.compare_exchange_strong(expected, TaggedNodePointer{nullptr, tag + 1}) ? head : nullptr;
+    }
     // Empties the list and sets the tag; returns the chain it held.
     AtomicNode* Clear(UInt64 newTag) { return m_Word.exchange(TaggedNodePointer{nullptr, newTag}).node; }
     void Reset(AtomicNode* head, UInt64 tag) { m_Word.store(TaggedNodePointer{head, tag}); }
+    // Replaces the head and keeps the tag, for an owner that alone may change the list now
+    // (other threads may read it); cheaper than Reset.
+    void SetHead(AtomicNode* head) { m_Word.StoreNode(head); }
 
 private:
     AtomicTaggedNodePointer m_Word;
