@@ -4,7 +4,7 @@
 //
 // The player program is the one this build made; ORVEX_TEST_PLAYER names another (./dev test runs
 // the table again with the sanitized player). ORVEX_SHOW_PLAYER_OUTPUT prints every run's output.
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Tools/DataBuilder/DataDescription.h"

@@ -6,6 +6,7 @@ set(ORVEX_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined,
 option(ORVEX_BUILD_TESTS "Build the test programs" ON)
 option(ORVEX_BUILD_BENCHMARKS "Build the benchmarks under bench/" OFF)
 option(ORVEX_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
+option(ORVEX_WARNINGS_AS_ERRORS "Fail the build on any compiler warning (every preset does)" ON)
 
 find_program(ORVEX_CCACHE ccache)
 if(ORVEX_CCACHE)
@@ -18,11 +19,14 @@ set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1" CACHE STRING "" FORCE)
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1" CACHE STRING "" FORCE)
 
 add_library(orvex_build_flags INTERFACE)
-target_compile_options(orvex_build_flags INTERFACE
-  -Wall -Wextra -Wno-unused-parameter -fno-strict-aliasing
-  # Log lines and messages name source files relative to the repository.
-  -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
-target_include_directories(orvex_build_flags INTERFACE ${CMAKE_SOURCE_DIR})
+target_compile_options(orvex_build_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -fno-strict-aliasing)
+if(ORVEX_WARNINGS_AS_ERRORS)
+  target_compile_options(orvex_build_flags INTERFACE -Werror)
+endif()
+# Log lines and messages name source files relative to the repository. Headers are reached through
+# include views under the build folder, whose own maps (orvex_add_include_view) must come later on
+# the command line: the last matching map wins.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
 # The lock-free structures compare and swap 16 bytes: clang inlines the instruction only with it.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(orvex_build_flags INTERFACE -mcx16)

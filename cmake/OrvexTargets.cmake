@@ -1,39 +1,137 @@
 # Helpers that define the engine's libraries, test programs, tools and benchmarks.
 # Sources are found by globbing, so adding a file needs no edit here.
 
-# orvex_add_library(<target> DIRS <dir>... [DEPS <engine lib>...] [LIBS <other lib>...]
-#                   [EXCLUDE_REGEX <re>])
-# A static library of every .cpp/.c under the folders, test files (*Tests.cpp) excluded.
-# DEPS are engine libraries (linked whole, see orvex_link_engine); LIBS are outside libraries.
+# orvex_add_library(<target> DIRS <dir>... [EXCLUDE_DIRS <dir>...] [DEPS <engine lib>...]
+#                   [LIBS <other lib>...] [EXCLUDE_REGEX <re>])
+# EXCLUDE_REGEX leaves out the sources and headers whose paths match.
+# A static library of every .cpp/.c under the folders and their subfolders, except the excluded
+# folders (another library's) and the Testing folders (test support); test files (*Tests.cpp) and
+# fuzz targets are left out. DEPS are engine libraries (linked whole, see orvex_link_engine); LIBS
+# are outside libraries. The library's headers are visible to itself and to what links it, and to
+# nothing else (orvex_add_include_view); which library may use which is ARCHITECTURE.md's.
 function(orvex_add_library target)
-  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "DIRS;DEPS;LIBS" ${ARGN})
-  set(srcs)
-  foreach(dir IN LISTS ARG_DIRS)
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
-    list(APPEND srcs ${found})
-  endforeach()
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "DIRS;EXCLUDE_DIRS;DEPS;LIBS" ${ARGN})
+  orvex_collect_files(srcs DIRS ${ARG_DIRS} EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS} PATTERNS *.cpp *.c)
+  orvex_collect_files(headers DIRS ${ARG_DIRS} EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS} PATTERNS *.h *.inc *.def)
   list(FILTER srcs EXCLUDE REGEX "Tests\\.cpp$")
-  list(FILTER srcs EXCLUDE REGEX "Fuzz[A-Za-z0-9]*\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "/Fuzz[A-Za-z0-9]*\\.cpp$")
   if(ARG_EXCLUDE_REGEX)
     list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+    list(FILTER headers EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
   endif()
   add_library(${target} STATIC ${srcs})
   target_link_libraries(${target} PUBLIC orvex_build_flags ${ARG_LIBS})
-  foreach(dep IN LISTS ARG_DEPS)
-    target_link_libraries(${target} PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
-  endforeach()
+  orvex_link_whole(${target} PUBLIC ${ARG_DEPS})
+  orvex_add_include_view(${target} PUBLIC ${headers})
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${ORVEX_UNITY_BUILD}
     UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH_SIZE})
+  # For the layering check: what each library holds and what it links.
+  set(folders)
+  foreach(file IN LISTS srcs headers)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
+    get_filename_component(folder ${relative} DIRECTORY)
+    list(APPEND folders ${folder})
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  list(JOIN folders "," folders)
+  list(JOIN ARG_DEPS "," deps)
+  set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_MANIFEST "${target} ${folders} ${deps}")
+endfunction()
+
+# orvex_collect_files(<var> DIRS <dir>... [EXCLUDE_DIRS <dir>...] PATTERNS <glob>...)
+# The files under the folders (recursively) that match the patterns, without those under the
+# excluded folders or in a Testing folder.
+function(orvex_collect_files var)
+  cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE_DIRS;PATTERNS" ${ARGN})
+  set(found)
+  foreach(dir IN LISTS ARG_DIRS)
+    foreach(pattern IN LISTS ARG_PATTERNS)
+      file(GLOB_RECURSE matches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/${pattern})
+      list(APPEND found ${matches})
+    endforeach()
+  endforeach()
+  foreach(dir IN LISTS ARG_EXCLUDE_DIRS)
+    list(FILTER found EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/")
+  endforeach()
+  list(FILTER found EXCLUDE REGEX "/Testing/")
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# orvex_add_include_view(<target> <scope> <header>...)
+# Headers are included by their path from the repository root ("Runtime/Core/Memory/Memory.h"),
+# but no target sees the repository root: each target gets a folder of links to its own headers,
+# at the same paths, and sees the folders of the targets it links. Including another library's
+# header without linking it fails to compile.
+function(orvex_add_include_view target scope)
+  set(view ${CMAKE_BINARY_DIR}/include/${target})
+  file(REMOVE_RECURSE ${view})
+  foreach(header IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
+    get_filename_component(folder ${view}/${relative} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${header} ${view}/${relative} SYMBOLIC)
+  endforeach()
+  file(MAKE_DIRECTORY ${view})
+  target_include_directories(${target} ${scope} ${view})
+  # Log lines and debug information name headers by their repository path, as they do sources.
+  target_compile_options(${target} ${scope} -ffile-prefix-map=${view}/=)
+endfunction()
+
+# The test support headers (every Testing folder and Tools/TestSupport), visible to test programs,
+# benchmarks and fuzz targets only.
+function(orvex_add_test_support)
+  set(headers)
+  foreach(root Runtime Platform)
+    file(GLOB_RECURSE matches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*.h)
+    list(FILTER matches INCLUDE REGEX "/Testing/")
+    list(APPEND headers ${matches})
+  endforeach()
+  file(GLOB_RECURSE matches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tools/TestSupport/*.h)
+  list(APPEND headers ${matches})
+  add_library(orvex_test_support INTERFACE)
+  orvex_add_include_view(orvex_test_support INTERFACE ${headers})
+endfunction()
+
+# Writes what each library holds and links to <file>, one line per library or group:
+#   <target> <folder>,<folder>... <dep>,<dep>...
+#   group <name> <member>,<member>...
+function(orvex_write_library_manifest file)
+  get_property(lines GLOBAL PROPERTY ORVEX_LIBRARY_MANIFEST)
+  list(JOIN lines "\n" text)
+  file(WRITE ${file} "${text}\n")
 endfunction()
 
 # Engine libraries register classes and callbacks from static constructors, so executables
-# link them whole; otherwise the linker drops objects nothing refers to by name.
-function(orvex_link_engine target)
+# link them whole; otherwise the linker drops objects nothing refers to by name. A group
+# (orvex_add_group) links its members whole itself.
+function(orvex_link_whole target scope)
   foreach(lib IN LISTS ARGN)
-    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    # A library defined further on is a static library: groups are all defined with their members.
+    set(type STATIC_LIBRARY)
+    if(TARGET ${lib})
+      get_target_property(type ${lib} TYPE)
+    endif()
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      target_link_libraries(${target} ${scope} ${lib})
+    else()
+      target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    endif()
   endforeach()
+endfunction()
+
+function(orvex_link_engine target)
+  orvex_link_whole(${target} PRIVATE ${ARGN})
+endfunction()
+
+# orvex_add_group(<name> <engine lib>...)
+# One name for several engine libraries (a subsystem split in floors): linking the group links
+# each of them whole.
+function(orvex_add_group name)
+  add_library(${name} INTERFACE)
+  orvex_link_whole(${name} INTERFACE ${ARGN})
+  list(JOIN ARGN "," members)
+  set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_MANIFEST "group ${name} ${members}")
 endfunction()
 
 # orvex_add_test_program(<target> DIRS <dir>... LIBS <engine lib>... [EXTRA_LIBS <lib>...]
@@ -55,7 +153,18 @@ function(orvex_add_test_program target)
   endif()
   add_executable(${target} ${srcs} ${CMAKE_SOURCE_DIR}/Tools/TestSupport/TestMain.cpp)
   orvex_link_engine(${target} ${ARG_LIBS})
-  target_link_libraries(${target} PRIVATE orvex_build_flags GTest::gtest GTest::gmock ${ARG_EXTRA_LIBS})
+  target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support GTest::gtest GTest::gmock ${ARG_EXTRA_LIBS})
+  # Sources named one by one may come from folders no linked library offers: their headers too.
+  if(ARG_SOURCES)
+    set(headers)
+    foreach(source IN LISTS ARG_SOURCES)
+      get_filename_component(folder ${source} DIRECTORY)
+      file(GLOB found CONFIGURE_DEPENDS ${folder}/*.h ${folder}/*.def ${folder}/*.inc)
+      list(APPEND headers ${found})
+    endforeach()
+    list(REMOVE_DUPLICATES headers)
+    orvex_add_include_view(${target} PRIVATE ${headers})
+  endif()
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${ORVEX_UNITY_BUILD}
     UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH_SIZE})
@@ -69,7 +178,7 @@ function(orvex_add_benchmark target)
   find_package(benchmark REQUIRED)
   add_executable(${target} ${ARG_SOURCES})
   orvex_link_engine(${target} ${ARG_LIBS})
-  target_link_libraries(${target} PRIVATE orvex_build_flags benchmark::benchmark ${ARG_EXTRA_LIBS})
+  target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support benchmark::benchmark ${ARG_EXTRA_LIBS})
 endfunction()
 
 # orvex_add_fuzzer(<target> SOURCES <file>... LIBS <engine lib>...)
@@ -80,7 +189,7 @@ function(orvex_add_fuzzer target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   orvex_link_engine(${target} ${ARG_LIBS})
-  target_link_libraries(${target} PRIVATE orvex_build_flags)
+  target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support)
   target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
 endfunction()

@@ -1,6 +1,6 @@
 #include "Classes/UI/StringContainsEmoji.h"
 
-#include "Runtime/Core/Strings/UTF16String.h"
+#include "Runtime/Core/Strings/UTFConversion.h"
 
 #include <vector>
 
@@ -96,6 +96,6 @@ bool StringContainsEmoji(const UInt16* text, size_t length)
 bool StringContainsEmoji(const std::string& text)
 {
     std::vector<UInt16> units(text.size() + 1);
-    const int count = ConvertUTF8ToUTF16(text.data(), text.size(), units.data(), units.size());
+    const int count = ConvertUTF8ToUTF16(text.data(), text.size(), units.data(), units.size(), kRejectInvalidText);
     return count > 0 && StringContainsEmoji(units.data(), size_t(count));
 }

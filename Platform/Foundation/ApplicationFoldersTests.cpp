@@ -1,6 +1,6 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/PlatformFileFlags.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Image.h"
-#include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
 
 #include <string>

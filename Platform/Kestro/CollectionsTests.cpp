@@ -2,7 +2,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/Invoke.h"
-#include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
 
 #include <limits>
@@ -137,7 +137,9 @@ TEST_F(CollectionsTest, ListsGrowAndKeepTheirElementsAcrossCollections)
     for (Kestro::String* item : list)
     {
         if (walked == 0)
+        {
             EXPECT_EQ("first", item->ToUTF8());
+        }
         ++walked;
     }
     EXPECT_EQ(99, walked);

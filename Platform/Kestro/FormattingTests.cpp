@@ -2,7 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
-#include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 
 #include <cmath>
 #include <limits>

@@ -2,9 +2,9 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/GarbageCollector.h"
-#include "Platform/Kestro/KestroTestSupport.h"
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/Thread.h"
 #include "Tools/TestSupport/LogCapture.h"
 

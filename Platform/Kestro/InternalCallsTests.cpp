@@ -1,7 +1,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/Invoke.h"
-#include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
 
 namespace InternalCallsTests

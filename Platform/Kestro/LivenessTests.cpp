@@ -1,6 +1,6 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Delegate.h"
-#include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/Liveness.h"
 
 #include <algorithm>

@@ -57,15 +57,24 @@ Object* Object::New(Class* klass)
     return object;
 }
 
-Object* Box(Class* valueClass, const void* value)
+namespace
 {
-    if (!valueClass->IsValueType())
-        return *static_cast<Object* const*>(value); // a reference is its own box
+// A new box of a value-type value.
+Object* BoxValue(Class* valueClass, const void* value)
+{
     if (valueClass->GetValueSize() < 0)
         return nullptr; // System.Void
     Object* box = Object::New(valueClass);
     std::memcpy(Unbox(box), value, static_cast<std::size_t>(valueClass->GetValueSize()));
     return box;
+}
+} // namespace
+
+Object* Box(Class* valueClass, const void* value)
+{
+    if (!valueClass->IsValueType())
+        return *static_cast<Object* const*>(value); // a reference is its own box
+    return BoxValue(valueClass, value);
 }
 
 void CreateSharedBoxes()
@@ -99,12 +108,12 @@ bool IsSharedBox(const Object* object)
 Object* BoxBoolean(bool value)
 {
     Object* box = s_BooleanBoxes[value];
-    return box != nullptr ? box : Box(ClassOf<bool>(), &value);
+    return box != nullptr ? box : BoxValue(ClassOf<bool>(), &value);
 }
 
 Object* BoxInt32(std::int32_t value)
 {
     Object* box = value >= kSmallInt32Min && value <= kSmallInt32Max ? s_Int32Boxes[value - kSmallInt32Min] : nullptr;
-    return box != nullptr ? box : Box(ClassOf<std::int32_t>(), &value);
+    return box != nullptr ? box : BoxValue(ClassOf<std::int32_t>(), &value);
 }
 } // namespace Kestro

@@ -1,5 +1,5 @@
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Platform/Kestro/KestroTestSupport.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
 
 #include <string>

@@ -1,5 +1,5 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
-#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/MeshesTestSupport.h"
+#include "Runtime/Meshes/Testing/MeshesTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/ImmediateGeometry.h"
 #include "Runtime/Meshes/ChannelLayout.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Meshes/MeshesTestSupport.h"
+#include "Runtime/Meshes/Testing/MeshesTestSupport.h"
 
 #include <gtest/gtest.h>
 

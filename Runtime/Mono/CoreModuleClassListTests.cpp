@@ -1,6 +1,6 @@
 #include "Runtime/Mono/CoreModuleClassList.h"
 
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Tools/TestSupport/LogCapture.h"
 

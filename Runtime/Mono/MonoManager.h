@@ -8,6 +8,7 @@
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 
 #include <set>
@@ -16,7 +17,7 @@ class MonoScript;
 
 enum
 {
-    kMonoManagerSlot = 5
+    kMonoManagerSlot = ManagerSlotOf(ClassID(MonoManager))
 };
 
 class MonoManager : public ScriptingManager

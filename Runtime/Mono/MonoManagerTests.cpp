@@ -2,7 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Image.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"

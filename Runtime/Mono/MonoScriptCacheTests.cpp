@@ -3,7 +3,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Image.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"

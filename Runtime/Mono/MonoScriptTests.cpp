@@ -2,7 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"

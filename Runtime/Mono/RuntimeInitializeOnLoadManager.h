@@ -10,12 +10,13 @@
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 
 class PostLoadQueue;
 
 enum
 {
-    kRuntimeInitializeOnLoadManagerSlot = 19
+    kRuntimeInitializeOnLoadManagerSlot = ManagerSlotOf(ClassID(RuntimeInitializeOnLoadManager))
 };
 
 class RuntimeInitializeOnLoadManager : public GlobalGameManager

@@ -6,7 +6,7 @@
 #include "Platform/Kestro/Image.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/ManagedStringArg.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Tools/TestSupport/LogCapture.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/ScriptingBridges.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Loading/GenericSlowGarbageCollector.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"

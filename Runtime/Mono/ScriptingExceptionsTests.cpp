@@ -6,7 +6,7 @@
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/ManagedStringArg.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 #include <gtest/gtest.h>

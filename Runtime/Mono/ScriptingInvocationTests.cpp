@@ -3,7 +3,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingManager.h"

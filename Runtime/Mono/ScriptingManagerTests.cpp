@@ -1,7 +1,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Scripts/Engine/EngineObject.h"
 

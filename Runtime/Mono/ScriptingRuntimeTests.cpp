@@ -4,7 +4,7 @@
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/Runtime.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
@@ -157,6 +157,9 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     const ClassTypeRecord* initializeOnLoad = FindClassTypeRecord(ClassID(RuntimeInitializeOnLoadManager));
     ASSERT_NE(nullptr, initializeOnLoad);
     EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
-    EXPECT_EQ(68u, GetClassRegistry().GetRegisteredClassCount());
+    // With the bridge linked, every class of the engine class list is registered.
+#define ORVEX_COUNT_CLASS(...) +1
+    EXPECT_EQ(size_t(0 ORVEX_ENGINE_CLASSES(ORVEX_COUNT_CLASS)), GetClassRegistry().GetRegisteredClassCount());
+#undef ORVEX_COUNT_CLASS
 }
 } // namespace ScriptingRuntimeTests

@@ -5,7 +5,7 @@
 #include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Thread.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Tools/TestSupport/LogCapture.h"

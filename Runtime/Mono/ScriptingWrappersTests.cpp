@@ -7,7 +7,7 @@
 #include "Platform/Kestro/Invoke.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Threads/ThreadId.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"

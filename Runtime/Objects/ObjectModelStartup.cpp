@@ -2,51 +2,39 @@
 
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/BaseClasses/EngineClassList.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 
-// Every engine class of the player. X marks the classes of the object model's own library;
-// Linked marks those that higher libraries define (the scripting bridge's managers, the script
-// asset and the script component), which are registered when the program links them.
-#define ORVEX_ENGINE_CLASSES(X, Linked)                                                                    \
-    X(EditorExtension) X(LevelGameManager) X(GlobalGameManager) X(GameManager) X(Component) X(GameObject)   \
-    X(NamedObject) X(TagManager) X(Camera) X(FlareLayer) X(GraphicsSettings) X(RenderSettings) X(GUILayer)  \
-    X(Behaviour) X(DelayedCallManager) X(DirectorPlayer) X(Mesh) X(MeshFilter) X(MeshRenderer)              \
-    X(SpriteRenderer) Linked(MonoManager) X(Cubemap) X(LightmapSettings) X(QualitySettings) X(RectTransform) \
-    X(Renderer) X(RenderTexture) X(Sprite) X(Texture) X(Texture2D) X(Texture3D) X(Transform)                \
-    X(InputManager) X(TimeManager) X(BuildSettings) X(PlayerSettings) X(ResourceManager) Linked(MonoBehaviour) \
-    Linked(MonoScript) X(PreloadData) X(TextAsset) X(MasterServerInterface) X(NetworkManager) X(NetworkView) \
-    X(Material) X(Shader) X(ScriptMapper) X(BoxCollider) X(Collider) X(PhysicsManager) X(Collider2D)        \
-    X(Physics2DSettings) X(AudioBehaviour) X(SampleClip) X(AudioClip) X(AudioListener) X(AudioManager)      \
-    X(Animation) X(Motion) X(AnimationClip) X(Animator) X(RuntimeAnimatorController) X(Font)                \
-    X(CanvasRenderer) X(CanvasGroup) X(Canvas) Linked(RuntimeInitializeOnLoadManager)
+// Every engine class of the list but Object (registered through the classes derived from it). A
+// class whose library the program does not link has no registration function: its weak reference
+// is null and the class stays unregistered.
+#define ORVEX_REGISTERED_CLASS_Real(name) ORVEX_REGISTERED_CLASS(name)
+#define ORVEX_REGISTERED_CLASS_Shell(name) ORVEX_REGISTERED_CLASS(name)
+#define ORVEX_REGISTERED_CLASS_AbstractShell(name) ORVEX_REGISTERED_CLASS(name)
+#define ORVEX_REGISTERED_CLASS_Root(name)
+#define ORVEX_FOR_REGISTERED_CLASS(id, name, ns, base, library, kind, slot) ORVEX_REGISTERED_CLASS_##kind(name)
 
-// A class of a library the program does not link has no registration function: its weak
-// reference is null.
-#define ORVEX_DECLARE_CLASS_REGISTRATION(name) void RegisterClass_##name();
-#define ORVEX_DECLARE_LINKED_CLASS_REGISTRATION(name) void RegisterClass_##name() __attribute__((weak));
-ORVEX_ENGINE_CLASSES(ORVEX_DECLARE_CLASS_REGISTRATION, ORVEX_DECLARE_LINKED_CLASS_REGISTRATION)
-#undef ORVEX_DECLARE_CLASS_REGISTRATION
-#undef ORVEX_DECLARE_LINKED_CLASS_REGISTRATION
+#define ORVEX_REGISTERED_CLASS(name) void RegisterClass_##name() __attribute__((weak));
+ORVEX_ENGINE_CLASSES(ORVEX_FOR_REGISTERED_CLASS)
+#undef ORVEX_REGISTERED_CLASS
 
 void RegisterAllClasses()
 {
-#define ORVEX_CALL_CLASS_REGISTRATION(name) RegisterClass_##name();
-#define ORVEX_CALL_LINKED_CLASS_REGISTRATION(name) \
-    if (RegisterClass_##name != nullptr)           \
+#define ORVEX_REGISTERED_CLASS(name)   \
+    if (RegisterClass_##name != nullptr) \
         RegisterClass_##name();
-    ORVEX_ENGINE_CLASSES(ORVEX_CALL_CLASS_REGISTRATION, ORVEX_CALL_LINKED_CLASS_REGISTRATION)
-#undef ORVEX_CALL_CLASS_REGISTRATION
-#undef ORVEX_CALL_LINKED_CLASS_REGISTRATION
+    ORVEX_ENGINE_CLASSES(ORVEX_FOR_REGISTERED_CLASS)
+#undef ORVEX_REGISTERED_CLASS
 }
 
 namespace ObjectModelStartupDetail
 {
-// The player settings live in manager-table slot 0. They keep the default gamma colour space: no
+// They keep the default gamma colour space: no
 // setting of theirs changes it yet.
 bool ReadPlayerSettingsColorSpace(SInt32* activeColorSpace)
 {
-    if (PeekManagerTable(0) == nullptr)
+    if (PeekManagerTable(ManagerSlotOf(ClassID(PlayerSettings))) == nullptr)
         return false;
     *activeColorSpace = kGammaColorSpace;
     return true;

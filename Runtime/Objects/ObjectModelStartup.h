@@ -9,9 +9,9 @@
 // and in its engine clean-up, after every object is destroyed:
 //   CallClassCleanupCallbacks();    // (ClassRegistry.h)
 
-// The generated class registration list: stores the registration callbacks of every engine class
-// the program links (MonoManager and RuntimeInitializeOnLoadManager come with the scripting
-// bridge's library).
+// The class registration list, made from the engine class list (EngineClassList.h): stores the
+// registration callbacks of every engine class the program links (MonoManager and
+// RuntimeInitializeOnLoadManager, say, come with the scripting bridge's library).
 void RegisterAllClasses();
 
 // RegisterAllClasses, CallClassRegisterCallbacks (class types and the derivation matrix) and

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace
 {
 SInt32 s_FirstRuntimeInstanceIDs[2];
@@ -46,13 +49,74 @@ const ::testing::Environment* const s_ObjectModelEnvironment =
     ::testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
 } // namespace
 
-// This program does not link the scripting bridge, whose two managers are therefore missing.
+// Every registered class is in the engine class list, and every class the list gives to the
+// libraries this program links is registered. The scripting bridge is not linked: of its classes
+// only the script asset and script component are, as this program's stand-ins.
 TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
 {
-    EXPECT_EQ(66u, GetClassRegistry().GetRegisteredClassCount());
-    EXPECT_EQ(320, GetClassRegistry().GetLargestClassID());
+    size_t listedAndRegistered = 0;
+    int largest = 0;
+#define ORVEX_COUNT_REGISTERED_CLASS(id, name, ns, base, library, kind, slot) \
+    if (FindClassTypeRecord(id) != nullptr)                                \
+    {                                                                      \
+        ++listedAndRegistered;                                             \
+        largest = id > largest ? id : largest;                             \
+    }                                                                      \
+    else                                                                   \
+    {                                                                      \
+        EXPECT_STREQ("Mono", #library) << #name " is not registered";      \
+    }
+    ORVEX_ENGINE_CLASSES(ORVEX_COUNT_REGISTERED_CLASS)
+#undef ORVEX_COUNT_REGISTERED_CLASS
+    EXPECT_EQ(listedAndRegistered, GetClassRegistry().GetRegisteredClassCount());
+    EXPECT_EQ(largest, GetClassRegistry().GetLargestClassID());
     ASSERT_NE(nullptr, GetMessageRegistry());
     EXPECT_EQ(70, GetMessageRegistry()->GetMessageCount());
+}
+
+// What the registry holds agrees with the engine class list: name, base and abstractness, and the
+// slot each manager class is expected in.
+TEST(ObjectModelStartup, RegistryAgreesWithTheEngineClassList)
+{
+    struct Listed
+    {
+        int id;
+        const char* name;
+        const char* base;
+        const char* library;
+        const char* kind;
+        int slot;
+    };
+    const Listed classes[] = {
+#define ORVEX_LISTED_CLASS(id, name, ns, base, library, kind, slot) {id, #name, #base, #library, #kind, slot},
+        ORVEX_ENGINE_CLASSES(ORVEX_LISTED_CLASS)
+#undef ORVEX_LISTED_CLASS
+    };
+    for (const Listed& listed : classes)
+    {
+        SCOPED_TRACE(listed.name);
+        EXPECT_EQ(listed.slot, ManagerSlotOf(listed.id));
+        if (listed.slot >= 0)
+        {
+            EXPECT_STREQ(listed.name, GetManagerTableSlotClassName(listed.slot));
+        }
+        const ClassTypeRecord* record = FindClassTypeRecord(listed.id);
+        if (record == nullptr)
+            continue; // a class of the scripting bridge (see above)
+        EXPECT_STREQ(listed.name, record->name);
+        if (std::strcmp(listed.kind, "Root") == 0)
+            continue;
+        ASSERT_NE(nullptr, record->base);
+        std::string base = listed.base;
+        base = base.substr(base.rfind(':') == std::string::npos ? 0 : base.rfind(':') + 1);
+        EXPECT_EQ(base, record->base->name);
+        const bool shell = std::strcmp(listed.kind, "Shell") == 0;
+        const bool abstractShell = std::strcmp(listed.kind, "AbstractShell") == 0;
+        if (shell || abstractShell)
+        {
+            EXPECT_EQ(abstractShell, record->isAbstract);
+        }
+    }
 }
 
 TEST(ObjectModelStartup, FirstRuntimeObjectsGetMinus12ThenMinus14)

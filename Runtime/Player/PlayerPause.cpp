@@ -4,7 +4,7 @@
 #include "Runtime/Core/Utilities/VersionString.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
-#include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Player/ScreenManager.h"
 
 namespace PlayerPauseDetail

@@ -1,7 +1,7 @@
 #include "Runtime/Player/PlayerSceneServices.h"
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Scenes/Scene.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"

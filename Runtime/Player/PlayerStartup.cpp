@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/PlayerDataArchive.h"
 #include "Runtime/Player/PlayerSceneServices.h"
 
 #include <algorithm>
@@ -60,8 +61,7 @@ void RegisterBuiltinResourcePaths(const std::string& applicationFolder)
     PersistentManager& manager = *GetPersistentManager();
     manager.SetPathRemap(kBuiltinResourcesLookupName, AppendPathName(applicationFolder, kBuiltinResourcesLocation));
     std::string extra = kBuiltinExtraResourcesPathName;
-    for (char& c : extra)
-        c = ToLowerASCII(c);
+    ToLowerASCIIInPlace(extra);
     manager.SetPathRemap(extra, kBuiltinExtraResourcesPathName);
 }
 
@@ -87,7 +87,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         PrintConsole("The player data archive %s %s, quitting player!\n", archive.c_str(), damage.c_str());
         return false;
     }
-    GetFileSystem().MountPlayerDataArchive(dataFolder.c_str(), archive.c_str());
+    MountPlayerDataArchive(dataFolder.c_str(), archive.c_str());
     const std::string managersPath = AppendPathName(dataFolder, kGlobalManagersFile);
     if (!IsFileCreated(managersPath))
     {
@@ -131,7 +131,7 @@ bool PlayerInitEngineGraphics()
 bool RequestPlayerQuit(bool force)
 {
     // Without managers nothing was started that a quit would have to stop.
-    if (!HasManagerInTable(0))
+    if (!HasManagerInTable(ManagerSlotOf(ClassID(PlayerSettings))))
         return true;
     StopPreloadManager();
     return true;

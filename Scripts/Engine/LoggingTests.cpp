@@ -2,7 +2,7 @@
 
 #include "Platform/Kestro/Exception.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Tools/TestSupport/LogCapture.h"

@@ -2,7 +2,7 @@
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/Method.h"
 #include "Platform/Kestro/String.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 
 #include <gtest/gtest.h>

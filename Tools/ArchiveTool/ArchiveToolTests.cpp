@@ -1,7 +1,7 @@
 // Runs the built orvex-archive tool on files in a temporary folder.
 
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

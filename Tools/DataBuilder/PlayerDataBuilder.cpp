@@ -15,10 +15,10 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/ObjectDataEncoder.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Tools/DataBuilder/DataDescription.h"

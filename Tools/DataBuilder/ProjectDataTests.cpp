@@ -1,4 +1,4 @@
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"

@@ -1,6 +1,6 @@
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
 
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"

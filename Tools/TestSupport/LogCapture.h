@@ -61,6 +61,13 @@ public:
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
+    // True while a capture is alive: the log's entries are its to check.
+    static bool IsCapturing() { return s_Active != nullptr; }
+
+    // Lets any error, assert or exception entry pass, for tests that check what happens to damaged
+    // input rather than what is said about it.
+    void AllowAnyErrors() { m_AllowAnyErrors = true; }
+
     // Allows one error, assert or exception entry with exactly this message, and requires it.
     void ExpectError(const std::string& message) { m_ExpectedErrors.push_back(message); }
 
@@ -102,7 +109,7 @@ private:
     {
         for (const Entry& entry : Entries())
         {
-            if (entry.type == LogType_Log || entry.type == LogType_Warning)
+            if (entry.type == LogType_Log || entry.type == LogType_Warning || m_AllowAnyErrors)
                 continue;
             auto expected = std::find(m_ExpectedErrors.begin(), m_ExpectedErrors.end(), entry.message);
             if (expected != m_ExpectedErrors.end())
@@ -145,4 +152,5 @@ private:
     std::vector<Entry> m_Entries;
     std::vector<ConsoleLine> m_Console;
     std::vector<std::string> m_ExpectedErrors;
+    bool m_AllowAnyErrors = false;
 };

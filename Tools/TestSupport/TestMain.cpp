@@ -1,14 +1,70 @@
 // Entry of every test program: initialises the engine runtime for the test process around the
 // GoogleTest run, as the player does around its own life; later engine layers add their own set-up in their tests.
+//
+// Every test also runs under a listener that fails it for each error, assert or exception entry the
+// log received while it ran and no LogCapture took (a LogCapture checks its own entries against the
+// errors it was told to expect).
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace TestMainDetail
+{
+class UnannouncedErrorListener : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        s_Errors.clear();
+        s_Watching = true;
+    }
+
+    // Runs before the result printer reports the test (end events go to listeners in reverse).
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        std::vector<std::string> errors;
+        {
+            std::lock_guard<std::mutex> lock(s_Mutex);
+            s_Watching = false;
+            errors.swap(s_Errors);
+        }
+        for (const std::string& error : errors)
+            ADD_FAILURE() << "Error logged that the test did not announce (declare a LogCapture and ExpectError it): "
+                          << error;
+    }
+
+    static void HandleLogEntry(const char* message, const char*, LogType type, bool)
+    {
+        if (type == LogType_Log || type == LogType_Warning || LogCapture::IsCapturing())
+            return;
+        std::lock_guard<std::mutex> lock(s_Mutex);
+        if (s_Watching)
+            s_Errors.emplace_back(message);
+    }
+
+private:
+    static inline std::mutex s_Mutex;
+    static inline bool s_Watching = false;
+    static inline std::vector<std::string> s_Errors;
+};
+} // namespace TestMainDetail
+
 int main(int argc, char** argv)
 {
+    using TestMainDetail::UnannouncedErrorListener;
     ::testing::InitGoogleTest(&argc, argv);
     RuntimeInitialize();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new UnannouncedErrorListener);
+    GetGlobalCallbacks().logHandlers.Register(&UnannouncedErrorListener::HandleLogEntry);
     int result = RUN_ALL_TESTS();
+    GetGlobalCallbacks().logHandlers.Unregister(&UnannouncedErrorListener::HandleLogEntry);
     RuntimeCleanup();
     return result;
 }

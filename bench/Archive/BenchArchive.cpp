@@ -3,7 +3,7 @@
 // is the ratio of their throughputs.
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
-#include "Runtime/Core/Archive/ArchiveTestSupport.h"
+#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Startup/RuntimeInitialize.h"

@@ -17,7 +17,8 @@
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Player/PlayerDataArchive.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +95,7 @@ struct Fixture
                       writer.AddNode("level0", kArchiveNodeSerializedFile, 0, level.size()) &&
                       writer.AddNode("sharedassets0.assets", kArchiveNodeSerializedFile, level.size(), shared.size()) &&
                       writer.Finish(nullptr);
-        if (!packed || !GetFileSystem().MountPlayerDataArchive(folder.c_str(), archive.c_str()))
+        if (!packed || !MountPlayerDataArchive(folder.c_str(), archive.c_str()))
             std::abort();
     }
 

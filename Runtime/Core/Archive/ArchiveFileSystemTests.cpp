@@ -2,18 +2,15 @@
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Archive/AssetBundleFileSystem.h"
-#include "Runtime/Core/Archive/ArchiveTestFolder.h"
+#include "Runtime/Core/Testing/ArchiveTestFolder.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -224,46 +221,4 @@ TEST_F(ArchiveFileSystemTest, AssetBundleArchivesComeAndGoUnderArchivePrefix)
     }
     reader->Close();
     reader->Release();
-}
-
-TEST(ArchiveFileSystem, PlayerDataArchiveIsLookedUpBeforeTheDisk)
-{
-    // Mounting changes the process-wide file system for good: it runs in a child process, started
-    // afresh because the job system's threads are running.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    TestTemporaryFolder folder;
-    const std::string data = folder.Path("Data");
-    const std::string archive = data + "/data.orvex3d";
-    ASSERT_TRUE(CreateDirectoryRecursive(data));
-    ASSERT_TRUE(ArchiveFileSystemTestsDetail::WriteArchive(archive, {{"level0", "from the archive", kArchiveNodeSerializedFile}}));
-    ASSERT_TRUE(WriteBytesToFile("from the disk", 13, data + "/level0"));
-    ASSERT_TRUE(WriteBytesToFile("disk only", 9, data + "/other.txt"));
-    ASSERT_TRUE(WriteBytesToFile("not an archive", 14, data + "/broken.orvex3d"));
-
-    auto check = [&](bool condition, const char* what) {
-        if (!condition)
-        {
-            std::fprintf(stderr, "failed: %s\n", what);
-            std::_Exit(1);
-        }
-    };
-    EXPECT_EXIT(
-        {
-            FileSystem& files = GetFileSystem();
-            LogCapture log;
-            log.ExpectError("Unable to read header from archive file: " + data + "/broken.orvex3d");
-            check(!files.MountPlayerDataArchive(data.c_str(), (data + "/missing.orvex3d").c_str()), "a missing archive is skipped");
-            check(log.ConsoleText().empty(), "quietly");
-            check(!files.MountPlayerDataArchive(data.c_str(), (data + "/broken.orvex3d").c_str()), "a broken archive fails");
-            check(log.ConsoleText().find("Failed to install Player data archive: " + data + "/broken.orvex3d!\n") != std::string::npos,
-                  "with its message");
-            check(files.MountPlayerDataArchive(data.c_str(), archive.c_str()), "the archive mounts");
-            check(ArchiveFileSystemTestsDetail::ReadNode(data + "/level0") == "from the archive", "the archive comes first");
-            check(ArchiveFileSystemTestsDetail::ReadNode(data + "/other.txt") == "disk only", "the disk comes second");
-            log.Clear();
-            check(!files.MountPlayerDataArchive(data.c_str(), archive.c_str()), "a second mount fails");
-            check(log.ConsoleText() == "Player data archive is already mounted!\n", "with its message");
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }

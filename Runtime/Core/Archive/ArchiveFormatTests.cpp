@@ -1,6 +1,6 @@
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Archive/ArchiveInput.h"
-#include "Runtime/Core/Archive/ArchiveTestSupport.h"
+#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"

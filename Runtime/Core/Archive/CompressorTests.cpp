@@ -1,5 +1,5 @@
 #include "Runtime/Core/Archive/ArchiveFormat.h"
-#include "Runtime/Core/Archive/ArchiveTestSupport.h"
+#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Runtime/Core/Archive/Compressor.h"
 #include "Runtime/Core/Memory/Memory.h"
 

@@ -7,17 +7,33 @@
 // writes it in place, copies it into storage of its own the first time it has to grow, and never
 // frees it. Trivially copyable elements move with plain byte copies (storage grows through
 // ReallocWithLabel); other elements are moved by their move constructor.
+//
+// Nearly every file includes this header, so it takes no more of the standard library than the
+// memory header's <new>, <type_traits> and <utility>, and <cstring>: its element loops are its own.
 
 #include "Runtime/Core/Memory/Memory.h"
 
-#include <algorithm>
 #include <cstring>
-#include <functional>
-#include <iterator>
-#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+namespace DynamicArrayDetail
+{
+// Iterators as the range operations take them: an integer is a count, never an iterator.
+template<typename It>
+concept Iterator = !std::is_integral_v<It> && requires(It it) {
+    *it;
+    ++it;
+    it != it;
+};
+
+// Ranges that can be walked twice (counted first, then copied): pointers and class iterators with a
+// category, except stream iterators, which read as they go.
+template<typename It>
+concept MultiPassIterator =
+    std::is_pointer_v<It> || (requires { typename It::iterator_category; } && !requires { typename It::istream_type; });
+} // namespace DynamicArrayDetail
 
 template<typename T>
 class dynamic_array
@@ -38,7 +54,7 @@ public:
     dynamic_array(size_t count, MemoryLabel label) : dynamic_array(label) { resize(count); }
     dynamic_array(size_t count, const T& value, MemoryLabel label) : dynamic_array(label) { resize(count, value); }
 
-    template<typename InputIt, typename = typename std::iterator_traits<InputIt>::iterator_category>
+    template<DynamicArrayDetail::Iterator InputIt>
     dynamic_array(InputIt first, InputIt last, MemoryLabel label) : dynamic_array(label)
     {
         insert(end(), first, last);
@@ -57,7 +73,7 @@ public:
 
     ~dynamic_array()
     {
-        std::destroy_n(m_Data, m_Size);
+        DestroyRange(m_Data, m_Data + m_Size);
         if (owns_data())
             FreeWithLabel(m_Data, m_Label);
     }
@@ -116,7 +132,7 @@ public:
 
     void clear() noexcept
     {
-        std::destroy_n(m_Data, m_Size);
+        DestroyRange(m_Data, m_Data + m_Size);
         m_Size = 0;
     }
 
@@ -147,8 +163,9 @@ public:
                 std::memcpy(static_cast<void*>(storage), m_Data, m_Size * sizeof(T));
             else
             {
-                std::uninitialized_move_n(m_Data, m_Size, storage);
-                std::destroy_n(m_Data, m_Size);
+                for (size_t i = 0; i < m_Size; ++i)
+                    new (storage + i) T(std::move(m_Data[i]));
+                DestroyRange(m_Data, m_Data + m_Size);
             }
         }
         if (owns_data())
@@ -163,10 +180,10 @@ public:
         if (n > m_Size)
         {
             reserve(n);
-            std::uninitialized_value_construct(m_Data + m_Size, m_Data + n);
+            ConstructValues(m_Data + m_Size, m_Data + n);
         }
         else
-            std::destroy(m_Data + n, m_Data + m_Size);
+            DestroyRange(m_Data + n, m_Data + m_Size);
         m_Size = n;
     }
 
@@ -178,16 +195,16 @@ public:
             {
                 T copy(value);
                 reserve(n);
-                std::uninitialized_fill(m_Data + m_Size, m_Data + n, copy);
+                ConstructFills(m_Data + m_Size, m_Data + n, copy);
             }
             else
             {
                 reserve(n);
-                std::uninitialized_fill(m_Data + m_Size, m_Data + n, value);
+                ConstructFills(m_Data + m_Size, m_Data + n, value);
             }
         }
         else
-            std::destroy(m_Data + n, m_Data + m_Size);
+            DestroyRange(m_Data + n, m_Data + m_Size);
         m_Size = n;
     }
 
@@ -236,13 +253,13 @@ public:
     void pop_back()
     {
         --m_Size;
-        std::destroy_at(m_Data + m_Size);
+        DestroyRange(m_Data + m_Size, m_Data + m_Size + 1);
     }
 
     iterator insert(const_iterator position, const T& value) { return insert(position, &value, &value + 1); }
 
     // Inserts [first, last) before position and returns the address of the first inserted element.
-    template<typename InputIt, typename = typename std::iterator_traits<InputIt>::iterator_category>
+    template<DynamicArrayDetail::Iterator InputIt>
     iterator insert(const_iterator position, InputIt first, InputIt last)
     {
         const size_t offset = static_cast<size_t>(position - m_Data);
@@ -257,24 +274,24 @@ public:
         }
 
         const size_t oldSize = m_Size;
-        if constexpr (std::is_base_of_v<std::forward_iterator_tag, typename std::iterator_traits<InputIt>::iterator_category>)
+        if constexpr (DynamicArrayDetail::MultiPassIterator<InputIt>)
         {
-            const size_t count = static_cast<size_t>(std::distance(first, last));
+            const size_t count = Distance(first, last);
             const size_t newSize = oldSize + count;
             if (newSize > capacity())
-                reserve(std::max(newSize, 2 * capacity()));
+                reserve(newSize > 2 * capacity() ? newSize : 2 * capacity());
             if constexpr (std::is_trivially_copyable_v<T>)
             {
                 // An empty array has no storage: memmove must not see its null pointer.
                 if (oldSize > offset)
                     std::memmove(static_cast<void*>(m_Data + offset + count), m_Data + offset, (oldSize - offset) * sizeof(T));
-                std::uninitialized_copy(first, last, m_Data + offset);
+                ConstructCopies(m_Data + offset, first, last);
                 m_Size = newSize;
                 return m_Data + offset;
             }
             else
             {
-                std::uninitialized_copy(first, last, m_Data + oldSize);
+                ConstructCopies(m_Data + oldSize, first, last);
                 m_Size = newSize;
             }
         }
@@ -283,7 +300,7 @@ public:
             for (; first != last; ++first)
                 emplace_back(*first);
         }
-        std::rotate(m_Data + offset, m_Data + oldSize, m_Data + m_Size);
+        Rotate(m_Data + offset, m_Data + oldSize, m_Data + m_Size);
         return m_Data + offset;
     }
 
@@ -293,8 +310,10 @@ public:
     {
         T* target = m_Data + (first - m_Data);
         T* source = m_Data + (last - m_Data);
-        T* newEnd = std::move(source, m_Data + m_Size, target);
-        std::destroy(newEnd, m_Data + m_Size);
+        T* newEnd = target;
+        for (T* end = m_Data + m_Size; source != end; ++source, ++newEnd)
+            *newEnd = std::move(*source);
+        DestroyRange(newEnd, m_Data + m_Size);
         m_Size = static_cast<size_t>(newEnd - m_Data);
         return target;
     }
@@ -334,10 +353,97 @@ private:
         return memory;
     }
 
+    // Addresses compare as integers: pointers into different objects have no order of their own.
     bool IsInside(const T* pointer) const noexcept
     {
-        std::less_equal<const T*> lessEqual;
-        return m_Size != 0 && lessEqual(m_Data, pointer) && std::less<const T*>()(pointer, m_Data + m_Size);
+        const uintptr_t address = reinterpret_cast<uintptr_t>(pointer);
+        return m_Size != 0 && reinterpret_cast<uintptr_t>(m_Data) <= address &&
+               address < reinterpret_cast<uintptr_t>(m_Data + m_Size);
+    }
+
+    template<typename It>
+    static size_t Distance(It first, It last)
+    {
+        if constexpr (requires { last - first; })
+            return static_cast<size_t>(last - first);
+        else
+        {
+            size_t count = 0;
+            for (; first != last; ++first)
+                ++count;
+            return count;
+        }
+    }
+
+    static void DestroyRange(T* first, T* last) noexcept
+    {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+        {
+            for (; first != last; ++first)
+                first->~T();
+        }
+    }
+
+    // Each builds elements in raw storage; when one throws, those already built are destroyed.
+    template<typename It>
+    static void ConstructCopies(T* out, It first, It last)
+    {
+        T* start = out;
+        try
+        {
+            for (; first != last; ++first, ++out)
+                new (out) T(*first);
+        }
+        catch (...)
+        {
+            DestroyRange(start, out);
+            throw;
+        }
+    }
+
+    static void ConstructFills(T* out, T* end, const T& value)
+    {
+        T* start = out;
+        try
+        {
+            for (; out != end; ++out)
+                new (out) T(value);
+        }
+        catch (...)
+        {
+            DestroyRange(start, out);
+            throw;
+        }
+    }
+
+    static void ConstructValues(T* out, T* end)
+    {
+        T* start = out;
+        try
+        {
+            for (; out != end; ++out)
+                new (out) T();
+        }
+        catch (...)
+        {
+            DestroyRange(start, out);
+            throw;
+        }
+    }
+
+    // [first, middle) and [middle, last) change places: three reversals.
+    static void Rotate(T* first, T* middle, T* last)
+    {
+        Reverse(first, middle);
+        Reverse(middle, last);
+        Reverse(first, last);
+    }
+
+    static void Reverse(T* first, T* last)
+    {
+        using std::swap;
+        for (; first != last && first != --last; ++first)
+            swap(*first, *last);
     }
 
     // Doubling keeps appends amortised constant; an empty array starts with one element.

@@ -1,13 +1,12 @@
 #include "Runtime/Core/Files/FileSystem.h"
 
-#include "Runtime/Core/Archive/ArchiveFileSystem.h"
 #include "Runtime/Core/Files/FileEntryData.h"
-#include "Runtime/Core/Files/HandlerChain.h"
 #include "Runtime/Core/Files/LocalFileSystemiPhone.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +18,20 @@ FileSystem* s_FileSystem = nullptr;
 
 std::mutex s_CurrentDirectoryMutex;
 std::string s_CurrentDirectory;
+
+void CreateFileSystem(void*)
+{
+    FileSystem::Create();
+}
+
+void DestroyFileSystem(void*)
+{
+    FileSystem::Destroy();
+    FileSystem::SetCurrentDirectory("");
+}
+
+// Every other runtime part may use files from its start to its end.
+RuntimeInitializeAndCleanup s_FileSystemRegistration(&CreateFileSystem, &DestroyFileSystem, kRuntimeOrderFileSystem);
 }
 
 void FileSystem::Create()
@@ -48,15 +61,13 @@ FileSystem& GetFileSystem()
 
 FileSystem::FileSystem()
     : m_LocalHandler(ORVEX_NEW(LocalFileSystemiPhone, kMemFile)()),
-      m_MemoryFileSystem(ORVEX_NEW(MemoryFileSystem, kMemFile)("mem:/")), m_PlayerDataArchive(nullptr), m_PlayerDataChain(nullptr),
+      m_MemoryFileSystem(ORVEX_NEW(MemoryFileSystem, kMemFile)("mem:/")),
       m_DefaultHandler(m_LocalHandler), m_MountStack(kMemFile), m_MemoryFileSystemRequests(0)
 {
 }
 
 FileSystem::~FileSystem()
 {
-    ORVEX_DELETE(m_PlayerDataChain, kMemFile);
-    ORVEX_DELETE(m_PlayerDataArchive, kMemFile);
     ORVEX_DELETE(m_MemoryFileSystem, kMemFile);
     ORVEX_DELETE(m_LocalHandler, kMemFile);
 }
@@ -121,32 +132,16 @@ MemoryFileSystem* FileSystem::GetMemoryFileSystem()
     return m_MemoryFileSystem;
 }
 
-bool FileSystem::MountPlayerDataArchive(const char* mountPrefix, const char* archivePath)
+FileSystemHandler* FileSystem::GetDefaultHandler() const
 {
-    FileEntryData entry(archivePath);
-    if (entry.GetHandler() == nullptr || !entry.GetHandler()->Exists(entry))
-        return false;
-    if (m_PlayerDataArchive != nullptr)
-    {
-        PrintConsole("Player data archive is already mounted!\n");
-        return false;
-    }
+    std::shared_lock<std::shared_mutex> lock(m_MountLock);
+    return m_DefaultHandler;
+}
 
-    ArchiveFileSystem* archive = ORVEX_NEW(ArchiveFileSystem, kMemFile)(mountPrefix);
-    if (!archive->MountArchive(archivePath, nullptr))
-    {
-        PrintConsole("Failed to install Player data archive: %s!\n", archivePath);
-        ORVEX_DELETE(archive, kMemFile);
-        return false;
-    }
-    HandlerChain* chain = ORVEX_NEW(HandlerChain, kMemFile)();
-    chain->AddHandler(m_LocalHandler);
-    chain->AddHandler(archive);
+void FileSystem::SetDefaultHandler(FileSystemHandler* handler)
+{
     std::unique_lock<std::shared_mutex> lock(m_MountLock);
-    m_PlayerDataArchive = archive;
-    m_PlayerDataChain = chain;
-    m_DefaultHandler = chain;
-    return true;
+    m_DefaultHandler = handler != nullptr ? handler : m_LocalHandler;
 }
 
 std::string FileSystem::GetApplicationContentsFolder() const

@@ -13,16 +13,15 @@
 #include <shared_mutex>
 #include <string>
 
-class ArchiveFileSystem;
 class FileSystemHandler;
-class HandlerChain;
 class LocalFileSystemHandler;
 class MemoryFileSystem;
 
 class FileSystem
 {
 public:
-    // Made when the runtime starts and destroyed when it ends (RuntimeInitialize, RuntimeCleanup).
+    // Made when the runtime starts and destroyed when it ends: the file system registers both with
+    // the runtime initialise/cleanup registry, first in and last out (RuntimeInitialize.h).
     static void Create();
     static void Destroy();
 
@@ -50,11 +49,11 @@ public:
     std::string GetLastErrorDescription() const;
     bool GetFreeDiskSpace(const char* path, UInt64& bytes) const;
 
-    // Mounts the player data archive over the mount prefix (the data folder): from then on every
-    // path no mounted handler claims is looked up in the archive first and on disk second. False,
-    // quietly, when the archive file does not exist; false with a console line when it is already
-    // mounted or cannot be opened.
-    bool MountPlayerDataArchive(const char* mountPrefix, const char* archivePath);
+    // The handler of every path no mounted handler claims: the local file system unless another
+    // was set (the player puts its data archive in front of the disk this way). Null restores the
+    // local file system; the caller keeps the handler alive until it is replaced.
+    FileSystemHandler* GetDefaultHandler() const;
+    void SetDefaultHandler(FileSystemHandler* handler);
 
     // The directory relative paths are taken from (see FileSystemHandler::ToAbsolute). Empty at start.
     static std::string GetCurrentDirectory();
@@ -69,10 +68,6 @@ private:
 
     LocalFileSystemHandler* m_LocalHandler;
     MemoryFileSystem* m_MemoryFileSystem;
-    // The player data archive and the chain of it and the local disk, once mounted.
-    ArchiveFileSystem* m_PlayerDataArchive;
-    HandlerChain* m_PlayerDataChain;
-
     // Guards the default handler and the mount stack (oldest first).
     mutable std::shared_mutex m_MountLock;
     FileSystemHandler* m_DefaultHandler;

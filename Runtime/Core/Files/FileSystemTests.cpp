@@ -6,7 +6,7 @@
 #include "Runtime/Core/Files/HandlerChain.h"
 #include "Runtime/Core/Files/LocalFileSystemHandler.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -50,8 +50,7 @@ MemoryFileSystem::Key MemoryFileSystem::KeyOf(const char* path) const
     Key key(rest);
     if (!key.empty() && key.back() == '/')
         key.pop_back();
-    for (char& c : key)
-        c = ToLowerASCII(c);
+    ToLowerASCIIInPlace(key);
     return key;
 }
 

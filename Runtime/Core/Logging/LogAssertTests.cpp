@@ -183,3 +183,17 @@ TEST(FormatString, CutsAt10239Characters)
     EXPECT_EQ("7 bananas", FormatString("%d %s", 7, "bananas"));
     EXPECT_EQ("", FormatString("%s", ""));
 }
+
+// Run only by CTest (orvex_test_listener_fails_unannounced_errors), which expects this program to
+// fail: the shared test main fails a test for an error it did not announce, on whatever thread it
+// was logged, and lets an announced one and warnings pass.
+TEST(TestListener, DISABLED_FailsATestOnAnErrorItDidNotAnnounce)
+{
+    WarningString("A warning fails nothing.");
+    {
+        LogCapture log;
+        log.ExpectError("An announced error.");
+        ErrorString("An announced error.");
+    }
+    std::thread([] { ErrorString("An error on another thread."); }).join();
+}

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/HtmlColor.h"
 
+#include "Runtime/Core/AsciiCase.h"
 #include "Runtime/Core/BaseTypes.h"
 #include "Runtime/Core/Math/Color.h"
 
@@ -34,23 +35,6 @@ int HexDigitValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-char AsciiToLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view lowerName)
-{
-    if (text.size() != lowerName.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (AsciiToLower(text[i]) != lowerName[i])
-            return false;
-    }
-    return true;
 }
 
 bool ParseHexColor(std::string_view digits, ColorRGBA32& out)
@@ -90,7 +74,7 @@ bool ParseHtmlColor(std::string_view text, ColorRGBA32& out)
 
     for (const HtmlColor::NamedHtmlColor& named : HtmlColor::kNamedHtmlColors)
     {
-        if (HtmlColor::EqualsIgnoringCase(text, named.name))
+        if (EqualsIgnoringCaseASCII(text, named.name))
         {
             out = named.color;
             return true;

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Core/Memory/MallocAllocationHeader.h"
-#include "Runtime/Core/Memory/MemoryTestSupport.h"
+#include "Runtime/Core/Testing/MemoryTestSupport.h"
 #include "Runtime/Core/Memory/OrvexDefaultAllocator.h"
 #include "Runtime/Core/Memory/TlsfPool.h"
 

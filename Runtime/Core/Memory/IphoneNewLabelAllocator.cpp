@@ -92,14 +92,18 @@ void* IphoneNewLabelAllocator::Reallocate(void* block, size_t size, size_t align
     }
     void* newBlock = std::realloc(block, size);
     ScopedMutexLock lock(m_Mutex);
-    // Only the old address is used after the call, as the table's key.
+    // Only the old address is used after the call, as the table's key (clang has no such warning).
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     if (newBlock == nullptr)
         m_Table.SetBit(block);
     else
         m_Table.FinishMove(block, newBlock);
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
     return newBlock;
 }
 

@@ -2,7 +2,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/MemoryTestSupport.h"
+#include "Runtime/Core/Testing/MemoryTestSupport.h"
 #include "Runtime/Core/Threads/ThreadId.h"
 
 #include <gtest/gtest.h>

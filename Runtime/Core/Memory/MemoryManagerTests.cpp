@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Memory/MemoryTestSupport.h"
+#include "Runtime/Core/Testing/MemoryTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

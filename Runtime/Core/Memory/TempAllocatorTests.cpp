@@ -1,5 +1,5 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Memory/MemoryTestSupport.h"
+#include "Runtime/Core/Testing/MemoryTestSupport.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
 

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Startup/CommandLine.h"
 
+#include "Runtime/Core/AsciiCase.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace
@@ -10,22 +11,9 @@ bool s_BatchMode = false;
 bool s_AutomatedRun = false;
 bool s_RunNativeTests = false;
 
-char ToLowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool IsSwitch(const char* argument, const char* name)
 {
-    if (argument == nullptr || argument[0] != '-')
-        return false;
-    ++argument;
-    for (; *argument != '\0' && *name != '\0'; ++argument, ++name)
-    {
-        if (ToLowerAscii(*argument) != ToLowerAscii(*name))
-            return false;
-    }
-    return *argument == '\0' && *name == '\0';
+    return argument != nullptr && argument[0] == '-' && EqualsIgnoringCaseASCII(argument + 1, name);
 }
 
 // Index of the first argument that is the switch, or the argument count.

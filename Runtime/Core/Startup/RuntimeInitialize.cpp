@@ -1,6 +1,5 @@
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
 
-#include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
@@ -19,7 +18,6 @@ void RuntimeInitialize()
     s_RuntimeInitialized = true;
     SetCurrentThreadAsMainThread();
     InitializeMemoryForCurrentThread();
-    FileSystem::Create();
     ExecuteRuntimeInitializeCallbacks();
 }
 
@@ -29,8 +27,6 @@ void RuntimeCleanup()
         return;
     s_RuntimeInitialized = false;
     ExecuteRuntimeCleanupCallbacks();
-    FileSystem::Destroy();
-    FileSystem::SetCurrentDirectory("");
     // The final maintenance reports job-temporary memory that was never freed.
     GetMemoryManager().FrameMaintenance(true);
     CleanupLog();

@@ -46,6 +46,13 @@ private:
     int m_Count;
 };
 
+// Orders that other parts rely on. The file system comes first and goes last: every other part may
+// use files while it starts and while it shuts down.
+enum RuntimeInitializeOrder
+{
+    kRuntimeOrderFileSystem = -1000,
+};
+
 void RegisterRuntimeInitializeAndCleanup(RuntimeInitializeFunction initialize, RuntimeCleanupFunction cleanup,
                                          int order = 0, void* userData = nullptr);
 void ExecuteRuntimeInitializeCallbacks();

@@ -33,15 +33,8 @@ bool EndsWith(const char* text, size_t length, const char* suffix, size_t suffix
 
 bool EndsWithCaseInsensitive(const char* text, size_t length, const char* suffix, size_t suffixLength)
 {
-    if (length < suffixLength)
-        return false;
-    const char* tail = text + length - suffixLength;
-    for (size_t i = 0; i < suffixLength; ++i)
-    {
-        if (ToLowerASCII(tail[i]) != ToLowerASCII(suffix[i]))
-            return false;
-    }
-    return true;
+    return length >= suffixLength && EqualsIgnoringCaseASCII(std::string_view(text + length - suffixLength, suffixLength),
+                                                             std::string_view(suffix, suffixLength));
 }
 
 std::string ConcatStrings(const char* a, const char* b)

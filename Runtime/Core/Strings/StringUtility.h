@@ -1,6 +1,7 @@
 #pragma once
-// Small text helpers. Case-insensitive means ASCII only: A-Z compare as a-z.
+// Small text helpers. Case-insensitive means ASCII only: A-Z compare as a-z (AsciiCase.h).
 
+#include "Runtime/Core/AsciiCase.h"
 #include "Runtime/Core/BaseTypes.h"
 #include "Runtime/Core/Containers/TempString.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -42,13 +43,3 @@ int StringToInt(const char* text);
 // Optional sign, digits, optionally "." and more digits; no exponent. When consumed is given it
 // receives the number of characters read.
 float SimpleStringToFloat(const char* text, int* consumed = nullptr);
-
-inline char ToLowerASCII(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
-}
-
-inline char ToUpperASCII(char c)
-{
-    return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c;
-}

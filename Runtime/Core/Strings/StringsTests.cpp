@@ -2,6 +2,7 @@
 #include "Runtime/Core/Strings/ConstantString.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Core/Strings/UTF16String.h"
+#include "Runtime/Core/Strings/UTFConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,81 @@ TEST(StringUtility, SplitAndSplitWithLimit)
         dynamic_array<std::string> pieces(kMemString);
         SplitWithLimit(c.text, ',', pieces, c.limit);
         EXPECT_EQ(c.pieces, std::vector<std::string>(pieces.begin(), pieces.end())) << c.text << " limit " << c.limit;
+    }
+}
+
+TEST(AsciiCase, OnlyLettersOfASCIIHaveACase)
+{
+    std::string text = "Data/LEVEL0 \xC3\x84@[`{";
+    ToLowerASCIIInPlace(text);
+    EXPECT_EQ("data/level0 \xC3\x84@[`{", text); // UTF-8 bytes and the neighbours of A-Z stay
+    EXPECT_TRUE(EqualsIgnoringCaseASCII("-BatchMode", "-batchmode"));
+    EXPECT_FALSE(EqualsIgnoringCaseASCII("-batchmode", "-batchmod"));
+    EXPECT_FALSE(EqualsIgnoringCaseASCII("@", "`")); // 0x40 and 0x60 differ by the case bit only
+    EXPECT_EQ(0, StrICmp("Globalgamemanagers", "GLOBALGAMEMANAGERS"));
+    EXPECT_TRUE(EndsWithCaseInsensitive("file.TMP", 8, ".tmp", 4));
+    EXPECT_FALSE(EndsWithCaseInsensitive("tmp", 3, ".tmp", 4));
+}
+
+// One table for both policies: valid text converts the same either way; each invalid sequence
+// fails the rejecting conversion and becomes one U+FFFD in the replacing one.
+TEST(UTFConversion, ConvertsValidTextAndRejectsOrReplacesTheRest)
+{
+    struct Case
+    {
+        const char* name;
+        std::string utf8;
+        std::u16string replaced;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"empty", "", u"", true},
+        {"ascii and NUL", std::string("a\0b", 3), std::u16string(u"a\0b", 3), true},
+        {"two and three bytes", "Z\xC3\xBCrich \xE2\x82\xAC", u"Z\u00FCrich \u20AC", true},
+        {"surrogate pair", "\xF0\x9F\x97\xBA", u"\U0001F5FA", true},
+        {"highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF", true},
+        {"stray continuation", "a\x80z", u"a\uFFFDz", false},
+        {"truncated at the end", "a\xE6\x9D", u"a\uFFFD", false},
+        {"truncated before ascii", "\xE6\x9Dz", u"\uFFFDz", false},
+        {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD", false},
+        {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD", false},
+        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
+        {"invalid lead", "\xFF", u"\uFFFD", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::u16string replaced;
+        EXPECT_TRUE(ConvertUTF8ToUTF16(c.utf8, replaced, kReplaceInvalidText));
+        EXPECT_EQ(c.replaced, replaced);
+        std::u16string rejected;
+        EXPECT_EQ(c.valid, ConvertUTF8ToUTF16(c.utf8, rejected, kRejectInvalidText));
+        UInt16 buffer[16];
+        const int units = ConvertUTF8ToUTF16(c.utf8.data(), c.utf8.size(), buffer, 16, kRejectInvalidText);
+        EXPECT_EQ(c.valid ? int(c.replaced.size()) : -1, units);
+        EXPECT_EQ(int(c.replaced.size()),
+                  ConvertUTF8ToUTF16(c.utf8.data(), c.utf8.size(), buffer, 16, kReplaceInvalidText));
+        if (c.valid)
+        {
+            std::string back;
+            EXPECT_TRUE(ConvertUTF16ToUTF8(replaced, back, kRejectInvalidText));
+            EXPECT_EQ(c.utf8, back);
+        }
+    }
+
+    // A buffer too small fails either way.
+    UInt16 small[1];
+    EXPECT_EQ(-1, ConvertUTF8ToUTF16("\xF0\x9F\x97\xBA", 4, small, 1, kReplaceInvalidText));
+
+    // Unpaired surrogates in UTF-16.
+    for (const std::u16string& unpaired : {std::u16string(u"\xD83D" u"a"), std::u16string(u"a\xDE3A")})
+    {
+        std::string text;
+        EXPECT_FALSE(ConvertUTF16ToUTF8(unpaired, text, kRejectInvalidText));
+        text.clear();
+        EXPECT_TRUE(ConvertUTF16ToUTF8(unpaired, text, kReplaceInvalidText));
+        EXPECT_NE(std::string::npos, text.find("\xEF\xBF\xBD"));
     }
 }
 

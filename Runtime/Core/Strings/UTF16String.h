@@ -8,7 +8,8 @@ class UTF16String
 {
 public:
     UTF16String() = default;
-    // Converts UTF-8 text; text that is not valid UTF-8 gives an owned buffer with length 0.
+    // Converts UTF-8 text; text that is not valid UTF-8 (UTFConversion.h) gives an owned buffer with
+    // length 0.
     explicit UTF16String(const char* utf8);
     UTF16String(const UTF16String&) = delete;
     UTF16String& operator=(const UTF16String&) = delete;
@@ -28,8 +29,3 @@ private:
     int m_Length = 0;
     bool m_Owns = false;
 };
-
-// Converts length bytes of UTF-8 into at most capacity 16-bit units. Answers the units written, or
-// -1 when the text is not valid UTF-8 (overlong forms, surrogates and values above U+10FFFF count
-// as invalid) or does not fit.
-int ConvertUTF8ToUTF16(const char* utf8, size_t length, UInt16* output, size_t capacity);

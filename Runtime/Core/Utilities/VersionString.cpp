@@ -1,5 +1,7 @@
 #include "Runtime/Core/Utilities/VersionString.h"
 
+#include "Runtime/Core/AsciiCase.h"
+
 namespace VersionStringDetail
 {
 inline bool IsDigit(char c)
@@ -15,7 +17,7 @@ inline UInt32 DigitValue(char c)
 
 UInt32 ReleaseTypeCode(char letter)
 {
-    switch (letter | 0x20)
+    switch (ToLowerASCII(letter))
     {
         case 'a':
             return 0x4;

@@ -5,9 +5,9 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/Serialization/ScriptFieldAccess.h"
 #include "Runtime/Mono/Serialization/ScriptFieldBuild.h"
-#include "Runtime/Mono/Serialization/ScriptFieldTestSupport.h"
+#include "Runtime/Mono/Testing/ScriptFieldTestSupport.h"
 #include "Runtime/Objects/Serialize/ConversionRegistries.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTreeBuilder.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -3,9 +3,9 @@
 #include "Runtime/Core/Modules/IIMGUI.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Serialization/ScriptFieldAccess.h"
-#include "Runtime/Mono/Serialization/ScriptFieldTestSupport.h"
+#include "Runtime/Mono/Testing/ScriptFieldTestSupport.h"
 #include "Runtime/Objects/Serialize/ObjectRefRemapTransfer.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

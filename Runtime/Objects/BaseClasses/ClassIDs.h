@@ -1,83 +1,24 @@
 #pragma once
-// The fixed class IDs of the engine's classes. They are stored in serialized files and in every
-// object's packed word, so a value never changes once given out. Every ID is below
-// kClassIDSlotCount (the derivation matrix's dimension).
+// The fixed class IDs of the engine's classes (EngineClassList.h). They are stored in serialized
+// files and in every object's packed word, so a value never changes once given out. Every ID is
+// below kClassIDSlotCount (the derivation matrix's dimension).
 //   if (IsDerivedFromClassID(object->GetClassID(), ClassID(Renderer))) ...
+
+#include "Runtime/Objects/BaseClasses/EngineClassList.h"
 
 enum ClassIDType : int
 {
     CLASS_Undefined = -1,
-    CLASS_Object = 0,
-    CLASS_GameObject = 1,
-    CLASS_Component = 2,
-    CLASS_LevelGameManager = 3,
-    CLASS_Transform = 4,
-    CLASS_TimeManager = 5,
-    CLASS_GlobalGameManager = 6,
-    CLASS_Behaviour = 8,
-    CLASS_GameManager = 9,
-    CLASS_AudioManager = 11,
-    CLASS_InputManager = 13,
-    CLASS_EditorExtension = 18,
-    CLASS_Physics2DSettings = 19,
-    CLASS_Camera = 20,
-    CLASS_Material = 21,
-    CLASS_MeshRenderer = 23,
-    CLASS_Renderer = 25,
-    CLASS_Texture = 27,
-    CLASS_Texture2D = 28,
-    CLASS_GraphicsSettings = 30,
-    CLASS_MeshFilter = 33,
-    CLASS_Mesh = 43,
-    CLASS_QualitySettings = 47,
-    CLASS_Shader = 48,
-    CLASS_TextAsset = 49,
-    CLASS_Collider2D = 53,
-    CLASS_PhysicsManager = 55,
-    CLASS_Collider = 56,
-    CLASS_BoxCollider = 65,
-    CLASS_AnimationClip = 74,
-    CLASS_TagManager = 78,
-    CLASS_AudioListener = 81,
-    CLASS_AudioClip = 83,
-    CLASS_RenderTexture = 84,
-    CLASS_Cubemap = 89,
-    CLASS_GUILayer = 92,
-    CLASS_RuntimeAnimatorController = 93,
-    CLASS_ScriptMapper = 94,
-    CLASS_Animator = 95,
-    CLASS_DelayedCallManager = 98,
-    CLASS_RenderSettings = 104,
-    CLASS_Animation = 111,
-    CLASS_MonoBehaviour = 114,
-    CLASS_MonoScript = 115,
-    CLASS_MonoManager = 116,
-    CLASS_Texture3D = 117,
-    CLASS_FlareLayer = 124,
-    CLASS_Font = 128,
-    CLASS_PlayerSettings = 129,
-    CLASS_NamedObject = 130,
-    CLASS_BuildSettings = 141,
-    CLASS_ResourceManager = 147,
-    CLASS_NetworkView = 148,
-    CLASS_NetworkManager = 149,
-    CLASS_PreloadData = 150,
-    CLASS_MasterServerInterface = 155,
-    CLASS_LightmapSettings = 157,
-    CLASS_AudioBehaviour = 180,
-    CLASS_Motion = 207,
-    CLASS_SpriteRenderer = 212,
-    CLASS_Sprite = 213,
-    CLASS_CanvasRenderer = 222,
-    CLASS_Canvas = 223,
-    CLASS_RectTransform = 224,
-    CLASS_CanvasGroup = 225,
-    CLASS_SampleClip = 271,
-    CLASS_RuntimeInitializeOnLoadManager = 300,
-    CLASS_DirectorPlayer = 320,
+#define ORVEX_CLASS_ID_ENTRY(id, name, ...) CLASS_##name = id,
+    ORVEX_ENGINE_CLASSES(ORVEX_CLASS_ID_ENTRY)
+#undef ORVEX_CLASS_ID_ENTRY
 };
 
 // Class IDs take part in the derivation matrix only below this bound.
 enum { kClassIDSlotCount = 327 };
 
 #define ClassID(name) CLASS_##name
+
+#define ORVEX_CHECK_CLASS_ID_BOUND(id, name, ...) static_assert(id < kClassIDSlotCount, #name "'s ID is too large");
+ORVEX_ENGINE_CLASSES(ORVEX_CHECK_CLASS_ID_BOUND)
+#undef ORVEX_CHECK_CLASS_ID_BOUND

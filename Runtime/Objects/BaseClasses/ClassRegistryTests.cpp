@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -44,15 +45,30 @@ TEST(ClassRegistry, NamesAndIDsAreLookedUpExactly)
     EXPECT_EQ(0, GetBaseClassID(7));
 }
 
+// Checked against the registry itself, so that a class added to the engine class list needs no
+// edit here.
 TEST(ClassRegistry, FindDerivedClassesListsTheHierarchyInAscendingOrder)
 {
-    EXPECT_EQ((std::vector<int>{2, 4, 8, 20, 23, 25, 33, 53, 56, 65, 81, 92, 95, 111, 114, 124, 148, 180, 212, 222,
-                                223, 224, 225, 320}),
-              DerivedClasses(ClassID(Component), false));
-    EXPECT_EQ((std::vector<int>{2, 4, 20, 23, 33, 65, 81, 92, 95, 111, 114, 124, 148, 212, 222, 223, 224, 225}),
-              DerivedClasses(ClassID(Component), true));
-    EXPECT_EQ((std::vector<int>{3, 104, 157}), DerivedClasses(ClassID(LevelGameManager), false));
-    EXPECT_EQ((std::vector<int>{104, 157}), DerivedClasses(ClassID(LevelGameManager), true));
+    for (int base : {int(ClassID(Component)), int(ClassID(LevelGameManager)), int(ClassID(Texture))})
+    {
+        SCOPED_TRACE(ClassIDToString(base));
+        std::vector<int> expectedAll;
+        std::vector<int> expectedConcrete;
+        for (int classID = 0; classID < kClassIDSlotCount; ++classID)
+        {
+            const ClassTypeRecord* record = FindClassTypeRecord(classID);
+            if (record == nullptr || !IsDerivedFromClassID(classID, base))
+                continue;
+            expectedAll.push_back(classID);
+            if (!record->isAbstract)
+                expectedConcrete.push_back(classID);
+        }
+        EXPECT_EQ(expectedAll, DerivedClasses(base, false));
+        EXPECT_EQ(expectedConcrete, DerivedClasses(base, true));
+    }
+    const std::vector<int> components = DerivedClasses(ClassID(Component), false);
+    for (int member : {2, 4, 8, 25, 114, 224, 320})
+        EXPECT_NE(components.end(), std::find(components.begin(), components.end(), member)) << member;
     EXPECT_TRUE(DerivedClasses(7, false).empty());
 }
 
@@ -66,8 +82,7 @@ TEST(ClassRegistry, EveryRegisteredClassDerivesFromItselfAndObject)
         EXPECT_EQ(isRegistered, IsDerivedFromClassID(classID, classID)) << classID;
         EXPECT_EQ(isRegistered, IsDerivedFromClassID(classID, ClassID(Object))) << classID;
     }
-    // Every engine class but the scripting bridge's two managers, which this program does not link.
-    EXPECT_EQ(66, registered);
+    EXPECT_GT(registered, 0); // which ones: ObjectModelStartup.RegistersEveryEngineClassBelowTheSlotCount
     EXPECT_TRUE(IsDerivedFromClassID(ClassID(Cubemap), ClassID(Texture)));
     EXPECT_TRUE(IsDerivedFromClassID(ClassID(Shader), ClassID(TextAsset)));
     EXPECT_FALSE(IsDerivedFromClassID(ClassID(Texture), ClassID(Cubemap)));

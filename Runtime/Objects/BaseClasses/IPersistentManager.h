@@ -7,8 +7,10 @@
 #include "Runtime/Core/BaseTypes.h"
 
 #include <string>
+#include <vector>
 
 class Object;
+struct ExternalReference;
 
 // A reference as it is stored in a serialized file.
 struct LocalSerializedObjectIdentifier
@@ -47,6 +49,15 @@ public:
     // before; (x, 0) gives 0), and the reference under which an instance ID is written.
     virtual SInt32 LocalToInstanceID(const LocalSerializedObjectIdentifier& identifier) = 0;
     virtual LocalSerializedObjectIdentifier InstanceIDToLocal(SInt32 instanceID) = 0;
+
+    // Writing files. The object becomes the object of that file and path ID (its persistent bit is
+    // set); a file writer gives its objects their identities before it writes any of them.
+    virtual void MakeObjectPersistent(SInt32 instanceID, const std::string& path, SInt64 pathID) = 0;
+    // While a file is written, references are answered relative to it: a reference to another
+    // file gets that file's number in the list, which gains the file's record when it lacks it
+    // (externals are numbered from 1 in list order).
+    virtual void BeginWritingFile(const std::string& path, std::vector<ExternalReference>& externals) = 0;
+    virtual void EndWritingFile() = 0;
 
     // The object whose data this thread is reading, as messages name it ("the GameObject at path
     // 2 of 'level0'"); empty when the thread reads none.

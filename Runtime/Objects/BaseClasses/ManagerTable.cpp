@@ -14,18 +14,45 @@ constexpr ManagerTable MakeEmptyManagerTable()
 
 ManagerTable s_ManagerTable = MakeEmptyManagerTable();
 
-// Slots 0-22 hold the global managers, 23-26 the managers of the active scene.
-const char* const kManagerTableSlotClassNames[kManagerTableSlotCount] = {
-    "PlayerSettings",      "InputManager",          "TagManager",
-    "AudioManager",        "ScriptMapper",          "MonoManager",
-    "GraphicsSettings",    "TimeManager",           "DelayedCallManager",
-    "PhysicsManager",      "BuildSettings",         "QualitySettings",
-    "ResourceManager",     "NetworkManager",        "MasterServerInterface",
-    "NavMeshAreas",        "Physics2DSettings",     "OrvexAdsSettings",
-    "ClusterInputManager", "RuntimeInitializeOnLoadManager", "CloudWebServicesManager",
-    "OrvexAnalyticsManager", "OrvexConnectSettings", "SceneSettings",
-    "RenderSettings",      "LightmapSettings",      "NavMeshSettings",
+// Each slot's class name, from the engine class list: the managers it gives slots to and the
+// slots of classes this system does not have.
+struct SlotClassNames
+{
+    const char* names[kManagerTableSlotCount] = {};
+    int namings[kManagerTableSlotCount] = {};
 };
+
+constexpr SlotClassNames MakeSlotClassNames()
+{
+    SlotClassNames result;
+#define ORVEX_NAME_MANAGER_SLOT(id, name, ns, base, library, kind, slot) \
+    if (slot >= 0)                                                     \
+    {                                                                  \
+        result.names[slot] = #name;                                    \
+        ++result.namings[slot];                                        \
+    }
+#define ORVEX_NAME_ABSENT_MANAGER_SLOT(slot, name) \
+    result.names[slot] = #name;                  \
+    ++result.namings[slot];
+    ORVEX_ENGINE_CLASSES(ORVEX_NAME_MANAGER_SLOT)
+    ORVEX_ABSENT_MANAGER_CLASSES(ORVEX_NAME_ABSENT_MANAGER_SLOT)
+#undef ORVEX_NAME_MANAGER_SLOT
+#undef ORVEX_NAME_ABSENT_MANAGER_SLOT
+    return result;
+}
+
+constexpr bool EverySlotNamedOnce(const SlotClassNames& names)
+{
+    for (int count : names.namings)
+    {
+        if (count != 1)
+            return false;
+    }
+    return true;
+}
+
+constexpr SlotClassNames kSlotClassNames = MakeSlotClassNames();
+static_assert(EverySlotNamedOnce(kSlotClassNames), "every manager-table slot has exactly one class");
 } // namespace
 
 ManagerTable& GetManagerTable()
@@ -55,7 +82,7 @@ void SetManagerInTable(int slot, Object* manager)
 
 const char* GetManagerTableSlotClassName(int slot)
 {
-    return kManagerTableSlotClassNames[slot];
+    return kSlotClassNames.names[slot];
 }
 
 void InitializeManagerTableClassIDs()
@@ -63,5 +90,5 @@ void InitializeManagerTableClassIDs()
     for (SInt32& classID : s_ManagerTable.expectedClassIDs)
         classID = -1;
     for (int slot = 0; slot < kManagerTableSlotCount; ++slot)
-        s_ManagerTable.expectedClassIDs[slot] = GetClassRegistry().StringToClassID(kManagerTableSlotClassNames[slot]);
+        s_ManagerTable.expectedClassIDs[slot] = GetClassRegistry().StringToClassID(kSlotClassNames.names[slot]);
 }

@@ -4,7 +4,7 @@
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
-#include "Runtime/Objects/Serialize/PostLoadQueue.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 

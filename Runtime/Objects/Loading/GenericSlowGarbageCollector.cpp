@@ -11,7 +11,7 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
-#include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/ObjectRefRemapTransfer.h"
 #include "Runtime/Objects/Transform/Transform.h"

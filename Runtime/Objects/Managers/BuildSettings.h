@@ -10,6 +10,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Hashing/Hash128.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 
 #include <utility>
 
@@ -20,7 +21,7 @@ class BuildSettings : public GlobalGameManager
 
     enum
     {
-        kManagerTableSlot = 10
+        kManagerTableSlot = ManagerSlotOf(ClassID(BuildSettings))
     };
 
     typedef dynamic_array<CoreString> StringList;

@@ -1,11 +1,11 @@
 #include "Runtime/Objects/Managers/GlobalManagerLoading.h"
 
 #include "Runtime/Core/Files/FileSystem.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Loading/PreloadData.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -29,7 +29,7 @@ ResourceManager::ResourceManager(MemoryLabel label) : GlobalGameManager(label), 
 ResourceManager::range ResourceManager::FindResource(const char* path) const
 {
     CoreString key(path != nullptr ? path : "");
-    std::transform(key.begin(), key.end(), key.begin(), ToLowerASCII);
+    ToLowerASCIIInPlace(key);
     return m_Container.equal_range(key);
 }
 

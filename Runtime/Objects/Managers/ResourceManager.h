@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 
 #include <functional>
@@ -38,7 +39,7 @@ class ResourceManager : public GlobalGameManager
 
     enum
     {
-        kManagerTableSlot = 12
+        kManagerTableSlot = ManagerSlotOf(ClassID(ResourceManager))
     };
 
     typedef std::multimap<CoreString, PPtr<Object>, std::less<>,

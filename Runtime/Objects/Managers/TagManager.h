@@ -8,6 +8,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 
 #include <functional>
 #include <map>
@@ -35,7 +36,7 @@ class TagManager : public GlobalGameManager
 
     enum
     {
-        kManagerTableSlot = 2,
+        kManagerTableSlot = ManagerSlotOf(ClassID(TagManager)),
         kLayerCount = 32,
         kFirstUserLayer = 8,
         kFirstUserTag = 20000,

@@ -7,8 +7,7 @@ PathNamePersistentManager::PathNamePersistentManager() = default;
 std::string PathNamePersistentManager::PathKey(const std::string& path)
 {
     std::string lowered(path);
-    for (char& c : lowered)
-        c = ToLowerASCII(c);
+    ToLowerASCIIInPlace(lowered);
     return lowered;
 }
 

@@ -113,14 +113,10 @@ public:
     // Graphics start-up: later file objects get IDs from 10002 on, runtime objects from -10000 down.
     void RaiseIDFloor();
 
-    // Writing files. The object becomes the object of that file and path ID (its persistent bit is
-    // set); a file writer gives its objects their identities before it writes any of them.
-    void MakeObjectPersistent(SInt32 instanceID, const std::string& path, SInt64 pathID);
-    // While a file is written, references are answered relative to it: a reference to another
-    // file gets that file's number in the list, which gains the file's record when it lacks it
-    // (externals are numbered from 1 in list order).
-    void BeginWritingFile(const std::string& path, std::vector<ExternalReference>& externals);
-    void EndWritingFile();
+    // Writing files (see IPersistentManager).
+    void MakeObjectPersistent(SInt32 instanceID, const std::string& path, SInt64 pathID) override;
+    void BeginWritingFile(const std::string& path, std::vector<ExternalReference>& externals) override;
+    void EndWritingFile() override;
 
     // Loading.
     Object* LoadObject(SInt32 instanceID) override;

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/Persistent/Remapper.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
-#include "Runtime/Objects/Serialize/PostLoadQueue.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 
 #include <algorithm>
 

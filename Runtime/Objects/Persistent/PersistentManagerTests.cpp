@@ -3,14 +3,14 @@
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/Persistent/ExternalPathRules.h"
 #include "Runtime/Objects/Persistent/LoadProgress.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/SerializedFile/SideFileImage.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

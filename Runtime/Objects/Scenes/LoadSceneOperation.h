@@ -12,7 +12,7 @@
 
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Objects/Loading/LoadOperation.h"
-#include "Runtime/Objects/Serialize/PostLoadQueue.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 
 class Scene;
 

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/Loading/PreloadData.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"

@@ -12,11 +12,11 @@
 #include "Runtime/Objects/Loading/PreloadManager.h"
 #include "Runtime/Objects/Loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
-#include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 #include "Runtime/Objects/Scenes/Scene.h"
-#include "Runtime/Objects/Serialize/PostLoadQueue.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include <algorithm>
@@ -25,13 +25,22 @@ namespace RuntimeSceneManagerDetail
 {
 RuntimeSceneManager* s_RuntimeSceneManager = nullptr;
 
+// New root transforms join the scene that receives them (none while no scene does).
+void JoinSceneRoots(Transform& root)
+{
+    if (Scene* scene = s_RuntimeSceneManager->GetSceneForNewRoots())
+        scene->AddRoot(root);
+}
+
 void CreateRuntimeSceneManager(void*)
 {
     s_RuntimeSceneManager = ORVEX_NEW(RuntimeSceneManager, kMemSceneManager)();
+    SetTransformJoinSceneRootsHook(&JoinSceneRoots);
 }
 
 void DestroyRuntimeSceneManager(void*)
 {
+    SetTransformJoinSceneRootsHook(nullptr);
     ORVEX_DELETE(s_RuntimeSceneManager, kMemSceneManager);
     s_RuntimeSceneManager = nullptr;
 }

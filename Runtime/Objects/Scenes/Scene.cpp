@@ -28,7 +28,7 @@ void Scene::AddRoot(Transform& transform)
 
 void Scene::RemoveRoot(Transform& transform)
 {
-    transform.GetSceneRootNode().RemoveFromList();
+    transform.LeaveSceneRoots();
 }
 
 void Scene::TakeRootsFrom(Scene& other)

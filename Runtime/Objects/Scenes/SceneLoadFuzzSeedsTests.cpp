@@ -1,27 +1,17 @@
 // The seeds of the scene-load fuzz target (fuzz_scene_load_seeds: the project's first scene as
 // built, and damaged copies of it) load and go again without a fault, as the fuzz target runs them.
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Testing/SceneLoadFuzzing.h"
+#include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
-
-namespace SceneLoadFuzzSeedsTests
-{
-// The damaged seeds log by the dozen; what matters here is that they end.
-int DiscardConsole(int, const char*, va_list)
-{
-    return 0;
-}
-} // namespace SceneLoadFuzzSeedsTests
 
 TEST(SceneLoadFuzzSeeds, EverySeedLoadsAndGoesAgain)
 {
@@ -38,9 +28,10 @@ TEST(SceneLoadFuzzSeeds, EverySeedLoadsAndGoesAgain)
         SCOPED_TRACE(seed.filename().string());
         std::ifstream in(seed, std::ios::binary);
         const std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        SetPrintConsoleOverride(&SceneLoadFuzzSeedsTests::DiscardConsole);
+        // The damaged seeds log errors by the dozen; what matters here is that they end.
+        LogCapture log;
+        log.AllowAnyErrors();
         const size_t seen = RunSceneLoadFuzzInput(bytes.data(), bytes.size(), folder.Path());
-        SetPrintConsoleOverride(nullptr);
         // The intact scene has its game objects.
         if (seed.filename() == "project-scene")
         {

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/Serialize/CachedBlockWriter.h"
 #include "Runtime/Objects/Serialize/FileCacherRead.h"

@@ -25,7 +25,8 @@ struct SerializeTraitsPlainStruct : SerializeTraitsBase
     static constexpr bool MightContainPPtr() { return false; }
 };
 
-// Float vectors whose members are x, y, z, w in order.
+// Float vectors whose members are x, y, z, w in order. Each member is named: reading the later
+// ones through the address of x would run past x itself.
 template<typename T, int kCount>
 struct SerializeTraitsFloatVector : SerializeTraitsPlainStruct
 {
@@ -33,9 +34,12 @@ struct SerializeTraitsFloatVector : SerializeTraitsPlainStruct
     template<typename TransferFunction>
     static void Transfer(T& data, TransferFunction& transfer)
     {
-        static const char* const kNames[] = {"x", "y", "z", "w"};
-        for (int i = 0; i < kCount; ++i)
-            transfer.Transfer(data[i], kNames[i]);
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        if constexpr (kCount > 2)
+            transfer.Transfer(data.z, "z");
+        if constexpr (kCount > 3)
+            transfer.Transfer(data.w, "w");
     }
 };
 

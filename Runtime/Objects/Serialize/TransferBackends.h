@@ -3,8 +3,9 @@
 // SerializeDefines.h): the binary, swapped and remap entries run the class's routine directly; the
 // type tree and the converting read wrap it in the root node "Base" of the class's name.
 //   ORVEX_IMPLEMENT_SERIALIZE(Camera)
+// The macro names the class through ClassIDToString, which the class's own header brings with
+// Object.h: serialization sits below the object model and does not include it.
 
-#include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Objects/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Objects/Serialize/ConvertingReadTransfer.h"

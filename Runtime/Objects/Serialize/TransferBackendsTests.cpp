@@ -1,7 +1,7 @@
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include "Runtime/Objects/Serialize/StreamingInfo.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"

@@ -1,10 +1,10 @@
 #include "Runtime/Objects/Serialize/TypeTree.h"
 
+#include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/CommonStrings.h"
 #include "Runtime/Objects/Serialize/ReadWorkCounters.h"
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
 
 #include <cstring>
 
@@ -42,6 +42,18 @@ bool ReadStoredInt(const UInt8*& cursor, const UInt8* end, bool swapBytes, SInt3
         SwapEndianBytes(value);
     cursor += 4;
     return true;
+}
+
+// Copies the characters from the cursor up to the first zero byte or the end, and moves the cursor
+// past the zero byte (to the end when there is none).
+void ReadNullTerminatedString(CoreString& text, const UInt8*& cursor, const UInt8* end)
+{
+    const UInt8* stop = cursor;
+    while (stop < end && *stop != 0)
+        ++stop;
+    text.assign(reinterpret_cast<const char*>(cursor), size_t(stop - cursor));
+    // A string that runs to the end leaves the cursor at the end, never past it.
+    cursor = stop < end ? stop + 1 : end;
 }
 
 size_t HashName(const char* text)
@@ -338,6 +350,7 @@ bool TypeTree::ReadFlat(const UInt8*& cursor, const UInt8* end, bool swapBytes)
 
 bool TypeTree::ReadNested(size_t nodeIndex, const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes)
 {
+    using TypeTreeDetail::ReadNullTerminatedString;
     using TypeTreeDetail::ReadStoredInt;
     CoreString typeName;
     CoreString fieldName;

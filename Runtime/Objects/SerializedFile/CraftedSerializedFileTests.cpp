@@ -4,7 +4,7 @@
 // name before them. Each fixture is generated small; the work the readers did (ReadWorkCounters.h)
 // and the memory they took are held to a small multiple of the fixture, so a regression is plain
 // without asserting on time.
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Serialize/ReadWorkCounters.h"
@@ -12,7 +12,7 @@
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Runtime/Objects/Testing/SystemMemoryMeasure.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

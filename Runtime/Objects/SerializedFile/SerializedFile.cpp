@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Serialize/FileCacherRead.h"
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -107,6 +107,10 @@ public:
         return found == identifiersForWrite.end() ? LocalSerializedObjectIdentifier() : found->second;
     }
     std::string DescribeObjectBeingRead() override { return objectBeingRead; }
+    // Files are written without identities here: references are answered from identifiersForWrite.
+    void MakeObjectPersistent(SInt32, const std::string&, SInt64) override {}
+    void BeginWritingFile(const std::string&, std::vector<ExternalReference>&) override {}
+    void EndWritingFile() override {}
 
     std::vector<SInt32> loadRequests;
     std::vector<SInt32> produceRequests;

@@ -6,7 +6,7 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Scenes/Scene.h"
-#include "Runtime/Objects/Serialize/PostLoadQueue.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/Testing/SceneTestSupport.h"
 
 #include <string>
@@ -47,8 +47,8 @@ class SceneTest : public DataFolderTest
 protected:
     enum
     {
-        kRenderSettingsSlot = 24,
-        kLightmapSettingsSlot = 25,
+        kRenderSettingsSlot = ManagerSlotOf(ClassID(RenderSettings)),
+        kLightmapSettingsSlot = ManagerSlotOf(ClassID(LightmapSettings)),
     };
 
     void SetUp() override

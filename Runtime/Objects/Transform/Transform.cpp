@@ -2,8 +2,6 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
-#include "Runtime/Objects/Scenes/Scene.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include "Runtime/Core/Containers/LabelledAllocator.h"
@@ -17,6 +15,8 @@ ORVEX_IMPLEMENT_CLASS(Transform, Transform, nullptr, nullptr, nullptr)
 
 namespace TransformDetail
 {
+TransformJoinSceneRootsHook s_JoinSceneRootsHook = nullptr;
+
 constexpr UInt32 kLocalValueMetaFlags = 0x800;
 constexpr UInt32 kChildrenMetaFlags = 0x10041;
 constexpr UInt32 kFatherMetaFlags = 0x10001;
@@ -228,15 +228,20 @@ bool Transform::IsSelfOrAncestorOf(const Transform& other) const
 void Transform::PrepareForDestroy()
 {
     Super::PrepareForDestroy();
-    Scene::RemoveRoot(*this);
+    LeaveSceneRoots();
+}
+
+void SetTransformJoinSceneRootsHook(TransformJoinSceneRootsHook hook)
+{
+    TransformDetail::s_JoinSceneRootsHook = hook;
 }
 
 void Transform::JoinSceneRootsIfRoot()
 {
     if (m_Father != nullptr || IsPersistent() || m_SceneRootNode.IsInList())
         return;
-    if (Scene* scene = GetRuntimeSceneManager().GetSceneForNewRoots())
-        scene->AddRoot(*this);
+    if (TransformJoinSceneRootsHook hook = TransformDetail::s_JoinSceneRootsHook)
+        hook(*this);
 }
 
 void Transform::RemoveChild(Transform& child)
@@ -265,7 +270,7 @@ void Transform::SetParent(Transform* parent)
     if (parent != nullptr)
     {
         parent->m_Children.push_back(this);
-        Scene::RemoveRoot(*this);
+        LeaveSceneRoots();
     }
     else
         JoinSceneRootsIfRoot();
@@ -318,7 +323,7 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
         {
             *place = this;
             m_Father = parent;
-            Scene::RemoveRoot(*this);
+            LeaveSceneRoots();
         }
         else
             parent->RemoveChild(dropped);

@@ -8,6 +8,8 @@
 // Scene membership: a transform without a father that is not persistent is a root of one scene.
 // It joins the scene that receives new roots (RuntimeSceneManager::GetSceneForNewRoots) when it is
 // post-loaded or loses its father, and leaves its root list when it gets a father or is destroyed.
+// The scene layer sits above the object model: it installs the hook that finds that scene
+// (SetTransformJoinSceneRootsHook); while none is installed a new root joins no scene.
 
 #include "Runtime/Core/Containers/List.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -94,6 +96,8 @@ class Transform : public Orvex::Component
     ListNode<Transform>& GetSceneRootNode() { return m_SceneRootNode; }
     Scene* GetScene() const { return m_Scene; }
     void SetScene(Scene* scene) { m_Scene = scene; }
+    // Unlinks the transform from the root list it is in, if any.
+    void LeaveSceneRoots() { m_SceneRootNode.RemoveFromList(); }
 
 protected:
     // Copies the local values and marks them changed.
@@ -119,6 +123,11 @@ private:
     // When this transform's father chain was last found to end at a root (see BreakFatherCycle).
     UInt32 m_HierarchyCheckStamp;
 };
+
+// Links a new root (a parentless, non-persistent transform in no root list) into the scene that
+// receives new roots. Installed by the scene layer while it exists; null uninstalls.
+typedef void (*TransformJoinSceneRootsHook)(Transform& root);
+void SetTransformJoinSceneRootsHook(TransformJoinSceneRootsHook hook);
 
 // One step of a walk over a hierarchy: a game object entered (before its children) or left (after
 // them), and its depth below the walk's root.

@@ -2,7 +2,7 @@
 
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -9,8 +9,8 @@
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
-#include "Tools/SerializedFileTool/Writer/TypeTreeDataWalker.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/TypeTreeDataWalker.h"
 
 #include <cinttypes>
 #include <cstring>

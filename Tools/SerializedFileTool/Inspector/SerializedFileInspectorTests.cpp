@@ -3,13 +3,13 @@
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Tools/SerializedFileTool/Commands/InspectCommand.h"
 #include "Tools/SerializedFileTool/Commands/WriteCommand.h"
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

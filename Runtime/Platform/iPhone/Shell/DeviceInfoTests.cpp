@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Core/Files/TestTemporaryFolder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,25 +2,16 @@
 
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/UIKit/Application.h"
-#include "Runtime/Core/Strings/UTF16String.h"
+#include "Runtime/Core/Strings/UTFConversion.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 namespace PlatformServicesDetail
 {
 bool s_IdleTimerEnabled = true;
-
-bool IsValidUTF8(const char* text, size_t length)
-{
-    if (length == 0)
-        return true;
-    std::vector<UInt16> units(length);
-    return ConvertUTF8ToUTF16(text, length, units.data(), units.size()) >= 0;
-}
 } // namespace PlatformServicesDetail
 
 void CreateKeyboard(KeyboardRecord& record, const std::string& text, int keyboardType, bool autocorrection,
@@ -137,7 +128,7 @@ const char* GetLaunchStoryboardName()
 
 std::string NSStringToStdString(const std::string* text)
 {
-    if (text == nullptr || !PlatformServicesDetail::IsValidUTF8(text->data(), text->size()))
+    if (text == nullptr || !IsValidUTF8(*text))
         return std::string();
     return *text;
 }
@@ -149,7 +140,7 @@ std::string StringFromNSString(const std::string* text)
 
 std::string CStringToNSString(const char* text)
 {
-    if (text == nullptr || !PlatformServicesDetail::IsValidUTF8(text, std::strlen(text)))
+    if (text == nullptr || !IsValidUTF8(text))
         return std::string();
     return std::string(text);
 }

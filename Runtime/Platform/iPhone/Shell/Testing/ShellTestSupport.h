@@ -4,7 +4,7 @@
 //   ShellEngineFixture installs all three for one test and restores the defaults after it.
 
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
-#include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 #include "Runtime/Player/PlayerPause.h"

@@ -1,6 +1,8 @@
 #pragma once
-// Test helper: a fresh folder for one test, under "TestTemp" beside the test program, removed with
-// everything in it when the test ends.
+// Test helper: a fresh folder for one test, "TestTemp/<suite>.<test>-<process>" beside the test
+// program, removed with everything in it when the test ends, and "TestTemp" with it once no other
+// test uses it. The names of parameterised tests ("Storages/Suite", "Reads/Disk") are flattened, so
+// that each test owns exactly one folder level.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +17,13 @@ public:
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
-        m_Path = program.parent_path() / "TestTemp" /
-                 (std::string(test->test_suite_name()) + "." + test->name() + "-" + std::to_string(getpid()));
+        std::string name = std::string(test->test_suite_name()) + "." + test->name() + "-" + std::to_string(getpid());
+        for (char& c : name)
+        {
+            if (c == '/')
+                c = '_';
+        }
+        m_Path = program.parent_path() / "TestTemp" / name;
         std::filesystem::remove_all(m_Path);
         std::filesystem::create_directories(m_Path);
     }
@@ -24,7 +31,7 @@ public:
     {
         std::error_code ignored;
         std::filesystem::remove_all(m_Path, ignored);
-        std::filesystem::remove(m_Path.parent_path(), ignored); // only when no other test uses it
+        std::filesystem::remove(m_Path.parent_path(), ignored); // only when empty: no other test uses it
     }
     TestTemporaryFolder(const TestTemporaryFolder&) = delete;
     TestTemporaryFolder& operator=(const TestTemporaryFolder&) = delete;

@@ -1,4 +1,4 @@
-#include "Tools/SerializedFileTool/Writer/TypeTreeDataWalker.h"
+#include "Runtime/Objects/SerializedFile/TypeTreeDataWalker.h"
 
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 

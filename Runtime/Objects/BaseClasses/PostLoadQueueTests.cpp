@@ -1,4 +1,4 @@
-#include "Runtime/Objects/Serialize/PostLoadQueue.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 

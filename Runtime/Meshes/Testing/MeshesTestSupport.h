@@ -2,7 +2,7 @@
 // Test support: a null device whose dynamic VBO is the generic one over its in-memory buffers and
 // that records every draw with its streams, ranges and declaration layout.
 
-#include "Runtime/GfxDevice/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Meshes/GenericDynamicVBO.h"
 
 #include <vector>

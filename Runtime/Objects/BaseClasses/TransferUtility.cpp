@@ -1,4 +1,4 @@
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
@@ -100,15 +100,4 @@ void CollectReferencedObjectIDs(Object& root, std::set<SInt32>& instanceIDs)
 {
     IDCollectorFunctor collector(instanceIDs);
     collector.GenerateInstanceID(root.GetInstanceID(), kFollowReferenceMetaFlag);
-}
-
-bool ReadNullTerminatedString(CoreString& text, const UInt8*& cursor, const UInt8* end)
-{
-    const UInt8* stop = cursor;
-    while (stop < end && *stop != 0)
-        ++stop;
-    text.assign(reinterpret_cast<const char*>(cursor), size_t(stop - cursor));
-    // A string that runs to the end leaves the cursor at the end, never past it.
-    cursor = stop < end ? stop + 1 : end;
-    return true;
 }

@@ -1,18 +1,18 @@
-#include "Tools/SerializedFileTool/Writer/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/SpookyHash.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
-#include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
-#include "Tools/SerializedFileTool/Writer/TypeTreeDataWalker.h"
+#include "Runtime/Objects/SerializedFile/TypeTreeDataWalker.h"
 
 #include <algorithm>
 #include <climits>
@@ -186,7 +186,7 @@ void SerializedFileWriter::AddObject(Object& object, SInt64 pathID)
     entry.typeID = entry.classID;
     entry.object = &object;
     m_Objects.push_back(std::move(entry));
-    if (PersistentManager* manager = GetPersistentManager())
+    if (IPersistentManager* manager = GetIPersistentManager())
         manager->MakeObjectPersistent(object.GetInstanceID(), m_Path, pathID);
 }
 
@@ -230,7 +230,7 @@ int SerializedFileWriter::AddExternal(const ExternalReference& external)
 
 void SerializedFileWriter::SerializeEngineObjects()
 {
-    PersistentManager* manager = GetPersistentManager();
+    IPersistentManager* manager = GetIPersistentManager();
     if (manager != nullptr)
         manager->BeginWritingFile(m_Path, m_Externals);
     for (ObjectEntry& entry : m_Objects)

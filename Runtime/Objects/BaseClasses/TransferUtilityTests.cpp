@@ -1,4 +1,4 @@
-#include "Runtime/Objects/Serialize/TransferUtility.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 
 #include "Runtime/Objects/Serialize/ObjectRefRemapTransfer.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"

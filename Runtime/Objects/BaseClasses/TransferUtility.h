@@ -51,7 +51,3 @@ private:
 
 // The root and every object reachable from it.
 void CollectReferencedObjectIDs(Object& root, std::set<SInt32>& instanceIDs);
-
-// Copies the characters from the cursor up to the first zero byte or the end, and moves the cursor
-// past the zero byte (to the end when there is none).
-bool ReadNullTerminatedString(CoreString& text, const UInt8*& cursor, const UInt8* end);

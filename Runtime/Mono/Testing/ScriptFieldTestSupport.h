@@ -6,7 +6,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/BinaryReadTransfer.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/Scenes/IPlayerSceneServices.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 
 namespace
 {

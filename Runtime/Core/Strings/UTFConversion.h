@@ -1,0 +1,32 @@
+#pragma once
+// The engine's one UTF-8 / UTF-16 codec. Valid UTF-8 has no overlong forms, no encoded surrogates
+// and nothing above U+10FFFF; valid UTF-16 pairs every surrogate. What happens to anything else is
+// the caller's explicit choice:
+//   kRejectInvalidText   the conversion fails at the first invalid sequence (what came before it
+//                        stays in the output)
+//   kReplaceInvalidText  each invalid sequence becomes one U+FFFD: in UTF-8 the longest start of a
+//                        valid sequence, or else one byte; in UTF-16 one unpaired surrogate
+//   std::u16string text;
+//   if (!ConvertUTF8ToUTF16(path, text, kRejectInvalidText)) ...
+
+#include "Runtime/Core/BaseTypes.h"
+
+#include <string>
+#include <string_view>
+
+enum InvalidTextPolicy
+{
+    kRejectInvalidText,
+    kReplaceInvalidText,
+};
+
+// Appends the converted text to the output; false only when rejecting and the text is invalid.
+bool ConvertUTF8ToUTF16(std::string_view utf8, std::u16string& output, InvalidTextPolicy policy);
+bool ConvertUTF16ToUTF8(std::u16string_view utf16, std::string& output, InvalidTextPolicy policy);
+
+// True for valid UTF-8 (empty text included).
+bool IsValidUTF8(std::string_view utf8);
+
+// Converts into a buffer of at most capacity 16-bit units: the units written, or -1 when the text
+// is rejected or does not fit (never more units than input bytes).
+int ConvertUTF8ToUTF16(const char* utf8, size_t length, UInt16* output, size_t capacity, InvalidTextPolicy policy);
