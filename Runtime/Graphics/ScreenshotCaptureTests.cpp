@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/PNGDecoding.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,25 +25,6 @@ std::vector<UInt8> Flipped(const std::vector<UInt8>& rgba, int width, int height
         std::memcpy(&flipped[size_t(height - 1 - y) * row], &rgba[size_t(y) * row], row);
     return flipped;
 }
-
-// A folder of its own for each test, removed with it.
-class ScopedTemporaryFolder
-{
-public:
-    ScopedTemporaryFolder()
-    {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_Path = std::filesystem::temp_directory_path() /
-                 (std::string("orvex-screenshot-") + test->test_suite_name() + "-" + test->name());
-        std::filesystem::remove_all(m_Path);
-        std::filesystem::create_directories(m_Path);
-    }
-    ~ScopedTemporaryFolder() { std::filesystem::remove_all(m_Path); }
-    std::string File(const char* name) const { return (m_Path / name).string(); }
-
-private:
-    std::filesystem::path m_Path;
-};
 
 // A device whose frame is a pattern: each pixel holds its x and y and the number of the read-back
 // (from 0); a read-back fails while asked to.
@@ -124,14 +106,14 @@ protected:
     }
 
     PatternDevice m_Device;
-    ScopedTemporaryFolder m_Folder;
+    TestTemporaryFolder m_Folder;
     GfxDevice* m_Previous = nullptr;
 };
 
 class ScreenshotOnDriver : public GfxDeviceGLESTest
 {
 protected:
-    ScopedTemporaryFolder m_Folder;
+    TestTemporaryFolder m_Folder;
 };
 } // namespace ScreenshotCaptureTestsDetail
 using ScreenshotCaptureTestsDetail::ScreenshotOfAPattern;
@@ -145,7 +127,7 @@ TEST_F(ScreenshotOnDriver, AScreenshotOfADrawnFrameIsAPNGWithItsPixels)
     const std::vector<UInt8> expected = scene.ExpectedPixels();
     ASSERT_TRUE(ImagesMatch(scene.ReadTarget(), expected, 16, 16, ImageTolerance{2, 0.0}, "screenshot-frame"));
 
-    const std::string path = m_Folder.File("frame.png");
+    const std::string path = m_Folder.Path("frame.png");
     RequestScreenshot(path, 1);
     ASSERT_TRUE(IsScreenshotRequested());
     CaptureScreenshotIfRequested();
@@ -170,7 +152,7 @@ TEST_F(ScreenshotOfAPattern, FactorsBelowTwoCaptureOnePassAtScreenSize)
     for (int factor : {0, 1})
     {
         m_Device.readBacks = 0;
-        const std::string path = m_Folder.File(("one-pass-" + std::to_string(factor) + ".png").c_str());
+        const std::string path = m_Folder.Path("one-pass-" + std::to_string(factor) + ".png");
         RequestScreenshot(path, factor);
         CaptureScreenshotIfRequested();
         WaitForScreenshotWriter();
@@ -186,7 +168,7 @@ TEST_F(ScreenshotOfAPattern, FactorsBelowTwoCaptureOnePassAtScreenSize)
 TEST_F(ScreenshotOfAPattern, FactorThreeInterleavesNinePassesIntoAnImageThreeTimesLarger)
 {
     m_Device.SetSRGBWrite(true);
-    const std::string path = m_Folder.File("super.png");
+    const std::string path = m_Folder.Path("super.png");
     RequestScreenshot(path, 3);
     CaptureScreenshotIfRequested();
     WaitForScreenshotWriter();
@@ -223,7 +205,7 @@ TEST_F(ScreenshotOfAPattern, FactorThreeInterleavesNinePassesIntoAnImageThreeTim
 TEST_F(ScreenshotOfAPattern, AFailedReadBackIsReportedAndClearsTheRequest)
 {
     m_Device.failReadBack = true;
-    const std::string path = m_Folder.File("none.png");
+    const std::string path = m_Folder.Path("none.png");
     for (int factor : {1, 2})
     {
         LogCapture log;
@@ -244,15 +226,15 @@ TEST_F(ScreenshotOfAPattern, AFileThatCannotBeWrittenIsReportedByTheWriter)
 {
     LogCapture log;
     log.ExpectError("Failed to store screen shot");
-    RequestScreenshot(m_Folder.File("missing-folder/shot.png"), 1);
+    RequestScreenshot(m_Folder.Path("missing-folder/shot.png"), 1);
     CaptureScreenshotIfRequested();
     WaitForScreenshotWriter();
 }
 
 TEST_F(ScreenshotOfAPattern, SuccessiveCapturesEachGetTheirFile)
 {
-    const std::string first = m_Folder.File("first.png");
-    const std::string second = m_Folder.File("second.png");
+    const std::string first = m_Folder.Path("first.png");
+    const std::string second = m_Folder.Path("second.png");
     RequestScreenshot(first, 1);
     CaptureScreenshotIfRequested();
     RequestScreenshot(second, 1);
