@@ -178,6 +178,7 @@ void CaptureScreenshotIfRequested()
         writer.SetName("ScreenshotWriter");
         if (!writer.Run(&WriteScreenshot, job))
         {
+            ErrorString("Failed to store screen shot");
             ORVEX_DELETE(job->image, kMemTexture);
             ORVEX_DELETE(job, kMemTexture);
         }
