@@ -256,6 +256,10 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
         const DrawBuffersRange& range = ranges[i];
         if (range.topology < kPrimitiveTriangles || range.topology > kPrimitivePoints)
             continue;
+        // An index buffer without contents has no GL buffer: its offset would be read as a
+        // pointer into client memory, so nothing is drawn or counted.
+        if (indexBuffer != nullptr && indexName == 0)
+            continue;
         UInt32 baseVertex = range.baseVertex;
         if (!baseVertexDraws)
         {
@@ -279,13 +283,9 @@ void GfxDeviceGLES::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource
             m_GL.Enable(kGLCapProgramPointSize);
         if (indexBuffer != nullptr)
         {
-            // Without a GL buffer the offset would be read as a pointer into client memory.
-            if (indexName != 0)
-            {
-                m_GL.BindElementArrayBuffer(indexName);
-                m_GL.DrawElements(range.topology, intptr_t(range.firstIndexByte), int(range.indexCount),
-                                  int(baseVertex), int(range.instanceCount));
-            }
+            m_GL.BindElementArrayBuffer(indexName);
+            m_GL.DrawElements(range.topology, intptr_t(range.firstIndexByte), int(range.indexCount), int(baseVertex),
+                              int(range.instanceCount));
         }
         else
         {

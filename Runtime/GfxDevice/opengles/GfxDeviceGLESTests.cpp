@@ -474,6 +474,13 @@ TEST_F(GfxDeviceGLESOnDriver, DrawStatisticsCountBatchesDrawCallsAndPrimitivesPe
     const DrawBuffersRange range = {kPrimitiveTriangles, 0, 12, 0, 0, 8, 1};
     device.DrawBuffers(scene.indices, &stream, 1, &range, 1, nullptr, scene.output.m_ChannelBindings);
     EXPECT_EQ(0U, device.GetFrameStats().counters.drawCalls);
+    // Indices that were never given have nothing to draw from.
+    GfxBuffer* empty = device.CreateIndexBuffer();
+    GLCallCounter calls(device.GetGL().gl);
+    device.DrawBuffers(empty, &stream, 1, &range, 1, scene.declaration, scene.output.m_ChannelBindings);
+    EXPECT_EQ(0, calls.Count(kGLSlot_glDrawElements));
+    EXPECT_EQ(0U, device.GetFrameStats().counters.drawCalls);
+    device.DeleteBuffer(empty);
 }
 
 TEST_F(GfxDeviceGLESOnDriver, WithoutBaseVertexDrawsTheVertexInputIsBoundAgainOnlyWhenTheBaseVertexChanges)
