@@ -1,7 +1,5 @@
 #include "Runtime/Textures/ImageCodecs.h"
 
-#include "Runtime/Core/Files/FileUtilities.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -44,23 +42,4 @@ void ImageDecoder::SetSource(const void* data, size_t size)
     m_ReadContext = &m_Reader;
     m_ReadFunction = &ReadFromMemoryReader;
     ReadHeader();
-}
-
-void AppendBytes(dynamic_array<UInt8>& out, const void* bytes, size_t count)
-{
-    const size_t needed = out.size() + count;
-    if (out.capacity() < needed)
-        out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
-    const size_t at = out.size();
-    out.resize_uninitialized(needed);
-    if (count != 0)
-        std::memcpy(out.data() + at, bytes, count);
-}
-
-bool SaveImageToPNGFile(const RasterView& image, const std::string& path)
-{
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    if (!EncodeImageToPNG(image, bytes))
-        return false;
-    return WriteBytesToFile(bytes.data(), bytes.size(), path);
 }

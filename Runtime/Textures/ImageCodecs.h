@@ -18,10 +18,10 @@
 
 #include "Runtime/Core/BaseTypes.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Textures/ImagePNG.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <cstddef>
-#include <string>
 
 class RasterView;
 
@@ -124,23 +124,10 @@ private:
 enum { kMissingImagePlaceholderSize = 8 };
 extern const UInt8 kMissingImagePlaceholder[kMissingImagePlaceholderSize * kMissingImagePlaceholderSize * 3];
 
-// Appends count bytes to out, growing its capacity to the larger of what is needed and one and
-// a half times what it had.
-void AppendBytes(dynamic_array<UInt8>& out, const void* bytes, size_t count);
-typedef void (*AppendBytesFunction)(dynamic_array<UInt8>& out, const void* bytes, size_t count);
-
-// A PNG of the image (RGBA32 when its format has alpha, else RGB24; other formats are converted
-// first) appended to out: 8 bits per channel, no interlace, deflate level 1, no ancillary
-// chunks, rows written top first. False on a library error or when nothing was written.
-bool EncodeImageToPNG(const RasterView& image, dynamic_array<UInt8>& out);
 // A JPEG of the image (converted to RGB24 first) at the quality, which is clamped to 1..100.
+// PNG encoding (EncodeImageToPNG) is in ImagePNG.h.
 bool EncodeImageToJPG(const RasterView& image, dynamic_array<UInt8>& out, int quality);
-// EncodeImageToPNG, then the bytes written to the file; the answer is the write's.
-bool SaveImageToPNGFile(const RasterView& image, const std::string& path);
 
-// The library halves of the encoders: rows of rowBytes, bottom row first in memory. PNG takes
-// RGB24 or RGBA32, JPEG RGB24.
-bool WritePNGToMemory(const UInt8* pixels, int width, int height, int rowBytes, TextureFormat format,
-                      dynamic_array<UInt8>& out, AppendBytesFunction append);
+// The library half of the JPEG encoder: RGB24 rows of rowBytes, bottom row first in memory.
 bool WriteJPGToMemory(const UInt8* pixels, int width, int height, int rowBytes, int quality,
                       dynamic_array<UInt8>& out, AppendBytesFunction append);

@@ -1,18 +1,16 @@
-// PNG decoding and encoding over libpng. libpng reports errors by a long jump to the point set in
-// its structure; every function here that calls into libpng sets that point itself and keeps no
-// object with a destructor alive across the calls, so the jump skips nothing.
+// PNG decoding over libpng (encoding is in ImagePNG.cpp). libpng reports errors by a long jump to
+// the point set in its structure; every function here that calls into libpng sets that point
+// itself and keeps no object with a destructor alive across the calls, so the jump skips nothing.
 
 #include "Runtime/Textures/ImageCodecs.h"
 
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Textures/RasterImage.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
-#include <new>
 
 namespace PngCodecDetail
 {
@@ -157,88 +155,4 @@ void PngDecoder::Decode(void* pixels, int rowBytes, bool flipVertically, Texture
         png_read_rows(png, reinterpret_cast<png_bytepp>(m_Rows), nullptr, height);
     png_read_end(png, nullptr);
     Destroy();
-}
-
-namespace PngCodecDetail
-{
-struct WriteTarget
-{
-    dynamic_array<UInt8>* out;
-    AppendBytesFunction append;
-};
-
-void PNGCBAPI WriteData(png_structp png, png_bytep data, size_t count)
-{
-    WriteTarget* target = static_cast<WriteTarget*>(png_get_io_ptr(png));
-    bool appended = true;
-    try
-    {
-        target->append(*target->out, data, count);
-    }
-    catch (const std::bad_alloc&)
-    {
-        appended = false;
-    }
-    if (!appended)
-        png_error(png, "Out of memory for the encoded image");
-}
-
-void PNGCBAPI FlushData(png_structp)
-{
-}
-
-// Every libpng call of an encode, behind one recovery point. The caller destroys the structures.
-bool WriteRows(png_structp png, png_infop info, WriteTarget* target, const UInt8* pixels, int width, int height,
-               int rowBytes, int colorType)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    png_set_write_fn(png, target, &WriteData, &FlushData);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = height - 1; y >= 0; --y)
-        png_write_row(png, pixels + size_t(y) * size_t(rowBytes));
-    png_write_end(png, info);
-    return true;
-}
-} // namespace PngCodecDetail
-
-bool WritePNGToMemory(const UInt8* pixels, int width, int height, int rowBytes, TextureFormat format,
-                      dynamic_array<UInt8>& out, AppendBytesFunction append)
-{
-    using namespace PngCodecDetail;
-    if (pixels == nullptr || width <= 0 || height <= 0 || (format != kTexFormatRGB24 && format != kTexFormatRGBA32))
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PrintError, &PrintWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    WriteTarget target{&out, append};
-    const bool written = info != nullptr && WriteRows(png, info, &target, pixels, width, height, rowBytes,
-                                                      format == kTexFormatRGB24 ? PNG_COLOR_TYPE_RGB
-                                                                                : PNG_COLOR_TYPE_RGB_ALPHA);
-    png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
-    return written;
-}
-
-bool EncodeImageToPNG(const RasterView& image, dynamic_array<UInt8>& out)
-{
-    if (image.IsEmpty())
-        return false;
-    const TextureFormat target = HasAlphaTextureFormat(image.GetFormat()) ? kTexFormatRGBA32 : kTexFormatRGB24;
-    RasterImage converted;
-    const RasterView* source = &image;
-    if (image.GetFormat() != target)
-    {
-        converted.Reformat(image.GetWidth(), image.GetHeight(), target, true);
-        if (converted.IsEmpty())
-            return false;
-        BlitImage(converted, image, false, kBlitCopy);
-        source = &converted;
-    }
-    const size_t before = out.size();
-    out.reserve(before + 4096);
-    const bool written = WritePNGToMemory(source->GetPixels(), source->GetWidth(), source->GetHeight(),
-                                          source->GetRowBytes(), target, out, &AppendBytes);
-    return written && out.size() > before;
 }
