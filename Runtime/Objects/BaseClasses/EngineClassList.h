@@ -28,7 +28,7 @@
     X(2,   Component,                      Orvex,                ::EditorExtension,   ObjectModel, Real,          -1) \
     X(3,   LevelGameManager,               Global,               ::GameManager,       ObjectModel, Real,          -1) \
     X(4,   Transform,                      Global,               Orvex::Component,    ObjectModel, Real,          -1) \
-    X(5,   TimeManager,                    Global,               ::GlobalGameManager, ObjectModel, Shell,          7) \
+    X(5,   TimeManager,                    Global,               ::GlobalGameManager, Persistence, Real,           7) \
     X(6,   GlobalGameManager,              Global,               ::GameManager,       ObjectModel, Real,          -1) \
     X(8,   Behaviour,                      Global,               Orvex::Component,    ObjectModel, AbstractShell, -1) \
     X(9,   GameManager,                    Global,               ::Object,            ObjectModel, Real,          -1) \
@@ -66,7 +66,7 @@
     X(94,  ScriptMapper,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          4) \
     X(320, DirectorPlayer,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
     X(95,  Animator,                       Global,               ::DirectorPlayer,    ObjectModel, Shell,         -1) \
-    X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, ObjectModel, Shell,          8) \
+    X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, Persistence, Real,           8) \
     X(104, RenderSettings,                 Global,               ::LevelGameManager,  ObjectModel, Shell,         24) \
     X(111, Animation,                      Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
     X(114, MonoBehaviour,                  Global,               ::Behaviour,         Mono,        Real,          -1) \
