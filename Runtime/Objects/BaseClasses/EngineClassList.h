@@ -30,7 +30,7 @@
     X(4,   Transform,                      Global,               Orvex::Component,    ObjectModel, Real,          -1) \
     X(5,   TimeManager,                    Global,               ::GlobalGameManager, Persistence, Real,           7) \
     X(6,   GlobalGameManager,              Global,               ::GameManager,       ObjectModel, Real,          -1) \
-    X(8,   Behaviour,                      Global,               Orvex::Component,    ObjectModel, AbstractShell, -1) \
+    X(8,   Behaviour,                      Global,               Orvex::Component,    ObjectModel, Real,          -1) \
     X(9,   GameManager,                    Global,               ::Object,            ObjectModel, Real,          -1) \
     X(11,  AudioManager,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          3) \
     X(13,  InputManager,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          1) \
