@@ -33,7 +33,7 @@
     X(8,   Behaviour,                      Global,               Orvex::Component,    ObjectModel, Real,          -1) \
     X(9,   GameManager,                    Global,               ::Object,            ObjectModel, Real,          -1) \
     X(11,  AudioManager,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          3) \
-    X(13,  InputManager,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          1) \
+    X(13,  InputManager,                   Global,               ::GlobalGameManager, Persistence, Real,           1) \
     X(18,  EditorExtension,                Global,               ::Object,            ObjectModel, Real,          -1) \
     X(19,  Physics2DSettings,              Global,               ::GlobalGameManager, ObjectModel, Shell,         16) \
     X(20,  Camera,                         Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
