@@ -45,7 +45,7 @@
     X(30,  GraphicsSettings,               Global,               ::GlobalGameManager, ObjectModel, Shell,          6) \
     X(33,  MeshFilter,                     Global,               Orvex::Component,    ObjectModel, Shell,         -1) \
     X(43,  Mesh,                           Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
-    X(47,  QualitySettings,                Global,               ::GlobalGameManager, ObjectModel, Shell,         11) \
+    X(47,  QualitySettings,                Global,               ::GlobalGameManager, Persistence, Real,          11) \
     X(49,  TextAsset,                      Global,               ::NamedObject,       ObjectModel, Real,          -1) \
     X(48,  Shader,                         Global,               ::TextAsset,         ObjectModel, Shell,         -1) \
     X(53,  Collider2D,                     Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
@@ -75,7 +75,7 @@
     X(117, Texture3D,                      Global,               ::Texture,           ObjectModel, Shell,         -1) \
     X(124, FlareLayer,                     Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
     X(128, Font,                           TextRenderingPrivate, ::NamedObject,       ObjectModel, Shell,         -1) \
-    X(129, PlayerSettings,                 Global,               ::GlobalGameManager, ObjectModel, Shell,          0) \
+    X(129, PlayerSettings,                 Global,               ::GlobalGameManager, Persistence, Real,           0) \
     X(130, NamedObject,                    Global,               ::EditorExtension,   ObjectModel, Real,          -1) \
     X(141, BuildSettings,                  Global,               ::GlobalGameManager, Persistence, Real,          10) \
     X(147, ResourceManager,                Global,               ::GlobalGameManager, Persistence, Real,          12) \
