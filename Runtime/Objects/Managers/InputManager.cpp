@@ -147,7 +147,8 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
                 value = 1.0F;
             else if (scaled < -1.0F)
                 value = -1.0F;
-            else if (-dead < scaled && scaled < dead)
+            // A dead zone of the whole range (stored data may hold one) reads 0 rather than 0 / 0.
+            else if ((-dead < scaled && scaled < dead) || !(dead < 1.0F))
                 value = 0.0F;
             else if (scaled > 0.0F)
                 value = (scaled - dead) / (1.0F - dead);

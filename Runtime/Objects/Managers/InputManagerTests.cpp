@@ -185,6 +185,13 @@ TEST_F(InputManagerTest, JoystickAxesApplyTheDeadZoneScaleAndInversion)
         EXPECT_NEAR(-c.position, Axis(10).rawValue, 1e-6);
     }
 
+    // A dead zone of the whole range reads 0 within it.
+    m_Input->GetAxes()[9].dead = 1.0F;
+    m_Input->SetJoystickPosition(1, 0, 1.0F);
+    Frame();
+    EXPECT_EQ(0.0F, Axis(9).value);
+    m_Input->GetAxes()[9].dead = 0.19F;
+
     // The keyboard's -1, 0 or 1 unless the joystick reading is strictly larger.
     m_Input->SetJoystickPosition(1, 0, 0.595F);
     Frame();

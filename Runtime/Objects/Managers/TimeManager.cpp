@@ -3,6 +3,7 @@
 #include "Runtime/Core/Time/Clock.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
+#include <algorithm>
 #include <cmath>
 
 ORVEX_IMPLEMENT_CLASS(TimeManager, TimeManager, nullptr, nullptr, nullptr)
@@ -16,6 +17,7 @@ constexpr float kDefaultMaximumTimestep = 1.0F / 3.0F;
 constexpr double kMinimumFrameStep = 0.00001;
 constexpr float kMinimumFixedTimestep = 0.0001F;
 constexpr float kMaximumFixedTimestep = 10.0F;
+constexpr float kMaximumTimeScale = 100.0F;
 
 TimeManager::RealtimeClock s_Clock = nullptr;
 
@@ -67,6 +69,14 @@ void TimeManager::CheckConsistency()
         fixedTimestep = kMaximumFixedTimestep;
     if (!(m_MaximumTimestep >= fixedTimestep))
         m_MaximumTimestep = fixedTimestep;
+    // A frame grants the maximum step times the scale over the fixed step in fixed steps: endless
+    // or unbounded settings would let that loop never end. The maximum step is kept at most 10 s
+    // and the scale within [0, 100].
+    if (m_MaximumTimestep > kMaximumFixedTimestep)
+        m_MaximumTimestep = kMaximumFixedTimestep;
+    if (std::isnan(m_TimeScale))
+        m_TimeScale = 1.0F;
+    m_TimeScale = std::clamp(m_TimeScale, 0.0F, kMaximumTimeScale);
 }
 
 void TimeManager::PostLoad(int mode)

@@ -49,7 +49,8 @@ class TimeManager : public GlobalGameManager
 
     // Fixed timestep 0.02, time scale 1, maximum allowed timestep one third.
     void InitializeDefaults() override;
-    // The fixed timestep is kept within [0.0001, 10], the maximum allowed timestep at least it.
+    // The fixed timestep is kept within [0.0001, 10], the maximum allowed timestep within [fixed
+    // timestep, 10], and the time scale within [0, 100] (1 for one that is not a number).
     void CheckConsistency() override;
     // The fixed clock's smoothed and inverse delta follow the loaded fixed timestep.
     void PostLoad(int mode) override;

@@ -43,7 +43,7 @@ protected:
     int CountFixedSteps()
     {
         int steps = 0;
-        while (m_Time->StepFixedTime() && steps < 1000)
+        while (m_Time->StepFixedTime() && steps < 10000000)
             ++steps;
         return steps;
     }
@@ -194,23 +194,37 @@ TEST_F(TimeManagerTest, CaptureFramerateAdvancesByExactFramesWhateverTheClock)
 TEST_F(TimeManagerTest, SettingsAreKeptInRange)
 {
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInfinity = std::numeric_limits<float>::infinity();
     struct Case
     {
-        float fixed, maximum;
-        float expectedFixed, expectedMaximum;
+        float fixed, maximum, scale;
+        float expectedFixed, expectedMaximum, expectedScale;
     };
     const Case kCases[] = {
-        {0.0F, 0.5F, 0.0001F, 0.5F}, {20.0F, 30.0F, 10.0F, 30.0F}, {0.02F, 0.01F, 0.02F, 0.02F},
-        {-1.0F, kNaN, 0.0001F, 0.0001F}, {kNaN, 1.0F, 0.0001F, 1.0F},
+        {0.0F, 0.5F, 1.0F, 0.0001F, 0.5F, 1.0F},      {20.0F, 30.0F, 2.0F, 10.0F, 10.0F, 2.0F},
+        {0.02F, 0.01F, 0.0F, 0.02F, 0.02F, 0.0F},     {-1.0F, kNaN, 1.0F, 0.0001F, 0.0001F, 1.0F},
+        {kNaN, 1.0F, 1.0F, 0.0001F, 1.0F, 1.0F},      {0.02F, 0.1F, kNaN, 0.02F, 0.1F, 1.0F},
+        {0.02F, 0.1F, kInfinity, 0.02F, 0.1F, 100.0F}, {0.02F, 0.1F, -3.0F, 0.02F, 0.1F, 0.0F},
     };
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.fixed);
-        ReadObjectBytes(*m_Time, StoredBytes().Value(c.fixed).Value(c.maximum).Value(1.0F).Bytes());
+        ReadObjectBytes(*m_Time, StoredBytes().Value(c.fixed).Value(c.maximum).Value(c.scale).Bytes());
         m_Time->CheckConsistency();
         EXPECT_EQ(c.expectedFixed, m_Time->GetFixedTimestep());
         EXPECT_EQ(c.expectedMaximum, m_Time->GetMaximumTimestep());
+        EXPECT_EQ(c.expectedScale, m_Time->GetTimeScale());
     }
+    // Whatever the stored settings, a long frame grants a bounded number of fixed steps.
+    ReadObjectBytes(*m_Time, StoredBytes().Value(0.02F).Value(kInfinity).Value(kInfinity).Bytes());
+    m_Time->CheckConsistency();
+    m_Time->ResetTime(true);
+    UpdateAfter(0.0);
+    UpdateAfter(0.0);
+    CountFixedSteps();
+    UpdateAfter(3600.0);
+    // 10 s of frame time at scale 100, in steps of 0.02 s.
+    EXPECT_NEAR(50000, CountFixedSteps(), 2);
 }
 
 TEST_F(TimeManagerTest, SerializesItsThreeSettingsThroughEveryBackend)
