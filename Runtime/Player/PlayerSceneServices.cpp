@@ -74,7 +74,7 @@ void DestroyGameObject(Orvex::GameObject& gameObject)
     {
         if (Transform* father = transform->GetParent())
         {
-            transform->DetachFromFather();
+            transform->RemoveFromParent(false);
             if (Orvex::GameObject* fatherObject = father->GetGameObjectPtr())
             {
                 MessageData none;

@@ -51,7 +51,7 @@ protected:
     {
         Orvex::GameObject* gameObject = NewTestGameObject(name);
         if (father != nullptr)
-            gameObject->QueryTransform()->SetParent(father->QueryTransform());
+            gameObject->QueryTransform()->SetParent(father->QueryTransform(), Transform::kWorldValuesStay);
         return gameObject;
     }
 
