@@ -150,8 +150,9 @@ private:
 // exists; a script exception is logged by the invocation.
 void SendReapplyDrivenProperties(UI::RectTransform& rectTransform)
 {
-    ScriptingMethodPtr method = GetCoreModuleClassList().rectTransform_SendReapplyDrivenProperties;
-    if (method != nullptr && PeekMonoManager() != nullptr)
+    if (PeekMonoManager() == nullptr)
+        return;
+    if (ScriptingMethodPtr method = GetCoreModuleClassList().rectTransform_SendReapplyDrivenProperties)
         InvokeWithObjectArgument(method, &rectTransform);
 }
 
