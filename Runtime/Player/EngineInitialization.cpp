@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/ScreenManager.h"
 
 #ifndef ORVEX_BUILD_REVISION
@@ -100,6 +101,7 @@ void DestroyAllObjects()
 bool InitializeEngineNoGraphics()
 {
     SetCurrentThreadAsMainThread();
+    StartBatchDeleteThread();
     InitializeObjectModel();
     CreateAsyncReadManager();
     InitializeManagerTableClassIDs();
@@ -132,6 +134,7 @@ void CleanupEngine()
     CallClassCleanupCallbacks();
     CleanupEngineModules();
     CleanupEngineGraphics();
+    StopBatchDeleteThread();
     DestroyJobSystem();
     ReleaseScreenManager();
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerSceneServices.h"
 
+#include "Runtime/Player/ObjectDestruction.h"
+
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
