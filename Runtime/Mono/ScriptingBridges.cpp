@@ -73,6 +73,17 @@ public:
         if (MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent))
             behaviour->SetScriptBeforeRead(scriptInstanceID, script);
     }
+    void SetScriptFromSource(Object& scriptComponent, Object& source) override
+    {
+        MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent);
+        const MonoBehaviour* original = CastObjectTo<MonoBehaviour>(&source);
+        if (behaviour == nullptr || original == nullptr)
+            return;
+        if (ScriptingClassPtr klass = original->GetClass())
+            behaviour->SetScriptClass(klass);
+        else
+            behaviour->SetScript(original->GetScript());
+    }
 };
 
 class ThreadBridge final : public IScriptingThreadBridge

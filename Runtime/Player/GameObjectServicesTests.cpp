@@ -4,15 +4,17 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Objects/GameObject/CloneObject.h"
 #include "Runtime/Objects/GameObject/GameObjectUtility.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Scripts/Engine/EngineObject.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
@@ -41,11 +43,22 @@ struct Mover : OrvexEngine::MonoBehaviour
 struct AbstractMover : OrvexEngine::MonoBehaviour
 {
 };
+// A script component with a value and a reference among its fields.
+struct Follower : OrvexEngine::MonoBehaviour
+{
+    std::int32_t m_Speed;
+    OrvexEngine::Transform* m_Target;
+};
 
 KESTRO_CLASS(Mover, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "ServicesTests", "Mover") {}
 KESTRO_CLASS(AbstractMover, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "ServicesTests", "AbstractMover")
 {
     c.Flags(Kestro::kClassPublic | Kestro::kClassAbstract);
+}
+KESTRO_CLASS(Follower, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "ServicesTests", "Follower")
+{
+    c.Field("m_Speed", &Follower::m_Speed);
+    c.Field("m_Target", &Follower::m_Target);
 }
 
 // The player's services for one test; the components' names and classes are listed in order.
@@ -296,4 +309,50 @@ TEST(GameObjectServicesStartup, ThePlayerInstallsTheServicesAtStartUp)
             std::_Exit(!started && GetIGameObjectServices() != nullptr ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GameObjectServicesTest, AClonedScriptComponentKeepsItsScriptAndItsFieldsFollowTheCopies)
+{
+    using namespace GameObjectServicesTests;
+    MonoTest::ScopedMonoManager manager({"OrvexEngine.dll", MonoTest::kTestImage});
+    MonoScript* script = CreateMonoScriptForClass(Kestro::ClassOf<Follower*>());
+    Orvex::GameObject* leader = Make("Leader", {"Transform"});
+    Orvex::GameObject* follower = Make("Follower", {"Transform"});
+    follower->QueryTransform()->SetParent(leader->QueryTransform(), Transform::kWorldValuesStay);
+    Orvex::GameObject* outside = Make("Outside", {"Transform"});
+    MonoBehaviour* behaviour =
+        CastObjectTo<MonoBehaviour>(AddComponent(*follower, ClassID(MonoBehaviour), Kestro::ClassOf<Follower*>(), nullptr));
+    ASSERT_NE(nullptr, behaviour);
+    Follower* fields = static_cast<Follower*>(behaviour->GetInstance());
+    fields->m_Speed = 7;
+    fields->m_Target = static_cast<OrvexEngine::Transform*>(GetScriptingWrapper(leader->QueryTransform()));
+    m_Made = {leader, outside};
+
+    Orvex::GameObject* copy = CastObjectTo<Orvex::GameObject>(InstantiateObject(*leader));
+    ASSERT_NE(nullptr, copy);
+    m_Made.push_back(copy);
+    const Orvex::GameObject* copiedFollower = copy->QueryTransform()->GetChild(0).GetGameObjectPtr();
+    const MonoBehaviour* copiedBehaviour =
+        CastObjectTo<MonoBehaviour>(copiedFollower->QueryComponentExact(ClassID(MonoBehaviour)));
+    ASSERT_NE(nullptr, copiedBehaviour);
+    EXPECT_NE(behaviour, copiedBehaviour);
+    EXPECT_EQ(Kestro::ClassOf<Follower*>(), copiedBehaviour->GetClass());
+    EXPECT_EQ(script->GetInstanceID(), copiedBehaviour->GetScript().GetInstanceID());
+    const Follower* copiedFields = static_cast<const Follower*>(copiedBehaviour->GetInstance());
+    ASSERT_NE(nullptr, copiedFields);
+    EXPECT_EQ(7, copiedFields->m_Speed);
+    EXPECT_EQ(GetScriptingWrapper(copy->QueryTransform()), copiedFields->m_Target);
+
+    // A reference out of the copied set still leads to the source's object.
+    fields->m_Target = static_cast<OrvexEngine::Transform*>(GetScriptingWrapper(outside->QueryTransform()));
+    Orvex::GameObject* second = CastObjectTo<Orvex::GameObject>(InstantiateObject(*follower));
+    ASSERT_NE(nullptr, second);
+    m_Made.push_back(second);
+    const MonoBehaviour* secondBehaviour = CastObjectTo<MonoBehaviour>(second->QueryComponentExact(ClassID(MonoBehaviour)));
+    EXPECT_EQ(GetScriptingWrapper(outside->QueryTransform()),
+              static_cast<const Follower*>(secondBehaviour->GetInstance())->m_Target);
+    for (Orvex::GameObject* gameObject : m_Made)
+        DestroyTestHierarchy(gameObject);
+    m_Made.clear();
+    DestroySingleObject(script);
 }

@@ -262,6 +262,13 @@ public:
         auto found = scriptClassNames.find(script.GetInstanceID());
         return found == scriptClassNames.end() ? std::string() : found->second;
     }
+    // The copy takes the source's script reference.
+    void SetScriptFromSource(Object& scriptComponent, Object& source) override
+    {
+        auto found = scriptReferences.find(source.GetInstanceID());
+        if (found != scriptReferences.end())
+            scriptReferences[scriptComponent.GetInstanceID()] = found->second;
+    }
 
     std::set<ScriptingGCHandle> liveHandles;
     std::vector<std::unique_ptr<FakeScriptWrapper>> wrappers;

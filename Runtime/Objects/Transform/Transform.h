@@ -165,6 +165,13 @@ class Transform : public Orvex::Component
     // a game object is being activated or deactivated (logged), or the new father lies in this
     // transform's subtree.
     bool SetParent(Transform* newFather, int options);
+    // Links a transform made just now (a clone) as the last child, without checks or messages: it
+    // has no father and no scene yet.
+    void AddFreshChild(Transform& child)
+    {
+        m_Children.push_back(&child);
+        child.m_Father = this;
+    }
     // Leaves the father's children for destruction; the father link stays (the transform goes).
     // With notify the subtree hears 0x20 first and the father "OnTransformChildrenChanged".
     void RemoveFromParent(bool notify);
