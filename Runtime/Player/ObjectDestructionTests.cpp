@@ -1,5 +1,6 @@
 #include "Runtime/Player/ObjectDestruction.h"
 
+#include "Runtime/Objects/GameObject/CloneObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -197,5 +198,41 @@ TEST_F(ObjectDestructionTest, ObjectsGoByInstanceIDInBatchesAndMissingOnesAreSki
     EXPECT_EQ((std::vector<int>{256, 5}), ObjectDestructionTests::s_Batches);
     for (SInt32 instanceID : instanceIDs)
         EXPECT_EQ(nullptr, Object::IDToPointer(instanceID));
+    StopBatchDeleteThread();
+}
+
+TEST_F(ObjectDestructionTest, HierarchiesAsDeepAsTheirDataAreClonedAndDestroyedWithoutRecursion)
+{
+    // Far deeper than a recursive walk's stack would allow; linked directly, as data links it.
+    constexpr int kDepth = 50000;
+    StartBatchDeleteThread();
+    Orvex::GameObject* root = NewTestGameObject("root");
+    Transform* deepest = root->QueryTransform();
+    for (int i = 1; i < kDepth; ++i)
+    {
+        Orvex::GameObject* link = NewTestGameObject("link");
+        deepest->AddFreshChild(*link->QueryTransform());
+        deepest = link->QueryTransform();
+    }
+    root->Deactivate(kDeactivateNormal);
+    root->Activate();
+    ASSERT_TRUE(deepest->GetGameObject().IsActiveInHierarchy());
+
+    Orvex::GameObject* copy = CastObjectTo<Orvex::GameObject>(InstantiateObject(*root));
+    ASSERT_NE(nullptr, copy);
+    int depth = 1;
+    const Transform* walk = copy->QueryTransform();
+    for (; walk->GetChildCount() == 1; walk = &walk->GetChild(0))
+        ++depth;
+    EXPECT_EQ(kDepth, depth);
+    EXPECT_TRUE(walk->GetGameObject().IsActiveInHierarchy());
+
+    dynamic_array<Object*> before(kMemTempAlloc);
+    FindObjectsOfType(ClassID(Object), before);
+    DestroyObjectChecked(root);
+    DestroyObjectChecked(copy);
+    dynamic_array<Object*> after(kMemTempAlloc);
+    FindObjectsOfType(ClassID(Object), after);
+    EXPECT_EQ(before.size() - 4 * size_t(kDepth), after.size());
     StopBatchDeleteThread();
 }
