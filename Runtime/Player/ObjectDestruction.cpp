@@ -101,6 +101,11 @@ void MarkSubtree(Orvex::GameObject& root)
             continue;
         }
         gameObject->PrepareComponentsForDestroy();
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            if (Transform* transform = CastObjectTo<Transform>(gameObject->GetComponentPtrAtIndex(i)))
+                transform->SetDestroyedWithSubtree();
+        }
         ChildGameObjects(*gameObject, children);
         for (size_t i = children.size(); i-- > 0;)
             open.push_back(children[i]);

@@ -84,10 +84,13 @@ class Transform : public Orvex::Component
     // repair logged), and a father chain that comes back to itself is broken, with an error naming
     // the game objects of the cycle, by making its first transform met a root.
     void CheckConsistency() override;
-    // Leaves its scene's roots and its links: a transform destroyed with its game object's whole
-    // subtree touches nobody (the others go too, and may be freed on another thread); one
-    // destroyed alone leaves its father and lets its children go.
+    // Leaves its scene's roots and its links: a transform destroyed with its whole subtree (see
+    // SetDestroyedWithSubtree) touches no other transform; one destroyed alone leaves its father
+    // and lets its children go.
     void PrepareForDestroy() override;
+    // Set when the transform goes with its whole subtree: the other transforms of the subtree go
+    // too and may be freed on another thread first, and its father has let it go already.
+    void SetDestroyedWithSubtree() { m_DestroyedWithSubtree = true; }
     // kTransformChangeReceiversMessageBit when a component of the game object handles
     // "OnTransformChanged".
     UInt32 GetSupportedMessages() override;
@@ -255,6 +258,7 @@ private:
     UInt8 m_ScaleClass;
     // Children references of the last read that found no object (reported by CheckConsistency).
     UInt16 m_UnloadedChildren;
+    bool m_DestroyedWithSubtree;
     Matrix4x4f m_CachedMatrix;
     TransformList m_Children;
     Transform* m_Father;
