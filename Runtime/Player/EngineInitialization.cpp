@@ -15,6 +15,8 @@
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
+#include "Runtime/Player/PlayerQualityTargets.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/ScreenManager.h"
 
 #ifndef ORVEX_BUILD_REVISION
@@ -100,11 +102,13 @@ void DestroyAllObjects()
 bool InitializeEngineNoGraphics()
 {
     SetCurrentThreadAsMainThread();
+    StartBatchDeleteThread();
     InitializeObjectModel();
     CreateAsyncReadManager();
     InitializeManagerTableClassIDs();
     EngineInitializationDetail::InitializeEngineModules();
     InitializeScreenManager();
+    InstallPlayerQualityTargets();
     CallClassInitCallbacks();
     return true;
 }
@@ -132,7 +136,9 @@ void CleanupEngine()
     CallClassCleanupCallbacks();
     CleanupEngineModules();
     CleanupEngineGraphics();
+    StopBatchDeleteThread();
     DestroyJobSystem();
+    UninstallPlayerQualityTargets();
     ReleaseScreenManager();
 }
 

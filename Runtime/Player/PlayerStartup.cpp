@@ -17,6 +17,7 @@
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/GameObjectServices.h"
 #include "Runtime/Player/PlayerDataArchive.h"
 #include "Runtime/Player/PlayerSceneServices.h"
 
@@ -71,6 +72,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     FileSystem::SetCurrentDirectory(dataFolder.c_str());
     CreatePersistentManager();
     InstallPlayerSceneServices();
+    InstallGameObjectServices();
     RegisterBuiltinResourcePaths(applicationFolder);
     if (!InitializeEngineNoGraphics())
     {
@@ -144,6 +146,7 @@ bool PlayerCleanup(bool force)
     GetGlobalCallbacks().playerQuit.Invoke();
     ReleasePreloadManager();
     CleanupEngine();
+    UninstallGameObjectServices();
     UninstallPlayerSceneServices();
     ShutdownScriptingRuntime();
     CleanupPersistentManager();

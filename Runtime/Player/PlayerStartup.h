@@ -14,7 +14,8 @@
 #include <string>
 
 // Makes the data folder the current directory, creates the persistent manager, installs the
-// player's scene services (PlayerSceneServices.h), points the built-in
+// player's scene and game-object services (PlayerSceneServices.h, GameObjectServices.h), points
+// the built-in
 // resource names at their files, initialises the engine, mounts "data.orvex3d" of the data folder
 // (its loose files serve when there is no archive), requires "globalgamemanagers" ("No
 // GlobalGameManagers file was found, quitting player!\n") and loads the start-up global managers
@@ -37,6 +38,7 @@ void RegisterBuiltinResourcePaths(const std::string& applicationFolder);
 bool RequestPlayerQuit(bool force);
 
 // Shuts the player down after a granted quit request: the quit callbacks, the loading thread, the
-// engine, the scene services, the script runtime and the persistent manager, in this order. False, changing nothing,
+// engine, the game-object and scene services, the script runtime and the persistent manager, in
+// this order. False, changing nothing,
 // when the quit was refused.
 bool PlayerCleanup(bool force);

@@ -83,6 +83,8 @@ struct GcUserProfileData {};
 
 // The body of every method that is a name only so far.
 void NoOperation() {}
+// The same for the engine's call that takes the rect transform to lay out again.
+void RectTransformDrivenNoOperation(RectTransform*) {}
 } // namespace OrvexEngine
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Object, Kestro::Object, "OrvexEngine", "Object")
@@ -108,7 +110,7 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Camera, OrvexEngine::Behaviour, "OrvexEng
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Transform, OrvexEngine::Component, "OrvexEngine", "Transform") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RectTransform, OrvexEngine::Transform, "OrvexEngine", "RectTransform")
 {
-    c.Method<&OrvexEngine::NoOperation>("SendReapplyDrivenProperties");
+    c.Method<&OrvexEngine::RectTransformDrivenNoOperation>("SendReapplyDrivenProperties");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider, OrvexEngine::Component, "OrvexEngine", "Collider") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "OrvexEngine", "Collider2D")

@@ -33,6 +33,8 @@ enum TransferInstructionFlags : UInt32
     kIgnoreObjectLinks = 0x4000,
     // A load by instance ID: direct pointers resolve through the persistent manager's own lookup.
     kLoadByInstanceID = 0x800000,
+    // The data is a clone's copy of its source, read back from memory.
+    kReadForClone = 0x10000000,
 };
 
 enum TransferMetaFlags : UInt32
@@ -42,6 +44,9 @@ enum TransferMetaFlags : UInt32
     kHiddenPartMetaFlag = 0x1,
     // The reference is followed when collecting the objects an object depends on.
     kFollowReferenceMetaFlag = 0x40,
+    // Settings fields of managers carry it; it means nothing to the backends and is carried into
+    // type trees unchanged.
+    kNotEditableMetaFlag = 0x800,
     // See kSkipIndexOfIgnoredNodes.
     kIgnoredNodeMetaFlag = 0x1000,
     // The data of the field is followed by padding to a multiple of 4.
