@@ -1,10 +1,10 @@
 #include "Runtime/Objects/Serialize/TypeTree.h"
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/CommonStrings.h"
 #include "Runtime/Objects/Serialize/ReadWorkCounters.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/SerializedFile/SideFileImage.h"
 #include "Runtime/Objects/Serialize/FileCacherRead.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/SpookyHash.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -8,7 +9,6 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
