@@ -122,14 +122,14 @@ template<UInt32 Mask, int Spread, int Bits>
 void BilinearRowPacked16(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x,
                          int sourceWidth, UInt32 fractionY)
 {
-    const UInt32 one = 1U << Bits;
+    constexpr UInt32 one = 1U << Bits;
     const UInt32 wy = (fractionY >> (16 - Bits)) & (one - 1);
     auto load = [](const UInt8* row, int index) {
         UInt16 p;
         std::memcpy(&p, row + 2 * index, 2);
         return (UInt32(p) | (UInt32(p) << Spread)) & Mask;
     };
-    auto lerp = [one](UInt32 a, UInt32 b, UInt32 w) { return ((a * (one - w) + b * w) >> Bits) & Mask; };
+    auto lerp = [](UInt32 a, UInt32 b, UInt32 w) { return ((a * (one - w) + b * w) >> Bits) & Mask; };
     UInt64 position = x.start;
     for (int i = 0; i < count; ++i, position += x.step)
     {
@@ -153,25 +153,7 @@ void BilinearRow565(UInt8* out, const UInt8* row0, const UInt8* row1, int count,
 void BilinearRow4444(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x,
                      int sourceWidth, UInt32 fractionY)
 {
-    const UInt32 mask = 0x0F0F0F0F;
-    const UInt32 one = 16;
-    const UInt32 wy = (fractionY >> 12) & 0xF;
-    auto load = [mask](const UInt8* row, int index) {
-        UInt16 p;
-        std::memcpy(&p, row + 2 * index, 2);
-        return (UInt32(p) | (UInt32(p) << 12)) & mask;
-    };
-    auto lerp = [mask, one](UInt32 a, UInt32 b, UInt32 w) { return ((a * (one - w) + b * w) >> 4) & mask; };
-    UInt64 position = x.start;
-    for (int i = 0; i < count; ++i, position += x.step)
-    {
-        const int x0 = SourceIndex(position, sourceWidth);
-        const int x1 = std::min(x0 + 1, sourceWidth - 1);
-        const UInt32 wx = UInt32(position >> 12) & 0xF;
-        const UInt32 v = lerp(lerp(load(row0, x0), load(row0, x1), wx), lerp(load(row1, x0), load(row1, x1), wx), wy);
-        const UInt16 packed = UInt16((v & 0x0F0F) | ((v >> 12) & 0xF0F0));
-        std::memcpy(out + 2 * i, &packed, 2);
-    }
+    BilinearRowPacked16<0x0F0F0F0F, 12, 4>(out, row0, row1, count, x, sourceWidth, fractionY);
 }
 
 BilinearRowFunction GetBilinearRowFunction(TextureFormat format)
