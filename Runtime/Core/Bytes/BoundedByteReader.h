@@ -49,7 +49,8 @@ enum class UnterminatedString : UInt8
 class ByteWindowSource
 {
 public:
-    // Bytes from the position on, at least one; false when the data holds none there.
+    // Bytes from the position on, at least one; false when the data holds none there. The window
+    // stays valid until the next call.
     virtual bool GetWindow(UInt64 position, const UInt8*& bytes, UInt64& size) = 0;
     // How many bytes the data holds now.
     virtual UInt64 GetAvailableSize() = 0;
