@@ -322,16 +322,7 @@ bool TypeTree::ReadFlat(BoundedByteReader& reader)
 
     m_Nodes.resize_uninitialized(size_t(nodeCount));
     for (TypeTreeNode& node : m_Nodes)
-    {
-        reader.Read(node.m_Version);
-        reader.Read(node.m_Level);
-        reader.Read(node.m_IsArray);
-        reader.Read(node.m_Type);
-        reader.Read(node.m_Name);
-        reader.Read(node.m_ByteSize);
-        reader.Read(node.m_Index);
-        reader.Read(node.m_MetaFlag);
-    }
+        ForEachFlatNodeField(node, [&reader](auto& field) { reader.Read(field); });
     m_StringBuffer.resize_uninitialized(size_t(stringSize));
     reader.ReadBytes(m_StringBuffer.data(), UInt64(stringSize));
     if (!m_StringBuffer.empty() && m_StringBuffer.back() != 0)

@@ -41,6 +41,21 @@ struct TypeTreeNode
 };
 static_assert(sizeof(TypeTreeNode) == 24, "the node record is the stored flat encoding");
 
+// Calls the function with each field of the node in the order of the stored flat encoding, which
+// packs them into 24 bytes: the one description of that order for its reader and its writer.
+template<typename Node, typename Function>
+void ForEachFlatNodeField(Node& node, Function&& function)
+{
+    function(node.m_Version);
+    function(node.m_Level);
+    function(node.m_IsArray);
+    function(node.m_Type);
+    function(node.m_Name);
+    function(node.m_ByteSize);
+    function(node.m_Index);
+    function(node.m_MetaFlag);
+}
+
 class BoundedByteReader;
 class TypeTree;
 

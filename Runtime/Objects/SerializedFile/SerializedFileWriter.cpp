@@ -34,17 +34,7 @@ void WriteFlatTree(ByteWriter& out, const TypeTree& tree)
     out.Write(SInt32(tree.GetNodeCount()));
     out.Write(SInt32(tree.GetStringBuffer().size()));
     for (size_t i = 0; i < tree.GetNodeCount(); ++i)
-    {
-        const TypeTreeNode& node = tree.GetNode(i);
-        out.Write(node.m_Version);
-        out.Write(node.m_Level);
-        out.Write(node.m_IsArray);
-        out.Write(node.m_Type);
-        out.Write(node.m_Name);
-        out.Write(node.m_ByteSize);
-        out.Write(node.m_Index);
-        out.Write(node.m_MetaFlag);
-    }
+        ForEachFlatNodeField(tree.GetNode(i), [&out](auto field) { out.Write(field); });
     out.WriteBytes(tree.GetStringBuffer().data(), tree.GetStringBuffer().size());
 }
 
