@@ -23,6 +23,11 @@ target_compile_options(orvex_build_flags INTERFACE -Wall -Wextra -Wno-unused-par
 if(ORVEX_WARNINGS_AS_ERRORS)
   target_compile_options(orvex_build_flags INTERFACE -Werror)
 endif()
+# GCC 12 at -O3 reports overlapping copies inside std::string's own concatenation
+# ("literal" + std::string&&): a known false report of that release, not a fault of the code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(orvex_build_flags INTERFACE -Wno-restrict)
+endif()
 # Log lines and messages name source files relative to the repository. Headers are reached through
 # include views under the build folder, whose own maps (orvex_add_include_view) must come later on
 # the command line: the last matching map wins.

@@ -179,6 +179,8 @@ function(orvex_add_benchmark target)
   add_executable(${target} ${ARG_SOURCES})
   orvex_link_engine(${target} ${ARG_LIBS})
   target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support benchmark::benchmark ${ARG_EXTRA_LIBS})
+  # The benchmarks' shared support (ratio tables beside the baselines) has a view of its own.
+  orvex_add_include_view(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench/Support/BaselineRatios.h)
 endfunction()
 
 # orvex_add_fuzzer(<target> SOURCES <file>... LIBS <engine lib>...)
