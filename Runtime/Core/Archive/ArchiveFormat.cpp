@@ -367,8 +367,7 @@ int ReadStreamedHeaderFields(BoundedByteReader& input, ArchiveDescription& descr
     const UInt32 compressedEnd = input.ReadU32();
     const UInt32 uncompressedEnd = input.ReadU32();
     header.totalSize = header.version >= 2 ? input.ReadU32() : 0;
-    // A reserved word that the header, complete without it, may end inside of: stepped over
-    // without being read.
+    // The reserved word is stepped over unread: data that ends inside it still holds the header.
     if (header.version >= 3)
         input.Seek(input.Position() + 4);
     if (input.Failed())
