@@ -7,17 +7,17 @@
 // Counters that GfxDevice::ResetFrameStats clears.
 struct GfxDeviceFrameCounters
 {
-    // Filled by the back ends' draw paths.
+    // Filled by the back ends' draw paths and target switches.
+    UInt32 renderTargetChanges;
+    UInt32 vertexBufferUploads;
+    UInt32 vertexBufferUploadBytes;
+    UInt32 indexBufferUploads;
+    UInt32 indexBufferUploadBytes;
+    UInt32 batches;   // draw calls of one mesh count one batch
     UInt32 drawCalls;
     UInt32 primitives;
+    UInt32 primitivesSecond; // the same count, kept for the statistics report's second column
     UInt32 vertices;
-    UInt32 indexedDrawCalls;
-    UInt32 instancedDrawCalls;
-    UInt32 renderTargetChanges;
-    UInt32 shaderChanges;
-    UInt32 textureBinds;
-    UInt32 stateChanges;
-    UInt32 bufferUploads;
 
     UInt32 dynamicBatches;
     UInt32 dynamicBatchedDrawCalls;

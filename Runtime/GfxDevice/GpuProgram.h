@@ -3,6 +3,7 @@
 // shader system filters sub-programs with, and two text helpers of the GLSL back end.
 
 #include "Runtime/Core/BaseTypes.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <string>
 
@@ -55,6 +56,15 @@ struct GpuProgramOutput
     VertexInputBindings* m_ChannelBindings = nullptr;
     SInt32 m_PassThroughValue = 0;
     std::string m_ShaderName;
+};
+
+// The programs of one pass by shader stage (ShaderType), each with the value record its
+// parameters made for the draw (GpuProgramParameters::PrepareValues); null where a stage has none.
+// A device that finds a program without a record prepares one from the pass's property sheet.
+struct ShaderPassPrograms
+{
+    GpuProgram* programs[kShaderTypeCount] = {};
+    const UInt8* values[kShaderTypeCount] = {};
 };
 
 // Program types of sub-programs.

@@ -7,11 +7,18 @@
 
 namespace OrvexEngine
 {
+struct Transform;
+
 struct Object : ScriptingWrapper
 {
+    // True while the engine object exists; a null reference raises System.NullReferenceException.
+    static bool IsNativeObjectAlive(Object* object);
+    // The truth test: false for null and for a wrapper whose engine object was destroyed.
+    static bool op_Implicit(Object* exists);
 };
 struct Component : Object
 {
+    Transform* get_transform();
 };
 struct Behaviour : Component
 {

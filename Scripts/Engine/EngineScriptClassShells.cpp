@@ -2,8 +2,10 @@
 // the engine looks up by name when the script assemblies load (its core module class cache and the
 // initialise-on-load attribute), each with its namespace, base class and kind. Fields and bodies
 // come with the script-facing engine classes themselves; until then the methods do nothing. The
-// logging classes (Logging.cpp) and the stack-trace and exception classes (StackTraces.cpp) are
-// complete already.
+// logging classes (Logging.cpp), the stack-trace and exception classes (StackTraces.cpp), the value
+// types (EngineValueTypes.cpp) and Mathf and Random (Mathf.cpp) are complete already; of the
+// engine-object wrappers only the truth test and the two calls the hit records use are here
+// (EngineObject.cpp).
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
@@ -87,8 +89,14 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Object, Kestro::Object, "OrvexEngine", "O
 {
     c.Field("m_InstanceID", &OrvexEngine::Object::m_InstanceID, Kestro::kFieldPrivate);
     c.Field("m_NativeObject", &OrvexEngine::Object::m_NativeObject, Kestro::kFieldPrivate);
+    c.Method<&OrvexEngine::Object::IsNativeObjectAlive>("IsNativeObjectAlive",
+                                                        Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
+    c.Method<&OrvexEngine::Object::op_Implicit>("op_Implicit");
 }
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Component, OrvexEngine::Object, "OrvexEngine", "Component") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Component, OrvexEngine::Object, "OrvexEngine", "Component")
+{
+    c.Method<&OrvexEngine::Component::get_transform>("get_transform");
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Behaviour, OrvexEngine::Component, "OrvexEngine", "Behaviour") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::MonoBehaviour, OrvexEngine::Behaviour, "OrvexEngine", "MonoBehaviour") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Camera, OrvexEngine::Behaviour, "OrvexEngine", "Camera")
@@ -102,6 +110,12 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RectTransform, OrvexEngine::Transform, "O
 {
     c.Method<&OrvexEngine::NoOperation>("SendReapplyDrivenProperties");
 }
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider, OrvexEngine::Component, "OrvexEngine", "Collider") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "OrvexEngine", "Collider2D")
+{
+    c.Method<&OrvexEngine::Collider2D::get_attachedRigidbody>("get_attachedRigidbody");
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Rigidbody2D, OrvexEngine::Component, "OrvexEngine", "Rigidbody2D") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ScriptableObject, OrvexEngine::Object, "OrvexEngine", "ScriptableObject") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::StateMachineBehaviour, OrvexEngine::ScriptableObject, "OrvexEngine",
                           "StateMachineBehaviour") {}

@@ -16,8 +16,8 @@ PACKAGES=(
   libssl-dev
   # portable SIMD intrinsics for the vector kernels
   libsimde-dev
-  # image resampling and ASTC decoding
-  libstb-dev libastcenc-dev
+  # image resampling, ASTC decoding and PNG files
+  libstb-dev libastcenc-dev libpng-dev
   # OpenGL ES through EGL, rendered headless by Mesa's software driver (llvmpipe)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # web requests (libcurl over OpenSSL, the system CA store); their tests run a Python loopback

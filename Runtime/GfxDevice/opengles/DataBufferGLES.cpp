@@ -218,7 +218,11 @@ void DataBufferPoolGLES::NextFrame()
         while (!m_Fences.empty())
         {
             const Fence& fence = m_Fences.front();
-            if (gl.gl.glClientWaitSync(fence.sync, 0, 0) != GL_ALREADY_SIGNALED)
+            // The flush bit sends the fence to the GPU if nothing did yet: a fence that is never
+            // flushed (no present in headless runs) never signals, and its buffers would never
+            // come back.
+            const GLenum status = gl.gl.glClientWaitSync(fence.sync, GL_SYNC_FLUSH_COMMANDS_BIT, 0);
+            if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED)
                 break;
             m_CompletedFrame = fence.frame;
             gl.gl.glDeleteSync(fence.sync);

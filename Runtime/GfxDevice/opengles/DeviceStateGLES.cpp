@@ -4,6 +4,21 @@
 
 #include <algorithm>
 
+namespace DeviceStateGLESDetail
+{
+DeviceStateGLES* s_Current = nullptr;
+}
+
+DeviceStateGLES* GetCurrentDeviceStateGLES()
+{
+    return DeviceStateGLESDetail::s_Current;
+}
+
+void SetCurrentDeviceStateGLES(DeviceStateGLES* state)
+{
+    DeviceStateGLESDetail::s_Current = state;
+}
+
 DeviceStateGLES::DeviceStateGLES(GLWrapperGLES& gl)
     : matrixChangeBits(7), m_GL(&gl), m_ActiveUnit(-1), m_UsedUnits(0), m_Samplers()
 {
@@ -12,6 +27,8 @@ DeviceStateGLES::DeviceStateGLES(GLWrapperGLES& gl)
 
 DeviceStateGLES::~DeviceStateGLES()
 {
+    if (DeviceStateGLESDetail::s_Current == this)
+        DeviceStateGLESDetail::s_Current = nullptr;
     m_GL->SetMatrixChangeBits(nullptr);
 }
 

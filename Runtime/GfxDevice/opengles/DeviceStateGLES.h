@@ -67,3 +67,8 @@ private:
     int m_UsedUnits;
     GLuint m_Samplers[kBuiltinSamplerCount];
 };
+
+// The record of the OpenGL ES device that is running (null before one starts and after it ends):
+// programs built outside the device bind through it.
+DeviceStateGLES* GetCurrentDeviceStateGLES();
+void SetCurrentDeviceStateGLES(DeviceStateGLES* state);
