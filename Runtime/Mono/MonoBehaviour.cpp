@@ -1,10 +1,14 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/Serialization/TransferScriptFields.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 ORVEX_IMPLEMENT_CLASS(MonoBehaviour, MonoBehaviour, nullptr, nullptr, nullptr)
@@ -22,7 +26,8 @@ MonoScript* FindScript(PPtr<MonoScript> script, UInt32 transferFlags)
 }
 } // namespace mono_behaviour_detail
 
-MonoBehaviour::MonoBehaviour(MemoryLabel label) : Behaviour(label), m_ScriptCache(nullptr)
+MonoBehaviour::MonoBehaviour(MemoryLabel label)
+    : Behaviour(label), m_ScriptCache(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
 {
 }
 
@@ -118,6 +123,7 @@ void MonoBehaviour::SetName(const char* name)
 void MonoBehaviour::PrepareForDestroy()
 {
     Super::PrepareForDestroy();
+    UnlinkListNodes();
     if (m_ScriptCache != nullptr)
     {
         m_ScriptCache->Release();
@@ -136,13 +142,28 @@ void MonoBehaviour::SetScript(PPtr<MonoScript> script)
     MonoScript* asset = mono_behaviour_detail::FindScript(script, 0);
     ScriptingClassPtr klass = asset != nullptr ? asset->GetClass() : nullptr;
     if (klass != GetClass() || (klass != nullptr && GetInstance() == nullptr))
-        RebuildMonoInstance(klass);
+        RebuildInstance(klass);
 }
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
 {
     if (klass != GetClass() || (klass != nullptr && GetInstance() == nullptr))
-        RebuildMonoInstance(klass);
+        RebuildInstance(klass);
+}
+
+void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass)
+{
+    // A behaviour already in its lists leaves them with the old instance and joins them with the new
+    // one, which is woken there.
+    const bool listed = IsAddedToManager();
+    const SInt32 instanceID = GetInstanceID();
+    if (listed)
+        RemoveFromManager();
+    if (Object::IDToPointer(instanceID) == nullptr)
+        return;
+    RebuildMonoInstance(klass);
+    if (listed)
+        AddToManager();
 }
 
 void MonoBehaviour::SetScriptBeforeRead(SInt32 scriptInstanceID, Object* script)
@@ -204,4 +225,262 @@ std::string MonoBehaviour::GetScriptFullClassName() const
     const std::string namespaceName = ScriptingClassGetNamespace(klass);
     return namespaceName.empty() ? std::string(ScriptingClassGetName(klass))
                                  : namespaceName + "." + ScriptingClassGetName(klass);
+}
+
+// Lifecycle messages.
+
+namespace mono_behaviour_detail
+{
+void CallDelayedStart(Object* target, void*)
+{
+    if (MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(target))
+        behaviour->CallStartIfNeeded();
+}
+
+SInt32 ExecutionOrderOf(PPtr<MonoScript> script)
+{
+    const MonoScript* asset = CastObjectTo<MonoScript>(Object::IDToPointerLocked(script.GetInstanceID()));
+    return asset != nullptr ? asset->GetExecutionOrder() : 0;
+}
+} // namespace mono_behaviour_detail
+
+bool MonoBehaviour::IsStillBound(SInt32 instanceID)
+{
+    const MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(Object::IDToPointer(instanceID));
+    return behaviour != nullptr && behaviour->GetInstance() != nullptr;
+}
+
+bool MonoBehaviour::IsFreeObject() const
+{
+    if (m_ScriptCache == nullptr)
+        return false;
+    if (m_ScriptCache->isStateMachineBehaviour)
+        return m_ScriptCache->sharedBetweenAnimators || !IsPersistent();
+    return m_ScriptCache->kind == kScriptKindScriptableObject || m_ScriptCache->kind == kScriptKindOther;
+}
+
+ScriptingMethodPtr MonoBehaviour::GetMessageMethod(int slot) const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetMethod(slot) : nullptr;
+}
+
+ScriptingMethodPtr MonoBehaviour::FindMethod(const char* name) const
+{
+    if (GetInstance() == nullptr)
+        return nullptr;
+    return FindScriptingMethodInHierarchy(GetClass(), name, kScriptingMethodInstanceOnly);
+}
+
+bool MonoBehaviour::CallMethod(ScriptingMethodPtr method)
+{
+    ScriptingInvocation invocation(method);
+    invocation.target = GetInstance();
+    invocation.contextInstanceID = GetInstanceID();
+    invocation.AdjustArgumentsToMatchMethod();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+bool MonoBehaviour::CallMethodByName(const char* name)
+{
+    if (GetInstance() == nullptr)
+        return false;
+    ScriptingMethodPtr method = FindScriptingMethodInHierarchy(GetClass(), name, kScriptingMethodNoParameters);
+    return method != nullptr && CallMethod(method);
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_DidAwake = true;
+    if (ScriptingMethodPtr awake = GetMessageMethod(kScriptMessageAwake))
+    {
+        const SInt32 instanceID = GetInstanceID();
+        if (!CallMethod(awake) && IsStillBound(instanceID))
+            SetEnabled(false);
+    }
+}
+
+void MonoBehaviour::CallStartIfNeeded()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = true;
+    const SInt32 instanceID = GetInstanceID();
+    for (int slot : {int(kScriptMessageCoroutineMain), int(kScriptMessageCoroutineStart)})
+    {
+        if (!IsStillBound(instanceID))
+            return;
+        if (ScriptingMethodPtr method = GetMessageMethod(slot))
+            InvokeMethodOrCoroutineChecked(method, nullptr);
+    }
+}
+
+void MonoBehaviour::CallUpdateMethod(int slot)
+{
+    if (GetInstance() == nullptr || IsSkippedObject())
+        return;
+    const SInt32 instanceID = GetInstanceID();
+    CallStartIfNeeded();
+    if (!IsStillBound(instanceID))
+        return;
+    ScriptingMethodPtr method = GetMessageMethod(slot);
+    if (method == nullptr || !IsActive())
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.target = GetInstance();
+    invocation.contextInstanceID = instanceID;
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+bool MonoBehaviour::IsSkippedObject() const
+{
+    // The asset copy of a state-machine behaviour gets no messages; its instantiated copies do.
+    return m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour &&
+           !m_ScriptCache->sharedBetweenAnimators && IsPersistent();
+}
+
+void MonoBehaviour::PostLoad(int mode)
+{
+    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
+        gameObject->UpdateSupportedMessages();
+    if (GetInstance() == nullptr || IsSkippedObject() || (GetEnabled() && IsActive()))
+    {
+        Super::PostLoad(mode);
+        return;
+    }
+    const bool awake = !m_DidAwake && (IsActive() || (GetGameObjectPtr() == nullptr && IsFreeObject()));
+    if (awake)
+    {
+        const SInt32 instanceID = GetInstanceID();
+        CallAwake();
+        if (!IsStillBound(instanceID))
+            return;
+        if (GetGameObjectPtr() == nullptr && IsFreeObject())
+        {
+            if (ScriptingMethodPtr enable = GetMessageMethod(kScriptMessageEnable))
+                CallMethod(enable);
+            if (!IsStillBound(instanceID))
+                return;
+        }
+    }
+    Super::PostLoad(mode);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr || IsSkippedObject())
+        return;
+    const SInt32 instanceID = GetInstanceID();
+    if (GetMessageMethod(kScriptMessageCoroutineStart) != nullptr || GetMessageMethod(kScriptMessageCoroutineMain) != nullptr)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+            calls->AddCall(&mono_behaviour_detail::CallDelayedStart, instanceID, -10.0F, nullptr, 0.0F, nullptr,
+                           kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallOncePerFrame);
+    }
+    const int order = mono_behaviour_detail::ExecutionOrderOf(m_Script);
+    if (GetMessageMethod(kScriptMessageUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMessageMethod(kScriptMessageFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMessageMethod(kScriptMessageLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMessageMethod(kScriptMessageGUI) != nullptr)
+        PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!IsStillBound(instanceID) || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethodPtr enable = GetMessageMethod(kScriptMessageEnable))
+    {
+        if (IsActive())
+            CallMethod(enable);
+    }
+}
+
+void MonoBehaviour::UnlinkListNodes()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    UnlinkListNodes();
+    if (IsSkippedObject() || GetInstance() == nullptr)
+        return;
+    const SInt32 instanceID = GetInstanceID();
+    if (m_DidAwake)
+    {
+        for (int slot : {int(kScriptMessageDisable), int(kScriptMessageDisableInternal)})
+        {
+            if (!IsStillBound(instanceID))
+                return;
+            if (ScriptingMethodPtr method = GetMessageMethod(slot))
+                CallMethod(method);
+        }
+    }
+    if (!IsStillBound(instanceID))
+        return;
+    if (GetMessageMethod(kScriptMessageCoroutineStart) != nullptr || GetMessageMethod(kScriptMessageCoroutineMain) != nullptr)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+            calls->CancelCalls(instanceID, &mono_behaviour_detail::CallDelayedStart);
+    }
+}
+
+void MonoBehaviour::Deactivate(int operation)
+{
+    StopAllCoroutines();
+    Super::Deactivate(operation);
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_IsDestroying)
+    {
+        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a "
+                          "MonoBehaviour",
+                          this);
+        return;
+    }
+    m_IsDestroying = true;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    const SInt32 instanceID = GetInstanceID();
+    if (m_ScriptCache->kind == kScriptKindScriptableObject || m_ScriptCache->kind == kScriptKindOther)
+    {
+        for (int slot : {int(kScriptMessageDisable), int(kScriptMessageDisableInternal)})
+        {
+            if (!IsStillBound(instanceID))
+                return;
+            if (ScriptingMethodPtr method = GetMessageMethod(slot))
+                CallMethod(method);
+        }
+    }
+    if (!IsStillBound(instanceID))
+        return;
+    if (ScriptingMethodPtr destroy = GetMessageMethod(kScriptMessageDestroy))
+        CallMethod(destroy);
+}
+
+Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    ScriptingInvocation invocation(method);
+    invocation.target = GetInstance();
+    invocation.contextInstanceID = GetInstanceID();
+    invocation.AdjustArgumentsToMatchMethod();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    (void)argument;
+    return nullptr;
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
 }

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
@@ -30,8 +31,17 @@ class MonoBehaviour : public Behaviour
     void SetName(const char* name) override;
     // The stored layout follows the script class.
     bool HasInstanceSpecificLayout() const override { return true; }
-    // Lets the script instance go and releases the class's cache.
+    // Lets the script instance go, leaves the update lists and releases the class's cache.
     void PrepareForDestroy() override;
+    // Wakes the script (Awake) where the rules ask for it, then joins the update lists.
+    void PostLoad(int mode) override;
+    // Leaving the active hierarchy stops the coroutines before the lists are left.
+    void Deactivate(int operation) override;
+    // OnDestroy (and, for a free object, OnDisable first); a second call while it runs is refused.
+    void WillDestroyComponent() override;
+    void Update() override { CallUpdateMethod(0); }
+    void FixedUpdate() override { CallUpdateMethod(2); }
+    void LateUpdate() override { CallUpdateMethod(1); }
 
     // The script instance (the object's wrapper); null without a usable script class.
     ScriptingObjectPtr GetInstance() const { return GetCachedScriptingObject(); }
@@ -48,6 +58,32 @@ class MonoBehaviour : public Behaviour
     // script it found among the loaded and loading objects (none when null).
     void SetScriptBeforeRead(SInt32 scriptInstanceID, Object* script);
 
+    // Start (and Main) once, before the first per-frame message; a Start that returns an enumerator
+    // runs as a coroutine.
+    void CallStartIfNeeded();
+    // Calls the method on the instance, exceptions logged about this behaviour; false when it threw.
+    bool CallMethod(ScriptingMethodPtr method);
+    // The first parameterless method of the name, instance or static, in the class or its bases;
+    // false when there is none or it threw.
+    bool CallMethodByName(const char* name);
+    // An instance method of the name in the class or its bases; null without an instance.
+    ScriptingMethodPtr FindMethod(const char* name) const;
+    ScriptingMethodPtr GetMessageMethod(int slot) const;
+    // Calls the method with at most one argument (converted to the parameter's type); a result that
+    // is an enumerator runs as a coroutine, which is returned. Exceptions are logged.
+    struct Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // Stops every coroutine of the behaviour.
+    void StopAllCoroutines();
+    // Whether this is the asset copy of a state-machine behaviour, which receives no messages.
+    bool IsSkippedObject() const;
+
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    // The destroy hook has run (or runs now).
+    bool IsDestroying() const { return m_IsDestroying; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
     // "Namespace.Class" of the script class (the name alone without a namespace): from the script
     // asset when it is loaded, else from the bound class; "" without either.
     std::string GetScriptFullClassName() const;
@@ -55,17 +91,39 @@ class MonoBehaviour : public Behaviour
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+protected:
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
 private:
+    void CallAwake();
+    // The per-frame message of the slot, Start first when it has not run.
+    void CallUpdateMethod(int slot);
+    // Whether the behaviour of the instance ID still exists with its instance bound.
+    static bool IsStillBound(SInt32 instanceID);
+    // A behaviour of a script-object class, or a state-machine asset, lives without a game object.
+    bool IsFreeObject() const;
+    void UnlinkListNodes();
+
     // The behaviour's own fields, then, with an instance, the instance's through the backend's entry.
     template<typename TransferFunction, typename ScriptFields>
     void TransferWithScriptFields(TransferFunction& transfer, ScriptFields scriptFields);
     // A new instance of the class (its parameterless constructor run) replaces the current one;
     // none for a null class or one that cannot be a script component or scriptable object.
     void RebuildMonoInstance(ScriptingClassPtr klass);
+    // RebuildMonoInstance, leaving the update lists before and joining them again after.
+    void RebuildInstance(ScriptingClassPtr klass);
     // After a read brought the script reference: binds the class of the new script when it changed.
     void BindScriptAfterRead(PPtr<MonoScript> previous, UInt32 transferFlags);
 
     PPtr<MonoScript> m_Script;
     CoreString m_Name;
     MonoScriptCache* m_ScriptCache;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_IsDestroying = false;
+    bool m_UseGUILayout = true;
 };

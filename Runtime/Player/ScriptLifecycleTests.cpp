@@ -1,0 +1,206 @@
+#include "Platform/Kestro/ClassBuilder.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Objects/Behaviour/BehaviourManager.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Player/GameObjectServices.h"
+#include "Runtime/Player/ObjectDestruction.h"
+#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ScriptLifecycleTests
+{
+const char* const kArguments[] = {"orvex-player"};
+
+class ScriptRuntimeEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, kArguments)); }
+    void TearDown() override { ShutdownScriptingRuntime(); }
+};
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ScriptRuntimeEnvironment);
+
+// Every message a recorder receives, as "Message" with the frame it came in ("Update@2").
+std::vector<std::string> s_Messages;
+int s_Frame = 0;
+// Run once by the message of that name, then cleared.
+std::map<std::string, std::function<void(MonoBehaviour&)>> s_Actions;
+
+void Received(Kestro::Object* self, const char* message)
+{
+    s_Messages.push_back(std::string(message) + "@" + std::to_string(s_Frame));
+    auto action = s_Actions.find(message);
+    if (action == s_Actions.end())
+        return;
+    std::function<void(MonoBehaviour&)> run = std::move(action->second);
+    s_Actions.erase(action);
+    run(*CastObjectTo<MonoBehaviour>(ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(self))));
+}
+
+struct Recorder : OrvexEngine::MonoBehaviour
+{
+    void Awake() { Received(this, "Awake"); }
+    void OnEnable() { Received(this, "OnEnable"); }
+    void Start() { Received(this, "Start"); }
+    void Update() { Received(this, "Update"); }
+    void LateUpdate() { Received(this, "LateUpdate"); }
+    void OnDisable() { Received(this, "OnDisable"); }
+    void OnDestroy() { Received(this, "OnDestroy"); }
+};
+
+KESTRO_CLASS(Recorder, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Recorder")
+{
+    c.Method<&Recorder::Awake>("Awake");
+    c.Method<&Recorder::OnEnable>("OnEnable");
+    c.Method<&Recorder::Start>("Start");
+    c.Method<&Recorder::Update>("Update");
+    c.Method<&Recorder::LateUpdate>("LateUpdate");
+    c.Method<&Recorder::OnDisable>("OnDisable");
+    c.Method<&Recorder::OnDestroy>("OnDestroy");
+}
+
+// Time, delayed calls, the object services and a script manager; RunFrame drives one frame in the
+// order of the player's frame: time, delayed calls before the fixed steps, the fixed steps (each
+// with its delayed calls), Update, delayed calls, LateUpdate, delayed calls, end-of-frame calls.
+class ScriptLifecycleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_Messages.clear();
+        s_Actions.clear();
+        s_Frame = 0;
+        InstallGameObjectServices();
+        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
+        m_Calls = static_cast<DelayedCallManager*>(
+            Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
+        SetManagerInTable(DelayedCallManager::kManagerTableSlot, m_Calls);
+        m_Time->SetCaptureFramerate(10);
+        m_Time->SetFixedTimestep(0.1F);
+        CreateMonoScriptForClass(Kestro::ClassOf<Recorder*>());
+    }
+    void TearDown() override
+    {
+        for (SInt32 id : m_Made)
+            if (Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(id)))
+                DestroyObjectChecked(gameObject);
+        m_Calls->ClearAll();
+        SetManagerInTable(DelayedCallManager::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Calls);
+        SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Time);
+        UninstallGameObjectServices();
+    }
+
+    void RunFrame()
+    {
+        ++s_Frame;
+        m_Time->Update();
+        m_Calls->Update(kDelayedCallOncePerFrame);
+        while (m_Time->StepFixedTime())
+        {
+            GetFixedBehaviourManager().Update();
+            m_Calls->Update(kDelayedCallFixedStep);
+        }
+        GetBehaviourManager().Update();
+        m_Calls->Update(kDelayedCallFrame);
+        GetLateBehaviourManager().Update();
+        m_Calls->Update(kDelayedCallFrame);
+        m_Calls->Update(kDelayedCallEndOfFrame);
+    }
+
+    Orvex::GameObject* Make(const char* name, bool active = true)
+    {
+        Orvex::GameObject* gameObject = CreateGameObjectWithHideFlags(name, active, 0, {"Transform"});
+        m_Made.push_back(gameObject->GetInstanceID());
+        return gameObject;
+    }
+
+    template<typename T>
+    MonoBehaviour* AddScript(Orvex::GameObject& gameObject)
+    {
+        CoreString error;
+        return CastObjectTo<MonoBehaviour>(AddComponent(gameObject, ClassID(MonoBehaviour), Kestro::ClassOf<T*>(), &error));
+    }
+
+    static std::vector<std::string> TakeMessages() { return std::exchange(s_Messages, {}); }
+
+    MonoTest::ScopedMonoManager m_Manager{{"OrvexEngine.dll", MonoTest::kTestImage}};
+    TimeManager* m_Time = nullptr;
+    DelayedCallManager* m_Calls = nullptr;
+    std::vector<SInt32> m_Made;
+};
+} // namespace ScriptLifecycleTests
+
+using namespace ScriptLifecycleTests;
+typedef std::vector<std::string> Messages;
+
+TEST_F(ScriptLifecycleTest, AnEnabledScriptIsWokenStartedAndUpdatedEachFrame)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ((Messages{"Awake@0", "OnEnable@0", "Start@1", "Update@1", "LateUpdate@1",
+                        "Update@2", "LateUpdate@2"}),
+              TakeMessages());
+
+    script->SetEnabled(false);
+    RunFrame();
+    script->SetEnabled(true);
+    EXPECT_EQ((Messages{"OnDisable@2", "OnEnable@3"}), TakeMessages());
+    DestroyObjectChecked(subject);
+    EXPECT_EQ((Messages{"OnDisable@3", "OnDestroy@3"}), TakeMessages());
+}
+
+TEST_F(ScriptLifecycleTest, ADisabledScriptIsOnlyWokenUntilEnabled)
+{
+    Orvex::GameObject* subject = Make("Subject", false);
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    script->SetEnabled(false);
+    subject->Activate();
+    RunFrame();
+    EXPECT_EQ((Messages{"Awake@0"}), TakeMessages());
+    script->SetEnabled(true);
+    RunFrame();
+    EXPECT_EQ((Messages{"OnEnable@1", "Start@2", "Update@2", "LateUpdate@2"}), TakeMessages());
+}
+
+TEST_F(ScriptLifecycleTest, DestroyingInsideAwakeEndsTheSequence)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    s_Actions["Awake"] = [](MonoBehaviour& script) { DestroyObjectChecked(script.GetGameObjectPtr()); };
+    EXPECT_EQ(nullptr, AddScript<Recorder>(*subject));
+    RunFrame();
+    EXPECT_EQ((Messages{"Awake@0", "OnDisable@0", "OnDestroy@0"}), TakeMessages());
+}
+
+TEST_F(ScriptLifecycleTest, DestroyingItselfInsideOnDestroyIsRefusedOnce)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    s_Actions["OnDestroy"] = [](MonoBehaviour& self) { DestroyObjectChecked(&self); };
+    {
+        LogCapture log;
+        log.ExpectError("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+        DestroyObjectChecked(script);
+    }
+    EXPECT_EQ((Messages{"Awake@0", "OnEnable@0", "OnDisable@0", "OnDestroy@0"}), TakeMessages());
+    EXPECT_EQ(1, subject->GetComponentCount());
+}
