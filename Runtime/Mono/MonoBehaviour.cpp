@@ -11,6 +11,9 @@
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
+#include <cstdlib>
+#include <cstring>
+
 ORVEX_IMPLEMENT_CLASS(MonoBehaviour, MonoBehaviour, nullptr, nullptr, nullptr)
 
 namespace mono_behaviour_detail
@@ -483,4 +486,54 @@ Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr meth
 
 void MonoBehaviour::StopAllCoroutines()
 {
+}
+
+// Delayed invokes: one delayed call per invoke, its user data a heap copy of the method name.
+
+namespace mono_behaviour_detail
+{
+void InvokeCallback(Object* target, void* userData)
+{
+    if (MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(target))
+        behaviour->CallMethodByName(static_cast<const char*>(userData));
+}
+
+void FreeInvokeName(void* userData)
+{
+    std::free(userData);
+}
+
+bool InvokeNameMatches(void* callUserData, void* matchData)
+{
+    return std::strcmp(static_cast<const char*>(callUserData), static_cast<const char*>(matchData)) == 0;
+}
+} // namespace mono_behaviour_detail
+
+bool MonoBehaviour::InvokeDelayed(const char* methodName, float delay, float repeatRate)
+{
+    if (!(repeatRate == 0.0F || repeatRate > 0.00001F))
+        return false;
+    DelayedCallManager* calls = GetDelayedCallManagerIfExists();
+    if (calls == nullptr || methodName == nullptr)
+        return true;
+    calls->AddCall(&mono_behaviour_detail::InvokeCallback, GetInstanceID(), delay, ::strdup(methodName), repeatRate,
+                   &mono_behaviour_detail::FreeInvokeName, kDelayedCallFixedStep | kDelayedCallFrame);
+    return true;
+}
+
+void MonoBehaviour::CancelInvoke(const char* methodName)
+{
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->CancelCalls(GetInstanceID(), &mono_behaviour_detail::InvokeCallback,
+                           methodName != nullptr ? &mono_behaviour_detail::InvokeNameMatches : nullptr,
+                           const_cast<char*>(methodName));
+}
+
+bool MonoBehaviour::IsInvoking(const char* methodName) const
+{
+    const DelayedCallManager* calls = GetDelayedCallManagerIfExists();
+    return calls != nullptr && calls->HasDelayedCall(GetInstanceID(), &mono_behaviour_detail::InvokeCallback,
+                                                     methodName != nullptr ? &mono_behaviour_detail::InvokeNameMatches
+                                                                           : nullptr,
+                                                     const_cast<char*>(methodName));
 }

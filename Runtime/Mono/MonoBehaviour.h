@@ -74,6 +74,14 @@ class MonoBehaviour : public Behaviour
     struct Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument);
     // Stops every coroutine of the behaviour.
     void StopAllCoroutines();
+    // Calls the parameterless method of the name after the delay, again every repeat rate seconds
+    // when the rate is above 0. A rate that is neither 0 nor above 0.00001 schedules nothing and
+    // answers false (the script binding raises the rate error).
+    bool InvokeDelayed(const char* methodName, float delay, float repeatRate);
+    // The pending invokes of the name (exact, case-sensitive), or all of them for null.
+    void CancelInvoke(const char* methodName = nullptr);
+    bool IsInvoking(const char* methodName = nullptr) const;
+
     // Whether this is the asset copy of a state-machine behaviour, which receives no messages.
     bool IsSkippedObject() const;
 

@@ -58,6 +58,7 @@ struct Recorder : OrvexEngine::MonoBehaviour
     void LateUpdate() { Received(this, "LateUpdate"); }
     void OnDisable() { Received(this, "OnDisable"); }
     void OnDestroy() { Received(this, "OnDestroy"); }
+    void Ping() { Received(this, "Ping"); }
 };
 
 KESTRO_CLASS(Recorder, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Recorder")
@@ -69,6 +70,7 @@ KESTRO_CLASS(Recorder, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecy
     c.Method<&Recorder::LateUpdate>("LateUpdate");
     c.Method<&Recorder::OnDisable>("OnDisable");
     c.Method<&Recorder::OnDestroy>("OnDestroy");
+    c.Method<&Recorder::Ping>("Ping");
 }
 
 // Time, delayed calls, the object services and a script manager; RunFrame drives one frame in the
@@ -203,4 +205,40 @@ TEST_F(ScriptLifecycleTest, DestroyingItselfInsideOnDestroyIsRefusedOnce)
     }
     EXPECT_EQ((Messages{"Awake@0", "OnEnable@0", "OnDisable@0", "OnDestroy@0"}), TakeMessages());
     EXPECT_EQ(1, subject->GetComponentCount());
+}
+
+TEST_F(ScriptLifecycleTest, InvokesFollowGameTimeAndAreMatchedByExactName)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    RunFrame();
+    TakeMessages();
+
+    struct Case
+    {
+        float rate;
+        bool accepted;
+    };
+    for (const Case& c : {Case{0.00001F, false}, Case{-1.0F, false}, Case{0.0001F, true}, Case{0.0F, true}})
+        EXPECT_EQ(c.accepted, script->InvokeDelayed("Ping", 0.15F, c.rate)) << c.rate;
+    EXPECT_TRUE(script->IsInvoking("Ping"));
+    EXPECT_FALSE(script->IsInvoking("ping"));
+    script->CancelInvoke("ping");
+    EXPECT_TRUE(script->IsInvoking());
+    script->CancelInvoke();
+    EXPECT_FALSE(script->IsInvoking());
+
+    // Frames of 0.1 s: a delay of 0.15 fires in the second frame, then every 0.2 s.
+    script->InvokeDelayed("Ping", 0.15F, 0.2F);
+    script->InvokeDelayed("Missing", 0.0F, 0.0F);
+    for (int frame = 0; frame < 5; ++frame)
+        RunFrame();
+    std::vector<std::string> pings;
+    for (const std::string& message : TakeMessages())
+        if (message.rfind("Ping", 0) == 0)
+            pings.push_back(message);
+    EXPECT_EQ((Messages{"Ping@3", "Ping@5"}), pings);
+    EXPECT_TRUE(script->IsInvoking("Ping"));
+    EXPECT_FALSE(script->IsInvoking("Missing"));
 }
