@@ -127,6 +127,8 @@ void MonoBehaviour::PrepareForDestroy()
 {
     Super::PrepareForDestroy();
     UnlinkListNodes();
+    // No coroutine may outlive its owner.
+    StopAllCoroutines();
     if (m_ScriptCache != nullptr)
     {
         m_ScriptCache->Release();
@@ -477,15 +479,121 @@ Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr meth
     ScriptingInvocation invocation(method);
     invocation.target = GetInstance();
     invocation.contextInstanceID = GetInstanceID();
+    if (argument != nullptr)
+        invocation.Arguments().AddObject(argument);
     invocation.AdjustArgumentsToMatchMethod();
     ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    (void)argument;
-    return nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    if (exception != nullptr || result == nullptr)
+        return nullptr;
+    if (FindMethodInClass(ScriptingObjectGetClass(result), "MoveNext", 0) == nullptr)
+        return nullptr;
+    return CreateCoroutine(result, ScriptingMethodGetName(method));
+}
+
+Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, const char* startedFrom)
+{
+    ScriptingClassPtr klass = ScriptingObjectGetClass(enumerator);
+    ScriptingMethodPtr moveNext = FindMethodInClass(klass, "MoveNext", 0);
+    ScriptingMethodPtr current = FindMethodInClass(klass, "get_Current", 0);
+    if (moveNext == nullptr || current == nullptr)
+    {
+        if (startedFrom != nullptr && *startedFrom != 0)
+            ErrorStringObject(FormatString("Coroutine '%s' couldn't be started!", startedFrom), this);
+        else
+            ErrorStringObject("Coroutine couldn't be started!", this);
+        return nullptr;
+    }
+    Coroutine* coroutine = new Coroutine;
+    coroutine->enumerator = enumerator;
+    coroutine->handle = ScriptingGCHandleNew(enumerator);
+    coroutine->moveNext = moveNext;
+    coroutine->current = current;
+    coroutine->startedFrom = startedFrom != nullptr ? startedFrom : "";
+    coroutine->owner = this;
+    m_Coroutines.PushBack(coroutine->listNode);
+    Coroutine::Step(coroutine);
+    const int count = coroutine->refCount;
+    Coroutine::Release(coroutine);
+    return count >= 2 ? coroutine : nullptr;
+}
+
+Coroutine* MonoBehaviour::StartCoroutineEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (!IsActive())
+    {
+        ErrorStringObject(FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!",
+                                       GetName()),
+                          this);
+        return nullptr;
+    }
+    return CreateCoroutine(enumerator, nullptr);
+}
+
+Coroutine* MonoBehaviour::StartCoroutine(const char* methodName, ScriptingObjectPtr argument)
+{
+    if (!IsActive())
+    {
+        ErrorStringObject(FormatString("Coroutine '%s' couldn't be started because the the game object '%s' is "
+                                       "inactive!",
+                                       methodName, GetName()),
+                          this);
+        return nullptr;
+    }
+    ScriptingMethodPtr method = FindMethod(methodName);
+    if (method == nullptr)
+    {
+        ErrorStringObject(FormatString("Coroutine '%s' couldn't be started!", methodName), this);
+        return nullptr;
+    }
+    return InvokeMethodOrCoroutineChecked(method, argument);
+}
+
+namespace mono_behaviour_detail
+{
+bool CoroutineNamed(void* callUserData, void* matchData)
+{
+    return static_cast<Coroutine*>(callUserData)->startedFrom == static_cast<const char*>(matchData);
+}
+bool SameCoroutine(void* callUserData, void* matchData)
+{
+    return callUserData == matchData;
+}
+} // namespace mono_behaviour_detail
+
+void MonoBehaviour::StopCoroutine(const char* methodName)
+{
+    const char* name = methodName != nullptr ? methodName : "";
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->CancelCalls(GetInstanceID(), &Coroutine::Continue, &mono_behaviour_detail::CoroutineNamed,
+                           const_cast<char*>(name));
+    for (Coroutine& coroutine : m_Coroutines)
+    {
+        if (coroutine.startedFrom == name)
+        {
+            Coroutine::Stop(&coroutine);
+            return;
+        }
+    }
+}
+
+void MonoBehaviour::StopCoroutineObject(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return;
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->CancelCalls(GetInstanceID(), &Coroutine::Continue, &mono_behaviour_detail::SameCoroutine, coroutine);
+    Coroutine::Stop(coroutine);
 }
 
 void MonoBehaviour::StopAllCoroutines()
 {
+    if (m_Coroutines.IsEmpty())
+        return;
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->CancelCalls(GetInstanceID(), &Coroutine::Continue);
+    while (!m_Coroutines.IsEmpty())
+        Coroutine::Stop(&*m_Coroutines.begin());
 }
 
 // Delayed invokes: one delayed call per invoke, its user data a heap copy of the method name.

@@ -9,6 +9,7 @@
 // class's layout; a read that brings another script reference binds the class of that script.
 
 #include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
@@ -74,6 +75,18 @@ class MonoBehaviour : public Behaviour
     struct Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument);
     // Stops every coroutine of the behaviour.
     void StopAllCoroutines();
+    // Runs the enumerator's first step at once; the record when something will resume it, else null
+    // (it ended in that step, or it is no enumerator: logged).
+    Coroutine* CreateCoroutine(ScriptingObjectPtr enumerator, const char* startedFrom);
+    // Refused (logged, null) when the game object is not active in the hierarchy.
+    Coroutine* StartCoroutineEnumerator(ScriptingObjectPtr enumerator);
+    // The instance method of the name called with the argument; refused like the above, or when
+    // there is no such method.
+    Coroutine* StartCoroutine(const char* methodName, ScriptingObjectPtr argument);
+    // Stops the oldest coroutine started from the method of the name; every scheduled step of a
+    // coroutine of that name is cancelled.
+    void StopCoroutine(const char* methodName);
+    void StopCoroutineObject(Coroutine* coroutine);
     // Calls the parameterless method of the name after the delay, again every repeat rate seconds
     // when the rate is above 0. A rate that is neither 0 nor above 0.00001 schedules nothing and
     // answers false (the script binding raises the rate error).
@@ -130,6 +143,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    CoroutineList m_Coroutines;
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_IsDestroying = false;
