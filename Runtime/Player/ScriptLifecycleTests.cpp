@@ -73,6 +73,68 @@ KESTRO_CLASS(Recorder, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecy
     c.Method<&Recorder::Ping>("Ping");
 }
 
+// An enumerator that records each step ("Step") and ends after m_Count steps; each step yields
+// by m_Kind: 0 null, 1 WaitForSeconds(0.25), 2 WaitForEndOfFrame, 3 WaitForFixedUpdate.
+struct Ticker : Kestro::Object
+{
+    std::int32_t m_Step;
+    std::int32_t m_Count;
+    std::int32_t m_Kind;
+    bool MoveNext()
+    {
+        Received(this, "Step");
+        return ++m_Step <= m_Count;
+    }
+    Kestro::Object* get_Current()
+    {
+        const char* names[] = {nullptr, "WaitForSeconds", "WaitForEndOfFrame", "WaitForFixedUpdate"};
+        if (m_Kind == 0)
+            return nullptr;
+        ScriptingObjectPtr value = ScriptingObjectNew(GetScriptingClass("OrvexEngine.dll", "OrvexEngine", names[m_Kind]));
+        if (m_Kind == 1)
+            *reinterpret_cast<float*>(reinterpret_cast<char*>(value) +
+                                      ScriptingFieldGetOffset(ScriptingClassGetFieldFromName(ScriptingObjectGetClass(value), "m_Seconds"))) = 0.25F;
+        return reinterpret_cast<Kestro::Object*>(value);
+    }
+    void Reset() {}
+};
+
+ScriptingObjectPtr NewTicker(int count, int kind)
+{
+    Ticker* ticker = reinterpret_cast<Ticker*>(ScriptingObjectNew(Kestro::ClassOf<Ticker*>()));
+    ticker->m_Step = 0;
+    ticker->m_Count = count;
+    ticker->m_Kind = kind;
+    return reinterpret_cast<ScriptingObjectPtr>(ticker);
+}
+
+// Its Start is a coroutine of two steps yielding null.
+struct Starter : OrvexEngine::MonoBehaviour
+{
+    Kestro::IEnumerator* Start()
+    {
+        Received(this, "Start");
+        return reinterpret_cast<Kestro::IEnumerator*>(NewTicker(2, 0));
+    }
+    void Update() { Received(this, "Update"); }
+};
+
+KESTRO_CLASS(Ticker, Kestro::Object, MonoTest::kTestImage, "LifecycleTests", "Ticker")
+{
+    c.Implements<Kestro::IEnumerator>();
+    c.Field("m_Step", &Ticker::m_Step);
+    c.Field("m_Count", &Ticker::m_Count);
+    c.Field("m_Kind", &Ticker::m_Kind);
+    c.Method<&Ticker::MoveNext>("MoveNext");
+    c.Method<&Ticker::get_Current>("get_Current");
+    c.Method<&Ticker::Reset>("Reset");
+}
+KESTRO_CLASS(Starter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Starter")
+{
+    c.Method<&Starter::Start>("Start");
+    c.Method<&Starter::Update>("Update");
+}
+
 // Time, delayed calls, the object services and a script manager; RunFrame drives one frame in the
 // order of the player's frame: time, delayed calls before the fixed steps, the fixed steps (each
 // with its delayed calls), Update, delayed calls, LateUpdate, delayed calls, end-of-frame calls.
@@ -93,6 +155,7 @@ protected:
         m_Time->SetCaptureFramerate(10);
         m_Time->SetFixedTimestep(0.1F);
         CreateMonoScriptForClass(Kestro::ClassOf<Recorder*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Starter*>());
     }
     void TearDown() override
     {
@@ -241,4 +304,87 @@ TEST_F(ScriptLifecycleTest, InvokesFollowGameTimeAndAreMatchedByExactName)
     EXPECT_EQ((Messages{"Ping@3", "Ping@5"}), pings);
     EXPECT_TRUE(script->IsInvoking("Ping"));
     EXPECT_FALSE(script->IsInvoking("Missing"));
+}
+
+TEST_F(ScriptLifecycleTest, ACoroutineStartResumesTheNextFrameAfterUpdate)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    ASSERT_NE(nullptr, AddScript<Starter>(*subject));
+    for (int frame = 0; frame < 3; ++frame)
+        RunFrame();
+    EXPECT_EQ((Messages{"Start@1", "Step@1", "Update@1", "Update@2", "Step@2", "Update@3", "Step@3"}), TakeMessages());
+}
+
+TEST_F(ScriptLifecycleTest, CoroutineYieldsDecideWhenTheNextStepRuns)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    RunFrame();
+    TakeMessages();
+    struct Case
+    {
+        int kind;
+        Messages steps;
+    };
+    // Frames of 0.1 s; each coroutine starts in frame 1 with its first step.
+    const Case cases[] = {
+        {0, {"Step@1", "Step@2", "Step@3"}},
+        {1, {"Step@1", "Step@4", "Step@7"}},
+        {2, {"Step@1", "Step@2", "Step@3"}},
+    };
+    for (const Case& c : cases)
+    {
+        s_Frame = 1;
+        Coroutine* coroutine = script->StartCoroutineEnumerator(NewTicker(2, c.kind));
+        EXPECT_NE(nullptr, coroutine);
+        for (int frame = 0; frame < 6; ++frame)
+            RunFrame();
+        Messages steps;
+        for (const std::string& message : TakeMessages())
+            if (message.rfind("Step", 0) == 0)
+                steps.push_back(message);
+        EXPECT_EQ(c.steps, steps) << c.kind;
+    }
+    // One that ends in its first step returns nothing.
+    EXPECT_EQ(nullptr, script->StartCoroutineEnumerator(NewTicker(0, 0)));
+}
+
+TEST_F(ScriptLifecycleTest, CoroutinesStopWithTheirGameObjectAndCannotStartOnAnInactiveOne)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    ASSERT_NE(nullptr, script->StartCoroutineEnumerator(NewTicker(100, 0)));
+    EXPECT_TRUE(script->InvokeDelayed("Ping", 10.0F, 0.0F));
+    // Cancelling invokes leaves coroutines alone.
+    script->CancelInvoke();
+    RunFrame();
+    subject->Deactivate(kDeactivateNormal);
+    RunFrame();
+    TakeMessages();
+    subject->Activate();
+    RunFrame();
+    for (const std::string& message : TakeMessages())
+        EXPECT_NE(0u, message.rfind("Step", 0)) << message;
+
+    subject->Deactivate(kDeactivateNormal);
+    LogCapture log;
+    log.ExpectError("Coroutine couldn't be started because the the game object 'Subject' is inactive!");
+    log.ExpectError("Coroutine 'Ping' couldn't be started because the the game object 'Subject' is inactive!");
+    EXPECT_EQ(nullptr, script->StartCoroutineEnumerator(NewTicker(2, 0)));
+    EXPECT_EQ(nullptr, script->StartCoroutine("Ping", nullptr));
+}
+
+TEST_F(ScriptLifecycleTest, AScriptHandleLeadsBackToItsCoroutine)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    Coroutine* awaited = script->StartCoroutineEnumerator(NewTicker(3, 0));
+    ASSERT_NE(nullptr, awaited);
+    ScriptingObjectPtr handle = Coroutine::WrapForScript(awaited);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_EQ(awaited, Coroutine::FromScript(handle));
+    Coroutine::ReleaseFromManaged(awaited);
 }
