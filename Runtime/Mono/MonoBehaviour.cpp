@@ -407,6 +407,17 @@ void MonoBehaviour::AddToManager()
     }
 }
 
+void MonoBehaviour::CallDisableMessages(SInt32 instanceID)
+{
+    for (int slot : {int(kScriptMessageDisable), int(kScriptMessageDisableInternal)})
+    {
+        if (!IsStillBound(instanceID))
+            return;
+        if (ScriptingMethodPtr method = GetMessageMethod(slot))
+            CallMethod(method);
+    }
+}
+
 void MonoBehaviour::UnlinkListNodes()
 {
     m_UpdateNode.RemoveFromList();
@@ -422,13 +433,7 @@ void MonoBehaviour::RemoveFromManager()
     const SInt32 instanceID = GetInstanceID();
     if (m_DidAwake)
     {
-        for (int slot : {int(kScriptMessageDisable), int(kScriptMessageDisableInternal)})
-        {
-            if (!IsStillBound(instanceID))
-                return;
-            if (ScriptingMethodPtr method = GetMessageMethod(slot))
-                CallMethod(method);
-        }
+        CallDisableMessages(instanceID);
     }
     if (!IsStillBound(instanceID))
         return;
@@ -460,13 +465,7 @@ void MonoBehaviour::WillDestroyComponent()
     const SInt32 instanceID = GetInstanceID();
     if (m_ScriptCache->kind == kScriptKindScriptableObject || m_ScriptCache->kind == kScriptKindOther)
     {
-        for (int slot : {int(kScriptMessageDisable), int(kScriptMessageDisableInternal)})
-        {
-            if (!IsStillBound(instanceID))
-                return;
-            if (ScriptingMethodPtr method = GetMessageMethod(slot))
-                CallMethod(method);
-        }
+        CallDisableMessages(instanceID);
     }
     if (!IsStillBound(instanceID))
         return;

@@ -125,6 +125,8 @@ private:
     // A behaviour of a script-object class, or a state-machine asset, lives without a game object.
     bool IsFreeObject() const;
     void UnlinkListNodes();
+    // OnDisable, then OnDisableINTERNAL, each while the instance stays bound.
+    void CallDisableMessages(SInt32 instanceID);
 
     // The behaviour's own fields, then, with an instance, the instance's through the backend's entry.
     template<typename TransferFunction, typename ScriptFields>
