@@ -135,6 +135,7 @@ class StoredPlayerPreferences : public IPlayerPreferences
 {
 public:
     int GetInt(const char* key, int defaultValue) override { return PlayerPrefs::GetInt(key, defaultValue); }
+    bool Sync() override { return s_Phases.syncPreferences == nullptr || s_Phases.syncPreferences(); }
 };
 StoredPlayerPreferences s_StoredPreferences;
 
