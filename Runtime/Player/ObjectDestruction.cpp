@@ -201,6 +201,13 @@ void DestroyComponent(Orvex::Component& component, bool skipDependencyCheck)
         ErrorStringObject(kComponentBeingActivated, gameObject);
         return;
     }
+    // A script component already in its own destruction hook refuses (its hook logs why): going on
+    // would free it under the hook.
+    if (const MonoBehaviour* script = CastObjectTo<MonoBehaviour>(&component); script != nullptr && script->IsDestroying())
+    {
+        component.WillDestroyComponent();
+        return;
+    }
     CoreString error;
     if (!skipDependencyCheck && !CanRemoveComponent(component, error))
     {

@@ -33,12 +33,13 @@ bool PlayerInitEngineGraphics();
 // "Resources/orvex_builtin_extra" (that path, relative to the data folder).
 void RegisterBuiltinResourcePaths(const std::string& applicationFolder);
 
-// The quit request: true when the quit goes ahead (always, while no script can cancel it). Stops the
-// loading thread.
+// The quit request: raises the quit-requested flag and sends "OnApplicationQuit" to every active
+// game object; a handler that clears the flag cancels an unforced quit (false). A quit that goes
+// ahead resets the cursor and stops the loading thread. True at once without loaded managers.
 bool RequestPlayerQuit(bool force);
 
-// Shuts the player down after a granted quit request: the quit callbacks, the loading thread, the
-// engine, the game-object and scene services, the script runtime and the persistent manager, in
-// this order. False, changing nothing,
-// when the quit was refused.
+// Shuts the player down: pause state 2 while the quit request runs, then, when it was granted, the
+// quit callbacks, the loading thread, the preferences written out, the engine, the game-object and
+// scene services, the script runtime and the persistent manager, in this order. A refused quit
+// answers false with the player running again (pause state 0).
 bool PlayerCleanup(bool force);

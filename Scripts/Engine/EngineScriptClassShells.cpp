@@ -22,14 +22,21 @@ namespace OrvexEngine
 {
 // Yield instructions and asynchronous operations.
 struct YieldInstruction : Kestro::Object {};
-struct Coroutine : YieldInstruction {};
+// The engine's coroutine record.
+struct Coroutine : YieldInstruction
+{
+    Kestro::IntPtr m_NativeRecord;
+};
 struct AsyncOperation : YieldInstruction {};
 struct AssetBundleCreateRequest : AsyncOperation {};
 struct AssetBundleRequest : AsyncOperation {};
 struct ResourceRequest : AsyncOperation {};
 struct WaitForEndOfFrame : YieldInstruction {};
 struct WaitForFixedUpdate : YieldInstruction {};
-struct WaitForSeconds : YieldInstruction {};
+struct WaitForSeconds : YieldInstruction
+{
+    float m_Seconds;
+};
 
 // Other reference classes.
 struct BitStream : Kestro::Object {};
@@ -123,7 +130,10 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::StateMachineBehaviour, OrvexEngine::Scrip
                           "StateMachineBehaviour") {}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::YieldInstruction, Kestro::Object, "OrvexEngine", "YieldInstruction") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Coroutine, OrvexEngine::YieldInstruction, "OrvexEngine", "Coroutine") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Coroutine, OrvexEngine::YieldInstruction, "OrvexEngine", "Coroutine")
+{
+    c.Field("m_NativeRecord", &OrvexEngine::Coroutine::m_NativeRecord);
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AsyncOperation, OrvexEngine::YieldInstruction, "OrvexEngine", "AsyncOperation") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssetBundleCreateRequest, OrvexEngine::AsyncOperation, "OrvexEngine",
                           "AssetBundleCreateRequest") {}
@@ -134,7 +144,10 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForEndOfFrame, OrvexEngine::YieldInst
                           "WaitForEndOfFrame") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForFixedUpdate, OrvexEngine::YieldInstruction, "OrvexEngine",
                           "WaitForFixedUpdate") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForSeconds, OrvexEngine::YieldInstruction, "OrvexEngine", "WaitForSeconds") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForSeconds, OrvexEngine::YieldInstruction, "OrvexEngine", "WaitForSeconds")
+{
+    c.Field("m_Seconds", &OrvexEngine::WaitForSeconds::m_Seconds);
+}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::BitStream, Kestro::Object, "OrvexEngine", "BitStream") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::HostData, Kestro::Object, "OrvexEngine", "HostData") {}

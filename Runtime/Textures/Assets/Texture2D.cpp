@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Textures/RasterImage.h"
 
