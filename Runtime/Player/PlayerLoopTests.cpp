@@ -151,7 +151,9 @@ protected:
         DestroySingleObject(m_Calls);
         SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
         DestroySingleObject(m_Time);
-        CleanupBehaviourManagers();
+        // The lists belong to the process (the class registration made them): later tests find
+        // fresh, empty ones rather than none.
+        InitializeBehaviourManagers();
         TimeManager::SetRealtimeClock(nullptr);
     }
 
