@@ -7,6 +7,8 @@
 
 #include "Runtime/Mono/ScriptingHandles.h"
 
+// The lists keep one entry per line, which the formatter would join.
+// clang-format off
 // (field, namespace, class name), in lookup order.
 #define ORVEX_CORE_MODULE_REQUIRED_CLASSES(X)                                                       \
     X(animationCurve, "OrvexEngine", "AnimationCurve")                                              \
@@ -131,6 +133,7 @@
     ORVEX_GAME_CENTER_METHOD(X, TriggerFriendsCallbackWrapper)                                                         \
     ORVEX_GAME_CENTER_METHOD(X, TriggerResetAchievementCallback)                                                       \
     ORVEX_GAME_CENTER_METHOD(X, TriggerUsersCallbackWrapper)
+// clang-format on
 
 struct alignas(16) CoreModuleClassList
 {

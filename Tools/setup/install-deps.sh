@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config git python3
+  # libFuzzer targets (clang) and the formatting check (one pinned clang-format release)
+  clang clang-format-14
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # benchmark baselines only (the engine never links them)
