@@ -31,6 +31,49 @@ std::int32_t Texture::get_height()
     return Internal_GetHeight(this);
 }
 
+FilterMode Texture::get_filterMode()
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Call("OrvexEngine.Texture::get_filterMode()");
+    return FilterMode(s_Call(this));
+}
+
+TextureWrapMode Texture::get_wrapMode()
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Call("OrvexEngine.Texture::get_wrapMode()");
+    return TextureWrapMode(s_Call(this));
+}
+
+std::int32_t Texture::get_anisoLevel()
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Call("OrvexEngine.Texture::get_anisoLevel()");
+    return s_Call(this);
+}
+
+void Texture::set_anisoLevel(std::int32_t level)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, std::int32_t)> s_Call(
+        "OrvexEngine.Texture::set_anisoLevel(System.Int32)");
+    s_Call(this, level);
+}
+
+float Texture::get_mipMapBias()
+{
+    static Kestro::InternalCall<float(Kestro::Object*)> s_Call("OrvexEngine.Texture::get_mipMapBias()");
+    return s_Call(this);
+}
+
+void Texture::set_mipMapBias(float bias)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, float)> s_Call("OrvexEngine.Texture::set_mipMapBias(System.Single)");
+    s_Call(this, bias);
+}
+
+std::int32_t Texture::GetNativeTextureID()
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Call("OrvexEngine.Texture::GetNativeTextureID()");
+    return s_Call(this);
+}
+
 void Texture::set_filterMode(FilterMode mode)
 {
     static Kestro::InternalCall<void(Kestro::Object*, std::int32_t)> s_Call(
@@ -146,6 +189,81 @@ Kestro::ArrayRef<std::uint8_t> Texture2D::EncodeToPNG()
     return Kestro::ArrayRef<std::uint8_t>(s_Call(this));
 }
 
+Kestro::ArrayRef<std::uint8_t> Texture2D::EncodeToJPG()
+{
+    return EncodeToJPG(75);
+}
+
+Kestro::ArrayRef<std::uint8_t> Texture2D::EncodeToJPG(std::int32_t quality)
+{
+    static Kestro::InternalCall<Kestro::Array*(Kestro::Object*, std::int32_t)> s_Call(
+        "OrvexEngine.Texture2D::EncodeToJPG(System.Int32)");
+    return Kestro::ArrayRef<std::uint8_t>(s_Call(this, quality));
+}
+
+TextureFormat Texture2D::get_format()
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Call("OrvexEngine.Texture2D::get_format()");
+    return TextureFormat(s_Call(this));
+}
+
+std::int32_t Texture2D::get_mipmapCount()
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Call("OrvexEngine.Texture2D::get_mipmapCount()");
+    return s_Call(this);
+}
+
+Kestro::ArrayRef<Color32> Texture2D::GetPixels32()
+{
+    return GetPixels32(0);
+}
+
+Kestro::ArrayRef<Color32> Texture2D::GetPixels32(std::int32_t mipLevel)
+{
+    static Kestro::InternalCall<Kestro::Array*(Kestro::Object*, std::int32_t)> s_Call(
+        "OrvexEngine.Texture2D::GetPixels32(System.Int32)");
+    return Kestro::ArrayRef<Color32>(s_Call(this, mipLevel));
+}
+
+void Texture2D::SetPixels32(Kestro::ArrayRef<Color32> colors)
+{
+    SetPixels32(colors, 0);
+}
+
+void Texture2D::SetPixels32(Kestro::ArrayRef<Color32> colors, std::int32_t mipLevel)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Kestro::Array*, std::int32_t)> s_Call(
+        "OrvexEngine.Texture2D::SetPixels32(OrvexEngine.Color32[],System.Int32)");
+    s_Call(this, colors.Get(), mipLevel);
+}
+
+void Texture2D::ReadPixels(Rect source, std::int32_t destX, std::int32_t destY)
+{
+    ReadPixels(source, destX, destY, true);
+}
+
+void Texture2D::ReadPixels(Rect source, std::int32_t destX, std::int32_t destY, bool recalculateMipMaps)
+{
+    INTERNAL_CALL_ReadPixels(this, source, destX, destY, recalculateMipMaps);
+}
+
+void Texture2D::INTERNAL_CALL_ReadPixels(Texture2D* self, Rect& source, std::int32_t destX, std::int32_t destY,
+                                         bool recalculateMipMaps)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, const float*, std::int32_t, std::int32_t, bool)> s_Call(
+        "OrvexEngine.Texture2D::INTERNAL_CALL_ReadPixels(OrvexEngine.Texture2D,OrvexEngine.Rect&,System.Int32,"
+        "System.Int32,System.Boolean)");
+    static_assert(sizeof(Rect) == 4 * sizeof(float));
+    s_Call(self, &source.m_XMin, destX, destY, recalculateMipMaps);
+}
+
+bool Texture2D::Resize(std::int32_t width, std::int32_t height, TextureFormat format, bool hasMipMap)
+{
+    static Kestro::InternalCall<bool(Kestro::Object*, std::int32_t, std::int32_t, std::int32_t, bool)> s_Call(
+        "OrvexEngine.Texture2D::Resize(System.Int32,System.Int32,OrvexEngine.TextureFormat,System.Boolean)");
+    return s_Call(this, width, height, std::int32_t(format), hasMipMap);
+}
+
 std::int32_t RenderTexture::get_width()
 {
     return Internal_GetWidth(this);
@@ -211,14 +329,23 @@ ORVEX_ENGINE_TEXTURE_CLASS(OrvexEngine::Texture, OrvexEngine::Object, "Texture")
     c.Constructor<&Texture::Ctor>();
     c.Method<&Texture::get_width>("get_width", kVirtual);
     c.Method<&Texture::get_height>("get_height", kVirtual);
+    c.Method<&Texture::get_filterMode>("get_filterMode");
     c.Method<&Texture::set_filterMode>("set_filterMode");
+    c.Method<&Texture::get_wrapMode>("get_wrapMode");
     c.Method<&Texture::set_wrapMode>("set_wrapMode");
+    c.Method<&Texture::get_anisoLevel>("get_anisoLevel");
+    c.Method<&Texture::set_anisoLevel>("set_anisoLevel");
+    c.Method<&Texture::get_mipMapBias>("get_mipMapBias");
+    c.Method<&Texture::set_mipMapBias>("set_mipMapBias");
+    c.Method<&Texture::GetNativeTextureID>("GetNativeTextureID");
     c.Method<&Texture::Internal_GetWidth>("Internal_GetWidth", kPrivate);
     c.Method<&Texture::Internal_GetHeight>("Internal_GetHeight", kPrivate);
 }
 
 ORVEX_ENGINE_TEXTURE_CLASS(OrvexEngine::Texture2D, OrvexEngine::Texture, "Texture2D")
 {
+    using OrvexEngine::Color32;
+    using OrvexEngine::Rect;
     using OrvexEngine::Texture2D;
     constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
     c.Constructor<&Texture2D::Ctor>();
@@ -231,6 +358,22 @@ ORVEX_ENGINE_TEXTURE_CLASS(OrvexEngine::Texture2D, OrvexEngine::Texture, "Textur
     c.Method<static_cast<void (Texture2D::*)()>(&Texture2D::Apply)>("Apply");
     c.Method<static_cast<void (Texture2D::*)(bool, bool)>(&Texture2D::Apply)>("Apply");
     c.Method<&Texture2D::EncodeToPNG>("EncodeToPNG");
+    c.Method<static_cast<Kestro::ArrayRef<std::uint8_t> (Texture2D::*)()>(&Texture2D::EncodeToJPG)>("EncodeToJPG");
+    c.Method<static_cast<Kestro::ArrayRef<std::uint8_t> (Texture2D::*)(std::int32_t)>(&Texture2D::EncodeToJPG)>(
+        "EncodeToJPG");
+    c.Method<&Texture2D::get_format>("get_format");
+    c.Method<&Texture2D::get_mipmapCount>("get_mipmapCount");
+    c.Method<static_cast<Kestro::ArrayRef<Color32> (Texture2D::*)()>(&Texture2D::GetPixels32)>("GetPixels32");
+    c.Method<static_cast<Kestro::ArrayRef<Color32> (Texture2D::*)(std::int32_t)>(&Texture2D::GetPixels32)>(
+        "GetPixels32");
+    c.Method<static_cast<void (Texture2D::*)(Kestro::ArrayRef<Color32>)>(&Texture2D::SetPixels32)>("SetPixels32");
+    c.Method<static_cast<void (Texture2D::*)(Kestro::ArrayRef<Color32>, std::int32_t)>(&Texture2D::SetPixels32)>(
+        "SetPixels32");
+    c.Method<static_cast<void (Texture2D::*)(Rect, std::int32_t, std::int32_t)>(&Texture2D::ReadPixels)>("ReadPixels");
+    c.Method<static_cast<void (Texture2D::*)(Rect, std::int32_t, std::int32_t, bool)>(&Texture2D::ReadPixels)>(
+        "ReadPixels");
+    c.Method<&Texture2D::Resize>("Resize");
+    c.Method<&Texture2D::INTERNAL_CALL_ReadPixels>("INTERNAL_CALL_ReadPixels", kPrivate);
     c.Method<&Texture2D::Internal_Create>("Internal_Create", kPrivate);
     c.Method<&Texture2D::INTERNAL_CALL_SetPixel>("INTERNAL_CALL_SetPixel", kPrivate);
     c.Method<&Texture2D::INTERNAL_CALL_GetPixelBilinear>("INTERNAL_CALL_GetPixelBilinear", kPrivate);

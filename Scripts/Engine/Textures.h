@@ -11,6 +11,7 @@
 #include "Platform/Kestro/Array.h"
 #include "Scripts/Engine/Colors.h"
 #include "Scripts/Engine/EngineObject.h"
+#include "Scripts/Engine/Shapes.h"
 
 namespace OrvexEngine
 {
@@ -52,8 +53,16 @@ struct Texture : Object
 
     virtual std::int32_t get_width();
     virtual std::int32_t get_height();
+    FilterMode get_filterMode();
     void set_filterMode(FilterMode mode);
+    TextureWrapMode get_wrapMode();
     void set_wrapMode(TextureWrapMode mode);
+    std::int32_t get_anisoLevel();
+    void set_anisoLevel(std::int32_t level);
+    float get_mipMapBias();
+    void set_mipMapBias(float bias);
+    // The device's own name of the texture (0 before it reaches a device).
+    std::int32_t GetNativeTextureID();
 
     static std::int32_t Internal_GetWidth(Texture* texture);
     static std::int32_t Internal_GetHeight(Texture* texture);
@@ -85,11 +94,31 @@ struct Texture2D : Texture
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);
     // The PNG file of the pixels, or null when they cannot be encoded (logged).
     Kestro::ArrayRef<std::uint8_t> EncodeToPNG();
+    // The JPEG file at the quality (1 to 100; 75 by default), or null.
+    Kestro::ArrayRef<std::uint8_t> EncodeToJPG();
+    Kestro::ArrayRef<std::uint8_t> EncodeToJPG(std::int32_t quality);
+
+    // The current format (the pixel store's, else the one recorded) and the mip levels.
+    TextureFormat get_format();
+    std::int32_t get_mipmapCount();
+    // Every pixel of a level, bottom row first (null when the level cannot be read, logged);
+    // SetPixels32 takes exactly a level's pixel count (else it logs and changes nothing).
+    Kestro::ArrayRef<Color32> GetPixels32();
+    Kestro::ArrayRef<Color32> GetPixels32(std::int32_t mipLevel);
+    void SetPixels32(Kestro::ArrayRef<Color32> colors);
+    void SetPixels32(Kestro::ArrayRef<Color32> colors, std::int32_t mipLevel);
+    // Copies the rectangle of the current render target into the texture at (destX, destY).
+    void ReadPixels(Rect source, std::int32_t destX, std::int32_t destY);
+    void ReadPixels(Rect source, std::int32_t destX, std::int32_t destY, bool recalculateMipMaps);
+    // New size, format and zeroed pixels; false (logged) for what the engine refuses.
+    bool Resize(std::int32_t width, std::int32_t height, TextureFormat format, bool hasMipMap);
 
     static void Internal_Create(Texture2D* wrapper, std::int32_t width, std::int32_t height, TextureFormat format,
                                 bool mipmap, bool linear, Kestro::IntPtr nativeTexture);
     static void INTERNAL_CALL_SetPixel(Texture2D* self, std::int32_t x, std::int32_t y, Color& color);
     static void INTERNAL_CALL_GetPixelBilinear(Texture2D* self, float u, float v, Color& value);
+    static void INTERNAL_CALL_ReadPixels(Texture2D* self, Rect& source, std::int32_t destX, std::int32_t destY,
+                                         bool recalculateMipMaps);
 };
 
 struct RenderTexture : Texture

@@ -331,3 +331,99 @@ TEST_F(ScriptTextures, RenderTexturesReadTheirOwnSizeAndTheWhiteTextureIsOneWrap
     CleanupBuiltinTextures();
     EXPECT_FALSE(OrvexEngine::Object::op_Implicit(white));
 }
+
+TEST_F(ScriptTextures, SamplerPropertiesReadBackWhatWasSetAndReachTheDeviceOnlyWhenTheyChange)
+{
+    using namespace TexturesTests;
+    using OrvexEngine::FilterMode;
+    using OrvexEngine::TextureWrapMode;
+    ScriptTexture2D* texture = NewScriptTexture(8, 8, ScriptFormat::RGBA32, true);
+    EXPECT_EQ(FilterMode::Bilinear, texture->get_filterMode());
+    EXPECT_EQ(TextureWrapMode::Repeat, texture->get_wrapMode());
+
+    const size_t before = device.samplers.size();
+    texture->set_filterMode(FilterMode::Trilinear);
+    texture->set_wrapMode(TextureWrapMode::Clamp);
+    texture->set_anisoLevel(4);
+    texture->set_mipMapBias(-0.5F);
+    EXPECT_EQ(before + 4, device.samplers.size());
+    texture->set_filterMode(FilterMode::Trilinear);
+    texture->set_anisoLevel(4);
+    texture->set_mipMapBias(-0.5F);
+    EXPECT_EQ(before + 4, device.samplers.size());
+
+    EXPECT_EQ(FilterMode::Trilinear, texture->get_filterMode());
+    EXPECT_EQ(TextureWrapMode::Clamp, texture->get_wrapMode());
+    EXPECT_EQ(4, texture->get_anisoLevel());
+    EXPECT_EQ(-0.5F, texture->get_mipMapBias());
+    EXPECT_EQ(4, device.samplers.back().aniso);
+    EXPECT_EQ(kTexWrapClamp, device.samplers.back().wrap);
+    EXPECT_EQ(ScriptFormat::RGBA32, texture->get_format());
+    EXPECT_EQ(4, texture->get_mipmapCount());
+}
+
+TEST_F(ScriptTextures, WholeLevelsOfPixelsGoInAndOutAsColor32Arrays)
+{
+    using namespace TexturesTests;
+    using OrvexEngine::Color32;
+    ScriptTexture2D* texture = NewScriptTexture(4, 2, ScriptFormat::RGBA32, true);
+    Kestro::ArrayRef<Color32> pattern = Kestro::ArrayRef<Color32>::New(8);
+    for (std::int32_t i = 0; i < 8; ++i)
+        pattern.SetAt(i, Color32{UInt8(i * 30), UInt8(255 - i), 9, 200});
+    texture->SetPixels32(pattern);
+    Kestro::ArrayRef<Color32> read = texture->GetPixels32();
+    ASSERT_TRUE(bool(read));
+    ASSERT_EQ(8, read.Length());
+    EXPECT_EQ(0, std::memcmp(pattern.Data(), read.Data(), 8 * sizeof(Color32)));
+    EXPECT_EQ(60, PixelAt(texture, 2, 0).r); // bottom row first
+    EXPECT_EQ(2, texture->GetPixels32(1).Length());
+
+    {
+        LogCapture log;
+        log.ExpectError("SetPixels32 called with 7 pixels for a level of 4 x 2");
+        log.ExpectError("Invalid mip level");
+        texture->SetPixels32(Kestro::ArrayRef<Color32>::New(7));
+        EXPECT_FALSE(bool(texture->GetPixels32(5)));
+    }
+    EXPECT_EQ(0, std::memcmp(pattern.Data(), texture->GetPixels32().Data(), 8 * sizeof(Color32)));
+    Kestro::Exception* raised = Raised([&] { texture->SetPixels32(Kestro::ArrayRef<Color32>()); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
+}
+
+TEST_F(ScriptTextures, ResizeReadPixelsAndJpegEncoding)
+{
+    using namespace TexturesTests;
+    ScriptTexture2D* texture = NewScriptTexture(4, 4, ScriptFormat::RGBA32, false);
+    ASSERT_TRUE(texture->Resize(16, 8, ScriptFormat::RGB24, true));
+    EXPECT_EQ(16, texture->get_width());
+    EXPECT_EQ(ScriptFormat::RGB24, texture->get_format());
+    EXPECT_EQ(5, texture->get_mipmapCount());
+    {
+        LogCapture log;
+        log.ExpectError("Texture has out of range width / height");
+        EXPECT_FALSE(texture->Resize(16385, 8, ScriptFormat::RGB24, false));
+    }
+    EXPECT_EQ(16, texture->get_width());
+
+    // The recording device's render target holds R = x, G = y.
+    device.BeginFrame();
+    OrvexEngine::Rect source{};
+    source.Ctor(5, 3, 4, 2);
+    texture->ReadPixels(source, 1, 2, false);
+    ASSERT_FALSE(device.readbacks.empty());
+    EXPECT_EQ(5, PixelAt(texture, 1, 2).r);
+    EXPECT_EQ(3, PixelAt(texture, 1, 2).g);
+    EXPECT_EQ(8, PixelAt(texture, 4, 3).r);
+    EXPECT_EQ(4, PixelAt(texture, 4, 3).g);
+
+    Bytes jpeg = texture->EncodeToJPG();
+    ASSERT_TRUE(bool(jpeg));
+    EXPECT_EQ(0xFF, jpeg.GetAt(0));
+    EXPECT_EQ(0xD8, jpeg.GetAt(1));
+    ScriptTexture2D* copy = NewScriptTexture(1, 1, ScriptFormat::RGBA32, false, "copy");
+    ASSERT_TRUE(copy->LoadImage(jpeg));
+    EXPECT_EQ(16, copy->get_width());
+    EXPECT_EQ(ScriptFormat::RGB24, copy->get_format());
+    EXPECT_LT(jpeg.Length(), texture->EncodeToJPG(100).Length());
+}
