@@ -168,11 +168,17 @@ std::int32_t Texture2D_get_mipmapCount(ScriptingObjectPtr self)
     return ScriptingReference<Texture2D>::GetNative(self)->MipLevelCount();
 }
 
+// One side of a mip level (an invalid level is refused later by the texture, with its message).
+int LevelSide(int side, int mipLevel)
+{
+    return std::max(1, side >> std::clamp(mipLevel, 0, 31));
+}
+
 ScriptingArrayPtr Texture2D_GetPixels32(ScriptingObjectPtr self, std::int32_t mipLevel)
 {
     Texture2D& texture = ReadableTexture(self);
-    const int width = std::max(1, texture.GetDataWidth() >> std::clamp(mipLevel, 0, 31));
-    const int height = std::max(1, texture.GetDataHeight() >> std::clamp(mipLevel, 0, 31));
+    const int width = LevelSide(texture.GetDataWidth(), mipLevel);
+    const int height = LevelSide(texture.GetDataHeight(), mipLevel);
     ScriptingClassPtr color32 = GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "Color32");
     ScriptingArrayPtr array = color32 != nullptr ? ScriptingArrayNew(color32, width * height) : nullptr;
     if (array == nullptr ||
@@ -185,8 +191,8 @@ void Texture2D_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, st
 {
     Texture2D& texture = ReadableTexture(self);
     const SInt32 count = ScriptingArrayLength(RaiseNullReferenceIfNull(colors));
-    const int width = std::max(1, texture.GetDataWidth() >> std::clamp(mipLevel, 0, 31));
-    const int height = std::max(1, texture.GetDataHeight() >> std::clamp(mipLevel, 0, 31));
+    const int width = LevelSide(texture.GetDataWidth(), mipLevel);
+    const int height = LevelSide(texture.GetDataHeight(), mipLevel);
     if (SInt64(count) != SInt64(width) * height)
     {
         ErrorStringObject(FormatString("SetPixels32 called with %d pixels for a level of %d x %d", count, width, height),
