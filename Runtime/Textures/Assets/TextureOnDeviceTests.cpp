@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/opengles/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/ImagePNG.h"
 
 #include <gtest/gtest.h>
@@ -59,10 +60,15 @@ class TextureOnDriver : public GfxDeviceGLESTest
 protected:
     void TearDown() override
     {
+        DestroyTexture();
+        GfxDeviceGLESTest::TearDown();
+    }
+
+    void DestroyTexture()
+    {
         if (m_Texture != nullptr)
             DestroySingleObject(m_Texture);
         m_Texture = nullptr;
-        GfxDeviceGLESTest::TearDown();
     }
 
     Texture2D& NewTexture()
@@ -78,30 +84,46 @@ protected:
 } // namespace TextureOnDeviceTestsDetail
 using TextureOnDeviceTestsDetail::TextureOnDriver;
 
-TEST_F(TextureOnDriver, APngTileLoadedUploadedAndDrawnReadsBackWithItsPixels)
+TEST_F(TextureOnDriver, TilesLoadedUploadedAndDrawnReadBackWithTheirPixels)
 {
     constexpr int kSize = 256;
     GfxDeviceGLES& device = MakeGLESDevice();
     const std::vector<UInt8> tile = TextureOnDeviceTestsDetail::TilePixels(kSize);
-    dynamic_array<UInt8> png(kMemTempAlloc);
-    ASSERT_TRUE(EncodeImageToPNG(RasterView(kSize, kSize, kSize * 4, kTexFormatRGBA32, const_cast<UInt8*>(tile.data())), png));
+    const RasterView tileView(kSize, kSize, kSize * 4, kTexFormatRGBA32, const_cast<UInt8*>(tile.data()));
+    dynamic_array<UInt8> png(kMemTempAlloc), jpeg(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(tileView, png));
+    ASSERT_TRUE(EncodeImageToJPG(tileView, jpeg, 90));
 
-    Texture2D& texture = NewTexture();
-    ASSERT_TRUE(texture.LoadImage(png.data(), png.size(), 0, false));
-    ASSERT_EQ(kSize, texture.GetDataWidth());
-    ASSERT_TRUE(texture.IsUploaded());
-    texture.SetFilterMode(kTexFilterNearest);
+    // PNG tiles load as ARGB32, JPEG tiles as RGB24: both must reach the target as the texture
+    // holds them, and the PNG tile exactly as it was drawn.
+    for (const dynamic_array<UInt8>* bytes : {&png, &jpeg})
+    {
+        const char* name = bytes == &png ? "png-tile-drawn" : "jpeg-tile-drawn";
+        Texture2D& texture = NewTexture();
+        ASSERT_TRUE(texture.LoadImage(bytes->data(), bytes->size(), 0, false)) << name;
+        ASSERT_EQ(kSize, texture.GetDataWidth()) << name;
+        ASSERT_TRUE(texture.IsUploaded()) << name;
+        EXPECT_EQ(bytes == &png ? kTexFormatARGB32 : kTexFormatRGB24, texture.GetTextureFormat()) << name;
+        texture.SetFilterMode(kTexFilterNearest);
+        std::vector<UInt8> held(size_t(kSize) * kSize * 4);
+        ASSERT_TRUE(texture.GetPixels(0, 0, kSize, kSize, 0, reinterpret_cast<Color32*>(held.data()), 0));
+        if (bytes == &png)
+        {
+            EXPECT_EQ(tile, held);
+        }
 
-    ColoredQuadsScene scene(device, kSize, TextureOnDeviceTestsDetail::kTexturedProgram);
-    ASSERT_TRUE(scene.program->IsSupported());
-    const dynamic_array<TextureParameter>& samplers = scene.output.m_Parameters->GetTextureParams();
-    ASSERT_EQ(1U, samplers.size());
-    scene.Bind();
-    const float stretch[16] = {float(kSize), 0, 0, 0, 0, float(kSize) * 4.0F / 3.0F, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    scene.SetMatrices(stretch);
-    const GfxTextureParam binding = {samplers[0].textureUnit, -1, texture.GPUTextureID()};
-    device.SetTextures(kShaderFragment, 1, &binding);
-    scene.DrawMesh();
+        ColoredQuadsScene scene(device, kSize, TextureOnDeviceTestsDetail::kTexturedProgram);
+        ASSERT_TRUE(scene.program->IsSupported());
+        const dynamic_array<TextureParameter>& samplers = scene.output.m_Parameters->GetTextureParams();
+        ASSERT_EQ(1U, samplers.size());
+        scene.Bind();
+        const float stretch[16] = {float(kSize), 0, 0, 0, 0, float(kSize) * 4.0F / 3.0F, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        scene.SetMatrices(stretch);
+        const GfxTextureParam binding = {samplers[0].textureUnit, -1, texture.GPUTextureID()};
+        device.SetTextures(kShaderFragment, 1, &binding);
+        scene.DrawMesh();
 
-    EXPECT_TRUE(ImagesMatch(scene.ReadTarget(), tile, kSize, kSize, ImageTolerance{0, 0.0}, "png-tile-drawn"));
+        EXPECT_TRUE(ImagesMatch(scene.ReadTarget(), held, kSize, kSize, ImageTolerance{0, 0.0}, name));
+        DestroyTexture();
+    }
 }
