@@ -238,6 +238,13 @@ void RegisterOrvexEngineTextureBindings()
     RegisterInternalCall("OrvexEngine.Texture::Internal_GetHeight", &Texture_Internal_GetHeight);
     RegisterInternalCall("OrvexEngine.Texture::set_filterMode", &Texture_set_filterMode);
     RegisterInternalCall("OrvexEngine.Texture::set_wrapMode", &Texture_set_wrapMode);
+    RegisterInternalCall("OrvexEngine.Texture::get_filterMode", &Texture_get_filterMode);
+    RegisterInternalCall("OrvexEngine.Texture::get_wrapMode", &Texture_get_wrapMode);
+    RegisterInternalCall("OrvexEngine.Texture::get_anisoLevel", &Texture_get_anisoLevel);
+    RegisterInternalCall("OrvexEngine.Texture::set_anisoLevel", &Texture_set_anisoLevel);
+    RegisterInternalCall("OrvexEngine.Texture::get_mipMapBias", &Texture_get_mipMapBias);
+    RegisterInternalCall("OrvexEngine.Texture::set_mipMapBias", &Texture_set_mipMapBias);
+    RegisterInternalCall("OrvexEngine.Texture::GetNativeTextureID", &Texture_GetNativeTextureID);
     RegisterInternalCall("OrvexEngine.Texture2D::Internal_Create", &Texture2D_Internal_Create);
     RegisterInternalCall("OrvexEngine.Texture2D::get_whiteTexture", &Texture2D_get_whiteTexture);
     RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_SetPixel", &Texture2D_INTERNAL_CALL_SetPixel);
@@ -246,13 +253,6 @@ void RegisterOrvexEngineTextureBindings()
     RegisterInternalCall("OrvexEngine.Texture2D::LoadImage", &Texture2D_LoadImage);
     RegisterInternalCall("OrvexEngine.Texture2D::Apply", &Texture2D_Apply);
     RegisterInternalCall("OrvexEngine.Texture2D::EncodeToPNG", &Texture2D_EncodeToPNG);
-    RegisterInternalCall("OrvexEngine.Texture::get_filterMode", &Texture_get_filterMode);
-    RegisterInternalCall("OrvexEngine.Texture::get_wrapMode", &Texture_get_wrapMode);
-    RegisterInternalCall("OrvexEngine.Texture::get_anisoLevel", &Texture_get_anisoLevel);
-    RegisterInternalCall("OrvexEngine.Texture::set_anisoLevel", &Texture_set_anisoLevel);
-    RegisterInternalCall("OrvexEngine.Texture::get_mipMapBias", &Texture_get_mipMapBias);
-    RegisterInternalCall("OrvexEngine.Texture::set_mipMapBias", &Texture_set_mipMapBias);
-    RegisterInternalCall("OrvexEngine.Texture::GetNativeTextureID", &Texture_GetNativeTextureID);
     RegisterInternalCall("OrvexEngine.Texture2D::get_format", &Texture2D_get_format);
     RegisterInternalCall("OrvexEngine.Texture2D::get_mipmapCount", &Texture2D_get_mipmapCount);
     RegisterInternalCall("OrvexEngine.Texture2D::GetPixels32", &Texture2D_GetPixels32);
