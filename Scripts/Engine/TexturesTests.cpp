@@ -130,6 +130,12 @@ TEST_F(ScriptTextures, TheConstructorMakesAReadableSRGBTextureOrRaisesForWhatThe
     EXPECT_EQ(1, engine.GetStoredColorSpace());
     EXPECT_EQ(tile, GetScriptingWrapper(const_cast<Texture2D*>(&engine)));
 
+    // Linear data through the internal call's own flag.
+    auto* linear = static_cast<ScriptTexture2D*>(Kestro::Object::New(Kestro::ClassOf<ScriptTexture2D*>()));
+    ScriptTexture2D::Internal_Create(linear, 4, 4, ScriptFormat::RGBA32, false, true, Kestro::IntPtr{nullptr});
+    m_Made.push_back(&Engine(linear));
+    EXPECT_EQ(0, Engine(linear).GetStoredColorSpace());
+
     // The widest side accepted, at a height that keeps the test small.
     ScriptTexture2D* widest = NewScriptTexture(16384, 1, ScriptFormat::Alpha8, false);
     EXPECT_EQ(16384, widest->get_width());
