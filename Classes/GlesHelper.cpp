@@ -409,19 +409,17 @@ void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface)
         ScopedContextGLES scope(surface->context);
         if (UsesMultisampling(surface))
         {
-            // The draw binding first: binding the draw framebuffer through the cache binds both.
-            GLES_CHK(BindGLFramebuffer(0, hasTarget ? surface->targetFramebuffer : surface->systemFramebuffer));
-            GLES_CHK(BindGLFramebuffer(1, surface->msaaFramebuffer));
+            // The multisampled depth and stencil are not needed any more.
             const GLenum depthAndStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
-            if (surface->context->GetAPI() >= apiOpenGLES3 || IsGLESDiscardSupported())
-                GLES_CHK(Invalidate(*gl, GL_READ_FRAMEBUFFER, 2, depthAndStencil));
+            GLES_CHK(BindGLFramebuffer(0, surface->msaaFramebuffer));
+            GLES_CHK(Invalidate(*gl, GL_FRAMEBUFFER, 2, depthAndStencil));
             // A scissor the frame left on would cut the resolve short.
             const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
             if (scissor)
                 GLES_CHK(gl->glDisable(GL_SCISSOR_TEST));
-            const GLint width = GLint(surface->targetWidth);
-            const GLint height = GLint(surface->targetHeight);
-            GLES_CHK(gl->glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST));
+            GLES_CHK(BlitGLFramebuffer(surface->msaaFramebuffer,
+                                       hasTarget ? surface->targetFramebuffer : surface->systemFramebuffer,
+                                       int(surface->targetWidth), int(surface->targetHeight)));
             if (scissor)
                 GLES_CHK(gl->glEnable(GL_SCISSOR_TEST));
         }
@@ -452,8 +450,8 @@ void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface)
         const GLenum all[] = {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
         if (surface->msaaFramebuffer != 0)
         {
-            GLES_CHK(BindGLFramebuffer(1, surface->msaaFramebuffer));
-            GLES_CHK(Invalidate(*gl, GL_READ_FRAMEBUFFER, 3, all));
+            GLES_CHK(BindGLFramebuffer(0, surface->msaaFramebuffer));
+            GLES_CHK(Invalidate(*gl, GL_FRAMEBUFFER, 3, all));
         }
         if (surface->targetFramebuffer != 0)
         {
@@ -461,7 +459,10 @@ void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface)
             GLES_CHK(Invalidate(*gl, GL_FRAMEBUFFER, 3, all));
         }
         GLES_CHK(BindGLFramebuffer(0, surface->systemFramebuffer));
-        GLES_CHK(Invalidate(*gl, GL_FRAMEBUFFER, 2, all + 1));
+        // Only where the system framebuffer has the depth renderbuffer: Mesa's software driver
+        // drops the colour of a framebuffer whose missing attachments are invalidated.
+        if (surface->targetFramebuffer == 0 && surface->msaaFramebuffer == 0)
+            GLES_CHK(Invalidate(*gl, GL_FRAMEBUFFER, 2, all + 1));
     }
 }
 

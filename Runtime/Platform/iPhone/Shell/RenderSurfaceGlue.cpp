@@ -124,6 +124,15 @@ void BindGLFramebuffer(int which, UInt32 framebuffer)
         device->GetGL().BindFramebuffer(which, framebuffer);
 }
 
+void BlitGLFramebuffer(UInt32 source, UInt32 destination, int width, int height)
+{
+    const int kReadColorAttachment0 = 3;
+    const int kCopyColor = 0;
+    if (GfxDeviceGLES* device = GetGLESDeviceForShell())
+        device->GetGL().BlitFramebuffer(source, kReadColorAttachment0, destination, 0, 0, 0, width, height, 0, 0, width,
+                                        height, kCopyColor);
+}
+
 bool QueryGLESExtension(const char* name)
 {
     GfxDeviceGLES* device = GetGLESDeviceForShell();

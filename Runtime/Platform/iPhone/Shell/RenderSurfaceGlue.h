@@ -49,6 +49,9 @@ void DestroyRenderSurface(RenderSurfaceBase* surface);
 void RegisterGLESFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, UInt32 framebuffer);
 // Binds through the device's GL state cache: 0 draw (GL_FRAMEBUFFER: draw and read), 1 read.
 void BindGLFramebuffer(int which, UInt32 framebuffer);
+// Copies the colour of one framebuffer onto another of the same size (resolving a multisampled
+// one) through the device's GL state cache; the bindings are what they were afterwards.
+void BlitGLFramebuffer(UInt32 source, UInt32 destination, int width, int height);
 // Whether the driver lists the extension ("-no-extensions" answers no to all).
 bool QueryGLESExtension(const char* name);
 
