@@ -4,6 +4,7 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Classes/UncaughtExceptionHandler.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -193,6 +194,8 @@ void OrvexAppController::StartOrvex()
 
 void OrvexAppController::ShowGameUI()
 {
+    HideSplashScreen();
+    HideActivityIndicator();
     OrvexAppControllerDetail::s_EngineReady = true;
     if (!IsPlayerPaused())
         RunFrameFunction();

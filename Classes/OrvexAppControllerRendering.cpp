@@ -5,6 +5,8 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/UI/OrvexView.h"
+#include "Classes/UI/SplashScreen.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EGLDisplayConnection.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -18,7 +20,9 @@
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 namespace OrvexAppControllerRenderingDetail
 {
@@ -129,6 +133,15 @@ void OrvexAppController::CreateWindowAndViews()
     if (m_MainDisplay != nullptr)
         m_MainDisplay->CreateWithWindowAndView(m_Window.get(), m_OrvexView.get());
     m_Window->MakeKeyAndVisible();
+
+    LaunchImageQuery splash;
+    splash.screenWidth = screen.GetWidth();
+    splash.screenHeight = screen.GetHeight();
+    splash.screenScale = screen.GetScale();
+    splash.rotatesWithDevice = std::max(splash.screenWidth, splash.screenHeight) == 736.0F;
+    ShowSplashScreen(splash);
+    const std::optional<std::string> style = GetMainBundleInfoValue("Orvex_LoadingActivityIndicatorStyle");
+    ShowActivityIndicator(style.has_value() ? std::atoi(style->c_str()) : -1);
 }
 
 void OrvexAppController::CreateDisplayLink()
