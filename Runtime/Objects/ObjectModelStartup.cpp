@@ -1,6 +1,5 @@
 #include "Runtime/Objects/ObjectModelStartup.h"
 
-#include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/EngineClassList.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
@@ -28,25 +27,11 @@ void RegisterAllClasses()
 #undef ORVEX_REGISTERED_CLASS
 }
 
-namespace ObjectModelStartupDetail
-{
-// They keep the default gamma colour space: no
-// setting of theirs changes it yet.
-bool ReadPlayerSettingsColorSpace(SInt32* activeColorSpace)
-{
-    if (PeekManagerTable(ManagerSlotOf(ClassID(PlayerSettings))) == nullptr)
-        return false;
-    *activeColorSpace = kGammaColorSpace;
-    return true;
-}
-} // namespace ObjectModelStartupDetail
-
 void InitializeObjectModel()
 {
     RegisterAllClasses();
     CallClassRegisterCallbacks();
     MessageRegistry::Create();
-    SetPlayerSettingsColorSpaceReader(&ObjectModelStartupDetail::ReadPlayerSettingsColorSpace);
 }
 
 void InitializeObjectModelGraphics()

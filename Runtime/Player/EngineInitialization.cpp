@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
+#include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/ScreenManager.h"
 
 #ifndef ORVEX_BUILD_REVISION
@@ -105,6 +106,7 @@ bool InitializeEngineNoGraphics()
     InitializeManagerTableClassIDs();
     EngineInitializationDetail::InitializeEngineModules();
     InitializeScreenManager();
+    InstallPlayerQualityTargets();
     CallClassInitCallbacks();
     return true;
 }
@@ -133,6 +135,7 @@ void CleanupEngine()
     CleanupEngineModules();
     CleanupEngineGraphics();
     DestroyJobSystem();
+    UninstallPlayerQualityTargets();
     ReleaseScreenManager();
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/VersionString.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -41,6 +42,9 @@ int SetPlayerPause(int state, bool notify)
     const int allowed = PlatformPauseHook(state);
     if (allowed != state)
         return allowed;
+    // The paused interval is not frame time.
+    if (TimeManager* time = GetTimeManagerIfExists())
+        time->ResetFrameStep();
     if (state == 2)
     {
         if (ScreenManager* screen = GetScreenManagerPtr())

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Objects/Managers/PlayerSettings.h"
 
 namespace ScreenManagerDetail
 {
@@ -80,6 +81,26 @@ void ScreenManager::RequestDefaultOrientation(int playerSettingsOrientation)
     static const int kOrientations[] = {1, 2, 4, 3};
     if (playerSettingsOrientation >= 0 && playerSettingsOrientation < 4)
         RequestOrientation(kOrientations[playerSettingsOrientation]);
+}
+
+void ScreenManager::SetAllowedAutorotations(bool portrait, bool portraitUpsideDown, bool landscapeRight,
+                                            bool landscapeLeft)
+{
+    SetAllowedAutorotation(1, portrait);
+    SetAllowedAutorotation(2, portraitUpsideDown);
+    SetAllowedAutorotation(8, landscapeRight);
+    SetAllowedAutorotation(4, landscapeLeft);
+}
+
+void ScreenManager::InitializeAutorotation()
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfExists();
+    if (settings == nullptr)
+        return;
+    SetAllowedAutorotations(settings->IsOrientationAllowed(PlayerSettings::kPortrait),
+                            settings->IsOrientationAllowed(PlayerSettings::kPortraitUpsideDown),
+                            settings->IsOrientationAllowed(PlayerSettings::kLandscapeRight),
+                            settings->IsOrientationAllowed(PlayerSettings::kLandscapeLeft));
 }
 
 void SetScreenManagerFactory(ScreenManagerFactory factory)

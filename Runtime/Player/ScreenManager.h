@@ -10,6 +10,7 @@
 // 8 landscape right.
 
 #include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 
 struct ScreenResolution
 {
@@ -36,6 +37,10 @@ public:
     // Puts a resolution into effect at once; the base cannot and answers false.
     virtual bool SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate);
     virtual void SetCurrentDisplay(int display) {}
+    // The resolutions the screen offers; none here.
+    virtual void GetResolutions(dynamic_array<ScreenResolution>& resolutions) const { resolutions.clear(); }
+    // The display's own resolution; the current one here.
+    virtual ScreenResolution GetDisplayResolution() const { return GetCurrentResolution(); }
     virtual ScreenResolution GetCurrentResolution() const;
     virtual bool GetShowCursor() const { return true; }
     virtual void SetShowCursor(bool show) {}
@@ -68,6 +73,11 @@ public:
     // The start-up requests from the player settings' default orientation: 0 -> 1, 1 -> 2, 2 -> 4,
     // 3 -> 3; any other value requests nothing (the platform requests 5 itself for 4).
     void RequestDefaultOrientation(int playerSettingsOrientation);
+    // The autorotation mask from the player settings' four orientation flags (portrait -> bit 1,
+    // portrait upside down -> 2, landscape right -> 8, landscape left -> 4).
+    void SetAllowedAutorotations(bool portrait, bool portraitUpsideDown, bool landscapeRight, bool landscapeLeft);
+    // The same from the loaded player settings; nothing before they are loaded.
+    void InitializeAutorotation();
 
     // The pending values (-1: none).
     int GetPendingWidth() const { return m_PendingWidth; }

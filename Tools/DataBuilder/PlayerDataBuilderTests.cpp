@@ -176,8 +176,8 @@ TEST_F(PlayerDataBuilderTest, DescriptionErrorsFailTheBuildWithFileAndLine)
          "test.desc:3: unknown field 'scens' in BuildSettings (its fields: scenes, preloadedPlugins, "
          "enableDynamicBatching, isDebugBuild, usesOnMouseEvents, hasClusterRendering, m_Version, m_AuthToken, "
          "runtimeClassHashes, scriptHashes, m_GraphicsAPIs)"},
-        {managers + "  path 1: PlayerSettings\n    m_Speed = 1\n",
-         "test.desc:3: unknown field 'm_Speed' in PlayerSettings, which has no fields"},
+        {managers + "  path 4: AudioManager\n    m_Speed = 1\n",
+         "test.desc:3: unknown field 'm_Speed' in AudioManager, which has no fields"},
         {settings + "    isDebugBuild = yes\n",
          "test.desc:3: 'yes' is not a value of type bool (true or false) for 'isDebugBuild'"},
         {settings + "    m_GraphicsAPIs = 1 element: [3000000000]\n",

@@ -79,9 +79,9 @@ TEST(ScriptDataBuilder, ScriptComponentsTakeTheFieldsOfTheirScriptClass)
          "test.desc:15: 'm_Camera': path 3 of \"scene.assets\" is a Transform, which does not fit PPtr<$Camera>"},
         // A field the script never serializes, and a script field of a component without a script.
         {"    m_Script = {path 1}\n    m_Hidden = 1\n", "test.desc:15: unknown field 'm_Hidden' in MonoBehaviour (its "
-                                                      "fields: m_GameObject, m_Script, m_Name, m_Enabled,"},
+                                                      "fields: m_GameObject, m_Enabled, m_Script, m_Name,"},
         {"    m_Count = 5\n", "test.desc:14: unknown field 'm_Count' in MonoBehaviour (its fields: m_GameObject, "
-                              "m_Script, m_Name)"},
+                              "m_Enabled, m_Script, m_Name)"},
     };
     for (const Case& c : cases)
     {

@@ -25,7 +25,17 @@ public:
         }
         m_Path = program.parent_path() / "TestTemp" / name;
         std::filesystem::remove_all(m_Path);
-        std::filesystem::create_directories(m_Path);
+        // Another test program may remove the empty "TestTemp" between the two levels of the
+        // creation: try again, then report what still fails.
+        std::error_code error;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            error.clear();
+            std::error_code missing;
+            if (std::filesystem::create_directories(m_Path, error) || std::filesystem::is_directory(m_Path, missing))
+                return;
+        }
+        throw std::filesystem::filesystem_error("cannot create the test folder", m_Path, error);
     }
     ~TestTemporaryFolder()
     {

@@ -67,6 +67,11 @@ UInt64 TotalUncompressedSize(const ArchiveBlocksInfo& blocksInfo)
     return total;
 }
 
+UInt64 MaxCompressedBlockSize(UInt32 uncompressedSize)
+{
+    return UInt64(uncompressedSize) + uncompressedSize / 16 + 64 * 1024;
+}
+
 // Checks the blocks of a file-backed layout: every block decompressed whole fits the cap, and the
 // compressed blocks fit the data region when its size is known (dataRegion ~0 when not).
 int CheckBlocks(const ArchiveBlocksInfo& blocksInfo, UInt64 dataRegion)
@@ -81,6 +86,12 @@ int CheckBlocks(const ArchiveBlocksInfo& blocksInfo, UInt64 dataRegion)
             return Invalid(FormatString("The archive exceeds the block size cap: block %u holds %u bytes uncompressed, more than the %u bytes "
                                         "a block decompressed in one piece may hold.",
                                         unsigned(i), block.uncompressedSize, kArchiveMaxBlockSize));
+        // Its compressed bytes are read whole before decoding: no codec expands data by more than a
+        // small fraction, so a larger stated size is corrupt, and would be allocated for nothing
+        // when the data region's size is not known.
+        if (decodedWhole && block.compressedSize > MaxCompressedBlockSize(block.uncompressedSize))
+            return Invalid(FormatString("Archive block %u stores %u compressed bytes for %u bytes of data, more than any compression needs.",
+                                        unsigned(i), block.compressedSize, block.uncompressedSize));
         compressed += block.compressedSize;
     }
     if (compressed > dataRegion)

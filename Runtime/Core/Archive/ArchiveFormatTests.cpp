@@ -215,6 +215,8 @@ TEST(ArchiveFormat, CorruptCountsSizesAndRangesAreInvalid)
         {"block too large", archiveWith(blocks({{kArchiveMaxBlockSize + 1, 10, kCompressionLz4}}), nodes({}), Bytes(10)),
          "The archive exceeds the block size cap: block 0 holds 67108865 bytes uncompressed, more than the 67108864 bytes a block "
          "decompressed in one piece may hold."},
+        {"block larger compressed than any codec makes", archiveWith(blocks({{1000, 70000, kCompressionLz4}}), nodes({}), Bytes(70000)),
+         "Archive block 0 stores 70000 compressed bytes for 1000 bytes of data, more than any compression needs."},
         {"blocks past the data", archiveWith(blocks({{100, 100, 0}}), nodes({}), Bytes(10)),
          "The archive's blocks occupy 100 bytes, more than its data region of 10 bytes."},
         {"blocks info type 5", typeWithoutDecoder, "The archive's blocks info uses compression type 5, which has no decoder."},

@@ -18,6 +18,12 @@ void SetGraphicsColorSpaceCapabilityReader(GraphicsColorSpaceCapabilityReader re
     s_GraphicsColorSpaceCapabilityReader.store(reader);
 }
 
+bool GraphicsCapabilitiesAllowColorSpace()
+{
+    GraphicsColorSpaceCapabilityReader readCapability = s_GraphicsColorSpaceCapabilityReader.load();
+    return readCapability != nullptr && readCapability();
+}
+
 SInt32 GetActiveColorSpace()
 {
     PlayerSettingsColorSpaceReader readPlayerSettings = s_PlayerSettingsColorSpaceReader.load();
@@ -25,9 +31,7 @@ SInt32 GetActiveColorSpace()
     if (readPlayerSettings == nullptr || !readPlayerSettings(&projectColorSpace))
         return kUninitializedColorSpace;
 
-    GraphicsColorSpaceCapabilityReader readCapability = s_GraphicsColorSpaceCapabilityReader.load();
-    const bool allowed = readCapability != nullptr && readCapability();
-    const SInt32 colorSpace = allowed ? projectColorSpace : kGammaColorSpace;
+    const SInt32 colorSpace = GraphicsCapabilitiesAllowColorSpace() ? projectColorSpace : kGammaColorSpace;
     s_CachedActiveColorSpace.store(colorSpace);
     return colorSpace;
 }

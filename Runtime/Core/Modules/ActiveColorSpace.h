@@ -26,6 +26,9 @@ typedef bool (*GraphicsColorSpaceCapabilityReader)();
 void SetPlayerSettingsColorSpaceReader(PlayerSettingsColorSpaceReader reader);
 void SetGraphicsColorSpaceCapabilityReader(GraphicsColorSpaceCapabilityReader reader);
 
+// Whether the capability reader lets the project's colour space take effect (false without one).
+bool GraphicsCapabilitiesAllowColorSpace();
+
 // kUninitializedColorSpace, uncached, while no player settings exist. Otherwise the player
 // settings' colour space when the graphics capabilities allow it, else gamma; the answer is cached.
 SInt32 GetActiveColorSpace();

@@ -28,12 +28,12 @@
     X(2,   Component,                      Orvex,                ::EditorExtension,   ObjectModel, Real,          -1) \
     X(3,   LevelGameManager,               Global,               ::GameManager,       ObjectModel, Real,          -1) \
     X(4,   Transform,                      Global,               Orvex::Component,    ObjectModel, Real,          -1) \
-    X(5,   TimeManager,                    Global,               ::GlobalGameManager, ObjectModel, Shell,          7) \
+    X(5,   TimeManager,                    Global,               ::GlobalGameManager, Persistence, Real,           7) \
     X(6,   GlobalGameManager,              Global,               ::GameManager,       ObjectModel, Real,          -1) \
-    X(8,   Behaviour,                      Global,               Orvex::Component,    ObjectModel, AbstractShell, -1) \
+    X(8,   Behaviour,                      Global,               Orvex::Component,    ObjectModel, Real,          -1) \
     X(9,   GameManager,                    Global,               ::Object,            ObjectModel, Real,          -1) \
     X(11,  AudioManager,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          3) \
-    X(13,  InputManager,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          1) \
+    X(13,  InputManager,                   Global,               ::GlobalGameManager, Persistence, Real,           1) \
     X(18,  EditorExtension,                Global,               ::Object,            ObjectModel, Real,          -1) \
     X(19,  Physics2DSettings,              Global,               ::GlobalGameManager, ObjectModel, Shell,         16) \
     X(20,  Camera,                         Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
@@ -45,7 +45,7 @@
     X(30,  GraphicsSettings,               Global,               ::GlobalGameManager, ObjectModel, Shell,          6) \
     X(33,  MeshFilter,                     Global,               Orvex::Component,    ObjectModel, Shell,         -1) \
     X(43,  Mesh,                           Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
-    X(47,  QualitySettings,                Global,               ::GlobalGameManager, ObjectModel, Shell,         11) \
+    X(47,  QualitySettings,                Global,               ::GlobalGameManager, Persistence, Real,          11) \
     X(49,  TextAsset,                      Global,               ::NamedObject,       ObjectModel, Real,          -1) \
     X(48,  Shader,                         Global,               ::TextAsset,         ObjectModel, Shell,         -1) \
     X(53,  Collider2D,                     Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
@@ -66,7 +66,7 @@
     X(94,  ScriptMapper,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          4) \
     X(320, DirectorPlayer,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
     X(95,  Animator,                       Global,               ::DirectorPlayer,    ObjectModel, Shell,         -1) \
-    X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, ObjectModel, Shell,          8) \
+    X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, Persistence, Real,           8) \
     X(104, RenderSettings,                 Global,               ::LevelGameManager,  ObjectModel, Shell,         24) \
     X(111, Animation,                      Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
     X(114, MonoBehaviour,                  Global,               ::Behaviour,         Mono,        Real,          -1) \
@@ -75,7 +75,7 @@
     X(117, Texture3D,                      Global,               ::Texture,           ObjectModel, Shell,         -1) \
     X(124, FlareLayer,                     Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
     X(128, Font,                           TextRenderingPrivate, ::NamedObject,       ObjectModel, Shell,         -1) \
-    X(129, PlayerSettings,                 Global,               ::GlobalGameManager, ObjectModel, Shell,          0) \
+    X(129, PlayerSettings,                 Global,               ::GlobalGameManager, Persistence, Real,           0) \
     X(130, NamedObject,                    Global,               ::EditorExtension,   ObjectModel, Real,          -1) \
     X(141, BuildSettings,                  Global,               ::GlobalGameManager, Persistence, Real,          10) \
     X(147, ResourceManager,                Global,               ::GlobalGameManager, Persistence, Real,          12) \

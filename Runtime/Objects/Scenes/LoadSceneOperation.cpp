@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Loading/PreloadData.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Persistent/LoadProgress.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
@@ -209,6 +210,9 @@ void LoadSceneOperation::ActivateSingle(bool sendLevelLoaded)
     GetGlobalCallbacks().didLoadScene.Invoke();
     if (services != nullptr)
         services->DidLoadScene();
+    // Scene time starts now, and the frame that follows the load advances no time.
+    if (TimeManager* time = GetTimeManagerIfExists())
+        time->OnSceneLoaded();
 }
 
 void LoadSceneOperation::ActivateScene()

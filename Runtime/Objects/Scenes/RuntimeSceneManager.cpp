@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Loading/PreloadManager.h"
 #include "Runtime/Objects/Loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 #include "Runtime/Objects/Scenes/Scene.h"
@@ -417,6 +418,8 @@ void LoadFirstScene()
         ErrorString("The build settings list no scene: the player stays on the empty scene.");
         return;
     }
+    if (TimeManager* time = GetTimeManagerIfExists())
+        time->ResetTime(true);
     const CoreString path = settings->GetScenePathAtIndex(0);
     scenes.LoadScene(path.c_str(), "level0", "sharedassets0.assets", GUID(), 0, kLoadSceneFirstScene);
 }

@@ -77,11 +77,17 @@ UInt32 ConvertingReadTransfer::FindChild(const FieldFrame& frame, const char* na
         return start;
 
     const UInt32 node = UInt32(frame.node.GetIndex());
-    const size_t hash = (size_t(node) * 31 + start) * 31 + (reinterpret_cast<uintptr_t>(name) >> 3) +
-                        (reinterpret_cast<uintptr_t>(frame.typeName) >> 3) * 7;
-    Lookup& lookup = m_Lookups[hash % kLookupCacheSize];
-    if (lookup.node == node && lookup.start == start && lookup.name == name && lookup.typeName == frame.typeName)
-        return lookup.found;
+    // Two ways per set, so that lookups that alternate (the fields of every array element) never
+    // evict each other, whatever addresses their names happen to have.
+    const UInt64 key = (UInt64(node) * 31 + start) * 31 + (reinterpret_cast<uintptr_t>(name) >> 3) +
+                       (reinterpret_cast<uintptr_t>(frame.typeName) >> 3) * 7;
+    Lookup* const set = &m_Lookups[((key * 0x9E3779B97F4A7C15ull) >> 32) % (kLookupCacheSize / 2) * 2];
+    for (int way = 0; way < 2; ++way)
+    {
+        const Lookup& lookup = set[way];
+        if (lookup.node == node && lookup.start == start && lookup.name == name && lookup.typeName == frame.typeName)
+            return lookup.found;
+    }
 
     // First from the cached child by name, then from the first child also under former names.
     UInt32 found = kNone;
@@ -99,7 +105,8 @@ UInt32 ConvertingReadTransfer::FindChild(const FieldFrame& frame, const char* na
             found = child;
     }
     GetReadWorkCounters().convertingReadSteps += compared;
-    lookup = Lookup{node, start, name, frame.typeName, found};
+    set[1] = set[0];
+    set[0] = Lookup{node, start, name, frame.typeName, found};
     return found;
 }
 

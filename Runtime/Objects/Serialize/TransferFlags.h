@@ -42,6 +42,9 @@ enum TransferMetaFlags : UInt32
     kHiddenPartMetaFlag = 0x1,
     // The reference is followed when collecting the objects an object depends on.
     kFollowReferenceMetaFlag = 0x40,
+    // Settings fields of managers carry it; it means nothing to the backends and is carried into
+    // type trees unchanged.
+    kNotEditableMetaFlag = 0x800,
     // See kSkipIndexOfIgnoredNodes.
     kIgnoredNodeMetaFlag = 0x1000,
     // The data of the field is followed by padding to a multiple of 4.

@@ -393,9 +393,9 @@ TEST_F(SerializedFileTest, SizeMismatchesAreReportedAndTheObjectKeepsWhatWasRead
          "Mismatched serialization in the builtin class 'SerializedTestManager'. (Read 4 bytes but expected 8 bytes)"},
         {SerializedTestManager::kClassID, 2, false,
          "Mismatched serialization in the builtin class 'SerializedTestManager'. (Read 0 bytes but expected 2 bytes)"},
-        {ClassID(MonoBehaviour), 16, false,
+        {ClassID(MonoBehaviour), 20, false,
          "A script behaviour (script unknown or not yet loaded) has a different serialization layout when loading. "
-         "(Read 12 bytes but expected 16 bytes)\nDid you #ifdef ORVEX_EDITOR a section of your serialized properties "
+         "(Read 16 bytes but expected 20 bytes)\nDid you #ifdef ORVEX_EDITOR a section of your serialized properties "
          "in any of your scripts?"},
         // The converting read may stop before the end of the data.
         {SerializedTestManager::kClassID, 8, true, nullptr},

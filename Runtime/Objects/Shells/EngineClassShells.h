@@ -9,6 +9,7 @@
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
 #include "Runtime/Objects/BaseClasses/TextAsset.h"
+#include "Runtime/Objects/Behaviour/Behaviour.h"
 #include "Runtime/Objects/GameObject/Component.h"
 
 #define ORVEX_CLASS_SHELL(Namespace, ClassName, BaseClass)              \

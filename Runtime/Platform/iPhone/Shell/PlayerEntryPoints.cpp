@@ -13,6 +13,9 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
+#include "Runtime/Objects/Managers/IPlayerPreferences.h"
+#include "Runtime/Objects/Managers/PlayerSettings.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
@@ -121,6 +124,36 @@ const MonoManager* GetLoadedMonoManager()
     return dynamic_cast<const MonoManager*>(PeekManagerTable(kMonoManagerSlot));
 }
 
+// The settings managers read the player preferences through this.
+class StoredPlayerPreferences : public IPlayerPreferences
+{
+public:
+    int GetInt(const char* key, int defaultValue) override { return PlayerPrefs::GetInt(key, defaultValue); }
+};
+StoredPlayerPreferences s_StoredPreferences;
+
+// The settings as the loaded managers give them; the defaults before they are loaded.
+void ReadSettingsFromManagers(ShellPlayerSettings& settings)
+{
+    if (const PlayerSettings* player = GetPlayerSettingsIfExists())
+    {
+        settings.defaultScreenOrientation = player->GetDefaultScreenOrientation();
+        settings.allowedAutorotateToPortrait = player->IsOrientationAllowed(PlayerSettings::kPortrait);
+        settings.allowedAutorotateToPortraitUpsideDown = player->IsOrientationAllowed(PlayerSettings::kPortraitUpsideDown);
+        settings.allowedAutorotateToLandscapeRight = player->IsOrientationAllowed(PlayerSettings::kLandscapeRight);
+        settings.allowedAutorotateToLandscapeLeft = player->IsOrientationAllowed(PlayerSettings::kLandscapeLeft);
+        settings.accelerometerFrequency = player->GetAccelerometerFrequency();
+        settings.iosAppInBackgroundBehavior = player->GetIOSAppInBackgroundBehavior();
+        settings.useOSAutorotation = player->GetUseOSAutorotation();
+        settings.disableDepthAndStencilBuffers = player->GetDisableDepthAndStencilBuffers();
+        settings.submitAnalytics = player->GetSubmitAnalytics();
+        settings.bundleIdentifier = player->GetBundleIdentifier().c_str();
+        settings.cloudProjectId = player->GetCloudProjectId().c_str();
+    }
+    if (const QualitySettings* quality = PeekQualitySettings())
+        settings.antiAliasing = quality->GetCurrent().antiAliasing;
+}
+
 void BroadcastPause(bool paused)
 {
     if (IPlayerSceneServices* services = GetIPlayerSceneServices())
@@ -193,6 +226,8 @@ void LaunchEngineFromBundle(const std::string& bundlePath)
     const std::string data = std::filesystem::absolute(GetDataPath()).lexically_normal().generic_string();
     const std::string managed = AppendPathName(data, "Managed");
     SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    SetIPlayerPreferences(&s_StoredPreferences);
+    SetGraphicsDeviceQuery(&IsGfxDeviceCreated);
     RegisterHardwareReporterCallbacks();
 
     if (!s_Phases.initializeScripting(managed.c_str()))
@@ -475,6 +510,8 @@ ShellPlayerSettings ReadShellPlayerSettings()
     ShellPlayerSettings settings;
     if (PlayerEntryPointsDetail::s_SettingsReader != nullptr)
         PlayerEntryPointsDetail::s_SettingsReader(settings);
+    else
+        PlayerEntryPointsDetail::ReadSettingsFromManagers(settings);
     return settings;
 }
 

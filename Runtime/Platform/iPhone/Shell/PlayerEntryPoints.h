@@ -109,8 +109,8 @@ struct DisplaySurfaceSize
 };
 const DisplaySurfaceSize* GetDisplaySurfaceSize(int display);
 
-// The player settings the shell reads, as the settings manager gives them each time they are
-// asked for. Until the player settings are read from the data, the reader answers their defaults.
+// The player settings the shell reads, as the player and quality settings give them each time they
+// are asked for. Until the settings are read from the data, the reader answers their defaults.
 struct ShellPlayerSettings
 {
     int defaultScreenOrientation = 4;
@@ -132,7 +132,7 @@ struct ShellPlayerSettings
     std::string cloudProjectId;
 };
 typedef void (*ShellPlayerSettingsReader)(ShellPlayerSettings& settings);
-// Null goes back to the defaults.
+// Null goes back to reading the loaded settings managers.
 void SetShellPlayerSettingsReader(ShellPlayerSettingsReader reader);
 ShellPlayerSettings ReadShellPlayerSettings();
 

@@ -1,11 +1,19 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
+#include "Runtime/Objects/Managers/IPlayerPreferences.h"
+#include "Runtime/Objects/Managers/PlayerSettings.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
+#include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Platform/iPhone/Shell/PlatformServices.h"
 #include "Runtime/Platform/iPhone/Shell/Testing/ShellTestSupport.h"
+
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +177,57 @@ TEST_F(PlayerEntryPointsTest, SettingsQueriesReadTheSettingsEachTime)
     EXPECT_EQ(30, GetDisplayLinkFrameRate());
     EXPECT_EQ(0, GetBackgroundBehavior());
     EXPECT_EQ(60, GetAccelerometerFrequency());
+}
+
+TEST_F(PlayerEntryPointsTest, TheLoadedSettingsAnswerTheShellAndThePreferenceChoosesTheQualityLevel)
+{
+    TestTemporaryFolder library;
+    OverrideApplicationFolderPath(ApplicationFolder::kLibrary, library.Path());
+    UserDefaults::ResetStandard();
+    LaunchEngineFromBundle("/nonexistent");
+
+    PlayerSettings* player =
+        static_cast<PlayerSettings*>(Object::Produce(ClassID(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    QualitySettings* quality =
+        static_cast<QualitySettings*>(Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->InitializeDefaults();
+    SetManagerInTable(PlayerSettings::kManagerTableSlot, player);
+    SetManagerInTable(QualitySettings::kManagerTableSlot, quality);
+
+    // The stored preference chooses the level; a text is no level and the stored index stands.
+    struct Case
+    {
+        const char* text;
+        int number;
+        int level;
+        int samples;
+    };
+    const Case kCases[] = {{nullptr, 9, 5, 2}, {nullptr, -3, 0, 0}, {"high", 0, 0, 0}, {nullptr, 4, 4, 2}, {"", 0, 4, 2}};
+    for (const Case& c : kCases)
+    {
+        if (c.text != nullptr)
+            PlayerPrefs::SetString(QualitySettings::kQualityPreferenceKey, c.text);
+        else
+            PlayerPrefs::SetInt(QualitySettings::kQualityPreferenceKey, c.number);
+        quality->PostLoad(kPostLoadFromFile);
+        EXPECT_EQ(c.level, quality->GetCurrentIndex()) << c.number;
+        EXPECT_EQ(c.samples, GetMainSurfaceSampleCount(1));
+    }
+    const ShellPlayerSettings settings = ReadShellPlayerSettings();
+    EXPECT_EQ(4, settings.defaultScreenOrientation);
+    EXPECT_EQ("com.Company.ProductName", settings.bundleIdentifier);
+    EXPECT_TRUE(settings.submitAnalytics);
+
+    SetManagerInTable(PlayerSettings::kManagerTableSlot, nullptr);
+    SetManagerInTable(QualitySettings::kManagerTableSlot, nullptr);
+    DestroySingleObject(player);
+    DestroySingleObject(quality);
+    SetIPlayerPreferences(nullptr);
+    SetGraphicsDeviceQuery(nullptr);
+    OverrideApplicationFolderPath(ApplicationFolder::kLibrary, "");
+    UserDefaults::ResetStandard();
+    // Without the managers the shell reads the defaults.
+    EXPECT_EQ(-1, ReadShellPlayerSettings().antiAliasing);
 }
 
 class RecordingKeyboard : public ShellKeyboard

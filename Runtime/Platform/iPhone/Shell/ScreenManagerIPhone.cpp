@@ -99,10 +99,8 @@ ScreenManagerIPhone* GetScreenManagerIPhone()
 
 void ConfigureScreenFromPlayerSettings(ScreenManager& screen, const ShellPlayerSettings& settings)
 {
-    screen.SetAllowedAutorotation(1, settings.allowedAutorotateToPortrait);
-    screen.SetAllowedAutorotation(2, settings.allowedAutorotateToPortraitUpsideDown);
-    screen.SetAllowedAutorotation(8, settings.allowedAutorotateToLandscapeRight);
-    screen.SetAllowedAutorotation(4, settings.allowedAutorotateToLandscapeLeft);
+    screen.SetAllowedAutorotations(settings.allowedAutorotateToPortrait, settings.allowedAutorotateToPortraitUpsideDown,
+                                   settings.allowedAutorotateToLandscapeRight, settings.allowedAutorotateToLandscapeLeft);
     if (settings.defaultScreenOrientation == 4)
         screen.RequestOrientation(5);
     else

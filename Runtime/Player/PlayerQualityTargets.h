@@ -1,0 +1,20 @@
+#pragma once
+// The player's side of applying a quality level: the screen re-applies its resolution when the
+// antialiasing or the vertical sync change. Texture filtering, the texture mip limit and the
+// level-of-detail settings are pushed here too once those subsystems exist; until then they are
+// only kept (GetQualityTargetsState).
+//   InstallPlayerQualityTargets();     // engine start-up
+//   UninstallPlayerQualityTargets();   // engine cleanup
+
+void InstallPlayerQualityTargets();
+void UninstallPlayerQualityTargets();
+
+// What the last applied level pushed.
+struct QualityTargetsState
+{
+    int anisotropicFilteringMode = 0;
+    int globalMipLimit = 0;
+    float lodBias = 1.0F;
+    int maximumLODLevel = 0;
+};
+const QualityTargetsState& GetQualityTargetsState();
