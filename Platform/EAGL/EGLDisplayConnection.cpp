@@ -2,6 +2,7 @@
 
 #include "Platform/UIKit/Application.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -15,21 +16,6 @@ namespace EGLDisplayConnectionDetail
 EGLDisplayConnection* s_Connection = nullptr;
 bool s_Opened = false;
 std::string s_OpenError;
-
-bool HasToken(const char* list, const char* name)
-{
-    if (list == nullptr)
-        return false;
-    const size_t length = std::strlen(name);
-    for (const char* p = std::strstr(list, name); p != nullptr; p = std::strstr(p + 1, name))
-    {
-        const bool starts = p == list || p[-1] == ' ';
-        const bool ends = p[length] == '\0' || p[length] == ' ';
-        if (starts && ends)
-            return true;
-    }
-    return false;
-}
 
 EGLDisplay PlatformDisplay(EGLenum platform, void* nativeDisplay)
 {
@@ -99,7 +85,8 @@ bool EGLDisplayConnection::OpenWindowed(std::string& error)
 {
     using namespace EGLDisplayConnectionDetail;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    if (!HasToken(clientExtensions, "EGL_KHR_platform_x11") && !HasToken(clientExtensions, "EGL_EXT_platform_x11"))
+    if (!HasBlankSeparatedName(clientExtensions, "EGL_KHR_platform_x11") &&
+        !HasBlankSeparatedName(clientExtensions, "EGL_EXT_platform_x11"))
     {
         error = "EGL has no X11 platform";
         return false;
@@ -138,7 +125,7 @@ bool EGLDisplayConnection::OpenHeadless(std::string& error)
     using namespace EGLDisplayConnectionDetail;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     m_Display = EGL_NO_DISPLAY;
-    if (HasToken(clientExtensions, "EGL_MESA_platform_surfaceless"))
+    if (HasBlankSeparatedName(clientExtensions, "EGL_MESA_platform_surfaceless"))
         m_Display = PlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
     if (m_Display == EGL_NO_DISPLAY || !eglInitialize(m_Display, nullptr, nullptr))
     {
@@ -161,7 +148,7 @@ bool EGLDisplayConnection::OpenHeadless(std::string& error)
         m_Display = nullptr;
         return false;
     }
-    if (!HasToken(eglQueryString(m_Display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") && m_Kind == kPbuffer)
+    if (!HasBlankSeparatedName(eglQueryString(m_Display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") && m_Kind == kPbuffer)
     {
         const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
         EGLSurface idle = eglCreatePbufferSurface(m_Display, m_Config, size);
