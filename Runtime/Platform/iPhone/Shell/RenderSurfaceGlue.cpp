@@ -56,6 +56,15 @@ bool HandleInvalidState(bool* contextLost)
     return true;
 }
 
+// Before a surface's GL objects go or change: the device's framebuffers for them and the record of
+// its texture ID go (not the shell's GL texture).
+void ForgetSurfaceObjects(GfxDeviceGLES& device, RenderSurfaceGLES& surface, bool forgetTexture)
+{
+    device.GetFramebufferCache().ForgetSurface(surface);
+    if (forgetTexture && surface.textureID != 0)
+        ForgetTextureRecordGLES(surface.textureID);
+}
+
 // The framebuffer cache owns the blit program and releases it with the device.
 const GLESPlatformGlue kGlue = {&InitContext, &AcquireContext, &ReleaseContext, &Present, &HandleInvalidState, nullptr};
 } // namespace RenderSurfaceGlueDetail
@@ -75,7 +84,7 @@ RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* surface, bool colo
     // Framebuffers made for the old GL objects would attach storage that is gone, or whatever
     // later reuses its names.
     if (gles != nullptr)
-        device->GetFramebufferCache().ForgetSurface(*gles);
+        RenderSurfaceGlueDetail::ForgetSurfaceObjects(*device, *gles, false);
     const TextureID id = texture != 0 || (gles != nullptr && gles->textureID != 0)
                              ? RegisterExternalTexture(*device, gles, GLuint(texture))
                              : 0;
@@ -90,12 +99,7 @@ RenderSurfaceBase* ResetRenderSurface(RenderSurfaceBase* surface, bool color, co
         return surface;
     RenderSurfaceGLES* gles = static_cast<RenderSurfaceGLES*>(surface);
     if (gles != nullptr)
-    {
-        device->GetFramebufferCache().ForgetSurface(*gles);
-        // The texture record goes, not the shell's GL texture.
-        if (gles->textureID != 0)
-            ForgetTextureRecordGLES(gles->textureID);
-    }
+        RenderSurfaceGlueDetail::ForgetSurfaceObjects(*device, *gles, true);
     // Neither a texture nor a renderbuffer: a placeholder, made or re-initialised in place.
     return InitSurfaceFromGLObject(*device, gles, !color, 2, 0, 0, 0, 0, RenderSurfaceGlueDetail::ToGLES(description));
 }
@@ -105,10 +109,7 @@ void DestroyRenderSurface(RenderSurfaceBase* surface)
     GfxDeviceGLES* device = GetGLESDeviceForShell();
     if (device == nullptr || surface == nullptr)
         return;
-    RenderSurfaceGLES* gles = static_cast<RenderSurfaceGLES*>(surface);
-    device->GetFramebufferCache().ForgetSurface(*gles);
-    if (gles->textureID != 0)
-        ForgetTextureRecordGLES(gles->textureID);
+    RenderSurfaceGlueDetail::ForgetSurfaceObjects(*device, *static_cast<RenderSurfaceGLES*>(surface), true);
     device->DeallocRenderSurface(surface);
 }
 
