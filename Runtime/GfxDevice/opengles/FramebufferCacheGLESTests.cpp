@@ -433,6 +433,9 @@ TEST_F(FramebufferCacheOnDriver, ExternalFramebuffersAreHandedOutAndForgottenBut
     RenderSurfaceGLES* color = Color(8, 8, false);
     RenderSurfaceGLES* depth = Depth(8, 8);
     const GLuint external = device.GL().CreateFramebuffer();
+    // A name becomes a framebuffer object when it is first bound.
+    device.GL().BindFramebuffer(0, external);
+    device.GL().BindFramebuffer(0, 0);
     cache.RegisterExternalFramebuffer(MakeRenderTargetSetup(color, depth), external);
     EXPECT_TRUE(cache.IsExternalFramebuffer(external));
     EXPECT_EQ(external, cache.GetFramebuffer(MakeRenderTargetSetup(color, depth)));
