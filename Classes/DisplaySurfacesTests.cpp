@@ -23,7 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <cstring>
+#include <string>
 
 namespace DisplaySurfacesTests
 {
@@ -264,9 +265,16 @@ TEST_F(DisplayRenderingTest, AGLErrorIsPrintedWithItsPlaceAndTheFrameGoesOn)
     const int presented = Layer().GetPresentCount();
     m_Controller->Repaint();
     EXPECT_EQ(presented + 1, Layer().GetPresentCount());
-    EXPECT_TRUE(std::regex_search(m_Console.ConsoleText(),
-                                  std::regex("OpenGLES error 0x0502 in [^\\n]*GlesHelper\\.cpp:[0-9]+\\n")))
-        << m_Console.ConsoleText();
+    // "OpenGLES error 0x0502 in <...>/GlesHelper.cpp:<line>", one line.
+    const std::string console = m_Console.ConsoleText();
+    const size_t start = console.find("OpenGLES error 0x0502 in ");
+    ASSERT_NE(std::string::npos, start) << console;
+    const std::string line = console.substr(start, console.find('\n', start) - start);
+    const size_t place = line.find("GlesHelper.cpp:");
+    ASSERT_NE(std::string::npos, place) << line;
+    const std::string number = line.substr(place + std::strlen("GlesHelper.cpp:"));
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(std::string::npos, number.find_first_not_of("0123456789")) << line;
 }
 
 TEST_F(DisplayRenderingTest, TheDisplayLinkDrivesAndPresentsFramesAtItsInterval)
