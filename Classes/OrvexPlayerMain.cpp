@@ -6,8 +6,9 @@
 // with status 1.
 //
 // Once the first scene is loaded the player reports what the start-up loaded and the scene's
-// objects. While the engine has no player loop there are no frames to run, so the player then
-// asks to quit, which the first frame carries out.
+// objects, then runs frames until something asks to quit. "-quitAfterFrames <n>" asks for the
+// quit at the end of the n-th frame (what a script's quit request does), which the shell's quit
+// path then carries out: headless runs and tests play a set number of frames and end cleanly.
 #include "Classes/OrvexAppController.h"
 #include "Classes/ProcessEntry.h"
 #include "Platform/Foundation/ApplicationFolders.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Player/PlayerInitProcess.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
 
 #include <algorithm>
@@ -35,6 +37,20 @@
 
 namespace
 {
+int s_FramesBeforeQuit = 0;
+int s_FramesRun = 0;
+
+// The end of every frame: counts it and asks to quit after the last one asked for.
+void CountFrameAndQuitAfterLast()
+{
+    ++s_FramesRun;
+    if (s_FramesBeforeQuit > 0 && s_FramesRun == s_FramesBeforeQuit)
+    {
+        PrintConsole("Frames run: %d\n", s_FramesRun);
+        SetPlayerQuitRequested(true);
+    }
+}
+
 void PrintManagerTable()
 {
     PrintConsole("Manager table:\n");
@@ -132,8 +148,6 @@ public:
         PrintManagerTable();
         PrintBuiltinResources();
         PrintScenes();
-        if (GetPlayerEnginePhases().playerLoop == nullptr)
-            SetPlayerQuitRequested(true);
         OrvexAppController::ShowGameUI();
     }
 };
@@ -153,6 +167,21 @@ int main(int argc, char** argv)
             return 2;
         }
         OverrideApplicationFolderPath(ApplicationFolder::kData, folder);
+    }
+
+    if (HasCommandLineArgument("quitAfterFrames"))
+    {
+        const std::string count = GetFirstValueForArgument("quitAfterFrames");
+        char* end = nullptr;
+        const long frames = std::strtol(count.c_str(), &end, 10);
+        if (count.empty() || *end != '\0' || frames < 1 || frames > 1000000000L)
+        {
+            PrintConsole("-quitAfterFrames needs a frame count from 1 to 1000000000.\n");
+            PlayerCleanupProcess();
+            return 2;
+        }
+        s_FramesBeforeQuit = static_cast<int>(frames);
+        GetPlayerLoopCallbacks().endOfFrame = &CountFrameAndQuitAfterLast;
     }
 
     RegisterApplicationDelegateClass("OrvexAppController", [] { return new OrvexPlayerController(); });

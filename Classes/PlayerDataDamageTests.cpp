@@ -60,7 +60,8 @@ PlayerRun RunPlayer(const std::string& dataFolder)
         dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        execl(program.c_str(), program.c_str(), "-batchmode", "-dataFolder", dataFolder.c_str(), (char*)nullptr);
+        execl(program.c_str(), program.c_str(), "-batchmode", "-quitAfterFrames", "3", "-dataFolder", dataFolder.c_str(),
+              (char*)nullptr);
         _exit(127);
     }
     close(pipeEnds[1]);

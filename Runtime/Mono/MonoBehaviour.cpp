@@ -1,11 +1,18 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/Serialization/TransferScriptFields.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+
+#include <cstdlib>
+#include <cstring>
 
 ORVEX_IMPLEMENT_CLASS(MonoBehaviour, MonoBehaviour, nullptr, nullptr, nullptr)
 
@@ -22,7 +29,8 @@ MonoScript* FindScript(PPtr<MonoScript> script, UInt32 transferFlags)
 }
 } // namespace mono_behaviour_detail
 
-MonoBehaviour::MonoBehaviour(MemoryLabel label) : Behaviour(label), m_ScriptCache(nullptr)
+MonoBehaviour::MonoBehaviour(MemoryLabel label)
+    : Behaviour(label), m_ScriptCache(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
 {
 }
 
@@ -118,6 +126,9 @@ void MonoBehaviour::SetName(const char* name)
 void MonoBehaviour::PrepareForDestroy()
 {
     Super::PrepareForDestroy();
+    UnlinkListNodes();
+    // No coroutine may outlive its owner.
+    StopAllCoroutines();
     if (m_ScriptCache != nullptr)
     {
         m_ScriptCache->Release();
@@ -136,13 +147,28 @@ void MonoBehaviour::SetScript(PPtr<MonoScript> script)
     MonoScript* asset = mono_behaviour_detail::FindScript(script, 0);
     ScriptingClassPtr klass = asset != nullptr ? asset->GetClass() : nullptr;
     if (klass != GetClass() || (klass != nullptr && GetInstance() == nullptr))
-        RebuildMonoInstance(klass);
+        RebuildInstance(klass);
 }
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
 {
     if (klass != GetClass() || (klass != nullptr && GetInstance() == nullptr))
-        RebuildMonoInstance(klass);
+        RebuildInstance(klass);
+}
+
+void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass)
+{
+    // A behaviour already in its lists leaves them with the old instance and joins them with the new
+    // one, which is woken there.
+    const bool listed = IsAddedToManager();
+    const SInt32 instanceID = GetInstanceID();
+    if (listed)
+        RemoveFromManager();
+    if (Object::IDToPointer(instanceID) == nullptr)
+        return;
+    RebuildMonoInstance(klass);
+    if (listed)
+        AddToManager();
 }
 
 void MonoBehaviour::SetScriptBeforeRead(SInt32 scriptInstanceID, Object* script)
@@ -204,4 +230,417 @@ std::string MonoBehaviour::GetScriptFullClassName() const
     const std::string namespaceName = ScriptingClassGetNamespace(klass);
     return namespaceName.empty() ? std::string(ScriptingClassGetName(klass))
                                  : namespaceName + "." + ScriptingClassGetName(klass);
+}
+
+// Lifecycle messages.
+
+namespace mono_behaviour_detail
+{
+void CallDelayedStart(Object* target, void*)
+{
+    if (MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(target))
+        behaviour->CallStartIfNeeded();
+}
+
+SInt32 ExecutionOrderOf(PPtr<MonoScript> script)
+{
+    const MonoScript* asset = CastObjectTo<MonoScript>(Object::IDToPointerLocked(script.GetInstanceID()));
+    return asset != nullptr ? asset->GetExecutionOrder() : 0;
+}
+} // namespace mono_behaviour_detail
+
+bool MonoBehaviour::IsStillBound(SInt32 instanceID)
+{
+    const MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(Object::IDToPointer(instanceID));
+    return behaviour != nullptr && behaviour->GetInstance() != nullptr;
+}
+
+bool MonoBehaviour::IsFreeObject() const
+{
+    if (m_ScriptCache == nullptr)
+        return false;
+    if (m_ScriptCache->isStateMachineBehaviour)
+        return m_ScriptCache->sharedBetweenAnimators || !IsPersistent();
+    return m_ScriptCache->kind == kScriptKindScriptableObject || m_ScriptCache->kind == kScriptKindOther;
+}
+
+ScriptingMethodPtr MonoBehaviour::GetMessageMethod(int slot) const
+{
+    return m_ScriptCache != nullptr ? m_ScriptCache->GetMethod(slot) : nullptr;
+}
+
+ScriptingMethodPtr MonoBehaviour::FindMethod(const char* name) const
+{
+    if (GetInstance() == nullptr)
+        return nullptr;
+    return FindScriptingMethodInHierarchy(GetClass(), name, kScriptingMethodInstanceOnly);
+}
+
+bool MonoBehaviour::CallMethod(ScriptingMethodPtr method)
+{
+    ScriptingInvocation invocation(method);
+    invocation.target = GetInstance();
+    invocation.contextInstanceID = GetInstanceID();
+    invocation.AdjustArgumentsToMatchMethod();
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+
+bool MonoBehaviour::CallMethodByName(const char* name)
+{
+    if (GetInstance() == nullptr)
+        return false;
+    ScriptingMethodPtr method = FindScriptingMethodInHierarchy(GetClass(), name, kScriptingMethodNoParameters);
+    return method != nullptr && CallMethod(method);
+}
+
+void MonoBehaviour::CallAwake()
+{
+    m_DidAwake = true;
+    if (ScriptingMethodPtr awake = GetMessageMethod(kScriptMessageAwake))
+    {
+        const SInt32 instanceID = GetInstanceID();
+        if (!CallMethod(awake) && IsStillBound(instanceID))
+            SetEnabled(false);
+    }
+}
+
+void MonoBehaviour::CallStartIfNeeded()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = true;
+    const SInt32 instanceID = GetInstanceID();
+    for (int slot : {int(kScriptMessageCoroutineMain), int(kScriptMessageCoroutineStart)})
+    {
+        if (!IsStillBound(instanceID))
+            return;
+        if (ScriptingMethodPtr method = GetMessageMethod(slot))
+            InvokeMethodOrCoroutineChecked(method, nullptr);
+    }
+}
+
+void MonoBehaviour::CallUpdateMethod(int slot)
+{
+    if (GetInstance() == nullptr || IsSkippedObject())
+        return;
+    const SInt32 instanceID = GetInstanceID();
+    CallStartIfNeeded();
+    if (!IsStillBound(instanceID))
+        return;
+    ScriptingMethodPtr method = GetMessageMethod(slot);
+    if (method == nullptr || !IsActive())
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.target = GetInstance();
+    invocation.contextInstanceID = instanceID;
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+bool MonoBehaviour::IsSkippedObject() const
+{
+    // The asset copy of a state-machine behaviour gets no messages; its instantiated copies do.
+    return m_ScriptCache != nullptr && m_ScriptCache->isStateMachineBehaviour &&
+           !m_ScriptCache->sharedBetweenAnimators && IsPersistent();
+}
+
+void MonoBehaviour::PostLoad(int mode)
+{
+    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
+        gameObject->UpdateSupportedMessages();
+    if (GetInstance() == nullptr || IsSkippedObject() || (GetEnabled() && IsActive()))
+    {
+        Super::PostLoad(mode);
+        return;
+    }
+    const bool awake = !m_DidAwake && (IsActive() || (GetGameObjectPtr() == nullptr && IsFreeObject()));
+    if (awake)
+    {
+        const SInt32 instanceID = GetInstanceID();
+        CallAwake();
+        if (!IsStillBound(instanceID))
+            return;
+        if (GetGameObjectPtr() == nullptr && IsFreeObject())
+        {
+            if (ScriptingMethodPtr enable = GetMessageMethod(kScriptMessageEnable))
+                CallMethod(enable);
+            if (!IsStillBound(instanceID))
+                return;
+        }
+    }
+    Super::PostLoad(mode);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr || IsSkippedObject())
+        return;
+    const SInt32 instanceID = GetInstanceID();
+    if (GetMessageMethod(kScriptMessageCoroutineStart) != nullptr || GetMessageMethod(kScriptMessageCoroutineMain) != nullptr)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+            calls->AddCall(&mono_behaviour_detail::CallDelayedStart, instanceID, -10.0F, nullptr, 0.0F, nullptr,
+                           kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallOncePerFrame);
+    }
+    const int order = mono_behaviour_detail::ExecutionOrderOf(m_Script);
+    if (GetMessageMethod(kScriptMessageUpdate) != nullptr)
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+    if (GetMessageMethod(kScriptMessageFixedUpdate) != nullptr)
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+    if (GetMessageMethod(kScriptMessageLateUpdate) != nullptr)
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMessageMethod(kScriptMessageGUI) != nullptr)
+        PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+
+    if (!m_DidAwake)
+    {
+        CallAwake();
+        if (!IsStillBound(instanceID) || !GetEnabled())
+            return;
+    }
+    if (ScriptingMethodPtr enable = GetMessageMethod(kScriptMessageEnable))
+    {
+        if (IsActive())
+            CallMethod(enable);
+    }
+}
+
+void MonoBehaviour::CallDisableMessages(SInt32 instanceID)
+{
+    for (int slot : {int(kScriptMessageDisable), int(kScriptMessageDisableInternal)})
+    {
+        if (!IsStillBound(instanceID))
+            return;
+        if (ScriptingMethodPtr method = GetMessageMethod(slot))
+            CallMethod(method);
+    }
+}
+
+void MonoBehaviour::UnlinkListNodes()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    UnlinkListNodes();
+    if (IsSkippedObject() || GetInstance() == nullptr)
+        return;
+    const SInt32 instanceID = GetInstanceID();
+    if (m_DidAwake)
+    {
+        CallDisableMessages(instanceID);
+    }
+    if (!IsStillBound(instanceID))
+        return;
+    if (GetMessageMethod(kScriptMessageCoroutineStart) != nullptr || GetMessageMethod(kScriptMessageCoroutineMain) != nullptr)
+    {
+        if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+            calls->CancelCalls(instanceID, &mono_behaviour_detail::CallDelayedStart);
+    }
+}
+
+void MonoBehaviour::Deactivate(int operation)
+{
+    StopAllCoroutines();
+    Super::Deactivate(operation);
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_IsDestroying)
+    {
+        ErrorStringObject("DestroyImmediate should not be called on the same game object when destroying a "
+                          "MonoBehaviour",
+                          this);
+        return;
+    }
+    m_IsDestroying = true;
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    const SInt32 instanceID = GetInstanceID();
+    if (m_ScriptCache->kind == kScriptKindScriptableObject || m_ScriptCache->kind == kScriptKindOther)
+    {
+        CallDisableMessages(instanceID);
+    }
+    if (!IsStillBound(instanceID))
+        return;
+    if (ScriptingMethodPtr destroy = GetMessageMethod(kScriptMessageDestroy))
+        CallMethod(destroy);
+}
+
+Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    ScriptingInvocation invocation(method);
+    invocation.target = GetInstance();
+    invocation.contextInstanceID = GetInstanceID();
+    if (argument != nullptr)
+        invocation.Arguments().AddObject(argument);
+    invocation.AdjustArgumentsToMatchMethod();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    if (exception != nullptr || result == nullptr)
+        return nullptr;
+    if (FindMethodInClass(ScriptingObjectGetClass(result), "MoveNext", 0) == nullptr)
+        return nullptr;
+    return CreateCoroutine(result, ScriptingMethodGetName(method));
+}
+
+Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, const char* startedFrom)
+{
+    ScriptingClassPtr klass = ScriptingObjectGetClass(enumerator);
+    ScriptingMethodPtr moveNext = FindMethodInClass(klass, "MoveNext", 0);
+    ScriptingMethodPtr current = FindMethodInClass(klass, "get_Current", 0);
+    if (moveNext == nullptr || current == nullptr)
+    {
+        if (startedFrom != nullptr && *startedFrom != 0)
+            ErrorStringObject(FormatString("Coroutine '%s' couldn't be started!", startedFrom), this);
+        else
+            ErrorStringObject("Coroutine couldn't be started!", this);
+        return nullptr;
+    }
+    Coroutine* coroutine = new Coroutine;
+    coroutine->enumerator = enumerator;
+    coroutine->handle = ScriptingGCHandleNew(enumerator);
+    coroutine->moveNext = moveNext;
+    coroutine->current = current;
+    coroutine->startedFrom = startedFrom != nullptr ? startedFrom : "";
+    coroutine->owner = this;
+    m_Coroutines.PushBack(coroutine->listNode);
+    Coroutine::Step(coroutine);
+    const int count = coroutine->refCount;
+    Coroutine::Release(coroutine);
+    return count >= 2 ? coroutine : nullptr;
+}
+
+Coroutine* MonoBehaviour::StartCoroutineEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (!IsActive())
+    {
+        ErrorStringObject(FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!",
+                                       GetName()),
+                          this);
+        return nullptr;
+    }
+    return CreateCoroutine(enumerator, nullptr);
+}
+
+Coroutine* MonoBehaviour::StartCoroutine(const char* methodName, ScriptingObjectPtr argument)
+{
+    if (!IsActive())
+    {
+        ErrorStringObject(FormatString("Coroutine '%s' couldn't be started because the the game object '%s' is "
+                                       "inactive!",
+                                       methodName, GetName()),
+                          this);
+        return nullptr;
+    }
+    ScriptingMethodPtr method = FindMethod(methodName);
+    if (method == nullptr)
+    {
+        ErrorStringObject(FormatString("Coroutine '%s' couldn't be started!", methodName), this);
+        return nullptr;
+    }
+    return InvokeMethodOrCoroutineChecked(method, argument);
+}
+
+namespace mono_behaviour_detail
+{
+bool CoroutineNamed(void* callUserData, void* matchData)
+{
+    return static_cast<Coroutine*>(callUserData)->startedFrom == static_cast<const char*>(matchData);
+}
+bool SameCoroutine(void* callUserData, void* matchData)
+{
+    return callUserData == matchData;
+}
+} // namespace mono_behaviour_detail
+
+void MonoBehaviour::StopCoroutine(const char* methodName)
+{
+    const char* name = methodName != nullptr ? methodName : "";
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->CancelCalls(GetInstanceID(), &Coroutine::Continue, &mono_behaviour_detail::CoroutineNamed,
+                           const_cast<char*>(name));
+    for (Coroutine& coroutine : m_Coroutines)
+    {
+        if (coroutine.startedFrom == name)
+        {
+            Coroutine::Stop(&coroutine);
+            return;
+        }
+    }
+}
+
+void MonoBehaviour::StopCoroutineObject(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return;
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->CancelCalls(GetInstanceID(), &Coroutine::Continue, &mono_behaviour_detail::SameCoroutine, coroutine);
+    Coroutine::Stop(coroutine);
+}
+
+void MonoBehaviour::StopAllCoroutines()
+{
+    if (m_Coroutines.IsEmpty())
+        return;
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->CancelCalls(GetInstanceID(), &Coroutine::Continue);
+    while (!m_Coroutines.IsEmpty())
+        Coroutine::Stop(&*m_Coroutines.begin());
+}
+
+// Delayed invokes: one delayed call per invoke, its user data a heap copy of the method name.
+
+namespace mono_behaviour_detail
+{
+void InvokeCallback(Object* target, void* userData)
+{
+    if (MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(target))
+        behaviour->CallMethodByName(static_cast<const char*>(userData));
+}
+
+void FreeInvokeName(void* userData)
+{
+    std::free(userData);
+}
+
+bool InvokeNameMatches(void* callUserData, void* matchData)
+{
+    return std::strcmp(static_cast<const char*>(callUserData), static_cast<const char*>(matchData)) == 0;
+}
+} // namespace mono_behaviour_detail
+
+bool MonoBehaviour::InvokeDelayed(const char* methodName, float delay, float repeatRate)
+{
+    if (!(repeatRate == 0.0F || repeatRate > 0.00001F))
+        return false;
+    DelayedCallManager* calls = GetDelayedCallManagerIfExists();
+    if (calls == nullptr || methodName == nullptr)
+        return true;
+    calls->AddCall(&mono_behaviour_detail::InvokeCallback, GetInstanceID(), delay, ::strdup(methodName), repeatRate,
+                   &mono_behaviour_detail::FreeInvokeName, kDelayedCallFixedStep | kDelayedCallFrame);
+    return true;
+}
+
+void MonoBehaviour::CancelInvoke(const char* methodName)
+{
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->CancelCalls(GetInstanceID(), &mono_behaviour_detail::InvokeCallback,
+                           methodName != nullptr ? &mono_behaviour_detail::InvokeNameMatches : nullptr,
+                           const_cast<char*>(methodName));
+}
+
+bool MonoBehaviour::IsInvoking(const char* methodName) const
+{
+    const DelayedCallManager* calls = GetDelayedCallManagerIfExists();
+    return calls != nullptr && calls->HasDelayedCall(GetInstanceID(), &mono_behaviour_detail::InvokeCallback,
+                                                     methodName != nullptr ? &mono_behaviour_detail::InvokeNameMatches
+                                                                           : nullptr,
+                                                     const_cast<char*>(methodName));
 }

@@ -9,7 +9,9 @@
 // class's layout; a read that brings another script reference binds the class of that script.
 
 #include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
@@ -30,8 +32,17 @@ class MonoBehaviour : public Behaviour
     void SetName(const char* name) override;
     // The stored layout follows the script class.
     bool HasInstanceSpecificLayout() const override { return true; }
-    // Lets the script instance go and releases the class's cache.
+    // Lets the script instance go, leaves the update lists and releases the class's cache.
     void PrepareForDestroy() override;
+    // Wakes the script (Awake) where the rules ask for it, then joins the update lists.
+    void PostLoad(int mode) override;
+    // Leaving the active hierarchy stops the coroutines before the lists are left.
+    void Deactivate(int operation) override;
+    // OnDestroy (and, for a free object, OnDisable first); a second call while it runs is refused.
+    void WillDestroyComponent() override;
+    void Update() override { CallUpdateMethod(0); }
+    void FixedUpdate() override { CallUpdateMethod(2); }
+    void LateUpdate() override { CallUpdateMethod(1); }
 
     // The script instance (the object's wrapper); null without a usable script class.
     ScriptingObjectPtr GetInstance() const { return GetCachedScriptingObject(); }
@@ -48,6 +59,52 @@ class MonoBehaviour : public Behaviour
     // script it found among the loaded and loading objects (none when null).
     void SetScriptBeforeRead(SInt32 scriptInstanceID, Object* script);
 
+    // Start (and Main) once, before the first per-frame message; a Start that returns an enumerator
+    // runs as a coroutine.
+    void CallStartIfNeeded();
+    // Calls the method on the instance, exceptions logged about this behaviour; false when it threw.
+    bool CallMethod(ScriptingMethodPtr method);
+    // The first parameterless method of the name, instance or static, in the class or its bases;
+    // false when there is none or it threw.
+    bool CallMethodByName(const char* name);
+    // An instance method of the name in the class or its bases; null without an instance.
+    ScriptingMethodPtr FindMethod(const char* name) const;
+    ScriptingMethodPtr GetMessageMethod(int slot) const;
+    // Calls the method with at most one argument (converted to the parameter's type); a result that
+    // is an enumerator runs as a coroutine, which is returned. Exceptions are logged.
+    struct Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // Stops every coroutine of the behaviour.
+    void StopAllCoroutines();
+    // Runs the enumerator's first step at once; the record when something will resume it, else null
+    // (it ended in that step, or it is no enumerator: logged).
+    Coroutine* CreateCoroutine(ScriptingObjectPtr enumerator, const char* startedFrom);
+    // Refused (logged, null) when the game object is not active in the hierarchy.
+    Coroutine* StartCoroutineEnumerator(ScriptingObjectPtr enumerator);
+    // The instance method of the name called with the argument; refused like the above, or when
+    // there is no such method.
+    Coroutine* StartCoroutine(const char* methodName, ScriptingObjectPtr argument);
+    // Stops the oldest coroutine started from the method of the name; every scheduled step of a
+    // coroutine of that name is cancelled.
+    void StopCoroutine(const char* methodName);
+    void StopCoroutineObject(Coroutine* coroutine);
+    // Calls the parameterless method of the name after the delay, again every repeat rate seconds
+    // when the rate is above 0. A rate that is neither 0 nor above 0.00001 schedules nothing and
+    // answers false (the script binding raises the rate error).
+    bool InvokeDelayed(const char* methodName, float delay, float repeatRate);
+    // The pending invokes of the name (exact, case-sensitive), or all of them for null.
+    void CancelInvoke(const char* methodName = nullptr);
+    bool IsInvoking(const char* methodName = nullptr) const;
+
+    // Whether this is the asset copy of a state-machine behaviour, which receives no messages.
+    bool IsSkippedObject() const;
+
+    bool DidAwake() const { return m_DidAwake; }
+    bool DidStart() const { return m_DidStart; }
+    // The destroy hook has run (or runs now).
+    bool IsDestroying() const { return m_IsDestroying; }
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
     // "Namespace.Class" of the script class (the name alone without a namespace): from the script
     // asset when it is loaded, else from the bound class; "" without either.
     std::string GetScriptFullClassName() const;
@@ -55,17 +112,42 @@ class MonoBehaviour : public Behaviour
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+protected:
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
 private:
+    void CallAwake();
+    // The per-frame message of the slot, Start first when it has not run.
+    void CallUpdateMethod(int slot);
+    // Whether the behaviour of the instance ID still exists with its instance bound.
+    static bool IsStillBound(SInt32 instanceID);
+    // A behaviour of a script-object class, or a state-machine asset, lives without a game object.
+    bool IsFreeObject() const;
+    void UnlinkListNodes();
+    // OnDisable, then OnDisableINTERNAL, each while the instance stays bound.
+    void CallDisableMessages(SInt32 instanceID);
+
     // The behaviour's own fields, then, with an instance, the instance's through the backend's entry.
     template<typename TransferFunction, typename ScriptFields>
     void TransferWithScriptFields(TransferFunction& transfer, ScriptFields scriptFields);
     // A new instance of the class (its parameterless constructor run) replaces the current one;
     // none for a null class or one that cannot be a script component or scriptable object.
     void RebuildMonoInstance(ScriptingClassPtr klass);
+    // RebuildMonoInstance, leaving the update lists before and joining them again after.
+    void RebuildInstance(ScriptingClassPtr klass);
     // After a read brought the script reference: binds the class of the new script when it changed.
     void BindScriptAfterRead(PPtr<MonoScript> previous, UInt32 transferFlags);
 
     PPtr<MonoScript> m_Script;
     CoreString m_Name;
     MonoScriptCache* m_ScriptCache;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    CoroutineList m_Coroutines;
+    bool m_DidAwake = false;
+    bool m_DidStart = false;
+    bool m_IsDestroying = false;
+    bool m_UseGUILayout = true;
 };

@@ -4,12 +4,14 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 
 namespace scripting_bridges_detail
 {
@@ -70,6 +72,17 @@ public:
     {
         if (MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent))
             behaviour->SetScriptBeforeRead(scriptInstanceID, script);
+    }
+    void SetScriptFromSource(Object& scriptComponent, Object& source) override
+    {
+        MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent);
+        const MonoBehaviour* original = CastObjectTo<MonoBehaviour>(&source);
+        if (behaviour == nullptr || original == nullptr)
+            return;
+        if (ScriptingClassPtr klass = original->GetClass())
+            behaviour->SetScriptClass(klass);
+        else
+            behaviour->SetScript(original->GetScript());
     }
 };
 
@@ -144,6 +157,16 @@ private:
     };
 };
 
+// Script-side layout drivers apply the values they control again. Only while the script manager
+// exists; a script exception is logged by the invocation.
+void SendReapplyDrivenProperties(UI::RectTransform& rectTransform)
+{
+    if (PeekMonoManager() == nullptr)
+        return;
+    if (ScriptingMethodPtr method = GetCoreModuleClassList().rectTransform_SendReapplyDrivenProperties)
+        InvokeWithObjectArgument(method, &rectTransform);
+}
+
 ObjectBridge s_ObjectBridge;
 ThreadBridge s_ThreadBridge;
 LivenessBridge s_LivenessBridge;
@@ -154,6 +177,7 @@ void InstallScriptingBridges()
     SetIScriptingObjectBridge(&scripting_bridges_detail::s_ObjectBridge);
     SetIScriptingThreadBridge(&scripting_bridges_detail::s_ThreadBridge);
     SetIScriptingLivenessBridge(&scripting_bridges_detail::s_LivenessBridge);
+    SetRectTransformReapplyDrivenPropertiesHook(&scripting_bridges_detail::SendReapplyDrivenProperties);
 }
 
 void RemoveScriptingBridges()
@@ -161,4 +185,5 @@ void RemoveScriptingBridges()
     SetIScriptingObjectBridge(nullptr);
     SetIScriptingThreadBridge(nullptr);
     SetIScriptingLivenessBridge(nullptr);
+    SetRectTransformReapplyDrivenPropertiesHook(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Objects/Loading/GenericSlowGarbageCollector.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -49,4 +50,19 @@ TEST(ScriptingBridges, EngineObjectsReachedFromScriptStaticsSurviveTheUnloadOfUn
     }
     EXPECT_EQ(nullptr, Object::IDToPointer(heldID));
     StaticHolder::s_Held = nullptr;
+}
+
+TEST(ScriptingBridges, RectTransformsAskTheScriptsToReapplyDrivenValuesWhileTheScriptManagerExists)
+{
+    UI::RectTransform* rect =
+        static_cast<UI::RectTransform*>(Object::Produce(ClassID(RectTransform), 0, kMemBaseObject, kCreateObjectDefault));
+    {
+        // The engine's script method takes the rect transform: the call fits and raises nothing.
+        MonoTest::ScopedMonoManager manager({"OrvexEngine.dll"});
+        LogCapture log;
+        rect->PostLoad(kPostLoadSceneCreated);
+        rect->Deactivate(kDeactivateComponentRemoved);
+        EXPECT_NE(nullptr, rect->GetCachedScriptingObject());
+    }
+    DestroySingleObject(rect);
 }

@@ -213,7 +213,7 @@ TEST_F(EngineObjectWrappers, BindingsResolveByTheirNameAndRaiseForMissingFunctio
 {
     Transform* parent = NewTransform();
     Transform* child = NewTransform();
-    child->SetParent(parent);
+    child->SetParent(parent, Transform::kWorldValuesStay);
     Kestro::Object* self = GetScriptingWrapper(parent);
 
     // Registered under the name alone, found by the full signature text.
@@ -230,7 +230,7 @@ TEST_F(EngineObjectWrappers, BindingsResolveByTheirNameAndRaiseForMissingFunctio
 
     // A null reference and a dead wrapper: an empty null-reference error, before the engine is touched.
     ExpectException(CallScript("GetChild", nullptr, 0, nullptr), "NullReferenceException", "");
-    child->SetParent(nullptr);
+    child->SetParent(nullptr, Transform::kWorldValuesStay);
     DestroySingleObject(parent);
     ExpectException(CallScript("GetChild", self, 0, nullptr), "NullReferenceException", "");
     DestroySingleObject(child);

@@ -16,6 +16,7 @@
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Player/PlayerQualityTargets.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/ScreenManager.h"
 
 #ifndef ORVEX_BUILD_REVISION
@@ -101,6 +102,7 @@ void DestroyAllObjects()
 bool InitializeEngineNoGraphics()
 {
     SetCurrentThreadAsMainThread();
+    StartBatchDeleteThread();
     InitializeObjectModel();
     CreateAsyncReadManager();
     InitializeManagerTableClassIDs();
@@ -134,6 +136,7 @@ void CleanupEngine()
     CallClassCleanupCallbacks();
     CleanupEngineModules();
     CleanupEngineGraphics();
+    StopBatchDeleteThread();
     DestroyJobSystem();
     UninstallPlayerQualityTargets();
     ReleaseScreenManager();

@@ -5,10 +5,11 @@
 //   InitializeEngineGraphics();     // job system, message tables, built-in resources
 //   ...
 //   CleanupEngine();                // every object, class and module clean-up, job system
-// Parts of the sequences that belong to subsystems not built yet (graphics device, screen manager,
-// batched object deletion, render textures) join them as those subsystems come.
+// Parts of the sequences that belong to subsystems not built yet (graphics device, render textures)
+// join them as those subsystems come.
 
-// Records the main thread, registers every engine class, creates the asynchronous read manager,
+// Records the main thread, starts the "BatchDeleteObjects" thread (ObjectDestruction.h), registers
+// every engine class, creates the asynchronous read manager,
 // fills the manager table's expected classes, registers and initialises the engine modules,
 // creates the platform's screen manager, then runs the classes' initialise hooks. Never fails:
 // returns true.
@@ -22,7 +23,8 @@ bool InitializeEngineGraphics();
 
 // Destroys every object (managers last, the player settings at the very end), runs the classes'
 // cleanup hooks and the modules' cleanups (in registration order), releases the built-in resources,
-// destroys the job system and releases the screen manager.
+// stops the deletion thread (once it deleted what it was given), destroys the job system and
+// releases the screen manager.
 void CleanupEngine();
 
 // The engine version and the build revision, "5.3.4p5 (<revision>)".

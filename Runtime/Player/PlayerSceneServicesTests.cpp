@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerSceneServices.h"
 
+#include "Runtime/Player/ObjectDestruction.h"
+
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
@@ -51,7 +53,7 @@ protected:
     {
         Orvex::GameObject* gameObject = NewTestGameObject(name);
         if (father != nullptr)
-            gameObject->QueryTransform()->SetParent(father->QueryTransform());
+            gameObject->QueryTransform()->SetParent(father->QueryTransform(), Transform::kWorldValuesStay);
         return gameObject;
     }
 

@@ -12,11 +12,17 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
+#include "Runtime/Objects/Managers/IPlayerPreferences.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Managers/GlobalManagerLoading.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Player/EngineInitialization.h"
+#include "Runtime/Player/GameObjectServices.h"
+#include "Runtime/Player/PlayerPause.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/PlayerDataArchive.h"
 #include "Runtime/Player/PlayerSceneServices.h"
 
@@ -71,6 +77,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
     FileSystem::SetCurrentDirectory(dataFolder.c_str());
     CreatePersistentManager();
     InstallPlayerSceneServices();
+    InstallGameObjectServices();
     RegisterBuiltinResourcePaths(applicationFolder);
     if (!InitializeEngineNoGraphics())
     {
@@ -133,17 +140,39 @@ bool RequestPlayerQuit(bool force)
     // Without managers nothing was started that a quit would have to stop.
     if (!HasManagerInTable(ManagerSlotOf(ClassID(PlayerSettings))))
         return true;
+    SetPlayerQuitRequested(true);
+    // A script may cancel the quit by clearing the flag while it handles the message.
+    if (IPlayerSceneServices* services = GetIPlayerSceneServices())
+        services->BroadcastMessageToAllGameObjects(kOnApplicationQuit, 0);
+    if (!force && !IsPlayerQuitRequested())
+        return false;
+    // Audio and the network managers stop here once they exist.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetShowCursor(true);
+        screen->SetCursorInsideWindow(false);
+        screen->SetLockCursor(false);
+        screen->SetAllowCursorLock(false);
+    }
     StopPreloadManager();
     return true;
 }
 
 bool PlayerCleanup(bool force)
 {
+    // Quitting counts as paused by the application, without telling anyone.
+    SetPlayerPauseStateDirectly(2);
     if (!RequestPlayerQuit(force))
+    {
+        SetPlayerPauseStateDirectly(0);
         return false;
+    }
     GetGlobalCallbacks().playerQuit.Invoke();
     ReleasePreloadManager();
+    if (IPlayerPreferences* preferences = GetIPlayerPreferences())
+        preferences->Sync();
     CleanupEngine();
+    UninstallGameObjectServices();
     UninstallPlayerSceneServices();
     ShutdownScriptingRuntime();
     CleanupPersistentManager();

@@ -14,7 +14,8 @@
 #include <string>
 
 // Makes the data folder the current directory, creates the persistent manager, installs the
-// player's scene services (PlayerSceneServices.h), points the built-in
+// player's scene and game-object services (PlayerSceneServices.h, GameObjectServices.h), points
+// the built-in
 // resource names at their files, initialises the engine, mounts "data.orvex3d" of the data folder
 // (its loose files serve when there is no archive), requires "globalgamemanagers" ("No
 // GlobalGameManagers file was found, quitting player!\n") and loads the start-up global managers
@@ -32,11 +33,13 @@ bool PlayerInitEngineGraphics();
 // "Resources/orvex_builtin_extra" (that path, relative to the data folder).
 void RegisterBuiltinResourcePaths(const std::string& applicationFolder);
 
-// The quit request: true when the quit goes ahead (always, while no script can cancel it). Stops the
-// loading thread.
+// The quit request: raises the quit-requested flag and sends "OnApplicationQuit" to every active
+// game object; a handler that clears the flag cancels an unforced quit (false). A quit that goes
+// ahead resets the cursor and stops the loading thread. True at once without loaded managers.
 bool RequestPlayerQuit(bool force);
 
-// Shuts the player down after a granted quit request: the quit callbacks, the loading thread, the
-// engine, the scene services, the script runtime and the persistent manager, in this order. False, changing nothing,
-// when the quit was refused.
+// Shuts the player down: pause state 2 while the quit request runs, then, when it was granted, the
+// quit callbacks, the loading thread, the preferences written out, the engine, the game-object and
+// scene services, the script runtime and the persistent manager, in this order. A refused quit
+// answers false with the player running again (pause state 0).
 bool PlayerCleanup(bool force);

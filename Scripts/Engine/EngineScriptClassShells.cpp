@@ -22,14 +22,21 @@ namespace OrvexEngine
 {
 // Yield instructions and asynchronous operations.
 struct YieldInstruction : Kestro::Object {};
-struct Coroutine : YieldInstruction {};
+// The engine's coroutine record.
+struct Coroutine : YieldInstruction
+{
+    Kestro::IntPtr m_NativeRecord;
+};
 struct AsyncOperation : YieldInstruction {};
 struct AssetBundleCreateRequest : AsyncOperation {};
 struct AssetBundleRequest : AsyncOperation {};
 struct ResourceRequest : AsyncOperation {};
 struct WaitForEndOfFrame : YieldInstruction {};
 struct WaitForFixedUpdate : YieldInstruction {};
-struct WaitForSeconds : YieldInstruction {};
+struct WaitForSeconds : YieldInstruction
+{
+    float m_Seconds;
+};
 
 // Other reference classes.
 struct BitStream : Kestro::Object {};
@@ -83,6 +90,8 @@ struct GcUserProfileData {};
 
 // The body of every method that is a name only so far.
 void NoOperation() {}
+// The same for the engine's call that takes the rect transform to lay out again.
+void RectTransformDrivenNoOperation(RectTransform*) {}
 } // namespace OrvexEngine
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Object, Kestro::Object, "OrvexEngine", "Object")
@@ -108,7 +117,7 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Camera, OrvexEngine::Behaviour, "OrvexEng
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Transform, OrvexEngine::Component, "OrvexEngine", "Transform") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RectTransform, OrvexEngine::Transform, "OrvexEngine", "RectTransform")
 {
-    c.Method<&OrvexEngine::NoOperation>("SendReapplyDrivenProperties");
+    c.Method<&OrvexEngine::RectTransformDrivenNoOperation>("SendReapplyDrivenProperties");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider, OrvexEngine::Component, "OrvexEngine", "Collider") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "OrvexEngine", "Collider2D")
@@ -121,7 +130,10 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::StateMachineBehaviour, OrvexEngine::Scrip
                           "StateMachineBehaviour") {}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::YieldInstruction, Kestro::Object, "OrvexEngine", "YieldInstruction") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Coroutine, OrvexEngine::YieldInstruction, "OrvexEngine", "Coroutine") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Coroutine, OrvexEngine::YieldInstruction, "OrvexEngine", "Coroutine")
+{
+    c.Field("m_NativeRecord", &OrvexEngine::Coroutine::m_NativeRecord);
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AsyncOperation, OrvexEngine::YieldInstruction, "OrvexEngine", "AsyncOperation") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssetBundleCreateRequest, OrvexEngine::AsyncOperation, "OrvexEngine",
                           "AssetBundleCreateRequest") {}
@@ -132,7 +144,10 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForEndOfFrame, OrvexEngine::YieldInst
                           "WaitForEndOfFrame") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForFixedUpdate, OrvexEngine::YieldInstruction, "OrvexEngine",
                           "WaitForFixedUpdate") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForSeconds, OrvexEngine::YieldInstruction, "OrvexEngine", "WaitForSeconds") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForSeconds, OrvexEngine::YieldInstruction, "OrvexEngine", "WaitForSeconds")
+{
+    c.Field("m_Seconds", &OrvexEngine::WaitForSeconds::m_Seconds);
+}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::BitStream, Kestro::Object, "OrvexEngine", "BitStream") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::HostData, Kestro::Object, "OrvexEngine", "HostData") {}

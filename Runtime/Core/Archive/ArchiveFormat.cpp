@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Archive/ArchiveInput.h"
 #include "Runtime/Core/Archive/Compressor.h"
+#include "Runtime/Core/Bytes/ByteWriter.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
@@ -35,28 +36,10 @@ int Invalid(const std::string& message)
     return kArchiveInvalid;
 }
 
-inline void PutU16(dynamic_array<UInt8>& out, UInt16 value)
+bool ReadVersionStrings(BoundedByteReader& input, ArchiveHeader& header)
 {
-    out.push_back(UInt8(value >> 8));
-    out.push_back(UInt8(value));
-}
-
-inline void PutU32(dynamic_array<UInt8>& out, UInt32 value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(UInt8(value >> shift));
-}
-
-inline void PutU64(dynamic_array<UInt8>& out, UInt64 value)
-{
-    PutU32(out, UInt32(value >> 32));
-    PutU32(out, UInt32(value));
-}
-
-inline void PutString(dynamic_array<UInt8>& out, const CoreString& text)
-{
-    out.insert(out.end(), text.begin(), text.end());
-    out.push_back(0);
+    return input.ReadNullTerminatedString(header.playerVersion, kMaxVersionLength) &&
+           input.ReadNullTerminatedString(header.engineVersion, kMaxVersionLength);
 }
 
 UInt64 TotalUncompressedSize(const ArchiveBlocksInfo& blocksInfo)
@@ -113,10 +96,10 @@ int CheckNodes(const dynamic_array<ArchiveNode>& nodes, UInt64 streamSize)
 }
 
 // Node count and records; the input must hold all of them (a complete region).
-int ReadNodes(ArchiveInput& input, dynamic_array<ArchiveNode>& nodes)
+int ReadNodes(BoundedByteReader& input, dynamic_array<ArchiveNode>& nodes)
 {
     const UInt32 count = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     if (count > input.Remaining() / kArchiveNodeRecordFixedSize)
         return Invalid(FormatString("The archive's node count %u does not fit in its directory.", count));
@@ -128,9 +111,9 @@ int ReadNodes(ArchiveInput& input, dynamic_array<ArchiveNode>& nodes)
         node.offset = input.ReadU64();
         node.size = input.ReadU64();
         node.flags = input.ReadU32();
-        if (!input.ReadString(node.path, kMaxNodePathLength) && !input.IsShort())
+        if (!input.ReadNullTerminatedString(node.path, kMaxNodePathLength) && !input.IsTruncated())
             return Invalid("An archive node path is too long.");
-        if (input.IsShort())
+        if (input.Failed())
             return kArchiveIncomplete;
     }
     return kArchiveOK;
@@ -139,10 +122,10 @@ int ReadNodes(ArchiveInput& input, dynamic_array<ArchiveNode>& nodes)
 // Blocks info and directory of the current layout, from their complete uncompressed bytes.
 int ReadBlocksInfo(const UInt8* data, size_t size, ArchiveDescription& description)
 {
-    ArchiveInput input(data, size);
+    BoundedByteReader input(data, size, ByteOrder::kBigEndian);
     input.ReadBytes(description.blocksInfo.hash, sizeof(description.blocksInfo.hash));
     const UInt32 count = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return Invalid(FormatString("The archive's blocks info of %u bytes is too small.", unsigned(size)));
     if (count > input.Remaining() / kArchiveBlockRecordSize)
         return Invalid(FormatString("The archive's block count %u does not fit in its blocks info.", count));
@@ -169,7 +152,7 @@ int ReadBlocksInfo(const UInt8* data, size_t size, ArchiveDescription& descripti
 }
 
 // The current layout after its header: reads the blocks info region, decodes it when compressed.
-int ReadCurrentDescription(ArchiveInput& input, ArchiveDescription& description)
+int ReadCurrentDescription(BoundedByteReader& input, ArchiveDescription& description)
 {
     const ArchiveHeader& header = description.header;
     UInt64 position;
@@ -224,34 +207,34 @@ int ReadCurrentDescription(ArchiveInput& input, ArchiveDescription& description)
 }
 
 // "OrvexArchive": metadata at a file position, then directory and block tables.
-int ReadIndexedDescription(ArchiveInput& input, ArchiveDescription& description)
+int ReadIndexedDescription(BoundedByteReader& input, ArchiveDescription& description)
 {
     ArchiveHeader& header = description.header;
     const UInt64 metadata = input.ReadU64();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     input.Seek(metadata);
     header.version = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     if (header.version != kArchiveIndexedVersion)
         return Invalid(FormatString("Archive version %u of the indexed layout is not supported.", header.version));
-    if (!input.ReadString(header.playerVersion, kMaxVersionLength) || !input.ReadString(header.engineVersion, kMaxVersionLength))
-        return input.IsShort() ? kArchiveIncomplete : Invalid("The archive's version strings are too long.");
+    if (!ReadVersionStrings(input, header))
+        return input.IsTruncated() ? kArchiveIncomplete : Invalid("The archive's version strings are too long.");
     input.Skip(16 + 8);
     const UInt32 directoryOffset = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     input.Seek(metadata + directoryOffset);
     const UInt32 dataOffset = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     const int nodes = ReadNodes(input, description.nodes);
     if (nodes != kArchiveOK)
         return nodes;
 
     const UInt32 blockCount = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     // Per block and one closing entry: a u64 uncompressed offset and a 16-byte compressed record.
     struct CompressedRecord
@@ -272,7 +255,7 @@ int ReadIndexedDescription(ArchiveInput& input, ArchiveDescription& description)
         record.type = input.ReadU32();
         record.streamed = input.ReadU32();
     }
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
 
     dynamic_array<ArchiveBlock>& blocks = description.blocksInfo.blocks;
@@ -311,14 +294,14 @@ enum SignatureIndex
 const char* const kSignatures[] = {kArchiveSignatureFS, kArchiveSignatureWeb, kArchiveSignatureRaw, kArchiveSignatureIndexed};
 
 // Reads the signature one byte at a time; a prefix of no known signature is invalid at once.
-int ReadSignature(ArchiveInput& input, size_t& index)
+int ReadSignature(BoundedByteReader& input, size_t& index)
 {
     char signature[16];
     size_t length = 0;
     for (;;)
     {
         const UInt8 c = input.ReadU8();
-        if (input.IsShort())
+        if (input.Failed())
             return kArchiveIncomplete;
         signature[length] = char(c);
         if (c == 0)
@@ -339,20 +322,20 @@ int ReadSignature(ArchiveInput& input, size_t& index)
     }
 }
 
-int ReadCurrentHeaderFields(ArchiveInput& input, ArchiveHeader& header)
+int ReadCurrentHeaderFields(BoundedByteReader& input, ArchiveHeader& header)
 {
     header.version = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     if (header.version > kArchiveCurrentVersion)
         return Invalid(FormatString("Archive version %u is not supported.", header.version));
-    if (!input.ReadString(header.playerVersion, kMaxVersionLength) || !input.ReadString(header.engineVersion, kMaxVersionLength))
-        return input.IsShort() ? kArchiveIncomplete : Invalid("The archive's version strings are too long.");
+    if (!ReadVersionStrings(input, header))
+        return input.IsTruncated() ? kArchiveIncomplete : Invalid("The archive's version strings are too long.");
     header.totalSize = input.ReadU64();
     header.compressedBlocksInfoSize = input.ReadU32();
     header.uncompressedBlocksInfoSize = input.ReadU32();
     header.flags = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     if (header.uncompressedBlocksInfoSize < header.compressedBlocksInfoSize)
         return Invalid(FormatString("The archive's blocks info is %u bytes uncompressed, less than its %u compressed bytes.",
@@ -370,21 +353,21 @@ int ReadCurrentHeaderFields(ArchiveInput& input, ArchiveHeader& header)
     return kArchiveOK;
 }
 
-int ReadStreamedHeaderFields(ArchiveInput& input, ArchiveDescription& description)
+int ReadStreamedHeaderFields(BoundedByteReader& input, ArchiveDescription& description)
 {
     ArchiveHeader& header = description.header;
     header.version = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
-    if (!input.ReadString(header.playerVersion, kMaxVersionLength) || !input.ReadString(header.engineVersion, kMaxVersionLength))
-        return input.IsShort() ? kArchiveIncomplete : Invalid("The archive's version strings are too long.");
+    if (!ReadVersionStrings(input, header))
+        return input.IsTruncated() ? kArchiveIncomplete : Invalid("The archive's version strings are too long.");
     if (header.version >= 4)
         input.Skip(16 + 4);
     input.Skip(4);
     const UInt32 headerSize = input.ReadU32();
     const UInt32 firstCount = input.ReadU32();
     const UInt32 pairCount = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     // The size pairs lie inside the header; a count that cannot is corrupt, not a short read.
     const UInt64 pairsEnd = input.Position() + UInt64(pairCount) * 8;
@@ -395,9 +378,10 @@ int ReadStreamedHeaderFields(ArchiveInput& input, ArchiveDescription& descriptio
     const UInt32 compressedEnd = input.ReadU32();
     const UInt32 uncompressedEnd = input.ReadU32();
     header.totalSize = header.version >= 2 ? input.ReadU32() : 0;
+    // The reserved word is stepped over unread: data that ends inside it still holds the header.
     if (header.version >= 3)
-        input.Skip(4);
-    if (input.IsShort())
+        input.Seek(input.Position() + 4);
+    if (input.Failed())
         return kArchiveIncomplete;
     if (input.Position() > headerSize)
         return Invalid(FormatString("The archive's header runs past its stated size of %u bytes.", headerSize));
@@ -487,12 +471,13 @@ bool IsBundleArchive(FileAccessor& file)
 {
     ArchiveInput input(file, 0);
     size_t signature;
-    return ArchiveFormatDetail::ReadSignature(input, signature) == kArchiveOK;
+    return ArchiveFormatDetail::ReadSignature(input.Reader(), signature) == kArchiveOK;
 }
 
-int ReadArchiveHeader(ArchiveInput& input, ArchiveDescription& description)
+int ReadArchiveHeader(ArchiveInput& archive, ArchiveDescription& description)
 {
     using namespace ArchiveFormatDetail;
+    BoundedByteReader& input = archive.Reader();
     ArchiveHeader& header = description.header;
     size_t signature;
     const int identified = ReadSignature(input, signature);
@@ -505,7 +490,7 @@ int ReadArchiveHeader(ArchiveInput& input, ArchiveDescription& description)
         // Version 6 under the web signature is the current layout.
         const UInt64 afterSignature = input.Position();
         const UInt32 version = input.ReadU32();
-        if (input.IsShort())
+        if (input.Failed())
             return kArchiveIncomplete;
         input.Seek(afterSignature);
         if (version == kArchiveCurrentVersion)
@@ -517,8 +502,9 @@ int ReadArchiveHeader(ArchiveInput& input, ArchiveDescription& description)
     return ReadStreamedHeaderFields(input, description);
 }
 
-int ReadArchiveDescription(ArchiveInput& input, ArchiveDescription& description)
+int ReadArchiveDescription(ArchiveInput& archive, ArchiveDescription& description)
 {
+    BoundedByteReader& input = archive.Reader();
     description.directoryReady = false;
     const UInt64 start = input.Position();
     size_t signature;
@@ -532,7 +518,7 @@ int ReadArchiveDescription(ArchiveInput& input, ArchiveDescription& description)
     }
 
     input.Seek(start);
-    const int result = ReadArchiveHeader(input, description);
+    const int result = ReadArchiveHeader(archive, description);
     if (result != kArchiveOK)
         return result;
     const ArchiveHeader& header = description.header;
@@ -542,7 +528,7 @@ int ReadArchiveDescription(ArchiveInput& input, ArchiveDescription& description)
     {
         // Stored data: the file table is readable in place.
         input.Seek(header.dataOffset);
-        const int table = ReadStreamedArchiveFileTable(input, description.blocksInfo.blocks[0].uncompressedSize, description.nodes);
+        const int table = ReadStreamedArchiveFileTable(archive, description.blocksInfo.blocks[0].uncompressedSize, description.nodes);
         if (table != kArchiveOK)
             return table;
         description.directoryReady = true;
@@ -550,12 +536,13 @@ int ReadArchiveDescription(ArchiveInput& input, ArchiveDescription& description)
     return kArchiveOK;
 }
 
-int ReadStreamedArchiveFileTable(ArchiveInput& input, UInt64 streamSize, dynamic_array<ArchiveNode>& nodes)
+int ReadStreamedArchiveFileTable(ArchiveInput& archive, UInt64 streamSize, dynamic_array<ArchiveNode>& nodes)
 {
     using ArchiveFormatDetail::Invalid;
+    BoundedByteReader& input = archive.Reader();
     const UInt64 tableStart = input.Position();
     const UInt32 count = input.ReadU32();
-    if (input.IsShort())
+    if (input.Failed())
         return kArchiveIncomplete;
     if (streamSize < 4 || count > (streamSize - 4) / ArchiveFormatDetail::kFileTableEntryMinSize)
         return Invalid(FormatString("The archive's file table count %u does not fit in its %llu bytes of data.", count,
@@ -567,12 +554,12 @@ int ReadStreamedArchiveFileTable(ArchiveInput& input, UInt64 streamSize, dynamic
     {
         ArchiveNode& node = nodes.emplace_back();
         // A name cannot be longer than the stream that holds it.
-        if (!input.ReadString(node.path, size_t(streamSize)))
-            return input.IsShort() ? kArchiveIncomplete : Invalid("An archive file-table name runs past the end of its data.");
+        if (!input.ReadNullTerminatedString(node.path, size_t(streamSize)))
+            return input.IsTruncated() ? kArchiveIncomplete : Invalid("An archive file-table name runs past the end of its data.");
         node.offset = input.ReadU32();
         node.size = input.ReadU32();
         node.flags = ArchiveNodeFlagsForPath(node.path.c_str());
-        if (input.IsShort())
+        if (input.Failed())
             return kArchiveIncomplete;
         if (input.Position() - tableStart > streamSize)
             return Invalid("The archive's file table runs past the end of its data.");
@@ -582,39 +569,39 @@ int ReadStreamedArchiveFileTable(ArchiveInput& input, UInt64 streamSize, dynamic
 
 void WriteArchiveHeader(const ArchiveHeader& header, dynamic_array<UInt8>& out)
 {
-    using namespace ArchiveFormatDetail;
     const bool web = (header.flags & kArchiveWebSignature) != 0;
-    PutString(out, web ? CoreString(kArchiveSignatureWeb) : header.signature);
-    PutU32(out, header.version);
-    PutString(out, header.playerVersion);
-    PutString(out, header.engineVersion);
-    PutU64(out, header.totalSize);
-    PutU32(out, header.compressedBlocksInfoSize);
-    PutU32(out, header.uncompressedBlocksInfoSize);
-    PutU32(out, header.flags);
+    ByteWriter writer(out, ByteOrder::kBigEndian);
+    writer.WriteNullTerminatedString(web ? std::string_view(kArchiveSignatureWeb) : std::string_view(header.signature));
+    writer.WriteU32(header.version);
+    writer.WriteNullTerminatedString(header.playerVersion);
+    writer.WriteNullTerminatedString(header.engineVersion);
+    writer.WriteU64(header.totalSize);
+    writer.WriteU32(header.compressedBlocksInfoSize);
+    writer.WriteU32(header.uncompressedBlocksInfoSize);
+    writer.WriteU32(header.flags);
     if (web)
-        out.push_back(0);
+        writer.WriteU8(0);
 }
 
 void WriteArchiveBlocksInfo(const ArchiveBlocksInfo& blocksInfo, const dynamic_array<ArchiveNode>* nodes, dynamic_array<UInt8>& out)
 {
-    using namespace ArchiveFormatDetail;
-    out.insert(out.end(), blocksInfo.hash, blocksInfo.hash + sizeof(blocksInfo.hash));
-    PutU32(out, UInt32(blocksInfo.blocks.size()));
+    ByteWriter writer(out, ByteOrder::kBigEndian);
+    writer.WriteBytes(blocksInfo.hash, sizeof(blocksInfo.hash));
+    writer.WriteU32(UInt32(blocksInfo.blocks.size()));
     for (const ArchiveBlock& block : blocksInfo.blocks)
     {
-        PutU32(out, block.uncompressedSize);
-        PutU32(out, block.compressedSize);
-        PutU16(out, block.flags);
+        writer.WriteU32(block.uncompressedSize);
+        writer.WriteU32(block.compressedSize);
+        writer.WriteU16(block.flags);
     }
     if (nodes == nullptr)
         return;
-    PutU32(out, UInt32(nodes->size()));
+    writer.WriteU32(UInt32(nodes->size()));
     for (const ArchiveNode& node : *nodes)
     {
-        PutU64(out, node.offset);
-        PutU64(out, node.size);
-        PutU32(out, node.flags);
-        PutString(out, node.path);
+        writer.WriteU64(node.offset);
+        writer.WriteU64(node.size);
+        writer.WriteU32(node.flags);
+        writer.WriteNullTerminatedString(node.path);
     }
 }

@@ -44,6 +44,16 @@ Matrix3x3f& Matrix3x3f::Transpose()
     return *this;
 }
 
+void MultiplyMatrices3x3(const Matrix3x3f& a, const Matrix3x3f& b, Matrix3x3f& out)
+{
+    Matrix3x3f result;
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            result.Get(row, column) =
+                a.Get(row, 0) * b.Get(0, column) + a.Get(row, 1) * b.Get(1, column) + a.Get(row, 2) * b.Get(2, column);
+    out = result;
+}
+
 bool Matrix3x3f::Invert()
 {
     Matrix4x4f m;

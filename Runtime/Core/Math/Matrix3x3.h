@@ -39,3 +39,6 @@ public:
     // The rotation that turns unit vector from into unit vector to.
     Matrix3x3f& SetFromToRotation(const Vector3f& from, const Vector3f& to);
 };
+
+// out = a b (out may be a or b).
+void MultiplyMatrices3x3(const Matrix3x3f& a, const Matrix3x3f& b, Matrix3x3f& out);

@@ -10,12 +10,13 @@
 
 struct Quaternionf;
 
-// How a matrix scales, from ComputeTransformType.
+// How a matrix scales, from ComputeTransformType; transforms also mark a mirroring matrix.
 enum TransformType
 {
     kNoScaleTransform = 0,
     kUniformScaleTransform = 1,
     kNonUniformScaleTransform = 2,
+    kOddNegativeScaleTransform = 4,
 };
 
 inline constexpr float kIdentityMatrix4x4Data[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -64,6 +64,15 @@ inline Quaternionf AxisAngleToQuaternion(const Vector3f& unitAxis, float radians
     return Quaternionf(unitAxis.x * s, unitAxis.y * s, unitAxis.z * s, std::cos(radians * 0.5F));
 }
 
+// v rotated by the unit quaternion q (q v q*).
+inline Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
+{
+    // v + 2w (u x v) + 2 u x (u x v), with u the vector part of q.
+    const Vector3f u(q.x, q.y, q.z);
+    const Vector3f t = Cross(u, v) * 2.0F;
+    return v + t * q.w + Cross(u, t);
+}
+
 // The rotation block of q (not normalised first).
 void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& out);
 // The rotation block, translation 0 and bottom row (0, 0, 0, 1).

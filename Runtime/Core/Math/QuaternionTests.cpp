@@ -47,6 +47,19 @@ TEST(Quaternion, MatrixRoundTrip)
         EXPECT_EQ(back, back4);
     }
 
+    // Rotating a vector directly agrees with the rotation matrix, and the matrix product composes.
+    const Vector3f v(0.3F, -1.5F, 2.0F);
+    for (const Quaternionf& q : QuaternionTests::kSamples)
+    {
+        Matrix3x3f m;
+        QuaternionToMatrix3x3(q, m);
+        EXPECT_TRUE(CompareApproximately(m.MultiplyVector3(v), RotateVectorByQuat(q, v), 1e-5F));
+        Matrix3x3f p, product;
+        QuaternionToMatrix3x3(QuaternionTests::kSamples[1], p);
+        MultiplyMatrices3x3(p, m, product);
+        EXPECT_TRUE(CompareApproximately(p.MultiplyVector3(m.MultiplyVector3(v)), product.MultiplyVector3(v), 1e-5F));
+    }
+
     // A quarter turn about z takes x to y.
     Matrix3x3f quarter;
     QuaternionToMatrix3x3(AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5F * kPI), quarter);

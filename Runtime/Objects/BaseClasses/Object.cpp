@@ -334,6 +334,12 @@ void DeleteObjectInternal(Object* object)
     DeleteObjectWithoutCleanup(object);
 }
 
+void CleanupObjectBeforeDelete(Object* object)
+{
+    if (object != nullptr)
+        object->CleanupBeforeDelete();
+}
+
 void DeleteObjectWithoutCleanup(Object* object)
 {
     if (object == nullptr)

@@ -149,6 +149,7 @@ public:
 private:
     friend void DeleteObjectInternal(Object* object);
     friend void DeleteObjectWithoutCleanup(Object* object);
+    friend void CleanupObjectBeforeDelete(Object* object);
 
     enum : UInt32
     {
@@ -217,8 +218,12 @@ public:
 };
 // The shared deletion step (cleanup, destructor, free) under the mutex; null is ignored.
 void DeleteObjectInternal(Object* object);
-// Destructor and free only, for objects that were never registered.
+// Destructor and free only, for objects that were never registered or were cleaned up already.
 void DeleteObjectWithoutCleanup(Object* object);
+// The cleanup half of the deletion step (event callbacks, map removal, PrepareForDestroy, instance
+// ID 0, wrapper detached); the caller holds the object-registry mutex and deletes the object later,
+// possibly on another thread, with DeleteObjectWithoutCleanup. Null is ignored.
+void CleanupObjectBeforeDelete(Object* object);
 
 void LockObjectRegistry();
 void UnlockObjectRegistry();

@@ -66,6 +66,12 @@ void GameObject::PostLoad(int mode)
     RelinkActiveList();
 }
 
+void GameObject::PrepareForDestroy()
+{
+    Super::PrepareForDestroy();
+    m_ActiveListNode.RemoveFromList();
+}
+
 void GameObject::InitializeDefaults()
 {
     Super::InitializeDefaults();

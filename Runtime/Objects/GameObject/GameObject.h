@@ -67,6 +67,9 @@ class GameObject : public EditorExtension
     // links, one transform at index 0), logging each repair.
     void CheckConsistency() override;
     void InitializeDefaults() override;
+    // Leaves the active list, so that the destructor touches no other object (it may run on
+    // another thread).
+    void PrepareForDestroy() override;
     const char* GetName() const override { return m_Name.c_str(); }
     void SetName(const char* name) override;
     // Stores the flags and passes them to every component.

@@ -68,7 +68,7 @@ protected:
     Orvex::GameObject* MakeChild(Orvex::GameObject* parent, const char* name, bool active = true)
     {
         Orvex::GameObject* child = NewTestGameObject(name, true, active);
-        child->QueryTransform()->SetParent(parent->QueryTransform());
+        child->QueryTransform()->SetParent(parent->QueryTransform(), Transform::kWorldValuesStay);
         return child;
     }
 

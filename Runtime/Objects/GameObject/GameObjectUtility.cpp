@@ -4,6 +4,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {
@@ -63,6 +64,41 @@ ScriptingObjectPtr AddComponentWithType(Orvex::GameObject& gameObject, Scripting
         LogEntryToConsole(error.c_str(), 0, __FILE__, __LINE__, kLog, gameObjectExists ? gameObjectID : 0);
     }
     return nullptr;
+}
+
+CoreString GetSceneHierarchyPath(const Object* object)
+{
+    const Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(object);
+    if (gameObject == nullptr)
+    {
+        const Orvex::Component* component = CastObjectTo<Orvex::Component>(object);
+        gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+    }
+    const Transform* transform = gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
+    return transform != nullptr ? transform->GetPathRelativeTo(nullptr) : CoreString();
+}
+
+CoreString GetSceneHierarchyPathText(const Object* object)
+{
+    const CoreString path = GetSceneHierarchyPath(object);
+    return path.empty() ? path : CoreString(FormatString("Scene hierarchy path \"%s\"", path.c_str()).c_str());
+}
+
+CoreString GetObjectDescription(const Object* object)
+{
+    if (object == nullptr)
+        return "null";
+    std::string type;
+    IScriptingObjectBridge* bridge = GetIScriptingObjectBridge();
+    if (bridge != nullptr && IsDerivedFromClassID(object->GetClassID(), ClassID(MonoBehaviour)))
+    {
+        Object& component = const_cast<Object&>(*object);
+        if (Object* script = Object::IDToPointer(bridge->GetScriptInstanceID(component)))
+            type = bridge->GetScriptFullClassName(*script);
+    }
+    if (type.empty())
+        type = std::string("OrvexEngine.") + object->GetClassName();
+    return FormatString("%s (%s)", object->GetName(), type.c_str()).c_str();
 }
 
 UserAuthorizationDialogState* GetUserAuthorizationDialogState()

@@ -125,3 +125,40 @@ TEST(GameObjectUtility, UserAuthorizationDialogStateKeepsItsInitialValues)
     EXPECT_EQ(0, state->wanted);
     EXPECT_TRUE(state->dialog.IsNull());
 }
+
+TEST(GameObjectUtility, ObjectsAreDescribedByTheirSceneHierarchyPathAndType)
+{
+    FakeScriptingBridge bridge;
+    Orvex::GameObject* root = NewTestGameObject("Root");
+    Orvex::GameObject* child = NewTestGameObject("Child");
+    child->QueryTransform()->SetParent(root->QueryTransform(), Transform::kWorldValuesStay);
+    Object* script = Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault);
+    bridge.scriptClassNames[script->GetInstanceID()] = "Map.MarkerLayer";
+    Object* behaviour = Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault);
+    bridge.scriptReferences[behaviour->GetInstanceID()] = std::make_pair(script->GetInstanceID(), script);
+    child->AddComponentInternal(*static_cast<Orvex::Component*>(behaviour));
+
+    struct Case
+    {
+        const Object* object;
+        const char* path;
+        const char* pathText;
+        const char* description;
+    };
+    const Case cases[] = {
+        {child, "Root/Child", "Scene hierarchy path \"Root/Child\"", "Child (OrvexEngine.GameObject)"},
+        {child->QueryTransform(), "Root/Child", "Scene hierarchy path \"Root/Child\"", "Child (OrvexEngine.Transform)"},
+        {root, "Root", "Scene hierarchy path \"Root\"", "Root (OrvexEngine.GameObject)"},
+        {behaviour, "Root/Child", "Scene hierarchy path \"Root/Child\"", "Child (Map.MarkerLayer)"},
+        {script, "", "", " (OrvexEngine.MonoScript)"},
+        {nullptr, "", "", "null"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_STREQ(c.path, GetSceneHierarchyPath(c.object).c_str());
+        EXPECT_STREQ(c.pathText, GetSceneHierarchyPathText(c.object).c_str());
+        EXPECT_STREQ(c.description, GetObjectDescription(c.object).c_str());
+    }
+    DestroyTestHierarchy(root);
+    DestroySingleObject(script);
+}

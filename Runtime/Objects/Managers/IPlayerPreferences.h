@@ -8,6 +8,8 @@ class IPlayerPreferences
 public:
     // The integer stored under the key; the default when it is absent or not an integer.
     virtual int GetInt(const char* key, int defaultValue) = 0;
+    // Writes the store out (the player's shutdown); true when it was written.
+    virtual bool Sync() { return true; }
 
 protected:
     ~IPlayerPreferences() = default;

@@ -211,6 +211,13 @@ MessageRegistry* GetMessageRegistry()
     return s_MessageRegistry;
 }
 
+MessageRegistry* ExchangeMessageRegistry(MessageRegistry* registry)
+{
+    MessageRegistry* previous = s_MessageRegistry;
+    s_MessageRegistry = registry;
+    return previous;
+}
+
 void RegisterMessageHandler(int classID, const MessageDescriptor& message, MessageHandler handler, int parameterType)
 {
     if (s_MessageRegistry != nullptr)

@@ -94,6 +94,9 @@ private:
 
 // The process registry, null outside its lifetime (MessageRegistry::Create to Destroy).
 MessageRegistry* GetMessageRegistry();
+// Makes the registry (or none) the process's and returns the one it replaces, which the caller
+// keeps: tests put a registry of their own handlers in place and the engine's back afterwards.
+MessageRegistry* ExchangeMessageRegistry(MessageRegistry* registry);
 
 // The process registry's registrations (after MessageRegistry::Create).
 void RegisterMessageHandler(int classID, const MessageDescriptor& message, MessageHandler handler, int parameterType);

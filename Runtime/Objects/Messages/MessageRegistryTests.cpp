@@ -138,24 +138,15 @@ protected:
     typedef RecordingComponent<ClassID(MeshFilter)> MeshFilterComponent;
     typedef RecordingComponent<ClassID(MonoBehaviour)> ScriptComponent;
 
-    void SetUp() override
-    {
-        MessageRegistry::Destroy();
-        MessageRegistry::Create();
+    void SetUp() override { s_Deliveries.clear(); }
+
+    // The engine's own registry comes back after each test.
+    ScopedMessageRegistry m_Messages{[] {
         RegisterMessageHandler(ClassID(Camera), kOnLayersChanged, &RecordNativeHandler, 0);
         RegisterMessageHandler(ClassID(Camera), kOnTransformChanged, &RecordNativeHandler, kIntMessageParameter);
         RegisterMessageHandler(ClassID(Camera), kOnDidRemoveComponent, &RecordRemovedComponent, ClassID(Component));
         RegisterMessageFallback(ClassID(MonoBehaviour), &RecordFallback, &ScriptHasEveryMethod);
-        MessageRegistry::Build();
-        s_Deliveries.clear();
-    }
-
-    void TearDown() override
-    {
-        MessageRegistry::Destroy();
-        MessageRegistry::Create();
-        MessageRegistry::Build();
-    }
+    }};
 };
 
 TEST_F(MessageDispatch, OnlyComponentsWhoseClassHandlesTheMessageReceiveIt)

@@ -258,8 +258,8 @@ TEST_F(LoadSceneOperationTest, AHierarchyLoadsLinkedWithOnlyItsRootAmongTheScene
     Orvex::GameObject* map = NewSceneGameObject("Map");
     Orvex::GameObject* tiles = NewSceneGameObject("Tiles");
     Orvex::GameObject* markers = NewSceneGameObject("Markers");
-    tiles->QueryTransform()->SetParent(map->QueryTransform());
-    markers->QueryTransform()->SetParent(map->QueryTransform());
+    tiles->QueryTransform()->SetParent(map->QueryTransform(), Transform::kWorldValuesStay);
+    markers->QueryTransform()->SetParent(map->QueryTransform(), Transform::kWorldValuesStay);
     for (Orvex::GameObject* gameObject : {map, tiles, markers})
         gameObject->SetActive(true);
     WriteFiles({{"sharedassets0.assets", {{NewTestObject<PreloadData>(ClassID(PreloadData), "preload"), 1}}},

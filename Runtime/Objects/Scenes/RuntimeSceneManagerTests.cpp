@@ -82,7 +82,7 @@ TEST_F(RuntimeSceneManagerTest, UnloadingTheActiveSceneActivatesAnotherBeforeIts
     // A transform that gets a father leaves the roots, and joins them again without one.
     Orvex::GameObject* child = NewRoot("child");
     ASSERT_EQ(2u, Roots(*first).size());
-    child->QueryTransform()->SetParent(root->QueryTransform());
+    child->QueryTransform()->SetParent(root->QueryTransform(), Transform::kWorldValuesStay);
     EXPECT_EQ(std::vector<Transform*>{root->QueryTransform()}, Roots(*first));
 
     const std::string firstHandle = Handle(first);
@@ -183,7 +183,7 @@ TEST_F(RuntimeSceneManagerTest, SurvivorsAreRootGameObjectsListedOncePerCall)
     Orvex::GameObject* survivor = NewSceneGameObject("survivor", texture);
     survivor->Activate();
     Orvex::GameObject* child = NewRoot("child");
-    child->QueryTransform()->SetParent(survivor->QueryTransform());
+    child->QueryTransform()->SetParent(survivor->QueryTransform(), Transform::kWorldValuesStay);
     ASSERT_EQ(std::vector<Transform*>{survivor->QueryTransform()}, Roots(*scenes.GetActiveScene()));
 
     {

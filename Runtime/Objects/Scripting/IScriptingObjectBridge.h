@@ -49,6 +49,9 @@ public:
     // A script asset's class name with its namespace ("Namespace.Class"; the class name alone
     // without one).
     virtual std::string GetScriptFullClassName(Object& script) = 0;
+    // Binds a new script component made as the copy of another to the other's script: its script
+    // class when it has one, else its script reference.
+    virtual void SetScriptFromSource(Object& scriptComponent, Object& source) = 0;
 
 protected:
     ~IScriptingObjectBridge() = default;

@@ -13,12 +13,12 @@
 // reports the file as corrupted and reads as 0. Elements other than plain values are read in
 // growing steps (ArrayReading.h).
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Serialize/ArrayReading.h"
 #include "Runtime/Objects/Serialize/CachedBlockReader.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferBase.h"
 
 template<typename Derived, bool kSwapBytes>

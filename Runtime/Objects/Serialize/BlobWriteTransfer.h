@@ -11,9 +11,9 @@
 // be merged with equal bytes written earlier (DeduplicatePointee). BlobSizeTransfer runs the same
 // routines to measure a structure before its section is opened.
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferBase.h"
 
 #include <deque>

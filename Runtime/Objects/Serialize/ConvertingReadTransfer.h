@@ -20,13 +20,13 @@
 // object (the elements of an array repeat their lookups); element counts are checked against the
 // bytes left at the elements' smallest stored size, and elements are read in growing steps.
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Serialize/ArrayReading.h"
 #include "Runtime/Objects/Serialize/CachedBlockReader.h"
 #include "Runtime/Objects/Serialize/ConversionRegistries.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferBase.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 

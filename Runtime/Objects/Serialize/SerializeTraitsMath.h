@@ -3,6 +3,7 @@
 // bounding boxes, GUIDs, 128-bit hashes, gradients and curve keys. Their type names are those the
 // type trees of stored files use ("Vector3f", "Matrix4x4f", "GradientNEW" ...).
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Hashing/Hash128.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
@@ -16,7 +17,6 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Core/Utilities/GUID.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 
 #include <cstring>
 

@@ -33,6 +33,8 @@ enum TransferInstructionFlags : UInt32
     kIgnoreObjectLinks = 0x4000,
     // A load by instance ID: direct pointers resolve through the persistent manager's own lookup.
     kLoadByInstanceID = 0x800000,
+    // The data is a clone's copy of its source, read back from memory.
+    kReadForClone = 0x10000000,
 };
 
 enum TransferMetaFlags : UInt32

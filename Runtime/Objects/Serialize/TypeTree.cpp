@@ -1,10 +1,10 @@
 #include "Runtime/Objects/Serialize/TypeTree.h"
 
+#include "Runtime/Core/Bytes/BoundedByteReader.h"
 #include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/CommonStrings.h"
 #include "Runtime/Objects/Serialize/ReadWorkCounters.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 
 #include <cstring>
 
@@ -32,28 +32,14 @@ UInt32 CommonReference(const char* common)
     return UInt32(common - GetCommonStringBufferBegin()) | TypeTreeNode::kCommonStringBit;
 }
 
-// Reads an int32 of the stored encoding; false when it would pass the end.
-bool ReadStoredInt(const UInt8*& cursor, const UInt8* end, bool swapBytes, SInt32& value)
-{
-    if (end - cursor < 4)
-        return false;
-    std::memcpy(&value, cursor, 4);
-    if (swapBytes)
-        SwapEndianBytes(value);
-    cursor += 4;
-    return true;
-}
+// The bytes of one node of the flat encoding: the node record's fields, packed.
+constexpr UInt64 kFlatNodeSize = 24;
 
-// Copies the characters from the cursor up to the first zero byte or the end, and moves the cursor
-// past the zero byte (to the end when there is none).
-void ReadNullTerminatedString(CoreString& text, const UInt8*& cursor, const UInt8* end)
+// A name of the nested encoding: the characters up to the first zero byte, or to the end of the
+// data when there is none.
+void ReadStoredName(BoundedByteReader& reader, CoreString& text)
 {
-    const UInt8* stop = cursor;
-    while (stop < end && *stop != 0)
-        ++stop;
-    text.assign(reinterpret_cast<const char*>(cursor), size_t(stop - cursor));
-    // A string that runs to the end leaves the cursor at the end, never past it.
-    cursor = stop < end ? stop + 1 : end;
+    reader.ReadNullTerminatedString(text, SIZE_MAX, UnterminatedString::kEndsAtEnd);
 }
 
 size_t HashName(const char* text)
@@ -299,9 +285,18 @@ UInt32 NormalizeIntegerTypeName(UInt32 reference)
 
 bool TypeTree::ReadStored(const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes)
 {
+    const ByteOrder swapped = kNativeByteOrder == ByteOrder::kLittleEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian;
+    BoundedByteReader reader(cursor, UInt64(end - cursor), swapBytes ? swapped : kNativeByteOrder);
+    if (!ReadStored(reader, fileVersion))
+        return false;
+    cursor += reader.Position();
+    return true;
+}
+
+bool TypeTree::ReadStored(BoundedByteReader& reader, int fileVersion)
+{
     Reset();
-    const bool read = fileVersion == 10 || fileVersion >= 12 ? ReadFlat(cursor, end, swapBytes)
-                                                             : ReadNested(0, cursor, end, fileVersion, swapBytes);
+    const bool read = fileVersion == 10 || fileVersion >= 12 ? ReadFlat(reader) : ReadNested(0, reader, fileVersion);
     // Names are only interned while the tree is read.
     m_InternIndex.clear_dealloc();
     m_InternedCount = 0;
@@ -311,51 +306,36 @@ bool TypeTree::ReadStored(const UInt8*& cursor, const UInt8* end, int fileVersio
     return read;
 }
 
-bool TypeTree::ReadFlat(const UInt8*& cursor, const UInt8* end, bool swapBytes)
+bool TypeTree::ReadFlat(BoundedByteReader& reader)
 {
-    const UInt8* position = cursor;
-    SInt32 nodeCount = 0;
-    SInt32 stringSize = 0;
-    if (!TypeTreeDetail::ReadStoredInt(position, end, swapBytes, nodeCount) ||
-        !TypeTreeDetail::ReadStoredInt(position, end, swapBytes, stringSize))
+    const SInt32 nodeCount = reader.ReadS32();
+    const SInt32 stringSize = reader.ReadS32();
+    if (reader.Failed())
         return false;
     // Counts come from the file: both are checked against what is left before anything is sized.
     if (nodeCount <= 0 || stringSize < 0 ||
-        UInt64(nodeCount) * sizeof(TypeTreeNode) + UInt64(stringSize) > UInt64(end - position))
+        UInt64(nodeCount) * TypeTreeDetail::kFlatNodeSize + UInt64(stringSize) > reader.Remaining())
+    {
+        reader.Fail();
         return false;
+    }
 
     m_Nodes.resize_uninitialized(size_t(nodeCount));
-    std::memcpy(m_Nodes.data(), position, size_t(nodeCount) * sizeof(TypeTreeNode));
-    position += size_t(nodeCount) * sizeof(TypeTreeNode);
-    m_StringBuffer.assign(reinterpret_cast<const char*>(position), reinterpret_cast<const char*>(position) + stringSize);
-    position += stringSize;
+    for (TypeTreeNode& node : m_Nodes)
+        ForEachFlatNodeField(node, [&reader](auto& field) { reader.Read(field); });
+    m_StringBuffer.resize_uninitialized(size_t(stringSize));
+    reader.ReadBytes(m_StringBuffer.data(), UInt64(stringSize));
     if (!m_StringBuffer.empty() && m_StringBuffer.back() != 0)
         m_StringBuffer.push_back(0);
-
-    if (swapBytes)
-    {
-        for (TypeTreeNode& node : m_Nodes)
-        {
-            SwapEndianBytes(node.m_Version);
-            SwapEndianBytes(node.m_Type);
-            SwapEndianBytes(node.m_Name);
-            SwapEndianBytes(node.m_ByteSize);
-            SwapEndianBytes(node.m_Index);
-            SwapEndianBytes(node.m_MetaFlag);
-        }
-    }
-    cursor = position;
-    return true;
+    return !reader.Failed();
 }
 
-bool TypeTree::ReadNested(size_t nodeIndex, const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes)
+bool TypeTree::ReadNested(size_t nodeIndex, BoundedByteReader& reader, int fileVersion)
 {
-    using TypeTreeDetail::ReadNullTerminatedString;
-    using TypeTreeDetail::ReadStoredInt;
     CoreString typeName;
     CoreString fieldName;
-    ReadNullTerminatedString(typeName, cursor, end);
-    ReadNullTerminatedString(fieldName, cursor, end);
+    TypeTreeDetail::ReadStoredName(reader, typeName);
+    TypeTreeDetail::ReadStoredName(reader, fieldName);
     const UInt32 type = NormalizeIntegerTypeName(InternString(typeName.c_str()));
     const UInt32 name = InternString(fieldName.c_str());
 
@@ -367,18 +347,17 @@ bool TypeTree::ReadNested(size_t nodeIndex, const UInt8*& cursor, const UInt8* e
     SInt32 isArray = 0;
     SInt32 version = 0;
     SInt32 metaFlag = SInt32(node.m_MetaFlag);
-    SInt32 skipped = 0;
-    bool read = ReadStoredInt(cursor, end, swapBytes, byteSize);
+    reader.Read(byteSize);
     if (fileVersion == 2)
-        read = read && ReadStoredInt(cursor, end, swapBytes, skipped);
+        reader.Skip(4);
     if (fileVersion != 3)
-        read = read && ReadStoredInt(cursor, end, swapBytes, index);
-    read = read && ReadStoredInt(cursor, end, swapBytes, isArray) && ReadStoredInt(cursor, end, swapBytes, version);
+        reader.Read(index);
+    reader.Read(isArray);
+    reader.Read(version);
     if (fileVersion != 3)
-        read = read && ReadStoredInt(cursor, end, swapBytes, metaFlag);
-    SInt32 childCount = 0;
-    read = read && ReadStoredInt(cursor, end, swapBytes, childCount);
-    if (!read)
+        reader.Read(metaFlag);
+    const SInt32 childCount = reader.ReadS32();
+    if (reader.Failed())
         return false;
 
     node.m_ByteSize = byteSize;
@@ -394,7 +373,7 @@ bool TypeTree::ReadNested(size_t nodeIndex, const UInt8*& cursor, const UInt8* e
     for (SInt32 i = 0; i < childCount; ++i)
     {
         const size_t child = AddChildNode(TypeTreeIterator(this, nodeIndex)).GetIndex();
-        if (!ReadNested(child, cursor, end, fileVersion, swapBytes))
+        if (!ReadNested(child, reader, fileVersion))
             return false;
     }
     return true;

@@ -41,6 +41,22 @@ struct TypeTreeNode
 };
 static_assert(sizeof(TypeTreeNode) == 24, "the node record is the stored flat encoding");
 
+// Calls the function with each field of the node in the order of the stored flat encoding, which
+// packs them into 24 bytes: the one description of that order for its reader and its writer.
+template<typename Node, typename Function>
+void ForEachFlatNodeField(Node& node, Function&& function)
+{
+    function(node.m_Version);
+    function(node.m_Level);
+    function(node.m_IsArray);
+    function(node.m_Type);
+    function(node.m_Name);
+    function(node.m_ByteSize);
+    function(node.m_Index);
+    function(node.m_MetaFlag);
+}
+
+class BoundedByteReader;
 class TypeTree;
 
 class TypeTreeIterator
@@ -103,9 +119,12 @@ public:
     // The text of a reference; a reference that points outside its buffer gives "".
     const char* GetString(UInt32 reference) const;
 
-    // Reads one stored tree from [cursor, end), in the encoding of the serialized-file version and
-    // its byte order, and moves the cursor past it. False when the data is not a valid tree. A tree
-    // read this way gets its read layout.
+    // Reads one stored tree, in the encoding of the serialized-file version and the reader's byte
+    // order, and moves the reader past it. False when the data is not a valid tree (the reader may
+    // then have failed). A tree read this way gets its read layout.
+    bool ReadStored(BoundedByteReader& reader, int fileVersion);
+    // The same from [cursor, end), swapped from the native byte order or not; the cursor moves past
+    // a tree that was read.
     bool ReadStored(const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes);
 
     // What readers of data laid out by this tree need (see TypeTreeReadLayout.h); empty for trees
@@ -114,13 +133,13 @@ public:
     void BuildReadLayout() { m_ReadLayout.Build(*this); }
 
 private:
-    bool ReadFlat(const UInt8*& cursor, const UInt8* end, bool swapBytes);
+    bool ReadFlat(BoundedByteReader& reader);
     // The offset of the string in the buffer, or TypeTreeReadLayout::kNone; indexes what the
     // buffer gained since the last call first.
     UInt32 FindInBuffer(const char* text);
     UInt32 FindIndexed(const char* text) const;
     void IndexBufferString(UInt32 offset);
-    bool ReadNested(size_t nodeIndex, const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes);
+    bool ReadNested(size_t nodeIndex, BoundedByteReader& reader, int fileVersion);
 
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;

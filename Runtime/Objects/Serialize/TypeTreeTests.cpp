@@ -1,7 +1,7 @@
 #include "Runtime/Objects/Serialize/TypeTree.h"
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Strings/CommonStrings.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 
+#include "Runtime/Core/Bytes/BoundedByteReader.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/SerializedFile/SideFileImage.h"
 #include "Runtime/Objects/Serialize/FileCacherRead.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
@@ -21,100 +21,22 @@ constexpr int kBuiltinScriptClassID = 218;
 constexpr SInt64 kBuiltinScriptPathID = 12000;
 constexpr int kMonoBehaviourClassID = ClassID(MonoBehaviour);
 
-// Reads the metadata buffer in the file's byte order. Every read is checked against the end: a
-// read that does not fit fails, moves nothing and marks the cursor failed.
-class MetadataCursor
+// Strings of the metadata end at their NUL, or at the metadata's end when they have none.
+void ReadMetadataString(BoundedByteReader& reader, std::string& text)
 {
-public:
-    MetadataCursor(const UInt8* begin, const UInt8* end, bool swapBytes)
-        : m_Begin(begin), m_Cursor(begin), m_End(end), m_SwapBytes(swapBytes), m_Failed(false)
-    {
-    }
-
-    template<typename T>
-    bool Read(T& value)
-    {
-        if (m_Failed || size_t(m_End - m_Cursor) < sizeof(T))
-            return Fail();
-        std::memcpy(&value, m_Cursor, sizeof(T));
-        if (m_SwapBytes)
-            SwapEndianBytes(value);
-        m_Cursor += sizeof(T);
-        return true;
-    }
-
-    bool Skip(size_t size)
-    {
-        if (m_Failed || size_t(m_End - m_Cursor) < size)
-            return Fail();
-        m_Cursor += size;
-        return true;
-    }
-
-    // A NUL-terminated string; one that reaches the end ends there.
-    void ReadString(std::string& text)
-    {
-        if (m_Cursor == m_End)
-        {
-            text.clear();
-            return;
-        }
-        const UInt8* terminator = static_cast<const UInt8*>(std::memchr(m_Cursor, 0, size_t(m_End - m_Cursor)));
-        const UInt8* stop = terminator != nullptr ? terminator : m_End;
-        text.assign(reinterpret_cast<const char*>(m_Cursor), size_t(stop - m_Cursor));
-        m_Cursor = terminator != nullptr ? terminator + 1 : m_End;
-    }
-
-    // To the next multiple of 4 counted from the start of the metadata.
-    bool AlignFromStart()
-    {
-        const size_t padding = (4 - size_t(m_Cursor - m_Begin) % 4) % 4;
-        return Skip(padding);
-    }
-
-    // True when count records of at least recordSize bytes each can lie in what is left.
-    bool CanHold(SInt32 count, size_t recordSize)
-    {
-        if (count < 0 || UInt64(count) * recordSize > UInt64(m_End - m_Cursor))
-            return Fail();
-        return true;
-    }
-
-    const UInt8*& Position() { return m_Cursor; }
-    const UInt8* End() const { return m_End; }
-    bool Failed() const { return m_Failed; }
-
-private:
-    bool Fail()
-    {
-        m_Failed = true;
-        return false;
-    }
-
-    const UInt8* m_Begin;
-    const UInt8* m_Cursor;
-    const UInt8* m_End;
-    bool m_SwapBytes;
-    bool m_Failed;
-};
+    reader.ReadNullTerminatedString(text, SIZE_MAX, UnterminatedString::kEndsAtEnd);
+}
 
 // From version 14 a 64-bit path ID at the next multiple of 4 of the metadata, before a 32-bit one.
-void ReadPathID(MetadataCursor& cursor, UInt32 version, SInt64& pathID)
+void ReadPathID(BoundedByteReader& reader, UInt32 version, SInt64& pathID)
 {
     if (version >= 14)
     {
-        cursor.AlignFromStart();
-        cursor.Read(pathID);
+        reader.Align(4);
+        reader.Read(pathID);
         return;
     }
-    SInt32 shortPathID = 0;
-    cursor.Read(shortPathID);
-    pathID = shortPathID;
-}
-
-UInt32 ReadBigEndianWord(const UInt8* bytes)
-{
-    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
+    pathID = reader.ReadS32();
 }
 
 // The smallest size each record of the metadata can have in a version: counts that could not fit
@@ -218,10 +140,11 @@ int SerializedFile::ReadHeader()
     UInt8 bytes[kSerializedFileHeaderSize];
     if (!ReadFileCache(*m_Cacher, bytes, m_StartOffset, kSerializedFileHeaderSize))
         return Invalid("its header cannot be read");
-    m_Header.metadataSize = ReadBigEndianWord(bytes);
-    m_Header.fileSize = ReadBigEndianWord(bytes + 4);
-    m_Header.version = ReadBigEndianWord(bytes + 8);
-    m_Header.dataOffset = ReadBigEndianWord(bytes + 12);
+    BoundedByteReader header(bytes, sizeof(bytes), ByteOrder::kBigEndian);
+    m_Header.metadataSize = header.ReadU32();
+    m_Header.fileSize = header.ReadU32();
+    m_Header.version = header.ReadU32();
+    m_Header.dataOffset = header.ReadU32();
 
     if (m_Header.metadataSize == 0xFFFFFFFFu || m_Header.version == 1)
         return Invalid("its header is damaged");
@@ -244,7 +167,7 @@ int SerializedFile::ReadHeader()
         // The metadata must lie inside the file it describes.
         if (UInt64(kSerializedFileHeaderSize) + m_Header.metadataSize > m_Header.fileSize)
             return Invalid("its metadata would extend past the end of the file");
-        byteOrder = bytes[16];
+        byteOrder = header.ReadU8();
         metadataStart = UInt64(m_StartOffset) + kSerializedFileHeaderSize;
         metadataLength = m_Header.metadataSize;
         dataEndLimit = m_Header.fileSize;
@@ -285,11 +208,10 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
 {
     using namespace SerializedFileDetail;
     const UInt32 version = m_Header.version;
-    const bool swapBytes = m_Header.bigEndian;
-    MetadataCursor cursor(begin, end, swapBytes);
+    BoundedByteReader cursor(begin, UInt64(end - begin), m_Header.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
 
     if (version >= 7)
-        cursor.ReadString(m_Header.engineVersion);
+        ReadMetadataString(cursor, m_Header.engineVersion);
     if (version >= 8)
     {
         if (!cursor.Read(m_Header.targetPlatform))
@@ -336,7 +258,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         if (version < 13 || typeTreesStored)
         {
             type.typeTree = ORVEX_NEW(TypeTree, kMemTypeTree)(kMemTypeTree);
-            if (!type.typeTree->ReadStored(cursor.Position(), cursor.End(), int(version), swapBytes))
+            if (!type.typeTree->ReadStored(cursor, int(version)))
             {
                 ORVEX_DELETE(type.typeTree, kMemTypeTree);
                 return Invalid(FormatString("the stored type tree of type %d is damaged", typeID));
@@ -408,18 +330,18 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         if (version >= 5)
         {
             if (version >= 6)
-                cursor.ReadString(discarded);
+                ReadMetadataString(cursor, discarded);
             for (UInt32& word : external.guid.data)
                 cursor.Read(word);
             cursor.Read(external.type);
             if (cursor.Failed())
                 return Invalid("its metadata ends inside the external files");
         }
-        cursor.ReadString(external.pathName);
+        ReadMetadataString(cursor, external.pathName);
         m_Externals.push_back(std::move(external));
     }
     if (version >= 5)
-        cursor.ReadString(discarded);
+        ReadMetadataString(cursor, discarded);
 
     // An object naming a script type the table does not hold would index past it.
     for (const ObjectInfo& info : m_Objects)
@@ -482,18 +404,15 @@ bool SerializedFile::ExtractScriptTypes()
             ErrorString("Script extraction failure");
             return false;
         }
-        SInt32 reference[2];
-        if (!ReadFileCache(*m_Cacher, reference, UInt32(m_StartOffset + info.byteStart + offset), 8))
+        UInt8 stored[8];
+        if (!ReadFileCache(*m_Cacher, stored, UInt32(m_StartOffset + info.byteStart + offset), 8))
         {
             ErrorString("Script extraction failure");
             return false;
         }
-        if (m_Header.bigEndian)
-        {
-            SwapEndianBytes(reference[0]);
-            SwapEndianBytes(reference[1]);
-        }
-        const ScriptTypeReference script{reference[0], SInt64(reference[1])};
+        BoundedByteReader reference(stored, sizeof(stored), m_Header.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
+        const SInt32 fileIndex = reference.ReadS32();
+        const ScriptTypeReference script{fileIndex, SInt64(reference.ReadS32())};
         auto found = std::find_if(m_ScriptTypes.begin(), m_ScriptTypes.end(), [&](const ScriptTypeReference& known) {
             return known.fileIndex == script.fileIndex && known.pathID == script.pathID;
         });

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 
+#include "Runtime/Core/Bytes/ByteWriter.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/SpookyHash.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -8,7 +9,6 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
@@ -29,70 +29,20 @@ size_t AlignUp(size_t value, size_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-// Bytes in the file's byte order.
-class MetadataBuilder
-{
-public:
-    explicit MetadataBuilder(bool bigEndian) : m_Bytes(kMemSerialization), m_BigEndian(bigEndian) {}
-
-    template<typename T>
-    void Write(T value)
-    {
-        if (m_BigEndian)
-            SwapEndianBytes(value);
-        const UInt8* bytes = reinterpret_cast<const UInt8*>(&value);
-        m_Bytes.insert(m_Bytes.end(), bytes, bytes + sizeof(T));
-    }
-
-    void WriteString(const std::string& text)
-    {
-        m_Bytes.insert(m_Bytes.end(), reinterpret_cast<const UInt8*>(text.c_str()),
-                       reinterpret_cast<const UInt8*>(text.c_str()) + text.size() + 1);
-    }
-
-    void WriteBytes(const void* data, size_t size)
-    {
-        m_Bytes.insert(m_Bytes.end(), static_cast<const UInt8*>(data), static_cast<const UInt8*>(data) + size);
-    }
-
-    // Zero bytes up to a multiple of 4 counted from the start.
-    void Align()
-    {
-        while (m_Bytes.size() % 4 != 0)
-            m_Bytes.push_back(0);
-    }
-
-    const dynamic_array<UInt8>& GetBytes() const { return m_Bytes; }
-
-private:
-    dynamic_array<UInt8> m_Bytes;
-    bool m_BigEndian;
-};
-
-void WriteFlatTree(MetadataBuilder& out, const TypeTree& tree)
+void WriteFlatTree(ByteWriter& out, const TypeTree& tree)
 {
     out.Write(SInt32(tree.GetNodeCount()));
     out.Write(SInt32(tree.GetStringBuffer().size()));
     for (size_t i = 0; i < tree.GetNodeCount(); ++i)
-    {
-        const TypeTreeNode& node = tree.GetNode(i);
-        out.Write(node.m_Version);
-        out.Write(node.m_Level);
-        out.Write(node.m_IsArray);
-        out.Write(node.m_Type);
-        out.Write(node.m_Name);
-        out.Write(node.m_ByteSize);
-        out.Write(node.m_Index);
-        out.Write(node.m_MetaFlag);
-    }
+        ForEachFlatNodeField(tree.GetNode(i), [&out](auto field) { out.Write(field); });
     out.WriteBytes(tree.GetStringBuffer().data(), tree.GetStringBuffer().size());
 }
 
-void WriteNestedNode(MetadataBuilder& out, TypeTreeIterator node)
+void WriteNestedNode(ByteWriter& out, TypeTreeIterator node)
 {
     const TypeTreeNode& stored = node.GetNode();
-    out.WriteString(node.GetType());
-    out.WriteString(node.GetName());
+    out.WriteNullTerminatedString(node.GetType());
+    out.WriteNullTerminatedString(node.GetName());
     out.Write(stored.m_ByteSize);
     out.Write(stored.m_Index);
     out.Write(SInt32(stored.m_IsArray));
@@ -107,7 +57,7 @@ void WriteNestedNode(MetadataBuilder& out, TypeTreeIterator node)
 }
 
 // The flat encoding for versions 10 and from 12, the nested one otherwise.
-void WriteStoredTree(MetadataBuilder& out, const TypeTree& tree, UInt32 version)
+void WriteStoredTree(ByteWriter& out, const TypeTree& tree, UInt32 version)
 {
     if (version == 10 || version >= 12)
         WriteFlatTree(out, tree);
@@ -125,14 +75,6 @@ void HashTree(const TypeTree& tree, UInt32 hash[4])
     UInt64 halves[2] = {0, 0};
     SpookyHash::Hash128(bytes.data(), bytes.size(), &halves[0], &halves[1]);
     std::memcpy(hash, halves, sizeof(halves));
-}
-
-void PutBigEndianWord(UInt8* bytes, UInt32 value)
-{
-    bytes[0] = UInt8(value >> 24);
-    bytes[1] = UInt8(value >> 16);
-    bytes[2] = UInt8(value >> 8);
-    bytes[3] = UInt8(value);
 }
 } // namespace SerializedFileWriterDetail
 
@@ -345,9 +287,10 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
         dataEnd = offsets.back() + data.back().size();
     }
 
-    MetadataBuilder metadata(m_Layout.bigEndian);
+    dynamic_array<UInt8> metadataBytes(kMemSerialization);
+    ByteWriter metadata(metadataBytes, m_Layout.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
     if (version >= 7)
-        metadata.WriteString(m_Layout.engineVersion);
+        metadata.WriteNullTerminatedString(m_Layout.engineVersion);
     if (version >= 8)
         metadata.Write(m_Layout.targetPlatform);
     if (version >= 13)
@@ -386,7 +329,7 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
         const ObjectEntry& entry = m_Objects[i];
         if (version >= 14)
         {
-            metadata.Align();
+            metadata.Align(4);
             metadata.Write(entry.pathID);
         }
         else
@@ -407,7 +350,7 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
             metadata.Write(script.fileIndex);
             if (version >= 14)
             {
-                metadata.Align();
+                metadata.Align(4);
                 metadata.Write(script.pathID);
             }
             else
@@ -418,15 +361,14 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
     for (const ExternalReference& external : m_Externals)
     {
         if (version >= 6)
-            metadata.WriteString(std::string());
+            metadata.WriteNullTerminatedString("");
         for (UInt32 word : external.guid.data)
             metadata.Write(word);
         metadata.Write(external.type);
-        metadata.WriteString(external.pathName);
+        metadata.WriteNullTerminatedString(external.pathName);
     }
-    metadata.WriteString(std::string());
+    metadata.WriteNullTerminatedString("");
 
-    const dynamic_array<UInt8>& metadataBytes = metadata.GetBytes();
     size_t dataOffset = 0;
     size_t fileSize = 0;
     size_t metadataSize = metadataBytes.size();
@@ -446,13 +388,14 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
 
     bytes.clear();
     bytes.resize(fileSize, 0);
-    PutBigEndianWord(bytes.data(), UInt32(metadataSize));
-    PutBigEndianWord(bytes.data() + 4, UInt32(fileSize));
-    PutBigEndianWord(bytes.data() + 8, version);
+    ByteWriter header(bytes.data(), kSerializedFileHeaderSize, ByteOrder::kBigEndian);
+    header.WriteU32(UInt32(metadataSize));
+    header.WriteU32(UInt32(fileSize));
+    header.WriteU32(version);
     if (version >= kSerializedFileMetadataAtStartVersion)
     {
-        PutBigEndianWord(bytes.data() + 12, UInt32(dataOffset));
-        bytes[16] = m_Layout.bigEndian ? 1 : 0;
+        header.WriteU32(UInt32(dataOffset));
+        header.WriteU8(m_Layout.bigEndian ? 1 : 0);
         std::memcpy(bytes.data() + kSerializedFileHeaderSize, metadataBytes.data(), metadataBytes.size());
     }
     else

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/SerializedFile/TypeTreeDataWalker.h"
 
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
+#include "Runtime/Core/Bytes/ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>

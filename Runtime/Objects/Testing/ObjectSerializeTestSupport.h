@@ -6,8 +6,8 @@
 //   ReadObjectBytes(copy, StoredBytes(true).Int32(1).String("a").Bytes(), kSwapEndianess, true);
 //   EXPECT_EQ("Base TagManager v2\n tags vector 0x800\n...", DescribeTypeTree(tree));
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
 
 #include <cstdio>

@@ -3,10 +3,12 @@
 // player's game-object services, each installed for the lifetime of the stand-in object, plus
 // components that record their hooks and helpers to build and tear down game objects.
 
+#include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
+#include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -16,6 +18,53 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// The context objects of the log entries made while it lives (instance ID per message, in
+// order), through the log's preprocess callback; for programs in which no script runtime installs
+// its own.
+class LogContextRecorder
+{
+public:
+    LogContextRecorder() { SetLogPreprocessCallback(&Record); }
+    ~LogContextRecorder() { SetLogPreprocessCallback(nullptr); }
+
+    static std::vector<std::pair<std::string, int>>& Entries()
+    {
+        static std::vector<std::pair<std::string, int>> entries;
+        return entries;
+    }
+
+private:
+    static void Record(const char* message, std::string&, std::string&, int, std::string&, int&, UInt32, int instanceID)
+    {
+        Entries().emplace_back(message, instanceID);
+    }
+};
+
+// A message registry with the test's handlers in place of the engine's for the scope's lifetime;
+// the engine's comes back afterwards.
+//   ScopedMessageRegistry messages([] { RegisterMessageHandler(ClassID(Camera), kOnLayersChanged, &Record, 0); });
+class ScopedMessageRegistry
+{
+public:
+    template<typename Registrations>
+    explicit ScopedMessageRegistry(Registrations registrations) : m_Previous(ExchangeMessageRegistry(nullptr))
+    {
+        MessageRegistry::Create();
+        registrations();
+        MessageRegistry::Build();
+    }
+    ~ScopedMessageRegistry()
+    {
+        MessageRegistry::Destroy();
+        ExchangeMessageRegistry(m_Previous);
+    }
+    ScopedMessageRegistry(const ScopedMessageRegistry&) = delete;
+    ScopedMessageRegistry& operator=(const ScopedMessageRegistry&) = delete;
+
+private:
+    MessageRegistry* m_Previous;
+};
 
 // Hook calls of the recording components, in order.
 inline std::vector<std::string>& TestHookLog()
@@ -213,6 +262,13 @@ public:
         auto found = scriptClassNames.find(script.GetInstanceID());
         return found == scriptClassNames.end() ? std::string() : found->second;
     }
+    // The copy takes the source's script reference.
+    void SetScriptFromSource(Object& scriptComponent, Object& source) override
+    {
+        auto found = scriptReferences.find(source.GetInstanceID());
+        if (found != scriptReferences.end())
+            scriptReferences[scriptComponent.GetInstanceID()] = found->second;
+    }
 
     std::set<ScriptingGCHandle> liveHandles;
     std::vector<std::unique_ptr<FakeScriptWrapper>> wrappers;
@@ -333,7 +389,7 @@ inline void DestroyTestHierarchy(Orvex::GameObject* gameObject)
             for (int i = transform->GetChildCount(); i-- > 0;)
             {
                 if (transform->GetChild(i).GetGameObjectPtr() == nullptr)
-                    transform->GetChild(i).SetParent(nullptr);
+                    transform->GetChild(i).SetParent(nullptr, Transform::kLinksOnly);
             }
         }
         while (object->GetComponentCount() > 0)

@@ -1,27 +1,52 @@
 #pragma once
-// Transform: the component that places a game object in the hierarchy. This is the part the
-// object model itself relies on: the father and the ordered children, the local rotation,
-// position and scale, the change-receivers flag, the pending change bits, the scale class and the
-// link into its scene's list of root transforms. Matrices, world-space values and change
-// notification build on it.
+// Transform: the component that places a game object in space and in the scene tree. It keeps its
+// local rotation, position and scale relative to its father, the ordered list of its children and
+// a lazily filled cache of its local-to-world matrix; world values walk up the fathers. Every
+// change is announced to the transform and its whole subtree (NotifyTransformChanged) with a
+// TransformChangeMask: "OnTransformChanged" goes to game objects that have a component handling it
+// (the receivers flag), and a parent change also re-evaluates activation and sends
+// "OnTransformParentChanged".
+//
+//   transform.SetLocalPosition(Vector3f(1, 2, 3));      // notifies 0x1, descendants 0x101
+//   Matrix4x4f m; transform.GetLocalToWorldMatrix(m);  // fills the caches up the chain
+//   child.SetParent(&father, Transform::kWorldValuesStay);
 //
 // Scene membership: a transform without a father that is not persistent is a root of one scene.
-// It joins the scene that receives new roots (RuntimeSceneManager::GetSceneForNewRoots) when it is
-// post-loaded or loses its father, and leaves its root list when it gets a father or is destroyed.
-// The scene layer sits above the object model: it installs the hook that finds that scene
-// (SetTransformJoinSceneRootsHook); while none is installed a new root joins no scene.
+// It joins the scene that receives new roots when it is post-loaded or loses its father, and
+// leaves its root list when it gets a father or is destroyed. The scene layer sits above the
+// object model: it installs the hook that finds that scene (SetTransformJoinSceneRootsHook); while
+// none is installed a new root joins no scene.
+//
+// Hierarchies are as deep as their data makes them: walks over fathers and subtrees never recurse.
 
+#include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Containers/List.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/Component.h"
 
+class Matrix3x3f;
 class Scene;
 namespace Orvex
 {
 class GameObject;
 }
+
+// The bits of every change notification and of the "OnTransformChanged" message.
+enum TransformChangeMask : UInt32
+{
+    kTransformPositionChanged = 0x1,
+    kTransformRotationChanged = 0x2,
+    kTransformScaleChanged = 0x8,
+    kTransformParentChanged = 0x20,
+    kTransformLoaded = 0x40,
+    kTransformSiblingOrderChanged = 0x80,
+    // Only an ancestor changed.
+    kTransformInheritedChange = 0x100,
+    kTransformValuesChanged = kTransformPositionChanged | kTransformRotationChanged | kTransformScaleChanged,
+};
 
 class Transform : public Orvex::Component
 {
@@ -30,49 +55,147 @@ class Transform : public Orvex::Component
 
     typedef dynamic_array<Transform*> TransformList;
 
-    // Pending change bits (position, rotation, scale).
-    enum : UInt8
+    // Options of SetParent. Any value without these bits (scripts pass 2) keeps the local values.
+    enum SetParentOptions : int
     {
-        kPositionChanged = 0x1,
-        kRotationChanged = 0x2,
-        kScaleChanged = 0x8,
-        kValuesChanged = kPositionChanged | kRotationChanged | kScaleChanged,
+        kWorldValuesStay = 0x1,
+        kLocalValuesStay = 0x2,
+        // The links change and nothing else: no message, no adjustment, no activation change.
+        kLinksOnly = 0x8,
     };
 
+    // The supported-message bit a transform answers when its game object handles
+    // "OnTransformChanged".
+    enum : UInt32 { kTransformChangeReceiversMessageBit = 8 };
+
     explicit Transform(MemoryLabel label);
-    // Leaves the father and lets the children go.
+    // Frees the children list. A transform destroyed through the object model was unlinked by
+    // PrepareForDestroy; one deleted without it (never registered) still leaves its father and
+    // lets its children go.
     ~Transform() override;
 
+    // Identity values; announced (0xB) when attached to a game object.
     void InitializeDefaults() override;
-    // Joins a scene's roots when it is a root that is in none yet.
+    // With mode 0 the caches are invalidated and 0x4B announced; then a root that is in no scene
+    // joins one.
     void PostLoad(int mode) override;
-    // After loading: the children list and the fathers agree (a listed child that names another
-    // father, or none, is dropped: a transform's own father decides), the father lists this
-    // transform, and a father chain that comes back to itself is broken, with an error naming the
-    // game objects of the cycle, by making its first transform met a root.
+    // After loading: non-finite values become 0, the rotation is normalized, the father lists this
+    // transform, the children list keeps only this transform's own children once each (each
+    // repair logged), and a father chain that comes back to itself is broken, with an error naming
+    // the game objects of the cycle, by making its first transform met a root.
     void CheckConsistency() override;
-    // Leaves its scene's roots.
+    // Leaves its scene's roots and its links: a transform destroyed with its whole subtree (see
+    // SetDestroyedWithSubtree) touches no other transform; one destroyed alone leaves its father
+    // and lets its children go.
     void PrepareForDestroy() override;
+    // Set when the transform goes with its whole subtree: the other transforms of the subtree go
+    // too and may be freed on another thread first, and its father has let it go already.
+    void SetDestroyedWithSubtree() { m_DestroyedWithSubtree = true; }
+    // kTransformChangeReceiversMessageBit when a component of the game object handles
+    // "OnTransformChanged".
+    UInt32 GetSupportedMessages() override;
+    void SupportedMessagesDidChange(UInt32 mask) override;
 
-    Transform* GetParent() const { return m_Father; }
-    int GetChildCount() const { return int(m_Children.size()); }
-    Transform& GetChild(int index) const { return *m_Children[index]; }
-    // Moves the transform under the parent (null: a root), at the end of its children, and lets
-    // the game object re-evaluate its activation. A parent inside its own subtree is refused.
-    void SetParent(Transform* parent);
-    // True when this transform is the other one or one of its ancestors. A father chain that
-    // loops (data not yet checked) answers true.
-    bool IsSelfOrAncestorOf(const Transform& other) const;
-    // Leaves the father's children without joining a scene's roots or re-evaluating activation:
-    // the first step of destroying the transform's game object.
-    void DetachFromFather();
-
-    // The local values relative to the father.
+    // Local values relative to the father. The setters compare exactly and announce only a change.
     const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
     const Vector3f& GetLocalPosition() const { return m_LocalPosition; }
     const Vector3f& GetLocalScale() const { return m_LocalScale; }
-    // Stores all three, marks them changed and reclassifies the scale; sends nothing.
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    // Normalizes first (a length below 1e-5 gives the identity).
+    void SetLocalRotationNormalized(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+    // Copies the local values and scale class; announces nothing.
+    static void CopyLocalTRS(Transform& destination, const Transform& source);
+    // Stores all three, marks them changed and reclassifies the scale; announces nothing.
     void SetLocalValues(const Quaternionf& rotation, const Vector3f& position, const Vector3f& scale);
+
+    // Pending setters: store without announcing (a change beyond 1e-5 adds a pending bit);
+    // FlushPendingChanges then announces each changed transform of the subtree once.
+    void SetLocalPositionPending(const Vector3f& position);
+    void SetLocalRotationPending(const Quaternionf& rotation);
+    void SetLocalScalePending(const Vector3f& scale);
+    void FlushPendingChanges();
+
+    // World values and conversions.
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation) const;
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void SetRotationUnnormalized(const Quaternionf& rotation);
+    // Announces 0x3 whatever changed.
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    // The same conversions, stored without comparing and without announcing.
+    void SetPositionAndRotationSilently(const Vector3f& position, const Quaternionf& rotation);
+    void SetPositionSilently(const Vector3f& position);
+    void SetRotationSilently(const Quaternionf& rotation);
+    Vector3f TransformPoint(const Vector3f& point) const;
+    Vector3f InverseTransformPoint(const Vector3f& point) const;
+    Vector3f TransformDirection(const Vector3f& direction) const;
+    Vector3f InverseTransformDirection(const Vector3f& direction) const;
+    // Axis in world space, angle in radians; announces 0x2.
+    void RotateAround(const Vector3f& axis, float radians);
+
+    // Matrices. The local-to-world matrix is cached per transform (see the .cpp).
+    TransformType GetLocalToWorldMatrix(Matrix4x4f& out);
+    void GetWorldToLocalMatrix(Matrix4x4f& out) const;
+    void GetLocalToWorldMatrixNoScale(Matrix4x4f& out) const;
+    void GetWorldToLocalMatrixNoScale(Matrix4x4f& out) const;
+    // Rotation times scale down the chain (scale always applied).
+    void GetWorldRotationAndScale(Matrix3x3f& out) const;
+    void GetWorldScaleMatrix(Matrix3x3f& out) const;
+    Vector3f GetLossyScale() const;
+    // Translation, rotation and (unless the scale class is 0) scale; returns the scale class.
+    int GetLocalTRSMatrix(Matrix4x4f& out) const;
+    // The type of a matrix one transform further down the chain: 0x1 and 0x2 or-ed (0x2 clears
+    // 0x1), 0x4 the parity of the mirrored transforms.
+    static UInt32 CombineTransformType(UInt32 type, UInt32 scaleClass);
+    // Fills only this transform's cache, walking up to the nearest cached father however far.
+    void ComputeLocalToWorldMatrixUnbounded();
+
+    // Announces the change to this transform and its subtree (see the .cpp).
+    void NotifyTransformChanged(UInt32 mask);
+    void InvalidateCacheRecursive();
+
+    // Hierarchy.
+    Transform* GetParent() const { return m_Father; }
+    int GetChildCount() const { return int(m_Children.size()); }
+    Transform& GetChild(int index) const { return *m_Children[index]; }
+    // Moves the transform under the new father (null: a root), as its last child. True when it is
+    // there afterwards; false, changing nothing, when a game object involved is being destroyed,
+    // a game object is being activated or deactivated (logged), or the new father lies in this
+    // transform's subtree.
+    bool SetParent(Transform* newFather, int options);
+    // Links a transform made just now (a clone) as the last child, without checks or messages: it
+    // has no father and no scene yet.
+    void AddFreshChild(Transform& child)
+    {
+        m_Children.push_back(&child);
+        child.m_Father = this;
+    }
+    // Leaves the father's children for destruction; the father link stays (the transform goes).
+    // With notify the subtree hears 0x20 first and the father "OnTransformChildrenChanged".
+    void RemoveFromParent(bool notify);
+    // Moves the transform among its siblings (an index past the end means the last place).
+    void SetSiblingIndex(int index, bool notify);
+    // True when the ancestor is this transform or one of its fathers.
+    bool IsChildOf(const Transform& ancestor) const { return ancestor.IsSelfOrAncestorOf(*this); }
+    // True when this transform is the other one or one of its ancestors. A father chain that
+    // loops (data not yet checked) answers true.
+    bool IsSelfOrAncestorOf(const Transform& other) const;
+    // The transform a "/"-separated path of names leads to from here ("" is this transform, ".."
+    // the father, a leading "/" searches from the scene's roots); null when none. With onlyActive
+    // the first level considers only children active in the hierarchy.
+    Transform* FindChildByPath(const char* path, bool onlyActive);
+    // The names from below the ancestor down to this transform, joined by "/".
+    CoreString GetPathRelativeTo(const Transform* ancestor) const;
+    // "OnBeforeTransformParentChanged" to the game objects of the subtree.
+    void SendBeforeParentChange();
+    // The message to this transform's game object and then, depth first in sibling order, to every
+    // descendant's; transforms without a game object are skipped, their children still visited.
+    void SendMessageToHierarchy(const MessageDescriptor& message, MessageData& data);
 
     // True when some component of the game object handles "OnTransformChanged".
     bool HasChangeReceivers() const { return m_HasChangeReceivers; }
@@ -81,6 +204,7 @@ class Transform : public Orvex::Component
     // 0 unit scale, 1 uniform, 2 non-uniform, 6 mirrored.
     UInt8 GetScaleClass() const { return m_ScaleClass; }
     void UpdateScaleClass();
+    bool IsMatrixCacheValid() const { return m_CacheValid; }
 
     // The local values, then (unless object links are ignored) the children and the father. The
     // scale class is recomputed after a read.
@@ -102,20 +226,40 @@ class Transform : public Orvex::Component
 protected:
     // Copies the local values and marks them changed.
     virtual void TakeLocalValuesFrom(const Transform& source);
+    // Stores the local position with its pending bit, for an announcement that follows.
+    void StoreLocalPosition(const Vector3f& position)
+    {
+        m_LocalPosition = position;
+        m_PendingChanges |= kTransformPositionChanged;
+    }
+    // The announcement to this transform alone; returns the mask its children get.
+    virtual UInt32 NotifySelf(UInt32 mask);
 
 private:
+    // Links read from data start a new round of cycle checks (see BreakFatherCycle).
+    static void InvalidateHierarchyChecks();
     void RemoveChild(Transform& child);
     // Links a parentless, non-persistent transform into the scene that receives new roots.
     void JoinSceneRootsIfRoot();
+    void RepairLoadedValues();
     void RepairChildrenList();
     void BreakFatherCycle();
+    // Local scale from a world rotation-and-scale matrix, under the current father.
+    void SetLocalScaleFromWorldMatrix(const Matrix3x3f& worldRotationAndScale);
+    Transform* FindChildByPathNested(const char* path, bool onlyActive, void* failedSearches);
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
     Vector3f m_LocalScale;
     bool m_HasChangeReceivers;
+    UInt8 m_CachedType;
+    bool m_CacheValid;
     UInt8 m_PendingChanges;
     UInt8 m_ScaleClass;
+    // Children references of the last read that found no object (reported by CheckConsistency).
+    UInt16 m_UnloadedChildren;
+    bool m_DestroyedWithSubtree;
+    Matrix4x4f m_CachedMatrix;
     TransformList m_Children;
     Transform* m_Father;
     ListNode<Transform> m_SceneRootNode;
@@ -123,6 +267,11 @@ private:
     // When this transform's father chain was last found to end at a root (see BreakFatherCycle).
     UInt32 m_HierarchyCheckStamp;
 };
+
+// The transform of the active game object that a "/"-separated path of names leads to: the first
+// name is a game object active in the hierarchy (a root when the path starts with "/"), the rest a
+// path below it. A name matches a whole segment only. Null when none.
+Transform* FindGameObjectByPath(const char* path);
 
 // Links a new root (a parentless, non-persistent transform in no root list) into the scene that
 // receives new roots. Installed by the scene layer while it exists; null uninstalls.

@@ -4,11 +4,16 @@
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Objects/Testing/TransformTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Math/MathUtility.h"
+
 #include <algorithm>
+#include <cmath>
+#include <functional>
 
 namespace
 {
@@ -29,18 +34,211 @@ TEST(Transform, ScaleClassFollowsTheLocalScale)
         int scaleClass;
     };
     const Case cases[] = {
-        {1.0F, 1.0F, 1.0F, 0},      {1.00005F, 1.00005F, 1.00005F, 0}, {2.0F, 2.0F, 2.0F, 1},
-        {-2.0F, -2.0F, -2.0F, 6},   {1.0F, 2.0F, 1.0F, 2},             {-1.0F, 2.0F, 1.0F, 6},
-        {-1.0F, -2.0F, 1.0F, 2},    {1.0F, 1.0F, 1.001F, 2},
+        {1.0F, 1.0F, 1.0F, 0},    {1.00005F, 1.00005F, 1.00005F, 0}, {1.0F, 1.00005F, 1.0F, 0},
+        {2.0F, 2.0F, 2.0F, 1},    {-2.0F, -2.0F, -2.0F, 6},         {-1.0F, -1.0F, -1.0F, 6},
+        {1.0F, 2.0F, 1.0F, 2},    {1.0F, 2.0F, 3.0F, 2},            {-1.0F, 2.0F, 1.0F, 6},
+        {-1.0F, 2.0F, 3.0F, 6},   {-1.0F, -2.0F, 1.0F, 2},          {1.0F, 1.0F, 1.001F, 2},
     };
     Transform* transform = NewTransform();
-    EXPECT_EQ(Transform::kValuesChanged, transform->GetPendingChanges());
+    EXPECT_EQ(kTransformValuesChanged, transform->GetPendingChanges());
+    const Quaternionf rotation = Normalize(Quaternionf(0.1F, 0.2F, 0.3F, 0.9F));
+    const Vector3f position(1.0F, -2.0F, 3.0F);
     for (const Case& c : cases)
     {
-        transform->SetLocalValues(Quaternionf::identity, Vector3f::zero, Vector3f(c.x, c.y, c.z));
+        const Vector3f scale(c.x, c.y, c.z);
+        transform->SetLocalTRS(position, rotation, scale);
         EXPECT_EQ(c.scaleClass, transform->GetScaleClass()) << c.x << " " << c.y << " " << c.z;
+        // A unit-scale transform's matrices leave its scale out, however close to 1 it is.
+        Matrix4x4f expected, actual;
+        if (c.scaleClass == 0)
+            expected.SetTR(position, transform->GetLocalRotation());
+        else
+            expected.SetTRS(position, transform->GetLocalRotation(), scale);
+        transform->GetLocalToWorldMatrix(actual);
+        EXPECT_TRUE(CompareApproximately(expected, actual, 0.0F)) << c.x << " " << c.y << " " << c.z;
     }
     DestroySingleObject(transform);
+}
+
+namespace
+{
+// A chain of new transforms, the first the root; the last one is returned.
+std::vector<Transform*> NewChain(const std::vector<Vector3f>& scales)
+{
+    std::vector<Transform*> chain;
+    for (size_t i = 0; i < scales.size(); ++i)
+    {
+        chain.push_back(NewTransform());
+        const float angle = 0.3F * float(i + 1);
+        chain.back()->SetLocalTRS(Vector3f(float(i), 1.0F, -0.5F * float(i)),
+                                  AxisAngleToQuaternion(Normalize(Vector3f(1.0F, float(i % 3), 2.0F)), angle),
+                                  scales[i]);
+        if (i > 0)
+            chain.back()->SetParent(chain[i - 1], Transform::kLinksOnly);
+    }
+    return chain;
+}
+
+void DestroyChain(const std::vector<Transform*>& chain)
+{
+    for (size_t i = chain.size(); i-- > 0;)
+        DestroySingleObject(chain[i]);
+}
+} // namespace
+
+TEST(TransformMatrices, TypesCombineDownTheChainAndMirroringsCancelInPairs)
+{
+    const Vector3f unit(1.0F, 1.0F, 1.0F), uniform(2.0F, 2.0F, 2.0F), stretched(1.0F, 2.0F, 3.0F),
+        mirrored(-1.0F, -1.0F, -1.0F);
+    struct Case
+    {
+        std::vector<Vector3f> scales;
+        int type;
+    };
+    const Case cases[] = {
+        {{unit, unit}, 0},
+        {{uniform, unit}, kUniformScaleTransform},
+        {{uniform, stretched}, kNonUniformScaleTransform},
+        {{stretched, uniform}, kNonUniformScaleTransform},
+        {{mirrored, unit}, kNonUniformScaleTransform | kOddNegativeScaleTransform},
+        {{mirrored, mirrored}, kNonUniformScaleTransform},
+        {{mirrored, mirrored, mirrored}, kNonUniformScaleTransform | kOddNegativeScaleTransform},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<Transform*> chain = NewChain(c.scales);
+        Matrix4x4f matrix;
+        EXPECT_EQ(c.type, int(chain.back()->GetLocalToWorldMatrix(matrix))) << &c - cases;
+        // The mirroring flag says what the matrix does.
+        EXPECT_EQ(matrix.GetDeterminant() < 0.0F, (c.type & kOddNegativeScaleTransform) != 0) << &c - cases;
+        DestroyChain(chain);
+    }
+}
+
+TEST(TransformMatrices, ALongUncachedChainGivesTheDirectProductAndCachesWhatItComputed)
+{
+    constexpr int kLength = 40;
+    std::vector<Vector3f> scales;
+    for (int i = 0; i < kLength; ++i)
+        scales.push_back(i % 7 == 3 ? Vector3f(1.0F, 1.5F, 0.5F) : (i % 5 == 1 ? Vector3f(-1.0F, -1.0F, -1.0F)
+                                                                                 : Vector3f(1.0F, 1.0F, 1.0F)));
+    const std::vector<Transform*> chain = NewChain(scales);
+    Matrix4x4f direct = Matrix4x4f::identity;
+    for (Transform* transform : chain)
+    {
+        Matrix4x4f local, product;
+        transform->GetLocalTRSMatrix(local);
+        MultiplyMatrices4x4(direct, local, product);
+        direct = product;
+    }
+    Transform& leaf = *chain.back();
+    Matrix4x4f matrix;
+    leaf.GetLocalToWorldMatrix(matrix);
+    EXPECT_TRUE(CompareApproximately(direct, matrix, 1e-3F));
+    // The 31 nearest transforms are cached, and the father below them that the unbounded walk
+    // computed; the rest of the chain is not.
+    for (int i = 0; i < kLength; ++i)
+        EXPECT_EQ(i >= kLength - 32, chain[i]->IsMatrixCacheValid()) << i;
+
+    // The world values and conversions agree with the matrix.
+    const Vector3f point(0.5F, -1.0F, 2.0F);
+    EXPECT_TRUE(CompareApproximately(matrix.MultiplyPoint3(point), leaf.TransformPoint(point), 1e-3F));
+    EXPECT_TRUE(CompareApproximately(matrix.GetPosition(), leaf.GetPosition(), 1e-3F));
+    EXPECT_TRUE(CompareApproximately(point, leaf.InverseTransformPoint(leaf.TransformPoint(point)), 1e-3F));
+    Matrix4x4f worldToLocal, identity;
+    leaf.GetWorldToLocalMatrix(worldToLocal);
+    MultiplyMatrices4x4(worldToLocal, matrix, identity);
+    EXPECT_TRUE(CompareApproximately(Matrix4x4f::identity, identity, 1e-3F));
+
+    // A change above invalidates the caches below it.
+    chain[kLength - 5]->SetLocalPosition(Vector3f(9.0F, 9.0F, 9.0F));
+    EXPECT_FALSE(leaf.IsMatrixCacheValid());
+    EXPECT_TRUE(chain[kLength - 6]->IsMatrixCacheValid());
+    DestroyChain(chain);
+}
+
+TEST(TransformValues, WorldSettersPlaceTheTransformUnderItsFather)
+{
+    Transform* father = NewTransform();
+    Transform* child = NewTransform();
+    child->SetParent(father, Transform::kLinksOnly);
+    father->SetLocalTRS(Vector3f(10.0F, 0.0F, 0.0F), AxisAngleToQuaternion(Vector3f(0.0F, 0.0F, 1.0F), kPI * 0.5F),
+                        Vector3f(2.0F, 2.0F, 2.0F));
+
+    child->SetPosition(Vector3f(10.0F, 4.0F, 0.0F));
+    EXPECT_TRUE(CompareApproximately(Vector3f(2.0F, 0.0F, 0.0F), child->GetLocalPosition(), 1e-5F));
+    EXPECT_TRUE(CompareApproximately(Vector3f(10.0F, 4.0F, 0.0F), child->GetPosition(), 1e-5F));
+    const Quaternionf world = AxisAngleToQuaternion(Vector3f(1.0F, 0.0F, 0.0F), 0.4F);
+    child->SetRotation(world);
+    EXPECT_NEAR(1.0F, std::fabs(Dot(world, child->GetRotation())), 1e-5F);
+    EXPECT_TRUE(CompareApproximately(Vector3f(2.0F, 2.0F, 2.0F), child->GetLossyScale(), 1e-5F));
+    // Directions turn without scaling.
+    EXPECT_TRUE(CompareApproximately(Vector3f(0.0F, 1.0F, 0.0F), father->TransformDirection(Vector3f(1.0F, 0.0F, 0.0F)),
+                                     1e-5F));
+
+    // A degenerate rotation becomes the identity; a scale of 0 divides to 0.
+    child->SetLocalRotationNormalized(Quaternionf(0.0F, 0.0F, 0.0F, 1e-7F));
+    EXPECT_EQ(Quaternionf::identity, child->GetLocalRotation());
+    child->SetLocalScale(Vector3f(0.0F, 1.0F, 1.0F));
+    EXPECT_EQ(0.0F, child->InverseTransformPoint(Vector3f(5.0F, 5.0F, 5.0F)).x);
+
+    // A turn about a world axis; an axis of (almost) no length leaves the rotation alone.
+    child->SetLocalRotation(Quaternionf::identity);
+    child->RotateAround(Vector3f(0.0F, 0.0F, 1.0F), kPI * 0.5F);
+    EXPECT_TRUE(CompareApproximately(Vector3f(0.0F, 1.0F, 0.0F),
+                                     RotateVectorByQuat(child->GetLocalRotation(), Vector3f(1.0F, 0.0F, 0.0F)), 1e-5F));
+    const Quaternionf before = child->GetLocalRotation();
+    child->RotateAround(Vector3f(0.0F, 0.0F, 1e-3F), 1.0F);
+    EXPECT_EQ(before, child->GetLocalRotation());
+    DestroySingleObject(child);
+    DestroySingleObject(father);
+}
+
+TEST(TransformNotification, ChangesReachTheSubtreeWithTheInheritedBitAndEqualValuesSendNothing)
+{
+    TransformMessageRecorder messages;
+    Orvex::GameObject* root = NewListeningGameObject("root", nullptr);
+    Orvex::GameObject* child = NewListeningGameObject("child", root);
+    Orvex::GameObject* grandchild = NewListeningGameObject("grandchild", child);
+    Transform& transform = *child->QueryTransform();
+    ASSERT_TRUE(transform.HasChangeReceivers());
+    messages.Clear();
+
+    struct Case
+    {
+        std::function<void()> change;
+        std::vector<std::string> heard;
+    };
+    const std::vector<Case> cases = {
+        {[&] { transform.SetLocalPosition(Vector3f(1.0F, 0.0F, 0.0F)); },
+         {"child OnTransformChanged 0x1", "grandchild OnTransformChanged 0x101"}},
+        {[&] { transform.SetLocalPosition(Vector3f(1.0F, 0.0F, 0.0F)); }, {}},
+        {[&] { transform.SetLocalRotation(Quaternionf(0.0F, 1.0F, 0.0F, 0.0F)); },
+         {"child OnTransformChanged 0x2", "grandchild OnTransformChanged 0x103"}},
+        {[&] { transform.SetLocalScale(Vector3f(2.0F, 2.0F, 2.0F)); },
+         {"child OnTransformChanged 0xb", "grandchild OnTransformChanged 0x10b"}},
+        {[&] { transform.SetLocalTRS(Vector3f(1.0F, 0.0F, 0.0F), Quaternionf(0.0F, 1.0F, 0.0F, 0.0F),
+                                     Vector3f(2.0F, 2.0F, 2.0F)); },
+         {}},
+        {[&] { transform.SetLocalTRS(Vector3f(3.0F, 0.0F, 0.0F), Quaternionf::identity, Vector3f(2.0F, 2.0F, 2.0F)); },
+         {"child OnTransformChanged 0x3", "grandchild OnTransformChanged 0x103"}},
+        // Pending values are announced once, each transform with its own bits when it has any.
+        {[&] {
+             grandchild->QueryTransform()->SetLocalPositionPending(Vector3f(0.0F, 5.0F, 0.0F));
+             transform.SetLocalRotationPending(Quaternionf(1.0F, 0.0F, 0.0F, 0.0F));
+             transform.SetLocalRotationPending(Quaternionf(-1.0F, 0.0F, 0.0F, 0.0F));
+             root->QueryTransform()->FlushPendingChanges();
+         },
+         {"child OnTransformChanged 0x2", "grandchild OnTransformChanged 0x3"}},
+        {[&] { root->QueryTransform()->FlushPendingChanges(); }, {}},
+    };
+    for (const Case& c : cases)
+    {
+        c.change();
+        EXPECT_EQ(c.heard, messages.Heard()) << &c - cases.data();
+        messages.Clear();
+    }
+    DestroyTestHierarchy(root);
 }
 
 TEST(Transform, ParentingKeepsFatherAndChildrenInStepAndRefusesCycles)
@@ -48,14 +246,14 @@ TEST(Transform, ParentingKeepsFatherAndChildrenInStepAndRefusesCycles)
     Transform* root = NewTransform();
     Transform* middle = NewTransform();
     Transform* leaf = NewTransform();
-    middle->SetParent(root);
-    leaf->SetParent(middle);
-    root->SetParent(leaf);
+    middle->SetParent(root, Transform::kWorldValuesStay);
+    leaf->SetParent(middle, Transform::kWorldValuesStay);
+    root->SetParent(leaf, Transform::kWorldValuesStay);
     EXPECT_EQ(nullptr, root->GetParent());
-    middle->SetParent(middle);
+    middle->SetParent(middle, Transform::kWorldValuesStay);
     EXPECT_EQ(root, middle->GetParent());
 
-    leaf->SetParent(root);
+    leaf->SetParent(root, Transform::kWorldValuesStay);
     EXPECT_EQ(0, middle->GetChildCount());
     ASSERT_EQ(2, root->GetChildCount());
     EXPECT_EQ(leaf, &root->GetChild(1));
@@ -97,9 +295,9 @@ TEST(TransformSerialization, BinaryFormIsTheTenValuesThenChildrenAndFather)
     Transform* transform = NewTransform();
     Transform* firstChild = NewTransform();
     Transform* secondChild = NewTransform();
-    transform->SetParent(father);
-    firstChild->SetParent(transform);
-    secondChild->SetParent(transform);
+    transform->SetParent(father, Transform::kWorldValuesStay);
+    firstChild->SetParent(transform, Transform::kWorldValuesStay);
+    secondChild->SetParent(transform, Transform::kWorldValuesStay);
     transform->SetLocalValues(Quaternionf(0.0F, 0.0F, 0.0F, 1.0F), Vector3f(1.0F, 2.0F, 3.0F), Vector3f(2.0F, 2.0F, 2.0F));
 
     StoredBytes values;
@@ -232,9 +430,21 @@ TEST(TransformConsistency, ChildrenListsFollowTheFathersTheChildrenName)
               {TransformID(own), TransformID(own), TransformID(foreign), TransformID(father), TransformID(claimed)}, 0);
     {
         LogCapture log;
-        log.ExpectError("The transform of 'father' lists children that are not its own. Removing them!");
+        LogContextRecorder::Entries().clear();
+        LogContextRecorder contexts;
+        const std::string multiple = "CheckConsistency: Transform child is linked multiple times to parent; removed "
+                                     "extraneous links from parent";
+        const std::string another = "CheckConsistency: Transform child has another parent";
+        for (const std::string& message : {multiple, another, another, another})
+            log.ExpectError(message);
         for (Orvex::GameObject* gameObject : {father, other, own, claimed, foreign})
             gameObject->QueryTransform()->CheckConsistency();
+        // Each names the child it is about, in the order of the list.
+        const std::vector<SInt32> named = {TransformID(own), TransformID(foreign), TransformID(father),
+                                           TransformID(claimed)};
+        ASSERT_EQ(named.size(), LogContextRecorder::Entries().size());
+        for (size_t i = 0; i < named.size(); ++i)
+            EXPECT_EQ(named[i], LogContextRecorder::Entries()[i].second) << i;
     }
     EXPECT_EQ((std::vector<std::string>{"father", " own"}), NamesOfHierarchy(*father));
     EXPECT_EQ((std::vector<std::string>{"other", " foreign"}), NamesOfHierarchy(*other));

@@ -2,12 +2,12 @@
 
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/AssetBundleFileSystem.h"
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
-#include "Runtime/Objects/Serialize/SwapEndianBytes.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/SerializedFile/TypeTreeDataWalker.h"

@@ -24,6 +24,7 @@
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 #include "Runtime/Player/PlayerInitProcess.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerStartup.h"
 
@@ -102,6 +103,11 @@ void LoadFirstScenePhase()
     LoadFirstScene();
 }
 
+void PlayerLoopPhase(bool noGraphics, bool performRendering)
+{
+    PlayerLoop(noGraphics, performRendering, nullptr);
+}
+
 void CleanupPhase()
 {
     PlayerCleanup(true);
@@ -129,6 +135,7 @@ class StoredPlayerPreferences : public IPlayerPreferences
 {
 public:
     int GetInt(const char* key, int defaultValue) override { return PlayerPrefs::GetInt(key, defaultValue); }
+    bool Sync() override { return s_Phases.syncPreferences == nullptr || s_Phases.syncPreferences(); }
 };
 StoredPlayerPreferences s_StoredPreferences;
 
@@ -170,7 +177,7 @@ PlayerEnginePhases GetDefaultPlayerEnginePhases()
     phases.createGraphicsDevice = &CreateGraphicsDevicePhase;
     phases.initEngineGraphics = &InitEngineGraphicsPhase;
     phases.loadFirstScene = &LoadFirstScenePhase;
-    phases.playerLoop = nullptr;
+    phases.playerLoop = &PlayerLoopPhase;
     phases.cleanup = &CleanupPhase;
     phases.syncPreferences = &PlayerPrefs::Sync;
     return phases;
@@ -229,6 +236,9 @@ void LaunchEngineFromBundle(const std::string& bundlePath)
     SetIPlayerPreferences(&s_StoredPreferences);
     SetGraphicsDeviceQuery(&IsGfxDeviceCreated);
     RegisterHardwareReporterCallbacks();
+    PlayerLoopPlatformHooks hooks = {};
+    hooks.deliverQueuedNotifications = &FlushDeferredScriptEvents;
+    SetPlayerLoopPlatformHooks(hooks);
 
     if (!s_Phases.initializeScripting(managed.c_str()))
         EndAfterFailedPhase("Kestro intialization failed");

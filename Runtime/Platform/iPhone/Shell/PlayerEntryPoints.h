@@ -154,7 +154,8 @@ struct PlayerEnginePhases
     bool (*createGraphicsDevice)();
     bool (*initEngineGraphics)();
     void (*loadFirstScene)();
-    // One frame of the player loop; null until the loop exists.
+    // One frame of the player loop (PlayerLoop; its stage for the platform's queued notifications
+    // runs FlushDeferredScriptEvents).
     void (*playerLoop)(bool flag, bool notFlag);
     // The player's clean-up after a forced quit (PlayerCleanup with true).
     void (*cleanup)();

@@ -1,10 +1,20 @@
 #pragma once
-// Byte order reversal of the fixed-size values that serialized data holds (1, 2, 4 or 8 bytes).
+// Byte orders of stored data, and the reversal of fixed-size values (1, 2, 4 or 8 bytes) between
+// them. Formats name their order explicitly; code never assumes the host's.
 
 #include "Runtime/Core/BaseTypes.h"
 
 #include <cstring>
 #include <type_traits>
+
+enum class ByteOrder : UInt8
+{
+    kLittleEndian,
+    kBigEndian,
+};
+
+constexpr ByteOrder kNativeByteOrder =
+    __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian;
 
 template<typename T>
 inline void SwapEndianBytes(T& value)
@@ -33,4 +43,12 @@ inline void SwapEndianBytes(T& value)
     }
     else
         static_assert(sizeof(T) == 1, "values of 1, 2, 4 or 8 bytes");
+}
+
+// The value as stored in (or loaded from) the given order.
+template<typename T>
+inline void ConvertByteOrder(T& value, ByteOrder order)
+{
+    if (order != kNativeByteOrder)
+        SwapEndianBytes(value);
 }

@@ -1,0 +1,414 @@
+#include "Runtime/Player/PlayerLoop.h"
+
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Time/Clock.h"
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/Behaviour/BehaviourManager.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/GUIEventManager.h"
+#include "Runtime/Objects/Managers/InputManager.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
+#include "Runtime/Player/ScreenManager.h"
+
+#include <cmath>
+
+namespace PlayerLoopDetail
+{
+PlayerLoopCallbacks s_Callbacks = {};
+PlayerLoopTimings s_Timings = {};
+PlayerLoopPlatformHooks s_PlatformHooks = {};
+bool s_InsideFrame = false;
+bool s_FrameRendered = false;
+bool s_FramePresented = false;
+
+// The table's order of the seven director entries: stages 2, 5, 0, 3, 4, 1, 6.
+constexpr int kDirectorEntryOfStage[7] = {2, 5, 0, 3, 4, 1, 6};
+
+void Call(PlayerLoopCallbacks::Callback callback)
+{
+    if (callback != nullptr)
+        callback();
+}
+
+void CallHook(void (*hook)())
+{
+    if (hook != nullptr)
+        hook();
+}
+
+// Adds the ticks from construction to destruction to one timing field.
+class ScopedTiming
+{
+public:
+    explicit ScopedTiming(UInt64& field) : m_Field(field), m_Start(GetAbsoluteTicks()) {}
+    ~ScopedTiming() { m_Field += GetAbsoluteTicks() - m_Start; }
+    ScopedTiming(const ScopedTiming&) = delete;
+    ScopedTiming& operator=(const ScopedTiming&) = delete;
+
+private:
+    UInt64& m_Field;
+    UInt64 m_Start;
+};
+
+// The recursion guard's owner: set for the frame, cleared when it ends, also by an exception.
+class FrameGuard
+{
+public:
+    FrameGuard() { s_InsideFrame = true; }
+    ~FrameGuard() { s_InsideFrame = false; }
+    FrameGuard(const FrameGuard&) = delete;
+    FrameGuard& operator=(const FrameGuard&) = delete;
+};
+
+void UpdateDelayedCalls(int mask)
+{
+    ScopedTiming timing(s_Timings.delayedCallsTime);
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->Update(mask);
+}
+
+void UpdateCursorInsideWindow()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    const InputManager* input = GetInputManagerIfExists();
+    if (screen == nullptr || input == nullptr)
+        return;
+    const Vector2f& position = input->GetMousePosition();
+    const bool inside = position.x >= 0.0F && position.y >= 0.0F && position.x <= screen->GetWidth() &&
+                        position.y <= screen->GetHeight();
+    screen->SetCursorInsideWindow(inside);
+}
+
+bool IsDeviceValid(bool performRendering)
+{
+    GfxDevice* device = GetGfxDevice();
+    return performRendering && device != nullptr && device->IsValidState();
+}
+
+void RunFixedSteps(bool playing)
+{
+    int steps = 0;
+    TimeManager* time = GetTimeManagerIfExists();
+    while (time != nullptr && time->StepFixedTime())
+    {
+        if (playing)
+        {
+            Call(s_Callbacks.directorFixedStep);
+            if (steps == 0)
+                Call(s_Callbacks.physicsFirstFixedStep);
+            {
+                ScopedTiming timing(s_Timings.fixedBehaviourTime);
+                GetFixedBehaviourManager().Update();
+                CallDirectorStage(0);
+            }
+            {
+                ScopedTiming timing(s_Timings.animationTime);
+                Call(s_Callbacks.animationUpdate);
+            }
+            Call(s_Callbacks.fixedBeforePhysics);
+            {
+                ScopedTiming timing(s_Timings.physicsTime);
+                Call(s_Callbacks.physicsFixedSimulate);
+                Call(s_Callbacks.physics2DFixedSimulate);
+            }
+            CallDirectorStage(1);
+            UpdateDelayedCalls(kDelayedCallFixedStep);
+        }
+        ++steps;
+    }
+    s_Timings.fixedUpdateCount = steps;
+}
+
+void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frameHook)
+{
+    Call(s_Callbacks.loopEntered);
+    GfxDevice* device = GetGfxDevice();
+    const bool deviceMode = device != nullptr && device->IsDeviceUsable();
+    Call(s_Callbacks.earlyFrame);
+    Call(s_Callbacks.earlyFrameSecond);
+
+    GetBackgroundJobQueue().RunMainThreadCompletions();
+    if (!noGraphics)
+        UpdateCursorInsideWindow();
+    const bool playing = IsPlaying();
+
+    if (!deviceMode)
+    {
+        if (!noGraphics && s_FrameRendered)
+            PresentFrame();
+        if (device != nullptr)
+            device->ResetFrameStats();
+    }
+
+    CallHook(s_PlatformHooks.pumpStreamedDownloads);
+    // The preload manager's integration and the stale temporary render textures join here.
+
+    Call(s_Callbacks.textRenderingUpdate);
+    Call(s_Callbacks.canvasUpdateAll);
+
+    InputManager* input = GetInputManagerIfExists();
+    if (playing && input != nullptr)
+        input->ProcessInput();
+    UpdateDelayedCalls(kDelayedCallOncePerFrame);
+    if (TimeManager* time = GetTimeManagerIfExists(); time != nullptr && std::fabs(time->GetTimeScale()) <= 0.000001F)
+        Call(s_Callbacks.physicsWhileTimePaused);
+
+    CallHook(s_PlatformHooks.deliverQueuedNotifications);
+    if (MainThreadCallQueue* calls = GetMainThreadCallQueue())
+        RunMainThreadCalls(*calls);
+
+    Call(s_Callbacks.directorPrepareFrame);
+    RunFixedSteps(playing);
+    if (playing)
+    {
+        Call(s_Callbacks.physicsAfterFixedSteps);
+        Call(s_Callbacks.physics2DAfterFixedSteps);
+    }
+
+    const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput();
+    Call(s_Callbacks.imguiProcessEvents);
+    // Mouse events to scripts join here once the script side offers them.
+    Call(s_Callbacks.beforeUpdate);
+    Call(s_Callbacks.windUpdate);
+    {
+        ScopedTiming timing(s_Timings.behaviourTime);
+        GetBehaviourManager().Update();
+        CallDirectorStage(2);
+    }
+    UpdateDelayedCalls(kDelayedCallFrame);
+    Call(s_Callbacks.afterUpdate);
+
+    if (playing)
+    {
+        {
+            ScopedTiming timing(s_Timings.animationTime);
+            CallDirectorStage(3);
+            Call(s_Callbacks.animationUpdate);
+            CallDirectorStage(4);
+        }
+        // The network managers' updates join here.
+        Call(s_Callbacks.afterNetworkUpdate);
+    }
+
+    Call(s_Callbacks.beforeLateUpdate);
+    {
+        ScopedTiming timing(s_Timings.behaviourTime);
+        GetLateBehaviourManager().Update();
+        Call(s_Callbacks.afterLateUpdate);
+        Call(s_Callbacks.afterLateUpdateSecond);
+        CallDirectorStage(5);
+    }
+    UpdateDelayedCalls(kDelayedCallFrame);
+
+    Call(s_Callbacks.canvasUpdateAll);
+    if (s_Callbacks.canvasRenderForCamera != nullptr)
+        s_Callbacks.canvasRenderForCamera(0);
+    Call(s_Callbacks.canvasWillRender);
+    // The audio module's frame update joins here.
+    Call(s_Callbacks.afterAudioUpdate);
+
+    if (IsDeviceValid(performRendering))
+        Call(s_Callbacks.physicsBeforeRendering);
+    Call(s_Callbacks.beforeRendererUpdate);
+    // The procedural materials and the renderer scene's update join here.
+    Call(s_Callbacks.giUpdate);
+    if (frameHook != nullptr)
+        frameHook->OnFrameStage();
+    {
+        ScopedTiming timing(s_Timings.skinningTime);
+        // Skinned meshes update here when the device is valid.
+    }
+
+    CallHook(s_PlatformHooks.deliverNativeMessages);
+    GetUpdateManager().Update();
+    if (frameHook != nullptr)
+        frameHook->OnFrameStage();
+    if (IsDeviceValid(performRendering))
+        CallDirectorStage(6);
+
+    Call(s_Callbacks.canvasBeforeJobSync);
+    if (JobQueue* jobs = GetJobQueue())
+        jobs->ExecuteMainThreadJob();
+    Call(s_Callbacks.canvasAfterJobSync);
+
+    if (performRendering)
+    {
+        ScopedTiming timing(s_Timings.renderTime);
+        if (!noGraphics)
+            PlayerRender(false);
+        RunEndOfFrameCalls();
+        if (!noGraphics && device != nullptr)
+        {
+            device->EndFrame();
+            PresentFrameIfNeeded(deviceMode);
+        }
+    }
+
+    if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && screen->ApplyPendingResolution())
+        ClearFramePresentationFlags();
+
+    if (input != nullptr)
+        input->EndFrame();
+    GetGUIEventManager().Clear();
+    if (input != nullptr && !textFieldInputBefore && input->GetTextFieldInput())
+        input->ResetInputAxes();
+
+    GetMemoryManager().FrameMaintenance(false);
+    const UInt32 vboFrame = DynamicVBO::AdvanceFrame();
+    if (device != nullptr)
+    {
+        device->DynamicVBOFrameUpdate(static_cast<int>(vboFrame));
+        if (deviceMode)
+            device->ResetFrameStats();
+    }
+}
+} // namespace PlayerLoopDetail
+
+PlayerLoopCallbacks& GetPlayerLoopCallbacks()
+{
+    return PlayerLoopDetail::s_Callbacks;
+}
+
+void CallDirectorStage(int stage)
+{
+    PlayerLoopDetail::Call(PlayerLoopDetail::s_Callbacks.directorStage[PlayerLoopDetail::kDirectorEntryOfStage[stage]]);
+}
+
+PlayerLoopTimings& GetPlayerLoopTimings()
+{
+    return PlayerLoopDetail::s_Timings;
+}
+
+void SetPlayerLoopPlatformHooks(const PlayerLoopPlatformHooks& hooks)
+{
+    PlayerLoopDetail::s_PlatformHooks = hooks;
+}
+
+void PlayerLoop(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frameHook)
+{
+    using namespace PlayerLoopDetail;
+    if (TimeManager* time = GetTimeManagerIfExists())
+        time->Update();
+    AsyncUploadTimeSliceUpdate();
+    Call(s_Callbacks.frameStart);
+    Call(s_Callbacks.frameStartSecond);
+    if (s_InsideFrame)
+    {
+        ErrorString("An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. "
+                    "Please contact Customer Support with a sample project so that we can reproduce the problem and "
+                    "troubleshoot it.");
+        return;
+    }
+    FrameGuard guard;
+    RunFrame(noGraphics, performRendering, frameHook);
+}
+
+void PlayerRender(bool presentImmediately)
+{
+    using namespace PlayerLoopDetail;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    while (!device->IsValidState())
+    {
+        if (!device->HandleInvalidState())
+        {
+            LogString("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+            return;
+        }
+    }
+    // Off-screen cameras render here, into their own targets.
+    if (!device->IsInsideFrame())
+        device->BeginFrame();
+    ScreenManager* screen = GetScreenManagerPtr();
+    // Only display 0 is renderable on this platform.
+    device->SetActiveDisplay(0);
+    // The display's cameras render here.
+    if (s_Callbacks.canvasRenderOverlays != nullptr)
+        s_Callbacks.canvasRenderOverlays(0);
+    if (screen != nullptr && screen->IsStereoscopic())
+    {
+        device->SetStereoTarget(1);
+        PlayerRenderOverlays(0);
+        device->SetStereoTarget(0);
+    }
+    PlayerRenderOverlays(0);
+    device->SyncAllGeometryJobs();
+    s_FrameRendered = true;
+    if (presentImmediately)
+    {
+        device->EndFrame();
+        device->SetInvertProjectionMatrix(false);
+        device->PresentFrame(0);
+        s_FrameRendered = false;
+    }
+    device->SetActiveDisplay(0);
+}
+
+void PlayerRenderOverlays(int display)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || PlayerLoopDetail::s_Callbacks.imguiRepaint == nullptr)
+        return;
+    const bool sRGBWrite = device->GetSRGBWrite();
+    device->SetSRGBWrite(false);
+    PlayerLoopDetail::s_Callbacks.imguiRepaint(display);
+    device->SetSRGBWrite(sRGBWrite);
+}
+
+void RunEndOfFrameCalls()
+{
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->Update(kDelayedCallEndOfFrame);
+    PlayerLoopDetail::Call(PlayerLoopDetail::s_Callbacks.endOfFrame);
+}
+
+void PresentFrame()
+{
+    using namespace PlayerLoopDetail;
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        device->SetInvertProjectionMatrix(false);
+        device->PresentFrame(0);
+    }
+    s_FrameRendered = false;
+    s_Timings = {};
+}
+
+void PresentFrameIfNeeded(bool mode)
+{
+    using namespace PlayerLoopDetail;
+    if (mode || !s_FramePresented)
+        PresentFrame();
+    s_FramePresented = true;
+}
+
+bool IsFrameRendered()
+{
+    return PlayerLoopDetail::s_FrameRendered;
+}
+
+bool IsFramePresented()
+{
+    return PlayerLoopDetail::s_FramePresented;
+}
+
+void ClearFramePresentationFlags()
+{
+    PlayerLoopDetail::s_FrameRendered = false;
+    PlayerLoopDetail::s_FramePresented = false;
+}
+
+int GetTargetFrameRate()
+{
+    return -1;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// One frame of the engine, run by the platform on the main thread once per display refresh:
+//   PlayerLoop(false, true, nullptr);
+// Time, input, delayed calls, the fixed steps, Update, LateUpdate, rendering through the graphics
+// device, the end-of-frame calls, present and housekeeping, in one fixed order. Optional modules
+// (physics, animation, canvases, text, director, wind, GI, immediate-mode GUI) join the frame
+// through the entries of PlayerLoopCallbacks, filled once when they register; an empty entry is
+// skipped. The platform joins through PlayerLoopPlatformHooks (its queued notifications and the
+// streamed downloads, which live above this library).
+
+#include "Runtime/Core/BaseTypes.h"
+
+struct PlayerLoopCallbacks
+{
+    typedef void (*Callback)();
+    typedef void (*DisplayCallback)(int display);
+
+    Callback beforeUpdate;
+    Callback afterUpdate;
+    Callback physicsFixedSimulate;
+    Callback physicsAfterFixedSteps;
+    Callback physicsWhileTimePaused;
+    Callback physicsBeforeRendering;
+    Callback physicsFirstFixedStep;
+    Callback physics2DAfterFixedSteps;
+    Callback physics2DFixedSimulate;
+    Callback animationUpdateSecondary;
+    Callback animationUpdate;
+    Callback canvasBeforeJobSync;
+    Callback canvasAfterJobSync;
+    DisplayCallback canvasRenderOverlays;
+    Callback canvasUpdateAll;
+    void (*canvasRenderForCamera)(int camera);
+    Callback canvasWillRender;
+    Callback frameStartSecond;
+    Callback frameStart;
+    Callback textRenderingUpdate;
+    Callback beforeLateUpdate;
+    Callback beforeRendererUpdate;
+    Callback afterAudioUpdate;
+    // Director stages 2, 5, 0, 3, 4, 1, 6 in this order (the table's entries 23 to 29).
+    Callback directorStage[7];
+    Callback directorPrepareFrame;
+    Callback directorFixedStep;
+    Callback windUpdate;
+    Callback giUpdate;
+    Callback earlyFrame;
+    Callback earlyFrameSecond;
+    Callback afterNetworkUpdate;
+    Callback fixedBeforePhysics;
+    Callback afterLateUpdate;
+    Callback loopEntered;
+    Callback afterLateUpdateSecond;
+    Callback endOfFrame;
+    DisplayCallback imguiRepaint;
+    Callback imguiProcessEvents;
+};
+static_assert(sizeof(PlayerLoopCallbacks) == 44 * sizeof(void*), "the table has 44 entries");
+
+// The process-wide table; all entries start empty.
+PlayerLoopCallbacks& GetPlayerLoopCallbacks();
+
+// Calls director stage `stage` (0..6) when a director filled it.
+void CallDirectorStage(int stage);
+
+// Elapsed platform ticks (GetAbsoluteTicks) per part of the frame; zeroed whenever a frame is
+// presented.
+struct PlayerLoopTimings
+{
+    UInt64 fixedBehaviourTime;
+    UInt64 physicsTime;
+    UInt64 behaviourTime;
+    UInt64 delayedCallsTime;
+    UInt64 skinningTime;
+    UInt64 animationTime;
+    UInt64 renderTime;
+    SInt32 fixedUpdateCount;
+};
+PlayerLoopTimings& GetPlayerLoopTimings();
+
+// What the platform contributes to the frame; each empty hook is skipped.
+struct PlayerLoopPlatformHooks
+{
+    // Finishes the streamed asset-bundle downloads whose data arrived.
+    void (*pumpStreamedDownloads)();
+    // Delivers the platform's queued notifications to scripts.
+    void (*deliverQueuedNotifications)();
+    // Delivers the messages native code queued for scripts.
+    void (*deliverNativeMessages)();
+};
+void SetPlayerLoopPlatformHooks(const PlayerLoopPlatformHooks& hooks);
+
+// Called twice per frame when given to PlayerLoop (after the renderer update and after the
+// messages from native code).
+class PlayerLoopFrameHook
+{
+public:
+    virtual ~PlayerLoopFrameHook() = default;
+    virtual void OnFrameStage() = 0;
+};
+
+// One frame. noGraphics skips the cursor, rendering (the cameras' data is still refreshed), the
+// frame's end and present; performRendering gates every rendering stage. A call from inside a frame
+// logs an error and returns at once. An exception from a stage clears the guard and leaves the
+// frame.
+void PlayerLoop(bool noGraphics = false, bool performRendering = true, PlayerLoopFrameHook* frameHook = nullptr);
+
+// Renders every renderable display; a device that stays in an invalid state skips the drawing with
+// a log line. presentImmediately also ends and presents the frame.
+void PlayerRender(bool presentImmediately);
+void PlayerRenderOverlays(int display);
+// The end-of-frame delayed calls (waiting for the frame's end), then the endOfFrame entry.
+void RunEndOfFrameCalls();
+void PresentFrame();
+// Mode true presents always; false only when no frame was presented since the flags were cleared.
+void PresentFrameIfNeeded(bool mode);
+// The frame-rendered and frame-presented flags (tests, the screen manager's resolution change).
+bool IsFrameRendered();
+bool IsFramePresented();
+void ClearFramePresentationFlags();
+
+// The frame rate scripts asked for; -1 (nothing here changes it).
+int GetTargetFrameRate();
