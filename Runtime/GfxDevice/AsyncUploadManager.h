@@ -56,6 +56,9 @@ struct AsyncUploadRequest
     int format;
     UInt32 flags;
     bool needsConversion;
+    // What the read bytes hold, for the conversion: levels per image and images.
+    int sourceMipCount = 1;
+    int imageCount = 1;
     CoreString path;
     UInt64 fileOffset;
     CoreString name;

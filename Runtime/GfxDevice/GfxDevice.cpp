@@ -451,6 +451,11 @@ bool GfxDevice::IsRenderTextureSizeSupported(int width, int height)
 
 TextureID GfxDevice::CreateTextureID()
 {
+    return CreateTextureIDWithoutDevice();
+}
+
+TextureID CreateTextureIDWithoutDevice()
+{
     return GfxDeviceDetail::s_TextureIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 

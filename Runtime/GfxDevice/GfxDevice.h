@@ -189,6 +189,10 @@ public:
                                       const ShaderPropertySheet& properties) = 0;
 };
 
+// The next texture ID of the counter the base device hands out; texture objects made before any
+// device exists (headless runs, tools) take theirs here, so IDs never repeat.
+TextureID CreateTextureIDWithoutDevice();
+
 // The matrix a device uses for the API: with OpenGL texture coordinates unchanged; otherwise Y is
 // flipped when asked (elements 1, 5, 9, 13 negated) and depth is remapped from [-1, 1] to [0, 1].
 void CalculateDeviceProjection(Matrix4x4f& matrix, bool usesOpenGLTextureCoords, bool invertY);

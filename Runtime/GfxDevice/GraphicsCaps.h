@@ -108,7 +108,7 @@ struct GraphicsCaps
     bool has3DTextures;
     int npotSupport; // 0 none, 1 restricted, 2 full
     int npotSupportCopy;
-    int reserved1;
+    int npotRestrictedExcludesCompressed; // restricted NPOT support does not cover block-compressed formats
     bool hasFlagA;
     bool hasComputeShaders;
     bool hasInstancing;

@@ -16,8 +16,8 @@ PACKAGES=(
   libssl-dev
   # portable SIMD intrinsics for the vector kernels
   libsimde-dev
-  # image resampling, ASTC decoding and PNG files
-  libstb-dev libastcenc-dev libpng-dev
+  # image resampling, ASTC decoding, PNG and JPEG
+  libstb-dev libastcenc-dev libpng-dev libjpeg62-turbo-dev
   # OpenGL ES through EGL, rendered headless by Mesa's software driver (llvmpipe)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # the display's window on X11 (Xlib headers); the display tests run under a virtual X server

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
 
 struct RectOffset
 {

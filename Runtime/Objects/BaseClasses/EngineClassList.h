@@ -9,8 +9,8 @@
 //     ID         the fixed class ID, stored in serialized files: never changes once given out
 //     Namespace  the class's C++ namespace: Global, Orvex, UI or TextRenderingPrivate
 //     Base       its base class, as C++ names it from any namespace
-//     Library    the engine library that defines it: ObjectModel, Persistence or Mono, and the
-//                subsystem's library once it is built
+//     Library    the engine library that defines it: ObjectModel, Persistence, Mono or Textures
+//                (the texture objects), and the subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -40,8 +40,8 @@
     X(21,  Material,                       Orvex,                ::NamedObject,       ObjectModel, Shell,         -1) \
     X(25,  Renderer,                       Global,               Orvex::Component,    ObjectModel, AbstractShell, -1) \
     X(23,  MeshRenderer,                   Global,               ::Renderer,          ObjectModel, Shell,         -1) \
-    X(27,  Texture,                        Global,               ::NamedObject,       ObjectModel, AbstractShell, -1) \
-    X(28,  Texture2D,                      Global,               ::Texture,           ObjectModel, Shell,         -1) \
+    X(27,  Texture,                        Global,               ::NamedObject,       Textures,    Real,          -1) \
+    X(28,  Texture2D,                      Global,               ::Texture,           Textures,    Real,          -1) \
     X(30,  GraphicsSettings,               Global,               ::GlobalGameManager, ObjectModel, Shell,          6) \
     X(33,  MeshFilter,                     Global,               Orvex::Component,    ObjectModel, Shell,         -1) \
     X(43,  Mesh,                           Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
@@ -59,8 +59,8 @@
     X(81,  AudioListener,                  Global,               ::AudioBehaviour,    ObjectModel, Shell,         -1) \
     X(271, SampleClip,                     Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
     X(83,  AudioClip,                      Global,               ::SampleClip,        ObjectModel, Shell,         -1) \
-    X(84,  RenderTexture,                  Global,               ::Texture,           ObjectModel, Shell,         -1) \
-    X(89,  Cubemap,                        Global,               ::Texture2D,         ObjectModel, Shell,         -1) \
+    X(84,  RenderTexture,                  Global,               ::Texture,           Textures,    Real,          -1) \
+    X(89,  Cubemap,                        Global,               ::Texture2D,         Textures,    Real,          -1) \
     X(92,  GUILayer,                       Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
     X(93,  RuntimeAnimatorController,      Global,               ::NamedObject,       ObjectModel, AbstractShell, -1) \
     X(94,  ScriptMapper,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          4) \
@@ -72,7 +72,7 @@
     X(114, MonoBehaviour,                  Global,               ::Behaviour,         Mono,        Real,          -1) \
     X(115, MonoScript,                     Global,               ::TextAsset,         Mono,        Real,          -1) \
     X(116, MonoManager,                    Global,               ::GlobalGameManager, Mono,        Real,           5) \
-    X(117, Texture3D,                      Global,               ::Texture,           ObjectModel, Shell,         -1) \
+    X(117, Texture3D,                      Global,               ::Texture,           Textures,    Real,          -1) \
     X(124, FlareLayer,                     Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
     X(128, Font,                           TextRenderingPrivate, ::NamedObject,       ObjectModel, Shell,         -1) \
     X(129, PlayerSettings,                 Global,               ::GlobalGameManager, Persistence, Real,           0) \

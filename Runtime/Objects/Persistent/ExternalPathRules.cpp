@@ -12,10 +12,11 @@ bool IsSeparator(char c)
 {
     return c == '/' || c == '\\';
 }
+} // namespace ExternalPathRulesDetail
 
-// Relative, without a scheme, a drive or a ".." component; separators of either kind count.
 bool IsPlainRelativePath(std::string_view path)
 {
+    using ExternalPathRulesDetail::IsSeparator;
     if (path.empty() || IsSeparator(path.front()) || path.find(':') != std::string_view::npos)
         return false;
     size_t start = 0;
@@ -30,7 +31,6 @@ bool IsPlainRelativePath(std::string_view path)
     }
     return true;
 }
-} // namespace ExternalPathRulesDetail
 
 bool IsAllowedExternalReferencePath(const std::string& path)
 {

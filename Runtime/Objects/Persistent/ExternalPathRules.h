@@ -5,5 +5,10 @@
 // the built-in resources. Absolute paths, other schemes and ".." components are refused.
 
 #include <string>
+#include <string_view>
 
 bool IsAllowedExternalReferencePath(const std::string& path);
+
+// A relative path without a scheme, a drive or a ".." component (separators of either kind
+// count): joined to a folder, it stays inside it.
+bool IsPlainRelativePath(std::string_view path);

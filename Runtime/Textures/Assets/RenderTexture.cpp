@@ -1,0 +1,3 @@
+#include "Runtime/Textures/Assets/RenderTexture.h"
+
+ORVEX_IMPLEMENT_CLASS(RenderTexture, RenderTexture, nullptr, nullptr, nullptr)

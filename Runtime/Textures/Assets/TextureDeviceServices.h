@@ -1,0 +1,13 @@
+#pragma once
+// What the texture classes install into the layers below them while the Texture class is
+// initialised: the asynchronous upload manager's texture work (uploads that keep to the global mip
+// limit, the conversion job of streamed pixels), the device's reload of every texture, and, when
+// no other graphics layer is installed, the loading code's view of upload fences.
+
+struct AsyncUploadRequest;
+
+void InstallTextureDeviceServices();
+void UninstallTextureDeviceServices();
+
+// The conversion job of a streamed upload (Texture2DUpload.cpp).
+void ConvertAsyncUploadRequest(AsyncUploadRequest& request);
