@@ -82,8 +82,9 @@ class ScriptTextures : public TextureTest
 protected:
     ~ScriptTextures() override
     {
-        for (Object* object : m_Made)
-            if (Object::IDToPointer(object->GetInstanceID()) == object)
+        // By instance ID: a test may have destroyed one of them already.
+        for (SInt32 instanceID : m_Made)
+            if (Object* object = Object::IDToPointer(instanceID))
                 DestroySingleObject(object);
     }
 
@@ -94,7 +95,7 @@ protected:
         ScriptTexture2D* texture = ScriptTexture2D::New(width, height, format, mipmap);
         Texture2D& engine = Engine(texture);
         engine.SetName(name);
-        m_Made.push_back(&engine);
+        m_Made.push_back(engine.GetInstanceID());
         return texture;
     }
 
@@ -111,7 +112,7 @@ protected:
     }
 
     MonoTest::ScopedMonoManager m_Manager{"OrvexEngine.dll"};
-    std::vector<Object*> m_Made;
+    std::vector<SInt32> m_Made;
 };
 } // namespace TexturesTests
 using TexturesTests::ScriptTextures;
@@ -133,7 +134,7 @@ TEST_F(ScriptTextures, TheConstructorMakesAReadableSRGBTextureOrRaisesForWhatThe
     // Linear data through the internal call's own flag.
     auto* linear = static_cast<ScriptTexture2D*>(Kestro::Object::New(Kestro::ClassOf<ScriptTexture2D*>()));
     ScriptTexture2D::Internal_Create(linear, 4, 4, ScriptFormat::RGBA32, false, true, Kestro::IntPtr{nullptr});
-    m_Made.push_back(&Engine(linear));
+    m_Made.push_back(Engine(linear).GetInstanceID());
     EXPECT_EQ(0, Engine(linear).GetStoredColorSpace());
 
     // The widest side accepted, at a height that keeps the test small.
@@ -173,7 +174,6 @@ TEST_F(ScriptTextures, EveryCallOnANullOrDeadWrapperRaisesANullReferenceWithAnEm
     // Its engine texture destroyed.
     ScriptTexture2D* destroyed = NewScriptTexture(4, 4, ScriptFormat::RGBA32, false);
     DestroySingleObject(&Engine(destroyed));
-    m_Made.clear();
 
     const Bytes png = SmallPng();
     const std::pair<const char*, std::function<void(ScriptTexture2D*)>> calls[] = {
@@ -320,7 +320,7 @@ TEST_F(ScriptTextures, RenderTexturesReadTheirOwnSizeAndTheWhiteTextureIsOneWrap
         static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
     renderTexture->SetWidth(320);
     renderTexture->SetHeight(200);
-    m_Made.push_back(renderTexture);
+    m_Made.push_back(renderTexture->GetInstanceID());
     auto* wrapper = static_cast<OrvexEngine::Texture*>(GetScriptingWrapper(renderTexture));
     ASSERT_NE(nullptr, wrapper);
     EXPECT_STREQ("RenderTexture", ScriptingClassGetName(wrapper->GetClass()));
