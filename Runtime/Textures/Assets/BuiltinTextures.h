@@ -1,6 +1,7 @@
 #pragma once
 // Built-in textures: textures that exist without any asset, made procedurally once graphics
-// exist, hidden (hide flags 61) and reached through their instance IDs. Only the plain white and
+// exist (the texture class makes them when the engine's graphics are initialised), hidden (hide
+// flags 61) and reached through their instance IDs. Only the plain white and
 // black 4 x 4 textures are made so far; the other built-ins (normal map, ramps, lookup tables,
 // dither masks, cube maps, per-dimension defaults) come with the renderer's settings.
 //
