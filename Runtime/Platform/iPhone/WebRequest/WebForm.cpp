@@ -41,6 +41,35 @@ std::string WebEscaper::EncodeQuotedPrintable(std::string_view bytes)
     return Escape(bytes, '=', '_', kQpForbidden, true);
 }
 
+std::string WebEscaper::DecodeForURL(std::string_view bytes)
+{
+    auto hexValue = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        const char c = bytes[i];
+        const int high = c == '%' && i + 2 < bytes.size() ? hexValue(bytes[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(bytes[i + 2]) : -1;
+        if (low >= 0)
+        {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        else
+            out += c == '+' ? ' ' : c;
+    }
+    return out;
+}
+
 bool WebEscaper::IsSevenBitClean(std::string_view bytes)
 {
     for (char c : bytes)
