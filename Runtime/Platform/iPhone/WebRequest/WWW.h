@@ -90,6 +90,9 @@ public:
     // The expected size the streamed bundle reports, 0 without one.
     UInt32 GetStreamExpectedSize();
 
+    // Requests created and not yet destroyed, in the whole process.
+    static int GetLiveRequestCount() { return s_LiveRequests.load(); }
+
     // Calls callback(target, userData) on the main thread, from the delayed-call passes of the
     // frame (after Update and after LateUpdate, never in the pass that registered it), once the
     // request is done; then cleanup(userData) when one is given. The wait holds its own reference,
@@ -121,4 +124,5 @@ private:
     WWWBundleRequest m_Bundle;
     std::atomic<int> m_ThreadPriority{2};
     std::atomic<int> m_References{1};
+    static std::atomic<int> s_LiveRequests;
 };
