@@ -16,6 +16,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/WebRequests.h"
+#include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/LoopbackHTTPServer.h"
 
 #include <gtest/gtest.h>
@@ -243,14 +244,21 @@ TEST_F(WebRequestCoroutine, ADisposedRequestOrAGoneOwnerNeverResumesAndLeavesNot
 
     OrvexEngine::WWW* slow = Get("/slow?chunks=20&size=10&delay=50");
     Await(*leaver, slow);
+    // A stopped coroutine's wait still ends when its request does, without resuming it.
+    OrvexEngine::WWW* late = Get("/delay-headers?ms=200");
+    Await(*keeper, late);
     RunFrame();
+    keeper->StopAllCoroutines();
     DestroyObjectChecked(CastObjectTo<Orvex::GameObject>(Object::IDToPointer(leaverObject)));
     slow->Dispose();
+    late->Dispose();
+    LogCapture log;
+    log.ExpectError("Coroutine continue failure");
     // The wait that outlived its owner lets go of the request with the owner's calls.
     ASSERT_TRUE(RunFramesUntil([&] { return WWW::GetLiveRequestCount() == m_LiveBefore; }));
     for (int frame = 0; frame < 5; ++frame)
         RunFrame();
-    EXPECT_FALSE(Finished(s_Waits[0]));
-    EXPECT_FALSE(Finished(s_Waits[1]));
+    for (const Wait& wait : s_Waits)
+        EXPECT_FALSE(Finished(wait));
 }
 } // namespace WebRequestCoroutineTests
