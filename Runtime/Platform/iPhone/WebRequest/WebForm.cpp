@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iPhone/WebRequest/WebForm.h"
 
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Core/Utilities/HexString.h"
 
 #include <cstring>
 
@@ -43,22 +44,13 @@ std::string WebEscaper::EncodeQuotedPrintable(std::string_view bytes)
 
 std::string WebEscaper::DecodeForURL(std::string_view bytes)
 {
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::string out;
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i)
     {
         const char c = bytes[i];
-        const int high = c == '%' && i + 2 < bytes.size() ? hexValue(bytes[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(bytes[i + 2]) : -1;
+        const int high = c == '%' && i + 2 < bytes.size() ? HexDigitValue(bytes[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(bytes[i + 2]) : -1;
         if (low >= 0)
         {
             out += static_cast<char>(high * 16 + low);
