@@ -121,12 +121,18 @@ Kestro::Array* WWW_get_bytes(Kestro::Object* self)
     WWW* request = GetRequest(self);
     if (request->GetError() == nullptr && !request->IsDownloadComplete())
         return NewByteArray({});
-    // A failed transfer keeps what arrived; the lock keeps a late writer out while it is copied.
-    request->LockPartialData();
+    // A failed transfer keeps what arrived. The bytes are copied once, straight into the script
+    // array, under the lock that keeps a late writer out (released also when the allocation
+    // raises).
+    struct PartialDataLock
+    {
+        explicit PartialDataLock(WWW* locked) : request(locked) { request->LockPartialData(); }
+        ~PartialDataLock() { request->UnlockPartialData(); }
+        WWW* request;
+    } lock(request);
     const UInt8* data = request->GetData();
-    const std::string bytes(data != nullptr ? reinterpret_cast<const char*>(data) : "", data != nullptr ? request->GetSize() : 0);
-    request->UnlockPartialData();
-    return NewByteArray(bytes);
+    return NewByteArray(data != nullptr ? std::string_view(reinterpret_cast<const char*>(data), request->GetSize())
+                                        : std::string_view());
 }
 
 // Name, value, name, value of the parsed header text (names upper-cased, status under "STATUS").
