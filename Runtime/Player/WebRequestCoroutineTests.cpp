@@ -55,6 +55,8 @@ struct Wait
 std::vector<Wait> s_Waits;
 // The engine request the waits are on (its script object may have let go of it).
 WWW* s_Watched = nullptr;
+// A game object the resumed step destroys at once (0: none).
+SInt32 s_DestroyOnResume = 0;
 
 // A coroutine that yields its request once and records when it comes back.
 struct AwaitRequest : Kestro::Object
@@ -72,6 +74,8 @@ struct AwaitRequest : Kestro::Object
         }
         wait.resumed = s_Frame;
         wait.doneWhenResumed = s_Watched != nullptr && s_Watched->IsDone();
+        if (Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(::Object::IDToPointer(s_DestroyOnResume)))
+            DestroyObjectChecked(gameObject);
         return false;
     }
     Kestro::Object* get_Current() { return m_Request; }
@@ -103,6 +107,7 @@ protected:
     {
         s_Waits.clear();
         s_Watched = nullptr;
+        s_DestroyOnResume = 0;
         s_Frame = 0;
         s_Now = 100.0;
         TimeManager::SetRealtimeClock(&ReadTestClock);
@@ -260,5 +265,22 @@ TEST_F(WebRequestCoroutine, ADisposedRequestOrAGoneOwnerNeverResumesAndLeavesNot
         RunFrame();
     for (const Wait& wait : s_Waits)
         EXPECT_FALSE(Finished(wait));
+}
+
+// The step a download resumes destroys the script's own game object, as a script that is done
+// once its data came may: the wait ends with it, and the request is freed.
+TEST_F(WebRequestCoroutine, AScriptDestroyingItselfWhenResumedEndsItsWaitCleanly)
+{
+    MonoBehaviour* script = MakeDownloader();
+    ASSERT_NE(nullptr, script);
+    s_DestroyOnResume = m_Made.back();
+    RunFrame();
+    OrvexEngine::WWW* request = Get("/length/100");
+    Await(*script, request);
+    request->DestroyWWW(false);
+    ASSERT_TRUE(RunFramesUntil([&] { return Finished(s_Waits[0]); }));
+    EXPECT_EQ(nullptr, Object::IDToPointer(s_DestroyOnResume));
+    RunFrame();
+    EXPECT_EQ(m_LiveBefore, WWW::GetLiveRequestCount());
 }
 } // namespace WebRequestCoroutineTests
