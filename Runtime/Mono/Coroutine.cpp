@@ -77,7 +77,8 @@ void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
         if (request != nullptr && *request != nullptr)
         {
             ++coroutine->refCount;
-            WWW::CallWhenDone(*request, &Coroutine::Continue, coroutine->owner, coroutine, &Coroutine::ContinueCleanup);
+            WWW::CallWhenDone(*request, &Coroutine::Continue, coroutine->owner, coroutine,
+                              &Coroutine::ContinueCleanup);
         }
     }
     else if (FindMethodInClass(klass, "MoveNext", 0) != nullptr && FindMethodInClass(klass, "get_Current", 0) != nullptr)

@@ -94,8 +94,7 @@ KESTRO_CLASS(AwaitRequest, Kestro::Object, MonoTest::kTestImage, "WebRequestCoro
 }
 
 struct Downloader : OrvexEngine::MonoBehaviour
-{
-};
+{};
 KESTRO_CLASS(Downloader, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "WebRequestCoroutineTests", "Downloader") {}
 
 // The player's frame (PlayerLoop) on a test clock that moves 0.1 s per frame, with the managers it
@@ -112,7 +111,8 @@ protected:
         s_Now = 100.0;
         TimeManager::SetRealtimeClock(&ReadTestClock);
         InstallGameObjectServices();
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->ResetTime(true);
         SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
         m_Calls = static_cast<DelayedCallManager*>(

@@ -68,7 +68,8 @@ void HeaderDictionary::Ctor()
 
 HeaderDictionary* HeaderDictionary::New()
 {
-    HeaderDictionary* dictionary = static_cast<HeaderDictionary*>(Kestro::Object::New(Kestro::ClassOf<HeaderDictionary*>()));
+    HeaderDictionary* dictionary =
+        static_cast<HeaderDictionary*>(Kestro::Object::New(Kestro::ClassOf<HeaderDictionary*>()));
     dictionary->Ctor();
     return dictionary;
 }
@@ -159,7 +160,8 @@ void WWW::Finalize()
     DestroyWWW(false);
 }
 
-void WWW::InitWWW(Kestro::String* url, Kestro::ArrayRef<std::uint8_t> postData, Kestro::ArrayRef<Kestro::String*> headers)
+void WWW::InitWWW(Kestro::String* url, Kestro::ArrayRef<std::uint8_t> postData,
+                  Kestro::ArrayRef<Kestro::String*> headers)
 {
     static Kestro::InternalCall<void(Kestro::Object*, Kestro::String*, Kestro::Array*, Kestro::Array*)> s_Call(
         "OrvexEngine.WWW::InitWWW(System.String,System.Byte[],System.String[])");

@@ -92,7 +92,8 @@ struct WWW : ScriptingRecordWrapper
     static HeaderDictionary* ParseHeaderText(Kestro::String* text);
 
     // The internal calls behind them.
-    void InitWWW(Kestro::String* url, Kestro::ArrayRef<std::uint8_t> postData, Kestro::ArrayRef<Kestro::String*> headers);
+    void InitWWW(Kestro::String* url, Kestro::ArrayRef<std::uint8_t> postData,
+                 Kestro::ArrayRef<Kestro::String*> headers);
     void DestroyWWW(bool cancel);
 };
 

@@ -101,7 +101,8 @@ TEST_F(ScriptWebRequests, AFormPostsItsFieldsURLEncodedWithTypeAndLength)
 
     // A null form is refused before anything is sent.
     OrvexEngine::WWW* refused = New<OrvexEngine::WWW>();
-    Kestro::Exception* raised = Kestro::CatchExceptions([&] { refused->CtorForm(Text(URL("/echo").c_str()), nullptr); });
+    Kestro::Exception* raised =
+        Kestro::CatchExceptions([&] { refused->CtorForm(Text(URL("/echo").c_str()), nullptr); });
     ASSERT_NE(nullptr, raised);
     EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
 }
@@ -151,6 +152,7 @@ TEST_F(ScriptWebRequests, FormsDrawTheirOwnBoundariesAndPostFilePartsAsMultipart
     // encoded words.
     first->AddBinaryData(Text("tile\"\r\nX-Evil: 1"), data, nullptr, nullptr);
     first->AddBinaryData(Text("photo"), data, Text("caf\xC3\xA9.png"), Text("image/png"));
+    // clang-format off
     const std::string expected =
         "--" + boundary + "\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n"
         "Content-Disposition: form-data; name=\"note\"\r\n\r\n\xC3\xA9t\xC3\xA9\r\n"
@@ -160,6 +162,7 @@ TEST_F(ScriptWebRequests, FormsDrawTheirOwnBoundariesAndPostFilePartsAsMultipart
         "--" + boundary + "\r\nContent-Type: image/png\r\n"
         "Content-Disposition: form-data; name=\"photo\"; filename=\"=?utf-8?Q?caf=C3=A9.png?=\"\r\n\r\n" +
         std::string("\0\r\xFF", 3) + "\r\n--" + boundary + "--\r\n";
+    // clang-format on
     EXPECT_EQ(expected, Bytes(first->get_body()));
     const std::string type = "multipart/form-data; boundary=\"" + boundary + "\"";
     EXPECT_EQ(type, UTF8(first->get_headers()->get_Item(Text("Content-Type"))));
@@ -223,8 +226,8 @@ TEST_F(ScriptWebRequests, HeaderPairsAndHeaderTextFollowTheirRules)
     EXPECT_EQ(std::string::npos, sent.find("X-Odd")) << sent;
     EXPECT_EQ(std::string::npos, sent.find("X-Tile: 1")) << sent;
 
-    HeaderDictionary* parsed =
-        OrvexEngine::WWW::ParseHeaderText(Text("HTTP/1.1 200 OK\r\ncontent-type: text/plain\nno separator\nX-A: 1\rx-a: 2"));
+    HeaderDictionary* parsed = OrvexEngine::WWW::ParseHeaderText(
+        Text("HTTP/1.1 200 OK\r\ncontent-type: text/plain\nno separator\nX-A: 1\rx-a: 2"));
     ASSERT_EQ(3, parsed->get_Count());
     EXPECT_EQ("HTTP/1.1 200 OK", UTF8(parsed->get_Item(Text("STATUS"))));
     EXPECT_EQ("text/plain", UTF8(parsed->get_Item(Text("CONTENT-TYPE"))));
@@ -252,7 +255,8 @@ TEST_F(ScriptWebRequests, UnfinishedAndDisposedRequestsRaise)
     OrvexEngine::WWW* request = Get(URL("/delay-headers?ms=3000"));
     EXPECT_FALSE(request->get_isDone());
     EXPECT_EQ(0, request->get_bytes().Length());
-    for (auto read : {+[](OrvexEngine::WWW* r) { r->get_text(); }, +[](OrvexEngine::WWW* r) { r->get_responseHeaders(); }})
+    for (auto read :
+         {+[](OrvexEngine::WWW* r) { r->get_text(); }, +[](OrvexEngine::WWW* r) { r->get_responseHeaders(); }})
     {
         Kestro::Exception* raised = Kestro::CatchExceptions([&] { read(request); });
         ASSERT_NE(nullptr, raised);

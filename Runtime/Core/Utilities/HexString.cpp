@@ -49,5 +49,6 @@ void HexStringToBytes(const char* text, size_t byteCount, void* output)
 {
     UInt8* data = static_cast<UInt8*>(output);
     for (size_t i = 0; i < byteCount; ++i)
-        data[i] = UInt8((HexStringDetail::LenientDigitValue(text[2 * i]) << 4) | HexStringDetail::LenientDigitValue(text[2 * i + 1]));
+        data[i] = UInt8((HexStringDetail::LenientDigitValue(text[2 * i]) << 4) |
+                        HexStringDetail::LenientDigitValue(text[2 * i + 1]));
 }

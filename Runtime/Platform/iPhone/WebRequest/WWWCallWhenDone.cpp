@@ -50,7 +50,8 @@ void CheckWait(Object* target, void* userData)
 void WWW::CallWhenDone(WWW* request, DoneCallback callback, Object* target, void* userData, DoneCleanup cleanup)
 {
     using namespace www_call_when_done;
-    WaitRecord* record = ORVEX_NEW(WaitRecord, kMemWebRequest)(WaitRecord{request, callback, target->GetInstanceID(), userData, cleanup});
+    WaitRecord* record = ORVEX_NEW(WaitRecord, kMemWebRequest)(
+        WaitRecord{request, callback, target->GetInstanceID(), userData, cleanup});
     request->Retain();
     GetDelayedCallManager().AddCall(&CheckWait, target->GetInstanceID(), 0.0F, record, -1.0F, &ReleaseWait,
                                     kDelayedCallFrame | kDelayedCallNextFrame);

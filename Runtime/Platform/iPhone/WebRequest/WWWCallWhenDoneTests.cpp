@@ -46,7 +46,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->SetCaptureFramerate(10);
         SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
         m_Calls = static_cast<DelayedCallManager*>(
@@ -64,10 +65,7 @@ protected:
         EXPECT_EQ(m_LiveBefore, WWW::GetLiveRequestCount());
     }
 
-    static Object* NewTarget()
-    {
-        return Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault);
-    }
+    static Object* NewTarget() { return Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault); }
 
     // The delayed-call passes of frames, a millisecond apart, until the condition holds.
     template<typename Condition>
@@ -96,8 +94,8 @@ protected:
 TEST_F(WWWCallWhenDone, EachWaitIsCalledOnceTheRequestIsDoneAndHoldsItUntilThen)
 {
     Object* target = NewTarget();
-    WWW* request = WWW::Create(LoopbackHTTPServer::Get().URL("/slow?chunks=10&size=100&delay=20").c_str(), nullptr,
-                               -1, WWWHeaders());
+    WWW* request = WWW::Create(LoopbackHTTPServer::Get().URL("/slow?chunks=10&size=100&delay=20").c_str(), nullptr, -1,
+                               WWWHeaders());
     std::vector<WaitLog> waits(2);
     for (WaitLog& wait : waits)
     {
@@ -124,8 +122,8 @@ TEST_F(WWWCallWhenDone, AWaitWithoutItsTargetOnlyCleansUp)
     for (bool clearAll : {false, true})
     {
         Object* target = NewTarget();
-        WWW* request = WWW::Create(LoopbackHTTPServer::Get().URL("/delay-headers?ms=100").c_str(), nullptr, -1,
-                                   WWWHeaders());
+        WWW* request =
+            WWW::Create(LoopbackHTTPServer::Get().URL("/delay-headers?ms=100").c_str(), nullptr, -1, WWWHeaders());
         WaitLog wait;
         wait.request = request;
         WWW::CallWhenDone(request, &Called, target, &wait, &CleanedUp);

@@ -138,8 +138,10 @@ Kestro::Array* WWW_get_bytes(Kestro::Object* self)
 // Name, value, name, value of the parsed header text (names upper-cased, status under "STATUS").
 Kestro::Array* WWW_ParseHeaderPairs(Kestro::String* text)
 {
-    const std::map<std::string, std::string> headers = ParseHeaderText(text != nullptr ? text->ToUTF8() : std::string());
-    Kestro::ArrayRef<Kestro::String*> pairs = Kestro::ArrayRef<Kestro::String*>::New(static_cast<std::int32_t>(headers.size() * 2));
+    const std::map<std::string, std::string> headers =
+        ParseHeaderText(text != nullptr ? text->ToUTF8() : std::string());
+    Kestro::ArrayRef<Kestro::String*> pairs =
+        Kestro::ArrayRef<Kestro::String*>::New(static_cast<std::int32_t>(headers.size() * 2));
     std::int32_t index = 0;
     for (const auto& [name, value] : headers)
     {
@@ -151,7 +153,8 @@ Kestro::Array* WWW_ParseHeaderPairs(Kestro::String* text)
 
 // The body decoded by the charset of the response's Content-Type; a charset it does not know
 // decodes as UTF-8 and comes back in unsupportedCharset for the script to report.
-Kestro::String* WWW_DecodeResponseText(Kestro::Array* bytes, Kestro::String* headerText, Kestro::String** unsupportedCharset)
+Kestro::String* WWW_DecodeResponseText(Kestro::Array* bytes, Kestro::String* headerText,
+                                       Kestro::String** unsupportedCharset)
 {
     std::string unsupported;
     const std::u16string text = DecodeResponseText(
