@@ -225,6 +225,15 @@ TEST_F(ScriptWebRequests, HeaderPairsAndHeaderTextFollowTheirRules)
     EXPECT_NE(std::string::npos, sent.find("\nX-Tile: 2\n")) << sent;
     EXPECT_EQ(std::string::npos, sent.find("X-Odd")) << sent;
     EXPECT_EQ(std::string::npos, sent.find("X-Tile: 1")) << sent;
+    // A header that could start a line of its own refuses the request, whichever way it came.
+    HeaderDictionary* injecting = HeaderDictionary::New();
+    injecting->set_Item(Text("X-Evil"), Text("a\r\nInjected: 1"));
+    OrvexEngine::WWW* refused = New<OrvexEngine::WWW>();
+    refused->CtorPostHeaders(Text(URL("/headers").c_str()), nullptr, injecting);
+    EXPECT_TRUE(refused->get_isDone());
+    EXPECT_EQ("The request has a header whose name is not a token or whose name or value holds a line break.",
+              UTF8(refused->get_error()));
+    EXPECT_EQ(0, refused->get_bytes().Length());
 
     HeaderDictionary* parsed = OrvexEngine::WWW::ParseHeaderText(
         Text("HTTP/1.1 200 OK\r\ncontent-type: text/plain\nno separator\nX-A: 1\rx-a: 2"));
