@@ -310,6 +310,10 @@ void WebForm::AddTextField(Kestro::String* name, Kestro::String* value)
 void WebForm::AddBinaryData(Kestro::String* name, Kestro::ArrayRef<std::uint8_t> data, Kestro::String* fileName,
                             Kestro::String* mimeType)
 {
+    // The media type is written into the part's header as it is: a line break would let it add
+    // header lines, or parts, of its own.
+    if (mimeType != nullptr && mimeType->GetView().find_first_of(u"\r\n") != std::u16string_view::npos)
+        Kestro::Raise<Kestro::ArgumentException>("The media type of a form part cannot hold a line break.");
     m_HasFileParts = true;
     m_PartNames.Add(name);
     m_PartFileNames.Add(fileName != nullptr ? fileName : Kestro::String::New(web_requests_detail::kDefaultFileName));

@@ -112,7 +112,8 @@ struct WebForm : Kestro::Object
     // The value as UTF-8, posted URL-encoded ("name=value&...").
     void AddTextField(Kestro::String* name, Kestro::String* value);
     // A file part: the form is posted as multipart form data from then on. A null file name is
-    // "file.dat", a null media type "application/octet-stream".
+    // "file.dat", a null media type "application/octet-stream"; a media type with a line break
+    // raises ArgumentException.
     void AddBinaryData(Kestro::String* name, Kestro::ArrayRef<std::uint8_t> data, Kestro::String* fileName,
                        Kestro::String* mimeType);
     // "Content-Type" and the form's media type.

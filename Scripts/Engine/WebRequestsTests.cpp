@@ -164,6 +164,10 @@ TEST_F(ScriptWebRequests, FormsDrawTheirOwnBoundariesAndPostFilePartsAsMultipart
         std::string("\0\r\xFF", 3) + "\r\n--" + boundary + "--\r\n";
     // clang-format on
     EXPECT_EQ(expected, Bytes(first->get_body()));
+    Kestro::Exception* raised = Kestro::CatchExceptions(
+        [&] { first->AddBinaryData(Text("x"), data, nullptr, Text("image/png\r\n\r\nforged")); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::ArgumentException*>()));
     const std::string type = "multipart/form-data; boundary=\"" + boundary + "\"";
     EXPECT_EQ(type, UTF8(first->get_headers()->get_Item(Text("Content-Type"))));
 
