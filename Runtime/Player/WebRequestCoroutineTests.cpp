@@ -283,4 +283,34 @@ TEST_F(WebRequestCoroutine, AScriptDestroyingItselfWhenResumedEndsItsWaitCleanly
     RunFrame();
     EXPECT_EQ(m_LiveBefore, WWW::GetLiveRequestCount());
 }
+
+// Many waits over many frames, on requests that succeed, fail with HTTP errors, find no server or
+// arrive slowly: every one resumes once, and every request is freed.
+TEST_F(WebRequestCoroutine, ManyWaitsAcrossManyFramesAllResumeAndFreeTheirRequests)
+{
+    std::vector<MonoBehaviour*> scripts;
+    for (int i = 0; i < 3; ++i)
+        scripts.push_back(MakeDownloader());
+    RunFrame();
+    const LoopbackHTTPServer& server = LoopbackHTTPServer::Get();
+    const std::string urls[] = {server.URL("/length/1000"), server.URL("/missing"), server.URL("/chunked/5000"),
+                                server.URL("/slow?chunks=5&size=10&delay=30"), server.ClosedPortURL("/length/10")};
+    for (int i = 0; i < 30; ++i)
+    {
+        auto* request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
+        request->Ctor(Kestro::String::New(urls[i % 5]));
+        Await(*scripts[i % 3], request);
+        request->DestroyWWW(false);
+        if (i % 7 == 0)
+            RunFrame();
+    }
+    ASSERT_TRUE(RunFramesUntil([&] {
+        for (const Wait& wait : s_Waits)
+            if (!Finished(wait))
+                return false;
+        return true;
+    }));
+    RunFrame();
+    EXPECT_EQ(m_LiveBefore, WWW::GetLiveRequestCount());
+}
 } // namespace WebRequestCoroutineTests
