@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
@@ -22,16 +23,6 @@
 
 namespace ScriptLifecycleTests
 {
-const char* const kArguments[] = {"orvex-player"};
-
-class ScriptRuntimeEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, kArguments)); }
-    void TearDown() override { ShutdownScriptingRuntime(); }
-};
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ScriptRuntimeEnvironment);
-
 // Every message a recorder receives, as "Message" with the frame it came in ("Update@2").
 std::vector<std::string> s_Messages;
 int s_Frame = 0;
