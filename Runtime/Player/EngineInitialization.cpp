@@ -18,6 +18,7 @@
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Textures/Assets/TempBufferPool.h"
 
 #ifndef ORVEX_BUILD_REVISION
 #define ORVEX_BUILD_REVISION "local"
@@ -106,6 +107,7 @@ bool InitializeEngineNoGraphics()
     InitializeObjectModel();
     CreateAsyncReadManager();
     InitializeManagerTableClassIDs();
+    CreateTempBufferPool();
     EngineInitializationDetail::InitializeEngineModules();
     InitializeScreenManager();
     InstallPlayerQualityTargets();
@@ -135,6 +137,7 @@ void CleanupEngine()
     DestroyAllObjects();
     CallClassCleanupCallbacks();
     CleanupEngineModules();
+    DestroyTempBufferPool();
     CleanupEngineGraphics();
     StopBatchDeleteThread();
     DestroyJobSystem();
