@@ -5,6 +5,8 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Time/Clock.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
@@ -105,6 +107,8 @@ void RunFixedSteps(bool playing)
             Call(s_Callbacks.directorFixedStep);
             if (steps == 0)
                 Call(s_Callbacks.physicsFirstFixedStep);
+            if (IAudio* audio = GetIAudio())
+                audio->FixedUpdate();
             {
                 ScopedTiming timing(s_Timings.fixedBehaviourTime);
                 GetFixedBehaviourManager().Update();
@@ -213,7 +217,8 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     if (s_Callbacks.canvasRenderForCamera != nullptr)
         s_Callbacks.canvasRenderForCamera(0);
     Call(s_Callbacks.canvasWillRender);
-    // The audio module's frame update joins here.
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
     Call(s_Callbacks.afterAudioUpdate);
 
     if (IsDeviceValid(performRendering))
@@ -233,7 +238,11 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     if (frameHook != nullptr)
         frameHook->OnFrameStage();
     if (IsDeviceValid(performRendering))
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->LateUpdate();
         CallDirectorStage(6);
+    }
 
     Call(s_Callbacks.canvasBeforeJobSync);
     if (JobQueue* jobs = GetJobQueue())
