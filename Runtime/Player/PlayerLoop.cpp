@@ -7,6 +7,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/StreamedBundlePump.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Time/Clock.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
@@ -15,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
+#include "Runtime/Objects/Loading/PreloadManager.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/GUIEventManager.h"
 #include "Runtime/Objects/Managers/InputManager.h"
@@ -153,8 +155,9 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
             device->ResetFrameStats();
     }
 
-    CallHook(s_PlatformHooks.pumpStreamedDownloads);
-    // The preload manager's integration and the stale temporary render textures join here.
+    PumpStreamedBundles();
+    GetPreloadManager().UpdatePreloading();
+    // The stale temporary render textures are released here once the renderers hand them out.
 
     Call(s_Callbacks.textRenderingUpdate);
     Call(s_Callbacks.canvasUpdateAll);

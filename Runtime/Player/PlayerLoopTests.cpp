@@ -3,6 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/StreamedBundlePump.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
@@ -152,10 +153,12 @@ protected:
         s_FixedStepsAtFrameEnd = -1;
         ClearFramePresentationFlags();
         SetIAudio(&m_Audio);
+        SetStreamedBundlePump([] { s_Steps.push_back("streamedBundles"); });
     }
     void TearDown() override
     {
         SetIAudio(nullptr);
+        SetStreamedBundlePump(nullptr);
         GetPlayerLoopCallbacks() = m_Saved;
         SetGfxDevice(nullptr);
         delete m_Device;
@@ -190,7 +193,8 @@ TEST_F(PlayerLoopTest, AFrameCallsTheTableInTheFramesOrder)
     RunFrameAfter(0.0);
     RunFrameAfter(0.021);
     const std::vector<std::string> expected = {
-        "frameStart", "frameStartSecond", "loopEntered", "earlyFrame", "earlyFrameSecond", "textRenderingUpdate",
+        "frameStart", "frameStartSecond", "loopEntered", "earlyFrame", "earlyFrameSecond", "streamedBundles",
+        "textRenderingUpdate",
         "canvasUpdateAll", "directorPrepareFrame",
         // One fixed step.
         "directorFixedStep", "physicsFirstFixedStep", "audioFixedUpdate", "director0", "animationUpdate", "fixedBeforePhysics",
