@@ -10,6 +10,7 @@
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
@@ -74,18 +75,41 @@ bool IsManager(const Object& object)
     return IsDerivedFromClassID(object.GetClassID(), ClassID(GameManager));
 }
 
-// The destroy-everything pass of the engine's clean-up: objects first (those kept across scene
-// loads after the others), then the managers from slot 26 down to 1, then whatever remains, so
-// that the player settings (slot 0) outlive every other object.
+// Destroys, with the engine's rules and messages, every game object the filter accepts; each is
+// looked up again when its turn comes (a destroyed game object takes its children).
+template<typename Filter>
+void DestroyGameObjectsWhere(Filter filter)
+{
+    dynamic_array<SInt32> instanceIDs(kMemTempAlloc);
+    FindInstanceIDsOfType(ClassID(GameObject), instanceIDs);
+    for (SInt32 instanceID : instanceIDs)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object != nullptr && filter(*object))
+            ::DestroyObjectChecked(object);
+    }
+}
+} // namespace EngineInitializationDetail
+
 void DestroyAllObjects()
 {
+    using namespace EngineInitializationDetail;
     GetGlobalCallbacks().beforeDestroyAllObjects.Invoke();
+    // Game objects first, through the engine's destruction (their scripts see OnDisable and
+    // OnDestroy): those kept across scene loads after the others. Objects from files stay for the
+    // plain deletion below.
+    DestroyGameObjectsWhere([](const Object& object) {
+        return !object.IsPersistent() && (object.GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0;
+    });
+    DestroyGameObjectsWhere([](const Object& object) { return !object.IsPersistent(); });
+
     ObjectRegistryLock lock;
     DeleteObjectsWhere([](const Object& object) {
         return (object.GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0 && !IsManager(object);
     });
     GetGlobalCallbacks().afterDestroyNonManagerObjects.Invoke();
     DeleteObjectsWhere([](const Object& object) { return !IsManager(object); });
+    // The managers from the highest slot down; the player settings (slot 0) outlive every other.
     for (int slot = kManagerTableSlotCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetManagerFromTable(slot);
@@ -98,7 +122,7 @@ void DestroyAllObjects()
     }
     DeleteObjectsWhere([](const Object&) { return true; });
 }
-} // namespace EngineInitializationDetail
+
 
 bool InitializeEngineNoGraphics()
 {
@@ -134,7 +158,7 @@ bool InitializeEngineGraphics()
 void CleanupEngine()
 {
     using namespace EngineInitializationDetail;
-    DestroyAllObjects();
+    ::DestroyAllObjects();
     CallClassCleanupCallbacks();
     CleanupEngineModules();
     DestroyTempBufferPool();
