@@ -55,39 +55,38 @@ void CleanupEngineGraphics()
     s_GraphicsInitialized = false;
 }
 
-// Deletes every live object the filter accepts. The IDs are gathered first and each looked up
-// again before it goes: deleting one object may delete others.
-template<typename Filter>
-void DeleteObjectsWhere(Filter filter)
+// Runs the action on every live object of the class that the filter accepts. The IDs are gathered
+// first and each looked up again when its turn comes: deleting one object may delete others (a
+// game object takes its children).
+template<typename Filter, typename Action>
+void ForEachLiveObjectWhere(int classID, Filter filter, Action action)
 {
     dynamic_array<SInt32> instanceIDs(kMemTempAlloc);
-    FindInstanceIDsOfType(ClassID(Object), instanceIDs);
+    FindInstanceIDsOfType(classID, instanceIDs);
     for (SInt32 instanceID : instanceIDs)
     {
         Object* object = Object::IDToPointer(instanceID);
         if (object != nullptr && filter(*object))
-            DeleteObjectInternal(object);
+            action(object);
     }
+}
+
+template<typename Filter>
+void DeleteObjectsWhere(Filter filter)
+{
+    ForEachLiveObjectWhere(ClassID(Object), filter, [](Object* object) { DeleteObjectInternal(object); });
+}
+
+// Through the engine's destruction, with its rules and messages.
+template<typename Filter>
+void DestroyGameObjectsWhere(Filter filter)
+{
+    ForEachLiveObjectWhere(ClassID(GameObject), filter, [](Object* object) { ::DestroyObjectChecked(object); });
 }
 
 bool IsManager(const Object& object)
 {
     return IsDerivedFromClassID(object.GetClassID(), ClassID(GameManager));
-}
-
-// Destroys, with the engine's rules and messages, every game object the filter accepts; each is
-// looked up again when its turn comes (a destroyed game object takes its children).
-template<typename Filter>
-void DestroyGameObjectsWhere(Filter filter)
-{
-    dynamic_array<SInt32> instanceIDs(kMemTempAlloc);
-    FindInstanceIDsOfType(ClassID(GameObject), instanceIDs);
-    for (SInt32 instanceID : instanceIDs)
-    {
-        Object* object = Object::IDToPointer(instanceID);
-        if (object != nullptr && filter(*object))
-            ::DestroyObjectChecked(object);
-    }
 }
 } // namespace EngineInitializationDetail
 
