@@ -5,8 +5,8 @@
 // device, the end-of-frame calls, present and housekeeping, in one fixed order. Optional modules
 // (physics, animation, canvases, text, director, wind, GI, immediate-mode GUI) join the frame
 // through the entries of PlayerLoopCallbacks, filled once when they register; an empty entry is
-// skipped. The platform joins through PlayerLoopPlatformHooks (its queued notifications), the web
-// requests through the streamed-download pump (both live above this library).
+// skipped. The platform joins through PlayerLoopPlatformHooks (its queued notifications, from above
+// this library), the web requests through the streamed-download pump (StreamedBundlePump.h).
 
 #include "Runtime/Core/BaseTypes.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The frame's step that finishes the streamed asset-bundle downloads whose last byte arrived. The
-// web requests live above the player, so they fill this slot (when their first stream registers)
-// and the player loop calls it once per frame, before the loading integration; while it is empty
-// there is nothing to finish.
+// web requests fill this slot when their first stream registers (and empty it when their registry
+// goes); the player loop calls it once per frame, before the loading integration, and needs to know
+// nothing of the web requests. While it is empty there is nothing to finish.
 
 typedef void (*StreamedBundlePump)();
 
