@@ -9,13 +9,19 @@
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Textures/Assets/Testing/TextureTestSupport.h"
 #include "Runtime/Textures/ImagePNG.h"
+#include "Scripts/Engine/WebRequests.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/LoopbackHTTPServer.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace TexturesTests
@@ -432,4 +438,76 @@ TEST_F(ScriptTextures, ResizeReadPixelsAndJpegEncoding)
     EXPECT_EQ(16, copy->get_width());
     EXPECT_EQ(ScriptFormat::RGB24, copy->get_format());
     EXPECT_LT(jpeg.Length(), texture->EncodeToJPG(100).Length());
+}
+
+namespace TexturesTests
+{
+OrvexEngine::WWW* Download(const std::string& url)
+{
+    auto* request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
+    request->Ctor(Kestro::String::New(url.c_str()));
+    return request;
+}
+
+bool WaitUntilDone(OrvexEngine::WWW* request)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!request->get_isDone())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+} // namespace TexturesTests
+
+// A downloaded tile decoded as the map loads it: into a new texture, or straight into a given one.
+TEST_F(ScriptTextures, DownloadsDecodeIntoANewTextureOrIntoAGivenOne)
+{
+    using namespace TexturesTests;
+    // Not done yet: a new texture holds the placeholder, and decoding into a texture does nothing,
+    // so not even a null texture raises.
+    OrvexEngine::WWW* pending = Download(LoopbackHTTPServer::Get().URL("/delay-headers?ms=3000"));
+    ScriptTexture2D* early = pending->get_texture();
+    ASSERT_NE(nullptr, early);
+    m_Made.push_back(Engine(early).GetInstanceID());
+    EXPECT_EQ(8, early->get_width());
+    EXPECT_EQ(8, early->get_height());
+    EXPECT_EQ(nullptr, Raised([&] { pending->LoadImageIntoTexture(nullptr); }));
+    pending->Dispose();
+
+    TestTemporaryFolder folder;
+    const Bytes png = SmallPng();
+    std::ofstream(folder.Path("tile.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.Data()), png.Length());
+    OrvexEngine::WWW* tile = Download("file://" + folder.Path("tile.png"));
+    ASSERT_TRUE(WaitUntilDone(tile));
+    ASSERT_EQ(nullptr, tile->get_error());
+
+    ScriptTexture2D* made = tile->get_texture();
+    m_Made.push_back(Engine(made).GetInstanceID());
+    EXPECT_EQ(4, made->get_width());
+    EXPECT_EQ(2, made->get_height());
+    EXPECT_TRUE(Engine(made).IsReadable());
+    const Color32 pixel = PixelAt(made, 3, 1);
+    EXPECT_EQ(180, pixel.r);
+    EXPECT_EQ(100, pixel.g);
+    EXPECT_EQ(7, pixel.b);
+    ScriptTexture2D* uploadedOnly = tile->GetTexture(true);
+    m_Made.push_back(Engine(uploadedOnly).GetInstanceID());
+    EXPECT_EQ(4, uploadedOnly->get_width());
+    EXPECT_FALSE(Engine(uploadedOnly).IsReadable());
+
+    ScriptTexture2D* given = NewScriptTexture(2, 2, ScriptFormat::RGB24, false);
+    tile->LoadImageIntoTexture(given);
+    EXPECT_EQ(4, given->get_width());
+    EXPECT_EQ(kTexFormatARGB32, Engine(given).GetTextureFormat());
+    EXPECT_EQ(180, PixelAt(given, 3, 1).r);
+    EXPECT_TRUE(Engine(given).IsReadable());
+
+    Kestro::Exception* raised = Raised([&] { tile->LoadImageIntoTexture(nullptr); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
+    tile->Dispose();
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Scripts/Engine/Logging.h"
 #include "Scripts/Engine/Mathf.h"
+#include "Scripts/Engine/Textures.h"
 
 #include <cstring>
 #include <string>
@@ -237,6 +238,20 @@ HeaderDictionary* WWW::get_responseHeaders()
     return ParseHeaderText(get_responseHeadersString());
 }
 
+Texture2D* WWW::GetTexture(bool markNonReadable)
+{
+    static Kestro::InternalCall<Kestro::Object*(Kestro::Object*, bool)> s_Call(
+        "OrvexEngine.WWW::GetTexture(System.Boolean)");
+    return static_cast<Texture2D*>(s_Call(this, markNonReadable));
+}
+
+void WWW::LoadImageIntoTexture(Texture2D* texture)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Kestro::Object*)> s_Call(
+        "OrvexEngine.WWW::LoadImageIntoTexture(OrvexEngine.Texture2D)");
+    s_Call(this, texture);
+}
+
 Kestro::String* WWW::EscapeForURL(Kestro::String* text)
 {
     if (text == nullptr || text->GetLength() == 0)
@@ -432,6 +447,9 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WWW, Kestro::Object, "WWW")
     c.Method<&WWW::get_text>("get_text");
     c.Method<&WWW::get_data>("get_data");
     c.Method<&WWW::get_responseHeaders>("get_responseHeaders");
+    c.Method<&WWW::get_texture>("get_texture");
+    c.Method<&WWW::GetTexture>("GetTexture");
+    c.Method<&WWW::LoadImageIntoTexture>("LoadImageIntoTexture");
     c.Method<&WWW::EscapeForURL>("EscapeForURL");
     c.Method<&WWW::UnescapeForURL>("UnescapeForURL");
     c.Method<&WWW::FlattenHeaders>("FlattenHeaders", kInternal);

@@ -48,6 +48,7 @@ private:
 };
 
 struct WebForm;
+struct Texture2D;
 
 struct WWW : ScriptingRecordWrapper
 {
@@ -79,6 +80,15 @@ struct WWW : ScriptingRecordWrapper
     Kestro::String* get_text();
     Kestro::String* get_data() { return get_text(); }
     HeaderDictionary* get_responseHeaders();
+    // The downloaded image decoded into a new texture: the 8 x 8 placeholder image before the
+    // download is complete or for bytes that are no PNG or JPEG. markNonReadable drops the
+    // texture's CPU pixels once it is uploaded.
+    Texture2D* get_texture() { return GetTexture(false); }
+    Texture2D* GetTexture(bool markNonReadable);
+    // Decodes the downloaded image straight into the texture, without a script-side copy of the
+    // bytes (how map tiles are loaded); before the download is complete it does nothing, so a
+    // null texture raises NullReferenceException only after.
+    void LoadImageIntoTexture(Texture2D* texture);
 
     // UTF-8 bytes escaped for a URL: "%" and two lower-case digits per escaped byte, "+" for a
     // space; null stays null.

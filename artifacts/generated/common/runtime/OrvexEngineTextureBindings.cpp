@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Textures/Assets/BuiltinTextures.h"
+#include "Runtime/Textures/Assets/ImageLoading.h"
 #include "Runtime/Textures/Assets/RenderTexture.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 
@@ -82,10 +83,7 @@ bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool m
     Texture2D& texture = *ScriptingReference<Texture2D>::GetNative(self);
     const SInt32 size = ScriptingArrayLength(data);
     const UInt8* bytes = size != 0 ? ScriptingArrayElementAddress<UInt8>(data, 0) : nullptr;
-    // A texture made in a DXT format asks to stay compressed.
-    const TextureFormat format = texture.GetTextureFormat();
-    const bool compressed = format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
-    return texture.LoadImage(bytes, size_t(size), compressed ? 2 : 0, markNonReadable);
+    return texture.LoadImage(bytes, size_t(size), GetScriptImageCompressionRequest(texture), markNonReadable);
 }
 
 void Texture2D_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)

@@ -4,8 +4,11 @@
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Runtime/Platform/iPhone/WebRequest/WebForm.h"
+#include "Runtime/Textures/Assets/ImageLoading.h"
+#include "Runtime/Textures/Assets/Texture2D.h"
 
 #include <cstring>
 #include <string>
@@ -135,6 +138,31 @@ Kestro::Array* WWW_get_bytes(Kestro::Object* self)
                                         : std::string_view());
 }
 
+// A new texture of the downloaded image; before the download is complete, the placeholder image.
+// The image is decoded straight from the request's buffer, which no longer changes once the
+// download is complete.
+ScriptingObjectPtr WWW_GetTexture(Kestro::Object* self, bool markNonReadable)
+{
+    WWW* request = GetRequest(self);
+    Texture2D* texture = Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject);
+    if (request->IsDownloadComplete())
+        texture->LoadImage(request->GetData(), request->GetSize(), 0, markNonReadable);
+    else
+        texture->LoadImage(nullptr, 0, 0, markNonReadable);
+    return GetScriptingWrapper(texture);
+}
+
+// Decodes the downloaded image into the script's texture; nothing before the download is
+// complete (so a null texture raises only then).
+void WWW_LoadImageIntoTexture(Kestro::Object* self, ScriptingObjectPtr target)
+{
+    WWW* request = GetRequest(self);
+    if (!request->IsDownloadComplete())
+        return;
+    Texture2D& texture = *ScriptingReference<Texture2D>::GetNative(target);
+    texture.LoadImage(request->GetData(), request->GetSize(), GetScriptImageCompressionRequest(texture), false);
+}
+
 // Name, value, name, value of the parsed header text (names upper-cased, status under "STATUS").
 Kestro::Array* WWW_ParseHeaderPairs(Kestro::String* text)
 {
@@ -192,6 +220,8 @@ void RegisterOrvexEngineWWWBindings()
     RegisterInternalCall("OrvexEngine.WWW::get_responseHeadersString", &WWW_get_responseHeadersString);
     RegisterInternalCall("OrvexEngine.WWW::get_bytes", &WWW_get_bytes);
     RegisterInternalCall("OrvexEngine.WWW::ParseHeaderPairs", &WWW_ParseHeaderPairs);
+    RegisterInternalCall("OrvexEngine.WWW::GetTexture", &WWW_GetTexture);
+    RegisterInternalCall("OrvexEngine.WWW::LoadImageIntoTexture", &WWW_LoadImageIntoTexture);
     RegisterInternalCall("OrvexEngine.WWW::DecodeResponseText", &WWW_DecodeResponseText);
     RegisterInternalCall("OrvexEngine.WebEscaper::EncodeForURL", &WebEscaper_EncodeForURL);
     RegisterInternalCall("OrvexEngine.WebEscaper::DecodeForURL", &WebEscaper_DecodeForURL);

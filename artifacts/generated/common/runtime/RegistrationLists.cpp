@@ -28,7 +28,7 @@ void RegisterAllInternalCalls()
     //     iOS.LocalNotification 25, iOS.RemoteNotification 6, iOS.ADBannerView 1,
     //     iOS.ADInterstitialAd 1;
     //   rendering: Camera 19, Graphics 1, Mesh 21, MeshFilter 1, Renderer 6, Material 11,
-    //     Shader 2, WWW 2 (GetTexture, LoadImageIntoTexture), Sprite 5, Sprites.DataUtility 4,
+    //     Shader 2, Sprite 5, Sprites.DataUtility 4,
     //     GUILayer 1;
     //   GUI and text: Event 14, GUI 3, GUILayoutUtility 2, GUIStyleState 5, GUIStyle 53,
     //     GUIUtility 12, GUIClip 3, GUISettings 1, RectOffset 12, Font 4, TextGenerator 10;
