@@ -1,4 +1,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/List.h"
+#include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -8,6 +11,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/GameObjectServices.h"
 #include "Runtime/Player/ObjectDestruction.h"
@@ -17,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +77,65 @@ KESTRO_CLASS(Recorder, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecy
     c.Method<&Recorder::OnDisable>("OnDisable");
     c.Method<&Recorder::OnDestroy>("OnDestroy");
     c.Method<&Recorder::Ping>("Ping");
+}
+
+// Methods of one parameter each, recording the value they received ("TakeFloat 3.0").
+std::string Number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), value == double(std::int64_t(value)) ? "%.1f" : "%g", value);
+    return text;
+}
+
+struct Receiver : OrvexEngine::MonoBehaviour
+{
+    void TakeFloat(float value) { Received(this, ("TakeFloat " + Number(value)).c_str()); }
+    void TakeInt(std::int32_t value) { Received(this, ("TakeInt " + std::to_string(value)).c_str()); }
+    void TakeDouble(double value) { Received(this, ("TakeDouble " + Number(value)).c_str()); }
+    void TakeString(Kestro::String* value) { Received(this, ("TakeString " + value->ToUTF8()).c_str()); }
+    void TakeObject(Kestro::Object*) { Received(this, "TakeObject"); }
+    void TakeTwo(std::int32_t, std::int32_t) { Received(this, "TakeTwo"); }
+    void Ping() { Received(this, "Ping"); }
+};
+
+KESTRO_CLASS(Receiver, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Receiver")
+{
+    c.Method<&Receiver::TakeFloat>("TakeFloat");
+    c.Method<&Receiver::TakeInt>("TakeInt");
+    c.Method<&Receiver::TakeDouble>("TakeDouble");
+    c.Method<&Receiver::TakeString>("TakeString");
+    c.Method<&Receiver::TakeObject>("TakeObject");
+    c.Method<&Receiver::TakeTwo>("TakeTwo");
+    c.Method<&Receiver::Ping>("Ping");
+}
+
+// An interface that only Tagged implements.
+struct IMarked : Kestro::Interface
+{
+};
+struct Tagged : Recorder
+{
+};
+KESTRO_CLASS(IMarked, void, MonoTest::kTestImage, "LifecycleTests", "IMarked") {}
+KESTRO_CLASS(Tagged, Recorder, MonoTest::kTestImage, "LifecycleTests", "Tagged")
+{
+    c.Implements<IMarked>();
+}
+
+// A scriptable object that records its messages.
+struct Settings : OrvexEngine::ScriptableObject
+{
+    void Awake() { Received(this, "Awake"); }
+    void OnEnable() { Received(this, "OnEnable"); }
+    void OnDisable() { Received(this, "OnDisable"); }
+    void OnDestroy() { Received(this, "OnDestroy"); }
+};
+KESTRO_CLASS(Settings, OrvexEngine::ScriptableObject, MonoTest::kTestImage, "LifecycleTests", "Settings")
+{
+    c.Method<&Settings::Awake>("Awake");
+    c.Method<&Settings::OnEnable>("OnEnable");
+    c.Method<&Settings::OnDisable>("OnDisable");
+    c.Method<&Settings::OnDestroy>("OnDestroy");
 }
 
 // An enumerator that records each step ("Step") and ends after m_Count steps; each step yields
@@ -156,6 +220,9 @@ protected:
         m_Time->SetFixedTimestep(0.1F);
         CreateMonoScriptForClass(Kestro::ClassOf<Recorder*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Starter*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Receiver*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Tagged*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Settings*>());
     }
     void TearDown() override
     {
@@ -376,4 +443,186 @@ TEST_F(ScriptLifecycleTest, AScriptHandleLeadsBackToItsCoroutine)
     ASSERT_NE(nullptr, handle);
     EXPECT_EQ(awaited, Coroutine::FromScript(handle));
     Coroutine::ReleaseFromManaged(awaited);
+}
+
+namespace ScriptLifecycleTests
+{
+ScriptingObjectPtr BoxInt(std::int32_t value)
+{
+    return ScriptingValueBox(Kestro::ClassOf<std::int32_t>(), &value);
+}
+ScriptingObjectPtr BoxFloat(float value)
+{
+    return ScriptingValueBox(Kestro::ClassOf<float>(), &value);
+}
+ScriptingObjectPtr BoxDouble(double value)
+{
+    return ScriptingValueBox(Kestro::ClassOf<double>(), &value);
+}
+template<typename T>
+ScriptingObjectPtr TypeOf()
+{
+    return ScriptingClassGetSystemType(Kestro::ClassOf<T*>());
+}
+// The messages without their frames.
+Messages Names(const Messages& messages)
+{
+    Messages names;
+    for (const std::string& message : messages)
+        names.push_back(message.substr(0, message.find('@')));
+    return names;
+}
+} // namespace ScriptLifecycleTests
+
+TEST_F(ScriptLifecycleTest, MessageArgumentsAreConvertedToTheParameterOrRefused)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    ASSERT_NE(nullptr, AddScript<Receiver>(*subject));
+    TakeMessages();
+    struct Case
+    {
+        const char* method;
+        ScriptingObjectPtr argument;
+        const char* received;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"TakeFloat", BoxInt(3), "TakeFloat 3.0", nullptr},
+        {"TakeInt", BoxFloat(2.9F), "TakeInt 2", nullptr},
+        {"TakeInt", BoxDouble(-2.9), "TakeInt -2", nullptr},
+        {"TakeDouble", BoxInt(5), "TakeDouble 5.0", nullptr},
+        {"TakeFloat", BoxFloat(1.5F), "TakeFloat 1.5", nullptr},
+        {"TakeString", ScriptingObjectPtr(ScriptingStringNew("text")), "TakeString text", nullptr},
+        {"TakeObject", BoxInt(4), "TakeObject", nullptr},
+        // A parameterless method ignores the argument.
+        {"Ping", BoxInt(1), "Ping", nullptr},
+        {"TakeInt", nullptr, nullptr,
+         "Failed to call function TakeInt of class Receiver\n"
+         "Calling function TakeInt with no parameters but the function requires 1."},
+        {"TakeTwo", BoxInt(1), nullptr,
+         "Failed to call function TakeTwo of class Receiver\n"
+         "Calling function TakeTwo with 1 parameter but the function requires 2."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        if (c.error != nullptr)
+            log.ExpectError(c.error);
+        EXPECT_TRUE(SendMessageToGameObject(*subject, c.method, c.argument)) << c.method;
+        EXPECT_EQ(c.received != nullptr ? Messages{c.received} : Messages{}, Names(TakeMessages())) << c.method;
+    }
+
+    // No direct fit: the script side's reflective call, whose own conversion refuses an int for a
+    // string, logged as the script exception it raises.
+    LogCapture log;
+    log.AllowAnyErrors();
+    EXPECT_TRUE(SendMessageToGameObject(*subject, "TakeString", BoxInt(3)));
+    EXPECT_EQ(Messages{}, TakeMessages());
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_NE(std::string::npos, entries[0].message.find("ArgumentException")) << entries[0].message;
+}
+
+TEST_F(ScriptLifecycleTest, MessagesByNameReachTheHierarchyTheyAskFor)
+{
+    // root - middle - leaf, each with a receiver; a second root without one.
+    Orvex::GameObject* root = Make("Root");
+    Orvex::GameObject* middle = Make("Middle");
+    Orvex::GameObject* leaf = Make("Leaf");
+    Orvex::GameObject* bystander = Make("Bystander");
+    middle->QueryTransform()->SetParent(root->QueryTransform(), Transform::kWorldValuesStay);
+    leaf->QueryTransform()->SetParent(middle->QueryTransform(), Transform::kWorldValuesStay);
+    for (Orvex::GameObject* gameObject : {root, middle, leaf})
+        ASSERT_NE(nullptr, AddScript<Receiver>(*gameObject));
+    ASSERT_NE(nullptr, AddScript<Recorder>(*bystander));
+    TakeMessages();
+
+    EXPECT_TRUE(BroadcastMessageToGameObject(*middle, "TakeInt", BoxInt(1)));
+    EXPECT_EQ(2u, TakeMessages().size());
+    EXPECT_TRUE(SendMessageUpwardsFromGameObject(*middle, "TakeInt", BoxInt(1)));
+    EXPECT_EQ(2u, TakeMessages().size());
+    EXPECT_TRUE(BroadcastMessageToGameObject(*root, "TakeInt", BoxInt(1)));
+    EXPECT_EQ(3u, TakeMessages().size());
+
+    // No receiver: nothing called, false returned, nothing logged.
+    {
+        LogCapture log;
+        EXPECT_FALSE(SendMessageToGameObject(*bystander, "TakeInt", BoxInt(1)));
+        EXPECT_FALSE(BroadcastMessageToGameObject(*root, "Missing", nullptr));
+    }
+    // An inactive game object receives nothing, and neither do its children through it.
+    middle->Deactivate(kDeactivateNormal);
+    TakeMessages();
+    EXPECT_FALSE(SendMessageToGameObject(*middle, "TakeInt", BoxInt(1)));
+    EXPECT_TRUE(BroadcastMessageToGameObject(*root, "TakeInt", BoxInt(1)));
+    EXPECT_EQ(Messages{"TakeInt 1"}, Names(TakeMessages()));
+    middle->Activate();
+
+    // A receiver that destroys its game object ends the send there.
+    ASSERT_NE(nullptr, AddScript<Receiver>(*leaf));
+    TakeMessages();
+    s_Actions["Ping"] = [](MonoBehaviour& self) { DestroyObjectChecked(self.GetGameObjectPtr()); };
+    EXPECT_TRUE(SendMessageToGameObject(*leaf, "Ping", nullptr));
+    EXPECT_EQ(Messages{"Ping"}, Names(TakeMessages()));
+}
+
+TEST_F(ScriptLifecycleTest, ComponentQueriesFillListsAndRespectActiveStates)
+{
+    // root (inactive) - child - grandchild; each with a Recorder, root with a Tagged too.
+    Orvex::GameObject* root = Make("Root", false);
+    Orvex::GameObject* child = Make("Child");
+    Orvex::GameObject* grandchild = Make("Grandchild");
+    child->QueryTransform()->SetParent(root->QueryTransform(), Transform::kWorldValuesStay);
+    grandchild->QueryTransform()->SetParent(child->QueryTransform(), Transform::kWorldValuesStay);
+    MonoBehaviour* rootScript = AddScript<Recorder>(*root);
+    ASSERT_NE(nullptr, rootScript);
+    ASSERT_NE(nullptr, AddScript<Tagged>(*root));
+    ASSERT_NE(nullptr, AddScript<Recorder>(*child));
+    ASSERT_NE(nullptr, AddScript<Recorder>(*grandchild));
+
+    // In children of an inactive object: its own component only, unless inactive ones count.
+    ComponentSearchRecord search;
+    search.gameObject = root;
+    search.type = TypeOf<Recorder>();
+    search.recursive = true;
+    search.single = true;
+    EXPECT_EQ(rootScript->GetInstance(), GetComponentsByScriptType(search));
+    search.single = false;
+    EXPECT_EQ(2, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(GetComponentsByScriptType(search))));
+    search.includeInactive = true;
+    EXPECT_EQ(4, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(GetComponentsByScriptType(search))));
+
+    // Into a list of capacity 8 holding old entries: count 3, the rest nulled, version advanced.
+    Kestro::ListObject* list = Kestro::ListObject::New(Kestro::ClassOf<Recorder*>(), 8);
+    ScriptingObjectPtr stale = rootScript->GetInstance();
+    for (int i = 0; i < 8; ++i)
+        list->AddValue(&stale);
+    const std::int32_t version = list->GetVersion();
+    search.gameObject = grandchild;
+    search.upwards = true;
+    search.resultList = reinterpret_cast<ScriptingObjectPtr>(list);
+    EXPECT_EQ(nullptr, GetComponentsByScriptType(search));
+    EXPECT_EQ(4, list->GetSize());
+    search.gameObject = child;
+    GetComponentsByScriptType(search);
+    EXPECT_EQ(3, list->GetSize());
+    EXPECT_EQ(version + 2, list->GetVersion());
+    EXPECT_EQ(8, list->GetCapacity());
+    for (int i = 3; i < 8; ++i)
+        EXPECT_EQ(nullptr, ScriptingArrayGetElement<ScriptingObjectPtr>(list->GetItems(), i)) << i;
+    // Upwards, inactive objects are skipped unless they count.
+    search.includeInactive = false;
+    GetComponentsByScriptType(search);
+    EXPECT_EQ(0, list->GetSize());
+
+    // By interface, by name, and a null type.
+    ComponentSearchRecord byInterface;
+    byInterface.gameObject = root;
+    byInterface.type = ScriptingClassGetSystemType(Kestro::ClassOf<IMarked>());
+    EXPECT_EQ(1, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(GetComponentsByScriptType(byInterface))));
+    EXPECT_EQ(rootScript->GetInstance(), GetComponentByName(*root, "LifecycleTests.Recorder"));
+    EXPECT_EQ(nullptr, GetComponentByName(*root, "Texture2D"));
+    EXPECT_EQ(nullptr, GetComponentByName(*root, "Receiver"));
+    byInterface.type = nullptr;
+    EXPECT_THROW(GetComponentsByScriptType(byInterface), Kestro::ScriptException);
 }
