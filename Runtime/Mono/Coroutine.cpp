@@ -55,51 +55,86 @@ ScriptingObjectPtr InvokeOnEnumerator(Coroutine* coroutine, ScriptingMethodPtr m
     return result;
 }
 
-void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
+// What a yielded value asks for, tested in this order.
+enum YieldKind
+{
+    kYieldSeconds,
+    kYieldFixedUpdate,
+    kYieldEndOfFrame,
+    kYieldEnumerator,
+    kYieldCoroutine,
+    kYieldOther,
+};
+
+YieldKind ClassifyYieldValue(ScriptingObjectPtr value)
 {
     static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine;
     ScriptingClassPtr klass = ScriptingObjectGetClass(value);
     if (Derives(klass, s_WaitForSeconds, "WaitForSeconds"))
-    {
-        const float* seconds = FirstField<float>(value, "m_Seconds");
-        Schedule(coroutine, seconds != nullptr ? *seconds : 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
-    }
-    else if (Derives(klass, s_WaitForFixedUpdate, "WaitForFixedUpdate"))
-        Schedule(coroutine, 0.0F, kDelayedCallFixedStep);
-    else if (Derives(klass, s_WaitForEndOfFrame, "WaitForEndOfFrame"))
-        Schedule(coroutine, -1.0F, kDelayedCallEndOfFrame);
-    else if (FindMethodInClass(klass, "MoveNext", 0) != nullptr && FindMethodInClass(klass, "get_Current", 0) != nullptr)
+        return kYieldSeconds;
+    if (Derives(klass, s_WaitForFixedUpdate, "WaitForFixedUpdate"))
+        return kYieldFixedUpdate;
+    if (Derives(klass, s_WaitForEndOfFrame, "WaitForEndOfFrame"))
+        return kYieldEndOfFrame;
+    if (FindMethodInClass(klass, "MoveNext", 0) != nullptr && FindMethodInClass(klass, "get_Current", 0) != nullptr)
+        return kYieldEnumerator;
+    if (Derives(klass, s_Coroutine, "Coroutine"))
+        return kYieldCoroutine;
+    return kYieldOther;
+}
+
+// Waits for the coroutine the handle stands for: at once when it is done, never for a second
+// waiter (logged), else when it ends.
+void WaitForCoroutine(Coroutine* coroutine, ScriptingObjectPtr handle)
+{
+    Coroutine* awaited = Coroutine::FromScript(handle);
+    if (awaited == nullptr || awaited->owner == nullptr)
     {
         ++coroutine->refCount;
-        if (Coroutine* nested = coroutine->owner->CreateCoroutine(value, nullptr))
-            Link(coroutine, nested);
-        else
-        {
-            --coroutine->refCount;
-            Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
-        }
+        Coroutine::Continue(coroutine->owner, coroutine);
+        Coroutine::Release(coroutine);
     }
-    else if (Derives(klass, s_Coroutine, "Coroutine"))
-    {
-        Coroutine* awaited = Coroutine::FromScript(value);
-        if (awaited == nullptr || awaited->owner == nullptr)
-        {
-            ++coroutine->refCount;
-            Coroutine::Continue(coroutine->owner, coroutine);
-            Coroutine::Release(coroutine);
-        }
-        else if (awaited->continueWhenFinished != nullptr)
-            ErrorStringObject("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
-                              "can wait for another coroutine!",
-                              coroutine->owner);
-        else
-        {
-            ++coroutine->refCount;
-            Link(coroutine, awaited);
-        }
-    }
+    else if (awaited->continueWhenFinished != nullptr)
+        ErrorStringObject("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
+                          "can wait for another coroutine!",
+                          coroutine->owner);
     else
+    {
+        ++coroutine->refCount;
+        Link(coroutine, awaited);
+    }
+}
+
+// Runs the enumerator as a nested coroutine that this one waits for; next frame when it ended in
+// its first step.
+void WaitForNestedEnumerator(Coroutine* coroutine, ScriptingObjectPtr enumerator)
+{
+    ++coroutine->refCount;
+    if (Coroutine* nested = coroutine->owner->CreateCoroutine(enumerator, nullptr))
+        Link(coroutine, nested);
+    else
+    {
+        --coroutine->refCount;
         Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
+    }
+}
+
+void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
+{
+    switch (ClassifyYieldValue(value))
+    {
+        case kYieldSeconds:
+        {
+            const float* seconds = FirstField<float>(value, "m_Seconds");
+            Schedule(coroutine, seconds != nullptr ? *seconds : 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
+            break;
+        }
+        case kYieldFixedUpdate: Schedule(coroutine, 0.0F, kDelayedCallFixedStep); break;
+        case kYieldEndOfFrame: Schedule(coroutine, -1.0F, kDelayedCallEndOfFrame); break;
+        case kYieldEnumerator: WaitForNestedEnumerator(coroutine, value); break;
+        case kYieldCoroutine: WaitForCoroutine(coroutine, value); break;
+        case kYieldOther: Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame); break;
+    }
 }
 } // namespace coroutine_detail
 
