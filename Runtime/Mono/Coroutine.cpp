@@ -88,7 +88,7 @@ YieldKind ClassifyYieldValue(ScriptingObjectPtr value)
 void WaitForCoroutine(Coroutine* coroutine, ScriptingObjectPtr handle)
 {
     Coroutine* awaited = Coroutine::FromScript(handle);
-    if (awaited == nullptr || awaited->owner == nullptr)
+    if (awaited == nullptr || awaited->done || awaited->owner == nullptr)
     {
         ++coroutine->refCount;
         Coroutine::Continue(coroutine->owner, coroutine);
@@ -173,13 +173,28 @@ void Coroutine::Step(Coroutine* coroutine)
 
 void Coroutine::Release(Coroutine* coroutine)
 {
-    if (--coroutine->refCount > 0 || coroutine->referencedByScript)
+    if (--coroutine->refCount != 0)
         return;
-    if (coroutine->refCount < 0)
-        return;
+    // Finished: nothing will step it again. A handle held by script keeps the record (its
+    // finaliser frees it), so that yielding the handle later goes on at once.
+    coroutine->done = true;
+    if (Coroutine* waiter = coroutine->continueWhenFinished)
+    {
+        coroutine->continueWhenFinished = nullptr;
+        waiter->waitingFor = nullptr;
+        Release(waiter);
+    }
+    if (Coroutine* awaited = coroutine->waitingFor)
+    {
+        coroutine->waitingFor = nullptr;
+        awaited->continueWhenFinished = nullptr;
+    }
     coroutine->listNode.RemoveFromList();
     ScriptingGCHandleFree(coroutine->handle);
-    delete coroutine;
+    coroutine->handle = 0;
+    coroutine->enumerator = nullptr;
+    if (!coroutine->referencedByScript)
+        delete coroutine;
 }
 
 void Coroutine::Stop(Coroutine* coroutine)
@@ -241,11 +256,10 @@ void Coroutine::ReleaseFromManaged(Coroutine* coroutine)
     if (coroutine == nullptr || !coroutine->referencedByScript)
         return;
     coroutine->referencedByScript = false;
-    if (coroutine->refCount == 0)
+    if (coroutine->done)
     {
         if (coroutine->listNode.IsInList())
             ErrorString("coroutine->IsInList()");
-        ScriptingGCHandleFree(coroutine->handle);
         delete coroutine;
     }
 }

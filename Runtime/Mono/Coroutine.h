@@ -34,6 +34,8 @@ struct Coroutine
     Coroutine* waitingFor = nullptr;
     int refCount = 1;
     bool referencedByScript = false;
+    // The count reached zero: the coroutine has finished (its enumerator let go of).
+    bool done = false;
     ListNode<Coroutine> listNode{this};
 
     // Runs one step of the enumerator and schedules the next.

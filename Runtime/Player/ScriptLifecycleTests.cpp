@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
@@ -173,6 +174,38 @@ ScriptingObjectPtr NewTicker(int count, int kind)
     return reinterpret_cast<ScriptingObjectPtr>(ticker);
 }
 
+// An enumerator that yields its value once, then null once, recording its steps ("Yielder1 step2").
+struct Yielder : Kestro::Object
+{
+    Kestro::Object* m_Value;
+    std::int32_t m_Step;
+    std::int32_t m_Id;
+    bool MoveNext()
+    {
+        ++m_Step;
+        Received(this, ("Yielder" + std::to_string(m_Id) + " step" + std::to_string(m_Step)).c_str());
+        return m_Step <= 2;
+    }
+    Kestro::Object* get_Current() { return m_Step == 1 ? m_Value : nullptr; }
+    void Reset() {}
+};
+
+ScriptingObjectPtr NewYielder(int id, ScriptingObjectPtr value)
+{
+    Yielder* yielder = reinterpret_cast<Yielder*>(ScriptingObjectNew(Kestro::ClassOf<Yielder*>()));
+    yielder->m_Value = value;
+    yielder->m_Step = 0;
+    yielder->m_Id = id;
+    return reinterpret_cast<ScriptingObjectPtr>(yielder);
+}
+
+// Starts coroutines by method name: Ticks runs three steps yielding null.
+struct Runner : OrvexEngine::MonoBehaviour
+{
+    Kestro::IEnumerator* Ticks() { return reinterpret_cast<Kestro::IEnumerator*>(NewTicker(3, 0)); }
+    void Ping() { Received(this, "Ping"); }
+};
+
 // Its Start is a coroutine of two steps yielding null.
 struct Starter : OrvexEngine::MonoBehaviour
 {
@@ -193,6 +226,21 @@ KESTRO_CLASS(Ticker, Kestro::Object, MonoTest::kTestImage, "LifecycleTests", "Ti
     c.Method<&Ticker::MoveNext>("MoveNext");
     c.Method<&Ticker::get_Current>("get_Current");
     c.Method<&Ticker::Reset>("Reset");
+}
+KESTRO_CLASS(Yielder, Kestro::Object, MonoTest::kTestImage, "LifecycleTests", "Yielder")
+{
+    c.Implements<Kestro::IEnumerator>();
+    c.Field("m_Value", &Yielder::m_Value);
+    c.Field("m_Step", &Yielder::m_Step);
+    c.Field("m_Id", &Yielder::m_Id);
+    c.Method<&Yielder::MoveNext>("MoveNext");
+    c.Method<&Yielder::get_Current>("get_Current");
+    c.Method<&Yielder::Reset>("Reset");
+}
+KESTRO_CLASS(Runner, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Runner")
+{
+    c.Method<&Runner::Ticks>("Ticks");
+    c.Method<&Runner::Ping>("Ping");
 }
 KESTRO_CLASS(Starter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Starter")
 {
@@ -223,6 +271,7 @@ protected:
         CreateMonoScriptForClass(Kestro::ClassOf<Receiver*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Tagged*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Settings*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Runner*>());
     }
     void TearDown() override
     {
@@ -388,6 +437,7 @@ TEST_F(ScriptLifecycleTest, CoroutineYieldsDecideWhenTheNextStepRuns)
         {0, {"Step@1", "Step@2", "Step@3"}},
         {1, {"Step@1", "Step@4", "Step@7"}},
         {2, {"Step@1", "Step@2", "Step@3"}},
+        {3, {"Step@1", "Step@2", "Step@3"}},
     };
     for (const Case& c : cases)
     {
@@ -625,4 +675,177 @@ TEST_F(ScriptLifecycleTest, ComponentQueriesFillListsAndRespectActiveStates)
     EXPECT_EQ(nullptr, GetComponentByName(*root, "Receiver"));
     byInterface.type = nullptr;
     EXPECT_THROW(GetComponentsByScriptType(byInterface), Kestro::ScriptException);
+}
+
+namespace ScriptLifecycleTests
+{
+// The steps of the messages, without the other messages.
+Messages Steps(const Messages& messages, const std::string& prefix)
+{
+    Messages steps;
+    for (const std::string& message : messages)
+        if (message.rfind(prefix, 0) == 0)
+            steps.push_back(message);
+    return steps;
+}
+
+// The class name and message of the script exception the call raises; empty when none.
+template<typename Call>
+std::string Raised(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (const Kestro::ScriptException& exception)
+    {
+        return exception.GetException()->GetClass()->GetName() + ": " + exception.GetException()->GetMessageUTF8();
+    }
+    return std::string();
+}
+} // namespace ScriptLifecycleTests
+
+TEST_F(ScriptLifecycleTest, OnlyOneCoroutineWaitsForAnotherAndAFinishedOneResumesAtOnce)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    RunFrame();
+    TakeMessages();
+
+    Coroutine* awaited = script->StartCoroutineEnumerator(NewTicker(2, 0));
+    ASSERT_NE(nullptr, awaited);
+    ScriptingObjectPtr handle = Coroutine::WrapForScript(awaited);
+    EXPECT_NE(nullptr, script->StartCoroutineEnumerator(NewYielder(1, handle)));
+    {
+        LogCapture log;
+        log.ExpectError("Another coroutine is already waiting for this coroutine!\n"
+                        "Currently only one coroutine can wait for another coroutine!");
+        // Nothing will resume it: it is not returned.
+        EXPECT_EQ(nullptr, script->StartCoroutineEnumerator(NewYielder(2, handle)));
+    }
+    for (int frame = 0; frame < 4; ++frame)
+        RunFrame();
+    // The first waiter goes on in the step that ends the awaited one; the second never does.
+    Messages steps;
+    for (const std::string& message : TakeMessages())
+        if (message.rfind("Step", 0) == 0 || message.rfind("Yielder", 0) == 0)
+            steps.push_back(message);
+    EXPECT_EQ((Messages{"Step@1", "Yielder1 step1@1", "Yielder2 step1@1", "Step@2", "Step@3", "Yielder1 step2@3",
+                        "Yielder1 step3@4"}),
+              steps);
+
+    // Yielding a coroutine that has finished goes on within the same step.
+    EXPECT_NE(nullptr, script->StartCoroutineEnumerator(NewYielder(3, handle)));
+    EXPECT_EQ((Messages{"Yielder3 step1@5", "Yielder3 step2@5"}), Steps(TakeMessages(), "Yielder"));
+    Coroutine::ReleaseFromManaged(awaited);
+}
+
+TEST_F(ScriptLifecycleTest, CoroutinesStopByEnumeratorByNameOrAll)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Runner>(*subject);
+    ASSERT_NE(nullptr, script);
+    RunFrame();
+    TakeMessages();
+
+    ScriptingObjectPtr ticker = NewTicker(5, 0);
+    ASSERT_NE(nullptr, script->StartCoroutineEnumerator(ticker));
+    script->StopCoroutineEnumerator(ticker);
+    script->StopCoroutineEnumerator(nullptr);
+    // Two coroutines of one name: the oldest stops, and every one of the name loses its next step.
+    ASSERT_NE(nullptr, script->StartCoroutine("Ticks", nullptr));
+    ASSERT_NE(nullptr, script->StartCoroutine("Ticks", nullptr));
+    script->StopCoroutine("Ticks");
+    ASSERT_NE(nullptr, script->StartCoroutineEnumerator(NewTicker(5, 0)));
+    EXPECT_EQ(3u, Steps(TakeMessages(), "Step").size() - 1);
+    RunFrame();
+    EXPECT_EQ(Messages{"Step@2"}, Steps(TakeMessages(), "Step"));
+    script->StopAllCoroutines();
+    RunFrame();
+    EXPECT_EQ(Messages{}, Steps(TakeMessages(), "Step"));
+}
+
+TEST_F(ScriptLifecycleTest, TheScriptFacingBehaviourCallsAndTheirRefusals)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Runner>(*subject);
+    ASSERT_NE(nullptr, script);
+    Runner* api = reinterpret_cast<Runner*>(script->GetInstance());
+    Kestro::String* ping = Kestro::String::New("Ping");
+
+    EXPECT_TRUE(api->get_enabled());
+    EXPECT_TRUE(api->get_isActiveAndEnabled());
+    api->set_enabled(false);
+    EXPECT_FALSE(script->GetEnabled());
+    EXPECT_FALSE(api->get_isActiveAndEnabled());
+    api->set_enabled(true);
+    subject->Deactivate(kDeactivateNormal);
+    EXPECT_TRUE(api->get_enabled());
+    EXPECT_FALSE(api->get_isActiveAndEnabled());
+    subject->Activate();
+    EXPECT_TRUE(api->get_useGUILayout());
+    api->set_useGUILayout(false);
+    EXPECT_FALSE(script->GetUseGUILayout());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* raised;
+    };
+    const Case cases[] = {
+        {"rate 0.00001", [&] { api->InvokeRepeating(ping, 1.0F, 0.00001F); },
+         "OrvexException: Invoke repeat rate has to be larger than 0.00001F)"},
+        {"negative rate", [&] { api->InvokeRepeating(ping, 1.0F, -1.0F); },
+         "OrvexException: Invoke repeat rate has to be larger than 0.00001F)"},
+        {"rate 0.0001", [&] { api->InvokeRepeating(ping, 1.0F, 0.0001F); }, ""},
+        {"null enumerator", [&] { api->StartCoroutine(static_cast<Kestro::IEnumerator*>(nullptr)); },
+         "NullReferenceException: (null)"},
+        {"null name", [&] { api->StartCoroutine(static_cast<Kestro::String*>(nullptr)); },
+         "NullReferenceException: (null)"},
+        {"stop null name", [&] { api->StopCoroutine(static_cast<Kestro::String*>(nullptr)); }, ""},
+        {"stop null handle", [&] { api->StopCoroutine(static_cast<OrvexEngine::Coroutine*>(nullptr)); },
+         "NullReferenceException: (null)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.raised, Raised(c.call)) << c.what;
+    EXPECT_TRUE(api->IsInvoking(ping));
+    EXPECT_FALSE(api->IsInvoking(Kestro::String::New("ping")));
+    api->CancelInvoke(ping);
+    EXPECT_FALSE(api->IsInvoking());
+
+    // A handle of a running coroutine; stopping by it stops that one.
+    TakeMessages();
+    OrvexEngine::Coroutine* handle = api->StartCoroutine(Kestro::String::New("Ticks"));
+    ASSERT_NE(nullptr, handle);
+    EXPECT_NE(nullptr, Coroutine::FromScript(reinterpret_cast<ScriptingObjectPtr>(handle)));
+    api->StopCoroutine(handle);
+    RunFrame();
+    EXPECT_EQ(1u, Steps(TakeMessages(), "Step").size());
+
+    // The behaviour check: a wrapper whose engine object is not a script component.
+    OrvexEngine::MonoBehaviour* transform =
+        reinterpret_cast<OrvexEngine::MonoBehaviour*>(GetScriptingWrapper(subject->QueryTransform()));
+    if (transform != nullptr)
+    {
+        EXPECT_EQ("ArgumentException: Coroutines can only be started from a MonoBehaviour",
+                  Raised([&] { transform->StartCoroutine(ping); }));
+    }
+}
+
+TEST_F(ScriptLifecycleTest, ReleasingAHandleLeavesItsCoroutineRunning)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    ScriptingObjectPtr handle = Coroutine::WrapForScript(script->StartCoroutineEnumerator(NewTicker(3, 0)));
+    ASSERT_NE(nullptr, handle);
+    // What the handle's finaliser does: the record is let go of on the main thread, in the frame.
+    reinterpret_cast<OrvexEngine::Coroutine*>(handle)->ReleaseCoroutine();
+    EXPECT_EQ(nullptr, Coroutine::FromScript(handle));
+    TakeMessages();
+    for (int frame = 0; frame < 4; ++frame)
+        RunFrame();
+    EXPECT_EQ(3u, Steps(TakeMessages(), "Step").size());
 }
