@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptObjectCreation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Player/GameObjectServices.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSceneServices.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -848,4 +850,126 @@ TEST_F(ScriptLifecycleTest, ReleasingAHandleLeavesItsCoroutineRunning)
     for (int frame = 0; frame < 4; ++frame)
         RunFrame();
     EXPECT_EQ(3u, Steps(TakeMessages(), "Step").size());
+}
+
+TEST_F(ScriptLifecycleTest, ScriptableObjectsAreMadeByNameTypeOrConstructionAndGetTheirMessages)
+{
+    ScriptingObjectPtr byName = CreateScriptableObject("Settings");
+    ASSERT_NE(nullptr, byName);
+    MonoBehaviour* engineObject = CastObjectTo<MonoBehaviour>(ScriptingObjectGetCachedPtr(byName));
+    ASSERT_NE(nullptr, engineObject);
+    EXPECT_NE(0, ScriptingObjectGetInstanceID(byName));
+    EXPECT_EQ(nullptr, engineObject->GetGameObjectPtr());
+    EXPECT_EQ((Messages{"Awake", "OnEnable"}), Names(TakeMessages()));
+    DestroyObjectChecked(engineObject);
+    EXPECT_EQ((Messages{"OnDisable", "OnDestroy"}), Names(TakeMessages()));
+
+    ScriptingObjectPtr byType = CreateScriptableObjectFromType(TypeOf<Settings>(), true);
+    ASSERT_NE(nullptr, byType);
+    EXPECT_EQ((Messages{"Awake", "OnEnable"}), Names(TakeMessages()));
+    EXPECT_EQ(nullptr, CreateScriptableObjectFromType(nullptr, true));
+    DestroyObjectChecked(ScriptingObjectGetCachedPtr(byType));
+    TakeMessages();
+
+    {
+        LogCapture log;
+        log.ExpectError("Instance of NoSuchScript couldn't be created because there is no script with that name.");
+        log.ExpectError("Instance of Recorder couldn't be created. The the script class needs to derive from "
+                        "ScriptableObject.");
+        EXPECT_EQ(nullptr, CreateScriptableObject("NoSuchScript"));
+        EXPECT_EQ(nullptr, CreateScriptableObject("Recorder"));
+    }
+
+    // The script language's own construction: a warning, and a live engine object all the same.
+    LogCapture log;
+    ScriptingObjectPtr constructed = ScriptingObjectNew(Kestro::ClassOf<Settings*>());
+    ScriptingObjectInvokeDefaultConstructor(constructed);
+    EXPECT_NE(0, ScriptingObjectGetInstanceID(constructed));
+    Object* backing = ScriptingObjectGetCachedPtr(constructed);
+    ASSERT_NE(nullptr, backing);
+    EXPECT_EQ(constructed, CastObjectTo<MonoBehaviour>(backing)->GetInstance());
+    EXPECT_EQ((Messages{"Awake", "OnEnable"}), Names(TakeMessages()));
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("LifecycleTests.Settings must be instantiated using the ScriptableObject.CreateInstance method instead "
+              "of new Settings.",
+              entries[0].message);
+    DestroyObjectChecked(backing);
+}
+
+TEST_F(ScriptLifecycleTest, DelayedDestructionDisablesAtOnceAndDestroysInALaterPass)
+{
+    InstallPlayerSceneServices();
+    Orvex::GameObject* root = Make("Root");
+    Orvex::GameObject* child = Make("Child");
+    Orvex::GameObject* grandchild = Make("Grandchild");
+    child->QueryTransform()->SetParent(root->QueryTransform(), Transform::kWorldValuesStay);
+    grandchild->QueryTransform()->SetParent(child->QueryTransform(), Transform::kWorldValuesStay);
+    MonoBehaviour* scripts[] = {AddScript<Recorder>(*root), AddScript<Recorder>(*child), AddScript<Recorder>(*grandchild)};
+    for (MonoBehaviour* script : scripts)
+        ASSERT_NE(nullptr, script);
+    const SInt32 rootID = root->GetInstanceID();
+
+    DestroyObjectDelayed(rootID, 0.0F);
+    // The root's and its children's behaviours stop now; the grandchild's run until the end.
+    EXPECT_FALSE(scripts[0]->GetEnabled());
+    EXPECT_FALSE(scripts[1]->GetEnabled());
+    EXPECT_TRUE(scripts[2]->GetEnabled());
+    EXPECT_NE(nullptr, Object::IDToPointer(rootID));
+    RunFrame();
+    EXPECT_EQ(nullptr, Object::IDToPointer(rootID));
+
+    // With a delay: gone after that much game time (frames of 0.1 s).
+    Orvex::GameObject* later = Make("Later");
+    const SInt32 laterID = later->GetInstanceID();
+    DestroyObjectDelayed(laterID, 0.25F);
+    RunFrame();
+    RunFrame();
+    EXPECT_NE(nullptr, Object::IDToPointer(laterID));
+    RunFrame();
+    EXPECT_EQ(nullptr, Object::IDToPointer(laterID));
+    DestroyObjectDelayed(laterID, 0.0F);
+    UninstallPlayerSceneServices();
+}
+
+TEST_F(ScriptLifecycleTest, TheMainCameraIsTheFirstEnabledOneTaggedMainCamera)
+{
+    Orvex::GameObject* untagged = CreateGameObjectWithHideFlags("Plain", true, 0, {"Transform", "Camera"});
+    Orvex::GameObject* first = CreateGameObjectWithHideFlags("First", true, 0, {"Transform", "Camera"});
+    Orvex::GameObject* second = CreateGameObjectWithHideFlags("Second", true, 0, {"Transform", "Camera"});
+    for (Orvex::GameObject* gameObject : {untagged, first, second})
+        m_Made.push_back(gameObject->GetInstanceID());
+    EXPECT_EQ(nullptr, FindMainCamera());
+    first->SetTag(5);
+    second->SetTag(5);
+    Behaviour* firstCamera = first->QueryComponent<Behaviour>();
+    Behaviour* secondCamera = second->QueryComponent<Behaviour>();
+    Behaviour* found = FindMainCamera();
+    EXPECT_TRUE(found == firstCamera || found == secondCamera);
+    found->SetEnabled(false);
+    EXPECT_EQ(found == firstCamera ? secondCamera : firstCamera, FindMainCamera());
+    firstCamera->SetEnabled(false);
+    secondCamera->SetEnabled(false);
+    EXPECT_EQ(nullptr, FindMainCamera());
+}
+
+TEST_F(ScriptLifecycleTest, MissingAndUnusableScriptsAreWarnedAbout)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    LogCapture log;
+    CoreString error;
+    MonoBehaviour* missing =
+        CastObjectTo<MonoBehaviour>(AddComponent(*subject, ClassID(MonoBehaviour), nullptr, &error));
+    ASSERT_NE(nullptr, missing);
+    missing->SetScriptClass(nullptr);
+    // A class that cannot be a script component: no instance, and the kind's message.
+    missing->SetScriptClass(Kestro::ClassOf<Ticker*>());
+    EXPECT_EQ(nullptr, missing->GetInstance());
+    Messages warnings;
+    for (const LogCapture::Entry& entry : log.Entries())
+        warnings.push_back(entry.message);
+    EXPECT_EQ((Messages{"The referenced script on this Behaviour (Game Object 'Subject') is missing!",
+                        "The class named 'LifecycleTests.Ticker' is not derived from MonoBehaviour or "
+                        "ScriptableObject!"}),
+              warnings);
 }
