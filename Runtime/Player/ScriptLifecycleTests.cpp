@@ -1,5 +1,6 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/List.h"
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -208,6 +209,20 @@ struct Runner : OrvexEngine::MonoBehaviour
     void Ping() { Received(this, "Ping"); }
 };
 
+// A script that counts its updates and steps without recording them, for the allocation check.
+struct Forever : Kestro::Object
+{
+    std::int32_t m_Steps;
+    bool MoveNext() { return ++m_Steps > 0; }
+    Kestro::Object* get_Current() { return nullptr; }
+    void Reset() {}
+};
+struct Quiet : OrvexEngine::MonoBehaviour
+{
+    std::int32_t m_Updates;
+    void Update() { ++m_Updates; }
+};
+
 // Its Start is a coroutine of two steps yielding null.
 struct Starter : OrvexEngine::MonoBehaviour
 {
@@ -244,6 +259,19 @@ KESTRO_CLASS(Runner, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecycl
     c.Method<&Runner::Ticks>("Ticks");
     c.Method<&Runner::Ping>("Ping");
 }
+KESTRO_CLASS(Forever, Kestro::Object, MonoTest::kTestImage, "LifecycleTests", "Forever")
+{
+    c.Implements<Kestro::IEnumerator>();
+    c.Field("m_Steps", &Forever::m_Steps);
+    c.Method<&Forever::MoveNext>("MoveNext");
+    c.Method<&Forever::get_Current>("get_Current");
+    c.Method<&Forever::Reset>("Reset");
+}
+KESTRO_CLASS(Quiet, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Quiet")
+{
+    c.Field("m_Updates", &Quiet::m_Updates);
+    c.Method<&Quiet::Update>("Update");
+}
 KESTRO_CLASS(Starter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Starter")
 {
     c.Method<&Starter::Start>("Start");
@@ -274,6 +302,7 @@ protected:
         CreateMonoScriptForClass(Kestro::ClassOf<Tagged*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Settings*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Runner*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Quiet*>());
     }
     void TearDown() override
     {
@@ -972,4 +1001,22 @@ TEST_F(ScriptLifecycleTest, MissingAndUnusableScriptsAreWarnedAbout)
                         "The class named 'LifecycleTests.Ticker' is not derived from MonoBehaviour or "
                         "ScriptableObject!"}),
               warnings);
+}
+
+TEST_F(ScriptLifecycleTest, UpdatesAndARunningCoroutineAllocateNothingInSteadyState)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Quiet>(*subject);
+    ASSERT_NE(nullptr, script);
+    Forever* forever = reinterpret_cast<Forever*>(ScriptingObjectNew(Kestro::ClassOf<Forever*>()));
+    forever->m_Steps = 0;
+    ASSERT_NE(nullptr, script->StartCoroutineEnumerator(reinterpret_cast<ScriptingObjectPtr>(forever)));
+    for (int frame = 0; frame < 10; ++frame)
+        RunFrame();
+    const std::uint64_t before = Kestro::GCGetTotalAllocatedBytes();
+    for (int frame = 0; frame < 1000; ++frame)
+        RunFrame();
+    EXPECT_EQ(before, Kestro::GCGetTotalAllocatedBytes());
+    EXPECT_EQ(1010, reinterpret_cast<Quiet*>(script->GetInstance())->m_Updates);
+    EXPECT_EQ(1011, forever->m_Steps);
 }
