@@ -223,6 +223,11 @@ struct Quiet : OrvexEngine::MonoBehaviour
     void Update() { ++m_Updates; }
 };
 
+// Needs a camera beside it, once per game object.
+struct CameraRig : OrvexEngine::MonoBehaviour
+{
+};
+
 // Its Start is a coroutine of two steps yielding null.
 struct Starter : OrvexEngine::MonoBehaviour
 {
@@ -272,6 +277,12 @@ KESTRO_CLASS(Quiet, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecycle
     c.Field("m_Updates", &Quiet::m_Updates);
     c.Method<&Quiet::Update>("Update");
 }
+KESTRO_CLASS(CameraRig, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "CameraRig")
+{
+    static const OrvexEngine::RequiredComponentTypes s_Requires{{Kestro::ClassOf<OrvexEngine::Camera*>()}};
+    c.Attribute<OrvexEngine::RequireComponent>(&s_Requires);
+    c.Attribute<OrvexEngine::DisallowMultipleComponent>();
+}
 KESTRO_CLASS(Starter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Starter")
 {
     c.Method<&Starter::Start>("Start");
@@ -303,6 +314,7 @@ protected:
         CreateMonoScriptForClass(Kestro::ClassOf<Settings*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Runner*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Quiet*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<CameraRig*>());
     }
     void TearDown() override
     {
@@ -1019,4 +1031,19 @@ TEST_F(ScriptLifecycleTest, UpdatesAndARunningCoroutineAllocateNothingInSteadySt
     EXPECT_EQ(before, Kestro::GCGetTotalAllocatedBytes());
     EXPECT_EQ(1010, reinterpret_cast<Quiet*>(script->GetInstance())->m_Updates);
     EXPECT_EQ(1011, forever->m_Steps);
+}
+
+TEST_F(ScriptLifecycleTest, ClassRulesDeclaredByAScriptApplyWhenItIsAdded)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    ASSERT_NE(nullptr, AddScript<CameraRig>(*subject));
+    // The required camera came first.
+    ASSERT_EQ(3, subject->GetComponentCount());
+    EXPECT_EQ(ClassID(Camera), subject->GetComponentClassIDAtIndex(1));
+    EXPECT_EQ(ClassID(MonoBehaviour), subject->GetComponentClassIDAtIndex(2));
+    CoreString error;
+    EXPECT_EQ(nullptr, AddComponent(*subject, ClassID(MonoBehaviour), Kestro::ClassOf<CameraRig*>(), &error));
+    EXPECT_STREQ("Can't add 'CameraRig' to Subject because a 'CameraRig' is already added to the game object!",
+                 error.c_str());
+    EXPECT_EQ(3, subject->GetComponentCount());
 }
