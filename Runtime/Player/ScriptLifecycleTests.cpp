@@ -14,6 +14,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/GameObjectServices.h"
@@ -228,6 +229,20 @@ struct CameraRig : OrvexEngine::MonoBehaviour
 {
 };
 
+// Registered messages: application pause with its flag, a pre-cull message that a disabled script
+// does not get, and the methods that ask the game object for more messages.
+struct Listener : OrvexEngine::MonoBehaviour
+{
+    void OnApplicationPause(bool paused) { Received(this, paused ? "Paused" : "Resumed"); }
+    void OnPreCull() { Received(this, "OnPreCull"); }
+    void OnCollisionEnter(Kestro::Object*) {}
+};
+struct Toucher : OrvexEngine::MonoBehaviour
+{
+    void OnTriggerStay(Kestro::Object*) {}
+    void OnAnimatorIK(std::int32_t) {}
+};
+
 // Its Start is a coroutine of two steps yielding null.
 struct Starter : OrvexEngine::MonoBehaviour
 {
@@ -283,6 +298,17 @@ KESTRO_CLASS(CameraRig, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifec
     c.Attribute<OrvexEngine::RequireComponent>(&s_Requires);
     c.Attribute<OrvexEngine::DisallowMultipleComponent>();
 }
+KESTRO_CLASS(Listener, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Listener")
+{
+    c.Method<&Listener::OnApplicationPause>("OnApplicationPause");
+    c.Method<&Listener::OnPreCull>("OnPreCull");
+    c.Method<&Listener::OnCollisionEnter>("OnCollisionEnter");
+}
+KESTRO_CLASS(Toucher, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Toucher")
+{
+    c.Method<&Toucher::OnTriggerStay>("OnTriggerStay");
+    c.Method<&Toucher::OnAnimatorIK>("OnAnimatorIK");
+}
 KESTRO_CLASS(Starter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Starter")
 {
     c.Method<&Starter::Start>("Start");
@@ -315,6 +341,8 @@ protected:
         CreateMonoScriptForClass(Kestro::ClassOf<Runner*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Quiet*>());
         CreateMonoScriptForClass(Kestro::ClassOf<CameraRig*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Listener*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Toucher*>());
     }
     void TearDown() override
     {
@@ -1046,4 +1074,30 @@ TEST_F(ScriptLifecycleTest, ClassRulesDeclaredByAScriptApplyWhenItIsAdded)
     EXPECT_STREQ("Can't add 'CameraRig' to Subject because a 'CameraRig' is already added to the game object!",
                  error.c_str());
     EXPECT_EQ(3, subject->GetComponentCount());
+}
+
+TEST_F(ScriptLifecycleTest, RegisteredMessagesReachScriptsWithTheirArgument)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* listener = AddScript<Listener>(*subject);
+    ASSERT_NE(nullptr, listener);
+    ASSERT_GE(kOnApplicationPause.messageID, 0);
+    TakeMessages();
+    MessageData paused = MessageData::Bool(true);
+    MessageData none;
+    subject->SendMessage(kOnApplicationPause, paused);
+    subject->SendMessage(kOnPreCull, none);
+    listener->SetEnabled(false);
+    // Disabled: the pause still comes, the pre-cull message does not.
+    MessageData resumed = MessageData::Bool(false);
+    subject->SendMessage(kOnApplicationPause, resumed);
+    subject->SendMessage(kOnPreCull, none);
+    EXPECT_EQ((Messages{"Paused", "OnPreCull", "Resumed"}), Names(TakeMessages()));
+
+    // The messages the scripts ask their game object for.
+    EXPECT_EQ(0x2u, listener->GetSupportedMessages());
+    MonoBehaviour* toucher = AddScript<Toucher>(*Make("Other"));
+    ASSERT_NE(nullptr, toucher);
+    EXPECT_EQ(0x280u, toucher->GetSupportedMessages());
+    EXPECT_EQ(0x280u, toucher->GetGameObject().GetSupportedMessages() & 0x280u);
 }
