@@ -7,6 +7,8 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 
+#include <utility>
+
 namespace coroutine_detail
 {
 // An engine yield class, found once it exists (classes live as long as the process).
@@ -249,6 +251,12 @@ Coroutine* Coroutine::FromScript(ScriptingObjectPtr handle)
 {
     Coroutine** record = handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
     return record != nullptr ? *record : nullptr;
+}
+
+Coroutine* Coroutine::TakeFromScript(ScriptingObjectPtr handle)
+{
+    Coroutine** record = handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
+    return record != nullptr ? std::exchange(*record, nullptr) : nullptr;
 }
 
 void Coroutine::ReleaseFromManaged(Coroutine* coroutine)

@@ -51,6 +51,8 @@ struct Coroutine
     static ScriptingObjectPtr WrapForScript(Coroutine* coroutine);
     // The record a script "Coroutine" handle stands for.
     static Coroutine* FromScript(ScriptingObjectPtr handle);
+    // The same, cleared in the handle.
+    static Coroutine* TakeFromScript(ScriptingObjectPtr handle);
     // The script handle lets go of the record: freed now when it no longer runs, else when it ends.
     static void ReleaseFromManaged(Coroutine* coroutine);
 };

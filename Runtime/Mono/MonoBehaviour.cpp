@@ -664,13 +664,18 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodChecked(ScriptingMethodPtr method,
 
 Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
+    // The method may destroy this behaviour: nothing of it is touched after the call unless it
+    // still exists.
+    const SInt32 instanceID = GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeMethodChecked(method, argument, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, instanceID, "");
         return nullptr;
     }
+    if (result == nullptr || !IsStillBound(instanceID))
+        return nullptr;
     return StartCoroutineIfEnumerator(method, result);
 }
 
@@ -933,9 +938,10 @@ void MonoBehaviour::HandleRegisteredMessage(Object* receiver, int messageID, Mes
         default: arguments.AddObject(GetScriptingWrapper(data.GetPointer<Object>())); break;
     }
     invocation.AdjustArgumentsToMatchMethod();
+    const SInt32 instanceID = behaviour->GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = invocation.Invoke(&exception);
-    if (exception == nullptr && result != nullptr)
+    if (exception == nullptr && result != nullptr && IsStillBound(instanceID))
         behaviour->StartCoroutineIfEnumerator(method, result);
 }
 

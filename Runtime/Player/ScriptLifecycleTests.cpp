@@ -1,6 +1,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/GarbageCollector.h"
+#include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/List.h"
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -892,16 +893,19 @@ TEST_F(ScriptLifecycleTest, TheScriptFacingBehaviourCallsAndTheirRefusals)
     ASSERT_NE(nullptr, handle);
     EXPECT_NE(nullptr, Coroutine::FromScript(reinterpret_cast<ScriptingObjectPtr>(handle)));
     api->StopCoroutine(handle);
+    // As its finaliser would: the record goes with the frame's main-thread calls.
+    handle->ReleaseCoroutine();
     RunFrame();
     EXPECT_EQ(1u, Steps(TakeMessages(), "Step").size());
 
-    // The behaviour check: a wrapper whose engine object is not a script component.
-    OrvexEngine::MonoBehaviour* transform =
-        reinterpret_cast<OrvexEngine::MonoBehaviour*>(GetScriptingWrapper(subject->QueryTransform()));
-    if (transform != nullptr)
+    // The behaviour check: the call made on a wrapper whose engine object is not a script component.
+    typedef Kestro::Object* (*StartByName)(Kestro::Object*, Kestro::String*, Kestro::Object*);
+    const auto start = reinterpret_cast<StartByName>(Kestro::ResolveInternalCall("OrvexEngine.MonoBehaviour::StartCoroutine"));
+    ASSERT_NE(nullptr, start);
+    if (ScriptingObjectPtr transform = GetScriptingWrapper(subject->QueryTransform()))
     {
         EXPECT_EQ("ArgumentException: Coroutines can only be started from a MonoBehaviour",
-                  Raised([&] { transform->StartCoroutine(ping); }));
+                  Raised([&] { start(transform, ping, nullptr); }));
     }
 }
 
