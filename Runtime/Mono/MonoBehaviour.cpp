@@ -1,19 +1,19 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Platform/Kestro/KestroTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
-#include "Platform/Kestro/KestroTypes.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/TransferScriptFields.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <cstdlib>
@@ -619,8 +619,11 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodChecked(ScriptingMethodPtr method,
     bool passed = false;
     if (parameterCode >= Kestro::kTypeBoolean && parameterCode <= Kestro::kTypeR8)
     {
+        // Only a boxed value has a value to pass or convert.
         const int argumentCode = ScriptingClassIsValueType(argumentClass) ? TypeCodeOfClass(argumentClass) : 0;
-        if (argumentCode == parameterCode)
+        if (argumentCode == 0)
+            passed = false;
+        else if (argumentCode == parameterCode)
         {
             invocation.Arguments().AddStruct(ScriptingValueUnbox(argument));
             passed = true;
@@ -931,11 +934,13 @@ void MonoBehaviour::HandleRegisteredMessage(Object* receiver, int messageID, Mes
             arguments.AddObject(object);
             break;
         }
-        // The collision records become script objects through the physics modules, which this
-        // player does not have: the script gets null.
-        case kCollisionMessageParameter:
-        case kCollision2DMessageParameter: arguments.AddObject(nullptr); break;
-        default: arguments.AddObject(GetScriptingWrapper(data.GetPointer<Object>())); break;
+        default:
+            // An engine object goes as its wrapper. The collision records become script objects
+            // through the physics modules, which this player does not have, and the other native
+            // records have no script form: the script gets null.
+            arguments.AddObject(data.type < kIntMessageParameter ? GetScriptingWrapper(data.GetPointer<Object>())
+                                                                 : nullptr);
+            break;
     }
     invocation.AdjustArgumentsToMatchMethod();
     const SInt32 instanceID = behaviour->GetInstanceID();
