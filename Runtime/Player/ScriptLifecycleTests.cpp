@@ -1105,3 +1105,33 @@ TEST_F(ScriptLifecycleTest, RegisteredMessagesReachScriptsWithTheirArgument)
     EXPECT_EQ(0x280u, toucher->GetSupportedMessages());
     EXPECT_EQ(0x280u, toucher->GetGameObject().GetSupportedMessages() & 0x280u);
 }
+
+TEST_F(ScriptLifecycleTest, MessagesAndQueriesWalkHierarchiesAsDeepAsTheirDataWithoutRecursion)
+{
+    constexpr int kDepth = 50000;
+    Orvex::GameObject* root = Make("Root");
+    Transform* deepest = root->QueryTransform();
+    for (int i = 1; i < kDepth; ++i)
+    {
+        Orvex::GameObject* link = NewTestGameObject("Link");
+        deepest->AddFreshChild(*link->QueryTransform());
+        deepest = link->QueryTransform();
+    }
+    root->Deactivate(kDeactivateNormal);
+    root->Activate();
+    ASSERT_NE(nullptr, AddScript<Receiver>(*root));
+    ASSERT_NE(nullptr, AddScript<Receiver>(deepest->GetGameObject()));
+    TakeMessages();
+
+    EXPECT_TRUE(BroadcastMessageToGameObject(*root, "Ping", nullptr));
+    EXPECT_TRUE(SendMessageUpwardsFromGameObject(deepest->GetGameObject(), "Ping", nullptr));
+    EXPECT_EQ(4u, TakeMessages().size());
+    ComponentSearchRecord search;
+    search.gameObject = root;
+    search.type = TypeOf<Receiver>();
+    search.recursive = true;
+    EXPECT_EQ(2, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(GetComponentsByScriptType(search))));
+    search.gameObject = &deepest->GetGameObject();
+    search.upwards = true;
+    EXPECT_EQ(2, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(GetComponentsByScriptType(search))));
+}
