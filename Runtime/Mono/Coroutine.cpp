@@ -46,6 +46,12 @@ void Link(Coroutine* waiter, Coroutine* awaited)
     waiter->waitingFor = awaited;
 }
 
+void Unlink(Coroutine* waiter, Coroutine* awaited)
+{
+    awaited->continueWhenFinished = nullptr;
+    waiter->waitingFor = nullptr;
+}
+
 ScriptingObjectPtr InvokeOnEnumerator(Coroutine* coroutine, ScriptingMethodPtr method, bool* threw)
 {
     ScriptingInvocation invocation(method);
@@ -154,8 +160,7 @@ void Coroutine::Step(Coroutine* coroutine)
     {
         if (Coroutine* waiter = coroutine->continueWhenFinished)
         {
-            coroutine->continueWhenFinished = nullptr;
-            waiter->waitingFor = nullptr;
+            coroutine_detail::Unlink(waiter, coroutine);
             if (waiter->owner != nullptr)
                 Step(waiter);
             Release(waiter);
@@ -182,15 +187,11 @@ void Coroutine::Release(Coroutine* coroutine)
     coroutine->done = true;
     if (Coroutine* waiter = coroutine->continueWhenFinished)
     {
-        coroutine->continueWhenFinished = nullptr;
-        waiter->waitingFor = nullptr;
+        coroutine_detail::Unlink(waiter, coroutine);
         Release(waiter);
     }
     if (Coroutine* awaited = coroutine->waitingFor)
-    {
-        coroutine->waitingFor = nullptr;
-        awaited->continueWhenFinished = nullptr;
-    }
+        coroutine_detail::Unlink(coroutine, awaited);
     coroutine->listNode.RemoveFromList();
     ScriptingGCHandleFree(coroutine->handle);
     coroutine->handle = 0;
@@ -203,18 +204,11 @@ void Coroutine::Stop(Coroutine* coroutine)
 {
     coroutine->listNode.RemoveFromList();
     coroutine->owner = nullptr;
+    // A coroutine waiting for this one is let go of when this one's last reference goes.
     if (Coroutine* awaited = coroutine->waitingFor)
     {
-        coroutine->waitingFor = nullptr;
-        awaited->continueWhenFinished = nullptr;
+        coroutine_detail::Unlink(coroutine, awaited);
         Release(coroutine);
-    }
-    // A coroutine waiting for this one will not be resumed: its wait reference goes.
-    if (Coroutine* waiter = coroutine->continueWhenFinished)
-    {
-        coroutine->continueWhenFinished = nullptr;
-        waiter->waitingFor = nullptr;
-        Release(waiter);
     }
 }
 

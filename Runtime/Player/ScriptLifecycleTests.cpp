@@ -1135,3 +1135,27 @@ TEST_F(ScriptLifecycleTest, MessagesAndQueriesWalkHierarchiesAsDeepAsTheirDataWi
     search.upwards = true;
     EXPECT_EQ(2, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(GetComponentsByScriptType(search))));
 }
+
+TEST_F(ScriptLifecycleTest, StoppingANestedCoroutineLetsGoOfTheOneWaitingForIt)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* script = AddScript<Recorder>(*subject);
+    ASSERT_NE(nullptr, script);
+    RunFrame();
+    for (bool stopAll : {false, true})
+    {
+        ScriptingObjectPtr nested = NewTicker(3, 0);
+        ASSERT_NE(nullptr, script->StartCoroutineEnumerator(NewYielder(1, nested)));
+        RunFrame();
+        TakeMessages();
+        if (stopAll)
+            script->StopAllCoroutines();
+        else
+            script->StopCoroutineEnumerator(nested);
+        for (int frame = 0; frame < 4; ++frame)
+            RunFrame();
+        const Messages messages = TakeMessages();
+        EXPECT_EQ(Messages{}, Steps(messages, "Step")) << stopAll;
+        EXPECT_EQ(Messages{}, Steps(messages, "Yielder")) << stopAll;
+    }
+}
