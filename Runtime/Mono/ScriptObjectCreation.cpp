@@ -123,6 +123,10 @@ void DestroyObjectDelayed(SInt32 instanceID, float delay)
     Object* object = Object::IDToPointer(instanceID);
     if (object == nullptr)
         return;
+    // A delay that is not a number would be refused by the delayed calls, leaving the object
+    // disabled for good: it goes at the next pass instead.
+    if (delay != delay)
+        delay = 0.0F;
     if (!(delay > 0.0F))
     {
         if (Behaviour* behaviour = CastObjectTo<Behaviour>(object))

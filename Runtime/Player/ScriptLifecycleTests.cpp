@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1002,6 +1003,13 @@ TEST_F(ScriptLifecycleTest, DelayedDestructionDisablesAtOnceAndDestroysInALaterP
     RunFrame();
     EXPECT_EQ(nullptr, Object::IDToPointer(laterID));
     DestroyObjectDelayed(laterID, 0.0F);
+
+    // A delay that is not a number destroys at the next pass.
+    Orvex::GameObject* odd = Make("Odd");
+    const SInt32 oddID = odd->GetInstanceID();
+    DestroyObjectDelayed(oddID, std::numeric_limits<float>::quiet_NaN());
+    RunFrame();
+    EXPECT_EQ(nullptr, Object::IDToPointer(oddID));
     UninstallPlayerSceneServices();
 }
 
