@@ -59,6 +59,12 @@ ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr type, bool 
     behaviour->SetScriptClass(klass);
     if (Object::IDToPointer(instanceID) == nullptr)
         return nullptr;
+    // A class that cannot be a script object (warned about) leaves no engine object behind.
+    if (behaviour->GetInstance() == nullptr)
+    {
+        DestroySingleObject(behaviour);
+        return nullptr;
+    }
     return callHooks ? RunCreationHooks(*behaviour) : behaviour->GetInstance();
 }
 

@@ -942,6 +942,16 @@ TEST_F(ScriptLifecycleTest, ScriptableObjectsAreMadeByNameTypeOrConstructionAndG
     ASSERT_NE(nullptr, byType);
     EXPECT_EQ((Messages{"Awake", "OnEnable"}), Names(TakeMessages()));
     EXPECT_EQ(nullptr, CreateScriptableObjectFromType(nullptr, true));
+    {
+        // A class that cannot be a script object: warned about, and no engine object is left.
+        LogCapture log;
+        dynamic_array<Object*> before(kMemTempAlloc);
+        FindObjectsOfType(ClassID(MonoBehaviour), before);
+        EXPECT_EQ(nullptr, CreateScriptableObjectFromType(TypeOf<Ticker>(), true));
+        dynamic_array<Object*> after(kMemTempAlloc);
+        FindObjectsOfType(ClassID(MonoBehaviour), after);
+        EXPECT_EQ(before.size(), after.size());
+    }
     DestroyObjectChecked(ScriptingObjectGetCachedPtr(byType));
     TakeMessages();
 
