@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ComponentQueries.h"
 
+#include "Platform/Kestro/Class.h"
 #include "Platform/Kestro/List.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -192,6 +193,9 @@ ScriptingObjectPtr GetComponentsByScriptType(const ComponentSearchRecord& search
         return found.empty() ? nullptr : WrapperOf(found[0]);
     if (search.resultList != nullptr)
     {
+        // Only a List`1 has the layout filled here.
+        if (search.resultList->GetClass()->GetGenericDefinition() != Kestro::ClassOf<Kestro::ListObject*>())
+            RaiseArgumentException("The results list is not a list.");
         FillList(*reinterpret_cast<Kestro::ListObject*>(search.resultList), found);
         return nullptr;
     }

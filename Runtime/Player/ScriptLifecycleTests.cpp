@@ -587,6 +587,30 @@ ScriptingObjectPtr TypeOf()
 {
     return ScriptingClassGetSystemType(Kestro::ClassOf<T*>());
 }
+// The steps of the messages, without the other messages.
+Messages Steps(const Messages& messages, const std::string& prefix)
+{
+    Messages steps;
+    for (const std::string& message : messages)
+        if (message.rfind(prefix, 0) == 0)
+            steps.push_back(message);
+    return steps;
+}
+
+// The class name and message of the script exception the call raises; empty when none.
+template<typename Call>
+std::string Raised(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (const Kestro::ScriptException& exception)
+    {
+        return exception.GetException()->GetClass()->GetName() + ": " + exception.GetException()->GetMessageUTF8();
+    }
+    return std::string();
+}
 // The messages without their frames.
 Messages Names(const Messages& messages)
 {
@@ -746,37 +770,14 @@ TEST_F(ScriptLifecycleTest, ComponentQueriesFillListsAndRespectActiveStates)
     EXPECT_EQ(rootScript->GetInstance(), GetComponentByName(*root, "LifecycleTests.Recorder"));
     EXPECT_EQ(nullptr, GetComponentByName(*root, "Texture2D"));
     EXPECT_EQ(nullptr, GetComponentByName(*root, "Receiver"));
+    // Refused: a result "list" that is another object, and a null type.
+    byInterface.resultList = ScriptingObjectPtr(ScriptingStringNew("not a list"));
+    EXPECT_EQ("ArgumentException: The results list is not a list.",
+              Raised([&] { GetComponentsByScriptType(byInterface); }));
     byInterface.type = nullptr;
-    EXPECT_THROW(GetComponentsByScriptType(byInterface), Kestro::ScriptException);
+    EXPECT_EQ("ArgumentException: Type cannot be null.", Raised([&] { GetComponentsByScriptType(byInterface); }));
 }
 
-namespace ScriptLifecycleTests
-{
-// The steps of the messages, without the other messages.
-Messages Steps(const Messages& messages, const std::string& prefix)
-{
-    Messages steps;
-    for (const std::string& message : messages)
-        if (message.rfind(prefix, 0) == 0)
-            steps.push_back(message);
-    return steps;
-}
-
-// The class name and message of the script exception the call raises; empty when none.
-template<typename Call>
-std::string Raised(Call call)
-{
-    try
-    {
-        call();
-    }
-    catch (const Kestro::ScriptException& exception)
-    {
-        return exception.GetException()->GetClass()->GetName() + ": " + exception.GetException()->GetMessageUTF8();
-    }
-    return std::string();
-}
-} // namespace ScriptLifecycleTests
 
 TEST_F(ScriptLifecycleTest, OnlyOneCoroutineWaitsForAnotherAndAFinishedOneResumesAtOnce)
 {
