@@ -482,6 +482,12 @@ TEST_F(ScriptLifecycleTest, InvokesFollowGameTimeAndAreMatchedByExactName)
     EXPECT_EQ((Messages{"Ping@3", "Ping@5"}), pings);
     EXPECT_TRUE(script->IsInvoking("Ping"));
     EXPECT_FALSE(script->IsInvoking("Missing"));
+
+    // Delay 0 from Update: the delayed-call pass right after Update, before LateUpdate.
+    script->CancelInvoke();
+    s_Actions["Update"] = [](MonoBehaviour& self) { self.InvokeDelayed("Ping", 0.0F, 0.0F); };
+    RunFrame();
+    EXPECT_EQ((Messages{"Update@7", "Ping@7", "LateUpdate@7"}), TakeMessages());
 }
 
 TEST_F(ScriptLifecycleTest, ACoroutineStartResumesTheNextFrameAfterUpdate)
