@@ -6,6 +6,7 @@
 #include "artifacts/generated/common/runtime/OrvexEngineBehaviourBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineMathBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineTextureBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineWWWBindings.h"
 
 void RegisterAllInternalCalls()
@@ -13,6 +14,7 @@ void RegisterAllInternalCalls()
     RegisterOrvexEngineBehaviourBindings();
     RegisterOrvexEngineDebugBindings();
     RegisterOrvexEngineMathBindings();
+    RegisterOrvexEngineTextureBindings();
     RegisterOrvexEngineWWWBindings();
     // Each script-facing subsystem calls its registration function here. Still to come, by
     // subsystem (classes and their internal-call counts):
@@ -28,8 +30,7 @@ void RegisterAllInternalCalls()
     //     iOS.LocalNotification 25, iOS.RemoteNotification 6, iOS.ADBannerView 1,
     //     iOS.ADInterstitialAd 1;
     //   rendering: Camera 19, Graphics 1, Mesh 21, MeshFilter 1, Renderer 6, Material 11,
-    //     Shader 2, Texture 4, Texture2D 7, WWW 2 (GetTexture, LoadImageIntoTexture),
-    //     RenderTexture 2, Sprite 5, Sprites.DataUtility 4,
+    //     Shader 2, WWW 2 (GetTexture, LoadImageIntoTexture), Sprite 5, Sprites.DataUtility 4,
     //     GUILayer 1;
     //   GUI and text: Event 14, GUI 3, GUILayoutUtility 2, GUIStyleState 5, GUIStyle 53,
     //     GUIUtility 12, GUIClip 3, GUISettings 1, RectOffset 12, Font 4, TextGenerator 10;
