@@ -1,7 +1,7 @@
 #pragma once
 // OrvexEngine.Object, the script class every wrapper of an engine object derives from (the
-// engine's instance ID and the object's address, ScriptingWrapper), and the script classes that
-// script components derive from.
+// engine's instance ID and the object's address, ScriptingWrapper), Component, and (Behaviours.h)
+// the script classes that script components derive from.
 
 #include "Runtime/Mono/ScriptingWrapper.h"
 
@@ -20,16 +20,7 @@ struct Component : Object
 {
     Transform* get_transform();
 };
-struct Behaviour : Component
-{
-};
-struct MonoBehaviour : Behaviour
-{
-};
-struct ScriptableObject : Object
-{
-};
-struct StateMachineBehaviour : ScriptableObject
-{
-};
 } // namespace OrvexEngine
+
+// Behaviour, MonoBehaviour, ScriptableObject and the coroutine classes.
+#include "Scripts/Engine/Behaviours.h"

@@ -3,6 +3,7 @@
 
 #include "Runtime/Mono/RegistrationLists.h"
 
+#include "artifacts/generated/common/runtime/OrvexEngineBehaviourBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineMathBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineTextureBindings.h"
@@ -10,6 +11,7 @@
 
 void RegisterAllInternalCalls()
 {
+    RegisterOrvexEngineBehaviourBindings();
     RegisterOrvexEngineDebugBindings();
     RegisterOrvexEngineMathBindings();
     RegisterOrvexEngineTextureBindings();
@@ -17,7 +19,7 @@ void RegisterAllInternalCalls()
     // Each script-facing subsystem calls its registration function here. Still to come, by
     // subsystem (classes and their internal-call counts):
     //   scripting API: OrvexEngine.Object 15, Component 9, GameObject 17, Transform 23,
-    //     Behaviour 3, MonoBehaviour 14, ScriptableObject 3, Coroutine 1, AsyncOperation 7,
+    //     AsyncOperation 7,
     //     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
     //     Application 7, SystemInfo 1, Time 5,
     //     PlayerPrefs 4, Input 15, LocationService 5, Compass 2, TouchScreenKeyboard 9,
