@@ -166,7 +166,8 @@ TEST_F(DisplayRenderingTest, AFrameDrawnThroughTheDeviceLandsOnTheDisplayAndIsPr
     EXPECT_EQ(96u, Surface().targetHeight);
     EXPECT_EQ(1, Surface().allowScreenshot);
     const int presented = Layer().GetPresentCount();
-    EXPECT_EQ(s_Frames, presented);
+    // The game view's first frame is not presented; the repaint after it is.
+    EXPECT_EQ(s_Frames - 1, presented);
 
     s_Color = ColorRGBA(0.0F, 0.0F, 1.0F, 1.0F);
     m_Controller->Repaint();

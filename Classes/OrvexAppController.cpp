@@ -5,9 +5,11 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Classes/UI/OrvexViewControllerBase.h"
 #include "Classes/UncaughtExceptionHandler.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/SystemLog.h"
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace OrvexAppControllerDetail
@@ -192,14 +195,44 @@ void OrvexAppController::StartOrvex()
     SetApplicationFocus(true);
 }
 
+void OrvexAppController::CreateUI()
+{
+    m_RootController = CreateRootViewController();
+    WillStartWithViewController(m_RootController);
+    m_Window->MakeKeyAndVisible();
+    View::SetAnimationsEnabled(false);
+
+    Screen& screen = Screen::Main();
+    LaunchImageQuery splash;
+    splash.screenWidth = screen.GetWidth();
+    splash.screenHeight = screen.GetHeight();
+    splash.screenScale = screen.GetScale();
+    splash.rotatesWithDevice = std::max(splash.screenWidth, splash.screenHeight) == 736.0F;
+    ShowSplashScreen(splash);
+    const std::optional<std::string> style = GetMainBundleInfoValue("Orvex_LoadingActivityIndicatorStyle");
+    ShowActivityIndicator(style.has_value() ? std::atoi(style->c_str()) : -1);
+}
+
 void OrvexAppController::ShowGameUI()
 {
     HideSplashScreen();
     HideActivityIndicator();
+    m_OrvexView->RecreateGLESSurface();
+    if (m_RootView != nullptr)
+    {
+        m_Window->AddSubview(m_RootView);
+        m_Window->SetRootViewController(m_RootController);
+        // The window may have turned the root view to the controller's orientation.
+        m_RootView->LayoutIfNeeded();
+    }
+
     OrvexAppControllerDetail::s_EngineReady = true;
+    SetSkipPresent(true);
     if (!IsPlayerPaused())
         RunFrameFunction();
+    SetSkipPresent(false);
     Repaint();
+    View::SetAnimationsEnabled(true);
 }
 
 void OrvexAppController::WillResignActive(Application&)

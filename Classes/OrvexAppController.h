@@ -20,6 +20,9 @@ class DisplayConnection;
 class DisplayLink;
 class EAGLContext;
 class OrvexView;
+class OrvexViewControllerBase;
+class View;
+class ViewController;
 class Window;
 struct GLESFrameStatistics;
 struct RenderSurfaceBase;
@@ -52,10 +55,15 @@ public:
     // The first-activation start, scheduled by the first DidBecomeActive on the next run-loop turn.
     void StartOrvex();
 
-    // Hooks for subclasses, in the order the controller runs them.
-    virtual void CreateUI() {}
+    // The root view controller for the engine's orientation request with the main view as its
+    // view; the window shown with the launch image and, when the information list asks for one,
+    // the activity indicator.
+    virtual void CreateUI();
+    // Hook for subclasses, run after CreateUI.
     virtual void PreStartOrvex() {}
-    // Marks the engine ready, runs one frame unless the engine is paused, then repaints.
+    // Hides the launch image and indicator, makes the main surface again, puts the root view in
+    // the window under the root controller, marks the engine ready, runs one frame unless the
+    // engine is paused (not presented), then repaints.
     virtual void ShowGameUI();
     // Takes a picture of the game view to show while inactive; none before the views exist.
     virtual void CreateSnapshotView() {}
@@ -100,6 +108,49 @@ public:
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const std::function<void()>& GetQuitHandler() const { return m_QuitHandler; }
 
+    // --- View handling (OrvexAppControllerViewHandling.cpp) ---------------------------------
+    // One root view controller per fixed interface orientation (1 to 4) and one that rotates
+    // automatically, each made on first use and kept; switching moves the one root view between
+    // them. Interface orientations: 1 portrait, 2 portrait upside down, 3 landscape right,
+    // 4 landscape left; an engine request outside 1 to 4 counts as 1.
+
+    // Factories subclasses may replace: the main view from the main screen, the autorotating
+    // controller, the controller of a fixed orientation (anything outside 1 to 4 is a programming
+    // error: reported, null).
+    virtual OrvexView* CreateOrvexView();
+    virtual OrvexViewControllerBase* CreateAutorotatingOrvexViewController();
+    virtual OrvexViewControllerBase* CreateOrvexViewControllerForOrientation(int orientation);
+    // The kept controller of the orientation (0 is a programming error: reported, null).
+    ViewController* CreateRootViewControllerForOrientation(int orientation);
+    // The kept autorotating controller while the engine asks for automatic rotation, else the one
+    // of the effective requested orientation; the first call also sets the interface orientation.
+    ViewController* CreateRootViewController();
+    // The main view at the main screen's scale, following its superview's size, becomes the root
+    // view and the controller's view.
+    virtual void WillStartWithViewController(ViewController* controller);
+    // The root view moves from the old controller to the new one.
+    virtual void WillTransitionToViewController(ViewController* to, ViewController* from);
+    // The new controller becomes the root and the window's root controller; the root view lays out.
+    void TransitionToViewController(ViewController* controller);
+    // The interface orientation becomes o; the main view turns its content to it from none.
+    void UpdateAppOrientation(int orientation);
+    // Around a change of the interface orientation: the main view turns its content.
+    void InterfaceWillChangeOrientationTo(int orientation);
+    void InterfaceDidChangeOrientationFrom(int orientation);
+    // Turns the interface to a fixed orientation: rendering finished, the controller of that
+    // orientation made the root, the status bar turned. Nothing when the interface has it already
+    // under a fixed controller.
+    void OrientOrvex(int orientation) { OrientInterface(orientation); }
+    void OrientInterface(int orientation);
+    // Applies the engine's orientation request; run at the start of every repaint.
+    void CheckOrientationRequest();
+    // From the window's root controller along presented controllers (none here): the root.
+    ViewController* TopMostController() const;
+
+    ViewController* GetRootViewController() const { return m_RootController; }
+    View* GetRootView() const { return m_RootView; }
+    // The controller kept for an orientation (0: the autorotating one), or null.
+    ViewController* GetKeptViewController(int index) const;
     int GetInterfaceOrientation() const { return m_CurrentOrientation; }
 
     // The process-wide shell flags.
@@ -116,6 +167,9 @@ private:
     std::unique_ptr<Window> m_Window;
     std::unique_ptr<OrvexView> m_OrvexView;
     DisplayConnection* m_MainDisplay = nullptr;
+    std::unique_ptr<OrvexViewControllerBase> m_ViewControllerForOrientation[5];
+    ViewController* m_RootController = nullptr;
+    View* m_RootView = nullptr;
     int m_RenderingAPI = 0;
     int m_CurrentOrientation = 0;
     bool m_RunLoopInput = false;
@@ -165,6 +219,9 @@ RenderSurfaceBase* OrvexGetMainDisplayDepthBuffer();
 void* OrvexGetMetalBundle();
 void* OrvexGetMetalDevice();
 void* OrvexGetMetalCommandQueue();
+
+// Posts the view notification with the running controller's root view controller as object.
+void PostViewNotification(const char* name);
 
 // The end of the application after the engine quit: marks the shell inactive, then calls the
 // controller's quit handler when it has one, else ends the process with status 0.

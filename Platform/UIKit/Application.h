@@ -86,6 +86,11 @@ public:
     bool IsIdleTimerDisabled() const { return m_IdleTimerDisabled; }
     void SetIdleTimerDisabled(bool disabled) { m_IdleTimerDisabled = disabled; }
 
+    // The interface orientation the status bar shows, process-wide (1 to 4; 1 until set). The
+    // window sets it when it turns its interface; the application controller sets it too.
+    static int GetStatusBarOrientation();
+    static void SetStatusBarOrientation(int orientation);
+
     // Opens a URL with the desktop's handler. Only absolute http, https and mailto URLs are
     // handed on, as one argument and without a shell; anything else answers false.
     bool OpenURL(const std::string& url);
