@@ -15,6 +15,7 @@
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
+#include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/Testing/ShellTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/PNGDecoding.h"
@@ -328,6 +329,40 @@ TEST_F(DisplayRenderingTest, AResizedViewMakesTheSurfaceAgainOnceAtTheNextFrame)
         EXPECT_EQ(96, width);
         EXPECT_EQ(Rgba(s_Color), PixelAt(pixels, width, 90, 60));
     }
+}
+
+// A fixed landscape request turns the interface: the window's bounds swap, and so do the main
+// surface and its drawable (the X11 window under Xvfb); the frames fill the turned drawable.
+TEST_F(DisplayRenderingTest, ALandscapeRequestSwapsTheDrawablesWidthAndHeight)
+{
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    InitializeScreenManager();
+    struct Case
+    {
+        int request;
+        unsigned width, height;
+    };
+    for (const Case& c : {Case{3, 96, 64}, Case{4, 96, 64}, Case{1, 64, 96}})
+    {
+        SCOPED_TRACE(c.request);
+        GetScreenManager().RequestOrientation(c.request);
+        s_Color = ColorRGBA(c.request == 3 ? 1.0F : 0.0F, c.request == 4 ? 1.0F : 0.0F, 1.0F, 1.0F);
+        m_Controller->Repaint();
+        EXPECT_EQ(c.width, Surface().systemWidth);
+        EXPECT_EQ(c.height, Surface().systemHeight);
+        EXPECT_EQ(int(c.width), GetScreenManager().GetWidth());
+        EXPECT_EQ(c.request, GetScreenManager().GetScreenOrientation());
+        Pixels pixels;
+        int width = 0, height = 0;
+        if (ReadDrawable(pixels, width, height))
+        {
+            EXPECT_EQ(int(c.width), width);
+            EXPECT_EQ(int(c.height), height);
+            EXPECT_EQ(Rgba(s_Color), PixelAt(pixels, width, width - 1, height - 1));
+        }
+    }
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
 }
 
 // --- What re-creates what ------------------------------------------------------------------------

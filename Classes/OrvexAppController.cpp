@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/opengles/GLESPlatformGlue.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
+#include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 
 #include <algorithm>
@@ -322,6 +323,9 @@ void OrvexAppController::ResetShellState()
     s_StartScheduled = false;
     s_PausedBeforeResign = false;
     ResetRenderingState();
+    // The interface starts upright, and the screen's values come from the next main view.
+    Application::SetStatusBarOrientation(1);
+    ResetScreenState();
 }
 
 void QuitApplication()

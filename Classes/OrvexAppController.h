@@ -158,7 +158,8 @@ public:
     static bool IsInactive();
     static bool IsStartScheduled();
     static bool WasPausedBeforeResign();
-    // Clears them (tests that drive several controllers in one process).
+    // Clears them, the rendering state, the status bar's orientation and the screen manager's
+    // process-wide values (tests that drive several controllers in one process).
     static void ResetShellState();
 
 private:
