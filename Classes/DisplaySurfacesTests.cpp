@@ -365,6 +365,25 @@ TEST_F(DisplayRenderingTest, ALandscapeRequestSwapsTheDrawablesWidthAndHeight)
     SetScreenManagerFactory(nullptr);
 }
 
+// Closing the X11 window (as a window manager asks for it) ends the application: the present
+// after it reads the request.
+void CloseTheWindowAndPresent(OrvexAppController& controller, EAGLLayer& layer)
+{
+    if (!EGLDisplayConnection::Get()->SendCloseRequest(layer.GetWindow()))
+        std::_Exit(2);
+    controller.Repaint();
+    std::_Exit(Application::IsTerminationRequested() ? 0 : 3);
+}
+
+TEST_F(DisplayRenderingTest, ClosingTheWindowAsksTheApplicationToTerminate)
+{
+    if (EGLDisplayConnection::Get()->GetDrawableKind() != EGLDisplayConnection::kWindow)
+        GTEST_SKIP() << "No X11 window to close.";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_FALSE(Application::IsTerminationRequested());
+    EXPECT_EXIT(CloseTheWindowAndPresent(*m_Controller, Layer()), ::testing::ExitedWithCode(0), "");
+}
+
 // --- What re-creates what ------------------------------------------------------------------------
 
 TEST(DisplaySurfaceRecreation, OnlyWhatARequestChangesIsMadeAgain)
