@@ -57,6 +57,12 @@ int LogToSystemLog(int, const char* format, va_list arguments)
     return 1;
 }
 
+// Programming errors of the controller's set-up: reported, and the launch goes on.
+void ReportAssertion(const char* description)
+{
+    PrintConsole("Assertion failure: %s (Classes/OrvexAppController)\n", description);
+}
+
 // What the engine asks of the shell, answered by the running controller.
 class ControllerShellServices : public ShellServices
 {
@@ -198,8 +204,19 @@ void OrvexAppController::StartOrvex()
 
 void OrvexAppController::CreateUI()
 {
+    using namespace OrvexAppControllerDetail;
+    if (m_OrvexView == nullptr)
+        ReportAssertion("_orvexView should be inited at this point");
+    if (m_Window == nullptr)
+        ReportAssertion("_window should be inited at this point");
+    if (m_OrvexView == nullptr || m_Window == nullptr)
+        return;
     m_RootController = CreateRootViewController();
     WillStartWithViewController(m_RootController);
+    if (m_RootView == nullptr)
+        ReportAssertion("_rootView  should be inited at this point");
+    if (m_RootController == nullptr)
+        ReportAssertion("_rootController should be inited at this point");
     m_Window->MakeKeyAndVisible();
     View::SetAnimationsEnabled(false);
 
@@ -218,7 +235,8 @@ void OrvexAppController::ShowGameUI()
 {
     HideSplashScreen();
     HideActivityIndicator();
-    m_OrvexView->RecreateGLESSurface();
+    if (m_OrvexView != nullptr)
+        m_OrvexView->RecreateGLESSurface();
     if (m_RootView != nullptr)
     {
         m_Window->AddSubview(m_RootView);
@@ -266,8 +284,9 @@ void OrvexAppController::DidEnterBackground(Application&)
 
 void OrvexAppController::WillEnterForeground(Application&)
 {
-    // The main view re-creates its surface here once it exists.
     OrvexAppControllerDetail::PrintLine("-> applicationWillEnterForeground()");
+    if (OrvexAppControllerDetail::s_EngineReady && m_OrvexView != nullptr)
+        m_OrvexView->RecreateGLESSurfaceIfNeeded();
 }
 
 void OrvexAppController::DidReceiveMemoryWarning(Application&)
@@ -280,6 +299,38 @@ void OrvexAppController::WillTerminate(Application&)
     OrvexAppControllerDetail::PrintLine("-> applicationWillTerminate()");
     ShutdownEngine();
     GetShellServices().StopMotionSensors();
+}
+
+void OrvexAppController::DidReceiveLocalNotification(Application&, const Payload& notification)
+{
+    NotificationCenter::Default().Post("kOrvexDidReceiveLocalNotification", this, &notification);
+}
+
+void OrvexAppController::DidReceiveRemoteNotification(Application&, const Payload& payload)
+{
+    NotificationCenter::Default().Post("kOrvexDidReceiveRemoteNotification", this, &payload);
+}
+
+void OrvexAppController::DidReceiveRemoteNotificationForFetch(Application& application, const Payload& payload,
+                                                              const std::function<void(int)>& completion)
+{
+    DidReceiveRemoteNotification(application, payload);
+    // Nothing is fetched for a notification here.
+    const int kNoData = 1;
+    if (completion)
+        completion(kNoData);
+}
+
+void OrvexAppController::DidRegisterForRemoteNotifications(Application&, const std::string& deviceToken)
+{
+    const Payload values = {{"deviceToken", deviceToken}};
+    NotificationCenter::Default().Post("kOrvexDidRegisterForRemoteNotificationsWithDeviceToken", this, &values);
+}
+
+void OrvexAppController::DidFailToRegisterForRemoteNotifications(Application&, const std::string& error)
+{
+    const Payload values = {{"error", error}};
+    NotificationCenter::Default().Post("kOrvexDidFailToRegisterForRemoteNotificationsWithError", this, &values);
 }
 
 bool OrvexAppController::OpenURL(Application&, const std::string& url, const std::string* sourceApplication,

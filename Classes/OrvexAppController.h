@@ -44,6 +44,17 @@ public:
     void WillEnterForeground(Application& application) override;
     void DidReceiveMemoryWarning(Application& application) override;
     void WillTerminate(Application& application) override;
+    // Re-posted with this controller as object and the payload as user info: the local and remote
+    // notifications ("kOrvexDidReceiveLocalNotification", "kOrvexDidReceiveRemoteNotification";
+    // the fetch variant then calls its handler once with 1, no new data), the device token under
+    // "deviceToken" ("kOrvexDidRegisterForRemoteNotificationsWithDeviceToken") and the failure
+    // under "error" ("kOrvexDidFailToRegisterForRemoteNotificationsWithError").
+    void DidReceiveLocalNotification(Application& application, const Payload& notification) override;
+    void DidReceiveRemoteNotification(Application& application, const Payload& payload) override;
+    void DidReceiveRemoteNotificationForFetch(Application& application, const Payload& payload,
+                                              const std::function<void(int)>& completion) override;
+    void DidRegisterForRemoteNotifications(Application& application, const std::string& deviceToken) override;
+    void DidFailToRegisterForRemoteNotifications(Application& application, const std::string& error) override;
     // Posts "kOrvexOnOpenURL" with the present values under "url", "sourceApplication" and
     // "annotation"; answers true.
     bool OpenURL(Application& application, const std::string& url, const std::string* sourceApplication,
@@ -223,6 +234,8 @@ void* OrvexGetMetalCommandQueue();
 
 // Posts the view notification with the running controller's root view controller as object.
 void PostViewNotification(const char* name);
+// The running controller's main view's content orientation (0 without one).
+int GetContentOrientation();
 
 // The end of the application after the engine quit: marks the shell inactive, then calls the
 // controller's quit handler when it has one, else ends the process with status 0.

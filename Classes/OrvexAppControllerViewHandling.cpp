@@ -190,3 +190,10 @@ void PostViewNotification(const char* name)
     OrvexAppController* controller = OrvexAppController::Get();
     NotificationCenter::Default().Post(name, controller != nullptr ? controller->GetRootViewController() : nullptr);
 }
+
+int GetContentOrientation()
+{
+    OrvexAppController* controller = OrvexAppController::Get();
+    return controller != nullptr && controller->GetOrvexView() != nullptr ? controller->GetOrvexView()->GetContentOrientation()
+                                                                          : 0;
+}

@@ -12,6 +12,7 @@
 //   return ApplicationMain(argc, argv, nullptr, "MyController");
 
 #include <functional>
+#include <map>
 #include <string>
 
 class Application;
@@ -30,6 +31,19 @@ public:
     virtual void WillEnterForeground(Application&) {}
     virtual void DidReceiveMemoryWarning(Application&) {}
     virtual void WillTerminate(Application&) {}
+    // Notifications the system delivers: a local notification or a remote payload as a dictionary
+    // of texts, the device token of a registration or the reason it failed. The fetch variant of
+    // a remote payload comes with a handler to call with the fetch result (0 new data, 1 no data,
+    // 2 failed).
+    typedef std::map<std::string, std::string> Payload;
+    virtual void DidReceiveLocalNotification(Application&, const Payload& /*notification*/) {}
+    virtual void DidReceiveRemoteNotification(Application&, const Payload& /*payload*/) {}
+    virtual void DidReceiveRemoteNotificationForFetch(Application&, const Payload& /*payload*/,
+                                                      const std::function<void(int)>& /*completion*/)
+    {
+    }
+    virtual void DidRegisterForRemoteNotifications(Application&, const std::string& /*deviceToken*/) {}
+    virtual void DidFailToRegisterForRemoteNotifications(Application&, const std::string& /*error*/) {}
     // A request to open a URL; the source application and the annotation may be absent (null).
     virtual bool OpenURL(Application&, const std::string& /*url*/, const std::string* /*sourceApplication*/,
                          const std::string* /*annotation*/)
