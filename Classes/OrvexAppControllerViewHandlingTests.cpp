@@ -316,6 +316,7 @@ TEST_F(ViewHandlingTest, TheAutorotatingControllerFollowsTheDeviceAmongTheAllowe
         SCOPED_TRACE(c.what);
         m_Posted.clear();
         Device::Current().SetOrientation(c.device);
+        RunLoop::Main().RunTurn(0.0);
         EXPECT_EQ(c.orientation, m_Controller->GetInterfaceOrientation());
         EXPECT_EQ(c.orientation, MainView().GetContentOrientation());
         EXPECT_EQ(c.orientation, Application::GetStatusBarOrientation());
@@ -327,8 +328,12 @@ TEST_F(ViewHandlingTest, TheAutorotatingControllerFollowsTheDeviceAmongTheAllowe
     }
     // Allowing the orientation the device is held in turns the interface to it at once.
     Device::Current().SetOrientation(3);
+    RunLoop::Main().RunTurn(0.0);
     EXPECT_EQ(1, m_Controller->GetInterfaceOrientation());
+    // Not inside the caller, which may be a script in the middle of a frame: at the next turn.
     Screen().SetAllowedAutorotation(4, true); // the engine's landscape left
+    EXPECT_EQ(1, m_Controller->GetInterfaceOrientation());
+    RunLoop::Main().RunTurn(0.0);
     EXPECT_EQ(3, m_Controller->GetInterfaceOrientation());
     EXPECT_EQ(568.0F, MainView().GetBounds().width);
 }

@@ -27,7 +27,7 @@ public:
 
     // How the device is held (1 to 4 as interface orientations; 1, upright, until told). This
     // machine has no sensor: tests and tools turn it. A new orientation, while orientation
-    // notifications are generated, lets the interface follow
+    // notifications are generated, lets the interface follow at the main run loop's next turn
     // (ViewController::AttemptRotationToDeviceOrientation).
     int GetOrientation() const { return m_Orientation; }
     void SetOrientation(int orientation);

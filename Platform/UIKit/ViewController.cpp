@@ -1,5 +1,6 @@
 #include "Platform/UIKit/ViewController.h"
 
+#include "Platform/Foundation/RunLoop.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Device.h"
 
@@ -41,6 +42,10 @@ int ViewController::PreferredInterfaceOrientation() const
 
 void ViewController::AttemptRotationToDeviceOrientation()
 {
-    if (Window* window = Window::GetKeyWindow())
-        window->RotateInterfaceTo(Device::Current().GetOrientation());
+    // Never inside the caller: a script that changes the allowed orientations runs in the middle
+    // of a frame, and the turn draws frames of its own.
+    RunLoop::Main().Perform([] {
+        if (Window* window = Window::GetKeyWindow())
+            window->RotateInterfaceTo(Device::Current().GetOrientation());
+    });
 }

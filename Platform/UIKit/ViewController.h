@@ -61,8 +61,8 @@ public:
     virtual void ViewDidLayoutSubviews() {}
     virtual void ViewWillTransitionToSize(float width, float height, TransitionCoordinator* coordinator) {}
 
-    // Turns the key window's interface to the device's orientation when its root controller
-    // autorotates and supports it (Window::RotateInterfaceTo).
+    // At the main run loop's next turn, turns the key window's interface to the device's
+    // orientation when its root controller autorotates and supports it (Window::RotateInterfaceTo).
     static void AttemptRotationToDeviceOrientation();
 
 private:
