@@ -1,6 +1,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/Testing/AppControllerTestSupport.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/EAGL/EGLDisplayConnection.h"
@@ -101,14 +102,7 @@ protected:
         m_Controller = std::make_unique<OrvexAppController>();
         m_Application = std::make_unique<Application>(m_Controller.get());
         m_Controller->SetQuitHandler([] {});
-        m_Application->Launch();
-        m_Application->BecomeActive();
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            RunLoop::Main().RunTurn(0.0);
-            if (DisplayLink* link = m_Controller->GetDisplayLink())
-                link->SetPaused(true);
-        }
+        LaunchAndStartApplication(*m_Application, *m_Controller);
         ASSERT_TRUE(OrvexAppController::IsEngineReady());
         ASSERT_EQ(3, OrvexSelectedRenderingAPI());
         ASSERT_NE(nullptr, GetGLESDeviceForShell());

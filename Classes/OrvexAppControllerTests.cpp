@@ -1,6 +1,7 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/ProcessEntry.h"
+#include "Classes/Testing/AppControllerTestSupport.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -59,24 +60,17 @@ protected:
         ShellEngineFixture::TearDown();
     }
 
-    // Runs the main loop's posted work (the scheduled start, snapshots). The display link stays
-    // paused: the tests run the frames themselves.
+    // Runs the main loop's posted work (the scheduled start, snapshots).
     void RunPendingWork()
     {
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            RunLoop::Main().RunTurn(0.0);
-            if (DisplayLink* link = m_Controller != nullptr ? m_Controller->GetDisplayLink() : nullptr)
-                link->SetPaused(true);
-        }
+        if (m_Controller != nullptr)
+            RunPendingMainLoopWork(*m_Controller);
     }
 
     // Launched and started: the engine is ready and the log is cleared.
     void Start()
     {
-        m_Application->Launch();
-        m_Application->BecomeActive();
-        RunPendingWork();
+        LaunchAndStartApplication(*m_Application, *m_Controller);
         ASSERT_TRUE(OrvexAppController::IsEngineReady());
         ShellTestLog().clear();
     }

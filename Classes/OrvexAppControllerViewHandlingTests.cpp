@@ -1,12 +1,12 @@
 #include "Classes/OrvexAppController.h"
 
+#include "Classes/Testing/AppControllerTestSupport.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBase.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
-#include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/Screen.h"
@@ -53,14 +53,7 @@ protected:
         m_Controller = std::make_unique<OrvexAppController>();
         m_Application = std::make_unique<Application>(m_Controller.get());
         m_Controller->SetQuitHandler([] {});
-        m_Application->Launch();
-        m_Application->BecomeActive();
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            RunLoop::Main().RunTurn(0.0);
-            if (DisplayLink* link = m_Controller->GetDisplayLink())
-                link->SetPaused(true);
-        }
+        LaunchAndStartApplication(*m_Application, *m_Controller);
         ASSERT_TRUE(OrvexAppController::IsEngineReady());
         for (const char* name : kViewNotifications)
             NotificationCenter::Default().AddObserver(this, name, [this](const Notification& n) {
