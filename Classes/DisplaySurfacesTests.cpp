@@ -355,6 +355,16 @@ TEST_F(DisplayRenderingTest, ALandscapeRequestSwapsTheDrawablesWidthAndHeight)
             EXPECT_EQ(Rgba(s_Color), PixelAt(pixels, width, width - 1, height - 1));
         }
     }
+    // Paused, the interface turns and the surface is made again without a frame.
+    SetPlayerPaused(true);
+    const int frames = s_Frames;
+    const int presented = Layer().GetPresentCount();
+    GetScreenManager().RequestOrientation(3);
+    m_Controller->Repaint();
+    EXPECT_EQ(96u, Surface().systemWidth);
+    EXPECT_EQ(frames, s_Frames);
+    EXPECT_EQ(presented, Layer().GetPresentCount());
+    SetPlayerPaused(false);
     ReleaseScreenManager();
     SetScreenManagerFactory(nullptr);
 }
