@@ -7,6 +7,7 @@
 #include "Platform/EAGL/EGLDisplayConnection.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/QuartzCore/DisplayLink.h"
+#include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -365,6 +366,45 @@ TEST_F(DisplayRenderingTest, ALandscapeRequestSwapsTheDrawablesWidthAndHeight)
     EXPECT_EQ(frames, s_Frames);
     EXPECT_EQ(presented, Layer().GetPresentCount());
     SetPlayerPaused(false);
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
+}
+
+// Many turns in any order, requested and from the device, with frames between them: the surface
+// always has the interface's shape and every repaint reaches the display.
+TEST_F(DisplayRenderingTest, ManyTurnsInAnyOrderKeepTheSurfaceInTheInterfacesShape)
+{
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    InitializeScreenManager();
+    GetScreenManager().SetAllowedAutorotations(true, true, true, true);
+    Device::Current().BeginGeneratingDeviceOrientationNotifications();
+    unsigned state = 12345;
+    auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    int seen = 0;
+    for (int step = 0; step < 120; ++step)
+    {
+        SCOPED_TRACE(step);
+        if (next(2) == 0)
+            GetScreenManager().RequestOrientation(int(next(5)) + 1);
+        else
+            Device::Current().SetOrientation(int(next(4)) + 1);
+        RunLoop::Main().RunTurn(0.0);
+        const int presented = Layer().GetPresentCount();
+        m_Controller->Repaint();
+        EXPECT_LT(presented, Layer().GetPresentCount());
+        const int orientation = m_Controller->GetInterfaceOrientation();
+        seen |= 1 << orientation;
+        const bool landscape = orientation == 3 || orientation == 4;
+        EXPECT_EQ(landscape ? 96u : 64u, Surface().systemWidth);
+        EXPECT_EQ(landscape ? 64u : 96u, Surface().systemHeight);
+        EXPECT_EQ(orientation, GetScreenManager().GetScreenOrientation());
+    }
+    EXPECT_EQ(30, seen) << "every orientation was turned to";
+    Device::Current().EndGeneratingDeviceOrientationNotifications();
+    Device::Current().SetOrientation(1);
     ReleaseScreenManager();
     SetScreenManagerFactory(nullptr);
 }
