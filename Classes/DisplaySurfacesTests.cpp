@@ -370,6 +370,43 @@ TEST_F(DisplayRenderingTest, ALandscapeRequestSwapsTheDrawablesWidthAndHeight)
     SetScreenManagerFactory(nullptr);
 }
 
+// A script's lower resolution turns with the interface: the engine renders into a target of the
+// requested size swapped to the orientation, drawn onto the turned display.
+TEST_F(DisplayRenderingTest, ALowerResolutionTurnsWithTheInterface)
+{
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    InitializeScreenManager();
+    GetScreenManager().RequestOrientation(1);
+    GetScreenManager().RequestResolution(48, 32, 1, 60);
+    m_Controller->Repaint();
+    struct Case
+    {
+        int request;
+        int targetWidth, targetHeight;
+        unsigned displayWidth;
+    };
+    for (const Case& c : {Case{1, 32, 48, 64}, Case{3, 48, 32, 96}, Case{2, 32, 48, 64}})
+    {
+        SCOPED_TRACE(c.request);
+        GetScreenManager().RequestOrientation(c.request);
+        m_Controller->Repaint();
+        EXPECT_EQ(c.displayWidth, Surface().systemWidth);
+        ASSERT_NE(0u, Surface().targetColorTexture);
+        EXPECT_EQ(c.targetWidth, Surface().orvexColorBuffer->width);
+        EXPECT_EQ(c.targetHeight, Surface().orvexColorBuffer->height);
+        EXPECT_EQ(c.targetWidth, GetScreenManager().GetWidth());
+        Pixels pixels;
+        int width = 0, height = 0;
+        if (ReadDrawable(pixels, width, height))
+        {
+            EXPECT_EQ(int(c.displayWidth), width);
+            EXPECT_EQ(Rgba(s_Color), PixelAt(pixels, width, width - 1, height - 1));
+        }
+    }
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
+}
+
 // Many turns in any order, requested and from the device, with frames between them: the surface
 // always has the interface's shape and every repaint reaches the display.
 TEST_F(DisplayRenderingTest, ManyTurnsInAnyOrderKeepTheSurfaceInTheInterfacesShape)
