@@ -57,12 +57,6 @@ int LogToSystemLog(int, const char* format, va_list arguments)
     return 1;
 }
 
-// Programming errors of the controller's set-up: reported, and the launch goes on.
-void ReportAssertion(const char* description)
-{
-    PrintConsole("Assertion failure: %s (Classes/OrvexAppController)\n", description);
-}
-
 // What the engine asks of the shell, answered by the running controller.
 class ControllerShellServices : public ShellServices
 {
@@ -204,19 +198,18 @@ void OrvexAppController::StartOrvex()
 
 void OrvexAppController::CreateUI()
 {
-    using namespace OrvexAppControllerDetail;
     if (m_OrvexView == nullptr)
-        ReportAssertion("_orvexView should be inited at this point");
+        ReportShellAssertion("_orvexView should be inited at this point");
     if (m_Window == nullptr)
-        ReportAssertion("_window should be inited at this point");
+        ReportShellAssertion("_window should be inited at this point");
     if (m_OrvexView == nullptr || m_Window == nullptr)
         return;
     m_RootController = CreateRootViewController();
     WillStartWithViewController(m_RootController);
     if (m_RootView == nullptr)
-        ReportAssertion("_rootView  should be inited at this point");
+        ReportShellAssertion("_rootView  should be inited at this point");
     if (m_RootController == nullptr)
-        ReportAssertion("_rootController should be inited at this point");
+        ReportShellAssertion("_rootController should be inited at this point");
     m_Window->MakeKeyAndVisible();
     View::SetAnimationsEnabled(false);
 
@@ -402,6 +395,11 @@ void InitPlatformVersionFlags()
     // Console lines that would go nowhere go to the system log instead.
     if (fcntl(STDOUT_FILENO, F_GETFD) == -1)
         SetPrintConsoleOverride(&LogToSystemLog);
+}
+
+void ReportShellAssertion(const char* description)
+{
+    PrintConsole("Assertion failure: %s\n", description);
 }
 
 bool IsPlatformVersionAtLeast(PlatformVersion version)

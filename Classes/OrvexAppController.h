@@ -232,6 +232,10 @@ void* OrvexGetMetalBundle();
 void* OrvexGetMetalDevice();
 void* OrvexGetMetalCommandQueue();
 
+// A programming error of the shell, reported on the console the way the platform's assertion
+// handler reports it ("Assertion failure: <description>"); the caller goes on.
+void ReportShellAssertion(const char* description);
+
 // Posts the view notification with the running controller's root view controller as object.
 void PostViewNotification(const char* name);
 // The running controller's main view's content orientation (0 without one).

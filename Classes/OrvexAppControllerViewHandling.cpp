@@ -10,7 +10,6 @@
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
 #include "Platform/UIKit/ViewController.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 
@@ -18,11 +17,6 @@
 
 namespace OrvexAppControllerViewHandlingDetail
 {
-void ReportViewAssertion(const char* description)
-{
-    PrintConsole("Assertion failure: %s (Classes/UI/OrvexAppController+ViewHandling)\n", description);
-}
-
 // An engine orientation as an interface orientation: the codes agree for 1 to 4.
 int InterfaceOrientationFromRequest(int orientation)
 {
@@ -49,7 +43,7 @@ OrvexViewControllerBase* OrvexAppController::CreateOrvexViewControllerForOrienta
         case 3: return new OrvexLandscapeRightOnlyViewController();
         case 4: return new OrvexLandscapeLeftOnlyViewController();
         default:
-            OrvexAppControllerViewHandlingDetail::ReportViewAssertion("bad UIInterfaceOrientation provided");
+            ReportShellAssertion("bad UIInterfaceOrientation provided");
             return nullptr;
     }
 }
@@ -58,7 +52,7 @@ ViewController* OrvexAppController::CreateRootViewControllerForOrientation(int o
 {
     if (orientation < 1 || orientation > 4)
     {
-        OrvexAppControllerViewHandlingDetail::ReportViewAssertion("Bad UIInterfaceOrientation provided");
+        ReportShellAssertion("Bad UIInterfaceOrientation provided");
         return nullptr;
     }
     std::unique_ptr<OrvexViewControllerBase>& kept = m_ViewControllerForOrientation[orientation];

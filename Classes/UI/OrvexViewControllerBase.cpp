@@ -4,7 +4,6 @@
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/Foundation/Bundle.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 
@@ -129,8 +128,7 @@ void OrvexViewControllerBase::ViewWillTransitionToSize(float width, float height
 int OrvexDefaultViewController::SupportedInterfaceOrientations() const
 {
     if (!IsAutorotationRequested())
-        PrintConsole("Assertion failure: OrvexDefaultViewController should be used only if orvex is set to autorotate "
-                     "(Classes/UI/OrvexViewControllerBaseiOS)\n");
+        ReportShellAssertion("OrvexDefaultViewController should be used only if orvex is set to autorotate");
     int mask = 0;
     for (int orientation = 1; orientation <= 4; ++orientation)
     {
