@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
 namespace coroutine_detail
 {
@@ -57,7 +58,7 @@ ScriptingObjectPtr InvokeOnEnumerator(Coroutine* coroutine, ScriptingMethodPtr m
 
 void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
 {
-    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine;
+    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine, s_WWW;
     ScriptingClassPtr klass = ScriptingObjectGetClass(value);
     if (Derives(klass, s_WaitForSeconds, "WaitForSeconds"))
     {
@@ -68,6 +69,18 @@ void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
         Schedule(coroutine, 0.0F, kDelayedCallFixedStep);
     else if (Derives(klass, s_WaitForEndOfFrame, "WaitForEndOfFrame"))
         Schedule(coroutine, -1.0F, kDelayedCallEndOfFrame);
+    else if (Derives(klass, s_WWW, "WWW"))
+    {
+        // Resumed from the delayed-call passes once the request is done; the wait holds the request,
+        // so the script object may go meanwhile. A disposed request never resumes the coroutine.
+        WWW** request = FirstField<WWW*>(value, "m_NativeRecord");
+        if (request != nullptr && *request != nullptr)
+        {
+            ++coroutine->refCount;
+            WWW::CallWhenDone(*request, &Coroutine::Continue, coroutine->owner, coroutine,
+                              &Coroutine::ContinueCleanup);
+        }
+    }
     else if (FindMethodInClass(klass, "MoveNext", 0) != nullptr && FindMethodInClass(klass, "get_Current", 0) != nullptr)
     {
         ++coroutine->refCount;
