@@ -1,12 +1,12 @@
 #include "Classes/DisplayManager.h"
 
+#include "Classes/OrvexAppController.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
@@ -19,11 +19,6 @@ namespace DisplayManagerDetail
 {
 DisplayManager* s_Instance = nullptr;
 std::shared_ptr<EAGLContext> s_MainSharedContext;
-
-void ReportAssertion(const char* description)
-{
-    PrintConsole("Assertion failure: %s\n", description);
-}
 
 [[noreturn]] void AbortAssertion(const char* expression, const char* function)
 {
@@ -112,7 +107,7 @@ void DisplayConnection::CreateView(bool useForRendering, bool showRightAway)
 {
     if (m_Screen == &Screen::Main())
     {
-        DisplayManagerDetail::ReportAssertion(
+        ReportShellAssertion(
             "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
         return;
     }
@@ -237,7 +232,7 @@ void DisplayManager::Initialize()
 {
     if (DisplayManagerDetail::s_Instance != nullptr)
     {
-        DisplayManagerDetail::ReportAssertion("[DisplayManager Initialize] called after creating handler");
+        ReportShellAssertion("[DisplayManager Initialize] called after creating handler");
         return;
     }
     DisplayManagerDetail::s_Instance = new DisplayManager();

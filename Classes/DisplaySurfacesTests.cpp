@@ -1,11 +1,13 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/Testing/AppControllerTestSupport.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/EAGL/EGLDisplayConnection.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/QuartzCore/DisplayLink.h"
+#include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
+#include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/Testing/ShellTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/PNGDecoding.h"
@@ -100,14 +103,7 @@ protected:
         m_Controller = std::make_unique<OrvexAppController>();
         m_Application = std::make_unique<Application>(m_Controller.get());
         m_Controller->SetQuitHandler([] {});
-        m_Application->Launch();
-        m_Application->BecomeActive();
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            RunLoop::Main().RunTurn(0.0);
-            if (DisplayLink* link = m_Controller->GetDisplayLink())
-                link->SetPaused(true);
-        }
+        LaunchAndStartApplication(*m_Application, *m_Controller);
         ASSERT_TRUE(OrvexAppController::IsEngineReady());
         ASSERT_EQ(3, OrvexSelectedRenderingAPI());
         ASSERT_NE(nullptr, GetGLESDeviceForShell());
@@ -166,7 +162,8 @@ TEST_F(DisplayRenderingTest, AFrameDrawnThroughTheDeviceLandsOnTheDisplayAndIsPr
     EXPECT_EQ(96u, Surface().targetHeight);
     EXPECT_EQ(1, Surface().allowScreenshot);
     const int presented = Layer().GetPresentCount();
-    EXPECT_EQ(s_Frames, presented);
+    // The game view's first frame is not presented; the repaint after it is.
+    EXPECT_EQ(s_Frames - 1, presented);
 
     s_Color = ColorRGBA(0.0F, 0.0F, 1.0F, 1.0F);
     m_Controller->Repaint();
@@ -327,6 +324,145 @@ TEST_F(DisplayRenderingTest, AResizedViewMakesTheSurfaceAgainOnceAtTheNextFrame)
         EXPECT_EQ(96, width);
         EXPECT_EQ(Rgba(s_Color), PixelAt(pixels, width, 90, 60));
     }
+}
+
+// A fixed landscape request turns the interface: the window's bounds swap, and so do the main
+// surface and its drawable (the X11 window under Xvfb); the frames fill the turned drawable.
+TEST_F(DisplayRenderingTest, ALandscapeRequestSwapsTheDrawablesWidthAndHeight)
+{
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    InitializeScreenManager();
+    struct Case
+    {
+        int request;
+        unsigned width, height;
+    };
+    for (const Case& c : {Case{3, 96, 64}, Case{4, 96, 64}, Case{1, 64, 96}})
+    {
+        SCOPED_TRACE(c.request);
+        GetScreenManager().RequestOrientation(c.request);
+        s_Color = ColorRGBA(c.request == 3 ? 1.0F : 0.0F, c.request == 4 ? 1.0F : 0.0F, 1.0F, 1.0F);
+        m_Controller->Repaint();
+        EXPECT_EQ(c.width, Surface().systemWidth);
+        EXPECT_EQ(c.height, Surface().systemHeight);
+        EXPECT_EQ(int(c.width), GetScreenManager().GetWidth());
+        EXPECT_EQ(c.request, GetScreenManager().GetScreenOrientation());
+        Pixels pixels;
+        int width = 0, height = 0;
+        if (ReadDrawable(pixels, width, height))
+        {
+            EXPECT_EQ(int(c.width), width);
+            EXPECT_EQ(int(c.height), height);
+            EXPECT_EQ(Rgba(s_Color), PixelAt(pixels, width, width - 1, height - 1));
+        }
+    }
+    // Paused, the interface turns and the surface is made again without a frame.
+    SetPlayerPaused(true);
+    const int frames = s_Frames;
+    const int presented = Layer().GetPresentCount();
+    GetScreenManager().RequestOrientation(3);
+    m_Controller->Repaint();
+    EXPECT_EQ(96u, Surface().systemWidth);
+    EXPECT_EQ(frames, s_Frames);
+    EXPECT_EQ(presented, Layer().GetPresentCount());
+    SetPlayerPaused(false);
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
+}
+
+// A script's lower resolution turns with the interface: the engine renders into a target of the
+// requested size swapped to the orientation, drawn onto the turned display.
+TEST_F(DisplayRenderingTest, ALowerResolutionTurnsWithTheInterface)
+{
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    InitializeScreenManager();
+    GetScreenManager().RequestOrientation(1);
+    GetScreenManager().RequestResolution(48, 32, 1, 60);
+    m_Controller->Repaint();
+    struct Case
+    {
+        int request;
+        int targetWidth, targetHeight;
+        unsigned displayWidth;
+    };
+    for (const Case& c : {Case{1, 32, 48, 64}, Case{3, 48, 32, 96}, Case{2, 32, 48, 64}})
+    {
+        SCOPED_TRACE(c.request);
+        GetScreenManager().RequestOrientation(c.request);
+        m_Controller->Repaint();
+        EXPECT_EQ(c.displayWidth, Surface().systemWidth);
+        ASSERT_NE(0u, Surface().targetColorTexture);
+        EXPECT_EQ(c.targetWidth, Surface().orvexColorBuffer->width);
+        EXPECT_EQ(c.targetHeight, Surface().orvexColorBuffer->height);
+        EXPECT_EQ(c.targetWidth, GetScreenManager().GetWidth());
+        Pixels pixels;
+        int width = 0, height = 0;
+        if (ReadDrawable(pixels, width, height))
+        {
+            EXPECT_EQ(int(c.displayWidth), width);
+            EXPECT_EQ(Rgba(s_Color), PixelAt(pixels, width, width - 1, height - 1));
+        }
+    }
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
+}
+
+// Many turns in any order, requested and from the device, with frames between them: the surface
+// always has the interface's shape and every repaint reaches the display.
+TEST_F(DisplayRenderingTest, ManyTurnsInAnyOrderKeepTheSurfaceInTheInterfacesShape)
+{
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    InitializeScreenManager();
+    GetScreenManager().SetAllowedAutorotations(true, true, true, true);
+    Device::Current().BeginGeneratingDeviceOrientationNotifications();
+    unsigned state = 12345;
+    auto next = [&state](unsigned range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % range;
+    };
+    int seen = 0;
+    for (int step = 0; step < 120; ++step)
+    {
+        SCOPED_TRACE(step);
+        if (next(2) == 0)
+            GetScreenManager().RequestOrientation(int(next(5)) + 1);
+        else
+            Device::Current().SetOrientation(int(next(4)) + 1);
+        RunLoop::Main().RunTurn(0.0);
+        const int presented = Layer().GetPresentCount();
+        m_Controller->Repaint();
+        EXPECT_LT(presented, Layer().GetPresentCount());
+        const int orientation = m_Controller->GetInterfaceOrientation();
+        seen |= 1 << orientation;
+        const bool landscape = orientation == 3 || orientation == 4;
+        EXPECT_EQ(landscape ? 96u : 64u, Surface().systemWidth);
+        EXPECT_EQ(landscape ? 64u : 96u, Surface().systemHeight);
+        EXPECT_EQ(orientation, GetScreenManager().GetScreenOrientation());
+    }
+    EXPECT_EQ(30, seen) << "every orientation was turned to";
+    Device::Current().EndGeneratingDeviceOrientationNotifications();
+    Device::Current().SetOrientation(1);
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
+}
+
+// Closing the X11 window (as a window manager asks for it) ends the application: the present
+// after it reads the request.
+void CloseTheWindowAndPresent(OrvexAppController& controller, EAGLLayer& layer)
+{
+    if (!EGLDisplayConnection::Get()->SendCloseRequest(layer.GetWindow()))
+        std::_Exit(2);
+    controller.Repaint();
+    std::_Exit(Application::IsTerminationRequested() ? 0 : 3);
+}
+
+TEST_F(DisplayRenderingTest, ClosingTheWindowAsksTheApplicationToTerminate)
+{
+    if (EGLDisplayConnection::Get()->GetDrawableKind() != EGLDisplayConnection::kWindow)
+        GTEST_SKIP() << "No X11 window to close.";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_FALSE(Application::IsTerminationRequested());
+    EXPECT_EXIT(CloseTheWindowAndPresent(*m_Controller, Layer()), ::testing::ExitedWithCode(0), "");
 }
 
 // --- What re-creates what ------------------------------------------------------------------------

@@ -4,10 +4,12 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
+#include "Classes/UI/OrvexViewControllerBase.h"
 #include "Classes/UI/SplashScreen.h"
 #include "Classes/UncaughtExceptionHandler.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/SystemLog.h"
@@ -20,6 +22,7 @@
 #include "Runtime/GfxDevice/opengles/GLESPlatformGlue.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
+#include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 
 #include <algorithm>
@@ -27,6 +30,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace OrvexAppControllerDetail
@@ -192,14 +196,55 @@ void OrvexAppController::StartOrvex()
     SetApplicationFocus(true);
 }
 
+void OrvexAppController::CreateUI()
+{
+    if (m_OrvexView == nullptr)
+        ReportShellAssertion("_orvexView should be inited at this point");
+    if (m_Window == nullptr)
+        ReportShellAssertion("_window should be inited at this point");
+    if (m_OrvexView == nullptr || m_Window == nullptr)
+        return;
+    m_RootController = CreateRootViewController();
+    WillStartWithViewController(m_RootController);
+    if (m_RootView == nullptr)
+        ReportShellAssertion("_rootView  should be inited at this point");
+    if (m_RootController == nullptr)
+        ReportShellAssertion("_rootController should be inited at this point");
+    m_Window->MakeKeyAndVisible();
+    View::SetAnimationsEnabled(false);
+
+    Screen& screen = Screen::Main();
+    LaunchImageQuery splash;
+    splash.screenWidth = screen.GetWidth();
+    splash.screenHeight = screen.GetHeight();
+    splash.screenScale = screen.GetScale();
+    splash.rotatesWithDevice = std::max(splash.screenWidth, splash.screenHeight) == 736.0F;
+    ShowSplashScreen(splash);
+    const std::optional<std::string> style = GetMainBundleInfoValue("Orvex_LoadingActivityIndicatorStyle");
+    ShowActivityIndicator(style.has_value() ? std::atoi(style->c_str()) : -1);
+}
+
 void OrvexAppController::ShowGameUI()
 {
     HideSplashScreen();
     HideActivityIndicator();
+    if (m_OrvexView != nullptr)
+        m_OrvexView->RecreateGLESSurface();
+    if (m_RootView != nullptr)
+    {
+        m_Window->AddSubview(m_RootView);
+        m_Window->SetRootViewController(m_RootController);
+        // The window may have turned the root view to the controller's orientation.
+        m_RootView->LayoutIfNeeded();
+    }
+
     OrvexAppControllerDetail::s_EngineReady = true;
+    SetSkipPresent(true);
     if (!IsPlayerPaused())
         RunFrameFunction();
+    SetSkipPresent(false);
     Repaint();
+    View::SetAnimationsEnabled(true);
 }
 
 void OrvexAppController::WillResignActive(Application&)
@@ -232,8 +277,9 @@ void OrvexAppController::DidEnterBackground(Application&)
 
 void OrvexAppController::WillEnterForeground(Application&)
 {
-    // The main view re-creates its surface here once it exists.
     OrvexAppControllerDetail::PrintLine("-> applicationWillEnterForeground()");
+    if (OrvexAppControllerDetail::s_EngineReady && m_OrvexView != nullptr)
+        m_OrvexView->RecreateGLESSurfaceIfNeeded();
 }
 
 void OrvexAppController::DidReceiveMemoryWarning(Application&)
@@ -246,6 +292,38 @@ void OrvexAppController::WillTerminate(Application&)
     OrvexAppControllerDetail::PrintLine("-> applicationWillTerminate()");
     ShutdownEngine();
     GetShellServices().StopMotionSensors();
+}
+
+void OrvexAppController::DidReceiveLocalNotification(Application&, const Payload& notification)
+{
+    NotificationCenter::Default().Post("kOrvexDidReceiveLocalNotification", this, &notification);
+}
+
+void OrvexAppController::DidReceiveRemoteNotification(Application&, const Payload& payload)
+{
+    NotificationCenter::Default().Post("kOrvexDidReceiveRemoteNotification", this, &payload);
+}
+
+void OrvexAppController::DidReceiveRemoteNotificationForFetch(Application& application, const Payload& payload,
+                                                              const std::function<void(int)>& completion)
+{
+    DidReceiveRemoteNotification(application, payload);
+    // Nothing is fetched for a notification here.
+    const int kNoData = 1;
+    if (completion)
+        completion(kNoData);
+}
+
+void OrvexAppController::DidRegisterForRemoteNotifications(Application&, const std::string& deviceToken)
+{
+    const Payload values = {{"deviceToken", deviceToken}};
+    NotificationCenter::Default().Post("kOrvexDidRegisterForRemoteNotificationsWithDeviceToken", this, &values);
+}
+
+void OrvexAppController::DidFailToRegisterForRemoteNotifications(Application&, const std::string& error)
+{
+    const Payload values = {{"error", error}};
+    NotificationCenter::Default().Post("kOrvexDidFailToRegisterForRemoteNotificationsWithError", this, &values);
 }
 
 bool OrvexAppController::OpenURL(Application&, const std::string& url, const std::string* sourceApplication,
@@ -289,6 +367,9 @@ void OrvexAppController::ResetShellState()
     s_StartScheduled = false;
     s_PausedBeforeResign = false;
     ResetRenderingState();
+    // The interface starts upright, and the screen's values come from the next main view.
+    Application::SetStatusBarOrientation(1);
+    ResetScreenState();
 }
 
 void QuitApplication()
@@ -314,6 +395,11 @@ void InitPlatformVersionFlags()
     // Console lines that would go nowhere go to the system log instead.
     if (fcntl(STDOUT_FILENO, F_GETFD) == -1)
         SetPrintConsoleOverride(&LogToSystemLog);
+}
+
+void ReportShellAssertion(const char* description)
+{
+    PrintConsole("Assertion failure: %s\n", description);
 }
 
 bool IsPlatformVersionAtLeast(PlatformVersion version)

@@ -20,6 +20,9 @@ class DisplayConnection;
 class DisplayLink;
 class EAGLContext;
 class OrvexView;
+class OrvexViewControllerBase;
+class View;
+class ViewController;
 class Window;
 struct GLESFrameStatistics;
 struct RenderSurfaceBase;
@@ -41,6 +44,17 @@ public:
     void WillEnterForeground(Application& application) override;
     void DidReceiveMemoryWarning(Application& application) override;
     void WillTerminate(Application& application) override;
+    // Re-posted with this controller as object and the payload as user info: the local and remote
+    // notifications ("kOrvexDidReceiveLocalNotification", "kOrvexDidReceiveRemoteNotification";
+    // the fetch variant then calls its handler once with 1, no new data), the device token under
+    // "deviceToken" ("kOrvexDidRegisterForRemoteNotificationsWithDeviceToken") and the failure
+    // under "error" ("kOrvexDidFailToRegisterForRemoteNotificationsWithError").
+    void DidReceiveLocalNotification(Application& application, const Payload& notification) override;
+    void DidReceiveRemoteNotification(Application& application, const Payload& payload) override;
+    void DidReceiveRemoteNotificationForFetch(Application& application, const Payload& payload,
+                                              const std::function<void(int)>& completion) override;
+    void DidRegisterForRemoteNotifications(Application& application, const std::string& deviceToken) override;
+    void DidFailToRegisterForRemoteNotifications(Application& application, const std::string& error) override;
     // Posts "kOrvexOnOpenURL" with the present values under "url", "sourceApplication" and
     // "annotation"; answers true.
     bool OpenURL(Application& application, const std::string& url, const std::string* sourceApplication,
@@ -52,10 +66,15 @@ public:
     // The first-activation start, scheduled by the first DidBecomeActive on the next run-loop turn.
     void StartOrvex();
 
-    // Hooks for subclasses, in the order the controller runs them.
-    virtual void CreateUI() {}
+    // The root view controller for the engine's orientation request with the main view as its
+    // view; the window shown with the launch image and, when the information list asks for one,
+    // the activity indicator.
+    virtual void CreateUI();
+    // Hook for subclasses, run after CreateUI.
     virtual void PreStartOrvex() {}
-    // Marks the engine ready, runs one frame unless the engine is paused, then repaints.
+    // Hides the launch image and indicator, makes the main surface again, puts the root view in
+    // the window under the root controller, marks the engine ready, runs one frame unless the
+    // engine is paused (not presented), then repaints.
     virtual void ShowGameUI();
     // Takes a picture of the game view to show while inactive; none before the views exist.
     virtual void CreateSnapshotView() {}
@@ -100,6 +119,49 @@ public:
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const std::function<void()>& GetQuitHandler() const { return m_QuitHandler; }
 
+    // --- View handling (OrvexAppControllerViewHandling.cpp) ---------------------------------
+    // One root view controller per fixed interface orientation (1 to 4) and one that rotates
+    // automatically, each made on first use and kept; switching moves the one root view between
+    // them. Interface orientations: 1 portrait, 2 portrait upside down, 3 landscape right,
+    // 4 landscape left; an engine request outside 1 to 4 counts as 1.
+
+    // Factories subclasses may replace: the main view from the main screen, the autorotating
+    // controller, the controller of a fixed orientation (anything outside 1 to 4 is a programming
+    // error: reported, null).
+    virtual OrvexView* CreateOrvexView();
+    virtual OrvexViewControllerBase* CreateAutorotatingOrvexViewController();
+    virtual OrvexViewControllerBase* CreateOrvexViewControllerForOrientation(int orientation);
+    // The kept controller of the orientation (0 is a programming error: reported, null).
+    ViewController* CreateRootViewControllerForOrientation(int orientation);
+    // The kept autorotating controller while the engine asks for automatic rotation, else the one
+    // of the effective requested orientation; the first call also sets the interface orientation.
+    ViewController* CreateRootViewController();
+    // The main view at the main screen's scale, following its superview's size, becomes the root
+    // view and the controller's view.
+    virtual void WillStartWithViewController(ViewController* controller);
+    // The root view moves from the old controller to the new one.
+    virtual void WillTransitionToViewController(ViewController* to, ViewController* from);
+    // The new controller becomes the root and the window's root controller; the root view lays out.
+    void TransitionToViewController(ViewController* controller);
+    // The interface orientation becomes o; the main view turns its content to it from none.
+    void UpdateAppOrientation(int orientation);
+    // Around a change of the interface orientation: the main view turns its content.
+    void InterfaceWillChangeOrientationTo(int orientation);
+    void InterfaceDidChangeOrientationFrom(int orientation);
+    // Turns the interface to a fixed orientation: rendering finished, the controller of that
+    // orientation made the root, the status bar turned. Nothing when the interface has it already
+    // under a fixed controller.
+    void OrientOrvex(int orientation) { OrientInterface(orientation); }
+    void OrientInterface(int orientation);
+    // Applies the engine's orientation request; run at the start of every repaint.
+    void CheckOrientationRequest();
+    // From the window's root controller along presented controllers (none here): the root.
+    ViewController* TopMostController() const;
+
+    ViewController* GetRootViewController() const { return m_RootController; }
+    View* GetRootView() const { return m_RootView; }
+    // The controller kept for an orientation (0: the autorotating one), or null.
+    ViewController* GetKeptViewController(int index) const;
     int GetInterfaceOrientation() const { return m_CurrentOrientation; }
 
     // The process-wide shell flags.
@@ -107,7 +169,8 @@ public:
     static bool IsInactive();
     static bool IsStartScheduled();
     static bool WasPausedBeforeResign();
-    // Clears them (tests that drive several controllers in one process).
+    // Clears them, the rendering state, the status bar's orientation and the screen manager's
+    // process-wide values (tests that drive several controllers in one process).
     static void ResetShellState();
 
 private:
@@ -116,6 +179,9 @@ private:
     std::unique_ptr<Window> m_Window;
     std::unique_ptr<OrvexView> m_OrvexView;
     DisplayConnection* m_MainDisplay = nullptr;
+    std::unique_ptr<OrvexViewControllerBase> m_ViewControllerForOrientation[5];
+    ViewController* m_RootController = nullptr;
+    View* m_RootView = nullptr;
     int m_RenderingAPI = 0;
     int m_CurrentOrientation = 0;
     bool m_RunLoopInput = false;
@@ -165,6 +231,15 @@ RenderSurfaceBase* OrvexGetMainDisplayDepthBuffer();
 void* OrvexGetMetalBundle();
 void* OrvexGetMetalDevice();
 void* OrvexGetMetalCommandQueue();
+
+// A programming error of the shell, reported on the console the way the platform's assertion
+// handler reports it ("Assertion failure: <description>"); the caller goes on.
+void ReportShellAssertion(const char* description);
+
+// Posts the view notification with the running controller's root view controller as object.
+void PostViewNotification(const char* name);
+// The running controller's main view's content orientation (0 without one).
+int GetContentOrientation();
 
 // The end of the application after the engine quit: marks the shell inactive, then calls the
 // controller's quit handler when it has one, else ends the process with status 0.

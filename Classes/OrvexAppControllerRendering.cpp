@@ -5,8 +5,6 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/UI/OrvexView.h"
-#include "Classes/UI/SplashScreen.h"
-#include "Platform/Foundation/Bundle.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EGLDisplayConnection.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -123,25 +121,13 @@ void OrvexAppController::SelectRenderingAPI()
 void OrvexAppController::CreateWindowAndViews()
 {
     OrvexRenderingView::InitializeForAPI(m_RenderingAPI);
-    DisplayManager::Initialize();
     Screen& screen = Screen::Main();
     m_Window = std::make_unique<Window>(Rect{0.0F, 0.0F, screen.GetWidth(), screen.GetHeight()}, &screen);
-    m_OrvexView.reset(OrvexView::CreateFromMainScreen());
-    m_OrvexView->SetFlexibleSize(true);
-    m_Window->AddSubview(m_OrvexView.get());
+    m_OrvexView.reset(CreateOrvexView());
+    DisplayManager::Initialize();
     m_MainDisplay = DisplayManager::Instance().GetMainDisplay();
     if (m_MainDisplay != nullptr)
         m_MainDisplay->CreateWithWindowAndView(m_Window.get(), m_OrvexView.get());
-    m_Window->MakeKeyAndVisible();
-
-    LaunchImageQuery splash;
-    splash.screenWidth = screen.GetWidth();
-    splash.screenHeight = screen.GetHeight();
-    splash.screenScale = screen.GetScale();
-    splash.rotatesWithDevice = std::max(splash.screenWidth, splash.screenHeight) == 736.0F;
-    ShowSplashScreen(splash);
-    const std::optional<std::string> style = GetMainBundleInfoValue("Orvex_LoadingActivityIndicatorStyle");
-    ShowActivityIndicator(style.has_value() ? std::atoi(style->c_str()) : -1);
 }
 
 void OrvexAppController::CreateDisplayLink()
@@ -173,7 +159,7 @@ void OrvexAppController::Repaint()
 {
     if (IsInactive())
         return;
-    // The orientation the engine asked for joins here with the view controllers.
+    CheckOrientationRequest();
     if (m_OrvexView != nullptr)
         m_OrvexView->RecreateGLESSurfaceIfNeeded();
     ShowPendingKeyboard();

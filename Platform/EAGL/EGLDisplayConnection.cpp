@@ -180,3 +180,20 @@ void EGLDisplayConnection::ProcessEvents()
             Application::RequestTermination();
     }
 }
+
+bool EGLDisplayConnection::SendCloseRequest(unsigned long window)
+{
+    ::Display* x = static_cast<::Display*>(m_NativeDisplay);
+    if (x == nullptr || window == 0)
+        return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(m_DeleteWindowAtom);
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x, window, False, NoEventMask, &event) != 0;
+    XSync(x, False);
+    return sent;
+}

@@ -46,6 +46,9 @@ public:
     void ProcessEvents();
     // The X11 atom that names the window manager's close request.
     unsigned long GetDeleteWindowAtom() const { return m_DeleteWindowAtom; }
+    // Sends the window the close request a window manager sends when the user closes it (tests and
+    // tools; the next ProcessEvents reads it). False when the drawables are not windows.
+    bool SendCloseRequest(unsigned long window);
 
 private:
     EGLDisplayConnection() = default;

@@ -1,10 +1,36 @@
 #include "Platform/UIKit/View.h"
 
 #include "Platform/QuartzCore/Layer.h"
+#include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/ViewController.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+
+namespace ViewDetail
+{
+// Main thread only.
+bool s_AnimationsEnabled = true;
+Window* s_KeyWindow = nullptr;
+
+bool IsLandscapeInterface(int orientation)
+{
+    return orientation == 3 || orientation == 4;
+}
+
+// How far the content of an interface orientation is turned from portrait.
+double InterfaceAngle(int orientation)
+{
+    switch (orientation)
+    {
+        case 2: return std::numbers::pi;
+        case 3: return std::numbers::pi / 2.0;
+        case 4: return -std::numbers::pi / 2.0;
+        default: return 0.0;
+    }
+}
+} // namespace ViewDetail
 
 AffineTransform AffineTransform::Rotation(double radians)
 {
@@ -54,6 +80,8 @@ View::View(const Rect& frame) : m_Frame(frame), m_Bounds{0.0F, 0.0F, frame.width
 
 View::~View()
 {
+    if (m_ViewController != nullptr && m_ViewController->GetView() == this)
+        m_ViewController->SetView(nullptr);
     RemoveFromSuperview();
     for (View* child : m_Subviews)
         child->m_Superview = nullptr;
@@ -131,6 +159,8 @@ void View::LayoutIfNeeded()
     {
         m_NeedsLayout = false;
         LayoutSubviews();
+        if (m_ViewController != nullptr)
+            m_ViewController->ViewDidLayoutSubviews();
     }
     // A copy: layout may add or remove subviews.
     const std::vector<View*> children = m_Subviews;
@@ -138,16 +168,100 @@ void View::LayoutIfNeeded()
         child->LayoutIfNeeded();
 }
 
-void Window::SetRootViewController(ViewController* controller)
+bool View::AreAnimationsEnabled()
 {
-    if (m_RootViewController != nullptr && m_RootViewController->GetView() != nullptr)
-        m_RootViewController->GetView()->RemoveFromSuperview();
-    m_RootViewController = controller;
-    if (controller != nullptr && controller->GetView() != nullptr)
+    return ViewDetail::s_AnimationsEnabled;
+}
+
+void View::SetAnimationsEnabled(bool enabled)
+{
+    ViewDetail::s_AnimationsEnabled = enabled;
+}
+
+Window::~Window()
+{
+    if (ViewDetail::s_KeyWindow == this)
+        ViewDetail::s_KeyWindow = nullptr;
+}
+
+Window* Window::GetKeyWindow()
+{
+    return ViewDetail::s_KeyWindow;
+}
+
+void Window::MakeKeyAndVisible()
+{
+    m_Visible = true;
+    ViewDetail::s_KeyWindow = this;
+}
+
+Rect Window::BoundsForOrientation(int orientation) const
+{
+    const Rect& frame = GetFrame();
+    const float longSide = std::max(frame.width, frame.height);
+    const float shortSide = std::min(frame.width, frame.height);
+    if (ViewDetail::IsLandscapeInterface(orientation))
+        return Rect{0.0F, 0.0F, longSide, shortSide};
+    return Rect{0.0F, 0.0F, shortSide, longSide};
+}
+
+void Window::TurnInterfaceTo(int orientation)
+{
+    Application::SetStatusBarOrientation(orientation);
+    SetBounds(BoundsForOrientation(orientation));
+    if (m_RootViewController == nullptr)
+        return;
+    m_RootViewController->SetInterfaceOrientation(orientation);
+    if (View* content = m_RootViewController->GetView())
     {
-        View* content = controller->GetView();
-        AddSubview(content);
         content->SetFrame(Rect{0.0F, 0.0F, GetBounds().width, GetBounds().height});
         content->SetNeedsLayout();
     }
+}
+
+void Window::SetRootViewController(ViewController* controller)
+{
+    ViewController* old = m_RootViewController;
+    if (old == controller)
+        return;
+    if (old != nullptr)
+        old->ViewWillDisappear(false);
+    if (controller != nullptr)
+        controller->ViewWillAppear(false);
+    if (old != nullptr)
+    {
+        if (old->GetView() != nullptr && old->GetView()->GetSuperview() == this)
+            old->GetView()->RemoveFromSuperview();
+        old->SetInterfaceOrientation(0);
+    }
+    m_RootViewController = controller;
+    if (controller != nullptr)
+    {
+        const int orientation = controller->PreferredInterfaceOrientation();
+        if (controller->GetView() != nullptr)
+            AddSubview(controller->GetView());
+        TurnInterfaceTo(orientation);
+    }
+    if (old != nullptr)
+        old->ViewDidDisappear(false);
+    if (controller != nullptr)
+        controller->ViewDidAppear(false);
+}
+
+bool Window::RotateInterfaceTo(int orientation)
+{
+    ViewController* root = m_RootViewController;
+    if (root == nullptr || orientation < 1 || orientation > 4 || !root->ShouldAutorotate() ||
+        (root->SupportedInterfaceOrientations() & (1 << orientation)) == 0)
+        return false;
+    const int from = root->GetInterfaceOrientation();
+    if (from == orientation)
+        return false;
+    TransitionCoordinator coordinator(
+        AffineTransform::Rotation(ViewDetail::InterfaceAngle(orientation) - ViewDetail::InterfaceAngle(from)));
+    const Rect bounds = BoundsForOrientation(orientation);
+    root->ViewWillTransitionToSize(bounds.width, bounds.height, &coordinator);
+    TurnInterfaceTo(orientation);
+    coordinator.Complete();
+    return true;
 }

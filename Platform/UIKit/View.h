@@ -69,8 +69,13 @@ public:
 
     void SetNeedsLayout() { m_NeedsLayout = true; }
     bool NeedsLayout() const { return m_NeedsLayout; }
-    // Runs LayoutSubviews when layout was asked for, then lays out the subviews likewise.
+    // Runs LayoutSubviews when layout was asked for (then tells the view's controller), then lays
+    // out the subviews likewise.
     void LayoutIfNeeded();
+
+    // The controller whose view this is (set by ViewController::SetView), or null.
+    ViewController* GetViewController() const { return m_ViewController; }
+    void SetViewController(ViewController* controller) { m_ViewController = controller; }
 
     bool IsMultipleTouchEnabled() const { return m_MultipleTouch; }
     void SetMultipleTouchEnabled(bool enabled) { m_MultipleTouch = enabled; }
@@ -79,6 +84,11 @@ public:
     // Whether the view follows its superview's size.
     bool HasFlexibleSize() const { return m_FlexibleSize; }
     void SetFlexibleSize(bool flexible) { m_FlexibleSize = flexible; }
+
+    // Whether changes of views animate, process-wide (true until set). Nothing animates on this
+    // machine; the flag is kept for the code that turns it off around rotations.
+    static bool AreAnimationsEnabled();
+    static void SetAnimationsEnabled(bool enabled);
 
 protected:
     virtual Layer* CreateLayer();
@@ -91,6 +101,7 @@ private:
     AffineTransform m_Transform;
     Layer* m_Layer = nullptr;
     View* m_Superview = nullptr;
+    ViewController* m_ViewController = nullptr;
     std::vector<View*> m_Subviews;
     bool m_NeedsLayout = true;
     bool m_MultipleTouch = false;
@@ -99,21 +110,46 @@ private:
 };
 
 // A window on a screen: the root of a view tree, with the view controller that owns its content.
+//
+// The window turns its interface to the orientation its root controller has (1 portrait,
+// 2 portrait upside down, 3 landscape right, 4 landscape left): its bounds, and the root
+// controller's view that fills them, take the orientation's shape, taller than wide for 1 and 2,
+// wider than tall for 3 and 4, so a turn between the two swaps width and height. A drawable that
+// follows a view's size (an X11 window) takes the turned shape; no rotation is applied to the
+// pixels.
 class Window : public View
 {
 public:
     Window(const Rect& frame, Screen* screen) : View(frame), m_Screen(screen) {}
+    ~Window() override;
+
+    // The window made key last (MakeKeyAndVisible), or null once it is gone.
+    static Window* GetKeyWindow();
 
     Screen* GetScreen() const { return m_Screen; }
     void SetScreen(Screen* screen) { m_Screen = screen; }
     ViewController* GetRootViewController() const { return m_RootViewController; }
-    // The controller's view becomes the window's only content.
+    // The controller's view becomes the window's only content: the old controller hears that its
+    // view will disappear and the new one that its view will appear, the interface turns to the
+    // new controller's preferred orientation (the status bar's when it supports it), then the
+    // views hear that they did disappear and appear.
     void SetRootViewController(ViewController* controller);
-    void MakeKeyAndVisible() { m_Visible = true; }
+    // Turns the interface as the device's rotation would when the root controller autorotates and
+    // supports the orientation: the controller hears of the size transition with the rotation as
+    // the coordinator's target transform, the interface turns, and the transition's completions
+    // run. False (nothing happens) otherwise or when the interface has that orientation already.
+    bool RotateInterfaceTo(int orientation);
+    // The window's bounds for an orientation: the frame's sides, the longer one up for 1 and 2,
+    // across for 3 and 4.
+    Rect BoundsForOrientation(int orientation) const;
+
+    void MakeKeyAndVisible();
     bool IsVisible() const { return m_Visible; }
     void SetHidden(bool hidden) { m_Visible = !hidden; }
 
 private:
+    void TurnInterfaceTo(int orientation);
+
     Screen* m_Screen;
     ViewController* m_RootViewController = nullptr;
     bool m_Visible = false;

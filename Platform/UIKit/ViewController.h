@@ -28,16 +28,24 @@ class ViewController
 {
 public:
     ViewController() = default;
-    virtual ~ViewController() = default;
+    virtual ~ViewController();
     ViewController(const ViewController&) = delete;
     ViewController& operator=(const ViewController&) = delete;
 
     View* GetView() const { return m_View; }
-    void SetView(View* view) { m_View = view; }
+    // The controller hears when its view has laid out its subviews (ViewDidLayoutSubviews).
+    void SetView(View* view);
 
-    // The orientation the window's interface has while this controller is its root.
-    int GetInterfaceOrientation() const { return m_InterfaceOrientation; }
+    // The orientation the window's interface has while this controller is its root; before and
+    // after that, the one it would be shown in (PreferredInterfaceOrientation).
+    int GetInterfaceOrientation() const
+    {
+        return m_InterfaceOrientation != 0 ? m_InterfaceOrientation : PreferredInterfaceOrientation();
+    }
+    // Set by the window (0: not shown; tests may set any value).
     void SetInterfaceOrientation(int orientation) { m_InterfaceOrientation = orientation; }
+    // The status bar's orientation when supported, else the first supported of 1 to 4, else 1.
+    int PreferredInterfaceOrientation() const;
 
     virtual int SupportedInterfaceOrientations() const { return 30; }
     virtual bool ShouldAutorotate() const { return true; }
@@ -53,8 +61,12 @@ public:
     virtual void ViewDidLayoutSubviews() {}
     virtual void ViewWillTransitionToSize(float width, float height, TransitionCoordinator* coordinator) {}
 
+    // At the main run loop's next turn, turns the key window's interface to the device's
+    // orientation when its root controller autorotates and supports it (Window::RotateInterfaceTo).
+    static void AttemptRotationToDeviceOrientation();
+
 private:
     View* m_View = nullptr;
-    int m_InterfaceOrientation = 1;
+    int m_InterfaceOrientation = 0;
     bool m_FullScreenLayout = false;
 };
