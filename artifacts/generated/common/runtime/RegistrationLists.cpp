@@ -4,16 +4,21 @@
 #include "Runtime/Mono/RegistrationLists.h"
 
 #include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineGameObjectBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineMathBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineObjectBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineTransformBindings.h"
 
 void RegisterAllInternalCalls()
 {
     RegisterOrvexEngineDebugBindings();
     RegisterOrvexEngineMathBindings();
+    RegisterOrvexEngineObjectBindings();
+    RegisterOrvexEngineGameObjectBindings();
+    RegisterOrvexEngineTransformBindings();
     // Each script-facing subsystem calls its registration function here. Still to come, by
     // subsystem (classes and their internal-call counts):
-    //   scripting API: OrvexEngine.Object 15, Component 9, GameObject 17, Transform 23,
-    //     Behaviour 3, MonoBehaviour 14, ScriptableObject 3, Coroutine 1, AsyncOperation 7,
+    //   scripting API: Component 3 (the messages), GameObject 1 (SendMessage), Behaviour 3, MonoBehaviour 14, ScriptableObject 3, Coroutine 1, AsyncOperation 7,
     //     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
     //     Application 7, SystemInfo 1, Time 5,
     //     PlayerPrefs 4, Input 15, LocationService 5, Compass 2, TouchScreenKeyboard 9,
