@@ -8,35 +8,12 @@
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
-#include "Runtime/Objects/Behaviour/Behaviour.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
-#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
-#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TagManager.h"
-#include "Runtime/Objects/Transform/Transform.h"
 
 namespace scripting_object_operations
 {
-// The run masks a delayed destruction fires in: the fixed steps, the passes after Update and
-// LateUpdate (on the earlier of the two clocks), and a clearing of the manager.
-constexpr int kDestroyCallMode = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallOnClear;
-
-void DestroyWhenDue(Object* target, void*)
-{
-    DestroyObjectImmediate(target);
-}
-
-void DisableBehaviours(Orvex::GameObject& gameObject)
-{
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        if (Behaviour* behaviour = CastObjectTo<Behaviour>(gameObject.GetComponentPtrAtIndex(i)))
-            behaviour->SetEnabled(false);
-    }
-}
-
 // Whether a found object belongs in the answer of a scene query.
 bool IsSceneObject(Object& object)
 {
@@ -57,55 +34,6 @@ bool IsSceneObject(Object& object)
     return true;
 }
 } // namespace scripting_object_operations
-
-void DestroyObjectDelayed(SInt32 instanceID, float delay)
-{
-    using namespace scripting_object_operations;
-    if (!IsPlaying())
-    {
-        ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you "
-                    "really want to destroy something in edit mode. Since this will destroy objects permanently.");
-        return;
-    }
-    Object* object = Object::IDToPointer(instanceID);
-    if (object == nullptr)
-        return;
-
-    if (delay <= 0.0F)
-    {
-        if (Behaviour* behaviour = CastObjectTo<Behaviour>(object))
-            behaviour->SetEnabled(false);
-        else if (Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(object))
-        {
-            DisableBehaviours(*gameObject);
-            if (Transform* transform = gameObject->QueryTransform())
-            {
-                for (int i = 0; i < transform->GetChildCount(); ++i)
-                {
-                    if (Orvex::GameObject* child = transform->GetChild(i).GetGameObjectPtr())
-                        DisableBehaviours(*child);
-                }
-            }
-        }
-    }
-
-    // Without the delayed-call manager (tools) there are no passes to wait for.
-    DelayedCallManager* calls = GetDelayedCallManagerIfExists();
-    if (calls == nullptr)
-    {
-        DestroyObjectImmediate(object);
-        return;
-    }
-    calls->AddCall(&DestroyWhenDue, instanceID, delay, nullptr, 0.0F, nullptr, kDestroyCallMode);
-}
-
-void DestroyObjectImmediate(Object* object)
-{
-    if (object == nullptr)
-        return;
-    if (IPlayerSceneServices* services = GetIPlayerSceneServices())
-        services->DestroyObjectChecked(object);
-}
 
 ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, bool sceneOnly)
 {

@@ -1,10 +1,10 @@
 #pragma once
-// The engine's side of the script calls that destroy, find, describe, create and tag engine
-// objects. The bindings of OrvexEngine.Object, GameObject and Component call these; destruction and
-// the adding of components reach the player through its service slots (IPlayerSceneServices,
-// IGameObjectServices), so while the player is absent they do what those slots say.
-//   DestroyObjectDelayed(gameObject->GetInstanceID(), 0.0F);   // gone after this Update pass
-//   UInt32 tag = StringToTagChecked(name);                      // raises into the calling script
+// The engine's side of the script calls that find, describe, create and tag engine objects (their
+// destruction is ScriptObjectCreation.h's). The bindings of OrvexEngine.Object, GameObject and
+// Component call these; creating a game object reaches the player through its game-object
+// services, so while the player is absent it makes nothing.
+//   ScriptingArrayPtr cameras = FindAllObjectsOfType(cameraType, true);
+//   UInt32 tag = StringToTagChecked(name);   // raises into the calling script
 // Main thread only.
 
 #include "Runtime/Mono/ScriptingHandles.h"
@@ -16,15 +16,6 @@ namespace Orvex
 {
 class GameObject;
 }
-
-// Destroys the object of the instance ID once the delay (game seconds) has passed, in the first
-// fixed-step, Update or LateUpdate pass after it, never during the call. An ID that names no object
-// does nothing. With a delay of 0 or less a behaviour is disabled at once, and so are the behaviours
-// of a game object and of its direct children's game objects, so that none of them is updated
-// again before the destruction.
-void DestroyObjectDelayed(SInt32 instanceID, float delay);
-// Destroys the object now with the engine's rules (which log their refusals); null does nothing.
-void DestroyObjectImmediate(Object* object);
 
 // The loaded objects whose wrappers are of the script type, by instance ID, as a new array of that
 // type. Objects with hide flag 4 are left out; with sceneOnly also assets, and game objects and

@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/GameObjectServices.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -135,9 +136,8 @@ KESTRO_CLASS(Starter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecyc
     c.Method<&Starter::Update>("Update");
 }
 
-// Time, delayed calls, the object services and a script manager; RunFrame drives one frame in the
-// order of the player's frame: time, delayed calls before the fixed steps, the fixed steps (each
-// with its delayed calls), Update, delayed calls, LateUpdate, delayed calls, end-of-frame calls.
+// Time, delayed calls, the object services and a script manager; RunFrame runs one frame of the
+// player loop without graphics (frames of 0.1 s, fixed steps of 0.1 s).
 class ScriptLifecycleTest : public ::testing::Test
 {
 protected:
@@ -173,18 +173,7 @@ protected:
     void RunFrame()
     {
         ++s_Frame;
-        m_Time->Update();
-        m_Calls->Update(kDelayedCallOncePerFrame);
-        while (m_Time->StepFixedTime())
-        {
-            GetFixedBehaviourManager().Update();
-            m_Calls->Update(kDelayedCallFixedStep);
-        }
-        GetBehaviourManager().Update();
-        m_Calls->Update(kDelayedCallFrame);
-        GetLateBehaviourManager().Update();
-        m_Calls->Update(kDelayedCallFrame);
-        m_Calls->Update(kDelayedCallEndOfFrame);
+        PlayerLoop(true, true, nullptr);
     }
 
     Orvex::GameObject* Make(const char* name, bool active = true)

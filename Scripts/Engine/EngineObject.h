@@ -1,7 +1,7 @@
 #pragma once
 // OrvexEngine.Object, the script class every wrapper of an engine object derives from (the
 // engine's instance ID and the object's address, ScriptingWrapper), GameObject, Component and
-// Transform, and the script classes that script components derive from.
+// Transform, and (Behaviours.h) the script classes that script components derive from.
 //
 // A wrapper whose engine object was destroyed is dead: it compares equal to null and tests false,
 // though the reference is not null; the calls that need the engine object raise
@@ -145,19 +145,6 @@ struct Component : Object
     void GetComponentFastPath(Kestro::SystemType* type, Kestro::IntPtr marker);
 };
 
-struct Behaviour : Component
-{
-};
-struct MonoBehaviour : Behaviour
-{
-};
-struct ScriptableObject : Object
-{
-};
-struct StateMachineBehaviour : ScriptableObject
-{
-};
-
 struct GameObject : Object
 {
     // The script constructor: a new active game object with a Transform ("New Game Object" for a
@@ -291,3 +278,6 @@ T* GameObject::GetComponent()
     return static_cast<T*>(holder[0]);
 }
 } // namespace OrvexEngine
+
+// Behaviour, MonoBehaviour, ScriptableObject and the coroutine classes.
+#include "Scripts/Engine/Behaviours.h"

@@ -1,7 +1,7 @@
 #include "artifacts/generated/common/runtime/OrvexEngineGameObjectBindings.h"
 
-#include "Platform/Kestro/List.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/ManagedStringArg.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -20,185 +20,25 @@
 
 namespace orvex_engine_game_object_bindings
 {
-// One by-type component search, as the bindings fill it in.
-struct ComponentSearch
-{
-    Orvex::GameObject* gameObject;
-    ScriptingObjectPtr type;
-    // A script list to fill instead of returning an array; null for none.
-    ScriptingObjectPtr results;
-    bool recursive;
-    bool firstOnly;
-    bool includeInactive;
-    bool upwards;
-    // The array's element class is the sought type's, else Component.
-    bool typedArray;
-};
-
-// Decides for one component whether it is of the sought script type.
-class ComponentTypeMatcher
-{
-public:
-    explicit ComponentTypeMatcher(ScriptingObjectPtr type) : m_Class(ScriptingClassFromSystemType(type))
-    {
-        if (m_Class == nullptr)
-            RaiseArgumentException("Type cannot be null.");
-        m_ClassID = GetEngineClassIDForScriptClass(m_Class);
-        // An engine class answers by class ID alone; script classes and interfaces by the script
-        // class of each candidate.
-        m_CheckScriptClass = m_ClassID < 0 || m_ClassID == ClassID(MonoBehaviour);
-    }
-
-    int GetClassID() const { return m_ClassID; }
-    bool ChecksScriptClass() const { return m_CheckScriptClass; }
-    ScriptingClassPtr GetClass() const { return m_Class; }
-
-    bool Matches(Orvex::Component& component) const
-    {
-        if (m_ClassID >= 0 && !IsDerivedFromClassID(component.GetClassID(), m_ClassID))
-            return false;
-        if (!m_CheckScriptClass)
-            return true;
-        ScriptingClassPtr actual = nullptr;
-        if (const MonoBehaviour* script = CastObjectTo<MonoBehaviour>(&component))
-            actual = script->GetClass();
-        else if (ScriptingObjectPtr wrapper = GetScriptingWrapper(&component))
-            actual = ScriptingObjectGetClass(wrapper);
-        return actual != nullptr && ScriptingClassIsSubclassOf(actual, m_Class);
-    }
-
-private:
-    ScriptingClassPtr m_Class;
-    int m_ClassID;
-    bool m_CheckScriptClass;
-};
-
-// The game objects a search visits, in order: the start, then its children depth first in sibling
-// order, or its parents nearest first.
-void CollectSearchedGameObjects(const ComponentSearch& search, dynamic_array<Orvex::GameObject*>& visited)
-{
-    visited.push_back(search.gameObject);
-    Transform* start = search.gameObject->QueryTransform();
-    if (!search.recursive || start == nullptr)
-        return;
-    if (search.upwards)
-    {
-        for (Transform* parent = start->GetParent(); parent != nullptr; parent = parent->GetParent())
-        {
-            if (parent->GetGameObjectPtr() != nullptr)
-                visited.push_back(parent->GetGameObjectPtr());
-        }
-        return;
-    }
-    dynamic_array<Transform*> pending(kMemTempAlloc);
-    for (int i = start->GetChildCount(); i-- > 0;)
-        pending.push_back(&start->GetChild(i));
-    while (!pending.empty())
-    {
-        Transform* transform = pending.back();
-        pending.pop_back();
-        if (transform->GetGameObjectPtr() != nullptr)
-            visited.push_back(transform->GetGameObjectPtr());
-        for (int i = transform->GetChildCount(); i-- > 0;)
-            pending.push_back(&transform->GetChild(i));
-    }
-}
-
-void FindComponents(const ComponentSearch& search, const ComponentTypeMatcher& matcher,
-                    dynamic_array<Orvex::Component*>& found)
-{
-    dynamic_array<Orvex::GameObject*> visited(kMemTempAlloc);
-    CollectSearchedGameObjects(search, visited);
-    for (Orvex::GameObject* gameObject : visited)
-    {
-        if (!search.includeInactive && !gameObject->IsActiveInHierarchy())
-            continue;
-        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
-        {
-            Orvex::Component* component = gameObject->GetComponentPtrAtIndex(i);
-            if (component == nullptr || !matcher.Matches(*component))
-                continue;
-            found.push_back(component);
-            if (search.firstOnly)
-                return;
-        }
-    }
-}
-
-// The list's storage is kept when it holds the matches; its tail is cleared.
-void FillResultList(ScriptingObjectPtr results, const dynamic_array<Orvex::Component*>& found)
-{
-    Kestro::ListObject* list = static_cast<Kestro::ListObject*>(results);
-    const SInt32 count = SInt32(found.size());
-    ScriptingArrayPtr items = list->GetItems();
-    if (list->GetCapacity() < count)
-        items = ScriptingArrayNew(list->GetElementClass(), count);
-    const SInt32 capacity = ScriptingArrayLength(items);
-    for (SInt32 i = 0; i < capacity; ++i)
-        ScriptingArraySetElement(items, i, i < count ? GetScriptingWrapper(found[size_t(i)]) : nullptr);
-    list->SetItems(items, count);
-}
-
-// The first match's wrapper, the filled list (null returned), or a new array of the matches.
-ScriptingObjectPtr RunComponentSearch(const ComponentSearch& search)
-{
-    ComponentTypeMatcher matcher(search.type);
-    dynamic_array<Orvex::Component*> found(kMemTempAlloc);
-    if (search.gameObject != nullptr)
-        FindComponents(search, matcher, found);
-    if (search.firstOnly)
-        return found.empty() ? nullptr : GetScriptingWrapper(found[0]);
-    if (search.results != nullptr)
-    {
-        FillResultList(search.results, found);
-        return nullptr;
-    }
-    ScriptingClassPtr elementClass =
-        search.typedArray ? matcher.GetClass() : GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "Component");
-    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, SInt32(found.size()));
-    for (size_t i = 0; i < found.size() && array != nullptr; ++i)
-        ScriptingArraySetElement(array, SInt32(i), GetScriptingWrapper(found[i]));
-    return reinterpret_cast<ScriptingObjectPtr>(array);
-}
-
-// GetComponent<T>: engine classes by class ID, the rest by the general search.
-ScriptingObjectPtr FindFirstComponentOfType(Orvex::GameObject* gameObject, ScriptingObjectPtr type)
-{
-    ComponentTypeMatcher matcher(type);
-    if (gameObject == nullptr)
-        return nullptr;
-    if (!matcher.ChecksScriptClass())
-        return GetScriptingWrapper(gameObject->QueryComponentDerived(matcher.GetClassID()));
-    return RunComponentSearch({gameObject, type, nullptr, false, true, true, false, true});
-}
-
 // The word just below the caller's marker holds the result.
 void StoreFastPathResult(Kestro::IntPtr marker, ScriptingObjectPtr result)
 {
     static_cast<ScriptingObjectPtr*>(marker.m_Value)[-1] = result;
 }
 
-// The first component whose engine class is named, or whose script class (or a base of it) has
-// that name or full name.
-Orvex::Component* FindComponentByName(Orvex::GameObject& gameObject, const std::string& name)
+ScriptingObjectPtr SearchComponents(Orvex::GameObject* gameObject, ScriptingObjectPtr type, ScriptingObjectPtr results,
+                                    bool recursive, bool single, bool includeInactive, bool upwards, bool typedArray)
 {
-    const int classID = StringToClassID(name.c_str());
-    if (classID >= 0 && IsDerivedFromClassID(classID, ClassID(Component)))
-        return gameObject.QueryComponentDerived(classID);
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        const MonoBehaviour* script = CastObjectTo<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(i));
-        if (script == nullptr)
-            continue;
-        for (ScriptingClassPtr klass = script->GetClass(); klass != nullptr; klass = ScriptingClassGetParent(klass))
-        {
-            const std::string className = ScriptingClassGetName(klass);
-            const std::string namespaceName = ScriptingClassGetNamespace(klass);
-            if (name == className || (!namespaceName.empty() && name == namespaceName + "." + className))
-                return gameObject.GetComponentPtrAtIndex(i);
-        }
-    }
-    return nullptr;
+    ComponentSearchRecord search;
+    search.gameObject = gameObject;
+    search.type = type;
+    search.resultList = results;
+    search.recursive = recursive;
+    search.single = single;
+    search.includeInactive = includeInactive;
+    search.upwards = upwards;
+    search.typedArray = typedArray;
+    return GetComponentsByScriptType(search);
 }
 
 // The transform, first in the component list, as its wrapper.
@@ -225,7 +65,9 @@ void Component_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr 
 {
     StoreFastPathResult(marker, nullptr);
     Orvex::Component* component = ScriptingReference<Orvex::Component>::GetNative(self);
-    StoreFastPathResult(marker, FindFirstComponentOfType(component->GetGameObjectPtr(), type));
+    // A component attached to no game object has nothing to find.
+    if (component->GetGameObjectPtr() != nullptr)
+        StoreFastPathResult(marker, GetComponentByScriptType(component->GetGameObject(), type));
 }
 
 ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr self, ScriptingStringPtr type)
@@ -233,14 +75,14 @@ ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr self, ScriptingStri
     Orvex::Component* component = ScriptingReference<Orvex::Component>::GetNative(self);
     if (component->GetGameObjectPtr() == nullptr)
         return nullptr;
-    return GetScriptingWrapper(FindComponentByName(component->GetGameObject(), ManagedStringArg(type).ToUTF8()));
+    return GetComponentByName(component->GetGameObject(), ManagedStringArg(type).ToUTF8().c_str());
 }
 
 void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr results)
 {
     Orvex::Component* component = ScriptingReference<Orvex::Component>::GetNative(self);
-    RunComponentSearch({component->GetGameObjectPtr(), type, RaiseNullReferenceIfNull(results), false, false, true,
-                        false, false});
+    SearchComponents(component->GetGameObjectPtr(), type, RaiseNullReferenceIfNull(results), false, false, true, false,
+                     false);
 }
 
 bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
@@ -250,31 +92,49 @@ bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
     return component->GetGameObjectPtr() != nullptr && component->GetGameObject().GetTag() == tagNumber;
 }
 
+// The messages: the options value changes nothing, and a component attached to no game object sends
+// nothing.
+typedef bool (*GameObjectMessageFunction)(Orvex::GameObject&, const char*, ScriptingObjectPtr);
+template<GameObjectMessageFunction Send>
+void Component_Message(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, std::int32_t)
+{
+    Orvex::Component* component = ScriptingReference<Orvex::Component>::GetNative(self);
+    if (component->GetGameObjectPtr() != nullptr)
+        Send(component->GetGameObject(), ManagedStringArg(methodName).ToUTF8().c_str(), value);
+}
+
 // GameObject.
+void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value,
+                            std::int32_t)
+{
+    Orvex::GameObject* gameObject = ScriptingReference<Orvex::GameObject>::GetNative(self);
+    SendMessageToGameObject(*gameObject, ManagedStringArg(methodName).ToUTF8().c_str(), value);
+}
+
 ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
     Orvex::GameObject* gameObject = ScriptingReference<Orvex::GameObject>::GetNative(self);
-    return RunComponentSearch({gameObject, type, nullptr, false, true, true, false, true});
+    return SearchComponents(gameObject, type, nullptr, false, true, true, false, true);
 }
 
 void GameObject_GetComponentFastPath(ScriptingObjectPtr self, ScriptingObjectPtr type, Kestro::IntPtr marker)
 {
     StoreFastPathResult(marker, nullptr);
     Orvex::GameObject* gameObject = ScriptingReference<Orvex::GameObject>::GetNative(self);
-    StoreFastPathResult(marker, FindFirstComponentOfType(gameObject, type));
+    StoreFastPathResult(marker, GetComponentByScriptType(*gameObject, type));
 }
 
 ScriptingObjectPtr GameObject_GetComponentInChildren(ScriptingObjectPtr self, ScriptingObjectPtr type,
                                                      bool includeInactive)
 {
     Orvex::GameObject* gameObject = ScriptingReference<Orvex::GameObject>::GetNative(self);
-    return RunComponentSearch({gameObject, type, nullptr, true, true, includeInactive, false, false});
+    return SearchComponents(gameObject, type, nullptr, true, true, includeInactive, false, false);
 }
 
 ScriptingObjectPtr GameObject_GetComponentInParent(ScriptingObjectPtr self, ScriptingObjectPtr type)
 {
     Orvex::GameObject* gameObject = ScriptingReference<Orvex::GameObject>::GetNative(self);
-    return RunComponentSearch({gameObject, type, nullptr, true, true, false, true, false});
+    return SearchComponents(gameObject, type, nullptr, true, true, false, true, false);
 }
 
 ScriptingArrayPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, bool typedArray,
@@ -283,7 +143,7 @@ ScriptingArrayPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, Scri
 {
     Orvex::GameObject* gameObject = ScriptingReference<Orvex::GameObject>::GetNative(self);
     return reinterpret_cast<ScriptingArrayPtr>(
-        RunComponentSearch({gameObject, type, results, recursive, false, includeInactive, upwards, typedArray}));
+        SearchComponents(gameObject, type, results, recursive, false, includeInactive, upwards, typedArray));
 }
 
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
@@ -392,6 +252,10 @@ void RegisterOrvexEngineGameObjectBindings()
     RegisterInternalCall("OrvexEngine.Component::GetComponent", &Component_GetComponent);
     RegisterInternalCall("OrvexEngine.Component::GetComponentsForListInternal", &Component_GetComponentsForListInternal);
     RegisterInternalCall("OrvexEngine.Component::CompareTag", &Component_CompareTag);
+    RegisterInternalCall("OrvexEngine.Component::SendMessage", &Component_Message<&SendMessageToGameObject>);
+    RegisterInternalCall("OrvexEngine.Component::SendMessageUpwards",
+                         &Component_Message<&SendMessageUpwardsFromGameObject>);
+    RegisterInternalCall("OrvexEngine.Component::BroadcastMessage", &Component_Message<&BroadcastMessageToGameObject>);
 
     RegisterInternalCall("OrvexEngine.GameObject::GetComponent", &GameObject_GetComponent);
     RegisterInternalCall("OrvexEngine.GameObject::GetComponentFastPath", &GameObject_GetComponentFastPath);
@@ -410,4 +274,5 @@ void RegisterOrvexEngineGameObjectBindings()
                          &GameObject_Internal_AddComponentWithType);
     RegisterInternalCall("OrvexEngine.GameObject::Internal_CreateGameObject", &GameObject_Internal_CreateGameObject);
     RegisterInternalCall("OrvexEngine.GameObject::Find", &GameObject_Find);
+    RegisterInternalCall("OrvexEngine.GameObject::SendMessage", &GameObject_SendMessage);
 }

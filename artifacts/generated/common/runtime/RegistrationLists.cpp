@@ -3,6 +3,7 @@
 
 #include "Runtime/Mono/RegistrationLists.h"
 
+#include "artifacts/generated/common/runtime/OrvexEngineBehaviourBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineGameObjectBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineMathBindings.h"
@@ -11,6 +12,7 @@
 
 void RegisterAllInternalCalls()
 {
+    RegisterOrvexEngineBehaviourBindings();
     RegisterOrvexEngineDebugBindings();
     RegisterOrvexEngineMathBindings();
     RegisterOrvexEngineObjectBindings();
@@ -18,7 +20,7 @@ void RegisterAllInternalCalls()
     RegisterOrvexEngineTransformBindings();
     // Each script-facing subsystem calls its registration function here. Still to come, by
     // subsystem (classes and their internal-call counts):
-    //   scripting API: Component 3 (the messages), GameObject 1 (SendMessage), Behaviour 3, MonoBehaviour 14, ScriptableObject 3, Coroutine 1, AsyncOperation 7,
+    //   scripting API: AsyncOperation 7,
     //     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
     //     Application 7, SystemInfo 1, Time 5,
     //     PlayerPrefs 4, Input 15, LocationService 5, Compass 2, TouchScreenKeyboard 9,
