@@ -2,6 +2,7 @@
 // player's own destruction and component rules and the frame's passes of updates and delayed calls.
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -48,6 +49,7 @@ struct Sailor : Script::MonoBehaviour
         }
     }
     void LateUpdate() { Hear("LateUpdate"); }
+    void Hail(Kestro::String* words) { Hear(("Hail " + words->ToUTF8()).c_str()); }
     void OnDisable() { Hear("OnDisable"); }
     void OnDestroy() { Hear("OnDestroy"); }
 };
@@ -56,6 +58,7 @@ KESTRO_CLASS(Sailor, Script::MonoBehaviour, MonoTest::kTestImage, "LifetimeTests
 {
     c.Method<&Sailor::Update>("Update");
     c.Method<&Sailor::LateUpdate>("LateUpdate");
+    c.Method<&Sailor::Hail>("Hail");
     c.Method<&Sailor::OnDisable>("OnDisable");
     c.Method<&Sailor::OnDestroy>("OnDestroy");
 }
@@ -173,5 +176,35 @@ TEST_F(ScriptObjectLifetime, DestroyFromUpdateStopsTheObjectAndItsChildrenAtOnce
         EXPECT_TRUE(Script::Object::op_Equality(gameObject, nullptr));
     }
     EXPECT_EQ(0u, m_Calls->GetCallCount());
+}
+TEST_F(ScriptObjectLifetime, MessagesReachActiveScriptComponentsAlongTheHierarchy)
+{
+    Script::GameObject* raft = MakeWithSailor("Raft", nullptr);
+    Script::GameObject* mast = MakeWithSailor("Mast", raft);
+    Script::GameObject* flag = MakeWithSailor("Flag", mast);
+    Script::Component* mastSailor = mast->GetComponent<Sailor>();
+    Kestro::String* ahoy = Kestro::String::New("ahoy");
+    Kestro::String* hail = Kestro::String::New("Hail");
+
+    mast->SendMessage(hail, ahoy, Script::SendMessageOptions::RequireReceiver);
+    mastSailor->SendMessageUpwards(hail, Kestro::String::New("aye"), Script::SendMessageOptions::RequireReceiver);
+    mastSailor->BroadcastMessage(hail, ahoy, Script::SendMessageOptions::DontRequireReceiver);
+    EXPECT_EQ((std::vector<std::string>{"Mast.Hail ahoy", "Mast.Hail aye", "Raft.Hail aye", "Mast.Hail ahoy",
+                                        "Flag.Hail ahoy"}),
+              s_Heard);
+
+    // Nobody has the method: nothing happens and nothing is raised. An inactive object hears nothing.
+    s_Heard.clear();
+    EXPECT_EQ(nullptr, Kestro::CatchExceptions([&] {
+                  raft->SendMessage(Kestro::String::New("Capsize"), nullptr, Script::SendMessageOptions::RequireReceiver);
+              }));
+    flag->SetActive(false);
+    s_Heard.clear();
+    flag->SendMessage(hail, ahoy, Script::SendMessageOptions::RequireReceiver);
+    EXPECT_TRUE(s_Heard.empty());
+    flag->SetActive(true);
+    s_Heard.clear();
+    flag->SendMessage(hail, ahoy, Script::SendMessageOptions::RequireReceiver);
+    EXPECT_EQ((std::vector<std::string>{"Flag.Hail ahoy"}), s_Heard);
 }
 } // namespace ScriptObjectLifetimeTests
