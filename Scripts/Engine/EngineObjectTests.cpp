@@ -3,6 +3,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InternalCalls.h"
+#include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -274,6 +275,17 @@ TEST_F(ScriptEngineObjects, ErrorsOfLayersTagsChildrenAndNames)
     ASSERT_NE(nullptr, transform);
     EXPECT_EQ(Native<Orvex::GameObject>(unnamed)->GetComponentPtrAtIndex(0), Native<Object>(transform));
     EXPECT_TRUE(Script::Object::op_Equality(unnamed, transform->get_gameObject()));
+    // Constructing the same wrapper again (by reflection) keeps it on its first game object.
+    Kestro::Method* constructor = Kestro::ClassOf<Script::GameObject*>()->FindMethod(".ctor", 1);
+    ASSERT_NE(nullptr, constructor);
+    void* arguments[] = {Text("Second")};
+    EXPECT_EQ(nullptr, Raised([&] { Kestro::Invoke(constructor, unnamed, arguments, nullptr); }));
+    EXPECT_EQ("New Game Object", unnamed->get_name()->ToUTF8());
+    EXPECT_EQ(nullptr, Script::GameObject::Find(Text("Second")));
+    // A fast-path lookup with no result slot raises instead of writing below address 0.
+    ExpectRaised("NullReferenceException", "(null)",
+                 [&] { unnamed->GetComponentFastPath(TypeOf<Script::Transform>(), Kestro::IntPtr{nullptr}); },
+                 "null marker");
 
     {
         LogCapture log;

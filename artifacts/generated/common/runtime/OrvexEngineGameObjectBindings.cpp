@@ -20,10 +20,11 @@
 
 namespace orvex_engine_game_object_bindings
 {
-// The word just below the caller's marker holds the result.
+// The word just below the caller's marker holds the result; a null marker raises "(null)" rather
+// than writing below address 0.
 void StoreFastPathResult(Kestro::IntPtr marker, ScriptingObjectPtr result)
 {
-    static_cast<ScriptingObjectPtr*>(marker.m_Value)[-1] = result;
+    static_cast<ScriptingObjectPtr*>(RaiseNullReferenceIfNull(marker.m_Value))[-1] = result;
 }
 
 ScriptingObjectPtr SearchComponents(Orvex::GameObject* gameObject, ScriptingObjectPtr type, ScriptingObjectPtr results,
@@ -231,6 +232,10 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
 
 void GameObject_Internal_CreateGameObject(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
+    // A wrapper constructed again (by reflection) keeps its game object: binding it to a second one
+    // would leave the first pointing at a wrapper that no longer stands for it.
+    if (self == nullptr || ScriptingObjectGetInstanceID(self) != 0)
+        return;
     const std::string text = ManagedStringArg(name).ToUTF8();
     if (Orvex::GameObject* gameObject = CreateGameObjectForScript(name != nullptr ? text.c_str() : nullptr))
         BindScriptingWrapper(self, gameObject);
