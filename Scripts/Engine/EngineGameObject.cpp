@@ -327,6 +327,7 @@ ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Component, OrvexEngine::Object, "Com
 ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::GameObject, OrvexEngine::Object, "GameObject")
 {
     using OrvexEngine::GameObject;
+    using ComponentArray = Kestro::ArrayRef<OrvexEngine::Component*>;
     c.Flags(Kestro::kClassSealed);
     c.Constructor<&GameObject::Ctor>();
     c.Constructor<&GameObject::CtorUnnamed>();
@@ -344,14 +345,19 @@ ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::GameObject, OrvexEngine::Object, "Ga
     c.Method<&GameObject::CompareTag>("CompareTag");
     c.Method<static_cast<OrvexEngine::Component* (GameObject::*)(Kestro::SystemType*)>(&GameObject::GetComponent)>(
         "GetComponent");
-    c.Method<&GameObject::GetComponentInChildren>("GetComponentInChildren");
+    c.Method<static_cast<OrvexEngine::Component* (GameObject::*)(Kestro::SystemType*, bool)>(
+        &GameObject::GetComponentInChildren)>("GetComponentInChildren");
     c.Method<&GameObject::GetComponentInParent>("GetComponentInParent");
-    c.Method<&GameObject::GetComponents>("GetComponents");
-    c.Method<&GameObject::GetComponentsInChildren>("GetComponentsInChildren");
-    c.Method<&GameObject::GetComponentsInParent>("GetComponentsInParent");
+    c.Method<static_cast<ComponentArray (GameObject::*)(Kestro::SystemType*)>(&GameObject::GetComponents)>(
+        "GetComponents");
+    c.Method<static_cast<ComponentArray (GameObject::*)(Kestro::SystemType*, bool)>(
+        &GameObject::GetComponentsInChildren)>("GetComponentsInChildren");
+    c.Method<static_cast<ComponentArray (GameObject::*)(Kestro::SystemType*, bool)>(
+        &GameObject::GetComponentsInParent)>("GetComponentsInParent");
     c.Method<&GameObject::GetComponentsInternal>("GetComponentsInternal", Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
     c.Method<&GameObject::GetComponentFastPath>("GetComponentFastPath", Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
-    c.Method<&GameObject::AddComponent>("AddComponent");
+    c.Method<static_cast<OrvexEngine::Component* (GameObject::*)(Kestro::SystemType*)>(&GameObject::AddComponent)>(
+        "AddComponent");
     c.Method<&GameObject::SendMessage>("SendMessage");
     c.Method<&GameObject::Find>("Find");
 }

@@ -218,10 +218,11 @@ ORVEX_ENGINE_OBJECT_CLASS(OrvexEngine::Object, Kestro::Object, "Object")
     c.Method<&Object::DestroyImmediate>("DestroyImmediate");
     c.Method<&Object::DestroyImmediateNow>("DestroyImmediate");
     c.Method<&Object::DontDestroyOnLoad>("DontDestroyOnLoad");
-    c.Method<&Object::FindObjectsOfType>("FindObjectsOfType");
+    c.Method<static_cast<Kestro::ArrayRef<Object*> (*)(Kestro::SystemType*)>(&Object::FindObjectsOfType)>(
+        "FindObjectsOfType");
     c.Method<&Object::FindSceneObjectsOfType>("FindSceneObjectsOfType");
     c.Method<&Object::FindObjectsOfTypeIncludingAssets>("FindObjectsOfTypeIncludingAssets");
-    c.Method<&Object::FindObjectOfType>("FindObjectOfType");
+    c.Method<static_cast<Object* (*)(Kestro::SystemType*)>(&Object::FindObjectOfType)>("FindObjectOfType");
     c.Method<&Object::DoesObjectWithInstanceIDExist>("DoesObjectWithInstanceIDExist", kPrivate);
 }
 #undef ORVEX_ENGINE_OBJECT_CLASS

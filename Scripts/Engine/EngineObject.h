@@ -51,6 +51,25 @@ enum class SendMessageOptions : std::int32_t
     DontRequireReceiver = 1,
 };
 
+// The System.Type of the script class of T.
+template<typename T>
+Kestro::SystemType* TypeOf()
+{
+    return static_cast<Kestro::SystemType*>(Kestro::ClassOf<T*>()->GetSystemType());
+}
+
+// The generic forms' cast: null stays null; an object not of type T raises
+// System.InvalidCastException naming both types.
+template<typename T>
+T* CastTo(Kestro::Object* object)
+{
+    Kestro::Class* target = Kestro::ClassOf<T*>();
+    if (object != nullptr && !object->GetClass()->IsSubclassOf(target))
+        Kestro::Raise<Kestro::InvalidCastException>("Specified cast is not valid: " + object->GetClass()->GetFullName() +
+                                                    " is not " + target->GetFullName() + ".");
+    return static_cast<T*>(object);
+}
+
 struct Object : ScriptingWrapper
 {
     // True while the engine object exists; a null reference raises System.NullReferenceException.
@@ -99,6 +118,17 @@ struct Object : ScriptingWrapper
     static Kestro::ArrayRef<Object*> FindSceneObjectsOfType(Kestro::SystemType* type);
     static Kestro::ArrayRef<Object*> FindObjectsOfTypeIncludingAssets(Kestro::SystemType* type);
     static Object* FindObjectOfType(Kestro::SystemType* type);
+    template<typename T>
+    static T* FindObjectOfType()
+    {
+        return CastTo<T>(FindObjectOfType(TypeOf<T>()));
+    }
+    // The array is one of T's class already.
+    template<typename T>
+    static Kestro::ArrayRef<T*> FindObjectsOfType()
+    {
+        return Kestro::ArrayRef<T*>(FindObjectsOfType(TypeOf<T>()).Get());
+    }
     static bool DoesObjectWithInstanceIDExist(std::int32_t instanceID);
 
     static void CheckNullArgument(Kestro::Object* argument, Kestro::String* message);
@@ -178,6 +208,38 @@ struct GameObject : Object
     Kestro::ArrayRef<Component*> GetComponentsInParent(Kestro::SystemType* type, bool includeInactive);
     // A component of the type added with the engine's rules; refusals are logged and give null.
     Component* AddComponent(Kestro::SystemType* type);
+    template<typename T>
+    T* AddComponent()
+    {
+        return CastTo<T>(AddComponent(TypeOf<T>()));
+    }
+    template<typename T>
+    T* GetComponentInChildren(bool includeInactive = false)
+    {
+        return CastTo<T>(GetComponentInChildren(TypeOf<T>(), includeInactive));
+    }
+    // Arrays of T's class.
+    template<typename T>
+    Kestro::ArrayRef<T*> GetComponents()
+    {
+        return Kestro::ArrayRef<T*>(GetComponentsInternal(TypeOf<T>(), true, false, true, false, nullptr));
+    }
+    template<typename T>
+    Kestro::ArrayRef<T*> GetComponentsInChildren(bool includeInactive = false)
+    {
+        return Kestro::ArrayRef<T*>(GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, false, nullptr));
+    }
+    template<typename T>
+    Kestro::ArrayRef<T*> GetComponentsInParent(bool includeInactive = false)
+    {
+        return Kestro::ArrayRef<T*>(GetComponentsInternal(TypeOf<T>(), true, true, includeInactive, true, nullptr));
+    }
+    // The list's contents replaced by the matches.
+    template<typename T>
+    void GetComponents(Kestro::ListRef<T*> results)
+    {
+        GetComponentsInternal(TypeOf<T>(), false, false, true, false, results.Get());
+    }
 
     void SendMessage(Kestro::String* methodName, Kestro::Object* value, SendMessageOptions options);
     // The game object active in the hierarchy that the "/"-separated path of names leads to.
@@ -254,9 +316,7 @@ T* Object::Instantiate(T* original)
 {
     CheckNullArgument(original, nullptr);
     Object* copy = Internal_CloneSingle(original);
-    if (copy != nullptr && !copy->GetClass()->IsSubclassOf(Kestro::ClassOf<T*>()))
-        Kestro::Raise<Kestro::InvalidCastException>("The copy is not of the source's type.");
-    return static_cast<T*>(copy);
+    return CastTo<T>(copy);
 }
 
 template<typename T>
@@ -273,8 +333,7 @@ T* GameObject::GetComponent()
 {
     // The result slot and the marker word after it, as a script's stack holds them.
     Kestro::Object* holder[2] = {nullptr, nullptr};
-    GetComponentFastPath(static_cast<Kestro::SystemType*>(Kestro::ClassOf<T*>()->GetSystemType()),
-                         Kestro::IntPtr{&holder[1]});
+    GetComponentFastPath(TypeOf<T>(), Kestro::IntPtr{&holder[1]});
     return static_cast<T*>(holder[0]);
 }
 } // namespace OrvexEngine

@@ -29,6 +29,7 @@ namespace EngineObjectTests
 using OrvexEngine::Vector3;
 using OrvexEngine::Quaternion;
 namespace Script = OrvexEngine;
+using OrvexEngine::TypeOf;
 
 // A script component class of the tests' image.
 struct Waypoint : Script::MonoBehaviour
@@ -80,12 +81,6 @@ void ExpectRaised(const char* className, const std::string& message, const std::
     ASSERT_NE(nullptr, exception) << what;
     EXPECT_EQ(className, exception->GetClass()->GetName()) << what;
     EXPECT_EQ(message, exception->GetMessageUTF8()) << what;
-}
-
-template<typename T>
-Kestro::SystemType* TypeOf()
-{
-    return static_cast<Kestro::SystemType*>(Kestro::ClassOf<T*>()->GetSystemType());
 }
 
 void ExpectNear(Vector3 expected, Vector3 actual, const std::string& what)
@@ -433,6 +428,18 @@ TEST_F(ScriptEngineObjects, ComponentLookupsByTypeNameAndIntoLists)
     EXPECT_EQ(2, harbour->GetComponents(TypeOf<Script::Component>()).Length());
     EXPECT_EQ(2, harbour->GetComponentsInChildren(TypeOf<Script::Transform>(), false).Length());
 
+    // The generic forms: arrays of the type's class, casts that name both types.
+    Kestro::ArrayRef<Script::Transform*> transforms = harbour->GetComponentsInChildren<Script::Transform>();
+    ASSERT_EQ(2, transforms.Length());
+    EXPECT_EQ(Kestro::ClassOf<Script::Transform*>(), transforms->GetClass()->GetElementClass());
+    EXPECT_EQ(pier->get_transform(), transforms.GetAt(1));
+    EXPECT_EQ(cameraWrapper, pier->GetComponentsInParent<Script::Camera>().GetAt(0));
+    EXPECT_EQ(1, harbour->GetComponents<Script::Camera>().Length());
+    EXPECT_EQ(waypointWrapper, harbour->GetComponentInChildren<Waypoint>());
+    ExpectRaised("InvalidCastException",
+                 "Specified cast is not valid: OrvexEngine.GameObject is not OrvexEngine.Transform.",
+                 [&] { Script::CastTo<Script::Transform>(harbour); }, "cast");
+
     // An inactive child is searched only when asked.
     pier->SetActive(false);
     EXPECT_FALSE(pier->get_activeSelf());
@@ -492,6 +499,8 @@ TEST_F(ScriptEngineObjects, FindObjectsOfTypeLeavesOutInactiveObjectsAndAssets)
     EXPECT_EQ((std::vector<std::string>{"Shown"}), names);
     EXPECT_EQ(Kestro::ClassOf<Script::GameObject*>(), scene->GetClass()->GetElementClass());
     EXPECT_TRUE(Script::Object::op_Equality(shown, Script::Object::FindObjectOfType(TypeOf<Script::GameObject>())));
+    EXPECT_EQ(shown, Script::Object::FindObjectOfType<Script::GameObject>());
+    EXPECT_EQ(shown, Script::Object::FindObjectsOfType<Script::GameObject>().GetAt(0));
     EXPECT_EQ(2, Script::Object::FindObjectsOfTypeIncludingAssets(TypeOf<Script::GameObject>()).Length());
     EXPECT_EQ(0, Script::Object::FindObjectsOfType(TypeOf<Script::Camera>()).Length());
     EXPECT_EQ(1, Script::Object::FindObjectsOfTypeIncludingAssets(TypeOf<Script::Camera>()).Length());
