@@ -378,6 +378,29 @@ TEST_F(ScriptEngineObjects, ParentsChildrenAndPoints)
     ExpectNear({1, 0, 0}, Vector3{dock->get_worldToLocalMatrix().m00 * 2, 0, 0}, "world to local");
 }
 
+TEST_F(ScriptEngineObjects, SettingTheParentOfARectTransformWarns)
+{
+    Orvex::GameObject* panel = NewTestGameObject("Panel", false);
+    m_Made.push_back(panel->GetInstanceID());
+    Object* rect = Object::Produce(ClassID(RectTransform), 0, kMemBaseObject, kCreateObjectDefault);
+    rect->InitializeDefaults();
+    panel->AddComponentInternal(*static_cast<Orvex::Component*>(rect));
+    panel->Activate();
+    auto* rectWrapper = static_cast<Script::Transform*>(GetScriptingWrapper(rect));
+    ASSERT_EQ(Kestro::ClassOf<Script::RectTransform*>(), rectWrapper->GetClass());
+    Script::Transform* canvas = Make("Canvas")->get_transform();
+
+    LogCapture log;
+    rectWrapper->SetParent(canvas, false);
+    rectWrapper->set_parent(nullptr);
+    EXPECT_EQ(nullptr, rectWrapper->get_parent());
+    canvas->set_parent(rectWrapper);
+    int warnings = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        warnings += entry.type == LogType_Warning && entry.message.find("SetParent method") != std::string::npos;
+    EXPECT_EQ(1, warnings);
+}
+
 TEST_F(ScriptEngineObjects, RotationsLookAtAndRotateAround)
 {
     Script::Transform* beacon = Make("Beacon")->get_transform();
@@ -532,6 +555,18 @@ TEST_F(ScriptEngineObjects, DestroyWaitsForTheNextPassOfDelayedCalls)
     EXPECT_FALSE(Script::Object::op_Implicit(oar));
     EXPECT_TRUE(Script::Object::op_Equality(raft, nullptr));
     EXPECT_EQ(0u, calls->GetCallCount());
+
+    // A delay that is not a number counts as none; a later time waits for the clock.
+    Script::GameObject* log = Make("Log");
+    Script::Object::Destroy(log, std::nanf(""));
+    Script::GameObject* anchor = Make("Anchor");
+    Script::Object::Destroy(anchor, 5.0F);
+    calls->Update(kDelayedCallFrame);
+    EXPECT_FALSE(Script::Object::op_Implicit(log));
+    EXPECT_TRUE(Script::Object::op_Implicit(anchor));
+    EXPECT_EQ(1u, calls->GetCallCount());
+    calls->ClearAll();
+    EXPECT_FALSE(Script::Object::op_Implicit(anchor));
 
     // A component goes alone; DestroyImmediate goes during the call.
     Script::GameObject* buoy = Make("Buoy");

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject/CloneObject.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace orvex_engine_object_bindings
@@ -33,10 +34,12 @@ ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingle(ScriptingObje
     return GetScriptingWrapper(InstantiateObjectAt(*source, placedAt, turnedTo));
 }
 
-// A dead wrapper still holds its instance ID, which names no live object any more.
+// A dead wrapper still holds its instance ID, which names no live object any more. A delay that is
+// not a number counts as none: the delayed calls refuse such a time, which would leave the object
+// with its behaviours disabled but never destroyed.
 void Object_Destroy(ScriptingObjectPtr object, float delay)
 {
-    DestroyObjectDelayed(ScriptingObjectGetInstanceID(object), delay);
+    DestroyObjectDelayed(ScriptingObjectGetInstanceID(object), std::isnan(delay) ? 0.0F : delay);
 }
 
 void Object_DestroyImmediate(ScriptingObjectPtr object, bool)
