@@ -11,9 +11,9 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/GameObject/CloneObject.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
+#include "artifacts/generated/common/runtime/BindingValueCopies.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace orvex_engine_object_bindings
 {
@@ -27,11 +27,7 @@ ScriptingObjectPtr Object_INTERNAL_CALL_Internal_InstantiateSingle(ScriptingObje
                                                                    const Quaternionf* rotation)
 {
     Object* source = ScriptingReference<Object>::GetNative(data);
-    Vector3f placedAt;
-    Quaternionf turnedTo;
-    std::memcpy(&placedAt, position, sizeof(placedAt));
-    std::memcpy(&turnedTo, rotation, sizeof(turnedTo));
-    return GetScriptingWrapper(InstantiateObjectAt(*source, placedAt, turnedTo));
+    return GetScriptingWrapper(InstantiateObjectAt(*source, CopyIn(position), CopyIn(rotation)));
 }
 
 // A dead wrapper still holds its instance ID, which names no live object any more. A delay that is

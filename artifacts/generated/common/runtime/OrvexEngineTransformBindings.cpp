@@ -9,27 +9,12 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "artifacts/generated/common/runtime/BindingValueCopies.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace orvex_engine_transform_bindings
 {
-// Script values arrive as pointers into script locals; they are copied, not read in place.
-template<typename T>
-T CopyIn(const T* value)
-{
-    T copy;
-    std::memcpy(&copy, value, sizeof(T));
-    return copy;
-}
-
-template<typename T>
-void CopyOut(const T& value, T* destination)
-{
-    std::memcpy(destination, &value, sizeof(T));
-}
-
 Transform* Self(ScriptingObjectPtr self)
 {
     return ScriptingReference<Transform>::GetNative(self);
