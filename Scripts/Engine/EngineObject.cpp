@@ -170,6 +170,23 @@ bool Object::DoesObjectWithInstanceIDExist(std::int32_t instanceID)
 }
 } // namespace OrvexEngine
 
+// The script overloads without their last argument.
+namespace engine_object_scripts
+{
+void DestroyWithoutDelay(OrvexEngine::Object* object)
+{
+    OrvexEngine::Object::Destroy(object);
+}
+void DestroyObjectWithoutDelay(OrvexEngine::Object* object)
+{
+    OrvexEngine::Object::DestroyObject(object);
+}
+void DestroyImmediateWithoutFlag(OrvexEngine::Object* object)
+{
+    OrvexEngine::Object::DestroyImmediate(object);
+}
+} // namespace engine_object_scripts
+
 #define ORVEX_ENGINE_OBJECT_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
 
 ORVEX_ENGINE_OBJECT_CLASS(OrvexEngine::HideFlags, void, "HideFlags")
@@ -212,11 +229,11 @@ ORVEX_ENGINE_OBJECT_CLASS(OrvexEngine::Object, Kestro::Object, "Object")
     c.Method<static_cast<Object* (*)(Object*)>(&Object::Instantiate)>("Instantiate");
     c.Method<&Object::InstantiateAt>("Instantiate");
     c.Method<&Object::Destroy>("Destroy");
-    c.Method<&Object::DestroyNow>("Destroy");
+    c.Method<&engine_object_scripts::DestroyWithoutDelay>("Destroy");
     c.Method<&Object::DestroyObject>("DestroyObject");
-    c.Method<&Object::DestroyObjectNow>("DestroyObject");
+    c.Method<&engine_object_scripts::DestroyObjectWithoutDelay>("DestroyObject");
     c.Method<&Object::DestroyImmediate>("DestroyImmediate");
-    c.Method<&Object::DestroyImmediateNow>("DestroyImmediate");
+    c.Method<&engine_object_scripts::DestroyImmediateWithoutFlag>("DestroyImmediate");
     c.Method<&Object::DontDestroyOnLoad>("DontDestroyOnLoad");
     c.Method<static_cast<Kestro::ArrayRef<Object*> (*)(Kestro::SystemType*)>(&Object::FindObjectsOfType)>(
         "FindObjectsOfType");

@@ -103,12 +103,10 @@ struct Object : ScriptingWrapper
     // The object goes after the delay (game seconds), never during the call: with no delay after
     // the current Update or LateUpdate pass or at the next fixed step. Null and dead wrappers do
     // nothing.
-    static void Destroy(Object* object, float delay);
-    static void DestroyNow(Object* object) { Destroy(object, 0.0F); }
-    static void DestroyObject(Object* object, float delay);
-    static void DestroyObjectNow(Object* object) { DestroyObject(object, 0.0F); }
-    static void DestroyImmediate(Object* object, bool allowDestroyingAssets);
-    static void DestroyImmediateNow(Object* object) { DestroyImmediate(object, false); }
+    static void Destroy(Object* object, float delay = 0.0F);
+    static void DestroyObject(Object* object, float delay = 0.0F);
+    // Now, with the engine's rules (which log their refusals); the flag changes nothing.
+    static void DestroyImmediate(Object* object, bool allowDestroyingAssets = false);
     // A root game object (or a component of one) survives later scene loads.
     static void DontDestroyOnLoad(Object* target);
 

@@ -196,7 +196,7 @@ TEST_F(ScriptEngineObjects, IdentityFollowsTheEngineObjectNotTheReference)
     // Null and dead wrappers are accepted by the calls that destroy or keep objects.
     for (Script::Object* object : {static_cast<Script::Object*>(nullptr), static_cast<Script::Object*>(wreck)})
     {
-        EXPECT_EQ(nullptr, Raised([&] { Script::Object::DestroyNow(object); }));
+        EXPECT_EQ(nullptr, Raised([&] { Script::Object::Destroy(object); }));
         EXPECT_EQ(nullptr, Raised([&] { Script::Object::DestroyImmediate(object, true); }));
         EXPECT_EQ(nullptr, Raised([&] { Script::Object::DontDestroyOnLoad(object); }));
     }
@@ -576,7 +576,7 @@ TEST_F(ScriptEngineObjects, DestroyWaitsForTheNextPassOfDelayedCalls)
     calls->Update(kDelayedCallFixedStep);
     EXPECT_FALSE(Script::Object::op_Implicit(lightWrapper));
     EXPECT_TRUE(Script::Object::op_Implicit(buoy));
-    Script::Object::DestroyImmediateNow(buoy);
+    Script::Object::DestroyImmediate(buoy);
     EXPECT_FALSE(Script::Object::op_Implicit(buoy));
 
     SetManagerInTable(DelayedCallManager::kManagerTableSlot, nullptr);
