@@ -1,7 +1,12 @@
 #include "Classes/OrvexAppController.h"
 
+#include "Classes/DisplayManager.h"
+#include "Classes/GlesHelper.h"
 #include "Classes/UI/Keyboard.h"
+#include "Classes/UI/OrvexView.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Classes/UncaughtExceptionHandler.h"
+#include "Platform/EAGL/EAGLContext.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -9,9 +14,12 @@
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/View.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLESPlatformGlue.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 
 #include <algorithm>
@@ -67,6 +75,33 @@ public:
         height = screens[size_t(display)]->GetPixelHeight();
         return true;
     }
+
+    // The device exists: the display code sets rendering up when it is the OpenGL ES device (a
+    // headless run on the null device has no display surfaces).
+    void GraphicsDeviceCreated() override
+    {
+        if (GetGLESDeviceForShell() != nullptr)
+            OrvexGfxInitedCallback();
+    }
+
+    bool InitMainDisplayRenderingGLES() override
+    {
+        SetMainSharedContextGLES(OrvexGetSelectionContextGLES());
+        OrvexInitMainDisplayRendering();
+        std::shared_ptr<EAGLContext> context = GetMainDisplayContextGLES();
+        if (context == nullptr)
+            return false;
+        SetCurrentContextGLES(context);
+        return true;
+    }
+    void MakeMainDisplayContextCurrent() override
+    {
+        if (std::shared_ptr<EAGLContext> context = GetMainDisplayContextGLES())
+            SetCurrentContextGLES(context);
+    }
+    void ReleaseCurrentContext() override { SetCurrentContextGLES(nullptr); }
+    void PresentFrame(const GLESFrameStatistics& statistics) override { OrvexPresentCallback(&statistics); }
+    void StartDisplaysFrameRendering() override { ::StartDisplaysFrameRendering(); }
 };
 ControllerShellServices s_ShellServices;
 } // namespace OrvexAppControllerDetail
@@ -82,6 +117,10 @@ OrvexAppController::~OrvexAppController()
     if (s_Controller != this)
         return;
     s_Controller = nullptr;
+    m_DisplayLink.reset();
+    // The displays hold this controller's window and view.
+    if (m_MainDisplay != nullptr)
+        DisplayManager::Destroy();
     if (&GetShellServices() == &s_ShellServices)
         SetShellServices(nullptr);
 }
@@ -109,25 +148,11 @@ bool OrvexAppController::DidFinishLaunching(Application&)
     LaunchEngineFromBundle(GetBundlePath());
 
     SelectRenderingAPI();
-    // The window, the main view and the display manager join here with the display code.
+    CreateWindowAndViews();
     CreateUI();
     PreStartOrvex();
     SetShellKeyboard(&KeyboardDelegate::Instance());
     return true;
-}
-
-void OrvexAppController::SelectRenderingAPI()
-{
-    const int kMaxCandidates = 3;
-    int candidates[kMaxCandidates];
-    const int count = SelectRenderingAPIs(kMaxCandidates, candidates);
-    m_RenderingAPI = 0;
-    for (int i = 0; i < count && m_RenderingAPI == 0; ++i)
-    {
-        if (HasGfxDeviceCreator(RendererFromRenderingAPI(candidates[i])))
-            m_RenderingAPI = candidates[i];
-    }
-    SetSelectedRenderingAPI(m_RenderingAPI);
 }
 
 void OrvexAppController::DidBecomeActive(Application&)
@@ -169,33 +194,12 @@ void OrvexAppController::StartOrvex()
 
 void OrvexAppController::ShowGameUI()
 {
+    HideSplashScreen();
+    HideActivityIndicator();
     OrvexAppControllerDetail::s_EngineReady = true;
     if (!IsPlayerPaused())
         RunFrameFunction();
     Repaint();
-}
-
-void OrvexAppController::Repaint()
-{
-    if (OrvexAppControllerDetail::s_Inactive)
-        return;
-    ShowPendingKeyboard();
-    if (!IsPlayerPaused())
-        RunFrameFunction();
-}
-
-void OrvexAppController::RunFrameFunction()
-{
-    UpdateInputForFrame();
-    RunFrame();
-}
-
-void OrvexAppController::CreateDisplayLink()
-{
-    const int interval = std::max(1, 60 / GetDisplayLinkFrameRate());
-    m_DisplayLink = std::make_unique<DisplayLink>([this] { Repaint(); });
-    m_DisplayLink->SetFrameInterval(interval);
-    m_DisplayLink->AddToRunLoop(RunLoop::Main());
 }
 
 void OrvexAppController::WillResignActive(Application&)
@@ -284,6 +288,7 @@ void OrvexAppController::ResetShellState()
     s_Inactive = false;
     s_StartScheduled = false;
     s_PausedBeforeResign = false;
+    ResetRenderingState();
 }
 
 void QuitApplication()

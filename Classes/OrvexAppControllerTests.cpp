@@ -100,8 +100,13 @@ TEST_F(AppControllerTest, LaunchThenTheFirstActivationStartsThePlayerOnceOnTheNe
     EXPECT_EQ((Log{"device created", "graphics started", "first scene", "frame", "frame"}), ShellTestLog());
     ASSERT_NE(nullptr, m_Controller->GetDisplayLink());
     EXPECT_EQ(2, m_Controller->GetDisplayLink()->GetFrameInterval());
+    // The line naming the display depends on the machine (a window, a pbuffer or none).
+    std::string console = m_Console.ConsoleText();
+    const size_t display = console.find("Display: ");
+    ASSERT_NE(std::string::npos, display);
+    console.erase(display, console.find('\n', display) + 1 - display);
     EXPECT_EQ("-> applicationDidFinishLaunching()\n-> applicationDidBecomeActive()\n-> applicationDidBecomeActive()\n",
-              m_Console.ConsoleText());
+              console);
 }
 
 TEST_F(AppControllerTest, ResigningPausesAfterOneMoreFrameAndBecomingActiveResumes)

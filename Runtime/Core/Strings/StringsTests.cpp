@@ -103,6 +103,25 @@ TEST(StringUtility, ComparisonsAndTrimming)
     EXPECT_EQ(4, consumed);
 }
 
+TEST(StringUtility, BlankSeparatedNamesMatchOnlyWholeEntries)
+{
+    const char* list = "EGL_KHR_image EGL_KHR_image_base EGL_MESA_platform_surfaceless";
+    struct Case
+    {
+        const char* list;
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {list, "EGL_KHR_image", true},          {list, "EGL_KHR_image_base", true},
+        {list, "EGL_MESA_platform_surfaceless", true}, {list, "EGL_KHR", false},
+        {list, "image_base", false},            {list, "", false},
+        {nullptr, "EGL_KHR_image", false},      {"EGL_X", "EGL_X", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, HasBlankSeparatedName(c.list, c.name)) << (c.name != nullptr ? c.name : "");
+}
+
 TEST(StringUtility, SplitAndSplitWithLimit)
 {
     const char* text = ",a,,b,c,";
