@@ -317,19 +317,18 @@ T* Object::Instantiate(T* original)
     return CastTo<T>(copy);
 }
 
+// The result slot and the marker word after it, as a script's stack holds them.
 template<typename T>
 T* Component::GetComponent()
 {
-    GameObject* gameObject = get_gameObject();
-    if (gameObject == nullptr)
-        Kestro::Raise<Kestro::NullReferenceException>("");
-    return gameObject->template GetComponent<T>();
+    Kestro::Object* holder[2] = {nullptr, nullptr};
+    GetComponentFastPath(TypeOf<T>(), Kestro::IntPtr{&holder[1]});
+    return static_cast<T*>(holder[0]);
 }
 
 template<typename T>
 T* GameObject::GetComponent()
 {
-    // The result slot and the marker word after it, as a script's stack holds them.
     Kestro::Object* holder[2] = {nullptr, nullptr};
     GetComponentFastPath(TypeOf<T>(), Kestro::IntPtr{&holder[1]});
     return static_cast<T*>(holder[0]);

@@ -316,6 +316,16 @@ TEST_F(ScriptEngineObjects, ErrorsOfLayersTagsChildrenAndNames)
     for (const Case& c : cases)
         ExpectRaised(c.exceptionClass, c.message, c.call, c.what);
 
+    // A component attached to no game object: no transform, no game object, nothing to look up.
+    auto* loose = static_cast<Script::Component*>(GetScriptingWrapper(MakeLoose(ClassID(Camera))));
+    ExpectRaised("OrvexException", "The component is not attached to any game object!", [&] { loose->get_transform(); },
+                 "detached transform");
+    EXPECT_EQ(nullptr, loose->get_gameObject());
+    ExpectRaised("NullReferenceException", "", [&] { loose->GetComponent(TypeOf<Script::Camera>()); }, "detached lookup");
+    EXPECT_EQ(nullptr, loose->GetComponent<Script::Camera>());
+    EXPECT_EQ(nullptr, loose->GetComponentByName(Text("Camera")));
+    EXPECT_FALSE(loose->CompareTag(Text("Untagged")));
+
     EXPECT_EQ("Untagged", unnamed->get_tag()->ToUTF8());
     unnamed->set_tag(Text("Player"));
     EXPECT_TRUE(transform->CompareTag(Text("Player")));
