@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/Formatting.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/String.h"
@@ -246,6 +247,8 @@ TEST_F(ScriptEngineObjects, TextNamesAndHideFlags)
     auto* cameraWrapper = static_cast<Script::Object*>(GetScriptingWrapper(camera));
     EXPECT_EQ("Tower (OrvexEngine.Camera)", cameraWrapper->ToString()->ToUTF8());
     EXPECT_EQ("Tower (OrvexEngine.GameObject)", tower->ToString()->ToUTF8());
+    // The runtime's text of the object (what Debug.Log prints) is the same.
+    EXPECT_EQ("Tower (OrvexEngine.GameObject)", Kestro::ToString(tower)->ToUTF8());
     EXPECT_EQ("Tower (Routes.Waypoint)",
               static_cast<Script::Object*>(waypoint->GetInstance())->ToString()->ToUTF8());
 
