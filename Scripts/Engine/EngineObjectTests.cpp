@@ -359,6 +359,17 @@ TEST_F(ScriptEngineObjects, ParentsChildrenAndPoints)
     EXPECT_EQ(nullptr, Raised([&] { dock->SetParent(hook, true); }));
     EXPECT_EQ(nullptr, Raised([&] { dock->set_parent(dock); }));
     EXPECT_EQ(nullptr, dock->get_parent());
+    // Only roots (or their components) may survive scene loads.
+    {
+        LogCapture log;
+        Script::Object::DontDestroyOnLoad(hook);
+        std::vector<std::string> warnings;
+        for (const LogCapture::Entry& entry : log.Entries())
+            warnings.push_back(entry.message);
+        EXPECT_EQ((std::vector<std::string>{
+                      "DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."}),
+                  warnings);
+    }
     EXPECT_TRUE(hook->IsChildOf(dock));
     EXPECT_TRUE(hook->IsChildOf(hook));
     EXPECT_FALSE(dock->IsChildOf(hook));
