@@ -262,6 +262,13 @@ TEST_F(ScriptEngineObjects, TextNamesAndHideFlags)
         cameraWrapper->set_hideFlags(Script::HideFlags(flags));
         EXPECT_EQ(flags, int(cameraWrapper->get_hideFlags())) << flags;
     }
+    // Values beyond the six bits keep only those, and touch nothing else of the object.
+    cameraWrapper->set_hideFlags(Script::HideFlags(-1));
+    EXPECT_EQ(63, int(cameraWrapper->get_hideFlags()));
+    cameraWrapper->set_hideFlags(Script::HideFlags(64));
+    EXPECT_EQ(0, int(cameraWrapper->get_hideFlags()));
+    EXPECT_EQ(ClassID(Camera), camera->GetClassID());
+    EXPECT_FALSE(camera->IsPersistent());
 }
 
 TEST_F(ScriptEngineObjects, ErrorsOfLayersTagsChildrenAndNames)
