@@ -130,7 +130,9 @@ void Search(const ComponentSearchRecord& search, const ComponentType& type, dyna
         {
             const Transform& next = transform->GetChild(child);
             const Orvex::GameObject* gameObject = next.GetGameObjectPtr();
-            if (gameObject != nullptr && (search.includeInactive || gameObject->IsSelfActive()))
+            // Below an active object a child's own flag decides; below an inactive one (the searched
+            // object itself may be inactive) nothing is active.
+            if (gameObject != nullptr && (search.includeInactive || gameObject->IsActiveInHierarchy()))
                 pending.push_back(&next);
         }
         if (transform == root.QueryTransform())

@@ -41,7 +41,8 @@ struct ComponentSearchRecord
 // Searched objects: not recursive, the game object alone, active or not; upwards, the game object
 // then each parent to the root, each only when active in the hierarchy unless inactive ones are
 // included; downwards, the game object itself (whatever its state), then depth first each child
-// whose own active flag is set (any child when inactive ones are included).
+// that is active in the hierarchy (any child when inactive ones are included): below an inactive
+// game object only its own components are found.
 ScriptingObjectPtr GetComponentsByScriptType(const ComponentSearchRecord& search);
 // GetComponent(Type): the first component of the game object of the type, or null.
 ScriptingObjectPtr GetComponentByScriptType(Orvex::GameObject& gameObject, ScriptingObjectPtr type);

@@ -34,6 +34,8 @@ struct Coroutine
     Coroutine* waitingFor = nullptr;
     int refCount = 1;
     bool referencedByScript = false;
+    // The count reached zero: the coroutine has finished (its enumerator let go of).
+    bool done = false;
     ListNode<Coroutine> listNode{this};
 
     // Runs one step of the enumerator and schedules the next.
@@ -49,6 +51,8 @@ struct Coroutine
     static ScriptingObjectPtr WrapForScript(Coroutine* coroutine);
     // The record a script "Coroutine" handle stands for.
     static Coroutine* FromScript(ScriptingObjectPtr handle);
+    // The same, cleared in the handle.
+    static Coroutine* TakeFromScript(ScriptingObjectPtr handle);
     // The script handle lets go of the record: freed now when it no longer runs, else when it ends.
     static void ReleaseFromManaged(Coroutine* coroutine);
 };

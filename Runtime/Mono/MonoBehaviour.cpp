@@ -1,23 +1,25 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Platform/Kestro/KestroTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
-#include "Platform/Kestro/KestroTypes.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/TransferScriptFields.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <cstdlib>
 #include <cstring>
 
-ORVEX_IMPLEMENT_CLASS(MonoBehaviour, MonoBehaviour, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(MonoBehaviour, MonoBehaviour, &MonoBehaviour::InitializeClass, nullptr, nullptr)
 
 namespace mono_behaviour_detail
 {
@@ -617,8 +619,11 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodChecked(ScriptingMethodPtr method,
     bool passed = false;
     if (parameterCode >= Kestro::kTypeBoolean && parameterCode <= Kestro::kTypeR8)
     {
+        // Only a boxed value has a value to pass or convert.
         const int argumentCode = ScriptingClassIsValueType(argumentClass) ? TypeCodeOfClass(argumentClass) : 0;
-        if (argumentCode == parameterCode)
+        if (argumentCode == 0)
+            passed = false;
+        else if (argumentCode == parameterCode)
         {
             invocation.Arguments().AddStruct(ScriptingValueUnbox(argument));
             passed = true;
@@ -662,13 +667,18 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodChecked(ScriptingMethodPtr method,
 
 Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
+    // The method may destroy this behaviour: nothing of it is touched after the call unless it
+    // still exists.
+    const SInt32 instanceID = GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = InvokeMethodChecked(method, argument, &exception);
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, instanceID, "");
         return nullptr;
     }
+    if (result == nullptr || !IsStillBound(instanceID))
+        return nullptr;
     return StartCoroutineIfEnumerator(method, result);
 }
 
@@ -867,4 +877,97 @@ void MonoBehaviour::SetScriptClassWithInstance(ScriptingClassPtr klass, Scriptin
     m_PendingInstance = instance;
     RebuildInstance(klass);
     m_PendingInstance = nullptr;
+}
+
+// Messages from the registry.
+
+void MonoBehaviour::InitializeClass()
+{
+    RegisterMessageFallback(ClassID(MonoBehaviour), &MonoBehaviour::HandleRegisteredMessage,
+                            &MonoBehaviour::CanHandleRegisteredMessage);
+}
+
+bool MonoBehaviour::CanHandleRegisteredMessage(Object* receiver, int messageID, MessageData&)
+{
+    const MonoBehaviour* behaviour = static_cast<const MonoBehaviour*>(receiver);
+    return behaviour->GetInstance() != nullptr && behaviour->m_ScriptCache->GetMessageMethod(messageID) != nullptr;
+}
+
+void MonoBehaviour::HandleRegisteredMessage(Object* receiver, int messageID, MessageData& data)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
+    if (behaviour->GetInstance() == nullptr || behaviour->IsSkippedObject())
+        return;
+    ScriptingMethodPtr method = behaviour->m_ScriptCache->GetMessageMethod(messageID);
+    const MessageRegistry* registry = GetMessageRegistry();
+    if (method == nullptr || registry == nullptr)
+        return;
+    if (!behaviour->GetEnabled() && (registry->GetDescriptor(messageID).options & kMessageSkipDisabledScripts))
+        return;
+
+    ScriptingInvocation invocation(method);
+    invocation.target = behaviour->GetInstance();
+    invocation.contextInstanceID = behaviour->GetInstanceID();
+    ScriptingArgumentBlock& arguments = invocation.Arguments();
+    switch (data.type)
+    {
+        case kNoMessageParameter: break;
+        case kIntMessageParameter: arguments.AddInt(data.GetInt()); break;
+        case kBoolMessageParameter: arguments.AddBoolean(data.GetBool()); break;
+        case kFloatMessageParameter: arguments.AddFloat(data.GetFloat()); break;
+        case kScriptObjectMessageParameter:
+        {
+            ScriptingObjectPtr object = data.scriptingObject;
+            ScriptingClassPtr expected = ScriptingMethodGetParamCount(method) > 0
+                                             ? ScriptingClassFromType(ScriptingMethodGetParamType(method, 0))
+                                             : nullptr;
+            if (object != nullptr && expected != nullptr &&
+                !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), expected))
+            {
+                ErrorStringObject(FormatString("%s couldn't be called because the expected parameter %s doesn't "
+                                               "match %s.",
+                                               ScriptingMethodGetName(method), ScriptingClassGetName(expected),
+                                               ScriptingClassGetName(ScriptingObjectGetClass(object))),
+                                  behaviour);
+                return;
+            }
+            arguments.AddObject(object);
+            break;
+        }
+        default:
+            // An engine object goes as its wrapper. The collision records become script objects
+            // through the physics modules, which this player does not have, and the other native
+            // records have no script form: the script gets null.
+            arguments.AddObject(data.type < kIntMessageParameter ? GetScriptingWrapper(data.GetPointer<Object>())
+                                                                 : nullptr);
+            break;
+    }
+    invocation.AdjustArgumentsToMatchMethod();
+    const SInt32 instanceID = behaviour->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    if (exception == nullptr && result != nullptr && IsStillBound(instanceID))
+        behaviour->StartCoroutineIfEnumerator(method, result);
+}
+
+UInt32 MonoBehaviour::GetSupportedMessages()
+{
+    if (GetInstance() == nullptr)
+        return 0;
+    struct Bit
+    {
+        const char* method;
+        UInt32 bit;
+    };
+    static const Bit kBits[] = {
+        {"OnCollisionStay", 0x1},     {"OnCollisionEnter", 0x2},     {"OnCollisionExit", 0x2},
+        {"OnWillRenderObject", 0x10}, {"OnAnimatorMove", 0x40},      {"OnAnimatorIK", 0x80},
+        {"OnCollisionEnter2D", 0x100}, {"OnCollisionExit2D", 0x100}, {"OnCollisionStay2D", 0x100},
+        {"OnTriggerStay", 0x200},
+    };
+    UInt32 mask = 0;
+    for (const Bit& bit : kBits)
+        if ((mask & bit.bit) == 0 && FindMethod(bit.method) != nullptr)
+            mask |= bit.bit;
+    return mask;
 }

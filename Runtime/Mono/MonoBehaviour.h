@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
+#include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 
@@ -40,6 +41,9 @@ class MonoBehaviour : public Behaviour
     void Deactivate(int operation) override;
     // OnDestroy (and, for a free object, OnDisable first); a second call while it runs is refused.
     void WillDestroyComponent() override;
+    // The messages the game object should send for this script (collisions, triggers, rendering
+    // and animator callbacks it has methods for); 0 without an instance.
+    UInt32 GetSupportedMessages() override;
     void Update() override { CallUpdateMethod(0); }
     void FixedUpdate() override { CallUpdateMethod(2); }
     void LateUpdate() override { CallUpdateMethod(1); }
@@ -110,6 +114,13 @@ class MonoBehaviour : public Behaviour
     // The pending invokes of the name (exact, case-sensitive), or all of them for null.
     void CancelInvoke(const char* methodName = nullptr);
     bool IsInvoking(const char* methodName = nullptr) const;
+
+    // The message registry's fallback for script components: calls the script's method for a
+    // registered message with the message's argument (a disabled behaviour skips the messages
+    // marked so), and the test whether the script has such a method.
+    static void HandleRegisteredMessage(Object* receiver, int messageID, MessageData& data);
+    static bool CanHandleRegisteredMessage(Object* receiver, int messageID, MessageData& data);
+    static void InitializeClass();
 
     // Whether this is the asset copy of a state-machine behaviour, which receives no messages.
     bool IsSkippedObject() const;

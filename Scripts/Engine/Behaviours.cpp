@@ -352,6 +352,7 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::MonoBehaviour, OrvexEngine::Behaviour, "M
     c.Method<&MonoBehaviour::get_useGUILayout>("get_useGUILayout");
     c.Method<&MonoBehaviour::set_useGUILayout>("set_useGUILayout");
     c.Method<&MonoBehaviour::LogMessage>("LogMessage");
+    c.Method<&MonoBehaviour::print>("print");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ScriptableObject, OrvexEngine::Object, "ScriptableObject")
 {

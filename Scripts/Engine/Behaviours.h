@@ -62,8 +62,9 @@ struct MonoBehaviour : Behaviour
     bool get_useGUILayout();
     void set_useGUILayout(bool use);
 
-    // Debug.Log of the message.
+    // Debug.Log of the message; print is the name the application's scripts use.
     static void LogMessage(Kestro::Object* message);
+    static void print(Kestro::Object* message) { LogMessage(message); }
 };
 
 struct ScriptableObject : Object

@@ -145,9 +145,7 @@ void ReleaseCoroutineRecord(void* record)
 // the coroutine: the record is let go of on the main thread.
 void Coroutine_ReleaseCoroutine(ScriptingObjectPtr self)
 {
-    if (self == nullptr)
-        return;
-    if (void* record = TakeNativeRecord(self))
+    if (Coroutine* record = Coroutine::TakeFromScript(self))
         ReleaseNativeRecordOnMainThread(&ReleaseCoroutineRecord, record);
 }
 
