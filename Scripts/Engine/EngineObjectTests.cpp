@@ -522,6 +522,20 @@ TEST_F(ScriptEngineObjects, ComponentLookupsByTypeNameAndIntoLists)
     harbour->GetComponentsInternal(TypeOf<Script::Component>(), false, true, true, false, shortList.Get());
     EXPECT_NE(shortStorage, shortList.Get()->GetItems());
     EXPECT_EQ(4, shortList.Get()->GetSize());
+    // Only lists of references can take the matches.
+    Kestro::ListRef<std::int32_t> numbers = Kestro::ListRef<std::int32_t>::New(4);
+    for (Kestro::Object* results : {static_cast<Kestro::Object*>(Text("list")), static_cast<Kestro::Object*>(numbers.Get())})
+    {
+        ExpectRaised("ArgumentException", "The results argument must be a list of object references.",
+                     [&] { harbour->GetComponentsInternal(TypeOf<Script::Component>(), false, true, true, false, results); },
+                     "not a list of references");
+        ExpectRaised("ArgumentException", "The results argument must be a list of object references.",
+                     [&] { cameraWrapper->GetComponentsIntoList(TypeOf<Script::Component>(), results); },
+                     "component form");
+    }
+    EXPECT_EQ(0, numbers.Get()->GetSize());
+    ExpectRaised("ArgumentException", "The results list cannot be null",
+                 [&] { cameraWrapper->GetComponentsIntoList(TypeOf<Script::Component>(), nullptr); }, "null list");
 
     // Adding by type: engine classes by name, script classes as script components.
     Script::Component* added = pier->AddComponent(TypeOf<Script::Camera>());

@@ -1,12 +1,11 @@
 #include "artifacts/generated/common/runtime/OrvexEngineGameObjectBindings.h"
 
+#include "Platform/Kestro/List.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/ManagedStringArg.h"
-#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBindings.h"
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjectOperations.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -25,6 +24,21 @@ namespace orvex_engine_game_object_bindings
 void StoreFastPathResult(Kestro::IntPtr marker, ScriptingObjectPtr result)
 {
     static_cast<ScriptingObjectPtr*>(RaiseNullReferenceIfNull(marker.m_Value))[-1] = result;
+}
+
+// The search stores wrappers into a results list's items: anything but a list of a reference type
+// (a string, a List<int>) is refused before it is written into.
+ScriptingObjectPtr CheckedResultList(ScriptingObjectPtr results)
+{
+    if (results == nullptr)
+        return nullptr;
+    const Kestro::Class* klass = results->GetClass();
+    const Kestro::Class* element = nullptr;
+    if (klass->IsGenericInstance() && klass->GetGenericDefinition() == Kestro::ClassOf<Kestro::ListObject*>())
+        element = static_cast<Kestro::ListObject*>(results)->GetElementClass();
+    if (element == nullptr || element->IsValueType())
+        RaiseArgumentException("The results argument must be a list of object references.");
+    return results;
 }
 
 ScriptingObjectPtr SearchComponents(Orvex::GameObject* gameObject, ScriptingObjectPtr type, ScriptingObjectPtr results,
@@ -82,8 +96,9 @@ ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr self, ScriptingStri
 void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr results)
 {
     Orvex::Component* component = ScriptingReference<Orvex::Component>::GetNative(self);
-    SearchComponents(component->GetGameObjectPtr(), type, RaiseNullReferenceIfNull(results), false, false, true, false,
-                     false);
+    if (results == nullptr)
+        RaiseArgumentException("The results list cannot be null");
+    SearchComponents(component->GetGameObjectPtr(), type, CheckedResultList(results), false, false, true, false, false);
 }
 
 bool Component_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
@@ -144,7 +159,8 @@ ScriptingArrayPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, Scri
 {
     Orvex::GameObject* gameObject = ScriptingReference<Orvex::GameObject>::GetNative(self);
     return reinterpret_cast<ScriptingArrayPtr>(
-        SearchComponents(gameObject, type, results, recursive, false, includeInactive, upwards, typedArray));
+        SearchComponents(gameObject, type, CheckedResultList(results), recursive, false, includeInactive, upwards,
+                         typedArray));
 }
 
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
