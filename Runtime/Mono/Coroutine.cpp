@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
 #include <utility>
 
@@ -69,6 +70,7 @@ enum YieldKind
     kYieldSeconds,
     kYieldFixedUpdate,
     kYieldEndOfFrame,
+    kYieldRequest,
     kYieldEnumerator,
     kYieldCoroutine,
     kYieldOther,
@@ -76,7 +78,7 @@ enum YieldKind
 
 YieldKind ClassifyYieldValue(ScriptingObjectPtr value)
 {
-    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine;
+    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine, s_WWW;
     ScriptingClassPtr klass = ScriptingObjectGetClass(value);
     if (Derives(klass, s_WaitForSeconds, "WaitForSeconds"))
         return kYieldSeconds;
@@ -84,6 +86,8 @@ YieldKind ClassifyYieldValue(ScriptingObjectPtr value)
         return kYieldFixedUpdate;
     if (Derives(klass, s_WaitForEndOfFrame, "WaitForEndOfFrame"))
         return kYieldEndOfFrame;
+    if (Derives(klass, s_WWW, "WWW"))
+        return kYieldRequest;
     if (FindMethodInClass(klass, "MoveNext", 0) != nullptr && FindMethodInClass(klass, "get_Current", 0) != nullptr)
         return kYieldEnumerator;
     if (Derives(klass, s_Coroutine, "Coroutine"))
@@ -113,6 +117,18 @@ void WaitForCoroutine(Coroutine* coroutine, ScriptingObjectPtr handle)
     }
 }
 
+// Resumed from the delayed-call passes once the request is done; the wait holds the request, so the
+// script object may go meanwhile. A disposed request never resumes the coroutine.
+void WaitForRequest(Coroutine* coroutine, ScriptingObjectPtr value)
+{
+    WWW** request = FirstField<WWW*>(value, "m_NativeRecord");
+    if (request != nullptr && *request != nullptr)
+    {
+        ++coroutine->refCount;
+        WWW::CallWhenDone(*request, &Coroutine::Continue, coroutine->owner, coroutine, &Coroutine::ContinueCleanup);
+    }
+}
+
 // Runs the enumerator as a nested coroutine that this one waits for; next frame when it ended in
 // its first step.
 void WaitForNestedEnumerator(Coroutine* coroutine, ScriptingObjectPtr enumerator)
@@ -139,6 +155,7 @@ void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
         }
         case kYieldFixedUpdate: Schedule(coroutine, 0.0F, kDelayedCallFixedStep); break;
         case kYieldEndOfFrame: Schedule(coroutine, -1.0F, kDelayedCallEndOfFrame); break;
+        case kYieldRequest: WaitForRequest(coroutine, value); break;
         case kYieldEnumerator: WaitForNestedEnumerator(coroutine, value); break;
         case kYieldCoroutine: WaitForCoroutine(coroutine, value); break;
         case kYieldOther: Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame); break;
