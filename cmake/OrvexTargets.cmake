@@ -105,18 +105,74 @@ endfunction()
 # Engine libraries register classes and callbacks from static constructors, so executables
 # link them whole; otherwise the linker drops objects nothing refers to by name. A group
 # (orvex_add_group) links its members whole itself.
+#
+# A library linked whole twice defines everything twice, and CMake repeats a library on the link
+# line when one listed before it is needed by one listed after it. So a library that another one of
+# the target's engine libraries already brings (directly or through its own) is not linked again:
+# callers list what they use, in any order. Which libraries bring which is known only once every
+# library is defined, so the links are recorded here and made by orvex_apply_engine_links at the
+# end of the top-level CMakeLists.txt.
 function(orvex_link_whole target scope)
+  set_property(TARGET ${target} APPEND PROPERTY ORVEX_ENGINE_DEPS ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY ORVEX_PENDING_ENGINE_LINKS "${target}|${scope}")
+endfunction()
+
+# The engine libraries the libraries bring with them, not counting themselves (unless another
+# one brings them).
+function(orvex_engine_deps_closure var)
+  set(closure)
+  set(pending)
   foreach(lib IN LISTS ARGN)
-    # A library defined further on is a static library: groups are all defined with their members.
-    set(type STATIC_LIBRARY)
     if(TARGET ${lib})
-      get_target_property(type ${lib} TYPE)
+      get_target_property(deps ${lib} ORVEX_ENGINE_DEPS)
+      if(deps)
+        list(APPEND pending ${deps})
+      endif()
     endif()
-    if(type STREQUAL "INTERFACE_LIBRARY")
-      target_link_libraries(${target} ${scope} ${lib})
-    else()
-      target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST closure)
+      continue()
     endif()
+    list(APPEND closure ${lib})
+    if(TARGET ${lib})
+      get_target_property(deps ${lib} ORVEX_ENGINE_DEPS)
+      if(deps)
+        list(APPEND pending ${deps})
+      endif()
+    endif()
+  endwhile()
+  set(${var} ${closure} PARENT_SCOPE)
+endfunction()
+
+function(orvex_apply_engine_links)
+  get_property(requests GLOBAL PROPERTY ORVEX_PENDING_ENGINE_LINKS)
+  list(REMOVE_DUPLICATES requests)
+  foreach(request IN LISTS requests)
+    string(REPLACE "|" ";" request "${request}")
+    list(GET request 0 target)
+    list(GET request 1 scope)
+    get_target_property(libs ${target} ORVEX_ENGINE_DEPS)
+    if(NOT libs)
+      continue()
+    endif()
+    list(REMOVE_DUPLICATES libs)
+    orvex_engine_deps_closure(brought ${libs})
+    foreach(lib IN LISTS libs)
+      if(lib IN_LIST brought)
+        continue()
+      endif()
+      set(type STATIC_LIBRARY)
+      if(TARGET ${lib})
+        get_target_property(type ${lib} TYPE)
+      endif()
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        target_link_libraries(${target} ${scope} ${lib})
+      else()
+        target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
@@ -34,16 +35,6 @@
 
 namespace ScriptLifecycleTests
 {
-const char* const kArguments[] = {"orvex-player"};
-
-class ScriptRuntimeEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, kArguments)); }
-    void TearDown() override { ShutdownScriptingRuntime(); }
-};
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ScriptRuntimeEnvironment);
-
 // Every message a recorder receives, as "Message" with the frame it came in ("Update@2").
 std::vector<std::string> s_Messages;
 int s_Frame = 0;
@@ -255,6 +246,26 @@ struct Starter : OrvexEngine::MonoBehaviour
     void Update() { Received(this, "Update"); }
 };
 
+// Its Update fails with a chained exception; LateUpdate still records.
+struct Thrower : OrvexEngine::MonoBehaviour
+{
+    void Update()
+    {
+        Received(this, "Update");
+        auto* inner = Kestro::Exception::New(Kestro::ClassOf<Kestro::ArgumentException*>(), "tile 12/7 is out of range");
+        auto* outer = Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "map refresh failed");
+        outer->m_InnerException = inner;
+        Kestro::Raise(outer);
+    }
+    void LateUpdate() { Received(this, "LateUpdate"); }
+};
+
+KESTRO_CLASS(Thrower, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Thrower")
+{
+    c.Method<&Thrower::Update>("Update");
+    c.Method<&Thrower::LateUpdate>("LateUpdate");
+}
+
 KESTRO_CLASS(Ticker, Kestro::Object, MonoTest::kTestImage, "LifecycleTests", "Ticker")
 {
     c.Implements<Kestro::IEnumerator>();
@@ -344,6 +355,7 @@ protected:
         CreateMonoScriptForClass(Kestro::ClassOf<CameraRig*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Listener*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Toucher*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Thrower*>());
     }
     void TearDown() override
     {
@@ -1158,4 +1170,32 @@ TEST_F(ScriptLifecycleTest, StoppingANestedCoroutineLetsGoOfTheOneWaitingForIt)
         EXPECT_EQ(Messages{}, Steps(messages, "Step")) << stopAll;
         EXPECT_EQ(Messages{}, Steps(messages, "Yielder")) << stopAll;
     }
+}
+
+TEST_F(ScriptLifecycleTest, AnExceptionInUpdateIsLoggedWithItsChainAndThePlayerFrameGoesOn)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    ASSERT_NE(nullptr, AddScript<Thrower>(*subject));
+    Orvex::GameObject* bystander = Make("Bystander");
+    ASSERT_NE(nullptr, AddScript<Recorder>(*bystander));
+    TakeMessages();
+    LogCapture log;
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        s_Frame = frame;
+        log.ExpectError("ArgumentException: tile 12/7 is out of range");
+        PlayerLoop(true, false, nullptr);
+    }
+    const std::vector<std::string> messages = TakeMessages();
+    for (const char* expected : {"Update@3", "LateUpdate@3"})
+        EXPECT_EQ(2, std::count(messages.begin(), messages.end(), expected)) << expected;
+    int exceptions = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+    {
+        if (entry.type != LogType_Exception)
+            continue;
+        ++exceptions;
+        EXPECT_EQ("Rethrow as InvalidOperationException: map refresh failed\n", entry.stackTrace);
+    }
+    EXPECT_EQ(3, exceptions);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
@@ -28,15 +29,6 @@
 
 namespace WebRequestCoroutineTests
 {
-const char* const kArguments[] = {"orvex-player"};
-
-class ScriptRuntimeEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, kArguments)); }
-};
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ScriptRuntimeEnvironment);
-
 int s_Frame = 0;
 double s_Now = 0.0;
 double ReadTestClock()
