@@ -3,10 +3,10 @@
 // initialise-on-load attribute), each with its namespace, base class and kind. Fields and bodies
 // come with the script-facing engine classes themselves; until then the methods do nothing. The
 // logging classes (Logging.cpp), the stack-trace and exception classes (StackTraces.cpp), the value
-// types (EngineValueTypes.cpp), Mathf and Random (Mathf.cpp) and the behaviours, scriptable
-// objects, coroutine handle, yield instructions and component rules (Behaviours.cpp) are complete
-// already; of the engine-object wrappers only the truth test and the two calls the hit records use
-// are here (EngineObject.cpp).
+// types (EngineValueTypes.cpp), Mathf and Random (Mathf.cpp), Object, Component, GameObject and
+// Transform (EngineObject.cpp, EngineGameObject.cpp, EngineTransform.cpp), and the behaviours,
+// scriptable objects, coroutine handle, yield instructions and component rules (Behaviours.cpp)
+// are complete already.
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
@@ -81,25 +81,12 @@ void NoOperation() {}
 void RectTransformDrivenNoOperation(RectTransform*) {}
 } // namespace OrvexEngine
 
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Object, Kestro::Object, "OrvexEngine", "Object")
-{
-    c.Field("m_InstanceID", &OrvexEngine::Object::m_InstanceID, Kestro::kFieldPrivate);
-    c.Field("m_NativeObject", &OrvexEngine::Object::m_NativeObject, Kestro::kFieldPrivate);
-    c.Method<&OrvexEngine::Object::IsNativeObjectAlive>("IsNativeObjectAlive",
-                                                        Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
-    c.Method<&OrvexEngine::Object::op_Implicit>("op_Implicit");
-}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Component, OrvexEngine::Object, "OrvexEngine", "Component")
-{
-    c.Method<&OrvexEngine::Component::get_transform>("get_transform");
-}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Camera, OrvexEngine::Behaviour, "OrvexEngine", "Camera")
 {
     c.Method<&OrvexEngine::NoOperation>("FireOnPreCull");
     c.Method<&OrvexEngine::NoOperation>("FireOnPreRender");
     c.Method<&OrvexEngine::NoOperation>("FireOnPostRender");
 }
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Transform, OrvexEngine::Component, "OrvexEngine", "Transform") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RectTransform, OrvexEngine::Transform, "OrvexEngine", "RectTransform")
 {
     c.Method<&OrvexEngine::RectTransformDrivenNoOperation>("SendReapplyDrivenProperties");

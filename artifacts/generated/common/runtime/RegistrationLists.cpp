@@ -5,8 +5,11 @@
 
 #include "artifacts/generated/common/runtime/OrvexEngineBehaviourBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineGameObjectBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineMathBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineObjectBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineTextureBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineTransformBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineWWWBindings.h"
 
 void RegisterAllInternalCalls()
@@ -15,11 +18,13 @@ void RegisterAllInternalCalls()
     RegisterOrvexEngineDebugBindings();
     RegisterOrvexEngineMathBindings();
     RegisterOrvexEngineTextureBindings();
+    RegisterOrvexEngineObjectBindings();
+    RegisterOrvexEngineGameObjectBindings();
+    RegisterOrvexEngineTransformBindings();
     RegisterOrvexEngineWWWBindings();
     // Each script-facing subsystem calls its registration function here. Still to come, by
     // subsystem (classes and their internal-call counts):
-    //   scripting API: OrvexEngine.Object 15, Component 9, GameObject 17, Transform 23,
-    //     AsyncOperation 7,
+    //   scripting API: AsyncOperation 7,
     //     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
     //     Application 7, SystemInfo 1, Time 5,
     //     PlayerPrefs 4, Input 15, LocationService 5, Compass 2, TouchScreenKeyboard 9,
