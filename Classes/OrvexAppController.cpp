@@ -1,17 +1,28 @@
 #include "Classes/OrvexAppController.h"
 
+#include "Classes/DisplayManager.h"
+#include "Classes/GlesHelper.h"
 #include "Classes/UI/Keyboard.h"
+#include "Classes/UI/OrvexView.h"
+#include "Classes/UI/OrvexViewControllerBase.h"
+#include "Classes/UI/SplashScreen.h"
 #include "Classes/UncaughtExceptionHandler.h"
+#include "Platform/EAGL/EAGLContext.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/View.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLESPlatformGlue.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
+#include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 
 #include <algorithm>
@@ -19,6 +30,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace OrvexAppControllerDetail
@@ -67,6 +79,33 @@ public:
         height = screens[size_t(display)]->GetPixelHeight();
         return true;
     }
+
+    // The device exists: the display code sets rendering up when it is the OpenGL ES device (a
+    // headless run on the null device has no display surfaces).
+    void GraphicsDeviceCreated() override
+    {
+        if (GetGLESDeviceForShell() != nullptr)
+            OrvexGfxInitedCallback();
+    }
+
+    bool InitMainDisplayRenderingGLES() override
+    {
+        SetMainSharedContextGLES(OrvexGetSelectionContextGLES());
+        OrvexInitMainDisplayRendering();
+        std::shared_ptr<EAGLContext> context = GetMainDisplayContextGLES();
+        if (context == nullptr)
+            return false;
+        SetCurrentContextGLES(context);
+        return true;
+    }
+    void MakeMainDisplayContextCurrent() override
+    {
+        if (std::shared_ptr<EAGLContext> context = GetMainDisplayContextGLES())
+            SetCurrentContextGLES(context);
+    }
+    void ReleaseCurrentContext() override { SetCurrentContextGLES(nullptr); }
+    void PresentFrame(const GLESFrameStatistics& statistics) override { OrvexPresentCallback(&statistics); }
+    void StartDisplaysFrameRendering() override { ::StartDisplaysFrameRendering(); }
 };
 ControllerShellServices s_ShellServices;
 } // namespace OrvexAppControllerDetail
@@ -82,6 +121,10 @@ OrvexAppController::~OrvexAppController()
     if (s_Controller != this)
         return;
     s_Controller = nullptr;
+    m_DisplayLink.reset();
+    // The displays hold this controller's window and view.
+    if (m_MainDisplay != nullptr)
+        DisplayManager::Destroy();
     if (&GetShellServices() == &s_ShellServices)
         SetShellServices(nullptr);
 }
@@ -109,25 +152,11 @@ bool OrvexAppController::DidFinishLaunching(Application&)
     LaunchEngineFromBundle(GetBundlePath());
 
     SelectRenderingAPI();
-    // The window, the main view and the display manager join here with the display code.
+    CreateWindowAndViews();
     CreateUI();
     PreStartOrvex();
     SetShellKeyboard(&KeyboardDelegate::Instance());
     return true;
-}
-
-void OrvexAppController::SelectRenderingAPI()
-{
-    const int kMaxCandidates = 3;
-    int candidates[kMaxCandidates];
-    const int count = SelectRenderingAPIs(kMaxCandidates, candidates);
-    m_RenderingAPI = 0;
-    for (int i = 0; i < count && m_RenderingAPI == 0; ++i)
-    {
-        if (HasGfxDeviceCreator(RendererFromRenderingAPI(candidates[i])))
-            m_RenderingAPI = candidates[i];
-    }
-    SetSelectedRenderingAPI(m_RenderingAPI);
 }
 
 void OrvexAppController::DidBecomeActive(Application&)
@@ -167,35 +196,55 @@ void OrvexAppController::StartOrvex()
     SetApplicationFocus(true);
 }
 
+void OrvexAppController::CreateUI()
+{
+    if (m_OrvexView == nullptr)
+        ReportShellAssertion("_orvexView should be inited at this point");
+    if (m_Window == nullptr)
+        ReportShellAssertion("_window should be inited at this point");
+    if (m_OrvexView == nullptr || m_Window == nullptr)
+        return;
+    m_RootController = CreateRootViewController();
+    WillStartWithViewController(m_RootController);
+    if (m_RootView == nullptr)
+        ReportShellAssertion("_rootView  should be inited at this point");
+    if (m_RootController == nullptr)
+        ReportShellAssertion("_rootController should be inited at this point");
+    m_Window->MakeKeyAndVisible();
+    View::SetAnimationsEnabled(false);
+
+    Screen& screen = Screen::Main();
+    LaunchImageQuery splash;
+    splash.screenWidth = screen.GetWidth();
+    splash.screenHeight = screen.GetHeight();
+    splash.screenScale = screen.GetScale();
+    splash.rotatesWithDevice = std::max(splash.screenWidth, splash.screenHeight) == 736.0F;
+    ShowSplashScreen(splash);
+    const std::optional<std::string> style = GetMainBundleInfoValue("Orvex_LoadingActivityIndicatorStyle");
+    ShowActivityIndicator(style.has_value() ? std::atoi(style->c_str()) : -1);
+}
+
 void OrvexAppController::ShowGameUI()
 {
+    HideSplashScreen();
+    HideActivityIndicator();
+    if (m_OrvexView != nullptr)
+        m_OrvexView->RecreateGLESSurface();
+    if (m_RootView != nullptr)
+    {
+        m_Window->AddSubview(m_RootView);
+        m_Window->SetRootViewController(m_RootController);
+        // The window may have turned the root view to the controller's orientation.
+        m_RootView->LayoutIfNeeded();
+    }
+
     OrvexAppControllerDetail::s_EngineReady = true;
+    SetSkipPresent(true);
     if (!IsPlayerPaused())
         RunFrameFunction();
+    SetSkipPresent(false);
     Repaint();
-}
-
-void OrvexAppController::Repaint()
-{
-    if (OrvexAppControllerDetail::s_Inactive)
-        return;
-    ShowPendingKeyboard();
-    if (!IsPlayerPaused())
-        RunFrameFunction();
-}
-
-void OrvexAppController::RunFrameFunction()
-{
-    UpdateInputForFrame();
-    RunFrame();
-}
-
-void OrvexAppController::CreateDisplayLink()
-{
-    const int interval = std::max(1, 60 / GetDisplayLinkFrameRate());
-    m_DisplayLink = std::make_unique<DisplayLink>([this] { Repaint(); });
-    m_DisplayLink->SetFrameInterval(interval);
-    m_DisplayLink->AddToRunLoop(RunLoop::Main());
+    View::SetAnimationsEnabled(true);
 }
 
 void OrvexAppController::WillResignActive(Application&)
@@ -228,8 +277,9 @@ void OrvexAppController::DidEnterBackground(Application&)
 
 void OrvexAppController::WillEnterForeground(Application&)
 {
-    // The main view re-creates its surface here once it exists.
     OrvexAppControllerDetail::PrintLine("-> applicationWillEnterForeground()");
+    if (OrvexAppControllerDetail::s_EngineReady && m_OrvexView != nullptr)
+        m_OrvexView->RecreateGLESSurfaceIfNeeded();
 }
 
 void OrvexAppController::DidReceiveMemoryWarning(Application&)
@@ -242,6 +292,38 @@ void OrvexAppController::WillTerminate(Application&)
     OrvexAppControllerDetail::PrintLine("-> applicationWillTerminate()");
     ShutdownEngine();
     GetShellServices().StopMotionSensors();
+}
+
+void OrvexAppController::DidReceiveLocalNotification(Application&, const Payload& notification)
+{
+    NotificationCenter::Default().Post("kOrvexDidReceiveLocalNotification", this, &notification);
+}
+
+void OrvexAppController::DidReceiveRemoteNotification(Application&, const Payload& payload)
+{
+    NotificationCenter::Default().Post("kOrvexDidReceiveRemoteNotification", this, &payload);
+}
+
+void OrvexAppController::DidReceiveRemoteNotificationForFetch(Application& application, const Payload& payload,
+                                                              const std::function<void(int)>& completion)
+{
+    DidReceiveRemoteNotification(application, payload);
+    // Nothing is fetched for a notification here.
+    const int kNoData = 1;
+    if (completion)
+        completion(kNoData);
+}
+
+void OrvexAppController::DidRegisterForRemoteNotifications(Application&, const std::string& deviceToken)
+{
+    const Payload values = {{"deviceToken", deviceToken}};
+    NotificationCenter::Default().Post("kOrvexDidRegisterForRemoteNotificationsWithDeviceToken", this, &values);
+}
+
+void OrvexAppController::DidFailToRegisterForRemoteNotifications(Application&, const std::string& error)
+{
+    const Payload values = {{"error", error}};
+    NotificationCenter::Default().Post("kOrvexDidFailToRegisterForRemoteNotificationsWithError", this, &values);
 }
 
 bool OrvexAppController::OpenURL(Application&, const std::string& url, const std::string* sourceApplication,
@@ -284,6 +366,10 @@ void OrvexAppController::ResetShellState()
     s_Inactive = false;
     s_StartScheduled = false;
     s_PausedBeforeResign = false;
+    ResetRenderingState();
+    // The interface starts upright, and the screen's values come from the next main view.
+    Application::SetStatusBarOrientation(1);
+    ResetScreenState();
 }
 
 void QuitApplication()
@@ -309,6 +395,11 @@ void InitPlatformVersionFlags()
     // Console lines that would go nowhere go to the system log instead.
     if (fcntl(STDOUT_FILENO, F_GETFD) == -1)
         SetPrintConsoleOverride(&LogToSystemLog);
+}
+
+void ReportShellAssertion(const char* description)
+{
+    PrintConsole("Assertion failure: %s\n", description);
 }
 
 bool IsPlatformVersionAtLeast(PlatformVersion version)

@@ -1,6 +1,7 @@
 #include "Classes/OrvexAppController.h"
 
 #include "Classes/ProcessEntry.h"
+#include "Classes/Testing/AppControllerTestSupport.h"
 #include "Classes/UI/Keyboard.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
@@ -59,24 +60,17 @@ protected:
         ShellEngineFixture::TearDown();
     }
 
-    // Runs the main loop's posted work (the scheduled start, snapshots). The display link stays
-    // paused: the tests run the frames themselves.
+    // Runs the main loop's posted work (the scheduled start, snapshots).
     void RunPendingWork()
     {
-        for (int turn = 0; turn < 2; ++turn)
-        {
-            RunLoop::Main().RunTurn(0.0);
-            if (DisplayLink* link = m_Controller != nullptr ? m_Controller->GetDisplayLink() : nullptr)
-                link->SetPaused(true);
-        }
+        if (m_Controller != nullptr)
+            RunPendingMainLoopWork(*m_Controller);
     }
 
     // Launched and started: the engine is ready and the log is cleared.
     void Start()
     {
-        m_Application->Launch();
-        m_Application->BecomeActive();
-        RunPendingWork();
+        LaunchAndStartApplication(*m_Application, *m_Controller);
         ASSERT_TRUE(OrvexAppController::IsEngineReady());
         ShellTestLog().clear();
     }
@@ -100,8 +94,13 @@ TEST_F(AppControllerTest, LaunchThenTheFirstActivationStartsThePlayerOnceOnTheNe
     EXPECT_EQ((Log{"device created", "graphics started", "first scene", "frame", "frame"}), ShellTestLog());
     ASSERT_NE(nullptr, m_Controller->GetDisplayLink());
     EXPECT_EQ(2, m_Controller->GetDisplayLink()->GetFrameInterval());
+    // The line naming the display depends on the machine (a window, a pbuffer or none).
+    std::string console = m_Console.ConsoleText();
+    const size_t display = console.find("Display: ");
+    ASSERT_NE(std::string::npos, display);
+    console.erase(display, console.find('\n', display) + 1 - display);
     EXPECT_EQ("-> applicationDidFinishLaunching()\n-> applicationDidBecomeActive()\n-> applicationDidBecomeActive()\n",
-              m_Console.ConsoleText());
+              console);
 }
 
 TEST_F(AppControllerTest, ResigningPausesAfterOneMoreFrameAndBecomingActiveResumes)
@@ -177,6 +176,39 @@ TEST_F(AppControllerTest, OpenedURLsArePostedWithTheValuesThatArePresent)
     NotificationCenter::Default().RemoveObserver(&observer);
     EXPECT_EQ((std::map<std::string, std::string>{{"annotation", "note"}, {"url", "orvex://open"}}), posted);
     EXPECT_EQ(30, m_Controller->SupportedInterfaceOrientations());
+}
+
+TEST_F(AppControllerTest, SystemNotificationsArePostedWithTheirPayloadsAndAFetchIsAnsweredOnce)
+{
+    std::vector<Notification> posted;
+    const char* const kNames[] = {"kOrvexDidReceiveLocalNotification", "kOrvexDidReceiveRemoteNotification",
+                                  "kOrvexDidRegisterForRemoteNotificationsWithDeviceToken",
+                                  "kOrvexDidFailToRegisterForRemoteNotificationsWithError"};
+    int observer = 0;
+    for (const char* name : kNames)
+        NotificationCenter::Default().AddObserver(&observer, name, [&](const Notification& n) { posted.push_back(n); });
+    const ApplicationDelegate::Payload alert = {{"alertBody", "tile ready"}};
+    m_Controller->DidReceiveLocalNotification(*m_Application, alert);
+    m_Controller->DidReceiveRemoteNotification(*m_Application, alert);
+    std::vector<int> results;
+    m_Controller->DidReceiveRemoteNotificationForFetch(*m_Application, alert, [&](int result) { results.push_back(result); });
+    m_Controller->DidReceiveRemoteNotificationForFetch(*m_Application, alert, nullptr);
+    m_Controller->DidRegisterForRemoteNotifications(*m_Application, "0a1b");
+    m_Controller->DidFailToRegisterForRemoteNotifications(*m_Application, "no network");
+    NotificationCenter::Default().RemoveObserver(&observer);
+
+    EXPECT_EQ(std::vector<int>{1}, results);
+    const std::pair<const char*, ApplicationDelegate::Payload> expected[] = {
+        {kNames[0], alert}, {kNames[1], alert}, {kNames[1], alert}, {kNames[1], alert},
+        {kNames[2], {{"deviceToken", "0a1b"}}}, {kNames[3], {{"error", "no network"}}},
+    };
+    ASSERT_EQ(std::size(expected), posted.size());
+    for (size_t i = 0; i < posted.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].first, posted[i].name) << i;
+        EXPECT_EQ(expected[i].second, posted[i].userInfo) << i;
+        EXPECT_EQ(m_Controller.get(), posted[i].object) << i;
+    }
 }
 
 // The whole application in a child process, ended by SIGTERM once it runs.

@@ -9,8 +9,11 @@
 // objects, then runs frames until something asks to quit. "-quitAfterFrames <n>" asks for the
 // quit at the end of the n-th frame (what a script's quit request does), which the shell's quit
 // path then carries out: headless runs and tests play a set number of frames and end cleanly.
+#include "Classes/DisplayManager.h"
+#include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/ProcessEntry.h"
+#include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/UIKit/Application.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
@@ -136,11 +139,28 @@ void PrintScenes()
     }
 }
 
+// How many frames reached the main display (none on the null device).
+int CountPresentedFrames()
+{
+    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    const OrvexDisplaySurfaceGLES* surface = main != nullptr ? main->GetSurfaceGLES() : nullptr;
+    return surface != nullptr && surface->layer != nullptr ? surface->layer->GetPresentCount() : 0;
+}
+
 // The application controller of the player: the shell's own, reporting the start-up once the game
-// view is shown.
+// view is shown, and at the end how many frames reached the display.
 class OrvexPlayerController : public OrvexAppController
 {
 public:
+    OrvexPlayerController()
+    {
+        SetQuitHandler([] {
+            PrintConsole("Frames presented: %d\n", CountPresentedFrames());
+            std::fflush(nullptr);
+            std::exit(0);
+        });
+    }
+
     void ShowGameUI() override
     {
         const std::string dataFolder = std::filesystem::absolute(GetDataPath()).lexically_normal().generic_string();

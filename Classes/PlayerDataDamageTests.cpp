@@ -6,6 +6,7 @@
 // the table again with the sanitized player). ORVEX_SHOW_PLAYER_OUTPUT prints every run's output.
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
+#include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
@@ -60,8 +61,9 @@ PlayerRun RunPlayer(const std::string& dataFolder)
         dup2(pipeEnds[1], STDERR_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        execl(program.c_str(), program.c_str(), "-batchmode", "-quitAfterFrames", "3", "-dataFolder", dataFolder.c_str(),
-              (char*)nullptr);
+        // Plain script log lines without their location, so "Filename:" marks warnings and errors.
+        execl(program.c_str(), program.c_str(), "-batchmode", "-quitAfterFrames", "3", "-stackTraceLogType", "None",
+              "-dataFolder", dataFolder.c_str(), (char*)nullptr);
         _exit(127);
     }
     close(pipeEnds[1]);

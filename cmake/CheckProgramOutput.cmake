@@ -1,8 +1,9 @@
 # Runs a program and checks its exit status and its output (standard output and error together).
 #   cmake "-DCOMMAND=<program>;<argument>..." -DEXPECTED_STATUS=<n> "-DEXPECTED_TEXTS=<text>|<text>..."
-#         ["-DUNEXPECTED_TEXTS=<text>|<text>..."] [-DEMPTY_FOLDER=<folder>] -P CheckProgramOutput.cmake
-# Each expected text must occur in the output as it stands (no patterns), and no unexpected text
-# may. EMPTY_FOLDER is made empty before the run.
+#         ["-DUNEXPECTED_TEXTS=<text>|<text>..."] ["-DONCE_TEXTS=<text>|<text>..."]
+#         [-DEMPTY_FOLDER=<folder>] -P CheckProgramOutput.cmake
+# Each expected text must occur in the output as it stands (no patterns), no unexpected text may,
+# and each once-text must occur exactly once. EMPTY_FOLDER is made empty before the run.
 if(DEFINED EMPTY_FOLDER)
   file(REMOVE_RECURSE ${EMPTY_FOLDER})
   file(MAKE_DIRECTORY ${EMPTY_FOLDER})
@@ -26,6 +27,23 @@ foreach(text IN LISTS unexpected)
   string(FIND "${output}" "${text}" position)
   if(NOT position EQUAL -1)
     message(SEND_ERROR "Unexpected in the output: \"${text}\"")
+    set(failed TRUE)
+  endif()
+endforeach()
+string(REPLACE "|" ";" once "${ONCE_TEXTS}")
+foreach(text IN LISTS once)
+  string(LENGTH "${text}" length)
+  set(rest "${output}")
+  set(count 0)
+  string(FIND "${rest}" "${text}" position)
+  while(NOT position EQUAL -1)
+    math(EXPR count "${count} + 1")
+    math(EXPR position "${position} + ${length}")
+    string(SUBSTRING "${rest}" ${position} -1 rest)
+    string(FIND "${rest}" "${text}" position)
+  endwhile()
+  if(NOT count EQUAL 1)
+    message(SEND_ERROR "\"${text}\" occurs ${count} times in the output, expected once")
     set(failed TRUE)
   endif()
 endforeach()

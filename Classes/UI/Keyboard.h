@@ -26,6 +26,16 @@ public:
     // Ends the keyboard as the user would: done, or canceled.
     void Finish(bool canceled);
 
+    // Around an interface rotation: a keyboard would hide its input field while the interface
+    // turns and lay it out again after. Here it only counts the rotation under way.
+    void StartReorientation() { ++m_Reorienting; }
+    void FinishReorientation()
+    {
+        if (m_Reorienting > 0)
+            --m_Reorienting;
+    }
+    bool IsReorienting() const { return m_Reorienting > 0; }
+
 private:
     Parameters m_Parameters;
     std::string m_Text;
@@ -33,4 +43,5 @@ private:
     bool m_Done = false;
     bool m_Canceled = false;
     bool m_InputHidden = false;
+    int m_Reorienting = 0;
 };

@@ -43,7 +43,8 @@ TEST(RunLoop, TimersFireEarliestFirstAndRepeatUntilInvalidatedEvenFromTheirOwnCa
     std::vector<std::string> fired;
     int repeating = 0;
     int repeats = 0;
-    repeating = loop.AddTimer(0.001, true, [&] {
+    // An interval well above the time between the two AddTimer calls, also on a slow sanitized build.
+    repeating = loop.AddTimer(0.05, true, [&] {
         fired.push_back("repeating");
         if (++repeats == 3)
             loop.InvalidateTimer(repeating);

@@ -24,6 +24,8 @@ std::map<std::string, ApplicationDelegateFactory>& Classes()
 }
 
 Application* s_Shared = nullptr;
+// Main thread only.
+int s_StatusBarOrientation = 1;
 // Written by signal handlers and any thread: a lock-free atomic is safe for both.
 std::atomic<int> s_TerminationRequested{0};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -236,4 +238,14 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName)
     loop.Run();
     std::fflush(nullptr);
     std::exit(0);
+}
+
+int Application::GetStatusBarOrientation()
+{
+    return ApplicationDetail::s_StatusBarOrientation;
+}
+
+void Application::SetStatusBarOrientation(int orientation)
+{
+    ApplicationDetail::s_StatusBarOrientation = orientation;
 }

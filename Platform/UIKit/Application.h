@@ -12,6 +12,7 @@
 //   return ApplicationMain(argc, argv, nullptr, "MyController");
 
 #include <functional>
+#include <map>
 #include <string>
 
 class Application;
@@ -30,6 +31,19 @@ public:
     virtual void WillEnterForeground(Application&) {}
     virtual void DidReceiveMemoryWarning(Application&) {}
     virtual void WillTerminate(Application&) {}
+    // Notifications the system delivers: a local notification or a remote payload as a dictionary
+    // of texts, the device token of a registration or the reason it failed. The fetch variant of
+    // a remote payload comes with a handler to call with the fetch result (0 new data, 1 no data,
+    // 2 failed).
+    typedef std::map<std::string, std::string> Payload;
+    virtual void DidReceiveLocalNotification(Application&, const Payload& /*notification*/) {}
+    virtual void DidReceiveRemoteNotification(Application&, const Payload& /*payload*/) {}
+    virtual void DidReceiveRemoteNotificationForFetch(Application&, const Payload& /*payload*/,
+                                                      const std::function<void(int)>& /*completion*/)
+    {
+    }
+    virtual void DidRegisterForRemoteNotifications(Application&, const std::string& /*deviceToken*/) {}
+    virtual void DidFailToRegisterForRemoteNotifications(Application&, const std::string& /*error*/) {}
     // A request to open a URL; the source application and the annotation may be absent (null).
     virtual bool OpenURL(Application&, const std::string& /*url*/, const std::string* /*sourceApplication*/,
                          const std::string* /*annotation*/)
@@ -85,6 +99,11 @@ public:
     // Whether the device may sleep while the application runs (the idle timer).
     bool IsIdleTimerDisabled() const { return m_IdleTimerDisabled; }
     void SetIdleTimerDisabled(bool disabled) { m_IdleTimerDisabled = disabled; }
+
+    // The interface orientation the status bar shows, process-wide (1 to 4; 1 until set). The
+    // window sets it when it turns its interface; the application controller sets it too.
+    static int GetStatusBarOrientation();
+    static void SetStatusBarOrientation(int orientation);
 
     // Opens a URL with the desktop's handler. Only absolute http, https and mailto URLs are
     // handed on, as one argument and without a shell; anything else answers false.

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/PlatformUUID.h"
+#include "Platform/UIKit/ViewController.h"
 
 #include <cctype>
 #include <cerrno>
@@ -148,4 +149,13 @@ std::string Device::GetIdentifierForVendor()
             library.empty() ? std::string() : library + "/" + DeviceDetail::kVendorIdentifierFileName);
     }
     return m_IdentifierForVendor;
+}
+
+void Device::SetOrientation(int orientation)
+{
+    if (orientation == m_Orientation)
+        return;
+    m_Orientation = orientation;
+    if (m_GeneratingOrientationNotifications)
+        ViewController::AttemptRotationToDeviceOrientation();
 }

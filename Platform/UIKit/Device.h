@@ -25,10 +25,18 @@ public:
     void EndGeneratingDeviceOrientationNotifications() { m_GeneratingOrientationNotifications = false; }
     bool IsGeneratingDeviceOrientationNotifications() const { return m_GeneratingOrientationNotifications; }
 
+    // How the device is held (1 to 4 as interface orientations; 1, upright, until told). This
+    // machine has no sensor: tests and tools turn it. A new orientation, while orientation
+    // notifications are generated, lets the interface follow at the main run loop's next turn
+    // (ViewController::AttemptRotationToDeviceOrientation).
+    int GetOrientation() const { return m_Orientation; }
+    void SetOrientation(int orientation);
+
 private:
     Device() = default;
 
     std::string m_IdentifierForVendor;
+    int m_Orientation = 1;
     bool m_GeneratingOrientationNotifications = false;
 };
 

@@ -6,6 +6,9 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
+
+#include <utility>
 
 namespace coroutine_detail
 {
@@ -44,6 +47,12 @@ void Link(Coroutine* waiter, Coroutine* awaited)
     waiter->waitingFor = awaited;
 }
 
+void Unlink(Coroutine* waiter, Coroutine* awaited)
+{
+    awaited->continueWhenFinished = nullptr;
+    waiter->waitingFor = nullptr;
+}
+
 ScriptingObjectPtr InvokeOnEnumerator(Coroutine* coroutine, ScriptingMethodPtr method, bool* threw)
 {
     ScriptingInvocation invocation(method);
@@ -55,51 +64,102 @@ ScriptingObjectPtr InvokeOnEnumerator(Coroutine* coroutine, ScriptingMethodPtr m
     return result;
 }
 
-void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
+// What a yielded value asks for, tested in this order.
+enum YieldKind
 {
-    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine;
+    kYieldSeconds,
+    kYieldFixedUpdate,
+    kYieldEndOfFrame,
+    kYieldDownload,
+    kYieldEnumerator,
+    kYieldCoroutine,
+    kYieldOther,
+};
+
+YieldKind ClassifyYieldValue(ScriptingObjectPtr value)
+{
+    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine, s_WWW;
     ScriptingClassPtr klass = ScriptingObjectGetClass(value);
     if (Derives(klass, s_WaitForSeconds, "WaitForSeconds"))
-    {
-        const float* seconds = FirstField<float>(value, "m_Seconds");
-        Schedule(coroutine, seconds != nullptr ? *seconds : 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
-    }
-    else if (Derives(klass, s_WaitForFixedUpdate, "WaitForFixedUpdate"))
-        Schedule(coroutine, 0.0F, kDelayedCallFixedStep);
-    else if (Derives(klass, s_WaitForEndOfFrame, "WaitForEndOfFrame"))
-        Schedule(coroutine, -1.0F, kDelayedCallEndOfFrame);
-    else if (FindMethodInClass(klass, "MoveNext", 0) != nullptr && FindMethodInClass(klass, "get_Current", 0) != nullptr)
+        return kYieldSeconds;
+    if (Derives(klass, s_WaitForFixedUpdate, "WaitForFixedUpdate"))
+        return kYieldFixedUpdate;
+    if (Derives(klass, s_WaitForEndOfFrame, "WaitForEndOfFrame"))
+        return kYieldEndOfFrame;
+    if (Derives(klass, s_WWW, "WWW"))
+        return kYieldDownload;
+    if (FindMethodInClass(klass, "MoveNext", 0) != nullptr && FindMethodInClass(klass, "get_Current", 0) != nullptr)
+        return kYieldEnumerator;
+    if (Derives(klass, s_Coroutine, "Coroutine"))
+        return kYieldCoroutine;
+    return kYieldOther;
+}
+
+// Waits for the coroutine the handle stands for: at once when it is done, never for a second
+// waiter (logged), else when it ends.
+void WaitForCoroutine(Coroutine* coroutine, ScriptingObjectPtr handle)
+{
+    Coroutine* awaited = Coroutine::FromScript(handle);
+    if (awaited == nullptr || awaited->done || awaited->owner == nullptr)
     {
         ++coroutine->refCount;
-        if (Coroutine* nested = coroutine->owner->CreateCoroutine(value, nullptr))
-            Link(coroutine, nested);
-        else
-        {
-            --coroutine->refCount;
-            Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
-        }
+        Coroutine::Continue(coroutine->owner, coroutine);
+        Coroutine::Release(coroutine);
     }
-    else if (Derives(klass, s_Coroutine, "Coroutine"))
-    {
-        Coroutine* awaited = Coroutine::FromScript(value);
-        if (awaited == nullptr || awaited->owner == nullptr)
-        {
-            ++coroutine->refCount;
-            Coroutine::Continue(coroutine->owner, coroutine);
-            Coroutine::Release(coroutine);
-        }
-        else if (awaited->continueWhenFinished != nullptr)
-            ErrorStringObject("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
-                              "can wait for another coroutine!",
-                              coroutine->owner);
-        else
-        {
-            ++coroutine->refCount;
-            Link(coroutine, awaited);
-        }
-    }
+    else if (awaited->continueWhenFinished != nullptr)
+        ErrorStringObject("Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine "
+                          "can wait for another coroutine!",
+                          coroutine->owner);
     else
+    {
+        ++coroutine->refCount;
+        Link(coroutine, awaited);
+    }
+}
+
+// Resumed from the delayed-call passes once the request is done; the wait holds the request, so
+// the script object may go meanwhile. A disposed request never resumes the coroutine.
+void WaitForDownload(Coroutine* coroutine, ScriptingObjectPtr download)
+{
+    WWW** request = FirstField<WWW*>(download, "m_NativeRecord");
+    if (request != nullptr && *request != nullptr)
+    {
+        ++coroutine->refCount;
+        WWW::CallWhenDone(*request, &Coroutine::Continue, coroutine->owner, coroutine, &Coroutine::ContinueCleanup);
+    }
+}
+
+// Runs the enumerator as a nested coroutine that this one waits for; next frame when it ended in
+// its first step.
+void WaitForNestedEnumerator(Coroutine* coroutine, ScriptingObjectPtr enumerator)
+{
+    ++coroutine->refCount;
+    if (Coroutine* nested = coroutine->owner->CreateCoroutine(enumerator, nullptr))
+        Link(coroutine, nested);
+    else
+    {
+        --coroutine->refCount;
         Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
+    }
+}
+
+void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
+{
+    switch (ClassifyYieldValue(value))
+    {
+        case kYieldSeconds:
+        {
+            const float* seconds = FirstField<float>(value, "m_Seconds");
+            Schedule(coroutine, seconds != nullptr ? *seconds : 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
+            break;
+        }
+        case kYieldFixedUpdate: Schedule(coroutine, 0.0F, kDelayedCallFixedStep); break;
+        case kYieldEndOfFrame: Schedule(coroutine, -1.0F, kDelayedCallEndOfFrame); break;
+        case kYieldDownload: WaitForDownload(coroutine, value); break;
+        case kYieldEnumerator: WaitForNestedEnumerator(coroutine, value); break;
+        case kYieldCoroutine: WaitForCoroutine(coroutine, value); break;
+        case kYieldOther: Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame); break;
+    }
 }
 } // namespace coroutine_detail
 
@@ -117,8 +177,7 @@ void Coroutine::Step(Coroutine* coroutine)
     {
         if (Coroutine* waiter = coroutine->continueWhenFinished)
         {
-            coroutine->continueWhenFinished = nullptr;
-            waiter->waitingFor = nullptr;
+            coroutine_detail::Unlink(waiter, coroutine);
             if (waiter->owner != nullptr)
                 Step(waiter);
             Release(waiter);
@@ -138,31 +197,35 @@ void Coroutine::Step(Coroutine* coroutine)
 
 void Coroutine::Release(Coroutine* coroutine)
 {
-    if (--coroutine->refCount > 0 || coroutine->referencedByScript)
+    if (--coroutine->refCount != 0)
         return;
-    if (coroutine->refCount < 0)
-        return;
+    // Finished: nothing will step it again. A handle held by script keeps the record (its
+    // finaliser frees it), so that yielding the handle later goes on at once.
+    coroutine->done = true;
+    if (Coroutine* waiter = coroutine->continueWhenFinished)
+    {
+        coroutine_detail::Unlink(waiter, coroutine);
+        Release(waiter);
+    }
+    if (Coroutine* awaited = coroutine->waitingFor)
+        coroutine_detail::Unlink(coroutine, awaited);
     coroutine->listNode.RemoveFromList();
     ScriptingGCHandleFree(coroutine->handle);
-    delete coroutine;
+    coroutine->handle = 0;
+    coroutine->enumerator = nullptr;
+    if (!coroutine->referencedByScript)
+        delete coroutine;
 }
 
 void Coroutine::Stop(Coroutine* coroutine)
 {
     coroutine->listNode.RemoveFromList();
     coroutine->owner = nullptr;
+    // A coroutine waiting for this one is let go of when this one's last reference goes.
     if (Coroutine* awaited = coroutine->waitingFor)
     {
-        coroutine->waitingFor = nullptr;
-        awaited->continueWhenFinished = nullptr;
+        coroutine_detail::Unlink(coroutine, awaited);
         Release(coroutine);
-    }
-    // A coroutine waiting for this one will not be resumed: its wait reference goes.
-    if (Coroutine* waiter = coroutine->continueWhenFinished)
-    {
-        coroutine->continueWhenFinished = nullptr;
-        waiter->waitingFor = nullptr;
-        Release(waiter);
     }
 }
 
@@ -201,16 +264,21 @@ Coroutine* Coroutine::FromScript(ScriptingObjectPtr handle)
     return record != nullptr ? *record : nullptr;
 }
 
+Coroutine* Coroutine::TakeFromScript(ScriptingObjectPtr handle)
+{
+    Coroutine** record = handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
+    return record != nullptr ? std::exchange(*record, nullptr) : nullptr;
+}
+
 void Coroutine::ReleaseFromManaged(Coroutine* coroutine)
 {
     if (coroutine == nullptr || !coroutine->referencedByScript)
         return;
     coroutine->referencedByScript = false;
-    if (coroutine->refCount == 0)
+    if (coroutine->done)
     {
         if (coroutine->listNode.IsInList())
             ErrorString("coroutine->IsInList()");
-        ScriptingGCHandleFree(coroutine->handle);
         delete coroutine;
     }
 }

@@ -7,6 +7,7 @@
 //   WaitForSeconds            after that many seconds of game time
 //   WaitForFixedUpdate        after the next fixed step
 //   WaitForEndOfFrame         at the end of the frame
+//   WWW                       in the first delayed-call pass after the request is done
 //   an enumerator             when that nested coroutine ends
 //   a Coroutine               when that coroutine ends (one waiter only)
 // A record lives while a step, a scheduled continuation, a waiter link or its script handle holds
@@ -34,6 +35,8 @@ struct Coroutine
     Coroutine* waitingFor = nullptr;
     int refCount = 1;
     bool referencedByScript = false;
+    // The count reached zero: the coroutine has finished (its enumerator let go of).
+    bool done = false;
     ListNode<Coroutine> listNode{this};
 
     // Runs one step of the enumerator and schedules the next.
@@ -49,6 +52,8 @@ struct Coroutine
     static ScriptingObjectPtr WrapForScript(Coroutine* coroutine);
     // The record a script "Coroutine" handle stands for.
     static Coroutine* FromScript(ScriptingObjectPtr handle);
+    // The same, cleared in the handle.
+    static Coroutine* TakeFromScript(ScriptingObjectPtr handle);
     // The script handle lets go of the record: freed now when it no longer runs, else when it ends.
     static void ReleaseFromManaged(Coroutine* coroutine);
 };

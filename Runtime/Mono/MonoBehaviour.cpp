@@ -1,20 +1,25 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Platform/Kestro/KestroTypes.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Mono/CoreModuleClassList.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/TransferScriptFields.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <cstdlib>
 #include <cstring>
 
-ORVEX_IMPLEMENT_CLASS(MonoBehaviour, MonoBehaviour, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(MonoBehaviour, MonoBehaviour, &MonoBehaviour::InitializeClass, nullptr, nullptr)
 
 namespace mono_behaviour_detail
 {
@@ -143,17 +148,62 @@ ScriptingClassPtr MonoBehaviour::GetClass() const
 
 void MonoBehaviour::SetScript(PPtr<MonoScript> script)
 {
+    if (script == m_Script && (GetInstance() != nullptr || script.IsNull()))
+    {
+        CheckMissingScript();
+        return;
+    }
     m_Script = script;
     MonoScript* asset = mono_behaviour_detail::FindScript(script, 0);
     ScriptingClassPtr klass = asset != nullptr ? asset->GetClass() : nullptr;
     if (klass != GetClass() || (klass != nullptr && GetInstance() == nullptr))
         RebuildInstance(klass);
+    else if (klass == nullptr)
+        CheckMissingScript();
 }
 
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass)
 {
-    if (klass != GetClass() || (klass != nullptr && GetInstance() == nullptr))
+    if (klass == nullptr)
+    {
+        CheckMissingScript();
+        return;
+    }
+    if (MonoManager* manager = PeekMonoManager())
+    {
+        if (MonoScript* script = FindMonoScriptForClass(manager->GetScripts(), klass))
+        {
+            const int kind = script->GetScriptKind();
+            if (kind < kScriptKindBehaviour || kind > kScriptKindOther)
+                ErrorStringObject(FormatString("Instance of %s couldn't be created. The the script class needs to "
+                                               "derive from ScriptableObject.",
+                                               ScriptingClassGetName(klass)),
+                                  this);
+            else if (script->GetClass() != nullptr)
+            {
+                SetScript(PPtr<MonoScript>(script));
+                return;
+            }
+            else
+                ErrorStringObject(FormatString("Instance of %s couldn't be created. All script needs to successfully "
+                                               "compile first!",
+                                               ScriptingClassGetName(klass)),
+                                  this);
+        }
+    }
+    if (klass != GetClass() || GetInstance() == nullptr)
         RebuildInstance(klass);
+}
+
+void MonoBehaviour::CheckMissingScript()
+{
+    if ((m_ScriptCache == nullptr || m_ScriptCache->klass == nullptr) && IsPlaying())
+    {
+        const Orvex::GameObject* gameObject = GetGameObjectPtr();
+        WarningStringObject(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                                         gameObject != nullptr ? gameObject->GetName() : "<null>"),
+                            this);
+    }
 }
 
 void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass)
@@ -207,13 +257,31 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass)
     m_ScriptCache = GetOrCreateMonoScriptCache(klass, this);
     // Only a script component or scriptable object class that can be instantiated gets an instance.
     if (!m_ScriptCache->IsUsable())
+    {
+        if (IsPlaying())
+        {
+            const std::string className = GetScriptFullClassName();
+            WarningStringObject(GetScriptKindMessage(m_ScriptCache->kind, className.c_str()).c_str(), this);
+        }
         return;
-    ScriptingObjectPtr instance = ScriptingObjectNew(klass);
+    }
+    ScriptingObjectPtr instance = m_PendingInstance != nullptr ? m_PendingInstance : ScriptingObjectNew(klass);
+    const bool constructed = m_PendingInstance != nullptr;
+    m_PendingInstance = nullptr;
     if (instance == nullptr)
+    {
+        if (IsPlaying())
+            WarningStringObject(FormatString("The script behaviour '%s' could not be instantiated!",
+                                             GetScriptFullClassName().c_str()),
+                                this);
         return;
+    }
     ScriptingObjectSetInstanceID(instance, GetInstanceID());
     ScriptingObjectSetCachedPtr(instance, this);
     BindScriptingObject(instance);
+    // An instance made by the script's own constructor has run it already.
+    if (constructed)
+        return;
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectConstruct(instance, &exception);
     if (exception != nullptr)
@@ -473,21 +541,158 @@ void MonoBehaviour::WillDestroyComponent()
         CallMethod(destroy);
 }
 
-Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+namespace mono_behaviour_detail
 {
+// A primitive argument converted to the parameter's primitive type, between 32-bit integers and
+// 32- and 64-bit floats (toward zero into integers, saturating as the device does); false for
+// other pairs.
+bool ConvertPrimitive(int fromCode, const void* from, int toCode, double& storage)
+{
+    double value;
+    switch (fromCode)
+    {
+        case Kestro::kTypeI4: value = *static_cast<const SInt32*>(from); break;
+        case Kestro::kTypeR4: value = *static_cast<const float*>(from); break;
+        case Kestro::kTypeR8: value = *static_cast<const double*>(from); break;
+        default: return false;
+    }
+    switch (toCode)
+    {
+        case Kestro::kTypeI4:
+        {
+            SInt32 converted = 0;
+            if (value >= 2147483647.0)
+                converted = 2147483647;
+            else if (value <= -2147483648.0)
+                converted = SInt32(-2147483647 - 1);
+            else if (value == value)
+                converted = SInt32(value);
+            std::memcpy(&storage, &converted, sizeof(converted));
+            return true;
+        }
+        case Kestro::kTypeR4:
+        {
+            const float converted = float(value);
+            std::memcpy(&storage, &converted, sizeof(converted));
+            return true;
+        }
+        case Kestro::kTypeR8: storage = value; return true;
+        default: return false;
+    }
+}
+
+int TypeCodeOfClass(ScriptingClassPtr klass)
+{
+    return ScriptingTypeGetTypeCode(ScriptingClassGetType(klass));
+}
+} // namespace mono_behaviour_detail
+
+ScriptingObjectPtr MonoBehaviour::InvokeMethodChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument,
+                                                      ScriptingExceptionPtr* exception)
+{
+    using namespace mono_behaviour_detail;
+    *exception = nullptr;
     ScriptingInvocation invocation(method);
     invocation.target = GetInstance();
     invocation.contextInstanceID = GetInstanceID();
-    if (argument != nullptr)
+    invocation.logException = false;
+    const int parameterCount = ScriptingMethodGetParamCount(method);
+    if (parameterCount == 0)
+        return invocation.Invoke(exception);
+    if (argument == nullptr || parameterCount > 1)
+    {
+        ErrorStringObject(FormatString("Failed to call function %s of class %s\n"
+                                       "Calling function %s with %s but the function requires %d.",
+                                       ScriptingMethodGetName(method), ScriptingClassGetName(GetClass()),
+                                       ScriptingMethodGetName(method),
+                                       argument == nullptr ? "no parameters" : "1 parameter", parameterCount),
+                          this);
+        return nullptr;
+    }
+
+    ScriptingTypePtr parameterType = ScriptingMethodGetParamType(method, 0);
+    const int parameterCode = ScriptingTypeGetTypeCode(parameterType);
+    ScriptingClassPtr parameterClass = ScriptingClassFromType(parameterType);
+    ScriptingClassPtr argumentClass = ScriptingObjectGetClass(argument);
+    // Lives until the call returns: a converted primitive.
+    double converted = 0.0;
+    bool passed = false;
+    if (parameterCode >= Kestro::kTypeBoolean && parameterCode <= Kestro::kTypeR8)
+    {
+        // Only a boxed value has a value to pass or convert.
+        const int argumentCode = ScriptingClassIsValueType(argumentClass) ? TypeCodeOfClass(argumentClass) : 0;
+        if (argumentCode == 0)
+            passed = false;
+        else if (argumentCode == parameterCode)
+        {
+            invocation.Arguments().AddStruct(ScriptingValueUnbox(argument));
+            passed = true;
+        }
+        else if (ConvertPrimitive(argumentCode, ScriptingValueUnbox(argument), parameterCode, converted))
+        {
+            invocation.Arguments().AddStruct(&converted);
+            passed = true;
+        }
+    }
+    else if (parameterCode == Kestro::kTypeString)
+        passed = TypeCodeOfClass(argumentClass) == Kestro::kTypeString;
+    else if (parameterCode == Kestro::kTypeValueType)
+    {
+        if (argumentClass == parameterClass)
+        {
+            invocation.Arguments().AddStruct(ScriptingValueUnbox(argument));
+            passed = true;
+        }
+    }
+    else if (parameterCode == Kestro::kTypeClass)
+        passed = parameterClass != nullptr && ScriptingClassIsSubclassOf(argumentClass, parameterClass);
+    else if (parameterCode == Kestro::kTypeObject)
+        passed = true;
+    if (passed && invocation.Arguments().GetCount() == 0)
         invocation.Arguments().AddObject(argument);
-    invocation.AdjustArgumentsToMatchMethod();
+    if (passed)
+        return invocation.Invoke(exception);
+
+    // No direct fit: the script side invokes the method by reflection with its own conversions.
+    ScriptingInvocation reflective(GetCoreModuleClassList().setupCoroutine_InvokeMember);
+    if (reflective.method == nullptr)
+        return nullptr;
+    reflective.contextInstanceID = GetInstanceID();
+    reflective.logException = false;
+    reflective.Arguments().AddObject(GetInstance());
+    reflective.Arguments().AddString(ScriptingMethodGetName(method));
+    reflective.Arguments().AddObject(argument);
+    return reflective.Invoke(exception);
+}
+
+Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    // The method may destroy this behaviour: nothing of it is touched after the call unless it
+    // still exists.
+    const SInt32 instanceID = GetInstanceID();
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = invocation.Invoke(&exception);
-    if (exception != nullptr || result == nullptr)
+    ScriptingObjectPtr result = InvokeMethodChecked(method, argument, &exception);
+    if (exception != nullptr)
+    {
+        LogScriptingException(exception, instanceID, "");
         return nullptr;
-    if (FindMethodInClass(ScriptingObjectGetClass(result), "MoveNext", 0) == nullptr)
+    }
+    if (result == nullptr || !IsStillBound(instanceID))
         return nullptr;
-    return CreateCoroutine(result, ScriptingMethodGetName(method));
+    return StartCoroutineIfEnumerator(method, result);
+}
+
+Coroutine* MonoBehaviour::StartCoroutineIfEnumerator(ScriptingMethodPtr method, ScriptingObjectPtr returned)
+{
+    if (returned == nullptr)
+        return nullptr;
+    // Only a method declared to return the enumerator interface starts a coroutine.
+    const MonoManager* manager = PeekMonoManager();
+    ScriptingClassPtr enumeratorInterface = manager != nullptr ? manager->GetCommonClasses().systemIEnumerator : nullptr;
+    if (enumeratorInterface == nullptr ||
+        ScriptingClassFromType(ScriptingMethodGetReturnType(method)) != enumeratorInterface)
+        return nullptr;
+    return CreateCoroutine(returned, ScriptingMethodGetName(method));
 }
 
 Coroutine* MonoBehaviour::CreateCoroutine(ScriptingObjectPtr enumerator, const char* startedFrom)
@@ -558,6 +763,10 @@ bool SameCoroutine(void* callUserData, void* matchData)
 {
     return callUserData == matchData;
 }
+bool CoroutineOfEnumerator(void* callUserData, void* matchData)
+{
+    return static_cast<Coroutine*>(callUserData)->enumerator == matchData;
+}
 } // namespace mono_behaviour_detail
 
 void MonoBehaviour::StopCoroutine(const char* methodName)
@@ -569,6 +778,24 @@ void MonoBehaviour::StopCoroutine(const char* methodName)
     for (Coroutine& coroutine : m_Coroutines)
     {
         if (coroutine.startedFrom == name)
+        {
+            Coroutine::Stop(&coroutine);
+            return;
+        }
+    }
+}
+
+void MonoBehaviour::StopCoroutineEnumerator(ScriptingObjectPtr enumerator)
+{
+    if (enumerator == nullptr)
+        return;
+    if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+        calls->CancelCalls(GetInstanceID(), &Coroutine::Continue, &mono_behaviour_detail::CoroutineOfEnumerator,
+                           enumerator);
+    // The list runs from the oldest.
+    for (Coroutine& coroutine : m_Coroutines)
+    {
+        if (coroutine.enumerator == enumerator)
         {
             Coroutine::Stop(&coroutine);
             return;
@@ -643,4 +870,104 @@ bool MonoBehaviour::IsInvoking(const char* methodName) const
                                                      methodName != nullptr ? &mono_behaviour_detail::InvokeNameMatches
                                                                            : nullptr,
                                                      const_cast<char*>(methodName));
+}
+
+void MonoBehaviour::SetScriptClassWithInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)
+{
+    m_PendingInstance = instance;
+    RebuildInstance(klass);
+    m_PendingInstance = nullptr;
+}
+
+// Messages from the registry.
+
+void MonoBehaviour::InitializeClass()
+{
+    RegisterMessageFallback(ClassID(MonoBehaviour), &MonoBehaviour::HandleRegisteredMessage,
+                            &MonoBehaviour::CanHandleRegisteredMessage);
+}
+
+bool MonoBehaviour::CanHandleRegisteredMessage(Object* receiver, int messageID, MessageData&)
+{
+    const MonoBehaviour* behaviour = static_cast<const MonoBehaviour*>(receiver);
+    return behaviour->GetInstance() != nullptr && behaviour->m_ScriptCache->GetMessageMethod(messageID) != nullptr;
+}
+
+void MonoBehaviour::HandleRegisteredMessage(Object* receiver, int messageID, MessageData& data)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
+    if (behaviour->GetInstance() == nullptr || behaviour->IsSkippedObject())
+        return;
+    ScriptingMethodPtr method = behaviour->m_ScriptCache->GetMessageMethod(messageID);
+    const MessageRegistry* registry = GetMessageRegistry();
+    if (method == nullptr || registry == nullptr)
+        return;
+    if (!behaviour->GetEnabled() && (registry->GetDescriptor(messageID).options & kMessageSkipDisabledScripts))
+        return;
+
+    ScriptingInvocation invocation(method);
+    invocation.target = behaviour->GetInstance();
+    invocation.contextInstanceID = behaviour->GetInstanceID();
+    ScriptingArgumentBlock& arguments = invocation.Arguments();
+    switch (data.type)
+    {
+        case kNoMessageParameter: break;
+        case kIntMessageParameter: arguments.AddInt(data.GetInt()); break;
+        case kBoolMessageParameter: arguments.AddBoolean(data.GetBool()); break;
+        case kFloatMessageParameter: arguments.AddFloat(data.GetFloat()); break;
+        case kScriptObjectMessageParameter:
+        {
+            ScriptingObjectPtr object = data.scriptingObject;
+            ScriptingClassPtr expected = ScriptingMethodGetParamCount(method) > 0
+                                             ? ScriptingClassFromType(ScriptingMethodGetParamType(method, 0))
+                                             : nullptr;
+            if (object != nullptr && expected != nullptr &&
+                !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), expected))
+            {
+                ErrorStringObject(FormatString("%s couldn't be called because the expected parameter %s doesn't "
+                                               "match %s.",
+                                               ScriptingMethodGetName(method), ScriptingClassGetName(expected),
+                                               ScriptingClassGetName(ScriptingObjectGetClass(object))),
+                                  behaviour);
+                return;
+            }
+            arguments.AddObject(object);
+            break;
+        }
+        default:
+            // An engine object goes as its wrapper. The collision records become script objects
+            // through the physics modules, which this player does not have, and the other native
+            // records have no script form: the script gets null.
+            arguments.AddObject(data.type < kIntMessageParameter ? GetScriptingWrapper(data.GetPointer<Object>())
+                                                                 : nullptr);
+            break;
+    }
+    invocation.AdjustArgumentsToMatchMethod();
+    const SInt32 instanceID = behaviour->GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    if (exception == nullptr && result != nullptr && IsStillBound(instanceID))
+        behaviour->StartCoroutineIfEnumerator(method, result);
+}
+
+UInt32 MonoBehaviour::GetSupportedMessages()
+{
+    if (GetInstance() == nullptr)
+        return 0;
+    struct Bit
+    {
+        const char* method;
+        UInt32 bit;
+    };
+    static const Bit kBits[] = {
+        {"OnCollisionStay", 0x1},     {"OnCollisionEnter", 0x2},     {"OnCollisionExit", 0x2},
+        {"OnWillRenderObject", 0x10}, {"OnAnimatorMove", 0x40},      {"OnAnimatorIK", 0x80},
+        {"OnCollisionEnter2D", 0x100}, {"OnCollisionExit2D", 0x100}, {"OnCollisionStay2D", 0x100},
+        {"OnTriggerStay", 0x200},
+    };
+    UInt32 mask = 0;
+    for (const Bit& bit : kBits)
+        if ((mask & bit.bit) == 0 && FindMethod(bit.method) != nullptr)
+            mask |= bit.bit;
+    return mask;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
+#include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 
@@ -40,6 +41,9 @@ class MonoBehaviour : public Behaviour
     void Deactivate(int operation) override;
     // OnDestroy (and, for a free object, OnDisable first); a second call while it runs is refused.
     void WillDestroyComponent() override;
+    // The messages the game object should send for this script (collisions, triggers, rendering
+    // and animator callbacks it has methods for); 0 without an instance.
+    UInt32 GetSupportedMessages() override;
     void Update() override { CallUpdateMethod(0); }
     void FixedUpdate() override { CallUpdateMethod(2); }
     void LateUpdate() override { CallUpdateMethod(1); }
@@ -53,8 +57,15 @@ class MonoBehaviour : public Behaviour
     // Binds the behaviour to the script: the instance is rebuilt when the script's class differs
     // from the current one. The script is dereferenced (and so loaded when needed).
     void SetScript(PPtr<MonoScript> script);
-    // Binds the behaviour to a class without a script asset (the script reference is left alone).
+    // Binds the behaviour to a class: through the class's script asset when there is one, else
+    // without (the script reference is left alone). A script asset whose class cannot be a script
+    // component or scriptable object, or has not been resolved, is refused with an error.
     void SetScriptClass(ScriptingClassPtr klass);
+    // As SetScriptClass, with a script object made by the class's own constructor as the instance
+    // (a scriptable object created with the script language's construction).
+    void SetScriptClassWithInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);
+    // While playing, warns about a behaviour whose script is missing or has no class.
+    void CheckMissingScript();
     // The persistent manager's binding before the data is read: the reference and the class of the
     // script it found among the loaded and loading objects (none when null).
     void SetScriptBeforeRead(SInt32 scriptInstanceID, Object* script);
@@ -70,9 +81,16 @@ class MonoBehaviour : public Behaviour
     // An instance method of the name in the class or its bases; null without an instance.
     ScriptingMethodPtr FindMethod(const char* name) const;
     ScriptingMethodPtr GetMessageMethod(int slot) const;
-    // Calls the method with at most one argument (converted to the parameter's type); a result that
-    // is an enumerator runs as a coroutine, which is returned. Exceptions are logged.
+    // Calls the method on the instance with at most one argument, null for none. A one-parameter
+    // method gets the argument as is when it fits the parameter, converted between int, float and
+    // double (toward zero into int), or else through the script side's reflective call; a missing
+    // or surplus argument is logged and nothing is called. The exception is handed back, unlogged.
+    ScriptingObjectPtr InvokeMethodChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument,
+                                           ScriptingExceptionPtr* exception);
+    // InvokeMethodChecked with the exception logged; a method declared to return an enumerator
+    // starts a coroutine with the result, which is returned.
     struct Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    Coroutine* StartCoroutineIfEnumerator(ScriptingMethodPtr method, ScriptingObjectPtr returned);
     // Stops every coroutine of the behaviour.
     void StopAllCoroutines();
     // Runs the enumerator's first step at once; the record when something will resume it, else null
@@ -86,6 +104,8 @@ class MonoBehaviour : public Behaviour
     // Stops the oldest coroutine started from the method of the name; every scheduled step of a
     // coroutine of that name is cancelled.
     void StopCoroutine(const char* methodName);
+    // Stops the oldest coroutine of the enumerator; null does nothing.
+    void StopCoroutineEnumerator(ScriptingObjectPtr enumerator);
     void StopCoroutineObject(Coroutine* coroutine);
     // Calls the parameterless method of the name after the delay, again every repeat rate seconds
     // when the rate is above 0. A rate that is neither 0 nor above 0.00001 schedules nothing and
@@ -94,6 +114,13 @@ class MonoBehaviour : public Behaviour
     // The pending invokes of the name (exact, case-sensitive), or all of them for null.
     void CancelInvoke(const char* methodName = nullptr);
     bool IsInvoking(const char* methodName = nullptr) const;
+
+    // The message registry's fallback for script components: calls the script's method for a
+    // registered message with the message's argument (a disabled behaviour skips the messages
+    // marked so), and the test whether the script has such a method.
+    static void HandleRegisteredMessage(Object* receiver, int messageID, MessageData& data);
+    static bool CanHandleRegisteredMessage(Object* receiver, int messageID, MessageData& data);
+    static void InitializeClass();
 
     // Whether this is the asset copy of a state-machine behaviour, which receives no messages.
     bool IsSkippedObject() const;
@@ -150,4 +177,6 @@ private:
     bool m_DidStart = false;
     bool m_IsDestroying = false;
     bool m_UseGUILayout = true;
+    // The instance SetScriptClassWithInstance hands to the rebuild (for that call only).
+    ScriptingObjectPtr m_PendingInstance = nullptr;
 };

@@ -128,7 +128,7 @@ TEST(MonoManager, BindsEachEngineClassToItsOwnScriptClassOrItsNearestBoundBase)
         {ClassID(RectTransform), "RectTransform", ClassID(RectTransform)},
         {ClassID(MonoBehaviour), "MonoBehaviour", ClassID(MonoBehaviour)},
         {ClassID(Animation), "Behaviour", ClassID(Behaviour)},
-        {ClassID(GameObject), "Object", ClassID(Object)},
+        {ClassID(GameObject), "GameObject", ClassID(GameObject)},
         {ClassID(MonoManager), "Object", ClassID(Object)},
     };
     for (const Case& c : cases)

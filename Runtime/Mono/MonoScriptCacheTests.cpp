@@ -166,7 +166,8 @@ TEST_F(MessageTable, MethodsOfTheWrongShapeAreRefusedWithTheirReason)
     const std::vector<std::string> refusals = {
         "Script error (C): Update() can not be a coroutine.",
         "Script error (C): LateUpdate() can not take parameters.",
-        "Script error(C): OnRenderImage.\nThe function parameters have to be of type: , \nThe function will be ignored.",
+        "Script error(C): OnRenderImage.\nThe function parameters have to be of type: RenderTexture, "
+        "RenderTexture\nThe function will be ignored.",
         "Script error (C): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\nThe function will be ignored.",
         "Script error: OnCollisionEnter\nThis message parameter has to be of type: \nThe message will be ignored.",
         "Script error: OnApplicationPause\nThe message must have 0 or 1 parameters.\nThe message will be ignored.",

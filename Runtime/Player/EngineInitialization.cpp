@@ -10,6 +10,7 @@
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Textures/Assets/TempBufferPool.h"
 
 #ifndef ORVEX_BUILD_REVISION
 #define ORVEX_BUILD_REVISION "local"
@@ -53,38 +55,60 @@ void CleanupEngineGraphics()
     s_GraphicsInitialized = false;
 }
 
-// Deletes every live object the filter accepts. The IDs are gathered first and each looked up
-// again before it goes: deleting one object may delete others.
-template<typename Filter>
-void DeleteObjectsWhere(Filter filter)
+// Runs the action on every live object of the class that the filter accepts. The IDs are gathered
+// first and each looked up again when its turn comes: deleting one object may delete others (a
+// game object takes its children).
+template<typename Filter, typename Action>
+void ForEachLiveObjectWhere(int classID, Filter filter, Action action)
 {
     dynamic_array<SInt32> instanceIDs(kMemTempAlloc);
-    FindInstanceIDsOfType(ClassID(Object), instanceIDs);
+    FindInstanceIDsOfType(classID, instanceIDs);
     for (SInt32 instanceID : instanceIDs)
     {
         Object* object = Object::IDToPointer(instanceID);
         if (object != nullptr && filter(*object))
-            DeleteObjectInternal(object);
+            action(object);
     }
+}
+
+template<typename Filter>
+void DeleteObjectsWhere(Filter filter)
+{
+    ForEachLiveObjectWhere(ClassID(Object), filter, [](Object* object) { DeleteObjectInternal(object); });
+}
+
+// Through the engine's destruction, with its rules and messages.
+template<typename Filter>
+void DestroyGameObjectsWhere(Filter filter)
+{
+    ForEachLiveObjectWhere(ClassID(GameObject), filter, [](Object* object) { ::DestroyObjectChecked(object); });
 }
 
 bool IsManager(const Object& object)
 {
     return IsDerivedFromClassID(object.GetClassID(), ClassID(GameManager));
 }
+} // namespace EngineInitializationDetail
 
-// The destroy-everything pass of the engine's clean-up: objects first (those kept across scene
-// loads after the others), then the managers from slot 26 down to 1, then whatever remains, so
-// that the player settings (slot 0) outlive every other object.
 void DestroyAllObjects()
 {
+    using namespace EngineInitializationDetail;
     GetGlobalCallbacks().beforeDestroyAllObjects.Invoke();
+    // Game objects first, through the engine's destruction (their scripts see OnDisable and
+    // OnDestroy): those kept across scene loads after the others. Objects from files stay for the
+    // plain deletion below.
+    DestroyGameObjectsWhere([](const Object& object) {
+        return !object.IsPersistent() && (object.GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0;
+    });
+    DestroyGameObjectsWhere([](const Object& object) { return !object.IsPersistent(); });
+
     ObjectRegistryLock lock;
     DeleteObjectsWhere([](const Object& object) {
         return (object.GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0 && !IsManager(object);
     });
     GetGlobalCallbacks().afterDestroyNonManagerObjects.Invoke();
     DeleteObjectsWhere([](const Object& object) { return !IsManager(object); });
+    // The managers from the highest slot down; the player settings (slot 0) outlive every other.
     for (int slot = kManagerTableSlotCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetManagerFromTable(slot);
@@ -97,7 +121,7 @@ void DestroyAllObjects()
     }
     DeleteObjectsWhere([](const Object&) { return true; });
 }
-} // namespace EngineInitializationDetail
+
 
 bool InitializeEngineNoGraphics()
 {
@@ -106,6 +130,7 @@ bool InitializeEngineNoGraphics()
     InitializeObjectModel();
     CreateAsyncReadManager();
     InitializeManagerTableClassIDs();
+    CreateTempBufferPool();
     EngineInitializationDetail::InitializeEngineModules();
     InitializeScreenManager();
     InstallPlayerQualityTargets();
@@ -132,9 +157,10 @@ bool InitializeEngineGraphics()
 void CleanupEngine()
 {
     using namespace EngineInitializationDetail;
-    DestroyAllObjects();
+    ::DestroyAllObjects();
     CallClassCleanupCallbacks();
     CleanupEngineModules();
+    DestroyTempBufferPool();
     CleanupEngineGraphics();
     StopBatchDeleteThread();
     DestroyJobSystem();

@@ -27,5 +27,12 @@ bool InitializeEngineGraphics();
 // releases the screen manager.
 void CleanupEngine();
 
+// CleanupEngine's first step: the beforeDestroyAllObjects callbacks; the game objects through the
+// engine's destruction (not those from files; those kept across scene loads last); then, under the
+// object-registry lock, plain deletion of every other object (kept ones after the
+// afterDestroyNonManagerObjects callbacks), the managers from manager-table slot 26 down to 1, and
+// last whatever remains, the player settings of slot 0 among it.
+void DestroyAllObjects();
+
 // The engine version and the build revision, "5.3.4p5 (<revision>)".
 const char* GetEngineVersionText();

@@ -4,9 +4,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Runtime/Objects/GameObject/CloneObject.h"
 #include "Runtime/Objects/GameObject/GameObjectUtility.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
@@ -26,17 +27,6 @@
 
 namespace GameObjectServicesTests
 {
-const char* const kArguments[] = {"orvex-player"};
-
-// Script components need the script runtime: it runs for the whole program.
-class ScriptRuntimeEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, kArguments)); }
-    void TearDown() override { ShutdownScriptingRuntime(); }
-};
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ScriptRuntimeEnvironment);
-
 struct Mover : OrvexEngine::MonoBehaviour
 {
 };

@@ -7,9 +7,13 @@
 #include <cstdlib>
 
 // The cycle runs in a child process: cleaning the runtime up would pull it from under the other
-// tests of this program (the object model started for them lives in it).
+// tests of this program (the object model started for them lives in it). The child starts afresh
+// (threadsafe style): a forked copy of this process would carry the state of the worker threads
+// earlier tests started (web requests) without the threads themselves, which its clean-up does not
+// survive.
 TEST(PlayerInitProcess, InitialisesTheRuntimeOnceAndCleansUpOnce)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             // The test main already initialised the runtime; the player's process phase shares it.

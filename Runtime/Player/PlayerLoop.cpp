@@ -5,6 +5,9 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/StreamedBundlePump.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Time/Clock.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
@@ -13,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
+#include "Runtime/Objects/Loading/PreloadManager.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/GUIEventManager.h"
 #include "Runtime/Objects/Managers/InputManager.h"
@@ -105,6 +109,8 @@ void RunFixedSteps(bool playing)
             Call(s_Callbacks.directorFixedStep);
             if (steps == 0)
                 Call(s_Callbacks.physicsFirstFixedStep);
+            if (IAudio* audio = GetIAudio())
+                audio->FixedUpdate();
             {
                 ScopedTiming timing(s_Timings.fixedBehaviourTime);
                 GetFixedBehaviourManager().Update();
@@ -149,8 +155,9 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
             device->ResetFrameStats();
     }
 
-    CallHook(s_PlatformHooks.pumpStreamedDownloads);
-    // The preload manager's integration and the stale temporary render textures join here.
+    PumpStreamedBundles();
+    GetPreloadManager().UpdatePreloading();
+    // The stale temporary render textures are released here once the renderers hand them out.
 
     Call(s_Callbacks.textRenderingUpdate);
     Call(s_Callbacks.canvasUpdateAll);
@@ -213,7 +220,8 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     if (s_Callbacks.canvasRenderForCamera != nullptr)
         s_Callbacks.canvasRenderForCamera(0);
     Call(s_Callbacks.canvasWillRender);
-    // The audio module's frame update joins here.
+    if (IAudio* audio = GetIAudio())
+        audio->Update();
     Call(s_Callbacks.afterAudioUpdate);
 
     if (IsDeviceValid(performRendering))
@@ -233,7 +241,11 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     if (frameHook != nullptr)
         frameHook->OnFrameStage();
     if (IsDeviceValid(performRendering))
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->LateUpdate();
         CallDirectorStage(6);
+    }
 
     Call(s_Callbacks.canvasBeforeJobSync);
     if (JobQueue* jobs = GetJobQueue())

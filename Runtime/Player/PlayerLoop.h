@@ -5,8 +5,8 @@
 // device, the end-of-frame calls, present and housekeeping, in one fixed order. Optional modules
 // (physics, animation, canvases, text, director, wind, GI, immediate-mode GUI) join the frame
 // through the entries of PlayerLoopCallbacks, filled once when they register; an empty entry is
-// skipped. The platform joins through PlayerLoopPlatformHooks (its queued notifications and the
-// streamed downloads, which live above this library).
+// skipped. The platform joins through PlayerLoopPlatformHooks (its queued notifications, from above
+// this library), the web requests through the streamed-download pump (StreamedBundlePump.h).
 
 #include "Runtime/Core/BaseTypes.h"
 
@@ -78,11 +78,10 @@ struct PlayerLoopTimings
 };
 PlayerLoopTimings& GetPlayerLoopTimings();
 
-// What the platform contributes to the frame; each empty hook is skipped.
+// What the platform contributes to the frame; each empty hook is skipped. (The streamed
+// asset-bundle downloads are finished through their own slot, StreamedBundlePump.h.)
 struct PlayerLoopPlatformHooks
 {
-    // Finishes the streamed asset-bundle downloads whose data arrived.
-    void (*pumpStreamedDownloads)();
     // Delivers the platform's queued notifications to scripts.
     void (*deliverQueuedNotifications)();
     // Delivers the messages native code queued for scripts.

@@ -1,6 +1,9 @@
 #include "Runtime/Player/PlayerLoop.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/StreamedBundlePump.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
@@ -62,6 +65,14 @@ public:
     bool m_Recovers = false;
     int m_RecoveryAttempts = 0;
     int m_Presents = 0;
+};
+
+// An audio module recording its frame steps beside the table's.
+struct RecordingAudio : IAudio
+{
+    void FixedUpdate() override { s_Steps.push_back("audioFixedUpdate"); }
+    void Update() override { s_Steps.push_back("audioUpdate"); }
+    void LateUpdate() override { s_Steps.push_back("audioLateUpdate"); }
 };
 
 // Fills every entry of the table with a recorder of its own name.
@@ -141,9 +152,13 @@ protected:
         GetPlayerLoopCallbacks().endOfFrame = &RecordFrameEnd;
         s_FixedStepsAtFrameEnd = -1;
         ClearFramePresentationFlags();
+        SetIAudio(&m_Audio);
+        SetStreamedBundlePump([] { s_Steps.push_back("streamedBundles"); });
     }
     void TearDown() override
     {
+        SetIAudio(nullptr);
+        SetStreamedBundlePump(nullptr);
         GetPlayerLoopCallbacks() = m_Saved;
         SetGfxDevice(nullptr);
         delete m_Device;
@@ -169,6 +184,7 @@ protected:
     TimeManager* m_Time = nullptr;
     Object* m_Calls = nullptr;
     ControlledDevice* m_Device = nullptr;
+    RecordingAudio m_Audio;
 };
 
 TEST_F(PlayerLoopTest, AFrameCallsTheTableInTheFramesOrder)
@@ -177,18 +193,19 @@ TEST_F(PlayerLoopTest, AFrameCallsTheTableInTheFramesOrder)
     RunFrameAfter(0.0);
     RunFrameAfter(0.021);
     const std::vector<std::string> expected = {
-        "frameStart", "frameStartSecond", "loopEntered", "earlyFrame", "earlyFrameSecond", "textRenderingUpdate",
+        "frameStart", "frameStartSecond", "loopEntered", "earlyFrame", "earlyFrameSecond", "streamedBundles",
+        "textRenderingUpdate",
         "canvasUpdateAll", "directorPrepareFrame",
         // One fixed step.
-        "directorFixedStep", "physicsFirstFixedStep", "director0", "animationUpdate", "fixedBeforePhysics",
+        "directorFixedStep", "physicsFirstFixedStep", "audioFixedUpdate", "director0", "animationUpdate", "fixedBeforePhysics",
         "physicsFixedSimulate", "physics2DFixedSimulate", "director1",
         // After the fixed steps, Update and LateUpdate.
         "physicsAfterFixedSteps", "physics2DAfterFixedSteps", "imguiProcessEvents", "beforeUpdate", "windUpdate",
         "director2", "afterUpdate", "director3", "animationUpdate", "director4", "afterNetworkUpdate",
         "beforeLateUpdate", "afterLateUpdate", "afterLateUpdateSecond", "director5",
         // Canvases, rendering and the frame's end.
-        "canvasUpdateAll", "canvasRenderForCamera(0)", "canvasWillRender", "afterAudioUpdate",
-        "physicsBeforeRendering", "beforeRendererUpdate", "giUpdate", "director6", "canvasBeforeJobSync",
+        "canvasUpdateAll", "canvasRenderForCamera(0)", "canvasWillRender", "audioUpdate", "afterAudioUpdate",
+        "physicsBeforeRendering", "beforeRendererUpdate", "giUpdate", "audioLateUpdate", "director6", "canvasBeforeJobSync",
         "canvasAfterJobSync", "canvasRenderOverlays(0)", "imguiRepaint(0)", "endOfFrame"};
     EXPECT_EQ(expected, s_Steps);
     EXPECT_EQ(1, s_FixedStepsAtFrameEnd);

@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerPause.h"
 
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/VersionString.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
@@ -42,6 +44,8 @@ int SetPlayerPause(int state, bool notify)
     const int allowed = PlatformPauseHook(state);
     if (allowed != state)
         return allowed;
+    if (IAudio* audio = GetIAudio())
+        audio->SetPause(state != 0);
     // The paused interval is not frame time.
     if (TimeManager* time = GetTimeManagerIfExists())
         time->ResetFrameStep();

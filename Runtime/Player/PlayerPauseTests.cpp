@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerPause.h"
 
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
@@ -7,15 +9,26 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace PlayerPauseTests
 {
 std::vector<bool> s_PauseCallbacks;
+// The pause callbacks and the audio module's pause steps, in the order they came.
+std::vector<std::string> s_Steps;
 void RecordPause(bool paused)
 {
     s_PauseCallbacks.push_back(paused);
+    s_Steps.push_back(paused ? "paused" : "resumed");
 }
+
+struct RecordingAudio : IAudio
+{
+    RecordingAudio() { SetIAudio(this); }
+    ~RecordingAudio() override { SetIAudio(nullptr); }
+    void SetPause(bool paused) override { s_Steps.push_back(paused ? "audio paused" : "audio resumed"); }
+};
 
 class PlayerPauseTest : public ::testing::Test
 {
@@ -24,6 +37,7 @@ protected:
     {
         SetPlayerPauseStateDirectly(0);
         s_PauseCallbacks.clear();
+        s_Steps.clear();
         GetGlobalCallbacks().playerPauseChanged.Register(&RecordPause);
     }
     void TearDown() override
@@ -62,6 +76,18 @@ TEST_F(PlayerPauseTest, TheApplicationsPauseWinsOverOtherSourcesAndNotifiesOnce)
     EXPECT_EQ(1, GetPlayerPause());
     EXPECT_EQ(2, SetPlayerPause(2, false));
     EXPECT_EQ((std::vector<bool>{true, false}), s_PauseCallbacks);
+}
+
+TEST_F(PlayerPauseTest, TheAudioPausesBeforeAnyoneIsToldAndOnlyOnRealChanges)
+{
+    RecordingAudio audio;
+    EXPECT_EQ(0, SetPlayerPause(2, true)); // before the managers: nothing, audio included
+    LoadManagers();
+    SetPlayerPause(2, true);
+    SetPlayerPause(1, true); // refused while the application's pause holds
+    SetPlayerPause(0, true);
+    SetPlayerPause(1, false); // paused by another source: audio pauses, no one is told
+    EXPECT_EQ((std::vector<std::string>{"audio paused", "paused", "audio resumed", "resumed", "audio paused"}), s_Steps);
 }
 
 TEST_F(PlayerPauseTest, TheQuitRequestIsAFlag)

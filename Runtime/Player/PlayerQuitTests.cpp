@@ -1,9 +1,11 @@
 #include "Runtime/Player/PlayerStartup.h"
 
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
-#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Testing/EmptyPlayerSceneServices.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerPause.h"
 
@@ -16,13 +18,9 @@ namespace PlayerQuitTests
 {
 // Scene services whose broadcast stands for the scripts: records each message and, when asked to,
 // cancels the quit as an "OnApplicationQuit" handler would.
-class RecordingSceneServices : public IPlayerSceneServices
+class RecordingSceneServices : public EmptyPlayerSceneServices
 {
 public:
-    void DestroyObjectChecked(Object*) override {}
-    void DestroyObjectsBatched(const SInt32*, size_t) override {}
-    void UnloadSceneObjects() override {}
-    void SceneLoadHousekeeping() override {}
     void BroadcastMessageToAllGameObjects(const MessageDescriptor& message, int) override
     {
         messages.push_back(message.name);
@@ -30,11 +28,19 @@ public:
         if (&message == &kOnApplicationQuit && cancelQuit)
             SetPlayerQuitRequested(false);
     }
-    void DidLoadScene() override {}
 
     std::vector<std::string> messages;
     bool cancelQuit = false;
     int pauseStateSeen = -1;
+};
+
+// Counts the audio module's stops.
+struct StoppingAudio : IAudio
+{
+    StoppingAudio() { SetIAudio(this); }
+    ~StoppingAudio() override { SetIAudio(nullptr); }
+    void StopForQuit() override { ++stops; }
+    int stops = 0;
 };
 
 class PlayerQuitTest : public ::testing::Test
@@ -78,9 +84,11 @@ TEST_F(PlayerQuitTest, AHandlerThatClearsTheFlagCancelsOnlyAnUnforcedQuit)
         m_Services.messages.clear();
         m_Services.cancelQuit = c.cancel;
         SetPlayerQuitRequested(false);
+        StoppingAudio audio;
         EXPECT_EQ(c.goesAhead, RequestPlayerQuit(c.force));
         EXPECT_EQ(std::vector<std::string>{"OnApplicationQuit"}, m_Services.messages);
         EXPECT_EQ(!c.cancel, IsPlayerQuitRequested());
+        EXPECT_EQ(c.goesAhead ? 1 : 0, audio.stops);
     }
 }
 

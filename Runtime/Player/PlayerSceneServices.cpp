@@ -4,11 +4,15 @@
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Time/Clock.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
@@ -64,11 +68,19 @@ public:
     void SceneLoadHousekeeping() override
     {
         GetGlobalCallbacks().sceneLoadHousekeeping.Invoke();
+        // The free temporary render textures are released here once the renderers hand them out.
+        if (GfxDevice* device = GetGfxDevice())
+            device->InvalidateState();
         ClearLogOnceMessages();
         if (ScriptingGetRootDomain() != nullptr)
             ScriptingGCCollect();
+        // The renderers' pending scene registrations run here once renderers exist.
         if (Object* physics = PeekManagerTable(kPhysicsManagerSlot))
             physics->PostLoad(kPostLoadSceneCreated);
+        if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
+            calls->Update(kDelayedCallAfterSceneLoad);
+        if (QualitySettings* quality = PeekQualitySettings())
+            quality->ApplySettings(-1, false);
     }
 
     void BroadcastMessageToAllGameObjects(const MessageDescriptor& message, int argument) override

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
+#include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Scenes/Scene.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
@@ -11,6 +12,9 @@
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace PlayerSceneServicesTests
 {
@@ -140,6 +144,10 @@ TEST_F(PlayerSceneServicesTest, UnloadingSceneObjectsKeepsSurvivorsAndEmptiesThe
     Orvex::GameObject* child = NewChild("child", root);
     Orvex::GameObject* survivor = NewChild("survivor", nullptr);
     survivor->SetHideFlags(kHideFlagsSurvivesSceneLoad);
+    const SInt32 survivorID = survivor->GetInstanceID();
+    // Objects from files belong to their files: the unload leaves them to the persistent manager.
+    Orvex::GameObject* fromFile = NewChild("from a file", nullptr);
+    fromFile->SetIsPersistent(true);
     const SInt32 gone[] = {root->GetInstanceID(), child->GetInstanceID(), child->QueryTransform()->GetInstanceID()};
     PlayerSceneServicesTests::s_UnloadCallbacks = 0;
     GetGlobalCallbacks().didUnloadSceneObjects.Register(&PlayerSceneServicesTests::CountUnload);
@@ -149,12 +157,16 @@ TEST_F(PlayerSceneServicesTest, UnloadingSceneObjectsKeepsSurvivorsAndEmptiesThe
     GetGlobalCallbacks().didUnloadSceneObjects.Unregister(&PlayerSceneServicesTests::CountUnload);
     for (SInt32 instanceID : gone)
         EXPECT_FALSE(Alive(instanceID));
-    EXPECT_TRUE(Alive(survivor->GetInstanceID()));
+    EXPECT_TRUE(Alive(survivorID));
+    EXPECT_EQ(survivor, Object::IDToPointer(survivorID));
+    EXPECT_TRUE(Alive(fromFile->GetInstanceID()));
     EXPECT_EQ(0u, scenes.GetSceneCount());
     EXPECT_EQ(1, PlayerSceneServicesTests::s_UnloadCallbacks);
     EXPECT_EQ(0u, log.ConsoleText().find("UnloadTime: ")) << log.ConsoleText();
     EXPECT_EQ(std::string(" ms\n"), log.ConsoleText().substr(log.ConsoleText().size() - 4));
     DestroyObjectChecked(survivor);
+    fromFile->SetIsPersistent(false);
+    DestroyObjectChecked(fromFile);
 }
 
 TEST_F(PlayerSceneServicesTest, HousekeepingRunsItsCallbacksAndLetsLogOnceMessagesAppearAgain)
@@ -171,4 +183,23 @@ TEST_F(PlayerSceneServicesTest, HousekeepingRunsItsCallbacksAndLetsLogOnceMessag
     GetGlobalCallbacks().sceneLoadHousekeeping.Unregister(&PlayerSceneServicesTests::CountHousekeeping);
     EXPECT_EQ(1, PlayerSceneServicesTests::s_HousekeepingCallbacks);
     EXPECT_EQ(2u, log.Entries().size());
+}
+
+TEST_F(PlayerSceneServicesTest, HousekeepingRunsTheCallsWaitingForASceneLoad)
+{
+    Object* calls = Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault);
+    SetManagerInTable(DelayedCallManager::kManagerTableSlot, calls);
+    Orvex::GameObject* target = NewChild("target", nullptr);
+    static std::vector<int> s_Fired;
+    s_Fired.clear();
+    for (int mode : {kDelayedCallAfterSceneLoad, kDelayedCallFrame})
+        GetDelayedCallManager().AddCall([](Object*, void* mode) { s_Fired.push_back(int(reinterpret_cast<intptr_t>(mode))); },
+                                        target->GetInstanceID(), 0.0F, reinterpret_cast<void*>(intptr_t(mode)), 0.0F,
+                                        nullptr, mode);
+    GetIPlayerSceneServices()->SceneLoadHousekeeping();
+    EXPECT_EQ(std::vector<int>{kDelayedCallAfterSceneLoad}, s_Fired);
+    GetDelayedCallManager().ClearAll();
+    SetManagerInTable(DelayedCallManager::kManagerTableSlot, nullptr);
+    DestroySingleObject(calls);
+    DestroyObjectChecked(target);
 }

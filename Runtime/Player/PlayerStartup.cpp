@@ -7,6 +7,8 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Strings/StringUtility.h"
@@ -146,7 +148,9 @@ bool RequestPlayerQuit(bool force)
         services->BroadcastMessageToAllGameObjects(kOnApplicationQuit, 0);
     if (!force && !IsPlayerQuitRequested())
         return false;
-    // Audio and the network managers stop here once they exist.
+    if (IAudio* audio = GetIAudio())
+        audio->StopForQuit();
+    // The network managers stop here once they exist.
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetShowCursor(true);

@@ -3,9 +3,10 @@
 // initialise-on-load attribute), each with its namespace, base class and kind. Fields and bodies
 // come with the script-facing engine classes themselves; until then the methods do nothing. The
 // logging classes (Logging.cpp), the stack-trace and exception classes (StackTraces.cpp), the value
-// types (EngineValueTypes.cpp) and Mathf and Random (Mathf.cpp) are complete already; of the
-// engine-object wrappers only the truth test and the two calls the hit records use are here
-// (EngineObject.cpp).
+// types (EngineValueTypes.cpp), Mathf and Random (Mathf.cpp), Object, Component, GameObject and
+// Transform (EngineObject.cpp, EngineGameObject.cpp, EngineTransform.cpp), and the behaviours,
+// scriptable objects, coroutine handle, yield instructions and component rules (Behaviours.cpp)
+// are complete already.
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
@@ -20,23 +21,11 @@
 
 namespace OrvexEngine
 {
-// Yield instructions and asynchronous operations.
-struct YieldInstruction : Kestro::Object {};
-// The engine's coroutine record.
-struct Coroutine : YieldInstruction
-{
-    Kestro::IntPtr m_NativeRecord;
-};
+// Asynchronous operations (the yield instructions are in Behaviours.h).
 struct AsyncOperation : YieldInstruction {};
 struct AssetBundleCreateRequest : AsyncOperation {};
 struct AssetBundleRequest : AsyncOperation {};
 struct ResourceRequest : AsyncOperation {};
-struct WaitForEndOfFrame : YieldInstruction {};
-struct WaitForFixedUpdate : YieldInstruction {};
-struct WaitForSeconds : YieldInstruction
-{
-    float m_Seconds;
-};
 
 // Other reference classes.
 struct BitStream : Kestro::Object {};
@@ -59,12 +48,10 @@ struct FormerlySerializedAsAttribute : Kestro::AttributeObject {};
 }
 
 // Classes whose static methods the engine calls.
-struct AttributeHelperEngine : Kestro::Object {};
 struct AudioSettings : Kestro::Object {};
 struct CullingGroup : Kestro::Object {};
 struct Display : Kestro::Object {};
 struct SendMouseEvents : Kestro::Object {};
-struct SetupCoroutine : Kestro::Object {};
 
 namespace Experimental::Director
 {
@@ -94,27 +81,12 @@ void NoOperation() {}
 void RectTransformDrivenNoOperation(RectTransform*) {}
 } // namespace OrvexEngine
 
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Object, Kestro::Object, "OrvexEngine", "Object")
-{
-    c.Field("m_InstanceID", &OrvexEngine::Object::m_InstanceID, Kestro::kFieldPrivate);
-    c.Field("m_NativeObject", &OrvexEngine::Object::m_NativeObject, Kestro::kFieldPrivate);
-    c.Method<&OrvexEngine::Object::IsNativeObjectAlive>("IsNativeObjectAlive",
-                                                        Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
-    c.Method<&OrvexEngine::Object::op_Implicit>("op_Implicit");
-}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Component, OrvexEngine::Object, "OrvexEngine", "Component")
-{
-    c.Method<&OrvexEngine::Component::get_transform>("get_transform");
-}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Behaviour, OrvexEngine::Component, "OrvexEngine", "Behaviour") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::MonoBehaviour, OrvexEngine::Behaviour, "OrvexEngine", "MonoBehaviour") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Camera, OrvexEngine::Behaviour, "OrvexEngine", "Camera")
 {
     c.Method<&OrvexEngine::NoOperation>("FireOnPreCull");
     c.Method<&OrvexEngine::NoOperation>("FireOnPreRender");
     c.Method<&OrvexEngine::NoOperation>("FireOnPostRender");
 }
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Transform, OrvexEngine::Component, "OrvexEngine", "Transform") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RectTransform, OrvexEngine::Transform, "OrvexEngine", "RectTransform")
 {
     c.Method<&OrvexEngine::RectTransformDrivenNoOperation>("SendReapplyDrivenProperties");
@@ -125,29 +97,12 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "Orve
     c.Method<&OrvexEngine::Collider2D::get_attachedRigidbody>("get_attachedRigidbody");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Rigidbody2D, OrvexEngine::Component, "OrvexEngine", "Rigidbody2D") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ScriptableObject, OrvexEngine::Object, "OrvexEngine", "ScriptableObject") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::StateMachineBehaviour, OrvexEngine::ScriptableObject, "OrvexEngine",
-                          "StateMachineBehaviour") {}
-
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::YieldInstruction, Kestro::Object, "OrvexEngine", "YieldInstruction") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Coroutine, OrvexEngine::YieldInstruction, "OrvexEngine", "Coroutine")
-{
-    c.Field("m_NativeRecord", &OrvexEngine::Coroutine::m_NativeRecord);
-}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AsyncOperation, OrvexEngine::YieldInstruction, "OrvexEngine", "AsyncOperation") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssetBundleCreateRequest, OrvexEngine::AsyncOperation, "OrvexEngine",
                           "AssetBundleCreateRequest") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssetBundleRequest, OrvexEngine::AsyncOperation, "OrvexEngine",
                           "AssetBundleRequest") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ResourceRequest, OrvexEngine::AsyncOperation, "OrvexEngine", "ResourceRequest") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForEndOfFrame, OrvexEngine::YieldInstruction, "OrvexEngine",
-                          "WaitForEndOfFrame") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForFixedUpdate, OrvexEngine::YieldInstruction, "OrvexEngine",
-                          "WaitForFixedUpdate") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForSeconds, OrvexEngine::YieldInstruction, "OrvexEngine", "WaitForSeconds")
-{
-    c.Field("m_Seconds", &OrvexEngine::WaitForSeconds::m_Seconds);
-}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::BitStream, Kestro::Object, "OrvexEngine", "BitStream") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::HostData, Kestro::Object, "OrvexEngine", "HostData") {}
@@ -176,12 +131,6 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RuntimeInitializeOnLoadMethodAttribute, K
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Serialization::FormerlySerializedAsAttribute, Kestro::AttributeObject,
                           "OrvexEngine.Serialization", "FormerlySerializedAsAttribute") {}
 
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AttributeHelperEngine, Kestro::Object, "OrvexEngine", "AttributeHelperEngine")
-{
-    c.Method<&OrvexEngine::NoOperation>("CheckIsEditorScript");
-    c.Method<&OrvexEngine::NoOperation>("GetParentTypeDisallowingMultipleInclusion");
-    c.Method<&OrvexEngine::NoOperation>("GetRequiredComponents");
-}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AudioSettings, Kestro::Object, "OrvexEngine", "AudioSettings")
 {
     c.Method<&OrvexEngine::NoOperation>("InvokeOnAudioConfigurationChanged");
@@ -199,10 +148,6 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SendMouseEvents, Kestro::Object, "OrvexEn
 {
     c.Method<&OrvexEngine::NoOperation>("DoSendMouseEvents");
     c.Method<&OrvexEngine::NoOperation>("SetMouseMoved");
-}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SetupCoroutine, Kestro::Object, "OrvexEngine", "SetupCoroutine")
-{
-    c.Method<&OrvexEngine::NoOperation>("InvokeMember");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Experimental::Director::Playable, Kestro::Object,
                           "OrvexEngine.Experimental.Director", "Playable") {}

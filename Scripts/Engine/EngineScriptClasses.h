@@ -23,7 +23,6 @@ namespace OrvexEngine
 {
 // Wrappers of engine objects (beside those of EngineObject.h).
 struct Camera : Behaviour {};
-struct Transform : Component {};
 struct RectTransform : Transform {};
 struct Collider : Component {};
 struct Rigidbody2D : Component {};

@@ -1,26 +1,15 @@
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
 
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace ScriptDataBuilderTests
 {
-const char* const kArguments[] = {"orvex-databuild"};
-
-// Script components' fields follow their script classes: the script runtime runs for the whole
-// program (the fixture assembly "ScriptFieldFixtures.dll" is linked in).
-class ScriptRuntimeEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { ASSERT_TRUE(InitializeScriptingRuntime(".", ".", 1, kArguments)); }
-    void TearDown() override { ShutdownScriptingRuntime(); }
-};
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ScriptRuntimeEnvironment);
-
 // The managers naming the fixture assembly, two scripts (one of a class no assembly has), a
 // transform and a script component whose fields follow.
 const char* const kScriptData =

@@ -12,7 +12,7 @@ Routes:
   /missing               404 with a body
   /redirect              302 to /length/10, with a body
   /basic?...             401 Basic unless the credentials are user:secret; then "welcome <query>"
-  /charset               200, text/html with charset 'ISO-8859-1', body "caf\\xe9"
+  /charset?name=         200, text/html with charset 'ISO-8859-1' (or the name), body "caf\\xe9"
   /slow?chunks=&size=&delay=   Content-Length chunks*size, a chunk every delay milliseconds
   /delay-headers?ms=     the response headers only after ms milliseconds
   /headers               the request line and headers as text
@@ -100,7 +100,8 @@ class Handler(BaseHTTPRequestHandler):
                 else:
                     self.send_body(401, b"who are you", [("WWW-Authenticate", 'Basic realm="orvex"')])
             elif route == "charset":
-                self.send_body(200, b"caf\xe9", [("Content-Type", "text/html; charset='ISO-8859-1'")])
+                name = query.get("name", "ISO-8859-1")
+                self.send_body(200, b"caf\xe9", [("Content-Type", "text/html; charset='%s'" % name)])
             elif route == "slow":
                 chunks, size, delay = int(query.get("chunks", "10")), int(query.get("size", "100")), int(query.get("delay", "50"))
                 self.send_response(200)

@@ -22,6 +22,8 @@ PACKAGES=(
   libstb-dev libastcenc-dev libpng-dev libjpeg62-turbo-dev
   # OpenGL ES through EGL, rendered headless by Mesa's software driver (llvmpipe)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  # the display's window on X11 (Xlib headers); the display tests run under a virtual X server
+  libx11-dev xvfb
   # web requests (libcurl over OpenSSL, the system CA store); their tests run a Python loopback
   # server and make a self-signed certificate with openssl
   libcurl4-openssl-dev ca-certificates python3 openssl

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/MatrixStack.h"
 #include "Runtime/Core/Math/Quaternion.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace Matrix4x4Tests
 {
@@ -301,4 +303,15 @@ TEST(Matrix3x3, InvertAndInvertTranspose)
     EXPECT_FALSE(singular.Invert());
     for (float element : singular.m_Data)
         EXPECT_EQ(0.0F, element);
+}
+
+TEST(MatrixStack, ANewStackHoldsTheIdentityAlone)
+{
+    // Built over garbage, as the static stacks of the scripting layer may be.
+    alignas(MatrixStack) unsigned char storage[sizeof(MatrixStack)];
+    std::memset(storage, 0xCD, sizeof(storage));
+    const MatrixStack* stack = new (storage) MatrixStack;
+    EXPECT_EQ(1, stack->depth);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(i % 5 == 0 ? 1.0F : 0.0F, stack->Top().m_Data[i]) << i;
 }

@@ -146,3 +146,18 @@ float SimpleStringToFloat(const char* text, int* consumed)
         *consumed = int(p - text);
     return float(negative ? -value : value);
 }
+
+bool HasBlankSeparatedName(const char* list, const char* name)
+{
+    if (list == nullptr || name == nullptr || name[0] == '\0')
+        return false;
+    const size_t length = std::strlen(name);
+    for (const char* p = std::strstr(list, name); p != nullptr; p = std::strstr(p + 1, name))
+    {
+        const bool starts = p == list || p[-1] == ' ';
+        const bool ends = p[length] == '\0' || p[length] == ' ';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}

@@ -24,6 +24,10 @@ std::string ConcatStrings(const std::string& a, const char* b);
 // a, then the separator only when both a and b are non-empty, then b.
 TempString JoinWithSeparator(std::string_view a, std::string_view separator, std::string_view b);
 
+// Whether a list of names separated by blanks (extension lists) holds the name as a whole entry;
+// false for a null list.
+bool HasBlankSeparatedName(const char* list, const char* name);
+
 // The text without leading and trailing characters of the set.
 std::string TrimString(std::string_view text, std::string_view characters = " \t\r\n");
 

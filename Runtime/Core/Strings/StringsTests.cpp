@@ -103,6 +103,25 @@ TEST(StringUtility, ComparisonsAndTrimming)
     EXPECT_EQ(4, consumed);
 }
 
+TEST(StringUtility, BlankSeparatedNamesMatchOnlyWholeEntries)
+{
+    const char* list = "EGL_KHR_image EGL_KHR_image_base EGL_MESA_platform_surfaceless";
+    struct Case
+    {
+        const char* list;
+        const char* name;
+        bool expected;
+    };
+    const Case cases[] = {
+        {list, "EGL_KHR_image", true},          {list, "EGL_KHR_image_base", true},
+        {list, "EGL_MESA_platform_surfaceless", true}, {list, "EGL_KHR", false},
+        {list, "image_base", false},            {list, "", false},
+        {nullptr, "EGL_KHR_image", false},      {"EGL_X", "EGL_X", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, HasBlankSeparatedName(c.list, c.name)) << (c.name != nullptr ? c.name : "");
+}
+
 TEST(StringUtility, SplitAndSplitWithLimit)
 {
     const char* text = ",a,,b,c,";
@@ -202,6 +221,62 @@ TEST(UTFConversion, ConvertsValidTextAndRejectsOrReplacesTheRest)
         text.clear();
         EXPECT_TRUE(ConvertUTF16ToUTF8(unpaired, text, kReplaceInvalidText));
         EXPECT_NE(std::string::npos, text.find("\xEF\xBF\xBD"));
+    }
+}
+
+TEST(UTFConversion, FixedBufferFormsKeepOneUnitPerCharacter)
+{
+    struct Case
+    {
+        const char* name;
+        std::string utf8;
+        bool converted;
+        std::u16string units;
+    } cases[] = {
+        {"ASCII and two-byte", "a\xC3\xA9", true, u"a\u00E9"},
+        {"above U+FFFF", "\xF0\x9F\x98\x80", true, u"\uFFFD"},
+        {"an encoded surrogate", "x\xED\xA0\x80y", true, u"x\uFFFDy"},
+        {"cut off by the end", "ab\xE2\x82", true, u"ab"},
+        {"cut off four-byte", "\xF0\x9F\x98", true, u""},
+        {"a stray continuation byte", "ab\x80", false, u""},
+        {"an overlong form", "\xC0\xAF", false, u""},
+        {"a lead byte not followed by a continuation", "\xE2(x", false, u""},
+        {"empty", "", true, u""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UInt16 units[16];
+        int count = -1;
+        EXPECT_EQ(c.converted, UTF8ToUTF16String(c.utf8.data(), int(c.utf8.size()), units, count));
+        EXPECT_EQ(c.units, std::u16string(reinterpret_cast<const char16_t*>(units), size_t(count)));
+    }
+
+    // UTF-16 to UTF-8: pairs become one sequence, unpaired surrogates U+FFFD, which the UTF-8
+    // reader then accepts.
+    struct Back
+    {
+        std::u16string units;
+        std::string utf8;
+    } backs[] = {
+        {u"a\u00E9", "a\xC3\xA9"},
+        {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
+        {u"\xD83D" u"a", "\xEF\xBF\xBD" "a"},
+        {u"a\xDE00", "a\xEF\xBF\xBD"},
+        {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {u"", ""},
+    };
+    for (const Back& b : backs)
+    {
+        char bytes[64];
+        int count = -1;
+        ASSERT_TRUE(UTF16ToUTF8String(reinterpret_cast<const UInt16*>(b.units.data()), int(b.units.size()), bytes, count));
+        const std::string text(bytes, size_t(count));
+        EXPECT_EQ(b.utf8, text);
+        EXPECT_TRUE(IsValidUTF8(text));
+        UInt16 units[16];
+        int unitCount = 0;
+        EXPECT_TRUE(UTF8ToUTF16String(text.data(), int(text.size()), units, unitCount));
     }
 }
 

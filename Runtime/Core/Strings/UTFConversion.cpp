@@ -4,15 +4,24 @@ namespace UTFConversionDetail
 {
 constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-// Decodes the sequence at the cursor and moves past it. False for an invalid sequence, of which
-// the cursor passes the longest valid start (at least one byte).
-bool DecodeUTF8(const UInt8*& cursor, const UInt8* end, char32_t& codePoint)
+enum DecodeStatus
+{
+    kDecoded,
+    kInvalidSequence,
+    // The input ended inside a sequence whose bytes so far were valid.
+    kCutOffSequence,
+};
+
+// Decodes the sequence at the cursor and moves past it. For an invalid or cut-off sequence the
+// cursor passes the longest valid start (at least one byte). Encoded surrogates (U+D800-U+DFFF)
+// are invalid unless allowed.
+DecodeStatus DecodeUTF8Sequence(const UInt8*& cursor, const UInt8* end, char32_t& codePoint, bool allowSurrogates)
 {
     const UInt8 lead = *cursor++;
     if (lead < 0x80)
     {
         codePoint = lead;
-        return true;
+        return kDecoded;
     }
     // The sequence's length and the range of its second byte, which rules out overlong forms,
     // surrogates and values above U+10FFFF.
@@ -30,7 +39,7 @@ bool DecodeUTF8(const UInt8*& cursor, const UInt8* end, char32_t& codePoint)
         codePoint = lead & 0x0F;
         if (lead == 0xE0)
             low = 0xA0;
-        else if (lead == 0xED)
+        else if (lead == 0xED && !allowSurrogates)
             high = 0x9F;
     }
     else if (lead >= 0xF0 && lead <= 0xF4)
@@ -43,16 +52,23 @@ bool DecodeUTF8(const UInt8*& cursor, const UInt8* end, char32_t& codePoint)
             high = 0x8F;
     }
     else
-        return false;
+        return kInvalidSequence;
     for (int i = 1; i < length; ++i)
     {
-        if (cursor == end || *cursor < low || *cursor > high)
-            return false;
+        if (cursor == end)
+            return kCutOffSequence;
+        if (*cursor < low || *cursor > high)
+            return kInvalidSequence;
         codePoint = (codePoint << 6) | (*cursor++ & 0x3F);
         low = 0x80;
         high = 0xBF;
     }
-    return true;
+    return kDecoded;
+}
+
+bool DecodeUTF8(const UInt8*& cursor, const UInt8* end, char32_t& codePoint)
+{
+    return DecodeUTF8Sequence(cursor, end, codePoint, false) == kDecoded;
 }
 
 // The number of UTF-16 units of a code point, and the units.
@@ -69,28 +85,53 @@ int EncodeUTF16(char32_t codePoint, char16_t units[2])
     return 2;
 }
 
-void AppendUTF8(std::string& output, char32_t codePoint)
+// The number of UTF-8 bytes of a code point, and the bytes.
+int EncodeUTF8(char32_t codePoint, char bytes[4])
 {
     if (codePoint < 0x80)
-        output.push_back(char(codePoint));
-    else if (codePoint < 0x800)
     {
-        output.push_back(char(0xC0 | (codePoint >> 6)));
-        output.push_back(char(0x80 | (codePoint & 0x3F)));
+        bytes[0] = char(codePoint);
+        return 1;
     }
-    else if (codePoint < 0x10000)
+    if (codePoint < 0x800)
     {
-        output.push_back(char(0xE0 | (codePoint >> 12)));
-        output.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
-        output.push_back(char(0x80 | (codePoint & 0x3F)));
+        bytes[0] = char(0xC0 | (codePoint >> 6));
+        bytes[1] = char(0x80 | (codePoint & 0x3F));
+        return 2;
     }
-    else
+    if (codePoint < 0x10000)
     {
-        output.push_back(char(0xF0 | (codePoint >> 18)));
-        output.push_back(char(0x80 | ((codePoint >> 12) & 0x3F)));
-        output.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
-        output.push_back(char(0x80 | (codePoint & 0x3F)));
+        bytes[0] = char(0xE0 | (codePoint >> 12));
+        bytes[1] = char(0x80 | ((codePoint >> 6) & 0x3F));
+        bytes[2] = char(0x80 | (codePoint & 0x3F));
+        return 3;
     }
+    bytes[0] = char(0xF0 | (codePoint >> 18));
+    bytes[1] = char(0x80 | ((codePoint >> 12) & 0x3F));
+    bytes[2] = char(0x80 | ((codePoint >> 6) & 0x3F));
+    bytes[3] = char(0x80 | (codePoint & 0x3F));
+    return 4;
+}
+
+void AppendUTF8(std::string& output, char32_t codePoint)
+{
+    char bytes[4];
+    output.append(bytes, size_t(EncodeUTF8(codePoint, bytes)));
+}
+
+// The code point of the UTF-16 text at index i, which moves past it: a surrogate pair's, else the
+// unit's own value (an unpaired surrogate included).
+char32_t NextUTF16CodePoint(const char16_t* units, size_t count, size_t& i)
+{
+    const char32_t unit = units[i++];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i < count && units[i] >= 0xDC00 && units[i] <= 0xDFFF)
+        return 0x10000 + ((unit - 0xD800) << 10) + (char32_t(units[i++]) - 0xDC00);
+    return unit;
+}
+
+bool IsSurrogate(char32_t codePoint)
+{
+    return codePoint >= 0xD800 && codePoint <= 0xDFFF;
 }
 } // namespace UTFConversionDetail
 
@@ -157,22 +198,54 @@ bool ConvertUTF16ToUTF8(std::u16string_view utf16, std::string& output, InvalidT
 {
     using namespace UTFConversionDetail;
     output.reserve(output.size() + utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i)
+    for (size_t i = 0; i < utf16.size();)
     {
-        char32_t unit = utf16[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
-        {
-            AppendUTF8(output, 0x10000 + ((unit - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
-            ++i;
-        }
-        else if (unit >= 0xD800 && unit <= 0xDFFF)
+        char32_t codePoint = NextUTF16CodePoint(utf16.data(), utf16.size(), i);
+        if (IsSurrogate(codePoint))
         {
             if (policy == kRejectInvalidText)
                 return false;
-            AppendUTF8(output, kReplacementCharacter);
+            codePoint = kReplacementCharacter;
         }
-        else
-            AppendUTF8(output, unit);
+        AppendUTF8(output, codePoint);
     }
+    return true;
+}
+
+bool UTF8ToUTF16String(const char* bytes, int byteCount, UInt16* units, int& unitCount)
+{
+    using namespace UTFConversionDetail;
+    unitCount = 0;
+    const UInt8* cursor = reinterpret_cast<const UInt8*>(bytes);
+    const UInt8* end = cursor + (byteCount > 0 ? byteCount : 0);
+    int written = 0;
+    while (cursor < end)
+    {
+        char32_t codePoint;
+        const DecodeStatus status = DecodeUTF8Sequence(cursor, end, codePoint, true);
+        if (status == kCutOffSequence)
+            break;
+        if (status == kInvalidSequence)
+            return false;
+        units[written++] = codePoint > 0xFFFF || IsSurrogate(codePoint) ? UInt16(kReplacementCharacter) : UInt16(codePoint);
+    }
+    unitCount = written;
+    return true;
+}
+
+bool UTF16ToUTF8String(const UInt16* units, int unitCount, char* bytes, int& byteCount)
+{
+    using namespace UTFConversionDetail;
+    const size_t count = unitCount > 0 ? size_t(unitCount) : 0;
+    const char16_t* text = reinterpret_cast<const char16_t*>(units);
+    int written = 0;
+    for (size_t i = 0; i < count;)
+    {
+        char32_t codePoint = NextUTF16CodePoint(text, count, i);
+        if (IsSurrogate(codePoint))
+            codePoint = kReplacementCharacter;
+        written += EncodeUTF8(codePoint, bytes + written);
+    }
+    byteCount = written;
     return true;
 }

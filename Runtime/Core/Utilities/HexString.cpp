@@ -4,16 +4,23 @@ namespace HexStringDetail
 {
 const char kHexDigits[] = "0123456789abcdef";
 
-inline UInt8 HexDigitValue(char c)
+// A character that is no digit counts as 0.
+inline UInt8 LenientDigitValue(char c)
+{
+    const int value = HexDigitValue(c);
+    return value >= 0 ? UInt8(value) : UInt8(0);
+}
+}
+
+int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
-        return UInt8(c - '0');
+        return c - '0';
     if (c >= 'a' && c <= 'f')
-        return UInt8(c - 'a' + 10);
+        return c - 'a' + 10;
     if (c >= 'A' && c <= 'F')
-        return UInt8(c - 'A' + 10);
-    return 0;
-}
+        return c - 'A' + 10;
+    return -1;
 }
 
 void BytesToHex(const void* bytes, size_t length, char* output)
@@ -42,5 +49,6 @@ void HexStringToBytes(const char* text, size_t byteCount, void* output)
 {
     UInt8* data = static_cast<UInt8*>(output);
     for (size_t i = 0; i < byteCount; ++i)
-        data[i] = UInt8((HexStringDetail::HexDigitValue(text[2 * i]) << 4) | HexStringDetail::HexDigitValue(text[2 * i + 1]));
+        data[i] = UInt8((HexStringDetail::LenientDigitValue(text[2 * i]) << 4) |
+                        HexStringDetail::LenientDigitValue(text[2 * i + 1]));
 }

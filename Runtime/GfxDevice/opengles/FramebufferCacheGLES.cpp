@@ -200,6 +200,13 @@ void FramebufferCacheGLES::RegisterFramebuffer(const RenderTargetSetup& setup, G
     m_Framebuffers[RenderTargetKeyGLES::FromSetup(setup)] = framebuffer;
 }
 
+void FramebufferCacheGLES::RegisterExternalFramebuffer(const RenderTargetSetup& setup, GLuint framebuffer)
+{
+    RegisterFramebuffer(setup, framebuffer);
+    if (framebuffer != 0)
+        m_ExternalFramebuffers.insert(framebuffer);
+}
+
 GLuint FramebufferCacheGLES::CreateFramebufferFor(const RenderTargetSetup& setup)
 {
     using namespace FramebufferCacheDetail;
@@ -620,6 +627,14 @@ void FramebufferCacheGLES::RemoveFramebuffers(Matches matches)
             ++it;
             continue;
         }
+        if (m_ExternalFramebuffers.count(framebuffer) != 0)
+        {
+            // Its owner deletes it; another key may still name it.
+            if (framebuffer == m_DefaultFramebuffer)
+                m_DefaultFramebuffer = 0;
+            it = m_Framebuffers.erase(it);
+            continue;
+        }
         const RenderTargetKeyGLES& key = it->first;
         m_GL.BindFramebuffer(0, framebuffer);
         for (int i = 0; i < key.colorCount; ++i)
@@ -682,6 +697,36 @@ void FramebufferCacheGLES::ReleaseSurface(RenderSurfaceGLES* surface, GLContextT
         m_GL.DeleteRenderbuffer(surface->stencilRenderbuffer);
     surface->renderbuffer = 0;
     surface->stencilRenderbuffer = 0;
+}
+
+void FramebufferCacheGLES::ForgetSurface(const RenderSurfaceGLES& surface)
+{
+    using FramebufferCacheDetail::SetupUses;
+    const TextureID texture = surface.textureID;
+    const GLuint renderbuffer = surface.renderbuffer;
+    const GLuint stencil = surface.stencilRenderbuffer;
+    if (texture == 0 && renderbuffer == 0 && stencil == 0)
+        return;
+    RemoveFramebuffers(
+        [&](const RenderTargetKeyGLES& key)
+        { return key.UsesTexture(texture) || key.UsesRenderbuffer(renderbuffer) || key.UsesRenderbuffer(stencil); });
+    for (auto it = m_ExternalFramebuffers.begin(); it != m_ExternalFramebuffers.end();)
+    {
+        bool named = false;
+        for (const auto& entry : m_Framebuffers)
+            named = named || entry.second == *it;
+        it = named ? std::next(it) : m_ExternalFramebuffers.erase(it);
+    }
+    const GLuint bound = m_GL.GetFramebufferBinding(0);
+    m_CurrentFramebuffer = bound == kGLUnsetName ? 0 : bound;
+    const bool pendingUsed = m_PendingSetupValid && SetupUses(m_PendingSetup, &surface);
+    const bool activeUsed = m_ActiveSetupValid && SetupUses(m_ActiveSetup, &surface);
+    if (pendingUsed)
+        m_PendingSetupValid = false;
+    if (activeUsed)
+        m_ActiveSetupValid = false;
+    if (pendingUsed || activeUsed)
+        FallBack();
 }
 
 void FramebufferCacheGLES::FallBack()
@@ -779,7 +824,8 @@ void FramebufferCacheGLES::Destroy()
     for (auto& entry : m_Framebuffers)
     {
         GLuint framebuffer = entry.second;
-        if (framebuffer == 0 || (framebuffer == m_DefaultFramebuffer && !m_OwnsDefaultFramebuffer))
+        if (framebuffer == 0 || (framebuffer == m_DefaultFramebuffer && !m_OwnsDefaultFramebuffer) ||
+            m_ExternalFramebuffers.count(framebuffer) != 0)
             continue;
         m_GL.DeleteFramebuffer(framebuffer, 0);
     }
@@ -787,6 +833,7 @@ void FramebufferCacheGLES::Destroy()
         m_DefaultFramebuffer = 0;
     m_OwnsDefaultFramebuffer = false;
     m_Framebuffers.clear();
+    m_ExternalFramebuffers.clear();
     m_Blit.Release();
     m_QueuedTextures.clear();
     m_QueuedRenderbuffers.clear();
@@ -795,6 +842,7 @@ void FramebufferCacheGLES::Destroy()
 void FramebufferCacheGLES::Forget()
 {
     m_Framebuffers.clear();
+    m_ExternalFramebuffers.clear();
     m_QueuedTextures.clear();
     m_QueuedRenderbuffers.clear();
 }

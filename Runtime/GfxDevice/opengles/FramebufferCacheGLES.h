@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/opengles/TextureBlitGLES.h"
 
 #include <map>
+#include <set>
 
 class GfxDevice;
 class GLContextTableGLES;
@@ -79,6 +80,10 @@ public:
     GLuint GetDepthFramebuffer(RenderSurfaceBase* depth);
     GLuint GetColorFramebuffer(RenderSurfaceBase* color);
     void RegisterFramebuffer(const RenderTargetSetup& setup, GLuint framebuffer);
+    // A framebuffer made by its owner outside the cache (a display's): the cache hands it out for
+    // the setup but never deletes it or changes its attachments.
+    void RegisterExternalFramebuffer(const RenderTargetSetup& setup, GLuint framebuffer);
+    bool IsExternalFramebuffer(GLuint framebuffer) const { return m_ExternalFramebuffers.count(framebuffer) != 0; }
 
     // Fresh default records; framebuffer kGLUnsetName makes one for them. Returns the records.
     void SetupDefault(RenderSurfaceGLES*& color, RenderSurfaceGLES*& depth, GLuint framebuffer);
@@ -109,6 +114,9 @@ public:
     // Removes every framebuffer using the surface (here, and queued for the other contexts),
     // falls back to a valid target and deletes the surface's GL objects.
     void ReleaseSurface(RenderSurfaceGLES* surface, GLContextTableGLES* contexts);
+    // The same for a surface around GL objects its owner deletes itself: the framebuffers made for
+    // it go (external ones are only forgotten), the surface's objects are left alone.
+    void ForgetSurface(const RenderSurfaceGLES& surface);
     void FallBack();
     void RemoveForTexture(TextureID texture);
     void RemoveForRenderbuffer(GLuint renderbuffer);
@@ -154,6 +162,7 @@ private:
     void RemoveFramebuffers(Matches matches);
 
     FramebufferMap m_Framebuffers;
+    std::set<GLuint> m_ExternalFramebuffers;
     UInt32 m_ActiveFramebufferValue;
     RenderTargetSetup m_DefaultSetup;
     RenderTargetSetup m_SecondSetup;

@@ -421,3 +421,38 @@ TEST_F(FramebufferCacheOnDriver, TheContextTableReleasesEveryFramebufferItsCache
     }
     EXPECT_EQ(0, calls.LiveObjects());
 }
+
+// A display's own framebuffer is handed out for its surfaces but stays its owner's: forgetting the
+// surfaces drops the framebuffers the cache made for them and only forgets the external one.
+TEST_F(FramebufferCacheOnDriver, ExternalFramebuffersAreHandedOutAndForgottenButNeverDeleted)
+{
+    GLESTestDevice& device = MakeDevice();
+    FramebufferCacheGLES& cache = device.Cache();
+    auto isFramebuffer = reinterpret_cast<PFNGLISFRAMEBUFFERPROC>(ResolveGLEntryPoint("glIsFramebuffer"));
+    auto isRenderbuffer = reinterpret_cast<PFNGLISRENDERBUFFERPROC>(ResolveGLEntryPoint("glIsRenderbuffer"));
+    RenderSurfaceGLES* color = Color(8, 8, false);
+    RenderSurfaceGLES* depth = Depth(8, 8);
+    const GLuint external = device.GL().CreateFramebuffer();
+    // A name becomes a framebuffer object when it is first bound.
+    device.GL().BindFramebuffer(0, external);
+    device.GL().BindFramebuffer(0, 0);
+    cache.RegisterExternalFramebuffer(MakeRenderTargetSetup(color, depth), external);
+    EXPECT_TRUE(cache.IsExternalFramebuffer(external));
+    EXPECT_EQ(external, cache.GetFramebuffer(MakeRenderTargetSetup(color, depth)));
+    const GLuint made = cache.GetFramebuffer(MakeRenderTargetSetup(color, nullptr));
+    ASSERT_NE(external, made);
+
+    cache.ForgetSurface(*color);
+    EXPECT_FALSE(cache.IsExternalFramebuffer(external));
+    EXPECT_TRUE(isFramebuffer(external));
+    EXPECT_FALSE(isFramebuffer(made));
+    // The surface's own GL objects are left to their owner.
+    EXPECT_TRUE(isRenderbuffer(color->renderbuffer));
+    EXPECT_NE(external, cache.GetFramebuffer(MakeRenderTargetSetup(color, depth)));
+
+    cache.RegisterExternalFramebuffer(MakeRenderTargetSetup(color, nullptr), external);
+    cache.Destroy();
+    EXPECT_TRUE(isFramebuffer(external));
+    GLuint name = external;
+    device.GL().DeleteFramebuffer(name, 0);
+}

@@ -57,6 +57,8 @@ class BuildSettings : public GlobalGameManager
 
     // Graphics API identifiers in order of preference (16 Metal, 11 OpenGL ES 3, 8 OpenGL ES 2).
     const dynamic_array<SInt32>& GetGraphicsAPIs() const { return m_GraphicsAPIs; }
+    // The renderers to try, in order (what a build made with another list would hold).
+    void SetGraphicsAPIs(const SInt32* renderers, size_t count) { m_GraphicsAPIs.assign(renderers, renderers + count); }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

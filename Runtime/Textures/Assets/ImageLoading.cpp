@@ -107,6 +107,11 @@ bool DecodeImageIntoTexture(Texture2D& texture, const UInt8* data, size_t size, 
     return true;
 }
 
+int GetScriptImageCompressionRequest(const Texture2D& texture)
+{
+    return ImageLoadingDetail::IsDXTFormat(texture.GetTextureFormat()) ? 2 : 0;
+}
+
 bool Texture2D::LoadImage(const UInt8* data, size_t size, int compressionRequest, bool markNonReadable)
 {
     if (!DecodeImageIntoTexture(*this, data, size, compressionRequest, markNonReadable))

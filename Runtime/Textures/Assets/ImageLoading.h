@@ -24,6 +24,10 @@ class Texture2D;
 void SetMaxDecodedImageSide(int side);
 int GetMaxDecodedImageSide();
 
+// The compression request a script's image load makes for the texture: 2 (stay compressed) while
+// the texture is in a DXT format, else 0.
+int GetScriptImageCompressionRequest(const Texture2D& texture);
+
 // Everything of LoadImage but the final upload. False only when even the placeholder cannot be
 // made.
 bool DecodeImageIntoTexture(Texture2D& texture, const UInt8* data, size_t size, int compressionRequest,

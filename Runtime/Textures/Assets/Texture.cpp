@@ -2,9 +2,11 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Textures/Assets/BuiltinTextures.h"
 #include "Runtime/Textures/Assets/TextureDeviceServices.h"
 
 #include <algorithm>
@@ -230,14 +232,28 @@ void Texture::ReloadAllTextures(int unload, int upload, bool dropArgument)
     }
 }
 
+namespace TextureDetail
+{
+// The built-in textures are made once the engine's graphics are up.
+void MakeBuiltinTextures()
+{
+    InitializeBuiltinTextures();
+}
+} // namespace TextureDetail
+
 void Texture::InitializeClass()
 {
     TextureDetail::GetTextureIdMap();
     InstallTextureDeviceServices();
+    GetGlobalCallbacks().initializedEngineGraphics.Register(&TextureDetail::MakeBuiltinTextures);
 }
 
 void Texture::CleanupClass()
 {
+    GetGlobalCallbacks().initializedEngineGraphics.Unregister(&TextureDetail::MakeBuiltinTextures);
+    // Destroyed with every other object by now, when the engine shuts down; made again by the
+    // next start.
+    CleanupBuiltinTextures();
     UninstallTextureDeviceServices();
     ORVEX_DELETE(TextureDetail::s_TextureIdMap, kMemTexture);
     TextureDetail::s_TextureIdMap = nullptr;

@@ -74,6 +74,16 @@ Texture2D* Texture2D::CreateFromCode(int width, int height, TextureFormat format
     return texture;
 }
 
+Texture2D* Texture2D::CreateFromCode(int postLoadMode, MemoryLabel label)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kClassID, 0, label, kCreateObjectDefault));
+    if (texture == nullptr)
+        return nullptr;
+    texture->InitializeDefaults();
+    texture->PostLoad(postLoadMode);
+    return texture;
+}
+
 Texture2D::~Texture2D()
 {
     DeleteGPUTextures();

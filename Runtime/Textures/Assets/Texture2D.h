@@ -50,6 +50,10 @@ class Texture2D : public Texture
     // refuses (it has logged why).
     static Texture2D* CreateFromCode(int width, int height, TextureFormat format, bool mipmap, bool linear,
                                      intptr_t nativeTexture);
+    // An empty texture made from code (defaults, no pixels) that LoadImage then fills, as a
+    // download decoded into a new texture is made: allocated under the label, registered, and
+    // through the post-load step of the mode.
+    static Texture2D* CreateFromCode(int postLoadMode, MemoryLabel label);
 
     // Object.
     void PrepareForDestroy() override;

@@ -423,9 +423,9 @@ TEST_F(Texture2DTest, StreamedPixelsAreReadBesideTheirCarrierAndUploadedAsynchro
     });
 
     Texture2D& source = PatternTexture(10, 6, true);
-    std::vector<UInt8> file(16, 0xEE);
-    file.insert(file.end(), source.GetPixelStore()->GetData(),
-                source.GetPixelStore()->GetData() + source.GetPixelStore()->GetDataSize());
+    // 16 bytes of something else, then the pixels (sized once: GCC 12 misreads growing the vector).
+    std::vector<UInt8> file(16 + source.GetPixelStore()->GetDataSize(), 0xEE);
+    std::memcpy(file.data() + 16, source.GetPixelStore()->GetData(), source.GetPixelStore()->GetDataSize());
     s_Files["tiles.resS"] = file;
     // The written texture with its inline pixels moved to the side file.
     const UInt32 dataSize = UInt32(source.GetPixelStore()->GetDataSize());

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestContext.h"
 
 #include "Runtime/Core/Startup/CommandLine.h"
+#include "Runtime/Core/Strings/StringUtility.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <EGL/egl.h>
@@ -17,28 +18,13 @@ std::once_flag s_DisplayOnce;
 EGLDisplay s_Display = EGL_NO_DISPLAY;
 std::string s_DisplayError;
 
-bool HasToken(const char* list, const char* name)
-{
-    if (list == nullptr)
-        return false;
-    const size_t length = std::strlen(name);
-    for (const char* p = std::strstr(list, name); p != nullptr; p = std::strstr(p + 1, name))
-    {
-        const bool starts = p == list || p[-1] == ' ';
-        const bool ends = p[length] == '\0' || p[length] == ' ';
-        if (starts && ends)
-            return true;
-    }
-    return false;
-}
-
 void OpenDisplay()
 {
     // Headless first: Mesa's surfaceless platform needs no window system.
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (getPlatformDisplay != nullptr && HasToken(clientExtensions, "EGL_MESA_platform_surfaceless"))
+    if (getPlatformDisplay != nullptr && HasBlankSeparatedName(clientExtensions, "EGL_MESA_platform_surfaceless"))
     {
         EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr))

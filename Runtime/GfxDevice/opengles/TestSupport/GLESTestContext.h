@@ -13,6 +13,7 @@
 //   }
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h" // ScopedGraphicsCaps
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
 
 #include <gtest/gtest.h>
@@ -72,19 +73,6 @@ private:
     GLuint m_Color = 0;
     GLuint m_DepthStencil = 0;
     bool m_Complete = false;
-};
-
-// Restores the process's capabilities record when it goes.
-class ScopedGraphicsCaps
-{
-public:
-    ScopedGraphicsCaps() : m_Saved(GetGraphicsCaps()) {}
-    ~ScopedGraphicsCaps() { GetGraphicsCaps() = m_Saved; }
-    ScopedGraphicsCaps(const ScopedGraphicsCaps&) = delete;
-    ScopedGraphicsCaps& operator=(const ScopedGraphicsCaps&) = delete;
-
-private:
-    GraphicsCaps m_Saved;
 };
 
 // Makes the process's command line the given switches (after a program name) while it lives;

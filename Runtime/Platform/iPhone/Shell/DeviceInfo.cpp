@@ -310,16 +310,6 @@ int SystemLanguageFromCode(const char* code)
     return kUnknownLanguage;
 }
 
-std::string SystemLanguageTwoLetterCode(int language)
-{
-    for (const DeviceInfoDetail::LanguageEntry& entry : DeviceInfoDetail::kLanguages)
-    {
-        if (entry.language == language)
-            return std::string(entry.code, 2);
-    }
-    return std::string();
-}
-
 int GetSystemLanguage()
 {
     static const int s_Language = SystemLanguageFromCode(GetPreferredLanguage());

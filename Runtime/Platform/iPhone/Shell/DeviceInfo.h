@@ -50,8 +50,6 @@ int GetSystemLanguage();
 // The language number of a code: an exact match in the table first, else the first entry that
 // shares the code's first two characters, else 42 (also for null).
 int SystemLanguageFromCode(const char* code);
-// The two-letter code of a language number ("zh" for 40); empty for 42 and unknown numbers.
-std::string SystemLanguageTwoLetterCode(int language);
 // The language code of a locale text ("pt_BR.UTF-8@euro" -> "pt-BR", "de:en" -> "de"); empty for
 // "C", "POSIX" and empty texts.
 std::string LanguageCodeFromLocale(const char* locale);

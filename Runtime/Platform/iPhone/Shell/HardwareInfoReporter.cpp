@@ -8,6 +8,7 @@
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Player/PlayerHelpers.h"
 #include "Runtime/Player/ScreenManager.h"
 
 #include <openssl/evp.h>
@@ -29,7 +30,6 @@ int s_Updates = 0;
 const char kFirstReportPath[] = "/HWStats.cgi";
 const char kUpdatePath[] = "/HWStatsUpdate.cgi";
 const long long kUpdateInterval = 30 * 60;
-const int kPlatformCode = 8;
 
 // Bit 0 always set, then bit i + 1 for each entry i that holds.
 template<size_t N>
@@ -107,7 +107,7 @@ HardwareReportValues GatherValues()
         values.screenHeight = unsigned(screen->GetHeight());
         values.dpi = int(screen->GetDPI());
     }
-    values.platform = kPlatformCode;
+    values.platform = GetRuntimePlatform();
     values.flags = (caps.hasDepthTextures ? 1U << 24 : 0U) | (caps.hasShadowSamplers ? 1U << 25 : 0U);
     values.uuid = TextOrNull(GetDeviceIdentifier());
     values.hash = MD5Hex(s_Endpoint.salt + values.uuid + values.os + values.cpu + values.gfxName + values.gfxVendor +
@@ -124,10 +124,12 @@ HardwareReportValues GatherValues()
 void SendUpdateReport()
 {
     const ShellPlayerSettings settings = ReadShellPlayerSettings();
+    std::string language;
+    GetSystemLanguageCode(language, GetSystemLanguage());
     const std::string form = BuildHardwareUpdateForm(
         settings.cloudProjectId, s_AdvertisingIdentifier.empty() ? nullptr : &s_AdvertisingIdentifier,
-        s_AdvertisingTracking, SystemLanguageTwoLetterCode(GetSystemLanguage()), ORVEX_SERIALIZED_ENGINE_VERSION,
-        GetOperatingSystem(), settings.bundleIdentifier, TextOrNull(GetDeviceIdentifier()), kPlatformCode);
+        s_AdvertisingTracking, language, ORVEX_SERIALIZED_ENGINE_VERSION,
+        GetOperatingSystem(), settings.bundleIdentifier, TextOrNull(GetDeviceIdentifier()), GetRuntimePlatform());
     ++s_Updates;
     Post(kUpdatePath, form);
 }

@@ -8,6 +8,8 @@
 // registers nothing, posts nothing and leaves the "StatsDone" preference alone. This build
 // configures none.
 
+#include "Runtime/Player/PlayerHelpers.h"
+
 #include <string>
 
 struct GraphicsCaps;
@@ -52,7 +54,7 @@ struct HardwareReportValues
     unsigned screenWidth = 0;
     unsigned screenHeight = 0;
     int dpi = 0;
-    int platform = 8;
+    int platform = kRuntimePlatform;
     unsigned flags = 0;
     std::string hash;
     std::string appId;

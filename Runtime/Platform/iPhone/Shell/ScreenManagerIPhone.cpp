@@ -1,5 +1,6 @@
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 
+#include "Platform/UIKit/ViewController.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
@@ -95,6 +96,11 @@ ScreenManager* CreateScreenManagerIPhone()
 ScreenManagerIPhone* GetScreenManagerIPhone()
 {
     return dynamic_cast<ScreenManagerIPhone*>(GetScreenManagerPtr());
+}
+
+void ScreenManagerIPhone::AutorotationMaskChanged()
+{
+    ViewController::AttemptRotationToDeviceOrientation();
 }
 
 void ConfigureScreenFromPlayerSettings(ScreenManager& screen, const ShellPlayerSettings& settings)

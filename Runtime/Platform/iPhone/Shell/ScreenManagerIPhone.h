@@ -37,6 +37,10 @@ public:
     int GetScreenOrientation() const override;
     // Only the view changes the orientation: prints a warning and changes nothing.
     void SetScreenOrientation(int orientation) override;
+
+protected:
+    // The interface may turn to the device's orientation now that it is allowed.
+    void AutorotationMaskChanged() override;
 };
 
 // The factory the platform installs (allocates under kMemManager).

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct GLESFrameStatistics;
+
 class ShellServices
 {
 public:
@@ -29,6 +31,17 @@ public:
     virtual int GetDisplayCount() { return 0; }
     virtual const void* GetDisplayHandle(int display) { return nullptr; }
     virtual bool GetDisplaySurfaceSize(int display, int& width, int& height) { return false; }
+
+    // The OpenGL ES device's start on the shell's contexts: the main display sets rendering up and
+    // its context becomes current; false when the shell has no context.
+    virtual bool InitMainDisplayRenderingGLES() { return false; }
+    // The main display's context current on the calling thread, or no context at all.
+    virtual void MakeMainDisplayContextCurrent() {}
+    virtual void ReleaseCurrentContext() {}
+    // The device presents a frame: the shell shows every display (unless it must not).
+    virtual void PresentFrame(const GLESFrameStatistics& statistics) {}
+    // The frame binds the main display: every display begins its frame.
+    virtual void StartDisplaysFrameRendering() {}
 };
 
 // The shell's on-screen keyboard. Without one every flag is false and the text is empty.

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Modules/StreamedBundlePump.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 
@@ -252,6 +253,8 @@ void StreamedBundleRegistry::Initialize()
     // The head is a stream without a load, never fed, never finished.
     s_Head = new StreamedBundleDownload();
     s_Head->m_Previous = s_Head->m_Next = s_Head;
+    // From now on the player's frames finish the streams that completed.
+    SetStreamedBundlePump(&StreamedBundleRegistry::Update);
 }
 
 void StreamedBundleRegistry::Cleanup()
@@ -260,6 +263,7 @@ void StreamedBundleRegistry::Cleanup()
     ScopedMutexLock lock(RegistryMutex());
     if (s_Head == nullptr)
         return;
+    SetStreamedBundlePump(nullptr);
     // The registry holds no references: its streams belong to their requests, which release them.
     ForEachStream([](StreamedBundleDownload* stream) { stream->m_Previous = stream->m_Next = nullptr; });
     s_Head->m_Previous = s_Head->m_Next = nullptr;

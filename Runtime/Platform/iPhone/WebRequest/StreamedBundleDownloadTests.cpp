@@ -1,5 +1,6 @@
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Modules/StreamedBundlePump.h"
 #include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -85,7 +86,8 @@ TEST(StreamedBundleDownload, ABundleStreamsWhileItArrivesAndIsDoneAfterTheNextFr
         StreamedBundleDownload* stream = www->GetStream();
         ASSERT_NE(nullptr, stream) << query;
         EXPECT_FALSE(www->IsDone()) << "the stream finishes on the next frame";
-        StreamedBundleRegistry::Update();
+        PumpStreamedBundles(); // what the player's frame runs: the registry filled the slot
+
         EXPECT_TRUE(www->IsDone()) << query;
         EXPECT_EQ(nullptr, www->GetError()) << www->GetError();
         EXPECT_FALSE(stream->HasError()) << stream->GetErrorText();

@@ -39,10 +39,16 @@ WWW* WWW::Create(const char* url, const void* postData, SInt32 postLength, const
     return new iPhoneWWW(url, postData, postLength, copy, bundle);
 }
 
-WWW::WWW(const WWWBundleRequest& bundle) : m_Bundle(bundle) {}
+std::atomic<int> WWW::s_LiveRequests{0};
+
+WWW::WWW(const WWWBundleRequest& bundle) : m_Bundle(bundle)
+{
+    s_LiveRequests.fetch_add(1);
+}
 
 WWW::~WWW()
 {
+    s_LiveRequests.fetch_sub(1);
     if (StreamedBundleDownload* stream = m_Stream.exchange(nullptr))
         stream->Release();
 }

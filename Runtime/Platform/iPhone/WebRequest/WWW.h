@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+class Object;
 class StreamedBundleDownload;
 
 // Request header name to value; names compare byte by byte (case-sensitively).
@@ -89,6 +90,18 @@ public:
     // The expected size the streamed bundle reports, 0 without one.
     UInt32 GetStreamExpectedSize();
 
+    // Requests created and not yet destroyed, in the whole process.
+    static int GetLiveRequestCount() { return s_LiveRequests.load(); }
+
+    // Calls callback(target, userData) on the main thread, from the delayed-call passes of the
+    // frame (after Update and after LateUpdate, never in the pass that registered it), once the
+    // request is done; then cleanup(userData) when one is given. The wait holds its own reference,
+    // so the request outlives its creator's release until then. When the target object is
+    // destroyed first, or the delayed calls are cleared, only the cleanup runs. Main thread only.
+    typedef void (*DoneCallback)(Object* target, void* userData);
+    typedef void (*DoneCleanup)(void* userData);
+    static void CallWhenDone(WWW* request, DoneCallback callback, Object* target, void* userData, DoneCleanup cleanup);
+
 protected:
     WWW(const WWWBundleRequest& bundle);
     virtual ~WWW();
@@ -111,4 +124,5 @@ private:
     WWWBundleRequest m_Bundle;
     std::atomic<int> m_ThreadPriority{2};
     std::atomic<int> m_References{1};
+    static std::atomic<int> s_LiveRequests;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iPhone/WebRequest/WebForm.h"
 
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Core/Utilities/HexString.h"
 
 #include <cstring>
 
@@ -39,6 +40,26 @@ std::string WebEscaper::EncodeForURL(std::string_view bytes)
 std::string WebEscaper::EncodeQuotedPrintable(std::string_view bytes)
 {
     return Escape(bytes, '=', '_', kQpForbidden, true);
+}
+
+std::string WebEscaper::DecodeForURL(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        const char c = bytes[i];
+        const int high = c == '%' && i + 2 < bytes.size() ? HexDigitValue(bytes[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(bytes[i + 2]) : -1;
+        if (low >= 0)
+        {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        else
+            out += c == '+' ? ' ' : c;
+    }
+    return out;
 }
 
 bool WebEscaper::IsSevenBitClean(std::string_view bytes)

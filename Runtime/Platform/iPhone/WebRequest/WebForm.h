@@ -22,6 +22,9 @@ extern const char kQpForbidden[];
 std::string Escape(std::string_view bytes, char escapeByte, char spaceByte, std::string_view forbidden, bool upperCase);
 // "%" and two lower-case digits per escaped byte, "+" for a space.
 std::string EncodeForURL(std::string_view bytes);
+// The reverse of EncodeForURL: "%" and two hexadecimal digits (either case) become that byte, "+"
+// a space; a "%" without two digits after it stays as it is.
+std::string DecodeForURL(std::string_view bytes);
 // "=" and two upper-case digits per escaped byte, "_" for a space.
 std::string EncodeQuotedPrintable(std::string_view bytes);
 // Every byte from 32 to 126.

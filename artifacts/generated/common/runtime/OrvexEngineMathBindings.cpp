@@ -4,29 +4,13 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Random/Rand.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "artifacts/generated/common/runtime/BindingValueCopies.h"
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 
 namespace orvex_engine_math_bindings
 {
-// The script values arrive as pointers to records laid out as the engine's types; they are copied
-// in and out, not read in place.
-template<typename T>
-T CopyIn(const T* value)
-{
-    T copy;
-    std::memcpy(&copy, value, sizeof(T));
-    return copy;
-}
-
-template<typename T>
-void CopyOut(const T& value, T* destination)
-{
-    std::memcpy(destination, &value, sizeof(T));
-}
-
 void Quaternion_INTERNAL_CALL_AngleAxis(float angle, const Vector3f* axisValue, Quaternionf* result)
 {
     const Vector3f axis = CopyIn(axisValue);

@@ -3,17 +3,28 @@
 
 #include "Runtime/Mono/RegistrationLists.h"
 
+#include "artifacts/generated/common/runtime/OrvexEngineBehaviourBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineGameObjectBindings.h"
 #include "artifacts/generated/common/runtime/OrvexEngineMathBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineObjectBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineTextureBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineTransformBindings.h"
+#include "artifacts/generated/common/runtime/OrvexEngineWWWBindings.h"
 
 void RegisterAllInternalCalls()
 {
+    RegisterOrvexEngineBehaviourBindings();
     RegisterOrvexEngineDebugBindings();
     RegisterOrvexEngineMathBindings();
+    RegisterOrvexEngineTextureBindings();
+    RegisterOrvexEngineObjectBindings();
+    RegisterOrvexEngineGameObjectBindings();
+    RegisterOrvexEngineTransformBindings();
+    RegisterOrvexEngineWWWBindings();
     // Each script-facing subsystem calls its registration function here. Still to come, by
     // subsystem (classes and their internal-call counts):
-    //   scripting API: OrvexEngine.Object 15, Component 9, GameObject 17, Transform 23,
-    //     Behaviour 3, MonoBehaviour 14, ScriptableObject 3, Coroutine 1, AsyncOperation 7,
+    //   scripting API: AsyncOperation 7,
     //     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
     //     Application 7, SystemInfo 1, Time 5,
     //     PlayerPrefs 4, Input 15, LocationService 5, Compass 2, TouchScreenKeyboard 9,
@@ -22,9 +33,9 @@ void RegisterAllInternalCalls()
     //     Experimental.Director.Playable 21;
     //   platform: SocialPlatforms.GameCenter.GameCenterPlatform 18, GcLeaderboard 4,
     //     iOS.LocalNotification 25, iOS.RemoteNotification 6, iOS.ADBannerView 1,
-    //     iOS.ADInterstitialAd 1, WWW 8;
+    //     iOS.ADInterstitialAd 1;
     //   rendering: Camera 19, Graphics 1, Mesh 21, MeshFilter 1, Renderer 6, Material 11,
-    //     Shader 2, Texture 4, Texture2D 7, RenderTexture 2, Sprite 5, Sprites.DataUtility 4,
+    //     Shader 2, Sprite 5, Sprites.DataUtility 4,
     //     GUILayer 1;
     //   GUI and text: Event 14, GUI 3, GUILayoutUtility 2, GUIStyleState 5, GUIStyle 53,
     //     GUIUtility 12, GUIClip 3, GUISettings 1, RectOffset 12, Font 4, TextGenerator 10;

@@ -4,7 +4,7 @@
 //   ShellEngineFixture installs all three for one test and restores the defaults after it.
 
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
-#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
+#include "Runtime/Objects/Testing/EmptyPlayerSceneServices.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 #include "Runtime/Player/PlayerPause.h"
@@ -111,18 +111,13 @@ public:
     int displayQueries = 0;
 };
 
-class RecordingSceneServices : public IPlayerSceneServices
+class RecordingSceneServices : public EmptyPlayerSceneServices
 {
 public:
-    void DestroyObjectChecked(Object*) override {}
-    void DestroyObjectsBatched(const SInt32*, size_t) override {}
-    void UnloadSceneObjects() override {}
-    void SceneLoadHousekeeping() override {}
     void BroadcastMessageToAllGameObjects(const MessageDescriptor& message, int argument) override
     {
         ShellTestLog().push_back(std::string(message.name) + " " + (argument != 0 ? "true" : "false"));
     }
-    void DidLoadScene() override {}
 };
 
 // The recording phases, shell and scene services for one test; the player's pause, quit and entry

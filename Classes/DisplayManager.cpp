@@ -1,0 +1,387 @@
+#include "Classes/DisplayManager.h"
+
+#include "Classes/OrvexAppController.h"
+#include "Classes/UI/OrvexView.h"
+#include "Platform/EAGL/EAGLContext.h"
+#include "Platform/EAGL/EAGLLayer.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/View.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace DisplayManagerDetail
+{
+DisplayManager* s_Instance = nullptr;
+std::shared_ptr<EAGLContext> s_MainSharedContext;
+
+[[noreturn]] void AbortAssertion(const char* expression, const char* function)
+{
+    std::fprintf(stderr, "Assertion failed: (%s), function %s\n", expression, function);
+    std::abort();
+}
+} // namespace DisplayManagerDetail
+
+SurfaceRecreation DecideSurfaceRecreation(OrvexDisplaySurfaceBase& record, const RenderingSurfaceParams& request,
+                                          float systemWidth, float systemHeight, bool multisampleSupported,
+                                          bool systemBufferExists)
+{
+    const bool systemSizeChanged = float(record.systemWidth) != systemWidth || float(record.systemHeight) != systemHeight;
+    const bool msaaChanged = multisampleSupported && record.msaaSampleCount != request.msaaSampleCount;
+    const bool widthMismatch = request.renderW > 0 ? record.targetWidth != unsigned(request.renderW)
+                                                   : record.targetWidth != record.systemWidth;
+    const bool heightMismatch = request.renderH > 0 ? record.targetHeight != unsigned(request.renderH)
+                                                    : record.targetHeight != record.systemHeight;
+    SurfaceRecreation result;
+    if (widthMismatch || heightMismatch || systemSizeChanged)
+    {
+        result.target = result.depth = true;
+    }
+    else
+    {
+        result.target = msaaChanged || record.useCVTextureCache != request.useCVTextureCache;
+        result.depth = msaaChanged || record.disableDepthAndStencil != request.disableDepthAndStencil;
+    }
+
+    record.disableDepthAndStencil = request.disableDepthAndStencil;
+    record.systemWidth = unsigned(systemWidth);
+    record.systemHeight = unsigned(systemHeight);
+    record.targetWidth = request.renderW > 0 ? unsigned(request.renderW) : record.systemWidth;
+    record.targetHeight = request.renderH > 0 ? unsigned(request.renderH) : record.systemHeight;
+    record.msaaSampleCount = multisampleSupported ? request.msaaSampleCount : 0;
+    record.useCVTextureCache = request.useCVTextureCache;
+    record.srgb = request.srgb;
+
+    result.system = systemSizeChanged || !systemBufferExists;
+    result.buffers = result.system || result.target || result.depth;
+    return result;
+}
+
+// --- DisplayConnection -----------------------------------------------------------------------
+
+DisplayConnection::DisplayConnection(Screen* screen) : m_Screen(screen)
+{
+    // The stand-in screen has one mode, its preferred one, and no overscan.
+    if (screen != nullptr)
+    {
+        m_ScreenWidth = float(screen->GetPixelWidth());
+        m_ScreenHeight = float(screen->GetPixelHeight());
+    }
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    if (m_Surface != nullptr)
+    {
+        OrvexDisplaySurfaceGLES* surface = m_Surface.get();
+        ScopedContextGLES scope(surface->context);
+        DestroySystemRenderingSurfaceGLES(surface);
+        DestroyRenderingSurfaceGLES(surface);
+        DestroyDepthSurfaceGLES(surface);
+        DestroyOrvexRenderBuffersGLES(surface);
+    }
+    // The context goes with the record, after the GL objects it owned.
+    m_Surface.reset();
+    m_OwnedView.reset();
+    m_OwnedWindow.reset();
+}
+
+void DisplayConnection::CreateWithWindowAndView(Window* window, View* view)
+{
+    m_Window = window;
+    m_View = view;
+    if (view != nullptr)
+    {
+        const float scale = view->GetContentScaleFactor();
+        m_ScreenWidth = std::round(view->GetBounds().width) * scale;
+        m_ScreenHeight = std::round(view->GetBounds().height) * scale;
+    }
+}
+
+void DisplayConnection::CreateView(bool useForRendering, bool showRightAway)
+{
+    if (m_Screen == &Screen::Main())
+    {
+        ReportShellAssertion(
+            "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+        return;
+    }
+    if (m_View != nullptr)
+        return;
+    const Rect bounds{0.0F, 0.0F, m_Screen->GetWidth(), m_Screen->GetHeight()};
+    m_OwnedWindow = std::make_unique<Window>(bounds, m_Screen);
+    if (useForRendering)
+        m_OwnedView = std::make_unique<OrvexRenderingView>(bounds);
+    else
+        m_OwnedView = std::make_unique<View>(bounds);
+    m_OwnedView->SetContentScaleFactor(ScreenScaleFactor(*m_Screen));
+    CreateWithWindowAndView(m_OwnedWindow.get(), m_OwnedView.get());
+    if (showRightAway)
+    {
+        m_OwnedWindow->AddSubview(m_OwnedView.get());
+        m_OwnedWindow->MakeKeyAndVisible();
+    }
+}
+
+void DisplayConnection::ShouldShowWindow(bool show)
+{
+    if (m_Window == nullptr)
+        return;
+    if (!show)
+        m_Window->SetHidden(true);
+    m_Window->SetScreen(show ? m_Screen : nullptr);
+}
+
+void DisplayConnection::InitRendering()
+{
+    if (m_Surface != nullptr)
+        return;
+    const int api = GetSelectedRenderingAPI();
+    m_Surface = std::make_unique<OrvexDisplaySurfaceGLES>();
+    m_Surface->layer = m_View != nullptr ? dynamic_cast<EAGLLayer*>(&m_View->GetLayer()) : nullptr;
+    // All display contexts share one group, and so one API.
+    const std::shared_ptr<EAGLContext>& shared = GetMainSharedContextGLES();
+    m_Surface->context = CreateContextGLES(shared.get(), api);
+    m_Surface->api = api;
+}
+
+OrvexDisplaySurfaceGLES* DisplayConnection::GetSurfaceGLES() const
+{
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
+        DisplayManagerDetail::AbortAssertion("_surface->api != apiMetal", "-[DisplayConnection surfaceGLES]");
+    return m_Surface.get();
+}
+
+void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& request)
+{
+    InitRendering();
+    OrvexDisplaySurfaceGLES* surface = m_Surface.get();
+    const float scale = m_Screen != nullptr ? ScreenScaleFactor(*m_Screen) : 1.0F;
+    const float width = m_View != nullptr ? m_View->GetLayer().GetWidth() * scale : m_ScreenWidth;
+    const float height = m_View != nullptr ? m_View->GetLayer().GetHeight() * scale : m_ScreenHeight;
+    m_ScreenWidth = width;
+    m_ScreenHeight = height;
+    const SurfaceRecreation what = DecideSurfaceRecreation(*surface, request, width, height,
+                                                           IsGLESMultisampleSupported(), surface->systemFramebuffer != 0);
+    if (what.system)
+        CreateSystemRenderingSurfaceGLES(surface);
+    if (what.target)
+        CreateRenderingSurfaceGLES(surface);
+    if (what.depth)
+        CreateDepthSurfaceGLES(surface);
+    if (what.buffers)
+        CreateOrvexRenderBuffersGLES(surface);
+}
+
+void DisplayConnection::Present()
+{
+    if (m_Surface == nullptr)
+        return;
+    PreparePresentGLES(m_Surface.get());
+    PresentGLES(m_Surface.get());
+    if (m_NeedRecreateSurface)
+    {
+        RenderingSurfaceParams request;
+        request.msaaSampleCount = m_Surface->msaaSampleCount;
+        request.srgb = m_Surface->srgb;
+        request.disableDepthAndStencil = m_Surface->disableDepthAndStencil;
+        request.renderW = int(m_RequestedWidth);
+        request.renderH = int(m_RequestedHeight);
+        request.useCVTextureCache = m_Surface->cvTextureCache != nullptr ? 1 : 0;
+        RecreateSurface(request);
+        m_NeedRecreateSurface = false;
+        m_RequestedWidth = float(m_Surface->targetWidth);
+        m_RequestedHeight = float(m_Surface->targetHeight);
+    }
+}
+
+void DisplayConnection::RequestRenderingResolution(float width, float height)
+{
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_NeedRecreateSurface = true;
+}
+
+// --- DisplayManager --------------------------------------------------------------------------
+
+DisplayManager::DisplayManager()
+{
+    NotificationCenter& center = NotificationCenter::Default();
+    center.AddObserver(this, "UIScreenDidConnectNotification", [this](const Notification& notification) {
+        ScreenDidConnect(static_cast<Screen*>(const_cast<void*>(notification.object)));
+    });
+    center.AddObserver(this, "UIScreenDidDisconnectNotification", [this](const Notification& notification) {
+        ScreenDidDisconnect(static_cast<Screen*>(const_cast<void*>(notification.object)));
+    });
+    for (Screen* screen : Screen::GetScreens())
+        RegisterScreen(screen);
+    m_MainDisplay = GetDisplay(&Screen::Main());
+}
+
+DisplayManager::~DisplayManager()
+{
+    NotificationCenter::Default().RemoveObserver(this);
+}
+
+void DisplayManager::Initialize()
+{
+    if (DisplayManagerDetail::s_Instance != nullptr)
+    {
+        ReportShellAssertion("[DisplayManager Initialize] called after creating handler");
+        return;
+    }
+    DisplayManagerDetail::s_Instance = new DisplayManager();
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    if (DisplayManagerDetail::s_Instance == nullptr)
+        DisplayManagerDetail::s_Instance = new DisplayManager();
+    return *DisplayManagerDetail::s_Instance;
+}
+
+void DisplayManager::Destroy()
+{
+    delete DisplayManagerDetail::s_Instance;
+    DisplayManagerDetail::s_Instance = nullptr;
+}
+
+DisplayConnection* DisplayManager::GetDisplay(const Screen* screen) const
+{
+    auto found = m_Connections.find(screen);
+    return found != m_Connections.end() ? found->second.get() : nullptr;
+}
+
+void DisplayManager::RegisterScreen(Screen* screen)
+{
+    if (screen == nullptr)
+        return;
+    std::unique_ptr<DisplayConnection>& entry = m_Connections[screen];
+    const bool wasMain = entry != nullptr && entry.get() == m_MainDisplay;
+    entry = std::make_unique<DisplayConnection>(screen);
+    if (wasMain)
+        m_MainDisplay = entry.get();
+}
+
+void DisplayManager::UpdateDisplayListInOrvex()
+{
+    RefreshDisplayList();
+}
+
+void DisplayManager::EnumerateDisplays(const std::function<void(DisplayConnection&)>& visit)
+{
+    // Screens in the order the system lists them, then any others.
+    for (Screen* screen : Screen::GetScreens())
+    {
+        DisplayConnection* connection = GetDisplay(screen);
+        if (connection != nullptr && connection->GetSurface() != nullptr)
+            visit(*connection);
+    }
+    for (auto& entry : m_Connections)
+    {
+        const std::vector<Screen*> screens = Screen::GetScreens();
+        if (std::find(screens.begin(), screens.end(), entry.first) == screens.end() && entry.second->GetSurface() != nullptr)
+            visit(*entry.second);
+    }
+}
+
+void DisplayManager::StartFrameRendering()
+{
+    EnumerateDisplays([](DisplayConnection& display) { StartFrameRenderingGLES(display.GetSurfaceGLES()); });
+}
+
+void DisplayManager::EndFrameRendering()
+{
+    EnumerateDisplays([](DisplayConnection& display) { EndFrameRenderingGLES(display.GetSurfaceGLES()); });
+}
+
+void DisplayManager::Present()
+{
+    EnumerateDisplays([](DisplayConnection& display) { display.Present(); });
+}
+
+void DisplayManager::ScreenDidConnect(Screen* screen)
+{
+    RegisterScreen(screen);
+    UpdateDisplayListInOrvex();
+}
+
+void DisplayManager::ScreenDidDisconnect(Screen* screen)
+{
+    auto found = m_Connections.find(screen);
+    if (found != m_Connections.end())
+    {
+        if (OrvexDisplaySurfaceBase* surface = found->second->GetSurface())
+            DetachCamerasFromSurfaces(surface->orvexColorBuffer, surface->orvexDepthBuffer);
+        if (found->second.get() == m_MainDisplay)
+            m_MainDisplay = nullptr;
+        m_Connections.erase(found);
+    }
+    UpdateDisplayListInOrvex();
+}
+
+// --- C interface -----------------------------------------------------------------------------
+
+unsigned GetDisplayCount()
+{
+    return unsigned(DisplayManager::Instance().GetDisplayCount());
+}
+
+int IsDisplayAvailable(const Screen* screen)
+{
+    return DisplayManager::Instance().IsDisplayAvailable(screen) ? 1 : 0;
+}
+
+void ActivateDisplay(Screen* screen, unsigned& width, unsigned& height)
+{
+    DisplayManager& manager = DisplayManager::Instance();
+    DisplayConnection* display = manager.GetDisplay(screen);
+    if (display == nullptr)
+        return;
+    if (display->GetView() == nullptr)
+        display->CreateView(true);
+    OrvexDisplaySurfaceGLES* surface = display->GetSurfaceGLES();
+    if (surface == nullptr || surface->systemFramebuffer == 0)
+    {
+        RenderingSurfaceParams request;
+        request.disableDepthAndStencil = GetDisableDepthAndStencil() ? 1 : 0;
+        display->RecreateSurface(request);
+        surface = display->GetSurfaceGLES();
+        SetCurrentContextGLES(GetMainDisplayContextGLES());
+    }
+    width = surface->targetWidth;
+    height = surface->targetHeight;
+}
+
+std::shared_ptr<EAGLContext> GetMainDisplayContextGLES()
+{
+    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    OrvexDisplaySurfaceGLES* surface = main != nullptr ? main->GetSurfaceGLES() : nullptr;
+    return surface != nullptr ? surface->context : nullptr;
+}
+
+void StartDisplaysFrameRendering()
+{
+    DisplayManager::Instance().StartFrameRendering();
+}
+
+float ScreenScaleFactor(const Screen& screen)
+{
+    const float scale = screen.GetScale();
+    return std::isnan(scale) ? 1.0F : scale;
+}
+
+void SetMainSharedContextGLES(const std::shared_ptr<EAGLContext>& context)
+{
+    DisplayManagerDetail::s_MainSharedContext = context;
+}
+
+const std::shared_ptr<EAGLContext>& GetMainSharedContextGLES()
+{
+    return DisplayManagerDetail::s_MainSharedContext;
+}

@@ -1,0 +1,302 @@
+// The application controller's rendering: the rendering API chosen at launch, the window and main
+// view, the display link that drives one engine frame per refresh, the graphics device's callbacks
+// and the small interface through which the engine reaches the selected API and the main display.
+#include "Classes/DisplayManager.h"
+#include "Classes/GlesHelper.h"
+#include "Classes/OrvexAppController.h"
+#include "Classes/UI/OrvexView.h"
+#include "Platform/EAGL/EAGLContext.h"
+#include "Platform/EAGL/EGLDisplayConnection.h"
+#include "Platform/Foundation/RunLoop.h"
+#include "Platform/Posix/ProcessorCount.h"
+#include "Platform/QuartzCore/DisplayLink.h"
+#include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/View.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace OrvexAppControllerRenderingDetail
+{
+// Main thread only; kept until the process ends.
+int s_SelectedAPI = 0;
+std::shared_ptr<EAGLContext> s_SelectionContext;
+bool s_RenderingInitialized = false;
+bool s_SkipPresent = false;
+
+bool CreateSelectionContext(int api)
+{
+    // A context nothing could render with would only fail later: the back end must be linked too.
+    if (!HasGfxDeviceCreator(RendererFromRenderingAPI(api)))
+        return false;
+    s_SelectionContext = EAGLContext::Create(api, nullptr);
+    return s_SelectionContext != nullptr;
+}
+
+// The Metal framework is looked for where the system keeps it; this platform has none, and this
+// build has no Metal device to create with one.
+bool CreateMetalDevice()
+{
+    return false;
+}
+
+OrvexDisplaySurfaceBase* MainSurface()
+{
+    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    return main != nullptr ? main->GetSurface() : nullptr;
+}
+} // namespace OrvexAppControllerRenderingDetail
+
+int SelectRenderingAPIFromCandidates(const int* candidates, int count, const RenderingAPIProbes& probes)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        switch (candidates[i])
+        {
+            case 2:
+                if (probes.createGLESContext(2))
+                    return 2;
+                break;
+            case 3:
+                if (probes.systemAtLeast7 && probes.createGLESContext(3))
+                    return 3;
+                break;
+            case 4:
+                if (probes.systemAtLeast8 && probes.createMetalDevice())
+                    return 4;
+                break;
+            default: break;
+        }
+    }
+    return 0;
+}
+
+int FrameIntervalForRate(int rate)
+{
+    if (rate < 1)
+        rate = 30;
+    else if (rate > 60)
+        rate = 60;
+    return int(60.0 / double(rate));
+}
+
+void OrvexAppController::SelectRenderingAPI()
+{
+    using namespace OrvexAppControllerRenderingDetail;
+    if (s_SelectedAPI != 0)
+    {
+        std::fprintf(stderr, "Assertion failure in -[OrvexAppController selectRenderingAPI], "
+                             "OrvexAppController+Rendering:104: [OrvexAppController selectRenderingApi] called twice\n");
+        std::abort();
+    }
+    const int kMaxCandidates = 3;
+    int candidates[kMaxCandidates];
+    const int count = SelectRenderingAPIs(kMaxCandidates, candidates);
+    const RenderingAPIProbes probes = {IsPlatformVersionAtLeast(kPlatformVersion7_0),
+                                       IsPlatformVersionAtLeast(kPlatformVersion8_0), &CreateSelectionContext,
+                                       &CreateMetalDevice};
+    s_SelectedAPI = SelectRenderingAPIFromCandidates(candidates, count, probes);
+    m_RenderingAPI = s_SelectedAPI;
+    SetSelectedRenderingAPI(s_SelectedAPI);
+    if (s_SelectedAPI == 2 || s_SelectedAPI == 3)
+    {
+        InstallGLESPlatformGlue();
+        PrintConsole("Display: %s\n", EGLDisplayConnection::Get()->Describe().c_str());
+    }
+    else
+    {
+        // Without an API the launch goes on headless, on the null device.
+        const std::string& why = EGLDisplayConnection::Get() == nullptr ? EGLDisplayConnection::GetOpenError()
+                                                                        : std::string("no context could be made");
+        PrintConsole("Display: none (%s); rendering headless without a graphics device.\n", why.c_str());
+    }
+}
+
+void OrvexAppController::CreateWindowAndViews()
+{
+    OrvexRenderingView::InitializeForAPI(m_RenderingAPI);
+    Screen& screen = Screen::Main();
+    m_Window = std::make_unique<Window>(Rect{0.0F, 0.0F, screen.GetWidth(), screen.GetHeight()}, &screen);
+    m_OrvexView.reset(CreateOrvexView());
+    DisplayManager::Initialize();
+    m_MainDisplay = DisplayManager::Instance().GetMainDisplay();
+    if (m_MainDisplay != nullptr)
+        m_MainDisplay->CreateWithWindowAndView(m_Window.get(), m_OrvexView.get());
+}
+
+void OrvexAppController::CreateDisplayLink()
+{
+    const int interval = FrameIntervalForRate(GetDisplayLinkFrameRate());
+    if (interval < 1)
+    {
+        std::fprintf(stderr, "Assertion failed: (animationFrameInterval >= 1), function -[OrvexAppController(Rendering) "
+                             "createDisplayLink]\n");
+        std::abort();
+    }
+    m_DisplayLink = std::make_unique<DisplayLink>([this] { RepaintDisplayLink(); });
+    m_DisplayLink->SetFrameInterval(interval);
+    m_DisplayLink->AddToRunLoop(RunLoop::Main());
+    m_RunLoopInput = interval == 1 && QueryProcessorCount() > 1;
+}
+
+void OrvexAppController::RepaintDisplayLink()
+{
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->SetPaused(true);
+    if (!IsInactive())
+        Repaint();
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->SetPaused(false);
+}
+
+void OrvexAppController::Repaint()
+{
+    if (IsInactive())
+        return;
+    CheckOrientationRequest();
+    if (m_OrvexView != nullptr)
+        m_OrvexView->RecreateGLESSurfaceIfNeeded();
+    ShowPendingKeyboard();
+    if (!IsPlayerPaused())
+        RunFrameFunction();
+}
+
+void OrvexAppController::RunFrameFunction()
+{
+    OrvexRepaint();
+}
+
+void OrvexRepaint()
+{
+    using namespace OrvexAppControllerRenderingDetail;
+    OrvexDisplaySurfaceBase* surface = MainSurface();
+    ScopedContextGLES scope(surface);
+    UpdateInputForFrame();
+    BindMainDisplaySurface(surface != nullptr ? surface->orvexColorBuffer : nullptr,
+                           surface != nullptr ? surface->orvexDepthBuffer : nullptr);
+    RunFrame();
+    DisplayManager::Instance().EndFrameRendering();
+    CommitMetalFrame();
+    OrvexAppController* controller = OrvexAppController::Get();
+    if (controller != nullptr && controller->ReadsInputAfterFrame())
+    {
+        // Pending window-system input is read now rather than after the next frame.
+        if (EGLDisplayConnection* egl = EGLDisplayConnection::Get())
+            egl->ProcessEvents();
+    }
+}
+
+void OrvexAppController::CallbackGfxInited()
+{
+    using namespace OrvexAppControllerRenderingDetail;
+    if (s_SelectedAPI == apiOpenGLES2 || s_SelectedAPI == apiOpenGLES3)
+        InitRenderingGLES();
+    s_RenderingInitialized = true;
+    if (m_OrvexView != nullptr)
+        m_OrvexView->RecreateGLESSurface();
+    // Only the main display serves screenshots.
+    if (OrvexDisplaySurfaceBase* surface = MainSurface())
+        surface->allowScreenshot = 1;
+}
+
+void OrvexAppController::CallbackPresent(const GLESFrameStatistics*)
+{
+    using namespace OrvexAppControllerRenderingDetail;
+    if (IsInactive() || s_SkipPresent)
+        return;
+    DisplayManager::Instance().Present();
+}
+
+void OrvexAppController::CallbackFramerateChange(int rate)
+{
+    const int interval = rate < 1 ? 1 : std::max(1, int(60.0 / double(rate)));
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->SetFrameInterval(interval);
+}
+
+int OrvexSelectedRenderingAPI()
+{
+    return OrvexAppControllerRenderingDetail::s_SelectedAPI;
+}
+
+bool IsRenderingInitialized()
+{
+    return OrvexAppControllerRenderingDetail::s_RenderingInitialized;
+}
+
+bool IsSkipPresent()
+{
+    return OrvexAppControllerRenderingDetail::s_SkipPresent;
+}
+
+void SetSkipPresent(bool skip)
+{
+    OrvexAppControllerRenderingDetail::s_SkipPresent = skip;
+}
+
+void ResetRenderingState()
+{
+    using namespace OrvexAppControllerRenderingDetail;
+    s_SelectedAPI = 0;
+    s_SelectionContext.reset();
+    s_RenderingInitialized = false;
+    s_SkipPresent = false;
+    SetSelectedRenderingAPI(0);
+    RemoveGLESPlatformGlue();
+}
+
+void OrvexGfxInitedCallback()
+{
+    if (OrvexAppController* controller = OrvexAppController::Get())
+        controller->CallbackGfxInited();
+}
+
+void OrvexPresentCallback(const GLESFrameStatistics* statistics)
+{
+    if (OrvexAppController* controller = OrvexAppController::Get())
+        controller->CallbackPresent(statistics);
+}
+
+void OrvexInitMainDisplayRendering()
+{
+    if (DisplayConnection* main = DisplayManager::Instance().GetMainDisplay())
+        main->InitRendering();
+}
+
+const std::shared_ptr<EAGLContext>& OrvexGetSelectionContextGLES()
+{
+    return OrvexAppControllerRenderingDetail::s_SelectionContext;
+}
+
+RenderSurfaceBase* OrvexGetMainDisplayColorBuffer()
+{
+    OrvexDisplaySurfaceBase* surface = OrvexAppControllerRenderingDetail::MainSurface();
+    return surface != nullptr ? surface->orvexColorBuffer : nullptr;
+}
+
+RenderSurfaceBase* OrvexGetMainDisplayDepthBuffer()
+{
+    OrvexDisplaySurfaceBase* surface = OrvexAppControllerRenderingDetail::MainSurface();
+    return surface != nullptr ? surface->orvexDepthBuffer : nullptr;
+}
+
+void* OrvexGetMetalBundle()
+{
+    return nullptr;
+}
+
+void* OrvexGetMetalDevice()
+{
+    return nullptr;
+}
+
+void* OrvexGetMetalCommandQueue()
+{
+    return nullptr;
+}

@@ -1,0 +1,132 @@
+#include "Classes/UI/OrvexView.h"
+
+#include "Classes/DisplayManager.h"
+#include "Classes/OrvexAppController.h"
+#include "Classes/UI/OrientationSupport.h"
+#include "Platform/EAGL/EAGLLayer.h"
+#include "Platform/UIKit/Screen.h"
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
+#include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
+
+namespace OrvexViewDetail
+{
+int s_LayerAPI = 0;
+
+// What the settings ask of the main display's surface.
+RenderingSurfaceParams WantedSurface()
+{
+    RenderingSurfaceParams params;
+    GetSurfaceSizeForRendering(params.renderW, params.renderH);
+    params.msaaSampleCount = GetMainSurfaceSampleCount(0);
+    params.srgb = GetActiveColorSpace() == kLinearColorSpace ? 1 : 0;
+    params.disableDepthAndStencil = GetDisableDepthAndStencil() ? 1 : 0;
+    params.useCVTextureCache = 0;
+    return params;
+}
+} // namespace OrvexViewDetail
+
+void OrvexRenderingView::InitializeForAPI(int api)
+{
+    OrvexViewDetail::s_LayerAPI = api;
+}
+
+int OrvexRenderingView::GetLayerAPI()
+{
+    return OrvexViewDetail::s_LayerAPI;
+}
+
+Layer* OrvexRenderingView::CreateLayer()
+{
+    const int api = OrvexViewDetail::s_LayerAPI;
+    if (api == 2 || api == 3)
+        return new EAGLLayer();
+    return View::CreateLayer();
+}
+
+OrvexView::OrvexView(const Rect& frame, float scaleFactor) : OrvexRenderingView(frame)
+{
+    SetMultipleTouchEnabled(true);
+    SetExclusiveTouch(true);
+    SetContentScaleFactor(scaleFactor);
+    OnUpdateSurfaceSize(frame.width, frame.height);
+}
+
+OrvexView* OrvexView::CreateFromMainScreen()
+{
+    Screen& screen = Screen::Main();
+    return new OrvexView(Rect{0.0F, 0.0F, screen.GetWidth(), screen.GetHeight()}, ScreenScaleFactor(screen));
+}
+
+void OrvexView::OnUpdateSurfaceSize(float width, float height)
+{
+    m_SurfaceWidth = width;
+    m_SurfaceHeight = height;
+    const float scale = GetContentScaleFactor();
+    m_CurOrientation = UpdateSurfaceSize(int(unsigned(width * scale)), int(unsigned(height * scale)), m_CurOrientation);
+}
+
+void OrvexView::LayoutSubviews()
+{
+    const Rect& bounds = GetBounds();
+    if (m_SurfaceWidth != bounds.width || m_SurfaceHeight != bounds.height)
+        m_RecreateView = true;
+    OnUpdateSurfaceSize(bounds.width, bounds.height);
+}
+
+void OrvexView::WillRotateToOrientation(int to, int from)
+{
+    to = NormalizeInterfaceOrientation(to);
+    from = NormalizeInterfaceOrientation(from);
+    if (from == 0)
+        m_CurOrientation = to;
+    else
+        m_CurOrientation = OrientationAfterTransform(m_CurOrientation, TransformBetweenOrientations(from, to));
+}
+
+void OrvexView::DidRotate()
+{
+    if (!m_RecreateView)
+        return;
+    RecreateGLESSurface();
+    if (OrvexAppController::IsEngineReady() && !IsPlayerPaused())
+        OrvexRepaint();
+}
+
+void OrvexView::RecreateGLESSurfaceIfNeeded()
+{
+    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    const OrvexDisplaySurfaceBase* surface = main != nullptr ? main->GetSurface() : nullptr;
+    const RenderingSurfaceParams wanted = OrvexViewDetail::WantedSurface();
+    if (!m_RecreateView && surface != nullptr && unsigned(wanted.renderW) == surface->targetWidth &&
+        unsigned(wanted.renderH) == surface->targetHeight &&
+        wanted.disableDepthAndStencil == surface->disableDepthAndStencil &&
+        (!IsGLESMultisampleSupported() || wanted.msaaSampleCount == surface->msaaSampleCount) &&
+        wanted.srgb == surface->srgb)
+        return;
+    RecreateGLESSurface();
+}
+
+void OrvexView::RecreateGLESSurface()
+{
+    if (IsRenderingInitialized())
+    {
+        DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+        if (main != nullptr)
+        {
+            main->RecreateSurface(OrvexViewDetail::WantedSurface());
+            const OrvexDisplaySurfaceBase* surface = main->GetSurface();
+            OnMainSurfaceRecreated(surface->orvexColorBuffer, surface->orvexDepthBuffer);
+        }
+        if (OrvexAppController::IsEngineReady())
+        {
+            // The new buffers get contents without the frame reaching the screen.
+            SetSkipPresent(true);
+            if (!IsPlayerPaused())
+                OrvexRepaint();
+            SetSkipPresent(false);
+        }
+    }
+    m_RecreateView = false;
+}

@@ -1,0 +1,199 @@
+#include "Platform/EAGL/EGLDisplayConnection.h"
+
+#include "Platform/UIKit/Application.h"
+#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Strings/StringUtility.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace EGLDisplayConnectionDetail
+{
+EGLDisplayConnection* s_Connection = nullptr;
+bool s_Opened = false;
+std::string s_OpenError;
+
+EGLDisplay PlatformDisplay(EGLenum platform, void* nativeDisplay)
+{
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay == nullptr)
+        return EGL_NO_DISPLAY;
+    return getPlatformDisplay(platform, nativeDisplay, nullptr);
+}
+} // namespace EGLDisplayConnectionDetail
+
+EGLDisplayConnection* EGLDisplayConnection::Get()
+{
+    using namespace EGLDisplayConnectionDetail;
+    if (!s_Opened)
+    {
+        s_Opened = true;
+        EGLDisplayConnection* connection = new EGLDisplayConnection();
+        if (connection->Open(s_OpenError))
+            s_Connection = connection;
+        else
+            delete connection;
+    }
+    return s_Connection;
+}
+
+const std::string& EGLDisplayConnection::GetOpenError()
+{
+    return EGLDisplayConnectionDetail::s_OpenError;
+}
+
+bool EGLDisplayConnection::Open(std::string& error)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && display[0] != '\0')
+    {
+        std::string windowError;
+        if (OpenWindowed(windowError))
+            return true;
+        // A desktop that cannot be reached still leaves the headless way.
+        PrintConsole("The X display \"%s\" cannot be used (%s); rendering headless.\n", display, windowError.c_str());
+    }
+    return OpenHeadless(error);
+}
+
+bool EGLDisplayConnection::ChooseConfig(int surfaceBits)
+{
+    for (const EGLint renderable : {EGL_OPENGL_ES2_BIT | EGL_OPENGL_ES3_BIT, EGL_OPENGL_ES2_BIT})
+    {
+        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, renderable, EGL_SURFACE_TYPE, surfaceBits,
+                                     EGL_RED_SIZE,        8,          EGL_GREEN_SIZE,   8,
+                                     EGL_BLUE_SIZE,       8,          EGL_ALPHA_SIZE,   8,
+                                     EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        if (eglChooseConfig(m_Display, attributes, &config, 1, &count) && count > 0)
+        {
+            m_Config = config;
+            m_SupportsES3 = (renderable & EGL_OPENGL_ES3_BIT) != 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EGLDisplayConnection::OpenWindowed(std::string& error)
+{
+    using namespace EGLDisplayConnectionDetail;
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!HasBlankSeparatedName(clientExtensions, "EGL_KHR_platform_x11") &&
+        !HasBlankSeparatedName(clientExtensions, "EGL_EXT_platform_x11"))
+    {
+        error = "EGL has no X11 platform";
+        return false;
+    }
+    ::Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr)
+    {
+        error = "the X server does not answer";
+        return false;
+    }
+    m_Display = PlatformDisplay(EGL_PLATFORM_X11_KHR, x);
+    if (m_Display == EGL_NO_DISPLAY || !eglInitialize(m_Display, nullptr, nullptr))
+    {
+        error = "EGL cannot be initialised on it";
+        XCloseDisplay(x);
+        m_Display = nullptr;
+        return false;
+    }
+    if (!ChooseConfig(EGL_WINDOW_BIT))
+    {
+        error = "EGL offers no RGBA8 OpenGL ES window configuration";
+        eglTerminate(m_Display);
+        XCloseDisplay(x);
+        m_Display = nullptr;
+        return false;
+    }
+    m_NativeDisplay = x;
+    m_NativeDisplayName = DisplayString(x);
+    m_DeleteWindowAtom = XInternAtom(x, "WM_DELETE_WINDOW", False);
+    m_Kind = kWindow;
+    return true;
+}
+
+bool EGLDisplayConnection::OpenHeadless(std::string& error)
+{
+    using namespace EGLDisplayConnectionDetail;
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    m_Display = EGL_NO_DISPLAY;
+    if (HasBlankSeparatedName(clientExtensions, "EGL_MESA_platform_surfaceless"))
+        m_Display = PlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+    if (m_Display == EGL_NO_DISPLAY || !eglInitialize(m_Display, nullptr, nullptr))
+    {
+        m_Display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (m_Display == EGL_NO_DISPLAY || !eglInitialize(m_Display, nullptr, nullptr))
+        {
+            error = "no EGL display could be opened (neither Mesa's surfaceless platform nor the default display)";
+            m_Display = nullptr;
+            return false;
+        }
+    }
+    if (ChooseConfig(EGL_PBUFFER_BIT))
+        m_Kind = kPbuffer;
+    else if (ChooseConfig(0))
+        m_Kind = kNone;
+    else
+    {
+        error = "EGL offers no RGBA8 OpenGL ES configuration";
+        eglTerminate(m_Display);
+        m_Display = nullptr;
+        return false;
+    }
+    if (!HasBlankSeparatedName(eglQueryString(m_Display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") && m_Kind == kPbuffer)
+    {
+        const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        EGLSurface idle = eglCreatePbufferSurface(m_Display, m_Config, size);
+        m_IdleSurface = idle != EGL_NO_SURFACE ? idle : nullptr;
+    }
+    return true;
+}
+
+std::string EGLDisplayConnection::Describe() const
+{
+    switch (m_Kind)
+    {
+        case kWindow: return "X11 window on " + m_NativeDisplayName;
+        case kPbuffer: return "headless pbuffer";
+        default: return "headless surfaceless";
+    }
+}
+
+void EGLDisplayConnection::ProcessEvents()
+{
+    ::Display* x = static_cast<::Display*>(m_NativeDisplay);
+    if (x == nullptr)
+        return;
+    while (XPending(x) > 0)
+    {
+        XEvent event;
+        XNextEvent(x, &event);
+        if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == m_DeleteWindowAtom)
+            Application::RequestTermination();
+    }
+}
+
+bool EGLDisplayConnection::SendCloseRequest(unsigned long window)
+{
+    ::Display* x = static_cast<::Display*>(m_NativeDisplay);
+    if (x == nullptr || window == 0)
+        return false;
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(m_DeleteWindowAtom);
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x, window, False, NoEventMask, &event) != 0;
+    XSync(x, False);
+    return sent;
+}
