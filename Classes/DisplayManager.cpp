@@ -31,7 +31,8 @@ SurfaceRecreation DecideSurfaceRecreation(OrvexDisplaySurfaceBase& record, const
                                           float systemWidth, float systemHeight, bool multisampleSupported,
                                           bool systemBufferExists)
 {
-    const bool systemSizeChanged = float(record.systemWidth) != systemWidth || float(record.systemHeight) != systemHeight;
+    const bool systemSizeChanged =
+        float(record.systemWidth) != systemWidth || float(record.systemHeight) != systemHeight;
     const bool msaaChanged = multisampleSupported && record.msaaSampleCount != request.msaaSampleCount;
     const bool widthMismatch = request.renderW > 0 ? record.targetWidth != unsigned(request.renderW)
                                                    : record.targetWidth != record.systemWidth;
@@ -107,8 +108,7 @@ void DisplayConnection::CreateView(bool useForRendering, bool showRightAway)
 {
     if (m_Screen == &Screen::Main())
     {
-        ReportShellAssertion(
-            "DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+        ReportShellAssertion("DisplayConnection for mainScreen should be created with createWithWindow:andView:");
         return;
     }
     if (m_View != nullptr)
@@ -166,8 +166,8 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& request)
     const float height = m_View != nullptr ? m_View->GetLayer().GetHeight() * scale : m_ScreenHeight;
     m_ScreenWidth = width;
     m_ScreenHeight = height;
-    const SurfaceRecreation what = DecideSurfaceRecreation(*surface, request, width, height,
-                                                           IsGLESMultisampleSupported(), surface->systemFramebuffer != 0);
+    const SurfaceRecreation what = DecideSurfaceRecreation(
+        *surface, request, width, height, IsGLESMultisampleSupported(), surface->systemFramebuffer != 0);
     if (what.system)
         CreateSystemRenderingSurfaceGLES(surface);
     if (what.target)
@@ -285,7 +285,8 @@ void DisplayManager::EnumerateDisplays(const std::function<void(DisplayConnectio
     for (auto& entry : m_Connections)
     {
         const std::vector<Screen*> screens = Screen::GetScreens();
-        if (std::find(screens.begin(), screens.end(), entry.first) == screens.end() && entry.second->GetSurface() != nullptr)
+        if (std::find(screens.begin(), screens.end(), entry.first) == screens.end() &&
+            entry.second->GetSurface() != nullptr)
             visit(*entry.second);
     }
 }

@@ -25,8 +25,8 @@ class Window;
 // The request that (re)creates a display's surface.
 struct RenderingSurfaceParams
 {
-    int msaaSampleCount = 0;        // 0 or 1: none
-    int renderW = -1;               // 0 or less: the screen's width
+    int msaaSampleCount = 0; // 0 or 1: none
+    int renderW = -1;        // 0 or less: the screen's width
     int renderH = -1;
     int srgb = 0;                   // sRGB colour target (Metal only)
     int disableDepthAndStencil = 0; // no depth and stencil buffer

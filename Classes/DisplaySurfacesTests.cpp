@@ -10,8 +10,8 @@
 #include "Platform/UIKit/Device.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
@@ -498,7 +498,8 @@ TEST(DisplaySurfaceRecreation, OnlyWhatARequestChangesIsMadeAgain)
         RenderingSurfaceParams request;
         float width = 640.0F, height = 1136.0F;
         c.change(request, width, height);
-        const SurfaceRecreation what = DecideSurfaceRecreation(record, request, width, height, c.multisampleSupported, true);
+        const SurfaceRecreation what =
+            DecideSurfaceRecreation(record, request, width, height, c.multisampleSupported, true);
         EXPECT_EQ(c.system, what.system);
         EXPECT_EQ(c.target, what.target);
         EXPECT_EQ(c.depth, what.depth);
@@ -507,7 +508,8 @@ TEST(DisplaySurfaceRecreation, OnlyWhatARequestChangesIsMadeAgain)
         EXPECT_EQ(request.renderW > 0 ? unsigned(request.renderW) : unsigned(width), record.targetWidth);
     }
     OrvexDisplaySurfaceBase fresh;
-    const SurfaceRecreation first = DecideSurfaceRecreation(fresh, RenderingSurfaceParams(), 640.0F, 1136.0F, true, false);
+    const SurfaceRecreation first =
+        DecideSurfaceRecreation(fresh, RenderingSurfaceParams(), 640.0F, 1136.0F, true, false);
     EXPECT_TRUE(first.system && first.target && first.depth && first.buffers);
 }
 } // namespace DisplaySurfacesTests

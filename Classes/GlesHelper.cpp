@@ -86,11 +86,11 @@ void DeleteFramebuffer(GLEntryPointsGLES& gl, unsigned& name)
 } // namespace GlesHelperDetail
 
 // Every GL call of the display code is checked where it is made.
-#define GLES_CHK(call)                                                                                                 \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        call;                                                                                                          \
-        CheckGLESError(__FILE__, __LINE__);                                                                            \
+#define GLES_CHK(call)                      \
+    do                                      \
+    {                                       \
+        call;                               \
+        CheckGLESError(__FILE__, __LINE__); \
     } while (0)
 
 bool ContextRenderbufferStorageFromDrawable(EAGLContext& context, EAGLLayer* layer)
@@ -160,7 +160,8 @@ void InitRenderingGLES()
     const int api = GetSelectedRenderingAPI();
     if (api != apiOpenGLES2 && api != apiOpenGLES3)
     {
-        std::fprintf(stderr, "Assertion failed: (api == apiOpenGLES2 || api == apiOpenGLES3), function InitRenderingGLES\n");
+        std::fprintf(stderr,
+                     "Assertion failed: (api == apiOpenGLES2 || api == apiOpenGLES3), function InitRenderingGLES\n");
         std::abort();
     }
     if (api == apiOpenGLES3)
@@ -369,8 +370,8 @@ void CreateOrvexRenderBuffersGLES(OrvexDisplaySurfaceGLES* surface)
     if (surface->msaaFramebuffer != 0 || surface->targetFramebuffer != 0)
     {
         const RenderSurfaceDescription system = SystemDescription(surface);
-        surface->systemColorBuffer = CreateGLESRenderSurface(nullptr, true, 0, surface->systemColorRenderbuffer,
-                                                             surface->colorFormat, system);
+        surface->systemColorBuffer =
+            CreateGLESRenderSurface(nullptr, true, 0, surface->systemColorRenderbuffer, surface->colorFormat, system);
         surface->systemDepthBuffer = ResetRenderSurface(nullptr, false, system);
         RegisterGLESFramebuffer(surface->systemColorBuffer, surface->systemDepthBuffer, surface->systemFramebuffer);
     }
@@ -381,8 +382,8 @@ void CreateOrvexRenderBuffersGLES(OrvexDisplaySurfaceGLES* surface)
         // The resolved image is single-sampled whatever the target's rendering uses.
         RenderSurfaceDescription resolved = target;
         resolved.samples = 1;
-        surface->resolvedColorBuffer = CreateGLESRenderSurface(nullptr, true, surface->targetColorTexture, 0,
-                                                               surface->colorFormat, resolved);
+        surface->resolvedColorBuffer =
+            CreateGLESRenderSurface(nullptr, true, surface->targetColorTexture, 0, surface->colorFormat, resolved);
         RegisterGLESFramebuffer(surface->resolvedColorBuffer, nullptr, surface->targetFramebuffer);
     }
 }
@@ -426,8 +427,8 @@ void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface)
         if (surface->allowScreenshot != 0)
         {
             RenderSurfaceBase* captured = surface->resolvedColorBuffer != nullptr ? surface->resolvedColorBuffer
-                                          : UsesMultisampling(surface)          ? surface->systemColorBuffer
-                                                                                : surface->orvexColorBuffer;
+                                          : UsesMultisampling(surface)            ? surface->systemColorBuffer
+                                                                                  : surface->orvexColorBuffer;
             CapturePendingScreenshot(captured);
         }
     }
@@ -436,8 +437,9 @@ void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface)
         ScopedContextGLES scope(GetMainDisplayContextGLES());
         if (surface->systemColorBuffer == nullptr || surface->systemDepthBuffer == nullptr)
         {
-            std::fprintf(stderr, "Assertion failed: (surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0), "
-                                 "function PreparePresentGLES\n");
+            std::fprintf(stderr,
+                         "Assertion failed: (surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0), "
+                         "function PreparePresentGLES\n");
             std::abort();
         }
         BlitDisplayToBackBuffer(surface->resolvedColorBuffer != nullptr ? surface->resolvedColorBuffer
@@ -476,10 +478,6 @@ void PresentGLES(OrvexDisplaySurfaceGLES* surface)
     surface->context->PresentRenderbuffer();
 }
 
-void StartFrameRenderingGLES(OrvexDisplaySurfaceGLES*)
-{
-}
+void StartFrameRenderingGLES(OrvexDisplaySurfaceGLES*) {}
 
-void EndFrameRenderingGLES(OrvexDisplaySurfaceGLES*)
-{
-}
+void EndFrameRenderingGLES(OrvexDisplaySurfaceGLES*) {}

@@ -185,7 +185,8 @@ void OrvexAppController::StartOrvex()
 {
     if (OrvexAppControllerDetail::s_EngineReady)
     {
-        std::fprintf(stderr, "Assertion failed: [OrvexAppController startOrvex:] called after Orvex has been initialized\n");
+        std::fprintf(stderr,
+                     "Assertion failed: [OrvexAppController startOrvex:] called after Orvex has been initialized\n");
         std::abort();
     }
     StartEngineGraphics();

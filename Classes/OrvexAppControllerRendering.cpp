@@ -17,8 +17,8 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -91,8 +91,9 @@ void OrvexAppController::SelectRenderingAPI()
     using namespace OrvexAppControllerRenderingDetail;
     if (s_SelectedAPI != 0)
     {
-        std::fprintf(stderr, "Assertion failure in -[OrvexAppController selectRenderingAPI], "
-                             "OrvexAppController+Rendering:104: [OrvexAppController selectRenderingApi] called twice\n");
+        std::fprintf(stderr,
+                     "Assertion failure in -[OrvexAppController selectRenderingAPI], "
+                     "OrvexAppController+Rendering:104: [OrvexAppController selectRenderingApi] called twice\n");
         std::abort();
     }
     const int kMaxCandidates = 3;
@@ -135,8 +136,9 @@ void OrvexAppController::CreateDisplayLink()
     const int interval = FrameIntervalForRate(GetDisplayLinkFrameRate());
     if (interval < 1)
     {
-        std::fprintf(stderr, "Assertion failed: (animationFrameInterval >= 1), function -[OrvexAppController(Rendering) "
-                             "createDisplayLink]\n");
+        std::fprintf(stderr,
+                     "Assertion failed: (animationFrameInterval >= 1), function -[OrvexAppController(Rendering) "
+                     "createDisplayLink]\n");
         std::abort();
     }
     m_DisplayLink = std::make_unique<DisplayLink>([this] { RepaintDisplayLink(); });

@@ -191,7 +191,8 @@ TEST_F(AppControllerTest, SystemNotificationsArePostedWithTheirPayloadsAndAFetch
     m_Controller->DidReceiveLocalNotification(*m_Application, alert);
     m_Controller->DidReceiveRemoteNotification(*m_Application, alert);
     std::vector<int> results;
-    m_Controller->DidReceiveRemoteNotificationForFetch(*m_Application, alert, [&](int result) { results.push_back(result); });
+    m_Controller->DidReceiveRemoteNotificationForFetch(*m_Application, alert,
+                                                       [&](int result) { results.push_back(result); });
     m_Controller->DidReceiveRemoteNotificationForFetch(*m_Application, alert, nullptr);
     m_Controller->DidRegisterForRemoteNotifications(*m_Application, "0a1b");
     m_Controller->DidFailToRegisterForRemoteNotifications(*m_Application, "no network");
@@ -199,8 +200,12 @@ TEST_F(AppControllerTest, SystemNotificationsArePostedWithTheirPayloadsAndAFetch
 
     EXPECT_EQ(std::vector<int>{1}, results);
     const std::pair<const char*, ApplicationDelegate::Payload> expected[] = {
-        {kNames[0], alert}, {kNames[1], alert}, {kNames[1], alert}, {kNames[1], alert},
-        {kNames[2], {{"deviceToken", "0a1b"}}}, {kNames[3], {{"error", "no network"}}},
+        {kNames[0], alert},
+        {kNames[1], alert},
+        {kNames[1], alert},
+        {kNames[1], alert},
+        {kNames[2], {{"deviceToken", "0a1b"}}},
+        {kNames[3], {{"error", "no network"}}},
     };
     ASSERT_EQ(std::size(expected), posted.size());
     for (size_t i = 0; i < posted.size(); ++i)

@@ -42,9 +42,7 @@ OrvexViewControllerBase* OrvexAppController::CreateOrvexViewControllerForOrienta
         case 2: return new OrvexPortraitUpsideDownOnlyViewController();
         case 3: return new OrvexLandscapeRightOnlyViewController();
         case 4: return new OrvexLandscapeLeftOnlyViewController();
-        default:
-            ReportShellAssertion("bad UIInterfaceOrientation provided");
-            return nullptr;
+        default: ReportShellAssertion("bad UIInterfaceOrientation provided"); return nullptr;
     }
 }
 
@@ -73,7 +71,8 @@ ViewController* OrvexAppController::CreateRootViewController()
     }
     else
     {
-        controller = CreateRootViewControllerForOrientation(InterfaceOrientationFromRequest(GetEffectiveOrientationRequest()));
+        controller =
+            CreateRootViewControllerForOrientation(InterfaceOrientationFromRequest(GetEffectiveOrientationRequest()));
     }
     if (m_CurrentOrientation == 0 && controller != nullptr)
         UpdateAppOrientation(InterfaceOrientationFromRequest(controller->GetInterfaceOrientation()));
@@ -165,7 +164,8 @@ void OrvexAppController::CheckOrientationRequest()
         ViewController::AttemptRotationToDeviceOrientation();
         return;
     }
-    OrientOrvex(OrvexAppControllerViewHandlingDetail::InterfaceOrientationFromRequest(GetEffectiveOrientationRequest()));
+    OrientOrvex(
+        OrvexAppControllerViewHandlingDetail::InterfaceOrientationFromRequest(GetEffectiveOrientationRequest()));
 }
 
 ViewController* OrvexAppController::TopMostController() const
@@ -188,6 +188,7 @@ void PostViewNotification(const char* name)
 int GetContentOrientation()
 {
     OrvexAppController* controller = OrvexAppController::Get();
-    return controller != nullptr && controller->GetOrvexView() != nullptr ? controller->GetOrvexView()->GetContentOrientation()
-                                                                          : 0;
+    return controller != nullptr && controller->GetOrvexView() != nullptr
+               ? controller->GetOrvexView()->GetContentOrientation()
+               : 0;
 }

@@ -30,8 +30,12 @@ const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvi
 typedef std::vector<std::string> Names;
 
 const char* const kViewNotifications[] = {
-    "kOrvexViewWillAppear",        "kOrvexViewDidAppear",         "kOrvexViewWillDisappear",
-    "kOrvexViewDidDisappear",      "kOrvexViewDidLayoutSubviews", "kOrvexInterfaceWillChangeOrientation",
+    "kOrvexViewWillAppear",
+    "kOrvexViewDidAppear",
+    "kOrvexViewWillDisappear",
+    "kOrvexViewDidDisappear",
+    "kOrvexViewDidLayoutSubviews",
+    "kOrvexInterfaceWillChangeOrientation",
     "kOrvexInterfaceDidChangeOrientation",
 };
 
@@ -108,11 +112,8 @@ TEST(OrvexViewControllers, MasksFollowTheAllowedOrientationsOrTheirOneOrientatio
     };
     // The engine's landscape right is the interface's landscape left (bit 16), and the other way round.
     const Case cases[] = {
-        {true, true, true, true, 30},
-        {false, false, true, true, 24},
-        {true, false, false, false, 2},
-        {false, true, true, false, 4 | 16},
-        {false, false, false, false, 0},
+        {true, true, true, true, 30},       {false, false, true, true, 24},  {true, false, false, false, 2},
+        {false, true, true, false, 4 | 16}, {false, false, false, false, 0},
     };
     OrvexDefaultViewController automatic;
     for (const Case& c : cases)
@@ -137,8 +138,8 @@ TEST(OrvexViewControllers, MasksFollowTheAllowedOrientationsOrTheirOneOrientatio
     LogCapture console;
     GetScreenManager().RequestOrientation(1);
     EXPECT_EQ(0, automatic.SupportedInterfaceOrientations());
-    EXPECT_NE(std::string::npos,
-              console.ConsoleText().find("OrvexDefaultViewController should be used only if orvex is set to autorotate"));
+    EXPECT_NE(std::string::npos, console.ConsoleText().find(
+                                     "OrvexDefaultViewController should be used only if orvex is set to autorotate"));
     ReleaseScreenManager();
     SetScreenManagerFactory(nullptr);
     ResetScreenState();
@@ -164,7 +165,8 @@ TEST(OrvexViewControllers, StatusBarSettingsComeFromTheInformationListOnce)
     OrvexPortraitOnlyViewController controller;
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << (c.hidden ? c.hidden : "(absent)") << ", " << (c.style ? c.style : "(absent)"));
+        SCOPED_TRACE(::testing::Message()
+                     << (c.hidden ? c.hidden : "(absent)") << ", " << (c.style ? c.style : "(absent)"));
         RemoveMainBundleInfoValue("UIStatusBarHidden");
         RemoveMainBundleInfoValue("UIStatusBarStyle");
         if (c.hidden != nullptr)

@@ -132,8 +132,8 @@ void PrintScenes()
         for ([[maybe_unused]] Transform& root : scene.GetRoots())
             ++roots;
         PrintConsole("Scene \"%s\" (%s, build index %d%s): %zu root objects\n", scene.GetName().c_str(),
-                     scene.GetPath().c_str(), scene.GetBuildIndex(), &scene == scenes.GetActiveScene() ? ", active" : "",
-                     roots);
+                     scene.GetPath().c_str(), scene.GetBuildIndex(),
+                     &scene == scenes.GetActiveScene() ? ", active" : "", roots);
         for (Transform& root : scene.GetRoots())
             PrintHierarchy(root);
     }

@@ -4,12 +4,12 @@
 //
 // The player program is the one this build made; ORVEX_TEST_PLAYER names another (./dev test runs
 // the table again with the sanitized player). ORVEX_SHOW_PLAYER_OUTPUT prints every run's output.
-#include "Tools/TestSupport/TestTemporaryFolder.h"
-#include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
+#include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ PlayerRun RunPlayer(const std::string& dataFolder)
     char buffer[4096];
     for (;;)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
         {
             run.stalled = true;
@@ -205,20 +206,25 @@ struct DamageCase
 // 7 AudioListener among its components; 8 "Map" with 9 Transform, the father of 11 ("Tiles") and
 // 15 ("Markers").
 const char* const kMainCamera = "  Main Camera [Transform, Camera, GUILayer, FlareLayer, AudioListener]\n";
-const char* const kMap = "  Map [Transform]\n    Tiles [Transform, MeshFilter, MeshRenderer]\n    Markers [Transform]\n";
+const char* const kMap =
+    "  Map [Transform]\n    Tiles [Transform, MeshFilter, MeshRenderer]\n    Markers [Transform]\n";
 
 std::vector<DamageCase> Cases()
 {
     return {
         {"a component entry naming a game object",
-         [](const std::string& folder) { BuiltFile(folder + "/level0").Replace(2, Bytes().Int32(4).Reference(3), Bytes().Int32(4).Reference(2)); },
+         [](const std::string& folder) {
+             BuiltFile(folder + "/level0").Replace(2, Bytes().Int32(4).Reference(3), Bytes().Int32(4).Reference(2));
+         },
          0,
          {"The reference m_Component of the GameObject at path 2 of 'level0' names a GameObject, which is not a "
           "Component; it reads as null.",
           "Failed to load component (Transform)! Removing it!",
           "CheckConsistency: GameObject does not reference component Transform. Fixing.", kMainCamera, kMap}},
         {"a transform whose game object is the render settings",
-         [](const std::string& folder) { BuiltFile(folder + "/level0").Replace(3, Bytes().Reference(2), Bytes().Reference(1)); },
+         [](const std::string& folder) {
+             BuiltFile(folder + "/level0").Replace(3, Bytes().Reference(2), Bytes().Reference(1));
+         },
          0,
          {"The reference m_GameObject of the Transform at path 3 of 'level0' names a RenderSettings, which is not a "
           "GameObject; it reads as null.",
@@ -234,14 +240,16 @@ std::vector<DamageCase> Cases()
          {"Filename:"}},
         {"a component entry naming no object of the file",
          [](const std::string& folder) {
-             BuiltFile(folder + "/level0").Replace(2, Bytes().Int32(4).Reference(3), Bytes().Int32(4).Reference(0x0102030405060708));
+             BuiltFile(folder + "/level0")
+                 .Replace(2, Bytes().Int32(4).Reference(3), Bytes().Int32(4).Reference(0x0102030405060708));
          },
          0,
          {"Failed to load component (Transform)! Removing it!", kMainCamera, kMap}},
         {"a component in a file that is missing",
          [](const std::string& folder) { fs::remove(folder + "/extra.assets"); },
          0,
-         {"Failed to load 'extra.assets' because the file '", "/extra.assets' does not exist. The references of "
+         {"Failed to load 'extra.assets' because the file '",
+          "/extra.assets' does not exist. The references of "
           "'level0' into it read as null.",
           "Failed to load component (AudioListener)! Removing it!",
           "  Main Camera [Transform, Camera, GUILayer, FlareLayer]\n", kMap},
@@ -258,13 +266,19 @@ std::vector<DamageCase> Cases()
          }},
         {"a transform cycle",
          // Map's transform names its own child Tiles as its father.
-         [](const std::string& folder) { BuiltFile(folder + "/level0").Replace(9, Bytes().Reference(15).Reference(0), Bytes().Reference(15).Reference(11)); },
+         [](const std::string& folder) {
+             BuiltFile(folder + "/level0")
+                 .Replace(9, Bytes().Reference(15).Reference(0), Bytes().Reference(15).Reference(11));
+         },
          0,
          {"The hierarchy has a cycle: the transforms of 'Map', 'Tiles' are each other's ancestors. Making 'Map' a "
           "root!",
           kMainCamera, kMap}},
         {"a child count beyond the data",
-         [](const std::string& folder) { BuiltFile(folder + "/level0").Replace(9, Bytes().Int32(2).Reference(11), Bytes().Int32(0x40000000).Reference(11)); },
+         [](const std::string& folder) {
+             BuiltFile(folder + "/level0")
+                 .Replace(9, Bytes().Int32(2).Reference(11), Bytes().Int32(0x40000000).Reference(11));
+         },
          0,
          {"Mismatched serialization in the builtin class 'Transform'.", kMainCamera, "  Map [Transform]\n"}},
         {"a missing level0",
@@ -277,7 +291,9 @@ std::vector<DamageCase> Cases()
          0,
          {"Failed to load 'sharedassets0.assets' because the file '", kMainCamera, kMap}},
         {"a truncated data archive",
-         [](const std::string& folder) { fs::resize_file(folder + "/data.orvex3d", fs::file_size(folder + "/data.orvex3d") / 2); },
+         [](const std::string& folder) {
+             fs::resize_file(folder + "/data.orvex3d", fs::file_size(folder + "/data.orvex3d") / 2);
+         },
          1,
          {"/data.orvex3d is truncated: it holds ", ", quitting player!"},
          {},

@@ -41,7 +41,8 @@ bool SchemeAndHost(const std::string& text, std::string& scheme, std::string& ho
 }
 
 // The request the default request provider makes: the URL, the method and every header.
-std::unique_ptr<URLRequest> AllocRequestForHTTPMethod(const char* method, const std::string& url, const WWWHeaderDictionary* headers)
+std::unique_ptr<URLRequest> AllocRequestForHTTPMethod(const char* method, const std::string& url,
+                                                      const WWWHeaderDictionary* headers)
 {
     std::unique_ptr<URLRequest> request(new URLRequest());
     request->method = method;
@@ -55,14 +56,16 @@ std::unique_ptr<URLRequest> AllocRequestForHTTPMethod(const char* method, const 
 }
 } // namespace OrvexWWWConnectionDelegateDetail
 
-OrvexWWWConnectionDelegate::OrvexWWWConnectionDelegate(const std::string& url, IWWWConnectionRecord* record) : m_Record(record)
+OrvexWWWConnectionDelegate::OrvexWWWConnectionDelegate(const std::string& url, IWWWConnectionRecord* record)
+    : m_Record(record)
 {
     m_URL = ExtractUserPassFromURL(url, m_User, m_Password);
     std::string scheme;
     OrvexWWWConnectionDelegateDetail::SchemeAndHost(m_URL, scheme, m_Host);
     if (scheme == "http")
-        PrintConsole("You are using download over http. Currently orvex adds NSAllowsArbitraryLoads to Info.plist to simplify "
-                     "transition, but it will be removed soon. Please consider updating to https.\n");
+        PrintConsole(
+            "You are using download over http. Currently orvex adds NSAllowsArbitraryLoads to Info.plist to simplify "
+            "transition, but it will be removed soon. Please consider updating to https.\n");
 }
 
 OrvexWWWConnectionDelegate::~OrvexWWWConnectionDelegate() = default;
@@ -73,7 +76,8 @@ void OrvexWWWConnectionDelegate::Release()
         delete this;
 }
 
-std::string OrvexWWWConnectionDelegate::ExtractUserPassFromURL(const std::string& text, std::string& user, std::string& password)
+std::string OrvexWWWConnectionDelegate::ExtractUserPassFromURL(const std::string& text, std::string& user,
+                                                               std::string& password)
 {
     using OrvexWWWConnectionDelegateDetail::URLPart;
     user.clear();
@@ -199,7 +203,8 @@ void OrvexWWWConnectionDelegate::Cleanup()
     connection.reset();
 }
 
-bool OrvexWWWConnectionDelegate::WillSendRequest(URLConnection& connection, const std::string& newURL, const URLResponse& redirectResponse)
+bool OrvexWWWConnectionDelegate::WillSendRequest(URLConnection& connection, const std::string& newURL,
+                                                 const URLResponse& redirectResponse)
 {
     if (m_ShouldAbort)
     {
@@ -253,7 +258,8 @@ void OrvexWWWConnectionDelegate::HandleResponse(const URLResponse& response)
         m_HasResponseHeader = true;
         const bool redirect = m_Status >= 300 && m_Status <= 399;
         if (response.expectedContentLength > 0 && !redirect)
-            m_EstimatedLength = response.expectedContentLength > UINT_MAX ? UINT_MAX : unsigned(response.expectedContentLength);
+            m_EstimatedLength =
+                response.expectedContentLength > UINT_MAX ? UINT_MAX : unsigned(response.expectedContentLength);
         else
             m_EstimatedLength = 0;
         m_DataReceived = 0;
@@ -289,7 +295,8 @@ void OrvexWWWConnectionDelegate::DidSendBodyData(URLConnection&, long long total
     ReportWWWSentData(m_Record, totalWritten, totalExpected);
 }
 
-bool OrvexWWWConnectionDelegate::AnswerChallenge(URLConnection&, const std::string& url, int, std::string& user, std::string& password)
+bool OrvexWWWConnectionDelegate::AnswerChallenge(URLConnection&, const std::string& url, int, std::string& user,
+                                                 std::string& password)
 {
     // The server's certificate is always checked by the connection itself; no challenge here
     // accepts one it refused.
@@ -324,11 +331,12 @@ void OrvexWWWConnectionDelegate::DidFinishLoading(URLConnection&)
     Complete();
 }
 
-OrvexWWWConnectionDelegate* CreateWWWConnectionDelegate(IWWWConnectionRecord* record, const char* method, const WWWHeaderDictionary* headers,
-                                                        const char* url)
+OrvexWWWConnectionDelegate* CreateWWWConnectionDelegate(IWWWConnectionRecord* record, const char* method,
+                                                        const WWWHeaderDictionary* headers, const char* url)
 {
     OrvexWWWConnectionDelegate* delegate = new OrvexWWWConnectionDelegate(url != nullptr ? url : "", record);
-    delegate->SetRequest(OrvexWWWConnectionDelegateDetail::AllocRequestForHTTPMethod(method, delegate->GetURL(), headers));
+    delegate->SetRequest(
+        OrvexWWWConnectionDelegateDetail::AllocRequestForHTTPMethod(method, delegate->GetURL(), headers));
     return delegate;
 }
 

@@ -39,7 +39,8 @@ inline void ReportWWWResponse(IWWWConnectionRecord* record, int status, unsigned
 {
     record->OnResponse(status, expectedLength, headerText);
 }
-inline void ReportWWWData(IWWWConnectionRecord* record, const unsigned char* bytes, unsigned length, unsigned expectedLength)
+inline void ReportWWWData(IWWWConnectionRecord* record, const unsigned char* bytes, unsigned length,
+                          unsigned expectedLength)
 {
     record->OnData(bytes, length, expectedLength);
 }
@@ -47,8 +48,14 @@ inline void ReportWWWSentData(IWWWConnectionRecord* record, long long totalWritt
 {
     record->OnBodyDataSent(totalWritten, totalExpected);
 }
-inline void ReportWWWError(IWWWConnectionRecord* record, int code, const char* message) { record->OnError(code, message); }
-inline void ReportWWWFinished(IWWWConnectionRecord* record) { record->OnFinished(); }
+inline void ReportWWWError(IWWWConnectionRecord* record, int code, const char* message)
+{
+    record->OnError(code, message);
+}
+inline void ReportWWWFinished(IWWWConnectionRecord* record)
+{
+    record->OnFinished();
+}
 
 // Header name to value, in byte order of the names.
 typedef std::map<std::string, std::string> WWWHeaderDictionary;
@@ -84,7 +91,8 @@ public:
     // The URL without its user name and password; everything else, the query included, stays.
     static std::string ExtractUserPassFromURL(const std::string& url, std::string& user, std::string& password);
 
-    bool WillSendRequest(URLConnection& connection, const std::string& newURL, const URLResponse& redirectResponse) override;
+    bool WillSendRequest(URLConnection& connection, const std::string& newURL,
+                         const URLResponse& redirectResponse) override;
     void DidReceiveResponse(URLConnection& connection, const URLResponse& response) override;
     void DidReceiveData(URLConnection& connection, const unsigned char* bytes, size_t length) override;
     void DidSendBodyData(URLConnection& connection, long long totalWritten, long long totalExpected) override;

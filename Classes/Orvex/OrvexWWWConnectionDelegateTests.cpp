@@ -47,7 +47,10 @@ struct RecordingRecord : IWWWConnectionRecord
         std::lock_guard<std::mutex> lock(mutex);
         sent = written;
     }
-    void OnError(int code, const char* message) override { Add("error " + std::to_string(code) + " " + (message ? message : "")); }
+    void OnError(int code, const char* message) override
+    {
+        Add("error " + std::to_string(code) + " " + (message ? message : ""));
+    }
     void OnFinished() override { Add("finished"); }
 
     std::vector<std::string> Events() const
@@ -63,7 +66,8 @@ struct RecordingRecord : IWWWConnectionRecord
 };
 
 // Runs one transfer to its end and destroys its connection.
-void Transfer(RecordingRecord& record, const std::string& url, const char* method = "GET", const std::string& body = "", int mode = 0)
+void Transfer(RecordingRecord& record, const std::string& url, const char* method = "GET", const std::string& body = "",
+              int mode = 0)
 {
     OrvexWWWConnectionDelegate* delegate = CreateWWWConnectionDelegate(&record, method, nullptr, url.c_str());
     StartWWWConnection(delegate, body.empty() ? nullptr : body.data(), unsigned(body.size()), mode);
@@ -90,7 +94,8 @@ TEST(OrvexWWWConnectionDelegate, CredentialsLeaveTheURLAndEverythingElseStays)
         const char* user;
         const char* password;
     } cases[] = {
-        {"https://user:pw@example.org:8443/path/a?x=1&y=2#frag", "https://example.org:8443/path/a?x=1&y=2#frag", "user", "pw"},
+        {"https://user:pw@example.org:8443/path/a?x=1&y=2#frag", "https://example.org:8443/path/a?x=1&y=2#frag", "user",
+         "pw"},
         {"https://us%40er:p%3Aw@example.org/?q", "https://example.org/?q", "us@er", "p:w"},
         {"http://example.org/plain?a=b", "http://example.org/plain?a=b", "", ""},
         {"https://onlyuser@example.org/x", "https://example.org/x", "onlyuser", ""},
@@ -109,11 +114,13 @@ TEST_F(ConnectionTest, AnErrorStatusIsReportedBeforeItsResponseAndItsBodyStillAr
 {
     RecordingRecord record;
     Transfer(record, LoopbackHTTPServer::Get().URL("/missing"));
-    EXPECT_EQ((std::vector<std::string>{"error 404 Not Found", "response 404 12", "data", "finished"}), record.Events());
+    EXPECT_EQ((std::vector<std::string>{"error 404 Not Found", "response 404 12", "data", "finished"}),
+              record.Events());
     EXPECT_EQ("no such page", record.Body());
     EXPECT_EQ(0u, record.headerText.find("Status: HTTP/1.1 404 Not Found\n"));
     EXPECT_NE(std::string::npos, record.headerText.find("X-Reason: test\n"));
-    EXPECT_EQ("You are using download over http. Currently orvex adds NSAllowsArbitraryLoads to Info.plist to simplify transition, but it "
+    EXPECT_EQ("You are using download over http. Currently orvex adds NSAllowsArbitraryLoads to Info.plist to simplify "
+              "transition, but it "
               "will be removed soon. Please consider updating to https.\n",
               log.ConsoleText());
 }
@@ -128,7 +135,8 @@ TEST_F(ConnectionTest, ARedirectIsFollowedOrEndsTheTransferWhenHandledManually)
     RecordingRecord manual;
     Transfer(manual, LoopbackHTTPServer::Get().URL("/redirect"), "GET", "", 1);
     EXPECT_EQ((std::vector<std::string>{"response 302 0"}), manual.Events());
-    EXPECT_NE(std::string::npos, manual.headerText.find("Location: " + LoopbackHTTPServer::Get().URL("/length/10") + "\n"));
+    EXPECT_NE(std::string::npos,
+              manual.headerText.find("Location: " + LoopbackHTTPServer::Get().URL("/length/10") + "\n"));
     EXPECT_EQ("", manual.Body());
 }
 
@@ -145,11 +153,17 @@ TEST_F(ConnectionTest, TransportFailuresReachTheRecordAsErrorThenFinished)
         std::vector<std::string> events;
         std::string body;
     } cases[] = {
-        {LoopbackHTTPServer::Get().ClosedPortURL("/length/10"), {"error -1004 Could not connect to the server.", "finished"}, ""},
+        {LoopbackHTTPServer::Get().ClosedPortURL("/length/10"),
+         {"error -1004 Could not connect to the server.", "finished"},
+         ""},
         {"file://" + path, {"response 200 0", "data", "finished"}, "file contents"},
-        {"file://" + path + ".missing", {"error -1100 The requested URL was not found on this server.", "finished"}, ""},
+        {"file://" + path + ".missing",
+         {"error -1100 The requested URL was not found on this server.", "finished"},
+         ""},
         {"ftp://127.0.0.1/x", {"error -1002 unsupported URL", "finished"}, ""},
-        {LoopbackHTTPServer::Get().SecureURL("/length/10"), {"error -1202 The certificate for this server is invalid.", "finished"}, ""},
+        {LoopbackHTTPServer::Get().SecureURL("/length/10"),
+         {"error -1202 The certificate for this server is invalid.", "finished"},
+         ""},
     };
     for (const auto& c : cases)
     {
@@ -194,8 +208,8 @@ TEST_F(ConnectionTest, CredentialsAnswerOneChallengeOverTLSOnly)
 TEST_F(ConnectionTest, AnAbortStopsTheReportsAtOnce)
 {
     RecordingRecord record;
-    OrvexWWWConnectionDelegate* delegate =
-        CreateWWWConnectionDelegate(&record, "GET", nullptr, LoopbackHTTPServer::Get().URL("/slow?chunks=100&size=100&delay=20").c_str());
+    OrvexWWWConnectionDelegate* delegate = CreateWWWConnectionDelegate(
+        &record, "GET", nullptr, LoopbackHTTPServer::Get().URL("/slow?chunks=100&size=100&delay=20").c_str());
     StartWWWConnection(delegate, nullptr, 0, 0);
     for (int i = 0; i < 10000 && record.Body().size() < 300; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

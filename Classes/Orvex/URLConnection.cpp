@@ -285,7 +285,10 @@ struct URLConnection::Shared
 class URLConnection::Delivery
 {
 public:
-    explicit Delivery(URLConnection& connection) : m_Lock(connection.m_Shared->deliveryLock), m_Allowed(!connection.IsCancelled()) {}
+    explicit Delivery(URLConnection& connection)
+        : m_Lock(connection.m_Shared->deliveryLock), m_Allowed(!connection.IsCancelled())
+    {
+    }
     explicit operator bool() const { return m_Allowed; }
 
 private:
@@ -361,7 +364,8 @@ struct URLConnection::Transfer
             const size_t colon = line.find(':');
             if (colon == std::string::npos)
                 return length;
-            AddResponseHeader(self.response.headers, line.substr(0, colon), TrimHeaderWhiteSpace(line.substr(colon + 1)));
+            AddResponseHeader(self.response.headers, line.substr(0, colon),
+                              TrimHeaderWhiteSpace(line.substr(colon + 1)));
             return length;
         }
         // The blank line: the headers of one response are complete.
@@ -412,7 +416,8 @@ struct URLConnection::Transfer
             self.outcome = kStopped;
             return CURL_WRITEFUNC_ERROR;
         }
-        self.connection->m_Delegate->DidReceiveData(*self.connection, reinterpret_cast<const unsigned char*>(bytes), length);
+        self.connection->m_Delegate->DidReceiveData(*self.connection, reinterpret_cast<const unsigned char*>(bytes),
+                                                    length);
         return self.connection->IsCancelled() ? CURL_WRITEFUNC_ERROR : length;
     }
 

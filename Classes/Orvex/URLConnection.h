@@ -49,14 +49,15 @@ class IURLConnectionDelegate
 public:
     virtual ~IURLConnectionDelegate() = default;
     // A redirect to newURL. True follows it; false ends the transfer without further calls.
-    virtual bool WillSendRequest(URLConnection& connection, const std::string& newURL, const URLResponse& redirectResponse) = 0;
+    virtual bool WillSendRequest(URLConnection& connection, const std::string& newURL,
+                                 const URLResponse& redirectResponse) = 0;
     virtual void DidReceiveResponse(URLConnection& connection, const URLResponse& response) = 0;
     virtual void DidReceiveData(URLConnection& connection, const unsigned char* bytes, size_t length) = 0;
     virtual void DidSendBodyData(URLConnection& connection, long long totalWritten, long long totalExpected) = 0;
     // An authentication challenge of the server at url. True with a user and password retries the
     // hop with them; false fails the transfer with kURLErrorUserCancelledAuthentication.
-    virtual bool AnswerChallenge(URLConnection& connection, const std::string& url, int previousFailureCount, std::string& user,
-                                 std::string& password) = 0;
+    virtual bool AnswerChallenge(URLConnection& connection, const std::string& url, int previousFailureCount,
+                                 std::string& user, std::string& password) = 0;
     virtual void DidFail(URLConnection& connection, int code, const std::string& description) = 0;
     virtual void DidFinishLoading(URLConnection& connection) = 0;
     // A connection keeps its delegate from its creation to its destruction.

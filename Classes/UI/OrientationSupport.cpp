@@ -43,10 +43,10 @@ int OrientationAfterTransform(int orientation, const AffineTransform& transform)
     static const int kAfter90[] = {3, 4, 2, 1};
     static const int kAfterMinus90[] = {4, 3, 1, 2};
     static const int kAfter180[] = {2, 1, 4, 3};
-    const int* table = rotDeg == 90                    ? kAfter90
-                       : rotDeg == -90                 ? kAfterMinus90
+    const int* table = rotDeg == 90                      ? kAfter90
+                       : rotDeg == -90                   ? kAfterMinus90
                        : rotDeg == 180 || rotDeg == -180 ? kAfter180
-                                                       : nullptr;
+                                                         : nullptr;
     if (table == nullptr)
     {
         std::fprintf(stderr, "Assertion failed: (rotDeg == 0 || rotDeg == 90 || rotDeg == -90 || rotDeg == 180 || "
@@ -63,9 +63,10 @@ int OrientationAfterTransform(int orientation, const AffineTransform& transform)
 
 void OrientView(const ViewController& controller, View& view, int orientation)
 {
-    const AffineTransform target = IsPlatformVersionAtLeast(kPlatformVersion8_0)
-                                       ? TransformBetweenOrientations(ViewControllerOrientation(controller), orientation)
-                                       : TransformForOrientation(orientation);
+    const AffineTransform target =
+        IsPlatformVersionAtLeast(kPlatformVersion8_0)
+            ? TransformBetweenOrientations(ViewControllerOrientation(controller), orientation)
+            : TransformForOrientation(orientation);
     const AffineTransform previous = view.GetTransform();
     view.SetTransform(target);
     const AffineTransform m = previous.Invert().Concat(target);

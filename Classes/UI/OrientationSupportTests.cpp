@@ -24,8 +24,7 @@ TEST(OrientationSupport, ARotationTurnsEachOrientationIntoTheOneItShows)
         int expected;
     };
     const Case cases[] = {
-        {4, 90, 1},  {4, -90, 2}, {1, 90, 3},  {2, 90, 4},   {3, -90, 1},
-        {1, 180, 2}, {3, -180, 4}, {4, 0, 4},  {2, 0.2, 2},
+        {4, 90, 1}, {4, -90, 2}, {1, 90, 3}, {2, 90, 4}, {3, -90, 1}, {1, 180, 2}, {3, -180, 4}, {4, 0, 4}, {2, 0.2, 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, OrientationAfterTransform(c.orientation, Degrees(c.degrees)))
@@ -42,7 +41,8 @@ TEST(OrientationSupport, TransformsBetweenOrientationsUndoTheFirstAndApplyTheSec
     for (int from = 1; from <= 4; ++from)
     {
         for (int to = 1; to <= 4; ++to)
-            EXPECT_EQ(to, OrientationAfterTransform(from, TransformBetweenOrientations(from, to))) << from << " -> " << to;
+            EXPECT_EQ(to, OrientationAfterTransform(from, TransformBetweenOrientations(from, to)))
+                << from << " -> " << to;
     }
     EXPECT_TRUE(TransformForOrientation(1).IsIdentity());
     EXPECT_EQ(1, NormalizeInterfaceOrientation(5));
@@ -94,12 +94,9 @@ TEST(SplashScreen, TheLaunchImageIsNamedForTheDeviceItsScreenAndItsOrientation)
     oldPhone.screenHeight = 480.0F;
     oldPhone.screenScale = 1.0F;
     const Case cases[] = {
-        {"LaunchImage-700-568h@2x", phone568},
-        {"LaunchImage-800-667h@2x", phone667},
-        {"LaunchImage-800-Portrait-736h@3x", phone736},
-        {"LaunchImage-800-Landscape-736h@3x", phone736Landscape},
-        {"LaunchImage-Landscape@2x~ipad", pad},
-        {"LaunchImage-700", oldPhone},
+        {"LaunchImage-700-568h@2x", phone568},          {"LaunchImage-800-667h@2x", phone667},
+        {"LaunchImage-800-Portrait-736h@3x", phone736}, {"LaunchImage-800-Landscape-736h@3x", phone736Landscape},
+        {"LaunchImage-Landscape@2x~ipad", pad},         {"LaunchImage-700", oldPhone},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, LaunchImageName(c.query));

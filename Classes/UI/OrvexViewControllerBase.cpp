@@ -36,10 +36,10 @@ const StatusBarSettings& GetStatusBarSettings()
         if (const std::optional<std::string> hidden = GetMainBundleInfoValue("UIStatusBarHidden"))
             settings.hidden = InfoValueIsTrue(*hidden);
         const std::optional<std::string> style = GetMainBundleInfoValue("UIStatusBarStyle");
-        settings.style =
-            style.has_value() && (*style == "UIStatusBarStyleBlackOpaque" || *style == "UIStatusBarStyleBlackTranslucent")
-                ? 1
-                : 0;
+        settings.style = style.has_value() && (*style == "UIStatusBarStyleBlackOpaque" ||
+                                               *style == "UIStatusBarStyleBlackTranslucent")
+                             ? 1
+                             : 0;
         s_StatusBar = settings;
     }
     return *s_StatusBar;

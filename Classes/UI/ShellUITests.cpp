@@ -20,17 +20,17 @@ TEST(StringContainsEmoji, CountsTheSequencesTheKeyboardCodeTreatsAsEmoji)
         bool emoji;
     } kCases[] = {
         {{'a', 'b', 'c'}, false},
-        {{0xD83D, 0xDE00}, true},              // U+1F600
-        {{'1', 0x20E3}, true},                 // keycap
-        {{0x2122}, true},                      // a single unit in 0x2100..0x27FF
-        {{'a', 0xD83D}, false},                // a lone high surrogate at the end
-        {{0xDE00, 'a'}, false},                // a lone low surrogate
-        {{0x270B, 0xFE0F}, true},              // a raised hand with its presentation selector
-        {{0x2600, 0xFE0F}, false},             // two units: only keycaps and 0x270A..0x270D count
-        {{0x2935}, true},                      // 0x2900..0x297F
-        {{0x2B50}, true},                      // 0x2B05..0x2BFF
-        {{0xD834, 0xDD1E}, true},              // U+1D11E, the lowest block that counts
-        {{0xD83E, 0xDE00}, false},             // U+1FA00, past 0x1F9FF
+        {{0xD83D, 0xDE00}, true},  // U+1F600
+        {{'1', 0x20E3}, true},     // keycap
+        {{0x2122}, true},          // a single unit in 0x2100..0x27FF
+        {{'a', 0xD83D}, false},    // a lone high surrogate at the end
+        {{0xDE00, 'a'}, false},    // a lone low surrogate
+        {{0x270B, 0xFE0F}, true},  // a raised hand with its presentation selector
+        {{0x2600, 0xFE0F}, false}, // two units: only keycaps and 0x270A..0x270D count
+        {{0x2935}, true},          // 0x2900..0x297F
+        {{0x2B50}, true},          // 0x2B05..0x2BFF
+        {{0xD834, 0xDD1E}, true},  // U+1D11E, the lowest block that counts
+        {{0xD83E, 0xDE00}, false}, // U+1FA00, past 0x1F9FF
         {{'e', 0x0301, 'x', 0xD83D, 0xDE00}, true},
     };
     for (const auto& c : kCases)

@@ -11,7 +11,7 @@
 struct LaunchImageQuery
 {
     bool phone = true;
-    float screenWidth = 320.0F;  // points
+    float screenWidth = 320.0F; // points
     float screenHeight = 568.0F;
     float screenScale = 2.0F;
     bool systemAtLeast7 = true;

@@ -61,8 +61,8 @@ TEST_F(EAGLTest, APresentedRenderbufferReachesTheDrawable)
     gl.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
     ASSERT_TRUE(context->RenderbufferStorageFromDrawable(&layer));
     GLint width = 0;
-    auto getParameter = reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVPROC>(
-        eglGetProcAddress("glGetRenderbufferParameteriv"));
+    auto getParameter =
+        reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVPROC>(eglGetProcAddress("glGetRenderbufferParameteriv"));
     getParameter(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
     EXPECT_EQ(24, width);
 
@@ -85,7 +85,8 @@ TEST_F(EAGLTest, APresentedRenderbufferReachesTheDrawable)
     ASSERT_TRUE(layer.ReadDrawablePixels(pixels, drawableWidth, drawableHeight));
     EXPECT_EQ(24, drawableWidth);
     EXPECT_EQ(16, drawableHeight);
-    EXPECT_EQ((std::vector<unsigned char>{0, 255, 0, 255}), std::vector<unsigned char>(pixels.begin(), pixels.begin() + 4));
+    EXPECT_EQ((std::vector<unsigned char>{0, 255, 0, 255}),
+              std::vector<unsigned char>(pixels.begin(), pixels.begin() + 4));
     gl.glDeleteFramebuffers(1, &framebuffer);
 }
 

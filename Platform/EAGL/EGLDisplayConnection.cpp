@@ -65,10 +65,9 @@ bool EGLDisplayConnection::ChooseConfig(int surfaceBits)
 {
     for (const EGLint renderable : {EGL_OPENGL_ES2_BIT | EGL_OPENGL_ES3_BIT, EGL_OPENGL_ES2_BIT})
     {
-        const EGLint attributes[] = {EGL_RENDERABLE_TYPE, renderable, EGL_SURFACE_TYPE, surfaceBits,
-                                     EGL_RED_SIZE,        8,          EGL_GREEN_SIZE,   8,
-                                     EGL_BLUE_SIZE,       8,          EGL_ALPHA_SIZE,   8,
-                                     EGL_NONE};
+        const EGLint attributes[] = {
+            EGL_RENDERABLE_TYPE, renderable, EGL_SURFACE_TYPE, surfaceBits, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+            EGL_BLUE_SIZE,       8,          EGL_ALPHA_SIZE,   8,           EGL_NONE};
         EGLConfig config = nullptr;
         EGLint count = 0;
         if (eglChooseConfig(m_Display, attributes, &config, 1, &count) && count > 0)
@@ -148,7 +147,8 @@ bool EGLDisplayConnection::OpenHeadless(std::string& error)
         m_Display = nullptr;
         return false;
     }
-    if (!HasBlankSeparatedName(eglQueryString(m_Display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") && m_Kind == kPbuffer)
+    if (!HasBlankSeparatedName(eglQueryString(m_Display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context") &&
+        m_Kind == kPbuffer)
     {
         const EGLint size[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
         EGLSurface idle = eglCreatePbufferSurface(m_Display, m_Config, size);

@@ -59,14 +59,10 @@ std::string ComputeLocked(ApplicationFolder folder)
 
     switch (folder)
     {
-        case ApplicationFolder::kBundle:
-            return ExecutableFolder();
-        case ApplicationFolder::kData:
-            return std::string(); // follows the bundle, see FolderLocked
-        case ApplicationFolder::kCaches:
-            return UserFolder("XDG_CACHE_HOME", ".cache");
-        case ApplicationFolder::kLibrary:
-            return UserFolder("XDG_DATA_HOME", ".local/share");
+        case ApplicationFolder::kBundle: return ExecutableFolder();
+        case ApplicationFolder::kData: return std::string(); // follows the bundle, see FolderLocked
+        case ApplicationFolder::kCaches: return UserFolder("XDG_CACHE_HOME", ".cache");
+        case ApplicationFolder::kLibrary: return UserFolder("XDG_DATA_HOME", ".local/share");
         case ApplicationFolder::kTemporary:
         {
             std::string temporary = EnvironmentPath("TMPDIR");

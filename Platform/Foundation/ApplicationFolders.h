@@ -30,8 +30,23 @@ std::string GetApplicationFolderPath(ApplicationFolder folder);
 void OverrideApplicationFolderPath(ApplicationFolder folder, const std::string& path);
 
 // The names the engine asks by.
-inline std::string GetBundlePath() { return GetApplicationFolderPath(ApplicationFolder::kBundle); }
-inline std::string GetDataPath() { return GetApplicationFolderPath(ApplicationFolder::kData); }
-inline std::string GetCachesPath() { return GetApplicationFolderPath(ApplicationFolder::kCaches); }
-inline std::string GetApplicationLibraryPath() { return GetApplicationFolderPath(ApplicationFolder::kLibrary); }
-inline std::string GetTemporaryPath() { return GetApplicationFolderPath(ApplicationFolder::kTemporary); }
+inline std::string GetBundlePath()
+{
+    return GetApplicationFolderPath(ApplicationFolder::kBundle);
+}
+inline std::string GetDataPath()
+{
+    return GetApplicationFolderPath(ApplicationFolder::kData);
+}
+inline std::string GetCachesPath()
+{
+    return GetApplicationFolderPath(ApplicationFolder::kCaches);
+}
+inline std::string GetApplicationLibraryPath()
+{
+    return GetApplicationFolderPath(ApplicationFolder::kLibrary);
+}
+inline std::string GetTemporaryPath()
+{
+    return GetApplicationFolderPath(ApplicationFolder::kTemporary);
+}

@@ -20,8 +20,7 @@ void NotificationCenter::RemoveObserver(const void* observer)
 
 void NotificationCenter::RemoveObserver(const void* observer, const std::string& name)
 {
-    std::erase_if(m_Registrations,
-                  [&](const Registration& r) { return r.observer == observer && r.name == name; });
+    std::erase_if(m_Registrations, [&](const Registration& r) { return r.observer == observer && r.name == name; });
 }
 
 void NotificationCenter::Post(const std::string& name, const void* object,

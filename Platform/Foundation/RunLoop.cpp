@@ -27,9 +27,7 @@ RunLoop& RunLoop::Main()
     return *s_Main;
 }
 
-RunLoop::RunLoop() : m_WakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-{
-}
+RunLoop::RunLoop() : m_WakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 RunLoop::~RunLoop()
 {

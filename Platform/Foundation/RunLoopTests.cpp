@@ -134,6 +134,6 @@ TEST(UncaughtException, TheHandlerSeesTheExceptionThenTheEarlierTerminateHandler
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(ThrowOnAThread(),
-        "handler: std::runtime_error: boom \\(with stack\\)\nprevious terminate handler ran");
+                 "handler: std::runtime_error: boom \\(with stack\\)\nprevious terminate handler ran");
 }
 } // namespace RunLoopTests

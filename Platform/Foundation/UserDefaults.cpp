@@ -86,9 +86,7 @@ bool ParseLine(const std::string& line, std::string& key, UserDefaults::Value& v
     char* end = nullptr;
     switch (type)
     {
-        case 's':
-            value.kind = UserDefaults::Value::kString;
-            return Unescape(field, value.text);
+        case 's': value.kind = UserDefaults::Value::kString; return Unescape(field, value.text);
         case 'q':
         case 'c':
             value.kind = UserDefaults::Value::kNumber;
@@ -104,8 +102,7 @@ bool ParseLine(const std::string& line, std::string& key, UserDefaults::Value& v
             value.real = std::strtod(field.c_str(), &end);
             value.integer = IntegerPart(value.real);
             return !field.empty() && *end == '\0';
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -158,7 +155,8 @@ UserDefaults& UserDefaults::Standard()
     if (s_Standard == nullptr)
     {
         const std::string library = GetApplicationLibraryPath();
-        s_Standard.reset(new UserDefaults(library.empty() ? std::string() : library + "/Preferences/orvex.userdefaults"));
+        s_Standard.reset(
+            new UserDefaults(library.empty() ? std::string() : library + "/Preferences/orvex.userdefaults"));
     }
     return *s_Standard;
 }
@@ -200,7 +198,8 @@ void UserDefaults::LoadIfNeeded()
         std::string key;
         Value value;
         // A damaged line loses that entry only.
-        if (UserDefaultsDetail::ParseLine(text.substr(at, end - at), key, value) && m_Values.find(key) == m_Values.end())
+        if (UserDefaultsDetail::ParseLine(text.substr(at, end - at), key, value) &&
+            m_Values.find(key) == m_Values.end())
             m_Values[key] = value;
         at = end + 1;
     }

@@ -268,7 +268,8 @@ Object* Class::GetSystemType()
     if (type == nullptr)
     {
         Class* typeClass = ClassOf<SystemType*>();
-        auto* systemType = static_cast<SystemType*>(AllocateObject(typeClass, typeClass->GetInstanceSize(), ObjectMemory::kUncollectable));
+        auto* systemType = static_cast<SystemType*>(
+            AllocateObject(typeClass, typeClass->GetInstanceSize(), ObjectMemory::kUncollectable));
         if (systemType == nullptr)
             return nullptr;
         systemType->m_Class = this;
@@ -371,7 +372,8 @@ bool Class::LinkLayout()
             return FailLink(*this, "the class of field " + field->GetName() + " cannot be used.");
         std::uint32_t valueSize = fieldClass->IsValueType() ? static_cast<std::uint32_t>(fieldClass->GetValueSize())
                                                             : static_cast<std::uint32_t>(sizeof(void*));
-        if (field->GetOffset() < static_cast<std::int32_t>(kObjectHeaderSize) || field->GetOffset() + valueSize > m_InstanceSize)
+        if (field->GetOffset() < static_cast<std::int32_t>(kObjectHeaderSize) ||
+            field->GetOffset() + valueSize > m_InstanceSize)
             return FailLink(*this, "field " + field->GetName() + " lies outside the object.");
         // Offsets of reference slots: inside the object, or inside the value data.
         std::uint32_t slot = static_cast<std::uint32_t>(field->GetOffset()) - (m_IsValueType ? kObjectHeaderSize : 0);

@@ -1,7 +1,8 @@
 #pragma once
 // Registering script classes from C++. A registration names the C++ type, its script base type
 // (void: System.Object for classes, System.ValueType for structs, System.Enum for enums, none for
-// interfaces, which are empty tag structs deriving from Kestro::Interface), the image, the namespace and the class name; its body declares the members:
+// interfaces, which are empty tag structs deriving from Kestro::Interface), the image, the namespace and the class
+// name; its body declares the members:
 //
 //   struct Node : Kestro::Object
 //   {
@@ -97,8 +98,7 @@ public:
     }
 
     // A named value of an enum (a static literal field).
-    Kestro::Field& Value(const char* name, T value)
-        requires std::is_enum_v<T>
+    Kestro::Field& Value(const char* name, T value) requires std::is_enum_v<T>
     {
         Kestro::Field& field = m_Class.AddField(name, m_Class.GetType(), kFieldPublic | kFieldStatic | kFieldLiteral);
         field.SetLiteralValue(static_cast<std::int64_t>(value));
@@ -113,7 +113,8 @@ public:
         using Thunk = MethodThunk<F>;
         if constexpr (!Thunk::kIsStatic)
             static_assert(std::is_base_of_v<typename Thunk::Traits::Self, T>, "the method must belong to the type");
-        Kestro::Method& method = m_Class.AddMethod(name, Thunk::kIsStatic ? (flags | kMethodStatic) : (flags & ~kMethodStatic));
+        Kestro::Method& method =
+            m_Class.AddMethod(name, Thunk::kIsStatic ? (flags | kMethodStatic) : (flags & ~kMethodStatic));
         SetSignature(method, static_cast<typename Thunk::Traits::Return*>(nullptr),
                      static_cast<typename Thunk::Arguments*>(nullptr));
         method.SetInvoker(&Thunk::Invoke);
@@ -184,22 +185,38 @@ private:
 template<typename T>
 constexpr TypeCode PrimitiveTypeCode()
 {
-    if constexpr (std::is_same_v<T, Void>) return kTypeVoid;
-    else if constexpr (std::is_same_v<T, bool>) return kTypeBoolean;
-    else if constexpr (std::is_same_v<T, char16_t>) return kTypeChar;
-    else if constexpr (std::is_same_v<T, std::int8_t>) return kTypeI1;
-    else if constexpr (std::is_same_v<T, std::uint8_t>) return kTypeU1;
-    else if constexpr (std::is_same_v<T, std::int16_t>) return kTypeI2;
-    else if constexpr (std::is_same_v<T, std::uint16_t>) return kTypeU2;
-    else if constexpr (std::is_same_v<T, std::int32_t>) return kTypeI4;
-    else if constexpr (std::is_same_v<T, std::uint32_t>) return kTypeU4;
-    else if constexpr (std::is_same_v<T, std::int64_t>) return kTypeI8;
-    else if constexpr (std::is_same_v<T, std::uint64_t>) return kTypeU8;
-    else if constexpr (std::is_same_v<T, float>) return kTypeR4;
-    else if constexpr (std::is_same_v<T, double>) return kTypeR8;
-    else if constexpr (std::is_same_v<T, IntPtr>) return kTypeIntPtr;
-    else if constexpr (std::is_base_of_v<Object, T> || std::is_base_of_v<Interface, T>) return kTypeClass;
-    else return kTypeValueType;
+    if constexpr (std::is_same_v<T, Void>)
+        return kTypeVoid;
+    else if constexpr (std::is_same_v<T, bool>)
+        return kTypeBoolean;
+    else if constexpr (std::is_same_v<T, char16_t>)
+        return kTypeChar;
+    else if constexpr (std::is_same_v<T, std::int8_t>)
+        return kTypeI1;
+    else if constexpr (std::is_same_v<T, std::uint8_t>)
+        return kTypeU1;
+    else if constexpr (std::is_same_v<T, std::int16_t>)
+        return kTypeI2;
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return kTypeU2;
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return kTypeI4;
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return kTypeU4;
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return kTypeI8;
+    else if constexpr (std::is_same_v<T, std::uint64_t>)
+        return kTypeU8;
+    else if constexpr (std::is_same_v<T, float>)
+        return kTypeR4;
+    else if constexpr (std::is_same_v<T, double>)
+        return kTypeR8;
+    else if constexpr (std::is_same_v<T, IntPtr>)
+        return kTypeIntPtr;
+    else if constexpr (std::is_base_of_v<Object, T> || std::is_base_of_v<Interface, T>)
+        return kTypeClass;
+    else
+        return kTypeValueType;
 }
 
 template<typename T>
@@ -213,7 +230,8 @@ Class::Layout LayoutOf()
     }
     else if constexpr (std::is_base_of_v<Object, T>)
     {
-        static_assert(requires(void* memory) { ::new (memory) T; }, "a script class declares no constructors");
+        static_assert(
+            requires(void* memory) { ::new (memory) T; }, "a script class declares no constructors");
         // A member with a destructor (std::vector, std::function, std::string, smart pointers) keeps
         // memory the collector neither scans nor frees: the script objects it refers to are
         // collected while in use, and the memory leaks with every object.
@@ -224,7 +242,7 @@ Class::Layout LayoutOf()
         layout.nativeAlignment = alignof(T);
         layout.construct = [](void* memory) { ::new (memory) T; };
         // A generic definition builds the members of each of its instances.
-        if constexpr (requires(Class& instance) { T::BuildGenericInstance(instance); })
+        if constexpr (requires(Class & instance) { T::BuildGenericInstance(instance); })
             layout.genericInstanceBuilder = &T::BuildGenericInstance;
     }
     else
@@ -308,8 +326,8 @@ bool CreateRegisteredClasses();
 #define KESTRO_CLASS(Type, Base, imageName, namespaceName, className) \
     KESTRO_CLASS_WITH_BODY(Type, Base, imageName, namespaceName, className, KESTRO_CONCAT(kestroClassBody, __COUNTER__))
 
-#define KESTRO_CLASS_WITH_BODY(Type, Base, imageName, namespaceName, className, body)                       \
-    static void body(::Kestro::ClassBuilder<Type>& c);                                                    \
-    static const ::Kestro::ClassRegistration KESTRO_CONCAT(body, Registration)(                           \
+#define KESTRO_CLASS_WITH_BODY(Type, Base, imageName, namespaceName, className, body)               \
+    static void body(::Kestro::ClassBuilder<Type>& c);                                              \
+    static const ::Kestro::ClassRegistration KESTRO_CONCAT(body, Registration)(                     \
         ::Kestro::ClassRegistration::Of<Type, Base, &body>(), imageName, namespaceName, className); \
     static void body([[maybe_unused]] ::Kestro::ClassBuilder<Type>& c)

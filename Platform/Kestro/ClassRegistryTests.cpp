@@ -1,8 +1,8 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Image.h"
-#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -12,14 +12,11 @@ namespace ClassRegistryTests
 using Kestro::ClassOf;
 
 struct SerializeField : Kestro::AttributeObject
-{
-};
+{};
 struct IShape : Kestro::Interface
-{
-};
+{};
 struct IRound : Kestro::Interface
-{
-};
+{};
 
 struct Vector2
 {
@@ -54,14 +51,12 @@ struct Circle : Shape
     float m_Radius;
     std::int32_t Area() const { return 3; }
     struct Inner : Kestro::Object
-    {
-    };
+    {};
 };
 
 // A game image that defines a class with the core library's System.Object name.
 struct GameObjectNamesake : Kestro::Object
-{
-};
+{};
 
 KESTRO_CLASS(SerializeField, Kestro::AttributeObject, KestroTest::kTestImage, "Tests", "SerializeField") {}
 KESTRO_CLASS(IShape, void, KestroTest::kTestImage, "Tests", "IShape")
@@ -111,8 +106,7 @@ KESTRO_CLASS(Circle::Inner, Kestro::Object, KestroTest::kTestImage, "", "Inner")
 KESTRO_CLASS(GameObjectNamesake, Kestro::Object, "KestroGame.dll", "System", "Object") {}
 
 class ClassRegistryTest : public KestroTest::RuntimeTest
-{
-};
+{};
 
 TEST_F(ClassRegistryTest, ClassesAreFoundByImageNamespaceAndName)
 {
@@ -180,7 +174,8 @@ TEST_F(ClassRegistryTest, FindMethodSearchesBasesUnlessAskedNotTo)
         {"Missing", -1, 0, false},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(test.found, circle->FindMethod(test.name, test.parameterCount, test.filter) != nullptr) << test.name << " " << test.filter;
+        EXPECT_EQ(test.found, circle->FindMethod(test.name, test.parameterCount, test.filter) != nullptr)
+            << test.name << " " << test.filter;
 }
 
 TEST_F(ClassRegistryTest, FieldsKeepDeclarationOrderFlagsTypesAndOffsets)
@@ -189,7 +184,9 @@ TEST_F(ClassRegistryTest, FieldsKeepDeclarationOrderFlagsTypesAndOffsets)
     std::vector<std::string> names;
     for (Kestro::Field* field : shape->GetFields())
         names.push_back(field->GetName());
-    EXPECT_EQ((std::vector<std::string>{"m_Name", "m_Corners", "m_Origin", "m_Native", "m_Mode", "m_Children", "s_Default"}), names);
+    EXPECT_EQ(
+        (std::vector<std::string>{"m_Name", "m_Corners", "m_Origin", "m_Native", "m_Mode", "m_Children", "s_Default"}),
+        names);
 
     struct Case
     {
@@ -202,7 +199,8 @@ TEST_F(ClassRegistryTest, FieldsKeepDeclarationOrderFlagsTypesAndOffsets)
         {"m_Name", Kestro::kTypeString, Kestro::MemberOffset(&Shape::m_Name), Kestro::kFieldPublic},
         {"m_Corners", Kestro::kTypeI4, Kestro::MemberOffset(&Shape::m_Corners), Kestro::kFieldPrivate},
         {"m_Origin", Kestro::kTypeValueType, Kestro::MemberOffset(&Shape::m_Origin), Kestro::kFieldPublic},
-        {"m_Native", Kestro::kTypeIntPtr, Kestro::MemberOffset(&Shape::m_Native), Kestro::kFieldPrivate | Kestro::kFieldNotSerialized},
+        {"m_Native", Kestro::kTypeIntPtr, Kestro::MemberOffset(&Shape::m_Native),
+         Kestro::kFieldPrivate | Kestro::kFieldNotSerialized},
         {"m_Mode", Kestro::kTypeValueType, Kestro::MemberOffset(&Shape::m_Mode), Kestro::kFieldPublic},
         {"m_Children", Kestro::kTypeGenericInstance, Kestro::MemberOffset(&Shape::m_Children), Kestro::kFieldPublic},
         {"s_Default", Kestro::kTypeClass, -1, Kestro::kFieldPublic | Kestro::kFieldStatic},

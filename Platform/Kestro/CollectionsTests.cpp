@@ -2,8 +2,8 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/Invoke.h"
-#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 
 #include <limits>
 #include <string>
@@ -46,8 +46,7 @@ void CollectAndChurn()
 }
 
 class CollectionsTest : public KestroTest::RuntimeTest
-{
-};
+{};
 
 TEST_F(CollectionsTest, ArraysHoldTheirElementsAcrossCollections)
 {
@@ -88,8 +87,10 @@ TEST_F(CollectionsTest, ArrayErrorsRaise)
     };
     const Case cases[] = {
         {"negative length", [] { Kestro::ArrayRef<float>::New(-1); }, ClassOf<Kestro::OverflowException>()},
-        {"index past the end", [] { Kestro::ArrayRef<float>::New(2).GetAt(2); }, ClassOf<Kestro::IndexOutOfRangeException>()},
-        {"negative index", [] { Kestro::ArrayRef<float>::New(2).SetAt(-1, 0); }, ClassOf<Kestro::IndexOutOfRangeException>()},
+        {"index past the end", [] { Kestro::ArrayRef<float>::New(2).GetAt(2); },
+         ClassOf<Kestro::IndexOutOfRangeException>()},
+        {"negative index", [] { Kestro::ArrayRef<float>::New(2).SetAt(-1, 0); },
+         ClassOf<Kestro::IndexOutOfRangeException>()},
         {"more than 2 GiB", [] { Kestro::ArrayRef<double>::New(std::numeric_limits<std::int32_t>::max()); },
          ClassOf<Kestro::OutOfMemoryException>()},
     };

@@ -79,9 +79,9 @@ KESTRO_CLASS(ListObject, Object, kCoreLibraryName, "System.Collections.Generic",
 }
 
 // Primitive value types: their type codes come from the C++ types.
-#define KESTRO_PRIMITIVE(Type, name)                          \
-    KESTRO_CLASS(Type, void, kCoreLibraryName, "System", name) \
-    {                                                          \
+#define KESTRO_PRIMITIVE(Type, name)                               \
+    KESTRO_CLASS(Type, void, kCoreLibraryName, "System", name)     \
+    {                                                              \
         c.Flags(kClassPublic | kClassSealed | kClassSerializable); \
     }
 
@@ -110,7 +110,7 @@ KESTRO_CLASS(Exception, Object, kCoreLibraryName, "System", "Exception")
     c.Field("_HResult", &Exception::m_HResult, kFieldPrivate);
 }
 
-#define KESTRO_EXCEPTION(Type, Base, namespaceName)                   \
+#define KESTRO_EXCEPTION(Type, Base, namespaceName)                  \
     KESTRO_CLASS(Type, Base, kCoreLibraryName, namespaceName, #Type) \
     {                                                                \
         c.Flags(kClassPublic | kClassSerializable);                  \

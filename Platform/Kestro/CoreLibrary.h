@@ -11,11 +11,9 @@ namespace Kestro
 {
 // System.ValueType and System.Enum: the bases of value types and enums (reference classes).
 struct ValueType : Object
-{
-};
+{};
 struct Enum : ValueType
-{
-};
+{};
 
 // System.Type: stands for one class (Class::GetSystemType).
 struct SystemType : Object
@@ -25,8 +23,7 @@ struct SystemType : Object
 
 // System.Attribute: the base of attribute classes.
 struct AttributeObject : Object
-{
-};
+{};
 
 // System.Delegate and System.MulticastDelegate: a method bound to a target.
 struct Delegate : Object
@@ -35,14 +32,11 @@ struct Delegate : Object
     IntPtr m_Method;
 };
 struct MulticastDelegate : Delegate
-{
-};
+{};
 
 // System.IDisposable and System.Collections.IEnumerator.
 struct IDisposable : Interface
-{
-};
+{};
 struct IEnumerator : Interface
-{
-};
+{};
 } // namespace Kestro

@@ -3,8 +3,8 @@
 #include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/Invoke.h"
-#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/Thread.h"
 
 #include <string>
@@ -66,8 +66,7 @@ Label* NewLabel(const char* text)
 }
 
 class DelegateTest : public KestroTest::RuntimeTest
-{
-};
+{};
 
 TEST_F(DelegateTest, BoundMethodsAndLambdasRunWithTheirArguments)
 {
@@ -80,8 +79,8 @@ TEST_F(DelegateTest, BoundMethodsAndLambdasRunWithTheirArguments)
     EXPECT_TRUE(click.Get()->IsInstanceOf(ClassOf<Kestro::MulticastDelegate*>()));
 
     std::int32_t step = 10;
-    auto clickMore = DelegateRef<std::int32_t(std::int32_t)>::New([label, step](std::int32_t times)
-                                                                  { return label->Click(times * step); });
+    auto clickMore = DelegateRef<std::int32_t(std::int32_t)>::New(
+        [label, step](std::int32_t times) { return label->Click(times * step); });
     EXPECT_EQ(25, clickMore(2));
 
     auto rename = DelegateRef<void(Kestro::String*&)>::Bind<&Label::Rename>(label);
@@ -153,24 +152,21 @@ TEST_F(DelegateTest, WhatALambdaCapturedStaysAliveWhileTheDelegateIsHeld)
     // The dispatcher is the only root; the labels and strings are referenced only by captures.
     Kestro::GCHandle root = 0;
     std::vector<Kestro::GCHandle> watched;
-    std::thread(
-        [&]
+    std::thread([&] {
+        Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
+        auto* dispatcher = static_cast<Dispatcher*>(Kestro::Object::New(ClassOf<Dispatcher>()));
+        Kestro::RunDefaultConstructor(dispatcher, nullptr);
+        root = Kestro::GCHandleNew(dispatcher, Kestro::kGCHandleStrong);
+        for (int i = 0; i < 20; ++i)
         {
-            Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
-            auto* dispatcher = static_cast<Dispatcher*>(Kestro::Object::New(ClassOf<Dispatcher>()));
-            Kestro::RunDefaultConstructor(dispatcher, nullptr);
-            root = Kestro::GCHandleNew(dispatcher, Kestro::kGCHandleStrong);
-            for (int i = 0; i < 20; ++i)
-            {
-                Label* label = NewLabel(("label " + std::to_string(i)).c_str());
-                auto suffix = Kestro::ArrayRef<Kestro::String*>::New(1);
-                suffix.SetAt(0, Kestro::String::New("!"));
-                watched.push_back(Kestro::GCHandleNew(label, Kestro::kGCHandleWeak));
-                dispatcher->m_Handlers.Add(DelegateRef<std::string()>::New(
-                    [label, suffix] { return label->m_Text->ToUTF8() + suffix.GetAt(0)->ToUTF8(); }));
-            }
-        })
-        .join();
+            Label* label = NewLabel(("label " + std::to_string(i)).c_str());
+            auto suffix = Kestro::ArrayRef<Kestro::String*>::New(1);
+            suffix.SetAt(0, Kestro::String::New("!"));
+            watched.push_back(Kestro::GCHandleNew(label, Kestro::kGCHandleWeak));
+            dispatcher->m_Handlers.Add(DelegateRef<std::string()>::New(
+                [label, suffix] { return label->m_Text->ToUTF8() + suffix.GetAt(0)->ToUTF8(); }));
+        }
+    }).join();
     for (int round = 0; round < 3; ++round)
     {
         Kestro::GCCollect();

@@ -13,7 +13,8 @@ namespace Kestro
 {
 Exception* Exception::New(Class* exceptionClass, std::string_view message)
 {
-    auto* exception = static_cast<Exception*>(AllocateObject(exceptionClass, exceptionClass->GetInstanceSize(), ObjectMemory::kScanned));
+    auto* exception = static_cast<Exception*>(
+        AllocateObject(exceptionClass, exceptionClass->GetInstanceSize(), ObjectMemory::kScanned));
     if (exception == nullptr)
         return GetOutOfMemoryException();
     exception->m_Message = AllocateString(UTF8ToUTF16(message));
@@ -54,7 +55,8 @@ bool ScriptException::Is(const Class* exceptionClass) const
 void Raise(Exception* exception)
 {
     if (exception == nullptr)
-        exception = Exception::New(ClassOf<NullReferenceException*>(), "Object reference not set to an instance of an object.");
+        exception =
+            Exception::New(ClassOf<NullReferenceException*>(), "Object reference not set to an instance of an object.");
     throw ScriptException(exception);
 }
 
@@ -101,7 +103,8 @@ Exception* ExceptionFromCurrent()
     }
     catch (const std::exception& nativeException)
     {
-        return Exception::New(ClassOf<Exception*>(), std::string("A native exception was not handled: ") + nativeException.what());
+        return Exception::New(ClassOf<Exception*>(),
+                              std::string("A native exception was not handled: ") + nativeException.what());
     }
     catch (...)
     {

@@ -35,29 +35,52 @@ struct Exception : Object
 };
 
 // The exception kinds of the core library (namespace System unless noted).
-struct SystemException : Exception {};
-struct ArgumentException : SystemException {};
-struct ArgumentNullException : ArgumentException {};
-struct ArgumentOutOfRangeException : ArgumentException {};
-struct ArithmeticException : SystemException {};
-struct OverflowException : ArithmeticException {};
-struct DivideByZeroException : ArithmeticException {};
-struct FormatException : SystemException {};
-struct IndexOutOfRangeException : SystemException {};
-struct InvalidCastException : SystemException {};
-struct InvalidOperationException : SystemException {};
-struct ObjectDisposedException : InvalidOperationException {};
-struct MemberAccessException : SystemException {};
-struct MissingMemberException : MemberAccessException {};
-struct MissingMethodException : MissingMemberException {};
-struct MissingFieldException : MissingMemberException {};
-struct NotImplementedException : SystemException {};
-struct NotSupportedException : SystemException {};
-struct NullReferenceException : SystemException {};
-struct OutOfMemoryException : SystemException {};
-struct KeyNotFoundException : SystemException {};           // System.Collections.Generic
-struct SecurityException : SystemException {};              // System.Security
-struct TargetParameterCountException : Exception {};        // System.Reflection
+struct SystemException : Exception
+{};
+struct ArgumentException : SystemException
+{};
+struct ArgumentNullException : ArgumentException
+{};
+struct ArgumentOutOfRangeException : ArgumentException
+{};
+struct ArithmeticException : SystemException
+{};
+struct OverflowException : ArithmeticException
+{};
+struct DivideByZeroException : ArithmeticException
+{};
+struct FormatException : SystemException
+{};
+struct IndexOutOfRangeException : SystemException
+{};
+struct InvalidCastException : SystemException
+{};
+struct InvalidOperationException : SystemException
+{};
+struct ObjectDisposedException : InvalidOperationException
+{};
+struct MemberAccessException : SystemException
+{};
+struct MissingMemberException : MemberAccessException
+{};
+struct MissingMethodException : MissingMemberException
+{};
+struct MissingFieldException : MissingMemberException
+{};
+struct NotImplementedException : SystemException
+{};
+struct NotSupportedException : SystemException
+{};
+struct NullReferenceException : SystemException
+{};
+struct OutOfMemoryException : SystemException
+{};
+struct KeyNotFoundException : SystemException
+{}; // System.Collections.Generic
+struct SecurityException : SystemException
+{}; // System.Security
+struct TargetParameterCountException : Exception
+{}; // System.Reflection
 
 // The C++ form of a raised script exception. It keeps the exception object alive with a strong
 // GC handle while it unwinds (C++ exception storage is not scanned by the collector); the

@@ -141,14 +141,17 @@ std::string FormattedNumber(Object* box, std::string_view format)
     const TypeCode code = box->GetClass()->GetTypeCode();
     const std::optional<IntegerValue> integer = box->GetClass()->IsEnum() ? std::nullopt : ReadInteger(box, code);
     const bool isFloat = code == kTypeR4 || code == kTypeR8;
-    const double real = code == kTypeR4 ? ReadBoxed<float>(box)
+    const double real = code == kTypeR4   ? ReadBoxed<float>(box)
                         : code == kTypeR8 ? ReadBoxed<double>(box)
                         : integer ? (integer->isSigned ? double(integer->signedValue) : double(integer->unsignedValue))
                                   : 0.0;
     const char letter = format[0];
     switch (letter)
     {
-        case 'F': case 'f': case 'N': case 'n':
+        case 'F':
+        case 'f':
+        case 'N':
+        case 'n':
         {
             if (isFloat && !std::isfinite(real))
                 return FloatText(real);
@@ -157,7 +160,10 @@ std::string FormattedNumber(Object* box, std::string_view format)
             std::snprintf(buffer, sizeof(buffer), "%.*f", precision, real);
             return letter == 'N' || letter == 'n' ? GroupThousands(buffer) : std::string(buffer);
         }
-        case 'D': case 'd': case 'X': case 'x':
+        case 'D':
+        case 'd':
+        case 'X':
+        case 'x':
         {
             if (!integer)
                 RaiseFormat("an integer format for a value that is not an integer");
@@ -176,11 +182,13 @@ std::string FormattedNumber(Object* box, std::string_view format)
             {
                 // Hexadecimal shows the value's own width in two's complement.
                 const std::size_t width = box->GetClass()->GetValueSize();
-                std::uint64_t bits = integer->isSigned ? static_cast<std::uint64_t>(integer->signedValue) : integer->unsignedValue;
+                std::uint64_t bits =
+                    integer->isSigned ? static_cast<std::uint64_t>(integer->signedValue) : integer->unsignedValue;
                 if (width < 8)
                     bits &= (std::uint64_t(1) << (width * 8)) - 1;
                 char buffer[32];
-                std::snprintf(buffer, sizeof(buffer), letter == 'X' ? "%llX" : "%llx", static_cast<unsigned long long>(bits));
+                std::snprintf(buffer, sizeof(buffer), letter == 'X' ? "%llX" : "%llx",
+                              static_cast<unsigned long long>(bits));
                 text = buffer;
             }
             if (text.size() < static_cast<std::size_t>(digits))
@@ -329,11 +337,13 @@ String* Format(String* format, ArrayRef<Object*> arguments)
         if (position >= text.size() || text[position] != '}')
             RaiseFormat("a format item without its closing brace");
         if (index >= argumentCount)
-            Raise<FormatException>("Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
+            Raise<FormatException>("Index (zero based) must be greater than or equal to zero and less than the size of "
+                                   "the argument list.");
         Object* argument = arguments.GetAt(index);
         std::string item;
         if (argument != nullptr)
-            item = !itemFormat.empty() && IsNumber(argument) ? FormattedNumber(argument, itemFormat) : ToStringUTF8(argument);
+            item = !itemFormat.empty() && IsNumber(argument) ? FormattedNumber(argument, itemFormat)
+                                                             : ToStringUTF8(argument);
         // Alignment counts characters, not bytes.
         const std::size_t width = UTF8ToUTF16(item).size();
         const std::size_t wanted = static_cast<std::size_t>(alignment < 0 ? -alignment : alignment);

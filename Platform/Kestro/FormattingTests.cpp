@@ -27,8 +27,7 @@ struct Broken : Kestro::Object
     Kestro::String* ToString() { Kestro::Raise<Kestro::InvalidOperationException>("no text"); }
 };
 struct Plain : Kestro::Object
-{
-};
+{};
 
 KESTRO_CLASS(Heading, void, KestroTest::kTestImage, "Formatting", "Heading")
 {
@@ -139,8 +138,8 @@ TEST_F(FormattingTest, MalformedFormatsRaiseFormatErrors)
         const char* format;
         Kestro::Object* argument;
     } cases[] = {
-        {"{", Boxed(1)},    {"}", Boxed(1)},       {"{0", Boxed(1)},        {"{x}", Boxed(1)},   {"{-1}", Boxed(1)},
-        {"{1}", Boxed(1)},  {"{0:Q}", Boxed(1)},   {"{0:D}", Boxed(1.5)},   {"{0:F100}", Boxed(1)}, {"{0,}", Boxed(1)},
+        {"{", Boxed(1)},   {"}", Boxed(1)},     {"{0", Boxed(1)},      {"{x}", Boxed(1)},      {"{-1}", Boxed(1)},
+        {"{1}", Boxed(1)}, {"{0:Q}", Boxed(1)}, {"{0:D}", Boxed(1.5)}, {"{0:F100}", Boxed(1)}, {"{0,}", Boxed(1)},
     };
     for (const auto& test : cases)
     {

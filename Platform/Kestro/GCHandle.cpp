@@ -88,7 +88,8 @@ GCHandle GCHandleNew(Object* object, GCHandleKind kind)
         if (slot % kSlotsPerChunk == 0)
         {
             std::size_t size = kSlotsPerChunk * sizeof(void*);
-            void* chunk = kind == kGCHandleStrong ? GC_MALLOC_UNCOLLECTABLE(size) : GC_MALLOC_ATOMIC_UNCOLLECTABLE(size);
+            void* chunk =
+                kind == kGCHandleStrong ? GC_MALLOC_UNCOLLECTABLE(size) : GC_MALLOC_ATOMIC_UNCOLLECTABLE(size);
             if (chunk == nullptr)
                 return 0;
             std::memset(chunk, 0, size);

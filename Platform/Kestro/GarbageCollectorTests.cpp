@@ -80,8 +80,7 @@ void Churn()
 }
 
 class GarbageCollectorTest : public KestroTest::RuntimeTest
-{
-};
+{};
 
 TEST_F(GarbageCollectorTest, AnObjectHeldByALocalSurvivesCollections)
 {

@@ -66,8 +66,8 @@ InternalCallFunction ResolveInternalCallAs(std::string_view signature, const std
     if (*entry.signature != expected)
     {
         Raise<MissingMethodException>(std::string(signature) + " is called as " + ReadableTypeName(expected) +
-                                      ", but the function registered for it is " +
-                                      ReadableTypeName(*entry.signature) + ".");
+                                      ", but the function registered for it is " + ReadableTypeName(*entry.signature) +
+                                      ".");
     }
     return entry.function;
 }

@@ -26,7 +26,8 @@ typedef void (*InternalCallFunction)();
 
 // Binds the name to the function, whose C++ function type (R(A...)) is kept with it and compared
 // whenever a wrapper resolves it; a name that is present gets the new function.
-void RegisterInternalCallFunction(std::string_view name, InternalCallFunction function, const std::type_info& signature);
+void RegisterInternalCallFunction(std::string_view name, InternalCallFunction function,
+                                  const std::type_info& signature);
 template<typename R, typename... A>
 void RegisterInternalCall(std::string_view name, R (*function)(A...))
 {

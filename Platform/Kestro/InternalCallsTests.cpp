@@ -1,8 +1,8 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/Invoke.h"
-#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 
 namespace InternalCallsTests
 {
@@ -74,8 +74,7 @@ KESTRO_CLASS(Animation, Kestro::Object, KestroTest::kTestImage, "KestroTests", "
 }
 
 class InternalCallsTest : public KestroTest::RuntimeTest
-{
-};
+{};
 
 TEST_F(InternalCallsTest, SignaturesResolveByExactTextThenByTheNameBeforeTheParameters)
 {
@@ -90,7 +89,8 @@ TEST_F(InternalCallsTest, SignaturesResolveByExactTextThenByTheNameBeforeThePara
         Kestro::InternalCallFunction expected;
     };
     const Case cases[] = {
-        {"OrvexEngine.Animation::Play(System.String,OrvexEngine.PlayMode)", reinterpret_cast<Kestro::InternalCallFunction>(&PlaySecond)},
+        {"OrvexEngine.Animation::Play(System.String,OrvexEngine.PlayMode)",
+         reinterpret_cast<Kestro::InternalCallFunction>(&PlaySecond)},
         {"OrvexEngine.Animation::Play", reinterpret_cast<Kestro::InternalCallFunction>(&PlaySecond)},
         {"OrvexEngine.Animation::Play(System.String)", reinterpret_cast<Kestro::InternalCallFunction>(&PlayExact)},
         {"OrvexEngine.Animation::Stop()", reinterpret_cast<Kestro::InternalCallFunction>(&StopNative)},

@@ -4,8 +4,8 @@
 #include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/Invoke.h"
-#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 
 #include <stdexcept>
 #include <string>
@@ -77,12 +77,10 @@ struct Counter : Kestro::Object
 };
 
 struct SubCounter : Counter
-{
-};
+{};
 
 struct Unrelated : Kestro::Object
-{
-};
+{};
 
 // Another implementation of the enumerator interface.
 struct Countdown : Kestro::Object
@@ -239,10 +237,12 @@ TEST_F(InvokeTest, InvocationFaultsBecomeScriptExceptions)
         std::string message;
     };
     const Case cases[] = {
-        {"Describe", nullptr, true, ClassOf<Kestro::NullReferenceException>(), "Object reference not set to an instance of an object."},
+        {"Describe", nullptr, true, ClassOf<Kestro::NullReferenceException>(),
+         "Object reference not set to an instance of an object."},
         {"Describe", Kestro::Object::New(ClassOf<Unrelated>()), true, ClassOf<Kestro::InvalidCastException>(),
          "Method Invoke.Counter::Describe cannot run on an object of class Invoke.Unrelated."},
-        {"FailNatively", m_Counter, true, ClassOf<Kestro::Exception>(), "A native exception was not handled: native fault"},
+        {"FailNatively", m_Counter, true, ClassOf<Kestro::Exception>(),
+         "A native exception was not handled: native fault"},
         // A method with parameters invoked without an argument block.
         {"Describe", m_Counter, false, ClassOf<Kestro::TargetParameterCountException>(), "Parameter count mismatch."},
         {"Midpoint", nullptr, false, ClassOf<Kestro::TargetParameterCountException>(), "Parameter count mismatch."},
@@ -251,7 +251,8 @@ TEST_F(InvokeTest, InvocationFaultsBecomeScriptExceptions)
     {
         void* args[] = {Kestro::String::New("x")};
         Kestro::Exception* exception = nullptr;
-        EXPECT_EQ(nullptr, Kestro::Invoke(Find(test.method), test.target, test.withArguments ? args : nullptr, &exception));
+        EXPECT_EQ(nullptr,
+                  Kestro::Invoke(Find(test.method), test.target, test.withArguments ? args : nullptr, &exception));
         ASSERT_NE(nullptr, exception) << test.method;
         EXPECT_EQ(test.exceptionClass, exception->GetClass()) << test.method;
         EXPECT_EQ(test.message, exception->GetMessageUTF8()) << test.method;
@@ -374,7 +375,8 @@ TEST_F(InvokeTest, ObjectArgumentsAreConvertedToTheParameterTypes)
     Kestro::InvokeWithObjects(add, m_Counter, wrong, &exception);
     ASSERT_NE(nullptr, exception);
     EXPECT_EQ(ClassOf<Kestro::ArgumentException>(), exception->GetClass());
-    EXPECT_EQ("Object of type 'System.Single' cannot be converted to type 'System.Int32'.", exception->GetMessageUTF8());
+    EXPECT_EQ("Object of type 'System.Single' cannot be converted to type 'System.Int32'.",
+              exception->GetMessageUTF8());
 }
 
 TEST_F(InvokeTest, DefaultConstructorsComeFromTheNearestClassAndReportExceptions)

@@ -33,10 +33,12 @@ void ListObject::BuildGenericInstance(Class& instance)
     Class* arrayClass = elementClass->GetArrayClass();
     instance.AddField("_items", arrayClass ? arrayClass->GetType() : nullptr, kFieldPrivate)
         .SetOffset(MemberOffset(&ListObject::m_Items));
-    instance.AddField("_size", ClassOf<std::int32_t>()->GetType(), kFieldPrivate).SetOffset(MemberOffset(&ListObject::m_Size));
+    instance.AddField("_size", ClassOf<std::int32_t>()->GetType(), kFieldPrivate)
+        .SetOffset(MemberOffset(&ListObject::m_Size));
     instance.AddField("_version", ClassOf<std::int32_t>()->GetType(), kFieldPrivate)
         .SetOffset(MemberOffset(&ListObject::m_Version));
-    Method& constructor = instance.AddMethod(".ctor", kMethodPublic | kMethodHideBySig | kMethodSpecialName | kMethodRTSpecialName);
+    Method& constructor =
+        instance.AddMethod(".ctor", kMethodPublic | kMethodHideBySig | kMethodSpecialName | kMethodRTSpecialName);
     constructor.SetSignature(ClassOf<void>()->GetType(), {});
     constructor.SetInvoker(&InvokeDefaultConstructor);
 }
@@ -79,7 +81,8 @@ void ListObject::AddValue(const void* value)
 void ListObject::CheckIndex(std::int32_t index) const
 {
     if (index < 0 || index >= m_Size)
-        Raise<ArgumentOutOfRangeException>("Index was out of range. Must be non-negative and less than the size of the collection.");
+        Raise<ArgumentOutOfRangeException>(
+            "Index was out of range. Must be non-negative and less than the size of the collection.");
 }
 
 void* ListObject::GetValueAddress(std::int32_t index)

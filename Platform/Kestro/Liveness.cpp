@@ -16,7 +16,8 @@ namespace Kestro
 class LivenessPass
 {
 public:
-    LivenessPass(Class* filter, int capacity, LivenessReportFunction report, void* userData, LivenessWorldFunction restartWorld)
+    LivenessPass(Class* filter, int capacity, LivenessReportFunction report, void* userData,
+                 LivenessWorldFunction restartWorld)
         : m_Filter(filter), m_Capacity(static_cast<std::size_t>(std::max(capacity, 1))), m_Report(report),
           m_UserData(userData), m_RestartWorld(restartWorld)
     {

@@ -1,7 +1,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Delegate.h"
-#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/Liveness.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 
 #include <algorithm>
 #include <set>
@@ -40,8 +40,7 @@ Node* Node::s_Root = nullptr;
 
 // The filter class of the tests.
 struct Marked : Node
-{
-};
+{};
 
 KESTRO_CLASS(Link, void, KestroTest::kTestImage, "Liveness", "Link")
 {
@@ -100,7 +99,8 @@ Kestro::ArrayRef<Node*> Build(const Graph& graph)
     auto nodes = Kestro::ArrayRef<Node*>::New(graph.nodes);
     for (int i = 0; i < graph.nodes; ++i)
     {
-        auto* node = static_cast<Node*>(Kestro::Object::New(graph.marked[i] == 'm' ? ClassOf<Marked>() : ClassOf<Node>()));
+        auto* node =
+            static_cast<Node*>(Kestro::Object::New(graph.marked[i] == 'm' ? ClassOf<Marked>() : ClassOf<Node>()));
         node->m_Id = i;
         nodes.SetAt(i, node);
     }
@@ -110,37 +110,37 @@ Kestro::ArrayRef<Node*> Build(const Graph& graph)
         Node* to = nodes.GetAt(edge.to);
         switch (edge.via)
         {
-        case Via::Left: from->m_Left = to; break;
-        case Via::Right: from->m_Right = to; break;
-        case Via::LinkField: from->m_Link = {1, to}; break;
-        case Via::Array:
-            from->m_Array = Kestro::ArrayRef<Node*>::New(3);
-            from->m_Array.SetAt(2, to);
-            break;
-        case Via::LinkArray:
-            from->m_Links = Kestro::ArrayRef<Link>::New(2);
-            from->m_Links.SetAt(1, Link{2, to});
-            break;
-        case Via::List:
-            from->m_List = Kestro::ListRef<Node*>::New();
-            from->m_List.Add(nullptr);
-            from->m_List.Add(to);
-            break;
-        case Via::Box:
-        {
-            Link link{3, to};
-            from->m_Box = Kestro::Box(ClassOf<Link>(), &link);
-            break;
-        }
-        case Via::BoundDelegate:
-            from->m_Callback = Kestro::DelegateRef<std::int32_t()>::Bind<&Node::GetId>(to);
-            break;
-        case Via::Closure:
-        {
-            std::int32_t offset = 100;
-            from->m_Callback = Kestro::DelegateRef<std::int32_t()>::New([offset, to] { return offset + to->m_Id; });
-            break;
-        }
+            case Via::Left: from->m_Left = to; break;
+            case Via::Right: from->m_Right = to; break;
+            case Via::LinkField: from->m_Link = {1, to}; break;
+            case Via::Array:
+                from->m_Array = Kestro::ArrayRef<Node*>::New(3);
+                from->m_Array.SetAt(2, to);
+                break;
+            case Via::LinkArray:
+                from->m_Links = Kestro::ArrayRef<Link>::New(2);
+                from->m_Links.SetAt(1, Link{2, to});
+                break;
+            case Via::List:
+                from->m_List = Kestro::ListRef<Node*>::New();
+                from->m_List.Add(nullptr);
+                from->m_List.Add(to);
+                break;
+            case Via::Box:
+            {
+                Link link{3, to};
+                from->m_Box = Kestro::Box(ClassOf<Link>(), &link);
+                break;
+            }
+            case Via::BoundDelegate:
+                from->m_Callback = Kestro::DelegateRef<std::int32_t()>::Bind<&Node::GetId>(to);
+                break;
+            case Via::Closure:
+            {
+                std::int32_t offset = 100;
+                from->m_Callback = Kestro::DelegateRef<std::int32_t()>::New([offset, to] { return offset + to->m_Id; });
+                break;
+            }
         }
     }
     return nodes;
@@ -170,8 +170,7 @@ struct Report
 };
 
 class LivenessTest : public KestroTest::RuntimeTest
-{
-};
+{};
 
 TEST_F(LivenessTest, ReportsExactlyTheObjectsReachableFromTheRoot)
 {
@@ -189,7 +188,12 @@ TEST_F(LivenessTest, ReportsExactlyTheObjectsReachableFromTheRoot)
         {"cycle through containers", 3, "...", {{0, Via::List, 1}, {1, Via::Array, 2}, {2, Via::Box, 0}}, 2, {0, 1, 2}},
         {"bound delegate", 2, "..", {{0, Via::BoundDelegate, 1}}, 0, {0, 1}},
         {"lambda capture", 2, "..", {{0, Via::Closure, 1}}, 0, {0, 1}},
-        {"lambda captures in a chain", 4, "....", {{0, Via::Closure, 1}, {1, Via::List, 2}, {2, Via::Closure, 3}}, 0, {0, 1, 2, 3}},
+        {"lambda captures in a chain",
+         4,
+         "....",
+         {{0, Via::Closure, 1}, {1, Via::List, 2}, {2, Via::Closure, 3}},
+         0,
+         {0, 1, 2, 3}},
     };
     for (const Graph& graph : graphs)
     {
@@ -197,8 +201,8 @@ TEST_F(LivenessTest, ReportsExactlyTheObjectsReachableFromTheRoot)
         for (bool filtered : {false, true})
         {
             Report report;
-            Kestro::LivenessPass* pass =
-                Kestro::LivenessBegin(filtered ? ClassOf<Node>() : nullptr, 100, &Report::Add, &report, nullptr, nullptr);
+            Kestro::LivenessPass* pass = Kestro::LivenessBegin(filtered ? ClassOf<Node>() : nullptr, 100, &Report::Add,
+                                                               &report, nullptr, nullptr);
             Kestro::LivenessFromRoot(nodes.GetAt(graph.root), pass);
             Kestro::LivenessEnd(pass);
 
@@ -217,7 +221,8 @@ TEST_F(LivenessTest, ReportsExactlyTheObjectsReachableFromTheRoot)
 TEST_F(LivenessTest, TheFilterKeepsItsClassAndSubclasses)
 {
     // 0 -> 1(marked) -> 2 -> 3(marked), 0 -> 4(marked, through an array)
-    Graph graph{"mixed", 5, ".m.mm", {{0, Via::Left, 1}, {1, Via::Left, 2}, {2, Via::Right, 3}, {0, Via::Array, 4}}, 0, {}};
+    Graph graph{"mixed", 5, ".m.mm", {{0, Via::Left, 1}, {1, Via::Left, 2}, {2, Via::Right, 3}, {0, Via::Array, 4}},
+                0,       {}};
     Kestro::ArrayRef<Node*> nodes = Build(graph);
 
     Report marked;
@@ -238,7 +243,12 @@ TEST_F(LivenessTest, TheFilterKeepsItsClassAndSubclasses)
 
 TEST_F(LivenessTest, ReportsComeInBatchesOfTheCapacity)
 {
-    Graph graph{"chain of five", 5, ".....", {{0, Via::Left, 1}, {1, Via::Left, 2}, {2, Via::Left, 3}, {3, Via::Left, 4}}, 0, {}};
+    Graph graph{"chain of five",
+                5,
+                ".....",
+                {{0, Via::Left, 1}, {1, Via::Left, 2}, {2, Via::Left, 3}, {3, Via::Left, 4}},
+                0,
+                {}};
     Kestro::ArrayRef<Node*> nodes = Build(graph);
     static int s_Stops = 0, s_Restarts = 0;
     s_Stops = s_Restarts = 0;

@@ -22,13 +22,11 @@ namespace Kestro
 // An interface has no native layout: a pointer of an interface type holds the address of an object
 // that implements it, so it is only converted back to Object* (AsObject), never dereferenced.
 struct Interface
-{
-};
+{};
 
 // System.Void.
 struct Void
-{
-};
+{};
 
 // System.IntPtr: a native pointer or pointer-sized integer held by a script object.
 struct IntPtr
@@ -84,8 +82,7 @@ struct ScriptReference<T*>
 
 // The object behind an interface pointer.
 template<typename T>
-    requires std::is_base_of_v<Interface, T>
-Object* AsObject(T* value)
+requires std::is_base_of_v<Interface, T> Object* AsObject(T* value)
 {
     return ScriptReference<T*>::ToObject(value);
 }
@@ -179,9 +176,13 @@ struct FunctionTraits<R(A...)>
     using Arguments = std::tuple<A...>;
 };
 template<typename R, typename... A>
-struct FunctionTraits<R (*)(A...)> : FunctionTraits<R(A...)> {};
+struct FunctionTraits<R (*)(A...)> : FunctionTraits<R(A...)>
+{
+};
 template<typename R, typename... A>
-struct FunctionTraits<R (*)(A...) noexcept> : FunctionTraits<R(A...)> {};
+struct FunctionTraits<R (*)(A...) noexcept> : FunctionTraits<R(A...)>
+{
+};
 
 template<typename C, typename R, typename... A>
 struct FunctionTraits<R (C::*)(A...)> : FunctionTraits<R(A...)>
@@ -189,11 +190,17 @@ struct FunctionTraits<R (C::*)(A...)> : FunctionTraits<R(A...)>
     using Self = C;
 };
 template<typename C, typename R, typename... A>
-struct FunctionTraits<R (C::*)(A...) const> : FunctionTraits<R (C::*)(A...)> {};
+struct FunctionTraits<R (C::*)(A...) const> : FunctionTraits<R (C::*)(A...)>
+{
+};
 template<typename C, typename R, typename... A>
-struct FunctionTraits<R (C::*)(A...) noexcept> : FunctionTraits<R (C::*)(A...)> {};
+struct FunctionTraits<R (C::*)(A...) noexcept> : FunctionTraits<R (C::*)(A...)>
+{
+};
 template<typename C, typename R, typename... A>
-struct FunctionTraits<R (C::*)(A...) const noexcept> : FunctionTraits<R (C::*)(A...)> {};
+struct FunctionTraits<R (C::*)(A...) const noexcept> : FunctionTraits<R (C::*)(A...)>
+{
+};
 
 // The invoker of a C++ function or member function F (Method.h's calling convention).
 template<auto F>
@@ -210,8 +217,8 @@ struct MethodThunk
 
 private:
     template<std::size_t... I>
-    static Object* Call([[maybe_unused]] Object* self, [[maybe_unused]] void* const* args, [[maybe_unused]] void* result,
-                        std::index_sequence<I...>)
+    static Object* Call([[maybe_unused]] Object* self, [[maybe_unused]] void* const* args,
+                        [[maybe_unused]] void* result, std::index_sequence<I...>)
     {
         using R = typename Traits::Return;
         if constexpr (std::is_void_v<R>)

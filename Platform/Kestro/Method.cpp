@@ -2,7 +2,9 @@
 
 namespace Kestro
 {
-Method::Method(Class* klass, std::string_view name, std::uint16_t flags) : m_Class(klass), m_Name(name), m_Flags(flags) {}
+Method::Method(Class* klass, std::string_view name, std::uint16_t flags) : m_Class(klass), m_Name(name), m_Flags(flags)
+{
+}
 
 bool Method::HasAttribute(const Class* attributeClass) const
 {

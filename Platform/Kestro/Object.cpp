@@ -101,7 +101,8 @@ bool IsSharedBox(const Object* object)
         return object == s_BooleanBoxes[0] || object == s_BooleanBoxes[1];
     if (object->GetClass() != ClassOf<std::int32_t>())
         return false;
-    std::int32_t value = *reinterpret_cast<const std::int32_t*>(reinterpret_cast<const char*>(object) + kBoxedValueOffset);
+    std::int32_t value =
+        *reinterpret_cast<const std::int32_t*>(reinterpret_cast<const char*>(object) + kBoxedValueOffset);
     return value >= kSmallInt32Min && value <= kSmallInt32Max && object == s_Int32Boxes[value - kSmallInt32Min];
 }
 

@@ -44,8 +44,8 @@ bool Initialize(const RuntimeOptions& options)
         {
             s_OutOfMemory = CreatePermanentException(ClassOf<OutOfMemoryException*>(),
                                                      u"Insufficient memory to continue the execution of the program.");
-            s_UnattachedThread = CreatePermanentException(
-                ClassOf<InvalidOperationException*>(), u"The calling thread is not attached to the script runtime.");
+            s_UnattachedThread = CreatePermanentException(ClassOf<InvalidOperationException*>(),
+                                                          u"The calling thread is not attached to the script runtime.");
             CreateSharedBoxes();
         }
     }

@@ -1,14 +1,13 @@
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/String.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 
 #include <string>
 
 namespace StringTests
 {
 class StringTest : public KestroTest::RuntimeTest
-{
-};
+{};
 
 TEST_F(StringTest, TextRoundTripsThroughUTF16)
 {
@@ -64,7 +63,10 @@ TEST_F(StringTest, MalformedTextBecomesReplacementCharacters)
         EXPECT_EQ(test.utf16, Kestro::UTF8ToUTF16(test.utf8)) << test.name;
 
     // Unpaired surrogates in a string come out as U+FFFD.
-    EXPECT_EQ("\xEF\xBF\xBD" "a", Kestro::UTF16ToUTF8(std::u16string(u"\xD83D" u"a")));
+    EXPECT_EQ("\xEF\xBF\xBD"
+              "a",
+              Kestro::UTF16ToUTF8(std::u16string(u"\xD83D"
+                                                 u"a")));
     EXPECT_EQ("a\xEF\xBF\xBD", Kestro::UTF16ToUTF8(std::u16string(u"a\xDE3A")));
     EXPECT_EQ("\xEF\xBF\xBD", Kestro::UTF16ToUTF8(std::u16string(u"\xD83D")));
 }

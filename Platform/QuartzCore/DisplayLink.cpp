@@ -4,9 +4,7 @@
 
 #include <chrono>
 
-DisplayLink::DisplayLink(std::function<void()> target) : m_Target(std::move(target))
-{
-}
+DisplayLink::DisplayLink(std::function<void()> target) : m_Target(std::move(target)) {}
 
 DisplayLink::~DisplayLink()
 {

@@ -48,11 +48,11 @@ TEST(Application, LifeCycleStepsReachTheDelegateOnlyWhenTheStateChanges)
     application.Terminate();
     application.Terminate();
     application.BecomeActive();
-    EXPECT_EQ((std::vector<std::string>{"will finish launching", "did finish launching", "did become active",
-                                        "will resign active", "did enter background", "will enter foreground",
-                                        "did become active", "will resign active", "did enter background",
-                                        "will terminate"}),
-              delegate.events);
+    EXPECT_EQ(
+        (std::vector<std::string>{"will finish launching", "did finish launching", "did become active",
+                                  "will resign active", "did enter background", "will enter foreground",
+                                  "did become active", "will resign active", "did enter background", "will terminate"}),
+        delegate.events);
     EXPECT_EQ(Application::kStateBackground, application.GetState());
 }
 
@@ -74,15 +74,9 @@ TEST(Application, OnlyAbsoluteWebAndMailURLsAreHandedOn)
         const char* url;
         bool opened;
     } kCases[] = {
-        {"https://example.org/a?b=c", true},
-        {"http://example.org", true},
-        {"mailto:someone@example.org", true},
-        {"-x https://example.org", false},
-        {"file:///etc/passwd", false},
-        {"https://example.org/a b", false},
-        {"https://example.org/\n--help", false},
-        {"https://", false},
-        {"", false},
+        {"https://example.org/a?b=c", true},     {"http://example.org", true},  {"mailto:someone@example.org", true},
+        {"-x https://example.org", false},       {"file:///etc/passwd", false}, {"https://example.org/a b", false},
+        {"https://example.org/\n--help", false}, {"https://", false},           {"", false},
     };
     for (const auto& c : kCases)
         EXPECT_EQ(c.opened, application.OpenURL(c.url)) << c.url;
@@ -120,8 +114,8 @@ TEST(ApplicationMain, ATerminationSignalEndsTheApplicationCleanlyWithStatusZero)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunTerminatingApplication(), ::testing::ExitedWithCode(0),
-        "will finish launching, did finish launching, did become active, will resign active, did enter "
-        "background, will terminate");
+                "will finish launching, did finish launching, did become active, will resign active, did enter "
+                "background, will terminate");
     EXPECT_EQ(1, ApplicationMain(0, nullptr, nullptr, "NoSuchDelegate"));
 }
 

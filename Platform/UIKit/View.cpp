@@ -74,9 +74,7 @@ bool AffineTransform::IsIdentity() const
     return a == 1.0 && b == 0.0 && c == 0.0 && d == 1.0 && tx == 0.0 && ty == 0.0;
 }
 
-View::View(const Rect& frame) : m_Frame(frame), m_Bounds{0.0F, 0.0F, frame.width, frame.height}
-{
-}
+View::View(const Rect& frame) : m_Frame(frame), m_Bounds{0.0F, 0.0F, frame.width, frame.height} {}
 
 View::~View()
 {

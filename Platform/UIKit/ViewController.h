@@ -15,7 +15,10 @@ class TransitionCoordinator
 public:
     explicit TransitionCoordinator(const AffineTransform& target) : m_Target(target) {}
     const AffineTransform& GetTargetTransform() const { return m_Target; }
-    void AnimateAlongsideTransition(std::function<void()> completion) { m_Completions.push_back(std::move(completion)); }
+    void AnimateAlongsideTransition(std::function<void()> completion)
+    {
+        m_Completions.push_back(std::move(completion));
+    }
     // Runs the completions in the order they were added.
     void Complete();
 

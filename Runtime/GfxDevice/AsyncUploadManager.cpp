@@ -220,7 +220,8 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
         if (m_Services.uploadTexture2D != nullptr)
             return m_Services.uploadTexture2D(device, texture, data, size, width, height, format, mipCount,
                                               request.uploadUsage, request.GetUploadCode(), colorSpace);
-        return device.UploadTexture2D(texture, 2, data, size, width, height, format, mipCount, request.flags, 0, colorSpace);
+        return device.UploadTexture2D(texture, 2, data, size, width, height, format, mipCount, request.flags, 0,
+                                      colorSpace);
     };
     if (dimension == 2)
     {
@@ -231,7 +232,8 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
                                request.format);
             if (second)
                 ok = upload2D(request.secondTextureID, request.ringData, request.imageSize, request.width,
-                              request.height, request.format) && ok;
+                              request.height, request.format) &&
+                     ok;
             return ok;
         }
         const AsyncUploadConvertedImage& first = request.converted[request.GetUploadCode() == 6 ? 1 : 0];
@@ -239,7 +241,8 @@ bool AsyncUploadManager::Upload(GfxDevice& device, AsyncUploadRequest& request)
         if (second)
         {
             const AsyncUploadConvertedImage& alpha = request.converted[1];
-            ok = upload2D(request.secondTextureID, alpha.data, alpha.size, alpha.width, alpha.height, alpha.format) && ok;
+            ok = upload2D(request.secondTextureID, alpha.data, alpha.size, alpha.width, alpha.height, alpha.format) &&
+                 ok;
         }
         return ok;
     }
@@ -281,7 +284,8 @@ void AsyncUploadManager::ProcessReadSlots()
         {
             ReleaseRing(request->reservedSize);
             SyncFence(request->conversionFence);
-            PrintConsole("async texture load: failed to load %s from %s\n", request->name.c_str(), request->path.c_str());
+            PrintConsole("async texture load: failed to load %s from %s\n", request->name.c_str(),
+                         request->path.c_str());
             slot.request = nullptr;
             FinishRequest(request);
         }
@@ -296,7 +300,9 @@ void AsyncUploadManager::ProcessReadSlots()
 size_t AsyncUploadManager::SpaceNeeded(const AsyncUploadRequest& request) const
 {
     auto slack = [this](int format) {
-        return m_Services.bytesPerPixelIfUncompressed != nullptr ? static_cast<size_t>(m_Services.bytesPerPixelIfUncompressed(format)) : 0;
+        return m_Services.bytesPerPixelIfUncompressed != nullptr
+                   ? static_cast<size_t>(m_Services.bytesPerPixelIfUncompressed(format))
+                   : 0;
     };
     size_t size = request.imageSize + slack(request.format);
     if (request.needsConversion)

@@ -28,8 +28,8 @@ class GfxDevice;
 enum AsyncUploadFlags : UInt32
 {
     kAsyncUploadMipCountMask = 0xFF,
-    kAsyncUploadDimensionShift = 14, // 4 bits: 2 two-dimensional, 4 cube
-    kAsyncUploadCodeShift = 18,      // 4 bits handed to the upload
+    kAsyncUploadDimensionShift = 14,  // 4 bits: 2 two-dimensional, 4 cube
+    kAsyncUploadCodeShift = 18,       // 4 bits handed to the upload
     kAsyncUploadColorSpaceShift = 27, // 2 bits
     kAsyncUploadHasConvertedData = 1U << 29,
     kAsyncUploadHasSecondTexture = 1U << 30,
@@ -103,7 +103,11 @@ struct AsyncUploadTextureServices
 class AsyncUploadManager
 {
 public:
-    enum { kSlotCount = 32, kPooledRecords = 32 };
+    enum
+    {
+        kSlotCount = 32,
+        kPooledRecords = 32
+    };
 
     AsyncUploadManager();
     ~AsyncUploadManager();

@@ -52,7 +52,8 @@ TEST(BuiltinShaderParams, PerDrawMatricesAreOnlyPerDrawAndUnknownNamesAreNothing
 
 TEST(BuiltinShaderParams, PropertyIDsCarryTheTableInTheTopBitsAndNamesNeverAliases)
 {
-    EXPECT_EQ(static_cast<int>(10 | 0x40000000U), BuiltinShaderParams::FindBuiltinPropertyID("glstate_light2_position"));
+    EXPECT_EQ(static_cast<int>(10 | 0x40000000U),
+              BuiltinShaderParams::FindBuiltinPropertyID("glstate_light2_position"));
     EXPECT_EQ(static_cast<int>(5 | 0x80000000U), BuiltinShaderParams::FindBuiltinPropertyID("orvex_World2Shadow"));
     EXPECT_EQ(static_cast<int>(7 | 0xC0000000U), BuiltinShaderParams::FindBuiltinPropertyID("bump"));
     EXPECT_STREQ("orvex_LightPosition2", BuiltinShaderParams::VectorName(10));

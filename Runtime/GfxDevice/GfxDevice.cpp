@@ -40,7 +40,7 @@ GfxDevice::GfxDevice()
     m_DefaultVertexStreamCounts[0] = m_DefaultVertexStreamCounts[1] = 0;
     const GraphicsCaps& caps = GetGraphicsCaps();
     m_Immediate = ORVEX_NEW(ImmediateGeometry, kMemGfxDevice)(*this, caps.immediateUsesDynamicVBO,
-                                                               caps.alternateVertexInputNumbering);
+                                                              caps.alternateVertexInputNumbering);
 }
 
 GfxDevice::~GfxDevice()
@@ -150,9 +150,7 @@ void GfxDevice::SetInvertProjectionMatrix(bool enable)
     projection[13] = -projection[13];
 }
 
-void GfxDevice::BlendBarrier()
-{
-}
+void GfxDevice::BlendBarrier() {}
 
 void GfxDevice::SetStencilRef(int stencilRef)
 {
@@ -200,7 +198,8 @@ void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet& properties)
 
 // --- GPU programs --------------------------------------------------------------------------------
 
-GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, size_t sourceLength, GpuProgramOutput& output)
+GpuProgram* GfxDevice::CreateGpuProgram(int programType, const char* source, size_t sourceLength,
+                                        GpuProgramOutput& output)
 {
     return CreateGpuProgramForType(programType, source, sourceLength, output);
 }
@@ -210,11 +209,10 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
     ORVEX_DELETE(program, kMemGfxDevice);
 }
 
-void GfxDevice::RegisterConstantBuffer(int nameID, int size)
-{
-}
+void GfxDevice::RegisterConstantBuffer(int nameID, int size) {}
 
-void GfxThreadableDevice::SetShadersMainThread(const ShaderPassPrograms& programs, const ShaderPropertySheet& properties,
+void GfxThreadableDevice::SetShadersMainThread(const ShaderPassPrograms& programs,
+                                               const ShaderPropertySheet& properties,
                                                const GpuProgramParameters* const* parameters)
 {
     ErrorString("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
@@ -232,7 +230,8 @@ GfxBuffer* GfxDevice::CreateVertexBuffer()
     return nullptr;
 }
 
-void GfxDevice::UpdateBuffer(GfxBuffer* buffer, int usageMode, int updateMode, size_t size, const void* data, UInt32 flags)
+void GfxDevice::UpdateBuffer(GfxBuffer* buffer, int usageMode, int updateMode, size_t size, const void* data,
+                             UInt32 flags)
 {
 }
 
@@ -241,13 +240,9 @@ void* GfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
     return nullptr;
 }
 
-void GfxDevice::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
-{
-}
+void GfxDevice::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) {}
 
-void GfxDevice::DeleteBuffer(GfxBuffer* buffer)
-{
-}
+void GfxDevice::DeleteBuffer(GfxBuffer* buffer) {}
 
 VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout& layout)
 {
@@ -303,23 +298,20 @@ GpuSkinPoseBuffer* GfxDevice::CreateGPUSkinPoseBuffer()
     return nullptr;
 }
 
-void GfxDevice::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer)
-{
-}
+void GfxDevice::DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) {}
 
-void GfxDevice::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount)
-{
-}
+void GfxDevice::UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) {}
 
-void GfxDevice::SkinOnGPU(GfxBuffer* sourceVertices, UInt32 sourceStride, GfxBuffer* skinStream, GpuSkinPoseBuffer* poseBuffer,
-                          GfxBuffer* destination, int vertexCount, int bonesPerVertex, UInt32 channelMask, bool flush)
+void GfxDevice::SkinOnGPU(GfxBuffer* sourceVertices, UInt32 sourceStride, GfxBuffer* skinStream,
+                          GpuSkinPoseBuffer* poseBuffer, GfxBuffer* destination, int vertexCount, int bonesPerVertex,
+                          UInt32 channelMask, bool flush)
 {
 }
 
 // --- Render targets and surfaces -----------------------------------------------------------------
 
-RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth,
-                                                        int dimension, int format, UInt32 createFlags)
+RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                        int depth, int dimension, int format, UInt32 createFlags)
 {
     RenderSurfaceHandle handle;
     RenderSurfaceBase* surface = AllocRenderSurface(true);
@@ -369,17 +361,11 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
     surface.object = nullptr;
 }
 
-void GfxDevice::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
-{
-}
+void GfxDevice::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) {}
 
-void GfxDevice::ResetCurrentTargetContentFlags()
-{
-}
+void GfxDevice::ResetCurrentTargetContentFlags() {}
 
-void GfxDevice::ResetSurfaceContentFlag(RenderSurfaceBase* surface)
-{
-}
+void GfxDevice::ResetSurfaceContentFlag(RenderSurfaceBase* surface) {}
 
 int GfxDevice::GetCurrentTargetWidth()
 {
@@ -459,9 +445,7 @@ TextureID CreateTextureIDWithoutDevice()
     return GfxDeviceDetail::s_TextureIDCounter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void GfxDevice::FreeTextureID(TextureID texture)
-{
-}
+void GfxDevice::FreeTextureID(TextureID texture) {}
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension)
 {
@@ -473,12 +457,14 @@ void GfxDevice::UnregisterNativeTexture(TextureID texture)
     TextureIdMapRemove(texture);
 }
 
-GfxSparseTileSize GfxDevice::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount, int colorSpace)
+GfxSparseTileSize GfxDevice::CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                                 int colorSpace)
 {
     return GfxSparseTileSize{1, 1};
 }
 
-void GfxDevice::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const UInt8* data, int dataSize)
+void GfxDevice::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const UInt8* data,
+                                        int dataSize)
 {
 }
 
@@ -499,9 +485,7 @@ bool GfxDevice::HandleInvalidState()
     return true;
 }
 
-void GfxDevice::PlatformHook123(int value)
-{
-}
+void GfxDevice::PlatformHook123(int value) {}
 
 UInt32 GfxDevice::InsertCPUFence()
 {
@@ -513,27 +497,17 @@ UInt32 GfxDevice::GetNextCPUFence()
     return 0;
 }
 
-void GfxDevice::WaitOnCPUFence(UInt32 fence)
-{
-}
+void GfxDevice::WaitOnCPUFence(UInt32 fence) {}
 
-void GfxDevice::AcquireThreadOwnership()
-{
-}
+void GfxDevice::AcquireThreadOwnership() {}
 
-void GfxDevice::ReleaseThreadOwnership()
-{
-}
+void GfxDevice::ReleaseThreadOwnership() {}
 
 // --- Read-back, draw preparation, statistics -----------------------------------------------------
 
-void GfxDevice::ReservedNoOp142(int value)
-{
-}
+void GfxDevice::ReservedNoOp142(int value) {}
 
-void GfxDevice::ApplyBackBufferSurfaces(int value)
-{
-}
+void GfxDevice::ApplyBackBufferSurfaces(int value) {}
 
 void GfxDevice::ResetFrameStats()
 {
@@ -563,9 +537,7 @@ void GfxDevice::RestoreStats()
     m_Stats.CopyCountersFrom(m_SavedStats);
 }
 
-void GfxDevice::SynchronizeStats()
-{
-}
+void GfxDevice::SynchronizeStats() {}
 
 // --- Miscellaneous -------------------------------------------------------------------------------
 
@@ -575,25 +547,15 @@ void GfxDevice::SetGlobalDepthBias(float depthBias, float slopeDepthBias)
     m_GlobalSlopeDepthBias = slopeDepthBias;
 }
 
-void GfxDevice::SetTextureName(TextureID texture, const char* name)
-{
-}
+void GfxDevice::SetTextureName(TextureID texture, const char* name) {}
 
-void GfxDevice::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
-{
-}
+void GfxDevice::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {}
 
-void GfxDevice::SetBufferName(GfxBuffer* buffer, const char* name)
-{
-}
+void GfxDevice::SetBufferName(GfxBuffer* buffer, const char* name) {}
 
-void GfxDevice::SetGpuProgramName(GpuProgram* program, const char* name)
-{
-}
+void GfxDevice::SetGpuProgramName(GpuProgram* program, const char* name) {}
 
-void GfxDevice::FlushCommands()
-{
-}
+void GfxDevice::FlushCommands() {}
 
 int GfxDevice::GetDefaultRTFormat()
 {
@@ -648,27 +610,43 @@ void GfxDevice::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID d
 void GfxDevice::SetRandomWriteTargetTexture(int index, TextureID texture) {}
 void GfxDevice::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) {}
 void GfxDevice::ClearRandomWriteTargets() {}
-bool GfxDevice::HasActiveRandomWriteTargets() { return false; }
-ComputeProgramHandle GfxDevice::CreateComputeProgram(const UInt8* code, size_t codeSize) { return ComputeProgramHandle(); }
+bool GfxDevice::HasActiveRandomWriteTargets()
+{
+    return false;
+}
+ComputeProgramHandle GfxDevice::CreateComputeProgram(const UInt8* code, size_t codeSize)
+{
+    return ComputeProgramHandle();
+}
 void GfxDevice::DestroyComputeProgram(ComputeProgramHandle& program) {}
 void GfxDevice::ResolveComputeProgramResources(ComputeProgramHandle program, int kernelIndex, void* constantBuffers,
-                                               void* uniforms, void* resources) {}
+                                               void* uniforms, void* resources)
+{
+}
 void GfxDevice::CreateComputeConstantBuffers(int count, const UInt32* sizes, ComputeBufferID* outBuffers) {}
 void GfxDevice::DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers) {}
 void GfxDevice::CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, UInt32 flags) {}
 void GfxDevice::DestroyComputeBuffer(ComputeBufferID buffer) {}
 void GfxDevice::SetComputeUniform(ComputeProgramHandle program, int nameID, const void* data, size_t size) {}
-void GfxDevice::UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, UInt32 dirtyMask, size_t dataSize,
-                                             const UInt8* data, const UInt32* sizes, const UInt32* offsets,
-                                             const int* bindPoints) {}
+void GfxDevice::UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, UInt32 dirtyMask,
+                                             size_t dataSize, const UInt8* data, const UInt32* sizes,
+                                             const UInt32* offsets, const int* bindPoints)
+{
+}
 void GfxDevice::UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureBindPoints,
-                                       const UInt32* samplers, int inputBufferCount, const ComputeBufferID* inputBuffers,
-                                       const int* inputBindPoints, int outputBufferCount,
-                                       const ComputeBufferID* outputBuffers, const int* outputBindPoints) {}
+                                       const UInt32* samplers, int inputBufferCount,
+                                       const ComputeBufferID* inputBuffers, const int* inputBindPoints,
+                                       int outputBufferCount, const ComputeBufferID* outputBuffers,
+                                       const int* outputBindPoints)
+{
+}
 void GfxDevice::SetComputeSetting182(const UInt32* values) {}
 void GfxDevice::DispatchComputeProgram(ComputeProgramHandle program, int x, int y, int z) {}
 void GfxDevice::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) {}
-void GfxDevice::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argumentsBuffer, UInt32 argumentsOffset) {}
+void GfxDevice::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argumentsBuffer,
+                                         UInt32 argumentsOffset)
+{
+}
 
 // --- Stereo, displays and keys (no stereo module in this build) ----------------------------------
 
@@ -676,9 +654,18 @@ void GfxDevice::SetStereoTarget(int eye) {}
 void GfxDevice::ForwardToStereoModuleA(int value) {}
 void GfxDevice::ForwardToStereoModuleB(int value) {}
 void GfxDevice::ForwardToStereoModuleC(int value) {}
-bool GfxDevice::ReservedTrue190() { return true; }
-int GfxDevice::GetDeviceKey191() { return 0; }
-bool GfxDevice::ReservedFalse192() { return false; }
+bool GfxDevice::ReservedTrue190()
+{
+    return true;
+}
+int GfxDevice::GetDeviceKey191()
+{
+    return 0;
+}
+bool GfxDevice::ReservedFalse192()
+{
+    return false;
+}
 
 int GfxDevice::SetActiveDisplay(int displayIndex)
 {

@@ -39,8 +39,7 @@ struct ShaderPassPrograms;
 // Reference-counted argument of an asynchronous render command (shadow maps, depth and
 // replacement passes derive from it).
 class GfxDeviceAsyncCommandArg : public ThreadSharedObject
-{
-};
+{};
 
 typedef void GfxAsyncCommandFunc(GfxDeviceAsyncCommandArg* arg);
 typedef void GfxPluginRenderEventFunc(int eventID);
@@ -99,38 +98,107 @@ public:
     // Destroys the immediate-mode stream and both default vertex streams (back-end destructors).
     void ReleaseDeviceGeometry();
 
-    GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
+    GfxDeviceRenderer GetRenderer() const
+    {
+        return m_Renderer;
+    }
     // Unique per device object of the process: caches of device objects kept outside the device
     // (vertex declarations of vertex formats) know by it whether they came from this device.
-    UInt32 GetSerialNumber() const { return m_SerialNumber; }
-    bool IsThreadable() const { return m_IsThreadable; }
-    bool IsRecording() const { return m_IsRecording; }
-    bool IsInsideFrame() const { return m_InsideFrame; }
-    bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
-    bool GetInvertCulling() const { return m_InvertCulling; }
-    int GetForceCullMode() const { return m_ForceCullMode; }
-    int GetStencilRef() const { return m_StencilRef; }
-    float GetGlobalDepthBias() const { return m_GlobalDepthBias; }
-    float GetGlobalSlopeDepthBias() const { return m_GlobalSlopeDepthBias; }
-    int GetActiveDisplayIndex() const { return m_ActiveDisplay; }
+    UInt32 GetSerialNumber() const
+    {
+        return m_SerialNumber;
+    }
+    bool IsThreadable() const
+    {
+        return m_IsThreadable;
+    }
+    bool IsRecording() const
+    {
+        return m_IsRecording;
+    }
+    bool IsInsideFrame() const
+    {
+        return m_InsideFrame;
+    }
+    bool GetInvertProjectionMatrix() const
+    {
+        return m_InvertProjectionMatrix;
+    }
+    bool GetInvertCulling() const
+    {
+        return m_InvertCulling;
+    }
+    int GetForceCullMode() const
+    {
+        return m_ForceCullMode;
+    }
+    int GetStencilRef() const
+    {
+        return m_StencilRef;
+    }
+    float GetGlobalDepthBias() const
+    {
+        return m_GlobalDepthBias;
+    }
+    float GetGlobalSlopeDepthBias() const
+    {
+        return m_GlobalSlopeDepthBias;
+    }
+    int GetActiveDisplayIndex() const
+    {
+        return m_ActiveDisplay;
+    }
 
-    BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
-    const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
-    GfxDeviceStats& GetFrameStats() { return m_Stats; }
-    const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
-    const GfxDeviceStats& GetSavedStats() const { return m_SavedStats; }
+    BuiltinShaderParamValues& GetBuiltinParamValues()
+    {
+        return m_BuiltinParamValues;
+    }
+    const BuiltinShaderParamValues& GetBuiltinParamValues() const
+    {
+        return m_BuiltinParamValues;
+    }
+    GfxDeviceStats& GetFrameStats()
+    {
+        return m_Stats;
+    }
+    const GfxDeviceStats& GetFrameStats() const
+    {
+        return m_Stats;
+    }
+    const GfxDeviceStats& GetSavedStats() const
+    {
+        return m_SavedStats;
+    }
 
     // The per-draw matrix bindings of the program bound to a stage (the device's empty bindings
     // while none is).
-    const BuiltinMatrixParamBinding* GetBuiltinMatrixBindings(ShaderType stage) const { return m_StageMatrixBindings[stage]; }
+    const BuiltinMatrixParamBinding* GetBuiltinMatrixBindings(ShaderType stage) const
+    {
+        return m_StageMatrixBindings[stage];
+    }
     void SetBuiltinMatrixBindings(ShaderType stage, const BuiltinMatrixParamBinding* bindings);
 
     // The lists every created buffer is linked into, by kind (RegisterGfxBuffer).
-    List<GfxBuffer>& GetBufferList(GfxBufferKind kind) { return m_BufferLists[kind]; }
-    GfxBuffer*& DefaultVertexStreamBuffer(int stream) { return m_DefaultVertexStreams[stream]; }
-    UInt32& DefaultVertexStreamCount(int stream) { return m_DefaultVertexStreamCounts[stream]; }
-    ImmediateGeometry* GetImmediateGeometry() const { return m_Immediate; }
-    const DynamicBatchingState& GetDynamicBatchingState() const { return m_Batching; }
+    List<GfxBuffer>& GetBufferList(GfxBufferKind kind)
+    {
+        return m_BufferLists[kind];
+    }
+    GfxBuffer*& DefaultVertexStreamBuffer(int stream)
+    {
+        return m_DefaultVertexStreams[stream];
+    }
+    UInt32& DefaultVertexStreamCount(int stream)
+    {
+        return m_DefaultVertexStreamCounts[stream];
+    }
+    ImmediateGeometry* GetImmediateGeometry() const
+    {
+        return m_Immediate;
+    }
+    const DynamicBatchingState& GetDynamicBatchingState() const
+    {
+        return m_Batching;
+    }
 
     // Fences handed out to geometry jobs: callers allocate one versioned index per job.
     VersionedIndexPool m_GeometryJobFences;

@@ -14,7 +14,8 @@
 namespace GfxDeviceBatchingDetail
 {
 // The job system may not run (tools, early start-up): jobs then run on the calling thread.
-void ScheduleOrRun(JobBatchDispatcher* dispatcher, JobFence& fence, JobFunc* job, void* userData, const JobFence& dependency)
+void ScheduleOrRun(JobBatchDispatcher* dispatcher, JobFence& fence, JobFunc* job, void* userData,
+                   const JobFence& dependency)
 {
     if (dispatcher == nullptr)
     {
@@ -76,7 +77,8 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const UInt8* vertexDa
 
     // Never write past what the chunk was sized for: a mesh that does not fit is left out.
     const bool joinStrip = b.topology == kPrimitiveTriangleStrip && b.indicesWritten > 0 && indexCount > 0;
-    const UInt32 needed = indexCount + (joinStrip ? 2 : 0) + (b.topology == kPrimitiveTriangleStrip ? (indexCount & 1) : 0);
+    const UInt32 needed =
+        indexCount + (joinStrip ? 2 : 0) + (b.topology == kPrimitiveTriangleStrip ? (indexCount & 1) : 0);
     if (b.verticesWritten + vertexCount > b.expectedVertexCount || b.indicesWritten + needed > b.indexCapacity)
         return;
 
@@ -152,7 +154,7 @@ void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc* job, const GeometryJobReco
     JobBatchDispatcher* dispatcher = nullptr;
     alignas(JobBatchDispatcher) unsigned char dispatcherStorage[sizeof(JobBatchDispatcher)];
     if (GetJobQueue() != nullptr)
-        dispatcher = new(dispatcherStorage) JobBatchDispatcher();
+        dispatcher = new (dispatcherStorage) JobBatchDispatcher();
     m_GeometryJobs.reserve(128);
     for (int i = 0; i < count; ++i)
     {

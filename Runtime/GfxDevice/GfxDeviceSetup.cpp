@@ -112,15 +112,15 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
     GetGlobalCallbacks().beforeGfxDeviceCreated.Invoke();
 
     s_ThreadingMode = 0;
-    const bool threaded = s_ThreadingMode == 1 ||
-                          (s_ThreadingMode != 2 && QueryProcessorCount() > 1 && IsInteractiveSession());
+    const bool threaded =
+        s_ThreadingMode == 1 || (s_ThreadingMode != 2 && QueryProcessorCount() > 1 && IsInteractiveSession());
     const GfxDeviceRenderer renderer = RendererFromRenderingAPI(s_SelectedRenderingAPI);
 
     // Only renderers that could run behind a recording client may be threaded; none of this
     // build's renderers can, so the real device is always created directly.
     static const int kClientRenderers[] = {0, 1, 2, 6, 12, 13, 14, 18, 20};
-    bool direct = s_ThreadingMode == 0 ||
-                  std::find(std::begin(kClientRenderers), std::end(kClientRenderers), renderer) == std::end(kClientRenderers);
+    bool direct = s_ThreadingMode == 0 || std::find(std::begin(kClientRenderers), std::end(kClientRenderers),
+                                                    renderer) == std::end(kClientRenderers);
     UInt32 flags = callerFlags;
     if (threaded)
         flags |= kGfxCreateThreaded;
@@ -139,7 +139,8 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
 bool HasGfxDeviceCreator(GfxDeviceRenderer renderer)
 {
     using namespace GfxDeviceSetupDetail;
-    return renderer >= 0 && renderer < static_cast<int>(ORVEX_ARRAY_SIZE(s_Creators)) && s_Creators[renderer] != nullptr;
+    return renderer >= 0 && renderer < static_cast<int>(ORVEX_ARRAY_SIZE(s_Creators)) &&
+           s_Creators[renderer] != nullptr;
 }
 
 GfxDevice* CreateHeadlessGfxDevice(UInt32 callerFlags)
@@ -174,7 +175,8 @@ void DestroyGfxDevice()
 
 GfxDevice* GetRealGfxDevice()
 {
-    return GfxDeviceSetupDetail::s_RealDevice != nullptr ? GfxDeviceSetupDetail::s_RealDevice : GfxDeviceSetupDetail::s_Device;
+    return GfxDeviceSetupDetail::s_RealDevice != nullptr ? GfxDeviceSetupDetail::s_RealDevice
+                                                         : GfxDeviceSetupDetail::s_Device;
 }
 
 void SetRealGfxDevice(GfxDevice* device)
@@ -389,4 +391,5 @@ intptr_t TextureIdMapFind(TextureID texture)
 }
 
 // The texture-id maps live until the process ends.
-static RuntimeInitializeAndCleanup s_TextureIdMapCleanup(nullptr, [](void*) { DestroyTextureIdMap(); }, 0);
+static RuntimeInitializeAndCleanup s_TextureIdMapCleanup(
+    nullptr, [](void*) { DestroyTextureIdMap(); }, 0);

@@ -72,7 +72,12 @@ void GetDefaultVertexStream(VertexStreamSource& out, GfxDevice& device, int stre
 // Device reloads after a context loss: bit 2 textures, bit 1 shaders (not possible here),
 // bit 0 render textures. The texture subsystem installs the texture work; without it the back
 // buffer is bound from the device's back-buffer surfaces.
-enum { kReloadTextures = 1 << 2, kReloadShaders = 1 << 1, kReloadRenderTextures = 1 << 0 };
+enum
+{
+    kReloadTextures = 1 << 2,
+    kReloadShaders = 1 << 1,
+    kReloadRenderTextures = 1 << 0
+};
 struct GfxDeviceReloadHooks
 {
     void (*reuploadAllTextures)();      // every texture drops and re-creates its GPU copy

@@ -1,5 +1,5 @@
-#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -193,8 +193,8 @@ TEST(GfxDeviceSetup, FlipRectVertically)
     {
         int start, size, extent, flippedStart, flippedSize;
     };
-    const Case cases[] = {{0, 10, 100, 90, 10}, {90, 10, 100, 0, 10}, {20, 30, 100, 50, 30}, {0, 100, 100, 0, 100},
-                          {95, 10, 100, 0, 5}};
+    const Case cases[] = {
+        {0, 10, 100, 90, 10}, {90, 10, 100, 0, 10}, {20, 30, 100, 50, 30}, {0, 100, 100, 0, 100}, {95, 10, 100, 0, 5}};
     for (const Case& c : cases)
     {
         int start = c.start;

@@ -22,8 +22,8 @@ void GfxDeviceStats::SetScreenParams(int width, int height, int backBPP, int fro
         depthBPP = depth;
     if (samples >= 0)
         antiAliasingSamples = samples;
-    screenBytes = screenWidth * screenHeight *
-                  (frontBufferBPP + std::max(antiAliasingSamples, 1) * (backBufferBPP + depthBPP));
+    screenBytes =
+        screenWidth * screenHeight * (frontBufferBPP + std::max(antiAliasingSamples, 1) * (backBufferBPP + depthBPP));
 }
 
 void GfxDeviceStats::ResetFrame()

@@ -13,7 +13,7 @@ struct GfxDeviceFrameCounters
     UInt32 vertexBufferUploadBytes;
     UInt32 indexBufferUploads;
     UInt32 indexBufferUploadBytes;
-    UInt32 batches;   // draw calls of one mesh count one batch
+    UInt32 batches; // draw calls of one mesh count one batch
     UInt32 drawCalls;
     UInt32 primitives;
     UInt32 primitivesSecond; // the same count, kept for the statistics report's second column
@@ -46,7 +46,8 @@ public:
 
     // Stores the size; each of the next four only when 0 or more; then screen bytes =
     // width x height x (front + max(samples, 1) x (back + depth)).
-    virtual void SetScreenParams(int width, int height, int backBufferBPP, int frontBufferBPP, int depthBPP, int samples);
+    virtual void SetScreenParams(int width, int height, int backBufferBPP, int frontBufferBPP, int depthBPP,
+                                 int samples);
     virtual void ReservedNoOp() {}
 
     void ResetFrame();   // both counter groups

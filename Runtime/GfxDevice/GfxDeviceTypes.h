@@ -120,7 +120,7 @@ struct GfxBlendState
     UInt8 dstBlend = 0;
     UInt8 srcBlendAlpha = 1;
     UInt8 dstBlendAlpha = 0;
-    UInt8 blendOp = 0;      // 3 min, 4 max, 21-35 advanced equations
+    UInt8 blendOp = 0; // 3 min, 4 max, 21-35 advanced equations
     UInt8 blendOpAlpha = 0;
     UInt8 alphaToMask = 0;
     UInt8 padding = 0;
@@ -208,11 +208,11 @@ struct RenderSurfaceBase
     TextureID textureID;
     SInt32 width;
     SInt32 height;
-    SInt32 depth;       // slices; 1 for depth surfaces
-    SInt32 samples;     // 1 when allocated
-    UInt32 flags;       // RenderSurfaceFlags
-    SInt32 dim;         // texture dimension
-    UInt8 loadAction;   // pending, used once by the next binding
+    SInt32 depth;     // slices; 1 for depth surfaces
+    SInt32 samples;   // 1 when allocated
+    UInt32 flags;     // RenderSurfaceFlags
+    SInt32 dim;       // texture dimension
+    UInt8 loadAction; // pending, used once by the next binding
     UInt8 storeAction;
     UInt8 colorSurface; // 1 colour, 0 depth
     UInt8 backBuffer;
@@ -225,7 +225,10 @@ struct RenderSurfaceHandle
     bool IsValid() const { return object != nullptr; }
 };
 
-enum { kMaxSupportedRenderTargets = 8 };
+enum
+{
+    kMaxSupportedRenderTargets = 8
+};
 
 struct RenderTargetSetup
 {

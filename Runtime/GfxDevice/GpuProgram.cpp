@@ -16,7 +16,8 @@ GpuProgramCreateFunc s_MetalCreator = nullptr;
 
 bool IsOpenGLRenderer(int renderer)
 {
-    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+    return renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
+           renderer == kGfxRendererOpenGLCore;
 }
 
 int CurrentRenderer()

@@ -87,7 +87,7 @@ enum ShaderGpuProgramType : SInt32
 // The back ends install how their programs are built: the OpenGL ES device for types 2 to 8, the
 // Metal device for 23 and 24.
 typedef GpuProgram* (*GpuProgramCreateFunc)(int programType, const char* source, size_t sourceLength,
-                                             GpuProgramOutput& output);
+                                            GpuProgramOutput& output);
 void SetGlslGpuProgramCreator(GpuProgramCreateFunc create);
 void SetMetalGpuProgramCreator(GpuProgramCreateFunc create);
 

@@ -79,9 +79,9 @@ GpuProgramParameters::~GpuProgramParameters() = default;
 int GpuProgramParameters::AddValueParam(const char* name, int index, int dataType, int columns, int constantBuffer,
                                         dynamic_array<int>* outNames)
 {
-    return AddToValueList(ValueParameter{AssignShaderPropertyNameID(name), index, 1, dataType, 1,
-                                         static_cast<UInt8>(columns), 0},
-                          constantBuffer, outNames);
+    return AddToValueList(
+        ValueParameter{AssignShaderPropertyNameID(name), index, 1, dataType, 1, static_cast<UInt8>(columns), 0},
+        constantBuffer, outNames);
 }
 
 int GpuProgramParameters::AddToValueList(const ValueParameter& param, int constantBuffer, dynamic_array<int>* outNames)
@@ -110,7 +110,8 @@ int GpuProgramParameters::AddMatrixParam(const char* name, int index, int dataTy
         if (constantBuffer >= 0 && constantBuffer < static_cast<int>(m_ConstantBuffers.size()))
         {
             const ConstantBufferParameters& buffer = m_ConstantBuffers[constantBuffer];
-            binding.constantBuffer = static_cast<SInt32>((buffer.nameID & 0xFFFF) | (static_cast<UInt32>(buffer.size) << 16));
+            binding.constantBuffer =
+                static_cast<SInt32>((buffer.nameID & 0xFFFF) | (static_cast<UInt32>(buffer.size) << 16));
         }
         return -1;
     }
@@ -137,8 +138,8 @@ int GpuProgramParameters::AddBufferParam(int bindPoint, const char* name, dynami
     const BufferParameter param = {nameID, bindPoint, value0, value1};
     GfxDevice* device = GetRealGfxDevice();
     const int renderer = device != nullptr ? device->GetRenderer() : kGfxRendererNull;
-    const bool indexed = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x ||
-                         renderer == kGfxRendererOpenGLCore;
+    const bool indexed =
+        renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
     if (indexed && bindPoint >= 0)
     {
         while (static_cast<int>(m_Buffers.size()) <= bindPoint)
@@ -254,8 +255,9 @@ void GpuProgramParameters::PrepareValues(const ShaderPropertyLookup& properties,
                  (source.kind == kPropertySourceSecondSheet || source.kind == kPropertySourceBuiltin))
         {
             ValuePatch patch = {source.sourceIndex,
-                                source.kind == kPropertySourceBuiltin ? static_cast<int>(source.sourceIndex | 0xC0000000U)
-                                                                      : texture.nameID,
+                                source.kind == kPropertySourceBuiltin
+                                    ? static_cast<int>(source.sourceIndex | 0xC0000000U)
+                                    : texture.nameID,
                                 static_cast<UInt32>(offset), texture.textureUnit, texture.samplerUnit};
             patches->lists[kPropertyGroupTexture]->push_back(patch);
         }

@@ -148,7 +148,11 @@ public:
     GpuProgramParameters(const GpuProgramParameters&) = delete;
     GpuProgramParameters& operator=(const GpuProgramParameters&) = delete;
 
-    enum State { kChanged = 1, kReady = 2 };
+    enum State
+    {
+        kChanged = 1,
+        kReady = 2
+    };
 
     // Adds a vector or float parameter to the global list (constantBuffer -1) or to that buffer's
     // list; returns its property name id. A names list, when given, records every new name that is
@@ -158,7 +162,8 @@ public:
     // A per-draw matrix name fills that matrix's binding and adds nothing else.
     int AddMatrixParam(const char* name, int index, int dataType, int rows, int columns, int constantBuffer,
                        dynamic_array<int>* outNames);
-    int AddTextureParam(const char* name, int textureUnit, int samplerUnit, int dimension, dynamic_array<int>* outNames);
+    int AddTextureParam(const char* name, int textureUnit, int samplerUnit, int dimension,
+                        dynamic_array<int>* outNames);
     int AddBufferParam(int bindPoint, const char* name, dynamic_array<int>* outNames, int value0, int value1);
     // Appends a constant buffer; returns its index.
     int AddConstantBuffer(const char* name, int size);

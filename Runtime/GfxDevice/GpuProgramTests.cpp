@@ -1,6 +1,6 @@
-#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,8 @@ TEST(GpuProgram, ProgramTypesByOpenGLApiLevel)
         for (int type = 1; type <= 8; ++type)
         {
             EXPECT_EQ(row.creates[type - 1] != 0, Creates(type)) << "level " << row.level << " type " << type;
-            EXPECT_EQ(row.creates[type - 1] == 0, IsGpuProgramTypeUnsupported(type)) << "level " << row.level << " type " << type;
+            EXPECT_EQ(row.creates[type - 1] == 0, IsGpuProgramTypeUnsupported(type))
+                << "level " << row.level << " type " << type;
         }
         EXPECT_FALSE(Creates(12));
         EXPECT_FALSE(Creates(kShaderGpuProgramMetalFS)); // no message: a known type on the wrong device

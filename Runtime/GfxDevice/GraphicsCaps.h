@@ -6,17 +6,21 @@
 
 #include <string>
 
-enum { kTextureFormatCount = 64, kRenderTextureFormatCount = 32 };
+enum
+{
+    kTextureFormatCount = 64,
+    kRenderTextureFormatCount = 32
+};
 
 // The OpenGL section, filled by the OpenGL ES back end's capability detection and read only by
 // the OpenGL ES layer (the requirement check and program-type support read the API level and the
 // versions too). All zero until a device fills it.
 struct GraphicsCapsGLES
 {
-    int apiLevel;       // 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 with extensions, 6-13 desktop
-    int forceClamped;   // 1 with "-force-clamped": only what the level guarantees
-    int maxVertexAttribs;   // at most 11
-    int maxSamples;         // 1 without multisampling
+    int apiLevel;         // 1 ES 2.0, 2 ES 3.0, 3 ES 3.1, 4 ES 3.1 with extensions, 6-13 desktop
+    int forceClamped;     // 1 with "-force-clamped": only what the level guarantees
+    int maxVertexAttribs; // at most 11
+    int maxSamples;       // 1 without multisampling
     int hasVertexTextures;
     int maxUniformBufferBindings;       // at most 64
     int maxTransformFeedbackBuffers;    // 0: no transform feedback

@@ -41,9 +41,9 @@ int GetPrimitiveCount(GfxPrimitiveType topology, int n)
 }
 
 ImmediateGeometry::ImmediateGeometry(GfxDevice& device, bool useDynamicVBO, bool alternateInputNumbering)
-    : m_Device(device), m_LayoutChannelMask(0), m_FormatService(GetMeshVertexFormatService()),
-      m_VertexFormat(nullptr), m_VertexBuffer(nullptr), m_QuadIndexBuffer(nullptr), m_WritePointer(nullptr),
-      m_VertexCount(0), m_Topology(kPrimitiveTriangles), m_UseDynamicVBO(useDynamicVBO)
+    : m_Device(device), m_LayoutChannelMask(0), m_FormatService(GetMeshVertexFormatService()), m_VertexFormat(nullptr),
+      m_VertexBuffer(nullptr), m_QuadIndexBuffer(nullptr), m_WritePointer(nullptr), m_VertexCount(0),
+      m_Topology(kPrimitiveTriangles), m_UseDynamicVBO(useDynamicVBO)
 {
     std::memset(&m_Layout, 0, sizeof(m_Layout));
     static const int kChannels[7] = {kShaderChannelVertex,    kShaderChannelNormal,    kShaderChannelColor,

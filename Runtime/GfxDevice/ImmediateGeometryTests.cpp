@@ -1,5 +1,5 @@
-#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/ImmediateGeometry.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -55,7 +55,8 @@ TEST(GISettings, RealtimeEnvironmentNeedsRealtimeLightmapsAndNoBakedAmbient)
         bool baked;
         bool needs;
     };
-    const Case cases[] = {{true, 0, true, true}, {false, 0, false, false}, {true, 1, true, false}, {true, 1, false, true}};
+    const Case cases[] = {
+        {true, 0, true, true}, {false, 0, false, false}, {true, 1, true, false}, {true, 1, false, true}};
     for (const Case& c : cases)
     {
         GISettings settings;

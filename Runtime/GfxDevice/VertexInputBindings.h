@@ -4,12 +4,15 @@
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-enum { kMaxVertexInputs = 28 };
+enum
+{
+    kMaxVertexInputs = 28
+};
 
 struct VertexInputBindings
 {
-    UInt32 inputMask;   // bit i: input i is bound (inputs below 32)
-    UInt32 channelMask; // bit c: channel c is used
+    UInt32 inputMask;                     // bit i: input i is bound (inputs below 32)
+    UInt32 channelMask;                   // bit c: channel c is used
     SInt8 inputChannel[kMaxVertexInputs]; // the channel bound to each input, -1 when none
 
     // No input bound, no channel used.

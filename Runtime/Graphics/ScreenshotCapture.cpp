@@ -122,7 +122,8 @@ void ClearRequest()
 }
 
 // The writer's last job is stored before the runtime goes.
-RuntimeInitializeAndCleanup s_WriterCleanup(nullptr, [](void*) { WaitForScreenshotWriter(); }, 0);
+RuntimeInitializeAndCleanup s_WriterCleanup(
+    nullptr, [](void*) { WaitForScreenshotWriter(); }, 0);
 } // namespace ScreenshotCaptureDetail
 
 void SetScreenshotServices(const ScreenshotServices* services)

@@ -5,8 +5,7 @@ const ChannelFormat kDefaultChannelFormats[kShaderChannelCount] = {
     {kChannelFormatFloat, 3}, // normal
     {kChannelFormatColor, 4}, // colour
     {kChannelFormatFloat, 2}, // texture coordinates 0 to 3
-    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2},
-    {kChannelFormatFloat, 4}, // tangent
+    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4}, // tangent
 };
 
 const UInt32 kSingleStreamChannelMasks[4] = {0xFF, 0, 0, 0};

@@ -11,10 +11,10 @@ TEST(ChannelLayout, ChannelsAreLaidOutInOrderInStreamZero)
         UInt8 offsets[kShaderChannelCount]; // of the channels in the mask
     };
     const Case cases[] = {
-        {0x0B, 32, {0, 12, 0, 24}},                    // position, normal, first texture coordinate
-        {0x0F, 36, {0, 12, 24, 28}},                   // and colour (four bytes)
-        {0x85, 32, {0, 0, 12, 0, 0, 0, 0, 16}},        // position, colour, tangent
-        {0xFF, 76, {0, 12, 24, 28, 36, 44, 52, 60}},   // everything
+        {0x0B, 32, {0, 12, 0, 24}},                  // position, normal, first texture coordinate
+        {0x0F, 36, {0, 12, 24, 28}},                 // and colour (four bytes)
+        {0x85, 32, {0, 0, 12, 0, 0, 0, 0, 16}},      // position, colour, tangent
+        {0xFF, 76, {0, 12, 24, 28, 36, 44, 52, 60}}, // everything
     };
     for (const Case& c : cases)
     {

@@ -91,7 +91,8 @@ void* GenericDynamicVBO::AllocateSpace(BufferList& list, UInt32 bytes, UInt32 st
 
     if (list.current >= static_cast<SInt32>(list.buffers.size()))
     {
-        GfxBuffer* buffer = list.kind == kGfxBufferVertex ? m_Device.CreateVertexBuffer() : m_Device.CreateIndexBuffer();
+        GfxBuffer* buffer =
+            list.kind == kGfxBufferVertex ? m_Device.CreateVertexBuffer() : m_Device.CreateIndexBuffer();
         if (buffer == nullptr)
         {
             list.current = static_cast<SInt32>(list.buffers.size()) - 1;

@@ -52,8 +52,8 @@ DefaultStreamPlan PlanDefaultStreams(UInt32 requested, UInt32 provided, UInt32 d
             texCoordProvided = true;
         if ((requested & bit) == 0 || present || borrowed || (defaultChannels & bit) == 0)
             continue;
-        const int kind = c == kShaderChannelNormal || c == kShaderChannelTangent ? kNormalTangentDefaults
-                                                                                  : kGeneralDefaults;
+        const int kind =
+            c == kShaderChannelNormal || c == kShaderChannelTangent ? kNormalTangentDefaults : kGeneralDefaults;
         plan.kindOfChannel[c] = static_cast<SInt8>(kind);
         if (std::find(plan.order, plan.order + plan.count, kind) == plan.order + plan.count)
             plan.order[plan.count++] = kind;
@@ -202,13 +202,14 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice* device, UIn
     const UInt32 additionalID = additional != nullptr ? additional->GetID() : 0;
 
     const CachedDeclaration key = {requestedChannels, additionalID, nullptr};
-    CachedDeclaration* found = std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key,
-                                                &DeclarationLess<CachedDeclaration>);
+    CachedDeclaration* found =
+        std::lower_bound(m_Declarations.begin(), m_Declarations.end(), key, &DeclarationLess<CachedDeclaration>);
     if (found != m_Declarations.end() && found->additionalFormatID == additionalID &&
         found->requestedChannels == requestedChannels)
         return found->declaration;
 
-    const VertexChannelsLayout layout = BuildVertexDeclarationLayout(*this, requestedChannels, additional, defaultChannels);
+    const VertexChannelsLayout layout =
+        BuildVertexDeclarationLayout(*this, requestedChannels, additional, defaultChannels);
     VertexDeclaration* declaration = device->GetVertexDeclaration(layout);
     m_Declarations.insert(found, CachedDeclaration{requestedChannels, additionalID, declaration});
     return declaration;
@@ -227,9 +228,7 @@ int AddDefaultStreams(GfxDevice& device, VertexStreamSource* streams, int stream
 
 // --- Manager -------------------------------------------------------------------------------------
 
-MeshVertexFormatManager::MeshVertexFormatManager() : m_LastFormatID(0)
-{
-}
+MeshVertexFormatManager::MeshVertexFormatManager() : m_LastFormatID(0) {}
 
 MeshVertexFormat* MeshVertexFormatManager::GetFormatForLayout(const VertexChannelsLayout& layout)
 {

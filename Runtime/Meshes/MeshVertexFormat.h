@@ -48,7 +48,7 @@ private:
     UInt32 m_ChannelMask;
     VertexChannelsLayout m_Layout;
     dynamic_array<CachedDeclaration> m_Declarations; // by additional format id, then channels
-    UInt32 m_DeviceSerial; // the device the cached declarations belong to
+    UInt32 m_DeviceSerial;                           // the device the cached declarations belong to
     bool m_UseRealDevice;
 };
 

@@ -58,7 +58,8 @@ TEST(MeshVertexFormat, DeclarationsBorrowTextureCoordinatesAndTakeTheDevicesDefa
 
     // A program reading the second texture coordinate gets the first one's data.
     VertexChannelsLayout d = BuildVertexDeclarationLayout(withTexCoord0, 1 | kTexCoord1, nullptr, kDeviceDefaults);
-    EXPECT_TRUE(SameChannel(withTexCoord0.GetLayout().channels[kShaderChannelTexCoord0], d.channels[kShaderChannelTexCoord1]));
+    EXPECT_TRUE(
+        SameChannel(withTexCoord0.GetLayout().channels[kShaderChannelTexCoord0], d.channels[kShaderChannelTexCoord1]));
     EXPECT_FALSE(d.channels[kShaderChannelTexCoord0].IsValid()); // not asked for
 
     // Normal and colour from the device: each default stream after the data's, colour x 4.
@@ -162,8 +163,10 @@ TEST(MeshVertexFormat, TheImmediateStreamDrawsThroughItsVertexFormat)
     const GenericVBOTestDevice::Draw& draw = device.draws[0];
     ASSERT_EQ(2U, draw.streams.size());
     EXPECT_EQ(88U, draw.streams[0].stride);
-    EXPECT_TRUE(SameChannel(ChannelInfo{0, 24, kChannelFormatFloat, 4}, draw.declaration.channels[kShaderChannelColor]));
-    EXPECT_TRUE(SameChannel(ChannelInfo{1, 4, kChannelFormatColor, 4}, draw.declaration.channels[kShaderChannelTangent]));
+    EXPECT_TRUE(
+        SameChannel(ChannelInfo{0, 24, kChannelFormatFloat, 4}, draw.declaration.channels[kShaderChannelColor]));
+    EXPECT_TRUE(
+        SameChannel(ChannelInfo{1, 4, kChannelFormatColor, 4}, draw.declaration.channels[kShaderChannelTangent]));
     EXPECT_FALSE(draw.declaration.channels[kShaderChannelNormal].IsValid());
     EXPECT_EQ(3U, draw.ranges[0].vertexCount);
     EXPECT_EQ(nullptr, draw.indexBuffer);

@@ -60,8 +60,7 @@ bool Matches(const ComponentType& type, const Orvex::GameObject& gameObject, int
     const int classID = gameObject.GetComponentClassIDAtIndex(index);
     switch (type.kind)
     {
-        case kEngineClass:
-            return IsDerivedFromClassID(classID, type.classID);
+        case kEngineClass: return IsDerivedFromClassID(classID, type.classID);
         case kScriptClass:
         {
             if (classID != ClassID(MonoBehaviour))
@@ -105,7 +104,8 @@ void Search(const ComponentSearchRecord& search, const ComponentType& type, dyna
     }
     if (search.upwards)
     {
-        for (const Transform* transform = root.QueryTransform(); transform != nullptr; transform = transform->GetParent())
+        for (const Transform* transform = root.QueryTransform(); transform != nullptr;
+             transform = transform->GetParent())
         {
             const Orvex::GameObject* gameObject = transform->GetGameObjectPtr();
             if (gameObject == nullptr || (!search.includeInactive && !gameObject->IsActiveInHierarchy()))
@@ -249,7 +249,8 @@ ScriptingObjectPtr GetComponentByName(Orvex::GameObject& gameObject, const char*
     for (int index = 0; index < gameObject.GetComponentCount(); ++index)
     {
         const MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(gameObject.GetComponentPtrAtIndex(index));
-        if (behaviour != nullptr && behaviour->GetClass() != nullptr && ScriptingClassHasParent(behaviour->GetClass(), klass))
+        if (behaviour != nullptr && behaviour->GetClass() != nullptr &&
+            ScriptingClassHasParent(behaviour->GetClass(), klass))
             return behaviour->GetInstance();
     }
     return nullptr;

@@ -23,7 +23,8 @@ std::mutex s_BuildMutex;
 
 // Built whenever the script assemblies load, on the main thread, so that what is missing is
 // reported there (a first use inside a log entry could not log).
-const bool s_CallbacksRegistered = RegisterScriptingClassCacheCallbacks(&BuildCoreModuleClassList, &FreeCoreModuleClassList);
+const bool s_CallbacksRegistered =
+    RegisterScriptingClassCacheCallbacks(&BuildCoreModuleClassList, &FreeCoreModuleClassList);
 } // namespace core_module_class_list_detail
 
 const CoreModuleClassList& GetCoreModuleClassList()

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/CoreModuleClassList.h"
 
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +16,13 @@ TEST(CoreModuleClassList, FindsEveryRequiredClassAndMethodOfTheEngineAssemblyWit
     MonoTest::ScopedMonoManager manager({"OrvexEngine.dll"});
     const CoreModuleClassList& list = GetCoreModuleClassList();
     EXPECT_EQ(&list, &GetCoreModuleClassList());
-#define ORVEX_EXPECT_CLASS(field, namespaceName, className)                 \
-    ASSERT_NE(nullptr, list.field) << className;                           \
-    EXPECT_STREQ(namespaceName, ScriptingClassGetNamespace(list.field));   \
+#define ORVEX_EXPECT_CLASS(field, namespaceName, className)              \
+    ASSERT_NE(nullptr, list.field) << className;                         \
+    EXPECT_STREQ(namespaceName, ScriptingClassGetNamespace(list.field)); \
     EXPECT_STREQ(className, ScriptingClassGetName(list.field));
-#define ORVEX_EXPECT_METHOD(field, namespaceName, className, methodName)                          \
-    ASSERT_NE(nullptr, list.field) << methodName;                                                \
-    EXPECT_STREQ(className, ScriptingClassGetName(ScriptingMethodGetClass(list.field)));         \
+#define ORVEX_EXPECT_METHOD(field, namespaceName, className, methodName)                 \
+    ASSERT_NE(nullptr, list.field) << methodName;                                        \
+    EXPECT_STREQ(className, ScriptingClassGetName(ScriptingMethodGetClass(list.field))); \
     EXPECT_STREQ(methodName, ScriptingMethodGetName(list.field));
     ORVEX_CORE_MODULE_REQUIRED_CLASSES(ORVEX_EXPECT_CLASS)
     ORVEX_CORE_MODULE_METHODS(ORVEX_EXPECT_METHOD)
@@ -37,10 +37,11 @@ TEST(CoreModuleClassList, FindsEveryRequiredClassAndMethodOfTheEngineAssemblyWit
 TEST(CoreModuleClassList, LogsEachMissingRequiredClassAndMethodAndGoesOnWithEmptyHandles)
 {
     LogCapture log;
-    log.ExpectError("Unable to find method RegisterUECatcher in [OrvexEngine.dll]OrvexEngine.UnhandledExceptionHandler");
+    log.ExpectError(
+        "Unable to find method RegisterUECatcher in [OrvexEngine.dll]OrvexEngine.UnhandledExceptionHandler");
 #define ORVEX_EXPECT_MISSING_CLASS(field, namespaceName, className) \
     log.ExpectError(std::string("Unable to find type [OrvexEngine.dll]") + namespaceName + "." + className);
-#define ORVEX_EXPECT_MISSING_METHOD(field, namespaceName, className, methodName)                                  \
+#define ORVEX_EXPECT_MISSING_METHOD(field, namespaceName, className, methodName)                                   \
     log.ExpectError(std::string("Unable to find method ") + methodName + " in [OrvexEngine.dll]" + namespaceName + \
                     "." + className);
     ORVEX_CORE_MODULE_REQUIRED_CLASSES(ORVEX_EXPECT_MISSING_CLASS)

@@ -260,13 +260,15 @@ ScriptingObjectPtr Coroutine::WrapForScript(Coroutine* coroutine)
 
 Coroutine* Coroutine::FromScript(ScriptingObjectPtr handle)
 {
-    Coroutine** record = handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
+    Coroutine** record =
+        handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
     return record != nullptr ? *record : nullptr;
 }
 
 Coroutine* Coroutine::TakeFromScript(ScriptingObjectPtr handle)
 {
-    Coroutine** record = handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
+    Coroutine** record =
+        handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
     return record != nullptr ? std::exchange(*record, nullptr) : nullptr;
 }
 

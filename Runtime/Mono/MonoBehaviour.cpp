@@ -6,9 +6,9 @@
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/TransferScriptFields.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -91,8 +91,8 @@ void MonoBehaviour::RemapObjectRefs(ObjectRefRemapTransfer& transfer)
 void MonoBehaviour::BuildTypeTree(TypeTreeBuilder& transfer)
 {
     transfer.BeginRoot(ClassIDToString(QueryClassID()), this);
-    TransferWithScriptFields(transfer, [](TypeTreeBuilder& builder, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                                          MonoScriptCache* cache) {
+    TransferWithScriptFields(transfer, [](TypeTreeBuilder& builder, ScriptingObjectPtr instance,
+                                          ScriptingClassPtr klass, MonoScriptCache* cache) {
         // Script fields inside the instance carry their offsets from it, marked with bit 31.
         builder.SetScriptRange(instance, size_t(ScriptingClassGetInstanceSize(klass)));
         TransferScriptFieldsTypeTree(builder, instance, klass, cache);
@@ -271,9 +271,9 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass)
     if (instance == nullptr)
     {
         if (IsPlaying())
-            WarningStringObject(FormatString("The script behaviour '%s' could not be instantiated!",
-                                             GetScriptFullClassName().c_str()),
-                                this);
+            WarningStringObject(
+                FormatString("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
+                this);
         return;
     }
     ScriptingObjectSetInstanceID(instance, GetInstanceID());
@@ -446,7 +446,8 @@ void MonoBehaviour::AddToManager()
     if (GetInstance() == nullptr || IsSkippedObject())
         return;
     const SInt32 instanceID = GetInstanceID();
-    if (GetMessageMethod(kScriptMessageCoroutineStart) != nullptr || GetMessageMethod(kScriptMessageCoroutineMain) != nullptr)
+    if (GetMessageMethod(kScriptMessageCoroutineStart) != nullptr ||
+        GetMessageMethod(kScriptMessageCoroutineMain) != nullptr)
     {
         if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
             calls->AddCall(&mono_behaviour_detail::CallDelayedStart, instanceID, -10.0F, nullptr, 0.0F, nullptr,
@@ -505,7 +506,8 @@ void MonoBehaviour::RemoveFromManager()
     }
     if (!IsStillBound(instanceID))
         return;
-    if (GetMessageMethod(kScriptMessageCoroutineStart) != nullptr || GetMessageMethod(kScriptMessageCoroutineMain) != nullptr)
+    if (GetMessageMethod(kScriptMessageCoroutineStart) != nullptr ||
+        GetMessageMethod(kScriptMessageCoroutineMain) != nullptr)
     {
         if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
             calls->CancelCalls(instanceID, &mono_behaviour_detail::CallDelayedStart);
@@ -688,7 +690,8 @@ Coroutine* MonoBehaviour::StartCoroutineIfEnumerator(ScriptingMethodPtr method, 
         return nullptr;
     // Only a method declared to return the enumerator interface starts a coroutine.
     const MonoManager* manager = PeekMonoManager();
-    ScriptingClassPtr enumeratorInterface = manager != nullptr ? manager->GetCommonClasses().systemIEnumerator : nullptr;
+    ScriptingClassPtr enumeratorInterface =
+        manager != nullptr ? manager->GetCommonClasses().systemIEnumerator : nullptr;
     if (enumeratorInterface == nullptr ||
         ScriptingClassFromType(ScriptingMethodGetReturnType(method)) != enumeratorInterface)
         return nullptr;
@@ -726,9 +729,9 @@ Coroutine* MonoBehaviour::StartCoroutineEnumerator(ScriptingObjectPtr enumerator
 {
     if (!IsActive())
     {
-        ErrorStringObject(FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!",
-                                       GetName()),
-                          this);
+        ErrorStringObject(
+            FormatString("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()),
+            this);
         return nullptr;
     }
     return CreateCoroutine(enumerator, nullptr);
@@ -866,10 +869,10 @@ void MonoBehaviour::CancelInvoke(const char* methodName)
 bool MonoBehaviour::IsInvoking(const char* methodName) const
 {
     const DelayedCallManager* calls = GetDelayedCallManagerIfExists();
-    return calls != nullptr && calls->HasDelayedCall(GetInstanceID(), &mono_behaviour_detail::InvokeCallback,
-                                                     methodName != nullptr ? &mono_behaviour_detail::InvokeNameMatches
-                                                                           : nullptr,
-                                                     const_cast<char*>(methodName));
+    return calls != nullptr &&
+           calls->HasDelayedCall(GetInstanceID(), &mono_behaviour_detail::InvokeCallback,
+                                 methodName != nullptr ? &mono_behaviour_detail::InvokeNameMatches : nullptr,
+                                 const_cast<char*>(methodName));
 }
 
 void MonoBehaviour::SetScriptClassWithInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance)
@@ -960,8 +963,8 @@ UInt32 MonoBehaviour::GetSupportedMessages()
         UInt32 bit;
     };
     static const Bit kBits[] = {
-        {"OnCollisionStay", 0x1},     {"OnCollisionEnter", 0x2},     {"OnCollisionExit", 0x2},
-        {"OnWillRenderObject", 0x10}, {"OnAnimatorMove", 0x40},      {"OnAnimatorIK", 0x80},
+        {"OnCollisionStay", 0x1},      {"OnCollisionEnter", 0x2},    {"OnCollisionExit", 0x2},
+        {"OnWillRenderObject", 0x10},  {"OnAnimatorMove", 0x40},     {"OnAnimatorIK", 0x80},
         {"OnCollisionEnter2D", 0x100}, {"OnCollisionExit2D", 0x100}, {"OnCollisionStay2D", 0x100},
         {"OnTriggerStay", 0x200},
     };

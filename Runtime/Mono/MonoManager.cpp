@@ -66,15 +66,16 @@ void MonoManager::LoadAssemblies()
             continue;
         if (!mono_manager_detail::IsBareAssemblyFileName(name))
         {
-            ErrorString(FormatString("The script assembly \"%s\" is not opened: only a file name is accepted.", name.c_str()));
+            ErrorString(
+                FormatString("The script assembly \"%s\" is not opened: only a file name is accepted.", name.c_str()));
             continue;
         }
         m_AssemblyImages[i] = Kestro::OpenAssembly(name);
     }
 
     // Called without arguments, so only a parameterless form will do.
-    ScriptingMethodPtr registerCatcher =
-        GetScriptingMethodOrError("OrvexEngine.dll", "OrvexEngine", "UnhandledExceptionHandler", "RegisterUECatcher", 0);
+    ScriptingMethodPtr registerCatcher = GetScriptingMethodOrError("OrvexEngine.dll", "OrvexEngine",
+                                                                   "UnhandledExceptionHandler", "RegisterUECatcher", 0);
     if (registerCatcher != nullptr)
     {
         ScriptingInvocationNoArgs invocation(registerCatcher);
@@ -117,7 +118,8 @@ ScriptingClassPtr GetScriptingClass(const char* assemblyName, const char* namesp
 {
     std::span<Kestro::Image* const> images;
     if (const MonoManager* manager = mono_manager_detail::s_AssemblyOwner)
-        images = std::span<Kestro::Image* const>(manager->GetAssemblyImages().data(), manager->GetAssemblyImages().size());
+        images =
+            std::span<Kestro::Image* const>(manager->GetAssemblyImages().data(), manager->GetAssemblyImages().size());
     return Kestro::FindClass(images, namespaceName, className);
 }
 

@@ -5,9 +5,9 @@
 // RebuildClassIDTable, then the log's stack-trace hook.
 
 #include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 

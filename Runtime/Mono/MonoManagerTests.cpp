@@ -2,8 +2,8 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Image.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
@@ -73,8 +73,8 @@ TEST(MonoManager, LoadsOneImagePerNameAndLeavesNullWhereANameOpensNothing)
     LogCapture log;
     log.ExpectError("The script assembly \"../OrvexEngine.dll\" is not opened: only a file name is accepted.");
     log.ExpectError("The script assembly \"/opt/Managed/MonoTests.dll\" is not opened: only a file name is accepted.");
-    MonoTest::ScopedMonoManager manager(
-        {"OrvexEngine.dll", "", MonoTest::kTestImage, "Missing.dll", "../OrvexEngine.dll", "/opt/Managed/MonoTests.dll"});
+    MonoTest::ScopedMonoManager manager({"OrvexEngine.dll", "", MonoTest::kTestImage, "Missing.dll",
+                                         "../OrvexEngine.dll", "/opt/Managed/MonoTests.dll"});
     ASSERT_EQ(6, manager->GetAssemblyCount());
     EXPECT_EQ(Kestro::OpenAssembly("OrvexEngine.dll"), manager->GetAssemblyImage(0));
     EXPECT_EQ(nullptr, manager->GetAssemblyImage(1));

@@ -9,9 +9,7 @@
 ORVEX_IMPLEMENT_CLASS(MonoScript, MonoScript, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_SERIALIZE(MonoScript)
 
-MonoScript::MonoScript(MemoryLabel label) : TextAsset(label)
-{
-}
+MonoScript::MonoScript(MemoryLabel label) : TextAsset(label) {}
 
 void MonoScript::PostLoad(int mode)
 {
@@ -107,7 +105,8 @@ MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)
 {
     if (klass == nullptr)
         return nullptr;
-    auto* script = static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* script =
+        static_cast<MonoScript*>(Object::Produce(ClassID(MonoScript), 0, kMemBaseObject, kCreateObjectDefault));
     if (script == nullptr)
         return nullptr;
     script->InitializeDefaults();
@@ -143,15 +142,17 @@ MonoScript* FindMonoScriptForClass(MonoManager::ScriptSet& scripts, ScriptingCla
 {
     if (klass == nullptr)
         return nullptr;
-    return mono_script_detail::FindInScriptSet(scripts, [klass](MonoScript& script) { return script.GetClass() == klass; });
+    return mono_script_detail::FindInScriptSet(scripts,
+                                               [klass](MonoScript& script) { return script.GetClass() == klass; });
 }
 
 MonoScript* FindMonoScriptByClassName(MonoManager::ScriptSet& scripts, const char* className)
 {
     if (className == nullptr)
         return nullptr;
-    return mono_script_detail::FindInScriptSet(
-        scripts, [className](MonoScript& script) { return std::strcmp(script.GetScriptClassName().c_str(), className) == 0; });
+    return mono_script_detail::FindInScriptSet(scripts, [className](MonoScript& script) {
+        return std::strcmp(script.GetScriptClassName().c_str(), className) == 0;
+    });
 }
 
 void AddMonoScript(MonoManager::ScriptSet& scripts, MonoScript& script)

@@ -20,11 +20,27 @@ constexpr UInt32 kNameHashSeed = 0xD00DD00Du;
 constexpr UInt32 kScriptDeclarationErrorMode = 0x804;
 
 ScriptMessageChecker s_Checkers[kScriptMessageCount];
-const char* s_Names[kScriptMessageCount] = {
-    "Update", "LateUpdate", "FixedUpdate", "Awake", "Start", "Main", "OnRenderObject", "OnEnable", "OnDisable",
-    "OnDisableINTERNAL", "Start", "Main", "OnRenderImage", "OnDrawGizmos", "OnGUI", "OnValidate",
-    "OnSerializeNetworkView", "OnNetworkInstantiate", "OnDestroy", "OnAudioFilterRead",
-    "OnDidApplyAnimationProperties"};
+const char* s_Names[kScriptMessageCount] = {"Update",
+                                            "LateUpdate",
+                                            "FixedUpdate",
+                                            "Awake",
+                                            "Start",
+                                            "Main",
+                                            "OnRenderObject",
+                                            "OnEnable",
+                                            "OnDisable",
+                                            "OnDisableINTERNAL",
+                                            "Start",
+                                            "Main",
+                                            "OnRenderImage",
+                                            "OnDrawGizmos",
+                                            "OnGUI",
+                                            "OnValidate",
+                                            "OnSerializeNetworkView",
+                                            "OnNetworkInstantiate",
+                                            "OnDestroy",
+                                            "OnAudioFilterRead",
+                                            "OnDidApplyAnimationProperties"};
 std::atomic<RPCMethodRegistrationCallback> s_RPCCallback{nullptr};
 
 ScriptingClassPtr EngineClass(const char* name)
@@ -55,10 +71,10 @@ ScriptingMethodPtr CheckRenderImage(ScriptingMethodPtr method, ScriptingClassPtr
 ScriptingMethodPtr CheckSerializeNetworkView(ScriptingMethodPtr method, ScriptingClassPtr klass, Object* behaviour)
 {
     const CoreModuleClassList& classes = GetCoreModuleClassList();
-    const bool fits = ScriptingMethodGetParamCount(method) == 1
-                          ? CheckScriptMessageSignature(method, klass, {classes.bitStream}, behaviour)
-                          : CheckScriptMessageSignature(method, klass, {classes.bitStream, classes.networkMessageInfo},
-                                                        behaviour);
+    const bool fits =
+        ScriptingMethodGetParamCount(method) == 1
+            ? CheckScriptMessageSignature(method, klass, {classes.bitStream}, behaviour)
+            : CheckScriptMessageSignature(method, klass, {classes.bitStream, classes.networkMessageInfo}, behaviour);
     return fits ? method : nullptr;
 }
 
@@ -268,7 +284,9 @@ MonoScriptCache* BuildMonoScriptCache(ScriptingClassPtr klass, Object* behaviour
     const int registeredCount = registry != nullptr ? registry->GetMessageCount() : 0;
     cache->methods.resize(size_t(kScriptMessageCount + registeredCount), nullptr);
     // The most derived instance method of each name wins.
-    auto findMethod = [klass](const char* name) { return FindMethodInClass(klass, name, -1, kScriptingMethodInstanceOnly); };
+    auto findMethod = [klass](const char* name) {
+        return FindMethodInClass(klass, name, -1, kScriptingMethodInstanceOnly);
+    };
     for (int slot = 0; slot < kScriptMessageCount; ++slot)
     {
         if (s_Names[slot] == nullptr)
@@ -282,7 +300,8 @@ MonoScriptCache* BuildMonoScriptCache(ScriptingClassPtr klass, Object* behaviour
         if ((message.options & kMessageSendToScripts) == 0)
             continue;
         if (ScriptingMethodPtr method = findMethod(message.name))
-            cache->methods[size_t(kScriptMessageCount + messageID)] = FindRegisteredMessageMethod(message, method, behaviour);
+            cache->methods[size_t(kScriptMessageCount + messageID)] =
+                FindRegisteredMessageMethod(message, method, behaviour);
     }
     RegisterRPCMethods(klass);
 
@@ -356,7 +375,8 @@ bool CheckScriptMessageSignature(ScriptingMethodPtr method, ScriptingClassPtr kl
             names += ", ";
         ScriptingClassPtr parameter = mono_script_cache_detail::ParameterClass(method, index++);
         fits = fits && parameter != nullptr &&
-               (parameter == systemObject || (expectedClass != nullptr && ScriptingClassIsSubclassOf(expectedClass, parameter)));
+               (parameter == systemObject ||
+                (expectedClass != nullptr && ScriptingClassIsSubclassOf(expectedClass, parameter)));
         names += expectedClass != nullptr ? ScriptingClassGetName(expectedClass) : "";
     }
     if (!fits)
@@ -375,11 +395,19 @@ CoreString GetScriptKindMessage(int kind, const char* className)
     switch (kind)
     {
         case kScriptKindMissing: return CoreString("The referenced script on this Behaviour is missing!");
-        case kScriptKindGeneric: format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!"; break;
-        case kScriptKindInterface: format = "The class named '%s' is an interface. The script can't be an interface!"; break;
-        case kScriptKindAbstract: format = "The class named '%s' is abstract. The script class can't be abstract!"; break;
+        case kScriptKindGeneric:
+            format = "The class named '%s' is generic. Generic MonoBehaviours are not supported!";
+            break;
+        case kScriptKindInterface:
+            format = "The class named '%s' is an interface. The script can't be an interface!";
+            break;
+        case kScriptKindAbstract:
+            format = "The class named '%s' is abstract. The script class can't be abstract!";
+            break;
         case kScriptKindDoesNotExist: format = "The class named '%s' does not exist!"; break;
-        case kScriptKindNotDerived: format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!"; break;
+        case kScriptKindNotDerived:
+            format = "The class named '%s' is not derived from MonoBehaviour or ScriptableObject!";
+            break;
         case kScriptKindNotInitialized: format = "The class named '%s' is not yet initialized!"; break;
         default: return CoreString();
     }

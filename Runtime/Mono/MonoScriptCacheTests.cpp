@@ -3,8 +3,8 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Image.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Scripts/Engine/EngineObject.h"
@@ -59,8 +59,7 @@ struct Plain : Kestro::Object
     void Update() {}
 };
 struct Abstract : Behaviour
-{
-};
+{};
 struct Networked : Behaviour
 {
     void Move() {}
@@ -168,7 +167,8 @@ TEST_F(MessageTable, MethodsOfTheWrongShapeAreRefusedWithTheirReason)
         "Script error (C): LateUpdate() can not take parameters.",
         "Script error(C): OnRenderImage.\nThe function parameters have to be of type: RenderTexture, "
         "RenderTexture\nThe function will be ignored.",
-        "Script error (C): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\nThe function will be ignored.",
+        "Script error (C): OnAudioFilterRead.\nThe function must have exactly 2 parameters.\nThe function will be "
+        "ignored.",
         "Script error: OnCollisionEnter\nThis message parameter has to be of type: \nThe message will be ignored.",
         "Script error: OnApplicationPause\nThe message must have 0 or 1 parameters.\nThe message will be ignored.",
         "Script error: OnBecameVisible\nThe message may not have any parameters.\nThe message will be ignored.",
@@ -176,7 +176,8 @@ TEST_F(MessageTable, MethodsOfTheWrongShapeAreRefusedWithTheirReason)
     for (const std::string& refusal : refusals)
         log.ExpectError(refusal);
     MonoScriptCache* cache = Build(Kestro::ClassOf<C*>());
-    for (int slot : {kScriptMessageUpdate, kScriptMessageLateUpdate, kScriptMessageRenderImage, kScriptMessageAudioFilterRead})
+    for (int slot :
+         {kScriptMessageUpdate, kScriptMessageLateUpdate, kScriptMessageRenderImage, kScriptMessageAudioFilterRead})
         EXPECT_EQ(nullptr, cache->GetMethod(slot)) << slot;
     for (const MessageDescriptor* message : {&kOnCollisionEnter, &kOnApplicationPause, &kOnBecameVisible})
         EXPECT_EQ(nullptr, cache->GetMethod(MessageSlot(*message))) << message->name;
@@ -198,7 +199,8 @@ TEST_F(MessageTable, KindsOfClassesAndTheirMessages)
         {Kestro::ClassOf<Settings*>(), kScriptKindScriptableObject, ""},
         {Kestro::ClassOf<Plain*>(), kScriptKindNotDerived,
          "The class named 'Plain' is not derived from MonoBehaviour or ScriptableObject!"},
-        {Kestro::ClassOf<Abstract*>(), kScriptKindAbstract, "The class named 'Abstract' is abstract. The script class can't be abstract!"},
+        {Kestro::ClassOf<Abstract*>(), kScriptKindAbstract,
+         "The class named 'Abstract' is abstract. The script class can't be abstract!"},
         {Kestro::ClassOf<Kestro::IEnumerator*>(), kScriptKindInterface,
          "The class named 'IEnumerator' is an interface. The script can't be an interface!"},
         {nullptr, kScriptKindMissing, "The referenced script on this Behaviour is missing!"},

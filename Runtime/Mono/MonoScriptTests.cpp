@@ -2,8 +2,8 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Scripts/Engine/EngineObject.h"
@@ -16,11 +16,9 @@
 namespace MonoScriptTests
 {
 struct MapView : OrvexEngine::MonoBehaviour
-{
-};
+{};
 struct mapview : OrvexEngine::MonoBehaviour
-{
-};
+{};
 
 KESTRO_CLASS(MapView, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "ScriptAssetTests", "MapView") {}
 KESTRO_CLASS(mapview, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "ScriptAssetTests", "mapview") {}

@@ -31,7 +31,8 @@ void ExecuteMethodsForLoadMode(int loadMode, bool before)
 {
     if (!LoadModeRunsInitializers(loadMode))
         return;
-    if (auto* manager = CastObjectTo<RuntimeInitializeOnLoadManager>(PeekManagerTable(kRuntimeInitializeOnLoadManagerSlot)))
+    if (auto* manager =
+            CastObjectTo<RuntimeInitializeOnLoadManager>(PeekManagerTable(kRuntimeInitializeOnLoadManagerSlot)))
         manager->ExecuteMethods(before);
 }
 
@@ -110,7 +111,8 @@ void RuntimeInitializeOnLoadManager::ExecuteMethodOrder(const MethodOrder& order
     {
         if (!EntryLiesInTables(*this, index))
         {
-            ErrorString(FormatString("RuntimeInitializeOnLoadManager: method entry %d lies outside its tables and is skipped.", index));
+            ErrorString(FormatString(
+                "RuntimeInitializeOnLoadManager: method entry %d lies outside its tables and is skipped.", index));
             continue;
         }
         const ClassMethodInfo& methodInfo = m_ClassMethodInfos[size_t(index)];
@@ -118,7 +120,8 @@ void RuntimeInitializeOnLoadManager::ExecuteMethodOrder(const MethodOrder& order
         const CoreString& assemblyName = m_AssemblyNames[size_t(classInfo.m_AssemblyNameIndex)];
         const CoreString& namespaceName = m_NamespaceNames[size_t(classInfo.m_NamespaceIndex)];
 
-        ScriptingClassPtr klass = GetScriptingClass(assemblyName.c_str(), namespaceName.c_str(), classInfo.m_ClassName.c_str());
+        ScriptingClassPtr klass =
+            GetScriptingClass(assemblyName.c_str(), namespaceName.c_str(), classInfo.m_ClassName.c_str());
         if (klass == nullptr)
             continue;
         ScriptingMethodPtr method = FindMethodInClass(klass, methodInfo.m_MethodName.c_str());

@@ -42,8 +42,7 @@ struct Base : Kestro::Object
 };
 
 struct Derived : Base
-{
-};
+{};
 
 // Shadows the core library's System.String: its initialiser is never found.
 struct ShadowString : Kestro::Object
@@ -149,7 +148,8 @@ TEST_F(InitializeOnLoad, EngineListsRunBeforeGameListsAroundTheFirstScenesPostLo
     {
         s_Calls.clear();
         IntegrateScene(mode);
-        EXPECT_EQ((std::vector<std::string>{"EngineBefore", "GameBefore", "PostLoad", "EngineAfter", "GameAfter"}), s_Calls)
+        EXPECT_EQ((std::vector<std::string>{"EngineBefore", "GameBefore", "PostLoad", "EngineAfter", "GameAfter"}),
+                  s_Calls)
             << mode;
     }
 }
@@ -180,7 +180,8 @@ TEST_F(InitializeOnLoad, ResolvesLikeTheRuntimeAndGoesOnAfterEveryFailure)
         log.ExpectError("RuntimeInitializeOnLoadManager: method entry " + std::to_string(index) +
                         " lies outside its tables and is skipped.");
     m_Manager->ExecuteMethods(true);
-    EXPECT_EQ((std::vector<std::string>{"EngineBefore", "Throws", "EngineBefore", "FromBase", "EngineBefore"}), s_Calls);
+    EXPECT_EQ((std::vector<std::string>{"EngineBefore", "Throws", "EngineBefore", "FromBase", "EngineBefore"}),
+              s_Calls);
 }
 
 TEST_F(InitializeOnLoad, EmptyTablesOrNoManagerRunNothingAndLogNothing)
@@ -255,7 +256,7 @@ void ExpectStoredTables(const Manager& manager)
     EXPECT_EQ("Warm", manager.m_ClassMethodInfos[1].m_MethodName);
     EXPECT_EQ(12, manager.m_ClassMethodInfos[1].m_OrderNumber);
     EXPECT_EQ((std::vector<SInt32>{1}), std::vector<SInt32>(manager.m_BeforeOrvexMethodExecutionOrders.begin(),
-                                                             manager.m_BeforeOrvexMethodExecutionOrders.end()));
+                                                            manager.m_BeforeOrvexMethodExecutionOrders.end()));
     EXPECT_TRUE(manager.m_AfterOrvexMethodExecutionOrders.empty());
     EXPECT_EQ(2u, manager.m_BeforeMethodExecutionOrders.size());
     EXPECT_EQ(1u, manager.m_AfterMethodExecutionOrders.size());
@@ -270,7 +271,8 @@ TEST_F(InitializeOnLoad, ReadsAndWritesItsTablesInNativeAndSwappedByteOrder)
 
     Manager* swapped = static_cast<Manager*>(
         Object::Produce(ClassID(RuntimeInitializeOnLoadManager), 0, kMemBaseObject, kCreateObjectDefault));
-    const UInt32 end = ReadBytes(StoredTables(true), kSwapEndianess, [&](auto& transfer) { swapped->Transfer(transfer); }, true);
+    const UInt32 end = ReadBytes(
+        StoredTables(true), kSwapEndianess, [&](auto& transfer) { swapped->Transfer(transfer); }, true);
     EXPECT_EQ(UInt32(native.size()), end);
     ExpectStoredTables(*swapped);
 

@@ -426,7 +426,8 @@ ScriptingObjectPtr ScriptingInvokeMethodConverted(ScriptingMethodPtr method, Scr
 {
     if (!convert)
         return Kestro::Invoke(method, target, arguments, exception);
-    std::span<Kestro::Object* const> objects(reinterpret_cast<Kestro::Object* const*>(arguments), size_t(argumentCount));
+    std::span<Kestro::Object* const> objects(reinterpret_cast<Kestro::Object* const*>(arguments),
+                                             size_t(argumentCount));
     return Kestro::InvokeWithObjects(method, target, objects, exception);
 }
 

@@ -128,7 +128,8 @@ enum ScriptingMethodFilter
 // for -1) that is not an open generic definition and passes the filter; unless the filter holds
 // kScriptingMethodThisClassOnly the search goes on in the base classes, nearest first. Null when
 // none matches.
-ScriptingMethodPtr FindMethodInClass(ScriptingClassPtr klass, const char* name, int parameterCount = -1, int filter = 0);
+ScriptingMethodPtr FindMethodInClass(ScriptingClassPtr klass, const char* name, int parameterCount = -1,
+                                     int filter = 0);
 // The method's implementation for the object's class (its override).
 ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, ScriptingMethodPtr method);
 // The same for objects of the class; null when an abstract method has no implementation there.

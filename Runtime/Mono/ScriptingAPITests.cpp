@@ -6,8 +6,8 @@
 #include "Platform/Kestro/Image.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/ManagedStringArg.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -40,13 +40,11 @@ struct Node : Kestro::Object
 };
 
 struct Leaf : Node
-{
-};
+{};
 
 // A class of the test image that shadows the core library's System.Object by namespace and name.
 struct ShadowObject : Kestro::Object
-{
-};
+{};
 
 KESTRO_CLASS(Parent, Kestro::Object, MonoTest::kTestImage, "APITests", "Parent")
 {
@@ -105,9 +103,9 @@ TEST(ScriptingAccessLayer, CallsFromAThreadThatIsNotAttachedAreRefused)
     const std::string refused = " was refused: the calling thread is not attached to the script runtime, so the "
                                 "collector does not see its references. Attach the thread first (ThreadAttach).";
     LogCapture log;
-    for (const char* operation : {"ScriptingObjectSetInstanceID", "ScriptingObjectSetCachedPtr",
-                                  "ScriptingArraySetElement", "Reading a GC handle", "Allocating a script object",
-                                  "Invoking APITests.Parent::Both"})
+    for (const char* operation :
+         {"ScriptingObjectSetInstanceID", "ScriptingObjectSetCachedPtr", "ScriptingArraySetElement",
+          "Reading a GC handle", "Allocating a script object", "Invoking APITests.Parent::Both"})
         log.ExpectError(operation + refused);
     std::thread([&] {
         ScriptingObjectSetInstanceID(wrapper, 8);
@@ -265,7 +263,8 @@ TEST(ScriptingAccessLayer, WrapperFieldsAndTheWrapperOfAnEngineObject)
     EXPECT_EQ(nullptr, bridge->GetScriptingWrapper(script));
     DestroySingleObject(script);
 
-    EXPECT_STREQ("Transform", ScriptingClassGetName(ScriptingObjectGetClass(NewScriptingWrapperForClassID(ClassID(Transform)))));
+    EXPECT_STREQ("Transform",
+                 ScriptingClassGetName(ScriptingObjectGetClass(NewScriptingWrapperForClassID(ClassID(Transform)))));
     EXPECT_TRUE(bridge->IsScriptComponentClass(GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "MonoBehaviour")));
     EXPECT_FALSE(bridge->IsScriptComponentClass(GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "Behaviour")));
 }

@@ -1,12 +1,12 @@
 #include "Runtime/Mono/ScriptingBridges.h"
 
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
@@ -18,7 +18,10 @@ namespace scripting_bridges_detail
 class ObjectBridge final : public IScriptingObjectBridge
 {
 public:
-    ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr wrapper) override { return ::ScriptingGCHandleNew(wrapper); }
+    ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr wrapper) override
+    {
+        return ::ScriptingGCHandleNew(wrapper);
+    }
     void ScriptingGCHandleFree(ScriptingGCHandle handle) override { ::ScriptingGCHandleFree(handle); }
     void ScriptingObjectSetInstanceID(ScriptingObjectPtr wrapper, SInt32 instanceID) override
     {
@@ -59,8 +62,9 @@ public:
     {
         const MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(&scriptComponent);
         const MonoScript* script =
-            behaviour != nullptr ? CastObjectTo<MonoScript>(Object::IDToPointerLocked(behaviour->GetScript().GetInstanceID()))
-                                 : nullptr;
+            behaviour != nullptr
+                ? CastObjectTo<MonoScript>(Object::IDToPointerLocked(behaviour->GetScript().GetInstanceID()))
+                : nullptr;
         return script != nullptr ? script->GetExecutionOrder() : 0;
     }
     SInt32 GetScriptInstanceID(Object& scriptComponent) override
@@ -139,7 +143,10 @@ public:
 private:
     struct Pass
     {
-        Pass(ReachedObjectsFunction function, void* data) : report(function), userData(data), instanceIDs(kMemScriptManager) {}
+        Pass(ReachedObjectsFunction function, void* data)
+            : report(function), userData(data), instanceIDs(kMemScriptManager)
+        {
+        }
 
         static void Report(ScriptingObjectPtr* objects, int count, void* userData)
         {

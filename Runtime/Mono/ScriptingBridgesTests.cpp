@@ -54,8 +54,8 @@ TEST(ScriptingBridges, EngineObjectsReachedFromScriptStaticsSurviveTheUnloadOfUn
 
 TEST(ScriptingBridges, RectTransformsAskTheScriptsToReapplyDrivenValuesWhileTheScriptManagerExists)
 {
-    UI::RectTransform* rect =
-        static_cast<UI::RectTransform*>(Object::Produce(ClassID(RectTransform), 0, kMemBaseObject, kCreateObjectDefault));
+    UI::RectTransform* rect = static_cast<UI::RectTransform*>(
+        Object::Produce(ClassID(RectTransform), 0, kMemBaseObject, kCreateObjectDefault));
     {
         // The engine's script method takes the rect transform: the call fits and raises nothing.
         MonoTest::ScopedMonoManager manager({"OrvexEngine.dll"});

@@ -30,9 +30,9 @@ std::string FormatMessage(const char* format, va_list arguments)
 
 // The variadic forms format first and end their argument list before raising, since the raise
 // does not return.
-#define ORVEX_FORMAT_RAISE_MESSAGE(message)                                          \
-    va_list arguments;                                                               \
-    va_start(arguments, format);                                                     \
+#define ORVEX_FORMAT_RAISE_MESSAGE(message)                                                    \
+    va_list arguments;                                                                         \
+    va_start(arguments, format);                                                               \
     const std::string message = scripting_exceptions_detail::FormatMessage(format, arguments); \
     va_end(arguments);
 

@@ -6,8 +6,8 @@
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/ManagedStringArg.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ struct Probe : Kestro::Object
 {
     static std::int32_t NameLength(Kestro::String* name)
     {
-        static Kestro::InternalCall<std::int32_t(Kestro::String*)> s_Call("ExceptionTests.Probe::NameLength(System.String)");
+        static Kestro::InternalCall<std::int32_t(Kestro::String*)> s_Call(
+            "ExceptionTests.Probe::NameLength(System.String)");
         return s_Call(name);
     }
     static std::int32_t Fail(Kestro::String* message)

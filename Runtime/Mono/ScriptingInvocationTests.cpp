@@ -3,10 +3,10 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +29,7 @@ struct Size
 };
 
 struct Target : Kestro::Object
-{
-};
+{};
 
 // The script methods the engine calls in these tests; each records what it received.
 struct Callee : Kestro::Object
@@ -38,7 +37,8 @@ struct Callee : Kestro::Object
     static inline std::string s_Received;
 
     static void TakeAll(bool flag, std::int32_t number, float ratio, Kestro::String* name, Kestro::Object* object,
-                        Size size, Kestro::ArrayRef<std::int32_t> values, Mode mode, std::int64_t big, Kestro::IntPtr pointer)
+                        Size size, Kestro::ArrayRef<std::int32_t> values, Mode mode, std::int64_t big,
+                        Kestro::IntPtr pointer)
     {
         s_Received = std::string(flag ? "true" : "false") + " " + std::to_string(number) + " " + std::to_string(ratio) +
                      " " + (name != nullptr ? name->ToUTF8() : "null") + " " + (object != nullptr ? "object" : "null") +
@@ -53,8 +53,10 @@ struct Callee : Kestro::Object
     // A failure that wraps another.
     static std::int32_t Fail()
     {
-        auto* inner = Kestro::Exception::New(Kestro::ClassOf<Kestro::ArgumentException*>(), "tile 12/7 is out of range");
-        auto* outer = Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "map refresh failed");
+        auto* inner =
+            Kestro::Exception::New(Kestro::ClassOf<Kestro::ArgumentException*>(), "tile 12/7 is out of range");
+        auto* outer =
+            Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "map refresh failed");
         outer->m_InnerException = inner;
         Kestro::Raise(outer);
     }
@@ -171,9 +173,9 @@ TEST_F(ScriptingInvocationTest, CheckedCallsAndCountAdjustmentFollowTheMethodsPa
         int adjustedCount;
     };
     const Case cases[] = {
-        {"Add", 1, false, 1},  // two parameters: one argument is too few, and the count is never raised
+        {"Add", 1, false, 1}, // two parameters: one argument is too few, and the count is never raised
         {"Add", 2, true, 2},
-        {"Add", 3, false, 2},  // the extra argument is dropped
+        {"Add", 3, false, 2}, // the extra argument is dropped
         {"Name", 1, false, 0},
     };
     for (const Case& test : cases)

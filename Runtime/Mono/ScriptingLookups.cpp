@@ -19,14 +19,14 @@ ScriptingMethodPtr GetScriptingMethod(const char* assemblyName, const char* name
     return klass != nullptr ? FindMethodInClass(klass, methodName, parameterCount) : nullptr;
 }
 
-ScriptingMethodPtr GetScriptingMethodOrError(const char* assemblyName, const char* namespaceName,
-                                             const char* className, const char* methodName, int parameterCount)
+ScriptingMethodPtr GetScriptingMethodOrError(const char* assemblyName, const char* namespaceName, const char* className,
+                                             const char* methodName, int parameterCount)
 {
     ScriptingMethodPtr method = GetScriptingMethod(assemblyName, namespaceName, className, methodName, parameterCount);
     if (method == nullptr)
     {
-        ErrorString(FormatString("Unable to find method %s in [%s]%s.%s", methodName, assemblyName, namespaceName,
-                                 className));
+        ErrorString(
+            FormatString("Unable to find method %s in [%s]%s.%s", methodName, assemblyName, namespaceName, className));
     }
     return method;
 }
@@ -52,7 +52,8 @@ ScriptingMethodPtr FindScriptingMethodInHierarchy(ScriptingClassPtr klass, const
 
 ScriptingMethodPtr FindScriptingMethodBelowClass(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stopClass)
 {
-    for (ScriptingClassPtr level = klass; level != nullptr && level != stopClass; level = ScriptingClassGetParent(level))
+    for (ScriptingClassPtr level = klass; level != nullptr && level != stopClass;
+         level = ScriptingClassGetParent(level))
     {
         if (ScriptingMethodPtr method = FindMethodInClass(level, name, -1, kScriptingMethodThisClassOnly))
             return method;

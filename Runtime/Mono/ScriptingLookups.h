@@ -15,9 +15,8 @@ ScriptingClassPtr GetScriptingClassOrError(const char* assemblyName, const char*
 ScriptingMethodPtr GetScriptingMethod(const char* assemblyName, const char* namespaceName, const char* className,
                                       const char* methodName, int parameterCount = -1);
 // Logs "Unable to find method method in [assembly]namespace.class" when missing.
-ScriptingMethodPtr GetScriptingMethodOrError(const char* assemblyName, const char* namespaceName,
-                                             const char* className, const char* methodName,
-                                             int parameterCount = -1);
+ScriptingMethodPtr GetScriptingMethodOrError(const char* assemblyName, const char* namespaceName, const char* className,
+                                             const char* methodName, int parameterCount = -1);
 
 // The filter FindMethodInClass applies to each method of the searched name (ScriptingMethodFilter
 // flags): a method passes unless the flags ask for static methods and it is an instance method,
@@ -30,7 +29,8 @@ bool ScriptingMethodFilterIsSet(int flags);
 ScriptingMethodPtr FindScriptingMethodInHierarchy(ScriptingClassPtr klass, const char* name, int flags);
 // The method of the name in the class alone, then in its base alone, and so on, up to (not
 // including) the stop class or to the root; null when none.
-ScriptingMethodPtr FindScriptingMethodBelowClass(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stopClass);
+ScriptingMethodPtr FindScriptingMethodBelowClass(const char* name, ScriptingClassPtr klass,
+                                                 ScriptingClassPtr stopClass);
 // The first class on the way from the class up to the stop class that is not generic; the stop
 // class when the way reaches it.
 ScriptingClassPtr GetFirstNonGenericClass(ScriptingClassPtr klass, ScriptingClassPtr stopClass);

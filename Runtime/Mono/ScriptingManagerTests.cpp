@@ -1,8 +1,8 @@
 #include "Runtime/Mono/ScriptingManager.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Scripts/Engine/EngineObject.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +16,14 @@
 namespace ScriptingManagerTests
 {
 struct MapBehaviour : OrvexEngine::MonoBehaviour
-{
-};
+{};
 struct MapSettings : OrvexEngine::ScriptableObject
-{
-};
+{};
 // A script class named like an engine component that is not a script component.
 struct Camera : OrvexEngine::MonoBehaviour
-{
-};
+{};
 struct NotAnEngineObject : Kestro::Object
-{
-};
+{};
 
 KESTRO_CLASS(MapBehaviour, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "ManagerTests", "MapBehaviour") {}
 KESTRO_CLASS(MapSettings, OrvexEngine::ScriptableObject, MonoTest::kTestImage, "ManagerTests", "MapSettings") {}

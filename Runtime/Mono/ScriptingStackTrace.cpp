@@ -107,9 +107,8 @@ void ScriptingLogPreprocess(const char*, std::string& stackTraceForHandlers, std
     ScriptingMethodPtr extract = utility != nullptr ? FindMethodInClass(utility, "ExtractStackTrace", 0) : nullptr;
     if (extract == nullptr)
         return;
-    if (!scripting_stack_trace_detail::InvokeForString(extract, nullptr,
-                                                       "Failed to extract kestro stacktrace from Log message\n",
-                                                       stackTraceForConsole) ||
+    if (!scripting_stack_trace_detail::InvokeForString(
+            extract, nullptr, "Failed to extract kestro stacktrace from Log message\n", stackTraceForConsole) ||
         stackTraceForConsole.empty())
         return;
     if ((mode & kScriptingOrigin) == 0)

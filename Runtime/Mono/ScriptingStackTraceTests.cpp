@@ -5,9 +5,9 @@
 #include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Thread.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +144,8 @@ TEST_F(StackTraces, TheLogCarriesTheTracesOnceTheAssembliesAreLoaded)
     LogCapture log;
     LogString("with a trace");
     ASSERT_EQ(1u, log.Entries().size());
-    EXPECT_EQ("stripped:at Probe.Run()\n[Runtime/Mono/ScriptingStackTraceTests.cpp line " + std::to_string(__LINE__ - 2) + "]",
+    EXPECT_EQ("stripped:at Probe.Run()\n[Runtime/Mono/ScriptingStackTraceTests.cpp line " +
+                  std::to_string(__LINE__ - 2) + "]",
               log.Entries()[0].stackTrace);
 }
 

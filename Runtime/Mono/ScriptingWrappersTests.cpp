@@ -7,11 +7,11 @@
 #include "Platform/Kestro/Invoke.h"
 #include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Threads/ThreadId.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -20,7 +20,7 @@ ORVEX_ENGINE_CLASSES(ORVEX_FOR_REGISTERED_CLASS)
 
 void RegisterAllClasses()
 {
-#define ORVEX_REGISTERED_CLASS(name)   \
+#define ORVEX_REGISTERED_CLASS(name)     \
     if (RegisterClass_##name != nullptr) \
         RegisterClass_##name();
     ORVEX_ENGINE_CLASSES(ORVEX_FOR_REGISTERED_CLASS)

@@ -2,8 +2,8 @@
 
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
-#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Testing/ScriptAssetStandIn.h"
 #include "Runtime/Objects/Testing/TextureStandIns.h"
@@ -59,14 +59,14 @@ TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
     size_t listedAndRegistered = 0;
     int largest = 0;
 #define ORVEX_COUNT_REGISTERED_CLASS(id, name, ns, base, library, kind, slot) \
-    if (FindClassTypeRecord(id) != nullptr)                                \
-    {                                                                      \
-        ++listedAndRegistered;                                             \
-        largest = id > largest ? id : largest;                             \
-    }                                                                      \
-    else                                                                   \
-    {                                                                      \
-        EXPECT_STREQ("Mono", #library) << #name " is not registered";      \
+    if (FindClassTypeRecord(id) != nullptr)                                   \
+    {                                                                         \
+        ++listedAndRegistered;                                                \
+        largest = id > largest ? id : largest;                                \
+    }                                                                         \
+    else                                                                      \
+    {                                                                         \
+        EXPECT_STREQ("Mono", #library) << #name " is not registered";         \
     }
     ORVEX_ENGINE_CLASSES(ORVEX_COUNT_REGISTERED_CLASS)
 #undef ORVEX_COUNT_REGISTERED_CLASS

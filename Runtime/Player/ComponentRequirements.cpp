@@ -35,7 +35,8 @@ typedef dynamic_array<dynamic_array<int>> Rows;
 // One row per class ID.
 struct Tables
 {
-    Tables() : required(kMemBaseObject), conflicts(kMemBaseObject), multipleAllowed(kClassIDSlotCount, 0, kMemBaseObject)
+    Tables()
+        : required(kMemBaseObject), conflicts(kMemBaseObject), multipleAllowed(kClassIDSlotCount, 0, kMemBaseObject)
     {
         for (int i = 0; i < kClassIDSlotCount; ++i)
         {

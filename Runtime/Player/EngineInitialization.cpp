@@ -16,8 +16,8 @@
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
-#include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Textures/Assets/TempBufferPool.h"
 
@@ -121,7 +121,6 @@ void DestroyAllObjects()
     }
     DeleteObjectsWhere([](const Object&) { return true; });
 }
-
 
 bool InitializeEngineNoGraphics()
 {

@@ -139,7 +139,8 @@ bool CollectScriptRequirements(Orvex::GameObject& gameObject, ScriptingClassPtr 
     const SInt32 count = ScriptingArrayLength(required);
     for (SInt32 i = 0; i < count; ++i)
     {
-        ScriptingClassPtr type = ScriptingClassFromSystemType(ScriptingArrayGetElement<ScriptingObjectPtr>(required, i));
+        ScriptingClassPtr type =
+            ScriptingClassFromSystemType(ScriptingArrayGetElement<ScriptingObjectPtr>(required, i));
         if (type == nullptr)
             continue;
         bool met = false;
@@ -219,7 +220,8 @@ bool CollectComponentsToAdd(Orvex::GameObject& gameObject, int classID, Scriptin
     if (gameObject.IsBeingDestroyed())
         return Refuse(error, "Can't add component to object that is being destroyed.");
     if (!IsDerivedFromClassID(classID, ClassID(Component)))
-        return Refuse(error, FormatString("Can't add component because '%s' is not derived from Component.", className));
+        return Refuse(error,
+                      FormatString("Can't add component because '%s' is not derived from Component.", className));
     const dynamic_array<int>& conflicts = GetConflictingComponentClasses(classID);
     for (const Orvex::GameObject::ComponentPair& entry : gameObject.GetComponentList())
     {
@@ -318,8 +320,8 @@ Orvex::Component* AddComponentUnchecked(Orvex::GameObject& gameObject, int class
 Orvex::GameObject* CreateGameObject(const char* name, bool active, const UInt32* hideFlags, const char* const* names,
                                     size_t count)
 {
-    Orvex::GameObject* gameObject = static_cast<Orvex::GameObject*>(
-        Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
+    Orvex::GameObject* gameObject =
+        static_cast<Orvex::GameObject*>(Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
     if (hideFlags != nullptr)
         gameObject->SetHideFlags(*hideFlags);
     gameObject->InitializeDefaults();

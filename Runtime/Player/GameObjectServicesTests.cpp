@@ -28,11 +28,9 @@
 namespace GameObjectServicesTests
 {
 struct Mover : OrvexEngine::MonoBehaviour
-{
-};
+{};
 struct AbstractMover : OrvexEngine::MonoBehaviour
-{
-};
+{};
 // A script component with a value and a reference among its fields.
 struct Follower : OrvexEngine::MonoBehaviour
 {
@@ -93,24 +91,30 @@ TEST_F(GameObjectServicesTest, AddingFollowsTheRequirementConflictAndMultipleCom
         const char* classesAfter;
     };
     const Case cases[] = {
-        {{"Transform", "SpriteRenderer"}, ClassID(MeshRenderer),
+        {{"Transform", "SpriteRenderer"},
+         ClassID(MeshRenderer),
          "Can't add component 'MeshRenderer' to Subject because it conflicts with the existing 'SpriteRenderer' "
          "derived component!",
          "Transform SpriteRenderer"},
-        {{"Transform", "Camera"}, ClassID(Camera),
+        {{"Transform", "Camera"},
+         ClassID(Camera),
          "Can't add component 'Camera' to Subject because such a component is already added to the game object!",
          "Transform Camera"},
         {{"Transform", "BoxCollider"}, ClassID(BoxCollider), "", "Transform BoxCollider BoxCollider"},
         {{}, ClassID(Camera), "", "Transform Camera"},
         {{}, ClassID(FlareLayer), "", "Transform Camera FlareLayer"},
         {{"Transform"}, ClassID(Canvas), "", "RectTransform Canvas"},
-        {{"Transform"}, ClassID(Renderer),
+        {{"Transform"},
+         ClassID(Renderer),
          "Cannot add component of type 'Renderer' because it is abstract. Add component of type that is derived from "
          "'Renderer' instead.",
          "Transform"},
-        {{"Transform"}, ClassID(Texture2D), "Can't add component because 'Texture2D' is not derived from Component.",
+        {{"Transform"},
+         ClassID(Texture2D),
+         "Can't add component because 'Texture2D' is not derived from Component.",
          "Transform"},
-        {{"Transform"}, ClassID(Transform),
+        {{"Transform"},
+         ClassID(Transform),
          "Can't add component 'Transform' to Subject because such a component is already added to the game object!",
          "Transform"},
     };
@@ -185,8 +189,9 @@ TEST_F(GameObjectServicesTest, ComponentsAreAddedByEngineOrScriptClassName)
     CoreString error;
     ASSERT_NE(nullptr, AddComponentByName(*subject, "OrvexEngine.Camera", &error));
     EXPECT_EQ(nullptr, AddComponentByName(*subject, "Camera", &error));
-    EXPECT_STREQ("Can't add component 'Camera' to Subject because such a component is already added to the game object!",
-                 error.c_str());
+    EXPECT_STREQ(
+        "Can't add component 'Camera' to Subject because such a component is already added to the game object!",
+        error.c_str());
 
     struct Case
     {
@@ -228,7 +233,8 @@ TEST_F(GameObjectServicesTest, ScriptComponentsAreBoundToTheirScriptAndChecked)
     Orvex::GameObject* subject = Make("Subject", {"Transform", "Camera"});
 
     CoreString error;
-    MonoBehaviour* first = CastObjectTo<MonoBehaviour>(AddComponent(*subject, ClassID(MonoBehaviour), Kestro::ClassOf<Mover*>(), &error));
+    MonoBehaviour* first =
+        CastObjectTo<MonoBehaviour>(AddComponent(*subject, ClassID(MonoBehaviour), Kestro::ClassOf<Mover*>(), &error));
     ASSERT_NE(nullptr, first) << error.c_str();
     EXPECT_EQ(Kestro::ClassOf<Mover*>(), first->GetClass());
     EXPECT_EQ(moverScript->GetInstanceID(), first->GetScript().GetInstanceID());
@@ -310,8 +316,8 @@ TEST_F(GameObjectServicesTest, AClonedScriptComponentKeepsItsScriptAndItsFieldsF
     Orvex::GameObject* follower = Make("Follower", {"Transform"});
     follower->QueryTransform()->SetParent(leader->QueryTransform(), Transform::kWorldValuesStay);
     Orvex::GameObject* outside = Make("Outside", {"Transform"});
-    MonoBehaviour* behaviour =
-        CastObjectTo<MonoBehaviour>(AddComponent(*follower, ClassID(MonoBehaviour), Kestro::ClassOf<Follower*>(), nullptr));
+    MonoBehaviour* behaviour = CastObjectTo<MonoBehaviour>(
+        AddComponent(*follower, ClassID(MonoBehaviour), Kestro::ClassOf<Follower*>(), nullptr));
     ASSERT_NE(nullptr, behaviour);
     Follower* fields = static_cast<Follower*>(behaviour->GetInstance());
     fields->m_Speed = 7;
@@ -338,7 +344,8 @@ TEST_F(GameObjectServicesTest, AClonedScriptComponentKeepsItsScriptAndItsFieldsF
     Orvex::GameObject* second = CastObjectTo<Orvex::GameObject>(InstantiateObject(*follower));
     ASSERT_NE(nullptr, second);
     m_Made.push_back(second);
-    const MonoBehaviour* secondBehaviour = CastObjectTo<MonoBehaviour>(second->QueryComponentExact(ClassID(MonoBehaviour)));
+    const MonoBehaviour* secondBehaviour =
+        CastObjectTo<MonoBehaviour>(second->QueryComponentExact(ClassID(MonoBehaviour)));
     EXPECT_EQ(GetScriptingWrapper(outside->QueryTransform()),
               static_cast<const Follower*>(secondBehaviour->GetInstance())->m_Target);
     for (Orvex::GameObject* gameObject : m_Made)

@@ -21,7 +21,8 @@ namespace ObjectDestructionDetail
 const char* const kDestroyedMultipleTimes =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.";
 const char* const kGameObjectBeingActivated = "Cannot destroy GameObject while it is being activated or deactivated.";
-const char* const kComponentBeingActivated = "Cannot destroy Component while GameObject is being activated or deactivated.";
+const char* const kComponentBeingActivated =
+    "Cannot destroy Component while GameObject is being activated or deactivated.";
 const char* const kTransformRefusal =
     "Can't destroy Transform component of '%s'. If you want to destroy the game object, please call 'Destroy' on the "
     "game object instead. Destroying the transform component is not allowed.";
@@ -51,8 +52,8 @@ void* BatchDeleteThreadMain(void* userData)
             stream.ReadReleaseData();
             return nullptr;
         }
-        Object* const* slots = static_cast<Object* const*>(
-            stream.GetReadDataPointer(size_t(count) * sizeof(Object*), alignof(Object*)));
+        Object* const* slots =
+            static_cast<Object* const*>(stream.GetReadDataPointer(size_t(count) * sizeof(Object*), alignof(Object*)));
         for (SInt32 i = 0; slots != nullptr && i < count; ++i)
             DeleteObjectWithoutCleanup(slots[i]);
         stream.ReadReleaseData();
@@ -134,7 +135,8 @@ void CollectSubtreeForDeletion(Orvex::GameObject& root, dynamic_array<Object*>& 
     dynamic_array<Step> open(kMemTempAlloc);
     // Data whose children lists loop must not hand a game object over twice.
     std::unordered_set<const Orvex::GameObject*, std::hash<const Orvex::GameObject*>,
-                       std::equal_to<const Orvex::GameObject*>, LabelledAllocator<const Orvex::GameObject*, kMemTempAlloc>>
+                       std::equal_to<const Orvex::GameObject*>,
+                       LabelledAllocator<const Orvex::GameObject*, kMemTempAlloc>>
         entered;
     entered.insert(&root);
     open.push_back(Step{&root, 0});
@@ -203,7 +205,8 @@ void DestroyComponent(Orvex::Component& component, bool skipDependencyCheck)
     }
     // A script component already in its own destruction hook refuses (its hook logs why): going on
     // would free it under the hook.
-    if (const MonoBehaviour* script = CastObjectTo<MonoBehaviour>(&component); script != nullptr && script->IsDestroying())
+    if (const MonoBehaviour* script = CastObjectTo<MonoBehaviour>(&component);
+        script != nullptr && script->IsDestroying())
     {
         component.WillDestroyComponent();
         return;
@@ -309,8 +312,8 @@ bool CanRemoveComponent(const Orvex::Component& component, CoreString& error)
     }
     if (sameKind == 1 && !dependents.empty())
     {
-        const std::string name = script != nullptr ? script->GetScriptFullClassName() + " (Script)"
-                                                   : std::string(component.GetClassName());
+        const std::string name =
+            script != nullptr ? script->GetScriptFullClassName() + " (Script)" : std::string(component.GetClassName());
         error = FormatString("Can't remove %s because %s depends on it", name.c_str(), dependents.c_str()).c_str();
         return false;
     }
@@ -371,7 +374,8 @@ void ReserveDeleteBatch(DeleteBatch& batch, size_t count)
     }
     StreamRingBuffer& stream = s_BatchDelete->stream;
     stream.WriteValueType<SInt32>(capacity);
-    batch.slots = static_cast<Object**>(stream.GetWriteDataPointer(size_t(capacity) * sizeof(Object*), alignof(Object*)));
+    batch.slots =
+        static_cast<Object**>(stream.GetWriteDataPointer(size_t(capacity) * sizeof(Object*), alignof(Object*)));
 }
 
 void AddObjectToDeleteBatch(Object* object, DeleteBatch& batch)

@@ -50,7 +50,10 @@ bool IsBatchDeleteThreadRunning();
 // submitted and a new one reserved by the next addition.
 struct DeleteBatch
 {
-    enum { kMaxObjects = 256 };
+    enum
+    {
+        kMaxObjects = 256
+    };
 
     int capacity = 0;
     int count = 0;

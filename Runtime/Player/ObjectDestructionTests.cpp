@@ -103,16 +103,24 @@ TEST_F(ObjectDestructionTest, ComponentsOthersRequireAndTransformsAreRefused)
         const char* error;
     };
     const Case cases[] = {
-        {{"Transform", "Camera", "FlareLayer"}, ClassID(Camera), false,
+        {{"Transform", "Camera", "FlareLayer"},
+         ClassID(Camera),
+         false,
          "Can't remove Camera because FlareLayer depends on it"},
-        {{"Transform", "Camera", "FlareLayer", "GUILayer"}, ClassID(Camera), false,
+        {{"Transform", "Camera", "FlareLayer", "GUILayer"},
+         ClassID(Camera),
+         false,
          "Can't remove Camera because FlareLayer, GUILayer depends on it"},
         {{"Transform", "Camera", "FlareLayer"}, ClassID(Camera), true, ""},
         {{"Transform", "Camera", "FlareLayer"}, ClassID(FlareLayer), false, ""},
-        {{"Transform", "Camera"}, ClassID(Transform), false,
+        {{"Transform", "Camera"},
+         ClassID(Transform),
+         false,
          "Can't destroy Transform component of 'Subject'. If you want to destroy the game object, please call "
          "'Destroy' on the game object instead. Destroying the transform component is not allowed."},
-        {{"RectTransform"}, ClassID(RectTransform), true,
+        {{"RectTransform"},
+         ClassID(RectTransform),
+         true,
          "Can't destroy RectTransform component of 'Subject'. If you want to destroy the game object, please call "
          "'Destroy' on the game object instead. Destroying the RectTransform component is not allowed."},
         {{"Canvas"}, ClassID(RectTransform), false, "Can't remove RectTransform because Canvas depends on it"},

@@ -2,8 +2,8 @@
 
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +41,12 @@ TEST(PlayerDataArchive, IsLookedUpBeforeTheDiskUntilUnmounted)
 
     LogCapture log;
     log.ExpectError("Unable to read header from archive file: " + data + "/broken.orvex3d");
-    EXPECT_FALSE(MountPlayerDataArchive(data.c_str(), (data + "/missing.orvex3d").c_str())) << "a missing archive is skipped";
+    EXPECT_FALSE(MountPlayerDataArchive(data.c_str(), (data + "/missing.orvex3d").c_str()))
+        << "a missing archive is skipped";
     EXPECT_EQ("", log.ConsoleText()) << "quietly";
     EXPECT_FALSE(MountPlayerDataArchive(data.c_str(), (data + "/broken.orvex3d").c_str()));
-    EXPECT_NE(std::string::npos, log.ConsoleText().find("Failed to install Player data archive: " + data + "/broken.orvex3d!\n"));
+    EXPECT_NE(std::string::npos,
+              log.ConsoleText().find("Failed to install Player data archive: " + data + "/broken.orvex3d!\n"));
     log.Clear();
 
     ASSERT_TRUE(MountPlayerDataArchive(data.c_str(), archive.c_str()));

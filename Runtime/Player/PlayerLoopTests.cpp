@@ -6,8 +6,8 @@
 #include "Runtime/Core/Modules/StreamedBundlePump.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
-#include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
@@ -76,9 +76,8 @@ struct RecordingAudio : IAudio
 };
 
 // Fills every entry of the table with a recorder of its own name.
-#define PLAYER_LOOP_RECORDER(entry)                                                                                    \
-    [] { s_Steps.push_back(#entry); }
-#define PLAYER_LOOP_DISPLAY_RECORDER(entry)                                                                            \
+#define PLAYER_LOOP_RECORDER(entry) [] { s_Steps.push_back(#entry); }
+#define PLAYER_LOOP_DISPLAY_RECORDER(entry) \
     [](int display) { s_Steps.push_back(std::string(#entry) + "(" + std::to_string(display) + ")"); }
 
 void FillRecorders(PlayerLoopCallbacks& table)
@@ -140,7 +139,8 @@ protected:
         s_Now = 100.0;
         TimeManager::SetRealtimeClock(&ReadTestClock);
         InitializeBehaviourManagers();
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->ResetTime(true);
         SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
         m_Calls = Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault);
@@ -194,19 +194,18 @@ TEST_F(PlayerLoopTest, AFrameCallsTheTableInTheFramesOrder)
     RunFrameAfter(0.021);
     const std::vector<std::string> expected = {
         "frameStart", "frameStartSecond", "loopEntered", "earlyFrame", "earlyFrameSecond", "streamedBundles",
-        "textRenderingUpdate",
-        "canvasUpdateAll", "directorPrepareFrame",
+        "textRenderingUpdate", "canvasUpdateAll", "directorPrepareFrame",
         // One fixed step.
-        "directorFixedStep", "physicsFirstFixedStep", "audioFixedUpdate", "director0", "animationUpdate", "fixedBeforePhysics",
-        "physicsFixedSimulate", "physics2DFixedSimulate", "director1",
+        "directorFixedStep", "physicsFirstFixedStep", "audioFixedUpdate", "director0", "animationUpdate",
+        "fixedBeforePhysics", "physicsFixedSimulate", "physics2DFixedSimulate", "director1",
         // After the fixed steps, Update and LateUpdate.
         "physicsAfterFixedSteps", "physics2DAfterFixedSteps", "imguiProcessEvents", "beforeUpdate", "windUpdate",
         "director2", "afterUpdate", "director3", "animationUpdate", "director4", "afterNetworkUpdate",
         "beforeLateUpdate", "afterLateUpdate", "afterLateUpdateSecond", "director5",
         // Canvases, rendering and the frame's end.
         "canvasUpdateAll", "canvasRenderForCamera(0)", "canvasWillRender", "audioUpdate", "afterAudioUpdate",
-        "physicsBeforeRendering", "beforeRendererUpdate", "giUpdate", "audioLateUpdate", "director6", "canvasBeforeJobSync",
-        "canvasAfterJobSync", "canvasRenderOverlays(0)", "imguiRepaint(0)", "endOfFrame"};
+        "physicsBeforeRendering", "beforeRendererUpdate", "giUpdate", "audioLateUpdate", "director6",
+        "canvasBeforeJobSync", "canvasAfterJobSync", "canvasRenderOverlays(0)", "imguiRepaint(0)", "endOfFrame"};
     EXPECT_EQ(expected, s_Steps);
     EXPECT_EQ(1, s_FixedStepsAtFrameEnd);
 }

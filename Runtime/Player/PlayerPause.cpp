@@ -4,10 +4,10 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/VersionString.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
-#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Player/ScreenManager.h"
 
 namespace PlayerPauseDetail
@@ -22,9 +22,7 @@ int PlatformPauseHook(int state)
 }
 
 // What the platform does when the application loses focus; nothing on this platform.
-void PlatformFocusLostHook()
-{
-}
+void PlatformFocusLostHook() {}
 
 // Data built by old versions never got focus messages; the scripts in it do not expect them.
 bool IsFocusMessageDataVersion()

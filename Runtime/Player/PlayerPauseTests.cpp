@@ -87,7 +87,8 @@ TEST_F(PlayerPauseTest, TheAudioPausesBeforeAnyoneIsToldAndOnlyOnRealChanges)
     SetPlayerPause(1, true); // refused while the application's pause holds
     SetPlayerPause(0, true);
     SetPlayerPause(1, false); // paused by another source: audio pauses, no one is told
-    EXPECT_EQ((std::vector<std::string>{"audio paused", "paused", "audio resumed", "resumed", "audio paused"}), s_Steps);
+    EXPECT_EQ((std::vector<std::string>{"audio paused", "paused", "audio resumed", "resumed", "audio paused"}),
+              s_Steps);
 }
 
 TEST_F(PlayerPauseTest, TheQuitRequestIsAFlag)

@@ -11,10 +11,10 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
-#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
@@ -43,7 +43,8 @@ public:
         for (SInt32 instanceID : gameObjects)
         {
             Object* object = Object::IDToPointer(instanceID);
-            if (object != nullptr && !object->IsPersistent() && (object->GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0)
+            if (object != nullptr && !object->IsPersistent() &&
+                (object->GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0)
                 gameObjects[kept++] = instanceID;
         }
         gameObjects.resize_uninitialized(kept);

@@ -193,9 +193,9 @@ TEST_F(PlayerSceneServicesTest, HousekeepingRunsTheCallsWaitingForASceneLoad)
     static std::vector<int> s_Fired;
     s_Fired.clear();
     for (int mode : {kDelayedCallAfterSceneLoad, kDelayedCallFrame})
-        GetDelayedCallManager().AddCall([](Object*, void* mode) { s_Fired.push_back(int(reinterpret_cast<intptr_t>(mode))); },
-                                        target->GetInstanceID(), 0.0F, reinterpret_cast<void*>(intptr_t(mode)), 0.0F,
-                                        nullptr, mode);
+        GetDelayedCallManager().AddCall(
+            [](Object*, void* mode) { s_Fired.push_back(int(reinterpret_cast<intptr_t>(mode))); },
+            target->GetInstanceID(), 0.0F, reinterpret_cast<void*>(intptr_t(mode)), 0.0F, nullptr, mode);
     GetIPlayerSceneServices()->SceneLoadHousekeeping();
     EXPECT_EQ(std::vector<int>{kDelayedCallAfterSceneLoad}, s_Fired);
     GetDelayedCallManager().ClearAll();

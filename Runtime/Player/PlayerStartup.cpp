@@ -16,17 +16,17 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
+#include "Runtime/Objects/Managers/GlobalManagerLoading.h"
 #include "Runtime/Objects/Managers/IPlayerPreferences.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
-#include "Runtime/Objects/Managers/GlobalManagerLoading.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/GameObjectServices.h"
-#include "Runtime/Player/PlayerPause.h"
-#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/PlayerDataArchive.h"
+#include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSceneServices.h"
+#include "Runtime/Player/ScreenManager.h"
 
 #include <algorithm>
 
@@ -50,7 +50,8 @@ std::string FindPlayerDataArchiveDamage(const std::string& path)
     ArchiveInput input(file, 0);
     const int result = ReadArchiveDescription(input, description);
     if (result == kArchiveIncomplete)
-        return FormatString("is truncated: its %llu bytes end inside its header or file list", (unsigned long long)length);
+        return FormatString("is truncated: its %llu bytes end inside its header or file list",
+                            (unsigned long long)length);
     if (result != kArchiveOK)
         return std::string();
     UInt64 needed = ArchiveDataPosition(description.header);

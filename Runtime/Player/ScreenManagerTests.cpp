@@ -116,8 +116,8 @@ TEST(ScreenManager, AQualityLevelChangeThatNeedsItReappliesTheResolution)
     InitializeScreenManager();
     screen = static_cast<RecordingScreen*>(GetScreenManagerPtr());
     InstallPlayerQualityTargets();
-    QualitySettings* quality =
-        static_cast<QualitySettings*>(Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
     quality->InitializeDefaults();
     quality->SetStrippedMaximumLODLevel(2);
     quality->PostLoad(kPostLoadFromFile);

@@ -7,9 +7,9 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptObjectCreation.h"
-#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
@@ -17,8 +17,8 @@
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/GameObjectServices.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -109,11 +109,9 @@ KESTRO_CLASS(Receiver, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecy
 
 // An interface that only Tagged implements.
 struct IMarked : Kestro::Interface
-{
-};
+{};
 struct Tagged : Recorder
-{
-};
+{};
 KESTRO_CLASS(IMarked, void, MonoTest::kTestImage, "LifecycleTests", "IMarked") {}
 KESTRO_CLASS(Tagged, Recorder, MonoTest::kTestImage, "LifecycleTests", "Tagged")
 {
@@ -153,10 +151,13 @@ struct Ticker : Kestro::Object
         const char* names[] = {nullptr, "WaitForSeconds", "WaitForEndOfFrame", "WaitForFixedUpdate"};
         if (m_Kind == 0)
             return nullptr;
-        ScriptingObjectPtr value = ScriptingObjectNew(GetScriptingClass("OrvexEngine.dll", "OrvexEngine", names[m_Kind]));
+        ScriptingObjectPtr value =
+            ScriptingObjectNew(GetScriptingClass("OrvexEngine.dll", "OrvexEngine", names[m_Kind]));
         if (m_Kind == 1)
-            *reinterpret_cast<float*>(reinterpret_cast<char*>(value) +
-                                      ScriptingFieldGetOffset(ScriptingClassGetFieldFromName(ScriptingObjectGetClass(value), "m_Seconds"))) = 0.25F;
+            *reinterpret_cast<float*>(
+                reinterpret_cast<char*>(value) +
+                ScriptingFieldGetOffset(ScriptingClassGetFieldFromName(ScriptingObjectGetClass(value), "m_Seconds"))) =
+                0.25F;
         return reinterpret_cast<Kestro::Object*>(value);
     }
     void Reset() {}
@@ -219,8 +220,7 @@ struct Quiet : OrvexEngine::MonoBehaviour
 
 // Needs a camera beside it, once per game object.
 struct CameraRig : OrvexEngine::MonoBehaviour
-{
-};
+{};
 
 // Registered messages: application pause with its flag, a pre-cull message that a disabled script
 // does not get, and the methods that ask the game object for more messages.
@@ -253,8 +253,10 @@ struct Thrower : OrvexEngine::MonoBehaviour
     void Update()
     {
         Received(this, "Update");
-        auto* inner = Kestro::Exception::New(Kestro::ClassOf<Kestro::ArgumentException*>(), "tile 12/7 is out of range");
-        auto* outer = Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "map refresh failed");
+        auto* inner =
+            Kestro::Exception::New(Kestro::ClassOf<Kestro::ArgumentException*>(), "tile 12/7 is out of range");
+        auto* outer =
+            Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "map refresh failed");
         outer->m_InnerException = inner;
         Kestro::Raise(outer);
     }
@@ -339,7 +341,8 @@ protected:
         s_Actions.clear();
         s_Frame = 0;
         InstallGameObjectServices();
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
         m_Calls = static_cast<DelayedCallManager*>(
             Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
@@ -388,7 +391,8 @@ protected:
     MonoBehaviour* AddScript(Orvex::GameObject& gameObject)
     {
         CoreString error;
-        return CastObjectTo<MonoBehaviour>(AddComponent(gameObject, ClassID(MonoBehaviour), Kestro::ClassOf<T*>(), &error));
+        return CastObjectTo<MonoBehaviour>(
+            AddComponent(gameObject, ClassID(MonoBehaviour), Kestro::ClassOf<T*>(), &error));
     }
 
     static std::vector<std::string> TakeMessages() { return std::exchange(s_Messages, {}); }
@@ -410,8 +414,7 @@ TEST_F(ScriptLifecycleTest, AnEnabledScriptIsWokenStartedAndUpdatedEachFrame)
     ASSERT_NE(nullptr, script);
     RunFrame();
     RunFrame();
-    EXPECT_EQ((Messages{"Awake@0", "OnEnable@0", "Start@1", "Update@1", "LateUpdate@1",
-                        "Update@2", "LateUpdate@2"}),
+    EXPECT_EQ((Messages{"Awake@0", "OnEnable@0", "Start@1", "Update@1", "LateUpdate@1", "Update@2", "LateUpdate@2"}),
               TakeMessages());
 
     script->SetEnabled(false);
@@ -453,7 +456,8 @@ TEST_F(ScriptLifecycleTest, DestroyingItselfInsideOnDestroyIsRefusedOnce)
     s_Actions["OnDestroy"] = [](MonoBehaviour& self) { DestroyObjectChecked(&self); };
     {
         LogCapture log;
-        log.ExpectError("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+        log.ExpectError(
+            "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
         DestroyObjectChecked(script);
     }
     EXPECT_EQ((Messages{"Awake@0", "OnEnable@0", "OnDisable@0", "OnDestroy@0"}), TakeMessages());
@@ -796,7 +800,6 @@ TEST_F(ScriptLifecycleTest, ComponentQueriesFillListsAndRespectActiveStates)
     EXPECT_EQ("ArgumentException: Type cannot be null.", Raised([&] { GetComponentsByScriptType(byInterface); }));
 }
 
-
 TEST_F(ScriptLifecycleTest, OnlyOneCoroutineWaitsForAnotherAndAFinishedOneResumesAtOnce)
 {
     Orvex::GameObject* subject = Make("Subject");
@@ -920,7 +923,8 @@ TEST_F(ScriptLifecycleTest, TheScriptFacingBehaviourCallsAndTheirRefusals)
 
     // The behaviour check: the call made on a wrapper whose engine object is not a script component.
     typedef Kestro::Object* (*StartByName)(Kestro::Object*, Kestro::String*, Kestro::Object*);
-    const auto start = reinterpret_cast<StartByName>(Kestro::ResolveInternalCall("OrvexEngine.MonoBehaviour::StartCoroutine"));
+    const auto start =
+        reinterpret_cast<StartByName>(Kestro::ResolveInternalCall("OrvexEngine.MonoBehaviour::StartCoroutine"));
     ASSERT_NE(nullptr, start);
     if (ScriptingObjectPtr transform = GetScriptingWrapper(subject->QueryTransform()))
     {
@@ -1008,7 +1012,8 @@ TEST_F(ScriptLifecycleTest, DelayedDestructionDisablesAtOnceAndDestroysInALaterP
     Orvex::GameObject* grandchild = Make("Grandchild");
     child->QueryTransform()->SetParent(root->QueryTransform(), Transform::kWorldValuesStay);
     grandchild->QueryTransform()->SetParent(child->QueryTransform(), Transform::kWorldValuesStay);
-    MonoBehaviour* scripts[] = {AddScript<Recorder>(*root), AddScript<Recorder>(*child), AddScript<Recorder>(*grandchild)};
+    MonoBehaviour* scripts[] = {AddScript<Recorder>(*root), AddScript<Recorder>(*child),
+                                AddScript<Recorder>(*grandchild)};
     for (MonoBehaviour* script : scripts)
         ASSERT_NE(nullptr, script);
     const SInt32 rootID = root->GetInstanceID();

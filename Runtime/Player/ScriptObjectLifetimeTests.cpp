@@ -35,10 +35,7 @@ Script::GameObject* s_ToDestroy = nullptr;
 
 struct Sailor : Script::MonoBehaviour
 {
-    void Hear(const char* message)
-    {
-        s_Heard.push_back(get_gameObject()->get_name()->ToUTF8() + "." + message);
-    }
+    void Hear(const char* message) { s_Heard.push_back(get_gameObject()->get_name()->ToUTF8() + "." + message); }
     void Update()
     {
         Hear("Update");
@@ -72,7 +69,8 @@ protected:
         s_ToDestroy = nullptr;
         InstallGameObjectServices();
         InstallPlayerSceneServices();
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
         m_Calls = static_cast<DelayedCallManager*>(
             Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
@@ -196,7 +194,8 @@ TEST_F(ScriptObjectLifetime, MessagesReachActiveScriptComponentsAlongTheHierarch
     // Nobody has the method: nothing happens and nothing is raised. An inactive object hears nothing.
     s_Heard.clear();
     EXPECT_EQ(nullptr, Kestro::CatchExceptions([&] {
-                  raft->SendMessage(Kestro::String::New("Capsize"), nullptr, Script::SendMessageOptions::RequireReceiver);
+                  raft->SendMessage(Kestro::String::New("Capsize"), nullptr,
+                                    Script::SendMessageOptions::RequireReceiver);
               }));
     flag->SetActive(false);
     s_Heard.clear();

@@ -155,7 +155,8 @@ const PropertySheetTexture* GetShaderTextureProperty(int nameID, int dimension, 
         if (TextureFits(*texture, dimension))
             return Found(texture, kinds[s], sheets[s]->GetValueOffset(index), source);
         // Nothing fitting bound: the built-in texture the property names as its default.
-        if (const PropertySheetTexture* fallback = BuiltinTexture(record->defaultTextureName, dimension, builtins, source))
+        if (const PropertySheetTexture* fallback =
+                BuiltinTexture(record->defaultTextureName, dimension, builtins, source))
             return fallback;
     }
     return Found(&kNoTexture[defaultIndex], kPropertySourceNotFound, -1, source);

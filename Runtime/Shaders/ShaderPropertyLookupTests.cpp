@@ -112,18 +112,19 @@ TEST(ShaderPropertyLookup, ValueRecordsCarryPatchesForWhatChangesBeforeReplay)
     using namespace ShaderPropertyLookupTestsDetail;
     Sources s;
     GpuProgramParameters parameters;
-    parameters.AddValueParam("_Cutoff", 0, 0, 1, -1, nullptr);  // float, material: no patch
-    parameters.AddValueParam("_WindDir", 1, 0, 4, -1, nullptr); // vector, global sheet
-    parameters.AddValueParam("_Time", 2, 0, 4, -1, nullptr);    // vector, built-in
+    parameters.AddValueParam("_Cutoff", 0, 0, 1, -1, nullptr);      // float, material: no patch
+    parameters.AddValueParam("_WindDir", 1, 0, 4, -1, nullptr);     // vector, global sheet
+    parameters.AddValueParam("_Time", 2, 0, 4, -1, nullptr);        // vector, built-in
     parameters.AddMatrixParam("_Missing", 3, 0, 4, 4, -1, nullptr); // matrix, default
-    parameters.AddTextureParam("_MainTex", 0, 0, 2, nullptr);   // built-in through its default name
-    parameters.AddTextureParam("_Noise", 1, 3, 2, nullptr);     // global sheet
-    parameters.AddTextureParam("_Absent", 2, 2, 2, nullptr);    // default: a flag, no patch
-    parameters.AddBufferParam(0, "_Particles", nullptr, 0, 0);  // no buffer
+    parameters.AddTextureParam("_MainTex", 0, 0, 2, nullptr);       // built-in through its default name
+    parameters.AddTextureParam("_Noise", 1, 3, 2, nullptr);         // global sheet
+    parameters.AddTextureParam("_Absent", 2, 2, 2, nullptr);        // default: a flag, no patch
+    parameters.AddBufferParam(0, "_Particles", nullptr, 0, 0);      // no buffer
 
-    dynamic_array<ValuePatch> lists[5] = {dynamic_array<ValuePatch>(kMemTempAlloc), dynamic_array<ValuePatch>(kMemTempAlloc),
-                                          dynamic_array<ValuePatch>(kMemTempAlloc), dynamic_array<ValuePatch>(kMemTempAlloc),
-                                          dynamic_array<ValuePatch>(kMemTempAlloc)};
+    dynamic_array<ValuePatch> lists[5] = {
+        dynamic_array<ValuePatch>(kMemTempAlloc), dynamic_array<ValuePatch>(kMemTempAlloc),
+        dynamic_array<ValuePatch>(kMemTempAlloc), dynamic_array<ValuePatch>(kMemTempAlloc),
+        dynamic_array<ValuePatch>(kMemTempAlloc)};
     ValuePatchLists patches = {{&lists[0], &lists[1], &lists[2], &lists[3], &lists[4]}};
     dynamic_array<UInt8> record(kMemTempAlloc);
     bool usesDefaultTexture = false;

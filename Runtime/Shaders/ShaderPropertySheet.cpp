@@ -35,8 +35,8 @@ void SetTextureBinding(TexturePropertyRecord& record, TextureID texture, int dim
     if (record.acceptedDimension != kTexDimAny && record.acceptedDimension != dimension)
     {
         ErrorString(FormatString("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                                 GetTextureDimensionName(dimension),
-                                 GetTextureDimensionName(record.acceptedDimension), FastPropertyName::NameOf(nameID)));
+                                 GetTextureDimensionName(dimension), GetTextureDimensionName(record.acceptedDimension),
+                                 FastPropertyName::NameOf(nameID)));
     }
 }
 

@@ -46,11 +46,11 @@ const char* GetTextureDimensionName(int dimension);
 // (PropertySheetTexture: texture id and bound dimension).
 struct TexturePropertyRecord
 {
-    TextureID textureID;        // 0 = none
-    SInt32 boundDimension;      // 0 = none
-    SInt32 acceptedDimension;   // 5 = any
-    SInt32 defaultTextureName;  // property id of the declared default texture, -1 = none
-    SInt32 scaleOffsetOffset;   // value offsets of the companion vectors, -1 = not made yet
+    TextureID textureID;       // 0 = none
+    SInt32 boundDimension;     // 0 = none
+    SInt32 acceptedDimension;  // 5 = any
+    SInt32 defaultTextureName; // property id of the declared default texture, -1 = none
+    SInt32 scaleOffsetOffset;  // value offsets of the companion vectors, -1 = not made yet
     SInt32 texelSizeOffset;
     SInt32 hdrDecodeOffset;
 };

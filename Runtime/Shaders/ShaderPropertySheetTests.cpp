@@ -130,7 +130,8 @@ TEST(ShaderPropertySheet, BindingATextureOfAnotherDimensionIsReportedAndKept)
     sheet.SetTextureID(ID("_MainTex"), 0, kTexDimNone); // nothing bound: nothing to report
     log.ExpectError("Error assigning cubemap texture to 2D texture property '_MainTex': Dimensions must match");
     sheet.SetTextureID(ID("_MainTex"), 9, kTexDimCube);
-    const TexturePropertyRecord* record = sheet.GetTextureRecord(sheet.FindPropertyIndex(ID("_MainTex"), kPropertyGroupTexture));
+    const TexturePropertyRecord* record =
+        sheet.GetTextureRecord(sheet.FindPropertyIndex(ID("_MainTex"), kPropertyGroupTexture));
     EXPECT_EQ(9, record->textureID);
     EXPECT_EQ(kTexDimCube, record->boundDimension);
     sheet.SetTextureID(ID("_AnyTex"), 9, kTexDimCube); // a new property accepts any dimension

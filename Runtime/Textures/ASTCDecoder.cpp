@@ -65,8 +65,8 @@ private:
 ContextPool s_Contexts;
 }
 
-void DecodeASTCImage(UInt8* destination, const UInt8* source, size_t sourceBytes, int width, int height,
-                     int blockEdge, int destinationWidth, int destinationHeight)
+void DecodeASTCImage(UInt8* destination, const UInt8* source, size_t sourceBytes, int width, int height, int blockEdge,
+                     int destinationWidth, int destinationHeight)
 {
     using namespace ASTCDecoderDetail;
     const int* edgeFound = std::find(kBlockEdges, kBlockEdges + 6, blockEdge);

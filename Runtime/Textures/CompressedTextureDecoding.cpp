@@ -35,20 +35,23 @@ void PrintDecompressionWarning(TextureFormat format)
         PrintConsole("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", format);
 }
 
-bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const UInt8* source,
-                                   size_t sourceBytes, int destinationWidth, int destinationHeight,
-                                   UInt8* destination)
+bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const UInt8* source, size_t sourceBytes,
+                                   int destinationWidth, int destinationHeight, UInt8* destination)
 {
     switch (format)
     {
-        case kTexFormatPVRTC_RGB2: case kTexFormatPVRTC_RGBA2:
-            DecodePVRTCImage(destination, source, sourceBytes, width, height, true, destinationWidth, destinationHeight);
+        case kTexFormatPVRTC_RGB2:
+        case kTexFormatPVRTC_RGBA2:
+            DecodePVRTCImage(destination, source, sourceBytes, width, height, true, destinationWidth,
+                             destinationHeight);
             return true;
-        case kTexFormatPVRTC_RGB4: case kTexFormatPVRTC_RGBA4:
+        case kTexFormatPVRTC_RGB4:
+        case kTexFormatPVRTC_RGBA4:
             DecodePVRTCImage(destination, source, sourceBytes, width, height, false, destinationWidth,
                              destinationHeight);
             return true;
-        case kTexFormatETC_RGB4: case kTexFormatETC2_RGB:
+        case kTexFormatETC_RGB4:
+        case kTexFormatETC2_RGB:
             DecodeETC2RGBImage(destination, source, sourceBytes, width, height, destinationWidth, destinationHeight);
             return true;
         case kTexFormatETC2_RGBA1:

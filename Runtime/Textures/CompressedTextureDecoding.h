@@ -19,9 +19,8 @@ void PrintDecompressionWarning(TextureFormat format);
 // Decodes one width x height level into destination rows of destinationWidth x 4 bytes (R, G, B,
 // A), at most destinationHeight rows. Reads only the sourceBytes given. Returns false, writing
 // nothing, for formats without a decoder.
-bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const UInt8* source,
-                                   size_t sourceBytes, int destinationWidth, int destinationHeight,
-                                   UInt8* destination);
+bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const UInt8* source, size_t sourceBytes,
+                                   int destinationWidth, int destinationHeight, UInt8* destination);
 
 // Reports an error of the ASTC codec: "ASTCenc: Internal error: File=%s Line=%d".
 void ASTCencInternalError(const char* file, int line);

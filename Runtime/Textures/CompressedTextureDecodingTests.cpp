@@ -74,24 +74,32 @@ TEST(ETCDecoder, ColourBlockModes)
     const Case cases[] = {
         {"individual, side by side",
          Field(0xF, 60) | Field(0x8, 52) | Field(0x8, 48) | Field(0xF, 40) | Field(7, 34) | Index(3, 1, 3),
-         {{{0, 0}, {255, 138, 2, 255}}, {{1, 3}, {255, 138, 2, 255}}, {{2, 0}, {47, 183, 255, 255}},
+         {{{0, 0}, {255, 138, 2, 255}},
+          {{1, 3}, {255, 138, 2, 255}},
+          {{2, 0}, {47, 183, 255, 255}},
           {{3, 1}, {0, 0, 72, 255}}}},
         {"differential, stacked",
          Field(16, 59) | Field(1, 56) | Field(31, 43) | Field(1, 37) | Field(2, 34) | Field(3, 32) | Field(0xFFFF, 16),
          {{{0, 0}, {127, 0, 250, 255}}, {{3, 1}, {127, 0, 250, 255}}, {{0, 2}, {131, 0, 246, 255}}}},
         {"T mode",
-         Field(0x1F, 59) | Field(1, 56) | Field(8, 40) | Field(1, 33) | Field(1, 32) | Index(1, 0, 1) |
-             Index(2, 0, 2) | Index(3, 0, 3),
-         {{{0, 0}, {221, 0, 0, 255}}, {{1, 0}, {6, 142, 6, 255}}, {{2, 0}, {0, 136, 0, 255}},
+         Field(0x1F, 59) | Field(1, 56) | Field(8, 40) | Field(1, 33) | Field(1, 32) | Index(1, 0, 1) | Index(2, 0, 2) |
+             Index(3, 0, 3),
+         {{{0, 0}, {221, 0, 0, 255}},
+          {{1, 0}, {6, 142, 6, 255}},
+          {{2, 0}, {0, 136, 0, 255}},
           {{3, 0}, {0, 130, 0, 255}}}},
         {"H mode",
          Field(8, 59) | Field(7, 53) | Field(1, 52) | Field(1, 51) | Field(4, 47) | Field(1, 34) | Field(1, 33) |
              Index(0, 1, 1) | Index(0, 2, 2) | Index(0, 3, 3),
-         {{{0, 0}, {168, 49, 236, 255}}, {{0, 1}, {104, 0, 172, 255}}, {{0, 2}, {32, 32, 32, 255}},
+         {{{0, 0}, {168, 49, 236, 255}},
+          {{0, 1}, {104, 0, 172, 255}},
+          {{0, 2}, {32, 32, 32, 255}},
           {{0, 3}, {0, 0, 0, 255}}}},
         {"planar",
          Field(7, 45) | Field(3, 43) | Field(2, 39) | Field(31, 34) | Field(1, 33) | Field(1, 32) | Field(127, 6),
-         {{{0, 0}, {0, 0, 105, 255}}, {{1, 0}, {64, 0, 79, 255}}, {{3, 2}, {191, 128, 0, 255}},
+         {{{0, 0}, {0, 0, 105, 255}},
+          {{1, 0}, {64, 0, 79, 255}},
+          {{3, 2}, {191, 128, 0, 255}},
           {{0, 3}, {0, 191, 26, 255}}}},
     };
     for (const Case& c : cases)
@@ -112,8 +120,8 @@ TEST(ETCDecoder, PunchThroughAndAlpha)
 {
     // Opaque bit clear: selector 2 is transparent (all four bytes 0), selector 0 keeps the base.
     std::vector<UInt8> block;
-    AppendBigEndian(block, Field(16, 59) | Field(16, 51) | Field(16, 43) | Index(0, 0, 2) | Index(2, 0, 1) |
-                               Index(3, 0, 3));
+    AppendBigEndian(block,
+                    Field(16, 59) | Field(16, 51) | Field(16, 43) | Index(0, 0, 2) | Index(2, 0, 1) | Index(3, 0, 3));
     std::vector<UInt8> out = DecodeOneBlock(kTexFormatETC2_RGBA1, block);
     EXPECT_EQ((Texel{0, 0, 0, 0}), At(out, 4, 0, 0));
     EXPECT_EQ((Texel{132, 132, 132, 255}), At(out, 4, 1, 0));
@@ -158,7 +166,8 @@ TEST(ETCDecoder, WritesOnlyTheDestinationAndReadsOnlyTheBytesGiven)
 
     // A 6 x 6 image into a 6 x 6 destination writes exactly its 36 texels.
     std::vector<UInt8> out(6 * 6 * 4 + 16, 0xEE);
-    EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatETC2_RGB, 6, 6, blocks.data(), blocks.size(), 6, 6, out.data()));
+    EXPECT_TRUE(
+        DecompressNativeTextureFormat(kTexFormatETC2_RGB, 6, 6, blocks.data(), blocks.size(), 6, 6, out.data()));
     int written = 0;
     for (int i = 0; i < 36; ++i)
         written += out[i * 4 + 3] == 255;
@@ -195,8 +204,8 @@ TEST(ASTCDecoder, FillsTheImageRowsOfALargerDestination)
     const Texel colours[4] = {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 255}, {64, 64, 64, 0}};
 
     std::vector<UInt8> out(8 * 8 * 4, 0xEE);
-    EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatASTC_RGBA_5x5, 7, 7, blocks.data(), blocks.size(), 8, 8,
-                                              out.data()));
+    EXPECT_TRUE(
+        DecompressNativeTextureFormat(kTexFormatASTC_RGBA_5x5, 7, 7, blocks.data(), blocks.size(), 8, 8, out.data()));
     for (int y = 0; y < 8; ++y)
     {
         for (int x = 0; x < 8; ++x)
@@ -232,8 +241,8 @@ void AppendPVRTCBlock(std::vector<UInt8>& out, UInt32 modulation, UInt16 colourA
             out.push_back(UInt8(word >> (8 * i)));
 }
 
-const UInt16 kOpaqueRedA = 0x8000 | (31 << 10);  // colour A: opaque, red 31, mode bit clear
-const UInt16 kOpaqueBlueA = 0x8000 | (15 << 1);  // colour A's blue has 4 bits
+const UInt16 kOpaqueRedA = 0x8000 | (31 << 10); // colour A: opaque, red 31, mode bit clear
+const UInt16 kOpaqueBlueA = 0x8000 | (15 << 1); // colour A's blue has 4 bits
 const UInt16 kOpaqueBlueB = 0x8000 | 31;
 const UInt16 kOpaqueGreenA = 0x8000 | (31 << 5);
 }
@@ -264,7 +273,8 @@ TEST(PVRTCDecoder, FourBitsPerPixel)
         for (int i = 0; i < 4; ++i)
             AppendPVRTCBlock(data, c.modulation, c.colourA, kOpaqueBlueB);
         std::vector<UInt8> out(4 * 4 * 4, 0xEE);
-        EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGBA4, 4, 4, data.data(), data.size(), 4, 4, out.data()));
+        EXPECT_TRUE(
+            DecompressNativeTextureFormat(kTexFormatPVRTC_RGBA4, 4, 4, data.data(), data.size(), 4, 4, out.data()));
         for (int i = 0; i < 16; ++i)
             ASSERT_EQ(c.texel, At(out, 4, i % 4, i / 4)) << i;
     }
@@ -301,7 +311,8 @@ TEST(PVRTCDecoder, TwoBitsPerPixel)
     for (int i = 0; i < 4; ++i)
         AppendPVRTCBlock(data, 0x00000001, kOpaqueRedA, kOpaqueBlueB);
     std::vector<UInt8> out(16 * 8 * 4);
-    EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGB2, 16, 8, data.data(), data.size(), 16, 8, out.data()));
+    EXPECT_TRUE(
+        DecompressNativeTextureFormat(kTexFormatPVRTC_RGB2, 16, 8, data.data(), data.size(), 16, 8, out.data()));
     EXPECT_EQ((Texel{0, 0, 255, 255}), At(out, 16, 0, 0));
     EXPECT_EQ((Texel{255, 0, 0, 255}), At(out, 16, 1, 0));
     EXPECT_EQ((Texel{0, 0, 255, 255}), At(out, 16, 8, 4));
@@ -312,7 +323,8 @@ TEST(PVRTCDecoder, TwoBitsPerPixel)
     data.clear();
     for (int i = 0; i < 4; ++i)
         AppendPVRTCBlock(data, 0xFFFFFFFE, UInt16(kOpaqueRedA | 1), kOpaqueBlueB);
-    EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatPVRTC_RGBA2, 16, 8, data.data(), data.size(), 16, 8, out.data()));
+    EXPECT_TRUE(
+        DecompressNativeTextureFormat(kTexFormatPVRTC_RGBA2, 16, 8, data.data(), data.size(), 16, 8, out.data()));
     EXPECT_EQ((Texel{0, 0, 255, 255}), At(out, 16, 0, 0));
     EXPECT_EQ((Texel{0, 0, 255, 255}), At(out, 16, 1, 0));
 }
@@ -320,9 +332,9 @@ TEST(PVRTCDecoder, TwoBitsPerPixel)
 TEST(CompressedTextureDecoding, FormatsWithoutDecoderWriteNothing)
 {
     std::vector<UInt8> blocks(64, 0x5A);
-    for (TextureFormat format : std::initializer_list<TextureFormat>{kTexFormatDXT1, kTexFormatDXT5, kTexFormatCrunchDXT1,
-                                                                     kTexFormatCrunchDXT5, kTexFormatATC_RGBA8,
-                                                                     kTexFormatEAC_RG, kTexFormatRGBA32})
+    for (TextureFormat format : std::initializer_list<TextureFormat>{
+             kTexFormatDXT1, kTexFormatDXT5, kTexFormatCrunchDXT1, kTexFormatCrunchDXT5, kTexFormatATC_RGBA8,
+             kTexFormatEAC_RG, kTexFormatRGBA32})
     {
         std::vector<UInt8> out(64, 0xEE);
         EXPECT_FALSE(DecompressNativeTextureFormat(format, 4, 4, blocks.data(), blocks.size(), 4, 4, out.data()))

@@ -9,8 +9,8 @@ namespace ETCDecoderDetail
 typedef UInt8 BlockTexels[16][4];
 
 const int kModifiers[8][4] = {
-    {2, 8, -2, -8},       {5, 17, -5, -17},     {9, 29, -9, -29},     {13, 42, -13, -42},
-    {18, 60, -18, -60},   {24, 80, -24, -80},   {33, 106, -33, -106}, {47, 183, -47, -183},
+    {2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
+    {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183},
 };
 
 const int kDistances[8] = {3, 6, 11, 16, 23, 32, 41, 64};
@@ -42,10 +42,22 @@ inline int Clamp255(int v)
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
-inline int Extend4(UInt32 v) { return int(v * 17); }
-inline int Extend5(UInt32 v) { return int((v << 3) | (v >> 2)); }
-inline int Extend6(UInt32 v) { return int((v << 2) | (v >> 4)); }
-inline int Extend7(UInt32 v) { return int((v << 1) | (v >> 6)); }
+inline int Extend4(UInt32 v)
+{
+    return int(v * 17);
+}
+inline int Extend5(UInt32 v)
+{
+    return int((v << 3) | (v >> 2));
+}
+inline int Extend6(UInt32 v)
+{
+    return int((v << 2) | (v >> 4));
+}
+inline int Extend7(UInt32 v)
+{
+    return int((v << 1) | (v >> 6));
+}
 
 // The 2-bit index of texel (x, y): the most significant bit at 16 + i, the least at i, i = x * 4 + y.
 inline int TexelIndex(UInt64 word, int x, int y)
@@ -161,8 +173,9 @@ void DecodeColourBlock(const UInt8* block, bool punchThrough, BlockTexels& out)
     const bool opaque = (word >> 33) & 1;
     if (!differential)
     {
-        const int base[2][3] = {{Extend4(Bits(word, 63, 60)), Extend4(Bits(word, 55, 52)), Extend4(Bits(word, 47, 44))},
-                                {Extend4(Bits(word, 59, 56)), Extend4(Bits(word, 51, 48)), Extend4(Bits(word, 43, 40))}};
+        const int base[2][3] = {
+            {Extend4(Bits(word, 63, 60)), Extend4(Bits(word, 55, 52)), Extend4(Bits(word, 47, 44))},
+            {Extend4(Bits(word, 59, 56)), Extend4(Bits(word, 51, 48)), Extend4(Bits(word, 43, 40))}};
         DecodeSubBlocks(word, base, false, true, out);
         return;
     }

@@ -49,17 +49,17 @@ private:
 };
 
 const TextureFormat kCompressed[] = {
-    kTexFormatPVRTC_RGB2, kTexFormatPVRTC_RGBA2, kTexFormatPVRTC_RGB4,  kTexFormatPVRTC_RGBA4, kTexFormatETC_RGB4,
-    kTexFormatETC2_RGB,   kTexFormatETC2_RGBA1,  kTexFormatETC2_RGBA8,  kTexFormatASTC_RGB_4x4, kTexFormatASTC_RGB_5x5,
-    kTexFormatASTC_RGBA_6x6, kTexFormatASTC_RGB_8x8, kTexFormatASTC_RGBA_10x10, kTexFormatASTC_RGB_12x12,
-    kTexFormatDXT5,       kTexFormatCrunchDXT1,
+    kTexFormatPVRTC_RGB2,      kTexFormatPVRTC_RGBA2,    kTexFormatPVRTC_RGB4,    kTexFormatPVRTC_RGBA4,
+    kTexFormatETC_RGB4,        kTexFormatETC2_RGB,       kTexFormatETC2_RGBA1,    kTexFormatETC2_RGBA8,
+    kTexFormatASTC_RGB_4x4,    kTexFormatASTC_RGB_5x5,   kTexFormatASTC_RGBA_6x6, kTexFormatASTC_RGB_8x8,
+    kTexFormatASTC_RGBA_10x10, kTexFormatASTC_RGB_12x12, kTexFormatDXT5,          kTexFormatCrunchDXT1,
 };
 
 const TextureFormat kUncompressed[] = {
-    kTexFormatAlpha8,   kTexFormatARGB4444, kTexFormatRGB24,   kTexFormatRGBA32, kTexFormatARGB32,
-    kTexFormatARGBFloat, kTexFormatRGB565,  kTexFormatBGR24,   kTexFormatRGBA4444, kTexFormatBGRA32,
-    kTexFormatRHalf,    kTexFormatRGHalf,   kTexFormatRGBAHalf, kTexFormatRFloat, kTexFormatRGFloat,
-    kTexFormatRGBAFloat, kTexFormatYUY2,    kTexFormatRGBFloat, kTexFormatABGR32,
+    kTexFormatAlpha8,    kTexFormatARGB4444, kTexFormatRGB24,    kTexFormatRGBA32,   kTexFormatARGB32,
+    kTexFormatARGBFloat, kTexFormatRGB565,   kTexFormatBGR24,    kTexFormatRGBA4444, kTexFormatBGRA32,
+    kTexFormatRHalf,     kTexFormatRGHalf,   kTexFormatRGBAHalf, kTexFormatRFloat,   kTexFormatRGFloat,
+    kTexFormatRGBAFloat, kTexFormatYUY2,     kTexFormatRGBFloat, kTexFormatABGR32,
 };
 
 void FuzzCompressed(Reader& reader)

@@ -48,8 +48,8 @@ inline int SourceIndex(UInt64 position, int size)
 void CopyRows(const RasterView& destination, const RasterView& source)
 {
     const int rows = std::min(destination.GetHeight(), source.GetHeight());
-    const size_t bytes = size_t(std::min(destination.GetWidth(), source.GetWidth())) *
-                         size_t(GetBytesPerPixel(source.GetFormat()));
+    const size_t bytes =
+        size_t(std::min(destination.GetWidth(), source.GetWidth())) * size_t(GetBytesPerPixel(source.GetFormat()));
     for (int y = 0; y < rows; ++y)
         std::memmove(destination.GetRow(y), source.GetRow(y), bytes);
 }
@@ -68,8 +68,8 @@ typedef void (*BilinearRowFunction)(UInt8* out, const UInt8* row0, const UInt8* 
 
 // Bytes with 8-bit weights (w and 256 - w, >> 8 per axis); horizontal first, then vertical.
 template<int Bytes>
-void BilinearRowBytes(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x,
-                      int sourceWidth, UInt32 fractionY)
+void BilinearRowBytes(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x, int sourceWidth,
+                      UInt32 fractionY)
 {
     const UInt32 wy = (fractionY >> 8) & 0xFF;
     UInt64 position = x.start;
@@ -95,8 +95,8 @@ inline UInt32 Lerp8888(UInt32 a, UInt32 b, UInt32 w)
     return rb | ag;
 }
 
-void BilinearRow8888(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x,
-                     int sourceWidth, UInt32 fractionY)
+void BilinearRow8888(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x, int sourceWidth,
+                     UInt32 fractionY)
 {
     const UInt32 wy = (fractionY >> 8) & 0xFF;
     const UInt32* top = reinterpret_cast<const UInt32*>(row0);
@@ -144,14 +144,14 @@ void BilinearRowPacked16(UInt8* out, const UInt8* row0, const UInt8* row1, int c
 
 // RGB565 spreads to 0x07E0F81F (green moved up 16 bits); the 4444 formats to 0x0F0F0F0F (two
 // nibbles moved up 12 bits).
-void BilinearRow565(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x,
-                    int sourceWidth, UInt32 fractionY)
+void BilinearRow565(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x, int sourceWidth,
+                    UInt32 fractionY)
 {
     BilinearRowPacked16<0x07E0F81F, 16, 5>(out, row0, row1, count, x, sourceWidth, fractionY);
 }
 
-void BilinearRow4444(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x,
-                     int sourceWidth, UInt32 fractionY)
+void BilinearRow4444(UInt8* out, const UInt8* row0, const UInt8* row1, int count, const AxisStep& x, int sourceWidth,
+                     UInt32 fractionY)
 {
     BilinearRowPacked16<0x0F0F0F0F, 12, 4>(out, row0, row1, count, x, sourceWidth, fractionY);
 }
@@ -162,10 +162,14 @@ BilinearRowFunction GetBilinearRowFunction(TextureFormat format)
     {
         case kTexFormatAlpha8: return &BilinearRowBytes<1>;
         case kTexFormatRGB565: return &BilinearRow565;
-        case kTexFormatRGB24: case kTexFormatBGR24: return &BilinearRowBytes<3>;
-        case kTexFormatARGB4444: case kTexFormatRGBA4444: return &BilinearRow4444;
-        case kTexFormatARGB32: case kTexFormatABGR32: case kTexFormatBGRA32: case kTexFormatRGBA32:
-            return &BilinearRow8888;
+        case kTexFormatRGB24:
+        case kTexFormatBGR24: return &BilinearRowBytes<3>;
+        case kTexFormatARGB4444:
+        case kTexFormatRGBA4444: return &BilinearRow4444;
+        case kTexFormatARGB32:
+        case kTexFormatABGR32:
+        case kTexFormatBGRA32:
+        case kTexFormatRGBA32: return &BilinearRow8888;
         default: return nullptr;
     }
 }
@@ -177,7 +181,7 @@ TextureFormat ChooseWorkFormat(TextureFormat source, TextureFormat destination, 
     if (mode == kBlitPointSample)
         return narrower ? source : destination;
     static const TextureFormat kPreferred[] = {
-        kTexFormatARGB32, kTexFormatABGR32, kTexFormatBGRA32, kTexFormatRGBA32,   kTexFormatRGB24,
+        kTexFormatARGB32, kTexFormatABGR32, kTexFormatBGRA32,   kTexFormatRGBA32,   kTexFormatRGB24,
         kTexFormatBGR24,  kTexFormatRGB565, kTexFormatARGB4444, kTexFormatRGBA4444, kTexFormatAlpha8,
     };
     for (TextureFormat format : kPreferred)
@@ -192,8 +196,7 @@ class WorkRowCache
 {
 public:
     WorkRowCache(const RasterView& source, TextureFormat workFormat, int rowPixels)
-        : m_Source(source), m_Converter(source.GetFormat(), workFormat),
-          m_Convert(source.GetFormat() != workFormat)
+        : m_Source(source), m_Converter(source.GetFormat(), workFormat), m_Convert(source.GetFormat() != workFormat)
     {
         if (m_Convert)
         {
@@ -248,8 +251,9 @@ void ScaleBlit(const RasterView& destination, const RasterView& source, int mode
     WorkRowCache rows(source, work, std::max(sw, dw));
     const bool convertOut = destination.GetFormat() != work;
     PixelRowConverter outConverter(work, destination.GetFormat());
-    UInt8* outRow = convertOut ? static_cast<UInt8*>(ORVEX_MALLOC(kMemTempAlloc, size_t(std::max(sw, dw) + 1) * workBytes))
-                               : nullptr;
+    UInt8* outRow = convertOut
+                        ? static_cast<UInt8*>(ORVEX_MALLOC(kMemTempAlloc, size_t(std::max(sw, dw) + 1) * workBytes))
+                        : nullptr;
 
     const AxisStep xs = mode == kBlitBilinear ? BilinearStep(sw, dw) : PointStep(sw, dw);
     const AxisStep ys = mode == kBlitBilinear ? BilinearStep(sh, dh) : PointStep(sh, dh);
@@ -375,8 +379,8 @@ void BlitImage(const RasterView& destination, const RasterView& source, bool sRG
     }
     if (mode < kBlitCopy || mode > kBlitBilinear)
         return;
-    const bool resize = mode != kBlitCopy && (destination.GetWidth() != source.GetWidth() ||
-                                              destination.GetHeight() != source.GetHeight());
+    const bool resize = mode != kBlitCopy &&
+                        (destination.GetWidth() != source.GetWidth() || destination.GetHeight() != source.GetHeight());
     const bool convert = destination.GetFormat() != source.GetFormat();
     if (!resize && !convert)
         CopyRows(destination, source);

@@ -56,12 +56,18 @@ TEST(ImageBlit, ConvertsBetweenFormats)
         {"RGB565 widens", kTexFormatRGB565, {0x1F, 0x08}, kTexFormatBGRA32, {0xFF, 0x00, 0x08, 0xFF}},
         {"BGR24 to ABGR32", kTexFormatBGR24, {1, 2, 3}, kTexFormatABGR32, {255, 1, 2, 3}},
         {"RGBA4444 to RGB565", kTexFormatRGBA4444, {0x00, 0xF8}, kTexFormatRGB565, {0x40, 0xFC}},
-        {"ARGB32 to RGBAHalf", kTexFormatARGB32, {255, 0, 51, 255}, kTexFormatRGBAHalf,
+        {"ARGB32 to RGBAHalf",
+         kTexFormatARGB32,
+         {255, 0, 51, 255},
+         kTexFormatRGBAHalf,
          TestImage::Bytes(std::vector<UInt16>{0x0000, 0x3266, 0x3C00, 0x3C00})},
         {"RGHalf to ARGBFloat", kTexFormatRGHalf, TestImage::Bytes(std::vector<UInt16>{0x3800, 0xC000}),
          kTexFormatARGBFloat, TestImage::Bytes(std::vector<float>{1.0F, 0.5F, -2.0F, 1.0F})},
-        {"ARGBFloat to RGB24", kTexFormatARGBFloat, TestImage::Bytes(std::vector<float>{0.0F, 1.0F, 0.2F, -1.0F}),
-         kTexFormatRGB24, {255, 51, 0}},
+        {"ARGBFloat to RGB24",
+         kTexFormatARGBFloat,
+         TestImage::Bytes(std::vector<float>{0.0F, 1.0F, 0.2F, -1.0F}),
+         kTexFormatRGB24,
+         {255, 51, 0}},
     };
     for (const Case& c : cases)
     {
@@ -281,7 +287,8 @@ TEST(ImageBlit, ClearFlipAndSubViews)
 TEST(ImageBlit, ViewsOfUnusableFormatsAreEmpty)
 {
     UInt8 bytes[64] = {};
-    for (TextureFormat f : std::initializer_list<TextureFormat>{kTexFormatDXT1, kTexFormatR16, kTexFormatETC2_RGB, kTexFormatNone, 5000})
+    for (TextureFormat f :
+         std::initializer_list<TextureFormat>{kTexFormatDXT1, kTexFormatR16, kTexFormatETC2_RGB, kTexFormatNone, 5000})
         EXPECT_TRUE(RasterView(2, 2, 8, f, bytes).IsEmpty()) << f;
     EXPECT_TRUE(RasterView(0, 2, 8, kTexFormatRGBA32, bytes).IsEmpty());
     EXPECT_FALSE(RasterView(2, 2, 8, kTexFormatABGR32, bytes).IsEmpty());
@@ -351,10 +358,10 @@ TEST(HalfTables, ConvertExactlyAndRound)
         UInt16 half;
     };
     const Case cases[] = {
-        {0.0F, 0x0000},       {-0.0F, 0x0000},        {1.0F, 0x3C00},          {-2.0F, 0xC000},
+        {0.0F, 0x0000},           {-0.0F, 0x0000},          {1.0F, 0x3C00},      {-2.0F, 0xC000},
         {1.00048828125F, 0x3C01}, // exactly half a step above 1: rounds up
-        {65504.0F, 0x7BFF},   {65520.0F, 0x7C00},     {1.0e10F, 0x7C00},       {5.9604645e-08F, 0x0001},
-        {1.0e-10F, 0x0000},   {6.1035156e-05F, 0x0400}, {-INFINITY, 0xFC00},
+        {65504.0F, 0x7BFF},       {65520.0F, 0x7C00},       {1.0e10F, 0x7C00},   {5.9604645e-08F, 0x0001},
+        {1.0e-10F, 0x0000},       {6.1035156e-05F, 0x0400}, {-INFINITY, 0xFC00},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.half, FloatToHalfRounded(c.value)) << c.value;

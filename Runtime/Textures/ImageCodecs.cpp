@@ -7,14 +7,14 @@
 #define W 255, 255, 255
 #define X 255, 0, 0
 const UInt8 kMissingImagePlaceholder[kMissingImagePlaceholderSize * kMissingImagePlaceholderSize * 3] = {
-    W, W, W, X, X, W, W, W,  // row 0
-    W, W, W, X, X, W, W, W,  // row 1
-    W, W, W, W, W, W, W, W,  // row 2
-    W, W, W, X, X, W, W, W,  // row 3
-    W, W, W, W, X, X, W, W,  // row 4
-    W, X, X, W, W, X, X, W,  // row 5
-    W, X, X, W, W, X, X, W,  // row 6
-    W, W, X, X, X, X, W, W,  // row 7
+    W, W, W, X, X, W, W, W, // row 0
+    W, W, W, X, X, W, W, W, // row 1
+    W, W, W, W, W, W, W, W, // row 2
+    W, W, W, X, X, W, W, W, // row 3
+    W, W, W, W, X, X, W, W, // row 4
+    W, X, X, W, W, X, X, W, // row 5
+    W, X, X, W, W, X, X, W, // row 6
+    W, W, X, X, X, X, W, W, // row 7
 };
 #undef W
 #undef X

@@ -121,7 +121,10 @@ private:
 
 // The image LoadImage gives for bytes it cannot decode: 8 x 8 RGB24, a red question mark on
 // white, bottom row first. Its PNG encoding is compared byte for byte by the map application.
-enum { kMissingImagePlaceholderSize = 8 };
+enum
+{
+    kMissingImagePlaceholderSize = 8
+};
 extern const UInt8 kMissingImagePlaceholder[kMissingImagePlaceholderSize * kMissingImagePlaceholderSize * 3];
 
 // A JPEG of the image (converted to RGB24 first) at the quality, which is clamped to 1..100.
@@ -129,5 +132,5 @@ extern const UInt8 kMissingImagePlaceholder[kMissingImagePlaceholderSize * kMiss
 bool EncodeImageToJPG(const RasterView& image, dynamic_array<UInt8>& out, int quality);
 
 // The library half of the JPEG encoder: RGB24 rows of rowBytes, bottom row first in memory.
-bool WriteJPGToMemory(const UInt8* pixels, int width, int height, int rowBytes, int quality,
-                      dynamic_array<UInt8>& out, AppendBytesFunction append);
+bool WriteJPGToMemory(const UInt8* pixels, int width, int height, int rowBytes, int quality, dynamic_array<UInt8>& out,
+                      AppendBytesFunction append);

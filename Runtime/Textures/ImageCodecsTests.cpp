@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <zlib.h>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace ImageCodecsTestsDetail
 {
@@ -51,7 +51,8 @@ std::vector<std::string> ChunkTypes(const std::vector<UInt8>& png)
     std::vector<std::string> types;
     for (size_t at = 8; at + 8 <= png.size();)
     {
-        const size_t length = (size_t(png[at]) << 24) | (size_t(png[at + 1]) << 16) | (size_t(png[at + 2]) << 8) | png[at + 3];
+        const size_t length =
+            (size_t(png[at]) << 24) | (size_t(png[at + 1]) << 16) | (size_t(png[at + 2]) << 8) | png[at + 3];
         types.emplace_back(reinterpret_cast<const char*>(&png[at + 4]), 4);
         at += 12 + length;
     }
@@ -90,7 +91,8 @@ TEST(PngDecoder, ExpandsEveryColourTypeToEightBitChannelsWithTheRightAlpha)
     {
         SCOPED_TRACE(c.name);
         int width = 0, height = 0;
-        const std::vector<UInt8> pixels = DecodeAll<PngDecoder>(MakeTestPNG(c.options), kTexFormatARGB32, true, &width, &height);
+        const std::vector<UInt8> pixels =
+            DecodeAll<PngDecoder>(MakeTestPNG(c.options), kTexFormatARGB32, true, &width, &height);
         ASSERT_FALSE(pixels.empty());
         ASSERT_EQ(c.options.width, width);
         ASSERT_EQ(c.options.height, height);
@@ -113,12 +115,15 @@ TEST(PngDecoder, WritesTheChannelOrderOfEachTargetFormatAndTheRowOrderAsked)
     const std::vector<UInt8> file = MakeTestPNG(rgb);
     // Without the flip, the file's top row is memory row 0.
     const std::vector<UInt8> rgba = DecodeAll<PngDecoder>(file, kTexFormatRGBA32, false);
-    EXPECT_EQ((std::vector<UInt8>{topLeft.r, topLeft.g, topLeft.b, 255}), std::vector<UInt8>(rgba.begin(), rgba.begin() + 4));
+    EXPECT_EQ((std::vector<UInt8>{topLeft.r, topLeft.g, topLeft.b, 255}),
+              std::vector<UInt8>(rgba.begin(), rgba.begin() + 4));
     const std::vector<UInt8> bgra = DecodeAll<PngDecoder>(file, kTexFormatBGRA32, false);
-    EXPECT_EQ((std::vector<UInt8>{topLeft.b, topLeft.g, topLeft.r, 255}), std::vector<UInt8>(bgra.begin(), bgra.begin() + 4));
+    EXPECT_EQ((std::vector<UInt8>{topLeft.b, topLeft.g, topLeft.r, 255}),
+              std::vector<UInt8>(bgra.begin(), bgra.begin() + 4));
     // With it, the file's top row lands in the last memory row.
     const std::vector<UInt8> argb = DecodeAll<PngDecoder>(file, kTexFormatARGB32, true);
-    EXPECT_EQ((std::vector<UInt8>{255, topLeft.r, topLeft.g, topLeft.b}), std::vector<UInt8>(argb.begin() + 8, argb.begin() + 12));
+    EXPECT_EQ((std::vector<UInt8>{255, topLeft.r, topLeft.g, topLeft.b}),
+              std::vector<UInt8>(argb.begin() + 8, argb.begin() + 12));
 
     // Formats other than the three four-byte orders fail the decoder.
     EXPECT_TRUE(DecodeAll<PngDecoder>(file, kTexFormatRGB24, false).empty());
@@ -128,8 +133,11 @@ TEST(PngDecoder, AnInterlacedFileDecodesLikeItsTwin)
 {
     for (int colorType : {PNG_COLOR_TYPE_RGB_ALPHA, PNG_COLOR_TYPE_PALETTE, PNG_COLOR_TYPE_GRAY})
     {
-        TestPNGOptions plain{.width = 13, .height = 11, .colorType = colorType,
-                             .bitDepth = colorType == PNG_COLOR_TYPE_PALETTE ? 4 : 8, .paletteAlpha = true};
+        TestPNGOptions plain{.width = 13,
+                             .height = 11,
+                             .colorType = colorType,
+                             .bitDepth = colorType == PNG_COLOR_TYPE_PALETTE ? 4 : 8,
+                             .paletteAlpha = true};
         TestPNGOptions interlaced = plain;
         interlaced.interlaced = true;
         const std::vector<UInt8> a = DecodeAll<PngDecoder>(MakeTestPNG(plain), kTexFormatARGB32, true);
@@ -224,10 +232,14 @@ TEST(JpegDecoder, DecodesColourGreyAndProgressiveFilesIntoEveryFormat)
         for (size_t i = 0; i < size_t(width) * height; ++i)
         {
             const UInt8* q = &rgb[i * 3];
-            ASSERT_EQ((std::vector<UInt8>{255, q[0], q[1], q[2]}), std::vector<UInt8>(argb.begin() + i * 4, argb.begin() + i * 4 + 4));
-            ASSERT_EQ((std::vector<UInt8>{q[2], q[1], q[0], 255}), std::vector<UInt8>(bgra.begin() + i * 4, bgra.begin() + i * 4 + 4));
-            ASSERT_EQ((std::vector<UInt8>{q[0], q[1], q[2], 255}), std::vector<UInt8>(rgba.begin() + i * 4, rgba.begin() + i * 4 + 4));
-            ASSERT_EQ((std::vector<UInt8>{q[2], q[1], q[0]}), std::vector<UInt8>(bgr.begin() + i * 3, bgr.begin() + i * 3 + 3));
+            ASSERT_EQ((std::vector<UInt8>{255, q[0], q[1], q[2]}),
+                      std::vector<UInt8>(argb.begin() + i * 4, argb.begin() + i * 4 + 4));
+            ASSERT_EQ((std::vector<UInt8>{q[2], q[1], q[0], 255}),
+                      std::vector<UInt8>(bgra.begin() + i * 4, bgra.begin() + i * 4 + 4));
+            ASSERT_EQ((std::vector<UInt8>{q[0], q[1], q[2], 255}),
+                      std::vector<UInt8>(rgba.begin() + i * 4, rgba.begin() + i * 4 + 4));
+            ASSERT_EQ((std::vector<UInt8>{q[2], q[1], q[0]}),
+                      std::vector<UInt8>(bgr.begin() + i * 3, bgr.begin() + i * 3 + 3));
         }
         EXPECT_TRUE(DecodeAll<JpegDecoder>(file, kTexFormatAlpha8, true).empty());
     }
@@ -299,7 +311,8 @@ TEST(ImageEncoding, PngFilesHoldOnlyTheImageAndDecodeToTheSamePixels)
     dynamic_array<UInt8> rgbFile(kMemTempAlloc);
     ASSERT_TRUE(EncodeImageToPNG(rgb565, rgbFile));
     EXPECT_EQ(PNG_COLOR_TYPE_RGB, rgbFile[25]);
-    const std::vector<UInt8> red = DecodeAll<PngDecoder>(std::vector<UInt8>(rgbFile.begin(), rgbFile.end()), kTexFormatRGBA32, true);
+    const std::vector<UInt8> red =
+        DecodeAll<PngDecoder>(std::vector<UInt8>(rgbFile.begin(), rgbFile.end()), kTexFormatRGBA32, true);
     EXPECT_EQ((std::vector<UInt8>{255, 0, 0, 255}), std::vector<UInt8>(red.begin(), red.begin() + 4));
 
     EXPECT_FALSE(EncodeImageToPNG(RasterView(), out));

@@ -34,9 +34,7 @@ void PNGCBAPI AppendBlock(png_structp png, png_bytep data, size_t count)
         png_error(png, "Out of memory for the encoded image");
 }
 
-void PNGCBAPI Flush(png_structp)
-{
-}
+void PNGCBAPI Flush(png_structp) {}
 
 // libpng reports failures by a long jump back into WriteRows; the caller learns of them by the
 // result.
@@ -45,9 +43,7 @@ void PNGCBAPI OnError(png_structp png, png_const_charp)
     png_longjmp(png, 1);
 }
 
-void PNGCBAPI OnWarning(png_structp, png_const_charp)
-{
-}
+void PNGCBAPI OnWarning(png_structp, png_const_charp) {}
 
 // Every libpng call of an encode, behind one recovery point: nothing here owns resources that a
 // long jump would skip releasing. The caller destroys the structures.
@@ -89,8 +85,8 @@ bool WritePNGToMemory(const UInt8* pixels, int width, int height, int rowBytes, 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &OnError, &OnWarning);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     WriteTarget target{&out, append};
-    const bool written = info != nullptr && WriteRows(png, info, &target, pixels, width, height, rowBytes,
-                                                      format == kTexFormatRGBA32);
+    const bool written =
+        info != nullptr && WriteRows(png, info, &target, pixels, width, height, rowBytes, format == kTexFormatRGBA32);
     png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
     return written;
 }

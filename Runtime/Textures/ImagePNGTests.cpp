@@ -36,8 +36,11 @@ TEST(ImagePNG, ImagesAreWrittenTopRowFirstAsRGBOrRGBAByWhetherTheirFormatHasAlph
         TextureFormat format;
         bool alpha;
     };
-    const Case cases[] = {{kTexFormatRGB24, false}, {kTexFormatRGBA32, true}, {kTexFormatARGB32, true},
-                          {kTexFormatBGR24, false}, {kTexFormatRGB565, false}};
+    const Case cases[] = {{kTexFormatRGB24, false},
+                          {kTexFormatRGBA32, true},
+                          {kTexFormatARGB32, true},
+                          {kTexFormatBGR24, false},
+                          {kTexFormatRGB565, false}};
     for (const Case& c : cases)
     {
         // Three columns and two rows: red, green, blue along the bottom, their halves above.

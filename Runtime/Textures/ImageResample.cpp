@@ -27,8 +27,10 @@ ResampleLayout LayoutOf(TextureFormat format)
         // The single channel of Alpha8 is filtered as a plain channel: there is no colour for it
         // to weight.
         case kTexFormatAlpha8: return {STBIR_TYPE_UINT8, 1, STBIR_ALPHA_CHANNEL_NONE};
-        case kTexFormatRGB24: case kTexFormatBGR24: return {STBIR_TYPE_UINT8, 3, STBIR_ALPHA_CHANNEL_NONE};
-        case kTexFormatRGBA32: case kTexFormatBGRA32: return {STBIR_TYPE_UINT8, 4, 3};
+        case kTexFormatRGB24:
+        case kTexFormatBGR24: return {STBIR_TYPE_UINT8, 3, STBIR_ALPHA_CHANNEL_NONE};
+        case kTexFormatRGBA32:
+        case kTexFormatBGRA32: return {STBIR_TYPE_UINT8, 4, 3};
         case kTexFormatARGB32: return {STBIR_TYPE_UINT8, 4, 0};
         case kTexFormatRGBFloat: return {STBIR_TYPE_FLOAT, 3, STBIR_ALPHA_CHANNEL_NONE};
         case kTexFormatARGBFloat: return {STBIR_TYPE_FLOAT, 4, 0};

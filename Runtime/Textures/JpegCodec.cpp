@@ -10,8 +10,8 @@
 #include "Runtime/Textures/RasterImage.h"
 
 #include <cstdio> // jpeglib.h needs FILE and size_t first
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -71,13 +71,9 @@ struct SourceManager
     JOCTET buffer[kSourceChunk + 2];
 };
 
-void InitSource(j_decompress_ptr)
-{
-}
+void InitSource(j_decompress_ptr) {}
 
-void TerminateSource(j_decompress_ptr)
-{
-}
+void TerminateSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr info)
 {
@@ -312,8 +308,8 @@ bool CompressRows(Compression& c, const UInt8* pixels, int width, int height, in
 }
 } // namespace JpegCodecDetail
 
-bool WriteJPGToMemory(const UInt8* pixels, int width, int height, int rowBytes, int quality,
-                      dynamic_array<UInt8>& out, AppendBytesFunction append)
+bool WriteJPGToMemory(const UInt8* pixels, int width, int height, int rowBytes, int quality, dynamic_array<UInt8>& out,
+                      AppendBytesFunction append)
 {
     using namespace JpegCodecDetail;
     if (pixels == nullptr || width <= 0 || height <= 0)

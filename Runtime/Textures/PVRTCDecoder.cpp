@@ -224,8 +224,7 @@ void DecodePVRTCImage(UInt8* destination, const UInt8* source, size_t sourceByte
 {
     if (destination == nullptr || width <= 0 || height <= 0 || destinationWidth <= 0 || destinationHeight <= 0)
         return;
-    const PVRTCDecoderDetail::Image image(source, source != nullptr ? sourceBytes : 0, width, height,
-                                          twoBitsPerPixel);
+    const PVRTCDecoderDetail::Image image(source, source != nullptr ? sourceBytes : 0, width, height, twoBitsPerPixel);
     const int rows = std::min(height, destinationHeight);
     const int columns = std::min(width, destinationWidth);
     for (int y = 0; y < rows; ++y)

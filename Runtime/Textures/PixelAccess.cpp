@@ -136,10 +136,11 @@ bool ReadRectangle(const UInt8* pixels, int width, int height, TextureFormat for
 {
     if (!CheckRectangle(width, height, x, y, blockWidth, blockHeight))
         return false;
-    if (IsRegionDecodable(format) || (IsPVRTC(format) && x == 0 && y == 0 && blockWidth == width &&
-                                      blockHeight == height))
+    if (IsRegionDecodable(format) ||
+        (IsPVRTC(format) && x == 0 && y == 0 && blockWidth == width && blockHeight == height))
     {
-        const DecodedRegion region = DecodeCompressedRegion(pixels, width, height, format, x, y, blockWidth, blockHeight);
+        const DecodedRegion region =
+            DecodeCompressedRegion(pixels, width, height, format, x, y, blockWidth, blockHeight);
         if (region.pixels == nullptr)
             return false;
         const int ox = x % region.blockEdge, oy = y % region.blockEdge;
@@ -152,12 +153,15 @@ bool ReadRectangle(const UInt8* pixels, int width, int height, TextureFormat for
     }
     switch (format)
     {
-        case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32:
-        case kTexFormatRGB565: case kTexFormatBGRA32: case kTexFormatRGBAHalf: case kTexFormatRGBAFloat:
-            break;
-        default:
-            ErrorString(kRectangleFormatMessage);
-            return false;
+        case kTexFormatAlpha8:
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatRGB565:
+        case kTexFormatBGRA32:
+        case kTexFormatRGBAHalf:
+        case kTexFormatRGBAFloat: break;
+        default: ErrorString(kRectangleFormatMessage); return false;
     }
     const size_t bpp = size_t(GetBytesPerPixel(format));
     for (int j = 0; j < blockHeight; ++j)
@@ -180,12 +184,40 @@ void WritePixel32(UInt8* destination, Color32 colour, TextureFormat format)
     UInt8* d = destination;
     switch (format)
     {
-        case kTexFormatRGB24: d[0] = colour.r; d[1] = colour.g; d[2] = colour.b; break;
-        case kTexFormatRGBA32: d[0] = colour.r; d[1] = colour.g; d[2] = colour.b; d[3] = colour.a; break;
-        case kTexFormatARGB32: d[0] = colour.a; d[1] = colour.r; d[2] = colour.g; d[3] = colour.b; break;
-        case kTexFormatBGR24: d[0] = colour.b; d[1] = colour.g; d[2] = colour.r; break;
-        case kTexFormatBGRA32: d[0] = colour.b; d[1] = colour.g; d[2] = colour.r; d[3] = colour.a; break;
-        case kTexFormatABGR32: d[0] = colour.a; d[1] = colour.b; d[2] = colour.g; d[3] = colour.r; break;
+        case kTexFormatRGB24:
+            d[0] = colour.r;
+            d[1] = colour.g;
+            d[2] = colour.b;
+            break;
+        case kTexFormatRGBA32:
+            d[0] = colour.r;
+            d[1] = colour.g;
+            d[2] = colour.b;
+            d[3] = colour.a;
+            break;
+        case kTexFormatARGB32:
+            d[0] = colour.a;
+            d[1] = colour.r;
+            d[2] = colour.g;
+            d[3] = colour.b;
+            break;
+        case kTexFormatBGR24:
+            d[0] = colour.b;
+            d[1] = colour.g;
+            d[2] = colour.r;
+            break;
+        case kTexFormatBGRA32:
+            d[0] = colour.b;
+            d[1] = colour.g;
+            d[2] = colour.r;
+            d[3] = colour.a;
+            break;
+        case kTexFormatABGR32:
+            d[0] = colour.a;
+            d[1] = colour.b;
+            d[2] = colour.g;
+            d[3] = colour.r;
+            break;
         case kTexFormatAlpha8: d[0] = colour.a; break;
         default: break;
     }
@@ -196,9 +228,7 @@ void WritePixelFloat(UInt8* destination, const ColorRGBAf& c, TextureFormat form
     using namespace PixelAccessDetail;
     switch (format)
     {
-        case kTexFormatAlpha8:
-            destination[0] = UInt8(Quantize(c.a, 255));
-            break;
+        case kTexFormatAlpha8: destination[0] = UInt8(Quantize(c.a, 255)); break;
         case kTexFormatARGB4444:
             Store16(destination, (Quantize(c.a, 15) << 12) | (Quantize(c.r, 15) << 8) | (Quantize(c.g, 15) << 4) |
                                      Quantize(c.b, 15));
@@ -210,8 +240,12 @@ void WritePixelFloat(UInt8* destination, const ColorRGBAf& c, TextureFormat form
         case kTexFormatRGB565:
             Store16(destination, (Quantize(c.r, 31) << 11) | (Quantize(c.g, 63) << 5) | Quantize(c.b, 31));
             break;
-        case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatBGR24:
-        case kTexFormatBGRA32: case kTexFormatABGR32:
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatBGR24:
+        case kTexFormatBGRA32:
+        case kTexFormatABGR32:
             WritePixel32(destination,
                          Color32(UInt8(Quantize(c.r, 255)), UInt8(Quantize(c.g, 255)), UInt8(Quantize(c.b, 255)),
                                  UInt8(Quantize(c.a, 255))),
@@ -221,12 +255,8 @@ void WritePixelFloat(UInt8* destination, const ColorRGBAf& c, TextureFormat form
             StoreHalf(destination, 3, c.a);
             StoreHalf(destination, 2, c.b);
             [[fallthrough]];
-        case kTexFormatRGHalf:
-            StoreHalf(destination, 1, c.g);
-            [[fallthrough]];
-        case kTexFormatRHalf:
-            StoreHalf(destination, 0, c.r);
-            break;
+        case kTexFormatRGHalf: StoreHalf(destination, 1, c.g); [[fallthrough]];
+        case kTexFormatRHalf: StoreHalf(destination, 0, c.r); break;
         case kTexFormatRFloat: StoreFloats(destination, &c.r, 1); break;
         case kTexFormatRGFloat: StoreFloats(destination, &c.r, 2); break;
         case kTexFormatRGBFloat: StoreFloats(destination, &c.r, 3); break;
@@ -237,9 +267,7 @@ void WritePixelFloat(UInt8* destination, const ColorRGBAf& c, TextureFormat form
             StoreFloats(destination, argb, 4);
             break;
         }
-        default:
-            ErrorString(kWriteFormatMessage);
-            break;
+        default: ErrorString(kWriteFormatMessage); break;
     }
 }
 
@@ -289,14 +317,20 @@ ColorRGBAf ReadPixelFloat(const UInt8* s, TextureFormat format)
     using namespace PixelAccessDetail;
     switch (format)
     {
-        case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32:
-        case kTexFormatBGR24: case kTexFormatBGRA32: case kTexFormatABGR32:
+        case kTexFormatAlpha8:
+        case kTexFormatRGB24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatBGR24:
+        case kTexFormatBGRA32:
+        case kTexFormatABGR32:
         {
             const Color32 c = ReadPixel32(s, format);
             const UInt8 rgba[4] = {c.r, c.g, c.b, c.a};
             return BytesToColour(rgba);
         }
-        case kTexFormatARGB4444: case kTexFormatRGBA4444:
+        case kTexFormatARGB4444:
+        case kTexFormatRGBA4444:
         {
             const Color32 c = ReadPixel32(s, format);
             const float scale = 0.06666667F;
@@ -316,9 +350,7 @@ ColorRGBAf ReadPixelFloat(const UInt8* s, TextureFormat format)
         case kTexFormatRGBFloat: return ColorRGBAf(LoadFloat(s, 0), LoadFloat(s, 1), LoadFloat(s, 2), 1.0F);
         case kTexFormatRGBAFloat: return ColorRGBAf(LoadFloat(s, 0), LoadFloat(s, 1), LoadFloat(s, 2), LoadFloat(s, 3));
         case kTexFormatARGBFloat: return ColorRGBAf(LoadFloat(s, 1), LoadFloat(s, 2), LoadFloat(s, 3), LoadFloat(s, 0));
-        default:
-            ErrorString(kReadFormatMessage);
-            return ColorRGBAf(1.0F, 1.0F, 1.0F, 1.0F);
+        default: ErrorString(kReadFormatMessage); return ColorRGBAf(1.0F, 1.0F, 1.0F, 1.0F);
     }
 }
 
@@ -408,8 +440,8 @@ bool GetPixelsInImage(const UInt8* pixels, int width, int height, TextureFormat 
     return ReadRectangle(pixels, width, height, format, x, y, blockWidth, blockHeight, out, read, &BytesToColour);
 }
 
-bool GetPixels32InImage(const UInt8* pixels, int width, int height, TextureFormat format, int x, int y,
-                        int blockWidth, int blockHeight, Color32* out)
+bool GetPixels32InImage(const UInt8* pixels, int width, int height, TextureFormat format, int x, int y, int blockWidth,
+                        int blockHeight, Color32* out)
 {
     using namespace PixelAccessDetail;
     auto read = [format](const UInt8* texel) { return ReadPixel32(texel, format); };
@@ -455,8 +487,10 @@ Vector4f ComputeHDRDecodeVector(int usageMode, bool linear)
 {
     switch (usageMode)
     {
-        case 1: case 7: return linear ? Vector4f(4.5947938F, 0.01F, 0.0F, 0.0F) : Vector4f(2.0F, 0.01F, 0.0F, 0.0F);
-        case 2: case 5: return linear ? Vector4f(34.493244F, 2.2F, 0.0F, 0.0F) : Vector4f(5.0F, 1.0F, 0.0F, 0.0F);
+        case 1:
+        case 7: return linear ? Vector4f(4.5947938F, 0.01F, 0.0F, 0.0F) : Vector4f(2.0F, 0.01F, 0.0F, 0.0F);
+        case 2:
+        case 5: return linear ? Vector4f(34.493244F, 2.2F, 0.0F, 0.0F) : Vector4f(5.0F, 1.0F, 0.0F, 0.0F);
         case 4: return Vector4f(2.0F, 0.01F, -1.0F, 0.0F);
         default: return Vector4f(1.0F, 0.01F, 0.0F, 0.0F);
     }
@@ -466,14 +500,13 @@ Vector4f ComputeHDRDecodeVectorScaled(int usageMode, bool linear, float intensit
 {
     switch (usageMode)
     {
-        case 0:
-            return Vector4f(linear ? GammaToLinearSpace(intensity) : intensity, 0.01F, 0.0F, 0.0F);
-        case 1: case 7:
-            return Vector4f(linear ? GammaToLinearSpace(2.0F * intensity) : 2.0F * intensity, 0.01F, 0.0F, 0.0F);
-        case 2: case 5:
+        case 0: return Vector4f(linear ? GammaToLinearSpace(intensity) : intensity, 0.01F, 0.0F, 0.0F);
+        case 1:
+        case 7: return Vector4f(linear ? GammaToLinearSpace(2.0F * intensity) : 2.0F * intensity, 0.01F, 0.0F, 0.0F);
+        case 2:
+        case 5:
             return linear ? Vector4f(34.493244F * GammaToLinearSpace(intensity), 2.2F, 0.0F, 0.0F)
                           : Vector4f(5.0F * intensity, 1.0F, 0.0F, 0.0F);
-        default:
-            return ComputeHDRDecodeVector(usageMode, linear);
+        default: return ComputeHDRDecodeVector(usageMode, linear);
     }
 }

@@ -33,10 +33,10 @@ ColorRGBAf GetPixelBilinearInImage(const UInt8* pixels, int width, int height, T
 
 // Reads blockWidth x blockHeight texels from (x, y) into `out`, row by row. The rectangle must lie
 // inside the image; false (and a logged error) otherwise or for an unsupported format.
-bool GetPixelsInImage(const UInt8* pixels, int width, int height, TextureFormat format, int x, int y,
-                      int blockWidth, int blockHeight, ColorRGBAf* out);
-bool GetPixels32InImage(const UInt8* pixels, int width, int height, TextureFormat format, int x, int y,
-                        int blockWidth, int blockHeight, Color32* out);
+bool GetPixelsInImage(const UInt8* pixels, int width, int height, TextureFormat format, int x, int y, int blockWidth,
+                      int blockHeight, ColorRGBAf* out);
+bool GetPixels32InImage(const UInt8* pixels, int width, int height, TextureFormat format, int x, int y, int blockWidth,
+                        int blockHeight, Color32* out);
 
 // The RGBA32 texels of the blocks that cover a region of a compressed image. Texel (x, y) of the
 // image lies at (x mod blockEdge, y mod blockEdge) of the buffer, whose rows are bufferWidth texels

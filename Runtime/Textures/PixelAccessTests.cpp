@@ -66,10 +66,12 @@ TEST(PixelAccess, ReadsEveryFormat)
                  ReadPixelFloat(rgba4444, kTexFormatRGBA4444));
 
     const UInt16 halves[] = {0x3800, 0xC000};
-    ExpectColour(ColorRGBAf(0.5F, -2.0F, 1, 1), ReadPixelFloat(reinterpret_cast<const UInt8*>(halves), kTexFormatRGHalf));
+    ExpectColour(ColorRGBAf(0.5F, -2.0F, 1, 1),
+                 ReadPixelFloat(reinterpret_cast<const UInt8*>(halves), kTexFormatRGHalf));
     EXPECT_EQ(Color32(128, 0, 255, 255), ReadPixel32(reinterpret_cast<const UInt8*>(halves), kTexFormatRGHalf));
     const float floats[] = {0.25F, 2.0F, -1.0F};
-    ExpectColour(ColorRGBAf(0.25F, 2.0F, -1.0F, 1), ReadPixelFloat(reinterpret_cast<const UInt8*>(floats), kTexFormatRGBFloat));
+    ExpectColour(ColorRGBAf(0.25F, 2.0F, -1.0F, 1),
+                 ReadPixelFloat(reinterpret_cast<const UInt8*>(floats), kTexFormatRGBFloat));
     ExpectColour(ColorRGBAf(0.25F, 1, 1, 1), ReadPixelFloat(reinterpret_cast<const UInt8*>(floats), kTexFormatRFloat));
 
     LogCapture log;
@@ -86,11 +88,9 @@ TEST(PixelAccess, WritesEveryFormat)
     };
     const ColorRGBAf half(0.5F, 0.5F, 0.5F, 0.5F);
     const Case cases[] = {
-        {kTexFormatRGBA4444, {0x88, 0x88}},
-        {kTexFormatARGB4444, {0x88, 0x88}},
+        {kTexFormatRGBA4444, {0x88, 0x88}}, {kTexFormatARGB4444, {0x88, 0x88}},
         {kTexFormatRGB565, {0x10, 0x84}}, // R 16, G 32, B 16
-        {kTexFormatAlpha8, {128}},
-        {kTexFormatBGR24, {128, 128, 128}},
+        {kTexFormatAlpha8, {128}},          {kTexFormatBGR24, {128, 128, 128}},
     };
     for (const Case& c : cases)
     {
@@ -109,7 +109,8 @@ TEST(PixelAccess, WritesEveryFormat)
     // Float formats round-trip; halves truncate their mantissa and do not clamp.
     float argb[4];
     WritePixelFloat(reinterpret_cast<UInt8*>(argb), ColorRGBAf(0.25F, 0.5F, 0.75F, 1.0F), kTexFormatARGBFloat);
-    ExpectColour(ColorRGBAf(0.25F, 0.5F, 0.75F, 1.0F), ReadPixelFloat(reinterpret_cast<UInt8*>(argb), kTexFormatARGBFloat));
+    ExpectColour(ColorRGBAf(0.25F, 0.5F, 0.75F, 1.0F),
+                 ReadPixelFloat(reinterpret_cast<UInt8*>(argb), kTexFormatARGBFloat));
     UInt16 halves[4];
     WritePixelFloat(reinterpret_cast<UInt8*>(halves), ColorRGBAf(3.0F, -0.1F, 1.0019F, 1.0F), kTexFormatRGBAHalf);
     EXPECT_EQ(0x4200, halves[0]);
@@ -227,7 +228,8 @@ TEST(PixelAccess, RectangleReads)
     ASSERT_TRUE(GetPixelsInImage(reinterpret_cast<const UInt8*>(floats), 2, 1, kTexFormatRGBAFloat, 0, 0, 2, 1, two));
     ExpectColour(ColorRGBAf(2.0F, -1.0F, 0.5F, 0.25F), two[0]);
     Color32 clamped[1];
-    ASSERT_TRUE(GetPixels32InImage(reinterpret_cast<const UInt8*>(floats), 2, 1, kTexFormatRGBAFloat, 0, 0, 1, 1, clamped));
+    ASSERT_TRUE(
+        GetPixels32InImage(reinterpret_cast<const UInt8*>(floats), 2, 1, kTexFormatRGBAFloat, 0, 0, 1, 1, clamped));
     EXPECT_EQ(Color32(255, 0, 128, 64), clamped[0]);
 
     LogCapture log;
@@ -245,9 +247,9 @@ TEST(PixelAccess, HDRDecodeVectors)
         Vector4f expected;
     };
     const Case cases[] = {
-        {1, false, Vector4f(2.0F, 0.01F, 0, 0)},          {7, true, Vector4f(4.5947938F, 0.01F, 0, 0)},
-        {5, false, Vector4f(5.0F, 1.0F, 0, 0)},           {2, true, Vector4f(34.493244F, 2.2F, 0, 0)},
-        {4, true, Vector4f(2.0F, 0.01F, -1.0F, 0)},       {0, true, Vector4f(1.0F, 0.01F, 0, 0)},
+        {1, false, Vector4f(2.0F, 0.01F, 0, 0)},    {7, true, Vector4f(4.5947938F, 0.01F, 0, 0)},
+        {5, false, Vector4f(5.0F, 1.0F, 0, 0)},     {2, true, Vector4f(34.493244F, 2.2F, 0, 0)},
+        {4, true, Vector4f(2.0F, 0.01F, -1.0F, 0)}, {0, true, Vector4f(1.0F, 0.01F, 0, 0)},
     };
     for (const Case& c : cases)
     {

@@ -14,7 +14,7 @@ constexpr TextureFormat kEightBitFormats[] = {
     kTexFormatRGB565, kTexFormatBGR24,    kTexFormatRGBA4444, kTexFormatBGRA32, kTexFormatABGR32,
 };
 constexpr TextureFormat kFloatFormats[] = {
-    kTexFormatRHalf,  kTexFormatRGHalf,  kTexFormatRGBAHalf,  kTexFormatRFloat,
+    kTexFormatRHalf,   kTexFormatRGHalf,   kTexFormatRGBAHalf,  kTexFormatRFloat,
     kTexFormatRGFloat, kTexFormatRGBFloat, kTexFormatRGBAFloat, kTexFormatARGBFloat,
 };
 constexpr int kEightBitCount = int(ORVEX_ARRAY_SIZE(kEightBitFormats));

@@ -149,7 +149,8 @@ void RasterImage::Reformat(int width, int height, TextureFormat format, bool exa
 {
     const size_t oldBytes = size_t(m_Height) * size_t(std::max(m_RowBytes, 0)) + size_t(GetBytesPerPixel(m_Format));
     const int rowBytes = RasterImageDetail::RowBytes(width, format);
-    const size_t newBytes = size_t(std::max(height, 0)) * size_t(std::max(rowBytes, 0)) + size_t(GetBytesPerPixel(format));
+    const size_t newBytes =
+        size_t(std::max(height, 0)) * size_t(std::max(rowBytes, 0)) + size_t(GetBytesPerPixel(format));
     const bool keep = m_Pixels != nullptr && IsUsable(width, height, format, this) &&
                       (exact ? oldBytes == newBytes : oldBytes >= newBytes);
     m_Format = format;

@@ -6,13 +6,13 @@ namespace TextureFormatDetail
 {
 // Bytes per pixel of formats 0-61.
 const UInt8 kBytesPerPixel[62] = {
-    0, 1, 2, 3, 4, 4, 16, 2, 3, 2,     // 0-9
-    0, 0, 0, 2, 4, 2, 4, 8, 4, 8,      // 10-19
-    16, 2, 0, 12, 0, 0, 0, 0, 0, 0,    // 20-29
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // 30-39
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // 40-49
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      // 50-59
-    0, 0,                              // 60-61
+    0,  1, 2, 3,  4, 4, 16, 2, 3, 2, // 0-9
+    0,  0, 0, 2,  4, 2, 4,  8, 4, 8, // 10-19
+    16, 2, 0, 12, 0, 0, 0,  0, 0, 0, // 20-29
+    0,  0, 0, 0,  0, 0, 0,  0, 0, 0, // 30-39
+    0,  0, 0, 0,  0, 0, 0,  0, 0, 0, // 40-49
+    0,  0, 0, 0,  0, 0, 0,  0, 0, 0, // 50-59
+    0,  0,                           // 60-61
 };
 
 inline bool InRange(TextureFormat format, int first, int last)
@@ -29,18 +29,30 @@ inline size_t Blocks(int width, int height, int edge)
 const FormatDescriptor& GetFormatDescriptor(TextureFormat format)
 {
     static const FormatDescriptor kLayouts[] = {
-        DescribeTextureFormat(kTexFormatRGBA32),    DescribeTextureFormat(kTexFormatAlpha8),
-        DescribeTextureFormat(kTexFormatARGB4444),  DescribeTextureFormat(kTexFormatRGB24),
-        DescribeTextureFormat(kTexFormatRGBA32),    DescribeTextureFormat(kTexFormatARGB32),
-        DescribeTextureFormat(kTexFormatARGBFloat), DescribeTextureFormat(kTexFormatRGB565),
-        DescribeTextureFormat(kTexFormatBGR24),     DescribeTextureFormat(9),
-        DescribeTextureFormat(10),                  DescribeTextureFormat(11),
-        DescribeTextureFormat(12),                  DescribeTextureFormat(kTexFormatRGBA4444),
-        DescribeTextureFormat(kTexFormatBGRA32),    DescribeTextureFormat(kTexFormatRHalf),
-        DescribeTextureFormat(kTexFormatRGHalf),    DescribeTextureFormat(kTexFormatRGBAHalf),
-        DescribeTextureFormat(kTexFormatRFloat),    DescribeTextureFormat(kTexFormatRGFloat),
-        DescribeTextureFormat(kTexFormatRGBAFloat), DescribeTextureFormat(21),
-        DescribeTextureFormat(22),                  DescribeTextureFormat(kTexFormatRGBFloat),
+        DescribeTextureFormat(kTexFormatRGBA32),
+        DescribeTextureFormat(kTexFormatAlpha8),
+        DescribeTextureFormat(kTexFormatARGB4444),
+        DescribeTextureFormat(kTexFormatRGB24),
+        DescribeTextureFormat(kTexFormatRGBA32),
+        DescribeTextureFormat(kTexFormatARGB32),
+        DescribeTextureFormat(kTexFormatARGBFloat),
+        DescribeTextureFormat(kTexFormatRGB565),
+        DescribeTextureFormat(kTexFormatBGR24),
+        DescribeTextureFormat(9),
+        DescribeTextureFormat(10),
+        DescribeTextureFormat(11),
+        DescribeTextureFormat(12),
+        DescribeTextureFormat(kTexFormatRGBA4444),
+        DescribeTextureFormat(kTexFormatBGRA32),
+        DescribeTextureFormat(kTexFormatRHalf),
+        DescribeTextureFormat(kTexFormatRGHalf),
+        DescribeTextureFormat(kTexFormatRGBAHalf),
+        DescribeTextureFormat(kTexFormatRFloat),
+        DescribeTextureFormat(kTexFormatRGFloat),
+        DescribeTextureFormat(kTexFormatRGBAFloat),
+        DescribeTextureFormat(21),
+        DescribeTextureFormat(22),
+        DescribeTextureFormat(kTexFormatRGBFloat),
     };
     static const FormatDescriptor kABGR32 = DescribeTextureFormat(kTexFormatABGR32);
     if (format == kTexFormatABGR32)
@@ -66,11 +78,24 @@ bool HasAlphaTextureFormat(TextureFormat format)
 {
     switch (format)
     {
-        case 1: case 2: case 4: case 5: case 6: case 9: case 11: case 12: case 13: case 14: case 17:
-        case 20: case 31: case 33: case 36: case 46: case 47:
-            return true;
-        default:
-            return TextureFormatDetail::InRange(format, 54, 59);
+        case 1:
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 9:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 17:
+        case 20:
+        case 31:
+        case 33:
+        case 36:
+        case 46:
+        case 47: return true;
+        default: return TextureFormatDetail::InRange(format, 54, 59);
     }
 }
 
@@ -124,11 +149,14 @@ int GetCompressedBlockBytes(TextureFormat format)
 {
     switch (format)
     {
-        case kTexFormatDXT1: case kTexFormatETC_RGB4: case kTexFormatATC_RGB4: case kTexFormatEAC_R:
-        case kTexFormatEAC_R_SIGNED: case kTexFormatETC2_RGB: case kTexFormatETC2_RGBA1:
-            return 8;
-        default:
-            return 16;
+        case kTexFormatDXT1:
+        case kTexFormatETC_RGB4:
+        case kTexFormatATC_RGB4:
+        case kTexFormatEAC_R:
+        case kTexFormatEAC_R_SIGNED:
+        case kTexFormatETC2_RGB:
+        case kTexFormatETC2_RGBA1: return 8;
+        default: return 16;
     }
 }
 
@@ -149,21 +177,24 @@ size_t ComputeImageByteSize(int width, int height, TextureFormat format)
     const size_t h = size_t(height);
     switch (format)
     {
-        case kTexFormatDXT3: case kTexFormatDXT5: case kTexFormatATC_RGBA8:
-            return Blocks(width, height, 4) * 16;
-        case kTexFormatDXT1: case kTexFormatATC_RGB4:
-            return Blocks(width, height, 4) * 8;
-        case kTexFormatPVRTC_RGB2: case kTexFormatPVRTC_RGBA2:
-            return ((w < 16 ? 32 : 2 * w) * std::max<size_t>(h, 8) + 7) / 8;
-        case kTexFormatPVRTC_RGB4: case kTexFormatPVRTC_RGBA4:
-            return ((w < 8 ? 32 : 4 * w) * std::max<size_t>(h, 8) + 7) / 8;
-        case kTexFormatETC_RGB4: case kTexFormatEAC_R: case kTexFormatEAC_R_SIGNED: case kTexFormatETC2_RGB:
-        case kTexFormatETC2_RGBA1:
-            return ((w < 4 ? 16 : 4 * w) * std::max<size_t>(h, 4) + 7) / 8;
-        case kTexFormatEAC_RG: case kTexFormatEAC_RG_SIGNED: case kTexFormatETC2_RGBA8:
-            return ((w < 4 ? 32 : 8 * w) * std::max<size_t>(h, 4) + 7) / 8;
-        case kTexFormatYUY2:
-            return w * h * 2;
+        case kTexFormatDXT3:
+        case kTexFormatDXT5:
+        case kTexFormatATC_RGBA8: return Blocks(width, height, 4) * 16;
+        case kTexFormatDXT1:
+        case kTexFormatATC_RGB4: return Blocks(width, height, 4) * 8;
+        case kTexFormatPVRTC_RGB2:
+        case kTexFormatPVRTC_RGBA2: return ((w < 16 ? 32 : 2 * w) * std::max<size_t>(h, 8) + 7) / 8;
+        case kTexFormatPVRTC_RGB4:
+        case kTexFormatPVRTC_RGBA4: return ((w < 8 ? 32 : 4 * w) * std::max<size_t>(h, 8) + 7) / 8;
+        case kTexFormatETC_RGB4:
+        case kTexFormatEAC_R:
+        case kTexFormatEAC_R_SIGNED:
+        case kTexFormatETC2_RGB:
+        case kTexFormatETC2_RGBA1: return ((w < 4 ? 16 : 4 * w) * std::max<size_t>(h, 4) + 7) / 8;
+        case kTexFormatEAC_RG:
+        case kTexFormatEAC_RG_SIGNED:
+        case kTexFormatETC2_RGBA8: return ((w < 4 ? 32 : 8 * w) * std::max<size_t>(h, 4) + 7) / 8;
+        case kTexFormatYUY2: return w * h * 2;
         default:
             if (format >= kTexFormatASTC_RGB_4x4 && format <= kTexFormatASTC_RGBA_12x12)
                 return Blocks(width, height, GetCompressedBlockEdge(format)) * 16;

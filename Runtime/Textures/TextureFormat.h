@@ -102,7 +102,10 @@ constexpr FormatChannel Bits(UInt32 bits, UInt32 shift)
 {
     return FormatChannel{bits, shift, bits == 0 ? 0U : ((1U << bits) - 1U) << shift};
 }
-constexpr FormatChannel Element(UInt32 index) { return FormatChannel{1, index, 1U << index}; }
+constexpr FormatChannel Element(UInt32 index)
+{
+    return FormatChannel{1, index, 1U << index};
+}
 constexpr FormatChannel kNone = {0, 0, 0};
 }
 
@@ -151,7 +154,10 @@ bool IsImageBufferTextureFormat(TextureFormat format);
 int GetBytesPerPixel(TextureFormat format);
 // The same, but 0 for every compressed range.
 int GetBytesPerPixelIfUncompressed(TextureFormat format);
-inline int ComputeRowByteSize(int width, TextureFormat format) { return width * GetBytesPerPixel(format); }
+inline int ComputeRowByteSize(int width, TextureFormat format)
+{
+    return width * GetBytesPerPixel(format);
+}
 
 // Sizes are rounded up to a multiple of this (4 for the 4x4 block formats, else 1).
 int GetTextureFormatBlockDimension(TextureFormat format);

@@ -26,7 +26,8 @@ bool Behaviour::get_enabled()
 
 void Behaviour::set_enabled(bool enabled)
 {
-    static Kestro::InternalCall<void(Kestro::Object*, bool)> s_Call("OrvexEngine.Behaviour::set_enabled(System.Boolean)");
+    static Kestro::InternalCall<void(Kestro::Object*, bool)> s_Call(
+        "OrvexEngine.Behaviour::set_enabled(System.Boolean)");
     s_Call(this, enabled);
 }
 
@@ -219,19 +220,18 @@ Kestro::Object* SetupCoroutine::InvokeMember(Kestro::Object* behaviour, Kestro::
     for (const Kestro::Class* klass = behaviour->GetClass(); klass != nullptr && method == nullptr;
          klass = klass->GetParent())
         for (const Kestro::Method* candidate : klass->GetMethods())
-            if (candidate->IsInstance() && candidate->GetName() == methodName &&
-                candidate->GetParamCount() == count)
+            if (candidate->IsInstance() && candidate->GetName() == methodName && candidate->GetParamCount() == count)
             {
                 method = candidate;
                 break;
             }
     if (method == nullptr)
-        Kestro::Raise<Kestro::MissingMethodException>("Method '" + std::string(behaviour->GetClass()->GetName()) +
-                                                       "." + methodName + "' not found.");
+        Kestro::Raise<Kestro::MissingMethodException>("Method '" + std::string(behaviour->GetClass()->GetName()) + "." +
+                                                      methodName + "' not found.");
     Kestro::Exception* exception = nullptr;
     Kestro::Object* const arguments[] = {argument};
-    Kestro::Object* result =
-        Kestro::InvokeWithObjects(method, behaviour, std::span<Kestro::Object* const>(arguments, size_t(count)), &exception);
+    Kestro::Object* result = Kestro::InvokeWithObjects(
+        method, behaviour, std::span<Kestro::Object* const>(arguments, size_t(count)), &exception);
     if (exception != nullptr)
         Kestro::Raise(exception);
     return result;
@@ -305,7 +305,8 @@ Kestro::ArrayRef<Kestro::SystemType*> AttributeHelperEngine::GetRequiredComponen
     }
     if (!any)
         return nullptr;
-    Kestro::ArrayRef<Kestro::SystemType*> result = Kestro::ArrayRef<Kestro::SystemType*>::New(std::int32_t(required.size()));
+    Kestro::ArrayRef<Kestro::SystemType*> result =
+        Kestro::ArrayRef<Kestro::SystemType*>::New(std::int32_t(required.size()));
     for (size_t i = 0; i < required.size(); ++i)
         result.SetAt(std::int32_t(i), static_cast<Kestro::SystemType*>(required[i]->GetSystemType()));
     return result;
@@ -390,7 +391,9 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SetupCoroutine, Kestro::Object, "SetupCor
     c.Method<&OrvexEngine::SetupCoroutine::InvokeMember>("InvokeMember");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RequireComponent, Kestro::AttributeObject, "RequireComponent") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::DisallowMultipleComponent, Kestro::AttributeObject, "DisallowMultipleComponent") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::DisallowMultipleComponent, Kestro::AttributeObject, "DisallowMultipleComponent")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ExecuteInEditMode, Kestro::AttributeObject, "ExecuteInEditMode") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AttributeHelperEngine, Kestro::Object, "AttributeHelperEngine")
 {

@@ -79,8 +79,7 @@ struct ScriptableObject : Object
     static ScriptableObject* CreateInstanceFromType(Kestro::SystemType* type);
 };
 struct StateMachineBehaviour : ScriptableObject
-{
-};
+{};
 
 // Yield instructions: a coroutine returns one to say when its next step runs.
 struct YieldInstruction : Kestro::Object
@@ -102,12 +101,10 @@ struct WaitForSeconds : YieldInstruction
 };
 // The next step after the next fixed step.
 struct WaitForFixedUpdate : YieldInstruction
-{
-};
+{};
 // The next step at the end of the frame, after everything is drawn.
 struct WaitForEndOfFrame : YieldInstruction
-{
-};
+{};
 
 // What the engine calls to run a method of a script object by name: the method called with the
 // argument (none for null) through the runtime's own argument conversions.
@@ -123,8 +120,7 @@ struct SetupCoroutine : Kestro::Object
 //   c.Attribute<OrvexEngine::DisallowMultipleComponent>();
 // RequireComponent: components required beside it, up to three types per attribute.
 struct RequireComponent : Kestro::AttributeObject
-{
-};
+{};
 // The data of one RequireComponent attribute; types not given are null.
 struct RequiredComponentTypes
 {
@@ -132,12 +128,10 @@ struct RequiredComponentTypes
 };
 // At most one component of the class (or of a class derived from it) per game object.
 struct DisallowMultipleComponent : Kestro::AttributeObject
-{
-};
+{};
 // The script also runs outside play.
 struct ExecuteInEditMode : Kestro::AttributeObject
-{
-};
+{};
 
 // The engine's questions about those rules, each for a script class (walked up to, not including,
 // MonoBehaviour; attributes are read from each class itself).

@@ -15,13 +15,20 @@ namespace BehavioursTests
 using OrvexEngine::AttributeHelperEngine;
 
 // Component classes with the class rules as attributes, at one and two levels below MonoBehaviour.
-struct NeedsCamera : OrvexEngine::MonoBehaviour {};
-struct NeedsCameraBelow : NeedsCamera {};
-struct NeedsTwoRules : OrvexEngine::MonoBehaviour {};
-struct Single : OrvexEngine::MonoBehaviour {};
-struct SingleAgain : Single {};
-struct EditorRunner : OrvexEngine::MonoBehaviour {};
-struct Plain : OrvexEngine::MonoBehaviour {};
+struct NeedsCamera : OrvexEngine::MonoBehaviour
+{};
+struct NeedsCameraBelow : NeedsCamera
+{};
+struct NeedsTwoRules : OrvexEngine::MonoBehaviour
+{};
+struct Single : OrvexEngine::MonoBehaviour
+{};
+struct SingleAgain : Single
+{};
+struct EditorRunner : OrvexEngine::MonoBehaviour
+{};
+struct Plain : OrvexEngine::MonoBehaviour
+{};
 
 KESTRO_CLASS(NeedsCamera, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "BehavioursTests", "NeedsCamera")
 {
@@ -119,7 +126,8 @@ TEST(ComponentRules, RequiredComponentsFollowTheClassChain)
 
 TEST(ComponentRules, SingleInstanceAndEditModeRulesAreReadUpToMonoBehaviour)
 {
-    EXPECT_EQ(TypeOf<Single>(), AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOf<SingleAgain>()));
+    EXPECT_EQ(TypeOf<Single>(),
+              AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOf<SingleAgain>()));
     EXPECT_EQ(TypeOf<Single>(), AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOf<Single>()));
     EXPECT_EQ(nullptr, AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(TypeOf<Plain>()));
     EXPECT_TRUE(AttributeHelperEngine::CheckIsEditorScript(TypeOf<EditorRunner>()));
@@ -148,9 +156,8 @@ TEST(SetupCoroutine, InvokeMemberCallsInstanceMethodsWithTheArgumentGiven)
         }
         return "nothing";
     };
-    EXPECT_EQ("MissingMethodException", raised([&] {
-                  OrvexEngine::SetupCoroutine::InvokeMember(target, Kestro::String::New("Shared"), boxed);
-              }));
+    EXPECT_EQ("MissingMethodException",
+              raised([&] { OrvexEngine::SetupCoroutine::InvokeMember(target, Kestro::String::New("Shared"), boxed); }));
     EXPECT_EQ("NullReferenceException", raised([&] {
                   OrvexEngine::SetupCoroutine::InvokeMember(nullptr, Kestro::String::New("Hidden"), boxed);
               }));

@@ -58,8 +58,14 @@ inline Color::operator Color32() const
     return Color32::op_Implicit(*this);
 }
 
-inline Color operator*(Color c, float factor) { return Color::op_Multiply(c, factor); }
-inline bool operator==(Color lhs, Color rhs) { return Color::op_Equality(lhs, rhs); }
+inline Color operator*(Color c, float factor)
+{
+    return Color::op_Multiply(c, factor);
+}
+inline bool operator==(Color lhs, Color rhs)
+{
+    return Color::op_Equality(lhs, rhs);
+}
 
 static_assert(sizeof(Color) == 16 && sizeof(Color32) == 4, "the script colours keep the engine's layouts");
 } // namespace OrvexEngine

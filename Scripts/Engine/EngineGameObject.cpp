@@ -280,8 +280,7 @@ void GameObject::SendMessage(Kestro::String* methodName, Kestro::Object* value, 
 
 GameObject* GameObject::Find(Kestro::String* name)
 {
-    static Kestro::InternalCall<Kestro::Object*(Kestro::String*)> s_Call(
-        "OrvexEngine.GameObject::Find(System.String)");
+    static Kestro::InternalCall<Kestro::Object*(Kestro::String*)> s_Call("OrvexEngine.GameObject::Find(System.String)");
     return static_cast<GameObject*>(s_Call(name));
 }
 
@@ -321,7 +320,8 @@ ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Component, OrvexEngine::Object, "Com
     c.Method<&Component::SendMessage>("SendMessage");
     c.Method<&Component::SendMessageUpwards>("SendMessageUpwards");
     c.Method<&Component::BroadcastMessage>("BroadcastMessage");
-    c.Method<&Component::GetComponentFastPath>("GetComponentFastPath", Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
+    c.Method<&Component::GetComponentFastPath>("GetComponentFastPath",
+                                               Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
 }
 
 ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::GameObject, OrvexEngine::Object, "GameObject")
@@ -332,7 +332,7 @@ ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::GameObject, OrvexEngine::Object, "Ga
     c.Constructor<&GameObject::Ctor>();
     c.Constructor<&GameObject::CtorUnnamed>();
     c.Method<&GameObject::Internal_CreateGameObject>("Internal_CreateGameObject",
-                                                      Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
+                                                     Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
     c.Method<&GameObject::get_transform>("get_transform");
     c.Method<&GameObject::get_gameObject>("get_gameObject");
     c.Method<&GameObject::get_layer>("get_layer");
@@ -354,8 +354,10 @@ ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::GameObject, OrvexEngine::Object, "Ga
         &GameObject::GetComponentsInChildren)>("GetComponentsInChildren");
     c.Method<static_cast<ComponentArray (GameObject::*)(Kestro::SystemType*, bool)>(
         &GameObject::GetComponentsInParent)>("GetComponentsInParent");
-    c.Method<&GameObject::GetComponentsInternal>("GetComponentsInternal", Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
-    c.Method<&GameObject::GetComponentFastPath>("GetComponentFastPath", Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
+    c.Method<&GameObject::GetComponentsInternal>("GetComponentsInternal",
+                                                 Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
+    c.Method<&GameObject::GetComponentFastPath>("GetComponentFastPath",
+                                                Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
     c.Method<static_cast<OrvexEngine::Component* (GameObject::*)(Kestro::SystemType*)>(&GameObject::AddComponent)>(
         "AddComponent");
     c.Method<&GameObject::SendMessage>("SendMessage");

@@ -91,8 +91,8 @@ Object* Object::Internal_InstantiateSingle(Object* data, Vector3 position, Quate
     static Kestro::InternalCall<Kestro::Object*(Kestro::Object*, const Vector3f*, const Quaternionf*)> s_Call(
         "OrvexEngine.Object::INTERNAL_CALL_Internal_InstantiateSingle(OrvexEngine.Object,OrvexEngine.Vector3&,"
         "OrvexEngine.Quaternion&)");
-    return static_cast<Object*>(s_Call(data, reinterpret_cast<const Vector3f*>(&position),
-                                       reinterpret_cast<const Quaternionf*>(&rotation)));
+    return static_cast<Object*>(
+        s_Call(data, reinterpret_cast<const Vector3f*>(&position), reinterpret_cast<const Quaternionf*>(&rotation)));
 }
 
 Object* Object::Instantiate(Object* original)

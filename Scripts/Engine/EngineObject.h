@@ -65,8 +65,9 @@ T* CastTo(Kestro::Object* object)
 {
     Kestro::Class* target = Kestro::ClassOf<T*>();
     if (object != nullptr && !object->GetClass()->IsSubclassOf(target))
-        Kestro::Raise<Kestro::InvalidCastException>("Specified cast is not valid: " + object->GetClass()->GetFullName() +
-                                                    " is not " + target->GetFullName() + ".");
+        Kestro::Raise<Kestro::InvalidCastException>(
+            "Specified cast is not valid: " + object->GetClass()->GetFullName() + " is not " + target->GetFullName() +
+            ".");
     return static_cast<T*>(object);
 }
 

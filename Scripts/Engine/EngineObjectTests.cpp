@@ -27,15 +27,14 @@
 
 namespace EngineObjectTests
 {
-using OrvexEngine::Vector3;
 using OrvexEngine::Quaternion;
+using OrvexEngine::Vector3;
 namespace Script = OrvexEngine;
 using OrvexEngine::TypeOf;
 
 // A script component class of the tests' image.
 struct Waypoint : Script::MonoBehaviour
-{
-};
+{};
 KESTRO_CLASS(Waypoint, Script::MonoBehaviour, MonoTest::kTestImage, "Routes", "Waypoint") {}
 
 // Destruction as the player does it for these objects: a game object goes with its hierarchy.
@@ -51,7 +50,8 @@ public:
         else if (Orvex::Component* component = CastObjectTo<Orvex::Component>(object))
         {
             if (component->GetGameObjectPtr() != nullptr)
-                component->GetGameObject().RemoveComponentAtIndex(component->GetGameObject().GetComponentIndex(component));
+                component->GetGameObject().RemoveComponentAtIndex(
+                    component->GetGameObject().GetComponentIndex(component));
             DestroySingleObject(component);
         }
         else
@@ -96,7 +96,8 @@ class ScriptEngineObjects : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Tags = static_cast<TagManager*>(Object::Produce(ClassID(TagManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Tags =
+            static_cast<TagManager*>(Object::Produce(ClassID(TagManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Tags->InitializeDefaults();
         SetManagerInTable(TagManager::kManagerTableSlot, m_Tags);
     }
@@ -132,7 +133,8 @@ protected:
     }
     Orvex::Component* AddEngineComponent(Script::GameObject* gameObject, int classID)
     {
-        return m_Services.AddComponentWithScriptClass(*Native<Orvex::GameObject>(gameObject), classID, nullptr, nullptr);
+        return m_Services.AddComponentWithScriptClass(*Native<Orvex::GameObject>(gameObject), classID, nullptr,
+                                                      nullptr);
     }
     MonoBehaviour* AddWaypoint(Script::GameObject* gameObject)
     {
@@ -202,9 +204,12 @@ TEST_F(ScriptEngineObjects, IdentityFollowsTheEngineObjectNotTheReference)
         EXPECT_EQ(nullptr, Raised([&] { Script::Object::DontDestroyOnLoad(object); }));
     }
     // The calls that need the object raise the empty null-reference error.
-    ExpectRaised("NullReferenceException", "", [&] { wreck->get_name(); }, "name of a dead wrapper");
-    ExpectRaised("NullReferenceException", "", [&] { wreck->set_hideFlags(Script::HideFlags::None); }, "hide flags");
-    ExpectRaised("NullReferenceException", "", [&] { wreck->get_transform(); }, "transform of a dead wrapper");
+    ExpectRaised(
+        "NullReferenceException", "", [&] { wreck->get_name(); }, "name of a dead wrapper");
+    ExpectRaised(
+        "NullReferenceException", "", [&] { wreck->set_hideFlags(Script::HideFlags::None); }, "hide flags");
+    ExpectRaised(
+        "NullReferenceException", "", [&] { wreck->get_transform(); }, "transform of a dead wrapper");
 }
 
 TEST_F(ScriptEngineObjects, InstantiateCopiesWithCloneNamesAndPlacesTheCopy)
@@ -232,11 +237,13 @@ TEST_F(ScriptEngineObjects, InstantiateCopiesWithCloneNamesAndPlacesTheCopy)
     ExpectNear({1, 0, 0}, placed->get_forward(), "placed rotation");
     EXPECT_EQ(nullptr, placed->get_parent());
 
-    ExpectRaised("ArgumentException", "The Object you want to instantiate is null.",
-                 [] { Script::Object::Instantiate(nullptr); }, "null source");
+    ExpectRaised(
+        "ArgumentException", "The Object you want to instantiate is null.",
+        [] { Script::Object::Instantiate(nullptr); }, "null source");
     Script::GameObject* wreck = Make("Wreck");
     Script::Object::DestroyImmediate(wreck, false);
-    ExpectRaised("NullReferenceException", "", [&] { Script::Object::Instantiate(wreck); }, "dead source");
+    ExpectRaised(
+        "NullReferenceException", "", [&] { Script::Object::Instantiate(wreck); }, "dead source");
 }
 
 TEST_F(ScriptEngineObjects, TextNamesAndHideFlags)
@@ -249,8 +256,7 @@ TEST_F(ScriptEngineObjects, TextNamesAndHideFlags)
     EXPECT_EQ("Tower (OrvexEngine.GameObject)", tower->ToString()->ToUTF8());
     // The runtime's text of the object (what Debug.Log prints) is the same.
     EXPECT_EQ("Tower (OrvexEngine.GameObject)", Kestro::ToString(tower)->ToUTF8());
-    EXPECT_EQ("Tower (Routes.Waypoint)",
-              static_cast<Script::Object*>(waypoint->GetInstance())->ToString()->ToUTF8());
+    EXPECT_EQ("Tower (Routes.Waypoint)", static_cast<Script::Object*>(waypoint->GetInstance())->ToString()->ToUTF8());
 
     tower->set_name(Text("Lighthouse"));
     EXPECT_EQ("Lighthouse", tower->get_name()->ToUTF8());
@@ -288,9 +294,9 @@ TEST_F(ScriptEngineObjects, ErrorsOfLayersTagsChildrenAndNames)
     EXPECT_EQ("New Game Object", unnamed->get_name()->ToUTF8());
     EXPECT_EQ(nullptr, Script::GameObject::Find(Text("Second")));
     // A fast-path lookup with no result slot raises instead of writing below address 0.
-    ExpectRaised("NullReferenceException", "(null)",
-                 [&] { unnamed->GetComponentFastPath(TypeOf<Script::Transform>(), Kestro::IntPtr{nullptr}); },
-                 "null marker");
+    ExpectRaised(
+        "NullReferenceException", "(null)",
+        [&] { unnamed->GetComponentFastPath(TypeOf<Script::Transform>(), Kestro::IntPtr{nullptr}); }, "null marker");
 
     {
         LogCapture log;
@@ -328,10 +334,12 @@ TEST_F(ScriptEngineObjects, ErrorsOfLayersTagsChildrenAndNames)
 
     // A component attached to no game object: no transform, no game object, nothing to look up.
     auto* loose = static_cast<Script::Component*>(GetScriptingWrapper(MakeLoose(ClassID(Camera))));
-    ExpectRaised("OrvexException", "The component is not attached to any game object!", [&] { loose->get_transform(); },
-                 "detached transform");
+    ExpectRaised(
+        "OrvexException", "The component is not attached to any game object!", [&] { loose->get_transform(); },
+        "detached transform");
     EXPECT_EQ(nullptr, loose->get_gameObject());
-    ExpectRaised("NullReferenceException", "", [&] { loose->GetComponent(TypeOf<Script::Camera>()); }, "detached lookup");
+    ExpectRaised(
+        "NullReferenceException", "", [&] { loose->GetComponent(TypeOf<Script::Camera>()); }, "detached lookup");
     EXPECT_EQ(nullptr, loose->GetComponent<Script::Camera>());
     EXPECT_EQ(nullptr, loose->GetComponentByName(Text("Camera")));
     EXPECT_FALSE(loose->CompareTag(Text("Untagged")));
@@ -343,7 +351,8 @@ TEST_F(ScriptEngineObjects, ErrorsOfLayersTagsChildrenAndNames)
     EXPECT_EQ("Player", transform->get_tag()->ToUTF8());
     // A tag number no name has.
     Native<Orvex::GameObject>(unnamed)->SetTag(12345);
-    ExpectRaised("OrvexException", "GameObject has undefined tag!", [&] { unnamed->get_tag(); }, "undefined tag");
+    ExpectRaised(
+        "OrvexException", "GameObject has undefined tag!", [&] { unnamed->get_tag(); }, "undefined tag");
 }
 
 TEST_F(ScriptEngineObjects, ParentsChildrenAndPoints)
@@ -490,9 +499,9 @@ TEST_F(ScriptEngineObjects, ComponentLookupsByTypeNameAndIntoLists)
     EXPECT_EQ(cameraWrapper, pier->GetComponentsInParent<Script::Camera>().GetAt(0));
     EXPECT_EQ(1, harbour->GetComponents<Script::Camera>().Length());
     EXPECT_EQ(waypointWrapper, harbour->GetComponentInChildren<Waypoint>());
-    ExpectRaised("InvalidCastException",
-                 "Specified cast is not valid: OrvexEngine.GameObject is not OrvexEngine.Transform.",
-                 [&] { Script::CastTo<Script::Transform>(harbour); }, "cast");
+    ExpectRaised(
+        "InvalidCastException", "Specified cast is not valid: OrvexEngine.GameObject is not OrvexEngine.Transform.",
+        [&] { Script::CastTo<Script::Transform>(harbour); }, "cast");
 
     // An inactive child is searched only when asked.
     pier->SetActive(false);
@@ -524,18 +533,21 @@ TEST_F(ScriptEngineObjects, ComponentLookupsByTypeNameAndIntoLists)
     EXPECT_EQ(4, shortList.Get()->GetSize());
     // Only lists of references can take the matches.
     Kestro::ListRef<std::int32_t> numbers = Kestro::ListRef<std::int32_t>::New(4);
-    for (Kestro::Object* results : {static_cast<Kestro::Object*>(Text("list")), static_cast<Kestro::Object*>(numbers.Get())})
+    for (Kestro::Object* results :
+         {static_cast<Kestro::Object*>(Text("list")), static_cast<Kestro::Object*>(numbers.Get())})
     {
-        ExpectRaised("ArgumentException", "The results argument must be a list of object references.",
-                     [&] { harbour->GetComponentsInternal(TypeOf<Script::Component>(), false, true, true, false, results); },
-                     "not a list of references");
-        ExpectRaised("ArgumentException", "The results argument must be a list of object references.",
-                     [&] { cameraWrapper->GetComponentsIntoList(TypeOf<Script::Component>(), results); },
-                     "component form");
+        ExpectRaised(
+            "ArgumentException", "The results argument must be a list of object references.",
+            [&] { harbour->GetComponentsInternal(TypeOf<Script::Component>(), false, true, true, false, results); },
+            "not a list of references");
+        ExpectRaised(
+            "ArgumentException", "The results argument must be a list of object references.",
+            [&] { cameraWrapper->GetComponentsIntoList(TypeOf<Script::Component>(), results); }, "component form");
     }
     EXPECT_EQ(0, numbers.Get()->GetSize());
-    ExpectRaised("ArgumentException", "The results list cannot be null",
-                 [&] { cameraWrapper->GetComponentsIntoList(TypeOf<Script::Component>(), nullptr); }, "null list");
+    ExpectRaised(
+        "ArgumentException", "The results list cannot be null",
+        [&] { cameraWrapper->GetComponentsIntoList(TypeOf<Script::Component>(), nullptr); }, "null list");
 
     // Adding by type: engine classes by name, script classes as script components.
     Script::Component* added = pier->AddComponent(TypeOf<Script::Camera>());
@@ -545,7 +557,8 @@ TEST_F(ScriptEngineObjects, ComponentLookupsByTypeNameAndIntoLists)
     ASSERT_FALSE(m_Services.addRequests.empty());
     EXPECT_EQ(std::make_pair(int(ClassID(MonoBehaviour)), Kestro::ClassOf<Waypoint*>()), m_Services.addRequests.back());
     // Refusals are logged as plain lines and give null.
-    m_Services.refusals[ClassID(Camera)] = "Can't add component 'Camera' to Pier because such a component is already added to the game object!";
+    m_Services.refusals[ClassID(Camera)] =
+        "Can't add component 'Camera' to Pier because such a component is already added to the game object!";
     EXPECT_EQ(nullptr, pier->AddComponent(TypeOf<Script::Camera>()));
     EXPECT_EQ(nullptr, pier->AddComponent(TypeOf<Kestro::String>()));
     EXPECT_EQ(nullptr, pier->AddComponent(nullptr));

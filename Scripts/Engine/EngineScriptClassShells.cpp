@@ -22,57 +22,86 @@
 namespace OrvexEngine
 {
 // Asynchronous operations (the yield instructions are in Behaviours.h).
-struct AsyncOperation : YieldInstruction {};
-struct AssetBundleCreateRequest : AsyncOperation {};
-struct AssetBundleRequest : AsyncOperation {};
-struct ResourceRequest : AsyncOperation {};
+struct AsyncOperation : YieldInstruction
+{};
+struct AssetBundleCreateRequest : AsyncOperation
+{};
+struct AssetBundleRequest : AsyncOperation
+{};
+struct ResourceRequest : AsyncOperation
+{};
 
 // Other reference classes.
-struct BitStream : Kestro::Object {};
-struct HostData : Kestro::Object {};
+struct BitStream : Kestro::Object
+{};
+struct HostData : Kestro::Object
+{};
 
 // Value types.
-struct Keyframe {};
-struct NetworkPlayer {};
-struct NetworkViewID {};
-struct NetworkMessageInfo {};
+struct Keyframe
+{};
+struct NetworkPlayer
+{};
+struct NetworkViewID
+{};
+struct NetworkMessageInfo
+{};
 
 // Interfaces and attributes.
-struct AssemblyIsEditorAssembly : Kestro::AttributeObject {};
-struct RPC : Kestro::AttributeObject {};
-struct SharedBetweenAnimatorsAttribute : Kestro::AttributeObject {};
-struct RuntimeInitializeOnLoadMethodAttribute : Kestro::AttributeObject {};
+struct AssemblyIsEditorAssembly : Kestro::AttributeObject
+{};
+struct RPC : Kestro::AttributeObject
+{};
+struct SharedBetweenAnimatorsAttribute : Kestro::AttributeObject
+{};
+struct RuntimeInitializeOnLoadMethodAttribute : Kestro::AttributeObject
+{};
 namespace Serialization
 {
-struct FormerlySerializedAsAttribute : Kestro::AttributeObject {};
+struct FormerlySerializedAsAttribute : Kestro::AttributeObject
+{};
 }
 
 // Classes whose static methods the engine calls.
-struct AudioSettings : Kestro::Object {};
-struct CullingGroup : Kestro::Object {};
-struct Display : Kestro::Object {};
-struct SendMouseEvents : Kestro::Object {};
+struct AudioSettings : Kestro::Object
+{};
+struct CullingGroup : Kestro::Object
+{};
+struct Display : Kestro::Object
+{};
+struct SendMouseEvents : Kestro::Object
+{};
 
 namespace Experimental::Director
 {
-struct Playable : Kestro::Object {};
+struct Playable : Kestro::Object
+{};
 }
 
 namespace iOS
 {
-struct ADBannerView : Kestro::Object {};
-struct ADInterstitialAd : Kestro::Object {};
-struct LocalNotification : Kestro::Object {};
-struct RemoteNotification : Kestro::Object {};
+struct ADBannerView : Kestro::Object
+{};
+struct ADInterstitialAd : Kestro::Object
+{};
+struct LocalNotification : Kestro::Object
+{};
+struct RemoteNotification : Kestro::Object
+{};
 } // namespace iOS
 
 namespace SocialPlatforms::GameCenter
 {
-struct GameCenterPlatform : Kestro::Object {};
-struct GcAchievementData {};
-struct GcAchievementDescriptionData {};
-struct GcScoreData {};
-struct GcUserProfileData {};
+struct GameCenterPlatform : Kestro::Object
+{};
+struct GcAchievementData
+{};
+struct GcAchievementDescriptionData
+{};
+struct GcScoreData
+{};
+struct GcUserProfileData
+{};
 } // namespace SocialPlatforms::GameCenter
 
 // The body of every method that is a name only so far.
@@ -97,12 +126,20 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "Orve
     c.Method<&OrvexEngine::Collider2D::get_attachedRigidbody>("get_attachedRigidbody");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Rigidbody2D, OrvexEngine::Component, "OrvexEngine", "Rigidbody2D") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AsyncOperation, OrvexEngine::YieldInstruction, "OrvexEngine", "AsyncOperation") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AsyncOperation, OrvexEngine::YieldInstruction, "OrvexEngine", "AsyncOperation")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssetBundleCreateRequest, OrvexEngine::AsyncOperation, "OrvexEngine",
-                          "AssetBundleCreateRequest") {}
+                          "AssetBundleCreateRequest")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssetBundleRequest, OrvexEngine::AsyncOperation, "OrvexEngine",
-                          "AssetBundleRequest") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ResourceRequest, OrvexEngine::AsyncOperation, "OrvexEngine", "ResourceRequest") {}
+                          "AssetBundleRequest")
+{
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ResourceRequest, OrvexEngine::AsyncOperation, "OrvexEngine", "ResourceRequest")
+{
+}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::BitStream, Kestro::Object, "OrvexEngine", "BitStream") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::HostData, Kestro::Object, "OrvexEngine", "HostData") {}
@@ -119,17 +156,27 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::ISerializationCallbackReceiver, void, "Or
     c.AbstractMethod<void()>("OnAfterDeserialize");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AssemblyIsEditorAssembly, Kestro::AttributeObject, "OrvexEngine",
-                          "AssemblyIsEditorAssembly") {}
+                          "AssemblyIsEditorAssembly")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RPC, Kestro::AttributeObject, "OrvexEngine", "RPC") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SerializeField, Kestro::AttributeObject, "OrvexEngine", "SerializeField") {}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SerializePrivateVariables, Kestro::AttributeObject, "OrvexEngine",
-                          "SerializePrivateVariables") {}
+                          "SerializePrivateVariables")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SharedBetweenAnimatorsAttribute, Kestro::AttributeObject, "OrvexEngine",
-                          "SharedBetweenAnimatorsAttribute") {}
+                          "SharedBetweenAnimatorsAttribute")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RuntimeInitializeOnLoadMethodAttribute, Kestro::AttributeObject, "OrvexEngine",
-                          "RuntimeInitializeOnLoadMethodAttribute") {}
+                          "RuntimeInitializeOnLoadMethodAttribute")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Serialization::FormerlySerializedAsAttribute, Kestro::AttributeObject,
-                          "OrvexEngine.Serialization", "FormerlySerializedAsAttribute") {}
+                          "OrvexEngine.Serialization", "FormerlySerializedAsAttribute")
+{
+}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AudioSettings, Kestro::Object, "OrvexEngine", "AudioSettings")
 {
@@ -150,7 +197,9 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SendMouseEvents, Kestro::Object, "OrvexEn
     c.Method<&OrvexEngine::NoOperation>("SetMouseMoved");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Experimental::Director::Playable, Kestro::Object,
-                          "OrvexEngine.Experimental.Director", "Playable") {}
+                          "OrvexEngine.Experimental.Director", "Playable")
+{
+}
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::ADBannerView, Kestro::Object, "OrvexEngine.iOS", "ADBannerView")
 {
@@ -163,30 +212,56 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::ADInterstitialAd, Kestro::Object, "O
     c.Method<&OrvexEngine::NoOperation>("FireInterstitialWasLoaded");
     c.Method<&OrvexEngine::NoOperation>("FireInterstitialWasViewed");
 }
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::LocalNotification, Kestro::Object, "OrvexEngine.iOS", "LocalNotification") {}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::RemoteNotification, Kestro::Object, "OrvexEngine.iOS", "RemoteNotification") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::LocalNotification, Kestro::Object, "OrvexEngine.iOS", "LocalNotification")
+{
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::iOS::RemoteNotification, Kestro::Object, "OrvexEngine.iOS", "RemoteNotification")
+{
+}
 
 #define ORVEX_GAME_CENTER_NAMESPACE "OrvexEngine.SocialPlatforms.GameCenter"
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GameCenterPlatform, Kestro::Object,
                           ORVEX_GAME_CENTER_NAMESPACE, "GameCenterPlatform")
 {
-    const char* const methods[] = {
-        "AchievementCallbackWrapper", "AuthenticateCallbackWrapper", "ClearAchievementDescriptions", "ClearFriends",
-        "ClearUsers", "LeaderboardCallbackWrapper", "PopulateLocalUser", "ProgressCallbackWrapper", "SafeSetUserImage",
-        "ScoreCallbackWrapper", "ScoreLoaderCallbackWrapper", "SetAchievementDescription",
-        "SetAchievementDescriptionImage", "SetFriendImage", "SetFriends", "SetUser", "SetUserImage",
-        "TriggerAchievementDescriptionCallback", "TriggerFriendsCallbackWrapper", "TriggerResetAchievementCallback",
-        "TriggerUsersCallbackWrapper"};
+    const char* const methods[] = {"AchievementCallbackWrapper",
+                                   "AuthenticateCallbackWrapper",
+                                   "ClearAchievementDescriptions",
+                                   "ClearFriends",
+                                   "ClearUsers",
+                                   "LeaderboardCallbackWrapper",
+                                   "PopulateLocalUser",
+                                   "ProgressCallbackWrapper",
+                                   "SafeSetUserImage",
+                                   "ScoreCallbackWrapper",
+                                   "ScoreLoaderCallbackWrapper",
+                                   "SetAchievementDescription",
+                                   "SetAchievementDescriptionImage",
+                                   "SetFriendImage",
+                                   "SetFriends",
+                                   "SetUser",
+                                   "SetUserImage",
+                                   "TriggerAchievementDescriptionCallback",
+                                   "TriggerFriendsCallbackWrapper",
+                                   "TriggerResetAchievementCallback",
+                                   "TriggerUsersCallbackWrapper"};
     for (const char* name : methods)
         c.Method<&OrvexEngine::NoOperation>(name);
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GcAchievementData, void,
-                          ORVEX_GAME_CENTER_NAMESPACE, "GcAchievementData") {}
+                          ORVEX_GAME_CENTER_NAMESPACE, "GcAchievementData")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GcAchievementDescriptionData, void,
-                          ORVEX_GAME_CENTER_NAMESPACE, "GcAchievementDescriptionData") {}
+                          ORVEX_GAME_CENTER_NAMESPACE, "GcAchievementDescriptionData")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GcScoreData, void, ORVEX_GAME_CENTER_NAMESPACE,
-                          "GcScoreData") {}
+                          "GcScoreData")
+{
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GcUserProfileData, void,
-                          ORVEX_GAME_CENTER_NAMESPACE, "GcUserProfileData") {}
+                          ORVEX_GAME_CENTER_NAMESPACE, "GcUserProfileData")
+{
+}
 #undef ORVEX_GAME_CENTER_NAMESPACE
 #undef ORVEX_ENGINE_SCRIPT_CLASS

@@ -22,10 +22,14 @@
 namespace OrvexEngine
 {
 // Wrappers of engine objects (beside those of EngineObject.h).
-struct Camera : Behaviour {};
-struct RectTransform : Transform {};
-struct Collider : Component {};
-struct Rigidbody2D : Component {};
+struct Camera : Behaviour
+{};
+struct RectTransform : Transform
+{};
+struct Collider : Component
+{};
+struct Rigidbody2D : Component
+{};
 struct Collider2D : Behaviour
 {
     // Null when no rigid body is attached.
@@ -34,9 +38,12 @@ struct Collider2D : Behaviour
 
 // Serialization: a private field marked SerializeField is serialized, as is every field of a class
 // marked SerializePrivateVariables; ISerializationCallbackReceiver's methods run around transfers.
-struct ISerializationCallbackReceiver : Kestro::Interface {};
-struct SerializeField : Kestro::AttributeObject {};
-struct SerializePrivateVariables : Kestro::AttributeObject {};
+struct ISerializationCallbackReceiver : Kestro::Interface
+{};
+struct SerializeField : Kestro::AttributeObject
+{};
+struct SerializePrivateVariables : Kestro::AttributeObject
+{};
 
 // Value types beside those of VectorMath.h, Colors.h and Shapes.h.
 struct LayerMask
@@ -55,13 +62,10 @@ struct NativeValueWrapper : ScriptingRecordWrapper
 };
 
 struct AnimationCurve : NativeValueWrapper<::AnimationCurve>
-{
-};
+{};
 struct Gradient : NativeValueWrapper<::Gradient>
-{
-};
+{};
 struct RectOffset : NativeValueWrapper<::RectOffset>
-{
-};
+{};
 
 } // namespace OrvexEngine

@@ -46,20 +46,20 @@ namespace OrvexEngine
 using engine_transform_scripts::GetValue;
 using engine_transform_scripts::NativeOf;
 
-#define ORVEX_TRANSFORM_VALUE_PROPERTY(Script, Native, name, nativeTypeName)                                     \
-    Script Transform::get_##name()                                                                              \
-    {                                                                                                           \
-        static Kestro::InternalCall<void(Kestro::Object*, Native*)> s_Call(                                     \
-            "OrvexEngine.Transform::INTERNAL_get_" #name "(OrvexEngine." nativeTypeName "&)");                  \
-        return GetValue<Script>(this, s_Call);                                                                  \
+#define ORVEX_TRANSFORM_VALUE_PROPERTY(Script, Native, name, nativeTypeName)                   \
+    Script Transform::get_##name()                                                             \
+    {                                                                                          \
+        static Kestro::InternalCall<void(Kestro::Object*, Native*)> s_Call(                    \
+            "OrvexEngine.Transform::INTERNAL_get_" #name "(OrvexEngine." nativeTypeName "&)"); \
+        return GetValue<Script>(this, s_Call);                                                 \
     }
-#define ORVEX_TRANSFORM_SETTABLE_PROPERTY(Script, Native, name, nativeTypeName)                                  \
-    ORVEX_TRANSFORM_VALUE_PROPERTY(Script, Native, name, nativeTypeName)                                         \
-    void Transform::set_##name(Script value)                                                                    \
-    {                                                                                                           \
-        static Kestro::InternalCall<void(Kestro::Object*, const Native*)> s_Call(                               \
-            "OrvexEngine.Transform::INTERNAL_set_" #name "(OrvexEngine." nativeTypeName "&)");                  \
-        s_Call(this, NativeOf<const Native>(value));                                                            \
+#define ORVEX_TRANSFORM_SETTABLE_PROPERTY(Script, Native, name, nativeTypeName)                \
+    ORVEX_TRANSFORM_VALUE_PROPERTY(Script, Native, name, nativeTypeName)                       \
+    void Transform::set_##name(Script value)                                                   \
+    {                                                                                          \
+        static Kestro::InternalCall<void(Kestro::Object*, const Native*)> s_Call(              \
+            "OrvexEngine.Transform::INTERNAL_set_" #name "(OrvexEngine." nativeTypeName "&)"); \
+        s_Call(this, NativeOf<const Native>(value));                                           \
     }
 
 ORVEX_TRANSFORM_SETTABLE_PROPERTY(Vector3, Vector3f, position, "Vector3")
@@ -214,8 +214,7 @@ bool Transform::Enumerator::MoveNext()
 }
 } // namespace OrvexEngine
 
-#define ORVEX_ENGINE_TRANSFORM_CLASS(Type, Base, name) \
-    KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
+#define ORVEX_ENGINE_TRANSFORM_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
 
 ORVEX_ENGINE_TRANSFORM_CLASS(OrvexEngine::Transform, OrvexEngine::Component, "Transform")
 {

@@ -130,8 +130,8 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::Quaternion, void, "Quaternion")
 ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::Matrix4x4, void, "Matrix4x4")
 {
     using M = OrvexEngine::Matrix4x4;
-    float M::* const members[16] = {&M::m00, &M::m10, &M::m20, &M::m30, &M::m01, &M::m11, &M::m21, &M::m31,
-                                    &M::m02, &M::m12, &M::m22, &M::m32, &M::m03, &M::m13, &M::m23, &M::m33};
+    float M::*const members[16] = {&M::m00, &M::m10, &M::m20, &M::m30, &M::m01, &M::m11, &M::m21, &M::m31,
+                                   &M::m02, &M::m12, &M::m22, &M::m32, &M::m03, &M::m13, &M::m23, &M::m33};
     static const char* const names[16] = {"m00", "m10", "m20", "m30", "m01", "m11", "m21", "m31",
                                           "m02", "m12", "m22", "m32", "m03", "m13", "m23", "m33"};
     for (int i = 0; i < 16; ++i)
@@ -298,12 +298,12 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
     c.Field("m_Mask", &OrvexEngine::LayerMask::m_Mask);
 }
 
-#define ORVEX_ENGINE_WRAPPER_CLASS(Type, name)                                         \
-    ORVEX_ENGINE_VALUE_CLASS(Type, Kestro::Object, name)                               \
-    {                                                                                  \
-        c.Field("m_NativeRecord", &Type::m_NativeRecord, Kestro::kFieldAssembly);      \
-        c.Constructor<&Type::Ctor>();                                                  \
-        c.Finalizer<&Type::Finalize>();                                                \
+#define ORVEX_ENGINE_WRAPPER_CLASS(Type, name)                                    \
+    ORVEX_ENGINE_VALUE_CLASS(Type, Kestro::Object, name)                          \
+    {                                                                             \
+        c.Field("m_NativeRecord", &Type::m_NativeRecord, Kestro::kFieldAssembly); \
+        c.Constructor<&Type::Ctor>();                                             \
+        c.Finalizer<&Type::Finalize>();                                           \
     }
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::AnimationCurve, "AnimationCurve")
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::Gradient, "Gradient")

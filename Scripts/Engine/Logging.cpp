@@ -109,11 +109,12 @@ void Logger::LogWithContext(LogType type, Kestro::Object* message, OrvexEngine::
         return;
     auto arguments = Kestro::ArrayRef<Kestro::Object*>::New(1);
     arguments.SetAt(0, GetString(message));
-    logging_detail::HandlerLogFormat(get_logHandler(), type, context, Kestro::String::New(logging_detail::kMessageFormat),
-                                     arguments);
+    logging_detail::HandlerLogFormat(get_logHandler(), type, context,
+                                     Kestro::String::New(logging_detail::kMessageFormat), arguments);
 }
 
-void Logger::LogFormat(LogType type, OrvexEngine::Object* context, Kestro::String* format, Kestro::ArrayRef<Kestro::Object*> arguments)
+void Logger::LogFormat(LogType type, OrvexEngine::Object* context, Kestro::String* format,
+                       Kestro::ArrayRef<Kestro::Object*> arguments)
 {
     if (IsLogTypeAllowed(type))
         logging_detail::HandlerLogFormat(get_logHandler(), type, context, format, arguments);

@@ -30,11 +30,9 @@ enum class LogType : std::int32_t
 // LogException (exception, context). ILogger adds Log (log type, message) and Log (log type,
 // message, context).
 struct ILogHandler : Kestro::Interface
-{
-};
+{};
 struct ILogger : Kestro::Interface
-{
-};
+{};
 
 struct Logger : Kestro::Object
 {
@@ -56,7 +54,8 @@ struct Logger : Kestro::Object
     static Kestro::String* GetString(Kestro::Object* message);
     void Log(LogType type, Kestro::Object* message);
     void LogWithContext(LogType type, Kestro::Object* message, OrvexEngine::Object* context);
-    void LogFormat(LogType type, OrvexEngine::Object* context, Kestro::String* format, Kestro::ArrayRef<Kestro::Object*> arguments);
+    void LogFormat(LogType type, OrvexEngine::Object* context, Kestro::String* format,
+                   Kestro::ArrayRef<Kestro::Object*> arguments);
     // Ignores the type filter, not logEnabled.
     void LogException(Kestro::Exception* exception, OrvexEngine::Object* context);
 
@@ -67,7 +66,8 @@ struct Logger : Kestro::Object
 
 struct DebugLogHandler : Kestro::Object
 {
-    void LogFormat(LogType type, OrvexEngine::Object* context, Kestro::String* format, Kestro::ArrayRef<Kestro::Object*> arguments);
+    void LogFormat(LogType type, OrvexEngine::Object* context, Kestro::String* format,
+                   Kestro::ArrayRef<Kestro::Object*> arguments);
     void LogException(Kestro::Exception* exception, OrvexEngine::Object* context);
     // The internal calls behind them.
     static void Internal_Log(LogType type, Kestro::String* message, OrvexEngine::Object* context);

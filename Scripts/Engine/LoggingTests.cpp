@@ -2,9 +2,9 @@
 
 #include "Platform/Kestro/Exception.h"
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
 
@@ -29,7 +29,8 @@ struct Seen
 };
 std::vector<Seen> s_Seen;
 
-void RecordEntry(const char*, std::string&, std::string&, int, std::string& file, int& line, UInt32 mode, int instanceID)
+void RecordEntry(const char*, std::string&, std::string&, int, std::string& file, int& line, UInt32 mode,
+                 int instanceID)
 {
     s_Seen.push_back(Seen{mode, instanceID, file, line});
 }
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(ScriptLogging, LogTypesMapToModeFlags)
 {
-    const std::pair<int, UInt32> cases[] = {{0, 0x4100}, {1, 0x204000}, {2, 0x4200}, {3, 0x4400},
+    const std::pair<int, UInt32> cases[] = {{0, 0x4100},  {1, 0x204000}, {2, 0x4200},   {3, 0x4400},
                                             {4, 0x24000}, {5, 0x204000}, {-1, 0x204000}};
     for (const auto& [logType, mode] : cases)
         EXPECT_EQ(mode, ScriptLogTypeToMode(logType)) << logType;
@@ -79,8 +80,8 @@ TEST_F(ScriptLogging, EachDebugCallIsOneEntryOfItsKind)
     Debug::Log(Text("Tiles loaded"));
     Debug::LogWarningWithContext(Text("Slow download"), context);
     Debug::LogError(Text("Tile server unreachable"));
-    Debug::LogException(Kestro::Exception::New(Kestro::ClassOf<Kestro::ArgumentException*>(),
-                                               "zoom 23 is beyond the map's levels"));
+    Debug::LogException(
+        Kestro::Exception::New(Kestro::ClassOf<Kestro::ArgumentException*>(), "zoom 23 is beyond the map's levels"));
     Debug::Log(nullptr);
     std::int32_t count = 12;
     Debug::Log(Kestro::Box(Kestro::ClassOf<std::int32_t>(), &count));
@@ -122,7 +123,7 @@ TEST_F(ScriptLogging, TheFilterDropsLessSevereTypesButNeverExceptions)
     {
         LogType filter;
         bool enabled;
-        std::vector<int> logged;  // the types that reach the log
+        std::vector<int> logged; // the types that reach the log
         bool exceptionLogged;
     };
     const Case cases[] = {
@@ -173,8 +174,8 @@ TEST_F(ScriptLogging, FormatsAreCheckedBeforeAnythingIsLogged)
     // A handler that is gone raises the null-reference error in the caller.
     DefaultLogger()->set_logHandler(nullptr);
     raised = Kestro::CatchExceptions([] { Debug::Log(Text("lost")); });
-    DefaultLogger()->set_logHandler(
-        reinterpret_cast<OrvexEngine::ILogHandler*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::DebugLogHandler*>())));
+    DefaultLogger()->set_logHandler(reinterpret_cast<OrvexEngine::ILogHandler*>(
+        Kestro::Object::New(Kestro::ClassOf<OrvexEngine::DebugLogHandler*>())));
     ASSERT_NE(nullptr, raised);
     EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
     const std::vector<LogCapture::Entry> entries = log.Entries();
@@ -190,11 +191,14 @@ TEST_F(ScriptLogging, LogCallbacksRunByThreadAndOnlyWhenSet)
     Application::CallLogCallback(Text("a"), Text("b"), LogType::Log, true);
     EXPECT_TRUE(s_Calls.empty());
 
-    Application::s_LogCallbackHandler = OrvexEngine::LogCallback::New([](Kestro::String* text, Kestro::String*, LogType type) {
-        s_Calls.push_back("main " + text->ToUTF8() + " " + std::to_string(int(type)));
-    });
-    Application::s_LogCallbackHandlerThreaded = OrvexEngine::LogCallback::New(
-        [](Kestro::String* text, Kestro::String* stack, LogType) { s_Calls.push_back("any " + text->ToUTF8() + stack->ToUTF8()); });
+    Application::s_LogCallbackHandler =
+        OrvexEngine::LogCallback::New([](Kestro::String* text, Kestro::String*, LogType type) {
+            s_Calls.push_back("main " + text->ToUTF8() + " " + std::to_string(int(type)));
+        });
+    Application::s_LogCallbackHandlerThreaded =
+        OrvexEngine::LogCallback::New([](Kestro::String* text, Kestro::String* stack, LogType) {
+            s_Calls.push_back("any " + text->ToUTF8() + stack->ToUTF8());
+        });
     Application::CallLogCallback(Text("x"), Text("@1"), LogType::Warning, true);
     Application::CallLogCallback(Text("y"), Text("@2"), LogType::Error, false);
     Application::s_LogCallbackHandler = nullptr;

@@ -245,8 +245,7 @@ std::int32_t Random::RandomRangeInt(std::int32_t min, std::int32_t max)
 }
 } // namespace OrvexEngine
 
-#define ORVEX_ENGINE_SCRIPT_CLASS(Type, name) \
-    KESTRO_CLASS(Type, Kestro::Object, "OrvexEngine.dll", "OrvexEngine", name)
+#define ORVEX_ENGINE_SCRIPT_CLASS(Type, name) KESTRO_CLASS(Type, Kestro::Object, "OrvexEngine.dll", "OrvexEngine", name)
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::MathfInternal, "MathfInternal")
 {

@@ -30,9 +30,10 @@ bool SameFloat(float a, float b)
 TEST(Mathf, RoundsTiesToTheEvenNeighbourAndEverythingElseToTheNearest)
 {
     const std::pair<float, float> cases[] = {
-        {2.5F, 2.0F},   {3.5F, 4.0F},   {-2.5F, -2.0F}, {0.5F, 0.0F},     {1.5F, 2.0F},    {-0.5F, 0.0F},
-        {-1.5F, -2.0F}, {2.4999F, 2.0F}, {-0.6F, -1.0F}, {0.49999997F, 0.0F}, {8388609.0F, 8388609.0F},
-        {-3.7F, -4.0F}, {1e10F, 1e10F},
+        {2.5F, 2.0F},   {3.5F, 4.0F},        {-2.5F, -2.0F},           {0.5F, 0.0F},
+        {1.5F, 2.0F},   {-0.5F, 0.0F},       {-1.5F, -2.0F},           {2.4999F, 2.0F},
+        {-0.6F, -1.0F}, {0.49999997F, 0.0F}, {8388609.0F, 8388609.0F}, {-3.7F, -4.0F},
+        {1e10F, 1e10F},
     };
     for (const auto& [value, rounded] : cases)
     {
@@ -80,8 +81,8 @@ TEST(Mathf, ComparesApproximatelyRelativeToTheLargerMagnitudeWithASmallFloor)
         bool approximately;
     };
     const Case cases[] = {
-        {1.0F, 1.0000009F, true}, {1.0F, 1.000002F, false}, {0.0F, 1e-39F, true},     {0.0F, 1e-36F, false},
-        {1e6F, 1e6F + 0.5F, true}, {1e6F, 1e6F + 2.0F, false}, {-1.0F, -1.0000009F, true}, {0.0F, -0.0F, true},
+        {1.0F, 1.0000009F, true},  {1.0F, 1.000002F, false},      {0.0F, 1e-39F, true},       {0.0F, 1e-36F, false},
+        {1e6F, 1e6F + 0.5F, true}, {1e6F, 1e6F + 2.0F, false},    {-1.0F, -1.0000009F, true}, {0.0F, -0.0F, true},
         {kNaN, kNaN, false},       {kInfinity, kInfinity, false},
     };
     for (const Case& c : cases)

@@ -151,10 +151,22 @@ struct RaycastHit2D
     Transform* get_transform() const;
 };
 
-inline bool operator==(Rect lhs, Rect rhs) { return Rect::op_Equality(lhs, rhs); }
-inline bool operator!=(Rect lhs, Rect rhs) { return Rect::op_Inequality(lhs, rhs); }
-inline bool operator==(Bounds lhs, Bounds rhs) { return Bounds::op_Equality(lhs, rhs); }
-inline bool operator!=(Bounds lhs, Bounds rhs) { return Bounds::op_Inequality(lhs, rhs); }
+inline bool operator==(Rect lhs, Rect rhs)
+{
+    return Rect::op_Equality(lhs, rhs);
+}
+inline bool operator!=(Rect lhs, Rect rhs)
+{
+    return Rect::op_Inequality(lhs, rhs);
+}
+inline bool operator==(Bounds lhs, Bounds rhs)
+{
+    return Bounds::op_Equality(lhs, rhs);
+}
+inline bool operator!=(Bounds lhs, Bounds rhs)
+{
+    return Bounds::op_Inequality(lhs, rhs);
+}
 
 static_assert(sizeof(Rect) == 16 && sizeof(Bounds) == 24 && sizeof(Ray) == 24, "the engine's layouts");
 // The native queries write the hit records at these offsets. The collider reference is a pointer,

@@ -25,7 +25,7 @@ TEST(ScriptRects, ContainsIsHalfOpenAndOverlapsIsStrict)
 {
     const Rect square{0, 0, 10, 10};
     const std::pair<Vector2, bool> points[] = {
-        {{0, 0}, true},   {{9.99F, 5}, true},     {{10, 5}, false},
+        {{0, 0}, true},   {{9.99F, 5}, true},   {{10, 5}, false},
         {{5, 10}, false}, {{-0.01F, 5}, false}, {{kNaN, 5}, false},
     };
     for (const auto& [point, inside] : points)
@@ -40,7 +40,7 @@ TEST(ScriptRects, ContainsIsHalfOpenAndOverlapsIsStrict)
         bool overlaps, overlapsAllowingInverse;
     };
     const Case cases[] = {
-        {{10, 0, 5, 5}, false, false},  // touching edges
+        {{10, 0, 5, 5}, false, false}, // touching edges
         {{9.5F, 9.5F, 5, 5}, true, true},
         {{15, 0, -10, 10}, false, true}, // covers 5 to 15 once ordered
         {{-5, -5, 4, 4}, false, false},
@@ -109,7 +109,10 @@ TEST(ScriptBounds, BoxesKeepACentreAndHalfTheirSize)
 TEST(ScriptRays, TheDirectionIsNormalisedAtConstruction)
 {
     const std::pair<Vector3, Vector3> cases[] = {
-        {{0, 0, 5}, {0, 0, 1}}, {{0, 0, 0}, {0, 0, 0}}, {{0, 5e-6F, 0}, {0, 0, 0}}, {{3, 0, 4}, {0.6F, 0, 0.8F}},
+        {{0, 0, 5}, {0, 0, 1}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{0, 5e-6F, 0}, {0, 0, 0}},
+        {{3, 0, 4}, {0.6F, 0, 0.8F}},
     };
     for (const auto& [direction, stored] : cases)
     {
@@ -128,16 +131,16 @@ TEST(ScriptRays, TheDirectionIsNormalisedAtConstruction)
 TEST(ScriptHitRecords, FieldsSitWhereTheQueriesWriteThem)
 {
     const SInt32 header = SInt32(Kestro::kObjectHeaderSize);
-    const std::pair<const char*, SInt32> hit[] = {{"m_Point", 0}, {"m_Normal", 12}, {"m_FaceID", 24},
-                                                  {"m_Distance", 28}, {"m_UV", 32}, {"m_Collider", 40}};
+    const std::pair<const char*, SInt32> hit[] = {{"m_Point", 0},     {"m_Normal", 12}, {"m_FaceID", 24},
+                                                  {"m_Distance", 28}, {"m_UV", 32},     {"m_Collider", 40}};
     for (const auto& [name, offset] : hit)
     {
         ScriptingFieldPtr field = ScriptingClassGetFieldFromName(Kestro::ClassOf<OrvexEngine::RaycastHit>(), name);
         ASSERT_NE(nullptr, field) << name;
         EXPECT_EQ(header + offset, ScriptingFieldGetOffset(field)) << name;
     }
-    const std::pair<const char*, SInt32> hit2D[] = {{"m_Point", 8}, {"m_Normal", 16}, {"m_Distance", 24},
-                                                    {"m_Fraction", 28}, {"m_Collider", 32}};
+    const std::pair<const char*, SInt32> hit2D[] = {
+        {"m_Point", 8}, {"m_Normal", 16}, {"m_Distance", 24}, {"m_Fraction", 28}, {"m_Collider", 32}};
     for (const auto& [name, offset] : hit2D)
     {
         ScriptingFieldPtr field = ScriptingClassGetFieldFromName(Kestro::ClassOf<RaycastHit2D>(), name);

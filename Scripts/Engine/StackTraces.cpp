@@ -28,8 +28,8 @@ constexpr std::string_view kClosing = ")";
 constexpr std::string_view kRethrowJoiner = "Rethrow as ";
 constexpr std::string_view kMessageJoiner = ": ";
 // Frames of the runtime's and the engine's own code.
-constexpr std::string_view kSystemFramePrefixes[] = {"System.", "Kestro.",   "OrvexEngine.",
-                                                      "Internal.", "Microsoft.", "SyntaxTree."};
+constexpr std::string_view kSystemFramePrefixes[] = {"System.",   "Kestro.",    "OrvexEngine.",
+                                                     "Internal.", "Microsoft.", "SyntaxTree."};
 // Post-processing markers: lines to skip, where stripping stops, the logging frames to leave out
 // and the pieces of a frame to tidy.
 constexpr std::string_view kNativeWrapperFrame = "(wrapper ";
@@ -253,8 +253,8 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::UnhandledExceptionHandler, Kestro::Object
 {
     using OrvexEngine::UnhandledExceptionHandler;
     c.Method<&UnhandledExceptionHandler::RegisterUECatcher>("RegisterUECatcher");
-    c.Method<&UnhandledExceptionHandler::NativeUnhandledExceptionHandler>("NativeUnhandledExceptionHandler",
-                                                                          Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
+    c.Method<&UnhandledExceptionHandler::NativeUnhandledExceptionHandler>(
+        "NativeUnhandledExceptionHandler", Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
 }
 
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::OrvexException, Kestro::Exception, "OrvexException")

@@ -2,8 +2,8 @@
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/Method.h"
 #include "Platform/Kestro/String.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ protected:
     {
         Kestro::String* text = trace != nullptr ? Kestro::String::New(trace) : nullptr;
         void* arguments[] = {text, &strip};
-        Kestro::Object* result = Kestro::Invoke(Method("StackTraceUtility", "PostprocessStacktrace"), nullptr, arguments, nullptr);
+        Kestro::Object* result =
+            Kestro::Invoke(Method("StackTraceUtility", "PostprocessStacktrace"), nullptr, arguments, nullptr);
         return static_cast<Kestro::String*>(result)->ToUTF8();
     }
 
@@ -39,7 +40,8 @@ protected:
         return raised;
     }
 
-    static Kestro::Exception* NewException(Kestro::Class* klass, const char* message, Kestro::Exception* inner = nullptr)
+    static Kestro::Exception* NewException(Kestro::Class* klass, const char* message,
+                                           Kestro::Exception* inner = nullptr)
     {
         Kestro::Exception* exception = Kestro::Exception::New(klass, message);
         exception->m_InnerException = inner;

@@ -17,9 +17,7 @@ ColorRGBA* AsNative(Color& colour)
 }
 } // namespace textures_detail
 
-void Texture::Ctor()
-{
-}
+void Texture::Ctor() {}
 
 std::int32_t Texture::get_width()
 {
@@ -64,7 +62,8 @@ float Texture::get_mipMapBias()
 
 void Texture::set_mipMapBias(float bias)
 {
-    static Kestro::InternalCall<void(Kestro::Object*, float)> s_Call("OrvexEngine.Texture::set_mipMapBias(System.Single)");
+    static Kestro::InternalCall<void(Kestro::Object*, float)> s_Call(
+        "OrvexEngine.Texture::set_mipMapBias(System.Single)");
     s_Call(this, bias);
 }
 

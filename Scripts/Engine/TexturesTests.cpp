@@ -78,8 +78,8 @@ Kestro::Exception* Raised(const std::function<void()>& call)
         return ::testing::AssertionFailure() << "nothing raised, expected \"" << message << "\"";
     if (std::string(ScriptingClassGetName(raised->GetClass())) != "OrvexException" ||
         raised->GetMessageUTF8() != message)
-        return ::testing::AssertionFailure() << ScriptingClassGetName(raised->GetClass()) << " \""
-                                             << raised->GetMessageUTF8() << "\"";
+        return ::testing::AssertionFailure()
+               << ScriptingClassGetName(raised->GetClass()) << " \"" << raised->GetMessageUTF8() << "\"";
     return ::testing::AssertionSuccess();
 }
 
@@ -187,7 +187,10 @@ TEST_F(ScriptTextures, EveryCallOnANullOrDeadWrapperRaisesANullReferenceWithAnEm
         {"height", [](ScriptTexture2D* t) { t->get_height(); }},
         {"filterMode", [](ScriptTexture2D* t) { t->set_filterMode(OrvexEngine::FilterMode::Point); }},
         {"wrapMode", [](ScriptTexture2D* t) { t->set_wrapMode(OrvexEngine::TextureWrapMode::Clamp); }},
-        {"SetPixel", [](ScriptTexture2D* t) { t->SetPixel(0, 0, Color{1, 1, 1, 1}); }},
+        {"SetPixel",
+         [](ScriptTexture2D* t) {
+             t->SetPixel(0, 0, Color{1, 1, 1, 1});
+         }},
         {"GetPixelBilinear", [](ScriptTexture2D* t) { t->GetPixelBilinear(0.5F, 0.5F); }},
         {"LoadImage", [&](ScriptTexture2D* t) { t->LoadImage(png); }},
         {"Apply", [](ScriptTexture2D* t) { t->Apply(); }},
@@ -279,7 +282,7 @@ TEST_F(ScriptTextures, SetPixelWrapsOrClampsOutsideTheImageAndApplyUploadsWhatEn
     const Color red{1, 0, 0, 1}, green{0, 1, 0, 1};
 
     texture->set_wrapMode(OrvexEngine::TextureWrapMode::Repeat);
-    texture->SetPixel(-1, 5, red);  // (3, 1)
+    texture->SetPixel(-1, 5, red); // (3, 1)
     EXPECT_EQ(255, PixelAt(texture, 3, 1).r);
     texture->set_wrapMode(OrvexEngine::TextureWrapMode(7)); // any other number clamps
     EXPECT_EQ(kTexWrapClamp, Engine(texture).GetWrapMode());

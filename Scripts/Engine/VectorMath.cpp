@@ -22,7 +22,7 @@ constexpr const char kMatrixFormat[] = "{0:F5}\t{1:F5}\t{2:F5}\t{3:F5}\n{4:F5}\t
 // The quaternion's inequality bound: 0.999999 in single precision.
 constexpr float kQuaternionDotEpsilon = std::bit_cast<float>(0x3F7FFFEFu);
 
-constexpr float Matrix4x4::* const kMatrixElements[16] = {
+constexpr float Matrix4x4::*const kMatrixElements[16] = {
     &Matrix4x4::m00, &Matrix4x4::m10, &Matrix4x4::m20, &Matrix4x4::m30, &Matrix4x4::m01, &Matrix4x4::m11,
     &Matrix4x4::m21, &Matrix4x4::m31, &Matrix4x4::m02, &Matrix4x4::m12, &Matrix4x4::m22, &Matrix4x4::m32,
     &Matrix4x4::m03, &Matrix4x4::m13, &Matrix4x4::m23, &Matrix4x4::m33};
@@ -368,8 +368,7 @@ bool Vector4::Equals(Kestro::Object* other) const
 {
     using ValueTypeRules::FloatEquals;
     const Vector4* v = ValueTypeRules::UnboxedIf<Vector4>(other);
-    return v != nullptr && FloatEquals(x, v->x) && FloatEquals(y, v->y) && FloatEquals(z, v->z) &&
-           FloatEquals(w, v->w);
+    return v != nullptr && FloatEquals(x, v->x) && FloatEquals(y, v->y) && FloatEquals(z, v->z) && FloatEquals(w, v->w);
 }
 
 Kestro::String* Vector4::ToString() const
@@ -467,8 +466,7 @@ bool Quaternion::Equals(Kestro::Object* other) const
 {
     using ValueTypeRules::FloatEquals;
     const Quaternion* q = ValueTypeRules::UnboxedIf<Quaternion>(other);
-    return q != nullptr && FloatEquals(x, q->x) && FloatEquals(y, q->y) && FloatEquals(z, q->z) &&
-           FloatEquals(w, q->w);
+    return q != nullptr && FloatEquals(x, q->x) && FloatEquals(y, q->y) && FloatEquals(z, q->z) && FloatEquals(w, q->w);
 }
 
 Kestro::String* Quaternion::ToString() const
@@ -534,8 +532,8 @@ Matrix4x4 Matrix4x4::op_Multiply(Matrix4x4 lhs, Matrix4x4 rhs)
 
 std::int32_t Matrix4x4::GetHashCode() const
 {
-    return ValueTypeRules::MixHashes(GetColumn(0).GetHashCode(), GetColumn(1).GetHashCode(),
-                                     GetColumn(2).GetHashCode(), GetColumn(3).GetHashCode());
+    return ValueTypeRules::MixHashes(GetColumn(0).GetHashCode(), GetColumn(1).GetHashCode(), GetColumn(2).GetHashCode(),
+                                     GetColumn(3).GetHashCode());
 }
 
 bool Matrix4x4::Equals(Kestro::Object* other) const
@@ -544,7 +542,7 @@ bool Matrix4x4::Equals(Kestro::Object* other) const
     if (m == nullptr)
         return false;
     // Column by column as Vector4::Equals compares, without boxing each column.
-    for (float Matrix4x4::* element : vector_math_detail::kMatrixElements)
+    for (float Matrix4x4::*element : vector_math_detail::kMatrixElements)
     {
         if (!ValueTypeRules::FloatEquals(this->*element, m->*element))
             return false;

@@ -246,24 +246,78 @@ inline Vector3::operator Vector2() const
 }
 
 // The operators of script code written in C++.
-inline Vector2 operator+(Vector2 a, Vector2 b) { return Vector2::op_Addition(a, b); }
-inline Vector2 operator-(Vector2 a, Vector2 b) { return Vector2::op_Subtraction(a, b); }
-inline Vector2 operator*(Vector2 a, float d) { return Vector2::op_Multiply(a, d); }
-inline Vector2 operator/(Vector2 a, float d) { return Vector2::op_Division(a, d); }
-inline bool operator==(Vector2 a, Vector2 b) { return Vector2::op_Equality(a, b); }
-inline bool operator!=(Vector2 a, Vector2 b) { return Vector2::op_Inequality(a, b); }
-inline Vector3 operator+(Vector3 a, Vector3 b) { return Vector3::op_Addition(a, b); }
-inline Vector3 operator-(Vector3 a, Vector3 b) { return Vector3::op_Subtraction(a, b); }
-inline Vector3 operator*(Vector3 a, float d) { return Vector3::op_Multiply(a, d); }
-inline Vector3 operator/(Vector3 a, float d) { return Vector3::op_Division(a, d); }
-inline bool operator==(Vector3 a, Vector3 b) { return Vector3::op_Equality(a, b); }
-inline bool operator!=(Vector3 a, Vector3 b) { return Vector3::op_Inequality(a, b); }
-inline Vector4 operator-(Vector4 a, Vector4 b) { return Vector4::op_Subtraction(a, b); }
-inline Vector4 operator/(Vector4 a, float d) { return Vector4::op_Division(a, d); }
-inline bool operator==(Vector4 a, Vector4 b) { return Vector4::op_Equality(a, b); }
-inline Vector3 operator*(Quaternion rotation, Vector3 point) { return Quaternion::op_Multiply(rotation, point); }
-inline bool operator!=(Quaternion a, Quaternion b) { return Quaternion::op_Inequality(a, b); }
-inline Matrix4x4 operator*(Matrix4x4 lhs, Matrix4x4 rhs) { return Matrix4x4::op_Multiply(lhs, rhs); }
+inline Vector2 operator+(Vector2 a, Vector2 b)
+{
+    return Vector2::op_Addition(a, b);
+}
+inline Vector2 operator-(Vector2 a, Vector2 b)
+{
+    return Vector2::op_Subtraction(a, b);
+}
+inline Vector2 operator*(Vector2 a, float d)
+{
+    return Vector2::op_Multiply(a, d);
+}
+inline Vector2 operator/(Vector2 a, float d)
+{
+    return Vector2::op_Division(a, d);
+}
+inline bool operator==(Vector2 a, Vector2 b)
+{
+    return Vector2::op_Equality(a, b);
+}
+inline bool operator!=(Vector2 a, Vector2 b)
+{
+    return Vector2::op_Inequality(a, b);
+}
+inline Vector3 operator+(Vector3 a, Vector3 b)
+{
+    return Vector3::op_Addition(a, b);
+}
+inline Vector3 operator-(Vector3 a, Vector3 b)
+{
+    return Vector3::op_Subtraction(a, b);
+}
+inline Vector3 operator*(Vector3 a, float d)
+{
+    return Vector3::op_Multiply(a, d);
+}
+inline Vector3 operator/(Vector3 a, float d)
+{
+    return Vector3::op_Division(a, d);
+}
+inline bool operator==(Vector3 a, Vector3 b)
+{
+    return Vector3::op_Equality(a, b);
+}
+inline bool operator!=(Vector3 a, Vector3 b)
+{
+    return Vector3::op_Inequality(a, b);
+}
+inline Vector4 operator-(Vector4 a, Vector4 b)
+{
+    return Vector4::op_Subtraction(a, b);
+}
+inline Vector4 operator/(Vector4 a, float d)
+{
+    return Vector4::op_Division(a, d);
+}
+inline bool operator==(Vector4 a, Vector4 b)
+{
+    return Vector4::op_Equality(a, b);
+}
+inline Vector3 operator*(Quaternion rotation, Vector3 point)
+{
+    return Quaternion::op_Multiply(rotation, point);
+}
+inline bool operator!=(Quaternion a, Quaternion b)
+{
+    return Quaternion::op_Inequality(a, b);
+}
+inline Matrix4x4 operator*(Matrix4x4 lhs, Matrix4x4 rhs)
+{
+    return Matrix4x4::op_Multiply(lhs, rhs);
+}
 
 static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Vector4) == 16 && sizeof(Quaternion) == 16 &&
                   sizeof(Matrix4x4) == 64,

@@ -49,8 +49,8 @@ TEST(ScriptVectors, EqualityIsApproximateAndANaNComponentIsNeitherEqualNorUnequa
     };
     const Case cases[] = {
         {{1, 2, 3}, {1, 2, 3}, true, false},
-        {{1, 0, 0}, {1.000009F, 0, 0}, true, false},   // squared difference 8.1e-11
-        {{1, 0, 0}, {1.000011F, 0, 0}, false, true},   // 1.2e-10
+        {{1, 0, 0}, {1.000009F, 0, 0}, true, false}, // squared difference 8.1e-11
+        {{1, 0, 0}, {1.000011F, 0, 0}, false, true}, // 1.2e-10
         {{kNaN, 0, 0}, {kNaN, 0, 0}, false, false},
         {{kNaN, 0, 0}, {1, 0, 0}, false, false},
         {{0, 0, 0}, {0, kNaN, 0}, false, false},

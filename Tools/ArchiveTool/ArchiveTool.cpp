@@ -120,7 +120,8 @@ int OpenArchive(const std::string& path, ReaderHandle& handle)
     handle.open = true;
     std::vector<UInt8> buffer(kCopyPiece);
     UInt64 read = 0;
-    for (UInt64 position = 0; !handle.reader->IsDirectoryReady() && handle.reader->Read(position, kCopyPiece, buffer.data(), &read) && read > 0;
+    for (UInt64 position = 0; !handle.reader->IsDirectoryReady() &&
+                              handle.reader->Read(position, kCopyPiece, buffer.data(), &read) && read > 0;
          position += read)
     {
     }
@@ -138,8 +139,8 @@ int List(const std::string& path)
     const ArchiveHeader& header = reader.GetHeader();
     const dynamic_array<ArchiveBlock>& blocks = reader.GetBlocksInfo().blocks;
     std::printf("%s: %s version %u, player %s, engine %s\n", path.c_str(),
-                header.flags & kArchiveWebSignature ? "OrvexWeb" : header.signature.c_str(), header.version, header.playerVersion.c_str(),
-                header.engineVersion.c_str());
+                header.flags & kArchiveWebSignature ? "OrvexWeb" : header.signature.c_str(), header.version,
+                header.playerVersion.c_str(), header.engineVersion.c_str());
     std::printf("data: %llu bytes in %zu blocks", (unsigned long long)reader.GetStreamSize(), blocks.size());
     UInt64 compressed = 0;
     for (const ArchiveBlock& block : blocks)
@@ -151,7 +152,8 @@ int List(const std::string& path)
     std::printf("%zu nodes:\n", reader.GetNodes().size());
     std::printf("  %12s %12s %5s  %s\n", "offset", "size", "flags", "path");
     for (const ArchiveNode& node : reader.GetNodes())
-        std::printf("  %12llu %12llu %#5x  %s\n", (unsigned long long)node.offset, (unsigned long long)node.size, node.flags, node.path.c_str());
+        std::printf("  %12llu %12llu %#5x  %s\n", (unsigned long long)node.offset, (unsigned long long)node.size,
+                    node.flags, node.path.c_str());
     return kExitSuccess;
 }
 
@@ -268,7 +270,8 @@ int Extract(const std::string& path, const std::string& folder, const std::vecto
     }
     for (const std::string& name : names)
     {
-        if (std::none_of(selected.begin(), selected.end(), [&](const ArchiveNode* node) { return name == node->path.c_str(); }))
+        if (std::none_of(selected.begin(), selected.end(),
+                         [&](const ArchiveNode* node) { return name == node->path.c_str(); }))
             return Fail("The archive has no node '" + name + "'.");
     }
 
@@ -341,7 +344,8 @@ int CollectInputs(const std::vector<std::string>& inputs, std::vector<InputFile>
         else
             return Fail("No file or folder '" + input + "'.");
     }
-    std::sort(files.begin(), files.end(), [](const InputFile& a, const InputFile& b) { return a.nodePath < b.nodePath; });
+    std::sort(files.begin(), files.end(),
+              [](const InputFile& a, const InputFile& b) { return a.nodePath < b.nodePath; });
     return kExitSuccess;
 }
 
@@ -410,7 +414,8 @@ int ParseCreate(const std::vector<std::string>& arguments)
         }
         else if (argument == "--chunk-size")
         {
-            if (!ParseSize(value, options.chunkSize) || options.chunkSize == 0 || options.chunkSize > kArchiveMaxBlockSize)
+            if (!ParseSize(value, options.chunkSize) || options.chunkSize == 0 ||
+                options.chunkSize > kArchiveMaxBlockSize)
                 return UsageError("Chunk size '" + value + "' must be 1 byte to 64M.");
         }
         else if (argument == "--signature")

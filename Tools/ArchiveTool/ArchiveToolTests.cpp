@@ -67,8 +67,11 @@ std::vector<std::pair<std::string, std::string>> SampleFiles()
     std::string large;
     while (large.size() < 300000)
         large += "tile " + std::to_string(random() % 1000) + " ";
-    return {{"globalgamemanagers", "managers"}, {"level0", std::string(5000, 'x')}, {"empty.txt", ""},
-            {"sub/dir/sharedassets0.assets", large}, {"sub/readme.resS", "bytes"}};
+    return {{"globalgamemanagers", "managers"},
+            {"level0", std::string(5000, 'x')},
+            {"empty.txt", ""},
+            {"sub/dir/sharedassets0.assets", large},
+            {"sub/readme.resS", "bytes"}};
 }
 }
 
@@ -100,8 +103,11 @@ TEST(ArchiveTool, CreatesListsAndExtractsEveryCompression)
         ASSERT_EQ(0, listed.exitCode) << listed.output;
         for (const auto& file : SampleFiles())
             EXPECT_NE(std::string::npos, listed.output.find(file.first)) << listed.output;
-        EXPECT_NE(std::string::npos, listed.output.find(options[1] == "none" ? "none" : options[1] + "\n")) << listed.output;
-        EXPECT_NE(std::string::npos, listed.output.find(options.size() > 2 && options[3] == "OrvexWeb" ? "OrvexWeb version 6" : "OrvexFS version 6"));
+        EXPECT_NE(std::string::npos, listed.output.find(options[1] == "none" ? "none" : options[1] + "\n"))
+            << listed.output;
+        EXPECT_NE(std::string::npos,
+                  listed.output.find(options.size() > 2 && options[3] == "OrvexWeb" ? "OrvexWeb version 6"
+                                                                                    : "OrvexFS version 6"));
 
         const fs::path output = folder.Path("out-" + options[1]);
         const ToolResult extracted = RunTool({"extract", archive, output.string()});
@@ -151,7 +157,8 @@ TEST(ArchiveTool, RefusesNodePathsThatEscapeTheOutputFolder)
         const fs::path output = folder.Path("out/inner");
         const ToolResult result = RunTool({"extract", archive, output.string()});
         EXPECT_EQ(1, result.exitCode) << c.node;
-        EXPECT_NE(std::string::npos, result.output.find(std::string("Refusing to extract node '") + c.node + "': " + c.reason + "."))
+        EXPECT_NE(std::string::npos,
+                  result.output.find(std::string("Refusing to extract node '") + c.node + "': " + c.reason + "."))
             << result.output;
         // Nothing is written, inside or outside.
         EXPECT_FALSE(fs::exists(output / "a-harmless-node"));
@@ -172,7 +179,8 @@ TEST(ArchiveTool, RefusesNodePathsThatEscapeTheOutputFolder)
     ASSERT_TRUE(writer.Finish(nullptr));
     const ToolResult result = RunTool({"extract", archive, output.string()});
     EXPECT_EQ(1, result.exitCode);
-    EXPECT_NE(std::string::npos, result.output.find("Refusing to extract node 'link/escape.txt': it leads outside the output folder."))
+    EXPECT_NE(std::string::npos,
+              result.output.find("Refusing to extract node 'link/escape.txt': it leads outside the output folder."))
         << result.output;
     EXPECT_FALSE(fs::exists(folder.Path("escape.txt")));
 
@@ -187,17 +195,19 @@ TEST(ArchiveTool, RefusesNodePathsThatEscapeTheOutputFolder)
         const char* node;
         bool refused;
     };
-    for (const LinkCase& c : {LinkCase{"dangling", true}, LinkCase{"dangling-folder/escape.txt", true}, LinkCase{"inside/kept.txt", false}})
+    for (const LinkCase& c :
+         {LinkCase{"dangling", true}, LinkCase{"dangling-folder/escape.txt", true}, LinkCase{"inside/kept.txt", false}})
     {
         ArchiveStorageWriter linkWriter;
-        ASSERT_TRUE(linkWriter.Begin(archive.c_str(), true, false) && linkWriter.BeginChunkedBlock(kCompressionNone, 1, 1024) &&
-                    linkWriter.AddData("x", 1) && linkWriter.AddNode(c.node, 0, 0, 1) && linkWriter.Finish(nullptr));
+        ASSERT_TRUE(linkWriter.Begin(archive.c_str(), true, false) &&
+                    linkWriter.BeginChunkedBlock(kCompressionNone, 1, 1024) && linkWriter.AddData("x", 1) &&
+                    linkWriter.AddNode(c.node, 0, 0, 1) && linkWriter.Finish(nullptr));
         const ToolResult linked = RunTool({"extract", archive, output.string()});
         EXPECT_EQ(c.refused ? 1 : 0, linked.exitCode) << c.node << ": " << linked.output;
         if (c.refused)
         {
-            EXPECT_NE(std::string::npos,
-                      linked.output.find(std::string("Refusing to extract node '") + c.node + "': it leads outside the output folder."))
+            EXPECT_NE(std::string::npos, linked.output.find(std::string("Refusing to extract node '") + c.node +
+                                                            "': it leads outside the output folder."))
                 << linked.output;
         }
     }
@@ -222,10 +232,18 @@ TEST(ArchiveTool, ReportsWrongUsageAndBadArchives)
         {{}, 2, "Usage:"},
         {{"frobnicate"}, 2, "Unknown command 'frobnicate'."},
         {{"list"}, 2, "list needs exactly one archive."},
-        {{"create", folder.Path("x"), folder.Path("input"), "--compression", "zip"}, 2, "Unknown compression 'zip': use none, lz4, lz4hc or lzma."},
-        {{"create", folder.Path("x"), folder.Path("input"), "--chunk-size", "65M"}, 2, "Chunk size '65M' must be 1 byte to 64M."},
-        {{"create", folder.Path("x"), folder.Path("input"), "--signature", "OrvexRaw"}, 2, "Signature 'OrvexRaw' cannot be written"},
-        {{"create", folder.Path("x"), folder.Path("missing")}, 1, "No file or folder '" + folder.Path("missing") + "'."},
+        {{"create", folder.Path("x"), folder.Path("input"), "--compression", "zip"},
+         2,
+         "Unknown compression 'zip': use none, lz4, lz4hc or lzma."},
+        {{"create", folder.Path("x"), folder.Path("input"), "--chunk-size", "65M"},
+         2,
+         "Chunk size '65M' must be 1 byte to 64M."},
+        {{"create", folder.Path("x"), folder.Path("input"), "--signature", "OrvexRaw"},
+         2,
+         "Signature 'OrvexRaw' cannot be written"},
+        {{"create", folder.Path("x"), folder.Path("missing")},
+         1,
+         "No file or folder '" + folder.Path("missing") + "'."},
         {{"list", folder.Path("missing")}, 1, "Unable to open archive file: " + folder.Path("missing")},
         {{"list", folder.Path("not-an-archive")}, 1, "is not a readable archive."},
         {{"extract", folder.Path("not-an-archive"), folder.Path("out")}, 1, "is not a readable archive."},

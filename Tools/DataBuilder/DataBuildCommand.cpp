@@ -47,7 +47,8 @@ int RunDataBuildCommand(const std::vector<std::string>& arguments, std::string& 
     size_t objects = 0;
     for (const DescriptionFile& file : description.files)
         objects += file.objects.size();
-    output += "Built " + options.outputFolder + ": " + std::to_string(description.files.size()) + " serialized files, " +
-              std::to_string(objects) + " objects" + (options.archive ? "" : ", no archive") + "\n";
+    output += "Built " + options.outputFolder + ": " + std::to_string(description.files.size()) +
+              " serialized files, " + std::to_string(objects) + " objects" + (options.archive ? "" : ", no archive") +
+              "\n";
     return 0;
 }

@@ -46,8 +46,8 @@ struct DescriptionField
 {
     enum ValueKind
     {
-        kNoValue,      // a composite whose fields follow
-        kScalar,       // a number, bool, char or hex bytes, as written
+        kNoValue, // a composite whose fields follow
+        kScalar,  // a number, bool, char or hex bytes, as written
         kString,
         kReference,
         kElementCount, // "N elements"

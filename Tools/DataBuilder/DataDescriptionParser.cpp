@@ -216,8 +216,9 @@ private:
         if (parent.childIndent == -1)
             parent.childIndent = indent;
         else if (parent.childIndent != indent)
-            return Fail(FormatString("inconsistent indentation: this line is indented by %d spaces, the lines beside it by %d",
-                                     indent, parent.childIndent));
+            return Fail(
+                FormatString("inconsistent indentation: this line is indented by %d spaces, the lines beside it by %d",
+                             indent, parent.childIndent));
         return true;
     }
 
@@ -313,7 +314,8 @@ private:
         else if (!cursor.AtEnd())
             return Fail("expected ' = <value>' or the end of the line after '" + field.Label() + "'");
 
-        std::vector<DescriptionField>& siblings = parent.field != nullptr ? parent.field->children : parent.object->fields;
+        std::vector<DescriptionField>& siblings =
+            parent.field != nullptr ? parent.field->children : parent.object->fields;
         siblings.push_back(field);
         m_Open.push_back(Open{indent, nullptr, &siblings.back(), -1});
         return true;
@@ -377,7 +379,8 @@ private:
         if (cursor.ReadInteger(count) && (cursor.Consume(" elements") || cursor.Consume(" element")))
         {
             if (count < 0 || count >= kMaxElementCount)
-                return Fail(FormatString("an element count must lie between 0 and %lld", (long long)kMaxElementCount - 1));
+                return Fail(
+                    FormatString("an element count must lie between 0 and %lld", (long long)kMaxElementCount - 1));
             field.kind = DescriptionField::kElementCount;
             field.count = SInt32(count);
             if (cursor.Consume(": ["))

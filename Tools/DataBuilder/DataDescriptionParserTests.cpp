@@ -15,30 +15,30 @@ DataDescription Parse(const std::string& text)
 
 TEST(DataDescriptionParser, ReadsFilesObjectsAndNestedFieldsAsTheInspectorPrintsThem)
 {
-    const DataDescription description = DataDescriptionParserTests::Parse(
-        "# A comment, then a blank line.\n"
-        "\n"
-        "Serialized file \"globalgamemanagers\"\n"
-        "  path 11: BuildSettings (class 141), 52 bytes at 7664\n"
-        "    scenes (vector) = 1 element\n"
-        "      [0] (string) = \"level\\\"0\\\"\\n\\x41\"\n"
-        "    m_GraphicsAPIs = 3 elements: [16, 11, 8]\n"
-        "    runtimeClassHashes = 1 element\n"
-        "      [0]\n"
-        "        first = -4\n"
-        "        second (Hash128)\n"
-        "          bytes[3] (UInt8) = 255\n"
-        "  path 13: ResourceManager\r\n"
-        "    m_Container = 3 elements\n"
-        "      [2]\n"
-        "        second = {file \"Library/orvex default resources\", path 17}\n"
-        "      [0]\n"
-        "        second = {file 0, path 0}\n"
-        "      [1]\n"
-        "        second = {path 5}\n"
-        "Serialized file other.assets\n"
-        "  path 1: TextAsset\n"
-        "    m_Chars = 2 elements: [',', 'a']\n");
+    const DataDescription description =
+        DataDescriptionParserTests::Parse("# A comment, then a blank line.\n"
+                                          "\n"
+                                          "Serialized file \"globalgamemanagers\"\n"
+                                          "  path 11: BuildSettings (class 141), 52 bytes at 7664\n"
+                                          "    scenes (vector) = 1 element\n"
+                                          "      [0] (string) = \"level\\\"0\\\"\\n\\x41\"\n"
+                                          "    m_GraphicsAPIs = 3 elements: [16, 11, 8]\n"
+                                          "    runtimeClassHashes = 1 element\n"
+                                          "      [0]\n"
+                                          "        first = -4\n"
+                                          "        second (Hash128)\n"
+                                          "          bytes[3] (UInt8) = 255\n"
+                                          "  path 13: ResourceManager\r\n"
+                                          "    m_Container = 3 elements\n"
+                                          "      [2]\n"
+                                          "        second = {file \"Library/orvex default resources\", path 17}\n"
+                                          "      [0]\n"
+                                          "        second = {file 0, path 0}\n"
+                                          "      [1]\n"
+                                          "        second = {path 5}\n"
+                                          "Serialized file other.assets\n"
+                                          "  path 1: TextAsset\n"
+                                          "    m_Chars = 2 elements: [',', 'a']\n");
     ASSERT_EQ(2u, description.files.size());
     const DescriptionFile& managers = description.files[0];
     EXPECT_EQ("globalgamemanagers", managers.pathName);
@@ -93,17 +93,21 @@ TEST(DataDescriptionParser, LinesOffTheFormatFailWithFileAndLine)
         const char* text;
         const char* error;
     } cases[] = {
-        {"Serialised file \"x\"\n", "test.desc:1: expected 'Serialized file \"<name>\"' at the start of a line without indentation"},
+        {"Serialised file \"x\"\n",
+         "test.desc:1: expected 'Serialized file \"<name>\"' at the start of a line without indentation"},
         {"  path 1: TextAsset\n", "test.desc:1: an indented line before the first 'Serialized file' line"},
         {"Serialized file \"x\"\n\tpath 1: TextAsset\n", "test.desc:2: indent with spaces, not tabs"},
         {"Serialized file \"x\"\n  m_Name = \"a\"\n",
          "test.desc:2: a field line outside an object: start the object with 'path <number>: <class>'"},
         {"Serialized file \"x\"\n  path one: TextAsset\n", "test.desc:2: expected 'path <number>: <class>'"},
-        {"Serialized file \"x\"\n  path 1: TextAsset (class 49\n", "test.desc:2: expected '(class <number>)' after the class name"},
-        {"Serialized file \"x\"\n  path 1: TextAsset extra\n", "test.desc:2: unexpected text after the class: ' extra'"},
+        {"Serialized file \"x\"\n  path 1: TextAsset (class 49\n",
+         "test.desc:2: expected '(class <number>)' after the class name"},
+        {"Serialized file \"x\"\n  path 1: TextAsset extra\n",
+         "test.desc:2: unexpected text after the class: ' extra'"},
         {"Serialized file \"x\"\n  path 1: TextAsset\n    m_Name = \"a\"\n   m_Script = \"b\"\n",
          "test.desc:4: inconsistent indentation: this line is indented by 3 spaces, the lines beside it by 4"},
-        {"Serialized file \"x\"\n  path 1: TextAsset\n    m_Name = \"a\n", "test.desc:3: the string has no closing quote"},
+        {"Serialized file \"x\"\n  path 1: TextAsset\n    m_Name = \"a\n",
+         "test.desc:3: the string has no closing quote"},
         {"Serialized file \"x\"\n  path 1: TextAsset\n    m_Name = \"a\\q\"\n",
          "test.desc:3: unknown escape in a string (use \\\" \\\\ \\n \\t or \\xNN)"},
         {"Serialized file \"x\"\n  path 1: TextAsset\n    m_Name = \"a\" b\n",

@@ -224,8 +224,8 @@ bool ObjectDataEncoder::Fail(int line, const std::string& problem)
     return false;
 }
 
-bool ObjectDataEncoder::Encode(const TypeTree& tree, const dynamic_array<UInt8>& defaults, const DescriptionObject& object,
-                               dynamic_array<UInt8>& data)
+bool ObjectDataEncoder::Encode(const TypeTree& tree, const dynamic_array<UInt8>& defaults,
+                               const DescriptionObject& object, dynamic_array<UInt8>& data)
 {
     m_ObjectLine = object.line;
     m_ElementCount = 0;
@@ -321,7 +321,8 @@ bool ObjectDataEncoder::EmitComposite(TypeTreeIterator node, Source* source, con
     if (field != nullptr && field->kind != DescriptionField::kNoValue)
     {
         const DescriptionField::ValueKind kind = field->kind;
-        if ((kind == DescriptionField::kString && string) || (kind == DescriptionField::kElementCount && holder && !string))
+        if ((kind == DescriptionField::kString && string) ||
+            (kind == DescriptionField::kElementCount && holder && !string))
             return EmitNode(node.FirstChild(), source, field, path, out);
         if (kind == DescriptionField::kReference && reference)
             return EmitReference(node, source, *field, path, out);
@@ -384,7 +385,8 @@ bool ObjectDataEncoder::EmitReference(TypeTreeIterator node, Source* source, con
         const SInt32 size = child.GetNode().m_ByteSize;
         if ((fileID && size != 4) || (!fileID && size != 8) || !child.FirstChild().IsNull())
             return Fail(field.line, "'" + path + "' is not laid out as a reference");
-        const UInt8* value = fileID ? reinterpret_cast<const UInt8*>(&instanceID) : reinterpret_cast<const UInt8*>(&zero);
+        const UInt8* value =
+            fileID ? reinterpret_cast<const UInt8*>(&instanceID) : reinterpret_cast<const UInt8*>(&zero);
         if (!EmitLeaf(child, source, &field, value, path, out))
             return false;
     }
@@ -430,9 +432,10 @@ bool ObjectDataEncoder::EmitArray(TypeTreeIterator node, Source* source, const D
                 return Fail(field->line, "only plain values can be listed inline: give the elements of '" + path +
                                              "' as '[i]' lines");
             if (field->valueList.size() != size_t(count) || !field->children.empty())
-                return Fail(field->line, FormatString("'%s' has %d element%s but the list gives %zu value%s",
-                                                      path.c_str(), count, count == 1 ? "" : "s",
-                                                      field->valueList.size(), field->valueList.size() == 1 ? "" : "s"));
+                return Fail(field->line,
+                            FormatString("'%s' has %d element%s but the list gives %zu value%s", path.c_str(), count,
+                                         count == 1 ? "" : "s", field->valueList.size(),
+                                         field->valueList.size() == 1 ? "" : "s"));
             listed.resize(field->valueList.size());
             for (size_t i = 0; i < listed.size(); ++i)
             {
@@ -446,8 +449,8 @@ bool ObjectDataEncoder::EmitArray(TypeTreeIterator node, Source* source, const D
         for (const DescriptionField& child : field->children)
         {
             if (child.index < 0)
-                return Fail(child.line, "'" + child.name + "' is no element: the elements of '" + path +
-                                            "' are '[i]' lines");
+                return Fail(child.line,
+                            "'" + child.name + "' is no element: the elements of '" + path + "' are '[i]' lines");
             if (child.index >= count)
                 return Fail(child.line, FormatString("[%d] lies beyond the %d element%s of '%s'", child.index, count,
                                                      count == 1 ? "" : "s", path.c_str()));
@@ -491,7 +494,8 @@ bool ObjectDataEncoder::EmitArray(TypeTreeIterator node, Source* source, const D
     {
         Source* elementSource = i < defaultCount ? source : nullptr;
         const DescriptionField* elementField = i < SInt32(elementFields.size()) ? elementFields[size_t(i)] : nullptr;
-        if (!Emit(element, elementSource, elementField, path + "[" + std::to_string(i) + "]", i < count ? out : discard))
+        if (!Emit(element, elementSource, elementField, path + "[" + std::to_string(i) + "]",
+                  i < count ? out : discard))
             return false;
     }
     return true;

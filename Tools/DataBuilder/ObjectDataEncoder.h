@@ -59,7 +59,8 @@ private:
     struct Output;
 
     // Checks the "(type)" given, then EmitNode.
-    bool Emit(TypeTreeIterator node, Source* source, const DescriptionField* field, const std::string& path, Output& out);
+    bool Emit(TypeTreeIterator node, Source* source, const DescriptionField* field, const std::string& path,
+              Output& out);
     // Writes the node's value, then the padding its align flag asks for.
     bool EmitNode(TypeTreeIterator node, Source* source, const DescriptionField* field, const std::string& path,
                   Output& out);

@@ -53,6 +53,7 @@ TEST(ObjectDataEncoder, LeafValuesAreReadByTypeAndWidth)
         if (parsed)
             EXPECT_EQ(entry.bytes, bytes);
         else
-            EXPECT_EQ(std::string("'") + entry.text + "' is not a value of type " + entry.type, problem.substr(0, problem.find(" (")));
+            EXPECT_EQ(std::string("'") + entry.text + "' is not a value of type " + entry.type,
+                      problem.substr(0, problem.find(" (")));
     }
 }

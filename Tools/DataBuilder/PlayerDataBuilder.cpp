@@ -13,12 +13,12 @@
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/ObjectDataEncoder.h"
-#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -63,8 +63,7 @@ bool IsSafeRelativeName(const std::string& name)
 
 bool IsBuiltinResourceFile(const std::string& pathName)
 {
-    return SameName(pathName, kBuiltinResourcesPathName) ||
-           SameName(pathName, kBuiltinExtraResourcesPathName);
+    return SameName(pathName, kBuiltinResourcesPathName) || SameName(pathName, kBuiltinExtraResourcesPathName);
 }
 
 // The name of a file inside the data folder, for the name the engine knows it by: the built-in
@@ -213,9 +212,10 @@ private:
             if (SameName(description.pathName, kPlayerDataArchiveName))
                 return Fail(description.source, description.line,
                             std::string("\"") + kPlayerDataArchiveName + "\" is the name of the player data archive");
-            m_Files.push_back(BuiltFile{&description, std::make_unique<SerializedFileWriter>(description.pathName,
-                                                                                           SerializedFileLayout()),
-                                        {}});
+            m_Files.push_back(
+                BuiltFile{&description,
+                          std::make_unique<SerializedFileWriter>(description.pathName, SerializedFileLayout()),
+                          {}});
             BuiltFile& file = m_Files.back();
             for (const DescriptionObject& object : description.objects)
             {
@@ -233,8 +233,9 @@ private:
         if (classID == -1)
             return Fail(source, object.line, "unknown class '" + object.className + "'");
         if (object.statedClassID != -1 && object.statedClassID != classID)
-            return Fail(source, object.line,
-                        FormatString("%s has class ID %d, not %d", object.className.c_str(), classID, object.statedClassID));
+            return Fail(
+                source, object.line,
+                FormatString("%s has class ID %d, not %d", object.className.c_str(), classID, object.statedClassID));
         if (object.pathID == 0)
             return Fail(source, object.line, "path 0 names no object: path IDs start at 1");
         if (file.objects.count(object.pathID) != 0)
@@ -265,8 +266,8 @@ private:
             if (expected == -1 || !IsDerivedFromClassID(classID, expected))
                 return Fail(source, object.line,
                             FormatString("path %lld is manager-table slot %lld, which holds a %s, not a %s",
-                                         (long long)object.pathID, (long long)slot, GetManagerTableSlotClassName(int(slot)),
-                                         object.className.c_str()));
+                                         (long long)object.pathID, (long long)slot,
+                                         GetManagerTableSlotClassName(int(slot)), object.className.c_str()));
         }
         if (SameName(file.description->pathName, kManagerAssetsFileName) &&
             (object.pathID == 1) != IsDerivedFromClassID(classID, ClassID(PreloadData)))
@@ -278,10 +279,7 @@ private:
     // checks that the object writes them back unchanged. Script components come last: their
     // fields follow their script's class, which the script assets and the MonoManager's assemblies
     // give once their own values are set.
-    bool SetObjectValues()
-    {
-        return SetObjectValues(false) && OpenScriptAssemblies() && SetObjectValues(true);
-    }
+    bool SetObjectValues() { return SetObjectValues(false) && OpenScriptAssemblies() && SetObjectValues(true); }
 
     bool SetObjectValues(bool scriptComponents)
     {
@@ -317,13 +315,15 @@ private:
                 if (written.size() == data.size() && std::equal(data.begin(), data.end(), written.begin()))
                     continue;
                 size_t difference = 0;
-                while (difference < data.size() && difference < written.size() && data[difference] == written[difference])
+                while (difference < data.size() && difference < written.size() &&
+                       data[difference] == written[difference])
                     ++difference;
                 const ObjectDataEncoder::FieldSpan* span = encoder.FindSpan(difference);
                 // The values are not printed: a dropped value may be a secret.
                 return Fail(file.description->source, span != nullptr ? span->line : description.line,
                             FormatString("%s does not keep the described value of '%s': the class drops or changes it",
-                                         description.className.c_str(), span != nullptr ? span->path.c_str() : "its data"));
+                                         description.className.c_str(),
+                                         span != nullptr ? span->path.c_str() : "its data"));
             }
         }
         m_CurrentFile = nullptr;
@@ -354,7 +354,8 @@ private:
         {
             for (auto& entry : file.objects)
             {
-                if (MonoScript* script = CastObjectTo<MonoScript>(entry.second.object); script != nullptr && m_PublishedMonoManager)
+                if (MonoScript* script = CastObjectTo<MonoScript>(entry.second.object);
+                    script != nullptr && m_PublishedMonoManager)
                     script->ResolveClass();
             }
         }
@@ -394,7 +395,8 @@ private:
         for (const BuiltFile& file : m_Files)
         {
             const std::string location = GetDataFolderLocation(file.description->pathName);
-            (options.archive && !IsBuiltinResourceFile(file.description->pathName) ? earlier : written).insert(location);
+            (options.archive && !IsBuiltinResourceFile(file.description->pathName) ? earlier : written)
+                .insert(location);
         }
         if (options.archive)
             written.insert(kPlayerDataArchiveName);

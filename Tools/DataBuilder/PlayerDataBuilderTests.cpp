@@ -1,11 +1,11 @@
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -49,33 +49,32 @@ protected:
 
 namespace PlayerDataBuilderTests
 {
-const char* const kPlayerData =
-    "Serialized file \"globalgamemanagers\"\n"
-    "  path 1: PlayerSettings\n"
-    "  path 3: TagManager\n"
-    "    layers = 32 elements\n"
-    "      [8] = \"Map\"\n"
-    "  path 6: MonoManager\n"
-    "    m_AssemblyNames = 1 element\n"
-    "      [0] = \"OrvexEngine.dll\"\n"
-    "  path 11: BuildSettings\n"
-    "    scenes = 1 element\n"
-    "      [0] = \"level0\"\n"
-    "  path 13: ResourceManager\n"
-    "    m_Container = 1 element\n"
-    "      [0]\n"
-    "        first = \"internal-errorshader\"\n"
-    "        second = {file \"Library/orvex default resources\", path 17}\n"
-    "Serialized file \"globalgamemanagers.assets\"\n"
-    "  path 1: PreloadData\n"
-    "    m_Assets = 1 element\n"
-    "      [0] = {path 2}\n"
-    "  path 2: TextAsset\n"
-    "    m_Name = \"Licence\"\n"
-    "Serialized file \"Library/orvex default resources\"\n"
-    "  path 17: Shader\n"
-    "    m_Name = \"Internal-ErrorShader.shader\"\n"
-    "Serialized file \"Resources/orvex_builtin_extra\"\n";
+const char* const kPlayerData = "Serialized file \"globalgamemanagers\"\n"
+                                "  path 1: PlayerSettings\n"
+                                "  path 3: TagManager\n"
+                                "    layers = 32 elements\n"
+                                "      [8] = \"Map\"\n"
+                                "  path 6: MonoManager\n"
+                                "    m_AssemblyNames = 1 element\n"
+                                "      [0] = \"OrvexEngine.dll\"\n"
+                                "  path 11: BuildSettings\n"
+                                "    scenes = 1 element\n"
+                                "      [0] = \"level0\"\n"
+                                "  path 13: ResourceManager\n"
+                                "    m_Container = 1 element\n"
+                                "      [0]\n"
+                                "        first = \"internal-errorshader\"\n"
+                                "        second = {file \"Library/orvex default resources\", path 17}\n"
+                                "Serialized file \"globalgamemanagers.assets\"\n"
+                                "  path 1: PreloadData\n"
+                                "    m_Assets = 1 element\n"
+                                "      [0] = {path 2}\n"
+                                "  path 2: TextAsset\n"
+                                "    m_Name = \"Licence\"\n"
+                                "Serialized file \"Library/orvex default resources\"\n"
+                                "  path 17: Shader\n"
+                                "    m_Name = \"Internal-ErrorShader.shader\"\n"
+                                "Serialized file \"Resources/orvex_builtin_extra\"\n";
 } // namespace PlayerDataBuilderTests
 
 TEST_F(PlayerDataBuilderTest, GameFilesGoIntoTheArchiveAndBuiltinResourcesBesideIt)
@@ -87,15 +86,14 @@ TEST_F(PlayerDataBuilderTest, GameFilesGoIntoTheArchiveAndBuiltinResourcesBeside
     EXPECT_FALSE(Exists("globalgamemanagers"));
 
     const std::string archive = Inspect(m_Folder.Path("data.orvex3d"));
-    for (const char* expected : {
-             "  globalgamemanagers: ", "  globalgamemanagers.assets: ",
-             "  path 11: BuildSettings (class 141)", "      [0] (string) = \"level0\"\n",
-             "    m_AuthToken (string) = \"\"\n", "      [8] (string) = \"Map\"\n",
-             "  1: \"Library/orvex default resources\"\n", "        second (PPtr<Object>) = {file 1, path 17}\n",
-             "      [0] (PPtr<Object>) = {file 0, path 2}\n", "    m_Name (string) = \"Licence\"\n"})
+    for (const char* expected :
+         {"  globalgamemanagers: ", "  globalgamemanagers.assets: ", "  path 11: BuildSettings (class 141)",
+          "      [0] (string) = \"level0\"\n", "    m_AuthToken (string) = \"\"\n", "      [8] (string) = \"Map\"\n",
+          "  1: \"Library/orvex default resources\"\n", "        second (PPtr<Object>) = {file 1, path 17}\n",
+          "      [0] (PPtr<Object>) = {file 0, path 2}\n", "    m_Name (string) = \"Licence\"\n"})
         EXPECT_NE(std::string::npos, archive.find(expected)) << expected << "\n" << archive;
-    EXPECT_NE(std::string::npos, Inspect(m_Folder.Path("orvex default resources"))
-                                     .find("  path 17: Shader (class 48), 40 bytes at "));
+    EXPECT_NE(std::string::npos,
+              Inspect(m_Folder.Path("orvex default resources")).find("  path 17: Shader (class 48), 40 bytes at "));
     EXPECT_NE(std::string::npos, Inspect(m_Folder.Path("Resources/orvex_builtin_extra")).find("Objects (0)\n"));
 }
 
@@ -116,38 +114,38 @@ TEST_F(PlayerDataBuilderTest, EachPlacementRemovesTheOtherPlacementsCopies)
 
 TEST_F(PlayerDataBuilderTest, TheInspectorsOutputDescribesTheSameObjectsAgain)
 {
-    const std::string description =
-        "Serialized file \"sample.assets\"\n"
-        "  path 1: BuildSettings\n"
-        "    scenes = 2 elements\n"
-        "      [0] = \"Assets/Main.scene\"\n"
-        "      [1] = \"Quote \\\" backslash \\\\ control \\x01 line \\n\"\n"
-        "    enableDynamicBatching = false\n"
-        "    runtimeClassHashes = 1 element\n"
-        "      [0]\n"
-        "        first = 4\n"
-        "        second\n"
-        "          bytes[15] = 241\n"
-        "    m_GraphicsAPIs = 3 elements: [16, 11, 8]\n"
-        "  path 2: MonoManager\n"
-        "    m_Scripts = 1 element\n"
-        "      [0] = {path 3}\n"
-        "  path 3: MonoScript\n"
-        "    m_Name = \"MapView\"\n"
-        "  path 4: TagManager\n"
-        "    tags = 1 element\n"
-        "      [0] = \"Player2\"\n"
-        "  path 5: RuntimeInitializeOnLoadManager\n"
-        "    m_ClassInfos = 1 element\n"
-        "      [0]\n"
-        "        m_ClassName = \"Boot\"\n"
-        "        m_IsOrvexClass = true\n"
-        "  path 6: PlayerSettings\n";
+    const std::string description = "Serialized file \"sample.assets\"\n"
+                                    "  path 1: BuildSettings\n"
+                                    "    scenes = 2 elements\n"
+                                    "      [0] = \"Assets/Main.scene\"\n"
+                                    "      [1] = \"Quote \\\" backslash \\\\ control \\x01 line \\n\"\n"
+                                    "    enableDynamicBatching = false\n"
+                                    "    runtimeClassHashes = 1 element\n"
+                                    "      [0]\n"
+                                    "        first = 4\n"
+                                    "        second\n"
+                                    "          bytes[15] = 241\n"
+                                    "    m_GraphicsAPIs = 3 elements: [16, 11, 8]\n"
+                                    "  path 2: MonoManager\n"
+                                    "    m_Scripts = 1 element\n"
+                                    "      [0] = {path 3}\n"
+                                    "  path 3: MonoScript\n"
+                                    "    m_Name = \"MapView\"\n"
+                                    "  path 4: TagManager\n"
+                                    "    tags = 1 element\n"
+                                    "      [0] = \"Player2\"\n"
+                                    "  path 5: RuntimeInitializeOnLoadManager\n"
+                                    "    m_ClassInfos = 1 element\n"
+                                    "      [0]\n"
+                                    "        m_ClassName = \"Boot\"\n"
+                                    "        m_IsOrvexClass = true\n"
+                                    "  path 6: PlayerSettings\n";
     ASSERT_EQ("", Build(description, m_Folder.Path("first"), false));
     const std::string inspected = Inspect(m_Folder.Path("first/sample.assets"));
     const size_t objects = inspected.find("\n", inspected.find("Objects ("));
     ASSERT_NE(std::string::npos, objects);
-    ASSERT_EQ("", Build("Serialized file \"sample.assets\"\n" + inspected.substr(objects + 1), m_Folder.Path("second"), false));
+    ASSERT_EQ("", Build("Serialized file \"sample.assets\"\n" + inspected.substr(objects + 1), m_Folder.Path("second"),
+                        false));
 
     std::string first, second;
     ASSERT_TRUE(ReadStringFromFile(&first, m_Folder.Path("first/sample.assets")));
@@ -166,9 +164,12 @@ TEST_F(PlayerDataBuilderTest, DescriptionErrorsFailTheBuildWithFileAndLine)
     } cases[] = {
         {managers + "  path 11: BuildSetting\n", "test.desc:2: unknown class 'BuildSetting'"},
         {managers + "  path 11: BuildSettings (class 5)\n", "test.desc:2: BuildSettings has class ID 141, not 5"},
-        {"Serialized file \"a.assets\"\n  path 1: Behaviour\n", "test.desc:2: no object of the abstract class Behaviour can be made"},
-        {"Serialized file \"a.assets\"\n  path 1: TextAsset\n  path 1: TextAsset\n", "test.desc:3: path 1 is described twice"},
-        {"Serialized file \"a.assets\"\n  path 0: TextAsset\n", "test.desc:2: path 0 names no object: path IDs start at 1"},
+        {"Serialized file \"a.assets\"\n  path 1: Behaviour\n",
+         "test.desc:2: no object of the abstract class Behaviour can be made"},
+        {"Serialized file \"a.assets\"\n  path 1: TextAsset\n  path 1: TextAsset\n",
+         "test.desc:3: path 1 is described twice"},
+        {"Serialized file \"a.assets\"\n  path 0: TextAsset\n",
+         "test.desc:2: path 0 names no object: path IDs start at 1"},
         {"Serialized file \"a.assets\"\nSerialized file \"A.assets\"\n",
          "test.desc:2: the serialized file \"A.assets\" is described twice"},
         {"Serialized file \"../a.assets\"\n", "test.desc:1: \"../a.assets\" is no file name inside the data folder"},
@@ -183,16 +184,22 @@ TEST_F(PlayerDataBuilderTest, DescriptionErrorsFailTheBuildWithFileAndLine)
         {settings + "    m_GraphicsAPIs = 1 element: [3000000000]\n",
          "test.desc:3: '3000000000' is not a value of type int (a 32-bit signed number) for 'm_GraphicsAPIs[0]'"},
         {settings + "    scenes (map) = 0 elements\n", "test.desc:3: 'scenes' is a vector, not a map"},
-        {settings + "    scenes = \"level0\"\n", "test.desc:3: 'scenes' is a vector: give its element count: 'scenes = N elements'"},
-        {settings + "    isDebugBuild = 2 elements\n", "test.desc:3: 'isDebugBuild' is a bool: give it as 'isDebugBuild = <value>'"},
-        {settings + "    m_GraphicsAPIs = 2 elements: [16]\n", "test.desc:3: 'm_GraphicsAPIs' has 2 elements but the list gives 1 value"},
-        {settings + "    scenes = 1 element\n      [1] = \"x\"\n", "test.desc:4: [1] lies beyond the 1 element of 'scenes'"},
-        {settings + "    scenes = 1 element\n      [0] = \"x\"\n      [0] = \"y\"\n", "test.desc:5: element [0] of 'scenes' is set twice"},
+        {settings + "    scenes = \"level0\"\n",
+         "test.desc:3: 'scenes' is a vector: give its element count: 'scenes = N elements'"},
+        {settings + "    isDebugBuild = 2 elements\n",
+         "test.desc:3: 'isDebugBuild' is a bool: give it as 'isDebugBuild = <value>'"},
+        {settings + "    m_GraphicsAPIs = 2 elements: [16]\n",
+         "test.desc:3: 'm_GraphicsAPIs' has 2 elements but the list gives 1 value"},
+        {settings + "    scenes = 1 element\n      [1] = \"x\"\n",
+         "test.desc:4: [1] lies beyond the 1 element of 'scenes'"},
+        {settings + "    scenes = 1 element\n      [0] = \"x\"\n      [0] = \"y\"\n",
+         "test.desc:5: element [0] of 'scenes' is set twice"},
         {settings + "    isDebugBuild = true\n    isDebugBuild = false\n", "test.desc:4: 'isDebugBuild' is set twice"},
         {managers + "  path 6: MonoManager\n    m_Scripts = 1 element\n      [0] = {path 9}\n",
          "test.desc:4: 'm_Scripts[0]': \"globalgamemanagers\" describes no object with path 9"},
         {managers + "  path 6: MonoManager\n    m_Scripts = 1 element\n      [0] = {path 6}\n",
-         "test.desc:4: 'm_Scripts[0]': path 6 of \"globalgamemanagers\" is a MonoManager, which does not fit PPtr<MonoScript>"},
+         "test.desc:4: 'm_Scripts[0]': path 6 of \"globalgamemanagers\" is a MonoManager, which does not fit "
+         "PPtr<MonoScript>"},
         {managers + "  path 6: MonoManager\n    m_Scripts = 1 element\n      [0] = {file 2, path 1}\n",
          "test.desc:4: 'm_Scripts[0]': file numbers count the externals of an inspected file; name the file instead: "
          "{file \"<file>\", path N}"},
@@ -208,7 +215,8 @@ TEST_F(PlayerDataBuilderTest, DescriptionErrorsFailTheBuildWithFileAndLine)
          "test.desc:2: the PreloadData of the manager assets, and nothing else, lies at path 1"},
         // The token of a build never enters the data, and the message does not repeat it.
         {settings + "    m_AuthToken = \"secret-build-token\"\n",
-         "test.desc:3: BuildSettings does not keep the described value of 'm_AuthToken': the class drops or changes it"},
+         "test.desc:3: BuildSettings does not keep the described value of 'm_AuthToken': the class drops or changes "
+         "it"},
     };
     for (const auto& entry : cases)
         EXPECT_EQ(entry.error, Build(entry.text, m_Folder.Path())) << entry.text;
@@ -251,8 +259,9 @@ TEST_F(PlayerDataBuilderTest, FilesOfEarlierBuildsGoAndFilesNoBuildWroteStopTheB
     // A file no build wrote is not removed; the build stops before it writes anything.
     WriteBytesToFile("x", 1, m_Folder.Path("Resources/stranger.assets"));
     ASSERT_TRUE(DeleteFileOrDirectory(m_Folder.Path("globalgamemanagers")));
-    EXPECT_EQ("the folder " + m_Folder.Path() + " holds files that no data build wrote ('Resources/stranger.assets'), "
-              "which the player would load with the new data: remove them or build into another folder",
+    EXPECT_EQ("the folder " + m_Folder.Path() +
+                  " holds files that no data build wrote ('Resources/stranger.assets'), "
+                  "which the player would load with the new data: remove them or build into another folder",
               Build(PlayerDataBuilderTests::kPlayerData, m_Folder.Path()));
     EXPECT_TRUE(Exists("Resources/stranger.assets"));
     EXPECT_FALSE(Exists("globalgamemanagers"));

@@ -1,9 +1,9 @@
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -12,20 +12,19 @@ namespace ScriptDataBuilderTests
 {
 // The managers naming the fixture assembly, two scripts (one of a class no assembly has), a
 // transform and a script component whose fields follow.
-const char* const kScriptData =
-    "Serialized file \"globalgamemanagers\"\n"
-    "  path 6: MonoManager\n"
-    "    m_AssemblyNames = 2 elements\n"
-    "      [0] = \"OrvexEngine.dll\"\n"
-    "      [1] = \"ScriptFieldFixtures.dll\"\n"
-    "Serialized file \"scene.assets\"\n"
-    "  path 1: MonoScript\n"
-    "    m_ClassName = \"FieldShowcase\"\n"
-    "    m_Namespace = \"Fixtures\"\n"
-    "  path 2: MonoScript\n"
-    "    m_ClassName = \"Missing\"\n"
-    "  path 3: Transform\n"
-    "  path 4: MonoBehaviour\n";
+const char* const kScriptData = "Serialized file \"globalgamemanagers\"\n"
+                                "  path 6: MonoManager\n"
+                                "    m_AssemblyNames = 2 elements\n"
+                                "      [0] = \"OrvexEngine.dll\"\n"
+                                "      [1] = \"ScriptFieldFixtures.dll\"\n"
+                                "Serialized file \"scene.assets\"\n"
+                                "  path 1: MonoScript\n"
+                                "    m_ClassName = \"FieldShowcase\"\n"
+                                "    m_Namespace = \"Fixtures\"\n"
+                                "  path 2: MonoScript\n"
+                                "    m_ClassName = \"Missing\"\n"
+                                "  path 3: Transform\n"
+                                "  path 4: MonoBehaviour\n";
 
 std::string Build(const std::string& fields, const std::string& folder)
 {
@@ -49,8 +48,9 @@ TEST(ScriptDataBuilder, ScriptComponentsTakeTheFieldsOfTheirScriptClass)
     InspectOptions options;
     options.typeTrees = false;
     ASSERT_TRUE(InspectFile(folder.Path("scene.assets"), options, text)) << text;
-    for (const char* line : {"    m_Count (int) = 5\n", "    m_Tags (vector) = 1 element\n      [0] (string) = \"north\"\n",
-                             "    m_Anchor (PPtr<$Transform>) = {file 0, path 3}\n", "    script: file 0, path 1\n"})
+    for (const char* line :
+         {"    m_Count (int) = 5\n", "    m_Tags (vector) = 1 element\n      [0] (string) = \"north\"\n",
+          "    m_Anchor (PPtr<$Transform>) = {file 0, path 3}\n", "    script: file 0, path 1\n"})
         EXPECT_NE(std::string::npos, text.find(line)) << line << "in\n" << text;
 
     struct Case
@@ -68,7 +68,7 @@ TEST(ScriptDataBuilder, ScriptComponentsTakeTheFieldsOfTheirScriptClass)
          "test.desc:15: 'm_Camera': path 3 of \"scene.assets\" is a Transform, which does not fit PPtr<$Camera>"},
         // A field the script never serializes, and a script field of a component without a script.
         {"    m_Script = {path 1}\n    m_Hidden = 1\n", "test.desc:15: unknown field 'm_Hidden' in MonoBehaviour (its "
-                                                      "fields: m_GameObject, m_Enabled, m_Script, m_Name,"},
+                                                        "fields: m_GameObject, m_Enabled, m_Script, m_Name,"},
         {"    m_Count = 5\n", "test.desc:14: unknown field 'm_Count' in MonoBehaviour (its fields: m_GameObject, "
                               "m_Enabled, m_Script, m_Name)"},
     };

@@ -105,17 +105,20 @@ std::string DescribeFieldShowcase(const FieldShowcase& s)
     line("m_Precise", FormatString("%.10g", s.m_Precise));
     line("m_Title", TextOf(s.m_Title));
     line("m_Position", VectorOf(s.m_Position));
-    line("m_Rotation", FormatString("(%g, %g, %g, %g)", s.m_Rotation.x, s.m_Rotation.y, s.m_Rotation.z, s.m_Rotation.w));
-    line("m_Area", FormatString("(%g, %g, %g, %g)", s.m_Area.m_XMin, s.m_Area.m_YMin, s.m_Area.m_Width, s.m_Area.m_Height));
-    line("m_Matrix", FormatString("row 0 (%g, %g, %g, %g), row 3 (%g, %g, %g, %g)", s.m_Matrix.m00, s.m_Matrix.m01,
-                                  s.m_Matrix.m02, s.m_Matrix.m03, s.m_Matrix.m30, s.m_Matrix.m31, s.m_Matrix.m32,
-                                  s.m_Matrix.m33));
+    line("m_Rotation",
+         FormatString("(%g, %g, %g, %g)", s.m_Rotation.x, s.m_Rotation.y, s.m_Rotation.z, s.m_Rotation.w));
+    line("m_Area",
+         FormatString("(%g, %g, %g, %g)", s.m_Area.m_XMin, s.m_Area.m_YMin, s.m_Area.m_Width, s.m_Area.m_Height));
+    line("m_Matrix",
+         FormatString("row 0 (%g, %g, %g, %g), row 3 (%g, %g, %g, %g)", s.m_Matrix.m00, s.m_Matrix.m01, s.m_Matrix.m02,
+                      s.m_Matrix.m03, s.m_Matrix.m30, s.m_Matrix.m31, s.m_Matrix.m32, s.m_Matrix.m33));
     line("m_Bounds", VectorOf(s.m_Bounds.m_Center) + " " + VectorOf(s.m_Bounds.m_Extents));
     line("m_Tint", FormatString("(%g, %g, %g, %g)", s.m_Tint.r, s.m_Tint.g, s.m_Tint.b, s.m_Tint.a));
     line("m_Tint32", FormatString("#%02X%02X%02X%02X", s.m_Tint32.r, s.m_Tint32.g, s.m_Tint32.b, s.m_Tint32.a));
     line("m_Layers", FormatString("0x%08X", unsigned(s.m_Layers.m_Mask)));
     line("m_Mode", std::to_string(int(s.m_Mode)));
-    if (const AnimationCurve* curve = s.m_Curve != nullptr ? static_cast<AnimationCurve*>(s.m_Curve->m_NativeRecord.m_Value) : nullptr)
+    if (const AnimationCurve* curve =
+            s.m_Curve != nullptr ? static_cast<AnimationCurve*>(s.m_Curve->m_NativeRecord.m_Value) : nullptr)
     {
         std::string keys;
         for (int i = 0; i < curve->GetKeyCount(); ++i)
@@ -129,7 +132,8 @@ std::string DescribeFieldShowcase(const FieldShowcase& s)
                                     fade->m_Keys[0].g, fade->m_Keys[0].b));
     else
         line("m_Fade", "null");
-    if (const RectOffset* padding = s.m_Padding != nullptr ? static_cast<RectOffset*>(s.m_Padding->m_NativeRecord.m_Value) : nullptr)
+    if (const RectOffset* padding =
+            s.m_Padding != nullptr ? static_cast<RectOffset*>(s.m_Padding->m_NativeRecord.m_Value) : nullptr)
         line("m_Padding", FormatString("%d %d %d %d", padding->left, padding->right, padding->top, padding->bottom));
     else
         line("m_Padding", "null");

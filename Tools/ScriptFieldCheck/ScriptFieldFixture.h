@@ -63,8 +63,8 @@ struct FieldShowcase : OrvexEngine::MonoBehaviour
     Kestro::ListRef<Marker*> m_Markers;
     Kestro::ArrayRef<Waypoint> m_Waypoints;
     Kestro::ArrayRef<OrvexEngine::Transform*> m_Anchors;
-    std::int32_t m_Kept;    // private, marked SerializeField
-    std::int32_t m_Hidden;  // private: never serialized
+    std::int32_t m_Kept;   // private, marked SerializeField
+    std::int32_t m_Hidden; // private: never serialized
 };
 
 // "m_Count = 42" and so on, one line per field, in declaration order.

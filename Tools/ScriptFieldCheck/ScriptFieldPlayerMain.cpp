@@ -25,7 +25,8 @@ int main(int argc, char** argv)
     if (HasCommandLineArgument("dataFolder"))
         OverrideApplicationFolderPath(ApplicationFolder::kData, GetFirstValueForArgument("dataFolder"));
     const std::string dataFolder = std::filesystem::absolute(GetDataPath()).lexically_normal().generic_string();
-    const std::string applicationFolder = std::filesystem::absolute(GetBundlePath()).lexically_normal().generic_string();
+    const std::string applicationFolder =
+        std::filesystem::absolute(GetBundlePath()).lexically_normal().generic_string();
 
     StartScriptingRuntimeOrExit(dataFolder.c_str(), argc, argv);
     if (!PlayerInitEngineNoGraphics(dataFolder, applicationFolder) || !PlayerInitEngineGraphics())
@@ -44,7 +45,9 @@ int main(int argc, char** argv)
         if (behaviour.GetClass() != Kestro::ClassOf<Fixtures::FieldShowcase*>() || behaviour.GetInstance() == nullptr)
             continue;
         PrintConsole("Script component FieldShowcase on '%s':\n", behaviour.GetName());
-        PrintConsole("%s", Fixtures::DescribeFieldShowcase(*static_cast<Fixtures::FieldShowcase*>(behaviour.GetInstance())).c_str());
+        PrintConsole(
+            "%s",
+            Fixtures::DescribeFieldShowcase(*static_cast<Fixtures::FieldShowcase*>(behaviour.GetInstance())).c_str());
         ++shown;
     }
     PrintConsole("%d script components shown\n", shown);

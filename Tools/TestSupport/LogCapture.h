@@ -1,8 +1,8 @@
 #pragma once
 // Captures what the log and the console print while it lives, for tests that assert on exact
-// messages. Console output is kept, not printed; nested captures hand everything to the innermost. On destruction it fails the test for each error,
-// assert or exception entry that was not announced with ExpectError, and for each announced error
-// that never came.
+// messages. Console output is kept, not printed; nested captures hand everything to the innermost. On destruction it
+// fails the test for each error, assert or exception entry that was not announced with ExpectError, and for each
+// announced error that never came.
 //   LogCapture log;
 //   log.ExpectError("Callback registration failed. Increase kMaxCallback.");
 //   DoTheThing();

@@ -51,8 +51,14 @@ public:
 
     bool IsRunning() const { return m_Pid > 0 && m_HttpPort > 0; }
     std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_HttpPort) + path; }
-    std::string SecureURL(const std::string& path) const { return "https://127.0.0.1:" + std::to_string(m_HttpsPort) + path; }
-    std::string ClosedPortURL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_ClosedPort) + path; }
+    std::string SecureURL(const std::string& path) const
+    {
+        return "https://127.0.0.1:" + std::to_string(m_HttpsPort) + path;
+    }
+    std::string ClosedPortURL(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_ClosedPort) + path;
+    }
     // The certificate the HTTPS side presents (PEM), and the folder /file serves from.
     const std::string& CertificatePath() const { return m_Certificate; }
     const std::string& RootFolder() const { return m_Folder; }
@@ -115,9 +121,10 @@ private:
         m_Folder = folder;
         m_Certificate = m_Folder + "/cert.pem";
         const std::string key = m_Folder + "/key.pem";
-        const pid_t openssl = Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", m_Certificate,
-                                   "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-                                  -1, -1);
+        const pid_t openssl =
+            Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", m_Certificate,
+                 "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                -1, -1);
         int status = -1;
         if (openssl > 0)
             waitpid(openssl, &status, 0);
@@ -126,7 +133,8 @@ private:
         int toServer[2], fromServer[2];
         if (pipe2(toServer, O_CLOEXEC) != 0 || pipe2(fromServer, O_CLOEXEC) != 0)
             return;
-        std::vector<std::string> arguments = {"python3", ORVEX_SOURCE_DIR "/Tools/TestSupport/LoopbackHTTPServer.py", "--root", m_Folder};
+        std::vector<std::string> arguments = {"python3", ORVEX_SOURCE_DIR "/Tools/TestSupport/LoopbackHTTPServer.py",
+                                              "--root", m_Folder};
         if (haveCertificate)
             arguments.insert(arguments.end(), {"--cert", m_Certificate, "--key", key});
         m_Pid = Run(arguments, toServer[0], fromServer[1]);

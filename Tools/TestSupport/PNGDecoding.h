@@ -14,8 +14,8 @@ struct DecodedPNG
 {
     int width = 0;
     int height = 0;
-    bool hasAlpha = false;            // what the file stores; the pixels are always RGBA
-    std::vector<unsigned char> rgba;  // top row first, as the file stores it
+    bool hasAlpha = false;           // what the file stores; the pixels are always RGBA
+    std::vector<unsigned char> rgba; // top row first, as the file stores it
 };
 
 namespace png_decoding_detail

@@ -3,10 +3,10 @@
 // is the ratio of their throughputs.
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
-#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>
@@ -31,8 +31,8 @@ struct Fixture
         {
             const int size = int(std::min<size_t>(kChunkSize, data.size() - at));
             ArchiveTestSupport::Bytes block(size_t(LZ4_compressBound(size)));
-            block.resize(size_t(LZ4_compress_default(reinterpret_cast<const char*>(data.data() + at), reinterpret_cast<char*>(block.data()), size,
-                                                     int(block.size()))));
+            block.resize(size_t(LZ4_compress_default(reinterpret_cast<const char*>(data.data() + at),
+                                                     reinterpret_cast<char*>(block.data()), size, int(block.size()))));
             blocks.push_back(std::move(block));
         }
         GetFileSystem().GetMemoryFileSystem();
@@ -70,8 +70,9 @@ void BM_RawLz4Decompress(benchmark::State& state)
     for (auto _ : state)
     {
         for (const ArchiveTestSupport::Bytes& block : fixture.blocks)
-            benchmark::DoNotOptimize(LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()), reinterpret_cast<char*>(out.data()),
-                                                         int(block.size()), int(out.size())));
+            benchmark::DoNotOptimize(LZ4_decompress_safe(reinterpret_cast<const char*>(block.data()),
+                                                         reinterpret_cast<char*>(out.data()), int(block.size()),
+                                                         int(out.size())));
     }
     state.SetBytesProcessed(SInt64(state.iterations()) * SInt64(kDataSize));
 }

@@ -89,9 +89,18 @@ void BenchLabel(benchmark::State& state, MemoryLabel label)
     }
 }
 
-void BM_LabelledMallocFree(benchmark::State& state) { BenchLabel(state, kMemDefault); }
-void BM_TempAlloc(benchmark::State& state) { BenchLabel(state, kMemTempAlloc); }
-void BM_TempJobAlloc(benchmark::State& state) { BenchLabel(state, kMemTempJobAlloc); }
+void BM_LabelledMallocFree(benchmark::State& state)
+{
+    BenchLabel(state, kMemDefault);
+}
+void BM_TempAlloc(benchmark::State& state)
+{
+    BenchLabel(state, kMemTempAlloc);
+}
+void BM_TempJobAlloc(benchmark::State& state)
+{
+    BenchLabel(state, kMemTempJobAlloc);
+}
 
 // A function's scratch arrays: several blocks freed in reverse order.
 void BM_TempAllocNested(benchmark::State& state)
@@ -123,15 +132,16 @@ int main(int argc, char** argv)
 {
     RuntimeInitialize();
     CreateJobSystem();
-    const int result = RunBenchmarksWithRatios(argc, argv,
-                                               {
-                                                   {"BM_LabelledMallocFree/64", "BM_SystemMallocFree/64", 1.5},
-                                                   {"BM_LabelledMallocFree/4096", "BM_SystemMallocFree/4096", 1.5},
-                                                   {"BM_LabelledMallocFree/64", "BM_MimallocMallocFree/64", 0.0},
-                                                   {"BM_LabelledMallocFree/4096", "BM_MimallocMallocFree/4096", 0.0},
-                                                   {"BM_LabelledMallocFree/64/threads:4", "BM_SystemMallocFree/64/threads:4", 0.0},
-                                                   {"BM_LabelledMallocFree/64/threads:4", "BM_MimallocMallocFree/64/threads:4", 0.0},
-                                               });
+    const int result =
+        RunBenchmarksWithRatios(argc, argv,
+                                {
+                                    {"BM_LabelledMallocFree/64", "BM_SystemMallocFree/64", 1.5},
+                                    {"BM_LabelledMallocFree/4096", "BM_SystemMallocFree/4096", 1.5},
+                                    {"BM_LabelledMallocFree/64", "BM_MimallocMallocFree/64", 0.0},
+                                    {"BM_LabelledMallocFree/4096", "BM_MimallocMallocFree/4096", 0.0},
+                                    {"BM_LabelledMallocFree/64/threads:4", "BM_SystemMallocFree/64/threads:4", 0.0},
+                                    {"BM_LabelledMallocFree/64/threads:4", "BM_MimallocMallocFree/64/threads:4", 0.0},
+                                });
     DestroyJobSystem();
     RuntimeCleanup();
     return result;

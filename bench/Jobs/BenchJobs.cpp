@@ -27,9 +27,7 @@ const int kSingleJobCount = 10000;
 // Items per job below which a loop is not cut further.
 const int kMinItemsPerJob = 64;
 
-void EmptyJob(void*, UInt32)
-{
-}
+void EmptyJob(void*, UInt32) {}
 
 void ScaleItem(float* items, int index)
 {
@@ -138,13 +136,15 @@ int main(int argc, char** argv)
     RuntimeInitialize();
     CreateJobSystem();
     // The same threads on both sides: the job system's workers and the main thread.
-    tbb::global_control threads(tbb::global_control::max_allowed_parallelism, size_t(std::max(GetJobQueueThreadCount(), 0) + 1));
-    const int result = RunBenchmarksWithRatios(argc, argv,
-                                               {
-                                                   {"BM_JobSystem_ScheduleSyncEmptyJob", "BM_Tbb_TaskGroupRunWait", 3.0},
-                                                   {"BM_JobSystem_10000SingleJobs", "BM_Tbb_TaskGroup10000Tasks", 1.0},
-                                                   {"BM_JobSystem_ForEach10000Items", "BM_Tbb_ParallelFor10000Items", 2.0},
-                                               });
+    tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                                size_t(std::max(GetJobQueueThreadCount(), 0) + 1));
+    const int result =
+        RunBenchmarksWithRatios(argc, argv,
+                                {
+                                    {"BM_JobSystem_ScheduleSyncEmptyJob", "BM_Tbb_TaskGroupRunWait", 3.0},
+                                    {"BM_JobSystem_10000SingleJobs", "BM_Tbb_TaskGroup10000Tasks", 1.0},
+                                    {"BM_JobSystem_ForEach10000Items", "BM_Tbb_ParallelFor10000Items", 2.0},
+                                });
     DestroyJobSystem();
     RuntimeCleanup();
     return result;

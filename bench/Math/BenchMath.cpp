@@ -116,7 +116,8 @@ void BM_TransformPoints3x4Interleaved(benchmark::State& state)
         vertices[i].position = points[i];
     for (auto _ : state)
     {
-        TransformPoints3x4(m, &vertices[0].position, sizeof(Vertex), &vertices[0].position, sizeof(Vertex), kPointCount);
+        TransformPoints3x4(m, &vertices[0].position, sizeof(Vertex), &vertices[0].position, sizeof(Vertex),
+                           kPointCount);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kPointCount));

@@ -16,9 +16,9 @@
 #include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerDataArchive.h"
-#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +90,8 @@ struct Fixture
 
         const std::string archive = folder + "/data.orvex3d";
         ArchiveStorageWriter writer;
-        bool packed = writer.Begin(archive.c_str(), true, false) && writer.BeginChunkedBlock(kCompressionLz4, 1, 128 << 10) &&
+        bool packed = writer.Begin(archive.c_str(), true, false) &&
+                      writer.BeginChunkedBlock(kCompressionLz4, 1, 128 << 10) &&
                       writer.AddData(level.data(), level.size()) && writer.AddData(shared.data(), shared.size()) &&
                       writer.AddNode("level0", kArchiveNodeSerializedFile, 0, level.size()) &&
                       writer.AddNode("sharedassets0.assets", kArchiveNodeSerializedFile, level.size(), shared.size()) &&
@@ -121,8 +122,8 @@ void BM_LoadSceneFromArchive(benchmark::State& state)
     static Fixture fixture;
     for (auto _ : state)
     {
-        Scene* scene = GetRuntimeSceneManager().LoadScene("Assets/Bench.scene", "level0", "sharedassets0.assets", GUID(),
-                                                          0, kLoadSceneFirstScene);
+        Scene* scene = GetRuntimeSceneManager().LoadScene("Assets/Bench.scene", "level0", "sharedassets0.assets",
+                                                          GUID(), 0, kLoadSceneFirstScene);
         benchmark::DoNotOptimize(scene);
         state.PauseTiming();
         if (GetLoadedObjectCount() < size_t(2 * kGameObjectCount + kTextureCount + 1))

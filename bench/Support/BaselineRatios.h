@@ -80,8 +80,8 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Base
             continue;
         const double value = engine / baseline;
         if (ratio.target > 0.0)
-            std::printf("%-44s %-36s %7.2fx %7.2fx %s\n", ratio.engine.c_str(), ratio.baseline.c_str(), value, ratio.target,
-                        value <= ratio.target ? "ok" : "over");
+            std::printf("%-44s %-36s %7.2fx %7.2fx %s\n", ratio.engine.c_str(), ratio.baseline.c_str(), value,
+                        ratio.target, value <= ratio.target ? "ok" : "over");
         else
             std::printf("%-44s %-36s %7.2fx %8s\n", ratio.engine.c_str(), ratio.baseline.c_str(), value, "-");
     }

@@ -101,7 +101,11 @@ BENCHMARK(BM_BlitBilinearHalve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StbTriangleHalve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlitHighQualityHalve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StbMitchellHalve)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlitConvert)->Arg(kTexFormatARGB32)->Arg(kTexFormatRGB24)->Arg(kTexFormatRGB565)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlitConvert)
+    ->Arg(kTexFormatARGB32)
+    ->Arg(kTexFormatRGB24)
+    ->Arg(kTexFormatRGB565)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -178,9 +178,9 @@ int main(int argc, char** argv)
     InitializeObjectModelGraphics();
     GfxDeviceNull device;
     SetGfxDevice(&device);
-    const int result = RunBenchmarksWithRatios(argc, argv,
-                                               {{"BM_LoadImagePngTile", "BM_LibpngPngTile", 1.3},
-                                                {"BM_LoadImageJpegTile", "BM_LibjpegJpegTile", 1.3}});
+    const int result = RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_LoadImagePngTile", "BM_LibpngPngTile", 1.3}, {"BM_LoadImageJpegTile", "BM_LibjpegJpegTile", 1.3}});
     SetGfxDevice(nullptr);
     CallClassCleanupCallbacks();
     RuntimeCleanup();

@@ -7,8 +7,8 @@
 #include "Platform/Kestro/GCHandle.h"
 #include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/Invoke.h"
-#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/ScriptLike/MapScripts.h"
+#include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/Thread.h"
 
 #include <atomic>
@@ -44,21 +44,18 @@ void RunWorker(Kestro::GCHandle layerHandle, Kestro::GCHandle queueHandle, int r
         Kestro::String::New("garbage of " + Title(round, worker, i));
         // The closure is the marker's only holder until the main thread runs it; it posts a second
         // closure that visits the marker as many times as its index is odd.
-        queue->Post(Kestro::DelegateRef<void()>::New(
-            [layer, queue, marker, i]
-            {
-                layer->Add(marker);
-                if (i % 2 == 1)
-                    queue->Post(Kestro::DelegateRef<void()>::New([marker] { marker->Visit(); }));
-            }));
+        queue->Post(Kestro::DelegateRef<void()>::New([layer, queue, marker, i] {
+            layer->Add(marker);
+            if (i % 2 == 1)
+                queue->Post(Kestro::DelegateRef<void()>::New([marker] { marker->Visit(); }));
+        }));
     }
     if (worker % 2 == 0)
         Kestro::ThreadDetach(thread);
 }
 
 class ScriptLikeProgramTest : public KestroTest::RuntimeTest
-{
-};
+{};
 
 TEST_F(ScriptLikeProgramTest, MarkersClosuresAndWorkerThreadsSurviveCollections)
 {
@@ -75,12 +72,10 @@ TEST_F(ScriptLikeProgramTest, MarkersClosuresAndWorkerThreadsSurviveCollections)
         std::atomic<int> finished{0};
         for (int worker = 0; worker < kWorkers; ++worker)
         {
-            workers.emplace_back(
-                [&, round, worker]
-                {
-                    RunWorker(layerHandle, queueHandle, round, worker);
-                    ++finished;
-                });
+            workers.emplace_back([&, round, worker] {
+                RunWorker(layerHandle, queueHandle, round, worker);
+                ++finished;
+            });
         }
         // Drain and collect while the workers run.
         auto* queue = static_cast<TaskQueue*>(Kestro::GCHandleGetTarget(queueHandle));

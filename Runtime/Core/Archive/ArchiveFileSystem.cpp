@@ -17,9 +17,7 @@ size_t ArchiveFileSystem::NameHash::operator()(const Key& key) const
     return hash;
 }
 
-ArchiveFileSystem::ArchiveFileSystem(const char* prefix) : PrefixedFileSystemHandler(prefix)
-{
-}
+ArchiveFileSystem::ArchiveFileSystem(const char* prefix) : PrefixedFileSystemHandler(prefix) {}
 
 ArchiveFileSystem::~ArchiveFileSystem()
 {
@@ -172,7 +170,8 @@ bool ArchiveFileSystem::Exists(FileEntryData& entry)
     return FindNode(entry.GetPath()) != nullptr;
 }
 
-bool ArchiveFileSystem::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter)
+bool ArchiveFileSystem::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                                  UInt32 filter)
 {
     const bool absolute = IsAbsolute(entry.GetPath());
     Key directory = KeyOf(entry.GetPath());

@@ -53,7 +53,8 @@ public:
     bool CreateDirectory(FileEntryData& entry) override { return Unsupported(entry); }
     bool Delete(FileEntryData& entry, bool recursive) override { return Unsupported(entry); }
     bool Lock(FileEntryData& entry, FileLockMode mode) override { return Unsupported(entry); }
-    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                   UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
 
 private:

@@ -2,11 +2,11 @@
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Archive/AssetBundleFileSystem.h"
-#include "Runtime/Core/Testing/ArchiveTestFolder.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Testing/ArchiveTestFolder.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ bool WriteArchive(const std::string& path, const std::vector<File>& files)
     for (const File& file : files)
     {
         const UInt64 offset = writer.GetUncompressedTotal();
-        if (!writer.AddData(file.content.data(), file.content.size()) || !writer.AddNode(file.path, file.flags, offset, file.content.size()))
+        if (!writer.AddData(file.content.data(), file.content.size()) ||
+            !writer.AddNode(file.path, file.flags, offset, file.content.size()))
             return false;
     }
     return writer.Finish(nullptr);
@@ -82,7 +83,8 @@ protected:
     void SetUp() override
     {
         ArchiveTestFolder::SetUp();
-        ASSERT_TRUE(ArchiveFileSystemTestsDetail::WriteArchive("mem:/archivetest/a.orvex3d", ArchiveFileSystemTestsDetail::SampleFiles()));
+        ASSERT_TRUE(ArchiveFileSystemTestsDetail::WriteArchive("mem:/archivetest/a.orvex3d",
+                                                               ArchiveFileSystemTestsDetail::SampleFiles()));
     }
 };
 
@@ -161,7 +163,8 @@ TEST_F(ArchiveFileSystemTest, EnumerationListsWhatIsInsideTheDirectory)
     ASSERT_TRUE(archives.MountArchive("mem:/archivetest/a.orvex3d", nullptr));
     typedef std::vector<std::string> Paths;
     EXPECT_EQ((Paths{"pack:/dir/.hidden", "pack:/dir/second"}), List(archives, "pack:/dir/", false));
-    EXPECT_EQ((Paths{"pack:/dir/.hidden", "pack:/dir/second", "pack:/dir/sub/third"}), List(archives, "pack:/dir", true));
+    EXPECT_EQ((Paths{"pack:/dir/.hidden", "pack:/dir/second", "pack:/dir/sub/third"}),
+              List(archives, "pack:/dir", true));
     EXPECT_EQ((Paths{"dir/second"}), List(archives, "dir", false, kEnumerateSkipIgnoredNames));
     EXPECT_EQ((Paths{"pack:/dir (dir)", "pack:/dirt", "pack:/first"}), List(archives, "pack:", false));
     EXPECT_EQ((Paths{"pack:/dir/second"}), List(archives, "pack:/dir", false, kEnumerateSkipHiddenFiles));

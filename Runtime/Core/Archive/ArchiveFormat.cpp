@@ -66,15 +66,17 @@ int CheckBlocks(const ArchiveBlocksInfo& blocksInfo, UInt64 dataRegion)
         const bool decodedWhole = !block.IsStreamed() && block.GetCompressionType() != kCompressionNone &&
                                   block.compressedSize != block.uncompressedSize;
         if (decodedWhole && block.uncompressedSize > kArchiveMaxBlockSize)
-            return Invalid(FormatString("The archive exceeds the block size cap: block %u holds %u bytes uncompressed, more than the %u bytes "
-                                        "a block decompressed in one piece may hold.",
-                                        unsigned(i), block.uncompressedSize, kArchiveMaxBlockSize));
+            return Invalid(FormatString(
+                "The archive exceeds the block size cap: block %u holds %u bytes uncompressed, more than the %u bytes "
+                "a block decompressed in one piece may hold.",
+                unsigned(i), block.uncompressedSize, kArchiveMaxBlockSize));
         // Its compressed bytes are read whole before decoding: no codec expands data by more than a
         // small fraction, so a larger stated size is corrupt, and would be allocated for nothing
         // when the data region's size is not known.
         if (decodedWhole && block.compressedSize > MaxCompressedBlockSize(block.uncompressedSize))
-            return Invalid(FormatString("Archive block %u stores %u compressed bytes for %u bytes of data, more than any compression needs.",
-                                        unsigned(i), block.compressedSize, block.uncompressedSize));
+            return Invalid(FormatString(
+                "Archive block %u stores %u compressed bytes for %u bytes of data, more than any compression needs.",
+                unsigned(i), block.compressedSize, block.uncompressedSize));
         compressed += block.compressedSize;
     }
     if (compressed > dataRegion)
@@ -88,9 +90,10 @@ int CheckNodes(const dynamic_array<ArchiveNode>& nodes, UInt64 streamSize)
     for (const ArchiveNode& node : nodes)
     {
         if (node.offset > streamSize || node.size > streamSize - node.offset)
-            return Invalid(FormatString("Archive node '%s' (offset %llu, size %llu) lies outside the archive's %llu bytes of data.",
-                                        node.path.c_str(), (unsigned long long)node.offset, (unsigned long long)node.size,
-                                        (unsigned long long)streamSize));
+            return Invalid(FormatString(
+                "Archive node '%s' (offset %llu, size %llu) lies outside the archive's %llu bytes of data.",
+                node.path.c_str(), (unsigned long long)node.offset, (unsigned long long)node.size,
+                (unsigned long long)streamSize));
     }
     return kArchiveOK;
 }
@@ -176,19 +179,22 @@ int ReadCurrentDescription(BoundedByteReader& input, ArchiveDescription& descrip
     {
         IDecompressor* decompressor = CreateDecompressor(type, kMemTempAlloc);
         if (decompressor == nullptr)
-            return Invalid(FormatString("The archive's blocks info uses compression type %d, which has no decoder.", type));
+            return Invalid(
+                FormatString("The archive's blocks info uses compression type %d, which has no decoder.", type));
         const UInt32 uncompressedSize = header.uncompressedBlocksInfoSize;
         if (uncompressedSize > UInt64(compressedSize) * kBlocksInfoMaxRatio + kBlocksInfoRatioSlack)
         {
             ORVEX_DELETE(decompressor, kMemTempAlloc);
-            return Invalid(FormatString("The archive exceeds the blocks-info expansion cap: its %u compressed bytes would decode to %u bytes, "
-                                        "more than %u times as many.",
-                                        compressedSize, uncompressedSize, unsigned(kBlocksInfoMaxRatio)));
+            return Invalid(FormatString(
+                "The archive exceeds the blocks-info expansion cap: its %u compressed bytes would decode to %u bytes, "
+                "more than %u times as many.",
+                compressedSize, uncompressedSize, unsigned(kBlocksInfoMaxRatio)));
         }
         decoded.resize_uninitialized(uncompressedSize);
         size_t source = compressedSize;
         size_t produced = uncompressedSize;
-        const bool decodedAll = decompressor->Decompress(stored.data(), &source, decoded.data(), &produced) && produced == uncompressedSize;
+        const bool decodedAll =
+            decompressor->Decompress(stored.data(), &source, decoded.data(), &produced) && produced == uncompressedSize;
         ORVEX_DELETE(decompressor, kMemTempAlloc);
         if (!decodedAll)
             return Invalid("The archive's blocks info could not be decompressed to its stated size.");
@@ -200,7 +206,9 @@ int ReadCurrentDescription(BoundedByteReader& input, ArchiveDescription& descrip
     if (result != kArchiveOK)
         return result;
     const UInt64 used = ArchiveHeaderSize(header) + compressedSize;
-    const UInt64 dataRegion = header.totalSize == 0 ? ~UInt64(0) : header.totalSize >= used ? header.totalSize - used : 0;
+    const UInt64 dataRegion = header.totalSize == 0      ? ~UInt64(0)
+                              : header.totalSize >= used ? header.totalSize - used
+                                                         : 0;
     if (CheckBlocks(description.blocksInfo, dataRegion) != kArchiveOK)
         return kArchiveInvalid;
     return CheckNodes(description.nodes, TotalUncompressedSize(description.blocksInfo));
@@ -269,7 +277,8 @@ int ReadIndexedDescription(BoundedByteReader& input, ArchiveDescription& descrip
             return Invalid(FormatString("Archive block %u has an impossible size.", i));
         blocks[i].uncompressedSize = UInt32(uncompressedSize);
         blocks[i].compressedSize = UInt32(compressedSize);
-        blocks[i].flags = UInt16((records[i].type & kCompressionTypeMask) | ((records[i].streamed & 1) ? kArchiveBlockStreamed : 0));
+        blocks[i].flags =
+            UInt16((records[i].type & kCompressionTypeMask) | ((records[i].streamed & 1) ? kArchiveBlockStreamed : 0));
     }
 
     header.flags |= kArchiveDirectoryInBlocksInfo;
@@ -291,7 +300,8 @@ enum SignatureIndex
     kSignatureRaw,
     kSignatureIndexed,
 };
-const char* const kSignatures[] = {kArchiveSignatureFS, kArchiveSignatureWeb, kArchiveSignatureRaw, kArchiveSignatureIndexed};
+const char* const kSignatures[] = {kArchiveSignatureFS, kArchiveSignatureWeb, kArchiveSignatureRaw,
+                                   kArchiveSignatureIndexed};
 
 // Reads the signature one byte at a time; a prefix of no known signature is invalid at once.
 int ReadSignature(BoundedByteReader& input, size_t& index)
@@ -338,14 +348,16 @@ int ReadCurrentHeaderFields(BoundedByteReader& input, ArchiveHeader& header)
     if (input.Failed())
         return kArchiveIncomplete;
     if (header.uncompressedBlocksInfoSize < header.compressedBlocksInfoSize)
-        return Invalid(FormatString("The archive's blocks info is %u bytes uncompressed, less than its %u compressed bytes.",
-                                    header.uncompressedBlocksInfoSize, header.compressedBlocksInfoSize));
+        return Invalid(
+            FormatString("The archive's blocks info is %u bytes uncompressed, less than its %u compressed bytes.",
+                         header.uncompressedBlocksInfoSize, header.compressedBlocksInfoSize));
     if (header.flags >= kArchiveFlagsLimit)
         return Invalid(FormatString("The archive's header flags 0x%X are invalid.", header.flags));
     if (header.uncompressedBlocksInfoSize > kArchiveMaxBlocksInfoSize)
-        return Invalid(FormatString("The archive exceeds the blocks-info size cap: its blocks info holds %u bytes, more than the %u bytes "
-                                    "allowed.",
-                                    header.uncompressedBlocksInfoSize, kArchiveMaxBlocksInfoSize));
+        return Invalid(FormatString(
+            "The archive exceeds the blocks-info size cap: its blocks info holds %u bytes, more than the %u bytes "
+            "allowed.",
+            header.uncompressedBlocksInfoSize, kArchiveMaxBlocksInfoSize));
     const UInt64 headerSize = ArchiveHeaderSize(header);
     if (header.totalSize != 0 && header.totalSize < headerSize + header.compressedBlocksInfoSize)
         return Invalid(FormatString("The archive's total size %llu is smaller than its header and blocks info.",
@@ -372,8 +384,8 @@ int ReadStreamedHeaderFields(BoundedByteReader& input, ArchiveDescription& descr
     // The size pairs lie inside the header; a count that cannot is corrupt, not a short read.
     const UInt64 pairsEnd = input.Position() + UInt64(pairCount) * 8;
     if (pairCount == 0 || firstCount > pairCount || pairsEnd > headerSize)
-        return Invalid(FormatString("The archive's size table (%u of %u entries) does not fit in its %u-byte header.", firstCount, pairCount,
-                                    headerSize));
+        return Invalid(FormatString("The archive's size table (%u of %u entries) does not fit in its %u-byte header.",
+                                    firstCount, pairCount, headerSize));
     input.Skip(UInt64(pairCount - 1) * 8);
     const UInt32 compressedEnd = input.ReadU32();
     const UInt32 uncompressedEnd = input.ReadU32();
@@ -409,7 +421,9 @@ UInt32 ArchiveNodeFlagsForPath(const char* path)
         view.remove_prefix(slash + 1);
     const size_t dot = view.rfind('.');
     const std::string_view extension = dot == std::string_view::npos ? std::string_view() : view.substr(dot + 1);
-    return extension.empty() || extension == "assets" || extension == "sharedAssets" ? UInt32(kArchiveNodeSerializedFile) : 0u;
+    return extension.empty() || extension == "assets" || extension == "sharedAssets"
+               ? UInt32(kArchiveNodeSerializedFile)
+               : 0u;
 }
 
 ArchiveLayout ArchiveHeader::GetLayout() const
@@ -528,7 +542,8 @@ int ReadArchiveDescription(ArchiveInput& archive, ArchiveDescription& descriptio
     {
         // Stored data: the file table is readable in place.
         input.Seek(header.dataOffset);
-        const int table = ReadStreamedArchiveFileTable(archive, description.blocksInfo.blocks[0].uncompressedSize, description.nodes);
+        const int table =
+            ReadStreamedArchiveFileTable(archive, description.blocksInfo.blocks[0].uncompressedSize, description.nodes);
         if (table != kArchiveOK)
             return table;
         description.directoryReady = true;
@@ -555,7 +570,8 @@ int ReadStreamedArchiveFileTable(ArchiveInput& archive, UInt64 streamSize, dynam
         ArchiveNode& node = nodes.emplace_back();
         // A name cannot be longer than the stream that holds it.
         if (!input.ReadNullTerminatedString(node.path, size_t(streamSize)))
-            return input.IsTruncated() ? kArchiveIncomplete : Invalid("An archive file-table name runs past the end of its data.");
+            return input.IsTruncated() ? kArchiveIncomplete
+                                       : Invalid("An archive file-table name runs past the end of its data.");
         node.offset = input.ReadU32();
         node.size = input.ReadU32();
         node.flags = ArchiveNodeFlagsForPath(node.path.c_str());
@@ -583,7 +599,8 @@ void WriteArchiveHeader(const ArchiveHeader& header, dynamic_array<UInt8>& out)
         writer.WriteU8(0);
 }
 
-void WriteArchiveBlocksInfo(const ArchiveBlocksInfo& blocksInfo, const dynamic_array<ArchiveNode>* nodes, dynamic_array<UInt8>& out)
+void WriteArchiveBlocksInfo(const ArchiveBlocksInfo& blocksInfo, const dynamic_array<ArchiveNode>* nodes,
+                            dynamic_array<UInt8>& out)
 {
     ByteWriter writer(out, ByteOrder::kBigEndian);
     writer.WriteBytes(blocksInfo.hash, sizeof(blocksInfo.hash));

@@ -31,8 +31,8 @@ enum ArchiveResult
 enum ArchiveCompressionType
 {
     kCompressionNone = 0,
-    kCompressionLzma = 1, // 5 property bytes in front of the compressed data
-    kCompressionLz4 = 2,  // LZ4 block format
+    kCompressionLzma = 1,  // 5 property bytes in front of the compressed data
+    kCompressionLz4 = 2,   // LZ4 block format
     kCompressionLz4HC = 3, // LZ4 block format, written by the high-compression encoder
     kCompressionTypeMask = 0x3F,
 };
@@ -171,4 +171,5 @@ int ReadStreamedArchiveFileTable(ArchiveInput& input, UInt64 streamSize, dynamic
 // Serialized forms, as the writer lays them out.
 void WriteArchiveHeader(const ArchiveHeader& header, dynamic_array<UInt8>& out);
 // Blocks info and, with nodes, the directory behind it.
-void WriteArchiveBlocksInfo(const ArchiveBlocksInfo& blocksInfo, const dynamic_array<ArchiveNode>* nodes, dynamic_array<UInt8>& out);
+void WriteArchiveBlocksInfo(const ArchiveBlocksInfo& blocksInfo, const dynamic_array<ArchiveNode>* nodes,
+                            dynamic_array<UInt8>& out);

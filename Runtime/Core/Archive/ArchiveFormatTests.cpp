@@ -1,9 +1,9 @@
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Archive/ArchiveInput.h"
-#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
+#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,8 @@ Bytes SmallArchive(UInt32 flags)
     dynamic_array<ArchiveNode> nodes(kMemTempAlloc);
     nodes.push_back(ArchiveTestSupport::Node("a", 0, 6));
     nodes.push_back(ArchiveTestSupport::Node("dir/b", 6, 4, kArchiveNodeSerializedFile));
-    return ArchiveTestSupport::CurrentArchive(header, blocks, nodes, Bytes{'a', 'a', 'a', 'a', 'a', 'a', 'b', 'b', 'b', 'b'});
+    return ArchiveTestSupport::CurrentArchive(header, blocks, nodes,
+                                              Bytes{'a', 'a', 'a', 'a', 'a', 'a', 'b', 'b', 'b', 'b'});
 }
 }
 
@@ -76,13 +77,17 @@ TEST(ArchiveFormat, HeaderChecks)
     const Case cases[] = {
         {"writer defaults", HeaderBytes(base), kArchiveOK, nullptr},
         {"flags 0x1FF", with([](ArchiveHeader& h) { h.flags = 0x1FF; }), kArchiveOK, nullptr},
-        {"flags 512", with([](ArchiveHeader& h) { h.flags = 512; }), kArchiveInvalid, "The archive's header flags 0x200 are invalid."},
-        {"version 7", with([](ArchiveHeader& h) { h.version = 7; }), kArchiveInvalid, "Archive version 7 is not supported."},
+        {"flags 512", with([](ArchiveHeader& h) { h.flags = 512; }), kArchiveInvalid,
+         "The archive's header flags 0x200 are invalid."},
+        {"version 7", with([](ArchiveHeader& h) { h.version = 7; }), kArchiveInvalid,
+         "Archive version 7 is not supported."},
         {"version 0", with([](ArchiveHeader& h) { h.version = 0; }), kArchiveOK, nullptr},
         {"blocks info shrinks", with([](ArchiveHeader& h) { h.uncompressedBlocksInfoSize = 23; }), kArchiveInvalid,
          "The archive's blocks info is 23 bytes uncompressed, less than its 24 compressed bytes."},
-        {"blocks info too large", with([](ArchiveHeader& h) { h.uncompressedBlocksInfoSize = kArchiveMaxBlocksInfoSize + 1; }),
-         kArchiveInvalid, "The archive exceeds the blocks-info size cap: its blocks info holds 268435457 bytes, more than the 268435456 bytes allowed."},
+        {"blocks info too large",
+         with([](ArchiveHeader& h) { h.uncompressedBlocksInfoSize = kArchiveMaxBlocksInfoSize + 1; }), kArchiveInvalid,
+         "The archive exceeds the blocks-info size cap: its blocks info holds 268435457 bytes, more than the 268435456 "
+         "bytes allowed."},
         {"total below header", with([](ArchiveHeader& h) { h.totalSize = 50; }), kArchiveInvalid,
          "The archive's total size 50 is smaller than its header and blocks info."},
         {"unknown signature", Bytes{'O', 'r', 'v', 'e', 'x', 'Z', 'i', 'p', 0, 0, 0, 0, 6}, kArchiveInvalid, nullptr},
@@ -147,7 +152,8 @@ TEST(ArchiveFormat, EveryPrefixOfAnArchiveIsIncomplete)
         for (size_t length = 0; length < needed; ++length)
         {
             ArchiveDescription description;
-            EXPECT_EQ(kArchiveIncomplete, ParseDescription(Bytes(archive.begin(), archive.begin() + length), description))
+            EXPECT_EQ(kArchiveIncomplete,
+                      ParseDescription(Bytes(archive.begin(), archive.begin() + length), description))
                 << flags << " " << length;
         }
         ArchiveDescription description;
@@ -162,8 +168,9 @@ TEST(ArchiveFormat, EveryPrefixOfAnArchiveIsIncomplete)
 TEST(ArchiveFormat, ZeroBlocksAndZeroNodes)
 {
     using namespace ArchiveFormatTestsDetail;
-    const Bytes archive = ArchiveTestSupport::CurrentArchive(ArchiveHeader(), dynamic_array<ArchiveBlock>(kMemTempAlloc),
-                                                             dynamic_array<ArchiveNode>(kMemTempAlloc), Bytes());
+    const Bytes archive =
+        ArchiveTestSupport::CurrentArchive(ArchiveHeader(), dynamic_array<ArchiveBlock>(kMemTempAlloc),
+                                           dynamic_array<ArchiveNode>(kMemTempAlloc), Bytes());
     ArchiveDescription description;
     ASSERT_EQ(kArchiveOK, ParseDescription(archive, description));
     EXPECT_EQ(24u, description.header.uncompressedBlocksInfoSize);
@@ -181,8 +188,12 @@ TEST(ArchiveFormat, CorruptCountsSizesAndRangesAreInvalid)
     auto archiveWith = [](dynamic_array<ArchiveBlock> blocks, dynamic_array<ArchiveNode> nodes, const Bytes& data) {
         return ArchiveTestSupport::CurrentArchive(ArchiveHeader(), blocks, nodes, data);
     };
-    auto blocks = [](std::initializer_list<ArchiveBlock> list) { return dynamic_array<ArchiveBlock>(list.begin(), list.end(), kMemTempAlloc); };
-    auto nodes = [](std::initializer_list<ArchiveNode> list) { return dynamic_array<ArchiveNode>(list.begin(), list.end(), kMemTempAlloc); };
+    auto blocks = [](std::initializer_list<ArchiveBlock> list) {
+        return dynamic_array<ArchiveBlock>(list.begin(), list.end(), kMemTempAlloc);
+    };
+    auto nodes = [](std::initializer_list<ArchiveNode> list) {
+        return dynamic_array<ArchiveNode>(list.begin(), list.end(), kMemTempAlloc);
+    };
 
     struct Case
     {
@@ -212,17 +223,22 @@ TEST(ArchiveFormat, CorruptCountsSizesAndRangesAreInvalid)
          "Archive node 'a' (offset 10, size 100) lies outside the archive's 50 bytes of data."},
         {"node range wraps", archiveWith(blocks({{50, 50, 0}}), nodes({Node("w", ~UInt64(0), 2)}), Bytes(50)),
          "Archive node 'w' (offset 18446744073709551615, size 2) lies outside the archive's 50 bytes of data."},
-        {"block too large", archiveWith(blocks({{kArchiveMaxBlockSize + 1, 10, kCompressionLz4}}), nodes({}), Bytes(10)),
-         "The archive exceeds the block size cap: block 0 holds 67108865 bytes uncompressed, more than the 67108864 bytes a block "
+        {"block too large",
+         archiveWith(blocks({{kArchiveMaxBlockSize + 1, 10, kCompressionLz4}}), nodes({}), Bytes(10)),
+         "The archive exceeds the block size cap: block 0 holds 67108865 bytes uncompressed, more than the 67108864 "
+         "bytes a block "
          "decompressed in one piece may hold."},
-        {"block larger compressed than any codec makes", archiveWith(blocks({{1000, 70000, kCompressionLz4}}), nodes({}), Bytes(70000)),
+        {"block larger compressed than any codec makes",
+         archiveWith(blocks({{1000, 70000, kCompressionLz4}}), nodes({}), Bytes(70000)),
          "Archive block 0 stores 70000 compressed bytes for 1000 bytes of data, more than any compression needs."},
         {"blocks past the data", archiveWith(blocks({{100, 100, 0}}), nodes({}), Bytes(10)),
          "The archive's blocks occupy 100 bytes, more than its data region of 10 bytes."},
-        {"blocks info type 5", typeWithoutDecoder, "The archive's blocks info uses compression type 5, which has no decoder."},
+        {"blocks info type 5", typeWithoutDecoder,
+         "The archive's blocks info uses compression type 5, which has no decoder."},
         {"blocks info not LZ4", undecodable, "The archive's blocks info could not be decompressed to its stated size."},
         {"blocks info expands too far", lzmaBomb,
-         "The archive exceeds the blocks-info expansion cap: its 92 compressed bytes would decode to 1048576 bytes, more than 255 times as many."},
+         "The archive exceeds the blocks-info expansion cap: its 92 compressed bytes would decode to 1048576 bytes, "
+         "more than 255 times as many."},
     };
     for (const Case& c : cases)
     {
@@ -236,11 +252,14 @@ TEST(ArchiveFormat, CorruptCountsSizesAndRangesAreInvalid)
 TEST(ArchiveFormat, StreamedLayouts)
 {
     using namespace ArchiveFormatTestsDetail;
-    const Bytes content = ArchiveTestSupport::StreamedContent({{"level0", Bytes(100, 1)}, {"sharedassets0.assets", Bytes(50, 2)}});
+    const Bytes content =
+        ArchiveTestSupport::StreamedContent({{"level0", Bytes(100, 1)}, {"sharedassets0.assets", Bytes(50, 2)}});
     for (UInt32 version : {1u, 2u, 3u, 4u, 5u})
     {
         ArchiveDescription raw;
-        ASSERT_EQ(kArchiveOK, ParseDescription(ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, version, content), raw)) << version;
+        ASSERT_EQ(kArchiveOK,
+                  ParseDescription(ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, version, content), raw))
+            << version;
         EXPECT_TRUE(raw.directoryReady);
         ASSERT_EQ(2u, raw.nodes.size());
         EXPECT_EQ(content.size() - 150, raw.nodes[0].offset);
@@ -264,8 +283,9 @@ TEST(ArchiveFormat, StreamedLayouts)
     // A table count far beyond the bytes present waits for them without reserving for it.
     Bytes promise = ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, 3, content);
     const size_t pairAt = 9 + 4 + 6 + 8 + 4 + 4 + 8;
-    SetU32(promise, pairAt + 4, 0x40000000);                              // stream size
-    SetU32(promise, ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, 3, Bytes()).size(), 0x06000000); // table count
+    SetU32(promise, pairAt + 4, 0x40000000); // stream size
+    SetU32(promise, ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, 3, Bytes()).size(),
+           0x06000000); // table count
     ArchiveDescription waiting;
     EXPECT_EQ(kArchiveIncomplete, ParseDescription(promise, waiting));
 
@@ -279,8 +299,8 @@ TEST(ArchiveFormat, StreamedLayouts)
     for (const Bytes* bytes : {&pairs, &order})
     {
         LogCapture log;
-        log.ExpectError(FormatString("The archive's size table (%u of %u entries) does not fit in its %u-byte header.", bytes == &order ? 2u : 1u,
-                                     bytes == &order ? 1u : 0x0FFFFFFFu, headerSize));
+        log.ExpectError(FormatString("The archive's size table (%u of %u entries) does not fit in its %u-byte header.",
+                                     bytes == &order ? 2u : 1u, bytes == &order ? 1u : 0x0FFFFFFFu, headerSize));
         ArchiveDescription description;
         EXPECT_EQ(kArchiveInvalid, ParseDescription(*bytes, description));
     }
@@ -350,15 +370,16 @@ TEST(ArchiveFormat, IsBundleArchiveKnowsTheFourSignatures)
         std::string bytes;
         bool archive;
     } cases[] = {
-        {std::string("OrvexFS\0\0\0\0\6", 12), true},  {std::string("OrvexWeb\0", 9), true},
-        {std::string("OrvexRaw\0", 9), true},            {std::string("OrvexArchive\0", 13), true},
-        {std::string("OrvexFSX\0", 9), false},           {std::string("OrvexWeb"), false},
-        {std::string("<html>OrvexFS"), false},            {std::string(), false},
+        {std::string("OrvexFS\0\0\0\0\6", 12), true}, {std::string("OrvexWeb\0", 9), true},
+        {std::string("OrvexRaw\0", 9), true},         {std::string("OrvexArchive\0", 13), true},
+        {std::string("OrvexFSX\0", 9), false},        {std::string("OrvexWeb"), false},
+        {std::string("<html>OrvexFS"), false},        {std::string(), false},
     };
     for (const auto& c : cases)
     {
         FileEntryData entry;
-        CreateMemoryFileEntry(entry, kMemTempAlloc, kFilePermissionRead, const_cast<char*>(c.bytes.data()), c.bytes.size(), false);
+        CreateMemoryFileEntry(entry, kMemTempAlloc, kFilePermissionRead, const_cast<char*>(c.bytes.data()),
+                              c.bytes.size(), false);
         FileAccessor file;
         ASSERT_TRUE(file.Open(entry, kFilePermissionRead));
         EXPECT_EQ(c.archive, IsBundleArchive(file)) << c.bytes;

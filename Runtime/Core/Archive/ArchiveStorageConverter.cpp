@@ -26,8 +26,9 @@ const int kLevel = 1;
 }
 
 ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListener* listener, bool threaded)
-    : m_Listener(listener), m_InputTotal(0), m_Consumed(0), m_Reader(nullptr), m_Required(0), m_Processed(0), m_End(0), m_HeaderRead(false),
-      m_DirectoryReported(false), m_CopyOutput(nullptr), m_Writer(nullptr), m_ChunkSize(0), m_Threaded(threaded), m_Failed(false)
+    : m_Listener(listener), m_InputTotal(0), m_Consumed(0), m_Reader(nullptr), m_Required(0), m_Processed(0), m_End(0),
+      m_HeaderRead(false), m_DirectoryReported(false), m_CopyOutput(nullptr), m_Writer(nullptr), m_ChunkSize(0),
+      m_Threaded(threaded), m_Failed(false)
 {
     using namespace ArchiveStorageConverterDetail;
     m_InputData = ORVEX_NEW(RingBufferMemoryFileData, kMemFile)(kMemFile, kInputBlockSize);
@@ -202,7 +203,8 @@ int ArchiveStorageConverter::Process()
         {
             for (const ArchiveBlock& block : m_Reader->GetBlocksInfo().blocks)
             {
-                if (!block.IsStreamed() && block.GetCompressionType() != kCompressionNone && block.compressedSize != block.uncompressedSize)
+                if (!block.IsStreamed() && block.GetCompressionType() != kCompressionNone &&
+                    block.compressedSize != block.uncompressedSize)
                     largestWholeBlock = std::max<UInt64>(largestWholeBlock, block.compressedSize);
             }
         }
@@ -233,7 +235,8 @@ int ArchiveStorageConverter::CopyBytes()
     m_Buffer.resize_uninitialized(size_t(kCopyPieceSize));
     while (m_Processed < m_End)
     {
-        const UInt64 count = m_InputData->Read(m_Processed, std::min(kCopyPieceSize, m_End - m_Processed), m_Buffer.data());
+        const UInt64 count =
+            m_InputData->Read(m_Processed, std::min(kCopyPieceSize, m_End - m_Processed), m_Buffer.data());
         if (count == 0)
             return kStepNeedsInput;
         UInt64 written = 0;
@@ -288,7 +291,8 @@ bool ArchiveStorageConverter::OpenOutput(const char* path, int compressionType, 
         const int type = block.GetCompressionType();
         if (block.IsStreamed() && type != kCompressionNone)
             recompress = true;
-        else if (compressionType == kCompressionLz4 ? type == kCompressionLzma || type > kCompressionLz4HC : type != compressionType)
+        else if (compressionType == kCompressionLz4 ? type == kCompressionLzma || type > kCompressionLz4HC
+                                                    : type != compressionType)
             recompress = true;
     }
 
@@ -296,10 +300,12 @@ bool ArchiveStorageConverter::OpenOutput(const char* path, int compressionType, 
     {
         using ArchiveStorageConverterDetail::kLevel;
         m_Writer = ORVEX_NEW(ArchiveStorageWriter, kMemFile)();
-        m_ChunkSize = compressionType != kCompressionNone ? chunkSize : UInt32(ArchiveStorageConverterDetail::kCopyPieceSize);
-        const bool begun = m_Writer->Begin(path, false, false) &&
-                           (compressionType != kCompressionNone ? m_Writer->BeginChunkedBlock(compressionType, kLevel, int(chunkSize))
-                                                                : m_Writer->BeginStreamedBlock(kCompressionNone, kLevel));
+        m_ChunkSize =
+            compressionType != kCompressionNone ? chunkSize : UInt32(ArchiveStorageConverterDetail::kCopyPieceSize);
+        const bool begun =
+            m_Writer->Begin(path, false, false) &&
+            (compressionType != kCompressionNone ? m_Writer->BeginChunkedBlock(compressionType, kLevel, int(chunkSize))
+                                                 : m_Writer->BeginStreamedBlock(kCompressionNone, kLevel));
         if (!begun)
         {
             ORVEX_DELETE(m_Writer, kMemFile);
@@ -363,7 +369,8 @@ UInt64 ArchiveStorageConverter::EstimatedArchiveSize() const
 {
     if (!m_HeaderRead)
         return 0;
-    const UInt64 blocksInfo = kArchiveBlocksInfoFixedSize + UInt64(kArchiveBlockRecordSize) * m_Reader->GetBlocksInfo().blocks.size();
+    const UInt64 blocksInfo =
+        kArchiveBlocksInfoFixedSize + UInt64(kArchiveBlockRecordSize) * m_Reader->GetBlocksInfo().blocks.size();
     const UInt64 directory = m_Reader->IsDirectoryReady() ? ArchiveDirectorySize(m_Reader->GetNodes()) : 4;
     return m_End + ArchiveHeaderSize(m_Reader->GetHeader()) + blocksInfo + directory;
 }

@@ -8,9 +8,9 @@
 //   while (download) converter.Feed(bytes, count);   // -1: give up
 //   converter.Finish(&crc);
 
+#include "Platform/Posix/Semaphore.h"
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Platform/Posix/Semaphore.h"
 
 #include <atomic>
 

@@ -2,11 +2,11 @@
 #include "Runtime/Core/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
-#include "Runtime/Core/Testing/ArchiveTestFolder.h"
-#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/CRC32.h"
+#include "Runtime/Core/Testing/ArchiveTestFolder.h"
+#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +53,8 @@ Bytes ReadFile(const char* path)
 // Feeds the bytes in pieces of random size up to maxPiece; the last Feed result. A converter with
 // a worker first gets one piece and the time to read the header from it, so that the worker works
 // through the rest while Feed waits for room.
-int FeedInPieces(ArchiveStorageConverter& converter, const Bytes& bytes, size_t maxPiece, unsigned seed, bool waitForHeader = false)
+int FeedInPieces(ArchiveStorageConverter& converter, const Bytes& bytes, size_t maxPiece, unsigned seed,
+                 bool waitForHeader = false)
 {
     std::mt19937 random(seed);
     int result = 1;
@@ -95,15 +96,16 @@ Bytes ReadArchiveData(const char* path)
 class ArchiveStorageConverterTest : public ArchiveTestFolder
 {
 protected:
-
     // An LZ4 archive of the data with nodes "a" and "b/c", blocks info at the start.
     static ArchiveTestSupport::Bytes Lz4Archive(const ArchiveTestSupport::Bytes& data, int chunkSize)
     {
         ArchiveStorageWriter writer;
         const UInt64 half = data.size() / 2;
-        EXPECT_TRUE(writer.Begin("mem:/archivetest/in", true, false) && writer.BeginChunkedBlock(kCompressionLz4, 1, chunkSize) &&
+        EXPECT_TRUE(writer.Begin("mem:/archivetest/in", true, false) &&
+                    writer.BeginChunkedBlock(kCompressionLz4, 1, chunkSize) &&
                     writer.AddData(data.data(), data.size()) && writer.AddNode("a", 0, 0, half) &&
-                    writer.AddNode("b/c", kArchiveNodeSerializedFile, half, data.size() - half) && writer.Finish(nullptr));
+                    writer.AddNode("b/c", kArchiveNodeSerializedFile, half, data.size() - half) &&
+                    writer.Finish(nullptr));
         return ArchiveStorageConverterTestsDetail::ReadFile("mem:/archivetest/in");
     }
 };
@@ -167,8 +169,9 @@ TEST_F(ArchiveStorageConverterTest, RecompressesWhenTheBlocksDoNotSuitTheTarget)
 TEST_F(ArchiveStorageConverterTest, WebStreamBecomesLz4ChunksAndReportsItsDirectory)
 {
     using namespace ArchiveStorageConverterTestsDetail;
-    const Bytes content = ArchiveTestSupport::StreamedContent(
-        {{"level0", ArchiveTestSupport::SampleData(200000, 5)}, {"sharedassets0.assets", ArchiveTestSupport::SampleData(150000, 6)}});
+    const Bytes content =
+        ArchiveTestSupport::StreamedContent({{"level0", ArchiveTestSupport::SampleData(200000, 5)},
+                                             {"sharedassets0.assets", ArchiveTestSupport::SampleData(150000, 6)}});
     const Bytes archive = ArchiveTestSupport::StreamedArchive(kArchiveSignatureWeb, 3, content);
     Listener listener;
     ArchiveStorageConverter converter(&listener, true);
@@ -269,8 +272,8 @@ dynamic_array<ArchiveNode> TableNodes(UInt64 size)
 Bytes WriteTableArchive(const Bytes& data, int type, bool streamed, int chunkSize, bool blocksInfoAtStart)
 {
     ArchiveStorageWriter writer;
-    bool ok = writer.Begin("mem:/archivetest/expected", blocksInfoAtStart, false) && writer.BeginBlock(streamed, type, 1, chunkSize) &&
-              writer.AddData(data.data(), data.size());
+    bool ok = writer.Begin("mem:/archivetest/expected", blocksInfoAtStart, false) &&
+              writer.BeginBlock(streamed, type, 1, chunkSize) && writer.AddData(data.data(), data.size());
     for (const ArchiveNode& node : TableNodes(data.size()))
         ok = ok && writer.AddNode(node.path.c_str(), node.flags, node.offset, node.size);
     ok = ok && writer.Finish(nullptr);
@@ -349,7 +352,8 @@ struct TableSource
 
 // Converts the archive for the target in pieces of each size, back to back without and with a
 // worker and paced with one; every case must store exactly the expected archive.
-void ExpectEveryScheduleStores(const Bytes& archive, int target, const std::vector<size_t>& pieces, const Bytes& expected, UInt32 expectedCrc)
+void ExpectEveryScheduleStores(const Bytes& archive, int target, const std::vector<size_t>& pieces,
+                               const Bytes& expected, UInt32 expectedCrc)
 {
     const struct
     {
@@ -360,7 +364,8 @@ void ExpectEveryScheduleStores(const Bytes& archive, int target, const std::vect
     {
         for (auto mode : modes)
         {
-            SCOPED_TRACE(testing::Message() << "pieces of " << piece << (mode.paced ? ", paced" : "") << (mode.threaded ? ", threaded" : ""));
+            SCOPED_TRACE(testing::Message() << "pieces of " << piece << (mode.paced ? ", paced" : "")
+                                            << (mode.threaded ? ", threaded" : ""));
             Listener listener;
             listener.compressionType = target;
             ArchiveStorageConverter converter(&listener, mode.threaded);
@@ -407,13 +412,15 @@ TEST_F(ArchiveStorageConverterTest, EveryLayoutInPiecesOfEverySizeEndsAsTheWrite
             const bool small = data == &smallData;
             SCOPED_TRACE(testing::Message() << source.name << (small ? ", small" : ", large"));
             const int chunkSize = source.chunkSize > 0 && small ? source.chunkSize / 8 : source.chunkSize;
-            const Bytes archive = WriteTableArchive(*data, source.type, source.streamed, chunkSize, source.blocksInfoAtStart);
+            const Bytes archive =
+                WriteTableArchive(*data, source.type, source.streamed, chunkSize, source.blocksInfoAtStart);
             ASSERT_FALSE(archive.empty());
             if (!small)
             {
                 ASSERT_GT(archive.size(), 7u * 65536) << "larger than the window a worker's Feed may run ahead";
             }
-            const std::vector<size_t> pieces = small ? std::vector<size_t>{1} : std::vector<size_t>{4096, 65536, 200000, 1 << 20, kAll};
+            const std::vector<size_t> pieces =
+                small ? std::vector<size_t>{1} : std::vector<size_t>{4096, 65536, 200000, 1 << 20, kAll};
 
             if (source.copyTarget >= 0)
             {
@@ -422,8 +429,10 @@ TEST_F(ArchiveStorageConverterTest, EveryLayoutInPiecesOfEverySizeEndsAsTheWrite
             }
             SCOPED_TRACE("recompressed");
             const int target = source.recompressTarget;
-            const Bytes recompressed = WriteTableArchive(*data, target, target == kCompressionNone, kTargetChunk, false);
-            ExpectEveryScheduleStores(archive, target, pieces, recompressed, CRC32End(CRC32Update(CRC32Begin(), data->data(), data->size())));
+            const Bytes recompressed =
+                WriteTableArchive(*data, target, target == kCompressionNone, kTargetChunk, false);
+            ExpectEveryScheduleStores(archive, target, pieces, recompressed,
+                                      CRC32End(CRC32Update(CRC32Begin(), data->data(), data->size())));
         }
     }
 }
@@ -446,9 +455,11 @@ TEST_F(ArchiveStorageConverterTest, RandomArchivesConvertedInRandomPiecesReadBac
         for (UInt32 i = 0; i < nodeCount; ++i)
         {
             const size_t size = below(4) == 0 ? 0 : below(96 * 1024);
-            const Bytes content = below(3) == 0 ? ArchiveTestSupport::RandomData(size, random()) : ArchiveTestSupport::SampleData(size, random());
+            const Bytes content = below(3) == 0 ? ArchiveTestSupport::RandomData(size, random())
+                                                : ArchiveTestSupport::SampleData(size, random());
             const std::string path = "node" + std::to_string(i) + (below(2) ? ".assets" : "/data.resS");
-            nodes.push_back(ArchiveTestSupport::Node(path.c_str(), data.size(), size, ArchiveNodeFlagsForPath(path.c_str())));
+            nodes.push_back(
+                ArchiveTestSupport::Node(path.c_str(), data.size(), size, ArchiveNodeFlagsForPath(path.c_str())));
             data.insert(data.end(), content.begin(), content.end());
         }
 
@@ -459,12 +470,14 @@ TEST_F(ArchiveStorageConverterTest, RandomArchivesConvertedInRandomPiecesReadBac
         const bool web = below(4) == 0;
         const int target = kTargets[below(3)];
         const bool threaded = below(2) == 0;
-        SCOPED_TRACE(testing::Message() << "round " << round << ": type " << type << (streamed ? " streamed" : "") << ", chunk " << chunkSize
-                                        << (blocksInfoAtStart ? ", blocks info first" : ", blocks info last") << (web ? ", web" : "")
-                                        << ", target " << target << (threaded ? ", threaded" : ""));
+        SCOPED_TRACE(
+            testing::Message() << "round " << round << ": type " << type << (streamed ? " streamed" : "") << ", chunk "
+                               << chunkSize << (blocksInfoAtStart ? ", blocks info first" : ", blocks info last")
+                               << (web ? ", web" : "") << ", target " << target << (threaded ? ", threaded" : ""));
         {
             ArchiveStorageWriter writer;
-            ASSERT_TRUE(writer.Begin("mem:/archivetest/in", blocksInfoAtStart, web) && writer.BeginBlock(streamed, type, 1, streamed ? -1 : chunkSize));
+            ASSERT_TRUE(writer.Begin("mem:/archivetest/in", blocksInfoAtStart, web) &&
+                        writer.BeginBlock(streamed, type, 1, streamed ? -1 : chunkSize));
             for (size_t at = 0; at < data.size();)
             {
                 const size_t piece = std::min<size_t>(1 + below(70000), data.size() - at);

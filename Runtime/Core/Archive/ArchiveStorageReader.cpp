@@ -11,11 +11,11 @@
 // One decompressed block, or one window of a streamed block.
 struct ArchiveCachedBlock
 {
-    int block = -1; // -1: none, or its decompression failed
+    int block = -1;         // -1: none, or its decompression failed
     UInt32 windowStart = 0; // offset in the block's uncompressed data of output[0]
     dynamic_array<UInt8> output{kMemFile};
     int references = 0; // readers holding the record, waiters included; exact, under the cache mutex
-    int busy = 0; // being decompressed; for a streamed block, used by one reader
+    int busy = 0;       // being decompressed; for a streamed block, used by one reader
     int stamp = 0;
     int failure = 0; // with block -1: why the decoding failed, for the readers that waited for it
     void* streamContext = nullptr;
@@ -43,8 +43,8 @@ enum DecompressResult
 }
 
 ArchiveStorageReader::ArchiveStorageReader()
-    : m_DirectoryReady(false), m_DirectoryInvalid(false), m_DataBase(0), m_FilePosition(0), m_OpenCount(0), m_WebSkip(false),
-      m_UseCounter(0), m_CachedBytes(0)
+    : m_DirectoryReady(false), m_DirectoryInvalid(false), m_DataBase(0), m_FilePosition(0), m_OpenCount(0),
+      m_WebSkip(false), m_UseCounter(0), m_CachedBytes(0)
 {
     m_Decompressors[kCompressionNone] = nullptr;
     for (int type = kCompressionLzma; type <= kCompressionLz4HC; ++type)
@@ -157,7 +157,8 @@ void ArchiveStorageReader::DestroyCachedBlocks()
     for (ArchiveCachedBlock* record : m_CachedBlocks)
     {
         if (record->streamContext != nullptr)
-            GetDecompressor(m_Description.blocksInfo.blocks[record->block].GetCompressionType())->DestroyStreamContext(record->streamContext);
+            GetDecompressor(m_Description.blocksInfo.blocks[record->block].GetCompressionType())
+                ->DestroyStreamContext(record->streamContext);
         FreeBuffer(record->output);
         FreeBuffer(record->input);
         ORVEX_DELETE(record, kMemFile);
@@ -167,13 +168,16 @@ void ArchiveStorageReader::DestroyCachedBlocks()
 
 int ArchiveStorageReader::BlockAt(UInt64 position) const
 {
-    return int(std::upper_bound(m_UncompressedStarts.begin(), m_UncompressedStarts.end(), position) - m_UncompressedStarts.begin()) - 1;
+    return int(std::upper_bound(m_UncompressedStarts.begin(), m_UncompressedStarts.end(), position) -
+               m_UncompressedStarts.begin()) -
+           1;
 }
 
 bool ArchiveStorageReader::IsReadRaw(const ArchiveBlock& info) const
 {
     const int type = info.GetCompressionType();
-    return type == kCompressionNone || (!info.IsStreamed() && info.compressedSize == info.uncompressedSize && GetDecompressor(type) != nullptr);
+    return type == kCompressionNone ||
+           (!info.IsStreamed() && info.compressedSize == info.uncompressedSize && GetDecompressor(type) != nullptr);
 }
 
 UInt64 ArchiveStorageReader::GetBlockEnd(UInt64 position) const
@@ -193,7 +197,8 @@ void ArchiveStorageReader::GetInputNeeded(UInt64 position, UInt64& from, UInt64&
     const int block = BlockAt(position);
     const ArchiveBlock& info = m_Description.blocksInfo.blocks[block];
     const UInt64 start = m_DataBase + m_CompressedStarts[block];
-    const UInt64 end = m_DataBase + m_CompressedStarts[block + 1] + (m_WebSkip ? ArchiveStorageReaderDetail::kWebLengthSize : 0);
+    const UInt64 end =
+        m_DataBase + m_CompressedStarts[block + 1] + (m_WebSkip ? ArchiveStorageReaderDetail::kWebLengthSize : 0);
     if (IsReadRaw(info))
         from = std::min(start + (position - m_UncompressedStarts[block]), end);
     else if (!info.IsStreamed())
@@ -238,7 +243,8 @@ bool ArchiveStorageReader::Read(UInt64 position, UInt64 size, void* buffer, UInt
     for (; done < size && block < blockCount; ++block)
     {
         const UInt64 offset = position + done - m_UncompressedStarts[block];
-        const UInt64 count = std::min(m_UncompressedStarts[block + 1] - m_UncompressedStarts[block] - offset, size - done);
+        const UInt64 count =
+            std::min(m_UncompressedStarts[block + 1] - m_UncompressedStarts[block] - offset, size - done);
         if (count == 0)
             continue; // an empty block
         UInt64 got = 0;
@@ -264,7 +270,8 @@ bool ArchiveStorageReader::ReadFromBlock(int block, UInt64 offset, UInt64 count,
     if (IsReadRaw(info))
     {
         // A stored block cannot hold more than its compressed bytes.
-        const UInt64 readable = offset < info.compressedSize ? std::min<UInt64>(count, info.compressedSize - offset) : 0;
+        const UInt64 readable =
+            offset < info.compressedSize ? std::min<UInt64>(count, info.compressedSize - offset) : 0;
         return RawRead(m_CompressedStarts[block] + offset, readable, out, bytesRead);
     }
 
@@ -417,7 +424,8 @@ ArchiveCachedBlock* ArchiveStorageReader::TakeFreeRecord(int block)
     ArchiveCachedBlock* record = nullptr;
     for (ArchiveCachedBlock* candidate : m_CachedBlocks)
     {
-        if (candidate->busy == 0 && candidate->references == 0 && (record == nullptr || candidate->stamp < record->stamp))
+        if (candidate->busy == 0 && candidate->references == 0 &&
+            (record == nullptr || candidate->stamp < record->stamp))
             record = candidate;
     }
     if (record == nullptr)
@@ -549,7 +557,8 @@ int ArchiveStorageReader::DecompressNextWindow(ArchiveCachedBlock& record)
             const UInt32 piece = std::min(kWindowSize, info.compressedSize - record.compressedFetched);
             SizeBuffer(record.input, unconsumed + piece);
             UInt64 read = 0;
-            if (!RawRead(m_CompressedStarts[block] + record.compressedFetched, piece, record.input.data() + unconsumed, read))
+            if (!RawRead(m_CompressedStarts[block] + record.compressedFetched, piece, record.input.data() + unconsumed,
+                         read))
             {
                 record.output.resize_uninitialized(produced);
                 return kDecompressReadFailed;
@@ -562,7 +571,8 @@ int ArchiveStorageReader::DecompressNextWindow(ArchiveCachedBlock& record)
         // A stream's first call takes its property bytes in one piece; until they are all there
         // the decoder is not asked.
         const bool started = record.compressedFetched > unconsumed;
-        if (type != kCompressionNone && !started && unconsumed < kStreamStartSize && record.compressedFetched < info.compressedSize)
+        if (type != kCompressionNone && !started && unconsumed < kStreamStartSize &&
+            record.compressedFetched < info.compressedSize)
         {
             result = kDecompressNoData;
             break;
@@ -577,9 +587,10 @@ int ArchiveStorageReader::DecompressNextWindow(ArchiveCachedBlock& record)
         }
         else
         {
-            const bool final = record.compressedFetched == info.compressedSize && windowStart + windowSize == info.uncompressedSize;
-            if (!decompressor->DecompressStream(record.streamContext, record.input.data() + record.inputPosition, &consumed,
-                                                record.output.data() + produced, &written, final))
+            const bool final =
+                record.compressedFetched == info.compressedSize && windowStart + windowSize == info.uncompressedSize;
+            if (!decompressor->DecompressStream(record.streamContext, record.input.data() + record.inputPosition,
+                                                &consumed, record.output.data() + produced, &written, final))
             {
                 record.output.resize_uninitialized(produced);
                 return kDecompressFailed;
@@ -618,7 +629,8 @@ void ArchiveStorageReader::CompleteStreamedDirectory(UInt64 position, const UInt
             return;
         if (position + size > kArchiveMaxBlocksInfoSize)
         {
-            ErrorString(FormatString("The archive exceeds the blocks-info size cap: its file table runs past %u bytes.", kArchiveMaxBlocksInfoSize));
+            ErrorString(FormatString("The archive exceeds the blocks-info size cap: its file table runs past %u bytes.",
+                                     kArchiveMaxBlocksInfoSize));
             result = kArchiveInvalid;
         }
         else

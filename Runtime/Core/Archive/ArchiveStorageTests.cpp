@@ -1,10 +1,10 @@
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
-#include "Runtime/Core/Testing/ArchiveTestFolder.h"
-#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/CRC32.h"
+#include "Runtime/Core/Testing/ArchiveTestFolder.h"
+#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -55,10 +55,9 @@ bool SameBytes(const Bytes& data, UInt64 offset, const Bytes& part)
 class ArchiveStorageTest : public ArchiveTestFolder
 {
 protected:
-
     // Writes the data as one block with nodes "first" (the first half) and "second" (the rest).
-    static bool WriteArchive(const char* path, const ArchiveTestSupport::Bytes& data, bool streamed, int type, int chunkSize,
-                             bool blocksInfoAtStart, bool web, UInt32* crc)
+    static bool WriteArchive(const char* path, const ArchiveTestSupport::Bytes& data, bool streamed, int type,
+                             int chunkSize, bool blocksInfoAtStart, bool web, UInt32* crc)
     {
         ArchiveStorageWriter writer;
         if (!writer.Begin(path, blocksInfoAtStart, web) || !writer.BeginBlock(streamed, type, 1, chunkSize))
@@ -74,8 +73,8 @@ protected:
             at += piece;
         }
         const UInt64 half = data.size() / 2;
-        return writer.AddNode("first", 0, 0, half) && writer.AddNode("dir/second", kArchiveNodeSerializedFile, half, data.size() - half) &&
-               writer.Finish(crc);
+        return writer.AddNode("first", 0, 0, half) &&
+               writer.AddNode("dir/second", kArchiveNodeSerializedFile, half, data.size() - half) && writer.Finish(crc);
     }
 };
 
@@ -139,14 +138,17 @@ TEST_F(ArchiveStorageTest, EveryWriterLayoutReadsBack)
         bool web;
     };
     const Case cases[] = {
-        {false, kCompressionNone, true, false}, {false, kCompressionLz4, false, false}, {false, kCompressionLz4HC, true, true},
-        {false, kCompressionLzma, false, true}, {true, kCompressionNone, true, false},  {true, kCompressionLzma, false, false},
+        {false, kCompressionNone, true, false}, {false, kCompressionLz4, false, false},
+        {false, kCompressionLz4HC, true, true}, {false, kCompressionLzma, false, true},
+        {true, kCompressionNone, true, false},  {true, kCompressionLzma, false, false},
     };
     const Bytes data = ArchiveTestSupport::SampleData(250000, 8);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "streamed " << c.streamed << " type " << c.type << " at start " << c.blocksInfoAtStart << " web " << c.web);
-        ASSERT_TRUE(WriteArchive("mem:/archivetest/b", data, c.streamed, c.type, 100000, c.blocksInfoAtStart, c.web, nullptr));
+        SCOPED_TRACE(testing::Message() << "streamed " << c.streamed << " type " << c.type << " at start "
+                                        << c.blocksInfoAtStart << " web " << c.web);
+        ASSERT_TRUE(
+            WriteArchive("mem:/archivetest/b", data, c.streamed, c.type, 100000, c.blocksInfoAtStart, c.web, nullptr));
         Bytes prefix(9);
         ASSERT_TRUE(ReadBytesFromFile("mem:/archivetest/b", prefix.data(), 0, prefix.size()));
         EXPECT_EQ(0, std::memcmp(prefix.data(), c.web ? "OrvexWeb" : "OrvexFS", c.web ? 9 : 8));
@@ -342,7 +344,8 @@ TEST_F(ArchiveStorageTest, OlderLayoutsAndOddBlocksRead)
     nodes.push_back(ArchiveTestSupport::Node("n", 0, 10));
     const Bytes equal = ArchiveTestSupport::CurrentArchive(ArchiveHeader(), blocks, nodes, data);
     const Bytes indexed = ArchiveTestSupport::IndexedArchive(nodes, data);
-    const Bytes raw = ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, 2, ArchiveTestSupport::StreamedContent({{"n", data}}));
+    const Bytes raw = ArchiveTestSupport::StreamedArchive(kArchiveSignatureRaw, 2,
+                                                          ArchiveTestSupport::StreamedContent({{"n", data}}));
     struct Case
     {
         const char* name;
@@ -389,7 +392,8 @@ TEST_F(ArchiveStorageTest, ThreadsShareADecompressedBlock)
             {
                 const UInt64 position = random() % (data.size() - out.size());
                 UInt64 read = 0;
-                if (!reader->Read(position, out.size(), out.data(), &read) || read != out.size() || !SameBytes(data, position, out))
+                if (!reader->Read(position, out.size(), out.data(), &read) || read != out.size() ||
+                    !SameBytes(data, position, out))
                     ++mismatches;
             }
         });
@@ -417,10 +421,12 @@ TEST_F(ArchiveStorageTest, ThreadsReadingADamagedBlockGetFailuresAndTheCacheStay
     const UInt64 largeStart = before.size(), largeEnd = before.size() + large.size();
     {
         ArchiveStorageWriter writer;
-        ASSERT_TRUE(writer.Begin("mem:/archivetest/damaged", true, false) && writer.BeginChunkedBlock(kCompressionLz4, 1, int(kSmall)) &&
-                    writer.AddData(before.data(), before.size()) && writer.BeginChunkedBlock(kCompressionLz4, 1, int(kLarge)) &&
-                    writer.AddData(large.data(), large.size()) && writer.BeginChunkedBlock(kCompressionLz4, 1, int(kSmall)) &&
-                    writer.AddData(after.data(), after.size()) && writer.AddNode("all", 0, 0, data.size()) && writer.Finish(nullptr));
+        ASSERT_TRUE(
+            writer.Begin("mem:/archivetest/damaged", true, false) &&
+            writer.BeginChunkedBlock(kCompressionLz4, 1, int(kSmall)) && writer.AddData(before.data(), before.size()) &&
+            writer.BeginChunkedBlock(kCompressionLz4, 1, int(kLarge)) && writer.AddData(large.data(), large.size()) &&
+            writer.BeginChunkedBlock(kCompressionLz4, 1, int(kSmall)) && writer.AddData(after.data(), after.size()) &&
+            writer.AddNode("all", 0, 0, data.size()) && writer.Finish(nullptr));
     }
 
     // Garbage over the large block's compressed bytes: LZ4 cannot decode it to the block's size.
@@ -470,7 +476,8 @@ TEST_F(ArchiveStorageTest, ThreadsReadingADamagedBlockGetFailuresAndTheCacheStay
                 {
                     const bool first = random() % 2 == 0;
                     const UInt64 position = (first ? 0 : largeEnd) + random() % (before.size() - out.size());
-                    if (!reader->Read(position, out.size(), out.data(), &read) || read != out.size() || !SameBytes(data, position, out))
+                    if (!reader->Read(position, out.size(), out.data(), &read) || read != out.size() ||
+                        !SameBytes(data, position, out))
                         ++wrongGoodReads;
                 }
                 const UInt64 cached = reader->GetCachedBytes();
@@ -490,7 +497,8 @@ TEST_F(ArchiveStorageTest, ThreadsReadingADamagedBlockGetFailuresAndTheCacheStay
     // The failed block left nothing behind: a later read of a good block still works.
     Bytes out(100);
     UInt64 read = 0;
-    EXPECT_TRUE(reader->Read(largeEnd, out.size(), out.data(), &read) && read == out.size() && SameBytes(data, largeEnd, out));
+    EXPECT_TRUE(reader->Read(largeEnd, out.size(), out.data(), &read) && read == out.size() &&
+                SameBytes(data, largeEnd, out));
     reader->Close();
     EXPECT_EQ(0u, reader->GetCachedBytes());
 }

@@ -17,8 +17,9 @@ const int kDefaultLevel = 5;
 }
 
 ArchiveStorageWriter::ArchiveStorageWriter()
-    : m_UncompressedTotal(0), m_CompressedTotal(0), m_Crc(CRC32Begin()), m_Level(ArchiveStorageWriterDetail::kDefaultLevel), m_ChunkSize(-1),
-      m_Compressor(nullptr), m_StreamContext(nullptr), m_Block{0, 0, 0}, m_BlockOpen(false)
+    : m_UncompressedTotal(0), m_CompressedTotal(0), m_Crc(CRC32Begin()),
+      m_Level(ArchiveStorageWriterDetail::kDefaultLevel), m_ChunkSize(-1), m_Compressor(nullptr),
+      m_StreamContext(nullptr), m_Block{0, 0, 0}, m_BlockOpen(false)
 {
 }
 
@@ -99,7 +100,8 @@ bool ArchiveStorageWriter::BeginBlock(bool streamed, int compressionType, int le
     }
     if (!streamed && (chunkSize <= 0 || UInt32(chunkSize) > kArchiveMaxBlockSize))
     {
-        ErrorString(FormatString("Chunk size %d of the archive '%s' is outside 1 to %u bytes.", chunkSize, m_Path.c_str(), kArchiveMaxBlockSize));
+        ErrorString(FormatString("Chunk size %d of the archive '%s' is outside 1 to %u bytes.", chunkSize,
+                                 m_Path.c_str(), kArchiveMaxBlockSize));
         return false;
     }
 
@@ -311,7 +313,9 @@ bool ArchiveStorageWriter::AddNode(const char* path, UInt32 flags, UInt64 offset
         ErrorString(FormatString("Node '%s' already exists in the archive", path));
         return false;
     }
-    auto rangeEnd = [](UInt64 start, UInt64 length) { return length > ~UInt64(0) - start ? ~UInt64(0) : start + length; };
+    auto rangeEnd = [](UInt64 start, UInt64 length) {
+        return length > ~UInt64(0) - start ? ~UInt64(0) : start + length;
+    };
     const UInt64 end = rangeEnd(offset, size);
 
     // Existing nodes never overlap one another: the ones the new range overlaps are the last ones
@@ -329,7 +333,8 @@ bool ArchiveStorageWriter::AddNode(const char* path, UInt32 flags, UInt64 offset
     }
     if (overlapping < m_Nodes.size())
     {
-        ErrorString(FormatString("Node '%s' overlaps with existing node '%s' in the archive", path, m_Nodes[overlapping].path.c_str()));
+        ErrorString(FormatString("Node '%s' overlaps with existing node '%s' in the archive", path,
+                                 m_Nodes[overlapping].path.c_str()));
         return false;
     }
 
@@ -400,7 +405,8 @@ bool ArchiveStorageWriter::Finish(UInt32* crc)
     const UInt64 headerSize = ArchiveHeaderSize(m_Header);
     m_Header.compressedBlocksInfoSize = UInt32(stored.size());
     m_Header.uncompressedBlocksInfoSize = UInt32(blocksInfo.size());
-    m_Header.flags = (m_Header.flags & ~0x7Fu) | kArchiveDirectoryInBlocksInfo | (useCompressed ? UInt32(kCompressionLz4HC) : 0u);
+    m_Header.flags =
+        (m_Header.flags & ~0x7Fu) | kArchiveDirectoryInBlocksInfo | (useCompressed ? UInt32(kCompressionLz4HC) : 0u);
     m_Header.totalSize = headerSize + stored.size() + m_CompressedTotal;
     if (!WriteBytes(stored.data(), stored.size()))
         return Fail("Unable to write directory to archive file: '%s'");
@@ -418,8 +424,8 @@ bool ArchiveStorageWriter::Finish(UInt32* crc)
     const UInt64 size = m_File.GetFileLength();
     if (size != m_Header.totalSize)
     {
-        ErrorString(FormatString("Mismatching archive size: '%s'. Expected %llu, got %llu", m_Path.c_str(), (unsigned long long)m_Header.totalSize,
-                                 (unsigned long long)size));
+        ErrorString(FormatString("Mismatching archive size: '%s'. Expected %llu, got %llu", m_Path.c_str(),
+                                 (unsigned long long)m_Header.totalSize, (unsigned long long)size));
         return false;
     }
     if (!m_File.Close())

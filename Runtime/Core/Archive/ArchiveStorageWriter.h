@@ -36,7 +36,10 @@ public:
     // Ends an open block first. A chunked block needs a chunk size of 1 to kArchiveMaxBlockSize
     // bytes; a streamed block needs a codec that streams (type 0 or LZMA).
     bool BeginBlock(bool streamed, int compressionType, int level, int chunkSize);
-    bool BeginChunkedBlock(int compressionType, int level, int chunkSize) { return BeginBlock(false, compressionType, level, chunkSize); }
+    bool BeginChunkedBlock(int compressionType, int level, int chunkSize)
+    {
+        return BeginBlock(false, compressionType, level, chunkSize);
+    }
     bool BeginStreamedBlock(int compressionType, int level) { return BeginBlock(true, compressionType, level, -1); }
     bool AddData(const void* data, size_t size);
     // Writes what the block still buffers; final closes the block.
@@ -69,9 +72,11 @@ private:
     CoreString m_Path;
     CoreString m_TemporaryPath; // empty when the data goes straight to the final file
     FileAccessor m_File;
-    std::map<PathKey, size_t, std::less<PathKey>, LabelledAllocator<std::pair<const PathKey, size_t>, kMemFile>> m_NodePaths;
+    std::map<PathKey, size_t, std::less<PathKey>, LabelledAllocator<std::pair<const PathKey, size_t>, kMemFile>>
+        m_NodePaths;
     // Node indices by offset, to find an overlapping node without comparing with every node.
-    std::multimap<UInt64, size_t, std::less<UInt64>, LabelledAllocator<std::pair<const UInt64, size_t>, kMemFile>> m_NodesByOffset;
+    std::multimap<UInt64, size_t, std::less<UInt64>, LabelledAllocator<std::pair<const UInt64, size_t>, kMemFile>>
+        m_NodesByOffset;
     ArchiveHeader m_Header;
     ArchiveBlocksInfo m_BlocksInfo;
     dynamic_array<ArchiveNode> m_Nodes{kMemFile};

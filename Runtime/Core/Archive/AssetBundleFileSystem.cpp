@@ -14,7 +14,8 @@ namespace AssetBundleFileSystemDetail
 const char* const kPrefix = "archive:/";
 const size_t kPrefixLength = 9;
 
-RuntimeStatic<AssetBundleFileSystem> s_Instance("AssetBundleFileSystem", "Files", kMemFile, kRuntimeStaticCreateOnFirstUse);
+RuntimeStatic<AssetBundleFileSystem> s_Instance("AssetBundleFileSystem", "Files", kMemFile,
+                                                kRuntimeStaticCreateOnFirstUse);
 }
 
 AssetBundleFileSystem& GetAssetBundleFileSystem()

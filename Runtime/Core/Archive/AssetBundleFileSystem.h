@@ -31,9 +31,15 @@ public:
 
     // Entries are resolved by the archive file system: the file operations here only fail.
     bool Open(FileEntryData& entry, FilePermission permission) override { return Unsupported(entry); }
-    bool ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead) override { return false; }
+    bool ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead) override
+    {
+        return false;
+    }
     bool Read(FileEntryData& entry, UInt64 size, void* buffer, UInt64* bytesRead) override { return false; }
-    bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override { return false; }
+    bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override
+    {
+        return false;
+    }
     bool Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten) override { return false; }
     bool Close(FileEntryData& entry) override { return false; }
     bool Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin) override { return false; }
@@ -44,7 +50,11 @@ public:
     bool CreateDirectory(FileEntryData& entry) override { return false; }
     bool Delete(FileEntryData& entry, bool recursive) override { return false; }
     bool Lock(FileEntryData& entry, FileLockMode mode) override { return false; }
-    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override { return false; }
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                   UInt32 filter) override
+    {
+        return false;
+    }
     bool Exists(FileEntryData& entry) override { return false; }
 
 private:

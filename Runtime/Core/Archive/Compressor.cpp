@@ -11,14 +11,10 @@ ICompressor* CreateCompressor(int compressionType, MemoryLabel label)
 {
     switch (compressionType)
     {
-        case kCompressionLzma:
-            return ORVEX_NEW(LzmaCompressor, label)();
-        case kCompressionLz4:
-            return ORVEX_NEW(Lz4Compressor, label)();
-        case kCompressionLz4HC:
-            return ORVEX_NEW(Lz4HcCompressor, label)();
-        default:
-            return nullptr;
+        case kCompressionLzma: return ORVEX_NEW(LzmaCompressor, label)();
+        case kCompressionLz4: return ORVEX_NEW(Lz4Compressor, label)();
+        case kCompressionLz4HC: return ORVEX_NEW(Lz4HcCompressor, label)();
+        default: return nullptr;
     }
 }
 
@@ -26,12 +22,9 @@ IDecompressor* CreateDecompressor(int compressionType, MemoryLabel label)
 {
     switch (compressionType)
     {
-        case kCompressionLzma:
-            return ORVEX_NEW(LzmaDecompressor, label)();
+        case kCompressionLzma: return ORVEX_NEW(LzmaDecompressor, label)();
         case kCompressionLz4:
-        case kCompressionLz4HC:
-            return ORVEX_NEW(Lz4Decompressor, label)();
-        default:
-            return nullptr;
+        case kCompressionLz4HC: return ORVEX_NEW(Lz4Decompressor, label)();
+        default: return nullptr;
     }
 }

@@ -17,14 +17,16 @@ public:
     // The largest output Compress can produce for an input of this size; 0 when the size is too large.
     virtual size_t GetMaxCompressedSize(size_t size) const = 0;
     // On success *destinationSize becomes the bytes produced; false also when the output did not fit.
-    virtual bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize, int level) = 0;
+    virtual bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize,
+                          int level) = 0;
 
     // Streaming, for codecs that offer it (false otherwise).
     virtual bool CreateStreamContext(void** context, int level) = 0;
     virtual void DestroyStreamContext(void* context) = 0;
     // Compresses what fits; on return the sizes hold the bytes consumed and produced. With final set
     // the stream is closed once all input is consumed; call again until nothing more is produced.
-    virtual bool CompressStream(void* context, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool final) = 0;
+    virtual bool CompressStream(void* context, const void* source, size_t* sourceSize, void* destination,
+                                size_t* destinationSize, bool final) = 0;
 };
 
 class IDecompressor
@@ -41,7 +43,8 @@ public:
     virtual bool CreateStreamContext(void** context) = 0;
     virtual void DestroyStreamContext(void* context) = 0;
     // Decodes as much as fits; on return the sizes hold the bytes consumed and produced.
-    virtual bool DecompressStream(void* context, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool final) = 0;
+    virtual bool DecompressStream(void* context, const void* source, size_t* sourceSize, void* destination,
+                                  size_t* destinationSize, bool final) = 0;
 };
 
 // An encoder for types 1, 2 and 3; none for any other type.

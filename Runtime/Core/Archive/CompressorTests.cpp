@@ -1,7 +1,7 @@
 #include "Runtime/Core/Archive/ArchiveFormat.h"
-#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Runtime/Core/Archive/Compressor.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Testing/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,9 @@ TEST(Compressor, LzmaStreamInPiecesEqualsOneShotDecoding)
             size_t destination = std::min<size_t>(4096, data.size() - outAt);
             // Final only once the input is all there and the output reaches the stream's end.
             const bool final = in + source == packed.size() && outAt + destination == data.size();
-            ASSERT_TRUE(decompressor->DecompressStream(context, packed.data() + in, &source, out.data() + outAt, &destination, final)) << piece << " at " << in;
+            ASSERT_TRUE(decompressor->DecompressStream(context, packed.data() + in, &source, out.data() + outAt,
+                                                       &destination, final))
+                << piece << " at " << in;
             ASSERT_TRUE(source > 0 || destination > 0) << "no progress at " << in;
             in += source;
             outAt += destination;

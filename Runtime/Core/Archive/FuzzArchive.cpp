@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, size_t size)
         UInt64 budget = kMaxBytesRead;
         UInt64 read = 0;
         // From the start (older streams complete their directory this way), then every node.
-        for (UInt64 position = 0; position < reader->GetStreamSize() && budget > 0 && reader->Read(position, kReadSize, buffer, &read) && read > 0;
+        for (UInt64 position = 0; position < reader->GetStreamSize() && budget > 0 &&
+                                  reader->Read(position, kReadSize, buffer, &read) && read > 0;
              position += read)
             budget -= std::min(budget, read);
         if (reader->IsDirectoryReady())

@@ -33,8 +33,8 @@ bool Lz4Compressor::Compress(const void* source, size_t sourceSize, void* destin
 {
     if (!Lz4CompressorDetail::SizesFit(sourceSize, *destinationSize))
         return false;
-    const int written = LZ4_compress_default(static_cast<const char*>(source), static_cast<char*>(destination), int(sourceSize),
-                                             int(*destinationSize));
+    const int written = LZ4_compress_default(static_cast<const char*>(source), static_cast<char*>(destination),
+                                             int(sourceSize), int(*destinationSize));
     *destinationSize = size_t(written > 0 ? written : 0);
     return written > 0;
 }
@@ -44,12 +44,13 @@ int Lz4HcCompressor::GetCompressionType() const
     return kCompressionLz4HC;
 }
 
-bool Lz4HcCompressor::Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize, int level)
+bool Lz4HcCompressor::Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize,
+                               int level)
 {
     if (!Lz4CompressorDetail::SizesFit(sourceSize, *destinationSize))
         return false;
-    const int written = LZ4_compress_HC(static_cast<const char*>(source), static_cast<char*>(destination), int(sourceSize),
-                                        int(*destinationSize), level);
+    const int written = LZ4_compress_HC(static_cast<const char*>(source), static_cast<char*>(destination),
+                                        int(sourceSize), int(*destinationSize), level);
     *destinationSize = size_t(written > 0 ? written : 0);
     return written > 0;
 }

@@ -11,11 +11,13 @@ public:
     // 0 above 0x7E000000, else size + size / 255 + 16.
     size_t GetMaxCompressedSize(size_t size) const override;
     // The level is ignored.
-    bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize, int level) override;
+    bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize,
+                  int level) override;
 
     bool CreateStreamContext(void** context, int level) override { return false; }
     void DestroyStreamContext(void* context) override {}
-    bool CompressStream(void* context, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool final) override
+    bool CompressStream(void* context, const void* source, size_t* sourceSize, void* destination,
+                        size_t* destinationSize, bool final) override
     {
         return false;
     }
@@ -26,5 +28,6 @@ class Lz4HcCompressor : public Lz4Compressor
 public:
     int GetCompressionType() const override;
     // The level is the high-compression level (values above its maximum use the maximum).
-    bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize, int level) override;
+    bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize,
+                  int level) override;
 };

@@ -14,8 +14,8 @@ bool Lz4Decompressor::Decompress(const void* source, size_t* sourceSize, void* d
     const size_t kLimit = 0x7FFFFFFE;
     if (*sourceSize > kLimit || *destinationSize > kLimit)
         return false;
-    const int produced = LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination), int(*sourceSize),
-                                             int(*destinationSize));
+    const int produced = LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination),
+                                             int(*sourceSize), int(*destinationSize));
     *destinationSize = size_t(produced > 0 ? produced : 0);
     return produced > 0;
 }

@@ -13,7 +13,8 @@ public:
 
     bool CreateStreamContext(void** context) override { return false; }
     void DestroyStreamContext(void* context) override {}
-    bool DecompressStream(void* context, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool final) override
+    bool DecompressStream(void* context, const void* source, size_t* sourceSize, void* destination,
+                          size_t* destinationSize, bool final) override
     {
         return false;
     }

@@ -62,7 +62,8 @@ size_t LzmaCompressor::GetMaxCompressedSize(size_t size) const
     return size + size / 32 + 64 + LzmaCompressorDetail::kPropertiesSize;
 }
 
-bool LzmaCompressor::Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize, int level)
+bool LzmaCompressor::Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize,
+                              int level)
 {
     using namespace LzmaCompressorDetail;
     if (*destinationSize < kPropertiesSize)
@@ -114,7 +115,8 @@ void LzmaCompressor::DestroyStreamContext(void* context)
     ORVEX_DELETE(state, kMemFile);
 }
 
-bool LzmaCompressor::CompressStream(void* context, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool final)
+bool LzmaCompressor::CompressStream(void* context, const void* source, size_t* sourceSize, void* destination,
+                                    size_t* destinationSize, bool final)
 {
     using namespace LzmaCompressorDetail;
     StreamState* state = static_cast<StreamState*>(context);

@@ -11,10 +11,12 @@ public:
     int GetCompressionType() const override;
     size_t GetMaxCompressedSize(size_t size) const override;
     // The dictionary is sized to the input, so that decoding it needs no more memory than the data.
-    bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize, int level) override;
+    bool Compress(const void* source, size_t sourceSize, void* destination, size_t* destinationSize,
+                  int level) override;
 
     bool CreateStreamContext(void** context, int level) override;
     void DestroyStreamContext(void* context) override;
     // The first output of a stream is its property bytes.
-    bool CompressStream(void* context, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool final) override;
+    bool CompressStream(void* context, const void* source, size_t* sourceSize, void* destination,
+                        size_t* destinationSize, bool final) override;
 };

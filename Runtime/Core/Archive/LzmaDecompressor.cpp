@@ -37,7 +37,8 @@ struct StreamState
 bool PropertiesAcceptable(const UInt8* properties)
 {
     LzmaSdk::CLzmaProps decoded;
-    return LzmaSdk::LzmaProps_Decode(&decoded, properties, LZMA_PROPS_SIZE) == SZ_OK && decoded.dicSize <= kMaxDictionarySize;
+    return LzmaSdk::LzmaProps_Decode(&decoded, properties, LZMA_PROPS_SIZE) == SZ_OK &&
+           decoded.dicSize <= kMaxDictionarySize;
 }
 }
 
@@ -54,9 +55,9 @@ bool LzmaDecompressor::Decompress(const void* source, size_t* sourceSize, void* 
     LzmaSdk::SizeT consumed = *sourceSize - LZMA_PROPS_SIZE;
     LzmaSdk::SizeT produced = *destinationSize;
     LzmaSdk::ELzmaStatus status;
-    const LzmaSdk::SRes result =
-        LzmaSdk::LzmaDecode(static_cast<UInt8*>(destination), &produced, properties + LZMA_PROPS_SIZE, &consumed, properties,
-                            LZMA_PROPS_SIZE, LzmaSdk::LZMA_FINISH_ANY, &status, &LzmaDecompressorDetail::s_Allocator);
+    const LzmaSdk::SRes result = LzmaSdk::LzmaDecode(
+        static_cast<UInt8*>(destination), &produced, properties + LZMA_PROPS_SIZE, &consumed, properties,
+        LZMA_PROPS_SIZE, LzmaSdk::LZMA_FINISH_ANY, &status, &LzmaDecompressorDetail::s_Allocator);
     *sourceSize = consumed + LZMA_PROPS_SIZE;
     *destinationSize = produced;
     return result == SZ_OK;
@@ -87,7 +88,8 @@ void LzmaDecompressor::DestroyStreamContext(void* context)
     ORVEX_DELETE(state, kMemFile);
 }
 
-bool LzmaDecompressor::DecompressStream(void* context, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool final)
+bool LzmaDecompressor::DecompressStream(void* context, const void* source, size_t* sourceSize, void* destination,
+                                        size_t* destinationSize, bool final)
 {
     using LzmaDecompressorDetail::StreamState;
     StreamState* state = static_cast<StreamState*>(context);
@@ -100,7 +102,8 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, size_
     {
         if (*sourceSize < LZMA_PROPS_SIZE || !LzmaDecompressorDetail::PropertiesAcceptable(in))
             return false;
-        if (LzmaSdk::LzmaDec_Allocate(&state->decoder, in, LZMA_PROPS_SIZE, &LzmaDecompressorDetail::s_Allocator) != SZ_OK)
+        if (LzmaSdk::LzmaDec_Allocate(&state->decoder, in, LZMA_PROPS_SIZE, &LzmaDecompressorDetail::s_Allocator) !=
+            SZ_OK)
             return false;
         LzmaSdk::LzmaDec_Init(&state->decoder);
         state->initialised = true;
@@ -113,8 +116,9 @@ bool LzmaDecompressor::DecompressStream(void* context, const void* source, size_
         LzmaSdk::SizeT outLength = *destinationSize - produced;
         LzmaSdk::SizeT inLength = *sourceSize - consumed;
         LzmaSdk::ELzmaStatus status;
-        const LzmaSdk::SRes result = LzmaSdk::LzmaDec_DecodeToBuf(&state->decoder, out + produced, &outLength, in + consumed, &inLength,
-                                                                   final ? LzmaSdk::LZMA_FINISH_END : LzmaSdk::LZMA_FINISH_ANY, &status);
+        const LzmaSdk::SRes result =
+            LzmaSdk::LzmaDec_DecodeToBuf(&state->decoder, out + produced, &outLength, in + consumed, &inLength,
+                                         final ? LzmaSdk::LZMA_FINISH_END : LzmaSdk::LZMA_FINISH_ANY, &status);
         consumed += inLength;
         produced += outLength;
         if (result != SZ_OK)

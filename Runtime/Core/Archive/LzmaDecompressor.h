@@ -14,5 +14,6 @@ public:
     bool CreateStreamContext(void** context) override;
     void DestroyStreamContext(void* context) override;
     // The first call takes the property bytes (all 5 must be there) before the data.
-    bool DecompressStream(void* context, const void* source, size_t* sourceSize, void* destination, size_t* destinationSize, bool final) override;
+    bool DecompressStream(void* context, const void* source, size_t* sourceSize, void* destination,
+                          size_t* destinationSize, bool final) override;
 };

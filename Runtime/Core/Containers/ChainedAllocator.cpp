@@ -33,7 +33,8 @@ ChainedAllocator::~ChainedAllocator()
 
 ChainedAllocator::Block* ChainedAllocator::CreateBlock(size_t capacity)
 {
-    void* memory = MallocWithLabel(capacity + kChainedBlockOverhead, 16, kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
+    void* memory =
+        MallocWithLabel(capacity + kChainedBlockOverhead, 16, kMemAnimation, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return nullptr;
     Block* block = static_cast<Block*>(memory);

@@ -42,8 +42,8 @@ public:
     struct Block
     {
         Block* next;
-        char* begin;       // first data byte: the first 16-byte boundary after this header
-        size_t capacity;   // data bytes from begin
+        char* begin;     // first data byte: the first 16-byte boundary after this header
+        size_t capacity; // data bytes from begin
     };
 
     const Block* GetFirstBlock() const { return m_FirstBlock; }

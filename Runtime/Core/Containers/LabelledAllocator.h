@@ -31,14 +31,17 @@ public:
 
     LabelledAllocator() noexcept = default;
     template<typename U>
-    LabelledAllocator(const LabelledAllocator<U, Label, MaxBytes>&) noexcept {}
+    LabelledAllocator(const LabelledAllocator<U, Label, MaxBytes>&) noexcept
+    {
+    }
 
     pointer allocate(size_type count, const void* = nullptr)
     {
         if (count > max_size())
             throw std::bad_alloc();
-        void* memory = MallocWithLabel(count * sizeof(T), alignof(T) > kDefaultMemoryAlignment ? alignof(T) : size_t(kDefaultMemoryAlignment),
-                                       Label, kAllocateOptionNone, __FILE__, __LINE__);
+        void* memory = MallocWithLabel(
+            count * sizeof(T), alignof(T) > kDefaultMemoryAlignment ? alignof(T) : size_t(kDefaultMemoryAlignment),
+            Label, kAllocateOptionNone, __FILE__, __LINE__);
         if (memory == nullptr)
             throw std::bad_alloc();
         return static_cast<pointer>(memory);
@@ -52,7 +55,13 @@ public:
     void destroy(pointer p) { p->~T(); }
 
     template<typename U>
-    bool operator==(const LabelledAllocator<U, Label, MaxBytes>&) const noexcept { return true; }
+    bool operator==(const LabelledAllocator<U, Label, MaxBytes>&) const noexcept
+    {
+        return true;
+    }
     template<typename U>
-    bool operator!=(const LabelledAllocator<U, Label, MaxBytes>&) const noexcept { return false; }
+    bool operator!=(const LabelledAllocator<U, Label, MaxBytes>&) const noexcept
+    {
+        return false;
+    }
 };

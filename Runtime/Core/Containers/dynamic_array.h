@@ -22,7 +22,8 @@ namespace DynamicArrayDetail
 {
 // Iterators as the range operations take them: an integer is a count, never an iterator.
 template<typename It>
-concept Iterator = !std::is_integral_v<It> && requires(It it) {
+concept Iterator = !std::is_integral_v<It> && requires(It it)
+{
     *it;
     ++it;
     it != it;
@@ -31,8 +32,8 @@ concept Iterator = !std::is_integral_v<It> && requires(It it) {
 // Ranges that can be walked twice (counted first, then copied): pointers and class iterators with a
 // category, except stream iterators, which read as they go.
 template<typename It>
-concept MultiPassIterator =
-    std::is_pointer_v<It> || (requires { typename It::iterator_category; } && !requires { typename It::istream_type; });
+concept MultiPassIterator = std::is_pointer_v<It> ||(
+    requires { typename It::iterator_category; } && !requires { typename It::istream_type; });
 } // namespace DynamicArrayDetail
 
 template<typename T>
@@ -61,7 +62,10 @@ public:
     }
 
     // The copy owns its storage and keeps the source's label.
-    dynamic_array(const dynamic_array& other) : dynamic_array(other.m_Label) { insert(end(), other.begin(), other.end()); }
+    dynamic_array(const dynamic_array& other) : dynamic_array(other.m_Label)
+    {
+        insert(end(), other.begin(), other.end());
+    }
 
     dynamic_array(dynamic_array&& other) noexcept
         : m_Data(other.m_Data), m_Label(other.m_Label), m_Size(other.m_Size), m_Capacity(other.m_Capacity)
@@ -148,15 +152,15 @@ public:
         {
             if (owns_data())
             {
-                m_Data = static_cast<T*>(CheckAllocation(ReallocWithLabel(
-                    m_Data, n * sizeof(T), alignof(T), m_Label, kAllocateOptionNone, __FILE__, __LINE__)));
+                m_Data = static_cast<T*>(CheckAllocation(ReallocWithLabel(m_Data, n * sizeof(T), alignof(T), m_Label,
+                                                                          kAllocateOptionNone, __FILE__, __LINE__)));
                 m_Capacity = n;
                 return;
             }
         }
 
-        T* storage = static_cast<T*>(
-            CheckAllocation(MallocWithLabel(n * sizeof(T), alignof(T), m_Label, kAllocateOptionNone, __FILE__, __LINE__)));
+        T* storage = static_cast<T*>(CheckAllocation(
+            MallocWithLabel(n * sizeof(T), alignof(T), m_Label, kAllocateOptionNone, __FILE__, __LINE__)));
         if (m_Size != 0)
         {
             if constexpr (std::is_trivially_copyable_v<T>)
@@ -284,7 +288,8 @@ public:
             {
                 // An empty array has no storage: memmove must not see its null pointer.
                 if (oldSize > offset)
-                    std::memmove(static_cast<void*>(m_Data + offset + count), m_Data + offset, (oldSize - offset) * sizeof(T));
+                    std::memmove(static_cast<void*>(m_Data + offset + count), m_Data + offset,
+                                 (oldSize - offset) * sizeof(T));
                 ConstructCopies(m_Data + offset, first, last);
                 m_Size = newSize;
                 return m_Data + offset;

@@ -15,7 +15,8 @@ public:
     virtual bool Open(FileEntryData& entry, FilePermission permission) = 0;
     virtual bool ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead) = 0;
     virtual bool Read(FileEntryData& entry, UInt64 size, void* buffer, UInt64* bytesRead) = 0;
-    virtual bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) = 0;
+    virtual bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data,
+                         UInt64* bytesWritten) = 0;
     virtual bool Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten) = 0;
     virtual bool Close(FileEntryData& entry) = 0;
     virtual bool Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin) = 0;

@@ -15,10 +15,19 @@ class RefusedPathHandler final : public FileSystemHandler
 {
 public:
     bool Open(FileEntryData& entry, FilePermission) override { return Refuse(entry); }
-    bool ReadAt(FileEntryData& entry, UInt64, UInt64, void*, UInt64* bytesRead) override { return Refuse(entry, bytesRead); }
+    bool ReadAt(FileEntryData& entry, UInt64, UInt64, void*, UInt64* bytesRead) override
+    {
+        return Refuse(entry, bytesRead);
+    }
     bool Read(FileEntryData& entry, UInt64, void*, UInt64* bytesRead) override { return Refuse(entry, bytesRead); }
-    bool WriteAt(FileEntryData& entry, UInt64, UInt64, const void*, UInt64* bytesWritten) override { return Refuse(entry, bytesWritten); }
-    bool Write(FileEntryData& entry, UInt64, const void*, UInt64* bytesWritten) override { return Refuse(entry, bytesWritten); }
+    bool WriteAt(FileEntryData& entry, UInt64, UInt64, const void*, UInt64* bytesWritten) override
+    {
+        return Refuse(entry, bytesWritten);
+    }
+    bool Write(FileEntryData& entry, UInt64, const void*, UInt64* bytesWritten) override
+    {
+        return Refuse(entry, bytesWritten);
+    }
     bool Close(FileEntryData& entry) override { return Refuse(entry); }
     bool Seek(FileEntryData& entry, SInt64, FileOrigin) override { return Refuse(entry); }
     UInt64 Position(FileEntryData& entry) override { return Refuse(entry), 0; }
@@ -44,7 +53,10 @@ public:
     bool Lock(FileEntryData& entry, FileLockMode) override { return Refuse(entry); }
     bool Copy(FileEntryData& from, FileEntryData&) override { return Refuse(from); }
     bool Move(FileEntryData& from, FileEntryData&) override { return Refuse(from); }
-    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>&, bool, UInt32) override { return Refuse(entry); }
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>&, bool, UInt32) override
+    {
+        return Refuse(entry);
+    }
     bool Exists(FileEntryData& entry) override { return Refuse(entry); }
 
 private:

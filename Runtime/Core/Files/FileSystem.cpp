@@ -37,7 +37,7 @@ RuntimeInitializeAndCleanup s_FileSystemRegistration(&CreateFileSystem, &Destroy
 void FileSystem::Create()
 {
     if (FileSystemDetail::s_FileSystem == nullptr)
-        FileSystemDetail::s_FileSystem = new(ORVEX_MALLOC(kMemFile, sizeof(FileSystem))) FileSystem();
+        FileSystemDetail::s_FileSystem = new (ORVEX_MALLOC(kMemFile, sizeof(FileSystem))) FileSystem();
 }
 
 void FileSystem::Destroy()
@@ -61,8 +61,8 @@ FileSystem& GetFileSystem()
 
 FileSystem::FileSystem()
     : m_LocalHandler(ORVEX_NEW(LocalFileSystemiPhone, kMemFile)()),
-      m_MemoryFileSystem(ORVEX_NEW(MemoryFileSystem, kMemFile)("mem:/")),
-      m_DefaultHandler(m_LocalHandler), m_MountStack(kMemFile), m_MemoryFileSystemRequests(0)
+      m_MemoryFileSystem(ORVEX_NEW(MemoryFileSystem, kMemFile)("mem:/")), m_DefaultHandler(m_LocalHandler),
+      m_MountStack(kMemFile), m_MemoryFileSystemRequests(0)
 {
 }
 

@@ -54,7 +54,8 @@ public:
     // Renames within this handler.
     virtual bool Move(FileEntryData& from, FileEntryData& to);
     // Appends the directory's entries (and, when recursive, those of its sub-directories).
-    virtual bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) = 0;
+    virtual bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                           UInt32 filter) = 0;
     virtual bool Exists(FileEntryData& entry) = 0;
     // Whether two entries of this handler name one existing file or directory, whatever their
     // paths (links, letter case, "." and ".." components). By default: both exist and their

@@ -6,8 +6,8 @@
 #include "Runtime/Core/Files/HandlerChain.h"
 #include "Runtime/Core/Files/LocalFileSystemHandler.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,8 @@ bool IsExcludedByEnumerationFilter(const char* name, bool isDirectory, bool isHi
         if (name[0] == '.' || StrICmp(name, "cvs") == 0 || (length > 0 && name[length - 1] == '~'))
             return true;
     }
-    if ((filter & kEnumerateSkipTemporaryFiles) != 0 && !isDirectory && EndsWithCaseInsensitive(name, length, ".tmp", 4))
+    if ((filter & kEnumerateSkipTemporaryFiles) != 0 && !isDirectory &&
+        EndsWithCaseInsensitive(name, length, ".tmp", 4))
         return true;
     return false;
 }

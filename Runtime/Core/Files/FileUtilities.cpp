@@ -69,8 +69,10 @@ bool DestinationWithinSource(FileEntryData& from, FileEntryData& to)
         return true;
     if (!handler->IsDirectory(from))
         return false;
-    std::string path = handler->IsAbsolute(to.GetPath()) ? std::string(to.GetPath()) : handler->ToAbsolute(to.GetPath());
-    for (std::string parent = DeleteLastPathNameComponent(path); !parent.empty() && parent != path; parent = DeleteLastPathNameComponent(path))
+    std::string path =
+        handler->IsAbsolute(to.GetPath()) ? std::string(to.GetPath()) : handler->ToAbsolute(to.GetPath());
+    for (std::string parent = DeleteLastPathNameComponent(path); !parent.empty() && parent != path;
+         parent = DeleteLastPathNameComponent(path))
     {
         FileEntryData ancestor(parent, *handler);
         if (handler->IsSameFile(from, ancestor))
@@ -93,8 +95,9 @@ bool CopyTree(FileEntryData& from, FileEntryData& to, int flags);
 
 void ReportFailedRollback(const FileEntryData& from, const FileEntryData& to, const char* backupPath)
 {
-    ErrorString(FormatString("Error while rolling data back after failed file move operation from '%s' to '%s'. Backup is located at '%s'",
-                             from.GetPath(), to.GetPath(), backupPath));
+    ErrorString(FormatString(
+        "Error while rolling data back after failed file move operation from '%s' to '%s'. Backup is located at '%s'",
+        from.GetPath(), to.GetPath(), backupPath));
 }
 
 // Moves the source onto the destination by copying, then removes the source.
@@ -232,7 +235,8 @@ bool CreateDirectoryAtPath(const std::string& path)
         return handler->IsDirectory(entry);
     if (handler->CreateDirectory(entry))
         return true;
-    PrintConsole("CreateDirectory '%s' failed: %s\n", absolute.c_str(), GetFileSystem().GetLastErrorDescription().c_str());
+    PrintConsole("CreateDirectory '%s' failed: %s\n", absolute.c_str(),
+                 GetFileSystem().GetLastErrorDescription().c_str());
     return false;
 }
 
@@ -309,7 +313,8 @@ bool CopyFileContents(FileEntryData& from, FileEntryData& to)
         UInt64 bytesRead = 0;
         if (!source.Read(std::min(bufferSize, length - written), buffer, &bytesRead) || bytesRead == 0)
         {
-            from.SetErrorCode(source.GetEntry().GetErrorCode() != kFileErrorNone ? source.GetEntry().GetErrorCode() : int(kFileErrorFailed));
+            from.SetErrorCode(source.GetEntry().GetErrorCode() != kFileErrorNone ? source.GetEntry().GetErrorCode()
+                                                                                 : int(kFileErrorFailed));
             destination.Close();
             ok = false;
             break;
@@ -317,7 +322,9 @@ bool CopyFileContents(FileEntryData& from, FileEntryData& to)
         UInt64 bytesWritten = 0;
         if (!destination.Write(bytesRead, buffer, &bytesWritten) || bytesWritten != bytesRead)
         {
-            to.SetErrorCode(destination.GetEntry().GetErrorCode() != kFileErrorNone ? destination.GetEntry().GetErrorCode() : int(kFileErrorFailed));
+            to.SetErrorCode(destination.GetEntry().GetErrorCode() != kFileErrorNone
+                                ? destination.GetEntry().GetErrorCode()
+                                : int(kFileErrorFailed));
             ok = false;
             break;
         }
@@ -358,7 +365,8 @@ bool FileUtilitiesDetail::CopyTree(FileEntryData& from, FileEntryData& to, int f
         {
             FileEntryData childFrom(child.path);
             FileEntryData childTo(AppendPathName(to.GetPath(), fromHandler->FileName(child.path.c_str())));
-            if (childFrom.GetHandler() == nullptr || childTo.GetHandler() == nullptr || !CopyTree(childFrom, childTo, kFileCopyDeleteDestination))
+            if (childFrom.GetHandler() == nullptr || childTo.GetHandler() == nullptr ||
+                !CopyTree(childFrom, childTo, kFileCopyDeleteDestination))
             {
                 from.SetErrorCode(childFrom.GetErrorCode());
                 to.SetErrorCode(childTo.GetErrorCode());
@@ -419,7 +427,8 @@ bool MoveFileOrDirectory(FileEntryData& from, FileEntryData& to, int flags)
     if (moved)
     {
         if (haveBackup && !DeleteRecursively(backup))
-            ErrorString(FormatString("Unable to delete backup after file move operation from '%s' to '%s'.", from.GetPath(), to.GetPath()));
+            ErrorString(FormatString("Unable to delete backup after file move operation from '%s' to '%s'.",
+                                     from.GetPath(), to.GetPath()));
         return true;
     }
     if (haveBackup && !toHandler->Move(backup, to))

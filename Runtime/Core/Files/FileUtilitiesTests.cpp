@@ -4,8 +4,8 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,10 @@ namespace FileUtilitiesTestsDetail
 class BackupObservingFileSystem : public MemoryFileSystem
 {
 public:
-    explicit BackupObservingFileSystem(std::string backupPath) : MemoryFileSystem("spy:"), m_BackupPath(std::move(backupPath)) {}
+    explicit BackupObservingFileSystem(std::string backupPath)
+        : MemoryFileSystem("spy:"), m_BackupPath(std::move(backupPath))
+    {
+    }
 
     bool Open(FileEntryData& entry, FilePermission permission) override
     {
@@ -41,11 +44,13 @@ public:
 
     bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override
     {
-        return Has(entry, "full") ? Refused(entry, bytesWritten) : MemoryFileSystem::WriteAt(entry, position, size, data, bytesWritten);
+        return Has(entry, "full") ? Refused(entry, bytesWritten)
+                                  : MemoryFileSystem::WriteAt(entry, position, size, data, bytesWritten);
     }
     bool Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten) override
     {
-        return Has(entry, "full") ? Refused(entry, bytesWritten) : MemoryFileSystem::Write(entry, size, data, bytesWritten);
+        return Has(entry, "full") ? Refused(entry, bytesWritten)
+                                  : MemoryFileSystem::Write(entry, size, data, bytesWritten);
     }
     bool Delete(FileEntryData& entry, bool recursive) override
     {

@@ -144,7 +144,8 @@ bool HandlerChain::Move(FileEntryData& from, FileEntryData& to)
     return AnyHandler([&](FileSystemHandler& handler) { return handler.Move(from, to); });
 }
 
-bool HandlerChain::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter)
+bool HandlerChain::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                             UInt32 filter)
 {
     bool any = false;
     for (size_t i = m_Handlers.size(); i-- > 0;)

@@ -13,9 +13,15 @@ public:
     // The first handler whose open succeeds wins: it puts itself (or its adapter) into the entry,
     // so later file operations bypass the chain.
     bool Open(FileEntryData& entry, FilePermission permission) override;
-    bool ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead) override { return false; }
+    bool ReadAt(FileEntryData& entry, UInt64 position, UInt64 size, void* buffer, UInt64* bytesRead) override
+    {
+        return false;
+    }
     bool Read(FileEntryData& entry, UInt64 size, void* buffer, UInt64* bytesRead) override { return false; }
-    bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override { return false; }
+    bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override
+    {
+        return false;
+    }
     bool Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten) override { return false; }
     bool Close(FileEntryData& entry) override { return true; }
     bool Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin) override { return false; }
@@ -50,7 +56,8 @@ public:
     bool Copy(FileEntryData& from, FileEntryData& to) override;
     bool Move(FileEntryData& from, FileEntryData& to) override;
     // Every handler lists into the same results; true when at least one succeeded.
-    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                   UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
     // Asked of the handler in which both exist.
     bool IsSameFile(FileEntryData& a, FileEntryData& b) override;

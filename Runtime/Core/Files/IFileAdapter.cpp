@@ -33,19 +33,12 @@ bool IFileAdapter::Open(FileEntryData& entry, FilePermission)
     return true;
 }
 
-
-
-
-
 bool IFileAdapter::Close(FileEntryData& entry)
 {
     entry.SetFile(nullptr);
     entry.SetErrorCode(kFileErrorNone);
     return true;
 }
-
-
-
 
 UInt64 IFileAdapter::Size(FileEntryData& entry)
 {

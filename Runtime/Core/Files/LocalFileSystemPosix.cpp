@@ -60,14 +60,10 @@ const char* StreamMode(FilePermission permission)
     // "e": the descriptor is not inherited by child processes.
     switch (permission)
     {
-        case kFilePermissionRead:
-            return "rbe";
-        case kFilePermissionWrite:
-            return "wbe";
-        case kFilePermissionReadWrite:
-            return "r+be";
-        case kFilePermissionAppend:
-            return "abe";
+        case kFilePermissionRead: return "rbe";
+        case kFilePermissionWrite: return "wbe";
+        case kFilePermissionReadWrite: return "r+be";
+        case kFilePermissionAppend: return "abe";
     }
     return nullptr;
 }
@@ -109,17 +105,12 @@ int FileErrorFromErrno(int error)
 {
     switch (error)
     {
-        case 0:
-            return kFileErrorNone;
+        case 0: return kFileErrorNone;
         case EPERM:
-        case EACCES:
-            return kFileErrorAccessDenied;
-        case ENOENT:
-            return kFileErrorNotFound;
-        case EXDEV:
-            return kFileErrorCrossHandler;
-        default:
-            return kFileErrorFailed;
+        case EACCES: return kFileErrorAccessDenied;
+        case ENOENT: return kFileErrorNotFound;
+        case EXDEV: return kFileErrorCrossHandler;
+        default: return kFileErrorFailed;
     }
 }
 
@@ -167,7 +158,8 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, UInt64 size, void* buffer,
     return entry.GetErrorCode() == kFileErrorNone && count > 0;
 }
 
-bool LocalFileSystemPosix::WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten)
+bool LocalFileSystemPosix::WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data,
+                                   UInt64* bytesWritten)
 {
     using namespace LocalFileSystemPosixDetail;
     LocalFile* file = GetLocalFile(entry);
@@ -436,7 +428,8 @@ bool LocalFileSystemPosix::Move(FileEntryData& from, FileEntryData& to)
     return true;
 }
 
-bool LocalFileSystemPosix::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter)
+bool LocalFileSystemPosix::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                                     UInt32 filter)
 {
     DIR* directory = opendir(entry.GetPath());
     if (directory == nullptr)
@@ -499,7 +492,8 @@ bool LocalFileSystemPosix::IsSameFile(FileEntryData& a, FileEntryData& b)
 {
     struct stat first;
     struct stat second;
-    return stat(a.GetPath(), &first) == 0 && stat(b.GetPath(), &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return stat(a.GetPath(), &first) == 0 && stat(b.GetPath(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 std::string LocalFileSystemPosix::GetUserConfigFolder()

@@ -47,7 +47,8 @@ public:
     bool Lock(FileEntryData& entry, FileLockMode mode) override;
     bool Copy(FileEntryData& from, FileEntryData& to) override;
     bool Move(FileEntryData& from, FileEntryData& to) override;
-    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                   UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
     // The same device and inode: hard and symbolic links to a file are that file.
     bool IsSameFile(FileEntryData& a, FileEntryData& b) override;

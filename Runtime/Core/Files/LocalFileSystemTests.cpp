@@ -109,7 +109,10 @@ TEST_F(LocalFileSystemTest, ParentDirectoryAndFileName)
         const char* parent;
     };
     const Case cases[] = {
-        {"a/b/", true, "a"}, {"a\\b", true, "a"}, {"/a", true, ""}, {"a", false, "untouched"},
+        {"a/b/", true, "a"},
+        {"a\\b", true, "a"},
+        {"/a", true, ""},
+        {"a", false, "untouched"},
     };
     for (const Case& c : cases)
     {
@@ -194,12 +197,16 @@ TEST_F(LocalFileSystemTest, EnumerationFilters)
     };
     typedef std::vector<std::string> Names;
     EXPECT_EQ((Names{".hidden", ".hiddenDir", "CVS", "a.TMP", "b.tmp", "backup~", "plain"}), names(0, false));
-    EXPECT_EQ((Names{".hidden", ".hiddenDir", ".hiddenDir/inner", "CVS", "a.TMP", "a.TMP/inside", "b.tmp", "backup~", "plain"}),
+    EXPECT_EQ((Names{".hidden", ".hiddenDir", ".hiddenDir/inner", "CVS", "a.TMP", "a.TMP/inside", "b.tmp", "backup~",
+                     "plain"}),
               names(0, true));
-    EXPECT_EQ((Names{".hidden", ".hiddenDir", "CVS", "a.TMP", "backup~", "plain"}), names(kEnumerateSkipTemporaryFiles, false));
+    EXPECT_EQ((Names{".hidden", ".hiddenDir", "CVS", "a.TMP", "backup~", "plain"}),
+              names(kEnumerateSkipTemporaryFiles, false));
     EXPECT_EQ((Names{"a.TMP", "b.tmp", "plain"}), names(kEnumerateSkipIgnoredNames, false));
-    EXPECT_EQ((Names{".hiddenDir", "CVS", "a.TMP", "b.tmp", "backup~", "plain"}), names(kEnumerateSkipHiddenFiles, false));
-    EXPECT_EQ((Names{".hidden", ".hiddenDir"}), names(kEnumerateSkipVisibleFiles | kEnumerateSkipVisibleDirectories, false));
+    EXPECT_EQ((Names{".hiddenDir", "CVS", "a.TMP", "b.tmp", "backup~", "plain"}),
+              names(kEnumerateSkipHiddenFiles, false));
+    EXPECT_EQ((Names{".hidden", ".hiddenDir"}),
+              names(kEnumerateSkipVisibleFiles | kEnumerateSkipVisibleDirectories, false));
 
     FileEntryData missing(m_Folder.Path("missing"), m_Local);
     dynamic_array<FileSystemEntry> none;

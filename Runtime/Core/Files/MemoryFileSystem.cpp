@@ -62,7 +62,9 @@ MemoryFileSystem::Node* MemoryFileSystem::FindNode(const Key& key)
 
 MemoryFileSystem::Node* MemoryFileSystem::CreateNode(const Key& key, bool directory)
 {
-    MemoryFileData* storage = directory ? nullptr : ORVEX_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, MemoryFileSystemDetail::kBlockSize);
+    MemoryFileData* storage =
+        directory ? nullptr
+                  : ORVEX_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, MemoryFileSystemDetail::kBlockSize);
     Node* node = ORVEX_NEW(Node, kMemFile)(Node{storage, kNodeClosed});
     m_Nodes[key] = node;
     return node;
@@ -94,7 +96,8 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission)
                 file = ORVEX_NEW(MemoryFile, kMemFile)(kMemFile, node->storage, permission);
             }
         }
-        else if (permission == kFilePermissionWrite || permission == kFilePermissionReadWrite || permission == kFilePermissionAppend)
+        else if (permission == kFilePermissionWrite || permission == kFilePermissionReadWrite ||
+                 permission == kFilePermissionAppend)
         {
             if (node == nullptr)
                 node = CreateNode(key, false);
@@ -131,13 +134,6 @@ bool MemoryFileSystem::Close(FileEntryData& entry)
         node->state = kNodeClosed;
     return true;
 }
-
-
-
-
-
-
-
 
 UInt64 MemoryFileSystem::Size(FileEntryData& entry)
 {
@@ -263,7 +259,8 @@ bool MemoryFileSystem::Move(FileEntryData& from, FileEntryData& to)
     return true;
 }
 
-bool MemoryFileSystem::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter)
+bool MemoryFileSystem::Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                                 UInt32 filter)
 {
     using MemoryFileSystemDetail::IsInside;
     const bool absolute = IsAbsolute(entry.GetPath());
@@ -313,7 +310,8 @@ bool MemoryFileSystem::IsSameFile(FileEntryData& a, FileEntryData& b)
     return FindNode(key) != nullptr;
 }
 
-void CreateMemoryFileEntry(FileEntryData& entry, MemoryLabel label, FilePermission permission, void* data, UInt64 size, bool adopt)
+void CreateMemoryFileEntry(FileEntryData& entry, MemoryLabel label, FilePermission permission, void* data, UInt64 size,
+                           bool adopt)
 {
     SingleBlockMemoryFileData* storage = ORVEX_NEW(SingleBlockMemoryFileData, label)(label, data, size, adopt);
     MemoryFile* file = ORVEX_NEW(MemoryFile, label)(label, storage, permission);

@@ -41,7 +41,8 @@ public:
     bool Lock(FileEntryData& entry, FileLockMode mode) override;
     // Files only: directories answer error code 15, so that callers move them by copying.
     bool Move(FileEntryData& from, FileEntryData& to) override;
-    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive, UInt32 filter) override;
+    bool Enumerate(FileEntryData& entry, dynamic_array<FileSystemEntry>& results, bool recursive,
+                   UInt32 filter) override;
     bool Exists(FileEntryData& entry) override;
     // The same key: paths that differ in letter case or slashes name one node.
     bool IsSameFile(FileEntryData& a, FileEntryData& b) override;
@@ -76,4 +77,5 @@ private:
 
 // Wraps a block of memory as an open file (the file system is not involved): the entry owns the
 // file, which refers to the memory (adopt: and frees it under the label with the last copy).
-void CreateMemoryFileEntry(FileEntryData& entry, MemoryLabel label, FilePermission permission, void* data, UInt64 size, bool adopt);
+void CreateMemoryFileEntry(FileEntryData& entry, MemoryLabel label, FilePermission permission, void* data, UInt64 size,
+                           bool adopt);

@@ -30,7 +30,8 @@ protected:
     bool Write(const std::string& path, const std::string& text, UInt64 position = 0)
     {
         FileAccessor accessor;
-        return accessor.Open(path, kFilePermissionReadWrite) && accessor.WriteAt(position, text.size(), text.data(), nullptr);
+        return accessor.Open(path, kFilePermissionReadWrite) &&
+               accessor.WriteAt(position, text.size(), text.data(), nullptr);
     }
 
     std::string Read(const std::string& path)
@@ -83,7 +84,7 @@ TEST_F(MemoryFileSystemTest, OneWriterExcludesOthers)
     ASSERT_TRUE(Write("mem:/t/f", "abc"));
     FileAccessor reader1, reader2, writer, secondWriter, lateReader;
     ASSERT_TRUE(reader1.Open("mem:/t/f", kFilePermissionRead));
-    ASSERT_TRUE(reader2.Open("mem:/t/f", kFilePermissionRead)); // readers share
+    ASSERT_TRUE(reader2.Open("mem:/t/f", kFilePermissionRead));  // readers share
     ASSERT_TRUE(writer.Open("mem:/t/f", kFilePermissionAppend)); // a writer may join readers
     EXPECT_TRUE(IsFileOrDirectoryInUse("mem:/t/f"));
 

@@ -12,8 +12,8 @@ const UInt64 kMaxBlocksAhead = 7;
 }
 
 RingBufferMemoryFileData::RingBufferMemoryFileData(MemoryLabel label, UInt64 blockSize)
-    : MemoryFileData(label), m_BasePosition(0), m_Blocks(label), m_FreeBlocks(label), m_BytesHeld(0), m_BlockSize(blockSize), m_Blocking(false),
-      m_SpaceAvailable(0)
+    : MemoryFileData(label), m_BasePosition(0), m_Blocks(label), m_FreeBlocks(label), m_BytesHeld(0),
+      m_BlockSize(blockSize), m_Blocking(false), m_SpaceAvailable(0)
 {
     m_Blocks.reserve(8);
     m_FreeBlocks.reserve(8);

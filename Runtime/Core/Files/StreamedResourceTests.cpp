@@ -63,15 +63,16 @@ TEST(StreamedResource, TransfersSourceAlignedThenOffsetAndSize)
     StreamedResource resource{"sounds/a", 0x0102030405060708ull, 300};
     FieldRecorder recorder;
     resource.Transfer(recorder);
-    EXPECT_EQ((std::vector<std::string>{"m_Source:string", "align", "m_Offset:UInt64", "m_Size:UInt64"}), recorder.fields);
+    EXPECT_EQ((std::vector<std::string>{"m_Source:string", "align", "m_Offset:UInt64", "m_Size:UInt64"}),
+              recorder.fields);
     EXPECT_STREQ("StreamedResource", StreamedResource::GetTypeString());
 
     // A five-character source is padded with three zeros before the two 8-byte values.
     resource.m_Source = "abcde";
     ByteTransfer<false> writer;
     resource.Transfer(writer);
-    const std::vector<UInt8> expected = {5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', 0, 0, 0,
-                                         8, 7, 6, 5, 4, 3, 2, 1, 0x2C, 1, 0, 0, 0, 0, 0, 0};
+    const std::vector<UInt8> expected = {5, 0, 0, 0, 'a', 'b', 'c',  'd', 'e', 0, 0, 0, 8, 7,
+                                         6, 5, 4, 3, 2,   1,   0x2C, 1,   0,   0, 0, 0, 0, 0};
     EXPECT_EQ(expected, writer.bytes);
 
     ByteTransfer<true> reader;
@@ -101,11 +102,8 @@ TEST(StreamedResource, EqualWhenSourceOffsetAndSizeAreEqual)
         bool equal;
     };
     const Case cases[] = {
-        {{"data/a.resS", 16, 64}, true},
-        {{"data/A.resS", 16, 64}, false}, // the source compares byte for byte
-        {{"data/a.resS", 17, 64}, false},
-        {{"data/a.resS", 16, 65}, false},
-        {{"", 16, 64}, false},
+        {{"data/a.resS", 16, 64}, true},  {{"data/A.resS", 16, 64}, false}, // the source compares byte for byte
+        {{"data/a.resS", 17, 64}, false}, {{"data/a.resS", 16, 65}, false}, {{"", 16, 64}, false},
     };
     for (const Case& c : cases)
     {

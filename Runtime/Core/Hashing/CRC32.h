@@ -6,6 +6,12 @@
 
 #include "Runtime/Core/BaseTypes.h"
 
-inline UInt32 CRC32Begin() { return 0xFFFFFFFFu; }
+inline UInt32 CRC32Begin()
+{
+    return 0xFFFFFFFFu;
+}
 UInt32 CRC32Update(UInt32 crc, const void* bytes, size_t length);
-inline UInt32 CRC32End(UInt32 crc) { return ~crc; }
+inline UInt32 CRC32End(UInt32 crc)
+{
+    return ~crc;
+}

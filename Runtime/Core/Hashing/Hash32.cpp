@@ -44,14 +44,9 @@ UInt32 MurmurHash2A(const void* bytes, size_t length, UInt32 seed)
     UInt32 tail = 0;
     switch (remaining)
     {
-        case 3:
-            tail ^= UInt32(data[2]) << 16;
-            [[fallthrough]];
-        case 2:
-            tail ^= UInt32(data[1]) << 8;
-            [[fallthrough]];
-        case 1:
-            tail ^= data[0];
+        case 3: tail ^= UInt32(data[2]) << 16; [[fallthrough]];
+        case 2: tail ^= UInt32(data[1]) << 8; [[fallthrough]];
+        case 1: tail ^= data[0];
     }
     Hash32Detail::MurmurMix(h, tail);
     // The length enters as a 32-bit word, as the stored hashes were made with it.

@@ -28,7 +28,7 @@ TEST(Hash32, KnownValues)
         UInt32 fnv;
     };
     const Case fnvCases[] = {
-        {"", 0x5902879Eu},           // the mix of the start value alone
+        {"", 0x5902879Eu}, // the mix of the start value alone
         {"Horizontal", 0xF9FFCCC3u},
         {"\xC3\xA9t\xC3\xA9", 0xE8E3898Fu}, // bytes of 0x80 and above are sign-extended
     };

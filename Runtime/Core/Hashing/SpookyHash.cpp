@@ -124,55 +124,25 @@ void Short(const UInt8* p, size_t length, UInt64* hash1, UInt64* hash2)
     d += UInt64(length) << 56;
     switch (remainder)
     {
-        case 15:
-            d += UInt64(p[14]) << 48;
-            [[fallthrough]];
-        case 14:
-            d += UInt64(p[13]) << 40;
-            [[fallthrough]];
-        case 13:
-            d += UInt64(p[12]) << 32;
-            [[fallthrough]];
+        case 15: d += UInt64(p[14]) << 48; [[fallthrough]];
+        case 14: d += UInt64(p[13]) << 40; [[fallthrough]];
+        case 13: d += UInt64(p[12]) << 32; [[fallthrough]];
         case 12:
             d += Load32(p + 8);
             c += Load64(p);
             break;
-        case 11:
-            d += UInt64(p[10]) << 16;
-            [[fallthrough]];
-        case 10:
-            d += UInt64(p[9]) << 8;
-            [[fallthrough]];
-        case 9:
-            d += UInt64(p[8]);
-            [[fallthrough]];
-        case 8:
-            c += Load64(p);
-            break;
-        case 7:
-            c += UInt64(p[6]) << 48;
-            [[fallthrough]];
-        case 6:
-            c += UInt64(p[5]) << 40;
-            [[fallthrough]];
-        case 5:
-            c += UInt64(p[4]) << 32;
-            [[fallthrough]];
-        case 4:
-            c += Load32(p);
-            break;
-        case 3:
-            c += UInt64(p[2]) << 16;
-            [[fallthrough]];
-        case 2:
-            c += UInt64(p[1]) << 8;
-            [[fallthrough]];
-        case 1:
-            c += UInt64(p[0]);
-            break;
-        case 0:
-            c += kConstant;
-            d += kConstant;
+        case 11: d += UInt64(p[10]) << 16; [[fallthrough]];
+        case 10: d += UInt64(p[9]) << 8; [[fallthrough]];
+        case 9: d += UInt64(p[8]); [[fallthrough]];
+        case 8: c += Load64(p); break;
+        case 7: c += UInt64(p[6]) << 48; [[fallthrough]];
+        case 6: c += UInt64(p[5]) << 40; [[fallthrough]];
+        case 5: c += UInt64(p[4]) << 32; [[fallthrough]];
+        case 4: c += Load32(p); break;
+        case 3: c += UInt64(p[2]) << 16; [[fallthrough]];
+        case 2: c += UInt64(p[1]) << 8; [[fallthrough]];
+        case 1: c += UInt64(p[0]); break;
+        case 0: c += kConstant; d += kConstant;
     }
     ShortEnd(a, b, c, d);
     *hash1 = a;

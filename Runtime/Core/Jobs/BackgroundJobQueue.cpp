@@ -7,13 +7,13 @@
 
 namespace BackgroundJobQueueDetail
 {
-RuntimeStatic<BackgroundJobQueue> s_Holder("BackgroundJobQueue", "Jobs", kMemJobScheduler, kRuntimeStaticCreateOnFirstUse);
+RuntimeStatic<BackgroundJobQueue> s_Holder("BackgroundJobQueue", "Jobs", kMemJobScheduler,
+                                           kRuntimeStaticCreateOnFirstUse);
 }
 
 BackgroundJobQueue::BackgroundJobQueue()
-    : m_Queue(ORVEX_NEW(JobQueue, kMemJobScheduler)(QueryProcessorCount(), "BackgroundWorker", "Background Workers"))
-    , m_Completions(kMemJobScheduler)
-    , m_Initialized(true)
+    : m_Queue(ORVEX_NEW(JobQueue, kMemJobScheduler)(QueryProcessorCount(), "BackgroundWorker", "Background Workers")),
+      m_Completions(kMemJobScheduler), m_Initialized(true)
 {
     m_Queue->SetWorkerPriority(kLowPriority);
 }

@@ -40,7 +40,8 @@ int ConfigureBlockRangesWithMinIndices(BlockRange* ranges, int count, int minInd
     return ConfigureBlockRanges(ranges, count, CalculateJobCountWithMinIndices(count, minIndicesPerJob));
 }
 
-ListRanges AddListToJobRanges(JobListSplit& split, int listLength, BlockRange* ranges, int& rangeCount, int* rangeToList)
+ListRanges AddListToJobRanges(JobListSplit& split, int listLength, BlockRange* ranges, int& rangeCount,
+                              int* rangeToList)
 {
     ListRanges added = {rangeCount, 0};
     for (int start = 0; start < listLength && split.capacity != 0;)

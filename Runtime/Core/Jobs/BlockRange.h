@@ -56,4 +56,5 @@ struct ListRanges
 
 // Appends the ranges of the next list (rangeCount grows; rangeToList records each range's list)
 // and returns where they are. The ranges' rangesTotal is left as it was.
-ListRanges AddListToJobRanges(JobListSplit& split, int listLength, BlockRange* ranges, int& rangeCount, int* rangeToList);
+ListRanges AddListToJobRanges(JobListSplit& split, int listLength, BlockRange* ranges, int& rangeCount,
+                              int* rangeToList);

@@ -14,14 +14,15 @@ TEST(BlockRange, JobCountFollowsItemsWorkersAndTheCap)
         int expected;
     };
     const Case cases[] = {
-        {1000, 64, 1, 4}, // 2 * workers + 2
+        {1000, 64, 1, 4},  // 2 * workers + 2
         {1000, 64, 7, 16}, // the cap
-        {1000, 64, 0, 1}, // no workers: one job
-        {100, 64, 7, 2}, // by items
+        {1000, 64, 0, 1},  // no workers: one job
+        {100, 64, 7, 2},   // by items
         {0, 64, 7, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, CalculateJobCountWithMinIndices(c.count, c.minIndices, c.workers)) << c.count << " items, " << c.workers << " workers";
+        EXPECT_EQ(c.expected, CalculateJobCountWithMinIndices(c.count, c.minIndices, c.workers))
+            << c.count << " items, " << c.workers << " workers";
 }
 
 TEST(BlockRange, ConfigureBlockRangesSplitsEvenlyWithTheRestLast)

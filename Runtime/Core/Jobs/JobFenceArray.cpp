@@ -39,12 +39,13 @@ void JobFenceArray::Create(JobFence& owner, int capacity)
     array->m_Used = 0;
     JobFence* fences = array->Fences();
     for (int i = 0; i < capacity; ++i)
-        new(&fences[i]) JobFence();
+        new (&fences[i]) JobFence();
     owner.group = reinterpret_cast<JobGroup*>(array);
     owner.id = JobFenceArrayDetail::kArrayFenceId;
 }
 
-void JobFenceArray::ScheduleForEach(JobFence& owner, JobFunc* job, void* userData, int count, const JobFence& dependency, JobCombineFunc* combine, int flags)
+void JobFenceArray::ScheduleForEach(JobFence& owner, JobFunc* job, void* userData, int count,
+                                    const JobFence& dependency, JobCombineFunc* combine, int flags)
 {
     JobFenceArray* array = FromOwner(owner);
     if (array == nullptr || array->m_Used >= array->m_Capacity)

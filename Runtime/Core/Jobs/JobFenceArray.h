@@ -21,7 +21,8 @@ public:
     // array of capacity fences in its place.
     static void Create(JobFence& owner, int capacity);
     // Schedules a parallel loop into the next fence of the owner's array (which must have room).
-    static void ScheduleForEach(JobFence& owner, JobFunc* job, void* userData, int count, const JobFence& dependency, JobCombineFunc* combine, int flags);
+    static void ScheduleForEach(JobFence& owner, JobFunc* job, void* userData, int count, const JobFence& dependency,
+                                JobCombineFunc* combine, int flags);
     // Replaces the owner's array by the fence of a job that waits for every loop of the array
     // and then frees it. Nothing happens when the owner holds no array.
     static void SyncAll(JobFence& owner, int flags);

@@ -115,31 +115,20 @@ thread_local JobQueueThreadExit t_JobQueueThreadExit;
 }
 
 JobQueue::JobQueue(int workerCount, const char* threadName, const char* poolName)
-    : m_ReadyStack(nullptr)
-    , m_GroupQueue(nullptr)
-    , m_MainThreadQueue(nullptr)
-    , m_WorkerCount(0)
-    , m_Workers(nullptr)
-    , m_WorkerSlots(std::max(workerCount, 0))
-    , m_WakeCount(0)
-    , m_WakeMaximum(0)
-    , m_Quit(0)
-    , m_Busy(0)
-    , m_PoolName(poolName)
-    , m_Deques(nullptr)
-    , m_DequeCount(0)
-    , m_NextWorkerDeque(0)
-    , m_Serial(JobQueueDetail::s_NextSerial.fetch_add(1))
-    , m_NextLive(nullptr)
+    : m_ReadyStack(nullptr), m_GroupQueue(nullptr), m_MainThreadQueue(nullptr), m_WorkerCount(0), m_Workers(nullptr),
+      m_WorkerSlots(std::max(workerCount, 0)), m_WakeCount(0), m_WakeMaximum(0), m_Quit(0), m_Busy(0),
+      m_PoolName(poolName), m_Deques(nullptr), m_DequeCount(0), m_NextWorkerDeque(0),
+      m_Serial(JobQueueDetail::s_NextSerial.fetch_add(1)), m_NextLive(nullptr)
 {
     RetainJobRecordPools();
     m_ReadyStack = ORVEX_NEW(AtomicStack, kMemThread)();
     m_GroupQueue = ORVEX_NEW(AtomicQueue, kMemThread)(NewJobQueueNode());
     m_MainThreadQueue = ORVEX_NEW(AtomicQueue, kMemThread)(NewJobQueueNode());
     const int dequeCount = m_WorkerSlots + kExternalDeques;
-    m_Deques = static_cast<DequeSlot*>(ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(DequeSlot) * size_t(dequeCount), alignof(DequeSlot)));
+    m_Deques = static_cast<DequeSlot*>(
+        ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(DequeSlot) * size_t(dequeCount), alignof(DequeSlot)));
     for (int i = 0; i < dequeCount; ++i)
-        new(&m_Deques[i]) DequeSlot();
+        new (&m_Deques[i]) DequeSlot();
     m_DequeCount = dequeCount;
     {
         ScopedMutexLock lock(JobQueueDetail::s_LiveQueuesMutex);
@@ -151,7 +140,7 @@ JobQueue::JobQueue(int workerCount, const char* threadName, const char* poolName
 
     m_Workers = static_cast<Thread*>(ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(Thread) * m_WorkerSlots, alignof(Thread)));
     for (int i = 0; i < m_WorkerSlots; ++i)
-        new(&m_Workers[i]) Thread();
+        new (&m_Workers[i]) Thread();
     // A worker that cannot be started is left out: the queue runs with the ones that started.
     int started = 0;
     for (int i = 0; i < m_WorkerSlots; ++i)
@@ -306,12 +295,14 @@ void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunc* job, void* userData,
     ScheduleGroup(group, flags, fence);
 }
 
-void JobQueue::ScheduleJobForEach(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine, int flags)
+void JobQueue::ScheduleJobForEach(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine,
+                                  int flags)
 {
     ScheduleJobForEachDepends(fence, job, userData, count, combine, JobFence(), flags);
 }
 
-void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine, const JobFence& dependency, int flags)
+void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* userData, int count,
+                                         JobCombineFunc* combine, const JobFence& dependency, int flags)
 {
     JobFence dependsOn = dependency;
     PrepareFence(fence);
@@ -333,7 +324,8 @@ void JobQueue::ScheduleJobList(JobFence& fence, const JobListItem* jobs, int cou
     ScheduleJobListDepends(fence, jobs, count, JobFence(), flags);
 }
 
-void JobQueue::ScheduleJobListDepends(JobFence& fence, const JobListItem* jobs, int count, const JobFence& dependency, int flags)
+void JobQueue::ScheduleJobListDepends(JobFence& fence, const JobListItem* jobs, int count, const JobFence& dependency,
+                                      int flags)
 {
     if (count <= 0)
         return;
@@ -744,7 +736,8 @@ void* JobQueue::WorkerLoop(void* self)
             const UInt64 end = GetAbsoluteTicks();
             if (TicksToNanoseconds(end - now) < JobQueueDetail::kSmallStolenGroupNanoseconds && !stealState.quietVictim)
             {
-                stealPause = std::clamp<UInt64>(2 * stealPause, JobQueueDetail::kMinStealPauseNanoseconds, JobQueueDetail::kMaxStealPauseNanoseconds);
+                stealPause = std::clamp<UInt64>(2 * stealPause, JobQueueDetail::kMinStealPauseNanoseconds,
+                                                JobQueueDetail::kMaxStealPauseNanoseconds);
                 stealAfter = end + stealPause;
             }
             else

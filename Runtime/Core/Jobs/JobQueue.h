@@ -61,14 +61,18 @@ public:
 
     void ScheduleJob(JobFence& fence, JobFunc* job, void* userData, int flags = kJobModeQueued);
     // Runs after the dependency's group completed; an empty dependency means none.
-    void ScheduleJobDepends(JobFence& fence, JobFunc* job, void* userData, const JobFence& dependency, int flags = kJobModeQueued);
+    void ScheduleJobDepends(JobFence& fence, JobFunc* job, void* userData, const JobFence& dependency,
+                            int flags = kJobModeQueued);
     // A parallel loop: job(userData, i) for i in 0 .. count - 1, then combine(userData) once
     // (combine may be null). A count of 0 schedules nothing: the fence is left empty.
-    void ScheduleJobForEach(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine, int flags = kJobModeQueued);
-    void ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine, const JobFence& dependency, int flags = kJobModeQueued);
+    void ScheduleJobForEach(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine,
+                            int flags = kJobModeQueued);
+    void ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine,
+                                   const JobFence& dependency, int flags = kJobModeQueued);
     // count different jobs in one group; a count of 0 returns without touching the fence.
     void ScheduleJobList(JobFence& fence, const JobListItem* jobs, int count, int flags = kJobModeQueued);
-    void ScheduleJobListDepends(JobFence& fence, const JobListItem* jobs, int count, const JobFence& dependency, int flags = kJobModeQueued);
+    void ScheduleJobListDepends(JobFence& fence, const JobListItem* jobs, int count, const JobFence& dependency,
+                                int flags = kJobModeQueued);
 
     // Returns when the fenced group is done (running jobs meanwhile), then clears the fence.
     void SyncFence(JobFence& fence);
@@ -90,7 +94,10 @@ public:
     void Shutdown();
 
     // Deques for threads other than the workers, given out on first scheduling.
-    enum { kExternalDeques = 8 };
+    enum
+    {
+        kExternalDeques = 8
+    };
 
 private:
     friend class JobBatchDispatcher;

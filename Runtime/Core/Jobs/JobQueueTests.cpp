@@ -110,7 +110,8 @@ TEST_P(JobQueueTest, ForEachRunsEveryIndexOnceThenCombines)
     {
         JobQueueTestsDetail::Loop loop(100);
         JobFence fence;
-        queue.ScheduleJobForEach(fence, JobQueueTestsDetail::LoopJob, &loop, 100, JobQueueTestsDetail::LoopCombine, mode);
+        queue.ScheduleJobForEach(fence, JobQueueTestsDetail::LoopJob, &loop, 100, JobQueueTestsDetail::LoopCombine,
+                                 mode);
         queue.SyncFence(fence);
         EXPECT_TRUE(fence.IsEmpty());
         for (std::atomic<int>& hit : loop.hits)
@@ -124,7 +125,8 @@ TEST_P(JobQueueTest, JobListRunsEachJob)
 {
     std::atomic<int> a(0);
     std::atomic<int> b(0);
-    const JobListItem jobs[] = {{JobQueueTestsDetail::CountJob, &a}, {JobQueueTestsDetail::CountJob, &b}, {JobQueueTestsDetail::CountJob, &a}};
+    const JobListItem jobs[] = {
+        {JobQueueTestsDetail::CountJob, &a}, {JobQueueTestsDetail::CountJob, &b}, {JobQueueTestsDetail::CountJob, &a}};
     JobFence fence;
     queue.ScheduleJobList(fence, jobs, 3);
     queue.SyncFence(fence);
@@ -143,7 +145,8 @@ TEST_P(JobQueueTest, DependencyChainRunsInOrder)
     {
         links[i] = {&chain, i};
         JobFence previous = i > 0 ? fences[i - 1] : JobFence();
-        queue.ScheduleJobDepends(fences[i], JobQueueTestsDetail::ChainJob, &links[i], previous, i % 3 == 1 ? kJobModeImmediate : kJobModeQueued);
+        queue.ScheduleJobDepends(fences[i], JobQueueTestsDetail::ChainJob, &links[i], previous,
+                                 i % 3 == 1 ? kJobModeImmediate : kJobModeQueued);
     }
     queue.SyncFence(fences[kLinks - 1]);
     EXPECT_EQ(kLinks, chain.next.load());
@@ -243,7 +246,8 @@ TEST_P(JobQueueTest, ConcurrentSchedulersAllComplete)
                 JobFence loop;
                 queue.ScheduleJobForEach(loop, JobQueueTestsDetail::CountJob, &loopJobs, 5, nullptr, (round + t) % 2);
                 JobFence follower;
-                queue.ScheduleJobDepends(follower, JobQueueTestsDetail::CountJob, &followers, loop, (round + t + 1) % 2);
+                queue.ScheduleJobDepends(follower, JobQueueTestsDetail::CountJob, &followers, loop,
+                                         (round + t + 1) % 2);
                 if (round % 2 == 0)
                     queue.SyncFence(loop);
                 queue.SyncFence(follower);
@@ -342,7 +346,8 @@ TEST_P(JobQueueTest, ManyProducersWithStealingAndDependenciesRunEveryJobOnce)
                 JobFence parentFences[2];
                 queue.ScheduleJob(headFence, JobQueueTestsDetail::RunStressJob, &head, round % 2);
                 queue.ScheduleJobDepends(secondFence, JobQueueTestsDetail::RunStressJob, &second, headFence);
-                queue.ScheduleJobForEachDepends(loopFence, JobQueueTestsDetail::RunStressLoop, loop, kLoop, nullptr, secondFence);
+                queue.ScheduleJobForEachDepends(loopFence, JobQueueTestsDetail::RunStressLoop, loop, kLoop, nullptr,
+                                                secondFence);
                 queue.ScheduleJob(parentFences[0], JobQueueTestsDetail::RunStressJob, &waitingParent);
                 queue.ScheduleJob(parentFences[1], JobQueueTestsDetail::RunStressJob, &leavingParent);
                 // Some rounds leave their fences to others (the queue runs those groups anyway).

@@ -182,7 +182,8 @@ void ReleaseJobRecordPools()
 
 JobGroup* AcquireJobGroup()
 {
-    if (AtomicNode* node = JobRecordsDetail::TakeCached(JobRecordsDetail::LocalRecords().groups, JobRecordsDetail::s_GroupPool))
+    if (AtomicNode* node =
+            JobRecordsDetail::TakeCached(JobRecordsDetail::LocalRecords().groups, JobRecordsDetail::s_GroupPool))
         return static_cast<JobEntry*>(node)->group;
     JobGroup* group = ORVEX_NEW(JobGroup, kMemThread)();
     group->firstEntry.group = group;
@@ -197,12 +198,14 @@ JobGroup* AcquireJobGroup()
 
 void RecycleJobGroup(JobGroup* group)
 {
-    JobRecordsDetail::PutCached(JobRecordsDetail::LocalRecords().groups, JobRecordsDetail::s_GroupPool, &group->firstEntry);
+    JobRecordsDetail::PutCached(JobRecordsDetail::LocalRecords().groups, JobRecordsDetail::s_GroupPool,
+                                &group->firstEntry);
 }
 
 JobEntry* AcquireJobEntry()
 {
-    if (AtomicNode* node = JobRecordsDetail::TakeCached(JobRecordsDetail::LocalRecords().entries, JobRecordsDetail::s_EntryPool))
+    if (AtomicNode* node =
+            JobRecordsDetail::TakeCached(JobRecordsDetail::LocalRecords().entries, JobRecordsDetail::s_EntryPool))
         return static_cast<JobEntry*>(node);
     JobRecordsDetail::TrackedEntry* entry = ORVEX_NEW(JobRecordsDetail::TrackedEntry, kMemThread)();
     ScopedMutexLock lock(JobRecordsDetail::s_Mutex);

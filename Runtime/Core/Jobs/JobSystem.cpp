@@ -58,7 +58,8 @@ void ScheduleJobForEach(JobFence& fence, JobFunc* job, void* userData, int count
     JobSystemDetail::Queue().ScheduleJobForEach(fence, job, userData, count, combine, flags);
 }
 
-void ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine, const JobFence& dependency, int flags)
+void ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine,
+                               const JobFence& dependency, int flags)
 {
     JobSystemDetail::Queue().ScheduleJobForEachDepends(fence, job, userData, count, combine, dependency, flags);
 }

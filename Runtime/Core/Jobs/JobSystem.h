@@ -21,11 +21,15 @@ JobQueue* GetJobQueue();
 int GetJobQueueThreadCount();
 
 void ScheduleJob(JobFence& fence, JobFunc* job, void* userData, int flags = kJobModeQueued);
-void ScheduleJobDepends(JobFence& fence, JobFunc* job, void* userData, const JobFence& dependency, int flags = kJobModeQueued);
-void ScheduleJobForEach(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine, int flags = kJobModeQueued);
-void ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine, const JobFence& dependency, int flags = kJobModeQueued);
+void ScheduleJobDepends(JobFence& fence, JobFunc* job, void* userData, const JobFence& dependency,
+                        int flags = kJobModeQueued);
+void ScheduleJobForEach(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine,
+                        int flags = kJobModeQueued);
+void ScheduleJobForEachDepends(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine,
+                               const JobFence& dependency, int flags = kJobModeQueued);
 void ScheduleJobList(JobFence& fence, const JobListItem* jobs, int count, int flags = kJobModeQueued);
-void ScheduleJobListDepends(JobFence& fence, const JobListItem* jobs, int count, const JobFence& dependency, int flags = kJobModeQueued);
+void ScheduleJobListDepends(JobFence& fence, const JobListItem* jobs, int count, const JobFence& dependency,
+                            int flags = kJobModeQueued);
 
 void SyncFence(JobFence& fence);
 bool IsFenceDone(const JobFence& fence);

@@ -53,7 +53,8 @@ TEST_F(JobSystem, FenceArrayCompletesAfterEveryLoop)
     ScheduleJob(before, JobSystemTestsDetail::HitLoop, &loops.hits[0]);
     JobFenceArray::Create(owner, 3);
     for (int i = 0; i < 3; ++i)
-        JobFenceArray::ScheduleForEach(owner, JobSystemTestsDetail::HitLoop, &loops.hits[i], 10 * (i + 1), before, nullptr, kJobModeQueued);
+        JobFenceArray::ScheduleForEach(owner, JobSystemTestsDetail::HitLoop, &loops.hits[i], 10 * (i + 1), before,
+                                       nullptr, kJobModeQueued);
     JobFenceArray::SyncAll(owner, kJobModeQueued);
     SyncFence(owner);
     EXPECT_EQ(11, loops.hits[0].load());

@@ -121,9 +121,9 @@ void LogEntryToConsole(const char* message, int errorCode, const char* file, int
                      line, mode);
 }
 
-void LogEntryFormatAndDispatch(const char* message, const char* stackTraceForHandlers,
-                               const char* stackTraceForConsole, int errorCode, const char* file, int line,
-                               UInt32 mode, int instanceID, int identifier, int reserved)
+void LogEntryFormatAndDispatch(const char* message, const char* stackTraceForHandlers, const char* stackTraceForConsole,
+                               int errorCode, const char* file, int line, UInt32 mode, int instanceID, int identifier,
+                               int reserved)
 {
     if (t_IsLogging)
         return;

@@ -40,20 +40,20 @@ enum StackTraceLogType
 // The central entry. message and file are C strings (file may be empty); errorCode 0 means none;
 // instanceID names the object the message is about (0 for none); identifier and reserved are
 // passed on to the preprocess callback only.
-void LogEntryToConsole(const char* message, int errorCode, const char* file, int line, UInt32 mode,
-                       int instanceID = 0, int identifier = 0, int reserved = 0);
+void LogEntryToConsole(const char* message, int errorCode, const char* file, int line, UInt32 mode, int instanceID = 0,
+                       int identifier = 0, int reserved = 0);
 
 // The second half of LogEntryToConsole, for callers that bring their own stack traces: classifies
 // the message, calls the log handlers and prints the console line.
-void LogEntryFormatAndDispatch(const char* message, const char* stackTraceForHandlers,
-                               const char* stackTraceForConsole, int errorCode, const char* file, int line,
-                               UInt32 mode, int instanceID, int identifier, int reserved);
+void LogEntryFormatAndDispatch(const char* message, const char* stackTraceForHandlers, const char* stackTraceForConsole,
+                               int errorCode, const char* file, int line, UInt32 mode, int instanceID, int identifier,
+                               int reserved);
 
 // Called by LogEntryToConsole before dispatch with both stack traces empty; it may fill them and
 // replace the file and the line. The scripting bridge installs it while the script runtime runs.
 typedef void (*LogPreprocessCallback)(const char* message, std::string& stackTraceForHandlers,
-                                      std::string& stackTraceForConsole, int errorCode, std::string& file,
-                                      int& line, UInt32 mode, int instanceID);
+                                      std::string& stackTraceForConsole, int errorCode, std::string& file, int& line,
+                                      UInt32 mode, int instanceID);
 void SetLogPreprocessCallback(LogPreprocessCallback callback);
 
 void SetStackTraceLogType(StackTraceLogType type);
@@ -74,8 +74,14 @@ std::string FormatStringVA(const char* format, va_list arguments) __attribute__(
 
 namespace orvex_log_detail
 {
-    inline const char* Text(const char* s) { return s; }
-    inline const char* Text(const std::string& s) { return s.c_str(); }
+inline const char* Text(const char* s)
+{
+    return s;
+}
+inline const char* Text(const std::string& s)
+{
+    return s.c_str();
+}
 }
 
 #define ORVEX_LOG_ENTRY(message, mode, instanceID) \
@@ -87,17 +93,32 @@ namespace orvex_log_detail
 #define AssertString(message) ORVEX_LOG_ENTRY(message, kAssert, 0)
 #define FatalErrorString(message) ORVEX_LOG_ENTRY(message, kError | kFatal, 0)
 #define ErrorStringObject(message, object) ORVEX_LOG_ENTRY(message, kError, orvex_log_detail_instance_id(object))
-#define WarningStringObject(message, object) ORVEX_LOG_ENTRY(message, kScriptingWarning, orvex_log_detail_instance_id(object))
+#define WarningStringObject(message, object) \
+    ORVEX_LOG_ENTRY(message, kScriptingWarning, orvex_log_detail_instance_id(object))
 #define LogStringObject(message, object) ORVEX_LOG_ENTRY(message, kLog, orvex_log_detail_instance_id(object))
 #define ErrorStringInstanceID(message, instanceID) ORVEX_LOG_ENTRY(message, kError, (instanceID))
 
 // An object's instance ID for the *Object macros; the object model provides the overload for Object.
 template<typename T>
-inline int orvex_log_detail_instance_id(const T* object) { return object ? object->GetInstanceID() : 0; }
-inline int orvex_log_detail_instance_id(std::nullptr_t) { return 0; }
+inline int orvex_log_detail_instance_id(const T* object)
+{
+    return object ? object->GetInstanceID() : 0;
+}
+inline int orvex_log_detail_instance_id(std::nullptr_t)
+{
+    return 0;
+}
 
 // Engine assertion: logs "Assertion failed on expression: '<expr>'" as kAssert and continues.
-#define Assert(expression) \
-    do { if (ORVEX_UNLIKELY(!(expression))) ORVEX_LOG_ENTRY("Assertion failed on expression: '" #expression "'", kAssert, 0); } while (0)
-#define AssertMsg(expression, message) \
-    do { if (ORVEX_UNLIKELY(!(expression))) ORVEX_LOG_ENTRY(message, kAssert, 0); } while (0)
+#define Assert(expression)                                                                    \
+    do                                                                                        \
+    {                                                                                         \
+        if (ORVEX_UNLIKELY(!(expression)))                                                    \
+            ORVEX_LOG_ENTRY("Assertion failed on expression: '" #expression "'", kAssert, 0); \
+    } while (0)
+#define AssertMsg(expression, message)            \
+    do                                            \
+    {                                             \
+        if (ORVEX_UNLIKELY(!(expression)))        \
+            ORVEX_LOG_ENTRY(message, kAssert, 0); \
+    } while (0)

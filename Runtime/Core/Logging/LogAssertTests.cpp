@@ -37,9 +37,9 @@ TEST_F(LogEntryTest, ModeFlagsChooseTheHandlerTypeAndTheConsoleLevel)
         LogType type;
         int level;
     } cases[] = {
-        {0x4100, LogType_Error, 0},      {0x4400, LogType_Log, 3},   {0x204000, LogType_Assert, 1},
-        {0x4200, LogType_Warning, 2},    {0x24000, LogType_Exception, 0}, {0x8011, LogType_Error, 0},
-        {0x804, LogType_Error, 3},         {0x1, LogType_Error, 0},    {0x0, LogType_Log, 0},
+        {0x4100, LogType_Error, 0},   {0x4400, LogType_Log, 3},        {0x204000, LogType_Assert, 1},
+        {0x4200, LogType_Warning, 2}, {0x24000, LogType_Exception, 0}, {0x8011, LogType_Error, 0},
+        {0x804, LogType_Error, 3},    {0x1, LogType_Error, 0},         {0x0, LogType_Log, 0},
     };
     for (const Case& c : cases)
     {
@@ -164,9 +164,9 @@ TEST_F(LogEntryTest, LogOncePrintsEachTextModeAndInstanceOnce)
     EXPECT_EQ(1u, m_Log.Entries().size());
     EXPECT_EQ("Foo\n \n(Filename:  Line: 0)\n\n", m_Log.ConsoleText());
 
-    LogOnce("Foo", kLog, 2);                // another object
-    LogOnce("Foo", kScriptingWarning, 1);   // another mode
-    LogOnce("Fo", kLog, 1);                 // a prefix is another text
+    LogOnce("Foo", kLog, 2);              // another object
+    LogOnce("Foo", kScriptingWarning, 1); // another mode
+    LogOnce("Fo", kLog, 1);               // a prefix is another text
     LogOnce("Foo!", kLog, 1);
     EXPECT_EQ(5u, m_Log.Entries().size());
 

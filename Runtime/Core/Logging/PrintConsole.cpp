@@ -13,7 +13,11 @@ std::atomic<PrintConsoleOverride> s_PrintConsoleOverride{nullptr};
 // The stream console lines go to, looked up on first use and forgotten by CleanupLog.
 std::atomic<FILE*> s_ConsoleStream{nullptr};
 
-enum { kPrintConsoleLevel = 5, kDefaultLongTextLimit = 1023 };
+enum
+{
+    kPrintConsoleLevel = 5,
+    kDefaultLongTextLimit = 1023
+};
 
 FILE* GetConsoleStream()
 {

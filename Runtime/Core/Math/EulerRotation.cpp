@@ -85,8 +85,7 @@ bool QuaternionToEuler(const Quaternionf& q, int order, Vector3f& out)
             else
                 e = Vector3f(std::atan2(g * h + l * m, l * h - g * m), ClampedAsin(2.0F * g), 0.0F);
             break;
-        default:
-            return false;
+        default: return false;
     }
     out = Vector3f(WrapEulerAngle(e.x), WrapEulerAngle(e.y), WrapEulerAngle(e.z));
     return true;

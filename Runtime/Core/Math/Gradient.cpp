@@ -3,17 +3,14 @@
 #include <new>
 
 Gradient::Gradient()
-    : m_Keys{ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)},
-      m_ColorTime{0, 65535},
-      m_AlphaTime{0, 65535},
-      m_NumColorKeys(kMinKeys),
-      m_NumAlphaKeys(kMinKeys)
+    : m_Keys{ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)}, m_ColorTime{0, 65535},
+      m_AlphaTime{0, 65535}, m_NumColorKeys(kMinKeys), m_NumAlphaKeys(kMinKeys)
 {
 }
 
 void Gradient::Construct(void* memory)
 {
-    new(memory) Gradient();
+    new (memory) Gradient();
 }
 
 void Gradient::FixUpAfterRead()

@@ -9,7 +9,11 @@
 class Gradient
 {
 public:
-    enum { kMaxKeys = 8, kMinKeys = 2 };
+    enum
+    {
+        kMaxKeys = 8,
+        kMinKeys = 2
+    };
 
     ColorRGBA32 m_Keys[kMaxKeys];
     UInt16 m_ColorTime[kMaxKeys];

@@ -17,8 +17,7 @@ Matrix3x3f Matrix3x3f::FromMatrix4x4f(const Matrix4x4f& m)
 Vector3f Matrix3x3f::MultiplyVector3(const Vector3f& v) const
 {
     const float* m = m_Data;
-    return Vector3f(m[0] * v.x + m[3] * v.y + m[6] * v.z,
-                    m[1] * v.x + m[4] * v.y + m[7] * v.z,
+    return Vector3f(m[0] * v.x + m[3] * v.y + m[6] * v.z, m[1] * v.x + m[4] * v.y + m[7] * v.z,
                     m[2] * v.x + m[5] * v.y + m[8] * v.z);
 }
 

@@ -13,26 +13,22 @@
 Vector3f Matrix4x4f::MultiplyPoint3(const Vector3f& p) const
 {
     const float* m = m_Data;
-    return Vector3f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-                    m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+    return Vector3f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
                     m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
 }
 
 Vector3f Matrix4x4f::MultiplyVector3(const Vector3f& v) const
 {
     const float* m = m_Data;
-    return Vector3f(m[0] * v.x + m[4] * v.y + m[8] * v.z,
-                    m[1] * v.x + m[5] * v.y + m[9] * v.z,
+    return Vector3f(m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
                     m[2] * v.x + m[6] * v.y + m[10] * v.z);
 }
 
 Vector4f Matrix4x4f::MultiplyPoint4(const Vector3f& p) const
 {
     const float* m = m_Data;
-    return Vector4f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-                    m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-                    m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14],
-                    m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15]);
+    return Vector4f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                    m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14], m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15]);
 }
 
 Matrix4x4f& Matrix4x4f::SetIdentity()
@@ -76,7 +72,7 @@ Matrix4x4f& Matrix4x4f::SetBasisTransposed(const Vector3f& axisX, const Vector3f
 Matrix4x4f& Matrix4x4f::SetPositionAndBasis(const Vector3f& position, const Vector3f& axisX, const Vector3f& axisY,
                                             const Vector3f& axisZ)
 {
-    const float data[16] = {axisX.x, axisX.y, axisX.z, 0.0F, axisY.x, axisY.y, axisY.z, 0.0F,
+    const float data[16] = {axisX.x, axisX.y, axisX.z, 0.0F, axisY.x,    axisY.y,    axisY.z,    0.0F,
                             axisZ.x, axisZ.y, axisZ.z, 0.0F, position.x, position.y, position.z, 1.0F};
     std::memcpy(m_Data, data, sizeof(m_Data));
     return *this;
@@ -266,7 +262,7 @@ bool Matrix4x4f::InvertGeneral3D(const Matrix4x4f& in, Matrix4x4f& out)
     const float m20 = in.Get(2, 0), m21 = in.Get(2, 1), m22 = in.Get(2, 2);
 
     // Summing the positive and the negative triple products apart keeps the cancellation to one step.
-    const float terms[6] = {m00 * m11 * m22, m01 * m12 * m20, m02 * m10 * m21,
+    const float terms[6] = {m00 * m11 * m22,  m01 * m12 * m20,  m02 * m10 * m21,
                             -m02 * m11 * m20, -m01 * m10 * m22, -m00 * m12 * m21};
     float positive = 0.0F;
     float negative = 0.0F;
@@ -296,9 +292,18 @@ bool Matrix4x4f::InvertGeneral3D(const Matrix4x4f& in, Matrix4x4f& out)
     const float r22 = (m00 * m11 - m01 * m10) * invDet;
     const float tx = in.Get(0, 3), ty = in.Get(1, 3), tz = in.Get(2, 3);
 
-    const float data[16] = {r00, r10, r20, 0.0F,
-                            r01, r11, r21, 0.0F,
-                            r02, r12, r22, 0.0F,
+    const float data[16] = {r00,
+                            r10,
+                            r20,
+                            0.0F,
+                            r01,
+                            r11,
+                            r21,
+                            0.0F,
+                            r02,
+                            r12,
+                            r22,
+                            0.0F,
                             -(r00 * tx + r01 * ty + r02 * tz),
                             -(r10 * tx + r11 * ty + r12 * tz),
                             -(r20 * tx + r21 * ty + r22 * tz),
@@ -369,8 +374,8 @@ namespace Matrix4x4Transforms
 {
 // One point per step: the point's coordinates times the matrix columns.
 template<bool kWithTranslation>
-void TransformStrided(const Matrix4x4f& m, const UInt8* source, size_t inStride, UInt8* destination,
-                      size_t outStride, size_t count)
+void TransformStrided(const Matrix4x4f& m, const UInt8* source, size_t inStride, UInt8* destination, size_t outStride,
+                      size_t count)
 {
     const simd::float4 c0 = simd::Load(m.m_Data);
     const simd::float4 c1 = simd::Load(m.m_Data + 4);
@@ -419,13 +424,13 @@ void TransformPacked(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, siz
         const simd::float4 ry = x * m10 + y * m11 + z * m12 + ty;
         const simd::float4 rz = x * m20 + y * m21 + z * m22 + tz;
 
-        const simd::float4 xy01 = __builtin_shufflevector(rx, ry, 0, 4, 1, 5); // x0 y0 x1 y1
-        const simd::float4 xy23 = __builtin_shufflevector(rx, ry, 2, 6, 3, 7); // x2 y2 x3 y3
-        const simd::float4 zx = __builtin_shufflevector(rz, rx, 0, 1, 5, 5);   // z0 z1 x1 x1
-        const simd::float4 yz1 = __builtin_shufflevector(xy01, zx, 3, 3, 5, 5); // y1 y1 z1 z1
-        const simd::float4 zxy3 = __builtin_shufflevector(rz, xy23, 2, 3, 6, 7); // z2 z3 x3 y3
-        simd::Store(destination, __builtin_shufflevector(xy01, zx, 0, 1, 4, 6));    // x0 y0 z0 x1
-        simd::Store(destination + 4, __builtin_shufflevector(yz1, xy23, 0, 2, 4, 5)); // y1 z1 x2 y2
+        const simd::float4 xy01 = __builtin_shufflevector(rx, ry, 0, 4, 1, 5);         // x0 y0 x1 y1
+        const simd::float4 xy23 = __builtin_shufflevector(rx, ry, 2, 6, 3, 7);         // x2 y2 x3 y3
+        const simd::float4 zx = __builtin_shufflevector(rz, rx, 0, 1, 5, 5);           // z0 z1 x1 x1
+        const simd::float4 yz1 = __builtin_shufflevector(xy01, zx, 3, 3, 5, 5);        // y1 y1 z1 z1
+        const simd::float4 zxy3 = __builtin_shufflevector(rz, xy23, 2, 3, 6, 7);       // z2 z3 x3 y3
+        simd::Store(destination, __builtin_shufflevector(xy01, zx, 0, 1, 4, 6));       // x0 y0 z0 x1
+        simd::Store(destination + 4, __builtin_shufflevector(yz1, xy23, 0, 2, 4, 5));  // y1 z1 x2 y2
         simd::Store(destination + 8, __builtin_shufflevector(zxy3, zxy3, 0, 2, 3, 1)); // z2 x3 y3 z3
     }
     const size_t done = groups * 4;

@@ -146,12 +146,9 @@ TEST(Matrix4x4, ComputeTransformTypeByColumnLengths)
         TransformType expected;
     };
     const Case cases[] = {
-        {Vector3f(1, 1, 1), kNoScaleTransform},
-        {Vector3f(1.000001F, 1, 0.999999F), kNoScaleTransform},
-        {Vector3f(2, 2, 2), kUniformScaleTransform},
-        {Vector3f(-2, 2, 2), kUniformScaleTransform},
-        {Vector3f(1, 2, 1), kNonUniformScaleTransform},
-        {Vector3f(0, 0, 0), kNonUniformScaleTransform},
+        {Vector3f(1, 1, 1), kNoScaleTransform},         {Vector3f(1.000001F, 1, 0.999999F), kNoScaleTransform},
+        {Vector3f(2, 2, 2), kUniformScaleTransform},    {Vector3f(-2, 2, 2), kUniformScaleTransform},
+        {Vector3f(1, 2, 1), kNonUniformScaleTransform}, {Vector3f(0, 0, 0), kNonUniformScaleTransform},
     };
     for (const Case& c : cases)
     {

@@ -19,8 +19,8 @@ bool SameRotation(const Quaternionf& a, const Quaternionf& b, float tolerance)
 const Quaternionf kSamples[] = {
     Quaternionf::identity,
     Normalize(Quaternionf(0.2F, -0.4F, 0.1F, 0.9F)),
-    Quaternionf(1, 0, 0, 0),                       // half turns: trace -1, every branch of the
-    Quaternionf(0, 1, 0, 0),                       // largest-diagonal search
+    Quaternionf(1, 0, 0, 0), // half turns: trace -1, every branch of the
+    Quaternionf(0, 1, 0, 0), // largest-diagonal search
     Quaternionf(0, 0, 1, 0),
     Normalize(Quaternionf(0.7F, 0.7F, 0.1F, 0.05F)),
     Normalize(Quaternionf(-0.1F, 0.3F, -0.9F, -0.2F)),

@@ -7,7 +7,9 @@ struct Rectf
 
     constexpr Rectf() : x(0.0F), y(0.0F), width(0.0F), height(0.0F) {}
     constexpr Rectf(float inX, float inY, float inWidth, float inHeight)
-        : x(inX), y(inY), width(inWidth), height(inHeight) {}
+        : x(inX), y(inY), width(inWidth), height(inHeight)
+    {
+    }
 
     float GetXMax() const { return x + width; }
     float GetYMax() const { return y + height; }

@@ -32,16 +32,12 @@ void SphericalHarmonicsL2::AddDirectionalLight(const Vector3f& direction, const 
 {
     const float x = direction.x, y = direction.y, z = direction.z;
     // Basis functions 1 to 8 at the direction, and the convolution factor of each band.
-    const float basis[8] = {-0.48860252F * y,
-                            0.48860252F * z,
-                            -0.48860252F * x,
-                            1.0925485F * x * y,
-                            -1.0925485F * y * z,
-                            0.9461747F * (z * z - 0.33333334F),
-                            -1.0925485F * x * z,
-                            0.5462742F * (x * x - y * y)};
+    const float basis[8] = {-0.48860252F * y,    0.48860252F * z,
+                            -0.48860252F * x,    1.0925485F * x * y,
+                            -1.0925485F * y * z, 0.9461747F * (z * z - 0.33333334F),
+                            -1.0925485F * x * z, 0.5462742F * (x * x - y * y)};
     const float factor[8] = {-0.32573497F, 0.32573497F, -0.32573497F, 0.2731371F,
-                             -0.2731371F, 0.07884789F, -0.2731371F, 0.13656855F};
+                             -0.2731371F,  0.07884789F, -0.2731371F,  0.13656855F};
     for (int channel = 0; channel < 3; ++channel)
     {
         const float intensity = color[channel] * 2.956793F;

@@ -7,7 +7,11 @@ struct Vector3f;
 
 struct SphericalHarmonicsL2
 {
-    enum { kCoefficientsPerChannel = 9, kCoefficientCount = 27 };
+    enum
+    {
+        kCoefficientsPerChannel = 9,
+        kCoefficientCount = 27
+    };
 
     float m_Coefficients[kCoefficientCount];
 

@@ -41,7 +41,8 @@ TEST(SphericalHarmonicsL2, ConstantWeightedAndFirstOrder)
     SphericalHarmonicsL2 l1;
     l1.SetZero();
     l1.AddWeightedL1(probe, 0.5F);
-    const float expected[27] = {0.5F, 3, 4, 2, 0, 0, 0, 0, 0, 2.5F, 7, 8, 6, 0, 0, 0, 0, 0, 4.5F, 11, 12, 10, 0, 0, 0, 0, 0};
+    const float expected[27] = {0.5F, 3, 4, 2, 0,    0,  0,  0,  0, 2.5F, 7, 8, 6, 0,
+                                0,    0, 0, 0, 4.5F, 11, 12, 10, 0, 0,    0, 0, 0};
     for (int i = 0; i < 27; ++i)
         EXPECT_EQ(expected[i], l1.m_Coefficients[i]) << i;
 }

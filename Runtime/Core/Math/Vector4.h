@@ -18,4 +18,7 @@ struct Vector4f
     bool operator!=(const Vector4f& v) const { return !(*this == v); }
 };
 
-inline float Dot(const Vector4f& a, const Vector4f& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+inline float Dot(const Vector4f& a, const Vector4f& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}

@@ -10,8 +10,7 @@ std::atomic<UInt32> s_AllocatorIdentifierCounter{0};
 }
 
 BaseAllocator::BaseAllocator(const char* name)
-    : m_Name(name)
-    , m_AllocatorIdentifier(s_AllocatorIdentifierCounter.fetch_add(1) + 1)
+    : m_Name(name), m_AllocatorIdentifier(s_AllocatorIdentifierCounter.fetch_add(1) + 1)
 {
 }
 

@@ -39,14 +39,11 @@ const double kHeapProbeDelaySeconds = 0.05;
 } // namespace
 
 template<class LLAlloc>
-DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking, const char* name)
-    : BaseAllocator(name)
-    , m_PoolSize(poolSize)
-    , m_SplitSize(splitSize)
-    , m_SmallPools{nullptr, nullptr}
-    , m_LargePools{nullptr, nullptr}
-    , m_LargeBlocks(nullptr)
-    , m_UseLocking(useLocking)
+DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, size_t splitSize, bool useLocking,
+                                                    const char* name)
+    : BaseAllocator(name), m_PoolSize(poolSize),
+      m_SplitSize(splitSize), m_SmallPools{nullptr, nullptr}, m_LargePools{nullptr, nullptr}, m_LargeBlocks(nullptr),
+      m_UseLocking(useLocking)
 {
 }
 
@@ -110,7 +107,8 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateFromPool(Pool* pool, PoolList& list
 }
 
 template<class LLAlloc>
-typename DynamicHeapAllocator<LLAlloc>::Pool* DynamicHeapAllocator<LLAlloc>::CreatePool(PoolList& list, size_t requestSize)
+typename DynamicHeapAllocator<LLAlloc>::Pool* DynamicHeapAllocator<LLAlloc>::CreatePool(PoolList& list,
+                                                                                        size_t requestSize)
 {
     // Take less than a whole pool when the system is short, as long as it still holds the request well.
     size_t amount = m_PoolSize;
@@ -155,12 +153,14 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateLargeBlock(size_t size, size_t alig
             break;
         if (attempt == kHeapLargeBlockAttempts)
         {
-            MemoryPrintConsoleFormat("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
-                                     (unsigned long long)size);
+            MemoryPrintConsoleFormat(
+                "DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+                (unsigned long long)size);
             return nullptr;
         }
-        MemoryPrintConsoleFormat("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
-                                 attempt, (unsigned long long)size);
+        MemoryPrintConsoleFormat(
+            "DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
+            attempt, (unsigned long long)size);
         LLAlloc::SleepBeforeRetry(attempt * kHeapProbeDelaySeconds);
     }
 
@@ -231,7 +231,8 @@ typename DynamicHeapAllocator<LLAlloc>::Pool* DynamicHeapAllocator<LLAlloc>::Fin
 }
 
 template<class LLAlloc>
-typename DynamicHeapAllocator<LLAlloc>::LargeBlock* DynamicHeapAllocator<LLAlloc>::FindLargeBlock(const void* pointer, LargeBlock** previous)
+typename DynamicHeapAllocator<LLAlloc>::LargeBlock* DynamicHeapAllocator<LLAlloc>::FindLargeBlock(const void* pointer,
+                                                                                                  LargeBlock** previous)
 {
     LargeBlock* before = nullptr;
     for (LargeBlock* large = m_LargeBlocks; large != nullptr; before = large, large = large->next)

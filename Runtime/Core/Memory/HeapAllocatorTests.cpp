@@ -1,9 +1,9 @@
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Core/Memory/MallocAllocationHeader.h"
-#include "Runtime/Core/Testing/MemoryTestSupport.h"
 #include "Runtime/Core/Memory/OrvexDefaultAllocator.h"
 #include "Runtime/Core/Memory/TlsfPool.h"
+#include "Runtime/Core/Testing/MemoryTestSupport.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -135,9 +135,9 @@ TEST(OrvexDefaultAllocator, ReallocationAcrossAlignmentsKeepsTheBytes)
         size_t size, alignment, newSize, newAlignment;
     };
     const Case cases[] = {
-        {1000, 131072, 100, 16},   {100, 64, 100, 16},     {100, 64, 60, 16},        {100, 16, 100, 4096},
-        {5000, 4096, 10, 32},      {64, 16, 200000, 64},   {200000, 65536, 24, 16},  {48, 32, 48, 32},
-        {3000, 16, 3000, 131072},  {1, 16, 1, 16},
+        {1000, 131072, 100, 16},  {100, 64, 100, 16},   {100, 64, 60, 16},       {100, 16, 100, 4096},
+        {5000, 4096, 10, 32},     {64, 16, 200000, 64}, {200000, 65536, 24, 16}, {48, 32, 48, 32},
+        {3000, 16, 3000, 131072}, {1, 16, 1, 16},
     };
     TestDefaultAllocator allocator("TEST_DEFAULT");
     for (const Case& c : cases)
@@ -241,8 +241,13 @@ TEST(DynamicHeapAllocator, LargeRequestIsProbedFiveTimesBeforeFailing)
         EXPECT_DOUBLE_EQ(expectedSleeps[i], failing.GetSleeps()[i]);
     ASSERT_EQ(5u, messages.GetMessages().size());
     for (int probe = 1; probe <= 4; ++probe)
-        EXPECT_EQ(1u, messages.Count(FormatString("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation 2000000000.\n", probe), 0));
-    EXPECT_EQ(1u, messages.Count("DynamicHeapAllocator out of memory - Could not get memory for large allocation 2000000000!\n", 0));
+        EXPECT_EQ(1u, messages.Count(FormatString("DynamicHeapAllocator allocation probe %d failed - Could not get "
+                                                  "memory for large allocation 2000000000.\n",
+                                                  probe),
+                                     0));
+    EXPECT_EQ(1u,
+              messages.Count(
+                  "DynamicHeapAllocator out of memory - Could not get memory for large allocation 2000000000!\n", 0));
     EXPECT_EQ(0u, heap.GetNumberOfAllocations());
 }
 
@@ -288,8 +293,10 @@ TEST(DynamicHeapAllocator, DoubleAndInteriorFreesAreRefusedWithAnError)
         for (char* pointer : refused)
             heap.Deallocate(pointer);
         EXPECT_EQ(nullptr, heap.Reallocate(freed, 50, 16));
-        EXPECT_EQ(ORVEX_ARRAY_SIZE(refused), messages.Count("Invalid memory pointer was detected in DynamicHeapAllocator::Deallocate!", kError));
-        EXPECT_EQ(1u, messages.Count("Invalid memory pointer was detected in DynamicHeapAllocator::Reallocate!", kError));
+        EXPECT_EQ(ORVEX_ARRAY_SIZE(refused),
+                  messages.Count("Invalid memory pointer was detected in DynamicHeapAllocator::Deallocate!", kError));
+        EXPECT_EQ(1u,
+                  messages.Count("Invalid memory pointer was detected in DynamicHeapAllocator::Reallocate!", kError));
     }
     EXPECT_EQ(live, heap.GetNumberOfAllocations());
     EXPECT_EQ(used, heap.GetAllocatedMemorySize());
@@ -313,8 +320,9 @@ TEST(TlsfPool, RefusesRangesOutsideItsBounds)
     CapturedMemoryMessages messages;
     alignas(16) char memory[256];
     EXPECT_EQ(nullptr, TlsfPool::Create(memory, sizeof(memory)));
-    const std::string expected = FormatString("tlsf_create: Pool size must be between %u and %u bytes.\n",
-                                              unsigned(TlsfPool::GetMinimumPoolBytes()), unsigned(TlsfPool::GetMaximumPoolBytes()));
+    const std::string expected =
+        FormatString("tlsf_create: Pool size must be between %u and %u bytes.\n",
+                     unsigned(TlsfPool::GetMinimumPoolBytes()), unsigned(TlsfPool::GetMaximumPoolBytes()));
     EXPECT_EQ(1u, messages.Count(expected, 0));
 }
 

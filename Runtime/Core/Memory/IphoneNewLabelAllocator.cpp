@@ -1,6 +1,5 @@
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 
-
 #include <cstddef>
 #include <cstdlib>
 #include <malloc.h>
@@ -24,9 +23,7 @@ void* SystemAllocate(size_t size, size_t alignment)
 }
 } // namespace
 
-IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete")
-{
-}
+IphoneNewLabelAllocator::IphoneNewLabelAllocator() : BaseAllocator("IOS new_delete") {}
 
 bool IphoneNewLabelAllocator::Register(void* block)
 {

@@ -8,7 +8,8 @@ namespace MemoryDetail
 {
 // The full paths, out of line so that the common cases need no stack frame and end in a jump here
 // with their arguments as they came.
-ORVEX_NOINLINE void* AllocateWithManager(size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+ORVEX_NOINLINE void* AllocateWithManager(size_t size, size_t alignment, MemoryLabel label, int options,
+                                         const char* file, int line)
 {
     return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
@@ -29,7 +30,8 @@ void* MallocWithLabel(size_t size, size_t alignment, MemoryLabel label, int opti
     return MemoryDetail::AllocateWithManager(size, alignment, label, options, file, line);
 }
 
-void* ReallocWithLabel(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+void* ReallocWithLabel(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                       int line)
 {
     return GetMemoryManager().Reallocate(pointer, size, alignment, label, options, file, line);
 }
@@ -91,13 +93,31 @@ inline void GlobalDelete(void* pointer) noexcept
 }
 } // namespace
 
-void* operator new(size_t size) { return ThrowingGlobalNew(size, kDefaultMemoryAlignment, kOverloadedNew); }
-void* operator new[](size_t size) { return ThrowingGlobalNew(size, kDefaultMemoryAlignment, kOverloadedNewArray); }
-void* operator new(size_t size, std::align_val_t alignment) { return ThrowingGlobalNew(size, size_t(alignment), kOverloadedNew); }
-void* operator new[](size_t size, std::align_val_t alignment) { return ThrowingGlobalNew(size, size_t(alignment), kOverloadedNewArray); }
+void* operator new(size_t size)
+{
+    return ThrowingGlobalNew(size, kDefaultMemoryAlignment, kOverloadedNew);
+}
+void* operator new[](size_t size)
+{
+    return ThrowingGlobalNew(size, kDefaultMemoryAlignment, kOverloadedNewArray);
+}
+void* operator new(size_t size, std::align_val_t alignment)
+{
+    return ThrowingGlobalNew(size, size_t(alignment), kOverloadedNew);
+}
+void* operator new[](size_t size, std::align_val_t alignment)
+{
+    return ThrowingGlobalNew(size, size_t(alignment), kOverloadedNewArray);
+}
 
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return GlobalNew(size, kDefaultMemoryAlignment, kOverloadedNew); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return GlobalNew(size, kDefaultMemoryAlignment, kOverloadedNewArray); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return GlobalNew(size, kDefaultMemoryAlignment, kOverloadedNew);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return GlobalNew(size, kDefaultMemoryAlignment, kOverloadedNewArray);
+}
 void* operator new(size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
     return GlobalNew(size, size_t(alignment), kOverloadedNew);
@@ -107,15 +127,51 @@ void* operator new[](size_t size, std::align_val_t alignment, const std::nothrow
     return GlobalNew(size, size_t(alignment), kOverloadedNewArray);
 }
 
-void operator delete(void* pointer) noexcept { GlobalDelete(pointer); }
-void operator delete[](void* pointer) noexcept { GlobalDelete(pointer); }
-void operator delete(void* pointer, size_t) noexcept { GlobalDelete(pointer); }
-void operator delete[](void* pointer, size_t) noexcept { GlobalDelete(pointer); }
-void operator delete(void* pointer, std::align_val_t) noexcept { GlobalDelete(pointer); }
-void operator delete[](void* pointer, std::align_val_t) noexcept { GlobalDelete(pointer); }
-void operator delete(void* pointer, size_t, std::align_val_t) noexcept { GlobalDelete(pointer); }
-void operator delete[](void* pointer, size_t, std::align_val_t) noexcept { GlobalDelete(pointer); }
-void operator delete(void* pointer, const std::nothrow_t&) noexcept { GlobalDelete(pointer); }
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept { GlobalDelete(pointer); }
-void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { GlobalDelete(pointer); }
-void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept { GlobalDelete(pointer); }
+void operator delete(void* pointer) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete(void* pointer, size_t) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete[](void* pointer, size_t) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete(void* pointer, std::align_val_t) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete[](void* pointer, std::align_val_t) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete(void* pointer, size_t, std::align_val_t) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete[](void* pointer, size_t, std::align_val_t) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete(void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    GlobalDelete(pointer);
+}
+void operator delete[](void* pointer, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    GlobalDelete(pointer);
+}

@@ -3,8 +3,7 @@
 namespace
 {
 // Indexed by label value; 103 was never assigned.
-const char* const kMemoryLabelNames[kMemLabelCount] =
-{
+const char* const kMemoryLabelNames[kMemLabelCount] = {
     "TempLabels",
     "TempAlloc",
     "TempJobAlloc",

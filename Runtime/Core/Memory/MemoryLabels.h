@@ -131,7 +131,7 @@ enum MemoryLabelIdentifier : MemoryLabel
     kMemSketchUp = 120,
     kMemEditorMetric = 121,
 
-    kMemLabelCount = 122,     // built-in labels; values from here up would address custom allocators
+    kMemLabelCount = 122, // built-in labels; values from here up would address custom allocators
     kMemFirstCustomLabel = 122,
 };
 

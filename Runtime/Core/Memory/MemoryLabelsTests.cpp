@@ -6,10 +6,15 @@
 
 TEST(MemoryLabels, NamesFollowTheLabelTable)
 {
-    struct Case { MemoryLabel label; const char* name; };
+    struct Case
+    {
+        MemoryLabel label;
+        const char* name;
+    };
     const Case cases[] = {
-        {kMemTempLabels, "TempLabels"}, {kMemTempAlloc, "TempAlloc"}, {kMemNewDelete, "NewDelete"},
-        {kMemBaseObject, "BaseObject"}, {kMemString, "String"}, {kMemYaml, "Yaml"},
+        {kMemTempLabels, "TempLabels"},   {kMemTempAlloc, "TempAlloc"},
+        {kMemNewDelete, "NewDelete"},     {kMemBaseObject, "BaseObject"},
+        {kMemString, "String"},           {kMemYaml, "Yaml"},
         {kMemCADImporter, "CADImporter"}, {kMemEditorMetric, "EditorMetric"},
         {kMemFirstCustomLabel, "Custom"}, {633, "Custom"},
     };

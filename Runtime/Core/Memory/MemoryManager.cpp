@@ -27,7 +27,8 @@ const UInt32 kOutOfMemoryReportMode = kError | kFatal | 0x8000;
 const MemoryLabel kNewDeleteLabels[] = {kMemNewDelete};
 const MemoryLabel kTempJobLabels[] = {kMemTempJobAlloc};
 const MemoryLabel kGameObjectLabels[] = {kMemBaseObject};
-const MemoryLabel kGfxLabels[] = {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry, kMemBatchedGeometry, kMemTexture};
+const MemoryLabel kGfxLabels[] = {kMemDynamicGeometry, kMemVertexData,      kMemImmediateGeometry,
+                                  kMemGeometry,        kMemBatchedGeometry, kMemTexture};
 const MemoryLabel kProfilerLabels[] = {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString};
 const MemoryLabel kTempThreadLabels[] = {kMemTempAlloc};
 
@@ -40,25 +41,11 @@ inline bool IsBuiltInLabel(MemoryLabel label)
 } // namespace
 
 MemoryManager::MemoryManager()
-    : m_Allocators()
-    , m_NumAllocators(0)
-    , m_Initialized(false)
-    , m_Active(false)
-    , m_ThreadTempAllocator(nullptr)
-    , m_FallbackAllocator(nullptr)
-    , m_LabelAllocators()
-    , m_LabelSmallHeaps()
-    , m_MainAllocator(nullptr)
-    , m_NewDeleteAllocator(nullptr)
-    , m_GameObjectAllocator(nullptr)
-    , m_GfxAllocator(nullptr)
-    , m_ProfilerAllocator(nullptr)
-    , m_TempJobStorage(nullptr)
-    , m_ThreadTempStorage(nullptr)
-    , m_TempJobAllocator(nullptr)
-    , m_RetiredAllocators()
-    , m_NumRetired(0)
-    , m_ArenaUsed(0)
+    : m_Allocators(), m_NumAllocators(0), m_Initialized(false), m_Active(false), m_ThreadTempAllocator(nullptr),
+      m_FallbackAllocator(nullptr), m_LabelAllocators(), m_LabelSmallHeaps(), m_MainAllocator(nullptr),
+      m_NewDeleteAllocator(nullptr), m_GameObjectAllocator(nullptr), m_GfxAllocator(nullptr),
+      m_ProfilerAllocator(nullptr), m_TempJobStorage(nullptr), m_ThreadTempStorage(nullptr),
+      m_TempJobAllocator(nullptr), m_RetiredAllocators(), m_NumRetired(0), m_ArenaUsed(0)
 {
     m_FallbackAllocator = NewInArena<FallbackAllocator>(kFallbackPoolSize, 0, true, "ALLOC_FALLBACK");
     std::fill(m_LabelAllocators, m_LabelAllocators + kMemLabelCount, m_FallbackAllocator);
@@ -95,7 +82,7 @@ template<class T, class... Args>
 T* MemoryManager::NewInArena(Args&&... args)
 {
     static_assert(alignof(T) <= kArenaAlignment, "arena alignment");
-    return new(CarveArena(sizeof(T))) T(std::forward<Args>(args)...);
+    return new (CarveArena(sizeof(T))) T(std::forward<Args>(args)...);
 }
 
 BaseAllocator* MemoryManager::GetFallbackAllocator()
@@ -135,7 +122,8 @@ void MemoryManager::InitializeDefaultAllocators()
     RegisterAllocator(m_MainAllocator, nullptr, 0);
     std::fill(m_LabelAllocators, m_LabelAllocators + kMemLabelCount, m_MainAllocator);
     std::fill(m_LabelSmallHeaps, m_LabelSmallHeaps + kMemLabelCount, m_MainAllocator->GetSmallBlockHeap());
-    m_TempJobAllocator = new(m_TempJobStorage) ThreadsafeLinearAllocator(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB", *this);
+    m_TempJobAllocator =
+        new (m_TempJobStorage) ThreadsafeLinearAllocator(kTempJobBlockSize, kTempJobMaxBlocks, "ALLOC_TEMP_JOB", *this);
     RegisterAllocator(m_TempJobAllocator, kTempJobLabels, ORVEX_ARRAY_SIZE(kTempJobLabels));
     RegisterAllocator(m_NewDeleteAllocator, kNewDeleteLabels, ORVEX_ARRAY_SIZE(kNewDeleteLabels));
     RegisterAllocator(m_GameObjectAllocator, kGameObjectLabels, ORVEX_ARRAY_SIZE(kGameObjectLabels));
@@ -146,7 +134,7 @@ void MemoryManager::InitializeDefaultAllocators()
 void MemoryManager::InitializeAllocators()
 {
     InitializeDefaultAllocators();
-    m_ThreadTempAllocator = new(m_ThreadTempStorage) ThreadTempAllocator("ALLOC_TEMP_THREAD", *this);
+    m_ThreadTempAllocator = new (m_ThreadTempStorage) ThreadTempAllocator("ALLOC_TEMP_THREAD", *this);
     RegisterAllocator(m_ThreadTempAllocator, kTempThreadLabels, ORVEX_ARRAY_SIZE(kTempThreadLabels));
     m_Initialized = true;
     m_Active = true;
@@ -166,7 +154,8 @@ void MemoryManager::ThreadInitialize(size_t stackSize)
     void* memory = Allocate(sizeof(StackAllocator), 16, kMemManager, kAllocateOptionNone, __FILE__, __LINE__);
     if (memory == nullptr)
         return;
-    m_ThreadTempAllocator->ThreadInitialize(new(memory) StackAllocator(stackSize, overflowLabel, "ALLOC_TEMP_THREAD", *this));
+    m_ThreadTempAllocator->ThreadInitialize(new (memory)
+                                                StackAllocator(stackSize, overflowLabel, "ALLOC_TEMP_THREAD", *this));
 }
 
 void MemoryManager::ThreadCleanup()
@@ -279,7 +268,8 @@ void MemoryManager::Deallocate(void* pointer, MemoryLabel label)
         FreeFromOwningAllocator(pointer);
 }
 
-void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options,
+                                const char* file, int line)
 {
     if (pointer == nullptr)
         return Allocate(size, alignment, label, options, file, line);
@@ -322,7 +312,8 @@ void* MemoryManager::Reallocate(void* pointer, size_t size, size_t alignment, Me
 
 // Reallocation of a block that the label's allocator does not own: a new block under the label,
 // the bytes copied over, the old block freed by its owner.
-void* MemoryManager::MoveToNewBlock(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line)
+void* MemoryManager::MoveToNewBlock(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options,
+                                    const char* file, int line)
 {
     BaseAllocator* owner = FindOwningAllocator(pointer);
     if (owner == nullptr && (!m_Active || SmallBlockHeap::FindOwner(pointer) != nullptr))
@@ -382,7 +373,8 @@ void MemoryManager::AppendMemoryOverview(TempString& text)
             continue;
         char line[256];
         std::snprintf(line, sizeof(line), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
-                      allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+                      allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(),
+                      allocator->GetReservedMemorySize());
         text += line;
     }
 }
@@ -428,7 +420,7 @@ MemoryManager& CreateMemoryManager()
     // Built in static storage on first use (static constructors allocate before main) and never
     // destroyed, so that frees during static destruction still find it.
     alignas(MemoryManager) static unsigned char s_Storage[sizeof(MemoryManager)];
-    static MemoryManager* const s_Manager = new(s_Storage) MemoryManager();
+    static MemoryManager* const s_Manager = new (s_Storage) MemoryManager();
     MemoryManagerDetail::s_Instance.store(s_Manager, std::memory_order_release);
     return *s_Manager;
 }

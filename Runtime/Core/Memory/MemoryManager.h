@@ -46,7 +46,8 @@ public:
     // result of the full path would be the same block handling, statistics and all.
     void* AllocateSmall(size_t size, size_t alignment, MemoryLabel label)
     {
-        if (size - 1 >= size_t(SmallBlockHeap::kMaxSize) || alignment > SmallBlockHeap::kMaxAlignment || !m_Active || unsigned(label) >= unsigned(kMemLabelCount))
+        if (size - 1 >= size_t(SmallBlockHeap::kMaxSize) || alignment > SmallBlockHeap::kMaxAlignment || !m_Active ||
+            unsigned(label) >= unsigned(kMemLabelCount))
             return nullptr;
         SmallBlockHeap* heap = m_LabelSmallHeaps[label];
         return heap != nullptr ? heap->AllocateFromThreadCache(size) : nullptr;
@@ -57,7 +58,8 @@ public:
     {
         return label > kMemTempOverflow && m_Active && SmallBlockHeap::FreeToThreadCache(pointer);
     }
-    void* Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+    void* Reallocate(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                     int line);
 
     // The allocator of a built-in label; null for any other label.
     BaseAllocator* GetAllocator(MemoryLabel label);
@@ -102,9 +104,10 @@ private:
         kArenaAlignment = kMemoryManagerArenaAlignment,
     };
 
-    static constexpr size_t kArenaSize = MemoryManagerArenaBytes<FallbackAllocator>() + 4 * MemoryManagerArenaBytes<DefaultAllocator>() +
-                                         MemoryManagerArenaBytes<IphoneNewLabelAllocator>() +
-                                         MemoryManagerArenaBytes<ThreadsafeLinearAllocator>() + MemoryManagerArenaBytes<ThreadTempAllocator>();
+    static constexpr size_t kArenaSize =
+        MemoryManagerArenaBytes<FallbackAllocator>() + 4 * MemoryManagerArenaBytes<DefaultAllocator>() +
+        MemoryManagerArenaBytes<IphoneNewLabelAllocator>() + MemoryManagerArenaBytes<ThreadsafeLinearAllocator>() +
+        MemoryManagerArenaBytes<ThreadTempAllocator>();
 
     void* CarveArena(size_t size);
     template<class T, class... Args>
@@ -113,7 +116,8 @@ private:
     void InitializeAllocators();
     void InitializeDefaultAllocators();
     void RegisterAllocator(BaseAllocator* allocator, const MemoryLabel* labels, size_t labelCount);
-    void* MoveToNewBlock(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file, int line);
+    void* MoveToNewBlock(void* pointer, size_t size, size_t alignment, MemoryLabel label, int options, const char* file,
+                         int line);
     void LogSizeOverflow(int options);
 
     BaseAllocator* m_Allocators[kMaxAllocators]; // registration order: overview and ownership lookups

@@ -42,7 +42,8 @@ TEST(MemoryManagerLifecycle, FallbackBeforeInitializationAndAfterCleanup)
     manager->ThreadInitialize(0);
     ASSERT_TRUE(manager->IsActive());
     // This process already has the engine's manager, so its TLS allocator is the second instance.
-    EXPECT_EQ(1u, messages.Count("Only one instance of the TLS allocator is allowed because of TLS implementation", kError));
+    EXPECT_EQ(
+        1u, messages.Count("Only one instance of the TLS allocator is allowed because of TLS implementation", kError));
     EXPECT_EQ(2u + 7u, OverviewLines(*manager));
 
     BaseAllocator* mainAllocator = manager->GetAllocator(kMemFile);
@@ -67,7 +68,8 @@ TEST(MemoryManagerLifecycle, FallbackBeforeInitializationAndAfterCleanup)
     void* late = AllocateFile(*manager, 100);
     EXPECT_EQ(fallback, manager->FindOwningAllocator(late));
     EXPECT_EQ(1u, mainAllocator->GetNumberOfAllocations());
-    char* moved = static_cast<char*>(manager->Reallocate(regular, 200, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__));
+    char* moved =
+        static_cast<char*>(manager->Reallocate(regular, 200, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__));
     EXPECT_EQ(fallback, manager->FindOwningAllocator(moved));
     EXPECT_EQ(0u, mainAllocator->GetNumberOfAllocations());
 
@@ -89,7 +91,10 @@ TEST(MemoryManagerLifecycle, JobTemporaryLeaksAreReportedByTheFinalMaintenance)
     void* leaked = manager->Allocate(64, 16, kMemTempJobAlloc, kAllocateOptionNone, __FILE__, __LINE__);
     manager->FrameMaintenance(false);
     manager->FrameMaintenance(true);
-    EXPECT_EQ(1u, messages.Count("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", kError));
+    EXPECT_EQ(1u,
+              messages.Count(
+                  "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
+                  kError));
     manager->Deallocate(leaked, kMemTempJobAlloc);
     manager->ThreadCleanup();
 }

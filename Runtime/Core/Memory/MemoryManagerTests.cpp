@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -136,7 +136,8 @@ TEST(MemoryManager, OverviewListsTheSevenAllocatorsInOrder)
     TempString overview;
     GetMemoryManager().AppendMemoryOverview(overview);
     ASSERT_EQ(0u, overview.find("Memory overview\n\n"));
-    const char* const names[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
+    const char* const names[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "IOS new_delete",   "ALLOC_GAMEOBJECT",
+                                 "ALLOC_GFX",     "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"};
     size_t position = 0;
     for (const char* name : names)
     {
@@ -152,7 +153,8 @@ TEST(MemoryManager, OverviewListsTheSevenAllocatorsInOrder)
 // ThreadSanitizer: `./dev tsan orvex_core_tests`).
 TEST(MemoryManager, OverviewWhileOtherThreadsAllocate)
 {
-    const MemoryLabel labels[] = {kMemFile, kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete, kMemBaseObject, kMemTexture, kMemProfiler};
+    const MemoryLabel labels[] = {kMemFile,       kMemTempAlloc, kMemTempJobAlloc, kMemNewDelete,
+                                  kMemBaseObject, kMemTexture,   kMemProfiler};
     std::atomic<bool> stop{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -165,7 +167,8 @@ TEST(MemoryManager, OverviewWhileOtherThreadsAllocate)
                 const unsigned slot = (round * 7 + unsigned(t)) % 16;
                 const MemoryLabel label = labels[slot % ORVEX_ARRAY_SIZE(labels)];
                 FreeWithLabel(blocks[slot], label);
-                blocks[slot] = MallocWithLabel(16 + (round % 5) * 1000, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
+                blocks[slot] =
+                    MallocWithLabel(16 + (round % 5) * 1000, 16, label, kAllocateOptionNone, __FILE__, __LINE__);
             }
             for (unsigned slot = 0; slot < 16; ++slot)
                 FreeWithLabel(blocks[slot], labels[slot % ORVEX_ARRAY_SIZE(labels)]);
@@ -177,7 +180,8 @@ TEST(MemoryManager, OverviewWhileOtherThreadsAllocate)
         TempString overview;
         GetMemoryManager().AppendMemoryOverview(overview);
         ASSERT_EQ(0u, overview.find("Memory overview\n\n"));
-        for (BaseAllocator* allocator : {GetMemoryManager().GetAllocator(kMemFile), GetMemoryManager().GetAllocator(kMemTempAlloc)})
+        for (BaseAllocator* allocator :
+             {GetMemoryManager().GetAllocator(kMemFile), GetMemoryManager().GetAllocator(kMemTempAlloc)})
         {
             allocator->GetNumberOfAllocations();
             allocator->GetBookKeepingMemorySize();
@@ -196,10 +200,11 @@ TEST(MemoryManager, LabelsMapToTheirAllocators)
         const char* allocator;
     };
     const Case cases[] = {
-        {kMemDefault, "ALLOC_DEFAULT"},     {kMemTempOverflow, "ALLOC_DEFAULT"}, {kMemTempAlloc, "ALLOC_TEMP_THREAD"},
-        {kMemTempJobAlloc, "ALLOC_TEMP_JOB"}, {kMemNewDelete, "IOS new_delete"}, {kMemBaseObject, "ALLOC_GAMEOBJECT"},
-        {kMemTexture, "ALLOC_GFX"},         {kMemVertexData, "ALLOC_GFX"},       {kMemParticles, "ALLOC_DEFAULT"},
-        {kMemMemoryProfilerString, "ALLOC_PROFILER"},
+        {kMemDefault, "ALLOC_DEFAULT"},       {kMemTempOverflow, "ALLOC_DEFAULT"},
+        {kMemTempAlloc, "ALLOC_TEMP_THREAD"}, {kMemTempJobAlloc, "ALLOC_TEMP_JOB"},
+        {kMemNewDelete, "IOS new_delete"},    {kMemBaseObject, "ALLOC_GAMEOBJECT"},
+        {kMemTexture, "ALLOC_GFX"},           {kMemVertexData, "ALLOC_GFX"},
+        {kMemParticles, "ALLOC_DEFAULT"},     {kMemMemoryProfilerString, "ALLOC_PROFILER"},
     };
     for (const Case& c : cases)
     {
@@ -274,11 +279,13 @@ TEST(MemoryManager, ReallocationUnderAnotherLabelMovesTheBytes)
     char* block = static_cast<char*>(MallocWithLabel(100, 16, kMemFile, kAllocateOptionNone, __FILE__, __LINE__));
     for (int i = 0; i < 100; ++i)
         block[i] = char(i);
-    char* moved = static_cast<char*>(ReallocWithLabel(block, 300, 16, kMemBaseObject, kAllocateOptionNone, __FILE__, __LINE__));
+    char* moved =
+        static_cast<char*>(ReallocWithLabel(block, 300, 16, kMemBaseObject, kAllocateOptionNone, __FILE__, __LINE__));
     EXPECT_EQ("ALLOC_GAMEOBJECT", OwnerName(moved));
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(char(i), moved[i]);
-    char* shrunk = static_cast<char*>(ReallocWithLabel(moved, 10, 16, kMemBaseObject, kAllocateOptionNone, __FILE__, __LINE__));
+    char* shrunk =
+        static_cast<char*>(ReallocWithLabel(moved, 10, 16, kMemBaseObject, kAllocateOptionNone, __FILE__, __LINE__));
     EXPECT_EQ(9, shrunk[9]);
     EXPECT_EQ(nullptr, ReallocWithLabel(shrunk, 0, 16, kMemBaseObject, kAllocateOptionNone, __FILE__, __LINE__));
 }
@@ -324,7 +331,9 @@ TEST(MemoryManager, ThreadsGetTheirOwnTemporaryStack)
         void* block = MallocWithLabel(100, 16, kMemTempAlloc, kAllocateOptionNone, __FILE__, __LINE__);
         owner = OwnerName(block);
         FreeWithLabel(block, kMemTempAlloc);
-        StackAllocator* stack = static_cast<TLSAllocator<StackAllocator>*>(GetMemoryManager().GetAllocator(kMemTempAlloc))->GetCurrentThreadAllocator();
+        StackAllocator* stack =
+            static_cast<TLSAllocator<StackAllocator>*>(GetMemoryManager().GetAllocator(kMemTempAlloc))
+                ->GetCurrentThreadAllocator();
         blockSize = stack->GetBlockSize();
         GetMemoryManager().SetTempAllocatorBlockSize(256 * 1024);
         resized = stack->GetBlockSize();
@@ -348,7 +357,7 @@ TEST(MemoryManager, GlobalNewAndDeleteUseTheNewDeleteLabel)
     };
     int* value = new int(7);
     Aligned* aligned = new Aligned[3];
-    char* nothrow = new(std::nothrow) char[10];
+    char* nothrow = new (std::nothrow) char[10];
     EXPECT_EQ("IOS new_delete", OwnerName(value));
     EXPECT_EQ("IOS new_delete", OwnerName(aligned));
     EXPECT_EQ("IOS new_delete", OwnerName(nothrow));
@@ -364,8 +373,16 @@ TEST(MemoryManager, GlobalNewAndDeleteUseTheNewDeleteLabel)
 
 namespace
 {
-struct DeleteFirstBase { virtual ~DeleteFirstBase() = default; long first = 1; };
-struct DeleteSecondBase { virtual ~DeleteSecondBase() = default; long second = 2; };
+struct DeleteFirstBase
+{
+    virtual ~DeleteFirstBase() = default;
+    long first = 1;
+};
+struct DeleteSecondBase
+{
+    virtual ~DeleteSecondBase() = default;
+    long second = 2;
+};
 struct DeleteBoth : DeleteFirstBase, DeleteSecondBase
 {
     ~DeleteBoth() override { ++*destroyed; }

@@ -52,7 +52,8 @@ void* OrvexDefaultAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignmen
         LLAlloc::Free(systemBlock, systemSize);
         return nullptr;
     }
-    AddAllocationStatistics(size, MallocAllocationHeader::kBlockOverhead + nodeBytes, size + MallocAllocationHeader::kBlockOverhead);
+    AddAllocationStatistics(size, MallocAllocationHeader::kBlockOverhead + nodeBytes,
+                            size + MallocAllocationHeader::kBlockOverhead);
     m_SmallBlocks.RaisePeak();
     return block;
 }
@@ -78,7 +79,8 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateLarge(void* block)
         if (!m_Table.Remove(block, nodeBytes))
             return false;
         size = MallocAllocationHeader::GetSize(block);
-        RemoveAllocationStatistics(size, MallocAllocationHeader::kBlockOverhead + nodeBytes, size + MallocAllocationHeader::kBlockOverhead);
+        RemoveAllocationStatistics(size, MallocAllocationHeader::kBlockOverhead + nodeBytes,
+                                   size + MallocAllocationHeader::kBlockOverhead);
     }
     LLAlloc::Free(MallocAllocationHeader::GetSystemBlock(block), size);
     return true;
@@ -130,7 +132,8 @@ void* OrvexDefaultAllocator<LLAlloc>::ReallocateLarge(void* block, size_t size, 
     // The system keeps only the first systemSize bytes of the old system block: when the kept
     // bytes lie beyond them (a block shrinking to a smaller alignment), copy into a new block.
     const bool keptBySystem = oldPadding + MallocAllocationHeader::kHeaderSize + keep <= systemSize;
-    char* systemBlock = static_cast<char*>(keptBySystem ? LLAlloc::Realloc(oldSystemBlock, systemSize, oldSize) : LLAlloc::Malloc(systemSize));
+    char* systemBlock = static_cast<char*>(keptBySystem ? LLAlloc::Realloc(oldSystemBlock, systemSize, oldSize)
+                                                        : LLAlloc::Malloc(systemSize));
     if (systemBlock == nullptr)
     {
         ScopedMutexLock lock(m_Mutex);

@@ -35,16 +35,13 @@ void CleanupRegisteredPools(void*)
 RuntimeInitializeAndCleanup s_RegisteredPoolsCleanup(nullptr, CleanupRegisteredPools);
 }
 
-PoolAllocator::PoolAllocator(bool, const char*, size_t blockSize, size_t chunkBytes, MemoryLabel label, size_t alignment)
-    : m_BlockSize(blockSize < sizeof(void*) ? sizeof(void*) : blockSize)
-    , m_ChunkSize((chunkBytes + PoolAllocatorDetail::kChunkGranularity - 1) & ~(PoolAllocatorDetail::kChunkGranularity - 1))
-    , m_BlocksPerChunk(0)
-    , m_Chunks(label)
-    , m_FreeList(nullptr)
-    , m_CanGrow(true)
-    , m_Alignment(alignment)
-    , m_Label(label)
-    , m_NextRegistered(nullptr)
+PoolAllocator::PoolAllocator(bool, const char*, size_t blockSize, size_t chunkBytes, MemoryLabel label,
+                             size_t alignment)
+    : m_BlockSize(blockSize < sizeof(void*) ? sizeof(void*) : blockSize),
+      m_ChunkSize((chunkBytes + PoolAllocatorDetail::kChunkGranularity - 1) &
+                  ~(PoolAllocatorDetail::kChunkGranularity - 1)),
+      m_BlocksPerChunk(0), m_Chunks(label), m_FreeList(nullptr), m_CanGrow(true), m_Alignment(alignment),
+      m_Label(label), m_NextRegistered(nullptr)
 {
     m_BlocksPerChunk = m_ChunkSize / m_BlockSize;
 }
@@ -59,7 +56,8 @@ void* PoolAllocator::Allocate(size_t size)
 {
     if (size > m_BlockSize)
     {
-        ErrorString(FormatString("requested larger amount than block size! requested: %d, blocksize: %d", int(size), int(m_BlockSize)));
+        ErrorString(FormatString("requested larger amount than block size! requested: %d, blocksize: %d", int(size),
+                                 int(m_BlockSize)));
         return nullptr;
     }
     if (m_FreeList == nullptr && !AddChunk())
@@ -81,7 +79,8 @@ bool PoolAllocator::AddChunk()
 {
     if (m_CanGrow && m_BlocksPerChunk != 0)
     {
-        UInt8* chunk = static_cast<UInt8*>(MallocWithLabel(m_ChunkSize, m_Alignment, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
+        UInt8* chunk = static_cast<UInt8*>(
+            MallocWithLabel(m_ChunkSize, m_Alignment, m_Label, kAllocateOptionNone, __FILE__, __LINE__));
         if (chunk != nullptr)
         {
             m_Chunks.push_back(chunk);

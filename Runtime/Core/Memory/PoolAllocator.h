@@ -11,7 +11,8 @@ class PoolAllocator
 public:
     // The block size is raised to hold the free-list link (a pointer); the chunk size is rounded
     // up to a multiple of 4096 bytes. The flag and the name only identify the pool to its creator.
-    PoolAllocator(bool flag, const char* name, size_t blockSize, size_t chunkBytes, MemoryLabel label, size_t alignment = 16);
+    PoolAllocator(bool flag, const char* name, size_t blockSize, size_t chunkBytes, MemoryLabel label,
+                  size_t alignment = 16);
     // Frees every chunk: blocks still in use become invalid.
     ~PoolAllocator();
     PoolAllocator(const PoolAllocator&) = delete;

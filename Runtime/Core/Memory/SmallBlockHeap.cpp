@@ -75,25 +75,17 @@ struct ThreadExit
 thread_local ThreadExit t_ThreadExit;
 } // namespace SmallBlockHeapDetail
 
-
 SmallBlockHeap::SmallBlockHeap(BaseAllocator& owner, const AllocatorStatistic& otherBytes)
-    : m_Owner(owner)
-    , m_OtherBytes(otherBytes)
-    , m_Slot(-1)
-    , m_Identity(owner.GetAllocatorIdentifier())
-    , m_CentralLists()
-    , m_CentralCounts()
-    , m_Unused()
-    , m_UnusedEnd()
-    , m_Chunks(nullptr)
-    , m_Caches(nullptr)
+    : m_Owner(owner), m_OtherBytes(otherBytes), m_Slot(-1), m_Identity(owner.GetAllocatorIdentifier()),
+      m_CentralLists(), m_CentralCounts(), m_Unused(), m_UnusedEnd(), m_Chunks(nullptr), m_Caches(nullptr)
 {
     SmallBlockHeapDetail::SlotLock lock;
     for (int slot = 0; slot < SmallBlockHeapDetail::kMaxHeaps; ++slot)
     {
         if (SmallBlockHeapDetail::s_HeapSlots[slot].heap == nullptr)
         {
-            SmallBlockHeapDetail::s_HeapSlots[slot] = SmallBlockHeapDetail::HeapSlot{this, m_Identity, &ReleaseThreadCacheAtExit};
+            SmallBlockHeapDetail::s_HeapSlots[slot] =
+                SmallBlockHeapDetail::HeapSlot{this, m_Identity, &ReleaseThreadCacheAtExit};
             m_Slot = slot;
             break;
         }
@@ -128,7 +120,8 @@ SmallBlockHeap::~SmallBlockHeap()
 
 bool SmallBlockHeap::Serves(size_t size, size_t alignment) const
 {
-    return size <= kMaxSize && alignment <= kMaxAlignment && m_Slot >= 0 && !LowLevelAllocator::HasHooksForCurrentThread();
+    return size <= kMaxSize && alignment <= kMaxAlignment && m_Slot >= 0 &&
+           !LowLevelAllocator::HasHooksForCurrentThread();
 }
 
 SmallBlockHeap::ThreadCache* SmallBlockHeap::GetThreadCache()
@@ -152,7 +145,7 @@ SmallBlockHeap::ThreadCache* SmallBlockHeap::CreateThreadCache()
             void* memory = LowLevelAllocator::Calloc(1, sizeof(ThreadCache));
             if (memory == nullptr)
                 return nullptr;
-            cache = new(memory) ThreadCache();
+            cache = new (memory) ThreadCache();
             cache->next = m_Caches;
             m_Caches = cache;
             m_BookKeepingBytes += sizeof(ThreadCache);
@@ -338,7 +331,8 @@ bool SmallBlockHeap::TryDeallocate(void* block)
 bool SmallBlockHeap::IsLiveBlock(const void* pointer) const
 {
     const Chunk* chunk = SmallBlockHeapDetail::LookupChunk(pointer);
-    return chunk != nullptr && chunk->heap == this && SmallBlockHeapDetail::IsSlotStart(chunk, pointer) && SmallBlockHeapDetail::HeaderOf(pointer)->mark == SmallBlockHeapDetail::kSlotLive;
+    return chunk != nullptr && chunk->heap == this && SmallBlockHeapDetail::IsSlotStart(chunk, pointer) &&
+           SmallBlockHeapDetail::HeaderOf(pointer)->mark == SmallBlockHeapDetail::kSlotLive;
 }
 
 bool SmallBlockHeap::Covers(const void* pointer) const

@@ -182,7 +182,8 @@ struct BatchTable
     constexpr BatchTable() : batch()
     {
         for (size_t sizeClass = 0; sizeClass < SmallBlockHeap::kClassCount; ++sizeClass)
-            batch[sizeClass] = UInt32(std::clamp<size_t>(kBatchBytes / (ClassSize(sizeClass) + kSlotHeaderSize), 1, 32));
+            batch[sizeClass] =
+                UInt32(std::clamp<size_t>(kBatchBytes / (ClassSize(sizeClass) + kSlotHeaderSize), 1, 32));
     }
 };
 inline constexpr BatchTable kBatches;
@@ -225,7 +226,8 @@ inline SmallBlockHeap::Chunk* LookupChunk(const void* pointer)
 inline bool IsSlotStart(const SmallBlockHeap::Chunk* chunk, const void* pointer)
 {
     // offset % slotSize == 0 for a 32-bit offset, without a division.
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(pointer) - kSlotHeaderSize - reinterpret_cast<uintptr_t>(chunk->slots);
+    const uintptr_t offset =
+        reinterpret_cast<uintptr_t>(pointer) - kSlotHeaderSize - reinterpret_cast<uintptr_t>(chunk->slots);
     if (offset >= uintptr_t(chunk->slotsEnd - chunk->slots))
         return false;
     return UInt64(UInt32(offset)) * chunk->slotDivisor <= chunk->slotDivisor - 1;

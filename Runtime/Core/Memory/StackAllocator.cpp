@@ -17,14 +17,9 @@ const size_t kStackGrowthStep = 1024 * 1024;
 } // namespace
 
 StackAllocator::StackAllocator(size_t blockSize, MemoryLabel overflowLabel, const char* name, MemoryManager& manager)
-    : BaseAllocator(name)
-    , m_Block(static_cast<char*>(LowLevelAllocator::Malloc(blockSize)))
-    , m_BlockSize(m_Block != nullptr ? blockSize : 0)
-    , m_OverflowLabel(overflowLabel)
-    , m_Top(nullptr)
-    , m_OverflowBytes(0)
-    , m_OverflowPeak(0)
-    , m_Manager(manager)
+    : BaseAllocator(name), m_Block(static_cast<char*>(LowLevelAllocator::Malloc(blockSize))),
+      m_BlockSize(m_Block != nullptr ? blockSize : 0), m_OverflowLabel(overflowLabel), m_Top(nullptr),
+      m_OverflowBytes(0), m_OverflowPeak(0), m_Manager(manager)
 {
     m_ReservedBytes = m_BlockSize;
 }

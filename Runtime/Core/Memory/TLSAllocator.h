@@ -37,7 +37,10 @@ public:
     ThreadAllocator* GetCurrentThreadAllocator();
 
 private:
-    enum { kMaxThreads = 128 };
+    enum
+    {
+        kMaxThreads = 128
+    };
 
     template<class Statistic>
     size_t SumOverThreads(Statistic statistic);

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Testing/MemoryTestSupport.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
 #include "Runtime/Core/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Core/Testing/MemoryTestSupport.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
 
@@ -85,8 +85,8 @@ TEST(StackAllocator, TopBlockGrowsInPlace)
     void* b = stack.Allocate(64, 16);
     EXPECT_EQ(b, stack.Reallocate(b, 4096, 16)); // the top, within the free space
     std::memset(b, 1, 4096);
-    EXPECT_EQ(a, stack.Reallocate(a, 32, 16));   // shrinking in place
-    void* moved = stack.Reallocate(a, 128, 16);  // not the top: moves, keeping its bytes
+    EXPECT_EQ(a, stack.Reallocate(a, 32, 16));  // shrinking in place
+    void* moved = stack.Reallocate(a, 128, 16); // not the top: moves, keeping its bytes
     EXPECT_NE(a, moved);
     void* overflowed = stack.Reallocate(moved, 2 * kTestStackSize, 16);
     EXPECT_TRUE(GetMemoryManager().GetAllocator(kMemTempOverflow)->Contains(overflowed));
@@ -195,7 +195,10 @@ TEST_F(ThreadsafeLinearAllocatorTest, LeftoversAreReportedAtTheFinalMaintenance)
     allocator.FrameMaintenance(false);
     EXPECT_TRUE(messages.GetMessages().empty());
     allocator.FrameMaintenance(true);
-    EXPECT_EQ(1u, messages.Count("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", kError));
+    EXPECT_EQ(1u,
+              messages.Count(
+                  "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
+                  kError));
     allocator.Deallocate(block);
 }
 

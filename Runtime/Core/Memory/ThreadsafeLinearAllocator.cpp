@@ -30,12 +30,19 @@ const unsigned kLinearOffsetBits = 40;
 const UInt64 kLinearOffsetMask = (UInt64(1) << kLinearOffsetBits) - 1;
 const UInt64 kLinearOneLive = UInt64(1) << kLinearOffsetBits;
 
-inline UInt64 LinearLiveCount(UInt64 state) { return state >> kLinearOffsetBits; }
-inline UInt64 LinearUsedOffset(UInt64 state) { return state & kLinearOffsetMask; }
+inline UInt64 LinearLiveCount(UInt64 state)
+{
+    return state >> kLinearOffsetBits;
+}
+inline UInt64 LinearUsedOffset(UInt64 state)
+{
+    return state & kLinearOffsetMask;
+}
 
 inline LinearAllocationHeader* LinearHeaderOf(const void* block)
 {
-    return reinterpret_cast<LinearAllocationHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(LinearAllocationHeader));
+    return reinterpret_cast<LinearAllocationHeader*>(const_cast<char*>(static_cast<const char*>(block)) -
+                                                     sizeof(LinearAllocationHeader));
 }
 
 inline size_t LinearAlignment(size_t alignment)
@@ -44,22 +51,17 @@ inline size_t LinearAlignment(size_t alignment)
 }
 } // namespace
 
-ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBlocks, const char* name, MemoryManager& manager)
-    : BaseAllocator(name)
-    , m_BlockSize(blockSize)
-    , m_MaxBlocks(std::min(maxBlocks, 256))
-    , m_Blocks(static_cast<Block*>(LowLevelAllocator::Calloc(size_t(m_MaxBlocks), sizeof(Block))))
-    , m_NumBlocks(0)
-    , m_CurrentBlock(-1)
-    , m_OverflowCount(0)
-    , m_FrameSlot(0)
-    , m_OverflowList{&m_OverflowList, &m_OverflowList, nullptr}
-    , m_Manager(manager)
+ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(size_t blockSize, int maxBlocks, const char* name,
+                                                     MemoryManager& manager)
+    : BaseAllocator(name), m_BlockSize(blockSize), m_MaxBlocks(std::min(maxBlocks, 256)),
+      m_Blocks(static_cast<Block*>(LowLevelAllocator::Calloc(size_t(m_MaxBlocks), sizeof(Block)))), m_NumBlocks(0),
+      m_CurrentBlock(-1), m_OverflowCount(0), m_FrameSlot(0), m_OverflowList{&m_OverflowList, &m_OverflowList, nullptr},
+      m_Manager(manager)
 {
     if (m_Blocks == nullptr)
         m_MaxBlocks = 0;
     for (int i = 0; i < m_MaxBlocks; ++i)
-        new(&m_Blocks[i]) Block{nullptr, {0}};
+        new (&m_Blocks[i]) Block{nullptr, {0}};
     ScopedMutexLock lock(m_Mutex);
     SelectBlock();
 }
@@ -104,7 +106,8 @@ bool ThreadsafeLinearAllocator::SelectBlock()
 void* ThreadsafeLinearAllocator::Place(char* reservation, size_t skip, size_t size, size_t alignment, UInt32 flags)
 {
     const uintptr_t start = reinterpret_cast<uintptr_t>(reservation + skip);
-    char* block = reinterpret_cast<char*>((start + sizeof(LinearAllocationHeader) + alignment - 1) & ~uintptr_t(alignment - 1));
+    char* block =
+        reinterpret_cast<char*>((start + sizeof(LinearAllocationHeader) + alignment - 1) & ~uintptr_t(alignment - 1));
     LinearAllocationHeader* header = LinearHeaderOf(block);
     header->size = size;
     header->placement = UInt32(block - reservation) << 9 | flags;
@@ -115,7 +118,8 @@ void* ThreadsafeLinearAllocator::Place(char* reservation, size_t skip, size_t si
 void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t alignment, size_t need)
 {
     m_OverflowCount.fetch_add(1);
-    char* memory = static_cast<char*>(m_Manager.Allocate(need + sizeof(OverflowLink), 16, kMemTempOverflow, kAllocateOptionNone, __FILE__, __LINE__));
+    char* memory = static_cast<char*>(
+        m_Manager.Allocate(need + sizeof(OverflowLink), 16, kMemTempOverflow, kAllocateOptionNone, __FILE__, __LINE__));
     if (memory == nullptr)
     {
         m_OverflowCount.fetch_sub(1);
@@ -270,7 +274,9 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)
     {
         if (LinearLiveCount(m_Blocks[i].state.load()) != 0)
         {
-            MemoryLogMessage("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", kError);
+            MemoryLogMessage(
+                "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
+                kError);
             return;
         }
     }

@@ -29,10 +29,22 @@ const size_t kTlsfSizeMask = ~size_t(kTlsfGranularity - 1);
 const size_t kTlsfSmallBlockSize = 512; // below this the 32 second-level classes are 16 bytes apart
 const size_t kTlsfMaximumBlock = (size_t(1) << 30) - kTlsfGranularity;
 
-inline size_t TlsfSize(const TlsfBlock* block) { return block->sizeAndFlags & kTlsfSizeMask; }
-inline bool TlsfIsFree(const TlsfBlock* block) { return (block->sizeAndFlags & kTlsfFreeBit) != 0; }
-inline bool TlsfIsPreviousFree(const TlsfBlock* block) { return (block->sizeAndFlags & kTlsfPreviousFreeBit) != 0; }
-inline void TlsfSetSize(TlsfBlock* block, size_t size) { block->sizeAndFlags = size | (block->sizeAndFlags & ~kTlsfSizeMask); }
+inline size_t TlsfSize(const TlsfBlock* block)
+{
+    return block->sizeAndFlags & kTlsfSizeMask;
+}
+inline bool TlsfIsFree(const TlsfBlock* block)
+{
+    return (block->sizeAndFlags & kTlsfFreeBit) != 0;
+}
+inline bool TlsfIsPreviousFree(const TlsfBlock* block)
+{
+    return (block->sizeAndFlags & kTlsfPreviousFreeBit) != 0;
+}
+inline void TlsfSetSize(TlsfBlock* block, size_t size)
+{
+    block->sizeAndFlags = size | (block->sizeAndFlags & ~kTlsfSizeMask);
+}
 
 inline void TlsfSetFlag(TlsfBlock* block, size_t flag, bool on)
 {
@@ -42,7 +54,10 @@ inline void TlsfSetFlag(TlsfBlock* block, size_t flag, bool on)
         block->sizeAndFlags &= ~flag;
 }
 
-inline void* TlsfPayload(TlsfBlock* block) { return reinterpret_cast<char*>(block) + kTlsfHeaderSize; }
+inline void* TlsfPayload(TlsfBlock* block)
+{
+    return reinterpret_cast<char*>(block) + kTlsfHeaderSize;
+}
 inline TlsfBlock* TlsfFromPayload(const void* payload)
 {
     return reinterpret_cast<TlsfBlock*>(const_cast<char*>(static_cast<const char*>(payload)) - kTlsfHeaderSize);
@@ -59,10 +74,19 @@ inline void TlsfMarkFree(TlsfBlock* block, bool isFree)
     TlsfSetFlag(TlsfNext(block), kTlsfPreviousFreeBit, isFree);
 }
 
-inline int TlsfHighestBit(size_t value) { return 63 - __builtin_clzll(value); }
-inline int TlsfLowestBit(UInt32 value) { return __builtin_ctz(value); }
+inline int TlsfHighestBit(size_t value)
+{
+    return 63 - __builtin_clzll(value);
+}
+inline int TlsfLowestBit(UInt32 value)
+{
+    return __builtin_ctz(value);
+}
 
-constexpr size_t TlsfAlignUp(size_t value, size_t alignment) { return (value + alignment - 1) & ~(alignment - 1); }
+constexpr size_t TlsfAlignUp(size_t value, size_t alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
 
 inline size_t TlsfAdjustRequest(size_t size)
 {
@@ -110,7 +134,7 @@ TlsfPool* TlsfPool::Create(void* memory, size_t bytes)
         return nullptr;
     }
 
-    TlsfPool* pool = new(memory) TlsfPool();
+    TlsfPool* pool = new (memory) TlsfPool();
     pool->m_FirstLevelBitmap = 0;
     for (int fl = 0; fl < kFirstLevelCount; ++fl)
     {

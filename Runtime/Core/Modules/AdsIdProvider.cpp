@@ -12,13 +12,9 @@ AdsIdProvider& GetAdsIdProvider()
     return *s_AdsIdProvider.GetIfExists();
 }
 
-AdsIdProvider::AdsIdProvider() : AdsIdProvider(&GetPlatformAdvertisingIdentifier)
-{
-}
+AdsIdProvider::AdsIdProvider() : AdsIdProvider(&GetPlatformAdvertisingIdentifier) {}
 
-AdsIdProvider::AdsIdProvider(IdentifierSource source) : m_Source(source), m_TrackingEnabled(false)
-{
-}
+AdsIdProvider::AdsIdProvider(IdentifierSource source) : m_Source(source), m_TrackingEnabled(false) {}
 
 AdsIdProvider::~AdsIdProvider()
 {

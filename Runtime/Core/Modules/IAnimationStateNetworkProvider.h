@@ -1,5 +1,6 @@
 #pragma once
-// Animation states for the network views; the legacy animation module publishes its AnimationStateNetworkProvider through SetIAnimationStateNetworkProvider.
+// Animation states for the network views; the legacy animation module publishes its AnimationStateNetworkProvider
+// through SetIAnimationStateNetworkProvider.
 
 class IAnimationStateNetworkProvider
 {

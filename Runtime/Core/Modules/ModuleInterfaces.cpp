@@ -1,10 +1,16 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 
 // Zero-initialised storage: every slot is null from program load, before any static constructor.
-#define ORVEX_MODULE_INTERFACE_SLOT(Type, Name)          \
-    static constinit Type* s_##Name = nullptr;            \
-    Type* Get##Name() { return s_##Name; }                \
-    void Set##Name(Type* object) { s_##Name = object; }
+#define ORVEX_MODULE_INTERFACE_SLOT(Type, Name) \
+    static constinit Type* s_##Name = nullptr;  \
+    Type* Get##Name()                           \
+    {                                           \
+        return s_##Name;                        \
+    }                                           \
+    void Set##Name(Type* object)                \
+    {                                           \
+        s_##Name = object;                      \
+    }
 
 ORVEX_MODULE_INTERFACE_SLOT(IPhysics, IPhysics)
 ORVEX_MODULE_INTERFACE_SLOT(IPhysics2D, IPhysics2D)
@@ -18,12 +24,30 @@ ORVEX_MODULE_INTERFACE_SLOT(IEnlighten, IEnlighten)
 
 #undef ORVEX_MODULE_INTERFACE_SLOT
 
-AbsentModuleInterfaceA* GetAbsentModuleInterfaceA() { return nullptr; }
-AbsentModuleInterfaceB* GetAbsentModuleInterfaceB() { return nullptr; }
-AbsentModuleInterfaceC* GetAbsentModuleInterfaceC() { return nullptr; }
-AbsentModuleInterfaceD* GetAbsentModuleInterfaceD() { return nullptr; }
-AbsentModuleInterfaceE* GetAbsentModuleInterfaceE() { return nullptr; }
-AbsentModuleInterfaceF* GetAbsentModuleInterfaceF() { return nullptr; }
+AbsentModuleInterfaceA* GetAbsentModuleInterfaceA()
+{
+    return nullptr;
+}
+AbsentModuleInterfaceB* GetAbsentModuleInterfaceB()
+{
+    return nullptr;
+}
+AbsentModuleInterfaceC* GetAbsentModuleInterfaceC()
+{
+    return nullptr;
+}
+AbsentModuleInterfaceD* GetAbsentModuleInterfaceD()
+{
+    return nullptr;
+}
+AbsentModuleInterfaceE* GetAbsentModuleInterfaceE()
+{
+    return nullptr;
+}
+AbsentModuleInterfaceF* GetAbsentModuleInterfaceF()
+{
+    return nullptr;
+}
 
 int ResolvePauseWithVRDevice(int requestedPause)
 {

@@ -18,7 +18,10 @@ class CallbackArray
 {
 public:
     typedef void (*Function)(Args...);
-    enum { kMaxCallback = 64 };
+    enum
+    {
+        kMaxCallback = 64
+    };
 
     constexpr CallbackArray() : m_Callbacks{}, m_Count(0) {}
 

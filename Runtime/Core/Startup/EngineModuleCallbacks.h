@@ -9,10 +9,10 @@
 
 struct EngineModuleCallbacks
 {
-    CallbackArray<> initialize;                          // run by engine initialisation
-    CallbackArray<> unused;                              // filled by nothing, run by nothing
-    CallbackArray<> cleanup;                             // run by engine clean-up
-    CallbackArray<EngineModuleCallbacks&> registration;  // called once with the record after the modules registered
+    CallbackArray<> initialize;                         // run by engine initialisation
+    CallbackArray<> unused;                             // filled by nothing, run by nothing
+    CallbackArray<> cleanup;                            // run by engine clean-up
+    CallbackArray<EngineModuleCallbacks&> registration; // called once with the record after the modules registered
     bool registered = false;
 };
 
@@ -31,5 +31,8 @@ void EnsureEngineModulesRegistered(EngineModuleCallbacks& callbacks);
 // Adds a module's registration function to the module list from a static object's constructor.
 struct EngineModuleRegistrar
 {
-    explicit EngineModuleRegistrar(void (*registerModule)()) { GetEngineModuleRegistrationList().Register(registerModule); }
+    explicit EngineModuleRegistrar(void (*registerModule)())
+    {
+        GetEngineModuleRegistrationList().Register(registerModule);
+    }
 };

@@ -54,8 +54,8 @@ void RuntimeInitializeAndCleanupRegistry::ExecuteCleanup()
     }
 }
 
-void RegisterRuntimeInitializeAndCleanup(RuntimeInitializeFunction initialize, RuntimeCleanupFunction cleanup, int order,
-                                         void* userData)
+void RegisterRuntimeInitializeAndCleanup(RuntimeInitializeFunction initialize, RuntimeCleanupFunction cleanup,
+                                         int order, void* userData)
 {
     s_RuntimeRegistry.Register(initialize, cleanup, order, userData);
 }

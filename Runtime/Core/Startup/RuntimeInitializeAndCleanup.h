@@ -13,7 +13,10 @@ typedef void (*RuntimeCleanupFunction)(void* userData);
 class RuntimeInitializeAndCleanupRegistry
 {
 public:
-    enum { kMaxEntries = 350 };
+    enum
+    {
+        kMaxEntries = 350
+    };
 
     constexpr RuntimeInitializeAndCleanupRegistry() : m_Entries{}, m_Count(0) {}
 

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Startup/RuntimeInitialize.h"
 
-#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Testing/MemoryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,8 @@ TEST(RuntimeCleanupDeathTest, ReportsJobTemporaryMemoryLeftOver)
             FreeWithLabel(block, kMemTempJobAlloc);
         CapturedMemoryMessages messages;
         RuntimeCleanup();
-        const size_t reports = messages.Count("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", kError);
+        const size_t reports = messages.Count(
+            "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance", kError);
         _exit(int(reports));
     };
     EXPECT_EXIT(shutDownWith(true), ::testing::ExitedWithCode(1), "");

@@ -19,7 +19,10 @@ enum RuntimeStaticMode
 class RuntimeStaticBase
 {
 public:
-    enum { kMaxNameLength = 31 };
+    enum
+    {
+        kMaxNameLength = 31
+    };
 
     const char* GetName() const { return m_Name; }
     const char* GetAreaName() const { return m_AreaName; }

@@ -22,9 +22,7 @@ inline Header* HeaderOf(const char* text)
 }
 }
 
-ConstantString::ConstantString() : m_Text(GetCommonEmptyString())
-{
-}
+ConstantString::ConstantString() : m_Text(GetCommonEmptyString()) {}
 
 ConstantString::ConstantString(const char* text, MemoryLabel label) : m_Text(GetCommonEmptyString())
 {
@@ -69,7 +67,7 @@ void ConstantString::Create(const char* text, MemoryLabel label)
     {
         size_t length = std::strlen(text);
         void* block = ORVEX_MALLOC_ALIGNED(label, sizeof(Header) + length + 1, 16);
-        Header* header = new(block) Header;
+        Header* header = new (block) Header;
         header->shares.store(1, std::memory_order_relaxed);
         header->label = label;
         copy = static_cast<char*>(block) + sizeof(Header);

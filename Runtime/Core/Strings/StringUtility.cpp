@@ -33,8 +33,9 @@ bool EndsWith(const char* text, size_t length, const char* suffix, size_t suffix
 
 bool EndsWithCaseInsensitive(const char* text, size_t length, const char* suffix, size_t suffixLength)
 {
-    return length >= suffixLength && EqualsIgnoringCaseASCII(std::string_view(text + length - suffixLength, suffixLength),
-                                                             std::string_view(suffix, suffixLength));
+    return length >= suffixLength &&
+           EqualsIgnoringCaseASCII(std::string_view(text + length - suffixLength, suffixLength),
+                                   std::string_view(suffix, suffixLength));
 }
 
 std::string ConcatStrings(const char* a, const char* b)

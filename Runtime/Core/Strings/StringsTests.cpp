@@ -113,10 +113,14 @@ TEST(StringUtility, BlankSeparatedNamesMatchOnlyWholeEntries)
         bool expected;
     };
     const Case cases[] = {
-        {list, "EGL_KHR_image", true},          {list, "EGL_KHR_image_base", true},
-        {list, "EGL_MESA_platform_surfaceless", true}, {list, "EGL_KHR", false},
-        {list, "image_base", false},            {list, "", false},
-        {nullptr, "EGL_KHR_image", false},      {"EGL_X", "EGL_X", true},
+        {list, "EGL_KHR_image", true},
+        {list, "EGL_KHR_image_base", true},
+        {list, "EGL_MESA_platform_surfaceless", true},
+        {list, "EGL_KHR", false},
+        {list, "image_base", false},
+        {list, "", false},
+        {nullptr, "EGL_KHR_image", false},
+        {"EGL_X", "EGL_X", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, HasBlankSeparatedName(c.list, c.name)) << (c.name != nullptr ? c.name : "");
@@ -214,7 +218,9 @@ TEST(UTFConversion, ConvertsValidTextAndRejectsOrReplacesTheRest)
     EXPECT_EQ(-1, ConvertUTF8ToUTF16("\xF0\x9F\x97\xBA", 4, small, 1, kReplaceInvalidText));
 
     // Unpaired surrogates in UTF-16.
-    for (const std::u16string& unpaired : {std::u16string(u"\xD83D" u"a"), std::u16string(u"a\xDE3A")})
+    for (const std::u16string& unpaired : {std::u16string(u"\xD83D"
+                                                          u"a"),
+                                           std::u16string(u"a\xDE3A")})
     {
         std::string text;
         EXPECT_FALSE(ConvertUTF16ToUTF8(unpaired, text, kRejectInvalidText));
@@ -261,7 +267,10 @@ TEST(UTFConversion, FixedBufferFormsKeepOneUnitPerCharacter)
     } backs[] = {
         {u"a\u00E9", "a\xC3\xA9"},
         {u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-        {u"\xD83D" u"a", "\xEF\xBF\xBD" "a"},
+        {u"\xD83D"
+         u"a",
+         "\xEF\xBF\xBD"
+         "a"},
         {u"a\xDE00", "a\xEF\xBF\xBD"},
         {u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {u"", ""},
@@ -270,7 +279,8 @@ TEST(UTFConversion, FixedBufferFormsKeepOneUnitPerCharacter)
     {
         char bytes[64];
         int count = -1;
-        ASSERT_TRUE(UTF16ToUTF8String(reinterpret_cast<const UInt16*>(b.units.data()), int(b.units.size()), bytes, count));
+        ASSERT_TRUE(
+            UTF16ToUTF8String(reinterpret_cast<const UInt16*>(b.units.data()), int(b.units.size()), bytes, count));
         const std::string text(bytes, size_t(count));
         EXPECT_EQ(b.utf8, text);
         EXPECT_TRUE(IsValidUTF8(text));

@@ -227,7 +227,8 @@ bool UTF8ToUTF16String(const char* bytes, int byteCount, UInt16* units, int& uni
             break;
         if (status == kInvalidSequence)
             return false;
-        units[written++] = codePoint > 0xFFFF || IsSurrogate(codePoint) ? UInt16(kReplacementCharacter) : UInt16(codePoint);
+        units[written++] =
+            codePoint > 0xFFFF || IsSurrogate(codePoint) ? UInt16(kReplacementCharacter) : UInt16(codePoint);
     }
     unitCount = written;
     return true;

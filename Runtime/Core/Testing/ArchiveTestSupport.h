@@ -41,7 +41,8 @@ inline void Append(Bytes& out, const dynamic_array<UInt8>& bytes)
 // Words from a small vocabulary in random order: compresses to roughly a third, like text does.
 inline Bytes SampleData(size_t size, unsigned seed)
 {
-    static const char* const kWords[] = {"orvex ", "archive ", "block ", "stream ", "node ", "tile ", "map ", "level ", "asset ", "cache "};
+    static const char* const kWords[] = {"orvex ", "archive ", "block ", "stream ", "node ",
+                                         "tile ",  "map ",     "level ", "asset ",  "cache "};
     std::mt19937 random(seed);
     Bytes data;
     data.reserve(size + 16);
@@ -66,8 +67,8 @@ inline Bytes RandomData(size_t size, unsigned seed)
 
 // An archive of the current layout from a header, blocks, nodes and the data region, with the
 // blocks info stored plainly after the header. Sizes in the header are filled in.
-inline Bytes CurrentArchive(ArchiveHeader header, const dynamic_array<ArchiveBlock>& blocks, const dynamic_array<ArchiveNode>& nodes,
-                            const Bytes& data)
+inline Bytes CurrentArchive(ArchiveHeader header, const dynamic_array<ArchiveBlock>& blocks,
+                            const dynamic_array<ArchiveNode>& nodes, const Bytes& data)
 {
     ArchiveBlocksInfo blocksInfo;
     blocksInfo.blocks = blocks;
@@ -153,7 +154,8 @@ inline Bytes StreamedArchive(const char* signature, UInt32 version, const Bytes&
 }
 
 // An indexed archive ("OrvexArchive") whose data is one stored block.
-inline Bytes IndexedArchive(const dynamic_array<ArchiveNode>& nodes, const Bytes& data, UInt32 version = kArchiveIndexedVersion)
+inline Bytes IndexedArchive(const dynamic_array<ArchiveNode>& nodes, const Bytes& data,
+                            UInt32 version = kArchiveIndexedVersion)
 {
     Bytes archive;
     PutString(archive, kArchiveSignatureIndexed);

@@ -81,7 +81,10 @@ public:
             expected = TaggedNodePointer{node, tag};
         return swapped;
     }
-    bool compare_exchange_weak(TaggedNodePointer& expected, TaggedNodePointer desired) { return compare_exchange_strong(expected, desired); }
+    bool compare_exchange_weak(TaggedNodePointer& expected, TaggedNodePointer desired)
+    {
+        return compare_exchange_strong(expected, desired);
+    }
 
     TaggedNodePointer exchange(TaggedNodePointer desired)
     {

@@ -15,14 +15,15 @@ AtomicNode* NewNode()
     return ORVEX_NEW(AtomicNode, kMemMessageLoop)();
 }
 
-RuntimeStatic<MainThreadCallQueue> s_Queue("MainThreadCallQueue", "Threads", kMemMessageLoop, kRuntimeStaticCreateOnRuntimeInitialize);
+RuntimeStatic<MainThreadCallQueue> s_Queue("MainThreadCallQueue", "Threads", kMemMessageLoop,
+                                           kRuntimeStaticCreateOnRuntimeInitialize);
 }
 
 // Every node, the queue's dummy included, is made under MessageLoop: nodes change places
 // between the queue and the pool, so they must all be freed under the same label.
 MainThreadCallQueue::MainThreadCallQueue()
-    : m_Queue(ORVEX_NEW(AtomicQueue, kMemMessageLoop)(MainThreadCallQueueDetail::NewNode()))
-    , m_NodePool(ORVEX_NEW(AtomicStack, kMemMessageLoop)())
+    : m_Queue(ORVEX_NEW(AtomicQueue, kMemMessageLoop)(MainThreadCallQueueDetail::NewNode())),
+      m_NodePool(ORVEX_NEW(AtomicStack, kMemMessageLoop)())
 {
     for (int i = 0; i < MainThreadCallQueueDetail::kPreallocatedNodes; ++i)
         m_NodePool->Push(MainThreadCallQueueDetail::NewNode());

@@ -39,7 +39,8 @@ TEST(MainThreadCallQueue, RunsCallsFromAnyThreadInQueueOrder)
     {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kCallsPerThread; ++i)
-                queue.Enqueue(ORVEX_NEW(MainThreadCallQueueTestsDetail::RecordingCall, kMemMessageLoop)(&journal, t * 1000 + i));
+                queue.Enqueue(
+                    ORVEX_NEW(MainThreadCallQueueTestsDetail::RecordingCall, kMemMessageLoop)(&journal, t * 1000 + i));
         });
     }
     for (std::thread& thread : threads)

@@ -39,18 +39,10 @@ inline double BlockedSecondsSince(UInt64 startTicks)
 }
 
 StreamRingBuffer::StreamRingBuffer()
-    : m_Mode(kModeFixed)
-    , m_OwnsBuffer(false)
-    , m_Buffer(nullptr)
-    , m_Size(0)
-    , m_GrowStep(StreamRingBufferDetail::kDefaultGrowStep)
-    , m_SpinLimit(StreamRingBufferDetail::kDefaultSpinLimit)
-    , m_ReaderIdleCallback(nullptr)
-    , m_ReaderIdleUserData(nullptr)
-    , m_PublishedReadPosition(0)
-    , m_PublishedWritePosition(0)
-    , m_Reader()
-    , m_Writer()
+    : m_Mode(kModeFixed), m_OwnsBuffer(false), m_Buffer(nullptr), m_Size(0),
+      m_GrowStep(StreamRingBufferDetail::kDefaultGrowStep), m_SpinLimit(StreamRingBufferDetail::kDefaultSpinLimit),
+      m_ReaderIdleCallback(nullptr), m_ReaderIdleUserData(nullptr), m_PublishedReadPosition(0),
+      m_PublishedWritePosition(0), m_Reader(), m_Writer()
 {
 }
 
@@ -70,7 +62,8 @@ void StreamRingBuffer::Create(Mode mode, size_t size)
     m_Mode = mode;
     if (size != 0)
     {
-        m_Buffer = static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemUtility, size, StreamRingBufferDetail::kBufferAlignment));
+        m_Buffer =
+            static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemUtility, size, StreamRingBufferDetail::kBufferAlignment));
         m_OwnsBuffer = true;
     }
     m_Size = size;
@@ -180,14 +173,16 @@ bool StreamRingBuffer::HandleWriteOverflow(size_t& start, size_t& end)
         case kModeGrowable:
         {
             size_t newSize = std::max(m_Size + std::max(m_GrowStep, end - start), end);
-            m_Buffer = static_cast<UInt8*>(ORVEX_REALLOC_ALIGNED(kMemUtility, m_Buffer, newSize, StreamRingBufferDetail::kBufferAlignment));
+            m_Buffer = static_cast<UInt8*>(
+                ORVEX_REALLOC_ALIGNED(kMemUtility, m_Buffer, newSize, StreamRingBufferDetail::kBufferAlignment));
             m_OwnsBuffer = true;
             m_Size = newSize;
             m_Writer.end = newSize;
             return true;
         }
         default:
-            ErrorString(FormatString("Stream ring buffer is full: %zu bytes requested at %zu of %zu.", end - start, start, m_Size));
+            ErrorString(FormatString("Stream ring buffer is full: %zu bytes requested at %zu of %zu.", end - start,
+                                     start, m_Size));
             return false;
     }
 }
@@ -199,7 +194,8 @@ bool StreamRingBuffer::WrapRequest(SideState& side, size_t& start, size_t& end)
         return true;
     if (end - start > m_Size)
     {
-        ErrorString(FormatString("Stream ring buffer request of %zu bytes exceeds its size of %zu bytes.", end - start, m_Size));
+        ErrorString(FormatString("Stream ring buffer request of %zu bytes exceeds its size of %zu bytes.", end - start,
+                                 m_Size));
         return false;
     }
     end -= start;
@@ -273,13 +269,15 @@ bool StreamRingBuffer::HandleReadOverflow(size_t& start, size_t& end)
         WaitUntilAvailable(kReaderSide, end);
         return true;
     }
-    size_t readableEnd = StreamRingBufferDetail::ClampToBuffer(SInt64(m_PublishedWritePosition.load() - m_Reader.lapBase), m_Size);
+    size_t readableEnd =
+        StreamRingBufferDetail::ClampToBuffer(SInt64(m_PublishedWritePosition.load() - m_Reader.lapBase), m_Size);
     if (end <= readableEnd)
     {
         m_Reader.end = readableEnd;
         return true;
     }
-    ErrorString(FormatString("Stream ring buffer read of %zu bytes at %zu passes the %zu bytes written.", end - start, start, readableEnd));
+    ErrorString(FormatString("Stream ring buffer read of %zu bytes at %zu passes the %zu bytes written.", end - start,
+                             start, readableEnd));
     return false;
 }
 

@@ -99,7 +99,7 @@ private:
     struct alignas(64) SideState
     {
         size_t position;
-        size_t end; // end of the span usable without waiting
+        size_t end;     // end of the span usable without waiting
         UInt64 lapBase; // the buffer sizes of all completed laps
     };
 

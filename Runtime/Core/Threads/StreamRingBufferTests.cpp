@@ -118,7 +118,8 @@ TEST(StreamRingBuffer, GrowableStreamRecordsAndReplays)
     recording.WriteSubmitData();
     EXPECT_EQ(800u, recording.GetCurrentSize());
 
-    std::vector<UInt8> copy(static_cast<UInt8*>(recording.GetBuffer()), static_cast<UInt8*>(recording.GetBuffer()) + 800);
+    std::vector<UInt8> copy(static_cast<UInt8*>(recording.GetBuffer()),
+                            static_cast<UInt8*>(recording.GetBuffer()) + 800);
     StreamRingBuffer replay;
     replay.CreateFromMemory(copy.data(), copy.size());
     for (UInt64 i = 0; i < 100; ++i)

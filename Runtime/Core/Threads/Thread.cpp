@@ -26,15 +26,8 @@ const char* NameForLog(const char* name)
 }
 
 Thread::Thread()
-    : m_Thread()
-    , m_HasThread(false)
-    , m_InitialPriority(0)
-    , m_UserData(nullptr)
-    , m_Entry(nullptr)
-    , m_Running(false)
-    , m_Quit(false)
-    , m_Priority(kNormalPriority)
-    , m_Name(nullptr)
+    : m_Thread(), m_HasThread(false), m_InitialPriority(0), m_UserData(nullptr), m_Entry(nullptr), m_Running(false),
+      m_Quit(false), m_Priority(kNormalPriority), m_Name(nullptr)
 {
 }
 
@@ -136,14 +129,10 @@ int Thread::MapPriority(int priority, int initialPriority, int minimumPriority, 
 {
     switch (priority)
     {
-        case kHighPriority:
-            return maximumPriority;
-        case kNormalPriority:
-            return initialPriority;
-        case kBelowNormalPriority:
-            return minimumPriority + (initialPriority - minimumPriority) / 2;
-        default:
-            return minimumPriority;
+        case kHighPriority: return maximumPriority;
+        case kNormalPriority: return initialPriority;
+        case kBelowNormalPriority: return minimumPriority + (initialPriority - minimumPriority) / 2;
+        default: return minimumPriority;
     }
 }
 
@@ -153,7 +142,8 @@ void Thread::ApplyPriority()
     sched_param parameters = {};
     if (pthread_getschedparam(m_Thread, &policy, &parameters) != 0)
         return;
-    int target = MapPriority(m_Priority, m_InitialPriority, sched_get_priority_min(policy), sched_get_priority_max(policy));
+    int target =
+        MapPriority(m_Priority, m_InitialPriority, sched_get_priority_min(policy), sched_get_priority_max(policy));
     if (target == parameters.sched_priority)
         return;
     parameters.sched_priority = target;

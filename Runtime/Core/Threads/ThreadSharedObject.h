@@ -29,6 +29,7 @@ protected:
     virtual ~ThreadSharedObject() = default;
 
 private:
-    template<typename T> friend void orvex_memory_detail::DeleteObject(T*, MemoryLabel);
+    template<typename T>
+    friend void orvex_memory_detail::DeleteObject(T*, MemoryLabel);
     std::atomic<int> m_RefCount;
 };

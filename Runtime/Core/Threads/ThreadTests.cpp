@@ -126,15 +126,13 @@ TEST(Thread, PriorityMapsIntoTheSchedulerRange)
         int expected;
     };
     const Case cases[] = {
-        {kHighPriority, 10, 1, 99, 99},
-        {kNormalPriority, 10, 1, 99, 10},
-        {kBelowNormalPriority, 10, 1, 99, 5},
-        {kBelowNormalPriority, -5, -20, 19, -13}, // halfway, rounded toward zero
-        {kLowPriority, 10, 1, 99, 1},
-        {3, 10, 1, 99, 1}, // any other value is the minimum
+        {kHighPriority, 10, 1, 99, 99},       {kNormalPriority, 10, 1, 99, 10},
+        {kBelowNormalPriority, 10, 1, 99, 5}, {kBelowNormalPriority, -5, -20, 19, -13}, // halfway, rounded toward zero
+        {kLowPriority, 10, 1, 99, 1},         {3, 10, 1, 99, 1}, // any other value is the minimum
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.expected, Thread::MapPriority(c.priority, c.initial, c.minimum, c.maximum)) << "priority " << c.priority;
+        EXPECT_EQ(c.expected, Thread::MapPriority(c.priority, c.initial, c.minimum, c.maximum))
+            << "priority " << c.priority;
 }
 
 TEST(Thread, PriorityBeforeRunIsKeptForTheStart)

@@ -23,11 +23,11 @@ struct WorkStealingQueue::Ring
         void* memory = ORVEX_MALLOC_NULL(kMemThread, bytes);
         if (memory == nullptr)
             return nullptr;
-        Ring* ring = new(memory) Ring();
+        Ring* ring = new (memory) Ring();
         ring->mask = capacity - 1;
         ring->retired = nullptr;
         for (SInt64 i = 1; i < capacity; ++i)
-            new(&ring->items[i]) std::atomic<void*>(nullptr);
+            new (&ring->items[i]) std::atomic<void*>(nullptr);
         return ring;
     }
 
@@ -37,7 +37,8 @@ struct WorkStealingQueue::Ring
     void Put(SInt64 index, void* item) { items[index & mask].store(item, std::memory_order_relaxed); }
 };
 
-WorkStealingQueue::WorkStealingQueue(size_t capacity) : m_Top(0), m_Bottom(0), m_Ring(nullptr), m_TopSeen(0), m_Retired(nullptr)
+WorkStealingQueue::WorkStealingQueue(size_t capacity)
+    : m_Top(0), m_Bottom(0), m_Ring(nullptr), m_TopSeen(0), m_Retired(nullptr)
 {
     size_t size = 2;
     while (size < capacity)

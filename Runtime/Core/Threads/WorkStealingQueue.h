@@ -53,6 +53,6 @@ private:
     alignas(64) std::atomic<SInt64> m_Top;
     alignas(64) std::atomic<SInt64> m_Bottom;
     std::atomic<Ring*> m_Ring;
-    SInt64 m_TopSeen;   // a top the owner read; never above the true top (owner only)
-    Ring* m_Retired;    // rings replaced by bigger ones (owner only)
+    SInt64 m_TopSeen; // a top the owner read; never above the true top (owner only)
+    Ring* m_Retired;  // rings replaced by bigger ones (owner only)
 };

@@ -17,15 +17,15 @@ TEST(Clock, EstimateRemainingSeconds)
         double expected;
     };
     const Case cases[] = {
-        {500, 1500, 8.0, 10.0, 4.0}, // 250 bytes a second, 1000 bytes left
-        {100, 300, 10.0, 10.0, 0.2}, // elapsed counts as at least 0.1 seconds
-        {100, 300, 12.0, 10.0, 0.2}, // a start after now too
+        {500, 1500, 8.0, 10.0, 4.0},  // 250 bytes a second, 1000 bytes left
+        {100, 300, 10.0, 10.0, 0.2},  // elapsed counts as at least 0.1 seconds
+        {100, 300, 12.0, 10.0, 0.2},  // a start after now too
         {2000, 1500, 8.0, 10.0, 0.0}, // received beyond the total
-        {0, 1500, 8.0, 10.0, kInfinity},
-        {0, 0, 8.0, 10.0, 0.0},
+        {0, 1500, 8.0, 10.0, kInfinity}, {0, 0, 8.0, 10.0, 0.0},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(c.expected, EstimateRemainingSecondsAt(c.received, c.total, c.start, c.now)) << c.received << " of " << c.total;
+        EXPECT_DOUBLE_EQ(c.expected, EstimateRemainingSecondsAt(c.received, c.total, c.start, c.now))
+            << c.received << " of " << c.total;
 }
 
 TEST(Clock, RealtimeAndTicksMoveForward)

@@ -15,19 +15,13 @@ TEST(VersionString, PacksDigitsReleaseTypeAndBuild)
         UInt32 packed;
     };
     const Case cases[] = {
-        {"5.3.4p5", 0x0534A005u},
-        {"10.2.1f3", 0x10218003u},
-        {"5", 0x05008000u},
-        {"", 0u},
-        {"5.3", 0x05308000u},     // no patch, no letter: code of "r"
-        {"5.3.4p12", 0x0534A012u},
-        {"19.1.0b7", 0x19106007u}, // a two-digit major ending in 9
-        {"5.6.0A1", 0x05604001u},  // letters of either case
-        {"5.6.0d2", 0x05602002u},
-        {"5.6.0r4", 0x05608004u},
-        {"5.6.0c4", 0x05600004u},  // unknown letters give 0
-        {"5.6.0f1234", 0x05608123u}, // at most three build digits
-        {"5.", 0x05008000u},       // a '.' at the very end gives 0
+        {"5.3.4p5", 0x0534A005u},    {"10.2.1f3", 0x10218003u}, {"5", 0x05008000u},       {"", 0u},
+        {"5.3", 0x05308000u},                                   // no patch, no letter: code of "r"
+        {"5.3.4p12", 0x0534A012u},   {"19.1.0b7", 0x19106007u}, // a two-digit major ending in 9
+        {"5.6.0A1", 0x05604001u},                               // letters of either case
+        {"5.6.0d2", 0x05602002u},    {"5.6.0r4", 0x05608004u},  {"5.6.0c4", 0x05600004u}, // unknown letters give 0
+        {"5.6.0f1234", 0x05608123u},                                                      // at most three build digits
+        {"5.", 0x05008000u}, // a '.' at the very end gives 0
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.packed, ParseVersionString(c.text)) << c.text;
@@ -59,7 +53,8 @@ TEST(GUID, GeneratedIdentifiersAreRandomVersion4)
 
 TEST(HexString, RoundTripsHighNibbleFirst)
 {
-    const UInt8 bytes[16] = {0x00, 0x01, 0xAB, 0xFF, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0};
+    const UInt8 bytes[16] = {0x00, 0x01, 0xAB, 0xFF, 0x10, 0x20, 0x30, 0x40,
+                             0x50, 0x60, 0x70, 0x80, 0x90, 0xA0, 0xB0, 0xC0};
     EXPECT_EQ("0001abff102030405060708090a0b0c0", Bytes16ToHexString(bytes));
     EXPECT_EQ("01ab", BytesToHexString(bytes + 1, 2));
 

@@ -19,19 +19,13 @@ UInt32 ReleaseTypeCode(char letter)
 {
     switch (ToLowerASCII(letter))
     {
-        case 'a':
-            return 0x4;
-        case 'b':
-            return 0x6;
-        case 'd':
-            return 0x2;
+        case 'a': return 0x4;
+        case 'b': return 0x6;
+        case 'd': return 0x2;
         case 'f':
-        case 'r':
-            return 0x8;
-        case 'p':
-            return 0xA;
-        default:
-            return 0;
+        case 'r': return 0x8;
+        case 'p': return 0xA;
+        default: return 0;
     }
 }
 }

@@ -110,12 +110,30 @@ DeviceRasterState* GfxDeviceNull::CreateRasterState(const GfxRasterState& state)
     return FindOrCreateState<DeviceRasterState>(m_RasterStates, state);
 }
 
-void GfxDeviceNull::SetSRGBWrite(bool enable) { m_SRGBWrite = enable; }
-bool GfxDeviceNull::GetSRGBWrite() { return m_SRGBWrite; }
-void GfxDeviceNull::SetInvertCulling(bool invert) { m_InvertCulling = invert; }
-void GfxDeviceNull::SetForceCullMode(int cullMode) { m_ForceCullMode = cullMode; }
-void GfxDeviceNull::SetWireframe(bool wireframe) { m_Wireframe = wireframe; }
-bool GfxDeviceNull::GetWireframe() { return m_Wireframe; }
+void GfxDeviceNull::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+}
+bool GfxDeviceNull::GetSRGBWrite()
+{
+    return m_SRGBWrite;
+}
+void GfxDeviceNull::SetInvertCulling(bool invert)
+{
+    m_InvertCulling = invert;
+}
+void GfxDeviceNull::SetForceCullMode(int cullMode)
+{
+    m_ForceCullMode = cullMode;
+}
+void GfxDeviceNull::SetWireframe(bool wireframe)
+{
+    m_Wireframe = wireframe;
+}
+bool GfxDeviceNull::GetWireframe()
+{
+    return m_Wireframe;
+}
 
 void GfxDeviceNull::SetWorldMatrix(const float matrix[16])
 {
@@ -134,18 +152,40 @@ void GfxDeviceNull::SetProjectionMatrix(const float matrix[16])
 {
     std::memcpy(m_Projection.m_Data, matrix, sizeof(m_Projection.m_Data));
     m_DeviceProjection = m_Projection;
-    CalculateDeviceProjectionMatrix(m_DeviceProjection, GetGraphicsCaps().usesOpenGLTextureCoords, m_InvertProjectionMatrix);
+    CalculateDeviceProjectionMatrix(m_DeviceProjection, GetGraphicsCaps().usesOpenGLTextureCoords,
+                                    m_InvertProjectionMatrix);
     std::memcpy(m_BuiltinParamValues.GetMatrix(kShaderMatProj), matrix, 64);
 }
 
-const float* GfxDeviceNull::GetWorldViewMatrix() { return m_WorldView.GetPtr(); }
-const float* GfxDeviceNull::GetWorldMatrix() { return m_World.GetPtr(); }
-const float* GfxDeviceNull::GetViewMatrix() { return m_View.GetPtr(); }
-const float* GfxDeviceNull::GetProjectionMatrix() { return m_Projection.GetPtr(); }
-const float* GfxDeviceNull::GetDeviceProjectionMatrix() { return m_DeviceProjection.GetPtr(); }
+const float* GfxDeviceNull::GetWorldViewMatrix()
+{
+    return m_WorldView.GetPtr();
+}
+const float* GfxDeviceNull::GetWorldMatrix()
+{
+    return m_World.GetPtr();
+}
+const float* GfxDeviceNull::GetViewMatrix()
+{
+    return m_View.GetPtr();
+}
+const float* GfxDeviceNull::GetProjectionMatrix()
+{
+    return m_Projection.GetPtr();
+}
+const float* GfxDeviceNull::GetDeviceProjectionMatrix()
+{
+    return m_DeviceProjection.GetPtr();
+}
 
-void GfxDeviceNull::SetViewport(const RectInt& rect) { m_Viewport = rect; }
-void GfxDeviceNull::GetViewport(RectInt& outRect) { outRect = m_Viewport; }
+void GfxDeviceNull::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+}
+void GfxDeviceNull::GetViewport(RectInt& outRect)
+{
+    outRect = m_Viewport;
+}
 
 void GfxDeviceNull::SetScissorRect(const RectInt& rect)
 {
@@ -153,22 +193,49 @@ void GfxDeviceNull::SetScissorRect(const RectInt& rect)
     m_ScissorEnabled = true;
 }
 
-void GfxDeviceNull::DisableScissor() { m_ScissorEnabled = false; }
-bool GfxDeviceNull::IsScissorEnabled() { return m_ScissorEnabled; }
-void GfxDeviceNull::GetScissorRect(RectInt& outRect) { outRect = m_Scissor; }
+void GfxDeviceNull::DisableScissor()
+{
+    m_ScissorEnabled = false;
+}
+bool GfxDeviceNull::IsScissorEnabled()
+{
+    return m_ScissorEnabled;
+}
+void GfxDeviceNull::GetScissorRect(RectInt& outRect)
+{
+    outRect = m_Scissor;
+}
 
-void GfxDeviceNull::SetRenderTargets(const RenderTargetSetup& setup) { m_Targets = setup; }
+void GfxDeviceNull::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    m_Targets = setup;
+}
 
 RenderSurfaceHandle GfxDeviceNull::GetActiveRenderColorSurface(int index)
 {
     return RenderSurfaceHandle{index >= 0 && index < m_Targets.colorCount ? m_Targets.color[index] : nullptr};
 }
 
-RenderSurfaceHandle GfxDeviceNull::GetActiveRenderDepthSurface() { return RenderSurfaceHandle{m_Targets.depth}; }
-int GfxDeviceNull::GetActiveRenderTargetCount() { return m_Targets.colorCount; }
-size_t GfxDeviceNull::RenderSurfaceStructSize(bool color) { return sizeof(RenderSurfaceBase); }
-bool GfxDeviceNull::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) { return true; }
-bool GfxDeviceNull::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) { return true; }
+RenderSurfaceHandle GfxDeviceNull::GetActiveRenderDepthSurface()
+{
+    return RenderSurfaceHandle{m_Targets.depth};
+}
+int GfxDeviceNull::GetActiveRenderTargetCount()
+{
+    return m_Targets.colorCount;
+}
+size_t GfxDeviceNull::RenderSurfaceStructSize(bool color)
+{
+    return sizeof(RenderSurfaceBase);
+}
+bool GfxDeviceNull::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    return true;
+}
+bool GfxDeviceNull::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat)
+{
+    return true;
+}
 
 bool GfxDeviceNull::UploadTexture2D(TextureID texture, int dimension, const UInt8* data, size_t dataSize, int width,
                                     int height, int format, int mipCount, UInt32 uploadFlags, int skipMipLevels,
@@ -185,12 +252,27 @@ bool GfxDeviceNull::UploadTextureCube(TextureID texture, const UInt8* data, size
     return true;
 }
 
-void GfxDeviceNull::DeleteTexture(TextureID texture) { m_Textures.erase(texture); }
+void GfxDeviceNull::DeleteTexture(TextureID texture)
+{
+    m_Textures.erase(texture);
+}
 
-bool GfxDeviceNull::IsDeviceUsable() { return true; }
-void GfxDeviceNull::BeginFrame() { m_InsideFrame = true; }
-void GfxDeviceNull::EndFrame() { m_InsideFrame = false; }
-bool GfxDeviceNull::IsValidState() { return true; }
+bool GfxDeviceNull::IsDeviceUsable()
+{
+    return true;
+}
+void GfxDeviceNull::BeginFrame()
+{
+    m_InsideFrame = true;
+}
+void GfxDeviceNull::EndFrame()
+{
+    m_InsideFrame = false;
+}
+bool GfxDeviceNull::IsValidState()
+{
+    return true;
+}
 
 DynamicVBO* GfxDeviceNull::CreateDynamicVBO()
 {

@@ -87,7 +87,10 @@ public:
 
 #define GFX_NULL_DECLARE_BASE(Return, Name, Params)
 #define GFX_NULL_DECLARE_PURE(Return, Name, Params) \
-    Return Name Params override { return GfxNullResult<Return>(); }
+    Return Name Params override                     \
+    {                                               \
+        return GfxNullResult<Return>();             \
+    }
 #define GFX_NULL_DECLARE_PURE_NULL(Return, Name, Params) Return Name Params override;
 #define GFX_DEVICE_OP(Return, Name, Params, Kind) GFX_NULL_DECLARE_##Kind(Return, Name, Params)
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
@@ -106,9 +109,14 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
 
     void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
-                              const ShaderPropertySheet& properties) override {}
+                              const ShaderPropertySheet& properties) override
+    {
+    }
 
-    size_t GetLiveTextureCount() const { return m_Textures.size(); }
+    size_t GetLiveTextureCount() const
+    {
+        return m_Textures.size();
+    }
 
 private:
     class DeclarationCache : public VertexDeclarationCache

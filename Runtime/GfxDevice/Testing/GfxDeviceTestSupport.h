@@ -34,7 +34,10 @@ public:
         }
     }
 
-    const dynamic_array<UInt8>& BufferBytes(GfxBuffer* buffer) const { return static_cast<NullGfxBuffer*>(buffer)->data; }
+    const dynamic_array<UInt8>& BufferBytes(GfxBuffer* buffer) const
+    {
+        return static_cast<NullGfxBuffer*>(buffer)->data;
+    }
 
     std::vector<Draw> draws;
 };

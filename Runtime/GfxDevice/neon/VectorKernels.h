@@ -76,7 +76,8 @@ void CopyMatrix4x4(const float* source, float* destination);
 void TransposeMatrix4x4(const float* source, float* destination);
 void MultiplyMatrices4x4(const float* a, const float* b, float* destination);
 void MultiplyMatrixArray4x4(const float* a, const float* b, float* destination, size_t count);
-void MultiplyMatrixArrayWithBase4x4(const float* base, const float* a, const float* b, float* destination, size_t count);
+void MultiplyMatrixArrayWithBase4x4(const float* base, const float* a, const float* b, float* destination,
+                                    size_t count);
 extern const BatchVertexTransformFunc* const BatchVertexTransformKernels;
 void TransformPositions(const UInt8*, const UInt8*, const float*, UInt8*, UInt32);
 void TransformPositionsNormals(const UInt8*, const UInt8*, const float*, UInt8*, UInt32);

@@ -41,9 +41,9 @@ inline void MultiplyMatrix(const float* a, const float* b, float* destination)
     for (int j = 0; j < 4; ++j)
     {
         const float* column = b + 4 * j;
-        result[j] = M::Add(M::Add(M::Add(M::Mul(left.c[0], column[0]), M::Mul(left.c[1], column[1])),
-                                  M::Mul(left.c[2], column[2])),
-                           M::Mul(left.c[3], column[3]));
+        result[j] = M::Add(
+            M::Add(M::Add(M::Mul(left.c[0], column[0]), M::Mul(left.c[1], column[1])), M::Mul(left.c[2], column[2])),
+            M::Mul(left.c[3], column[3]));
     }
     for (int j = 0; j < 4; ++j)
         M::Store4(destination + 4 * j, result[j]);
@@ -245,8 +245,7 @@ void Skin(const float* matrices, const UInt8* sourceBegin, const UInt8* sourceEn
 }
 
 template<typename M>
-constexpr SkinKernelFunc kSkinKernels[3][3] = {
-    {&Skin<M, 1, kSkinP>, &Skin<M, 1, kSkinPN>, &Skin<M, 1, kSkinPNT>},
-    {&Skin<M, 2, kSkinP>, &Skin<M, 2, kSkinPN>, &Skin<M, 2, kSkinPNT>},
-    {&Skin<M, 4, kSkinP>, &Skin<M, 4, kSkinPN>, &Skin<M, 4, kSkinPNT>}};
+constexpr SkinKernelFunc kSkinKernels[3][3] = {{&Skin<M, 1, kSkinP>, &Skin<M, 1, kSkinPN>, &Skin<M, 1, kSkinPNT>},
+                                               {&Skin<M, 2, kSkinP>, &Skin<M, 2, kSkinPN>, &Skin<M, 2, kSkinPNT>},
+                                               {&Skin<M, 4, kSkinP>, &Skin<M, 4, kSkinPN>, &Skin<M, 4, kSkinPNT>}};
 }

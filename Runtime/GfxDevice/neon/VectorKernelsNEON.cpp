@@ -97,15 +97,42 @@ void TransformVerticesNEON(UInt8* destination, const float* matrix, size_t sourc
 // The named kernels are the table's entries.
 const SkinKernelFunc (*const SkinKernelsNEON)[3] = VectorKernelsImpl::kSkinKernels<SimdLanes>;
 
-void SkinVertices1BonePNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[0][0](m, b, e, w, d); }
-void SkinVertices1BonePNNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[0][1](m, b, e, w, d); }
-void SkinVertices1BonePNTNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[0][2](m, b, e, w, d); }
-void SkinVertices2BonesPNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[1][0](m, b, e, w, d); }
-void SkinVertices2BonesPNNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[1][1](m, b, e, w, d); }
-void SkinVertices2BonesPNTNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[1][2](m, b, e, w, d); }
-void SkinVertices4BonesPNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[2][0](m, b, e, w, d); }
-void SkinVertices4BonesPNNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[2][1](m, b, e, w, d); }
-void SkinVertices4BonesPNTNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d) { SkinKernelsNEON[2][2](m, b, e, w, d); }
+void SkinVertices1BonePNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d)
+{
+    SkinKernelsNEON[0][0](m, b, e, w, d);
+}
+void SkinVertices1BonePNNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d)
+{
+    SkinKernelsNEON[0][1](m, b, e, w, d);
+}
+void SkinVertices1BonePNTNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d)
+{
+    SkinKernelsNEON[0][2](m, b, e, w, d);
+}
+void SkinVertices2BonesPNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d)
+{
+    SkinKernelsNEON[1][0](m, b, e, w, d);
+}
+void SkinVertices2BonesPNNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d)
+{
+    SkinKernelsNEON[1][1](m, b, e, w, d);
+}
+void SkinVertices2BonesPNTNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d)
+{
+    SkinKernelsNEON[1][2](m, b, e, w, d);
+}
+void SkinVertices4BonesPNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d)
+{
+    SkinKernelsNEON[2][0](m, b, e, w, d);
+}
+void SkinVertices4BonesPNNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d)
+{
+    SkinKernelsNEON[2][1](m, b, e, w, d);
+}
+void SkinVertices4BonesPNTNEON(const float* m, const UInt8* b, const UInt8* e, const void* w, UInt8* d)
+{
+    SkinKernelsNEON[2][2](m, b, e, w, d);
+}
 
 bool SkinMeshNEON(int bonesPerVertex, bool normals, bool tangents, const float* matrices, const UInt8* sourceBegin,
                   size_t stride, size_t vertexCount, const void* influences, UInt8* destination)

@@ -17,7 +17,10 @@ struct ScalarLanes
         return v;
     }
     static V Mul(const V& a, float s) { return V{{a.f[0] * s, a.f[1] * s, a.f[2] * s, a.f[3] * s}}; }
-    static V Add(const V& a, const V& b) { return V{{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}}; }
+    static V Add(const V& a, const V& b)
+    {
+        return V{{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}};
+    }
     static void Store3(float* p, const V& v) { std::memcpy(p, v.f, 3 * sizeof(float)); }
     static void Store4(float* p, const V& v) { std::memcpy(p, v.f, 4 * sizeof(float)); }
 };
@@ -59,7 +62,8 @@ void TransformPositions(const UInt8* begin, const UInt8* end, const float* matri
     VectorKernelsImpl::SpriteTransform<ScalarLanes, false, false>(begin, end, matrix, destination, color);
 }
 
-void TransformPositionsNormals(const UInt8* begin, const UInt8* end, const float* matrix, UInt8* destination, UInt32 color)
+void TransformPositionsNormals(const UInt8* begin, const UInt8* end, const float* matrix, UInt8* destination,
+                               UInt32 color)
 {
     VectorKernelsImpl::SpriteTransform<ScalarLanes, true, false>(begin, end, matrix, destination, color);
 }

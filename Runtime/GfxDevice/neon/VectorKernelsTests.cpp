@@ -59,7 +59,7 @@ TEST(VectorKernels, MatrixKernelsEqualTheScalarReferenceBitForBit)
     std::vector<float> inPlaceFast = a, inPlaceReference = a;
     MultiplyMatrixArrayWithBase4x4NEON(base.data(), inPlaceFast.data(), b.data(), inPlaceFast.data(), count);
     VectorKernelsReference::MultiplyMatrixArrayWithBase4x4(base.data(), inPlaceReference.data(), b.data(),
-                                                          inPlaceReference.data(), count);
+                                                           inPlaceReference.data(), count);
     EXPECT_TRUE(SameBits(inPlaceFast.data(), inPlaceReference.data(), 64 * count));
 
     TransposeMatrix4x4NEON(a.data(), fast.data());
@@ -237,10 +237,12 @@ TEST(VectorKernels, SkinningKernelsEqualTheReference)
         for (int layout = 0; layout < 3; ++layout)
         {
             std::vector<UInt8> fast(vertexBytes[layout] * vertices), reference(vertexBytes[layout] * vertices);
-            SkinKernelsNEON[b][layout](matrices.data(), begin, begin + vertexBytes[layout] * vertices, records[b], fast.data());
-            VectorKernelsReference::SkinKernels[b][layout](matrices.data(), begin, begin + vertexBytes[layout] * vertices,
-                                                           records[b], reference.data());
-            EXPECT_TRUE(SameBits(fast.data(), reference.data(), fast.size())) << "bones row " << b << " layout " << layout;
+            SkinKernelsNEON[b][layout](matrices.data(), begin, begin + vertexBytes[layout] * vertices, records[b],
+                                       fast.data());
+            VectorKernelsReference::SkinKernels[b][layout](
+                matrices.data(), begin, begin + vertexBytes[layout] * vertices, records[b], reference.data());
+            EXPECT_TRUE(SameBits(fast.data(), reference.data(), fast.size()))
+                << "bones row " << b << " layout " << layout;
         }
     }
 }
@@ -251,7 +253,7 @@ TEST(VectorKernels, SkinningBlendsBonesByTheirWeights)
     float matrices[32];
     std::memcpy(matrices, kIdentity, 64);
     std::memcpy(matrices + 16, kIdentity, 64);
-    matrices[12] = 2.0F; // bone 0 moves by (2, 0, 0)
+    matrices[12] = 2.0F;      // bone 0 moves by (2, 0, 0)
     matrices[16 + 13] = 2.0F; // bone 1 by (0, 2, 0)
     struct TwoBones
     {
@@ -261,8 +263,8 @@ TEST(VectorKernels, SkinningBlendsBonesByTheirWeights)
     const TwoBones halves = {{0.5F, 0.5F}, {0, 1}};
     const float pn[6] = {0, 0, 0, 0, 0, 1};
     float out[6];
-    SkinVertices2BonesPNNEON(matrices, reinterpret_cast<const UInt8*>(pn), reinterpret_cast<const UInt8*>(pn + 6), &halves,
-                             reinterpret_cast<UInt8*>(out));
+    SkinVertices2BonesPNNEON(matrices, reinterpret_cast<const UInt8*>(pn), reinterpret_cast<const UInt8*>(pn + 6),
+                             &halves, reinterpret_cast<UInt8*>(out));
     EXPECT_EQ(1.0F, out[0]);
     EXPECT_EQ(1.0F, out[1]);
     EXPECT_EQ(0.0F, out[2]);
@@ -274,15 +276,16 @@ TEST(VectorKernels, SkinningBlendsBonesByTheirWeights)
     std::memcpy(identities + 16, kIdentity, 64);
     const TwoBones doubled = {{1.0F, 1.0F}, {0, 1}};
     const float point[6] = {1, 2, 3, 0, 1, 0};
-    SkinVertices2BonesPNNEON(identities, reinterpret_cast<const UInt8*>(point), reinterpret_cast<const UInt8*>(point + 6),
-                             &doubled, reinterpret_cast<UInt8*>(out));
+    SkinVertices2BonesPNNEON(identities, reinterpret_cast<const UInt8*>(point),
+                             reinterpret_cast<const UInt8*>(point + 6), &doubled, reinterpret_cast<UInt8*>(out));
     EXPECT_EQ(2.0F, out[0]);
     EXPECT_EQ(6.0F, out[2]);
     EXPECT_EQ(2.0F, out[4]);
 
     // The job's choice: tangents without normals are not skinned here.
     UInt8 scratch[40];
-    EXPECT_FALSE(SkinMeshNEON(2, false, true, identities, reinterpret_cast<const UInt8*>(point), 24, 1, &doubled, scratch));
+    EXPECT_FALSE(
+        SkinMeshNEON(2, false, true, identities, reinterpret_cast<const UInt8*>(point), 24, 1, &doubled, scratch));
 }
 
 TEST(VectorKernels, TransformBatchVerticesPortableLoopMatchesTheKernels)

@@ -288,8 +288,7 @@ void DataBufferPoolGLES::AbandonAll()
 
 void DataBufferPoolGLES::DeleteAll(bool withGLObjects)
 {
-    auto destroy = [withGLObjects](DataBufferGLES* buffer)
-    {
+    auto destroy = [withGLObjects](DataBufferGLES* buffer) {
         if (!withGLObjects)
             buffer->m_Buffer = 0;
         ORVEX_DELETE(buffer, kMemGfxDevice);

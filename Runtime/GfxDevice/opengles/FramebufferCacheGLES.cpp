@@ -308,8 +308,7 @@ GLuint FramebufferCacheGLES::CreateFramebufferFor(const RenderTargetSetup& setup
         // The framebuffer takes the label its attachments share, if they all have the same one.
         std::string label;
         bool first = true, same = true;
-        auto visit = [&](const RenderSurfaceGLES* surface)
-        {
+        auto visit = [&](const RenderSurfaceGLES* surface) {
             char text[129] = {};
             const TextureRecordGLES* record =
                 surface->renderbuffer == 0 ? FindTextureGLES(surface->textureID) : nullptr;
@@ -668,9 +667,9 @@ void FramebufferCacheGLES::ReleaseSurface(RenderSurfaceGLES* surface, GLContextT
     const TextureID texture = surface->textureID;
     const GLuint renderbuffer = surface->renderbuffer;
     const GLuint stencil = surface->stencilRenderbuffer;
-    RemoveFramebuffers(
-        [&](const RenderTargetKeyGLES& key)
-        { return key.UsesTexture(texture) || key.UsesRenderbuffer(renderbuffer) || key.UsesRenderbuffer(stencil); });
+    RemoveFramebuffers([&](const RenderTargetKeyGLES& key) {
+        return key.UsesTexture(texture) || key.UsesRenderbuffer(renderbuffer) || key.UsesRenderbuffer(stencil);
+    });
 
     const GLuint bound = m_GL.GetFramebufferBinding(0);
     m_CurrentFramebuffer = bound == kGLUnsetName ? 0 : bound;
@@ -707,9 +706,9 @@ void FramebufferCacheGLES::ForgetSurface(const RenderSurfaceGLES& surface)
     const GLuint stencil = surface.stencilRenderbuffer;
     if (texture == 0 && renderbuffer == 0 && stencil == 0)
         return;
-    RemoveFramebuffers(
-        [&](const RenderTargetKeyGLES& key)
-        { return key.UsesTexture(texture) || key.UsesRenderbuffer(renderbuffer) || key.UsesRenderbuffer(stencil); });
+    RemoveFramebuffers([&](const RenderTargetKeyGLES& key) {
+        return key.UsesTexture(texture) || key.UsesRenderbuffer(renderbuffer) || key.UsesRenderbuffer(stencil);
+    });
     for (auto it = m_ExternalFramebuffers.begin(); it != m_ExternalFramebuffers.end();)
     {
         bool named = false;
@@ -761,8 +760,7 @@ void FramebufferCacheGLES::RemoveForRenderbuffer(GLuint renderbuffer)
 
 void FramebufferCacheGLES::QueueSurfaceRelease(RenderSurfaceGLES* surface)
 {
-    auto removeFrom = [surface](RenderTargetSetup& setup)
-    {
+    auto removeFrom = [surface](RenderTargetSetup& setup) {
         bool removed = false;
         for (int i = 0; i < setup.colorCount && i < kMaxSupportedRenderTargets; ++i)
         {

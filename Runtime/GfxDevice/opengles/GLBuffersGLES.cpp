@@ -109,8 +109,7 @@ void GLWrapperGLES::DeleteBuffer(GLuint& buffer)
         return;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCapsGLES& gles = caps.gles;
-    auto unbind = [this, buffer](int target)
-    {
+    auto unbind = [this, buffer](int target) {
         if (m_Buffers[target] != buffer)
             return;
         m_Buffers[target] = 0;
@@ -137,8 +136,7 @@ void GLWrapperGLES::DeleteBuffer(GLuint& buffer)
     if (gles.hasDrawIndirect)
         unbind(kGLBufferDrawIndirect);
 
-    auto unbindPoints = [this, buffer](int target, GLuint* cache, int count)
-    {
+    auto unbindPoints = [this, buffer](int target, GLuint* cache, int count) {
         for (int point = 0; point < count; ++point)
         {
             if (cache[point] != buffer)

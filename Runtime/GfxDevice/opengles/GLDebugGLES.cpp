@@ -12,20 +12,13 @@ const char* SourceName(GLenum source)
 {
     switch (source)
     {
-    case GL_DEBUG_SOURCE_API:
-        return "OpenGL";
-    case GL_DEBUG_SOURCE_WINDOW_SYSTEM:
-        return "Windows";
-    case GL_DEBUG_SOURCE_SHADER_COMPILER:
-        return "Shader Compiler";
-    case GL_DEBUG_SOURCE_THIRD_PARTY:
-        return "Third Party";
-    case GL_DEBUG_SOURCE_APPLICATION:
-        return "Application";
-    case GL_DEBUG_SOURCE_OTHER:
-        return "Other";
-    default:
-        return "";
+        case GL_DEBUG_SOURCE_API: return "OpenGL";
+        case GL_DEBUG_SOURCE_WINDOW_SYSTEM: return "Windows";
+        case GL_DEBUG_SOURCE_SHADER_COMPILER: return "Shader Compiler";
+        case GL_DEBUG_SOURCE_THIRD_PARTY: return "Third Party";
+        case GL_DEBUG_SOURCE_APPLICATION: return "Application";
+        case GL_DEBUG_SOURCE_OTHER: return "Other";
+        default: return "";
     }
 }
 
@@ -33,26 +26,16 @@ const char* TypeName(GLenum type)
 {
     switch (type)
     {
-    case GL_DEBUG_TYPE_ERROR:
-        return "error";
-    case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR:
-        return "deprecated behavior";
-    case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR:
-        return "undefined behavior";
-    case GL_DEBUG_TYPE_PORTABILITY:
-        return "portability";
-    case GL_DEBUG_TYPE_PERFORMANCE:
-        return "performance";
-    case GL_DEBUG_TYPE_OTHER:
-        return "message";
-    case GL_DEBUG_TYPE_MARKER:
-        return "marker";
-    case GL_DEBUG_TYPE_PUSH_GROUP:
-        return "push group";
-    case GL_DEBUG_TYPE_POP_GROUP:
-        return "pop group";
-    default:
-        return "";
+        case GL_DEBUG_TYPE_ERROR: return "error";
+        case GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR: return "deprecated behavior";
+        case GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR: return "undefined behavior";
+        case GL_DEBUG_TYPE_PORTABILITY: return "portability";
+        case GL_DEBUG_TYPE_PERFORMANCE: return "performance";
+        case GL_DEBUG_TYPE_OTHER: return "message";
+        case GL_DEBUG_TYPE_MARKER: return "marker";
+        case GL_DEBUG_TYPE_PUSH_GROUP: return "push group";
+        case GL_DEBUG_TYPE_POP_GROUP: return "pop group";
+        default: return "";
     }
 }
 
@@ -60,16 +43,11 @@ const char* SeverityName(GLenum severity)
 {
     switch (severity)
     {
-    case GL_DEBUG_SEVERITY_HIGH:
-        return "high";
-    case GL_DEBUG_SEVERITY_MEDIUM:
-        return "medium";
-    case GL_DEBUG_SEVERITY_LOW:
-        return "low";
-    case GL_DEBUG_SEVERITY_NOTIFICATION:
-        return "notification";
-    default:
-        return "";
+        case GL_DEBUG_SEVERITY_HIGH: return "high";
+        case GL_DEBUG_SEVERITY_MEDIUM: return "medium";
+        case GL_DEBUG_SEVERITY_LOW: return "low";
+        case GL_DEBUG_SEVERITY_NOTIFICATION: return "notification";
+        default: return "";
     }
 }
 } // namespace GLDebugDetail

@@ -29,8 +29,7 @@ TEST(GLDebugGLES, DriverMessagesArePrintedWithTheirNamesAndTheCallSite)
 }
 
 class GLDebugOnDriver : public GLESContextTest
-{
-};
+{};
 
 TEST_F(GLDebugOnDriver, EnabledDebugOutputReachesTheConsoleAndLowOtherMessagesStayQuiet)
 {

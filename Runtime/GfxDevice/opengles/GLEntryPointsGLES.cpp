@@ -18,16 +18,13 @@ std::atomic<GLEntryPointResolver> s_Resolver{nullptr};
 // Opens libEGL once for the life of the process; concurrent first lookups wait for the one open.
 void OpenEGL()
 {
-    std::call_once(s_OpenOnce,
-                   []
-                   {
-                       void* library = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-                       if (library == nullptr)
-                           return;
-                       s_GetProcAddress = reinterpret_cast<GetProcAddressFunc>(dlsym(library, "eglGetProcAddress"));
-                       s_GetCurrentContext =
-                           reinterpret_cast<GetCurrentContextFunc>(dlsym(library, "eglGetCurrentContext"));
-                   });
+    std::call_once(s_OpenOnce, [] {
+        void* library = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        s_GetProcAddress = reinterpret_cast<GetProcAddressFunc>(dlsym(library, "eglGetProcAddress"));
+        s_GetCurrentContext = reinterpret_cast<GetCurrentContextFunc>(dlsym(library, "eglGetCurrentContext"));
+    });
 }
 
 const size_t kSlotOffsets[kGLEntryPointCount] = {

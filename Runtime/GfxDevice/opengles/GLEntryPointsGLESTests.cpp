@@ -212,8 +212,7 @@ TEST_F(GLEntryPointsFake, SubmitFlushesOrFinishesAndOtherModesDoNothing)
 }
 
 class GLEntryPointsOnDriver : public GLESContextTest
-{
-};
+{};
 
 TEST_F(GLEntryPointsOnDriver, EveryCoreNameAndTheDriversExtensionFallbacksResolve)
 {

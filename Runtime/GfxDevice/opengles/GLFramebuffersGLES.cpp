@@ -16,24 +16,15 @@ const char* FramebufferStatusName(GLenum status)
 {
     switch (status)
     {
-    case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
-        return "INCOMPLETE_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
-        return "INCOMPLETE_MISSING_ATTACHMENT";
-    case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS:
-        return "INCOMPLETE_DIMENSIONS";
-    case GL_FRAMEBUFFER_INCOMPLETE_FORMATS:
-        return "INCOMPLETE_FORMATS";
-    case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER:
-        return "INCOMPLETE_DRAW_BUFFER";
-    case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER:
-        return "INCOMPLETE_READ_BUFFER";
-    case GL_FRAMEBUFFER_UNSUPPORTED:
-        return "UNSUPPORTED";
-    case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
-        return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
-    default:
-        return "unknown error";
+        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT: return "INCOMPLETE_ATTACHMENT";
+        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT: return "INCOMPLETE_MISSING_ATTACHMENT";
+        case GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS: return "INCOMPLETE_DIMENSIONS";
+        case GL_FRAMEBUFFER_INCOMPLETE_FORMATS: return "INCOMPLETE_FORMATS";
+        case GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER: return "INCOMPLETE_DRAW_BUFFER";
+        case GL_FRAMEBUFFER_INCOMPLETE_READ_BUFFER: return "INCOMPLETE_READ_BUFFER";
+        case GL_FRAMEBUFFER_UNSUPPORTED: return "UNSUPPORTED";
+        case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE: return "GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE";
+        default: return "unknown error";
     }
 }
 
@@ -41,12 +32,9 @@ const char* AttachmentTypeName(GLint type)
 {
     switch (type)
     {
-    case GL_RENDERBUFFER:
-        return "GL_RENDERBUFFER";
-    case GL_TEXTURE:
-        return "GL_TEXTURE";
-    default:
-        return "GL_NONE";
+        case GL_RENDERBUFFER: return "GL_RENDERBUFFER";
+        case GL_TEXTURE: return "GL_TEXTURE";
+        default: return "GL_NONE";
     }
 }
 } // namespace GLFramebuffersDetail
@@ -82,8 +70,7 @@ bool GLWrapperGLES::CheckFramebuffer(GLuint framebuffer, bool report)
     {
         std::string text =
             FormatString("OPENGL ERROR, framebuffer fail: %s\nDetailed description:\n", FramebufferStatusName(status));
-        auto describe = [&](GLenum attachment, const std::string& name)
-        {
+        auto describe = [&](GLenum attachment, const std::string& name) {
             GLint object = 0, type = GL_NONE;
             gl.glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
                                                      &object);

@@ -322,13 +322,11 @@ TEST_F(GLStateCacheOnDriver, TextureStorageKeepsMipLevelsAboveTheFormatsSmallest
     GLuint texture = gl.CreateTextureName();
     EXPECT_EQ(7, gl.CreateTextureStorage(texture, 2, etc2Row, 9, 256, 256, 1));
     gl.BindTexture(texture, 2);
-    EXPECT_EQ(7,
-              [&]
-              {
-                  GLint levels = 0;
-                  gl.gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
-                  return levels;
-              }());
+    EXPECT_EQ(7, [&] {
+        GLint levels = 0;
+        gl.gl.glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &levels);
+        return levels;
+    }());
     gl.BindTexture(0, 2);
     {
         GLCallCounter calls(gl.gl);

@@ -18,18 +18,17 @@ int SmallestMipSize(int row, UInt32 flags, int dimension)
 {
     switch (row)
     {
-    case 39:
-    case 40:
-    case 43:
-    case 44: // PVRTC 2 bits per pixel
-        return 16;
-    case 41:
-    case 42:
-    case 45:
-    case 46: // PVRTC 4 bits per pixel
-        return dimension == 2 ? 8 : 16;
-    default:
-        return (flags & kGLFormatMinSize4) != 0 ? 4 : 1;
+        case 39:
+        case 40:
+        case 43:
+        case 44: // PVRTC 2 bits per pixel
+            return 16;
+        case 41:
+        case 42:
+        case 45:
+        case 46: // PVRTC 4 bits per pixel
+            return dimension == 2 ? 8 : 16;
+        default: return (flags & kGLFormatMinSize4) != 0 ? 4 : 1;
     }
 }
 

@@ -373,8 +373,9 @@ void GLTranslateGLES::BuildFormatTable(const GraphicsCaps& caps, int apiLevel)
     const GLenum half = es20 ? GLenum(GL_HALF_FLOAT_OES) : GLenum(GL_HALF_FLOAT);
 
     GLFormatRowGLES* f = m_Formats;
-    auto row = [f](int index, GLenum internalFormat, GLenum format, GLenum type, UInt32 flags, int layout, int bytes)
-    { f[index] = GLFormatRowGLES{internalFormat, format, type, flags, layout, bytes}; };
+    auto row = [f](int index, GLenum internalFormat, GLenum format, GLenum type, UInt32 flags, int layout, int bytes) {
+        f[index] = GLFormatRowGLES{internalFormat, format, type, flags, layout, bytes};
+    };
 
     f[0] = GLFormatRowGLES{};
 
@@ -561,19 +562,14 @@ int GLTranslateGLES::FormatFromInternalFormat(GLenum internalFormat) const
 {
     switch (internalFormat)
     {
-    case GL_ALPHA:
-    case GL_ALPHA8:
-        return 13;
-    case GL_ALPHA16:
-        return 14;
-    case GL_DEPTH_COMPONENT16:
-    case GL_DEPTH_COMPONENT16_NONLINEAR_NV:
-        return 29;
-    case GL_DEPTH_COMPONENT24:
-    case GL_DEPTH24_STENCIL8:
-        return 30;
-    default:
-        break;
+        case GL_ALPHA:
+        case GL_ALPHA8: return 13;
+        case GL_ALPHA16: return 14;
+        case GL_DEPTH_COMPONENT16:
+        case GL_DEPTH_COMPONENT16_NONLINEAR_NV: return 29;
+        case GL_DEPTH_COMPONENT24:
+        case GL_DEPTH24_STENCIL8: return 30;
+        default: break;
     }
     for (int row = 1; row < kGLFormatRowCount; ++row)
     {

@@ -171,8 +171,7 @@ void GLWrapperGLES::LoadEntryPoints(int apiLevel)
     Fallback(gl.glGetQueryObjectui64v, "glGetQueryObjectui64vNV");
 
     // Names that only an extension provides, each looked up only while its slot is empty.
-    auto fallbackWith = [this](const char* extension, auto& slot, const char* name)
-    {
+    auto fallbackWith = [this](const char* extension, auto& slot, const char* name) {
         if (slot == nullptr && HasExtension(extension))
             Fallback(slot, name);
     };
@@ -182,9 +181,8 @@ void GLWrapperGLES::LoadEntryPoints(int apiLevel)
     fallbackWith("GL_OES_vertex_array_object", gl.glDeleteVertexArrays, "glDeleteVertexArraysOES");
     fallbackWith("GL_OES_vertex_array_object", gl.glGenVertexArrays, "glGenVertexArraysOES");
     // The second extension is consulted only when the first is absent.
-    auto fallbackEither =
-        [this](auto& slot, const char* extension, const char* name, const char* otherExtension, const char* otherName)
-    {
+    auto fallbackEither = [this](auto& slot, const char* extension, const char* name, const char* otherExtension,
+                                 const char* otherName) {
         if (slot != nullptr)
             return;
         if (HasExtension(extension))

@@ -61,10 +61,11 @@ int GLESApiLevelForRenderer(GfxDeviceRenderer renderer, int selectedRenderingAPI
 {
     switch (renderer)
     {
-    case kGfxRendererOpenGLCore: return 13;
-    case kGfxRendererOpenGLES20: return 1;
-    case kGfxRendererOpenGLES3x: return selectedRenderingAPI >= 2 && selectedRenderingAPI <= 5 ? selectedRenderingAPI - 1 : 4;
-    default: return 0;
+        case kGfxRendererOpenGLCore: return 13;
+        case kGfxRendererOpenGLES20: return 1;
+        case kGfxRendererOpenGLES3x:
+            return selectedRenderingAPI >= 2 && selectedRenderingAPI <= 5 ? selectedRenderingAPI - 1 : 4;
+        default: return 0;
     }
 }
 
@@ -262,7 +263,7 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentToScreen()
 {
     const GfxDeviceFrameCounters& counters = m_Stats.counters;
-    const GLESFrameStatistics statistics = {counters.drawCalls, counters.batches,  counters.primitives,
+    const GLESFrameStatistics statistics = {counters.drawCalls, counters.batches,   counters.primitives,
                                             counters.vertices,  m_Stats.renderTime, m_Stats.workerTime};
     PresentGLESFrame(statistics);
 }

@@ -112,12 +112,11 @@ DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& descripti
 
 DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& description)
 {
-    return &GfxDeviceGLESStatesDetail::FindOrCreateState(m_DepthStates, description,
-                                                         [](const GfxDepthState& state, DeviceDepthStateGLES& object) {
-                                                             object.sourceState = state;
-                                                             object.depthFunction =
-                                                                 GLTranslateGLES::CompareFunction(state.depthFunc);
-                                                         });
+    return &GfxDeviceGLESStatesDetail::FindOrCreateState(
+        m_DepthStates, description, [](const GfxDepthState& state, DeviceDepthStateGLES& object) {
+            object.sourceState = state;
+            object.depthFunction = GLTranslateGLES::CompareFunction(state.depthFunc);
+        });
 }
 
 DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& description)

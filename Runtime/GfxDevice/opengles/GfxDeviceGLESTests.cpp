@@ -161,9 +161,9 @@ TEST(GfxDeviceGLESLevels, TheRendererAndTheShellsChoiceGiveTheAPILevel)
         int level;
     };
     const Case cases[] = {
-        {kGfxRendererOpenGLES3x, 2, 1}, {kGfxRendererOpenGLES3x, 3, 2}, {kGfxRendererOpenGLES3x, 5, 4},
-        {kGfxRendererOpenGLES3x, 1, 4}, {kGfxRendererOpenGLES3x, 6, 4}, {kGfxRendererOpenGLES20, 3, 1},
-        {kGfxRendererOpenGLCore, 3, 13}, {kGfxRendererMetal, 3, 0},    {kGfxRendererNull, 3, 0},
+        {kGfxRendererOpenGLES3x, 2, 1},  {kGfxRendererOpenGLES3x, 3, 2}, {kGfxRendererOpenGLES3x, 5, 4},
+        {kGfxRendererOpenGLES3x, 1, 4},  {kGfxRendererOpenGLES3x, 6, 4}, {kGfxRendererOpenGLES20, 3, 1},
+        {kGfxRendererOpenGLCore, 3, 13}, {kGfxRendererMetal, 3, 0},      {kGfxRendererNull, 3, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.level, GLESApiLevelForRenderer(c.renderer, c.choice)) << c.renderer << " " << c.choice;
@@ -185,8 +185,8 @@ TEST_F(GfxDeviceGLESOnDriver, OpenGLES3WithTheShellsChoice3StartsAtLevel2AndAnno
     GfxDeviceGLES& gles = *static_cast<GfxDeviceGLES*>(device);
     gles.GetGL().gl.glGetIntegerv(GL_MAJOR_VERSION, &major);
     gles.GetGL().gl.glGetIntegerv(GL_MINOR_VERSION, &minor);
-    EXPECT_NE(std::string::npos,
-              log.ConsoleText().find(FormatString("OPENGL LOG: Creating OpenGL ES %d.%d graphics device\n", major, minor)))
+    EXPECT_NE(std::string::npos, log.ConsoleText().find(FormatString(
+                                     "OPENGL LOG: Creating OpenGL ES %d.%d graphics device\n", major, minor)))
         << log.ConsoleText();
     EXPECT_EQ(std::vector<int>{0}, s_DeviceEvents);
     ORVEX_DELETE(device, kMemGfxDevice);
@@ -210,8 +210,8 @@ TEST_F(GfxDeviceGLESOnDriver, TheFactoryCreatesTheDeviceForTheOpenGLESRenderers)
 
 TEST_F(GfxDeviceGLESOnDriver, WithoutAContextFromTheShellTheDeviceDoesNotStart)
 {
-    const GLESPlatformGlue glue = {&GfxDeviceGLESTestsDetail::RefuseContext, nullptr, nullptr, nullptr, nullptr,
-                                   nullptr};
+    const GLESPlatformGlue glue = {
+        &GfxDeviceGLESTestsDetail::RefuseContext, nullptr, nullptr, nullptr, nullptr, nullptr};
     SetGLESPlatformGlue(&glue);
     LogCapture log;
     log.ExpectError("The OpenGL ES device cannot start: there is no current OpenGL ES context.");
@@ -226,8 +226,8 @@ TEST_F(GfxDeviceGLESOnDriver, AFramesCountersReachTheShellsPresentCallback)
 {
     using GfxDeviceGLESTestsDetail::s_Presented;
     GfxDeviceGLES& device = MakeGLESDevice();
-    const GLESPlatformGlue glue = {nullptr, nullptr, nullptr, &GfxDeviceGLESTestsDetail::RecordPresent, nullptr,
-                                   nullptr};
+    const GLESPlatformGlue glue = {nullptr, nullptr, nullptr, &GfxDeviceGLESTestsDetail::RecordPresent,
+                                   nullptr, nullptr};
     SetGLESPlatformGlue(&glue);
     s_Presented.clear();
     ColoredQuadsScene scene(device);
@@ -407,7 +407,9 @@ TEST_F(GfxDeviceGLESOnDriver, AWorldViewQueryBetweenAChangeAndADrawLeavesTheUplo
     // The mesh covers x from 0.5 to 1 of the unit square in both halves' colours: the right half
     // of the target shows the left quad's red from 8 to 11 and blue from 12 on.
     const std::vector<UInt8> pixels = scene.ReadTarget();
-    auto at = [&](int x, int y) { return std::vector<UInt8>(&pixels[(y * 16 + x) * 4], &pixels[(y * 16 + x) * 4 + 4]); };
+    auto at = [&](int x, int y) {
+        return std::vector<UInt8>(&pixels[(y * 16 + x) * 4], &pixels[(y * 16 + x) * 4 + 4]);
+    };
     const std::vector<UInt8> clear(ColoredQuadsScene::kClearColor, ColoredQuadsScene::kClearColor + 4);
     const std::vector<UInt8> red(ColoredQuadsScene::kLeftColor, ColoredQuadsScene::kLeftColor + 4);
     const std::vector<UInt8> blue(ColoredQuadsScene::kRightColor, ColoredQuadsScene::kRightColor + 4);
@@ -452,9 +454,12 @@ TEST_F(GfxDeviceGLESOnDriver, DrawStatisticsCountBatchesDrawCallsAndPrimitivesPe
         UInt32 batches, drawCalls, primitives;
     };
     const Case cases[] = {
-        {{{kPrimitiveTriangles, 0, 6, 0, 0, 4, 1}, {kPrimitiveTriangles, 12, 6, 0, 4, 4, 1},
+        {{{kPrimitiveTriangles, 0, 6, 0, 0, 4, 1},
+          {kPrimitiveTriangles, 12, 6, 0, 4, 4, 1},
           {kPrimitiveLines, 0, 4, 0, 0, 4, 1}},
-         1, 3, 6},
+         1,
+         3,
+         6},
         {{{kPrimitiveTriangleStrip, 0, 2, 0, 0, 2, 1}}, 1, 1, 0},
         {{{kPrimitiveTriangleStrip, 0, 5, 0, 0, 5, 1}}, 1, 1, 3},
         {{{kPrimitivePoints, 0, 3, 0, 0, 3, 1}, {kPrimitiveLineStrip, 0, 4, 0, 0, 4, 1}}, 1, 2, 6},
@@ -574,8 +579,8 @@ TEST_F(GfxDeviceGLESOnDriver, AMeshWithPositionColourAndTwoUVsEnablesTheirLocati
         gl.SetVertexAttrib(location, name, kGLAttribFloat, 2, kChannelFormatFloat, 32, 0);
 
     const VertexStreamSource stream = {vertices, 32};
-    SetVertexInputGLES(device, gl, *output.m_ChannelBindings, *static_cast<VertexDeclarationGLES*>(declaration), &stream,
-                       1, 0, -1);
+    SetVertexInputGLES(device, gl, *output.m_ChannelBindings, *static_cast<VertexDeclarationGLES*>(declaration),
+                       &stream, 1, 0, -1);
     const int attribs = std::min(GetGraphicsCaps().gles.maxVertexAttribs, int(kGLMaxVertexAttribs));
     for (int location = 0; location < attribs; ++location)
     {
@@ -584,8 +589,8 @@ TEST_F(GfxDeviceGLESOnDriver, AMeshWithPositionColourAndTwoUVsEnablesTheirLocati
     }
 
     // From first vertex 100 every pointer starts 100 strides further.
-    SetVertexInputGLES(device, gl, *output.m_ChannelBindings, *static_cast<VertexDeclarationGLES*>(declaration), &stream,
-                       1, 100, -1);
+    SetVertexInputGLES(device, gl, *output.m_ChannelBindings, *static_cast<VertexDeclarationGLES*>(declaration),
+                       &stream, 1, 100, -1);
     const intptr_t expectedOffsets[5] = {3200, 3212, 0, 3216, 3224};
     for (int location : {0, 1, 3, 4})
     {
@@ -614,7 +619,8 @@ TEST_F(GfxDeviceGLESOnDriver, AChannelTheMeshLacksReadsTheDefaultStreamOnlyWhenA
     layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
     // The normal has no stream of its own: stream 1 of a one-stream draw.
     layout.channels[kShaderChannelNormal] = ChannelInfo{1, 0, kChannelFormatColor, 4};
-    const VertexDeclarationGLES& declaration = *static_cast<VertexDeclarationGLES*>(device.GetVertexDeclaration(layout));
+    const VertexDeclarationGLES& declaration =
+        *static_cast<VertexDeclarationGLES*>(device.GetVertexDeclaration(layout));
     const VertexStreamSource stream = {vertices, 12};
     GLWrapperGLES& gl = device.GetGL();
 
@@ -703,7 +709,8 @@ TEST_F(GfxDeviceGLESOnDriver, TheSameTargetsAgainChangeNothingUnlessForced)
     color->loadAction = 2; // another load action: still the same target
     SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
     EXPECT_EQ(0U, device.GetFrameStats().counters.renderTargetChanges);
-    EXPECT_EQ(RectInt({0, 0, 16, 16}), RectInt({0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight()}));
+    EXPECT_EQ(RectInt({0, 0, 16, 16}),
+              RectInt({0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight()}));
     SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0x10);
     EXPECT_EQ(1U, device.GetFrameStats().counters.renderTargetChanges);
 }
@@ -801,8 +808,8 @@ TEST_F(GfxDeviceGLESOnDriver, PerDrawMatricesInAUniformBlockReachTheDrawThroughT
     GLCallCounter calls(device.GetGL().gl);
     scene.Draw();
     EXPECT_EQ(0, calls.Count(kGLSlot_glUniformMatrix4fv));
-    EXPECT_TRUE(ImagesMatch(scene.ReadTarget(), scene.ExpectedPixels(), 16, 16, ImageTolerance{2, 0.0},
-                            "gles-uniform-block"));
+    EXPECT_TRUE(
+        ImagesMatch(scene.ReadTarget(), scene.ExpectedPixels(), 16, 16, ImageTolerance{2, 0.0}, "gles-uniform-block"));
 }
 
 TEST_F(GfxDeviceGLESOnDriver, TheDynamicVertexBufferDrawsChunksOfTrianglesAndOfQuads)
@@ -861,12 +868,11 @@ TEST_F(GfxDeviceGLESOnDriver, ManyFramesOfDynamicGeometryReuseTheirGLBuffers)
         device.DynamicVBOFrameUpdate(int(DynamicVBO::AdvanceFrame()));
         if (frame == 20)
             liveAfterFirstFrames = calls.LiveObjects(GLCallCounter::kBuffer);
-
     }
     EXPECT_LE(calls.LiveObjects(GLCallCounter::kBuffer), liveAfterFirstFrames);
     EXPECT_EQ(0U, DataBufferPoolGLES::Get().GetWaitingCount());
-    EXPECT_TRUE(ImagesMatch(scene.ReadTarget(), scene.ExpectedPixels(), 16, 16, ImageTolerance{2, 0.0},
-                            "gles-many-frames"));
+    EXPECT_TRUE(
+        ImagesMatch(scene.ReadTarget(), scene.ExpectedPixels(), 16, 16, ImageTolerance{2, 0.0}, "gles-many-frames"));
 }
 
 TEST_F(GfxDeviceGLESOnDriver, WithoutAGLSLProgramForTheVertexStageNoProgramIsCurrent)

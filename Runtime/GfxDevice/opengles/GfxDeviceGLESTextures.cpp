@@ -165,7 +165,8 @@ void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name)
 
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
 {
-    if (surface == nullptr || name == nullptr || !GetGraphicsCaps().gles.hasDebugLabels || IsPlaceholderSurface(surface))
+    if (surface == nullptr || name == nullptr || !GetGraphicsCaps().gles.hasDebugLabels ||
+        IsPlaceholderSurface(surface))
         return;
     const RenderSurfaceGLES* gles = static_cast<const RenderSurfaceGLES*>(surface);
     if (gles->textureID == 0)

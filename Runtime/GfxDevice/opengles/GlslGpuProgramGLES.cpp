@@ -157,8 +157,8 @@ void BindVertexAttributeLocations(GLWrapperGLES& gl, const std::string& text, Ve
     if (CountOccurrences(text, "INTERNALTESSPOS") >= 2)
     {
         bindings.Bind(kShaderChannelVertex, 0);
-        gl.gl.glBindAttribLocation(program, 0,
-                                   Contains(text, "in_INTERNALTESSPOS0") ? "in_INTERNALTESSPOS0" : "_glesInternalTessPos");
+        gl.gl.glBindAttribLocation(
+            program, 0, Contains(text, "in_INTERNALTESSPOS0") ? "in_INTERNALTESSPOS0" : "_glesInternalTessPos");
     }
     if (CountOccurrences(text, "TANGENT") >= 2)
     {
@@ -267,10 +267,22 @@ bool VectorType(GLenum type, int& kind, int& columns)
         int columns;
     };
     static const Row kRows[] = {
-        {GL_FLOAT, 0, 1},        {GL_FLOAT_VEC2, 0, 2},        {GL_FLOAT_VEC3, 0, 3},        {GL_FLOAT_VEC4, 0, 4},
-        {GL_INT, 1, 1},          {GL_INT_VEC2, 1, 2},          {GL_INT_VEC3, 1, 3},          {GL_INT_VEC4, 1, 4},
-        {GL_BOOL, 2, 1},         {GL_BOOL_VEC2, 2, 2},         {GL_BOOL_VEC3, 2, 3},         {GL_BOOL_VEC4, 2, 4},
-        {GL_UNSIGNED_INT, 5, 1}, {GL_UNSIGNED_INT_VEC2, 5, 2}, {GL_UNSIGNED_INT_VEC3, 5, 3}, {GL_UNSIGNED_INT_VEC4, 5, 4},
+        {GL_FLOAT, 0, 1},
+        {GL_FLOAT_VEC2, 0, 2},
+        {GL_FLOAT_VEC3, 0, 3},
+        {GL_FLOAT_VEC4, 0, 4},
+        {GL_INT, 1, 1},
+        {GL_INT_VEC2, 1, 2},
+        {GL_INT_VEC3, 1, 3},
+        {GL_INT_VEC4, 1, 4},
+        {GL_BOOL, 2, 1},
+        {GL_BOOL_VEC2, 2, 2},
+        {GL_BOOL_VEC3, 2, 3},
+        {GL_BOOL_VEC4, 2, 4},
+        {GL_UNSIGNED_INT, 5, 1},
+        {GL_UNSIGNED_INT_VEC2, 5, 2},
+        {GL_UNSIGNED_INT_VEC3, 5, 3},
+        {GL_UNSIGNED_INT_VEC4, 5, 4},
     };
     for (const Row& row : kRows)
     {
@@ -289,19 +301,15 @@ int SamplerDimension(GLenum type)
 {
     switch (type)
     {
-    case GL_SAMPLER_2D:
-    case GL_SAMPLER_2D_SHADOW:
-    case GL_INT_SAMPLER_2D:
-        return 2;
-    case GL_SAMPLER_3D:
-    case GL_INT_SAMPLER_3D:
-        return 3;
-    case GL_SAMPLER_CUBE:
-    case GL_SAMPLER_CUBE_SHADOW:
-    case GL_INT_SAMPLER_CUBE:
-        return 4;
-    default:
-        return 0;
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_2D_SHADOW:
+        case GL_INT_SAMPLER_2D: return 2;
+        case GL_SAMPLER_3D:
+        case GL_INT_SAMPLER_3D: return 3;
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_CUBE_SHADOW:
+        case GL_INT_SAMPLER_CUBE: return 4;
+        default: return 0;
     }
 }
 
@@ -522,7 +530,8 @@ const UInt8* ApplyBlockList(ConstantBufferSetGLES& buffers, const ConstantBuffer
             continue;
         // std140: a matrix takes a 16-byte column per column, a vector its own components.
         const int columns = value.parameter->columns;
-        buffers.SetData(index, value.parameter->index, value.bytes, value.matrix ? 16 * std::max(columns, 1) : 4 * columns);
+        buffers.SetData(index, value.parameter->index, value.bytes,
+                        value.matrix ? 16 * std::max(columns, 1) : 4 * columns);
     }
     return record;
 }
@@ -566,19 +575,19 @@ void UniformCacheGLES::Set(GLWrapperGLES& gl, int count, bool asInteger, int loc
         const GLint integers[4] = {GLint(values[0]), GLint(values[1]), GLint(values[2]), GLint(values[3])};
         switch (count)
         {
-        case 1: api.glUniform1iv(location, 1, integers); break;
-        case 2: api.glUniform2iv(location, 1, integers); break;
-        case 3: api.glUniform3iv(location, 1, integers); break;
-        default: api.glUniform4iv(location, 1, integers); break;
+            case 1: api.glUniform1iv(location, 1, integers); break;
+            case 2: api.glUniform2iv(location, 1, integers); break;
+            case 3: api.glUniform3iv(location, 1, integers); break;
+            default: api.glUniform4iv(location, 1, integers); break;
         }
         return;
     }
     switch (count)
     {
-    case 1: api.glUniform1fv(location, 1, values); break;
-    case 2: api.glUniform2fv(location, 1, values); break;
-    case 3: api.glUniform3fv(location, 1, values); break;
-    default: api.glUniform4fv(location, 1, values); break;
+        case 1: api.glUniform1fv(location, 1, values); break;
+        case 2: api.glUniform2fv(location, 1, values); break;
+        case 3: api.glUniform3fv(location, 1, values); break;
+        default: api.glUniform4fv(location, 1, values); break;
     }
 }
 
@@ -654,7 +663,9 @@ bool GlslGpuProgramGLES::Build(const std::string& source, GpuProgramOutput& outp
     const std::string& common = remainders[4];
     const std::string vertexText = Trim(common + blocks[0]);
     const std::string fragmentText = Trim(common + blocks[1]);
-    auto optionalStage = [&common](const std::string& block) { return Trim(block.size() > 2 ? common + block : block); };
+    auto optionalStage = [&common](const std::string& block) {
+        return Trim(block.size() > 2 ? common + block : block);
+    };
     const std::string geometryText = optionalStage(blocks[2]);
     const std::string domainText = optionalStage(blocks[3]);
     const std::string hullText = optionalStage(blocks[4]);
@@ -667,7 +678,8 @@ bool GlslGpuProgramGLES::Build(const std::string& source, GpuProgramOutput& outp
             m_Shaders[kShaderVertex] = gl.CompileShader(kGLShaderStageVertex, ApplyAdrenoPatch(vertexText).c_str());
     }
     if (!fragmentText.empty())
-        m_Shaders[kShaderFragment] = gl.CompileShader(kGLShaderStageFragment, PrepareFragmentText(fragmentText).c_str());
+        m_Shaders[kShaderFragment] =
+            gl.CompileShader(kGLShaderStageFragment, PrepareFragmentText(fragmentText).c_str());
     if (!geometryText.empty() && caps.gles.hasGeometryShaders)
         m_Shaders[kShaderGeometry] = gl.CompileShader(kGLShaderStageGeometry, geometryText.c_str());
     if (!hullText.empty() && caps.gles.hasTessellation)
@@ -684,9 +696,9 @@ bool GlslGpuProgramGLES::Build(const std::string& source, GpuProgramOutput& outp
     if (!compiled)
         return false;
 
-    GLuint program = gl.CreateProgramWithStages(m_Shaders[kShaderVertex], m_Shaders[kShaderHull],
-                                                m_Shaders[kShaderDomain], m_Shaders[kShaderGeometry],
-                                                m_Shaders[kShaderFragment]);
+    GLuint program =
+        gl.CreateProgramWithStages(m_Shaders[kShaderVertex], m_Shaders[kShaderHull], m_Shaders[kShaderDomain],
+                                   m_Shaders[kShaderGeometry], m_Shaders[kShaderFragment]);
     BindVertexAttributeLocations(gl, vertexText, output.GetChannelBindings(), program);
     gl.LinkProgram(program);
     if (!gl.CheckProgram(program))
@@ -706,16 +718,16 @@ bool GlslGpuProgramGLES::Build(const std::string& source, GpuProgramOutput& outp
         gl.gl.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &input);
         switch (input)
         {
-        case GL_POINTS: m_GeometryInput = kPrimitivePoints; break;
-        case GL_LINES: m_GeometryInput = kPrimitiveLines; break;
-        case GL_LINE_STRIP: m_GeometryInput = kPrimitiveLineStrip; break;
-        case GL_TRIANGLES: m_GeometryInput = kPrimitiveTriangles; break;
-        case GL_TRIANGLE_STRIP: m_GeometryInput = kPrimitiveTriangleStrip; break;
-        default:
-            ErrorString("GLSL shader program has a geometry shader with unsupported primitive input type");
-            gl.DeleteProgram(m_Program);
-            m_Program = 0;
-            return false;
+            case GL_POINTS: m_GeometryInput = kPrimitivePoints; break;
+            case GL_LINES: m_GeometryInput = kPrimitiveLines; break;
+            case GL_LINE_STRIP: m_GeometryInput = kPrimitiveLineStrip; break;
+            case GL_TRIANGLES: m_GeometryInput = kPrimitiveTriangles; break;
+            case GL_TRIANGLE_STRIP: m_GeometryInput = kPrimitiveTriangleStrip; break;
+            default:
+                ErrorString("GLSL shader program has a geometry shader with unsupported primitive input type");
+                gl.DeleteProgram(m_Program);
+                m_Program = 0;
+                return false;
         }
     }
 

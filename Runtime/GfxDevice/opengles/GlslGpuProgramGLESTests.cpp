@@ -84,16 +84,17 @@ void GL_APIENTRY RecordAttributeBinding(GLuint program, GLuint index, const GLch
 }
 std::vector<std::string> s_Sources;
 PFNGLSHADERSOURCEPROC s_RealShaderSourceOfPatches = nullptr;
-void GL_APIENTRY RecordPatchedShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths)
+void GL_APIENTRY RecordPatchedShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
+                                           const GLint* lengths)
 {
     s_Sources.emplace_back(strings[0]);
     s_RealShaderSourceOfPatches(shader, count, strings, lengths);
 }
 } // namespace GlslGpuProgramTestsDetail
 using GlslGpuProgramTestsDetail::GlslProgramOnDriver;
+using GlslGpuProgramTestsDetail::GlslTestVersionLine;
 using GlslGpuProgramTestsDetail::kFragmentOnlyColour;
 using GlslGpuProgramTestsDetail::PositionOnlyVertex;
-using GlslGpuProgramTestsDetail::GlslTestVersionLine;
 
 TEST_F(GlslProgramOnDriver, ASourceWithoutAFragmentStageFailsToLinkAndIsNotSupported)
 {
@@ -189,17 +190,18 @@ TEST_F(GlslProgramOnDriver, AttributeNamesBindTheirFixedLocationsAndChannels)
     MakeGLESDevice();
     GLWrapperGLES& gl = m_Device->GetGL();
     GlslGpuProgramTestsDetail::s_AttributeBindings.clear();
-    ScopedGLEntryPoint<PFNGLBINDATTRIBLOCATIONPROC> record(gl.gl.glBindAttribLocation, &GlslGpuProgramTestsDetail::RecordAttributeBinding);
+    ScopedGLEntryPoint<PFNGLBINDATTRIBLOCATIONPROC> record(gl.gl.glBindAttribLocation,
+                                                           &GlslGpuProgramTestsDetail::RecordAttributeBinding);
     GlslGpuProgramTestsDetail::s_RealBindAttribLocation = record.Saved();
     // The old name appears only in a comment: names are found by plain text search, and binding a
     // name the program does not have is harmless.
-    GpuProgram* program = Build(GlslTestVersionLine() +
-                                "#ifdef VERTEX\n// was _glesVertex\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\n"
-                                "in vec4 in_TEXCOORD1;\nin vec4 in_TANGENT0;\nout vec4 v;\n"
-                                "void main() { gl_Position = in_POSITION0; "
-                                "v = in_COLOR0 + in_TEXCOORD1 + in_TANGENT0; }\n#endif\n"
-                                "#ifdef FRAGMENT\nprecision mediump float;\nin vec4 v;\nout vec4 o;\n"
-                                "void main() { o = v; }\n#endif\n");
+    GpuProgram* program =
+        Build(GlslTestVersionLine() + "#ifdef VERTEX\n// was _glesVertex\nin vec4 in_POSITION0;\nin vec4 in_COLOR0;\n"
+                                      "in vec4 in_TEXCOORD1;\nin vec4 in_TANGENT0;\nout vec4 v;\n"
+                                      "void main() { gl_Position = in_POSITION0; "
+                                      "v = in_COLOR0 + in_TEXCOORD1 + in_TANGENT0; }\n#endif\n"
+                                      "#ifdef FRAGMENT\nprecision mediump float;\nin vec4 v;\nout vec4 o;\n"
+                                      "void main() { o = v; }\n#endif\n");
     ASSERT_TRUE(program->IsSupported());
     const std::vector<std::pair<std::string, GLuint>> expected = {
         {"_glesVertex", 0}, {"in_POSITION0", 0}, {"in_COLOR0", 1}, {"in_TEXCOORD1", 4}, {"in_TANGENT0", 5}};
@@ -242,7 +244,9 @@ TEST_F(GlslProgramOnDriver, AVectorValueIsSentOnceUntilItChangesAndTheFirstValue
         int uploads;
     };
     // The cache starts unlike any value, even zero.
-    const Step steps[] = {{Vector4f(0, 0, 0, 0), 1}, {Vector4f(0, 0, 0, 0), 0}, {Vector4f(1, 0.5F, 0, 1), 1},
+    const Step steps[] = {{Vector4f(0, 0, 0, 0), 1},
+                          {Vector4f(0, 0, 0, 0), 0},
+                          {Vector4f(1, 0.5F, 0, 1), 1},
                           {Vector4f(1, 0.5F, 0, 1), 0}};
     for (const Step& step : steps)
     {
@@ -260,9 +264,9 @@ TEST_F(GlslProgramOnDriver, VertexTexturesWithoutSupportLeaveTheVertexStageOutAn
     LogCapture log;
     log.ExpectError("GLES20: vprog textures are used, but not supported.");
     GpuProgram* program = Build(GlslTestVersionLine() +
-                                "#ifdef VERTEX\nuniform sampler2D tex2D_unused;\nin vec4 in_POSITION0;\n"
-                                "void main() { gl_Position = in_POSITION0; }\n#endif\n" +
-                                kFragmentOnlyColour,
+                                    "#ifdef VERTEX\nuniform sampler2D tex2D_unused;\nin vec4 in_POSITION0;\n"
+                                    "void main() { gl_Position = in_POSITION0; }\n#endif\n" +
+                                    kFragmentOnlyColour,
                                 "Test/VertexTextures");
     EXPECT_FALSE(program->IsSupported());
     for (const LogCapture::Entry& entry : log.Entries())
@@ -296,12 +300,12 @@ TEST(GlslProgramText, TheLeadingDirectiveBlockEndsBeforeTheFirstOtherLine)
     }
 }
 
-
 TEST_F(GlslProgramOnDriver, StageTextsGetTheirDriverPatchesAfterTheLeadingDirectives)
 {
     MakeGLESDevice();
     GLWrapperGLES& gl = m_Device->GetGL();
-    ScopedGLEntryPoint<PFNGLSHADERSOURCEPROC> record(gl.gl.glShaderSource, &GlslGpuProgramTestsDetail::RecordPatchedShaderSource);
+    ScopedGLEntryPoint<PFNGLSHADERSOURCEPROC> record(gl.gl.glShaderSource,
+                                                     &GlslGpuProgramTestsDetail::RecordPatchedShaderSource);
     GlslGpuProgramTestsDetail::s_RealShaderSourceOfPatches = record.Saved();
     const std::string source = GlslTestVersionLine() + PositionOnlyVertex() + kFragmentOnlyColour;
 
@@ -333,8 +337,10 @@ TEST_F(GlslProgramOnDriver, StageTextsGetTheirDriverPatchesAfterTheLeadingDirect
         LogCapture quiet; // ES 2.0 rules on an ES 3 text may not link; only the texts matter here
         Build(source);
         ASSERT_EQ(2U, GlslGpuProgramTestsDetail::s_Sources.size());
-        EXPECT_EQ(0U, GlslGpuProgramTestsDetail::s_Sources[0].rfind(c.vertexStart, 0)) << c.apiLevel << " " << c.adreno << ": " << GlslGpuProgramTestsDetail::s_Sources[0];
-        EXPECT_EQ(0U, GlslGpuProgramTestsDetail::s_Sources[1].rfind(c.fragmentStart, 0)) << c.apiLevel << " " << c.adreno << ": " << GlslGpuProgramTestsDetail::s_Sources[1];
+        EXPECT_EQ(0U, GlslGpuProgramTestsDetail::s_Sources[0].rfind(c.vertexStart, 0))
+            << c.apiLevel << " " << c.adreno << ": " << GlslGpuProgramTestsDetail::s_Sources[0];
+        EXPECT_EQ(0U, GlslGpuProgramTestsDetail::s_Sources[1].rfind(c.fragmentStart, 0))
+            << c.apiLevel << " " << c.adreno << ": " << GlslGpuProgramTestsDetail::s_Sources[1];
         for (const LogCapture::Entry& entry : quiet.Entries())
             quiet.ExpectError(entry.message);
     }
@@ -346,7 +352,8 @@ TEST_F(GlslProgramOnDriver, StageTextsGetTheirDriverPatchesAfterTheLeadingDirect
     Build("#version 100\n#ifdef VERTEX\nattribute vec4 _glesVertex;\nvoid main() { gl_Position = _glesVertex; }\n"
           "#endif\n#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n");
     ASSERT_EQ(2U, GlslGpuProgramTestsDetail::s_Sources.size());
-    EXPECT_EQ("#version 100\n\nprecision highp float;\nvoid main() { gl_FragColor = vec4(1.0); }", GlslGpuProgramTestsDetail::s_Sources[1]);
+    EXPECT_EQ("#version 100\n\nprecision highp float;\nvoid main() { gl_FragColor = vec4(1.0); }",
+              GlslGpuProgramTestsDetail::s_Sources[1]);
     for (const LogCapture::Entry& entry : quiet.Entries())
         quiet.ExpectError(entry.message);
 }

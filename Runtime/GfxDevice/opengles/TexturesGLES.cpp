@@ -215,22 +215,16 @@ TextureFormat UploadFormatFor(TextureFormat format)
         return kTexFormatRGBA32;
     switch (format)
     {
-    case kTexFormatAlpha8:
-        return caps.gles.isDesktopGL && caps.gles.bgraSupport != 2 ? kTexFormatRGBA32 : format;
-    case kTexFormatARGB4444:
-        return kTexFormatRGBA4444;
-    case kTexFormatARGB32:
-        return kTexFormatRGBA32;
-    case kTexFormatARGBFloat:
-        return IsSupportedFormat(kTexFormatARGBFloat)   ? kTexFormatARGBFloat
-               : IsSupportedFormat(kTexFormatRGBAFloat) ? kTexFormatRGBAFloat
-                                                        : kTexFormatRGBA32;
-    case kTexFormatBGR24:
-        return kTexFormatRGB24;
-    case kTexFormatBGRA32:
-        return IsSupportedFormat(kTexFormatBGRA32) ? kTexFormatBGRA32 : kTexFormatRGBA32;
-    default:
-        return format;
+        case kTexFormatAlpha8: return caps.gles.isDesktopGL && caps.gles.bgraSupport != 2 ? kTexFormatRGBA32 : format;
+        case kTexFormatARGB4444: return kTexFormatRGBA4444;
+        case kTexFormatARGB32: return kTexFormatRGBA32;
+        case kTexFormatARGBFloat:
+            return IsSupportedFormat(kTexFormatARGBFloat)   ? kTexFormatARGBFloat
+                   : IsSupportedFormat(kTexFormatRGBAFloat) ? kTexFormatRGBAFloat
+                                                            : kTexFormatRGBA32;
+        case kTexFormatBGR24: return kTexFormatRGB24;
+        case kTexFormatBGRA32: return IsSupportedFormat(kTexFormatBGRA32) ? kTexFormatBGRA32 : kTexFormatRGBA32;
+        default: return format;
     }
 }
 

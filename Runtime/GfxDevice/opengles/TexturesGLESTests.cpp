@@ -348,8 +348,7 @@ TEST_F(TexturesOnDriver, TextureParametersFollowFilterWrapAndComparison)
     GLWrapperGLES& gl = device.GL();
     GLuint texture = gl.CreateTexture(2, 3, 3, 4, 4, 1);
     gl.BindTexture(texture, 2);
-    auto parameter = [&](GLenum name)
-    {
+    auto parameter = [&](GLenum name) {
         GLint value = 0;
         gl.gl.glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
         return value;

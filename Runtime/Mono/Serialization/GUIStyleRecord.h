@@ -57,7 +57,10 @@ struct GUIStyleState
 
 struct GUIStyle
 {
-    enum { kStateCount = 8 };
+    enum
+    {
+        kStateCount = 8
+    };
 
     CoreString name;
     GUIStyleState states[kStateCount];

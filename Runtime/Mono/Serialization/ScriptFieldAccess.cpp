@@ -2,10 +2,10 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
-#include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Objects/BaseClasses/Object.h"
 
 ScriptingObjectPtr NewConstructedScriptObject(ScriptingClassPtr klass)
 {

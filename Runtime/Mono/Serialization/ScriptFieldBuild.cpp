@@ -179,9 +179,8 @@ void AddScriptArrayCommand(const ScriptFieldCommandBuilder& builder, const Scrip
         return;
     const int elementTypeCode = ScriptingTypeGetTypeCode(ScriptingClassGetType(elementClass));
     UInt32 metaFlags = info.metaFlags;
-    const ScriptFieldKind kind =
-        SelectScriptFieldKind(elementClass, elementTypeCode, *builder.classes, metaFlags, info.name,
-                              ScriptingFieldGetParent(info.field));
+    const ScriptFieldKind kind = SelectScriptFieldKind(elementClass, elementTypeCode, *builder.classes, metaFlags,
+                                                       info.name, ScriptingFieldGetParent(info.field));
     ScriptFieldInfo arrayInfo = info;
     arrayInfo.metaFlags = metaFlags;
     if (kind != kScriptFieldNoKind)
@@ -236,7 +235,8 @@ void AddScriptFieldCommands(const ScriptFieldCommandBuilder& builder, ScriptFiel
         list.commands.push_back(command);
         return;
     }
-    if ((info.typeCode != kTypeCodeValueType && info.typeCode != kTypeCodeClass) || !IsSerializableNestedClass(info.klass))
+    if ((info.typeCode != kTypeCodeValueType && info.typeCode != kTypeCodeClass) ||
+        !IsSerializableNestedClass(info.klass))
         return;
     ScriptFieldCommandList nested;
     nested.depthLimitReported = list.depthLimitReported;
@@ -303,7 +303,8 @@ void GetScriptFieldClasses(ScriptFieldClasses& classes)
     const MonoManager* manager = PeekMonoManager();
     classes.multicastDelegate = manager != nullptr ? manager->GetCommonClasses().systemMulticastDelegate : nullptr;
     if (classes.multicastDelegate == nullptr)
-        classes.multicastDelegate = ScriptingClassFromName(ScriptingGetCoreLibraryImage(), "System", "MulticastDelegate");
+        classes.multicastDelegate =
+            ScriptingClassFromName(ScriptingGetCoreLibraryImage(), "System", "MulticastDelegate");
     classes.vector2 = core.vector2;
     classes.vector3 = core.vector3;
     classes.vector4 = core.vector4;
@@ -380,11 +381,11 @@ ScriptFieldKind SelectScriptFieldKind(ScriptingClassPtr klass, int typeCode, con
         return kScriptFieldNoKind;
     // The engine's value types, by identity.
     const std::pair<ScriptingClassPtr, ScriptFieldKind> valueTypes[] = {
-        {classes.vector3, kScriptFieldVector3},     {classes.vector2, kScriptFieldVector2},
-        {classes.vector4, kScriptFieldVector4},     {classes.rect, kScriptFieldRect},
+        {classes.vector3, kScriptFieldVector3},       {classes.vector2, kScriptFieldVector2},
+        {classes.vector4, kScriptFieldVector4},       {classes.rect, kScriptFieldRect},
         {classes.quaternion, kScriptFieldQuaternion}, {classes.matrix4x4, kScriptFieldMatrix4x4},
-        {classes.bounds, kScriptFieldBounds},       {classes.color, kScriptFieldColor},
-        {classes.color32, kScriptFieldColor32},     {classes.layerMask, kScriptFieldLayerMask},
+        {classes.bounds, kScriptFieldBounds},         {classes.color, kScriptFieldColor},
+        {classes.color32, kScriptFieldColor32},       {classes.layerMask, kScriptFieldLayerMask},
     };
     for (const auto& [valueClass, kind] : valueTypes)
     {
@@ -414,7 +415,8 @@ ScriptFieldKind SelectScriptFieldKind(ScriptingClassPtr klass, int typeCode, con
         return kScriptFieldRectOffset;
     if (classes.guiStyle != nullptr && klass == classes.guiStyle)
         return kScriptFieldGUIStyle;
-    if (typeCode == kTypeCodeClass && classes.engineObject != nullptr && ScriptingClassIsSubclassOf(klass, classes.engineObject))
+    if (typeCode == kTypeCodeClass && classes.engineObject != nullptr &&
+        ScriptingClassIsSubclassOf(klass, classes.engineObject))
         return kScriptFieldReference;
     return kScriptFieldNoKind;
 }
@@ -510,7 +512,8 @@ void TransferScriptFields(ScriptFieldBackendKind kind, void* transfer, Scripting
     {
         ScriptFieldClasses classes;
         GetScriptFieldClasses(classes);
-        BuildScriptFieldCommands(ScriptFieldCommandBuilder{scriptClass, scriptClass, &classes, 0, key}, temporary, false);
+        BuildScriptFieldCommands(ScriptFieldCommandBuilder{scriptClass, scriptClass, &classes, 0, key}, temporary,
+                                 false);
         list = &temporary;
     }
     ScriptFieldContext context(instance, scriptClass, transfer);

@@ -3,9 +3,7 @@
 #include "Platform/Kestro/KestroTypes.h"
 #include "Runtime/Core/Memory/Memory.h"
 
-ScriptFieldCommandList::ScriptFieldCommandList() : commands(kMemDynamicArray), depthLimitReported(false)
-{
-}
+ScriptFieldCommandList::ScriptFieldCommandList() : commands(kMemDynamicArray), depthLimitReported(false) {}
 
 const ScriptFieldCommandList* ScriptFieldCommandSet::Find(ScriptFieldCommandKey key) const
 {

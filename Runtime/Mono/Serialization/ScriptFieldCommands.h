@@ -100,21 +100,21 @@ struct ScriptFieldCommand
 {
     ScriptFieldConverter converter;
     ScriptFieldCommandType type;
-    ScriptFieldKind kind;        // the value's kind, or the elements' kind for an array command
-    UInt8 typeCode;              // the runtime's type code of the field
+    ScriptFieldKind kind; // the value's kind, or the elements' kind for an array command
+    UInt8 typeCode;       // the runtime's type code of the field
     UInt8 elementTypeCode;
-    bool isBefore;               // callback: OnBeforeSerialize
-    bool isAfter;                // callback: OnAfterDeserialize
+    bool isBefore; // callback: OnBeforeSerialize
+    bool isAfter;  // callback: OnAfterDeserialize
     UInt32 metaFlags;
-    SInt32 offset;               // from the object's address, header counted
-    SInt32 subCommandCount;      // nested commands
-    SInt32 listItemsOffset;      // a List field's backing array in the List object; -1 for arrays
+    SInt32 offset;          // from the object's address, header counted
+    SInt32 subCommandCount; // nested commands
+    SInt32 listItemsOffset; // a List field's backing array in the List object; -1 for arrays
     ScriptingFieldPtr field;
-    const char* name;            // the field's name (owned by the runtime)
-    ScriptingClassPtr klass;     // the class of the field's type
+    const char* name;        // the field's name (owned by the runtime)
+    ScriptingClassPtr klass; // the class of the field's type
     ScriptingClassPtr elementClass;
     ScriptFieldConverter elementConverter;
-    ScriptingMethodPtr method;   // callback
+    ScriptingMethodPtr method; // callback
 };
 
 struct ScriptFieldCommandList
@@ -132,7 +132,10 @@ struct ScriptFieldCommandList
 // read, binary write, type tree, reference remap, converting read. A published set never changes.
 struct ScriptFieldCommandSet
 {
-    enum { kEntryCapacity = 9 };
+    enum
+    {
+        kEntryCapacity = 9
+    };
 
     struct Entry
     {

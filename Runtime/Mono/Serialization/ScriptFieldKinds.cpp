@@ -15,8 +15,8 @@ void InvokeInternalOnAfterDeserialize(ScriptingObjectPtr style)
 {
     if (style == nullptr)
         return;
-    ScriptingMethodPtr method =
-        FindMethodInClass(ScriptingObjectGetClass(style), "InternalOnAfterDeserialize", -1, kScriptingMethodInstanceOnly);
+    ScriptingMethodPtr method = FindMethodInClass(ScriptingObjectGetClass(style), "InternalOnAfterDeserialize", -1,
+                                                  kScriptingMethodInstanceOnly);
     if (method == nullptr)
         return;
     ScriptingInvocationNoArgs invocation(method);
@@ -63,8 +63,7 @@ UInt64 MinimumStoredSizeOfCommands(const ScriptFieldCommand* first, const Script
             case kScriptFieldNestedClassCommand:
                 // Its sub-commands are counted as the holder's.
                 break;
-            case kScriptFieldCallbackCommand:
-                break;
+            case kScriptFieldCallbackCommand: break;
         }
     }
     return size;
@@ -94,7 +93,8 @@ ScriptFieldContext TemporaryElementContext(const ScriptFieldCommand& command, co
         const SInt32 size = ScriptingClassGetValueSize(command.elementClass);
         dynamic_array<UInt8> zeros(size_t(size > 0 ? size : 0), UInt8(0), kMemTempAlloc);
         keepAlive = ScriptingValueBox(command.elementClass, zeros.data());
-        return holder.Nested(false, keepAlive != nullptr ? ScriptingValueUnbox(keepAlive) : nullptr, command.elementClass);
+        return holder.Nested(false, keepAlive != nullptr ? ScriptingValueUnbox(keepAlive) : nullptr,
+                             command.elementClass);
     }
     keepAlive = ScriptingObjectNew(command.elementClass);
     return holder.Nested(true, keepAlive, command.elementClass);

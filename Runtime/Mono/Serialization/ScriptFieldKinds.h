@@ -41,23 +41,23 @@ struct SerializeTraits<BitField> : SerializeTraitsPlainStruct
 
 enum ScriptFieldStorage
 {
-    kScriptFieldInPlace,  // the value lies in the field (numbers, the math structs)
-    kScriptFieldWrapper,  // a script object holding a pointer to the native value
-    kScriptFieldText,     // a script string
-    kScriptFieldObject,   // a reference to an engine object's wrapper
+    kScriptFieldInPlace, // the value lies in the field (numbers, the math structs)
+    kScriptFieldWrapper, // a script object holding a pointer to the native value
+    kScriptFieldText,    // a script string
+    kScriptFieldObject,  // a reference to an engine object's wrapper
 };
 
 template<ScriptFieldKind K>
 struct ScriptFieldKindTraits;
 
 #define ORVEX_SCRIPT_FIELD_KIND(Kind, NativeType, StorageKind, AlignsAfter, TypeCheckWaived) \
-    template<>                                                                                   \
-    struct ScriptFieldKindTraits<Kind>                                                           \
-    {                                                                                            \
-        typedef NativeType Native;                                                               \
-        static constexpr ScriptFieldStorage kStorage = StorageKind;                              \
-        static constexpr bool kAlignsAfter = AlignsAfter;                                        \
-        static constexpr bool kTypeCheckWaived = TypeCheckWaived;                                \
+    template<>                                                                               \
+    struct ScriptFieldKindTraits<Kind>                                                       \
+    {                                                                                        \
+        typedef NativeType Native;                                                           \
+        static constexpr ScriptFieldStorage kStorage = StorageKind;                          \
+        static constexpr bool kAlignsAfter = AlignsAfter;                                    \
+        static constexpr bool kTypeCheckWaived = TypeCheckWaived;                            \
     };
 
 ORVEX_SCRIPT_FIELD_KIND(kScriptFieldBool, UInt8, kScriptFieldInPlace, true, false)

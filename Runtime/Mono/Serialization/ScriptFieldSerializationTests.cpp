@@ -6,8 +6,8 @@
 #include "Runtime/Mono/Serialization/ScriptFieldAccess.h"
 #include "Runtime/Mono/Serialization/ScriptFieldBuild.h"
 #include "Runtime/Mono/Testing/ScriptFieldTestSupport.h"
-#include "Runtime/Objects/Serialize/ConversionRegistries.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
+#include "Runtime/Objects/Serialize/ConversionRegistries.h"
 #include "Runtime/Objects/Serialize/TypeTreeBuilder.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -107,8 +107,14 @@ KESTRO_CLASS(Mood, void, MonoTest::kTestImage, "FieldTests", "Mood")
     c.Value("Calm", Mood::Calm);
     c.Value("Angry", Mood::Angry);
 }
-KESTRO_CLASS(Tiny, void, MonoTest::kTestImage, "FieldTests", "Tiny") { c.Value("Small", Tiny::Small); }
-KESTRO_CLASS(Wide, void, MonoTest::kTestImage, "FieldTests", "Wide") { c.Value("Far", Wide::Far); }
+KESTRO_CLASS(Tiny, void, MonoTest::kTestImage, "FieldTests", "Tiny")
+{
+    c.Value("Small", Tiny::Small);
+}
+KESTRO_CLASS(Wide, void, MonoTest::kTestImage, "FieldTests", "Wide")
+{
+    c.Value("Far", Wide::Far);
+}
 KESTRO_CLASS(Flagged, void, MonoTest::kTestImage, "FieldTests", "Flagged")
 {
     c.Flags(Kestro::kClassSerializable);
@@ -366,19 +372,14 @@ TEST_F(ScriptFields, WrittenOnceAndReadBackEveryWayGiveTheSameValues)
         void (*read)(Object&, const dynamic_array<UInt8>&, const dynamic_array<UInt8>&, const TypeTree&);
     };
     const Way ways[] = {
-        {"native", [](Object& o, const dynamic_array<UInt8>& d, const dynamic_array<UInt8>&, const TypeTree&) {
-             ReadObjectFromVector(o, d, 0);
-         }},
-        {"byte-swapped", [](Object& o, const dynamic_array<UInt8>&, const dynamic_array<UInt8>& s, const TypeTree&) {
-             ReadObjectSwapped(o, s);
-         }},
-        {"converting", [](Object& o, const dynamic_array<UInt8>& d, const dynamic_array<UInt8>&, const TypeTree& t) {
-             ReadObjectConverting(o, t, d);
-         }},
-        {"converting, big-endian",
-         [](Object& o, const dynamic_array<UInt8>&, const dynamic_array<UInt8>& s, const TypeTree& t) {
-             ReadObjectConverting(o, t, s, kSwapEndianess);
-         }},
+        {"native", [](Object& o, const dynamic_array<UInt8>& d, const dynamic_array<UInt8>&,
+                      const TypeTree&) { ReadObjectFromVector(o, d, 0); }},
+        {"byte-swapped", [](Object& o, const dynamic_array<UInt8>&, const dynamic_array<UInt8>& s,
+                            const TypeTree&) { ReadObjectSwapped(o, s); }},
+        {"converting", [](Object& o, const dynamic_array<UInt8>& d, const dynamic_array<UInt8>&,
+                          const TypeTree& t) { ReadObjectConverting(o, t, d); }},
+        {"converting, big-endian", [](Object& o, const dynamic_array<UInt8>&, const dynamic_array<UInt8>& s,
+                                      const TypeTree& t) { ReadObjectConverting(o, t, s, kSwapEndianess); }},
     };
     for (const Way& way : ways)
     {
@@ -541,7 +542,8 @@ KESTRO_CLASS(Rules, RuleBase, MonoTest::kTestImage, "FieldTests", "Rules")
 {
     c.Field("m_Public", &Rules::m_Public);
     c.Field("m_Private", &Rules::m_Private, Kestro::kFieldPrivate);
-    c.Field("m_Marked", &Rules::m_Marked, Kestro::kFieldPrivate).AddAttribute(Kestro::ClassOf<OrvexEngine::SerializeField*>());
+    c.Field("m_Marked", &Rules::m_Marked, Kestro::kFieldPrivate)
+        .AddAttribute(Kestro::ClassOf<OrvexEngine::SerializeField*>());
     c.Field("m_ReadOnly", &Rules::m_ReadOnly, Kestro::kFieldPublic | Kestro::kFieldInitOnly);
     c.Field("m_NotSerialized", &Rules::m_NotSerialized, Kestro::kFieldPublic | Kestro::kFieldNotSerialized);
     c.Field("a.b", &Rules::m_Dotted);
@@ -644,15 +646,13 @@ TEST_F(ScriptFields, BinaryLayoutPadsSmallValuesWritesListSizesAndNullsAsEmpty)
     layout.m_Flagged = Flagged::Up;
     const dynamic_array<UInt8> data = WriteScriptFieldsOnly(*behaviour);
     const std::vector<UInt8> expected = {
-        1,    0,    0, 0,          // bool, then 3 bytes of padding
-        4,    3,    2, 1,          // int
-        2,    0,    0, 0,          // the List's size, not its capacity
-        5,    0,    0, 0, 6, 0, 0, 0,
-        0,    0,    0, 0,          // a null string: length 0
-        0,    0,    0, 0,          // a null reference: instance ID 0
-        0,    0,    0, 0, 0, 0, 0, 0,
-        0xFE, 0xFF, 0, 0,          // the unsupported enum has no bytes; short and padding
-        7,    0,    0, 0,          // the serializable one is its value, a short, and padding
+        1, 0, 0, 0,                               // bool, then 3 bytes of padding
+        4, 3, 2, 1,                               // int
+        2, 0, 0, 0,                               // the List's size, not its capacity
+        5, 0, 0, 0, 6, 0, 0, 0, 0,    0,    0, 0, // a null string: length 0
+        0, 0, 0, 0,                               // a null reference: instance ID 0
+        0, 0, 0, 0, 0, 0, 0, 0, 0xFE, 0xFF, 0, 0, // the unsupported enum has no bytes; short and padding
+        7, 0, 0, 0,                               // the serializable one is its value, a short, and padding
     };
     EXPECT_EQ(expected, std::vector<UInt8>(data.begin(), data.end()));
 
@@ -757,8 +757,7 @@ struct ReferenceHolder : OrvexEngine::MonoBehaviour
 };
 // A script class whose name is longer than any fixed buffer for reference type names.
 struct LongNamed : OrvexEngine::MonoBehaviour
-{
-};
+{};
 const char kLongClassName[] =
     "AScriptClassWhoseNameIsLongerThanOneHundredAndTwentyCharactersSoThatNoFixedBufferForReferenceTypeNamesCouldHoldIt"
     "WithoutCuttingIt";
@@ -801,8 +800,8 @@ TEST_F(ScriptFields, TypeTreesDescribeFieldsWithTheirTypeNamesSizesFlagsAndOffse
         const char* name;
         const char* type;
         SInt32 byteSize;
-        UInt32 metaFlags;    // all of these are set
-        bool aligned;        // kAlignAfterMetaFlag
+        UInt32 metaFlags; // all of these are set
+        bool aligned;     // kAlignAfterMetaFlag
         bool hasOffset;
     };
     const Expected expected[] = {
@@ -866,7 +865,6 @@ TEST_F(ScriptFields, TypeTreesDescribeFieldsWithTheirTypeNamesSizesFlagsAndOffse
     GenerateTypeTree(*longHolder, tree, 0);
     EXPECT_EQ(std::string("PPtr<$") + kLongClassName + ">", tree.Root().FindChild("m_Long").GetType());
 }
-
 
 TEST_F(ScriptFields, ThreadsSerializingOneClassAtOnceBuildItsListsAndPublishOneSet)
 {

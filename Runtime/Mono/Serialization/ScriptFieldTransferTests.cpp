@@ -4,8 +4,8 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/Serialization/ScriptFieldAccess.h"
 #include "Runtime/Mono/Testing/ScriptFieldTestSupport.h"
-#include "Runtime/Objects/Serialize/ObjectRefRemapTransfer.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
+#include "Runtime/Objects/Serialize/ObjectRefRemapTransfer.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +47,8 @@ struct Listener : OrvexEngine::MonoBehaviour
     }
 };
 
-#define ORVEX_CALLBACK_RECEIVER(Type)                                                                           \
-    c.Implements<OrvexEngine::ISerializationCallbackReceiver>();                                                \
+#define ORVEX_CALLBACK_RECEIVER(Type)                                                                          \
+    c.Implements<OrvexEngine::ISerializationCallbackReceiver>();                                               \
     c.Method<&Type::OnBeforeSerialize>("OnBeforeSerialize", Kestro::kMethodPublic | Kestro::kMethodVirtual);   \
     c.Method<&Type::OnAfterDeserialize>("OnAfterDeserialize", Kestro::kMethodPublic | Kestro::kMethodVirtual); \
     c.Field("m_Before", &Type::m_Before, Kestro::kFieldPublic | Kestro::kFieldNotSerialized);                  \
@@ -109,23 +109,31 @@ TEST_F(ScriptFieldTransfers, CallbacksRunOnceEachInTheOrderOfEveryBackend)
         int holderBefore, holderAfter, childBefore, childAfter;
     };
     const Case cases[] = {
-        {"write", [](MonoBehaviour& b, const dynamic_array<UInt8>&) {
+        {"write",
+         [](MonoBehaviour& b, const dynamic_array<UInt8>&) {
              dynamic_array<UInt8> data(kMemTempAlloc);
              WriteObjectToVector(b, data, 0);
-         }, 1, 0, 2, 0},
+         },
+         1, 0, 2, 0},
         {"read", [](MonoBehaviour& b, const dynamic_array<UInt8>& d) { ReadObjectFromVector(b, d, 0); }, 0, 2, 0, 1},
-        {"type tree", [](MonoBehaviour& b, const dynamic_array<UInt8>&) {
+        {"type tree",
+         [](MonoBehaviour& b, const dynamic_array<UInt8>&) {
              TypeTree tree(kMemTypeTree);
              GenerateTypeTree(b, tree, 0);
-         }, 0, 0, 0, 0},
-        {"remap", [](MonoBehaviour& b, const dynamic_array<UInt8>&) {
+         },
+         0, 0, 0, 0},
+        {"remap",
+         [](MonoBehaviour& b, const dynamic_array<UInt8>&) {
              RecordingFunctor functor;
              Remap(b, functor, false);
-         }, 1, 0, 2, 0},
-        {"remap with write-back", [](MonoBehaviour& b, const dynamic_array<UInt8>&) {
+         },
+         1, 0, 2, 0},
+        {"remap with write-back",
+         [](MonoBehaviour& b, const dynamic_array<UInt8>&) {
              RecordingFunctor functor;
              Remap(b, functor, true);
-         }, 1, 4, 2, 3},
+         },
+         1, 4, 2, 3},
     };
     LogCapture log;
     MonoBehaviour* source = m_Objects.NewBehaviour(Kestro::ClassOf<Listener*>());
@@ -365,8 +373,8 @@ TEST_F(ScriptFieldTransfers, WrappedEngineValuesAreCopiedThroughNativeValues)
     RecordingFunctor functor;
     Remap(*target, functor, false);
     EXPECT_NE(functor.calls.end(), std::find_if(functor.calls.begin(), functor.calls.end(), [&](const auto& call) {
-        return call.first == texture->GetInstanceID() && (call.second & 0x800) != 0;
-    }));
+                  return call.first == texture->GetInstanceID() && (call.second & 0x800) != 0;
+              }));
     EXPECT_EQ(3, read.m_Style->m_Deserialized) << "two reads and a remap";
 }
 
@@ -464,10 +472,8 @@ TEST_F(ScriptFieldTransfers, CountsThatCannotFitTheDataStopTheReadOfTheObject)
         SInt32 count;
     };
     const Case cases[] = {
-        {"m_Numbers", start, 0x7FFFFFFF},
-        {"m_Numbers", start, -1},
-        {"m_Text", start + 8, 0x40000000},
-        {"m_Children", start + 16, 0x7FFFFFF0},
+        {"m_Numbers", start, 0x7FFFFFFF},    {"m_Numbers", start, -1},
+        {"m_Text", start + 8, 0x40000000},   {"m_Children", start + 16, 0x7FFFFFF0},
         {"m_Names", start + 20, 0x10000000},
     };
     for (const Case& c : cases)

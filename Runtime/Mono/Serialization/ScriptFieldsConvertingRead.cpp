@@ -17,7 +17,8 @@ constexpr const char kAnyReferenceTypeName[] = "PPtr<$>";
 
 // The count of the array opened last, or 0 when its elements cannot come from the object's data
 // (reported as corrupted like any read outside it).
-SInt32 CheckedArrayCount(ConvertingReadTransfer& transfer, SInt32 count, UInt64 minimumElementSize, UInt64 elementMemory)
+SInt32 CheckedArrayCount(ConvertingReadTransfer& transfer, SInt32 count, UInt64 minimumElementSize,
+                         UInt64 elementMemory)
 {
     const UInt64 elementsStart = transfer.GetCurrentPosition() + 4;
     return CheckScriptFieldCount(transfer.GetCachedReader(), elementsStart, count, minimumElementSize, elementMemory)
@@ -140,9 +141,8 @@ void ReadNestedClass(const ScriptFieldCommand& command, ScriptFieldContext& cont
     // The object is made whether or not the data holds the field.
     ScriptFieldContext nested = GetOrCreateNestedObject(command, context, true);
     ConvertingReadTransfer& transfer = context.Transfer<ConvertingReadTransfer>();
-    if (ScriptFieldReadStopped(transfer) ||
-        transfer.BeginField(command.name, ScriptingClassGetName(command.klass), nullptr, true) ==
-            ConvertingReadTransfer::kFieldAbsent)
+    if (ScriptFieldReadStopped(transfer) || transfer.BeginField(command.name, ScriptingClassGetName(command.klass),
+                                                                nullptr, true) == ConvertingReadTransfer::kFieldAbsent)
     {
         context.cursor = NestedCommandsEnd(command, context);
         return;

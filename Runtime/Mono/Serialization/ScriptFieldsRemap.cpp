@@ -41,7 +41,8 @@ struct Converters
             transfer.PushMetaFlags(command.metaFlags);
             const SInt32 instanceID = RemapID(transfer, ScriptingObjectGetInstanceID(LoadScriptReference(address)));
             transfer.PopMetaFlags();
-            StoreScriptReference(address, ResolveScriptFieldReference(instanceID, command, command.klass, transfer.GetFlags()));
+            StoreScriptReference(address,
+                                 ResolveScriptFieldReference(instanceID, command, command.klass, transfer.GetFlags()));
         }
         else if constexpr (K == kScriptFieldGUIStyle)
         {
@@ -67,9 +68,9 @@ struct Converters
             transfer.PopMetaFlags();
             for (SInt32 i = 0; i < value.count; ++i)
             {
-                SetScriptFieldArrayObject(value.array, i,
-                                          ResolveScriptFieldReference(instanceIDs[i], command, command.elementClass,
-                                                                      transfer.GetFlags()));
+                SetScriptFieldArrayObject(
+                    value.array, i,
+                    ResolveScriptFieldReference(instanceIDs[i], command, command.elementClass, transfer.GetFlags()));
             }
         }
         else if constexpr (K == kScriptFieldGUIStyle)

@@ -102,11 +102,10 @@ void DescribeNestedArray(const ScriptFieldCommand& command, ScriptFieldContext& 
     builder.EndNode();
 }
 
-void DescribeCallback(const ScriptFieldCommand&, ScriptFieldContext&)
-{
-}
+void DescribeCallback(const ScriptFieldCommand&, ScriptFieldContext&) {}
 } // namespace script_fields_type_tree
 
-extern const ScriptFieldBackend kScriptFieldsTypeTreeBackend = MakeScriptFieldBackend<script_fields_type_tree::Converters>(
-    &script_fields_type_tree::DescribeArray, &script_fields_type_tree::DescribeNestedClass,
-    &script_fields_type_tree::DescribeNestedArray, &script_fields_type_tree::DescribeCallback);
+extern const ScriptFieldBackend kScriptFieldsTypeTreeBackend =
+    MakeScriptFieldBackend<script_fields_type_tree::Converters>(
+        &script_fields_type_tree::DescribeArray, &script_fields_type_tree::DescribeNestedClass,
+        &script_fields_type_tree::DescribeNestedArray, &script_fields_type_tree::DescribeCallback);

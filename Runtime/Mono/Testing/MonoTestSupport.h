@@ -16,8 +16,8 @@ class ScopedMonoManager
 public:
     explicit ScopedMonoManager(std::initializer_list<const char*> assemblyNames)
     {
-        m_Manager = static_cast<MonoManager*>(
-            Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager =
+            static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, kMemBaseObject, kCreateObjectDefault));
         MonoManager::AssemblyNames names(kMemTempAlloc);
         for (const char* name : assemblyNames)
             names.emplace_back(name);

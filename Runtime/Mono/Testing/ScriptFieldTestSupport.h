@@ -6,8 +6,8 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Objects/Serialize/BinaryWriteTransfer.h"
@@ -44,7 +44,10 @@ public:
         return object;
     }
     // An object the test destroyed itself.
-    void Forget(Object* object) { m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), object), m_Objects.end()); }
+    void Forget(Object* object)
+    {
+        m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), object), m_Objects.end());
+    }
     // A script component bound to the class (its instance constructed).
     MonoBehaviour* NewBehaviour(ScriptingClassPtr klass)
     {

@@ -15,7 +15,10 @@ enum ClassIDType : int
 };
 
 // Class IDs take part in the derivation matrix only below this bound.
-enum { kClassIDSlotCount = 327 };
+enum
+{
+    kClassIDSlotCount = 327
+};
 
 #define ClassID(name) CLASS_##name
 

@@ -11,9 +11,7 @@ constexpr size_t kMatrixBitCount = size_t(kClassIDSlotCount) * kClassIDSlotCount
 constexpr size_t kMatrixWordCount = (kMatrixBitCount + 31) / 32;
 } // namespace
 
-ClassRegistry::ClassRegistry() : m_Registration(kMemBaseObject), m_DerivationMatrix(kMemBaseObject)
-{
-}
+ClassRegistry::ClassRegistry() : m_Registration(kMemBaseObject), m_DerivationMatrix(kMemBaseObject) {}
 
 ClassRegistry::~ClassRegistry() = default;
 
@@ -55,8 +53,9 @@ void ClassRegistry::RegisterClassCallbacks(int classID, ClassCallbackFunction re
     if (entry.registerClass || entry.initialize || entry.postInitialize || entry.cleanup)
     {
         // Logged as an error with the fatal and out-of-memory style bits, as the start-up reports it.
-        LogEntryToConsole(FormatString("ClassID: %d is already registered. ClassID's have to be unique", classID).c_str(),
-                          0, __FILE__, __LINE__, kError | kFatal | 0x8000);
+        LogEntryToConsole(
+            FormatString("ClassID: %d is already registered. ClassID's have to be unique", classID).c_str(), 0,
+            __FILE__, __LINE__, kError | kFatal | 0x8000);
     }
     entry.registerClass = registerClass;
     entry.initialize = initialize;

@@ -9,9 +9,9 @@
 // first, and builds the matrix. CallClassInitCallbacks and CallClassPostInitCallbacks follow in
 // the engine's start-up phases, CallClassCleanupCallbacks at engine clean-up.
 
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
 
 #include <cstring>
 #include <map>
@@ -93,4 +93,3 @@ private:
 ClassRegistry& GetClassRegistry();
 void CreateClassRegistry();
 void DestroyClassRegistry();
-

@@ -29,8 +29,8 @@ TEST(ClassRegistry, NamesAndIDsAreLookedUpExactly)
         int classID;
     };
     const Case cases[] = {
-        {"GameObject", 1}, {"gameobject", -1}, {"Transform", 4}, {"RectTransform", 224}, {"DirectorPlayer", 320},
-        {"Object", 0},     {"", -1},          {"GameObjec", -1},
+        {"GameObject", 1},       {"gameobject", -1}, {"Transform", 4}, {"RectTransform", 224},
+        {"DirectorPlayer", 320}, {"Object", 0},      {"", -1},         {"GameObjec", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.classID, StringToClassID(c.name)) << c.name;
@@ -157,8 +157,10 @@ TEST(ClassRegistry, CallbackPassesRunInAscendingClassIDOrderAndCleanupFreesTheTa
     std::vector<int> calls;
     s_Calls = &calls;
     ClassRegistry registry;
-    registry.RegisterClassCallbacks(9, nullptr, [] { s_Calls->push_back(9); }, nullptr, [] { s_Calls->push_back(-9); });
-    registry.RegisterClassCallbacks(2, nullptr, [] { s_Calls->push_back(2); }, nullptr, [] { s_Calls->push_back(-2); });
+    registry.RegisterClassCallbacks(
+        9, nullptr, [] { s_Calls->push_back(9); }, nullptr, [] { s_Calls->push_back(-9); });
+    registry.RegisterClassCallbacks(
+        2, nullptr, [] { s_Calls->push_back(2); }, nullptr, [] { s_Calls->push_back(-2); });
     registry.CallInitCallbacks();
     registry.CallCleanupCallbacks();
     EXPECT_EQ((std::vector<int>{2, 9, -2, -9}), calls);

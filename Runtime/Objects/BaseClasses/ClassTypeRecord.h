@@ -18,11 +18,11 @@ typedef void (*ClassCallbackFunction)();
 
 struct ClassTypeRecord
 {
-    const ClassTypeRecord* base;    // null for Object
-    ObjectFactoryFunction factory;  // null only for Object
+    const ClassTypeRecord* base;   // null for Object
+    ObjectFactoryFunction factory; // null only for Object
     SInt32 classID;
-    const char* name;               // static text
-    SInt32 size;                    // instance size in bytes
+    const char* name; // static text
+    SInt32 size;      // instance size in bytes
     bool isAbstract;
 };
 

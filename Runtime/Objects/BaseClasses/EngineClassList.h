@@ -112,9 +112,15 @@
 #define ORVEX_CLASS_IN_TextRenderingPrivate(name) TextRenderingPrivate::name
 #define ORVEX_NAMESPACE_BEGIN_Global
 #define ORVEX_NAMESPACE_END_Global
-#define ORVEX_NAMESPACE_BEGIN_Orvex namespace Orvex {
+#define ORVEX_NAMESPACE_BEGIN_Orvex \
+    namespace Orvex                 \
+    {
 #define ORVEX_NAMESPACE_END_Orvex }
-#define ORVEX_NAMESPACE_BEGIN_UI namespace UI {
+#define ORVEX_NAMESPACE_BEGIN_UI \
+    namespace UI                 \
+    {
 #define ORVEX_NAMESPACE_END_UI }
-#define ORVEX_NAMESPACE_BEGIN_TextRenderingPrivate namespace TextRenderingPrivate {
+#define ORVEX_NAMESPACE_BEGIN_TextRenderingPrivate \
+    namespace TextRenderingPrivate                 \
+    {
 #define ORVEX_NAMESPACE_END_TextRenderingPrivate }

@@ -8,9 +8,7 @@ RuntimeStatic<EventManager> s_EventManager("EventManager", "Objects", kMemManage
                                            kRuntimeStaticCreateOnRuntimeInitialize, 0);
 }
 
-EventManager::EventManager() : m_Pool(true, "EventManager", sizeof(EventEntry), 4096, kMemPoolAlloc, 16)
-{
-}
+EventManager::EventManager() : m_Pool(true, "EventManager", sizeof(EventEntry), 4096, kMemPoolAlloc, 16) {}
 
 EventEntry* EventManager::AllocateEntry(ObjectEventCallback callback, void* userData, EventEntry* next)
 {

@@ -15,8 +15,8 @@ struct ExternalReference;
 // A reference as it is stored in a serialized file.
 struct LocalSerializedObjectIdentifier
 {
-    SInt32 localSerializedFileIndex = 0;  // 0: the same file, else an index into its external files
-    SInt64 localIdentifierInFile = 0;     // the object's path ID within that file
+    SInt32 localSerializedFileIndex = 0; // 0: the same file, else an index into its external files
+    SInt64 localIdentifierInFile = 0;    // the object's path ID within that file
 };
 
 class IPersistentManager

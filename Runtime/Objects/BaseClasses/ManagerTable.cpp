@@ -26,13 +26,13 @@ constexpr SlotClassNames MakeSlotClassNames()
 {
     SlotClassNames result;
 #define ORVEX_NAME_MANAGER_SLOT(id, name, ns, base, library, kind, slot) \
-    if (slot >= 0)                                                     \
-    {                                                                  \
-        result.names[slot] = #name;                                    \
-        ++result.namings[slot];                                        \
+    if (slot >= 0)                                                       \
+    {                                                                    \
+        result.names[slot] = #name;                                      \
+        ++result.namings[slot];                                          \
     }
 #define ORVEX_NAME_ABSENT_MANAGER_SLOT(slot, name) \
-    result.names[slot] = #name;                  \
+    result.names[slot] = #name;                    \
     ++result.namings[slot];
     ORVEX_ENGINE_CLASSES(ORVEX_NAME_MANAGER_SLOT)
     ORVEX_ABSENT_MANAGER_CLASSES(ORVEX_NAME_ABSENT_MANAGER_SLOT)

@@ -27,18 +27,18 @@ struct MessageData;
 // How Object::Produce registers the new object.
 enum ObjectCreationMode : int
 {
-    kCreateObjectDefault = 0,         // main thread: registered under the object-registry mutex
+    kCreateObjectDefault = 0,           // main thread: registered under the object-registry mutex
     kCreateObjectFromLoadingThread = 1, // for the persistent manager: not registered yet
-    kCreateObjectDefaultNoLock = 2,   // the caller holds the object-registry mutex
+    kCreateObjectDefaultNoLock = 2,     // the caller holds the object-registry mutex
 };
 
 // The mode handed to PostLoad.
 enum PostLoadMode : int
 {
-    kPostLoadSceneCreated = 0,   // created by the scene manager; a component attached to an inactive game object
-    kPostLoadFromFile = 3,       // read or re-read from a serialized file
+    kPostLoadSceneCreated = 0,    // created by the scene manager; a component attached to an inactive game object
+    kPostLoadFromFile = 3,        // read or re-read from a serialized file
     kPostLoadCreatedFromCode = 4, // created, added or copied from code
-    kPostLoadActivated = 8,      // the game object became active
+    kPostLoadActivated = 8,       // the game object became active
 };
 
 // Hide flag values the engine itself gives meaning to.
@@ -52,7 +52,10 @@ enum HideFlags : UInt32
 };
 
 // Event kind sent by the object model when an object is being destroyed.
-enum { kObjectWillBeDestroyedEvent = 2 };
+enum
+{
+    kObjectWillBeDestroyedEvent = 2
+};
 
 typedef void (*ObjectEventCallback)(void* userData, Object* sender, int eventKind);
 
@@ -100,7 +103,9 @@ public:
 
     // Object's transfer routine; derived classes run it first.
     template<typename TransferFunction>
-    void Transfer(TransferFunction&) {}
+    void Transfer(TransferFunction&)
+    {
+    }
 
     SInt32 GetInstanceID() const { return m_InstanceID; }
 

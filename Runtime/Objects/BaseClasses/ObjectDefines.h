@@ -17,40 +17,46 @@
 
 #include "Runtime/Core/Memory/Memory.h"
 
-#define ORVEX_DECLARE_OBJECT_CLASS(ClassName, BaseClass)                    \
-public:                                                                     \
-    typedef BaseClass Super;                                                \
-    static constexpr int kClassID = ClassID(ClassName);                     \
-    static const char* GetClassStringStatic() { return #ClassName; }        \
-    int QueryClassID() const override { return kClassID; }                  \
-    static void RegisterClass();                                            \
+#define ORVEX_DECLARE_OBJECT_CLASS(ClassName, BaseClass) \
+public:                                                  \
+    typedef BaseClass Super;                             \
+    static constexpr int kClassID = ClassID(ClassName);  \
+    static const char* GetClassStringStatic()            \
+    {                                                    \
+        return #ClassName;                               \
+    }                                                    \
+    int QueryClassID() const override                    \
+    {                                                    \
+        return kClassID;                                 \
+    }                                                    \
+    static void RegisterClass();                         \
     static Object* Create(MemoryLabel label, ObjectCreationMode mode);
 
-#define ORVEX_IMPLEMENT_CLASS_REGISTRATION(ClassName, QualifiedClass, IsAbstract, Init, PostInit, Cleanup)      \
-    void QualifiedClass::RegisterClass()                                                                        \
-    {                                                                                                           \
-        if (FindClassTypeRecord(Super::kClassID) == nullptr)                                                    \
-            Super::RegisterClass();                                                                             \
-        RegisterClassType(kClassID, Super::kClassID, GetClassStringStatic(), int(sizeof(QualifiedClass)),       \
-                          &QualifiedClass::Create, IsAbstract);                                                 \
-    }                                                                                                           \
-    void RegisterClass_##ClassName();                                                                           \
-    void RegisterClass_##ClassName()                                                                            \
-    {                                                                                                           \
-        RegisterClassCallbacks(ClassID(ClassName), &QualifiedClass::RegisterClass, Init, PostInit, Cleanup);    \
+#define ORVEX_IMPLEMENT_CLASS_REGISTRATION(ClassName, QualifiedClass, IsAbstract, Init, PostInit, Cleanup)   \
+    void QualifiedClass::RegisterClass()                                                                     \
+    {                                                                                                        \
+        if (FindClassTypeRecord(Super::kClassID) == nullptr)                                                 \
+            Super::RegisterClass();                                                                          \
+        RegisterClassType(kClassID, Super::kClassID, GetClassStringStatic(), int(sizeof(QualifiedClass)),    \
+                          &QualifiedClass::Create, IsAbstract);                                              \
+    }                                                                                                        \
+    void RegisterClass_##ClassName();                                                                        \
+    void RegisterClass_##ClassName()                                                                         \
+    {                                                                                                        \
+        RegisterClassCallbacks(ClassID(ClassName), &QualifiedClass::RegisterClass, Init, PostInit, Cleanup); \
     }
 
-#define ORVEX_IMPLEMENT_CLASS(ClassName, QualifiedClass, Init, PostInit, Cleanup)                               \
-    Object* QualifiedClass::Create(MemoryLabel label, ObjectCreationMode)                                       \
-    {                                                                                                           \
-        return ORVEX_NEW(QualifiedClass, label)(label);                                                         \
-    }                                                                                                           \
+#define ORVEX_IMPLEMENT_CLASS(ClassName, QualifiedClass, Init, PostInit, Cleanup) \
+    Object* QualifiedClass::Create(MemoryLabel label, ObjectCreationMode)         \
+    {                                                                             \
+        return ORVEX_NEW(QualifiedClass, label)(label);                           \
+    }                                                                             \
     ORVEX_IMPLEMENT_CLASS_REGISTRATION(ClassName, QualifiedClass, false, Init, PostInit, Cleanup)
 
 // Abstract classes are registered with a factory that returns null.
-#define ORVEX_IMPLEMENT_ABSTRACT_CLASS(ClassName, QualifiedClass, Init, PostInit, Cleanup)                      \
-    Object* QualifiedClass::Create(MemoryLabel, ObjectCreationMode)                                             \
-    {                                                                                                           \
-        return nullptr;                                                                                         \
-    }                                                                                                           \
+#define ORVEX_IMPLEMENT_ABSTRACT_CLASS(ClassName, QualifiedClass, Init, PostInit, Cleanup) \
+    Object* QualifiedClass::Create(MemoryLabel, ObjectCreationMode)                        \
+    {                                                                                      \
+        return nullptr;                                                                    \
+    }                                                                                      \
     ORVEX_IMPLEMENT_CLASS_REGISTRATION(ClassName, QualifiedClass, true, Init, PostInit, Cleanup)

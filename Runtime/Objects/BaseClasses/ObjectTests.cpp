@@ -20,8 +20,8 @@ public:
 
     static DestructionProbe* Create(std::vector<std::string>& steps)
     {
-        return static_cast<DestructionProbe*>(Object::AllocateInstanceID(
-            ORVEX_NEW(DestructionProbe, kMemBaseObject)(steps)));
+        return static_cast<DestructionProbe*>(
+            Object::AllocateInstanceID(ORVEX_NEW(DestructionProbe, kMemBaseObject)(steps)));
     }
 
     void PrepareForDestroy() override
@@ -40,8 +40,8 @@ private:
 void RecordDestroyEvent(void* userData, Object* sender, int eventKind)
 {
     auto& steps = *static_cast<std::vector<std::string>*>(userData);
-    steps.push_back("event " + std::to_string(eventKind) + " inMap=" +
-                    (Object::IDToPointer(sender->GetInstanceID()) ? "1" : "0"));
+    steps.push_back("event " + std::to_string(eventKind) +
+                    " inMap=" + (Object::IDToPointer(sender->GetInstanceID()) ? "1" : "0"));
 }
 
 void RecordEventA(void* userData, Object*, int kind)
@@ -206,7 +206,8 @@ TEST(Object, FindObjectsOfTypeMatchesDerivedClassesAndSortsByInstanceID)
 
     dynamic_array<Object*> found(kMemTempAlloc);
     FindObjectsOfType(ClassID(Texture), found, true);
-    EXPECT_EQ((std::vector<Object*>{renderTexture, cubemap, fileTexture}), std::vector<Object*>(found.begin(), found.end()));
+    EXPECT_EQ((std::vector<Object*>{renderTexture, cubemap, fileTexture}),
+              std::vector<Object*>(found.begin(), found.end()));
 
     dynamic_array<SInt32> ids(kMemTempAlloc);
     FindInstanceIDsOfType(ClassID(Texture2D), ids, true);

@@ -20,7 +20,8 @@ std::vector<UInt8> WriteReference(SInt32 instanceID, UInt32 flags)
 SInt32 ReadReference(std::vector<UInt8> bytes, UInt32 flags, bool swapped)
 {
     PPtr<Object> reference;
-    ReadBytes(bytes, flags, [&](auto& transfer) { reference.Transfer(transfer); }, swapped);
+    ReadBytes(
+        bytes, flags, [&](auto& transfer) { reference.Transfer(transfer); }, swapped);
     return reference.GetInstanceID();
 }
 } // namespace
@@ -105,7 +106,8 @@ TEST(PPtr, DirectPointersResolveWhileReading)
     Object* pointer = nullptr;
     {
         ObjectPointerReference<Object> reference(pointer, "m_Pointer");
-        ReadBytes(bytes, kReadWriteFromSerializedFile | kLoadByInstanceID, [&](auto& transfer) { reference.Transfer(transfer); });
+        ReadBytes(bytes, kReadWriteFromSerializedFile | kLoadByInstanceID,
+                  [&](auto& transfer) { reference.Transfer(transfer); });
     }
     EXPECT_EQ(pending, pointer);
     EXPECT_EQ((std::vector<SInt32>{8002}), manager.produceRequests);

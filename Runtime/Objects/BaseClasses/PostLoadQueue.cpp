@@ -76,7 +76,8 @@ void PostLoadQueue::PostLoadPersistent()
 {
     for (Bucket& bucket : m_Buckets)
     {
-        std::sort(bucket.begin(), bucket.end(), [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const Entry& a, const Entry& b) { return a.instanceID < b.instanceID; });
         for (const Entry& entry : bucket)
         {
             if (Object* object = DereferenceInstanceID(entry.instanceID))

@@ -39,11 +39,21 @@ TEST(PostLoadQueue, BucketsFollowTheClassRules)
         int bucket;
     };
     const Case cases[] = {
-        {ClassID(Animator), 8},   {ClassID(MonoBehaviour), 9},  {156, 1},
-        {50, 5},                  {54, 5},                      {ClassID(Collider2D), 6},
-        {ClassID(GameObject), 7}, {ClassID(Canvas), 3},         {ClassID(RectTransform), 4},
-        {ClassID(Transform), 7},  {ClassID(Camera), 7},         {ClassID(TimeManager), 0},
-        {ClassID(RenderSettings), 0}, {ClassID(Texture2D), 2},  {ClassID(MonoScript), 2},
+        {ClassID(Animator), 8},
+        {ClassID(MonoBehaviour), 9},
+        {156, 1},
+        {50, 5},
+        {54, 5},
+        {ClassID(Collider2D), 6},
+        {ClassID(GameObject), 7},
+        {ClassID(Canvas), 3},
+        {ClassID(RectTransform), 4},
+        {ClassID(Transform), 7},
+        {ClassID(Camera), 7},
+        {ClassID(TimeManager), 0},
+        {ClassID(RenderSettings), 0},
+        {ClassID(Texture2D), 2},
+        {ClassID(MonoScript), 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bucket, PostLoadQueue::GetBucket(c.classID)) << c.classID;
@@ -68,7 +78,7 @@ TEST(PostLoadQueue, PostLoadAllRunsBucketsInOrderAndScriptsByExecutionOrder)
 
     PostLoadQueue queue(kMemTempAlloc);
     for (Object* object : std::vector<Object*>{script10, scriptA, gameObject, scriptMinus5, transform, rect, scriptB,
-                                                canvas, texture, manager})
+                                               canvas, texture, manager})
         queue.Add(*object);
     // Destroyed after it was queued: skipped.
     auto* destroyed = PostLoadProbe<ClassID(Camera)>::Create("destroyed");
@@ -78,16 +88,16 @@ TEST(PostLoadQueue, PostLoadAllRunsBucketsInOrderAndScriptsByExecutionOrder)
 
     queue.PostLoadAll(kPostLoadCreatedFromCode, true);
     // Equal execution orders run the larger instance ID first: scriptA, made first, has it.
-    EXPECT_EQ((std::vector<std::string>{"manager.check", "manager(4)", "texture.check", "texture(4)", "canvas.check",
-                                        "canvas(4)", "rect.check", "rect(4)", "gameObject.check", "transform.check",
-                                        "gameObject(4)", "transform(4)", "script-5.check", "scriptA.check",
-                                        "scriptB.check", "script10.check", "script-5(4)", "scriptA(4)", "scriptB(4)",
-                                        "script10(4)"}),
+    EXPECT_EQ((std::vector<std::string>{"manager.check",    "manager(4)",      "texture.check", "texture(4)",
+                                        "canvas.check",     "canvas(4)",       "rect.check",    "rect(4)",
+                                        "gameObject.check", "transform.check", "gameObject(4)", "transform(4)",
+                                        "script-5.check",   "scriptA.check",   "scriptB.check", "script10.check",
+                                        "script-5(4)",      "scriptA(4)",      "scriptB(4)",    "script10(4)"}),
               TestHookLog());
     EXPECT_LT(scriptB->GetInstanceID(), scriptA->GetInstanceID());
 
     for (Object* object : std::vector<Object*>{script10, scriptMinus5, scriptA, scriptB, gameObject, transform, rect,
-                                                canvas, texture, manager})
+                                               canvas, texture, manager})
         DestroySingleObject(object);
 }
 

@@ -52,7 +52,8 @@ private:
         List<Behaviour> active;
         List<Behaviour> pending;
     };
-    typedef std::map<int, Bucket*, std::less<int>, LabelledAllocator<std::pair<const int, Bucket*>, kMemManager>> Buckets;
+    typedef std::map<int, Bucket*, std::less<int>, LabelledAllocator<std::pair<const int, Bucket*>, kMemManager>>
+        Buckets;
 
     void IntegrateLists();
 

@@ -243,7 +243,8 @@ TEST_F(BehaviourTest, SerializesTheSwitchAfterTheComponentFields)
 
     const std::vector<UInt8> written = WriteObjectBytes(behaviour, kIgnoreObjectLinks);
     EXPECT_EQ(StoredBytes().Value(UInt8(0)).Align().Bytes(), written);
-    ReadObjectBytes(behaviour, StoredBytes(true).Value(UInt8(1)).Align().Bytes(), kIgnoreObjectLinks | kSwapEndianess, true);
+    ReadObjectBytes(behaviour, StoredBytes(true).Value(UInt8(1)).Align().Bytes(), kIgnoreObjectLinks | kSwapEndianess,
+                    true);
     EXPECT_TRUE(behaviour.GetEnabled());
 }
 } // namespace BehaviourTests

@@ -200,8 +200,8 @@ Object* Instantiate(Object& source, const Vector3f* position, const Quaternionf*
         if (Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(clone))
             transform = gameObject->QueryTransform();
         else if (Orvex::Component* component = CastObjectTo<Orvex::Component>(clone))
-            transform = component->GetGameObjectPtr() != nullptr ? component->GetGameObjectPtr()->QueryTransform()
-                                                                 : nullptr;
+            transform =
+                component->GetGameObjectPtr() != nullptr ? component->GetGameObjectPtr()->QueryTransform() : nullptr;
         if (transform != nullptr)
         {
             // A rect transform lays its rect out first, so that the placement is not undone.

@@ -23,9 +23,9 @@ void Component::CheckConsistency()
 {
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) != -1)
         return;
-    ErrorStringInstanceID(FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.",
-                                       GetClassName()),
-                          m_GameObject->GetInstanceID());
+    ErrorStringInstanceID(
+        FormatString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassName()),
+        m_GameObject->GetInstanceID());
     m_GameObject->AddComponentInternal(*this);
 }
 

@@ -12,8 +12,8 @@ struct MessageData;
 // Why a component's Deactivate hook runs.
 enum DeactivateOperation : int
 {
-    kDeactivateNormal = 0,             // the game object left the active hierarchy
-    kDeactivateComponentRemoved = 1,   // the component is being removed
+    kDeactivateNormal = 0,              // the game object left the active hierarchy
+    kDeactivateComponentRemoved = 1,    // the component is being removed
     kDeactivateGameObjectDestroyed = 2, // the game object is being destroyed
 };
 

@@ -1,12 +1,12 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
-#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 ORVEX_IMPLEMENT_CLASS(GameObject, Orvex::GameObject, &Orvex::GameObject::InitializeClass, nullptr,
                       &Orvex::GameObject::CleanupClass)
@@ -308,8 +308,8 @@ void GameObject::CheckConsistency()
         const ComponentPair entry = m_Component[i];
         if (entry.component == nullptr)
         {
-            ErrorStringObject(FormatString("Failed to load component (%s)! Removing it!", ClassIDToString(entry.classID)),
-                              this);
+            ErrorStringObject(
+                FormatString("Failed to load component (%s)! Removing it!", ClassIDToString(entry.classID)), this);
             m_Component.erase(m_Component.begin() + i);
             continue;
         }
@@ -322,8 +322,8 @@ void GameObject::CheckConsistency()
         }
         else if (entry.component->m_GameObject != this)
         {
-            ErrorStringObject(FormatString("Failed to load component (%s)! Removing it!", entry.component->GetClassName()),
-                              this);
+            ErrorStringObject(
+                FormatString("Failed to load component (%s)! Removing it!", entry.component->GetClassName()), this);
             entry.component->SetHideFlags(kHideFlagsDroppedComponent);
             m_Component.erase(m_Component.begin() + i);
             continue;
@@ -334,8 +334,8 @@ void GameObject::CheckConsistency()
     if (!EnsureSingleTransform(false, false))
     {
         if (IsPersistent())
-            ErrorStringObject("Prefab has multiple Transform components! Removing them automatically would not be safe.",
-                              this);
+            ErrorStringObject(
+                "Prefab has multiple Transform components! Removing them automatically would not be safe.", this);
         else
             ErrorStringObject("GameObject has multiple Transform components! Merged into single one.", this);
     }

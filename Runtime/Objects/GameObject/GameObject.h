@@ -56,7 +56,10 @@ class GameObject : public EditorExtension
     typedef dynamic_array<ComponentPair> ComponentList;
 
     // The active-in-hierarchy cache value that means "recompute".
-    enum : UInt8 { kActiveStateUnknown = 255 };
+    enum : UInt8
+    {
+        kActiveStateUnknown = 255
+    };
 
     explicit GameObject(MemoryLabel label);
     ~GameObject() override;

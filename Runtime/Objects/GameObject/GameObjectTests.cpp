@@ -183,10 +183,10 @@ TEST_F(GameObjectTest, AddingAComponentAttachesItAndUpdatesTheMessageMask)
     CameraComponent* second = CameraComponent::Create("second", 0x8);
     gameObject->AddComponentInternal(*second);
     EXPECT_EQ(0x9u, gameObject->GetSupportedMessages());
-    EXPECT_EQ((std::vector<std::string>{"first.PostLoad(8)", "first.SupportedMessagesDidChange(1)",
-                                        "second.PostLoad(8)", "first.SupportedMessagesDidChange(9)",
-                                        "second.SupportedMessagesDidChange(9)"}),
-              TestHookLog());
+    EXPECT_EQ(
+        (std::vector<std::string>{"first.PostLoad(8)", "first.SupportedMessagesDidChange(1)", "second.PostLoad(8)",
+                                  "first.SupportedMessagesDidChange(9)", "second.SupportedMessagesDidChange(9)"}),
+        TestHookLog());
 
     // While the object is being destroyed the mask stays 0.
     TestHookLog().clear();
@@ -287,8 +287,8 @@ std::vector<UInt8> GameObjectImage(const std::vector<std::pair<SInt32, SInt32>>&
 
 Orvex::GameObject* ReadGameObject(std::vector<UInt8> bytes)
 {
-    Orvex::GameObject* gameObject = static_cast<Orvex::GameObject*>(
-        Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
+    Orvex::GameObject* gameObject =
+        static_cast<Orvex::GameObject*>(Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
     ReadBytes(bytes, kNoTransferInstructionFlags, [&](auto& reader) { gameObject->Transfer(reader); });
     return gameObject;
 }
@@ -366,15 +366,14 @@ TEST_F(GameObjectTest, CheckConsistencyRepairsLoadedComponentLists)
     Object* stale = Object::Produce(ClassID(MeshFilter), 12002, kMemBaseObject, kCreateObjectFromLoadingThread);
     manager.loadableObjects[12002] = stale;
 
-    Orvex::GameObject* gameObject = ReadGameObject(GameObjectImage(
-        {{ClassID(Transform), transform->GetInstanceID()},
-         {ClassID(Camera), duplicated->GetInstanceID()},
-         {ClassID(MeshFilter), unattached->GetInstanceID()},
-         {ClassID(Camera), duplicated->GetInstanceID()},
-         {ClassID(MeshFilter), foreign->GetInstanceID()},
-         {ClassID(BoxCollider), -99998},
-         {ClassID(MeshFilter), 12002}},
-        0, "Loaded", 0, true));
+    Orvex::GameObject* gameObject = ReadGameObject(GameObjectImage({{ClassID(Transform), transform->GetInstanceID()},
+                                                                    {ClassID(Camera), duplicated->GetInstanceID()},
+                                                                    {ClassID(MeshFilter), unattached->GetInstanceID()},
+                                                                    {ClassID(Camera), duplicated->GetInstanceID()},
+                                                                    {ClassID(MeshFilter), foreign->GetInstanceID()},
+                                                                    {ClassID(BoxCollider), -99998},
+                                                                    {ClassID(MeshFilter), 12002}},
+                                                                   0, "Loaded", 0, true));
     m_Roots.push_back(gameObject);
 
     {
@@ -409,9 +408,9 @@ TEST_F(GameObjectTest, EntriesTakeTheClassOfTheComponentTheyFind)
     owner->AddComponentInternal(*camera);
 
     // Swapped class IDs: typed lookups follow the components, not what the data claims.
-    Orvex::GameObject* swapped = ReadGameObject(GameObjectImage(
-        {{ClassID(Camera), transform->GetInstanceID()}, {ClassID(Transform), camera->GetInstanceID()}}, 0, "Swapped", 0,
-        false));
+    Orvex::GameObject* swapped = ReadGameObject(
+        GameObjectImage({{ClassID(Camera), transform->GetInstanceID()}, {ClassID(Transform), camera->GetInstanceID()}},
+                        0, "Swapped", 0, false));
     EXPECT_EQ(transform, swapped->QueryTransform());
     EXPECT_EQ(ClassID(Transform), swapped->GetComponentClassIDAtIndex(0));
     EXPECT_EQ(camera, swapped->QueryComponentExact(ClassID(Camera)));

@@ -3,11 +3,8 @@
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 
 AsyncOperation::AsyncOperation()
-    : m_ReferenceCount(1)
-    , m_CoroutineCallback(nullptr)
-    , m_CoroutineCleanup(nullptr)
-    , m_CoroutineUserData(nullptr)
-    , m_CoroutineTarget(0)
+    : m_ReferenceCount(1), m_CoroutineCallback(nullptr), m_CoroutineCleanup(nullptr), m_CoroutineUserData(nullptr),
+      m_CoroutineTarget(0)
 {
 }
 

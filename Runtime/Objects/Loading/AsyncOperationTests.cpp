@@ -90,7 +90,13 @@ TEST(AsyncOperation, BaseHasNoPriorityAndAlwaysAllowsActivation)
 TEST(AsyncOperation, WaiterIsResumedOnlyWhileItsTargetLivesAndCleanedUpOnce)
 {
     using namespace async_operation_tests;
-    enum Action { kInvoke, kInvokeTwice, kCleanup, kNothingSet };
+    enum Action
+    {
+        kInvoke,
+        kInvokeTwice,
+        kCleanup,
+        kNothingSet
+    };
     struct Case
     {
         const char* name;

@@ -10,8 +10,8 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
+#include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/ObjectRefRemapTransfer.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -65,23 +65,21 @@ bool IsLeafClass(int classID)
 {
     switch (classID)
     {
-    case ClassID(Texture):
-    case ClassID(Texture2D):
-    case ClassID(Mesh):
-    case ClassID(TagManager):
-    case ClassID(RenderTexture):
-    case ClassID(Cubemap):
-    case ClassID(MonoScript):
-    case ClassID(Texture3D):
-    case kAssetBundleClassID:
-    case ClassID(ResourceManager):
-    case ClassID(NetworkManager):
-    case ClassID(PreloadData):
-    case kLeafClassID158:
-    case kLeafClassID171:
-        return true;
-    default:
-        return false;
+        case ClassID(Texture):
+        case ClassID(Texture2D):
+        case ClassID(Mesh):
+        case ClassID(TagManager):
+        case ClassID(RenderTexture):
+        case ClassID(Cubemap):
+        case ClassID(MonoScript):
+        case ClassID(Texture3D):
+        case kAssetBundleClassID:
+        case ClassID(ResourceManager):
+        case ClassID(NetworkManager):
+        case ClassID(PreloadData):
+        case kLeafClassID158:
+        case kLeafClassID171: return true;
+        default: return false;
     }
 }
 
@@ -112,17 +110,10 @@ struct UnusedAssetMarking
     typedef UnusedAssetsDetail::Entry Entry;
 
     explicit UnusedAssetMarking(bool scriptReferences)
-        : entries(kMemTempAlloc)
-        , roots(kMemDynamicArray)
-        , includeScriptReferences(scriptReferences)
-        , objectCountAtStart(0)
-        , scripting(scriptReferences ? GetIScriptingLivenessBridge() : nullptr)
-        , livenessPass(nullptr)
-        , workStack(kMemDynamicArray)
-        , rootsProcessed(0)
-        , markingTime(0.0f)
-        , collector(*this)
-        , transfer(UnusedAssetsDetail::kScanTransferFlags, collector, false)
+        : entries(kMemTempAlloc), roots(kMemDynamicArray), includeScriptReferences(scriptReferences),
+          objectCountAtStart(0), scripting(scriptReferences ? GetIScriptingLivenessBridge() : nullptr),
+          livenessPass(nullptr), workStack(kMemDynamicArray), rootsProcessed(0), markingTime(0.0f), collector(*this),
+          transfer(UnusedAssetsDetail::kScanTransferFlags, collector, false)
     {
     }
 
@@ -239,40 +230,40 @@ void UnusedAssetMarking::Traverse(UInt32 index)
     const bool persistent = entry.IsPersistent();
     switch (entry.GetClassID())
     {
-    case ClassID(GameObject):
-        for (const Orvex::GameObject::ComponentPair& component : static_cast<Orvex::GameObject&>(object).GetComponentList())
+        case ClassID(GameObject):
+            for (const Orvex::GameObject::ComponentPair& component :
+                 static_cast<Orvex::GameObject&>(object).GetComponentList())
+            {
+                if (component.component != nullptr)
+                    collector.Mark(component.component->GetInstanceID());
+            }
+            return;
+        case ClassID(Transform):
         {
-            if (component.component != nullptr)
-                collector.Mark(component.component->GetInstanceID());
-        }
-        return;
-    case ClassID(Transform):
-    {
-        Transform& transform = static_cast<Transform&>(object);
-        if (persistent && transform.GetGameObjectPtr() != nullptr)
-            collector.Mark(transform.GetGameObjectPtr()->GetInstanceID());
-        for (int i = 0; i < transform.GetChildCount(); ++i)
-            collector.Mark(transform.GetChild(i).GetInstanceID());
-        if (transform.GetParent() != nullptr)
-            collector.Mark(transform.GetParent()->GetInstanceID());
-        return;
-    }
-    case ClassID(MonoBehaviour):
-        if (includeScriptReferences)
-        {
-            Orvex::Component& behaviour = static_cast<Orvex::Component&>(object);
-            if (persistent && behaviour.GetGameObjectPtr() != nullptr)
-                collector.Mark(behaviour.GetGameObjectPtr()->GetInstanceID());
-            if (IScriptingObjectBridge* bridge = GetIScriptingObjectBridge())
-                collector.Mark(bridge->GetScriptInstanceID(behaviour));
-            // The script instance's own fields are the script heap's business.
-            if (scripting != nullptr)
-                scripting->TraverseFromScriptComponent(behaviour, livenessPass);
+            Transform& transform = static_cast<Transform&>(object);
+            if (persistent && transform.GetGameObjectPtr() != nullptr)
+                collector.Mark(transform.GetGameObjectPtr()->GetInstanceID());
+            for (int i = 0; i < transform.GetChildCount(); ++i)
+                collector.Mark(transform.GetChild(i).GetInstanceID());
+            if (transform.GetParent() != nullptr)
+                collector.Mark(transform.GetParent()->GetInstanceID());
             return;
         }
-        break;
-    default:
-        break;
+        case ClassID(MonoBehaviour):
+            if (includeScriptReferences)
+            {
+                Orvex::Component& behaviour = static_cast<Orvex::Component&>(object);
+                if (persistent && behaviour.GetGameObjectPtr() != nullptr)
+                    collector.Mark(behaviour.GetGameObjectPtr()->GetInstanceID());
+                if (IScriptingObjectBridge* bridge = GetIScriptingObjectBridge())
+                    collector.Mark(bridge->GetScriptInstanceID(behaviour));
+                // The script instance's own fields are the script heap's business.
+                if (scripting != nullptr)
+                    scripting->TraverseFromScriptComponent(behaviour, livenessPass);
+                return;
+            }
+            break;
+        default: break;
     }
     // Every other class shows its references to the collector through its remapping routine. For
     // a component that includes its game object, which the scan only knows when it is persistent.
@@ -289,7 +280,8 @@ void UnusedAssetMarking::MarkObjects()
             collector.Mark(manager->GetInstanceID());
     }
     if (scripting != nullptr)
-        livenessPass = scripting->BeginLiveness(int(entries.size()), &UnusedAssetsDetail::ReportReachedObjects, &collector);
+        livenessPass =
+            scripting->BeginLiveness(int(entries.size()), &UnusedAssetsDetail::ReportReachedObjects, &collector);
     GetGlobalCallbacks().markUnusedAssetRoots.Invoke(collector);
     if (scripting != nullptr)
         scripting->TraverseFromStatics(livenessPass);
@@ -345,7 +337,8 @@ void UnloadUnusedAssets(bool includeScriptReferences)
         if (!marking->ObjectsAppeared())
             break;
         if (pass == 0)
-            ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
+            ErrorString(
+                "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
         if (pass + 1 == kMarkPasses)
         {
             ORVEX_DELETE(marking, kMemTempAlloc);
@@ -388,8 +381,9 @@ void UnloadUnusedAssets(bool includeScriptReferences)
     const size_t countNow = GetLoadedObjectCount();
     PrintConsole("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                  int(countAtStart) - int(countNow), int(countNow));
-    PrintConsole("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: %f "
-                 "ms)\n\n",
-                 MillisecondsSince(start), times.findLiveObjects, times.createObjectMapping, times.markObjects,
-                 times.deleteObjects);
+    PrintConsole(
+        "Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  DeleteObjects: %f "
+        "ms)\n\n",
+        MillisecondsSince(start), times.findLiveObjects, times.createObjectMapping, times.markObjects,
+        times.deleteObjects);
 }

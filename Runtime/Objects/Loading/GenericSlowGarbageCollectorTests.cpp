@@ -109,16 +109,17 @@ TEST_F(UnloadUnusedAssetsTest, UnreferencedAssetsGoWithWhatOnlyTheyReference)
         const size_t after = GetLoadedObjectCount();
         EXPECT_EQ(before - 5, after);
         ASSERT_EQ(2u, log.ConsoleLines().size());
-        EXPECT_EQ(FormatString("\nUnloading 5 unused Assets to reduce memory usage. Loaded Objects now: %d.\n", int(after)),
-                  log.ConsoleLines()[0].text);
+        EXPECT_EQ(
+            FormatString("\nUnloading 5 unused Assets to reduce memory usage. Loaded Objects now: %d.\n", int(after)),
+            log.ConsoleLines()[0].text);
         EXPECT_EQ(0u, log.ConsoleLines()[1].text.find("Total: "));
     }
 
     const std::map<std::string, bool> expected = {
-        {"material", false},        {"texture", false},         {"used material", true},
-        {"used texture", true},     {"holder", true},           {"holder transform", true},
-        {"holder component", true}, {"runtime texture", false}, {"flagged texture", true},
-        {"detached script", false}, {"listed texture", false},  {"preload", true},
+        {"material", false},          {"texture", false},         {"used material", true},
+        {"used texture", true},       {"holder", true},           {"holder transform", true},
+        {"holder component", true},   {"runtime texture", false}, {"flagged texture", true},
+        {"detached script", false},   {"listed texture", false},  {"preload", true},
         {"lonely game object", true},
     };
     for (const auto& [name, alive] : expected)
@@ -159,9 +160,8 @@ TEST_F(UnloadUnusedAssetsTest, ScriptReferencesSceneManagersAndAttachedScriptsAr
     EXPECT_EQ(1, scripting.passes);
     EXPECT_EQ(std::vector<SInt32>{m_Objects["attached script"]}, scripting.traversedComponents);
     const std::map<std::string, bool> expected = {
-        {"material", true},        {"texture", true},           {"used material", false},
-        {"used texture", false},   {"scripted", true},          {"attached script", true},
-        {"static texture", true},  {"manager", true},
+        {"material", true}, {"texture", true},         {"used material", false}, {"used texture", false},
+        {"scripted", true}, {"attached script", true}, {"static texture", true}, {"manager", true},
     };
     for (const auto& [name, alive] : expected)
         EXPECT_EQ(alive, Alive(name.c_str())) << name;
@@ -180,7 +180,8 @@ TEST_F(UnloadUnusedAssetsTest, ObjectsLoadedWhileMarkingAreMarkedAgainAndNotDele
     GetGlobalCallbacks().markUnusedAssetRoots.Register(&LoadAndMarkWhileMarking);
     {
         LogCapture log;
-        log.ExpectError("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
+        log.ExpectError(
+            "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
         UnloadUnusedAssets(false);
     }
     GetGlobalCallbacks().markUnusedAssetRoots.Unregister(&LoadAndMarkWhileMarking);
@@ -193,7 +194,8 @@ TEST_F(UnloadUnusedAssetsTest, ObjectsLoadedWhileMarkingAreMarkedAgainAndNotDele
     GetGlobalCallbacks().markUnusedAssetRoots.Register(&MakeObjectWhileMarking);
     {
         LogCapture log;
-        log.ExpectError("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
+        log.ExpectError(
+            "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or crashes.");
         UnloadUnusedAssets(false);
         EXPECT_EQ(std::string::npos, log.ConsoleText().find("Unloading"));
     }

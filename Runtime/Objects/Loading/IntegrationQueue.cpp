@@ -29,10 +29,8 @@ struct IntegrationQueue::Chunk
 };
 
 IntegrationQueue::IntegrationQueue(UInt32 chunkSizeRequest, MemoryLabel label)
-    : m_ChunkCapacity(IntegrationQueueDetail::RoundUpToPowerOfTwo(std::max<UInt32>(chunkSizeRequest, 1)))
-    , m_Label(label)
-    , m_TotalCapacity(0)
-    , m_BytesQueued(0)
+    : m_ChunkCapacity(IntegrationQueueDetail::RoundUpToPowerOfTwo(std::max<UInt32>(chunkSizeRequest, 1))),
+      m_Label(label), m_TotalCapacity(0), m_BytesQueued(0)
 {
     m_Head = m_Tail = NewChunk();
 }

@@ -36,10 +36,9 @@ bool IsTimeSlicedIntegrationClass(int classID)
 }
 
 LoadOperation::LoadOperation()
-    : m_LoadingProgress(0.0f)
-    , m_InstanceIDs(kMemThread)
-    , m_EarlyQueue(LoadOperationDetail::kEarlyQueueChunkSize, kMemSerialization)
-    , m_FencedQueue(LoadOperationDetail::kFencedQueueChunkSize, kMemSerialization)
+    : m_LoadingProgress(0.0f), m_InstanceIDs(kMemThread),
+      m_EarlyQueue(LoadOperationDetail::kEarlyQueueChunkSize, kMemSerialization),
+      m_FencedQueue(LoadOperationDetail::kFencedQueueChunkSize, kMemSerialization)
 {
 }
 

@@ -27,7 +27,10 @@ protected:
                              {NewTestObject<Object>(ClassID(Mesh), "mesh"), 3},
                              {SerializedTestAsset::Make(4, "plain"), 4}});
     }
-    std::vector<SInt32> AssetIDs() { return {IDOf("assets", 1), IDOf("assets", 2), IDOf("assets", 3), IDOf("assets", 4)}; }
+    std::vector<SInt32> AssetIDs()
+    {
+        return {IDOf("assets", 1), IDOf("assets", 2), IDOf("assets", 3), IDOf("assets", 4)};
+    }
     void DestroyAssets()
     {
         for (SInt32 instanceID : AssetIDs())
@@ -46,10 +49,11 @@ TEST(LoadOperationClasses, EarlyAndTimeSlicedClassesIncludeTheirDerivedClasses)
         bool early;
         bool timeSliced;
     } rows[] = {
-        {ClassID(Texture2D), true, true},    {ClassID(Cubemap), true, true},  {ClassID(RenderTexture), true, true},
-        {ClassID(Mesh), true, true},         {ClassID(AnimationClip), true, true}, {ClassID(Material), false, true},
-        {ClassID(Sprite), false, true},      {ClassID(GameObject), false, false}, {ClassID(Shader), false, false},
-        {ClassID(PreloadData), false, false},
+        {ClassID(Texture2D), true, true},     {ClassID(Cubemap), true, true},
+        {ClassID(RenderTexture), true, true}, {ClassID(Mesh), true, true},
+        {ClassID(AnimationClip), true, true}, {ClassID(Material), false, true},
+        {ClassID(Sprite), false, true},       {ClassID(GameObject), false, false},
+        {ClassID(Shader), false, false},      {ClassID(PreloadData), false, false},
     };
     for (const auto& row : rows)
     {

@@ -23,7 +23,8 @@ bool WasRead(const TransferFunction& transfer)
 }
 } // namespace PreloadDataDetail
 
-PreloadData::PreloadData(MemoryLabel label) : NamedObject(label), m_Assets(kMemDynamicArray), m_Dependencies(kMemDynamicArray)
+PreloadData::PreloadData(MemoryLabel label)
+    : NamedObject(label), m_Assets(kMemDynamicArray), m_Dependencies(kMemDynamicArray)
 {
 }
 

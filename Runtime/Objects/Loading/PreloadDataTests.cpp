@@ -80,8 +80,7 @@ TEST(PreloadData, DescribesItsFieldsAndConvertsStoredData)
                                "   data PPtr<Object>\n"
                                "    m_FileID int 0x1\n"
                                "    m_PathID SInt64 0x1\n";
-    EXPECT_NE(std::string::npos, description.find(assets + DescribeStringVectorField("m_Dependencies")))
-        << description;
+    EXPECT_NE(std::string::npos, description.find(assets + DescribeStringVectorField("m_Dependencies"))) << description;
     EXPECT_EQ(0u, description.find("Base PreloadData"));
 
     PreloadData* converted = NewPreloadData();

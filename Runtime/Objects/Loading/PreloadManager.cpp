@@ -20,10 +20,7 @@ const int kUnlimitedBudget = INT_MAX;
 PreloadManager* s_PreloadManager = nullptr;
 } // namespace preload_manager_detail
 
-PreloadManager::PreloadManager()
-    : m_Queue(kMemDynamicArray)
-    , m_InProgress(kMemDynamicArray)
-    , m_RootDomain(nullptr)
+PreloadManager::PreloadManager() : m_Queue(kMemDynamicArray), m_InProgress(kMemDynamicArray), m_RootDomain(nullptr)
 {
     m_Thread.SetName("OrvexPreload");
     m_Thread.SetPriority(kBelowNormalPriority);

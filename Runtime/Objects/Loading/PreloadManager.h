@@ -14,11 +14,11 @@
 // The thread is started by the first integration step after something was queued, and lives
 // until the stop. Each of the two lists holds one reference to each of its operations.
 
+#include "Platform/Posix/Semaphore.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
-#include "Platform/Posix/Semaphore.h"
 
 class PreloadManagerOperation;
 

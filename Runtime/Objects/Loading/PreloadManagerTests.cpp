@@ -67,11 +67,9 @@ class FakeOperation : public PreloadManagerOperation
 {
 public:
     FakeOperation(const char* name, CallLog& log, const Settings& settings = Settings())
-        : m_Name(name)
-        , m_Log(log)
-        , m_AllowActivation(settings.allowActivation)
-        , m_MustCompleteNextFrame(settings.mustCompleteNextFrame)
-        , m_CanLoadingThreadContinue(settings.canLoadingThreadContinue)
+        : m_Name(name), m_Log(log), m_AllowActivation(settings.allowActivation),
+          m_MustCompleteNextFrame(settings.mustCompleteNextFrame),
+          m_CanLoadingThreadContinue(settings.canLoadingThreadContinue)
     {
         SetPriority(settings.priority);
     }
@@ -268,7 +266,12 @@ TEST_F(PreloadManagerTest, PicksTheHighestPriorityFirstAndIntegratesInPickingOrd
 TEST(PreloadManager, HeldBackActivationBlocksLaterOperationsUntilReleased)
 {
     using namespace preload_manager_tests;
-    enum Release { kAllowActivation, kBlockingWait, kStop };
+    enum Release
+    {
+        kAllowActivation,
+        kBlockingWait,
+        kStop
+    };
     for (Release release : {kAllowActivation, kBlockingWait, kStop})
     {
         CallLog log;
@@ -412,7 +415,8 @@ TEST_F(PreloadManagerTest, LoadingThreadAttachesToTheScriptRuntimeAndStepsPumpTh
 
     EXPECT_TRUE(performing->IsDone());
     EXPECT_GT(proceduralMaterials.stoppingUpdates, 0);
-    EXPECT_EQ(std::vector<std::string>({"attach root OrvexPreload", "detach own OrvexPreload"}), scripting.calls.Entries());
+    EXPECT_EQ(std::vector<std::string>({"attach root OrvexPreload", "detach own OrvexPreload"}),
+              scripting.calls.Entries());
     // Once per operation and once for the stop.
     EXPECT_EQ(3, s_LoadingThreadWakes.load());
 }

@@ -7,9 +7,9 @@
 #include "Runtime/Objects/Managers/TimeManager.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 ORVEX_IMPLEMENT_CLASS(DelayedCallManager, DelayedCallManager, nullptr, nullptr, nullptr)
 
@@ -58,13 +58,14 @@ void DelayedCallManager::PrepareForDestroy()
     Super::PrepareForDestroy();
 }
 
-void DelayedCallManager::AddCall(DelayedCallback callback, SInt32 target, float delay, void* userData,
-                                 float repeatRate, DelayedCallCleanup cleanup, int mode)
+void DelayedCallManager::AddCall(DelayedCallback callback, SInt32 target, float delay, void* userData, float repeatRate,
+                                 DelayedCallCleanup cleanup, int mode)
 {
     // A time that is not a number has no place in the fire-time order.
     if (callback == nullptr || std::isnan(delay) || std::isnan(repeatRate))
     {
-        ErrorString("A delayed call without a callback, or with a delay or repeat rate that is not a number, was not scheduled.");
+        ErrorString("A delayed call without a callback, or with a delay or repeat rate that is not a number, was not "
+                    "scheduled.");
         if (cleanup != nullptr)
             cleanup(userData);
         return;

@@ -47,7 +47,8 @@ protected:
     {
         s_Log.clear();
         s_Hook = nullptr;
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
         m_Calls = static_cast<DelayedCallManager*>(
             Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
@@ -178,7 +179,7 @@ TEST_F(DelayedCallManagerTest, CancellingInsideACallbackStopsTheCancelledCallsAt
         Log expected;
     };
     const Case kCases[] = {
-        {"next", {"hook", "~next", "~hook", "after", "~after"}},  // the call the run visits next
+        {"next", {"hook", "~next", "~hook", "after", "~after"}},         // the call the run visits next
         {"hook", {"hook", "~hook", "next", "~next", "after", "~after"}}, // itself: already out of the set
     };
     for (const Case& c : kCases)
@@ -186,9 +187,12 @@ TEST_F(DelayedCallManagerTest, CancellingInsideACallbackStopsTheCancelledCallsAt
         SCOPED_TRACE(c.cancelled);
         const std::string cancelled = c.cancelled;
         s_Hook = [this, cancelled] {
-            m_Calls->CancelCalls(m_Target->GetInstanceID(), &Record, [](void* userData, void* wanted) {
-                return *static_cast<const std::string*>(wanted) == static_cast<const char*>(userData);
-            }, const_cast<std::string*>(&cancelled));
+            m_Calls->CancelCalls(
+                m_Target->GetInstanceID(), &Record,
+                [](void* userData, void* wanted) {
+                    return *static_cast<const std::string*>(wanted) == static_cast<const char*>(userData);
+                },
+                const_cast<std::string*>(&cancelled));
         };
         Add("hook", 0.0F, kDelayedCallFrame);
         Add("next", 0.0F, kDelayedCallFrame);

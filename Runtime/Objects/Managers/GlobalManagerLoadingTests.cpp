@@ -1,12 +1,12 @@
 #include "Runtime/Objects/Managers/GlobalManagerLoading.h"
 
 #include "Runtime/Core/Files/FileSystem.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Loading/PreloadData.h"
-#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ constexpr int kSlot19StandIn = SerializedTestManager::kClassID;
 
 // The classes of the first phase's six slots.
 const std::map<int, int> kStartupManagers = {
-    {0, ClassID(PlayerSettings)}, {1, ClassID(InputManager)},     {10, ClassID(BuildSettings)},
+    {0, ClassID(PlayerSettings)},   {1, ClassID(InputManager)},     {10, ClassID(BuildSettings)},
     {6, ClassID(GraphicsSettings)}, {11, ClassID(QualitySettings)}, {19, kSlot19StandIn},
 };
 
@@ -212,7 +212,8 @@ TEST_F(GlobalManagerLoadingTest, SecondPhaseLoadsTheOtherManagersThenTheAssetsAn
     {
         LogCapture log;
         log.ExpectError(GlobalManagerLoadingTests::FailedToLoad("ResourceManager", 12));
-        LoadGlobalManagersWithGraphics(error, "globalgamemanagers", "globalgamemanagers.assets", kAllGlobalManagerSlots);
+        LoadGlobalManagersWithGraphics(error, "globalgamemanagers", "globalgamemanagers.assets",
+                                       kAllGlobalManagerSlots);
     }
     EXPECT_EQ("", error);
     EXPECT_EQ(buildSettings, GetManagerFromTable(10)) << "start-up managers are found again";
@@ -247,8 +248,10 @@ TEST_F(GlobalManagerLoadingTest, SecondPhaseFailsWithoutPreloadDataAtLocalIdenti
     {
         LogCapture log;
         log.ExpectError("Failed to load 'globalgamemanagers.assets' because the file '" +
-                        m_Folder.Path("globalgamemanagers.assets") + "' does not exist. References into it read as null.");
-        LoadGlobalManagersWithGraphics(error, "globalgamemanagers", "globalgamemanagers.assets", kAllGlobalManagerSlots);
+                        m_Folder.Path("globalgamemanagers.assets") +
+                        "' does not exist. References into it read as null.");
+        LoadGlobalManagersWithGraphics(error, "globalgamemanagers", "globalgamemanagers.assets",
+                                       kAllGlobalManagerSlots);
     }
     EXPECT_EQ("PreloadData is missing. It should always be there.", error) << "no assets file";
 

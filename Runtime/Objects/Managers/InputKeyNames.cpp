@@ -1,8 +1,8 @@
 #include "Runtime/Objects/Managers/InputKeyNames.h"
 
 #include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Memory/Memory.h"
 
 #include <cstring>
 #include <map>
@@ -25,11 +25,13 @@ const NamedRange kNamedKeys[] = {
     {27, {"escape"}},
     {32, {"space"}},
     {127, {"delete"}},
-    {266, {"[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals", "up", "down", "right", "left", "insert", "home", "end",
-           "page up", "page down"}},
-    {300, {"numlock", "caps lock", "scroll lock", "right shift", "left shift", "right ctrl", "left ctrl", "right alt",
-           "left alt", "right cmd", "left cmd", "left super", "right super", "alt gr", "compose", "help",
-           "print screen", "sys req", "break", "menu", "power", "euro", "undo"}},
+    {266,
+     {"[.]", "[/]", "[*]", "[-]", "[+]", "enter", "equals", "up", "down", "right", "left", "insert", "home", "end",
+      "page up", "page down"}},
+    {300,
+     {"numlock",      "caps lock", "scroll lock", "right shift", "left shift",  "right ctrl", "left ctrl", "right alt",
+      "left alt",     "right cmd", "left cmd",    "left super",  "right super", "alt gr",     "compose",   "help",
+      "print screen", "sys req",   "break",       "menu",        "power",       "euro",       "undo"}},
 };
 
 struct KeyNames
@@ -74,7 +76,8 @@ const KeyNames& GetKeyNames()
     return s_Names;
 }
 
-typedef std::map<std::string, int, std::less<>, LabelledAllocator<std::pair<const std::string, int>, kMemInput>> NameMap;
+typedef std::map<std::string, int, std::less<>, LabelledAllocator<std::pair<const std::string, int>, kMemInput>>
+    NameMap;
 NameMap* s_NameMap = nullptr;
 } // namespace InputKeyNamesDetail
 

@@ -210,8 +210,7 @@ void InputAxis::Update(const InputManager& input, float deltaTime)
                 ApplyGravity(deltaTime);
             break;
         }
-        default:
-            break;
+        default: break;
     }
     if (invert)
     {
@@ -236,7 +235,8 @@ void InputManager::InitializeDefaults()
 void InputManager::CreateDefaultAxes()
 {
     m_Axes.clear();
-    InputManagerDetail::AppendAxes(m_Axes, InputManagerDetail::kDefaultAxes, std::size(InputManagerDetail::kDefaultAxes));
+    InputManagerDetail::AppendAxes(m_Axes, InputManagerDetail::kDefaultAxes,
+                                   std::size(InputManagerDetail::kDefaultAxes));
     AddSubmitAndCancelAxes();
 }
 
@@ -345,7 +345,8 @@ bool InputManager::GetButtonDown(const char* name) const
     const UInt32 hash = ComputeStringHashFNV(name);
     for (const InputAxis& axis : m_Axes)
     {
-        if (axis.type != InputAxis::kKeyOrButton || axis.nameHash != hash || std::strcmp(axis.m_Name.c_str(), name) != 0)
+        if (axis.type != InputAxis::kKeyOrButton || axis.nameHash != hash ||
+            std::strcmp(axis.m_Name.c_str(), name) != 0)
             continue;
         if (GetKeyDown(axis.positiveKey) || GetKeyDown(axis.negativeKey) || GetKeyDown(axis.altPositiveKey) ||
             GetKeyDown(axis.altNegativeKey))

@@ -19,7 +19,8 @@ class InputManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
         m_Time->SetCaptureFramerate(10);
         m_Input = NewInput();
@@ -33,8 +34,8 @@ protected:
 
     InputManager* NewInput()
     {
-        m_Inputs.push_back(
-            static_cast<InputManager*>(Object::Produce(ClassID(InputManager), 0, kMemBaseObject, kCreateObjectDefault)));
+        m_Inputs.push_back(static_cast<InputManager*>(
+            Object::Produce(ClassID(InputManager), 0, kMemBaseObject, kCreateObjectDefault)));
         return m_Inputs.back();
     }
 
@@ -58,14 +59,41 @@ protected:
 TEST(InputKeyNames, NamesAndCodesMapBothWays)
 {
     const std::pair<const char*, int> kCases[] = {
-        {"backspace", 8},   {"escape", 27},        {"space", 32},     {"!", 33},          {"%", 0},
-        {"&", 38},          {"@", 64},             {"A", 0},          {"[", 91},          {"`", 96},
-        {"a", 97},          {"z", 122},            {"delete", 127},   {"world 0", 160},   {"world 95", 255},
-        {"[0]", 256},       {"[.]", 266},          {"equals", 272},   {"up", 273},        {"page down", 281},
-        {"f1", 282},        {"f15", 296},          {"numlock", 300},  {"undo", 322},      {"mouse 0", 323},
-        {"mouse 6", 329},   {"joystick button 0", 330},               {"joystick button 19", 349},
-        {"joystick 1 button 0", 350},              {"joystick 3 button 7", 397},          {"joystick 11 button 19", 569},
-        {"Space", 0},       {"", 0},               {"mouse 7", 0},    {"joystick 12 button 0", 0},
+        {"backspace", 8},
+        {"escape", 27},
+        {"space", 32},
+        {"!", 33},
+        {"%", 0},
+        {"&", 38},
+        {"@", 64},
+        {"A", 0},
+        {"[", 91},
+        {"`", 96},
+        {"a", 97},
+        {"z", 122},
+        {"delete", 127},
+        {"world 0", 160},
+        {"world 95", 255},
+        {"[0]", 256},
+        {"[.]", 266},
+        {"equals", 272},
+        {"up", 273},
+        {"page down", 281},
+        {"f1", 282},
+        {"f15", 296},
+        {"numlock", 300},
+        {"undo", 322},
+        {"mouse 0", 323},
+        {"mouse 6", 329},
+        {"joystick button 0", 330},
+        {"joystick button 19", 349},
+        {"joystick 1 button 0", 350},
+        {"joystick 3 button 7", 397},
+        {"joystick 11 button 19", 569},
+        {"Space", 0},
+        {"", 0},
+        {"mouse 7", 0},
+        {"joystick 12 button 0", 0},
     };
     // With the class's map and with the table searched.
     for (bool withMap : {true, false})
@@ -105,9 +133,9 @@ TEST_F(InputManagerTest, KeysReadHeldPressedAndReleasedForOneFrame)
         bool held, pressed, released;
     };
     const Case kCases[] = {
-        {{true, false}, true, true, true},   // pressed and released within the frame
-        {{true, true}, true, true, false},    // down twice: pressed once
-        {{false}, false, false, false},      // up on a key not held
+        {{true, false}, true, true, true}, // pressed and released within the frame
+        {{true, true}, true, true, false}, // down twice: pressed once
+        {{false}, false, false, false},    // up on a key not held
     };
     for (const Case& c : kCases)
     {
@@ -173,7 +201,8 @@ TEST_F(InputManagerTest, JoystickAxesApplyTheDeadZoneScaleAndInversion)
         float position;
         float horizontal;
     };
-    const Case kCases[] = {{0.15F, 0.0F}, {0.595F, 0.5F}, {1.5F, 1.0F}, {-0.595F, -0.5F}, {-3.0F, -1.0F}, {0.19F, 0.0F}};
+    const Case kCases[] = {{0.15F, 0.0F},    {0.595F, 0.5F}, {1.5F, 1.0F},
+                           {-0.595F, -0.5F}, {-3.0F, -1.0F}, {0.19F, 0.0F}};
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.position);

@@ -171,17 +171,11 @@ bool PlayerSettings::IsOrientationAllowed(int orientation) const
 {
     switch (orientation)
     {
-        case kPortrait:
-            return m_AllowedAutorotateToPortrait;
-        case kPortraitUpsideDown:
-            return m_AllowedAutorotateToPortraitUpsideDown;
-        case kLandscapeRight:
-            return m_AllowedAutorotateToLandscapeRight;
-        case kLandscapeLeft:
-            return m_AllowedAutorotateToLandscapeLeft;
-        default:
-            ErrorString("orientation out of range");
-            return false;
+        case kPortrait: return m_AllowedAutorotateToPortrait;
+        case kPortraitUpsideDown: return m_AllowedAutorotateToPortraitUpsideDown;
+        case kLandscapeRight: return m_AllowedAutorotateToLandscapeRight;
+        case kLandscapeLeft: return m_AllowedAutorotateToLandscapeLeft;
+        default: ErrorString("orientation out of range"); return false;
     }
 }
 

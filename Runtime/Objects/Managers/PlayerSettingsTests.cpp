@@ -36,45 +36,74 @@ std::vector<UInt8> Image(const Stored& s, bool bigEndian = false)
 {
     StoredBytes b(bigEndian);
     auto flag = [&b](bool value) -> StoredBytes& { return b.Value(UInt8(value ? 1 : 0)); };
-    flag(false).Align();                                  // AndroidProfiler
-    b.Int32(s.orientation).Int32(2);                      // defaultScreenOrientation, targetDevice
-    flag(false).Align();                                  // useOnDemandResources
-    b.Int32(60).String("").String(s.productName);         // accelerometerFrequency, companyName, productName
-    b.Reference(s.cursor).Value(0.0F).Value(0.0F);        // defaultCursor, cursorHotspot
-    flag(true).Align();                                   // m_ShowOrvexSplashScreen
-    b.Reference(0);                                       // m_VirtualRealitySplashScreen
-    b.Int32(1024).Int32(768).Int32(960).Int32(600);       // default screen sizes
+    flag(false).Align();                            // AndroidProfiler
+    b.Int32(s.orientation).Int32(2);                // defaultScreenOrientation, targetDevice
+    flag(false).Align();                            // useOnDemandResources
+    b.Int32(60).String("").String(s.productName);   // accelerometerFrequency, companyName, productName
+    b.Reference(s.cursor).Value(0.0F).Value(0.0F);  // defaultCursor, cursorHotspot
+    flag(true).Align();                             // m_ShowOrvexSplashScreen
+    b.Reference(0);                                 // m_VirtualRealitySplashScreen
+    b.Int32(1024).Int32(768).Int32(960).Int32(600); // default screen sizes
     b.Int32(s.renderingPath).Int32(1).Int32(s.colorSpace);
-    flag(true); flag(false); flag(false).Align();         // m_MTRendering, m_MobileMTRendering, m_Stereoscopic3D
-    b.Int32(-1).Int32(-1).Int32(0).Int32(1);              // activity indicators, background, dialog
-    flag(true);                                           // iosAllowHTTPDownload
-    flag(true); flag(s.portraitUpsideDown); flag(true); flag(s.landscapeLeft);
-    flag(true); flag(true); flag(false).Align();          // useOSAutorotation, 32-bit buffer, no depth
-    flag(true); flag(true); flag(false); flag(false);     // full screen, native, background, single screen
-    flag(false); flag(false); flag(s.submitAnalytics);    // music, recording, submitAnalytics
-    flag(true); flag(false); flag(false); flag(false);    // player log, collision, single instance, resizable
-    flag(false); flag(false);                             // app store validation, gpu skinning
-    for (int i = 0; i < 6; ++i)                           // five console flags, visibleInBackground
+    flag(true);
+    flag(false);
+    flag(false).Align();                     // m_MTRendering, m_MobileMTRendering, m_Stereoscopic3D
+    b.Int32(-1).Int32(-1).Int32(0).Int32(1); // activity indicators, background, dialog
+    flag(true);                              // iosAllowHTTPDownload
+    flag(true);
+    flag(s.portraitUpsideDown);
+    flag(true);
+    flag(s.landscapeLeft);
+    flag(true);
+    flag(true);
+    flag(false).Align(); // useOSAutorotation, 32-bit buffer, no depth
+    flag(true);
+    flag(true);
+    flag(false);
+    flag(false); // full screen, native, background, single screen
+    flag(false);
+    flag(false);
+    flag(s.submitAnalytics); // music, recording, submitAnalytics
+    flag(true);
+    flag(false);
+    flag(false);
+    flag(false); // player log, collision, single instance, resizable
+    flag(false);
+    flag(false);                // app store validation, gpu skinning
+    for (int i = 0; i < 6; ++i) // five console flags, visibleInBackground
         flag(false);
-    flag(true).Align();                                   // allowFullscreenSwitch
-    b.Int32(2).Int32(1).Int32(1).Value(UInt32(0));        // fullscreen modes, xboxSpeechDB
-    flag(false).Align(); flag(false).Align(); flag(false).Align();
-    flag(false); flag(true); flag(false); flag(false); flag(false).Align();
-    b.Int32(0).Reference(0).Int32(0).Int32(0);            // xboxOneResolution, ps3 splash, memory, power
-    flag(true).Align();                                   // psp2AcquireBGM
+    flag(true).Align();                            // allowFullscreenSwitch
+    b.Int32(2).Int32(1).Int32(1).Value(UInt32(0)); // fullscreen modes, xboxSpeechDB
+    flag(false).Align();
+    flag(false).Align();
+    flag(false).Align();
+    flag(false);
+    flag(true);
+    flag(false);
+    flag(false);
+    flag(false).Align();
+    b.Int32(0).Reference(0).Int32(0).Int32(0); // xboxOneResolution, ps3 splash, memory, power
+    flag(true).Align();                        // psp2AcquireBGM
     b.Int32(0).Int32(1);
-    flag(false); flag(false); flag(false); flag(false); flag(false); flag(true).Align();
-    b.Int32(0);                                           // wiiUControllerCount
-    for (int i = 0; i < 5; ++i)                           // m_SupportedAspectRatios
+    flag(false);
+    flag(false);
+    flag(false);
+    flag(false);
+    flag(false);
+    flag(true).Align();
+    b.Int32(0);                 // wiiUControllerCount
+    for (int i = 0; i < 5; ++i) // m_SupportedAspectRatios
         flag(true);
     b.Align().String(s.bundleIdentifier).String("1.0");
     b.Int32(SInt32(s.preloaded.size()));
     for (SInt32 asset : s.preloaded)
         b.Reference(asset);
-    flag(false); flag(false); flag(false).Align();        // two metro flags, kinect reservation
-    flag(false).Align();                                  // virtualRealitySupported
+    flag(false);
+    flag(false);
+    flag(false).Align(); // two metro flags, kinect reservation
+    flag(false).Align(); // virtualRealitySupported
     b.String(s.cloudProjectId).String("").String("");
-    flag(s.cloudEnabled);                                 // no padding after the last byte
+    flag(s.cloudEnabled); // no padding after the last byte
     return b.Bytes();
 }
 
@@ -132,8 +161,8 @@ TEST_F(PlayerSettingsTest, EveryFieldIsReadAndWrittenInItsOrderDownToTheLastByte
     for (bool swapped : {false, true})
     {
         PlayerSettings* settings = NewSettings();
-        EXPECT_EQ(bytes.size(), ReadObjectBytes(*settings, Image(stored, swapped), swapped ? UInt32(kSwapEndianess) : 0u,
-                                                swapped));
+        EXPECT_EQ(bytes.size(),
+                  ReadObjectBytes(*settings, Image(stored, swapped), swapped ? UInt32(kSwapEndianess) : 0u, swapped));
         EXPECT_EQ(bytes, WriteObjectBytes(*settings));
         EXPECT_EQ(1, settings->GetDefaultScreenOrientation());
         EXPECT_EQ("Map", settings->GetProductName());

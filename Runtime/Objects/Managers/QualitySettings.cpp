@@ -13,7 +13,7 @@ const char* const QualitySettings::kQualityPreferenceKey = "OrvexGraphicsQuality
 namespace QualitySettingsDetail
 {
 const char* const kBuiltinNames[QualitySettings::kBuiltinLevelCount] = {"Fastest", "Fast",      "Simple",
-                                                                         "Good",    "Beautiful", "Fantastic"};
+                                                                        "Good",    "Beautiful", "Fantastic"};
 
 IQualitySettingsTargets* s_Targets = nullptr;
 

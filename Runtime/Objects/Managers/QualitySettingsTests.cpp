@@ -137,7 +137,8 @@ protected:
     {
         TypeTree tree;
         BuildValueTree(layout, tree);
-        const std::vector<UInt8> bytes = WriteBytes(0, [&](BinaryWriteTransfer& transfer) { layout.Transfer(transfer); });
+        const std::vector<UInt8> bytes =
+            WriteBytes(0, [&](BinaryWriteTransfer& transfer) { layout.Transfer(transfer); });
         QualitySettings* settings = NewSettings();
         ReadObjectConverted(*settings, tree, bytes);
         return settings;
@@ -205,24 +206,42 @@ TEST_F(QualitySettingsTest, LevelsAreKeptInTheirRanges)
         bool (*holds)(const QualitySetting&);
     };
     const Case kCases[] = {
-        {"cascades 3", [](QualitySetting& l, float) { l.shadowCascades = 3; }, [](const QualitySetting& l) { return l.shadowCascades == 2; }},
-        {"cascades 9", [](QualitySetting& l, float) { l.shadowCascades = 9; }, [](const QualitySetting& l) { return l.shadowCascades == 4; }},
-        {"antialiasing 1", [](QualitySetting& l, float) { l.antiAliasing = 1; }, [](const QualitySetting& l) { return l.antiAliasing == 0; }},
-        {"antialiasing 3", [](QualitySetting& l, float) { l.antiAliasing = 3; }, [](const QualitySetting& l) { return l.antiAliasing == 2; }},
-        {"antialiasing 5", [](QualitySetting& l, float) { l.antiAliasing = 5; }, [](const QualitySetting& l) { return l.antiAliasing == 4; }},
-        {"antialiasing 16", [](QualitySetting& l, float) { l.antiAliasing = 16; }, [](const QualitySetting& l) { return l.antiAliasing == 8; }},
-        {"blend weights 3", [](QualitySetting& l, float) { l.blendWeights = 3; }, [](const QualitySetting& l) { return l.blendWeights == 2; }},
-        {"blend weights 0", [](QualitySetting& l, float) { l.blendWeights = 0; }, [](const QualitySetting& l) { return l.blendWeights == 1; }},
-        {"texture quality 12", [](QualitySetting& l, float) { l.textureQuality = 12; }, [](const QualitySetting& l) { return l.textureQuality == 10; }},
-        {"lod bias -1", [](QualitySetting& l, float) { l.lodBias = -1.0F; }, [](const QualitySetting& l) { return l.lodBias == 0.0F; }},
-        {"lod bias NaN", [](QualitySetting& l, float nan) { l.lodBias = nan; }, [](const QualitySetting& l) { return l.lodBias == 0.0F; }},
-        {"shadow distance -5", [](QualitySetting& l, float) { l.shadowDistance = -5.0F; }, [](const QualitySetting& l) { return l.shadowDistance == 0.0F; }},
-        {"near offset NaN", [](QualitySetting& l, float nan) { l.shadowNearPlaneOffset = nan; }, [](const QualitySetting& l) { return l.shadowNearPlaneOffset == 0.0F; }},
-        {"lights -2", [](QualitySetting& l, float) { l.pixelLightCount = -2; }, [](const QualitySetting& l) { return l.pixelLightCount == 0; }},
-        {"shadows 7", [](QualitySetting& l, float) { l.shadows = 7; }, [](const QualitySetting& l) { return l.shadows == 2; }},
-        {"vsync 3", [](QualitySetting& l, float) { l.vSyncCount = 3; }, [](const QualitySetting& l) { return l.vSyncCount == 2; }},
-        {"maximum lod 9", [](QualitySetting& l, float) { l.maximumLODLevel = 9; }, [](const QualitySetting& l) { return l.maximumLODLevel == 7; }},
-        {"projection -1", [](QualitySetting& l, float) { l.shadowProjection = -1; }, [](const QualitySetting& l) { return l.shadowProjection == 0; }},
+        {"cascades 3", [](QualitySetting& l, float) { l.shadowCascades = 3; },
+         [](const QualitySetting& l) { return l.shadowCascades == 2; }},
+        {"cascades 9", [](QualitySetting& l, float) { l.shadowCascades = 9; },
+         [](const QualitySetting& l) { return l.shadowCascades == 4; }},
+        {"antialiasing 1", [](QualitySetting& l, float) { l.antiAliasing = 1; },
+         [](const QualitySetting& l) { return l.antiAliasing == 0; }},
+        {"antialiasing 3", [](QualitySetting& l, float) { l.antiAliasing = 3; },
+         [](const QualitySetting& l) { return l.antiAliasing == 2; }},
+        {"antialiasing 5", [](QualitySetting& l, float) { l.antiAliasing = 5; },
+         [](const QualitySetting& l) { return l.antiAliasing == 4; }},
+        {"antialiasing 16", [](QualitySetting& l, float) { l.antiAliasing = 16; },
+         [](const QualitySetting& l) { return l.antiAliasing == 8; }},
+        {"blend weights 3", [](QualitySetting& l, float) { l.blendWeights = 3; },
+         [](const QualitySetting& l) { return l.blendWeights == 2; }},
+        {"blend weights 0", [](QualitySetting& l, float) { l.blendWeights = 0; },
+         [](const QualitySetting& l) { return l.blendWeights == 1; }},
+        {"texture quality 12", [](QualitySetting& l, float) { l.textureQuality = 12; },
+         [](const QualitySetting& l) { return l.textureQuality == 10; }},
+        {"lod bias -1", [](QualitySetting& l, float) { l.lodBias = -1.0F; },
+         [](const QualitySetting& l) { return l.lodBias == 0.0F; }},
+        {"lod bias NaN", [](QualitySetting& l, float nan) { l.lodBias = nan; },
+         [](const QualitySetting& l) { return l.lodBias == 0.0F; }},
+        {"shadow distance -5", [](QualitySetting& l, float) { l.shadowDistance = -5.0F; },
+         [](const QualitySetting& l) { return l.shadowDistance == 0.0F; }},
+        {"near offset NaN", [](QualitySetting& l, float nan) { l.shadowNearPlaneOffset = nan; },
+         [](const QualitySetting& l) { return l.shadowNearPlaneOffset == 0.0F; }},
+        {"lights -2", [](QualitySetting& l, float) { l.pixelLightCount = -2; },
+         [](const QualitySetting& l) { return l.pixelLightCount == 0; }},
+        {"shadows 7", [](QualitySetting& l, float) { l.shadows = 7; },
+         [](const QualitySetting& l) { return l.shadows == 2; }},
+        {"vsync 3", [](QualitySetting& l, float) { l.vSyncCount = 3; },
+         [](const QualitySetting& l) { return l.vSyncCount == 2; }},
+        {"maximum lod 9", [](QualitySetting& l, float) { l.maximumLODLevel = 9; },
+         [](const QualitySetting& l) { return l.maximumLODLevel == 7; }},
+        {"projection -1", [](QualitySetting& l, float) { l.shadowProjection = -1; },
+         [](const QualitySetting& l) { return l.shadowProjection == 0; }},
     };
     for (const Case& c : kCases)
     {
@@ -273,7 +292,8 @@ TEST_F(QualitySettingsTest, ApplyingALevelPushesTexturesAndLevelOfDetail)
     QualitySettings* settings = NewSettings();
     settings->SetStrippedMaximumLODLevel(3);
     settings->PostLoad(kPostLoadFromFile);
-    EXPECT_EQ((std::vector<std::string>{"anisotropic 2", "mip limit 0", "lod bias 20", "maximum lod 3"}), targets.calls);
+    EXPECT_EQ((std::vector<std::string>{"anisotropic 2", "mip limit 0", "lod bias 20", "maximum lod 3"}),
+              targets.calls);
     EXPECT_EQ(3, settings->GetAppliedMaximumLODLevel());
 
     // Expensive: the resolution again only when antialiasing or vertical sync differ.
@@ -283,7 +303,8 @@ TEST_F(QualitySettingsTest, ApplyingALevelPushesTexturesAndLevelOfDetail)
         bool expensive;
         bool reapplied;
     };
-    const Case kCases[] = {{4, true, false}, {3, true, true}, {0, true, true}, {3, false, false}, {-1, true, false}, {6, true, false}};
+    const Case kCases[] = {{4, true, false},  {3, true, true},   {0, true, true},
+                           {3, false, false}, {-1, true, false}, {6, true, false}};
     for (const Case& c : kCases)
     {
         targets.calls.clear();
@@ -327,7 +348,8 @@ TEST_F(QualitySettingsTest, FormerVersionsAreReadIntoTheCurrentLayout)
         version4.levels[i].name = kStoredNames[i];
     version4.levels[4].pixelLightCount = 7;
     QualitySettings* read = ReadLayout(version4);
-    EXPECT_EQ((std::vector<std::string>{"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"}), LevelNames(*read));
+    EXPECT_EQ((std::vector<std::string>{"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"}),
+              LevelNames(*read));
     EXPECT_EQ(1, read->GetCurrentIndex());
     EXPECT_EQ(7, read->GetLevels()[4].pixelLightCount);
     // Not six levels: the stored names stay.

@@ -35,9 +35,9 @@ ResourceManager::range ResourceManager::FindResource(const char* path) const
 
 int ResourceManager::FindDependencyRecord(SInt32 instanceID) const
 {
-    auto found = std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), instanceID,
-                                  [](const ResourceManager_Dependency& record, SInt32 id)
-                                  { return record.m_Object.GetInstanceID() < id; });
+    auto found = std::lower_bound(
+        m_DependentAssets.begin(), m_DependentAssets.end(), instanceID,
+        [](const ResourceManager_Dependency& record, SInt32 id) { return record.m_Object.GetInstanceID() < id; });
     if (found == m_DependentAssets.end() || found->m_Object.GetInstanceID() != instanceID)
         return -1;
     return int(found - m_DependentAssets.begin());
@@ -61,8 +61,7 @@ void ResourceManager::PreloadDependenciesPass(SInt32 instanceID, DependencyPass 
     };
     ResourceManagerDetail::VisitedSet visited;
     dynamic_array<Frame> stack(kMemTempAlloc);
-    auto enter = [&](SInt32 id)
-    {
+    auto enter = [&](SInt32 id) {
         if (visited.count(id) != 0)
             return;
         const int record = FindDependencyRecord(id);
@@ -122,8 +121,9 @@ void ResourceManager::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
     {
         std::sort(m_DependentAssets.begin(), m_DependentAssets.end(),
-                  [](const ResourceManager_Dependency& a, const ResourceManager_Dependency& b)
-                  { return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID(); });
+                  [](const ResourceManager_Dependency& a, const ResourceManager_Dependency& b) {
+                      return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();
+                  });
     }
 }
 

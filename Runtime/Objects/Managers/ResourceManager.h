@@ -6,9 +6,9 @@
 //   for (auto it = found.first; it != found.second; ++it) ...
 
 #include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 

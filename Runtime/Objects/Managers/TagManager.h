@@ -5,9 +5,9 @@
 // so stored data never renames a built-in tag or layer.
 
 #include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 
 #include <functional>

@@ -23,7 +23,8 @@ protected:
     {
         s_Now = 100.0;
         TimeManager::SetRealtimeClock(&ReadTestClock);
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Time->ResetTime(true);
     }
     void TearDown() override
@@ -86,11 +87,10 @@ TEST_F(TimeManagerTest, FrameStepsAreBoundedAndSkippedTimeIsNeverCaughtUp)
         double expectedStep;
     };
     const Case kCases[] = {
-        {1.0F, 1.0, 1.0 / 3.0},       // a long frame: the maximum step
-        {2.0F, 1.0, 2.0 / 3.0},       // ... times the scale
-        {1.0F, 0.0000001, 0.00001},   // a very short frame: the minimum step
-        {3.0F, 0.0000001, 0.00003},
-        {1.0F, -5.0, 0.00001},        // a clock that went back
+        {1.0F, 1.0, 1.0 / 3.0},                            // a long frame: the maximum step
+        {2.0F, 1.0, 2.0 / 3.0},                            // ... times the scale
+        {1.0F, 0.0000001, 0.00001},                        // a very short frame: the minimum step
+        {3.0F, 0.0000001, 0.00003}, {1.0F, -5.0, 0.00001}, // a clock that went back
     };
     for (const Case& c : kCases)
     {
@@ -201,9 +201,9 @@ TEST_F(TimeManagerTest, SettingsAreKeptInRange)
         float expectedFixed, expectedMaximum, expectedScale;
     };
     const Case kCases[] = {
-        {0.0F, 0.5F, 1.0F, 0.0001F, 0.5F, 1.0F},      {20.0F, 30.0F, 2.0F, 10.0F, 10.0F, 2.0F},
-        {0.02F, 0.01F, 0.0F, 0.02F, 0.02F, 0.0F},     {-1.0F, kNaN, 1.0F, 0.0001F, 0.0001F, 1.0F},
-        {kNaN, 1.0F, 1.0F, 0.0001F, 1.0F, 1.0F},      {0.02F, 0.1F, kNaN, 0.02F, 0.1F, 1.0F},
+        {0.0F, 0.5F, 1.0F, 0.0001F, 0.5F, 1.0F},       {20.0F, 30.0F, 2.0F, 10.0F, 10.0F, 2.0F},
+        {0.02F, 0.01F, 0.0F, 0.02F, 0.02F, 0.0F},      {-1.0F, kNaN, 1.0F, 0.0001F, 0.0001F, 1.0F},
+        {kNaN, 1.0F, 1.0F, 0.0001F, 1.0F, 1.0F},       {0.02F, 0.1F, kNaN, 0.02F, 0.1F, 1.0F},
         {0.02F, 0.1F, kInfinity, 0.02F, 0.1F, 100.0F}, {0.02F, 0.1F, -3.0F, 0.02F, 0.1F, 0.0F},
     };
     for (const Case& c : kCases)

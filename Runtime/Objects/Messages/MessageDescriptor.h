@@ -16,11 +16,11 @@ enum MessageParameterType : int
     kIntMessageParameter = 100000,
     kBoolMessageParameter = 100001,
     kFloatMessageParameter = 100002,
-    kScriptObjectMessageParameter = 100003,  // passed to scripts as is
-    kCollisionMessageParameter = 100004,     // converted for scripts by 3D physics
+    kScriptObjectMessageParameter = 100003, // passed to scripts as is
+    kCollisionMessageParameter = 100004,    // converted for scripts by 3D physics
     kVelocityChangeMessageParameter = 100005,
     kAnimatorMoveMessageParameter = 100006,
-    kCollision2DMessageParameter = 100007,   // converted for scripts by 2D physics
+    kCollision2DMessageParameter = 100007, // converted for scripts by 2D physics
     kAudioMixerFloatMessageParameter = 100008,
     kAudioMixerToggleMessageParameter = 100009,
     kCollider2DUpdateMessageParameter = 100010,
@@ -69,7 +69,10 @@ struct MessageData
         return MessageData(kFloatMessageParameter, intptr_t(bits));
     }
     // An engine object (type = its parameter class ID) or a native record (type = its code).
-    static MessageData Pointer(const void* pointer, int type) { return MessageData(type, reinterpret_cast<intptr_t>(pointer)); }
+    static MessageData Pointer(const void* pointer, int type)
+    {
+        return MessageData(type, reinterpret_cast<intptr_t>(pointer));
+    }
     static MessageData ScriptObject(ScriptingObjectPtr object)
     {
         MessageData data(kScriptObjectMessageParameter, 0);

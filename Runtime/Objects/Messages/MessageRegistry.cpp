@@ -189,8 +189,8 @@ void MessageRegistry::Create()
 {
     if (s_MessageRegistry == nullptr)
     {
-        s_MessageRegistry = ORVEX_NEW(MessageRegistry, kMemNewDelete)(GetEngineMessageDescriptors(),
-                                                                       GetEngineMessageDescriptorCount());
+        s_MessageRegistry =
+            ORVEX_NEW(MessageRegistry, kMemNewDelete)(GetEngineMessageDescriptors(), GetEngineMessageDescriptorCount());
     }
 }
 

@@ -10,8 +10,8 @@
 //   GetMessageRegistry()->HandlesMessage(classID, kOnLayersChanged.messageID)
 
 #include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 
 #include <map>
@@ -89,7 +89,8 @@ private:
     int m_ClassCount;
     int m_MessageCount;
     dynamic_array<MessageDescriptor> m_Descriptors;
-    std::map<CoreString, int, std::less<>, LabelledAllocator<std::pair<const CoreString, int>, kMemNewDelete>> m_IDsByName;
+    std::map<CoreString, int, std::less<>, LabelledAllocator<std::pair<const CoreString, int>, kMemNewDelete>>
+        m_IDsByName;
 };
 
 // The process registry, null outside its lifetime (MessageRegistry::Create to Destroy).

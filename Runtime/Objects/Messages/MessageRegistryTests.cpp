@@ -49,9 +49,8 @@ TEST(MessageRegistry, EngineMessagesAreNumberedByName)
         int id;
     };
     const Case cases[] = {
-        {kForceRecreateCollider, 0},  {kOnAnimatorIK, 1},       {kOnAnimatorMove, 2},
-        {kOnCollisionEnter, 17},      {kOnCollisionEnter2D, 18}, {kOnTransformChanged, 59},
-        {kOnWillRenderObject, 69},    {kOnDestroyedComponent, -1},
+        {kForceRecreateCollider, 0}, {kOnAnimatorIK, 1},        {kOnAnimatorMove, 2},      {kOnCollisionEnter, 17},
+        {kOnCollisionEnter2D, 18},   {kOnTransformChanged, 59}, {kOnWillRenderObject, 69}, {kOnDestroyedComponent, -1},
     };
     for (const Case& c : cases)
     {

@@ -87,8 +87,8 @@ void PersistentManager::AddSlot()
 
 void PersistentManager::SetPathRemap(const std::string& path, const std::string& replacement)
 {
-    auto found = std::lower_bound(m_PathRemaps.begin(), m_PathRemaps.end(), path,
-                                  PersistentManagerDetail::PathLessIgnoringCase);
+    auto found =
+        std::lower_bound(m_PathRemaps.begin(), m_PathRemaps.end(), path, PersistentManagerDetail::PathLessIgnoringCase);
     const bool present = found != m_PathRemaps.end() && StrICmp(found->first.c_str(), path.c_str()) == 0;
     if (replacement.empty())
     {
@@ -101,8 +101,8 @@ void PersistentManager::SetPathRemap(const std::string& path, const std::string&
 
 std::string PersistentManager::ResolvePath(const std::string& path) const
 {
-    auto found = std::lower_bound(m_PathRemaps.begin(), m_PathRemaps.end(), path,
-                                  PersistentManagerDetail::PathLessIgnoringCase);
+    auto found =
+        std::lower_bound(m_PathRemaps.begin(), m_PathRemaps.end(), path, PersistentManagerDetail::PathLessIgnoringCase);
     if (found != m_PathRemaps.end() && StrICmp(found->first.c_str(), path.c_str()) == 0)
         return found->second;
     return PathToAbsolutePath(path);
@@ -153,9 +153,10 @@ void PersistentManager::RegisterFileNumbers(int index)
         const ExternalReference& external = file->GetExternal(k - 1);
         if (!IsAllowedExternalReferencePath(external.pathName))
         {
-            ErrorString(FormatString("The file '%s' refers to the file '%s', which lies outside the data folder and the "
-                                     "mounted archives. Its references to that file read as null.",
-                                     file->GetPath().c_str(), external.pathName.c_str()));
+            ErrorString(
+                FormatString("The file '%s' refers to the file '%s', which lies outside the data folder and the "
+                             "mounted archives. Its references to that file read as null.",
+                             file->GetPath().c_str(), external.pathName.c_str()));
             continue;
         }
         const int other = GetFileIndex(external, true);
@@ -239,7 +240,8 @@ std::string PersistentManager::GetLoadError(const std::string& path)
     // A path without a file is no readable file either: the message says which file is missing.
     const std::string resolved = ResolvePath(path);
     if (!IsFileCreated(resolved))
-        return FormatString("Failed to load '%s' because the file '%s' does not exist.", path.c_str(), resolved.c_str());
+        return FormatString("Failed to load '%s' because the file '%s' does not exist.", path.c_str(),
+                            resolved.c_str());
     if (slot.openResult == kSerializedFileTooNew)
         return FormatString("Failed to load '%s' because its serialized file version is higher than what this version "
                             "of Orvex supports.",
@@ -301,7 +303,8 @@ SerializedFile* PersistentManager::GetFileForObject(int fileIndex, SInt64 pathID
     FileSlot& slot = GetSlot(fileIndex);
     if (slot.file == nullptr || !slot.file->HasObject(pathID))
         return nullptr;
-    if (slot.forgotten != nullptr && std::find(slot.forgotten->begin(), slot.forgotten->end(), pathID) != slot.forgotten->end())
+    if (slot.forgotten != nullptr &&
+        std::find(slot.forgotten->begin(), slot.forgotten->end(), pathID) != slot.forgotten->end())
         return nullptr;
     return slot.file;
 }

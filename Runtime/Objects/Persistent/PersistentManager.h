@@ -43,7 +43,7 @@ struct PendingObject
     Object* object = nullptr;                 // not yet in the instance-ID map
     bool converted = false;                   // the data went through the converting read
     bool readComplete = false;
-    bool loadRequested = false;               // false for objects only produced as references
+    bool loadRequested = false; // false for objects only produced as references
 };
 
 class PersistentManager : public IPersistentManager
@@ -68,8 +68,8 @@ public:
     void SetPathRemap(const std::string& path, const std::string& replacement);
     // Opens a serialized file lying elsewhere (inside a mounted archive, say) under a path name;
     // it is never released by UnloadUnusedFiles.
-    bool OpenExternalStream(const std::string& pathName, const std::string& filePath, UInt32 flags,
-                            UInt32 startOffset, SInt64 length);
+    bool OpenExternalStream(const std::string& pathName, const std::string& filePath, UInt32 flags, UInt32 startOffset,
+                            SInt64 length);
     // The opened file of the path (an index is made and the file opened when needed), or null.
     SerializedFile* GetSerializedFile(const std::string& path);
     bool IsFileOpen(const std::string& path);

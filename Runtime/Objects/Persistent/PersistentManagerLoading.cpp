@@ -5,11 +5,11 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/Persistent/LoadProgress.h"
 #include "Runtime/Objects/Persistent/Remapper.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
-#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 
 #include <algorithm>
 
@@ -207,9 +207,10 @@ Object* PersistentManager::LoadObject(SInt32 instanceID)
     ScopedMutexLock lock(m_MainMutex);
     if (m_LoadingFileIndex != -1)
     {
-        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
-                    "(Constructors of C# classes may not load objects either eg. EditorGUIUtility.TextContent should be "
-                    "moved to OnEnable. See stacktrace.)");
+        ErrorString(
+            "Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+            "(Constructors of C# classes may not load objects either eg. EditorGUIUtility.TextContent should be "
+            "moved to OnEnable. See stacktrace.)");
         return nullptr;
     }
     if (ReadObjectOnly(instanceID) == nullptr)
@@ -309,9 +310,10 @@ bool PersistentManager::ReadFileObjects(const std::string& path, const dynamic_a
         const SInt64 highest = listed.empty() ? 0 : *std::max_element(listed.begin(), listed.end());
         if (lowest < 0 || !m_Remapper->ReserveRange(index, highest))
         {
-            ErrorString(FormatString("The file '%s' holds object identifiers that do not fit in instance IDs; it is not "
-                                     "loaded.",
-                                     path.c_str()));
+            ErrorString(
+                FormatString("The file '%s' holds object identifiers that do not fit in instance IDs; it is not "
+                             "loaded.",
+                             path.c_str()));
             return true;
         }
         for (size_t i = 0; i < listed.size(); ++i)

@@ -86,7 +86,8 @@ void PersistentManager::ForgetObject(SInt32 instanceID, bool destroyed)
 void PersistentManager::MarkDestroyedOnDisk(SInt32 instanceID)
 {
     FileObjectID identity;
-    if (!m_Remapper->Find(instanceID, identity) || identity.fileIndex < 0 || size_t(identity.fileIndex) >= m_Slots.size())
+    if (!m_Remapper->Find(instanceID, identity) || identity.fileIndex < 0 ||
+        size_t(identity.fileIndex) >= m_Slots.size())
         return;
     FileSlot& slot = m_Slots[identity.fileIndex];
     if (slot.file == nullptr)

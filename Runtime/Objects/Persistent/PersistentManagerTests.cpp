@@ -3,15 +3,15 @@
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Persistent/ExternalPathRules.h"
 #include "Runtime/Objects/Persistent/LoadProgress.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
-#include "Runtime/Objects/SerializedFile/SideFileImage.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
-#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Objects/SerializedFile/SideFileImage.h"
+#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +79,8 @@ TEST_F(PersistentManagerTest, PathsDifferingInCaseShareOneIndexAndFailedOpensAre
                   "' does not exist.",
               m_Manager->GetLoadError("missing.assets"));
 
-    const std::vector<UInt8> tooNew = {0, 0, 0, 8, 0, 0, 0, 32, 0, 0, 0, 16, 0, 0, 0, 28, 0, 0, 0, 0,
-                                       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<UInt8> tooNew = {0, 0, 0, 8, 0, 0, 0, 32, 0, 0, 0, 16, 0, 0, 0, 28,
+                                       0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0};
     WriteBytes("new.assets", tooNew);
     EXPECT_EQ("Failed to load 'new.assets' because its serialized file version is higher than what this version of "
               "Orvex supports.",
@@ -176,12 +176,12 @@ TEST_F(PersistentManagerTest, SceneFilesReadIntoAReservedRange)
     float reported = 0.0f;
     progress.progress = &reported;
     progress.weight = 0.5f;
-    progress.callbacks.push_back(LoadProgress::Callback{
-        [](Object*, void* userData) {
-            Probe& probe = *static_cast<Probe*>(userData);
-            probe.manager->InstanceIDToFileObject(10009, probe.insideRange);
-        },
-        &probe});
+    progress.callbacks.push_back(LoadProgress::Callback{[](Object*, void* userData) {
+                                                            Probe& probe = *static_cast<Probe*>(userData);
+                                                            probe.manager->InstanceIDToFileObject(10009,
+                                                                                                  probe.insideRange);
+                                                        },
+                                                        &probe});
     dynamic_array<SInt32> instanceIDs(kMemTempAlloc);
     ASSERT_FALSE(m_Manager->ReadFileObjects("level0", nullptr, instanceIDs, true, progress));
 
@@ -207,7 +207,8 @@ TEST_F(PersistentManagerTest, SceneFilesReadIntoAReservedRange)
 TEST_F(PersistentManagerTest, PathIDsBeyondInstanceIDsAreRefusedForScenesAndKeptWholeOtherwise)
 {
     const SInt64 huge = SInt64(1) << 32;
-    WriteAndDestroy("huge.assets", {{SerializedTestAsset::Make(1, "small"), 1}, {SerializedTestAsset::Make(2, "huge"), huge}});
+    WriteAndDestroy("huge.assets",
+                    {{SerializedTestAsset::Make(1, "small"), 1}, {SerializedTestAsset::Make(2, "huge"), huge}});
     {
         LogCapture log;
         log.ExpectError("The file 'huge.assets' holds object identifiers that do not fit in instance IDs; it is not "
@@ -240,7 +241,10 @@ TEST_F(PersistentManagerTest, LoadingAFileIntegratesEveryObjectManagersFirst)
     fourth->m_Tag = 4;
     SerializedTestManager* manager = static_cast<SerializedTestManager*>(
         Object::Produce(SerializedTestManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-    WriteAndDestroy("mixed.assets", {{first, 1}, {SerializedTestAsset::Make(2, "texture"), 2}, {manager, 3}, {fourth, 4},
+    WriteAndDestroy("mixed.assets", {{first, 1},
+                                     {SerializedTestAsset::Make(2, "texture"), 2},
+                                     {manager, 3},
+                                     {fourth, 4},
                                      {SerializedTestAsset::Make(5, "second"), 5}});
     TestHookLog().clear();
 
@@ -304,7 +308,8 @@ TEST_F(PersistentManagerTest, ReferencesAcrossFilesLoadTheirTargetOnDereference)
     ASSERT_NE(nullptr, readShared);
     EXPECT_EQ(10, readShared->m_Value);
     EXPECT_EQ(IDOf("sharedassets0.assets", 1), readShared->GetInstanceID());
-    for (Object* object : {static_cast<Object*>(readShared), static_cast<Object*>(readLevel), static_cast<Object*>(readLocal)})
+    for (Object* object :
+         {static_cast<Object*>(readShared), static_cast<Object*>(readLevel), static_cast<Object*>(readLocal)})
         DestroySingleObject(object);
 }
 
@@ -348,11 +353,12 @@ TEST_F(PersistentManagerTest, ReferencesToUnlistedOrRefusedFilesReadAsNull)
                                  "folder and the mounted archives. Its references to that file read as null.",
                                  path.c_str()));
     ASSERT_FALSE(m_Manager->LoadFile("referrer.assets"));
-    const SInt32 expected[] = {IDOf("referrer.assets", 50), IDOf("shared.assets", 50), 0, 0,
-                               IDOf("archive:/CAB-1/CAB-1", 50), 0};
+    const SInt32 expected[] = {
+        IDOf("referrer.assets", 50), IDOf("shared.assets", 50), 0, 0, IDOf("archive:/CAB-1/CAB-1", 50), 0};
     for (SInt32 number = 0; number <= 5; ++number)
     {
-        SerializedTestAsset* read = static_cast<SerializedTestAsset*>(Object::IDToPointer(IDOf("referrer.assets", number + 1)));
+        SerializedTestAsset* read =
+            static_cast<SerializedTestAsset*>(Object::IDToPointer(IDOf("referrer.assets", number + 1)));
         ASSERT_NE(nullptr, read);
         EXPECT_EQ(expected[number], read->m_Reference.GetInstanceID()) << "file number " << number;
         DestroySingleObject(read);
@@ -367,12 +373,23 @@ TEST(ExternalPathRules, OnlyTheDataFolderArchivesAndBuiltinResourcesMayBeNamed)
         bool allowed;
     };
     const Case cases[] = {
-        {"sharedassets0.assets", true},  {"sub/folder/file", true},        {"Library/Orvex Default Resources", true},
-        {"library/orvex editor resources", true}, {"archive:/CAB-1/CAB-1", true}, {"...", true},
-        {"../level0", false},            {"data/../../level0", false},     {"data\\..\\level0", false},
-        {"/etc/passwd", false},          {"\\\\server\\share", false},     {"C:\\level0", false},
-        {"mem:/level0", false},          {"file:///level0", false},        {"archive:/../level0", false},
-        {"archive:/", false},            {"", false},
+        {"sharedassets0.assets", true},
+        {"sub/folder/file", true},
+        {"Library/Orvex Default Resources", true},
+        {"library/orvex editor resources", true},
+        {"archive:/CAB-1/CAB-1", true},
+        {"...", true},
+        {"../level0", false},
+        {"data/../../level0", false},
+        {"data\\..\\level0", false},
+        {"/etc/passwd", false},
+        {"\\\\server\\share", false},
+        {"C:\\level0", false},
+        {"mem:/level0", false},
+        {"file:///level0", false},
+        {"archive:/../level0", false},
+        {"archive:/", false},
+        {"", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.allowed, IsAllowedExternalReferencePath(c.path)) << c.path;
@@ -387,9 +404,10 @@ TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefusedAndTheReadComple
 
     SerializedTestAsset::s_DereferenceWhileReading = true;
     LogCapture log;
-    log.ExpectError("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors "
-                    "of C# classes may not load objects either eg. EditorGUIUtility.TextContent should be moved to "
-                    "OnEnable. See stacktrace.)");
+    log.ExpectError(
+        "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors "
+        "of C# classes may not load objects either eg. EditorGUIUtility.TextContent should be moved to "
+        "OnEnable. See stacktrace.)");
     SerializedTestAsset* read = Load<SerializedTestAsset>("recursive.assets", 1);
     ASSERT_NE(nullptr, read);
     EXPECT_EQ(1, read->m_Value);
@@ -402,7 +420,8 @@ TEST_F(PersistentManagerTest, DereferencingWhileReadingIsRefusedAndTheReadComple
 
 TEST_F(PersistentManagerTest, ListReadsLeaveObjectsPendingUntilTheyAreTakenOrIntegrated)
 {
-    WriteAndDestroy("list.assets", {{SerializedTestAsset::Make(1, "first"), 1}, {SerializedTestAsset::Make(2, "second"), 2}});
+    WriteAndDestroy("list.assets",
+                    {{SerializedTestAsset::Make(1, "first"), 1}, {SerializedTestAsset::Make(2, "second"), 2}});
     const SInt32 first = IDOf("list.assets", 1);
     const SInt32 second = IDOf("list.assets", 2);
     const SInt32 listed[] = {first, second};
@@ -519,7 +538,8 @@ TEST_F(PersistentManagerTest, AScriptComponentIsBoundToItsPendingScriptBeforeIts
 
 TEST_F(PersistentManagerTest, DestroyedObjectsAreForgottenAndUnusedFilesUnloaded)
 {
-    WriteAndDestroy("forget.assets", {{SerializedTestAsset::Make(1, "doomed"), 1}, {SerializedTestAsset::Make(2, "kept"), 2}});
+    WriteAndDestroy("forget.assets",
+                    {{SerializedTestAsset::Make(1, "doomed"), 1}, {SerializedTestAsset::Make(2, "kept"), 2}});
     WriteAndDestroy("plain.assets", {{SerializedTestAsset::Make(3, "plain"), 1}});
     WriteAndDestroy("stream.bin", {{SerializedTestAsset::Make(4, "stream"), 1}});
     ASSERT_FALSE(m_Manager->LoadFile("forget.assets"));

@@ -15,7 +15,7 @@ constexpr SInt32 kInstanceIDFloor = 10000;
 
 Remapper::Remapper()
     : m_Pool(ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(true, "Remapper pool", RemapperDetail::kRemapperBlockSize,
-                                                      RemapperDetail::kRemapperChunkSize, kMemPoolAlloc, 16)),
+                                                     RemapperDetail::kRemapperChunkSize, kMemPoolAlloc, 16)),
       m_IdentityToID(std::less<FileObjectID>(), IdentityToID::allocator_type(m_Pool)),
       m_IDToIdentity(std::less<SInt32>(), IDToIdentity::allocator_type(m_Pool)), m_Counter(0), m_RangeFirst(0),
       m_RangeLast(0), m_RangeFileIndex(-1)

@@ -23,7 +23,9 @@ public:
 
     explicit RemapperNodeAllocator(PoolAllocator* pool) noexcept : m_Pool(pool) {}
     template<typename U>
-    RemapperNodeAllocator(const RemapperNodeAllocator<U>& other) noexcept : m_Pool(other.GetPool()) {}
+    RemapperNodeAllocator(const RemapperNodeAllocator<U>& other) noexcept : m_Pool(other.GetPool())
+    {
+    }
 
     // Single nodes that fit the pool's blocks come from it; anything else from the heap.
     T* allocate(size_t count)
@@ -45,9 +47,15 @@ public:
 
     PoolAllocator* GetPool() const { return m_Pool; }
     template<typename U>
-    bool operator==(const RemapperNodeAllocator<U>& other) const noexcept { return m_Pool == other.GetPool(); }
+    bool operator==(const RemapperNodeAllocator<U>& other) const noexcept
+    {
+        return m_Pool == other.GetPool();
+    }
     template<typename U>
-    bool operator!=(const RemapperNodeAllocator<U>& other) const noexcept { return m_Pool != other.GetPool(); }
+    bool operator!=(const RemapperNodeAllocator<U>& other) const noexcept
+    {
+        return m_Pool != other.GetPool();
+    }
 
 private:
     PoolAllocator* m_Pool;
@@ -91,7 +99,8 @@ private:
     typedef std::map<FileObjectID, SInt32, std::less<FileObjectID>,
                      RemapperNodeAllocator<std::pair<const FileObjectID, SInt32>>>
         IdentityToID;
-    typedef std::map<SInt32, FileObjectID, std::less<SInt32>, RemapperNodeAllocator<std::pair<const SInt32, FileObjectID>>>
+    typedef std::map<SInt32, FileObjectID, std::less<SInt32>,
+                     RemapperNodeAllocator<std::pair<const SInt32, FileObjectID>>>
         IDToIdentity;
 
     bool IsInRange(const FileObjectID& identity) const;

@@ -126,7 +126,8 @@ void BuiltinResourceManager::RegisterBuiltinResources()
 SInt32 BuiltinResourceManager::RegisterResource(SInt64 localIdentifier, const char* name, int classID)
 {
     PersistentManager* manager = GetPersistentManager();
-    const SInt32 instanceID = manager != nullptr ? manager->GetInstanceIDOfFileObject(m_ResourceFileName, localIdentifier) : 0;
+    const SInt32 instanceID =
+        manager != nullptr ? manager->GetInstanceIDOfFileObject(m_ResourceFileName, localIdentifier) : 0;
     m_Rows.push_back(BuiltinResourceEntry{name, classID, localIdentifier, instanceID});
     return instanceID;
 }

@@ -16,10 +16,10 @@ class Object;
 
 struct BuiltinResourceEntry
 {
-    const char* name;         // not owned: the table's literals
+    const char* name; // not owned: the table's literals
     SInt32 classID;
-    SInt64 localIdentifier;   // the object's path ID in the resource file
-    SInt32 instanceID;        // reserved when the row is added
+    SInt64 localIdentifier; // the object's path ID in the resource file
+    SInt32 instanceID;      // reserved when the row is added
 };
 
 class BuiltinResourceManager

@@ -1,12 +1,12 @@
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 
 #include "Runtime/Core/Files/FileSystem.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
-#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Loading/PreloadData.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Persistent/LoadProgress.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
-#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Scenes/Scene.h"
 
@@ -41,13 +41,8 @@ void CollectPreloadAssets(PersistentManager& manager, const std::string& sharedA
 } // namespace LoadSceneOperationDetail
 
 LoadSceneOperation::LoadSceneOperation(Scene& scene, const char* dataFileName, int mode, bool mustCompleteNextFrame)
-    : m_Scene(&scene)
-    , m_DataFileName(dataFileName)
-    , m_PostLoadQueue(kMemSerialization)
-    , m_Mode(mode)
-    , m_AllowSceneActivation(true)
-    , m_ActivationStepTaken(false)
-    , m_MustCompleteNextFrame(mustCompleteNextFrame)
+    : m_Scene(&scene), m_DataFileName(dataFileName), m_PostLoadQueue(kMemSerialization), m_Mode(mode),
+      m_AllowSceneActivation(true), m_ActivationStepTaken(false), m_MustCompleteNextFrame(mustCompleteNextFrame)
 {
 }
 
@@ -144,21 +139,18 @@ void LoadSceneOperation::IntegrateMainThread()
     LoadOperation::IntegrateMainThread();
     switch (m_Mode)
     {
-    case kLoadSceneSingle:
-        ActivateSingle(true);
-        break;
-    case kLoadSceneFirstScene:
-        ActivateSingle(false);
-        if (Object* physics = PeekManagerTable(LoadSceneOperationDetail::kPhysicsManagerSlot))
-            physics->PostLoad(kPostLoadSceneCreated);
-        break;
-    case kLoadSceneAdditive:
-    case kLoadSceneAdditiveOther:
-        m_PostLoadQueue.RegisterAll();
-        ActivateScene();
-        break;
-    default:
-        break;
+        case kLoadSceneSingle: ActivateSingle(true); break;
+        case kLoadSceneFirstScene:
+            ActivateSingle(false);
+            if (Object* physics = PeekManagerTable(LoadSceneOperationDetail::kPhysicsManagerSlot))
+                physics->PostLoad(kPostLoadSceneCreated);
+            break;
+        case kLoadSceneAdditive:
+        case kLoadSceneAdditiveOther:
+            m_PostLoadQueue.RegisterAll();
+            ActivateScene();
+            break;
+        default: break;
     }
     scenes.PopLoadingScene();
     m_Scene = nullptr;

@@ -11,8 +11,8 @@
 // Created and queued by RuntimeSceneManager::CreateLoadSceneOperation.
 
 #include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Objects/Loading/LoadOperation.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
+#include "Runtime/Objects/Loading/LoadOperation.h"
 
 class Scene;
 

@@ -34,15 +34,15 @@ protected:
         gameObject->SetActive(true);
         SerializedTestManager* globalManager = static_cast<SerializedTestManager*>(
             Object::Produce(SerializedTestManager::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
-        WriteFiles({{shared,
-                     {{preload, 1}, {material, 2}, {texture, 3}, {SerializedTestAsset::Make(4, "unused asset"), 4}}},
-                    {level,
-                     {{gameObject, 1},
-                      {gameObject->QueryTransform(), 2},
-                      {&gameObject->GetComponentAtIndex(1), 3},
-                      {NewTestObject<Object>(ClassID(RenderSettings)), 4},
-                      {globalManager, 5},
-                      {NewTestObject<Object>(ClassID(Texture2D), "scene texture"), 6}}}});
+        WriteFiles(
+            {{shared, {{preload, 1}, {material, 2}, {texture, 3}, {SerializedTestAsset::Make(4, "unused asset"), 4}}},
+             {level,
+              {{gameObject, 1},
+               {gameObject->QueryTransform(), 2},
+               {&gameObject->GetComponentAtIndex(1), 3},
+               {NewTestObject<Object>(ClassID(RenderSettings)), 4},
+               {globalManager, 5},
+               {NewTestObject<Object>(ClassID(Texture2D), "scene texture"), 6}}}});
     }
 
     // A BuildSettings listing the scenes, in its table slot.

@@ -7,17 +7,17 @@
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
+#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Loading/GenericSlowGarbageCollector.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
 #include "Runtime/Objects/Loading/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
-#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 #include "Runtime/Objects/Scenes/Scene.h"
-#include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include <algorithm>
@@ -47,7 +47,8 @@ void DestroyRuntimeSceneManager(void*)
 }
 
 // After the object registries (order 0).
-RuntimeInitializeAndCleanup s_RuntimeSceneManagerRegistration(&CreateRuntimeSceneManager, &DestroyRuntimeSceneManager, 1);
+RuntimeInitializeAndCleanup s_RuntimeSceneManagerRegistration(&CreateRuntimeSceneManager, &DestroyRuntimeSceneManager,
+                                                              1);
 
 // Destroys with the player's rules. Objects other than game objects and components need none of
 // them, so they go even when no player is installed.
@@ -75,7 +76,8 @@ RuntimeSceneManager& GetRuntimeSceneManager()
 }
 
 RuntimeSceneManager::RuntimeSceneManager()
-    : m_Scenes(kMemDynamicArray), m_ActiveScene(nullptr), m_LoadingScenes(kMemDynamicArray), m_Survivors(kMemDynamicArray)
+    : m_Scenes(kMemDynamicArray), m_ActiveScene(nullptr), m_LoadingScenes(kMemDynamicArray),
+      m_Survivors(kMemDynamicArray)
 {
     GetGlobalCallbacks().markUnusedAssetRoots.Register(&RuntimeSceneManager::MarkSceneManagersForCollection);
 }
@@ -87,7 +89,8 @@ RuntimeSceneManager::~RuntimeSceneManager()
         DeleteScene(scene);
 }
 
-Scene* RuntimeSceneManager::NewScene(const char* path, const char* sharedAssetsPath, const GUID& guid, SInt32 buildIndex)
+Scene* RuntimeSceneManager::NewScene(const char* path, const char* sharedAssetsPath, const GUID& guid,
+                                     SInt32 buildIndex)
 {
     Scene* scene = ORVEX_NEW(Scene, kMemSceneManager)(RuntimeSceneManagerDetail::NewSceneHandle(), path,
                                                       sharedAssetsPath, guid, buildIndex);
@@ -195,9 +198,10 @@ bool RuntimeSceneManager::UnloadSceneInternal(Scene* scene)
         size_t(std::count_if(m_Scenes.begin(), m_Scenes.end(), [](const Scene* listed) { return listed->IsLoaded(); }));
     if (loadedCount == 1)
     {
-        WarningString(FormatString("Unloading the last scene %s(build index: %d), is not supported. Please use "
-                                   "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
-                                   scene->GetPath().c_str(), scene->GetBuildIndex()));
+        WarningString(
+            FormatString("Unloading the last scene %s(build index: %d), is not supported. Please use "
+                         "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
+                         scene->GetPath().c_str(), scene->GetBuildIndex()));
         return false;
     }
     if (scene == m_ActiveScene)

@@ -198,8 +198,9 @@ TEST_F(RuntimeSceneManagerTest, SurvivorsAreRootGameObjectsListedOncePerCall)
     // Through a component too; each call lists the game object again. It leaves its scene's roots.
     EXPECT_TRUE(scenes.DontDestroyOnLoad(*survivor));
     EXPECT_TRUE(scenes.DontDestroyOnLoad(survivor->GetComponentAtIndex(1)));
-    EXPECT_EQ((std::vector<SInt32>{survivor->GetInstanceID(), survivor->GetInstanceID()}),
-              std::vector<SInt32>(scenes.GetDontDestroyOnLoadObjects().begin(), scenes.GetDontDestroyOnLoadObjects().end()));
+    EXPECT_EQ(
+        (std::vector<SInt32>{survivor->GetInstanceID(), survivor->GetInstanceID()}),
+        std::vector<SInt32>(scenes.GetDontDestroyOnLoadObjects().begin(), scenes.GetDontDestroyOnLoadObjects().end()));
     EXPECT_TRUE(Roots(*scenes.GetActiveScene()).empty());
 
     // The survivor with its components, what they reference and its children (through the

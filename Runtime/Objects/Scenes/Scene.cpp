@@ -4,14 +4,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
 Scene::Scene(SInt32 handle, const char* path, const char* sharedAssetsPath, const GUID& guid, SInt32 buildIndex)
-    : m_Handle(handle)
-    , m_Path(path)
-    , m_Name(DeletePathNameExtension(GetLastPathNameComponent(path)).c_str())
-    , m_SharedAssetsPath(sharedAssetsPath)
-    , m_GUID(guid)
-    , m_BuildIndex(buildIndex)
-    , m_LoadState(kSceneNotLoaded)
-    , m_Managers{}
+    : m_Handle(handle), m_Path(path), m_Name(DeletePathNameExtension(GetLastPathNameComponent(path)).c_str()),
+      m_SharedAssetsPath(sharedAssetsPath), m_GUID(guid), m_BuildIndex(buildIndex),
+      m_LoadState(kSceneNotLoaded), m_Managers{}
 {
 }
 

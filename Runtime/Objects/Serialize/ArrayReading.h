@@ -23,8 +23,9 @@ constexpr UInt64 kArrayMemorySlack = 64 * 1024;
 inline UInt64 GetStoredBytesNeeded(UInt64 count, UInt64 minimumStoredSize, UInt64 elementMemory)
 {
     const UInt64 memory = count * elementMemory;
-    const UInt64 forMemory =
-        memory > kArrayMemorySlack ? (memory - kArrayMemorySlack + kArrayMemoryPerStoredByte - 1) / kArrayMemoryPerStoredByte : 0;
+    const UInt64 forMemory = memory > kArrayMemorySlack ? (memory - kArrayMemorySlack + kArrayMemoryPerStoredByte - 1) /
+                                                              kArrayMemoryPerStoredByte
+                                                        : 0;
     return std::max(count * std::max<UInt64>(minimumStoredSize, 1), forMemory);
 }
 

@@ -99,7 +99,8 @@ private:
     {
         SInt32 count = 0;
         TransferBasicData(count);
-        const UInt64 needed = count < 0 ? UInt64(1) << 62 : GetStoredBytesNeeded(UInt64(count), minimumStoredSize, elementMemory);
+        const UInt64 needed =
+            count < 0 ? UInt64(1) << 62 : GetStoredBytesNeeded(UInt64(count), minimumStoredSize, elementMemory);
         return m_Reader.CheckRange(m_Reader.GetPosition(), needed) ? count : 0;
     }
 

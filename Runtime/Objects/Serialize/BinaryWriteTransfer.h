@@ -17,7 +17,10 @@ class BinaryWriteTransfer : public TransferBase<BinaryWriteTransfer>
 {
 public:
     // The running player is the only target: -2.
-    enum { kTargetPlatformPlayer = -2 };
+    enum
+    {
+        kTargetPlatformPlayer = -2
+    };
 
     explicit BinaryWriteTransfer(UInt32 flags, int targetPlatform = kTargetPlatformPlayer)
         : TransferBase(flags), m_TargetPlatform(targetPlatform)

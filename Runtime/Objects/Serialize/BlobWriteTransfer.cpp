@@ -20,8 +20,8 @@ UInt32 RoundUp(size_t value, UInt32 alignment)
 } // namespace BlobWriteTransferDetail
 
 BlobWriteTransfer::BlobWriteTransfer(dynamic_array<UInt8>& buffer, UInt32 flags, int targetPlatform)
-    : TransferBase(flags), m_Buffer(buffer), m_TargetPlatform(targetPlatform), m_OpenSection(true), m_Deduplicate(false),
-      m_EightBytePointers(BlobWriteTransferDetail::HasEightBytePointers(targetPlatform)),
+    : TransferBase(flags), m_Buffer(buffer), m_TargetPlatform(targetPlatform), m_OpenSection(true),
+      m_Deduplicate(false), m_EightBytePointers(BlobWriteTransferDetail::HasEightBytePointers(targetPlatform)),
       m_SwapBytes((flags & kSwapEndianess) != 0)
 {
 }

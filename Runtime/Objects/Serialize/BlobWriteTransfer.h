@@ -22,7 +22,10 @@
 // pointee; all three are kNullPosition for a null pointer.
 struct BlobPointerPosition
 {
-    enum : UInt32 { kNullPosition = 0xFFFFF };
+    enum : UInt32
+    {
+        kNullPosition = 0xFFFFF
+    };
     UInt32 fieldPosition = kNullPosition;
     UInt32 pointeeStart = kNullPosition;
     UInt32 sizeBeforePointee = kNullPosition;
@@ -32,7 +35,10 @@ struct BlobPointerPosition
 class BlobSizeTransfer : public TransferBase<BlobSizeTransfer>
 {
 public:
-    BlobSizeTransfer(UInt32 flags, bool eightBytePointers) : TransferBase(flags), m_PointerSize(eightBytePointers ? 8 : 4), m_Size(0) {}
+    BlobSizeTransfer(UInt32 flags, bool eightBytePointers)
+        : TransferBase(flags), m_PointerSize(eightBytePointers ? 8 : 4), m_Size(0)
+    {
+    }
 
     static constexpr bool IsWriting() { return true; }
     UInt32 GetSize() const { return m_Size; }
@@ -66,7 +72,10 @@ private:
 class BlobWriteTransfer : public TransferBase<BlobWriteTransfer>
 {
 public:
-    enum { kTargetPlatformPlayer = -2 };
+    enum
+    {
+        kTargetPlatformPlayer = -2
+    };
 
     struct Section
     {

@@ -9,7 +9,10 @@
 class BlockMemoryCacheWriter : public CacheWriterBase
 {
 public:
-    enum { kBlockSize = 256 };
+    enum
+    {
+        kBlockSize = 256
+    };
 
     explicit BlockMemoryCacheWriter(MemoryLabel label);
     ~BlockMemoryCacheWriter() override;

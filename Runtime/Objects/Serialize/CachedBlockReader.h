@@ -22,7 +22,10 @@ struct SideFileImage;
 class CachedBlockReader
 {
 public:
-    enum { kSideFileCount = 3 };
+    enum
+    {
+        kSideFileCount = 3
+    };
 
     CachedBlockReader();
     CachedBlockReader(const CachedBlockReader&) = delete;
@@ -34,10 +37,7 @@ public:
     void InitRead(CacheReaderBase& cache, UInt32 start, UInt32 size);
     // Moves to an absolute position (inside the range).
     void SetPosition(UInt64 position);
-    UInt32 GetPosition() const
-    {
-        return UInt32((m_Cursor - m_WindowStart) + SInt64(m_Block) * SInt64(m_CacheSize));
-    }
+    UInt32 GetPosition() const { return UInt32((m_Cursor - m_WindowStart) + SInt64(m_Block) * SInt64(m_CacheSize)); }
     // The end of the range, and how much of it lies after the current position.
     UInt32 GetRangeEnd() const { return UInt32(m_RangeEnd); }
     UInt64 GetBytesLeft() const;

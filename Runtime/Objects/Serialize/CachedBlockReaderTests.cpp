@@ -2,7 +2,6 @@
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/Serialize/CachedBlockWriter.h"
 #include "Runtime/Objects/Serialize/FileCacherRead.h"
@@ -11,6 +10,7 @@
 #include "Runtime/Objects/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Runtime/Objects/Serialize/ConversionRegistries.h"
 
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/Serialize/ConvertingReadTransfer.h"
 
 #include <cstring>
@@ -31,7 +31,8 @@ typedef std::map<TextPair, ConversionFunction, TextPairLess,
                  LabelledAllocator<std::pair<const TextPair, ConversionFunction>, kMemSerialization>>
     ConversionMap;
 typedef std::set<const char*, TextLess, LabelledAllocator<const char*, kMemSerialization>> NameSet;
-typedef std::map<TextPair, NameSet, TextPairLess, LabelledAllocator<std::pair<const TextPair, NameSet>, kMemSerialization>>
+typedef std::map<TextPair, NameSet, TextPairLess,
+                 LabelledAllocator<std::pair<const TextPair, NameSet>, kMemSerialization>>
     RenameMap;
 
 ConversionMap* s_Conversions = nullptr;

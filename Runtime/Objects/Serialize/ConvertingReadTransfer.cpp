@@ -166,8 +166,8 @@ UInt64 ConvertingReadTransfer::ElementPosition(UInt32 element, UInt64 dataStart)
         walked = array.cachedIndex;
     }
     if (m_Layout->IsFixed(element))
-        position = TypeTreeReadLayout::ApplyRepeated(m_Layout->GetFixedAdvance(element), position, UInt64(index - walked),
-                                                     m_EndPosition);
+        position = TypeTreeReadLayout::ApplyRepeated(m_Layout->GetFixedAdvance(element), position,
+                                                     UInt64(index - walked), m_EndPosition);
     else
     {
         GetReadWorkCounters().convertingReadSteps += UInt64(std::max(index - walked, 0));

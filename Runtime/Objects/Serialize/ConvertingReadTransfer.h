@@ -113,14 +113,21 @@ public:
 
     // Versions: the version the routine expects for the current field, compared with the stored one.
     void SetVersion(int version) { m_Fields.back().expectedVersion = SInt16(version); }
-    bool IsCurrentVersion() const { return m_Fields.back().node.GetNode().m_Version == m_Fields.back().expectedVersion; }
+    bool IsCurrentVersion() const
+    {
+        return m_Fields.back().node.GetNode().m_Version == m_Fields.back().expectedVersion;
+    }
     bool IsVersion(int version) const { return m_Fields.back().node.GetNode().m_Version == version; }
     bool IsVersionAtMost(int version) const { return m_Fields.back().node.GetNode().m_Version <= version; }
     // Renames of the current field's children are looked up under this type name from now on.
     void SetCurrentFieldTypeName(const char* typeName) { m_Fields.back().typeName = typeName; }
 
 private:
-    enum : UInt32 { kNone = TypeTreeReadLayout::kNone, kLookupCacheSize = 64 };
+    enum : UInt32
+    {
+        kNone = TypeTreeReadLayout::kNone,
+        kLookupCacheSize = 64
+    };
 
     struct FieldFrame
     {
@@ -209,12 +216,13 @@ void ConvertingReadTransfer::TransferSTLStyleArray(Container& data, UInt32)
     // The elements start behind the count: they must fit in what is left of the object, each at
     // least its smallest stored size (its byte size when stated, 4 for one that holds a count).
     const UInt32 elementIndex = CurrentArrayElement();
-    const TypeTreeIterator element = elementIndex == kNone ? TypeTreeIterator() : TypeTreeIterator(m_StoredRoot.GetTree(), elementIndex);
+    const TypeTreeIterator element =
+        elementIndex == kNone ? TypeTreeIterator() : TypeTreeIterator(m_StoredRoot.GetTree(), elementIndex);
     const UInt64 elementsStart = m_Fields.back().position + 4;
     UInt64 minimumSize = 1;
     if (!element.IsNull())
         minimumSize = element.GetNode().IsFixedSizeWithoutPadding() ? UInt64(element.GetNode().m_ByteSize)
-                                                                     : UInt64(m_Layout->GetMinimumSize(elementIndex));
+                                                                    : UInt64(m_Layout->GetMinimumSize(elementIndex));
     if (count < 0 || elementsStart > m_EndPosition ||
         GetStoredBytesNeeded(UInt64(count), minimumSize, sizeof(Element)) > m_EndPosition - elementsStart)
     {

@@ -226,7 +226,8 @@ TEST(ConvertingReadTransfer, CorruptStoredCountsStopAtTheObjectsEnd)
     std::memcpy(stored.bytes.data(), &huge, 4);
     LogCapture log;
     for (int i = 0; i < 2; ++i)
-        log.ExpectError("The file 'MemoryStream' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]");
+        log.ExpectError(
+            "The file 'MemoryStream' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]");
     Strings read;
     read.items = {"kept"};
     ReadConvertedValue(read, stored.tree, stored.bytes);

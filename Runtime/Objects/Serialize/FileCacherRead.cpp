@@ -14,8 +14,8 @@ constexpr UInt32 kFileErrorLogMode = kError | kFatal | 0x8000;
 void LogFailedRead(UInt32 size, UInt32 position, const std::string& path)
 {
     LogEntryToConsole(
-        FormatString("Could not read %u bytes at position %u of the file '%s'.", size, position, path.c_str()).c_str(), 0,
-        __FILE__, __LINE__, kFileErrorLogMode);
+        FormatString("Could not read %u bytes at position %u of the file '%s'.", size, position, path.c_str()).c_str(),
+        0, __FILE__, __LINE__, kFileErrorLogMode);
 }
 
 UInt32 ClampedFileLength(const std::string& path)
@@ -26,8 +26,8 @@ UInt32 ClampedFileLength(const std::string& path)
 } // namespace FileCacherReadDetail
 
 FileCacherRead::FileCacherRead(const std::string& path, UInt32 blockSize)
-    : m_BlockSize(blockSize), m_FileSize(FileCacherReadDetail::ClampedFileLength(path)), m_Path(PathToAbsolutePath(path)),
-      m_Reader(m_Path)
+    : m_BlockSize(blockSize), m_FileSize(FileCacherReadDetail::ClampedFileLength(path)),
+      m_Path(PathToAbsolutePath(path)), m_Reader(m_Path)
 {
     for (CacheBuffer& buffer : m_Buffers)
     {
@@ -124,7 +124,8 @@ void FileCacherRead::UnlockCacheBlock(int block)
 bool FileCacherRead::DirectRead(void* destination, UInt32 position, UInt32 size)
 {
     if (m_FileSize < position || m_FileSize - position < size)
-        LogEntryToConsole("m_FileSize - position < size", 0, __FILE__, __LINE__, FileCacherReadDetail::kFileErrorLogMode);
+        LogEntryToConsole("m_FileSize - position < size", 0, __FILE__, __LINE__,
+                          FileCacherReadDetail::kFileErrorLogMode);
     m_DirectCommand.buffer = destination;
     m_DirectCommand.size = size;
     m_DirectCommand.offset = position;

@@ -38,7 +38,10 @@ private:
         bool locked;
         AsyncReadCommand command;
     };
-    enum { kBufferCount = 2 };
+    enum
+    {
+        kBufferCount = 2
+    };
 
     bool RequestBlock(int block, CacheBuffer& buffer);
     int FindOrRequestBlock(int block);

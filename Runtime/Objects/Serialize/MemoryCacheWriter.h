@@ -8,7 +8,10 @@
 class MemoryCacheWriter : public CacheWriterBase
 {
 public:
-    enum { kBlockSize = 256 };
+    enum
+    {
+        kBlockSize = 256
+    };
 
     explicit MemoryCacheWriter(dynamic_array<UInt8>& data) : m_Data(&data), m_LockCount(0) {}
 

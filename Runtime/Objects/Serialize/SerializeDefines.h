@@ -16,10 +16,10 @@ class ObjectRefRemapTransfer;
 class TypeTreeBuilder;
 class ConvertingReadTransfer;
 
-#define ORVEX_DECLARE_SERIALIZE                                              \
-    void WriteBinary(BinaryWriteTransfer& transfer) override;                \
-    void ReadBinary(BinaryReadTransfer& transfer) override;                  \
-    void ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) override;    \
-    void RemapObjectRefs(ObjectRefRemapTransfer& transfer) override;         \
-    void BuildTypeTree(TypeTreeBuilder& transfer) override;                  \
+#define ORVEX_DECLARE_SERIALIZE                                           \
+    void WriteBinary(BinaryWriteTransfer& transfer) override;             \
+    void ReadBinary(BinaryReadTransfer& transfer) override;               \
+    void ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) override; \
+    void RemapObjectRefs(ObjectRefRemapTransfer& transfer) override;      \
+    void BuildTypeTree(TypeTreeBuilder& transfer) override;               \
     void ReadConverting(ConvertingReadTransfer& transfer) override;

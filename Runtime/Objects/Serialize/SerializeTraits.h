@@ -53,11 +53,11 @@ struct SerializeTraitsBasic : SerializeTraitsBase
     }
 };
 
-#define ORVEX_BASIC_SERIALIZE_TRAITS(Type, TypeName)                 \
-    template<>                                                       \
-    struct SerializeTraits<Type> : SerializeTraitsBasic<Type>        \
-    {                                                                \
-        static const char* GetTypeString() { return TypeName; }     \
+#define ORVEX_BASIC_SERIALIZE_TRAITS(Type, TypeName)            \
+    template<>                                                  \
+    struct SerializeTraits<Type> : SerializeTraitsBasic<Type>   \
+    {                                                           \
+        static const char* GetTypeString() { return TypeName; } \
     };
 
 ORVEX_BASIC_SERIALIZE_TRAITS(bool, "bool")

@@ -171,10 +171,9 @@ struct SerializeTraits<Hash128> : SerializeTraitsPlainStruct
     template<typename TransferFunction>
     static void Transfer(Hash128& data, TransferFunction& transfer)
     {
-        static const char* const kByteNames[] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
-                                                 "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
-                                                 "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
-                                                 "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        static const char* const kByteNames[] = {
+            "bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+            "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
         for (int i = 0; i < 16; ++i)
             transfer.Transfer(data.bytes[i], kByteNames[i]);
     }

@@ -13,22 +13,34 @@
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
 #include "Runtime/Objects/Serialize/TypeTreeBuilder.h"
 
-#define ORVEX_IMPLEMENT_SERIALIZE(QualifiedClass)                                                      \
-    void QualifiedClass::WriteBinary(BinaryWriteTransfer& transfer) { Transfer(transfer); }           \
-    void QualifiedClass::ReadBinary(BinaryReadTransfer& transfer) { Transfer(transfer); }             \
-    void QualifiedClass::ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) { Transfer(transfer); } \
-    void QualifiedClass::RemapObjectRefs(ObjectRefRemapTransfer& transfer) { Transfer(transfer); }    \
-    void QualifiedClass::BuildTypeTree(TypeTreeBuilder& transfer)                                     \
-    {                                                                                                  \
-        transfer.BeginRoot(ClassIDToString(QueryClassID()), this);                                     \
-        Transfer(transfer);                                                                            \
-        transfer.EndNode();                                                                            \
-    }                                                                                                  \
-    void QualifiedClass::ReadConverting(ConvertingReadTransfer& transfer)                             \
-    {                                                                                                  \
-        if (transfer.BeginRoot(ClassIDToString(QueryClassID())))                                       \
-        {                                                                                              \
-            Transfer(transfer);                                                                        \
-            transfer.EndField();                                                                       \
-        }                                                                                              \
+#define ORVEX_IMPLEMENT_SERIALIZE(QualifiedClass)                               \
+    void QualifiedClass::WriteBinary(BinaryWriteTransfer& transfer)             \
+    {                                                                           \
+        Transfer(transfer);                                                     \
+    }                                                                           \
+    void QualifiedClass::ReadBinary(BinaryReadTransfer& transfer)               \
+    {                                                                           \
+        Transfer(transfer);                                                     \
+    }                                                                           \
+    void QualifiedClass::ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) \
+    {                                                                           \
+        Transfer(transfer);                                                     \
+    }                                                                           \
+    void QualifiedClass::RemapObjectRefs(ObjectRefRemapTransfer& transfer)      \
+    {                                                                           \
+        Transfer(transfer);                                                     \
+    }                                                                           \
+    void QualifiedClass::BuildTypeTree(TypeTreeBuilder& transfer)               \
+    {                                                                           \
+        transfer.BeginRoot(ClassIDToString(QueryClassID()), this);              \
+        Transfer(transfer);                                                     \
+        transfer.EndNode();                                                     \
+    }                                                                           \
+    void QualifiedClass::ReadConverting(ConvertingReadTransfer& transfer)       \
+    {                                                                           \
+        if (transfer.BeginRoot(ClassIDToString(QueryClassID())))                \
+        {                                                                       \
+            Transfer(transfer);                                                 \
+            transfer.EndField();                                                \
+        }                                                                       \
     }

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
-#include "Runtime/Objects/Serialize/StreamingInfo.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
+#include "Runtime/Objects/Serialize/StreamingInfo.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -124,7 +124,8 @@ struct EveryValueKind
         EXPECT_EQ(curve.GetPreInfinity(), o.curve.GetPreInfinity());
         // The gradient's two bytes of struct padding are not data.
         EXPECT_EQ(0, std::memcmp(&gradient, &o.gradient, 66));
-        EXPECT_EQ(std::vector<Vector3f>(points.begin(), points.end()), std::vector<Vector3f>(o.points.begin(), o.points.end()));
+        EXPECT_EQ(std::vector<Vector3f>(points.begin(), points.end()),
+                  std::vector<Vector3f>(o.points.begin(), o.points.end()));
         EXPECT_EQ(labels, o.labels);
         EXPECT_EQ(table, o.table);
         EXPECT_EQ(numbers, o.numbers);
@@ -219,8 +220,9 @@ TEST(TransferBackends, SwappedReaderReversesMultiByteValuesOnly)
 {
     // A big-endian image of: int -2, UInt16 0x0102 and a bool, padding, the string "ab",
     // the colour 10 20 30 40, two floats.
-    const std::vector<UInt8> bigEndian = {0xFF, 0xFF, 0xFF, 0xFE, 0x01, 0x02, 0x01, 0x00, 0, 0, 0, 2, 'a', 'b', 0, 0,
-                                          10, 20, 30, 40, 0, 0, 0, 2, 0x3F, 0x80, 0, 0, 0x40, 0, 0, 0};
+    const std::vector<UInt8> bigEndian = {0xFF, 0xFF, 0xFF, 0xFE, 0x01, 0x02, 0x01, 0x00, 0,  0, 0,
+                                          2,    'a',  'b',  0,    0,    10,   20,   30,   40, 0, 0,
+                                          0,    2,    0x3F, 0x80, 0,    0,    0x40, 0,    0,  0};
     SInt32 number = 0;
     UInt16 half = 0;
     bool flag = false;
@@ -257,7 +259,8 @@ TEST(TransferBackends, CorruptCountsReadAsEmptyWithoutAllocating)
         const char* what;
         SInt32 count;
     };
-    const Case cases[] = {{"a negative count", -5}, {"a count beyond the data", 0x7FFFFFF0}, {"one element too many", 3}};
+    const Case cases[] = {
+        {"a negative count", -5}, {"a count beyond the data", 0x7FFFFFF0}, {"one element too many", 3}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);

@@ -285,7 +285,8 @@ UInt32 NormalizeIntegerTypeName(UInt32 reference)
 
 bool TypeTree::ReadStored(const UInt8*& cursor, const UInt8* end, int fileVersion, bool swapBytes)
 {
-    const ByteOrder swapped = kNativeByteOrder == ByteOrder::kLittleEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian;
+    const ByteOrder swapped =
+        kNativeByteOrder == ByteOrder::kLittleEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian;
     BoundedByteReader reader(cursor, UInt64(end - cursor), swapBytes ? swapped : kNativeByteOrder);
     if (!ReadStored(reader, fileVersion))
         return false;

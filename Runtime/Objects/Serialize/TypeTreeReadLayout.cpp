@@ -26,7 +26,8 @@ TypeTreeReadLayout::Advance TypeTreeReadLayout::Advance::ThenAlign() const
 {
     Advance aligned;
     for (UInt32 residue = 0; residue < 4; ++residue)
-        aligned.bytes[residue] = TypeTreeReadLayoutDetail::AddSaturated(bytes[residue], (4 - ((residue + bytes[residue]) & 3)) & 3);
+        aligned.bytes[residue] =
+            TypeTreeReadLayoutDetail::AddSaturated(bytes[residue], (4 - ((residue + bytes[residue]) & 3)) & 3);
     return aligned;
 }
 

@@ -22,7 +22,10 @@ class TypeTree;
 class TypeTreeReadLayout
 {
 public:
-    enum : UInt32 { kNone = 0xFFFFFFFF };
+    enum : UInt32
+    {
+        kNone = 0xFFFFFFFF
+    };
 
     // An advance that depends on the start position's residue modulo 4: p -> p + bytes[p & 3].
     struct Advance
@@ -74,7 +77,12 @@ public:
     static UInt64 ApplyRepeated(const Advance& advance, UInt64 position, UInt64 count, UInt64 end);
 
 private:
-    enum Kind : UInt8 { kFixed, kArray, kVariableStruct };
+    enum Kind : UInt8
+    {
+        kFixed,
+        kArray,
+        kVariableStruct
+    };
 
     struct Node
     {
@@ -103,37 +111,36 @@ UInt64 TypeTreeReadLayout::Skip(size_t node, UInt64 position, UInt64 end, ReadCo
     const Node& record = m_Nodes[node];
     switch (record.kind)
     {
-    case kFixed:
-        return record.advance.Apply(position);
-    case kArray:
-    {
-        const SInt32 count = readCount(position);
-        position += 4;
-        const UInt32 element = record.firstChild == kNone ? kNone : m_Nodes[record.firstChild].nextSibling;
-        if (element != kNone && count > 0)
+        case kFixed: return record.advance.Apply(position);
+        case kArray:
         {
-            if (record.elementByteSize != kNone)
-                position += UInt64(count) * record.elementByteSize;
-            else if (m_Nodes[element].kind == kFixed)
-                position = ApplyRepeated(m_Nodes[element].advance, position, UInt64(count), end);
-            else
+            const SInt32 count = readCount(position);
+            position += 4;
+            const UInt32 element = record.firstChild == kNone ? kNone : m_Nodes[record.firstChild].nextSibling;
+            if (element != kNone && count > 0)
             {
-                // Every element holds a count: each one moves at least 4 bytes on.
-                for (SInt32 i = 0; i < count && position <= end; ++i)
-                    position = Skip(element, position, end, readCount);
+                if (record.elementByteSize != kNone)
+                    position += UInt64(count) * record.elementByteSize;
+                else if (m_Nodes[element].kind == kFixed)
+                    position = ApplyRepeated(m_Nodes[element].advance, position, UInt64(count), end);
+                else
+                {
+                    // Every element holds a count: each one moves at least 4 bytes on.
+                    for (SInt32 i = 0; i < count && position <= end; ++i)
+                        position = Skip(element, position, end, readCount);
+                }
             }
+            break;
         }
-        break;
-    }
-    case kVariableStruct:
-        for (UInt32 child = record.firstVariableChild; child != kNone; child = m_Nodes[child].nextVariable)
-        {
-            position = Skip(child, m_Nodes[child].leading.Apply(position), end, readCount);
-            if (position > end)
-                return position;
-        }
-        position = record.advance.Apply(position);
-        break;
+        case kVariableStruct:
+            for (UInt32 child = record.firstVariableChild; child != kNone; child = m_Nodes[child].nextVariable)
+            {
+                position = Skip(child, m_Nodes[child].leading.Apply(position), end, readCount);
+                if (position > end)
+                    return position;
+            }
+            position = record.advance.Apply(position);
+            break;
     }
     if (record.alignAfter)
         position = (position + 3) & ~UInt64(3);

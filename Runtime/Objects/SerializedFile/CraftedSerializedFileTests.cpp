@@ -4,16 +4,16 @@
 // name before them. Each fixture is generated small; the work the readers did (ReadWorkCounters.h)
 // and the memory they took are held to a small multiple of the fixture, so a regression is plain
 // without asserting on time.
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Serialize/ReadWorkCounters.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Runtime/Objects/Testing/SystemMemoryMeasure.h"
-#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +97,8 @@ TEST_F(CraftedSerializedFileTest, ElementsWithThousandsOfStoredFieldsCostTheFiel
     constexpr int kEmptyFields = 4000;
     constexpr SInt32 kElements = 20000;
     TypeTree tree = NewTestTreeRoot("GameObject");
-    TypeTreeIterator element = AddTestTreeNode(tree, AddTestTreeVector(tree, tree.Root(), "m_Component"), "pair", "data", -1);
+    TypeTreeIterator element =
+        AddTestTreeNode(tree, AddTestTreeVector(tree, tree.Root(), "m_Component"), "pair", "data", -1);
     for (int i = 0; i < kEmptyFields; ++i)
         AddTestTreeNode(tree, element, "UInt8", ("empty" + std::to_string(i)).c_str(), 0);
     AddTestTreeNode(tree, element, "int", "first", 4);
@@ -170,9 +171,11 @@ TEST_F(CraftedSerializedFileTest, NestedTreesInternTheirNamesWithoutScanningTheB
     TypeTree tree = NewTestTreeRoot("TextAsset");
     for (int group = 0; group < kGroups; ++group)
     {
-        TypeTreeIterator father = AddTestTreeNode(tree, tree.Root(), "Group", ("group" + std::to_string(group)).c_str(), 0);
+        TypeTreeIterator father =
+            AddTestTreeNode(tree, tree.Root(), "Group", ("group" + std::to_string(group)).c_str(), 0);
         for (int i = 0; i < kFieldsPerGroup; ++i)
-            AddTestTreeNode(tree, father, "UInt8", ("field" + std::to_string(group) + "_" + std::to_string(i)).c_str(), 0);
+            AddTestTreeNode(tree, father, "UInt8", ("field" + std::to_string(group) + "_" + std::to_string(i)).c_str(),
+                            0);
     }
     const std::string path = WriteFixture(m_Folder, "nested.assets", ClassID(TextAsset), &tree, {}, 9);
 

@@ -4,12 +4,12 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
-#include "Runtime/Objects/SerializedFile/SideFileImage.h"
 #include "Runtime/Objects/Serialize/FileCacherRead.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
+#include "Runtime/Objects/SerializedFile/SideFileImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,7 +74,8 @@ bool IsDefaultResourcesPath(const std::string& path)
 
 bool IsBuiltinResourcePath(const std::string& path)
 {
-    return IsDefaultResourcesPath(path) || SerializedFileDetail::EqualsIgnoringCase(path, "library/orvex editor resources");
+    return IsDefaultResourcesPath(path) ||
+           SerializedFileDetail::EqualsIgnoringCase(path, "library/orvex editor resources");
 }
 
 int GetBuiltinScriptClassOverride(const ExternalReference& external, SInt64 pathID)
@@ -150,7 +151,8 @@ int SerializedFile::ReadHeader()
         return Invalid("its header is damaged");
     if (m_Header.version > kSerializedFileNewestVersion)
     {
-        m_OpenError = FormatString("its version %u is newer than %d", m_Header.version, int(kSerializedFileNewestVersion));
+        m_OpenError =
+            FormatString("its version %u is newer than %d", m_Header.version, int(kSerializedFileNewestVersion));
         return kSerializedFileTooNew;
     }
 
@@ -208,7 +210,8 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
 {
     using namespace SerializedFileDetail;
     const UInt32 version = m_Header.version;
-    BoundedByteReader cursor(begin, UInt64(end - begin), m_Header.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
+    BoundedByteReader cursor(begin, UInt64(end - begin),
+                             m_Header.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
 
     if (version >= 7)
         ReadMetadataString(cursor, m_Header.engineVersion);
@@ -218,10 +221,11 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
             return Invalid("its metadata ends before the target platform");
         if (m_Header.targetPlatform != kSerializedFileTargetPlatform)
         {
-            ErrorString(FormatString("The file can not be loaded because it was created for another build target that "
-                                     "is not compatible with this platform.\nPlease make sure to build AssetBundles "
-                                     "using the build target platform that it is used by.\nFile's Build target is: %d\n",
-                                     m_Header.targetPlatform));
+            ErrorString(
+                FormatString("The file can not be loaded because it was created for another build target that "
+                             "is not compatible with this platform.\nPlease make sure to build AssetBundles "
+                             "using the build target platform that it is used by.\nFile's Build target is: %d\n",
+                             m_Header.targetPlatform));
             return Invalid(FormatString("it was built for target platform %d", m_Header.targetPlatform));
         }
     }
@@ -297,7 +301,8 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         const UInt64 start = UInt64(info.byteStart) + m_Header.dataOffset;
         const UInt64 dataEnd = start + info.byteSize;
         if (dataEnd > 0xFFFFFFFFu || dataEnd > dataEndLimit)
-            return Invalid(FormatString("the data of object %lld lies outside the file's data", (long long)info.pathID));
+            return Invalid(
+                FormatString("the data of object %lld lies outside the file's data", (long long)info.pathID));
         info.byteStart = UInt32(start);
         m_Objects.push_back(info);
     }
@@ -347,15 +352,17 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
     for (const ObjectInfo& info : m_Objects)
     {
         if (info.scriptTypeIndex < -1 || info.scriptTypeIndex >= SInt32(m_ScriptTypes.size()))
-            return Invalid(FormatString("object %lld names a script type the file does not list", (long long)info.pathID));
+            return Invalid(
+                FormatString("object %lld names a script type the file does not list", (long long)info.pathID));
     }
 
     if (!m_Objects.empty() && !m_Header.hasTypeTrees && !(m_Flags & kSerializedFileBuiltinResources) &&
         !IsEngineVersionAccepted())
     {
-        ErrorString(FormatString("Invalid serialized file version. File: \"%s\". Expected version: "
-                                 ORVEX_SERIALIZED_ENGINE_VERSION ". Actual version: %s.",
-                                 m_Cacher->GetPathName().c_str(), m_Header.engineVersion.c_str()));
+        ErrorString(FormatString(
+            "Invalid serialized file version. File: \"%s\". Expected version: " ORVEX_SERIALIZED_ENGINE_VERSION
+            ". Actual version: %s.",
+            m_Cacher->GetPathName().c_str(), m_Header.engineVersion.c_str()));
         return Invalid("it stores no type trees and was written by another engine version");
     }
     return kSerializedFileOpened;
@@ -410,7 +417,8 @@ bool SerializedFile::ExtractScriptTypes()
             ErrorString("Script extraction failure");
             return false;
         }
-        BoundedByteReader reference(stored, sizeof(stored), m_Header.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
+        BoundedByteReader reference(stored, sizeof(stored),
+                                    m_Header.bigEndian ? ByteOrder::kBigEndian : ByteOrder::kLittleEndian);
         const SInt32 fileIndex = reference.ReadS32();
         const ScriptTypeReference script{fileIndex, SInt64(reference.ReadS32())};
         auto found = std::find_if(m_ScriptTypes.begin(), m_ScriptTypes.end(), [&](const ScriptTypeReference& known) {
@@ -527,7 +535,8 @@ void SerializedFile::ReadObject(SInt64 pathID, bool persistent, Object& object, 
     SerializedType& type = GetOrCreateType(info->typeID);
 
     // The stored layout is compared with the engine's once per type; script types never are.
-    if (m_Header.hasTypeTrees && info->typeID == object.GetClassID() && type.compareState == SerializedType::kNotCompared)
+    if (m_Header.hasTypeTrees && info->typeID == object.GetClassID() &&
+        type.compareState == SerializedType::kNotCompared)
     {
         TypeTree engineTree(kMemTempAlloc);
         GenerateTypeTree(object, engineTree, m_Flags | kBuildTypeTreeForComparison);
@@ -594,8 +603,9 @@ void SerializedFile::ReportSizeMismatch(const ObjectInfo& info, UInt32 read, Obj
                                  script.c_str(), int(read), int(info.byteSize)));
         return;
     }
-    ErrorString(FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
-                             ClassIDToString(info.classID), int(read), int(info.byteSize)));
+    ErrorString(
+        FormatString("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
+                     ClassIDToString(info.classID), int(read), int(info.byteSize)));
 }
 
 bool SerializedFile::ReadObjectData(SInt64 pathID, dynamic_array<UInt8>& bytes)

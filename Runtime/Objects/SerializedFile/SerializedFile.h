@@ -14,11 +14,11 @@
 // kSerializedFileInvalid. Which files are opened and how their objects get instance IDs is the
 // persistent manager's business; it holds its main lock around every call.
 
+#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 
 #include <map>
@@ -35,9 +35,17 @@ public:
                      LabelledAllocator<std::pair<const SInt32, SerializedType>, kMemSerialization>>
         SerializedTypeMap;
 
-    enum { kSideFileCount = 3 };
+    enum
+    {
+        kSideFileCount = 3
+    };
     // The side-file images, by index.
-    enum SideFile { kSideFileResG = 0, kSideFileRes = 1, kSideFileResS = 2 };
+    enum SideFile
+    {
+        kSideFileResG = 0,
+        kSideFileRes = 1,
+        kSideFileResS = 2
+    };
 
     SerializedFile();
     SerializedFile(const SerializedFile&) = delete;

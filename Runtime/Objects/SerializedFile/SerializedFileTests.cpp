@@ -1,11 +1,11 @@
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
-#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -164,9 +164,9 @@ TEST_F(SerializedFileTest, EveryLayoutReadsBackTheSameObjects)
         bool typeTrees;
     };
     const Case cases[] = {
-        {15, false, true}, {15, true, true}, {15, true, false}, {15, false, false}, {14, true, true},
-        {13, false, true}, {13, true, false}, {12, true, true}, {11, false, true}, {10, true, true},
-        {9, false, true},  {8, true, true},   {8, false, false}, {7, false, true}, {6, true, true}, {5, false, true},
+        {15, false, true}, {15, true, true}, {15, true, false}, {15, false, false}, {14, true, true}, {13, false, true},
+        {13, true, false}, {12, true, true}, {11, false, true}, {10, true, true},   {9, false, true}, {8, true, true},
+        {8, false, false}, {7, false, true}, {6, true, true},   {5, false, true},
     };
     SerializedTestAsset* first = SerializedTestAsset::Make(-123456, "odd");
     first->m_Small = 0xBEEF;
@@ -229,7 +229,7 @@ TEST_F(SerializedFileTest, FilesWithoutTypeTreesMustCarryTheEngineVersion)
     };
     const Case cases[] = {
         {false, true, "5.3.4p5", true},  {false, true, "anything\n2", true}, {false, true, "5.3.4p5\n3", false},
-        {false, true, "5.3.4p6", false}, {true, true, "1.0.0", true},         {false, false, "1.0.0", true},
+        {false, true, "5.3.4p6", false}, {true, true, "1.0.0", true},        {false, false, "1.0.0", true},
     };
     SerializedTestAsset* asset = SerializedTestAsset::Make(1, "versioned");
     for (const Case& c : cases)
@@ -259,8 +259,8 @@ TEST_F(SerializedFileTest, FilesWithoutTypeTreesMustCarryTheEngineVersion)
     SerializedFileWriter writer("builtin", layout);
     writer.AddObject(*asset, 1);
     int result = 0;
-    SerializedFile* file = OpenFile(WriteFile(m_Folder, "builtin", WriteLayout(writer)), result,
-                                    kSerializedFileBuiltinResources);
+    SerializedFile* file =
+        OpenFile(WriteFile(m_Folder, "builtin", WriteLayout(writer)), result, kSerializedFileBuiltinResources);
     EXPECT_EQ(kSerializedFileOpened, result);
     SerializedTestAsset* read = ReadInto<SerializedTestAsset>(*file, 1);
     EXPECT_EQ(UInt32(kHideFlagsAll), read->GetHideFlags());
@@ -311,8 +311,15 @@ TEST_F(SerializedFileTest, RenumberedClassesAndBuiltinScriptsArePatched)
         int classID;
     };
     const Case cases[] = {
-        {241, -1, 240}, {243, -1, 273}, {245, -1, 272}, {1012, -1, 1011}, {1, -1, 1},
-        {114, builtinScript, 218}, {114, otherScript, 114}, {114, byGUIDScript, 218}, {114, otherPathID, 114},
+        {241, -1, 240},
+        {243, -1, 273},
+        {245, -1, 272},
+        {1012, -1, 1011},
+        {1, -1, 1},
+        {114, builtinScript, 218},
+        {114, otherScript, 114},
+        {114, byGUIDScript, 218},
+        {114, otherPathID, 114},
     };
     SInt64 pathID = 0;
     for (const Case& c : cases)
@@ -459,7 +466,8 @@ TEST_F(SerializedFileTest, DamagedMetadataNeverOpens)
     writer.AddObject(*asset, 1);
     const std::vector<UInt8> valid = WriteLayout(writer);
     DestroySingleObject(asset);
-    const UInt32 metadataSize = (UInt32(valid[0]) << 24) | (UInt32(valid[1]) << 16) | (UInt32(valid[2]) << 8) | valid[3];
+    const UInt32 metadataSize =
+        (UInt32(valid[0]) << 24) | (UInt32(valid[1]) << 16) | (UInt32(valid[2]) << 8) | valid[3];
 
     // Cut short anywhere but in its final (discarded) string, the metadata fails to parse.
     LogCapture log;
@@ -503,7 +511,8 @@ TEST_F(SerializedFileTest, ReadsARangeOfALargerFile)
     const std::string path = WriteFile(m_Folder, "container", bytes);
 
     SerializedFile* embedded = ORVEX_NEW(SerializedFile, kMemSerialization)();
-    ASSERT_EQ(kSerializedFileOpened, embedded->Open(path, nullptr, kSerializedFileBlockSize, 0, 64, SInt64(file.size())));
+    ASSERT_EQ(kSerializedFileOpened,
+              embedded->Open(path, nullptr, kSerializedFileBlockSize, 0, 64, SInt64(file.size())));
     SerializedTestAsset* read = ReadInto<SerializedTestAsset>(*embedded, 1);
     ExpectSameAsset(*asset, *read);
     DestroySingleObject(read);
@@ -511,7 +520,8 @@ TEST_F(SerializedFileTest, ReadsARangeOfALargerFile)
 
     // A range shorter than the file it holds is refused.
     SerializedFile* cut = ORVEX_NEW(SerializedFile, kMemSerialization)();
-    EXPECT_EQ(kSerializedFileInvalid, cut->Open(path, nullptr, kSerializedFileBlockSize, 0, 64, SInt64(file.size()) - 1));
+    EXPECT_EQ(kSerializedFileInvalid,
+              cut->Open(path, nullptr, kSerializedFileBlockSize, 0, 64, SInt64(file.size()) - 1));
     SerializedFile::Release(cut);
     DestroySingleObject(asset);
 }

@@ -63,7 +63,7 @@ struct ObjectInfo
     SInt64 pathID = 0;
     UInt32 byteStart = 0; // from the start of the file's byte range, data offset included
     UInt32 byteSize = 0;
-    SInt32 typeID = 0;    // the key of the object's SerializedType
+    SInt32 typeID = 0; // the key of the object's SerializedType
     SInt16 classID = 0;
     SInt16 scriptTypeIndex = -1;
     UInt8 stripped = 0;

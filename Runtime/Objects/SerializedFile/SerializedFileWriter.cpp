@@ -8,9 +8,9 @@
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Runtime/Objects/SerializedFile/TypeTreeDataWalker.h"
 
@@ -279,9 +279,11 @@ bool SerializedFileWriter::WriteToBytes(dynamic_array<UInt8>& bytes)
         {
             const TypeEntry* type = FindType(entry.typeID);
             if (type == nullptr)
-                return Fail(FormatString("Object %lld has no type tree to write it big-endian.", (long long)entry.pathID));
+                return Fail(
+                    FormatString("Object %lld has no type tree to write it big-endian.", (long long)entry.pathID));
             if (!SwapTypeTreeData(type->tree.Root(), data.back().data(), data.back().size(), false))
-                return Fail(FormatString("The data of object %lld does not follow its type tree.", (long long)entry.pathID));
+                return Fail(
+                    FormatString("The data of object %lld does not follow its type tree.", (long long)entry.pathID));
         }
         offsets.push_back(AlignUp(dataEnd, kObjectAlignment));
         dataEnd = offsets.back() + data.back().size();

@@ -30,7 +30,10 @@ class TypeTree;
 
 struct SerializedFileLayout
 {
-    enum { kOldestVersion = 5 };
+    enum
+    {
+        kOldestVersion = 5
+    };
 
     UInt32 version = kSerializedFileNewestVersion;
     bool bigEndian = false;

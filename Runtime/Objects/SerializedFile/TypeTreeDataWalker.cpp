@@ -77,7 +77,8 @@ private:
     {
         if (m_Layout->IsFixed(element))
         {
-            const UInt64 end = TypeTreeReadLayout::ApplyRepeated(m_Layout->GetFixedAdvance(element), m_Position, UInt64(count), m_Size);
+            const UInt64 end = TypeTreeReadLayout::ApplyRepeated(m_Layout->GetFixedAdvance(element), m_Position,
+                                                                 UInt64(count), m_Size);
             if (end > m_Size)
                 return false;
             m_Position = size_t(end);
@@ -95,7 +96,9 @@ private:
     bool WalkArray(TypeTreeIterator node, int depth)
     {
         TypeTreeIterator sizeNode = node.FirstChild();
-        TypeTreeIterator element = sizeNode.IsNull() ? sizeNode : TypeTreeIterator(node.GetTree(), m_Layout->GetNextSibling(sizeNode.GetIndex()));
+        TypeTreeIterator element =
+            sizeNode.IsNull() ? sizeNode
+                              : TypeTreeIterator(node.GetTree(), m_Layout->GetNextSibling(sizeNode.GetIndex()));
         if (sizeNode.IsNull() || element.GetIndex() == TypeTreeReadLayout::kNone || m_Size - m_Position < 4)
             return false;
         UInt8* countBytes = m_Data + m_Position;

@@ -12,17 +12,18 @@
 #include "Runtime/Objects/Behaviour/Behaviour.h"
 #include "Runtime/Objects/GameObject/Component.h"
 
-#define ORVEX_CLASS_SHELL(Namespace, ClassName, BaseClass)              \
+#define ORVEX_CLASS_SHELL(Namespace, ClassName, BaseClass)               \
     ORVEX_NAMESPACE_BEGIN_##Namespace class ClassName : public BaseClass \
-    {                                                                   \
-        ORVEX_DECLARE_OBJECT_CLASS(ClassName, BaseClass)                \
-        explicit ClassName(MemoryLabel label) : BaseClass(label) {}     \
-    };                                                                  \
+    {                                                                    \
+        ORVEX_DECLARE_OBJECT_CLASS(ClassName, BaseClass)                 \
+        explicit ClassName(MemoryLabel label) : BaseClass(label) {}      \
+    };                                                                   \
     ORVEX_NAMESPACE_END_##Namespace
 #define ORVEX_CLASS_SHELL_Real(Namespace, ClassName, BaseClass)
 #define ORVEX_CLASS_SHELL_Root(Namespace, ClassName, BaseClass)
 #define ORVEX_CLASS_SHELL_Shell(Namespace, ClassName, BaseClass) ORVEX_CLASS_SHELL(Namespace, ClassName, BaseClass)
-#define ORVEX_CLASS_SHELL_AbstractShell(Namespace, ClassName, BaseClass) ORVEX_CLASS_SHELL(Namespace, ClassName, BaseClass)
+#define ORVEX_CLASS_SHELL_AbstractShell(Namespace, ClassName, BaseClass) \
+    ORVEX_CLASS_SHELL(Namespace, ClassName, BaseClass)
 #define ORVEX_DECLARE_CLASS_SHELL(id, name, ns, base, library, kind, slot) ORVEX_CLASS_SHELL_##kind(ns, name, base)
 
 // The list names bases from any namespace; shells derive from one another in list order.

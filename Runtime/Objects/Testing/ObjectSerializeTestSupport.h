@@ -28,8 +28,7 @@ inline UInt32 ReadObjectBytes(Object& object, const std::vector<UInt8>& bytes,
 {
     return ReadBytes(
         bytes, flags,
-        [&](auto& transfer)
-        {
+        [&](auto& transfer) {
             if constexpr (std::is_same_v<std::decay_t<decltype(transfer)>, SwappedBinaryReadTransfer>)
                 object.ReadBinarySwapped(transfer);
             else

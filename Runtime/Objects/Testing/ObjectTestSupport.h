@@ -196,8 +196,14 @@ public:
     FakeScriptingBridge() : m_Previous(GetIScriptingObjectBridge()) { SetIScriptingObjectBridge(this); }
     ~FakeScriptingBridge() { SetIScriptingObjectBridge(m_Previous); }
 
-    static ScriptingObjectPtr Handle(FakeScriptWrapper& wrapper) { return reinterpret_cast<ScriptingObjectPtr>(&wrapper); }
-    static FakeScriptWrapper& Wrapper(ScriptingObjectPtr handle) { return *reinterpret_cast<FakeScriptWrapper*>(handle); }
+    static ScriptingObjectPtr Handle(FakeScriptWrapper& wrapper)
+    {
+        return reinterpret_cast<ScriptingObjectPtr>(&wrapper);
+    }
+    static FakeScriptWrapper& Wrapper(ScriptingObjectPtr handle)
+    {
+        return *reinterpret_cast<FakeScriptWrapper*>(handle);
+    }
     static ScriptingClassPtr Handle(FakeScriptClass& klass) { return reinterpret_cast<ScriptingClassPtr>(&klass); }
     static FakeScriptClass& Class(ScriptingClassPtr handle) { return *reinterpret_cast<FakeScriptClass*>(handle); }
 
@@ -354,8 +360,8 @@ private:
 // A new game object, optionally with a Transform, activated when asked.
 inline Orvex::GameObject* NewTestGameObject(const char* name, bool withTransform = true, bool active = true)
 {
-    Orvex::GameObject* gameObject = static_cast<Orvex::GameObject*>(
-        Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
+    Orvex::GameObject* gameObject =
+        static_cast<Orvex::GameObject*>(Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
     gameObject->InitializeDefaults();
     gameObject->SetName(name);
     if (withTransform)

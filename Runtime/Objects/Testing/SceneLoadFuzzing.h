@@ -99,8 +99,8 @@ inline size_t RunSceneLoadFuzzInput(const UInt8* data, size_t size, const std::s
     // The player waits for the load with pauses between its polls; frames without pauses keep the
     // fuzzer fast. The loading thread stays for the next input.
     Scene* scene = nullptr;
-    LoadSceneOperation* operation = scenes.LoadSceneAsync("Assets/Fuzz.scene", "level0", "sharedassets0.assets",
-                                                          GUID(), 0, kLoadSceneFirstScene, false, &scene);
+    LoadSceneOperation* operation = scenes.LoadSceneAsync("Assets/Fuzz.scene", "level0", "sharedassets0.assets", GUID(),
+                                                          0, kLoadSceneFirstScene, false, &scene);
     while (!operation->IsDone())
     {
         GetPreloadManager().UpdatePreloading();

@@ -5,8 +5,8 @@
 
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
-#include "Runtime/Objects/Scenes/Scene.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
+#include "Runtime/Objects/Scenes/Scene.h"
 #include "Runtime/Objects/Testing/SceneTestSupport.h"
 
 #include <string>

@@ -7,16 +7,16 @@
 //   TEST_F(MyTest, X) { WriteFile("level0", {{gameObject, 1}, {transform, 2}}); ... }
 
 #include "Runtime/Core/Files/FileSystem.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
-#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Scenes/Scene.h"
-#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // defines the classes' registration functions).
 
 #include "Runtime/Objects/BaseClasses/TextAsset.h"
-#include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Objects/Shells/EngineClassShells.h"
 
 namespace ObjectsTestStandIns
 {

@@ -15,34 +15,56 @@
 #include <string>
 
 // Declares a test class's factory and its six transfer entries in the class body.
-#define ORVEX_SERIALIZED_TEST_CLASS(ClassName, BaseClass, ID)                                          \
-public:                                                                                              \
-    typedef BaseClass Super;                                                                         \
-    static constexpr int kClassID = ID;                                                              \
-    static const char* GetClassStringStatic() { return #ClassName; }                                 \
-    int QueryClassID() const override { return kClassID; }                                           \
-    static Object* Create(MemoryLabel label, ObjectCreationMode) { return ORVEX_NEW(ClassName, label)(label); } \
-    static void Register()                                                                           \
-    {                                                                                                \
-        GetClassRegistry().RegisterClassType(kClassID, Super::kClassID, #ClassName, int(sizeof(ClassName)), &Create, false); \
-    }                                                                                                \
-    void WriteBinary(BinaryWriteTransfer& transfer) override { Transfer(transfer); }                 \
-    void ReadBinary(BinaryReadTransfer& transfer) override { Transfer(transfer); }                   \
-    void ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) override { Transfer(transfer); }     \
-    void RemapObjectRefs(ObjectRefRemapTransfer& transfer) override { Transfer(transfer); }          \
-    void BuildTypeTree(TypeTreeBuilder& transfer) override                                           \
-    {                                                                                                \
-        transfer.BeginRoot(#ClassName, this);                                                        \
-        Transfer(transfer);                                                                          \
-        transfer.EndNode();                                                                          \
-    }                                                                                                \
-    void ReadConverting(ConvertingReadTransfer& transfer) override                                   \
-    {                                                                                                \
-        if (transfer.BeginRoot(#ClassName))                                                          \
-        {                                                                                            \
-            Transfer(transfer);                                                                      \
-            transfer.EndField();                                                                     \
-        }                                                                                            \
+#define ORVEX_SERIALIZED_TEST_CLASS(ClassName, BaseClass, ID)                                                        \
+public:                                                                                                              \
+    typedef BaseClass Super;                                                                                         \
+    static constexpr int kClassID = ID;                                                                              \
+    static const char* GetClassStringStatic()                                                                        \
+    {                                                                                                                \
+        return #ClassName;                                                                                           \
+    }                                                                                                                \
+    int QueryClassID() const override                                                                                \
+    {                                                                                                                \
+        return kClassID;                                                                                             \
+    }                                                                                                                \
+    static Object* Create(MemoryLabel label, ObjectCreationMode)                                                     \
+    {                                                                                                                \
+        return ORVEX_NEW(ClassName, label)(label);                                                                   \
+    }                                                                                                                \
+    static void Register()                                                                                           \
+    {                                                                                                                \
+        GetClassRegistry().RegisterClassType(kClassID, Super::kClassID, #ClassName, int(sizeof(ClassName)), &Create, \
+                                             false);                                                                 \
+    }                                                                                                                \
+    void WriteBinary(BinaryWriteTransfer& transfer) override                                                         \
+    {                                                                                                                \
+        Transfer(transfer);                                                                                          \
+    }                                                                                                                \
+    void ReadBinary(BinaryReadTransfer& transfer) override                                                           \
+    {                                                                                                                \
+        Transfer(transfer);                                                                                          \
+    }                                                                                                                \
+    void ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) override                                             \
+    {                                                                                                                \
+        Transfer(transfer);                                                                                          \
+    }                                                                                                                \
+    void RemapObjectRefs(ObjectRefRemapTransfer& transfer) override                                                  \
+    {                                                                                                                \
+        Transfer(transfer);                                                                                          \
+    }                                                                                                                \
+    void BuildTypeTree(TypeTreeBuilder& transfer) override                                                           \
+    {                                                                                                                \
+        transfer.BeginRoot(#ClassName, this);                                                                        \
+        Transfer(transfer);                                                                                          \
+        transfer.EndNode();                                                                                          \
+    }                                                                                                                \
+    void ReadConverting(ConvertingReadTransfer& transfer) override                                                   \
+    {                                                                                                                \
+        if (transfer.BeginRoot(#ClassName))                                                                          \
+        {                                                                                                            \
+            Transfer(transfer);                                                                                      \
+            transfer.EndField();                                                                                     \
+        }                                                                                                            \
     }
 
 // Records "<name>(<mode>)" for every PostLoad in TestHookLog.
@@ -60,7 +82,8 @@ class SerializedTestAsset : public EditorExtension
 
     static SerializedTestAsset* Make(SInt32 value, const char* text)
     {
-        SerializedTestAsset* asset = static_cast<SerializedTestAsset*>(Object::Produce(kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        SerializedTestAsset* asset =
+            static_cast<SerializedTestAsset*>(Object::Produce(kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         asset->m_Value = value;
         asset->m_Text = text;
         return asset;

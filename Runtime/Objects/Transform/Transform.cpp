@@ -116,9 +116,9 @@ ORVEX_IMPLEMENT_SERIALIZE(Transform)
 
 Transform::Transform(MemoryLabel label)
     : Component(label), m_LocalScale(1.0F, 1.0F, 1.0F), m_HasChangeReceivers(false), m_CachedType(0),
-      m_CacheValid(false), m_PendingChanges(kTransformValuesChanged), m_ScaleClass(0), m_UnloadedChildren(0), m_DestroyedWithSubtree(false),
-      m_CachedMatrix(Matrix4x4f::identity), m_Children(label), m_Father(nullptr), m_SceneRootNode(this),
-      m_Scene(nullptr), m_HierarchyCheckStamp(0)
+      m_CacheValid(false), m_PendingChanges(kTransformValuesChanged), m_ScaleClass(0), m_UnloadedChildren(0),
+      m_DestroyedWithSubtree(false), m_CachedMatrix(Matrix4x4f::identity), m_Children(label), m_Father(nullptr),
+      m_SceneRootNode(this), m_Scene(nullptr), m_HierarchyCheckStamp(0)
 {
 }
 

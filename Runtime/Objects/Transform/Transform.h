@@ -66,7 +66,10 @@ class Transform : public Orvex::Component
 
     // The supported-message bit a transform answers when its game object handles
     // "OnTransformChanged".
-    enum : UInt32 { kTransformChangeReceiversMessageBit = 8 };
+    enum : UInt32
+    {
+        kTransformChangeReceiversMessageBit = 8
+    };
 
     explicit Transform(MemoryLabel label);
     // Frees the children list. A transform destroyed through the object model was unlinked by

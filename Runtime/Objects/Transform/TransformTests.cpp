@@ -1,8 +1,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -34,10 +34,12 @@ TEST(Transform, ScaleClassFollowsTheLocalScale)
         int scaleClass;
     };
     const Case cases[] = {
-        {1.0F, 1.0F, 1.0F, 0},    {1.00005F, 1.00005F, 1.00005F, 0}, {1.0F, 1.00005F, 1.0F, 0},
-        {2.0F, 2.0F, 2.0F, 1},    {-2.0F, -2.0F, -2.0F, 6},         {-1.0F, -1.0F, -1.0F, 6},
-        {1.0F, 2.0F, 1.0F, 2},    {1.0F, 2.0F, 3.0F, 2},            {-1.0F, 2.0F, 1.0F, 6},
-        {-1.0F, 2.0F, 3.0F, 6},   {-1.0F, -2.0F, 1.0F, 2},          {1.0F, 1.0F, 1.001F, 2},
+        {1.0F, 1.0F, 1.0F, 0},     {1.00005F, 1.00005F, 1.00005F, 0},
+        {1.0F, 1.00005F, 1.0F, 0}, {2.0F, 2.0F, 2.0F, 1},
+        {-2.0F, -2.0F, -2.0F, 6},  {-1.0F, -1.0F, -1.0F, 6},
+        {1.0F, 2.0F, 1.0F, 2},     {1.0F, 2.0F, 3.0F, 2},
+        {-1.0F, 2.0F, 1.0F, 6},    {-1.0F, 2.0F, 3.0F, 6},
+        {-1.0F, -2.0F, 1.0F, 2},   {1.0F, 1.0F, 1.001F, 2},
     };
     Transform* transform = NewTransform();
     EXPECT_EQ(kTransformValuesChanged, transform->GetPendingChanges());
@@ -120,8 +122,8 @@ TEST(TransformMatrices, ALongUncachedChainGivesTheDirectProductAndCachesWhatItCo
     constexpr int kLength = 40;
     std::vector<Vector3f> scales;
     for (int i = 0; i < kLength; ++i)
-        scales.push_back(i % 7 == 3 ? Vector3f(1.0F, 1.5F, 0.5F) : (i % 5 == 1 ? Vector3f(-1.0F, -1.0F, -1.0F)
-                                                                                 : Vector3f(1.0F, 1.0F, 1.0F)));
+        scales.push_back(i % 7 == 3 ? Vector3f(1.0F, 1.5F, 0.5F)
+                                    : (i % 5 == 1 ? Vector3f(-1.0F, -1.0F, -1.0F) : Vector3f(1.0F, 1.0F, 1.0F)));
     const std::vector<Transform*> chain = NewChain(scales);
     Matrix4x4f direct = Matrix4x4f::identity;
     for (Transform* transform : chain)
@@ -217,8 +219,10 @@ TEST(TransformNotification, ChangesReachTheSubtreeWithTheInheritedBitAndEqualVal
          {"child OnTransformChanged 0x2", "grandchild OnTransformChanged 0x103"}},
         {[&] { transform.SetLocalScale(Vector3f(2.0F, 2.0F, 2.0F)); },
          {"child OnTransformChanged 0xb", "grandchild OnTransformChanged 0x10b"}},
-        {[&] { transform.SetLocalTRS(Vector3f(1.0F, 0.0F, 0.0F), Quaternionf(0.0F, 1.0F, 0.0F, 0.0F),
-                                     Vector3f(2.0F, 2.0F, 2.0F)); },
+        {[&] {
+             transform.SetLocalTRS(Vector3f(1.0F, 0.0F, 0.0F), Quaternionf(0.0F, 1.0F, 0.0F, 0.0F),
+                                   Vector3f(2.0F, 2.0F, 2.0F));
+         },
          {}},
         {[&] { transform.SetLocalTRS(Vector3f(3.0F, 0.0F, 0.0F), Quaternionf::identity, Vector3f(2.0F, 2.0F, 2.0F)); },
          {"child OnTransformChanged 0x3", "grandchild OnTransformChanged 0x103"}},
@@ -298,7 +302,8 @@ TEST(TransformSerialization, BinaryFormIsTheTenValuesThenChildrenAndFather)
     transform->SetParent(father, Transform::kWorldValuesStay);
     firstChild->SetParent(transform, Transform::kWorldValuesStay);
     secondChild->SetParent(transform, Transform::kWorldValuesStay);
-    transform->SetLocalValues(Quaternionf(0.0F, 0.0F, 0.0F, 1.0F), Vector3f(1.0F, 2.0F, 3.0F), Vector3f(2.0F, 2.0F, 2.0F));
+    transform->SetLocalValues(Quaternionf(0.0F, 0.0F, 0.0F, 1.0F), Vector3f(1.0F, 2.0F, 3.0F),
+                              Vector3f(2.0F, 2.0F, 2.0F));
 
     StoredBytes values;
     values.Value(0.0F).Value(0.0F).Value(0.0F).Value(1.0F).Value(1.0F).Value(2.0F).Value(3.0F);

@@ -27,7 +27,8 @@ SInt32 IDOf(const Texture2D* texture)
 Texture2D* BuildBuiltinTexture2D(const char* name, int width, int height, TextureFormat format, const UInt8* texel,
                                  int colorSpace, bool mipmaps)
 {
-    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    Texture2D* texture =
+        static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     if (texture == nullptr)
         return nullptr;
     texture->InitializeDefaults();

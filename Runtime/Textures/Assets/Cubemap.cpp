@@ -14,9 +14,7 @@ namespace CubemapDetail
 const int kFaceCount = 6;
 }
 
-Cubemap::Cubemap(MemoryLabel label) : Texture2D(label), m_SourceTextures(CubemapDetail::kFaceCount, label)
-{
-}
+Cubemap::Cubemap(MemoryLabel label) : Texture2D(label), m_SourceTextures(CubemapDetail::kFaceCount, label) {}
 
 bool Cubemap::Reinitialize(int width, int height, TextureFormat format, UInt32 flags, int, int mipCount,
                            intptr_t nativeTexture)

@@ -8,8 +8,7 @@
 namespace CubemapTestsDetail
 {
 struct CubemapTest : TextureTest
-{
-};
+{};
 } // namespace CubemapTestsDetail
 using CubemapTestsDetail::CubemapTest;
 

@@ -66,7 +66,8 @@ int GetMaxDecodedImageSide()
 
 bool PrepareTextureForDecode(Texture2D& texture, TextureFormat format, int width, int height, RasterView& outView)
 {
-    const UInt32 flags = (texture.HasMipLevels() ? UInt32(Texture2D::kCreateMipmaps) : 0u) | Texture2D::kCreateUncleared;
+    const UInt32 flags =
+        (texture.HasMipLevels() ? UInt32(Texture2D::kCreateMipmaps) : 0u) | Texture2D::kCreateUncleared;
     // The pixels are overwritten in place when the texture already has the size and format and
     // holds pixels to write into.
     const bool reuse = width == texture.GetDataWidth() && height == texture.GetDataHeight() &&

@@ -68,8 +68,8 @@ std::vector<UInt8> PngAnnouncing(UInt32 width, UInt32 height)
     return file;
 }
 } // namespace ImageLoadingTestsDetail
-using ImageLoadingTestsDetail::ImageLoading;
 using ImageLoadingTestsDetail::DescribeLoaded;
+using ImageLoadingTestsDetail::ImageLoading;
 using ImageLoadingTestsDetail::PngAnnouncing;
 
 TEST_F(ImageLoading, PngFilesOfEveryKindBecomeEightBitARGB32)
@@ -99,7 +99,8 @@ TEST_F(ImageLoading, PngFilesOfEveryKindBecomeEightBitARGB32)
             for (int x = 0; x < c.options.width; ++x)
             {
                 const TestPixel e = ExpectedTestPNGPixel(c.options, x, y);
-                ASSERT_EQ(DescribeLoaded(Color32(e.r, e.g, e.b, e.a)), DescribeLoaded(FilePixel(texture, x, y))) << x << "," << y;
+                ASSERT_EQ(DescribeLoaded(Color32(e.r, e.g, e.b, e.a)), DescribeLoaded(FilePixel(texture, x, y)))
+                    << x << "," << y;
             }
         }
     }

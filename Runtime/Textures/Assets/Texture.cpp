@@ -64,8 +64,8 @@ int GLTextureSettings::GetEffectiveAniso() const
     return std::min(m_Aniso, s_UserMaxAniso);
 }
 
-void GLTextureSettings::ApplyToDevice(GfxDevice& device, TextureID texture, int dimension, bool hasMips,
-                                      int colorSpace, int shadowSamplingMode) const
+void GLTextureSettings::ApplyToDevice(GfxDevice& device, TextureID texture, int dimension, bool hasMips, int colorSpace,
+                                      int shadowSamplingMode) const
 {
     device.SetTextureParams(texture, dimension, m_FilterMode, m_WrapMode, GetEffectiveAniso(), m_MipBias, hasMips,
                             colorSpace, shadowSamplingMode);

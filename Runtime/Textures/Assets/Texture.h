@@ -50,13 +50,16 @@ enum TextureShadowSamplingMode
 };
 
 // The usage mode whose non-power-of-two images are padded, not rescaled.
-enum { kTexUsageLightmapPadded = 6 };
+enum
+{
+    kTexUsageLightmapPadded = 6
+};
 
 // Sampler state, serialized as "GLTextureSettings" in this field order.
 struct GLTextureSettings
 {
     int m_FilterMode;
-    int m_Aniso;   // 0 switches anisotropic filtering off for the texture
+    int m_Aniso; // 0 switches anisotropic filtering off for the texture
     float m_MipBias;
     int m_WrapMode; // every axis
 

@@ -1,11 +1,11 @@
 #include "Runtime/Textures/Assets/Texture2D.h"
 
+#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
-#include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Textures/RasterImage.h"
 
@@ -49,9 +49,9 @@ int StoredMipLevels(int width, int height, int mipCount)
 
 Texture2D::Texture2D(MemoryLabel label)
     : Texture(label), m_TexData(nullptr), m_TextureDimension(0), m_Width(0), m_Height(0), m_StoredFormat(-1),
-      m_GLWidth(0), m_GLHeight(0), m_CreationFlags(0), m_PowerOfTwo(true), m_Uploaded(false),
-      m_UnscaledUploaded(false), m_IsReadable(true), m_ReadAllowed(true), m_CPUCopyDropped(false),
-      m_StreamImageSize(0), m_StreamImageCount(0), m_AsyncUploadFence{nullptr, 0}
+      m_GLWidth(0), m_GLHeight(0), m_CreationFlags(0), m_PowerOfTwo(true), m_Uploaded(false), m_UnscaledUploaded(false),
+      m_IsReadable(true), m_ReadAllowed(true), m_CPUCopyDropped(false), m_StreamImageSize(0),
+      m_StreamImageCount(0), m_AsyncUploadFence{nullptr, 0}
 {
     GfxDevice* device = GetRealGfxDevice();
     m_UnscaledTexID = device != nullptr ? device->CreateTextureID() : CreateTextureIDWithoutDevice();
@@ -165,13 +165,14 @@ bool Texture2D::Reinitialize(int width, int height, TextureFormat format, UInt32
     const int glWidth = ComputeGLTextureSize(width, mips, format);
     const int glHeight = ComputeGLTextureSize(height, mips, format);
     const int fullChain = ComputeMipLevelCount(glWidth, glHeight, 1);
-    const UInt64 imageSize = mips ? ComputeMipChainByteSize(width, height, format)
-                                  : ComputeImageByteSize(width, height, format);
+    const UInt64 imageSize =
+        mips ? ComputeMipChainByteSize(width, height, format) : ComputeImageByteSize(width, height, format);
     const UInt64 count = UInt64(std::max(imageCount, 0));
     if (imageSize * count > 0xFFFFFFFFULL ||
         imageSize * count + UInt64(GetBytesPerPixelIfUncompressed(format)) > 0xFFFFFFFFULL)
         return false;
-    const int storedMipCount = mipCount > 0 && mipCount <= fullChain ? mipCount : (mipCount == -1 && mips ? fullChain : 1);
+    const int storedMipCount =
+        mipCount > 0 && mipCount <= fullChain ? mipCount : (mipCount == -1 && mips ? fullChain : 1);
 
     // The new store comes first, so that a failed allocation leaves the texture as it was.
     SharedTextureData* data = nullptr;

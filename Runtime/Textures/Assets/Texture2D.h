@@ -34,12 +34,15 @@ class Texture2D : public Texture
     enum CreationFlags : UInt32
     {
         kCreateMipmaps = 1 << 0,
-        kCreateUncleared = 1 << 4, // the caller overwrites every byte (image decoding)
+        kCreateUncleared = 1 << 4,    // the caller overwrites every byte (image decoding)
         kCreateNoPixelStore = 1 << 6, // a native texture: no CPU pixels
     };
 
     // The largest side Reinitialize accepts.
-    enum { kMaxTextureSide = 16384 };
+    enum
+    {
+        kMaxTextureSide = 16384
+    };
 
     explicit Texture2D(MemoryLabel label);
     ~Texture2D() override;
@@ -90,8 +93,8 @@ class Texture2D : public Texture
     // has out of range width / height"), invalid formats ("TextureFormat is invalid!") and byte
     // sizes beyond 32 bits, keeping the texture as it was; false too when the pixels cannot be
     // allocated, again keeping it as it was.
-    virtual bool Reinitialize(int width, int height, TextureFormat format, UInt32 flags, int imageCount,
-                              int mipCount, intptr_t nativeTexture);
+    virtual bool Reinitialize(int width, int height, TextureFormat format, UInt32 flags, int imageCount, int mipCount,
+                              intptr_t nativeTexture);
     virtual void ApplyWithMipRebuild();
     virtual void ApplyKeepMips();
     // Recomputes levels 1.. of every image from level 0.
@@ -135,8 +138,7 @@ class Texture2D : public Texture
     // Copies count RGBA32 pixels into a level of image 0 when count is exactly its size.
     void SetPixelsRGBA32(int mipLevel, const Color32* pixels, int count);
     // Copies a rectangle of the current render target into image 0 at (destX, destY).
-    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip,
-                    bool rebuildMips);
+    void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, bool flip, bool rebuildMips);
     // Kind 0 PNG, 1 JPG at the quality; the file's bytes are appended to out.
     bool EncodeTo(dynamic_array<UInt8>& out, int kind, int quality);
 
@@ -188,7 +190,7 @@ protected:
     bool m_CPUCopyDropped;
     TextureID m_UnscaledTexID;
     StreamingInfo m_StreamData;
-    UInt32 m_StreamImageSize;  // the description of streamed pixels
+    UInt32 m_StreamImageSize; // the description of streamed pixels
     int m_StreamImageCount;
     AsyncUploadFence m_AsyncUploadFence;
 };
@@ -200,8 +202,8 @@ int StoredMipLevels(int width, int height, int mipCount);
 // more while a side exceeds the device's maximum texture size; an image still too large becomes
 // the 1 x 1 placeholder colour (bytes FF 80 80 FF, ARGB32).
 void UploadTexture2DData(GfxDevice& device, TextureID texture, const UInt8* data, size_t dataSize, int width,
-                         int height, int mipCount, TextureFormat format, UInt32 uploadFlags, int usage,
-                         int colorSpace, int mipLimit);
+                         int height, int mipCount, TextureFormat format, UInt32 uploadFlags, int usage, int colorSpace,
+                         int mipLimit);
 
 template<typename TransferFunction>
 void Texture2D::Transfer(TransferFunction& transfer)
@@ -255,8 +257,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
 }
 
 template<typename TransferFunction>
-void Texture2D::TransferImageData(TransferFunction& transfer, int width, int height, TextureFormat format,
-                                  int mipCount, int imageCount, UInt32 imageSize)
+void Texture2D::TransferImageData(TransferFunction& transfer, int width, int height, TextureFormat format, int mipCount,
+                                  int imageCount, UInt32 imageSize)
 {
     if constexpr (std::is_same_v<TransferFunction, TypeTreeBuilder>)
     {
@@ -266,7 +268,8 @@ void Texture2D::TransferImageData(TransferFunction& transfer, int width, int hei
     }
     else if constexpr (TransferFunction::IsWriting())
     {
-        const UInt32 size = m_TexData != nullptr && m_TexData->GetData() != nullptr ? UInt32(m_TexData->GetDataSize()) : 0;
+        const UInt32 size =
+            m_TexData != nullptr && m_TexData->GetData() != nullptr ? UInt32(m_TexData->GetDataSize()) : 0;
         transfer.WriteTypelessDataSize(size);
         if (size != 0)
             transfer.WriteTypelessDataBody(size, m_TexData->GetData());

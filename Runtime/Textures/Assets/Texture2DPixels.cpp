@@ -52,8 +52,8 @@ void Texture2D::SetPixel(int image, int x, int y, const ColorRGBAf& colour)
         return;
     if (image < 0 || image >= GetImageCount())
     {
-        ErrorStringObject(FormatString("SetPixel called on an undefined image (valid values are 0 - %d", LastImage(*this)),
-                          this);
+        ErrorStringObject(
+            FormatString("SetPixel called on an undefined image (valid values are 0 - %d", LastImage(*this)), this);
         return;
     }
     RasterView view;
@@ -74,7 +74,8 @@ ColorRGBAf Texture2D::GetPixelBilinear(int image, float u, float v)
     if (image < 0 || image >= GetImageCount())
     {
         ErrorStringObject(
-            FormatString("GetPixelBilinear called on an undefined image (valid values are 0 - %d", LastImage(*this)), this);
+            FormatString("GetPixelBilinear called on an undefined image (valid values are 0 - %d", LastImage(*this)),
+            this);
         return white;
     }
     const SharedTextureData& data = *m_TexData;
@@ -97,20 +98,22 @@ bool Texture2D::GetPixels(int x, int y, int width, int height, int mipLevel, Col
     }
     if (image < 0 || image >= data.GetImageCount())
     {
-        ErrorStringObject(FormatString("GetPixels called on an undefined image (valid values are 0 - %d", LastImage(*this)),
-                          this);
+        ErrorStringObject(
+            FormatString("GetPixels called on an undefined image (valid values are 0 - %d", LastImage(*this)), this);
         return false;
     }
     const int levelWidth = std::max(1, data.GetWidth() >> mipLevel);
     const int levelHeight = std::max(1, data.GetHeight() >> mipLevel);
-    const UInt8* level = data.GetImage(image) + SumMipChainBytes(data.GetWidth(), data.GetHeight(), data.GetFormat(), mipLevel);
+    const UInt8* level =
+        data.GetImage(image) + SumMipChainBytes(data.GetWidth(), data.GetHeight(), data.GetFormat(), mipLevel);
     return GetPixels32InImage(level, levelWidth, levelHeight, data.GetFormat(), x, y, width, height, out);
 }
 
 void Texture2D::SetPixelsRGBA32(int mipLevel, const Color32* pixels, int count)
 {
     RasterView view;
-    if (pixels == nullptr || !GetWritableImage(view, 0, mipLevel) || SInt64(count) != SInt64(view.GetWidth()) * view.GetHeight())
+    if (pixels == nullptr || !GetWritableImage(view, 0, mipLevel) ||
+        SInt64(count) != SInt64(view.GetWidth()) * view.GetHeight())
         return;
     const RasterView source(view.GetWidth(), view.GetHeight(), view.GetWidth() * 4, kTexFormatRGBA32,
                             const_cast<Color32*>(pixels));
@@ -134,25 +137,25 @@ void Texture2D::ReadPixels(int image, int x, int y, int width, int height, int d
     GfxDevice* device = GetGfxDevice();
     if (device != nullptr && !device->IsInsideFrame() &&
         device->GetActiveRenderColorSurface(0).object == device->GetBackBufferColorSurface().object)
-        ErrorStringObject("ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.",
-                          this);
+        ErrorStringObject(
+            "ReadPixels was called to read pixels from system frame buffer, while not inside drawing frame.", this);
     if (image < 0 || image >= GetImageCount())
     {
-        ErrorStringObject(FormatString("ReadPixels called on undefined image %d (valid values are 0 - %d", image,
-                                       LastImage(*this)),
-                          this);
+        ErrorStringObject(
+            FormatString("ReadPixels called on undefined image %d (valid values are 0 - %d", image, LastImage(*this)),
+            this);
         return;
     }
     const TextureFormat format = GetTextureFormat();
     const int renderer = device != nullptr ? device->GetRenderer() : kGfxRendererNull;
-    const bool alphaReadable = format == kTexFormatAlpha8 && (renderer == kGfxRendererOpenGLES20 ||
-                                                              renderer == kGfxRendererOpenGLES3x ||
-                                                              renderer == kGfxRendererMetal);
+    const bool alphaReadable =
+        format == kTexFormatAlpha8 &&
+        (renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererMetal);
     if (format != kTexFormatRGB24 && format != kTexFormatARGB32 && format != kTexFormatARGBFloat &&
         format != kTexFormatRGBAHalf && format != kTexFormatRGBAFloat && !alphaReadable)
     {
-        ErrorStringObject("Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf",
-                          this);
+        ErrorStringObject(
+            "Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat or RGBAHalf", this);
         return;
     }
     RasterView view;
@@ -251,6 +254,7 @@ bool Texture2D::CopyPixelsToImage(const RasterView& destination, int blitMode, b
         source = RasterView(width, height, width * GetBytesPerPixel(format), format, pixels);
     BlitImage(destination, source, false, blitMode);
     if (blitMode == kBlitCopy)
-        ExtendImageEdges(destination, std::min(width, destination.GetWidth()), std::min(height, destination.GetHeight()));
+        ExtendImageEdges(destination, std::min(width, destination.GetWidth()),
+                         std::min(height, destination.GetHeight()));
     return true;
 }

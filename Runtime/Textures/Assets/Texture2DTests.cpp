@@ -31,13 +31,15 @@ struct Texture2DTest : TextureTest
         EXPECT_TRUE(texture.GetWritableImage(view, 0, 0));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                WritePixel32(view.GetRow(y) + x * GetBytesPerPixel(format), Color32(UInt8(x), UInt8(y), 7, 255), format);
+                WritePixel32(view.GetRow(y) + x * GetBytesPerPixel(format), Color32(UInt8(x), UInt8(y), 7, 255),
+                             format);
         return texture;
     }
 
     static Color32 PixelAt(const TextureRecordingDevice::Upload& upload, int x, int y)
     {
-        return ReadPixel32(&upload.bytes[(size_t(y) * upload.width + x) * GetBytesPerPixel(upload.format)], upload.format);
+        return ReadPixel32(&upload.bytes[(size_t(y) * upload.width + x) * GetBytesPerPixel(upload.format)],
+                           upload.format);
     }
 };
 
@@ -46,8 +48,8 @@ std::string DescribeTexel(Color32 c)
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
 }
 } // namespace Texture2DTestsDetail
-using Texture2DTestsDetail::Texture2DTest;
 using Texture2DTestsDetail::DescribeTexel;
+using Texture2DTestsDetail::Texture2DTest;
 
 TEST_F(Texture2DTest, ReinitializeRefusesWhatItCannotHoldAndKeepsTheTextureAsItWas)
 {
@@ -342,9 +344,9 @@ void Put32(std::vector<UInt8>& bytes, size_t at, UInt32 value)
     std::memcpy(&bytes[at], &value, 4);
 }
 } // namespace Texture2DTestsDetail
+using Texture2DTestsDetail::Put32;
 using Texture2DTestsDetail::RoundTrip;
 using Texture2DTestsDetail::WrittenWith;
-using Texture2DTestsDetail::Put32;
 
 TEST_F(Texture2DTest, SerializationKeepsPixelsSettingsAndDescription)
 {
@@ -379,7 +381,9 @@ TEST_F(Texture2DTest, ADescriptionTheStoredBytesDoNotBackLeavesTheTextureEmptyWi
     };
     const Case cases[] = {
         {"16384x16384, format 4, 1 mip levels, 1 images of 1073741824 bytes, 64 bytes stored",
-         [&](std::vector<UInt8>& d) { Put32(d, width, 16384), Put32(d, height, 16384), Put32(d, imageSize, 1u << 30); }},
+         [&](std::vector<UInt8>& d) {
+             Put32(d, width, 16384), Put32(d, height, 16384), Put32(d, imageSize, 1u << 30);
+         }},
         {"4x4, format 4, 1 mip levels, 1 images of 8 bytes, 64 bytes stored",
          [&](std::vector<UInt8>& d) { Put32(d, imageSize, 8); }},
         {"40000x4, format 4, 1 mip levels, 1 images of 64 bytes, 64 bytes stored",

@@ -36,24 +36,25 @@ TextureImagesDesc DescribeStore(const SharedTextureData& data)
 
 SharedTextureData* CreateStore(const TextureImagesDesc& desc)
 {
-    return SharedTextureData::Create(kMemTexture, desc.width, desc.height, desc.format, desc.imageSize,
-                                     desc.imageCount, desc.mipCount, true);
+    return SharedTextureData::Create(kMemTexture, desc.width, desc.height, desc.format, desc.imageSize, desc.imageCount,
+                                     desc.mipCount, true);
 }
 
 // The packed word of an asynchronous request.
 UInt32 PackUploadWord(int mipCount, int aniso, int dimension, int usage, int filter, int wrap, int colorSpace,
                       bool convert, bool unscaled, bool hasMips)
 {
-    return UInt32(mipCount & 0xFF) | (UInt32(aniso & 0x3F) << 8) | (UInt32(dimension & 0xF) << kAsyncUploadDimensionShift) |
-           (UInt32(usage & 0xF) << kAsyncUploadCodeShift) | (UInt32(filter & 0x7) << 22) | (UInt32(wrap & 0x3) << 25) |
+    return UInt32(mipCount & 0xFF) | (UInt32(aniso & 0x3F) << 8) |
+           (UInt32(dimension & 0xF) << kAsyncUploadDimensionShift) | (UInt32(usage & 0xF) << kAsyncUploadCodeShift) |
+           (UInt32(filter & 0x7) << 22) | (UInt32(wrap & 0x3) << 25) |
            (UInt32(colorSpace & 0x3) << kAsyncUploadColorSpaceShift) | (convert ? kAsyncUploadHasConvertedData : 0u) |
            (unscaled ? kAsyncUploadHasSecondTexture : 0u) | (hasMips ? 0x80000000u : 0u);
 }
 } // namespace Texture2DUploadDetail
 
 void UploadTexture2DData(GfxDevice& device, TextureID texture, const UInt8* data, size_t dataSize, int width,
-                         int height, int mipCount, TextureFormat format, UInt32 uploadFlags, int usage,
-                         int colorSpace, int mipLimit)
+                         int height, int mipCount, TextureFormat format, UInt32 uploadFlags, int usage, int colorSpace,
+                         int mipLimit)
 {
     using namespace Texture2DUploadDetail;
     auto skipLevel = [&]() {
@@ -146,8 +147,8 @@ void Texture2D::UploadTextureData(SharedTextureData& data, TextureID texture, UI
 {
     GfxDevice& device = *GetGfxDevice();
     const int levels = HasMipLevels() ? StoredMipLevels(data.GetWidth(), data.GetHeight(), data.GetMipCount()) : 1;
-    UploadTexture2DData(device, texture, data.GetData(), data.GetImageSize(), data.GetWidth(), data.GetHeight(),
-                        levels, data.GetFormat(), flags, m_LightmapFormat, GetUploadColorSpace(), GetGlobalMipLimit());
+    UploadTexture2DData(device, texture, data.GetData(), data.GetImageSize(), data.GetWidth(), data.GetHeight(), levels,
+                        data.GetFormat(), flags, m_LightmapFormat, GetUploadColorSpace(), GetGlobalMipLimit());
     RegisterTextureIdMapping(texture, this);
     m_TextureSettings.ApplyToDevice(device, texture, SerializedDimension(), levels > 1, GetUploadColorSpace(),
                                     ShadowSamplingMode());
@@ -357,8 +358,9 @@ void Texture2D::FillUploadDescription(AsyncUploadRequest& request)
     if (convert)
     {
         const TextureImagesDesc paddedDesc = DescribeUploadImages(source, source.format, HasMipLevels());
-        request.converted[1] = AsyncUploadConvertedImage{nullptr, paddedDesc.width, paddedDesc.height, paddedDesc.format,
-                                                         paddedDesc.imageSize * size_t(paddedDesc.imageCount)};
+        request.converted[1] =
+            AsyncUploadConvertedImage{nullptr, paddedDesc.width, paddedDesc.height, paddedDesc.format,
+                                      paddedDesc.imageSize * size_t(paddedDesc.imageCount)};
         mainWidth = paddedDesc.width;
         mainHeight = paddedDesc.height;
         if (padded)
@@ -380,7 +382,8 @@ void Texture2D::FillUploadDescription(AsyncUploadRequest& request)
     // A converted image holds a full chain of its size; pixels taken as they are, the levels stored.
     int mipCount = 1;
     if (HasMipLevels())
-        mipCount = convert ? ComputeMipLevelCount(mainWidth, mainHeight, 1) : StoredMipLevels(m_Width, m_Height, m_MipCount);
+        mipCount =
+            convert ? ComputeMipLevelCount(mainWidth, mainHeight, 1) : StoredMipLevels(m_Width, m_Height, m_MipCount);
     if (!convert)
         SetTexelSize(1.0F / float(std::max(m_Width, 1)), 1.0F / float(std::max(m_Height, 1)));
     else if (padded)

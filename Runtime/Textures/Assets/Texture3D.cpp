@@ -126,8 +126,8 @@ bool Texture3D::Reinitialize(int width, int height, int depth, TextureFormat for
     return true;
 }
 
-UInt8* Texture3D::BeginPixelRead(int width, int height, int depth, TextureFormat format, int mipCount,
-                                 UInt32 dataSize, UInt32 storedBytes)
+UInt8* Texture3D::BeginPixelRead(int width, int height, int depth, TextureFormat format, int mipCount, UInt32 dataSize,
+                                 UInt32 storedBytes)
 {
     using namespace Texture3DDetail;
     FreePixels();
@@ -138,8 +138,8 @@ UInt8* Texture3D::BeginPixelRead(int width, int height, int depth, TextureFormat
                             height <= kMaxVolumeSide && depth <= kMaxVolumeSide;
     const bool valid = sidesValid && IsVolumeFormat(format) && mipCount >= 1 &&
                        mipCount <= ComputeMipLevelCount(width, height, depth) &&
-                       ComputeDataSize(width, height, depth, format, mipCount) == dataSize &&
-                       storedBytes == dataSize && dataSize < (1u << 31);
+                       ComputeDataSize(width, height, depth, format, mipCount) == dataSize && storedBytes == dataSize &&
+                       dataSize < (1u << 31);
     if (!valid && !empty)
     {
         std::string object;

@@ -13,7 +13,10 @@ class Texture3D : public Texture
     ORVEX_DECLARE_SERIALIZE
 
     // The largest side Reinitialize accepts.
-    enum { kMaxVolumeSide = 2048 };
+    enum
+    {
+        kMaxVolumeSide = 2048
+    };
 
     explicit Texture3D(MemoryLabel label);
     ~Texture3D() override;

@@ -73,7 +73,8 @@ protected:
 
     Texture2D& NewTexture()
     {
-        m_Texture = static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Texture =
+            static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         m_Texture->InitializeDefaults();
         m_Texture->SetName("tile");
         return *m_Texture;

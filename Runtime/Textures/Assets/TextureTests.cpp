@@ -48,11 +48,10 @@ TEST(GLTextureSettings, LoadedValuesAreClampedAndAnisotropyFollowsTheFilterAndTh
         int filter, aniso, minimum, maximum, expected;
     };
     const Case cases[] = {
-        {kTexFilterNearest, 16, 1, 16, 1}, // no filtering, no anisotropy
-        {kTexFilterBilinear, 0, 9, 16, 1}, // switched off for the texture
-        {kTexFilterBilinear, 1, 9, 16, 9}, // raised to the minimum
-        {kTexFilterTrilinear, 12, 1, 16, 12},
-        {kTexFilterTrilinear, 12, 1, 4, 4}, // limited by the maximum
+        {kTexFilterNearest, 16, 1, 16, 1},                                        // no filtering, no anisotropy
+        {kTexFilterBilinear, 0, 9, 16, 1},                                        // switched off for the texture
+        {kTexFilterBilinear, 1, 9, 16, 9},                                        // raised to the minimum
+        {kTexFilterTrilinear, 12, 1, 16, 12}, {kTexFilterTrilinear, 12, 1, 4, 4}, // limited by the maximum
     };
     for (const Case& c : cases)
     {
@@ -164,9 +163,9 @@ TEST_F(TextureBase, GpuSizesFollowTheDevicesNonPowerOfTwoSupport)
         {1, false, 100, true, kTexFormatRGBA32, 128},
         {1, false, 100, false, kTexFormatRGBA32, 100},
         {0, false, 100, false, kTexFormatRGBA32, 128},
-        {2, false, 30, false, kTexFormatDXT1, 32},  // whole blocks
+        {2, false, 30, false, kTexFormatDXT1, 32}, // whole blocks
         {2, false, 6, false, kTexFormatDXT5, 8},
-        {1, true, 12, false, kTexFormatDXT1, 16},   // restricted support without compressed formats
+        {1, true, 12, false, kTexFormatDXT1, 16}, // restricted support without compressed formats
         {1, false, 12, false, kTexFormatDXT1, 12},
         {0, false, 64, true, kTexFormatRGB24, 64},
     };

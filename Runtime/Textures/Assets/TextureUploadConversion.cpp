@@ -43,7 +43,8 @@ int LevelsHeld(const TextureImagesDesc& desc)
 size_t BlockBytes(TextureFormat format, int width, int height)
 {
     const int edge = GetCompressedBlockEdge(format);
-    return size_t((width + edge - 1) / edge) * size_t((height + edge - 1) / edge) * size_t(GetCompressedBlockBytes(format));
+    return size_t((width + edge - 1) / edge) * size_t((height + edge - 1) / edge) *
+           size_t(GetCompressedBlockBytes(format));
 }
 
 RasterView LevelView(UInt8* image, const TextureImagesDesc& desc, const Level& level)
@@ -68,8 +69,8 @@ void ForEachLevel(const UInt8* source, const TextureImagesDesc& sourceDesc, UInt
         for (int level = 0; level < destinationLevels; ++level)
         {
             const Level to = DescribeLevel(destinationDesc, level);
-            const Level from = DescribeLevel(
-                sourceDesc, MatchingSourceLevel(sourceDesc.width, sourceDesc.height, to.width, to.height, sourceLevels));
+            const Level from = DescribeLevel(sourceDesc, MatchingSourceLevel(sourceDesc.width, sourceDesc.height,
+                                                                             to.width, to.height, sourceLevels));
             if (from.offset + from.bytes > sourceDesc.imageSize || to.offset + to.bytes > destinationDesc.imageSize)
                 continue;
             fill(from, to, sourceImage, destinationImage);
@@ -109,25 +110,24 @@ void FillRescaledImages(const UInt8* source, const TextureImagesDesc& sourceDesc
 {
     using namespace TextureUploadConversionDetail;
     const bool compressed = IsCompressedTextureFormat(sourceDesc.format);
-    ForEachLevel(source, sourceDesc, destination, destinationDesc,
-                 [&](const Level& from, const Level& to, const UInt8* sourceImage, UInt8* destinationImage) {
-                     const RasterView target = LevelView(destinationImage, destinationDesc, to);
-                     if (!compressed)
-                     {
-                         const RasterView view = LevelView(const_cast<UInt8*>(sourceImage), sourceDesc, from);
-                         BlitImage(target, view, false, kBlitBilinear);
-                         return;
-                     }
-                     // Decoded into whole blocks, then the level's own size is scaled.
-                     RasterImage decoded((from.width + 3) & ~3, (from.height + 3) & ~3, kTexFormatRGBA32);
-                     if (decoded.IsEmpty() ||
-                         !DecompressNativeTextureFormat(sourceDesc.format, from.width, from.height,
-                                                        sourceImage + from.offset, from.bytes, decoded.GetWidth(),
-                                                        decoded.GetHeight(), decoded.GetPixels()))
-                         return;
-                     BlitImage(target, RasterView::MakeSubView(decoded, 0, 0, from.width, from.height), false,
-                               kBlitBilinear);
-                 });
+    ForEachLevel(
+        source, sourceDesc, destination, destinationDesc,
+        [&](const Level& from, const Level& to, const UInt8* sourceImage, UInt8* destinationImage) {
+            const RasterView target = LevelView(destinationImage, destinationDesc, to);
+            if (!compressed)
+            {
+                const RasterView view = LevelView(const_cast<UInt8*>(sourceImage), sourceDesc, from);
+                BlitImage(target, view, false, kBlitBilinear);
+                return;
+            }
+            // Decoded into whole blocks, then the level's own size is scaled.
+            RasterImage decoded((from.width + 3) & ~3, (from.height + 3) & ~3, kTexFormatRGBA32);
+            if (decoded.IsEmpty() || !DecompressNativeTextureFormat(
+                                         sourceDesc.format, from.width, from.height, sourceImage + from.offset,
+                                         from.bytes, decoded.GetWidth(), decoded.GetHeight(), decoded.GetPixels()))
+                return;
+            BlitImage(target, RasterView::MakeSubView(decoded, 0, 0, from.width, from.height), false, kBlitBilinear);
+        });
 }
 
 void FillPaddedImages(const UInt8* source, const TextureImagesDesc& sourceDesc, UInt8* destination,

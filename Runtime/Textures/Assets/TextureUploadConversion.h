@@ -16,7 +16,7 @@ struct TextureImagesDesc
     int width = 0;
     int height = 0;
     TextureFormat format = 0;
-    int mipCount = 1;     // levels each image holds
+    int mipCount = 1; // levels each image holds
     int imageCount = 1;
     size_t imageSize = 0; // bytes of one image with its levels
 };

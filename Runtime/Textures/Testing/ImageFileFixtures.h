@@ -59,9 +59,7 @@ inline void WriteToVector(png_structp png, png_bytep data, size_t count)
     out->insert(out->end(), data, data + count);
 }
 
-inline void FlushNothing(png_structp)
-{
-}
+inline void FlushNothing(png_structp) {}
 
 inline int Grey(const TestPixel& p)
 {
@@ -180,8 +178,8 @@ inline std::vector<UInt8> MakeTestPNG(const TestPNGOptions& o)
     }
     png_write_info(png, info);
 
-    const int channels = o.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                         : o.colorType == PNG_COLOR_TYPE_RGB     ? 3
+    const int channels = o.colorType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : o.colorType == PNG_COLOR_TYPE_RGB        ? 3
                          : o.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                     : 1;
     std::vector<std::vector<UInt8>> rows(size_t(o.height));

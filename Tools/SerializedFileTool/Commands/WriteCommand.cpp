@@ -1,8 +1,8 @@
 #include "Tools/SerializedFileTool/Commands/WriteCommand.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
+#include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/SerializedFile/TypeTreeDataWalker.h"
 

@@ -7,8 +7,8 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
-#include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
+#include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/SerializedFile/TypeTreeDataWalker.h"
 
@@ -53,7 +53,8 @@ T ReadValue(const UInt8* bytes, bool bigEndian)
 
 bool TypeIs(const char* type, const char* a, const char* b = nullptr, const char* c = nullptr)
 {
-    return std::strcmp(type, a) == 0 || (b != nullptr && std::strcmp(type, b) == 0) || (c != nullptr && std::strcmp(type, c) == 0);
+    return std::strcmp(type, a) == 0 || (b != nullptr && std::strcmp(type, b) == 0) ||
+           (c != nullptr && std::strcmp(type, c) == 0);
 }
 
 // A leaf value as text, by its type name and width.
@@ -121,7 +122,8 @@ class FieldPrinter : public TypeTreeDataVisitor
 {
 public:
     FieldPrinter(InspectText& text, int indent, bool bigEndian, const InspectOptions& options)
-        : m_Text(text), m_Indent(indent), m_BigEndian(bigEndian), m_Options(options), m_LinesLeft(options.objectLineLimit)
+        : m_Text(text), m_Indent(indent), m_BigEndian(bigEndian), m_Options(options),
+          m_LinesLeft(options.objectLineLimit)
     {
     }
 
@@ -329,8 +331,9 @@ void DescribeTypeTree(const TypeTree& tree, InspectText& text, int indent)
         const TypeTreeNode& stored = node.GetNode();
         AppendIndent(text, indent + stored.m_Level);
         text += FormatString("%s (%s)", node.GetName(), node.GetType());
-        text += stored.m_ByteSize >= 0 ? FormatString(" %d byte%s", stored.m_ByteSize, stored.m_ByteSize == 1 ? "" : "s")
-                                       : std::string(" variable size");
+        text += stored.m_ByteSize >= 0
+                    ? FormatString(" %d byte%s", stored.m_ByteSize, stored.m_ByteSize == 1 ? "" : "s")
+                    : std::string(" variable size");
         if (stored.m_IsArray)
             text += ", array";
         if (stored.m_Version != 1)
@@ -480,8 +483,8 @@ bool InspectBundleArchive(const std::string& path, const InspectOptions& options
     dynamic_array<UInt8> buffer(kMemFile);
     buffer.resize_uninitialized(65536);
     UInt64 bytesRead = 0;
-    for (UInt64 position = 0;
-         !reader->IsDirectoryReady() && reader->Read(position, buffer.size(), buffer.data(), &bytesRead) && bytesRead > 0;
+    for (UInt64 position = 0; !reader->IsDirectoryReady() &&
+                              reader->Read(position, buffer.size(), buffer.data(), &bytesRead) && bytesRead > 0;
          position += bytesRead)
     {
     }

@@ -3,14 +3,14 @@
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
 #include "Tools/SerializedFileTool/Commands/InspectCommand.h"
 #include "Tools/SerializedFileTool/Commands/WriteCommand.h"
-#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,9 @@ TEST_F(SerializedFileToolTest, InspectorPrintsHeaderTypesAndObjectsFieldByField)
         "  target platform 9\n"
         "  type trees stored\n"
         "Types (1)\n"
-        "  type 310: SerializedTestAsset, hash " + HashOf(path, 310) + "\n"
+        "  type 310: SerializedTestAsset, hash " +
+        HashOf(path, 310) +
+        "\n"
         "    Base (SerializedTestAsset) variable size\n"
         "      m_Value (int) 4 bytes\n"
         "      m_Small (UInt16) 2 bytes\n"
@@ -207,7 +209,8 @@ TEST_F(SerializedFileToolTest, CommandsReportUsageAndUnreadableFiles)
     const std::string damaged = m_Folder.Path("damaged.assets");
     WriteBytesToFile("0123456789", 10, damaged);
     EXPECT_EQ(1, RunInspectCommand({damaged}, output));
-    EXPECT_EQ(damaged + ": not a serialized file this engine can read: it is shorter than the 20-byte header\n", output);
+    EXPECT_EQ(damaged + ": not a serialized file this engine can read: it is shorter than the 20-byte header\n",
+              output);
 
     // One object alone, without the type trees.
     const std::string path = WriteSample("one.assets", SerializedFileLayout());
@@ -248,9 +251,10 @@ TEST_F(SerializedFileToolTest, ABundleArchiveIsDescribedNodeByNodeWithItsSeriali
     ASSERT_TRUE(InspectSerializedFile(serialized, InspectOptions(), direct));
     std::string output;
     ASSERT_EQ(0, RunInspectCommand({archive}, output)) << output;
-    const std::string expectedStart = "Bundle archive " + archive + "\n  2 nodes\n" +
-                                      FormatString("  CAB-sample: %zu bytes at 0, serialized file\n", fileBytes.size()) +
-                                      FormatString("  CAB-sample.resS: 100 bytes at %zu\n\n", fileBytes.size());
+    const std::string expectedStart =
+        "Bundle archive " + archive + "\n  2 nodes\n" +
+        FormatString("  CAB-sample: %zu bytes at 0, serialized file\n", fileBytes.size()) +
+        FormatString("  CAB-sample.resS: 100 bytes at %zu\n\n", fileBytes.size());
     EXPECT_EQ(expectedStart, output.substr(0, expectedStart.size()));
     // The file inside reads as the file itself, under its archive path.
     std::string inside = output.substr(expectedStart.size());
@@ -285,12 +289,14 @@ TEST_F(SerializedFileToolTest, LongArraysShowTheirFirstElementsAndObjectsTheirFi
     using namespace SerializedFileInspectorTestsDetail;
     // 100 elements of two one-byte fields.
     TypeTree pairs = NewTestTreeRoot("TextAsset");
-    TypeTreeIterator element = AddTestTreeNode(pairs, AddTestTreeVector(pairs, pairs.Root(), "m_Pairs"), "Pair", "data", 2);
+    TypeTreeIterator element =
+        AddTestTreeNode(pairs, AddTestTreeVector(pairs, pairs.Root(), "m_Pairs"), "Pair", "data", 2);
     AddTestTreeNode(pairs, element, "UInt8", "a", 1);
     AddTestTreeNode(pairs, element, "UInt8", "b", 1);
     std::string text;
-    ASSERT_TRUE(InspectSerializedFile(WriteTreeFile(m_Folder, "pairs.assets", ClassID(TextAsset), pairs, CountThenBytes(100, 200, 7)),
-                                      InspectOptions(), text));
+    ASSERT_TRUE(InspectSerializedFile(
+        WriteTreeFile(m_Folder, "pairs.assets", ClassID(TextAsset), pairs, CountThenBytes(100, 200, 7)),
+        InspectOptions(), text));
     for (const char* expected : {"    m_Pairs (vector) = 100 elements\n", "      [31] (Pair)\n        a (UInt8) = 7\n",
                                  "      ... (68 more elements)\n"})
         EXPECT_NE(std::string::npos, text.find(expected)) << expected << "\n" << text;
@@ -299,16 +305,19 @@ TEST_F(SerializedFileToolTest, LongArraysShowTheirFirstElementsAndObjectsTheirFi
     // Elements of 2000 empty fields and one byte: every element was 2001 lines, for 20,000
     // elements made of 20,000 bytes.
     TypeTree wide = NewTestTreeRoot("TextAsset");
-    TypeTreeIterator wideElement = AddTestTreeNode(wide, AddTestTreeVector(wide, wide.Root(), "m_Rows"), "Row", "data", -1);
+    TypeTreeIterator wideElement =
+        AddTestTreeNode(wide, AddTestTreeVector(wide, wide.Root(), "m_Rows"), "Row", "data", -1);
     for (int i = 0; i < 2000; ++i)
         AddTestTreeNode(wide, wideElement, "UInt8", ("empty" + std::to_string(i)).c_str(), 0);
     AddTestTreeNode(wide, wideElement, "UInt8", "value", 1);
-    const std::string widePath = WriteTreeFile(m_Folder, "wide.assets", ClassID(TextAsset), wide, CountThenBytes(20000, 20000, 1));
+    const std::string widePath =
+        WriteTreeFile(m_Folder, "wide.assets", ClassID(TextAsset), wide, CountThenBytes(20000, 20000, 1));
     InspectOptions noTrees;
     noTrees.typeTrees = false;
     std::string wideText;
     ASSERT_TRUE(InspectSerializedFile(widePath, noTrees, wideText));
-    EXPECT_NE(std::string::npos, wideText.find("... (the rest of the object is not shown)\n")) << wideText.substr(0, 2000);
+    EXPECT_NE(std::string::npos, wideText.find("... (the rest of the object is not shown)\n"))
+        << wideText.substr(0, 2000);
     EXPECT_LT(wideText.size(), size_t(1) << 20);
 
     // The tool prints as it goes: what it holds at any time stays small.

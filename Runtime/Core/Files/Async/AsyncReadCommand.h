@@ -14,7 +14,7 @@ enum AsyncReadStatus
     kAsyncReadDone = 0,
     kAsyncReadPending = 1, // queued or being served
     kAsyncReadFailed = 2,
-    kAsyncReadIdle = 3,    // never queued
+    kAsyncReadIdle = 3, // never queued
 };
 
 enum AsyncReadKind

@@ -15,7 +15,10 @@
 class AsyncReadManager
 {
 public:
-    enum { kCachedFileCount = 5 };
+    enum
+    {
+        kCachedFileCount = 5
+    };
 
     // Starts the thread.
     AsyncReadManager();
@@ -55,10 +58,7 @@ private:
 
 static std::atomic<AsyncReadManager*> s_AsyncReadManager{nullptr};
 
-AsyncReadManager::AsyncReadManager()
-    : m_Queue(kMemDynamicArray)
-    , m_Stamps{}
-    , m_UseCounter(0)
+AsyncReadManager::AsyncReadManager() : m_Queue(kMemDynamicArray), m_Stamps{}, m_UseCounter(0)
 {
     m_Queue.reserve(16);
     m_Thread.SetName("AsyncReadManager");
@@ -180,9 +180,7 @@ void AsyncReadManager::Serve(AsyncReadCommand& command)
                 CloseCachedFile(slot);
             Complete(command, kAsyncReadDone);
             return;
-        default:
-            Complete(command, kAsyncReadFailed);
-            return;
+        default: Complete(command, kAsyncReadFailed); return;
     }
 }
 
@@ -245,7 +243,8 @@ void AsyncReadManagerRequest(AsyncReadCommand& command)
         manager->Request(command);
         return;
     }
-    ErrorString(FormatString("Could not read file %s: the asynchronous read manager does not exist.", command.path.c_str()));
+    ErrorString(
+        FormatString("Could not read file %s: the asynchronous read manager does not exist.", command.path.c_str()));
     command.m_Status.store(kAsyncReadFailed, std::memory_order_release);
 }
 

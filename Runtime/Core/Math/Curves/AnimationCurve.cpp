@@ -69,16 +69,16 @@ bool HasNonFiniteComponent(const T& value)
 template<typename Keyframe>
 int FirstKeyNotBefore(const dynamic_array<Keyframe>& keys, float time)
 {
-    const auto it = std::lower_bound(keys.begin(), keys.end(), time,
-                                     [](const Keyframe& key, float t) { return key.time < t; });
+    const auto it =
+        std::lower_bound(keys.begin(), keys.end(), time, [](const Keyframe& key, float t) { return key.time < t; });
     return static_cast<int>(it - keys.begin());
 }
 
 template<typename Keyframe>
 int FirstKeyAfter(const dynamic_array<Keyframe>& keys, float time)
 {
-    const auto it = std::upper_bound(keys.begin(), keys.end(), time,
-                                     [](float t, const Keyframe& key) { return t < key.time; });
+    const auto it =
+        std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Keyframe& key) { return t < key.time; });
     return static_cast<int>(it - keys.begin());
 }
 }
@@ -294,7 +294,8 @@ float AnimationCurveTpl<T>::EvaluateAndCache(float time)
         }
         else if (m_PostInfinity == kCurveWrapClamp)
         {
-            SetConstantCache(m_EvaluationCache, count - 1, last, AnimationCurveImpl::kInfinity, m_Curve[count - 1].value);
+            SetConstantCache(m_EvaluationCache, count - 1, last, AnimationCurveImpl::kInfinity,
+                             m_Curve[count - 1].value);
         }
         else
         {

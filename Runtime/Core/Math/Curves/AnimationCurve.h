@@ -43,11 +43,17 @@ struct KeyframeTpl
 
     KeyframeTpl()
         : time(0.0F), value(CurveValueTraits<T>::Zero()), inSlope(CurveValueTraits<T>::Zero()),
-          outSlope(CurveValueTraits<T>::Zero()) {}
+          outSlope(CurveValueTraits<T>::Zero())
+    {
+    }
     KeyframeTpl(float inTime, const T& inValue)
-        : time(inTime), value(inValue), inSlope(CurveValueTraits<T>::Zero()), outSlope(CurveValueTraits<T>::Zero()) {}
+        : time(inTime), value(inValue), inSlope(CurveValueTraits<T>::Zero()), outSlope(CurveValueTraits<T>::Zero())
+    {
+    }
     KeyframeTpl(float inTime, const T& inValue, const T& inInSlope, const T& inOutSlope)
-        : time(inTime), value(inValue), inSlope(inInSlope), outSlope(inOutSlope) {}
+        : time(inTime), value(inValue), inSlope(inInSlope), outSlope(inOutSlope)
+    {
+    }
 };
 
 // The cubic d + u (c + u (b + u a)) with u = time - time of the segment [time, timeEnd).

@@ -109,7 +109,7 @@ TEST(AnimationCurve, WrapModeCodes)
         int mode;
         SInt32 code;
     };
-    const Case cases[] = {{0, kCurveWrapRepeatUncached}, {1, kCurveWrapClamp}, {2, kCurveWrapRepeat},
+    const Case cases[] = {{0, kCurveWrapRepeatUncached}, {1, kCurveWrapClamp},    {2, kCurveWrapRepeat},
                           {3, kCurveWrapClamp},          {4, kCurveWrapPingPong}, {8, kCurveWrapClamp},
                           {-1, kCurveWrapClamp}};
     for (const Case& c : cases)
@@ -208,14 +208,15 @@ TEST(AnimationCurve, CachedSamplingMatchesFreshEvaluation)
 
 TEST(AnimationCurve, KeyLookups)
 {
-    AnimationCurve curve = AnimationCurveTests::MakeCurve({Keyframe(0, 0), Keyframe(1, 0), Keyframe(2, 0), Keyframe(4, 0)});
+    AnimationCurve curve =
+        AnimationCurveTests::MakeCurve({Keyframe(0, 0), Keyframe(1, 0), Keyframe(2, 0), Keyframe(4, 0)});
     struct Case
     {
         float time;
         int segment, closest;
     };
     const Case cases[] = {
-        {-1.0F, -1, 0}, {0.0F, -1, 0}, {0.5F, 0, 0}, {0.6F, 0, 1}, {1.0F, 0, 1},
+        {-1.0F, -1, 0}, {0.0F, -1, 0}, {0.5F, 0, 0},  {0.6F, 0, 1},  {1.0F, 0, 1},
         {3.0F, 2, 2},   {3.5F, 2, 3},  {4.0F, -1, 3}, {9.0F, -1, 3},
     };
     for (const Case& c : cases)
@@ -277,7 +278,8 @@ TEST(AnimationCurve, InterpolateKeyframe)
     EXPECT_EQ(3.0F, sameTime.value);
 
     const float inf = AnimationCurveTests::kInf;
-    const KeyframeTpl<Quaternionf> qLeft(0, Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 0), Quaternionf(0, 0, inf, 0));
+    const KeyframeTpl<Quaternionf> qLeft(0, Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, 0),
+                                         Quaternionf(0, 0, inf, 0));
     const KeyframeTpl<Quaternionf> qRight(1, Quaternionf(1, 0, 0, 0));
     const KeyframeTpl<Quaternionf> q = InterpolateKeyframe(qLeft, qRight, 0.5F);
     EXPECT_EQ(Quaternionf(0, 0, 0, 1), q.value);

@@ -12,8 +12,8 @@ void GetFrustumCorners(const Matrix4x4f& inverseViewProjection, Vector3f outCorn
     };
     for (int i = 0; i < 8; ++i)
     {
-        const Vector4f p = inverseViewProjection.MultiplyPoint4(Vector3f(kClipCorners[i][0], kClipCorners[i][1],
-                                                                         kClipCorners[i][2]));
+        const Vector4f p =
+            inverseViewProjection.MultiplyPoint4(Vector3f(kClipCorners[i][0], kClipCorners[i][1], kClipCorners[i][2]));
         outCorners[i] = std::fabs(p.w) > 0.0000001F ? Vector3f(p.x, p.y, p.z) / p.w : Vector3f::zero;
     }
 }

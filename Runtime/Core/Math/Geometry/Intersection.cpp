@@ -280,9 +280,9 @@ bool IntersectTransformedAABBSphere(const AABB& localBox, const Matrix4x4f& loca
         lengths[i] = Magnitude(columns[i]);
         unitColumns[i] = lengths[i] > 0.0F ? columns[i] / lengths[i] : Vector3f::zero;
     }
-    const float skew = std::max({0.0F, std::fabs(Dot(unitColumns[0], unitColumns[1])),
-                                 std::fabs(Dot(unitColumns[1], unitColumns[2])),
-                                 std::fabs(Dot(unitColumns[2], unitColumns[0]))});
+    const float skew =
+        std::max({0.0F, std::fabs(Dot(unitColumns[0], unitColumns[1])), std::fabs(Dot(unitColumns[1], unitColumns[2])),
+                  std::fabs(Dot(unitColumns[2], unitColumns[0]))});
     const bool orthogonal = skew <= 0.0001F;
 
     Vector3f axes[3];

@@ -59,4 +59,4 @@ bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, 
 // A box in local space against a world-space sphere, given the local-to-world matrix and its
 // transform type (ComputeTransformType).
 bool IntersectTransformedAABBSphere(const AABB& localBox, const Matrix4x4f& localToWorld, TransformType type,
-                                   const Sphere& sphere);
+                                    const Sphere& sphere);

@@ -61,8 +61,8 @@ TEST(Intersection, BoxDistancesAndOverlaps)
 TEST(Intersection, BoxAgainstPlanes)
 {
     const AABB box(Vector3f(0, 0, 0), Vector3f(1, 2, 3));
-    const Plane planes[6] = {Plane(1, 0, 0, 1.5F), Plane(-1, 0, 0, 1.5F), Plane(0, 1, 0, 2.5F),
-                             Plane(0, -1, 0, 2.5F), Plane(0, 0, 1, 3.5F), Plane(0, 0, -1, -3.1F)};
+    const Plane planes[6] = {Plane(1, 0, 0, 1.5F),  Plane(-1, 0, 0, 1.5F), Plane(0, 1, 0, 2.5F),
+                             Plane(0, -1, 0, 2.5F), Plane(0, 0, 1, 3.5F),  Plane(0, 0, -1, -3.1F)};
     // The last plane keeps only z >= 3.1: the box (up to z = 3) lies wholly outside it.
     EXPECT_FALSE(IntersectAABBFrustum(box, planes));
     EXPECT_FALSE(IntersectAABBPlanesN(planes, 6, box));
@@ -158,14 +158,22 @@ TEST(Intersection, TransformedBoxAgainstSphere)
     const Quaternionf z90 = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.5F * kPI);
     const AABB box(Vector3f(0, 0, 0), Vector3f(2, 0.5F, 0.5F));
     const Case cases[] = {
-        {"rotated, along its long side", Vector3f(0, 0, 0), z90, Vector3f(1, 1, 1), Sphere(Vector3f(0, 2.5F, 0), 0.6F), true},
-        {"rotated, beside its short side", Vector3f(0, 0, 0), z90, Vector3f(1, 1, 1), Sphere(Vector3f(2.5F, 0, 0), 0.6F), false},
-        {"uniform scale, reaching", Vector3f(1, 0, 0), Quaternionf::identity, Vector3f(2, 2, 2), Sphere(Vector3f(6, 0, 0), 1.1F), true},
-        {"uniform scale, short", Vector3f(1, 0, 0), Quaternionf::identity, Vector3f(2, 2, 2), Sphere(Vector3f(6, 0, 0), 0.9F), false},
-        {"stretched, short", Vector3f(10, 0, 0), Quaternionf::identity, Vector3f(2, 1, 1), Sphere(Vector3f(15.5F, 0, 0), 1.0F), false},
-        {"stretched, reaching", Vector3f(10, 0, 0), Quaternionf::identity, Vector3f(2, 1, 1), Sphere(Vector3f(15.5F, 0, 0), 1.6F), true},
-        {"stretched, near a corner", Vector3f(10, 0, 0), z90, Vector3f(2, 1, 1), Sphere(Vector3f(11.5F, 4.5F, 0), 0.6F), false},
-        {"stretched, around the centre", Vector3f(10, 0, 0), z90, Vector3f(2, 3, 1), Sphere(Vector3f(10, 0, 0), 0.1F), true},
+        {"rotated, along its long side", Vector3f(0, 0, 0), z90, Vector3f(1, 1, 1), Sphere(Vector3f(0, 2.5F, 0), 0.6F),
+         true},
+        {"rotated, beside its short side", Vector3f(0, 0, 0), z90, Vector3f(1, 1, 1),
+         Sphere(Vector3f(2.5F, 0, 0), 0.6F), false},
+        {"uniform scale, reaching", Vector3f(1, 0, 0), Quaternionf::identity, Vector3f(2, 2, 2),
+         Sphere(Vector3f(6, 0, 0), 1.1F), true},
+        {"uniform scale, short", Vector3f(1, 0, 0), Quaternionf::identity, Vector3f(2, 2, 2),
+         Sphere(Vector3f(6, 0, 0), 0.9F), false},
+        {"stretched, short", Vector3f(10, 0, 0), Quaternionf::identity, Vector3f(2, 1, 1),
+         Sphere(Vector3f(15.5F, 0, 0), 1.0F), false},
+        {"stretched, reaching", Vector3f(10, 0, 0), Quaternionf::identity, Vector3f(2, 1, 1),
+         Sphere(Vector3f(15.5F, 0, 0), 1.6F), true},
+        {"stretched, near a corner", Vector3f(10, 0, 0), z90, Vector3f(2, 1, 1), Sphere(Vector3f(11.5F, 4.5F, 0), 0.6F),
+         false},
+        {"stretched, around the centre", Vector3f(10, 0, 0), z90, Vector3f(2, 3, 1), Sphere(Vector3f(10, 0, 0), 0.1F),
+         true},
     };
     for (const Case& c : cases)
     {
@@ -180,7 +188,10 @@ TEST(Intersection, TransformedBoxAgainstSphere)
     sheared.Get(0, 1) = 1.0F;
     sheared.Get(1, 1) = 2.0F;
     const AABB cube(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-    EXPECT_TRUE(IntersectTransformedAABBSphere(cube, sheared, kNonUniformScaleTransform, Sphere(Vector3f(2, 2, 0), 0.2F)));
-    EXPECT_FALSE(IntersectTransformedAABBSphere(cube, sheared, kNonUniformScaleTransform, Sphere(Vector3f(-2, 2, 0), 0.2F)));
-    EXPECT_FALSE(IntersectTransformedAABBSphere(cube, sheared, kNonUniformScaleTransform, Sphere(Vector3f(0, 0, 3), 1.5F)));
+    EXPECT_TRUE(
+        IntersectTransformedAABBSphere(cube, sheared, kNonUniformScaleTransform, Sphere(Vector3f(2, 2, 0), 0.2F)));
+    EXPECT_FALSE(
+        IntersectTransformedAABBSphere(cube, sheared, kNonUniformScaleTransform, Sphere(Vector3f(-2, 2, 0), 0.2F)));
+    EXPECT_FALSE(
+        IntersectTransformedAABBSphere(cube, sheared, kNonUniformScaleTransform, Sphere(Vector3f(0, 0, 3), 1.5F)));
 }

@@ -159,7 +159,8 @@ bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAt
         int match = -1;
         for (int k = heads[bucket]; k != -1; k = links[k])
         {
-            if (positions[k] == position && (attributes == nullptr || SameAttributes((*attributes)[k], (*attributes)[j])))
+            if (positions[k] == position &&
+                (attributes == nullptr || SameAttributes((*attributes)[k], (*attributes)[j])))
             {
                 match = k;
                 break;

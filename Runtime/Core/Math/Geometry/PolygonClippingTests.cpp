@@ -48,7 +48,8 @@ TEST(PolygonClipping, ClipPolygonByPlane)
 
 TEST(PolygonClipping, ProjectedBoundsStayInTheClipSquare)
 {
-    const Vector3f big[4] = {Vector3f(-4, -3, 0.5F), Vector3f(4, -3, 0.5F), Vector3f(4, 3, 0.5F), Vector3f(-4, 3, 0.5F)};
+    const Vector3f big[4] = {Vector3f(-4, -3, 0.5F), Vector3f(4, -3, 0.5F), Vector3f(4, 3, 0.5F),
+                             Vector3f(-4, 3, 0.5F)};
     const Vector3f small[3] = {Vector3f(0.5F, 0.2F, -2), Vector3f(0.7F, 0.2F, -2), Vector3f(0.6F, 0.4F, -3)};
     Vector3f points[7];
     for (int i = 0; i < 4; ++i)

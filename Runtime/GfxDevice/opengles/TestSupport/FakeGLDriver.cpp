@@ -46,32 +46,25 @@ const GLubyte* GL_APIENTRY FakeGLDriver::GetString(GLenum name)
     const std::string* text = nullptr;
     switch (name)
     {
-    case GL_VENDOR:
-        text = &driver->vendor;
-        break;
-    case GL_RENDERER:
-        text = &driver->renderer;
-        break;
-    case GL_VERSION:
-        text = &driver->version;
-        break;
-    case GL_EXTENSIONS:
-        if (driver->useExtensionString)
-        {
-            text = &driver->extensionString;
+        case GL_VENDOR: text = &driver->vendor; break;
+        case GL_RENDERER: text = &driver->renderer; break;
+        case GL_VERSION: text = &driver->version; break;
+        case GL_EXTENSIONS:
+            if (driver->useExtensionString)
+            {
+                text = &driver->extensionString;
+                break;
+            }
+            driver->m_JoinedExtensions.clear();
+            for (const std::string& extension : driver->extensions)
+            {
+                if (!driver->m_JoinedExtensions.empty())
+                    driver->m_JoinedExtensions += ' ';
+                driver->m_JoinedExtensions += extension;
+            }
+            text = &driver->m_JoinedExtensions;
             break;
-        }
-        driver->m_JoinedExtensions.clear();
-        for (const std::string& extension : driver->extensions)
-        {
-            if (!driver->m_JoinedExtensions.empty())
-                driver->m_JoinedExtensions += ' ';
-            driver->m_JoinedExtensions += extension;
-        }
-        text = &driver->m_JoinedExtensions;
-        break;
-    default:
-        return nullptr;
+        default: return nullptr;
     }
     return reinterpret_cast<const GLubyte*>(text->c_str());
 }

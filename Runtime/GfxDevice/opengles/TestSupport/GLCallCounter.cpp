@@ -11,24 +11,15 @@ constexpr int CreateKind(int slot)
 {
     switch (slot)
     {
-    case kGLSlot_glGenTextures:
-        return GLCallCounter::kTexture;
-    case kGLSlot_glGenFramebuffers:
-        return GLCallCounter::kFramebuffer;
-    case kGLSlot_glGenRenderbuffers:
-        return GLCallCounter::kRenderbuffer;
-    case kGLSlot_glGenBuffers:
-        return GLCallCounter::kBuffer;
-    case kGLSlot_glGenVertexArrays:
-        return GLCallCounter::kVertexArray;
-    case kGLSlot_glGenSamplers:
-        return GLCallCounter::kSampler;
-    case kGLSlot_glGenQueries:
-        return GLCallCounter::kQuery;
-    case kGLSlot_glGenTransformFeedbacks:
-        return GLCallCounter::kTransformFeedback;
-    default:
-        return -1;
+        case kGLSlot_glGenTextures: return GLCallCounter::kTexture;
+        case kGLSlot_glGenFramebuffers: return GLCallCounter::kFramebuffer;
+        case kGLSlot_glGenRenderbuffers: return GLCallCounter::kRenderbuffer;
+        case kGLSlot_glGenBuffers: return GLCallCounter::kBuffer;
+        case kGLSlot_glGenVertexArrays: return GLCallCounter::kVertexArray;
+        case kGLSlot_glGenSamplers: return GLCallCounter::kSampler;
+        case kGLSlot_glGenQueries: return GLCallCounter::kQuery;
+        case kGLSlot_glGenTransformFeedbacks: return GLCallCounter::kTransformFeedback;
+        default: return -1;
     }
 }
 
@@ -36,24 +27,15 @@ constexpr int DeleteKind(int slot)
 {
     switch (slot)
     {
-    case kGLSlot_glDeleteTextures:
-        return GLCallCounter::kTexture;
-    case kGLSlot_glDeleteFramebuffers:
-        return GLCallCounter::kFramebuffer;
-    case kGLSlot_glDeleteRenderbuffers:
-        return GLCallCounter::kRenderbuffer;
-    case kGLSlot_glDeleteBuffers:
-        return GLCallCounter::kBuffer;
-    case kGLSlot_glDeleteVertexArrays:
-        return GLCallCounter::kVertexArray;
-    case kGLSlot_glDeleteSamplers:
-        return GLCallCounter::kSampler;
-    case kGLSlot_glDeleteQueries:
-        return GLCallCounter::kQuery;
-    case kGLSlot_glDeleteTransformFeedbacks:
-        return GLCallCounter::kTransformFeedback;
-    default:
-        return -1;
+        case kGLSlot_glDeleteTextures: return GLCallCounter::kTexture;
+        case kGLSlot_glDeleteFramebuffers: return GLCallCounter::kFramebuffer;
+        case kGLSlot_glDeleteRenderbuffers: return GLCallCounter::kRenderbuffer;
+        case kGLSlot_glDeleteBuffers: return GLCallCounter::kBuffer;
+        case kGLSlot_glDeleteVertexArrays: return GLCallCounter::kVertexArray;
+        case kGLSlot_glDeleteSamplers: return GLCallCounter::kSampler;
+        case kGLSlot_glDeleteQueries: return GLCallCounter::kQuery;
+        case kGLSlot_glDeleteTransformFeedbacks: return GLCallCounter::kTransformFeedback;
+        default: return -1;
     }
 }
 
@@ -114,7 +96,7 @@ struct Counting<Slot, Return(GL_APIENTRYP)(Arguments...)>
 };
 
 void* const kCountingEntries[kGLEntryPointCount] = {
-#define GLES_ENTRY_POINT(Return, name, parameters, kind)                                                               \
+#define GLES_ENTRY_POINT(Return, name, parameters, kind) \
     reinterpret_cast<void*>(&Counting<kGLSlot_##name, decltype(GLEntryPointsGLES::name)>::Call),
 #include "Runtime/GfxDevice/opengles/GLEntryPointsGLES.def"
 };

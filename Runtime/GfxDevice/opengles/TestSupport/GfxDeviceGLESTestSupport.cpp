@@ -132,10 +132,10 @@ ColoredQuadsScene::ColoredQuadsScene(GfxDeviceGLES& device, int size, const char
     auto vertex = [](float x, float y, const UInt8* color) {
         return SceneVertex{x, y, 0.0F, {color[0], color[1], color[2], color[3]}};
     };
-    const SceneVertex quadVertices[8] = {
-        vertex(0.0F, 0.0F, kLeftColor),  vertex(0.5F, 0.0F, kLeftColor),  vertex(0.5F, 0.75F, kLeftColor),
-        vertex(0.0F, 0.75F, kLeftColor), vertex(0.5F, 0.0F, kRightColor), vertex(1.0F, 0.0F, kRightColor),
-        vertex(1.0F, 0.75F, kRightColor), vertex(0.5F, 0.75F, kRightColor)};
+    const SceneVertex quadVertices[8] = {vertex(0.0F, 0.0F, kLeftColor),   vertex(0.5F, 0.0F, kLeftColor),
+                                         vertex(0.5F, 0.75F, kLeftColor),  vertex(0.0F, 0.75F, kLeftColor),
+                                         vertex(0.5F, 0.0F, kRightColor),  vertex(1.0F, 0.0F, kRightColor),
+                                         vertex(1.0F, 0.75F, kRightColor), vertex(0.5F, 0.75F, kRightColor)};
     const UInt16 quadIndices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     vertices = device.CreateVertexBuffer();
     device.UpdateBuffer(vertices, kGfxBufferUsageStatic, 0, sizeof(quadVertices), quadVertices, 0);

@@ -38,7 +38,8 @@ int PlayerPrefs::GetInt(const std::string& key, int defaultValue)
     if (!IsValidUTF8(key))
         return defaultValue;
     std::optional<UserDefaults::Value> value = UserDefaults::Standard().ValueForKey(EscapeKey(key));
-    if (!value || value->kind != UserDefaults::Value::kNumber || value->objCType == 0 || std::strchr("cCiIsSlLqQ", value->objCType) == nullptr)
+    if (!value || value->kind != UserDefaults::Value::kNumber || value->objCType == 0 ||
+        std::strchr("cCiIsSlLqQ", value->objCType) == nullptr)
         return defaultValue;
     return int(value->integer);
 }

@@ -65,13 +65,14 @@ TEST(PlayerPrefs, SurviveARestartOfTheProcessAfterSync)
     }
     environment.push_back(const_cast<char*>(variable.c_str()));
     environment.push_back(nullptr);
-    const char* argv[] = {"/proc/self/exe", "--gtest_filter=PlayerPrefsRestart.DISABLED_WriteAndSync", "--gtest_also_run_disabled_tests",
-                          "--gtest_brief=1", nullptr};
+    const char* argv[] = {"/proc/self/exe", "--gtest_filter=PlayerPrefsRestart.DISABLED_WriteAndSync",
+                          "--gtest_also_run_disabled_tests", "--gtest_brief=1", nullptr};
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     pid_t child = -1;
-    const int spawned = posix_spawn(&child, "/proc/self/exe", &quiet, nullptr, const_cast<char**>(argv), environment.data());
+    const int spawned =
+        posix_spawn(&child, "/proc/self/exe", &quiet, nullptr, const_cast<char**>(argv), environment.data());
     posix_spawn_file_actions_destroy(&quiet);
     ASSERT_EQ(0, spawned);
     int status = -1;

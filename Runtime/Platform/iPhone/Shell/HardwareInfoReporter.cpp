@@ -128,8 +128,8 @@ void SendUpdateReport()
     GetSystemLanguageCode(language, GetSystemLanguage());
     const std::string form = BuildHardwareUpdateForm(
         settings.cloudProjectId, s_AdvertisingIdentifier.empty() ? nullptr : &s_AdvertisingIdentifier,
-        s_AdvertisingTracking, language, ORVEX_SERIALIZED_ENGINE_VERSION,
-        GetOperatingSystem(), settings.bundleIdentifier, TextOrNull(GetDeviceIdentifier()), GetRuntimePlatform());
+        s_AdvertisingTracking, language, ORVEX_SERIALIZED_ENGINE_VERSION, GetOperatingSystem(),
+        settings.bundleIdentifier, TextOrNull(GetDeviceIdentifier()), GetRuntimePlatform());
     ++s_Updates;
     Post(kUpdatePath, form);
 }
@@ -199,9 +199,18 @@ unsigned GraphicsRenderTextureFormatBits(const GraphicsCaps& caps)
 unsigned GraphicsFeatureBits(const GraphicsCaps& caps)
 {
     const bool features[] = {
-        caps.npotSupport == 2,      caps.hasComputeShaders, caps.hasInstancing,       caps.hasFlagC,
-        caps.hasShadowSamplersCopy, caps.hasSparseTextures, caps.hasHalfVertexFormat, caps.reserved2 != 0,
-        caps.hasFlagA,              caps.shadowFlags[0],    caps.hasFlagDefaultOn,    caps.hasTimerQuery,
+        caps.npotSupport == 2,
+        caps.hasComputeShaders,
+        caps.hasInstancing,
+        caps.hasFlagC,
+        caps.hasShadowSamplersCopy,
+        caps.hasSparseTextures,
+        caps.hasHalfVertexFormat,
+        caps.reserved2 != 0,
+        caps.hasFlagA,
+        caps.shadowFlags[0],
+        caps.hasFlagDefaultOn,
+        caps.hasTimerQuery,
         caps.has3DTextures,
     };
     return HardwareInfoReporterDetail::BitSet(features);

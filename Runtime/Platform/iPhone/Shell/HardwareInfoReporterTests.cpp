@@ -1,10 +1,10 @@
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
-#include "Tools/TestSupport/TestTemporaryFolder.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -132,9 +132,9 @@ TEST(HardwareReportForm, EscapingTrimmingBitsAndFieldOrder)
     } kVersions[] = {
         {"OpenGL ES 3.2 Mesa 22.3.6", "Mesa 22.3.6", "OpenGL ES 3.2"},
         {"OpenGL ES 3.2 ", "", "OpenGL ES 3.2 "},
-        {"1.2 driver", "1.2", "1.2 driver"},          // found at the first character: left whole
-        {"x1.2 and 1.2", "1.2", "x1.2 and 1.2"},      // first found at the second character
-        {"ES 3 v7 v7", "v7", "ES 3 v7"},              // only the first occurrence goes
+        {"1.2 driver", "1.2", "1.2 driver"},     // found at the first character: left whole
+        {"x1.2 and 1.2", "1.2", "x1.2 and 1.2"}, // first found at the second character
+        {"ES 3 v7 v7", "v7", "ES 3 v7"},         // only the first occurrence goes
         {"short", "much longer text", "short"},
     };
     for (const auto& v : kVersions)

@@ -12,12 +12,12 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Managers/IPlayerPreferences.h"
 #include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
-#include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
@@ -146,7 +146,8 @@ void ReadSettingsFromManagers(ShellPlayerSettings& settings)
     {
         settings.defaultScreenOrientation = player->GetDefaultScreenOrientation();
         settings.allowedAutorotateToPortrait = player->IsOrientationAllowed(PlayerSettings::kPortrait);
-        settings.allowedAutorotateToPortraitUpsideDown = player->IsOrientationAllowed(PlayerSettings::kPortraitUpsideDown);
+        settings.allowedAutorotateToPortraitUpsideDown =
+            player->IsOrientationAllowed(PlayerSettings::kPortraitUpsideDown);
         settings.allowedAutorotateToLandscapeRight = player->IsOrientationAllowed(PlayerSettings::kLandscapeRight);
         settings.allowedAutorotateToLandscapeLeft = player->IsOrientationAllowed(PlayerSettings::kLandscapeLeft);
         settings.accelerometerFrequency = player->GetAccelerometerFrequency();

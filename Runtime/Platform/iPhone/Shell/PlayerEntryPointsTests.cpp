@@ -1,15 +1,15 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 
-#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Managers/IPlayerPreferences.h"
 #include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
-#include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Runtime/Platform/iPhone/Shell/PlatformServices.h"
 #include "Runtime/Platform/iPhone/Shell/Testing/ShellTestSupport.h"
 
@@ -55,8 +55,7 @@ TEST(SelectRenderingAPIs, MapsTheFirstEntriesOfTheListAndFallsBackToOpenGLES2)
 }
 
 class PlayerEntryPointsTest : public ShellEngineFixture
-{
-};
+{};
 
 TEST_F(PlayerEntryPointsTest, DeferredNotificationsRunInTheirOrderOnceEach)
 {
@@ -188,8 +187,8 @@ TEST_F(PlayerEntryPointsTest, TheLoadedSettingsAnswerTheShellAndThePreferenceCho
 
     PlayerSettings* player =
         static_cast<PlayerSettings*>(Object::Produce(ClassID(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault));
-    QualitySettings* quality =
-        static_cast<QualitySettings*>(Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
     quality->InitializeDefaults();
     SetManagerInTable(PlayerSettings::kManagerTableSlot, player);
     SetManagerInTable(QualitySettings::kManagerTableSlot, quality);
@@ -202,7 +201,8 @@ TEST_F(PlayerEntryPointsTest, TheLoadedSettingsAnswerTheShellAndThePreferenceCho
         int level;
         int samples;
     };
-    const Case kCases[] = {{nullptr, 9, 5, 2}, {nullptr, -3, 0, 0}, {"high", 0, 0, 0}, {nullptr, 4, 4, 2}, {"", 0, 4, 2}};
+    const Case kCases[] = {
+        {nullptr, 9, 5, 2}, {nullptr, -3, 0, 0}, {"high", 0, 0, 0}, {nullptr, 4, 4, 2}, {"", 0, 4, 2}};
     for (const Case& c : kCases)
     {
         if (c.text != nullptr)
@@ -272,14 +272,15 @@ TEST_F(PlayerEntryPointsTest, AKeyboardOpensAtTheNextRepaintAndANewOneReplacesTh
     HideKeyboard();
     EXPECT_FALSE(IsKeyboardActive());
     SetShellKeyboard(nullptr);
-    EXPECT_EQ((Log{"keyboard: parameters a / first", "keyboard: show", "keyboard: parameters b / second",
-                   "keyboard: show"}),
-              ShellTestLog());
+    EXPECT_EQ(
+        (Log{"keyboard: parameters a / first", "keyboard: show", "keyboard: parameters b / second", "keyboard: show"}),
+        ShellTestLog());
 }
 
 TEST(TextBridges, NilAndTextsWithoutAUTF8FormBecomeEmptyTexts)
 {
-    const std::string valid = "Gr\xC3\xBC\xC3\x9F" "e";
+    const std::string valid = "Gr\xC3\xBC\xC3\x9F"
+                              "e";
     const std::string invalid = "bad \xC3\x28 byte";
     EXPECT_EQ("", NSStringToStdString(nullptr));
     EXPECT_EQ("", NSStringToStdString(&invalid));

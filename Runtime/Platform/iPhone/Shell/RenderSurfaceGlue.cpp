@@ -92,7 +92,8 @@ RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* surface, bool colo
                                    RenderSurfaceGlueDetail::ToGLES(description));
 }
 
-RenderSurfaceBase* ResetRenderSurface(RenderSurfaceBase* surface, bool color, const RenderSurfaceDescription& description)
+RenderSurfaceBase* ResetRenderSurface(RenderSurfaceBase* surface, bool color,
+                                      const RenderSurfaceDescription& description)
 {
     GfxDeviceGLES* device = GetGLESDeviceForShell();
     if (device == nullptr)
@@ -180,9 +181,7 @@ void BindMainDisplaySurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
     GetShellServices().StartDisplaysFrameRendering();
 }
 
-void CommitMetalFrame()
-{
-}
+void CommitMetalFrame() {}
 
 void SetRenderTargetToSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth)
 {

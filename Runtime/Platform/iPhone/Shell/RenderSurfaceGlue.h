@@ -37,11 +37,11 @@ GfxDeviceGLES* GetGLESDeviceForShell();
 // or a GL renderbuffer of the given internal format. The surface is allocated through the device
 // when null, else re-initialised in place (keeping its texture ID); framebuffers the device made
 // for its previous GL objects are dropped. The sample count is clamped to the device's maximum.
-RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* surface, bool color, UInt32 texture,
-                                           UInt32 renderbuffer, UInt32 glFormat,
-                                           const RenderSurfaceDescription& description);
+RenderSurfaceBase* CreateGLESRenderSurface(RenderSurfaceBase* surface, bool color, UInt32 texture, UInt32 renderbuffer,
+                                           UInt32 glFormat, const RenderSurfaceDescription& description);
 // A surface without storage (null: a new one). An existing one loses its texture ID's record.
-RenderSurfaceBase* ResetRenderSurface(RenderSurfaceBase* surface, bool color, const RenderSurfaceDescription& description);
+RenderSurfaceBase* ResetRenderSurface(RenderSurfaceBase* surface, bool color,
+                                      const RenderSurfaceDescription& description);
 // Forgets the device's framebuffers for the surface and frees it; the shell deletes the GL objects.
 void DestroyRenderSurface(RenderSurfaceBase* surface);
 // The framebuffer the shell made for a colour and depth pair; the device renders into it for that

@@ -106,7 +106,8 @@ void ScreenManagerIPhone::AutorotationMaskChanged()
 void ConfigureScreenFromPlayerSettings(ScreenManager& screen, const ShellPlayerSettings& settings)
 {
     screen.SetAllowedAutorotations(settings.allowedAutorotateToPortrait, settings.allowedAutorotateToPortraitUpsideDown,
-                                   settings.allowedAutorotateToLandscapeRight, settings.allowedAutorotateToLandscapeLeft);
+                                   settings.allowedAutorotateToLandscapeRight,
+                                   settings.allowedAutorotateToLandscapeLeft);
     if (settings.defaultScreenOrientation == 4)
         screen.RequestOrientation(5);
     else

@@ -59,7 +59,8 @@ public:
         if (!m_Converter->Finish(&crc))
             return Refuse("The asset bundle archive is incomplete or damaged.");
         if (m_ExpectedCRC != 0 && crc != 0 && crc != m_ExpectedCRC)
-            return Refuse(FormatString("The asset bundle's CRC %u does not match the expected CRC %u.", crc, m_ExpectedCRC));
+            return Refuse(
+                FormatString("The asset bundle's CRC %u does not match the expected CRC %u.", crc, m_ExpectedCRC));
         return true;
     }
 
@@ -298,7 +299,8 @@ void Sha1Block(UInt32 state[5], const UInt8* block)
 {
     UInt32 w[80];
     for (int i = 0; i < 16; ++i)
-        w[i] = UInt32(block[i * 4]) << 24 | UInt32(block[i * 4 + 1]) << 16 | UInt32(block[i * 4 + 2]) << 8 | UInt32(block[i * 4 + 3]);
+        w[i] = UInt32(block[i * 4]) << 24 | UInt32(block[i * 4 + 1]) << 16 | UInt32(block[i * 4 + 2]) << 8 |
+               UInt32(block[i * 4 + 3]);
     for (int i = 16; i < 80; ++i)
         w[i] = RotateLeft(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
     UInt32 a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];

@@ -100,14 +100,16 @@ TEST(StreamedBundleDownload, ABundleStreamsWhileItArrivesAndIsDoneAfterTheNextFr
     EXPECT_EQ(0, StreamedBundleRegistry::Count());
 
     // Only a caller that asks for a bundle gets one.
-    WWW* plain = WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=bundle.orvex3d").c_str(), nullptr, -1, WWWHeaders());
+    WWW* plain =
+        WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=bundle.orvex3d").c_str(), nullptr, -1, WWWHeaders());
     ASSERT_TRUE(WaitFor([&] { return plain->IsDone(); }));
     EXPECT_EQ(nullptr, plain->GetStream());
     EXPECT_EQ(archiveSize, plain->GetSize());
     plain->Release();
 
     // A blocking wait finishes the stream itself.
-    WWW* blocking = WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=bundle.orvex3d&chunk=50000").c_str(), nullptr, -1, WWWHeaders(), AssetBundle());
+    WWW* blocking = WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=bundle.orvex3d&chunk=50000").c_str(), nullptr,
+                                -1, WWWHeaders(), AssetBundle());
     blocking->BlockUntilDone();
     EXPECT_TRUE(blocking->IsDone());
     blocking->Release();
@@ -123,14 +125,16 @@ TEST(StreamedBundleDownload, ADamagedBundleEndsTheRequestWithAnErrorBeforeTheRes
     ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), path));
     LogCapture log;
     log.ExpectError("The archive's version strings are too long.");
-    WWW* www = WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=damaged.orvex3d&chunk=2048&delay=10").c_str(), nullptr, -1, WWWHeaders(),
-                           AssetBundle());
+    WWW* www = WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=damaged.orvex3d&chunk=2048&delay=10").c_str(),
+                           nullptr, -1, WWWHeaders(), AssetBundle());
     ASSERT_TRUE(WaitFor([&] { return www->IsDone(); }));
     EXPECT_FALSE(www->IsDownloadComplete()) << "done on the chunk that showed the damage";
     ASSERT_NE(nullptr, www->GetStream());
     EXPECT_TRUE(www->GetStream()->HasError());
     const std::string error = www->GetError() != nullptr ? www->GetError() : "";
-    EXPECT_EQ("The downloaded data is not a valid asset bundle archive. URL: " + LoopbackHTTPServer::Get().URL("/file?name=damaged.orvex3d&chunk=2048&delay=10"), error);
+    EXPECT_EQ("The downloaded data is not a valid asset bundle archive. URL: " +
+                  LoopbackHTTPServer::Get().URL("/file?name=damaged.orvex3d&chunk=2048&delay=10"),
+              error);
     EXPECT_EQ(error, www->GetError()) << "a second call adds nothing";
     www->Release();
     std::remove(path.c_str());

@@ -69,7 +69,9 @@ void DownloadHandler::Release()
         ORVEX_DELETE(this, kMemWebRequest);
 }
 
-DownloadHandlerBuffer::DownloadHandlerBuffer(UInt32 maxBodySize) : m_Buffer(kMemWebRequest), m_MaxBodySize(maxBodySize) {}
+DownloadHandlerBuffer::DownloadHandlerBuffer(UInt32 maxBodySize) : m_Buffer(kMemWebRequest), m_MaxBodySize(maxBodySize)
+{
+}
 
 DownloadHandlerBuffer::~DownloadHandlerBuffer() = default;
 
@@ -79,7 +81,8 @@ UInt32 DownloadHandlerBuffer::ReceiveData(const void* bytes, UInt32 length)
     if (length > m_MaxBodySize || size > m_MaxBodySize - length)
         return 0;
     if (size + length > m_Buffer.capacity())
-        m_Buffer.reserve(std::max<size_t>(size + length, std::min<size_t>(size_t(m_MaxBodySize), m_Buffer.capacity() * 2)));
+        m_Buffer.reserve(
+            std::max<size_t>(size + length, std::min<size_t>(size_t(m_MaxBodySize), m_Buffer.capacity() * 2)));
     m_Buffer.insert(m_Buffer.end(), static_cast<const UInt8*>(bytes), static_cast<const UInt8*>(bytes) + length);
     m_Size = UInt32(m_Buffer.size());
     m_TotalReceived += length;

@@ -81,8 +81,10 @@ TEST(WebRequestHeaders, ParsesTheConnectionsTextAndWritesItBackInCaseInsensitive
         const char* text;
         const char* expected; // ToText afterwards
     } cases[] = {
-        {"Status: HTTP/1.1 200 OK\nContent-Type: text/plain\n", "Content-Type: text/plain\r\nStatus: HTTP/1.1 200 OK\r\n"},
-        {"Status: HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", "Content-Type: text/plain\r\nStatus: HTTP/1.1 200 OK\r\n"},
+        {"Status: HTTP/1.1 200 OK\nContent-Type: text/plain\n",
+         "Content-Type: text/plain\r\nStatus: HTTP/1.1 200 OK\r\n"},
+        {"Status: HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n",
+         "Content-Type: text/plain\r\nStatus: HTTP/1.1 200 OK\r\n"},
         {"a: 1\nB: 2\nc: 3", "a: 1\r\nB: 2\r\nc: 3\r\n"},
         {"x-thing: one\nX-Thing: two\n", "x-thing: two\r\n"},
         {"Empty:\nSpaced:   value  \n", "Empty: \r\nSpaced: value  \r\n"},

@@ -29,7 +29,8 @@ bool StartsWithArchiveSignature(const UInt8* data, UInt32 size)
 }
 } // namespace WWWDetail
 
-WWW* WWW::Create(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers, const WWWBundleRequest& bundle)
+WWW* WWW::Create(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers,
+                 const WWWBundleRequest& bundle)
 {
     if (url == nullptr)
         url = "";
@@ -116,7 +117,8 @@ void WWW::FeedStream(bool isDone)
             return;
         if (archive)
         {
-            StreamedBundleDownload* stream = new StreamedBundleDownload(GetUrl(), m_Bundle.hash, m_Bundle.crc, m_Bundle.cacheRequest);
+            StreamedBundleDownload* stream =
+                new StreamedBundleDownload(GetUrl(), m_Bundle.hash, m_Bundle.crc, m_Bundle.cacheRequest);
             stream->SetPriority(GetThreadPriority());
             stream->AddRef();
             m_Stream = stream;

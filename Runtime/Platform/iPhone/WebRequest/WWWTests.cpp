@@ -66,16 +66,24 @@ TEST_F(WWWTest, TransfersEndAsTheTableSays)
         float uploadProgress;
         const char* header; // a line the response header text holds
     } cases[] = {
-        {"200 with length", Server().URL("/length/5000"), nullptr, -1, 200, nullptr, LoopbackHTTPServer::Pattern(5000), 1.0f, 1.0f, "Content-Length: 5000\r\n"},
-        {"chunked, no length", Server().URL("/chunked/5000"), nullptr, -1, 200, nullptr, LoopbackHTTPServer::Pattern(5000), 1.0f, 1.0f, "Transfer-Encoding: chunked\r\n"},
-        {"closed, no length", Server().URL("/close/3000"), nullptr, -1, 200, nullptr, LoopbackHTTPServer::Pattern(3000), 1.0f, 1.0f, "Connection: close\r\n"},
-        {"404 with a body", Server().URL("/missing"), nullptr, -1, 404, "Not Found", "no such page", 1.0f, 1.0f, "X-Reason: test\r\n"},
-        {"302 followed", Server().URL("/redirect"), nullptr, -1, 200, nullptr, LoopbackHTTPServer::Pattern(10), 1.0f, 1.0f, "Status: HTTP/1.1 200 OK\r\n"},
-        {"refused port", Server().ClosedPortURL("/length/10"), nullptr, -1, -1004, "Could not connect to the server.", "", 1.0f, 0.0f, nullptr},
+        {"200 with length", Server().URL("/length/5000"), nullptr, -1, 200, nullptr, LoopbackHTTPServer::Pattern(5000),
+         1.0f, 1.0f, "Content-Length: 5000\r\n"},
+        {"chunked, no length", Server().URL("/chunked/5000"), nullptr, -1, 200, nullptr,
+         LoopbackHTTPServer::Pattern(5000), 1.0f, 1.0f, "Transfer-Encoding: chunked\r\n"},
+        {"closed, no length", Server().URL("/close/3000"), nullptr, -1, 200, nullptr, LoopbackHTTPServer::Pattern(3000),
+         1.0f, 1.0f, "Connection: close\r\n"},
+        {"404 with a body", Server().URL("/missing"), nullptr, -1, 404, "Not Found", "no such page", 1.0f, 1.0f,
+         "X-Reason: test\r\n"},
+        {"302 followed", Server().URL("/redirect"), nullptr, -1, 200, nullptr, LoopbackHTTPServer::Pattern(10), 1.0f,
+         1.0f, "Status: HTTP/1.1 200 OK\r\n"},
+        {"refused port", Server().ClosedPortURL("/length/10"), nullptr, -1, -1004, "Could not connect to the server.",
+         "", 1.0f, 0.0f, nullptr},
         {"POST of 1000 bytes", Server().URL("/echo"), post.data(), 1000, 200, nullptr,
          "POST 1000 application/x-www-form-urlencoded\n" + post, 1.0f, 1.0f, nullptr},
-        {"zero-length body goes as GET", Server().URL("/echo"), empty, 0, 200, nullptr, "GET 0 -\n", 1.0f, 1.0f, nullptr},
-        {"file read", "file://" + path, nullptr, -1, 200, nullptr, LoopbackHTTPServer::Pattern(777), 1.0f, 1.0f, nullptr},
+        {"zero-length body goes as GET", Server().URL("/echo"), empty, 0, 200, nullptr, "GET 0 -\n", 1.0f, 1.0f,
+         nullptr},
+        {"file read", "file://" + path, nullptr, -1, 200, nullptr, LoopbackHTTPServer::Pattern(777), 1.0f, 1.0f,
+         nullptr},
     };
     for (const auto& c : cases)
     {
@@ -97,7 +105,8 @@ TEST_F(WWWTest, TransfersEndAsTheTableSays)
         EXPECT_EQ(0.0, www->GetETA()) << c.name;
         if (c.header != nullptr)
         {
-            EXPECT_NE(std::string::npos, www->GetResponseHeaders().find(c.header)) << c.name << ":\n" << www->GetResponseHeaders();
+            EXPECT_NE(std::string::npos, www->GetResponseHeaders().find(c.header)) << c.name << ":\n"
+                                                                                   << www->GetResponseHeaders();
         }
         EXPECT_TRUE(www->IsDownloadComplete()) << c.name;
         EXPECT_EQ(nullptr, www->GetStream()) << c.name << ": no bundle was asked for";
@@ -134,11 +143,7 @@ TEST_F(WWWTest, TheVersionHeaderGoesOnHttpRequestsOnlyAndReplacesOnlyItsExactNam
 TEST_F(WWWTest, HeadersThatCouldEndTheirLineOrAreNoTokenRefuseTheRequest)
 {
     const WWWHeaders refused[] = {
-        {{"X-Evil", "a\r\nInjected: 1"}},
-        {{"X-Evil", "a\nb"}},
-        {{"Bad Name", "v"}},
-        {{"Bad:Name", "v"}},
-        {{"", "v"}},
+        {{"X-Evil", "a\r\nInjected: 1"}}, {{"X-Evil", "a\nb"}}, {{"Bad Name", "v"}}, {{"Bad:Name", "v"}}, {{"", "v"}},
         {{"X-\r\nInjected", "v"}},
     };
     for (const WWWHeaders& headers : refused)
@@ -146,7 +151,8 @@ TEST_F(WWWTest, HeadersThatCouldEndTheirLineOrAreNoTokenRefuseTheRequest)
         WWW* www = WWW::Create(Server().URL("/headers").c_str(), nullptr, -1, headers);
         EXPECT_TRUE(www->IsDone());
         ASSERT_NE(nullptr, www->GetError());
-        EXPECT_STREQ("The request has a header whose name is not a token or whose name or value holds a line break.", www->GetError());
+        EXPECT_STREQ("The request has a header whose name is not a token or whose name or value holds a line break.",
+                     www->GetError());
         EXPECT_EQ(0u, www->GetSize());
         www->Release();
     }
@@ -210,7 +216,8 @@ TEST_F(WWWTest, ABodyBeyondTheMaximumEndsTheRequestWithAnErrorAndAnnouncedLength
     SetWebRequestMaxBodySize(previous);
 
     // A server announcing 100 MB gets 1 MiB of room until it sends more.
-    iPhoneWWW* www = static_cast<iPhoneWWW*>(WWW::Create(Server().URL("/announce?length=100000000&send=10&wait=3").c_str(), nullptr, -1, WWWHeaders()));
+    iPhoneWWW* www = static_cast<iPhoneWWW*>(
+        WWW::Create(Server().URL("/announce?length=100000000&send=10&wait=3").c_str(), nullptr, -1, WWWHeaders()));
     for (int i = 0; i < 10000 && www->GetSize() < 10; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(10u, www->GetSize());
@@ -224,7 +231,10 @@ TEST_F(WWWTest, ManyRequestsAtOnceEachGetTheirOwnBytes)
     std::vector<WWW*> requests;
     for (int i = 0; i < 24; ++i)
     {
-        const std::string route = (i % 3 == 0 ? "/chunked/" : i % 3 == 1 ? "/length/" : "/close/") + std::to_string(1000 + i * 997);
+        const std::string route = (i % 3 == 0   ? "/chunked/"
+                                   : i % 3 == 1 ? "/length/"
+                                                : "/close/") +
+                                  std::to_string(1000 + i * 997);
         requests.push_back(WWW::Create(Server().URL(route).c_str(), nullptr, -1, WWWHeaders()));
     }
     for (int i = 0; i < 24; ++i)

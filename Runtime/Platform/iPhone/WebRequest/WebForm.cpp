@@ -8,7 +8,8 @@
 const char WebEscaper::kUrlForbidden[] = "@&;:<>=?\"'/\\!#%+$,{}|^[]`";
 const char WebEscaper::kQpForbidden[] = "=_?\"";
 
-std::string WebEscaper::Escape(std::string_view bytes, char escapeByte, char spaceByte, std::string_view forbidden, bool upperCase)
+std::string WebEscaper::Escape(std::string_view bytes, char escapeByte, char spaceByte, std::string_view forbidden,
+                               bool upperCase)
 {
     static const char kUpper[] = "0123456789ABCDEF";
     static const char kLower[] = "0123456789abcdef";
@@ -124,7 +125,8 @@ std::map<std::string, std::string> ParseHeaderText(std::string_view text)
             ++end;
         const std::string_view line = text.substr(at, end - at);
         // A line ends at LF, CR or CR LF.
-        at = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+        at = end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2
+                                                                                                      : end + 1;
         if (first && line.substr(0, 5) == "HTTP/")
         {
             headers["STATUS"] = std::string(line);
@@ -302,7 +304,8 @@ bool DecodeText(std::string_view bytes, std::string_view charset, std::u16string
     return true;
 }
 
-std::u16string DecodeResponseText(std::string_view bytes, const std::map<std::string, std::string>& parsedHeaders, std::string* unsupportedCharset)
+std::u16string DecodeResponseText(std::string_view bytes, const std::map<std::string, std::string>& parsedHeaders,
+                                  std::string* unsupportedCharset)
 {
     std::u16string text;
     auto contentType = parsedHeaders.find("CONTENT-TYPE");

@@ -38,7 +38,8 @@ TEST(WebForm, PostsItsFieldsURLEncodedWithARandomBoundary)
     form.AddTextField("lat", "1.5");
     form.AddTextField("msg", "hi there");
     EXPECT_EQ("lat=1.5&msg=hi+there", form.GetBody());
-    EXPECT_EQ((std::map<std::string, std::string>{{"Content-Type", "application/x-www-form-urlencoded"}}), form.GetHeaders());
+    EXPECT_EQ((std::map<std::string, std::string>{{"Content-Type", "application/x-www-form-urlencoded"}}),
+              form.GetHeaders());
 
     WebForm other(range);
     for (const WebForm* f : {&form, &other})
@@ -56,7 +57,8 @@ TEST(WebForm, PostsItsFieldsURLEncodedWithARandomBoundary)
 TEST(WebForm, HeaderTextBecomesAnUpperCasedDictionary)
 {
     const std::map<std::string, std::string> headers =
-        ParseHeaderText("HTTP/1.1 200 OK\r\nContent-Type: text/html\rx-custom: a: b\nno separator\ncontent-type: text/plain\r\n\r\nStatus:1");
+        ParseHeaderText("HTTP/1.1 200 OK\r\nContent-Type: text/html\rx-custom: a: b\nno separator\ncontent-type: "
+                        "text/plain\r\n\r\nStatus:1");
     EXPECT_EQ((std::map<std::string, std::string>{
                   {"STATUS", "HTTP/1.1 200 OK"}, {"CONTENT-TYPE", "text/plain"}, {"X-CUSTOM", "a: b"}}),
               headers);
@@ -90,7 +92,8 @@ TEST(WebForm, ResponseTextIsDecodedByItsCharset)
         if (c.contentType != nullptr)
             headers["CONTENT-TYPE"] = c.contentType;
         std::string unsupported;
-        EXPECT_EQ(c.text, DecodeResponseText(c.bytes, headers, &unsupported)) << (c.contentType ? c.contentType : "none");
+        EXPECT_EQ(c.text, DecodeResponseText(c.bytes, headers, &unsupported))
+            << (c.contentType ? c.contentType : "none");
         EXPECT_EQ(c.unsupported, unsupported);
     }
     EXPECT_EQ("ISO-8859-1", CharsetFromContentType("text/html; charset='ISO-8859-1'"));

@@ -34,8 +34,9 @@ WebConnectionIOS::~WebConnectionIOS()
         DestroyWWWConnection(m_Delegate);
 }
 
-int WebConnectionIOS::Start(const char* url, int mode, int verb, const char* customVerb, const WWWHeaders* headers, UploadHandler* upload,
-                            DownloadHandler* download, WebRequestStatusLink* status, int blockingMode)
+int WebConnectionIOS::Start(const char* url, int mode, int verb, const char* customVerb, const WWWHeaders* headers,
+                            UploadHandler* upload, DownloadHandler* download, WebRequestStatusLink* status,
+                            int blockingMode)
 {
     if (m_Aborted)
         return kStartRefused;
@@ -211,7 +212,8 @@ void iPhoneWWWDownloadBuffer::CompleteContent()
     DownloadHandlerBuffer::CompleteContent();
 }
 
-iPhoneWWW::iPhoneWWW(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers, const WWWBundleRequest& bundle)
+iPhoneWWW::iPhoneWWW(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers,
+                     const WWWBundleRequest& bundle)
     : WWW(bundle)
 {
     m_StatusLink.status = &m_StatusHelper;
@@ -228,13 +230,14 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, SInt32 postLength, c
     {
         if (!IsValidHeaderName(header.first) || !IsValidHeaderValue(header.second))
         {
-            m_Connection.Refuse("The request has a header whose name is not a token or whose name or value holds a line break.");
+            m_Connection.Refuse(
+                "The request has a header whose name is not a token or whose name or value holds a line break.");
             return;
         }
     }
     WWWHeaders copy = headers;
-    m_Connection.Start(m_URL.c_str(), -1, m_Upload != nullptr ? kWebVerbPOST : kWebVerbGET, "", &copy, m_Upload, m_Download, &m_StatusLink,
-                       0);
+    m_Connection.Start(m_URL.c_str(), -1, m_Upload != nullptr ? kWebVerbPOST : kWebVerbGET, "", &copy, m_Upload,
+                       m_Download, &m_StatusLink, 0);
 }
 
 iPhoneWWW::~iPhoneWWW()

@@ -40,8 +40,8 @@ public:
 
     // 0 when started, kStartRefused when refused. Mode -1 arms the completion of the download
     // handler; blocking mode 1 waits until the transfer is over (a redirect then ends it).
-    int Start(const char* url, int mode, int verb, const char* customVerb, const WWWHeaders* headers, UploadHandler* upload,
-              DownloadHandler* download, WebRequestStatusLink* status, int blockingMode);
+    int Start(const char* url, int mode, int verb, const char* customVerb, const WWWHeaders* headers,
+              UploadHandler* upload, DownloadHandler* download, WebRequestStatusLink* status, int blockingMode);
     // True when there was a connection to abort.
     bool Abort();
     // Aborts through the connection without marking the holder aborted (teardown).
@@ -80,7 +80,10 @@ private:
 class iPhoneWWWUploadHandler : public UploadHandlerRaw
 {
 public:
-    iPhoneWWWUploadHandler(iPhoneWWW* owner, const void* data, UInt32 length) : UploadHandlerRaw(data, length), m_Owner(owner) {}
+    iPhoneWWWUploadHandler(iPhoneWWW* owner, const void* data, UInt32 length)
+        : UploadHandlerRaw(data, length), m_Owner(owner)
+    {
+    }
     void OnBytesSent(UInt64 count) override;
 
 private:
@@ -90,7 +93,9 @@ private:
 class iPhoneWWWDownloadBuffer : public DownloadHandlerBuffer
 {
 public:
-    iPhoneWWWDownloadBuffer(iPhoneWWW* owner, UInt32 maxBodySize) : DownloadHandlerBuffer(maxBodySize), m_Owner(owner) {}
+    iPhoneWWWDownloadBuffer(iPhoneWWW* owner, UInt32 maxBodySize) : DownloadHandlerBuffer(maxBodySize), m_Owner(owner)
+    {
+    }
     // 0 takes the streamed bundle's expected size.
     void ReceiveContentLength(UInt32 length) override;
     UInt32 ReceiveData(const void* bytes, UInt32 length) override;
@@ -103,7 +108,8 @@ private:
 class iPhoneWWW : public WWW
 {
 public:
-    iPhoneWWW(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers, const WWWBundleRequest& bundle);
+    iPhoneWWW(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers,
+              const WWWBundleRequest& bundle);
 
     const UInt8* GetData() override { return m_Download->GetData(); }
     const UInt8* GetPartialData() override { return m_Download->GetData(); }

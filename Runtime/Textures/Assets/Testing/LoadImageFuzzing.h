@@ -11,7 +11,10 @@
 #include <cstddef>
 
 // Images up to this side decode; larger ones give the placeholder (and fuzzing stays fast).
-enum { kLoadImageFuzzMaxSide = 1024 };
+enum
+{
+    kLoadImageFuzzMaxSide = 1024
+};
 
 inline void RunLoadImageFuzzInput(const UInt8* data, size_t size)
 {

@@ -172,7 +172,8 @@ void RegisterOrvexEngineBehaviourBindings()
     RegisterInternalCall("OrvexEngine.Behaviour::get_enabled", &Behaviour_get_enabled);
     RegisterInternalCall("OrvexEngine.Behaviour::set_enabled", &Behaviour_set_enabled);
     RegisterInternalCall("OrvexEngine.Behaviour::get_isActiveAndEnabled", &Behaviour_get_isActiveAndEnabled);
-    RegisterInternalCall("OrvexEngine.MonoBehaviour::Internal_CancelInvokeAll", &MonoBehaviour_Internal_CancelInvokeAll);
+    RegisterInternalCall("OrvexEngine.MonoBehaviour::Internal_CancelInvokeAll",
+                         &MonoBehaviour_Internal_CancelInvokeAll);
     RegisterInternalCall("OrvexEngine.MonoBehaviour::Internal_IsInvokingAll", &MonoBehaviour_Internal_IsInvokingAll);
     RegisterInternalCall("OrvexEngine.MonoBehaviour::Invoke", &MonoBehaviour_Invoke);
     RegisterInternalCall("OrvexEngine.MonoBehaviour::InvokeRepeating", &MonoBehaviour_InvokeRepeating);
@@ -191,5 +192,6 @@ void RegisterOrvexEngineBehaviourBindings()
     RegisterInternalCall("OrvexEngine.ScriptableObject::Internal_CreateScriptableObject",
                          &ScriptableObject_Internal_CreateScriptableObject);
     RegisterInternalCall("OrvexEngine.ScriptableObject::CreateInstance", &ScriptableObject_CreateInstance);
-    RegisterInternalCall("OrvexEngine.ScriptableObject::CreateInstanceFromType", &ScriptableObject_CreateInstanceFromType);
+    RegisterInternalCall("OrvexEngine.ScriptableObject::CreateInstanceFromType",
+                         &ScriptableObject_CreateInstanceFromType);
 }

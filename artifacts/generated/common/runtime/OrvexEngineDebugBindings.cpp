@@ -26,9 +26,7 @@ void DebugLogHandler_Internal_LogException(ScriptingExceptionPtr exception, Scri
 // Reached once script code has logged an exception that nothing caught. The process goes on, on
 // the main thread as on any other: the exception has been logged, and ending the process would
 // take the user's map away for one failed script call.
-void UnhandledExceptionHandler_NativeUnhandledExceptionHandler()
-{
-}
+void UnhandledExceptionHandler_NativeUnhandledExceptionHandler() {}
 } // namespace orvex_engine_debug_bindings
 
 UInt32 ScriptLogTypeToMode(int logType)

@@ -93,7 +93,8 @@ ScriptingObjectPtr Component_GetComponent(ScriptingObjectPtr self, ScriptingStri
     return GetComponentByName(component->GetGameObject(), ManagedStringArg(type).ToUTF8().c_str());
 }
 
-void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type, ScriptingObjectPtr results)
+void Component_GetComponentsForListInternal(ScriptingObjectPtr self, ScriptingObjectPtr type,
+                                            ScriptingObjectPtr results)
 {
     Orvex::Component* component = ScriptingReference<Orvex::Component>::GetNative(self);
     if (results == nullptr)
@@ -158,9 +159,8 @@ ScriptingArrayPtr GameObject_GetComponentsInternal(ScriptingObjectPtr self, Scri
                                                    ScriptingObjectPtr results)
 {
     Orvex::GameObject* gameObject = ScriptingReference<Orvex::GameObject>::GetNative(self);
-    return reinterpret_cast<ScriptingArrayPtr>(
-        SearchComponents(gameObject, type, CheckedResultList(results), recursive, false, includeInactive, upwards,
-                         typedArray));
+    return reinterpret_cast<ScriptingArrayPtr>(SearchComponents(gameObject, type, CheckedResultList(results), recursive,
+                                                                false, includeInactive, upwards, typedArray));
 }
 
 ScriptingObjectPtr GameObject_get_transform(ScriptingObjectPtr self)
@@ -271,7 +271,8 @@ void RegisterOrvexEngineGameObjectBindings()
     RegisterInternalCall("OrvexEngine.Component::get_gameObject", &Component_get_gameObject);
     RegisterInternalCall("OrvexEngine.Component::GetComponentFastPath", &Component_GetComponentFastPath);
     RegisterInternalCall("OrvexEngine.Component::GetComponent", &Component_GetComponent);
-    RegisterInternalCall("OrvexEngine.Component::GetComponentsForListInternal", &Component_GetComponentsForListInternal);
+    RegisterInternalCall("OrvexEngine.Component::GetComponentsForListInternal",
+                         &Component_GetComponentsForListInternal);
     RegisterInternalCall("OrvexEngine.Component::CompareTag", &Component_CompareTag);
     RegisterInternalCall("OrvexEngine.Component::SendMessage", &Component_Message<&SendMessageToGameObject>);
     RegisterInternalCall("OrvexEngine.Component::SendMessageUpwards",

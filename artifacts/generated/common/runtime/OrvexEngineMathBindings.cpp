@@ -22,8 +22,8 @@ void Quaternion_INTERNAL_CALL_AngleAxis(float angle, const Vector3f* axisValue, 
         const float turns = angle / 360.0F;
         const float halfAngle = (turns + turns) * 3.14159274F * 0.5F;
         const float s = std::sin(halfAngle);
-        rotation = Quaternionf(axis.x * s / magnitude, axis.y * s / magnitude, axis.z * s / magnitude,
-                               std::cos(halfAngle));
+        rotation =
+            Quaternionf(axis.x * s / magnitude, axis.y * s / magnitude, axis.z * s / magnitude, std::cos(halfAngle));
     }
     CopyOut(rotation, result);
 }

@@ -52,8 +52,8 @@ void Texture_set_wrapMode(ScriptingObjectPtr self, std::int32_t mode)
     ScriptingReference<Texture>::GetNative(self)->SetWrapMode(mode == kTexWrapRepeat ? kTexWrapRepeat : kTexWrapClamp);
 }
 
-void Texture2D_Internal_Create(ScriptingObjectPtr wrapper, std::int32_t width, std::int32_t height,
-                               std::int32_t format, bool mipmap, bool linear, Kestro::IntPtr nativeTexture)
+void Texture2D_Internal_Create(ScriptingObjectPtr wrapper, std::int32_t width, std::int32_t height, std::int32_t format,
+                               bool mipmap, bool linear, Kestro::IntPtr nativeTexture)
 {
     Texture2D* texture = Texture2D::CreateFromCode(width, height, TextureFormat(format), mipmap, linear,
                                                    reinterpret_cast<intptr_t>(nativeTexture.m_Value));
@@ -193,8 +193,8 @@ void Texture2D_SetPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, st
     const int height = LevelSide(texture.GetDataHeight(), mipLevel);
     if (SInt64(count) != SInt64(width) * height)
     {
-        ErrorStringObject(FormatString("SetPixels32 called with %d pixels for a level of %d x %d", count, width, height),
-                          &texture);
+        ErrorStringObject(
+            FormatString("SetPixels32 called with %d pixels for a level of %d x %d", count, width, height), &texture);
         return;
     }
     texture.SetPixelsRGBA32(mipLevel, count != 0 ? ScriptingArrayElementAddress<Color32>(colors, 0) : nullptr, count);
@@ -205,7 +205,9 @@ void Texture2D_INTERNAL_CALL_ReadPixels(ScriptingObjectPtr self, const float* so
                                         std::int32_t destY, bool recalculateMipMaps)
 {
     Texture2D& texture = ReadableTexture(self);
-    auto pixels = [](float value) { return std::isfinite(value) ? int(std::lround(std::clamp(value, -1e9F, 1e9F))) : 0; };
+    auto pixels = [](float value) {
+        return std::isfinite(value) ? int(std::lround(std::clamp(value, -1e9F, 1e9F))) : 0;
+    };
     texture.ReadPixels(0, pixels(source[0]), pixels(source[1]), pixels(source[2]), pixels(source[3]), destX, destY,
                        false, recalculateMipMaps);
 }

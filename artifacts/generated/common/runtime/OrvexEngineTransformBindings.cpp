@@ -184,7 +184,8 @@ void RegisterOrvexEngineTransformBindings()
     RegisterInternalCall("OrvexEngine.Transform::INTERNAL_CALL_RotateAroundInternal",
                          &Transform_INTERNAL_CALL_RotateAroundInternal);
     RegisterInternalCall("OrvexEngine.Transform::INTERNAL_CALL_LookAt", &Transform_INTERNAL_CALL_LookAt);
-    RegisterInternalCall("OrvexEngine.Transform::INTERNAL_CALL_TransformPoint", &Transform_INTERNAL_CALL_TransformPoint);
+    RegisterInternalCall("OrvexEngine.Transform::INTERNAL_CALL_TransformPoint",
+                         &Transform_INTERNAL_CALL_TransformPoint);
     RegisterInternalCall("OrvexEngine.Transform::INTERNAL_CALL_InverseTransformPoint",
                          &Transform_INTERNAL_CALL_InverseTransformPoint);
     RegisterInternalCall("OrvexEngine.Transform::get_childCount", &Transform_get_childCount);
