@@ -143,9 +143,10 @@ TEST_F(StackTraces, TheLogCarriesTheTracesOnceTheAssembliesAreLoaded)
 {
     LogCapture log;
     LogString("with a trace");
+    const int logLine = __LINE__ - 1;
     ASSERT_EQ(1u, log.Entries().size());
-    EXPECT_EQ("stripped:at Probe.Run()\n[Runtime/Mono/ScriptingStackTraceTests.cpp line " +
-                  std::to_string(__LINE__ - 2) + "]",
+    EXPECT_EQ("stripped:at Probe.Run()\n[Runtime/Mono/ScriptingStackTraceTests.cpp line " + std::to_string(logLine) +
+                  "]",
               log.Entries()[0].stackTrace);
 }
 
