@@ -156,8 +156,7 @@ String* Encoding::GetString(ArrayRef<std::uint8_t> bytes)
     const std::string_view view(reinterpret_cast<const char*>(bytes.Data()), static_cast<std::size_t>(bytes.Length()));
     switch (m_CodePage)
     {
-        case kUTF8:
-            return String::NewUTF16(UTF8ToUTF16(view));
+        case kUTF8: return String::NewUTF16(UTF8ToUTF16(view));
         case kUTF16:
         case kUTF16BigEndian:
         {
@@ -167,7 +166,8 @@ String* Encoding::GetString(ArrayRef<std::uint8_t> bytes)
             units.reserve(view.size() / 2 + 1);
             for (std::size_t i = 0; i + 1 < view.size(); i += 2)
             {
-                const auto first = static_cast<unsigned char>(view[i]), second = static_cast<unsigned char>(view[i + 1]);
+                const auto first = static_cast<unsigned char>(view[i]),
+                           second = static_cast<unsigned char>(view[i + 1]);
                 units += static_cast<char16_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
             }
             if (view.size() % 2 != 0)

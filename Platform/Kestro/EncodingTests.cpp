@@ -99,7 +99,12 @@ TEST_F(EncodingTest, BytesBecomeTextWithReplacementsForWhatIsNotValid)
         {"iso-8859-1", "caf\xE9\xFF", u"caf\u00E9\u00FF"},
         {"utf-16", std::string("a\0\x3D\xD8\xFA\xDD", 6), u"a\U0001F5FA"},
         // An unpaired surrogate and an odd last byte.
-        {"utf-16", std::string("\0\xDC" "b\0" "c", 5), u"\uFFFDb\uFFFD"},
+        {"utf-16",
+         std::string("\0\xDC"
+                     "b\0"
+                     "c",
+                     5),
+         u"\uFFFDb\uFFFD"},
         {"utf-16be", std::string("\0a\xD8\x3D", 4), u"a\uFFFD"},
         {"utf-8", "", u""},
     };
