@@ -255,6 +255,9 @@ TEST_F(ScriptWebRequests, ResponsesReadAsErrorBytesTextAndHeaders)
         {"/charset", nullptr, "caf\xC3\xA9", "HTTP/1.1 200 OK", nullptr},
         // A charset nobody knows is logged and read as UTF-8 (the byte E9 alone is not UTF-8).
         {"/charset?name=klingon", nullptr, "caf\xEF\xBF\xBD", "HTTP/1.1 200 OK", "Unsupported encoding: 'klingon'"},
+        {"/charset?name=US-ASCII", nullptr, "caf?", "HTTP/1.1 200 OK", nullptr},
+        // The quoted name ends at the ";" of the next parameter: charset='latin1'; format='x'.
+        {"/charset?name=latin1%27%3B+format%3D%27x", nullptr, "caf\xC3\xA9", "HTTP/1.1 200 OK", nullptr},
     };
     for (const Case& c : cases)
     {
