@@ -55,10 +55,54 @@ std::string HeaderParameter(Kestro::String* text)
 }
 
 constexpr const char kUrlEncodedFormType[] = "application/x-www-form-urlencoded";
-constexpr const char kTextFieldType[] = "text/plain; charset=\"utf-8\"";
+constexpr const char kTextFieldTypePrefix[] = "text/plain; charset=\"";
 constexpr const char kDefaultFileName[] = "file.dat";
 constexpr const char kDefaultFileType[] = "application/octet-stream";
 constexpr const char kNotDoneMessage[] = "WWW is not ready downloading yet";
+
+// The text's bytes in the encoding; calling on a null encoding is a null reference.
+Kestro::ArrayRef<std::uint8_t> BytesIn(Kestro::Encoding* encoding, Kestro::String* text)
+{
+    if (encoding == nullptr)
+        Kestro::Raise<Kestro::NullReferenceException>("encoding");
+    return encoding->GetBytes(text);
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text, bool (*strip)(char))
+{
+    while (!text.empty() && strip(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && strip(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The charset parameter of a Content-Type value, "" when it has none: after "charset" (any case)
+// and the next "=", up to a ";", without surrounding white space and quotes. Cut at the ";" first,
+// so that a quoted name followed by more parameters keeps both its quotes to strip.
+std::string CharsetOf(std::string_view contentType)
+{
+    std::string lower(contentType);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    const std::size_t name = lower.find("charset");
+    if (name == std::string::npos)
+        return {};
+    const std::size_t equals = lower.find('=', name);
+    if (equals == std::string::npos)
+        return {};
+    std::string_view value = contentType.substr(equals + 1);
+    value = value.substr(0, value.find(';'));
+    value = Trim(value, IsSpace);
+    value = Trim(value, [](char c) { return c == '"' || c == '\''; });
+    return std::string(Trim(value, IsSpace));
+}
 } // namespace web_requests_detail
 
 void HeaderDictionary::Ctor()
@@ -220,15 +264,31 @@ Kestro::String* WWW::get_responseHeadersString()
 
 Kestro::String* WWW::get_text()
 {
-    static Kestro::InternalCall<Kestro::String*(Kestro::Array*, Kestro::String*, Kestro::String**)> s_Decode(
-        "OrvexEngine.WWW::DecodeResponseText(System.Byte[],System.String,System.String&)");
     if (!get_isDone())
         RaiseOrvexException("%s", web_requests_detail::kNotDoneMessage);
-    Kestro::String* unsupported = nullptr;
-    Kestro::String* text = s_Decode(get_bytes().Get(), get_responseHeadersString(), &unsupported);
-    if (unsupported != nullptr)
-        Debug::Log(Kestro::String::New("Unsupported encoding: '" + unsupported->ToUTF8() + "'"));
-    return text;
+    return GetTextEncoding()->GetString(get_bytes());
+}
+
+Kestro::Encoding* WWW::GetTextEncoding()
+{
+    HeaderDictionary* headers = get_responseHeaders();
+    Kestro::String* contentType = Kestro::String::New("CONTENT-TYPE");
+    if (headers->ContainsKey(contentType))
+    {
+        const std::string charset = web_requests_detail::CharsetOf(headers->get_Item(contentType)->ToUTF8());
+        if (!charset.empty())
+        {
+            if (Kestro::Encoding* encoding = Kestro::Encoding::Find(charset))
+                return encoding;
+            Debug::Log(Kestro::String::New("Unsupported encoding: '" + charset + "'"));
+        }
+    }
+    return Kestro::Encoding::get_UTF8();
+}
+
+Kestro::Encoding* WWW::get_DefaultEncoding()
+{
+    return Kestro::Encoding::get_ASCII();
 }
 
 HeaderDictionary* WWW::get_responseHeaders()
@@ -254,18 +314,30 @@ void WWW::LoadImageIntoTexture(Texture2D* texture)
 
 Kestro::String* WWW::EscapeForURL(Kestro::String* text)
 {
+    return EscapeForURL(text, Kestro::Encoding::get_UTF8());
+}
+
+Kestro::String* WWW::EscapeForURL(Kestro::String* text, Kestro::Encoding* encoding)
+{
     if (text == nullptr || text->GetLength() == 0)
         return text;
-    Kestro::ArrayRef<std::uint8_t> escaped = WebEscaper::EncodeForURL(web_requests_detail::UTF8Of(text));
-    return Kestro::String::New(web_requests_detail::ViewOf(escaped));
+    if (encoding == nullptr)
+        return nullptr;
+    return WebEscaper::EncodeForURL(text, encoding);
 }
 
 Kestro::String* WWW::UnescapeForURL(Kestro::String* text)
 {
+    return UnescapeForURL(text, Kestro::Encoding::get_UTF8());
+}
+
+Kestro::String* WWW::UnescapeForURL(Kestro::String* text, Kestro::Encoding* encoding)
+{
     if (text == nullptr || text->GetLength() == 0)
         return text;
-    Kestro::ArrayRef<std::uint8_t> bytes = WebEscaper::DecodeForURL(web_requests_detail::UTF8Of(text));
-    return Kestro::String::New(web_requests_detail::ViewOf(bytes));
+    if (encoding == nullptr)
+        return nullptr;
+    return encoding->GetString(WebEscaper::DecodeForURL(web_requests_detail::UTF8Of(text)));
 }
 
 Kestro::ArrayRef<Kestro::String*> WWW::FlattenHeaders(HeaderDictionary* headers)
@@ -316,10 +388,17 @@ void WebForm::Ctor()
 
 void WebForm::AddTextField(Kestro::String* name, Kestro::String* value)
 {
+    AddTextField(name, value, Kestro::Encoding::get_UTF8());
+}
+
+void WebForm::AddTextField(Kestro::String* name, Kestro::String* value, Kestro::Encoding* encoding)
+{
+    using namespace web_requests_detail;
+    Kestro::ArrayRef<std::uint8_t> data = BytesIn(encoding, value != nullptr ? value : Kestro::String::New(""));
     m_PartNames.Add(name);
     m_PartFileNames.Add(nullptr);
-    m_PartData.Add(web_requests_detail::UTF8Of(value));
-    m_PartTypes.Add(Kestro::String::New(web_requests_detail::kTextFieldType));
+    m_PartData.Add(data);
+    m_PartTypes.Add(Kestro::String::New(kTextFieldTypePrefix + encoding->get_WebName()->ToUTF8() + "\""));
 }
 
 void WebForm::AddBinaryData(Kestro::String* name, Kestro::ArrayRef<std::uint8_t> data, Kestro::String* fileName,
@@ -407,6 +486,23 @@ bool WebEscaper::IsSevenBitClean(Kestro::ArrayRef<std::uint8_t> bytes)
             return false;
     return true;
 }
+
+Kestro::String* WebEscaper::EncodeForURL(Kestro::String* text, Kestro::Encoding* encoding)
+{
+    Kestro::ArrayRef<std::uint8_t> escaped = EncodeForURL(web_requests_detail::BytesIn(encoding, text));
+    return Kestro::Encoding::get_ASCII()->GetString(escaped);
+}
+
+Kestro::String* WebEscaper::EncodeQuotedPrintable(Kestro::String* text, Kestro::Encoding* encoding)
+{
+    Kestro::ArrayRef<std::uint8_t> escaped = EncodeQuotedPrintable(web_requests_detail::BytesIn(encoding, text));
+    return Kestro::Encoding::get_ASCII()->GetString(escaped);
+}
+
+bool WebEscaper::IsSevenBitClean(Kestro::String* text, Kestro::Encoding* encoding)
+{
+    return IsSevenBitClean(web_requests_detail::BytesIn(encoding, text));
+}
 } // namespace OrvexEngine
 
 #define ORVEX_ENGINE_SCRIPT_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
@@ -450,8 +546,14 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WWW, Kestro::Object, "WWW")
     c.Method<&WWW::get_texture>("get_texture");
     c.Method<&WWW::GetTexture>("GetTexture");
     c.Method<&WWW::LoadImageIntoTexture>("LoadImageIntoTexture");
-    c.Method<&WWW::EscapeForURL>("EscapeForURL");
-    c.Method<&WWW::UnescapeForURL>("UnescapeForURL");
+    using TextFunction = Kestro::String* (*)(Kestro::String*);
+    using EncodedTextFunction = Kestro::String* (*)(Kestro::String*, Kestro::Encoding*);
+    c.Method<static_cast<TextFunction>(&WWW::EscapeForURL)>("EscapeForURL");
+    c.Method<static_cast<EncodedTextFunction>(&WWW::EscapeForURL)>("EscapeForURL");
+    c.Method<static_cast<TextFunction>(&WWW::UnescapeForURL)>("UnescapeForURL");
+    c.Method<static_cast<EncodedTextFunction>(&WWW::UnescapeForURL)>("UnescapeForURL");
+    c.Method<&WWW::GetTextEncoding>("GetTextEncoding", kInternal);
+    c.Method<&WWW::get_DefaultEncoding>("get_DefaultEncoding");
     c.Method<&WWW::FlattenHeaders>("FlattenHeaders", kInternal);
     c.Method<&WWW::ParseHeaderText>("ParseHeaderText", kInternal);
     c.Method<&WWW::InitWWW>("InitWWW", kInternal);
@@ -468,7 +570,9 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WebForm, Kestro::Object, "WebForm")
     c.Field("m_Boundary", &WebForm::m_Boundary, Kestro::kFieldPrivate);
     c.Field("m_HasFileParts", &WebForm::m_HasFileParts, Kestro::kFieldPrivate);
     c.Constructor<&WebForm::Ctor>();
-    c.Method<&WebForm::AddTextField>("AddTextField");
+    c.Method<static_cast<void (WebForm::*)(Kestro::String*, Kestro::String*)>(&WebForm::AddTextField)>("AddTextField");
+    c.Method<static_cast<void (WebForm::*)(Kestro::String*, Kestro::String*, Kestro::Encoding*)>(
+        &WebForm::AddTextField)>("AddTextField");
     c.Method<&WebForm::AddBinaryData>("AddBinaryData");
     c.Method<&WebForm::get_headers>("get_headers");
     c.Method<&WebForm::get_body>("get_body");
@@ -477,10 +581,16 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WebForm, Kestro::Object, "WebForm")
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WebEscaper, Kestro::Object, "WebEscaper")
 {
     using OrvexEngine::WebEscaper;
-    c.Method<&WebEscaper::EncodeForURL>("EncodeForURL");
+    using Bytes = Kestro::ArrayRef<std::uint8_t>;
+    using Text = Kestro::String*;
+    c.Method<static_cast<Bytes (*)(Bytes)>(&WebEscaper::EncodeForURL)>("EncodeForURL");
+    c.Method<static_cast<Text (*)(Text, Kestro::Encoding*)>(&WebEscaper::EncodeForURL)>("EncodeForURL");
     c.Method<&WebEscaper::DecodeForURL>("DecodeForURL");
-    c.Method<&WebEscaper::EncodeQuotedPrintable>("EncodeQuotedPrintable");
-    c.Method<&WebEscaper::IsSevenBitClean>("IsSevenBitClean");
+    c.Method<static_cast<Bytes (*)(Bytes)>(&WebEscaper::EncodeQuotedPrintable)>("EncodeQuotedPrintable");
+    c.Method<static_cast<Text (*)(Text, Kestro::Encoding*)>(&WebEscaper::EncodeQuotedPrintable)>(
+        "EncodeQuotedPrintable");
+    c.Method<static_cast<bool (*)(Bytes)>(&WebEscaper::IsSevenBitClean)>("IsSevenBitClean");
+    c.Method<static_cast<bool (*)(Text, Kestro::Encoding*)>(&WebEscaper::IsSevenBitClean)>("IsSevenBitClean");
 }
 
 #undef ORVEX_ENGINE_SCRIPT_CLASS

@@ -17,6 +17,7 @@
 // disposed request but Dispose raises NullReferenceException "WWW class has already been disposed.".
 
 #include "Platform/Kestro/Array.h"
+#include "Platform/Kestro/Encoding.h"
 #include "Platform/Kestro/List.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/ScriptingWrapper.h"
@@ -90,11 +91,19 @@ struct WWW : ScriptingRecordWrapper
     // null texture raises NullReferenceException only after.
     void LoadImageIntoTexture(Texture2D* texture);
 
-    // UTF-8 bytes escaped for a URL: "%" and two lower-case digits per escaped byte, "+" for a
-    // space; null stays null.
+    // The text's bytes in the encoding (UTF-8 when not given) escaped for a URL: "%" and two
+    // lower-case digits per escaped byte, "+" for a space. Null text or a null encoding gives null,
+    // the empty text itself.
     static Kestro::String* EscapeForURL(Kestro::String* text);
-    // The reverse, the bytes read as UTF-8.
+    static Kestro::String* EscapeForURL(Kestro::String* text, Kestro::Encoding* encoding);
+    // The reverse, the bytes read in the encoding (UTF-8 when not given).
     static Kestro::String* UnescapeForURL(Kestro::String* text);
+    static Kestro::String* UnescapeForURL(Kestro::String* text, Kestro::Encoding* encoding);
+    // The encoding text is read with: the charset of the response's Content-Type, UTF-8 when it
+    // names none or one there is no encoding of (logged). Raises as text before the request is done.
+    Kestro::Encoding* GetTextEncoding();
+    // US-ASCII.
+    static Kestro::Encoding* get_DefaultEncoding();
     // Name, value, name, value in the dictionary's order; null for null.
     static Kestro::ArrayRef<Kestro::String*> FlattenHeaders(HeaderDictionary* headers);
     // Header text to a dictionary: names upper-cased, a first line beginning with "HTTP/" kept
@@ -119,8 +128,11 @@ struct WebForm : Kestro::Object
     bool m_HasFileParts;
 
     void Ctor();
-    // The value as UTF-8, posted URL-encoded ("name=value&...").
+    // The value in the encoding (UTF-8 when not given; a null value is empty), posted URL-encoded
+    // ("name=value&..."); a multipart form gives the part the media type text/plain with the
+    // encoding's web name as charset. A null encoding raises NullReferenceException.
     void AddTextField(Kestro::String* name, Kestro::String* value);
+    void AddTextField(Kestro::String* name, Kestro::String* value, Kestro::Encoding* encoding);
     // A file part: the form is posted as multipart form data from then on. A null file name is
     // "file.dat", a null media type "application/octet-stream"; a media type with a line break
     // raises ArgumentException.
@@ -139,5 +151,10 @@ struct WebEscaper : Kestro::Object
     static Kestro::ArrayRef<std::uint8_t> EncodeQuotedPrintable(Kestro::ArrayRef<std::uint8_t> bytes);
     // Every byte from 32 to 126.
     static bool IsSevenBitClean(Kestro::ArrayRef<std::uint8_t> bytes);
+    // The same for the text's bytes in the encoding, escaped text read back as US-ASCII. Null text
+    // raises ArgumentNullException, a null encoding NullReferenceException.
+    static Kestro::String* EncodeForURL(Kestro::String* text, Kestro::Encoding* encoding);
+    static Kestro::String* EncodeQuotedPrintable(Kestro::String* text, Kestro::Encoding* encoding);
+    static bool IsSevenBitClean(Kestro::String* text, Kestro::Encoding* encoding);
 };
 } // namespace OrvexEngine

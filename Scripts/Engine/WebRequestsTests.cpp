@@ -133,6 +133,67 @@ TEST_F(ScriptWebRequests, URLEscapingRoundTripsUTF8)
     EXPECT_EQ("\xC3\xA9 %z %4", UTF8(OrvexEngine::WWW::UnescapeForURL(Text("%C3%A9+%z %4"))));
 }
 
+TEST_F(ScriptWebRequests, TextIsEscapedInTheGivenEncoding)
+{
+    Kestro::Encoding* ascii = OrvexEngine::WWW::get_DefaultEncoding();
+    Kestro::Encoding* utf8 = Kestro::Encoding::get_UTF8();
+    EXPECT_EQ("us-ascii", UTF8(ascii->get_WebName()));
+    struct Case
+    {
+        const char* text;
+        Kestro::Encoding* encoding;
+        const char* url;
+        const char* quotedPrintable;
+        bool sevenBitClean;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9", utf8, "%c3%a9", "=C3=A9", false},
+        // US-ASCII has no such letter: it is a "?", which is escaped itself.
+        {"\xC3\xA9", ascii, "%3f", "=3F", true},
+        {"a b", utf8, "a+b", "a_b", true},
+        {"a b", ascii, "a+b", "a_b", true},
+        {"k=v?_", ascii, "k%3dv%3f_", "k=3Dv=3F=5F", true},
+        {"tab\there", ascii, "tab%09here", "tab=09here", false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label = std::string(c.text) + " in " + UTF8(c.encoding->get_WebName());
+        EXPECT_EQ(c.url, UTF8(OrvexEngine::WWW::EscapeForURL(Text(c.text), c.encoding))) << label;
+        EXPECT_EQ(c.url, UTF8(OrvexEngine::WebEscaper::EncodeForURL(Text(c.text), c.encoding))) << label;
+        EXPECT_EQ(c.quotedPrintable, UTF8(OrvexEngine::WebEscaper::EncodeQuotedPrintable(Text(c.text), c.encoding)))
+            << label;
+        EXPECT_EQ(c.sevenBitClean, OrvexEngine::WebEscaper::IsSevenBitClean(Text(c.text), c.encoding)) << label;
+    }
+    // Without an encoding there is nothing to escape with, but empty and null text stay as they are.
+    EXPECT_EQ(nullptr, OrvexEngine::WWW::EscapeForURL(Text("a b"), nullptr));
+    EXPECT_EQ(nullptr, OrvexEngine::WWW::UnescapeForURL(Text("a+b"), nullptr));
+    EXPECT_EQ("", UTF8(OrvexEngine::WWW::EscapeForURL(Text(""), nullptr)));
+    EXPECT_EQ(nullptr, OrvexEngine::WWW::EscapeForURL(nullptr, ascii));
+    EXPECT_EQ("caf\xC3\xA9", UTF8(OrvexEngine::WWW::UnescapeForURL(Text("caf%e9"), Kestro::Encoding::Find("latin1"))));
+    EXPECT_EQ("caf?", UTF8(OrvexEngine::WWW::UnescapeForURL(Text("caf%e9"), ascii)));
+    Kestro::Exception* raised =
+        Kestro::CatchExceptions([&] { OrvexEngine::WebEscaper::EncodeQuotedPrintable(Text("x"), nullptr); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
+}
+
+TEST_F(ScriptWebRequests, TextFieldsCarryTheirEncoding)
+{
+    WebForm* form = NewForm();
+    form->AddTextField(Text("city"), Text("Z\xC3\xBCrich"));
+    form->AddTextField(Text("note"), Text("Z\xC3\xBCrich"), Kestro::Encoding::Find("iso-8859-1"));
+    form->AddTextField(Text("plain"), Text("Z\xC3\xBCrich"), OrvexEngine::WWW::get_DefaultEncoding());
+    form->AddTextField(Text("none"), nullptr, Kestro::Encoding::get_UTF8());
+    EXPECT_EQ("text/plain; charset=\"utf-8\"", UTF8(form->m_PartTypes.GetAt(0)));
+    EXPECT_EQ("text/plain; charset=\"iso-8859-1\"", UTF8(form->m_PartTypes.GetAt(1)));
+    EXPECT_EQ("text/plain; charset=\"us-ascii\"", UTF8(form->m_PartTypes.GetAt(2)));
+    EXPECT_EQ("city=Z%c3%bcrich&note=Z%fcrich&plain=Z%3frich&none=", Bytes(form->get_body()));
+    Kestro::Exception* raised = Kestro::CatchExceptions([&] { form->AddTextField(Text("x"), Text("y"), nullptr); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
+    EXPECT_EQ(4, form->m_PartNames.Count());
+}
+
 TEST_F(ScriptWebRequests, FormsDrawTheirOwnBoundariesAndPostFilePartsAsMultipart)
 {
     WebForm* first = NewForm();
@@ -194,6 +255,9 @@ TEST_F(ScriptWebRequests, ResponsesReadAsErrorBytesTextAndHeaders)
         {"/charset", nullptr, "caf\xC3\xA9", "HTTP/1.1 200 OK", nullptr},
         // A charset nobody knows is logged and read as UTF-8 (the byte E9 alone is not UTF-8).
         {"/charset?name=klingon", nullptr, "caf\xEF\xBF\xBD", "HTTP/1.1 200 OK", "Unsupported encoding: 'klingon'"},
+        {"/charset?name=US-ASCII", nullptr, "caf?", "HTTP/1.1 200 OK", nullptr},
+        // The quoted name ends at the ";" of the next parameter: charset='latin1'; format='x'.
+        {"/charset?name=latin1%27%3B+format%3D%27x", nullptr, "caf\xC3\xA9", "HTTP/1.1 200 OK", nullptr},
     };
     for (const Case& c : cases)
     {
