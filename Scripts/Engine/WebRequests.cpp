@@ -68,41 +68,6 @@ Kestro::ArrayRef<std::uint8_t> BytesIn(Kestro::Encoding* encoding, Kestro::Strin
     return encoding->GetBytes(text);
 }
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text, bool (*strip)(char))
-{
-    while (!text.empty() && strip(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && strip(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// The charset parameter of a Content-Type value, "" when it has none: after "charset" (any case)
-// and the next "=", up to a ";", without surrounding white space and quotes. Cut at the ";" first,
-// so that a quoted name followed by more parameters keeps both its quotes to strip.
-std::string CharsetOf(std::string_view contentType)
-{
-    std::string lower(contentType);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    const std::size_t name = lower.find("charset");
-    if (name == std::string::npos)
-        return {};
-    const std::size_t equals = lower.find('=', name);
-    if (equals == std::string::npos)
-        return {};
-    std::string_view value = contentType.substr(equals + 1);
-    value = value.substr(0, value.find(';'));
-    value = Trim(value, IsSpace);
-    value = Trim(value, [](char c) { return c == '"' || c == '\''; });
-    return std::string(Trim(value, IsSpace));
-}
 } // namespace web_requests_detail
 
 void HeaderDictionary::Ctor()
@@ -275,7 +240,7 @@ Kestro::Encoding* WWW::GetTextEncoding()
     Kestro::String* contentType = Kestro::String::New("CONTENT-TYPE");
     if (headers->ContainsKey(contentType))
     {
-        const std::string charset = web_requests_detail::CharsetOf(headers->get_Item(contentType)->ToUTF8());
+        const std::string charset = CharsetFromContentType(headers->get_Item(contentType))->ToUTF8();
         if (!charset.empty())
         {
             if (Kestro::Encoding* encoding = Kestro::Encoding::Find(charset))
@@ -284,6 +249,13 @@ Kestro::Encoding* WWW::GetTextEncoding()
         }
     }
     return Kestro::Encoding::get_UTF8();
+}
+
+Kestro::String* WWW::CharsetFromContentType(Kestro::String* contentType)
+{
+    static Kestro::InternalCall<Kestro::String*(Kestro::String*)> s_Call(
+        "OrvexEngine.WWW::CharsetFromContentType(System.String)");
+    return s_Call(contentType);
 }
 
 Kestro::Encoding* WWW::get_DefaultEncoding()
@@ -556,6 +528,7 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WWW, Kestro::Object, "WWW")
     c.Method<&WWW::get_DefaultEncoding>("get_DefaultEncoding");
     c.Method<&WWW::FlattenHeaders>("FlattenHeaders", kInternal);
     c.Method<&WWW::ParseHeaderText>("ParseHeaderText", kInternal);
+    c.Method<&WWW::CharsetFromContentType>("CharsetFromContentType", kInternal);
     c.Method<&WWW::InitWWW>("InitWWW", kInternal);
     c.Method<&WWW::DestroyWWW>("DestroyWWW", kInternal);
 }

@@ -109,6 +109,9 @@ struct WWW : ScriptingRecordWrapper
     // Header text to a dictionary: names upper-cased, a first line beginning with "HTTP/" kept
     // under "STATUS", lines without ": " skipped. Null raises ArgumentNullException.
     static HeaderDictionary* ParseHeaderText(Kestro::String* text);
+    // The charset parameter of a Content-Type value ("" when it names none), by the engine's
+    // parser: after "charset" (any case) and "=", up to a ";", without white space and quotes.
+    static Kestro::String* CharsetFromContentType(Kestro::String* contentType);
 
     // The internal calls behind them.
     void InitWWW(Kestro::String* url, Kestro::ArrayRef<std::uint8_t> postData,

@@ -179,16 +179,9 @@ Kestro::Array* WWW_ParseHeaderPairs(Kestro::String* text)
     return pairs.Get();
 }
 
-// The body decoded by the charset of the response's Content-Type; a charset it does not know
-// decodes as UTF-8 and comes back in unsupportedCharset for the script to report.
-Kestro::String* WWW_DecodeResponseText(Kestro::Array* bytes, Kestro::String* headerText,
-                                       Kestro::String** unsupportedCharset)
+Kestro::String* WWW_CharsetFromContentType(Kestro::String* contentType)
 {
-    std::string unsupported;
-    const std::u16string text = DecodeResponseText(
-        ByteView(bytes), ParseHeaderText(headerText != nullptr ? headerText->ToUTF8() : std::string()), &unsupported);
-    *unsupportedCharset = unsupported.empty() ? nullptr : Kestro::String::New(unsupported);
-    return Kestro::String::NewUTF16(text);
+    return Kestro::String::New(CharsetFromContentType(contentType != nullptr ? contentType->ToUTF8() : std::string()));
 }
 
 Kestro::Array* WebEscaper_EncodeForURL(Kestro::Array* bytes)
@@ -222,7 +215,7 @@ void RegisterOrvexEngineWWWBindings()
     RegisterInternalCall("OrvexEngine.WWW::ParseHeaderPairs", &WWW_ParseHeaderPairs);
     RegisterInternalCall("OrvexEngine.WWW::GetTexture", &WWW_GetTexture);
     RegisterInternalCall("OrvexEngine.WWW::LoadImageIntoTexture", &WWW_LoadImageIntoTexture);
-    RegisterInternalCall("OrvexEngine.WWW::DecodeResponseText", &WWW_DecodeResponseText);
+    RegisterInternalCall("OrvexEngine.WWW::CharsetFromContentType", &WWW_CharsetFromContentType);
     RegisterInternalCall("OrvexEngine.WebEscaper::EncodeForURL", &WebEscaper_EncodeForURL);
     RegisterInternalCall("OrvexEngine.WebEscaper::DecodeForURL", &WebEscaper_DecodeForURL);
     RegisterInternalCall("OrvexEngine.WebEscaper::EncodeQuotedPrintable", &WebEscaper_EncodeQuotedPrintable);
