@@ -27,6 +27,14 @@ PACKAGES=(
   # web requests (libcurl over OpenSSL, the system CA store); their tests run a Python loopback
   # server and make a self-signed certificate with openssl
   libcurl4-openssl-dev ca-certificates python3 openssl
+  # text: glyphs rasterised by FreeType, fonts found through fontconfig, free fonts for the
+  # built-in default font and the test fixtures
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
+  # the map: capabilities documents (XML), place lists (JSON), projections, the offline tile
+  # database and its command-line tool for fixtures
+  libpugixml-dev nlohmann-json3-dev libproj-dev proj-data sqlite3
+  # window tests (another client destroys the player's window) and the load for the repeat runs
+  xdotool stress-ng
 )
 
 missing=()
