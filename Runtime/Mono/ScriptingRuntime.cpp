@@ -4,7 +4,9 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
+#include "Runtime/Core/Threads/MainThreadCallQueue.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/RegistrationLists.h"
 #include "Runtime/Mono/ScriptingBridges.h"
 
@@ -52,4 +54,9 @@ void ShutdownScriptingRuntime()
     RemoveScriptingBridges();
     ClearScriptingClassCaches();
     Kestro::Shutdown();
+    // No finaliser runs from here on: the records that finalised script objects let go of are
+    // released, and the finished coroutines still held by a live handle are freed.
+    if (MainThreadCallQueue* calls = GetMainThreadCallQueue())
+        RunMainThreadCalls(*calls);
+    Coroutine::FreeRecordsKeptForScript();
 }
