@@ -473,6 +473,7 @@ CHAOS_CLASS(Chaos::ChaosMonkey, OrvexEngine::MonoBehaviour, "ChaosMonkey")
     c.Method<&ChaosMonkey::OnBeforeTransformParentChanged>("OnBeforeTransformParentChanged");
     c.Method<&ChaosMonkey::OnTransformParentChanged>("OnTransformParentChanged");
     c.Method<&ChaosMonkey::OnTransformChildrenChanged>("OnTransformChildrenChanged");
+    c.Method<&ChaosMonkey::OnApplicationQuit>("OnApplicationQuit");
     c.Method<&ChaosMonkey::Poke>("Poke");
     c.Method<&ChaosMonkey::Nudge>("Nudge");
     c.Method<&ChaosMonkey::Tick>("Tick");

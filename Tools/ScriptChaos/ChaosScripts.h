@@ -4,8 +4,8 @@
 // script code survives it.
 //
 // ChaosMonkey: in each callback it can receive (the lifecycle messages, the per-frame messages,
-// the transform messages, messages by name, invokes, and each step of its coroutines: MoveNext,
-// get_Current) it draws from one seeded generator whether and what to do: destroy itself, a
+// the transform messages, the quit message, messages by name, invokes, and each step of its
+// coroutines: MoveNext, get_Current) it draws from one seeded generator whether and what to do: destroy itself, a
 // sibling, its parent or a child (now or delayed), re-parent itself or a relative, reorder
 // siblings, add or remove script components, spawn or clone objects, switch objects and
 // components on and off, start and stop coroutines (by name, by enumerator, by handle, with null
@@ -66,6 +66,7 @@ struct ChaosMonkey : OrvexEngine::MonoBehaviour
     void OnBeforeTransformParentChanged() { Act("OnBeforeTransformParentChanged"); }
     void OnTransformParentChanged() { Act("OnTransformParentChanged"); }
     void OnTransformChildrenChanged() { Act("OnTransformChildrenChanged"); }
+    void OnApplicationQuit() { Act("OnApplicationQuit"); }
     // Messages by name, with and without a value, and the target of invokes.
     void Poke() { Act("Poke"); }
     void Nudge(std::int32_t) { Act("Nudge"); }
