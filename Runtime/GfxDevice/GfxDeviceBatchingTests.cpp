@@ -1,10 +1,25 @@
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/TransformBatchVertices.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+namespace DynamicBatchingTestsDetail
+{
+// Positions only, three floats each, in one stream.
+DynamicBatchSource PositionSource(const float (*positions)[3], UInt32 vertexCount)
+{
+    DynamicBatchSource source = {};
+    source.channels.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    source.streams[0] = reinterpret_cast<const UInt8*>(positions);
+    source.strides[0] = 12;
+    source.vertexCount = vertexCount;
+    return source;
+}
+}
 
 TEST(DynamicBatching, StripsAreJoinedByDegenerateTrianglesAndOddStripsPadded)
 {
@@ -17,8 +32,9 @@ TEST(DynamicBatching, StripsAreJoinedByDegenerateTrianglesAndOddStripsPadded)
     device.BeginDynamicBatching(bindings, 1, 12, nullptr, 8, 16, kPrimitiveTriangleStrip);
     Matrix4x4f translate;
     translate.SetTranslate(Vector3f(10, 0, 0));
-    device.DynamicBatchMesh(translate, reinterpret_cast<const UInt8*>(vertices), 0, 3, oddStrip, 3, 0);
-    device.DynamicBatchMesh(Matrix4x4f::identity, reinterpret_cast<const UInt8*>(vertices), 1, 4, evenStrip, 4, 0);
+    const DynamicBatchSource source = DynamicBatchingTestsDetail::PositionSource(vertices, 5);
+    device.DynamicBatchMesh(translate, source, 0, 3, oddStrip, 3, 0);
+    device.DynamicBatchMesh(Matrix4x4f::identity, source, 1, 4, evenStrip, 4, 0);
     device.EndDynamicBatching(0);
 
     NullDynamicVBO& vbo = static_cast<NullDynamicVBO&>(device.GetDynamicVBO());
@@ -47,8 +63,9 @@ TEST(DynamicBatching, AMeshThatDoesNotFitTheChunkIsLeftOut)
     const float vertices[3][3] = {};
     const UInt16 triangle[3] = {0, 1, 2};
     device.BeginDynamicBatching(bindings, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
-    device.DynamicBatchMesh(Matrix4x4f::identity, reinterpret_cast<const UInt8*>(vertices), 0, 3, triangle, 3, 0);
-    device.DynamicBatchMesh(Matrix4x4f::identity, reinterpret_cast<const UInt8*>(vertices), 0, 3, triangle, 3, 0);
+    const DynamicBatchSource source = DynamicBatchingTestsDetail::PositionSource(vertices, 3);
+    device.DynamicBatchMesh(Matrix4x4f::identity, source, 0, 3, triangle, 3, 0);
+    device.DynamicBatchMesh(Matrix4x4f::identity, source, 0, 3, triangle, 3, 0);
     device.EndDynamicBatching(0);
     EXPECT_EQ(3U, static_cast<NullDynamicVBO&>(device.GetDynamicVBO()).GetReleasedIndexCount());
 }

@@ -298,7 +298,13 @@ TEST(VectorKernels, TransformBatchVerticesPortableLoopMatchesTheKernels)
     const UInt8* begin = reinterpret_cast<const UInt8*>(source.data());
     // Normals, 8 extra bytes, tangents at 32: the kernel path; a transform flag forces the loop.
     std::vector<UInt8> kernel(48 * vertices), portable(48 * vertices);
-    TransformBatchVertices(kernel.data(), matrix.data(), vertices, begin, 12, 32, stride, begin + 24, stride, 8, 0);
-    TransformBatchVertices(portable.data(), matrix.data(), vertices, begin, 12, 32, stride, begin + 24, stride, 8, 1);
+    Matrix4x4f m;
+    std::memcpy(m.GetPtr(), matrix.data(), 64);
+    TransformVerticesStrided(kernel.data(), m, vertices, begin, 12, 32, stride, begin + 24, stride, 8, 0);
+    // The same extra bytes packed in an array of their own (another stride) take the loops.
+    std::vector<UInt8> packedExtra(8 * vertices);
+    for (size_t v = 0; v < vertices; ++v)
+        std::memcpy(&packedExtra[8 * v], begin + v * stride + 24, 8);
+    TransformVerticesStrided(portable.data(), m, vertices, begin, 12, 32, stride, packedExtra.data(), 8, 8, 0);
     EXPECT_TRUE(SameBits(kernel.data(), portable.data(), kernel.size()));
 }
