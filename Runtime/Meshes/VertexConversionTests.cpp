@@ -44,10 +44,11 @@ TEST(VertexConversion, ComponentConversionsRoundInSinglePrecision)
         int signedByte;
     };
     const Case cases[] = {
-        {0.5F, 128, 64},    {0.25F, 64, 32},   {1.0F, 255, 127},   {1.5F, 255, 127},     {2.0F, 255, 127},
-        {-0.2F, 0, -25},    {-0.5F, 0, -64},   {-0.25F, 0, -32},   {-1.0F, 0, -127},     {-3.0F, 0, -127},
-        {-0.003F, 0, 0},    {-0.004F, 0, -1},  {0.0F, 0, 0},       {-0.0F, 0, 0},
-        {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+        {0.5F, 128, 64},  {0.25F, 64, 32},  {1.0F, 255, 127},
+        {1.5F, 255, 127}, {2.0F, 255, 127}, {-0.2F, 0, -25},
+        {-0.5F, 0, -64},  {-0.25F, 0, -32}, {-1.0F, 0, -127},
+        {-3.0F, 0, -127}, {-0.003F, 0, 0},  {-0.004F, 0, -1},
+        {0.0F, 0, 0},     {-0.0F, 0, 0},    {std::numeric_limits<float>::quiet_NaN(), 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -95,14 +96,32 @@ TEST(VertexConversion, ChannelsWidenNarrowAndConvert)
     std::memcpy(floats + 12, &four, 4);
     const Case cases[] = {
         // Half positions widened to four floats get w = 1; float positions widened by a copy get 0.
-        {"half position", kShaderChannelVertex, kChannelFormatFloat16, 3, {0, 0x3C, 0, 0x40, 0, 0x42}, kChannelFormatFloat,
-         4, {1, 2, 3, 1}},
+        {"half position",
+         kShaderChannelVertex,
+         kChannelFormatFloat16,
+         3,
+         {0, 0x3C, 0, 0x40, 0, 0x42},
+         kChannelFormatFloat,
+         4,
+         {1, 2, 3, 1}},
         {"float position", kShaderChannelVertex, kChannelFormatFloat, 3, {}, kChannelFormatFloat, 4, {1, 2, 3, 0}},
         {"float normal", kShaderChannelNormal, kChannelFormatFloat, 3, {}, kChannelFormatFloat, 4, {1, 2, 3, 0}},
         {"narrowed", kShaderChannelTexCoord0, kChannelFormatFloat, 4, {}, kChannelFormatFloat, 2, {1, 2}},
-        {"colour bytes", kShaderChannelColor, kChannelFormatColor, 4, {255, 0, 51, 255}, kChannelFormatFloat, 4,
+        {"colour bytes",
+         kShaderChannelColor,
+         kChannelFormatColor,
+         4,
+         {255, 0, 51, 255},
+         kChannelFormatFloat,
+         4,
          {1, 0, 0.2F, 1}},
-        {"signed bytes", kShaderChannelNormal, kChannelFormatByte, 3, {0x81, 0, 127}, kChannelFormatFloat, 3,
+        {"signed bytes",
+         kShaderChannelNormal,
+         kChannelFormatByte,
+         3,
+         {0x81, 0, 127},
+         kChannelFormatFloat,
+         3,
          {-127 * 0.007874016F, 0, 127 * 0.007874016F}},
     };
     for (const Case& c : cases)

@@ -203,9 +203,8 @@ bool VertexData::Resize(UInt32 vertexCount, UInt32 addMask, UInt32 removeMask,
     if (m_Data != nullptr && m_OwnsData && sameLayout)
     {
         // Only the vertex count changed: the block grows or shrinks in place, new bytes zero.
-        m_Data = static_cast<UInt8*>(
-            ORVEX_REALLOC_ALIGNED(kMemVertexData, m_Data, static_cast<size_t>(m_DataSize) + kBlockPadding,
-                                  kBlockAlignment));
+        m_Data = static_cast<UInt8*>(ORVEX_REALLOC_ALIGNED(
+            kMemVertexData, m_Data, static_cast<size_t>(m_DataSize) + kBlockPadding, kBlockAlignment));
         const UInt32 zeroFrom = std::min(oldSize, m_DataSize);
         std::memset(m_Data + zeroFrom, 0, m_DataSize + kBlockPadding - zeroFrom);
         return true;
