@@ -281,8 +281,8 @@ TEST(VertexData, StoredFormRoundTripsThroughEveryReader)
 {
     using namespace VertexDataTestsDetail;
     VertexData data;
-    ASSERT_TRUE(data.Resize(3, kPosition | kNormal | kColor | kTexCoord0, 0, kSplitStreamChannelMasks,
-                            kDefaultChannelFormats));
+    ASSERT_TRUE(
+        data.Resize(3, kPosition | kNormal | kColor | kTexCoord0, 0, kSplitStreamChannelMasks, kDefaultChannelFormats));
     FillNumbered(data);
     const std::vector<UInt8> bytes = Write(data);
     // Mask, count, 8 channel records, then the block padded to 4.
@@ -430,10 +430,12 @@ TEST(VertexData, StoredDataThatDoesNotFitItsLayoutIsRefused)
                      "vertices are dropped."});
     StoredForm stream4 = good;
     stream4.channels[kShaderChannelColor].stream = 4;
-    cases.push_back({"stream 4", stream4, "Vertex data names channel 2 in stream 4 with format 2, which it cannot hold."});
+    cases.push_back(
+        {"stream 4", stream4, "Vertex data names channel 2 in stream 4 with format 2, which it cannot hold."});
     StoredForm format9 = good;
     format9.channels[kShaderChannelColor].format = 9;
-    cases.push_back({"format 9", format9, "Vertex data names channel 2 in stream 1 with format 9, which it cannot hold."});
+    cases.push_back(
+        {"format 9", format9, "Vertex data names channel 2 in stream 1 with format 9, which it cannot hold."});
     StoredForm wide = good;
     wide.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat, 61}; // 12 + 244 bytes
     cases.push_back({"a stride of 256", wide,
