@@ -57,19 +57,29 @@ TEST(TransformVerticesStrided, WritesThePackedVertexItsChannelsAndFlagsAskFor)
         {"position and colour", -1, -1, 4, 0, 16, {1, 2, 3, kNaN}},
         {"filled normal", -1, -1, 0, kTransformFillNormal, 24, {1, 2, 3, 0, 0, 1}},
         {"filled tangent", -1, -1, 0, kTransformFillTangent, 28, {1, 2, 3, 1, 0, 0, 1}},
-        {"filled colour and uv, then the extra word", -1, -1, 4, kTransformFillColor | kTransformFillTexCoord0, 28,
+        {"filled colour and uv, then the extra word",
+         -1,
+         -1,
+         4,
+         kTransformFillColor | kTransformFillTexCoord0,
+         28,
          {1, 2, 3, kNaN, 0, 0, kNaN}},
         {"6 extra bytes copy one word", -1, -1, 6, 0, 16, {1, 2, 3, kNaN}},
         {"normal and tangent from the source", 16, 28, 0, 0, 40, {1, 2, 3, 0, 1, 0, 0, 0, 1, -1}},
-        {"fills of channels the source has are ignored", 16, 28, 0, kTransformFillNormal | kTransformFillTangent, 40,
+        {"fills of channels the source has are ignored",
+         16,
+         28,
+         0,
+         kTransformFillNormal | kTransformFillTangent,
+         40,
          {1, 2, 3, 0, 1, 0, 0, 0, 1, -1}},
     };
     for (const Case& c : cases)
     {
         std::vector<UInt8> out(2 * c.vertexBytes + 8, 0xCD);
         const size_t written =
-            TransformVerticesStrided(out.data(), Matrix4x4f::identity, 2, Source(), c.normalOffset, c.tangentOffset,
-                                     48, c.extraBytes > 0 ? Source() + 12 : nullptr, 48, c.extraBytes, c.flags);
+            TransformVerticesStrided(out.data(), Matrix4x4f::identity, 2, Source(), c.normalOffset, c.tangentOffset, 48,
+                                     c.extraBytes > 0 ? Source() + 12 : nullptr, 48, c.extraBytes, c.flags);
         EXPECT_EQ(c.vertexBytes, written) << c.what;
         const std::vector<float> values = Floats(out.data(), c.expected.size());
         for (size_t i = 0; i < c.expected.size(); ++i)
