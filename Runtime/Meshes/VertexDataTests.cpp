@@ -1,5 +1,6 @@
 #include "Runtime/Meshes/VertexData.h"
 
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Objects/Serialize/MemoryCacheReader.h"
 #include "Runtime/Objects/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
@@ -459,4 +460,49 @@ TEST(VertexData, StoredDataThatDoesNotFitItsLayoutIsRefused)
     Read(good.Bytes(), fits);
     EXPECT_EQ(40U, fits.GetDataSize());
     EXPECT_EQ(9, fits.ChannelCursor(kShaderChannelColor, 1).pointer[3]);
+}
+
+TEST(VertexData, DynamicBatchingReadsTheVerticesInTheirOwnStreams)
+{
+    using namespace VertexDataTestsDetail;
+    VertexData data;
+    ASSERT_TRUE(
+        data.Resize(3, kPosition | kNormal | kColor | kTexCoord0, 0, kSplitStreamChannelMasks, kDefaultChannelFormats));
+    for (UInt32 v = 0; v < 3; ++v)
+    {
+        const float position[3] = {float(v), 0, 0};
+        const float normal[3] = {0, 0, 1};
+        const UInt8 color[4] = {UInt8(v), 2, 3, 4};
+        const float uv[2] = {0.5F, float(v)};
+        std::memcpy(data.ChannelCursor(kShaderChannelVertex, v).pointer, position, 12);
+        std::memcpy(data.ChannelCursor(kShaderChannelNormal, v).pointer, normal, 12);
+        std::memcpy(data.ChannelCursor(kShaderChannelColor, v).pointer, color, 4);
+        std::memcpy(data.ChannelCursor(kShaderChannelTexCoord0, v).pointer, uv, 8);
+    }
+    const UInt32 mask = kPosition | kNormal | kColor | kTexCoord0;
+    VertexChannelsLayout batch;
+    ASSERT_EQ(36U, BuildDynamicBatchLayout(mask, data.GetChannels(), batch));
+
+    GfxDeviceNull device;
+    VertexInputBindings bindings;
+    bindings.Reset();
+    const UInt16 indices[3] = {1, 2, 2};
+    Matrix4x4f translate;
+    translate.SetTranslate(Vector3f(0, 5, 0));
+    device.BeginDynamicBatching(bindings, mask, 36, nullptr, 2, 3, kPrimitiveTriangles);
+    device.DynamicBatchMesh(translate, data.GetBatchSource(), 1, 2, indices, 3, 0);
+    device.EndDynamicBatching(0);
+    NullDynamicVBO& vbo = static_cast<NullDynamicVBO&>(device.GetDynamicVBO());
+    ASSERT_EQ(2U, vbo.GetReleasedVertexCount());
+    EXPECT_EQ(0, vbo.GetIndexData()[0]); // mesh vertex 1 is the batch's first
+    const UInt8* second = vbo.GetVertexData() + 36;
+    float position[3], normal[3], uv[2];
+    std::memcpy(position, second, 12);
+    std::memcpy(normal, second + 12, 12);
+    std::memcpy(uv, second + 28, 8);
+    EXPECT_EQ(2.0F, position[0]);
+    EXPECT_EQ(5.0F, position[1]);
+    EXPECT_EQ(1.0F, normal[2]);
+    EXPECT_EQ(2, second[24]);
+    EXPECT_EQ(2.0F, uv[1]);
 }
