@@ -19,9 +19,9 @@ const size_t kVertexCount = 100000;
 
 struct Layout
 {
-    size_t stride;      // source and destination
-    size_t extraBytes;  // after position and normal
-    bool tangents;      // the last 16 bytes
+    size_t stride;     // source and destination
+    size_t extraBytes; // after position and normal
+    bool tangents;     // the last 16 bytes
 };
 
 const Layout kLayouts[2] = {{32, 8, false}, {52, 12, true}};
