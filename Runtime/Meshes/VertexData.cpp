@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/GfxDevice/TransformBatchVertices.h"
 #include "Runtime/Meshes/VertexConversion.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
@@ -379,11 +380,12 @@ void ClearVertexRange(UInt32 firstVertex, UInt32 vertexCount, UInt32 channelMask
 
 // --- Stored form ---------------------------------------------------------------------------------
 
-void VertexData::ReadChannels(const ChannelInfo* stored, size_t count, UInt32 storedMask)
+bool VertexData::ReadChannels(const ChannelInfo* stored, size_t count, UInt32 storedMask)
 {
     using namespace VertexDataDetail;
     VertexChannelsLayout channels = {};
-    bool known = true;
+    bool known = true;    // a channel count of a stored form
+    bool refused = false; // channels the data cannot hold
     bool defaultLayout = false;
     if (count == 0)
     {
@@ -411,7 +413,7 @@ void VertexData::ReadChannels(const ChannelInfo* stored, size_t count, UInt32 st
     UInt32 streamMasks[kMaxVertexStreams] = {};
     UInt32 present = 0;
     ChannelFormat formats[kShaderChannelCount];
-    for (int c = 0; c < kShaderChannelCount && known; ++c)
+    for (int c = 0; c < kShaderChannelCount && known && !refused; ++c)
     {
         const ChannelInfo& channel = channels.channels[c];
         formats[c] = ChannelFormat{channel.format, channel.dimension};
@@ -421,7 +423,7 @@ void VertexData::ReadChannels(const ChannelInfo* stored, size_t count, UInt32 st
         {
             ErrorString(FormatString("Vertex data names channel %d in stream %d with format %d, which it cannot hold.",
                                      c, channel.stream, channel.format));
-            known = false;
+            refused = true;
             break;
         }
         streamMasks[channel.stream] |= ChannelMaskBit(c);
@@ -431,8 +433,9 @@ void VertexData::ReadChannels(const ChannelInfo* stored, size_t count, UInt32 st
     m_Channels = VertexChannelsLayout();
     const UInt32 vertexCount = m_VertexCount;
     bool laidOut;
-    if (!known)
+    if (!known || refused)
     {
+        // An unknown count is the stored form's own case: no channels, the vertex count kept.
         m_CurrentChannels = 0;
         laidOut = ComputeLayout(vertexCount, 0, ~0U, kSingleStreamChannelMasks, kDefaultChannelFormats);
     }
@@ -442,13 +445,10 @@ void VertexData::ReadChannels(const ChannelInfo* stored, size_t count, UInt32 st
         laidOut = ComputeLayout(vertexCount, m_CurrentChannels, ~m_CurrentChannels, kSingleStreamChannelMasks,
                                 kDefaultChannelFormats);
     if (!laidOut)
-    {
         ErrorString(FormatString("The vertex layout of %u vertices does not fit: a stream holds more than 255 bytes "
                                  "per vertex, or the data more than 2 GB.",
                                  vertexCount));
-        ResetLayout();
-        m_VertexCount = vertexCount;
-    }
+    return laidOut && !refused;
 }
 
 UInt8* VertexData::PrepareBlockRead(UInt32 storedSize)
@@ -458,10 +458,17 @@ UInt8* VertexData::PrepareBlockRead(UInt32 storedSize)
     return m_Data;
 }
 
-void VertexData::EndBlockRead(UInt32 storedSize)
+void VertexData::EndBlockRead(UInt32 storedSize, bool layoutRead)
 {
-    // The layout decides where every cursor, conversion and upload reads: a block too small for it
-    // is refused whole.
+    // The layout decides where every cursor, conversion and upload reads: channels it cannot hold,
+    // or a block too small for it, refuse the data whole.
+    if (!layoutRead)
+    {
+        FreeData();
+        ResetLayout();
+        m_VertexCount = 0;
+        return;
+    }
     if (storedSize < m_DataSize)
     {
         ErrorString(FormatString("Vertex data of %u bytes is smaller than the %u bytes its %u vertices need; the "
@@ -487,14 +494,14 @@ void VertexData::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_CurrentChannels, "m_CurrentChannels", kHiddenPartMetaFlag);
         transfer.Transfer(m_VertexCount, "m_VertexCount", kHiddenPartMetaFlag);
         transfer.Transfer(channels, "m_Channels", kHiddenPartMetaFlag);
-        ReadChannels(channels.data(), channels.size(), m_CurrentChannels);
+        const bool layoutRead = ReadChannels(channels.data(), channels.size(), m_CurrentChannels);
         UInt32 size = 0;
         if constexpr (std::is_same_v<TransferFunction, ConvertingReadTransfer>)
             size = transfer.BeginTypelessData("m_DataSize");
         else
             size = transfer.ReadTypelessDataSize();
         transfer.ReadTypelessDataBody(size, PrepareBlockRead(size));
-        EndBlockRead(size);
+        EndBlockRead(size, layoutRead);
     }
     else
     {

@@ -16,10 +16,12 @@
 // (eight 4-byte channel records; older data has none, or six) and "m_DataSize" (the block, laid
 // out as the stored channels say). A reader recomputes the layout from the stored channels and
 // refuses data that does not fit it: channels in a stream above 3 or of an unknown format, a
-// stride above 255, or a block smaller than the layout needs. Refused data reads as empty.
+// stride above 255, or a block smaller than the layout needs. Refused data reads as empty: no
+// channels, no vertices, no block.
 
-#include "Runtime/GfxDevice/TransformBatchVertices.h"
 #include "Runtime/Meshes/ChannelLayout.h"
+
+struct DynamicBatchSource;
 
 class VertexData
 {
@@ -69,7 +71,7 @@ public:
     Cursor ChannelCursor(int channel, UInt32 firstVertex) const;
     // Vertex 0 of the channel when it has the format and at least the dimension; else {null, 0}.
     Cursor TypedChannelCursor(int channel, UInt8 format, UInt8 minimumDimension) const;
-    // Where dynamic batching reads the vertices.
+    // Where dynamic batching reads the vertices (TransformBatchVertices.h).
     DynamicBatchSource GetBatchSource() const;
 
     const VertexChannelsLayout& GetChannels() const { return m_Channels; }
@@ -88,9 +90,10 @@ public:
 private:
     void ResetLayout();
     // Reading: the channels from their stored records, the layout from them, then the block.
-    void ReadChannels(const ChannelInfo* stored, size_t count, UInt32 storedMask);
+    // False when the stored channels cannot be laid out (the data is then refused).
+    bool ReadChannels(const ChannelInfo* stored, size_t count, UInt32 storedMask);
     UInt8* PrepareBlockRead(UInt32 storedSize);
-    void EndBlockRead(UInt32 storedSize);
+    void EndBlockRead(UInt32 storedSize, bool layoutRead);
 
     VertexChannelsLayout m_Channels;
     StreamInfo m_Streams[kMaxVertexStreams];

@@ -1,6 +1,7 @@
 #include "Runtime/Meshes/VertexData.h"
 
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/TransformBatchVertices.h"
 #include "Runtime/Objects/Serialize/MemoryCacheReader.h"
 #include "Runtime/Objects/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
@@ -450,10 +451,10 @@ TEST(VertexData, StoredDataThatDoesNotFitItsLayoutIsRefused)
         VertexData data;
         const std::vector<UInt8> bytes = c.form.Bytes();
         EXPECT_EQ(bytes.size(), Read(bytes, data)) << c.what;
-        // Nothing a cursor or conversion could read past.
-        const UInt32 needed = data.GetVertexCount() * data.GetVertexSize();
-        EXPECT_LE(needed, data.GetDataSize()) << c.what;
-        EXPECT_EQ(nullptr, data.ChannelCursor(kShaderChannelColor, 0).pointer) << c.what;
+        // Nothing a cursor or conversion could read past: no channels, no vertices, no block.
+        EXPECT_EQ(0U, data.GetChannelMask()) << c.what;
+        EXPECT_EQ(0U, data.GetVertexCount()) << c.what;
+        EXPECT_EQ(nullptr, data.GetDataPtr()) << c.what;
     }
 
     VertexData fits;

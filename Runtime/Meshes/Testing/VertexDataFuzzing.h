@@ -22,7 +22,8 @@ inline void CheckVertexDataFitsItsBlock(const VertexData& data)
         const ChannelInfo& channel = data.GetChannel(c);
         const StreamInfo& stream = data.GetStream(channel.stream);
         const UInt64 end = stream.offset + static_cast<UInt64>(data.GetVertexCount() - 1) * stream.stride +
-                           channel.offset + static_cast<UInt64>(GetVertexChannelFormatSize(channel.format)) * channel.dimension;
+                           channel.offset +
+                           static_cast<UInt64>(GetVertexChannelFormatSize(channel.format)) * channel.dimension;
         if (channel.stream >= kMaxVertexStreams || end > data.GetDataSize())
             std::abort();
     }
