@@ -1,5 +1,6 @@
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -354,4 +355,27 @@ TEST(ShaderPropertySheet, AFlatBlockThatDoesNotHoldTogetherIsRefused)
     }
     EXPECT_FALSE(read.ReadFromFlatBuffer(reinterpret_cast<UInt8*>(good.data()) + 1, size - 4)) << "misaligned block";
     EXPECT_TRUE(read.ReadFromFlatBuffer(good.data(), size));
+}
+
+TEST(ShaderPassContext, TheGlobalContextLivesFromStartUpAndCopiesLeaveTheStencilFlag)
+{
+    using namespace ShaderPropertySheetTestsDetail;
+    ASSERT_TRUE(HasShaderPassContext());
+    ShaderPassContext& global = GetShaderPassContext();
+    EXPECT_TRUE(global.setStencilState);
+
+    ShaderPassContext copy;
+    copy.setStencilState = false;
+    global.word = 7;
+    global.keywords.Enable(kKeywordFogExp);
+    global.properties.SetFloat(ID("_ContextFloat"), 2.0F);
+    copy.CopyFrom(global);
+    EXPECT_EQ(7U, copy.word);
+    EXPECT_EQ(global.keywords, copy.keywords);
+    EXPECT_EQ(2.0F, StoredFloat(copy.properties, ID("_ContextFloat")));
+    EXPECT_FALSE(copy.setStencilState);
+
+    global.word = 0;
+    global.keywords.Reset();
+    global.properties.Clear(false);
 }
