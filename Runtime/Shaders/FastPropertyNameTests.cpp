@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 TEST(FastPropertyName, BuiltinNamesKeepTheirEncodedIDsAndOthersAreInterned)
 {
@@ -69,20 +67,10 @@ TEST(FastPropertyName, NameHashesFindTheirNamesAndTiesGoToTheLaterName)
               FastPropertyName::FindByNameHash(FastPropertyName::NameHash("_Time")));
     EXPECT_EQ(-1, FastPropertyName::FindByNameHash(FastPropertyName::NameHash("_FastPropertyNameTests_NeverAssigned")));
 
-    // Two names with one hash (28 bits collide within some tens of thousands of names): the later
-    // name in byte order wins, whichever was assigned first.
-    std::unordered_map<UInt32, std::string> seen;
-    std::string earlier, later;
-    for (int i = 0; later.empty(); ++i)
-    {
-        const std::string name = "_Tie" + std::to_string(i);
-        auto inserted = seen.emplace(FastPropertyName::NameHash(name.c_str()), name);
-        if (!inserted.second)
-        {
-            earlier = std::min(name, inserted.first->second);
-            later = std::max(name, inserted.first->second);
-        }
-    }
+    // Two names with one hash: the later name in byte order wins, whichever was assigned first.
+    const std::string earlier = "_Tie3985819";
+    const std::string later = "_Tie4420602";
+    ASSERT_EQ(FastPropertyName::NameHash(earlier.c_str()), FastPropertyName::NameHash(later.c_str()));
     const int laterID = FastPropertyName::AssignID(later.c_str());
     FastPropertyName::AssignID(earlier.c_str());
     EXPECT_EQ(laterID, FastPropertyName::FindByNameHash(FastPropertyName::NameHash(earlier.c_str())));

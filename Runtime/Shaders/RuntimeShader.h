@@ -201,7 +201,8 @@ public:
 
     // The analysis after a build: per sub-shader pass information, the usable sub-shaders (with
     // passes, within the maximum level of detail), the active one, the sub-shader per rendering
-    // path, the render queue and the active sub-shader's projector and batching tags.
+    // path, the render queue and the active sub-shader's projector and batching tags. It reads the
+    // passes' light modes as the support check (ResolveDependencies) validated them.
     void UpdateSubShaderSelection();
     // With activeOnly the active sub-shader's value of the tag, otherwise the first sub-shader's
     // that has the tag; kShaderTagNone when none.
