@@ -28,7 +28,7 @@ import sys
 
 SOURCE_ROOTS = ("Runtime", "Platform", "Tools", "Scripts", "Classes", "artifacts", "bench")
 SOURCE_SUFFIXES = (".h", ".cpp", ".c", ".inc")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 NONE_MARKS = ("", "-", "—")
 
 
@@ -246,13 +246,32 @@ def list_sources(root, injected):
 
 
 def read_includes(root, path, content):
+    """(line number, quoted or not, included path) of each include of the file."""
     if content is None:
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
             content = stream.read()
     for number, line in enumerate(content.splitlines(), 1):
         match = INCLUDE.match(line)
         if match:
-            yield number, match.group(1)
+            yield number, match.group(1) == '"', match.group(2)
+
+
+def include_form_fault(path, quoted, included, known):
+    """Why the include is written in a form the tree refuses, or None. The tree's headers are
+    included with quotes by their path from the repository root: a path relative to the including
+    file would reach past the include views (and past this check), and angle brackets are for
+    system and outside headers."""
+    segments = included.split("/")
+    if quoted:
+        if "." in segments or ".." in segments:
+            return "a relative include: name the header by its path from the repository root"
+        beside = os.path.normpath(os.path.join(os.path.dirname(path), included))
+        if included not in known and beside in known:
+            return "a relative include: name the header by its path from the repository root (%s)" % beside
+        return None
+    if included in known or segments[0] in SOURCE_ROOTS:
+        return "the tree's headers are included with quotes, angle brackets are for system headers"
+    return None
 
 
 def check_tree(root, plan, injected):
@@ -266,8 +285,12 @@ def check_tree(root, plan, injected):
             faults.append("%s: its folder %s is in no component of ARCHITECTURE.md" % (path, folder))
             continue
         test = is_test_file(path)
-        for number, included in read_includes(root, path, files[path]):
-            if included not in known:
+        for number, quoted, included in read_includes(root, path, files[path]):
+            form = include_form_fault(path, quoted, included, known)
+            if form:
+                faults.append("%s:%d: includes %s: %s" % (path, number, included, form))
+                continue
+            if not quoted or included not in known:
                 continue  # not the tree's (a system or third-party header)
             target = plan.folder_owner.get(os.path.dirname(included))
             if target is None or target == component:

@@ -103,6 +103,29 @@ class TheTree(unittest.TestCase):
                                    '#include "Runtime/Objects/Testing/ObjectTestSupport.h"')
         self.assertEqual(0, status, output)
 
+    def test_includes_in_a_form_that_slips_past_the_views_fail(self):
+        cases = [
+            # (the include line, what the check says)
+            ('#include "../../GfxDevice/GfxDeviceTypes.h"', "a relative include"),
+            ('#include "./Memory.h"', "a relative include"),
+            ('#include "Memory.h"', "a relative include: name the header by its path from the repository root "
+                                    "(Runtime/Core/Memory/Memory.h)"),
+            ('#include "Runtime/Core/Memory/../Logging/LogAssert.h"', "a relative include"),
+            ("#include <Runtime/Objects/BaseClasses/Object.h>", "included with quotes"),
+            ("#include <Runtime/Core/Memory/NoSuchHeader.h>", "included with quotes"),
+        ]
+        for line, message in cases:
+            with self.subTest(line=line):
+                status, output = run_check("--root", ROOT, "--inject", "Runtime/Core/Memory/Wrong.cpp=" + line)
+                self.assertEqual(1, status, output)
+                self.assertIn("Runtime/Core/Memory/Wrong.cpp:1: includes ", output)
+                self.assertIn(message, output)
+
+    def test_system_headers_in_angle_brackets_pass(self):
+        status, output = run_check("--root", ROOT, "--inject",
+                                   "Runtime/Core/Memory/Fine.cpp=#include <vector>\n#include <gtest/gtest.h>")
+        self.assertEqual(0, status, output)
+
     def test_a_folder_outside_every_component_fails(self):
         status, output = run_check("--root", ROOT, "--inject", "Runtime/Nowhere/New.cpp=int x;")
         self.assertEqual(1, status, output)
