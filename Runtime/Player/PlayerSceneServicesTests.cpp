@@ -18,7 +18,7 @@
 
 namespace PlayerSceneServicesTests
 {
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 typedef RecordingComponent<ClassID(Camera)> RecordingCamera;
 

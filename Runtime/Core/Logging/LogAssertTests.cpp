@@ -197,3 +197,17 @@ TEST(TestListener, DISABLED_FailsATestOnAnErrorItDidNotAnnounce)
     }
     std::thread([] { ErrorString("An error on another thread."); }).join();
 }
+
+// Run only by CTest (orvex_test_listener_fails_errors_outside_tests), which expects this program to
+// fail: an error logged outside every test (here in a suite's set-up, before its test starts) fails
+// the program even though each test passed.
+class TestListenerOutside : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ErrorString("An error before the test started."); }
+};
+
+TEST_F(TestListenerOutside, DISABLED_PassesItselfWhileItsSuiteLoggedAnError)
+{
+    SUCCEED();
+}

@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-const ::testing::Environment* const s_TextureTestEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_TextureTestEnvironment = ObjectModelTestEnvironment::AddOnce();
 
 namespace TextureTestsDetail
 {

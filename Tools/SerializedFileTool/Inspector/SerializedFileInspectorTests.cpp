@@ -16,7 +16,7 @@
 
 namespace SerializedFileInspectorTestsDetail
 {
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 // The header lines the inspector prints for a file, from what the reader says of it.
 std::string HeaderLines(const std::string& path)
