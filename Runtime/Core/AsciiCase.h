@@ -1,7 +1,7 @@
 #pragma once
-// The engine's one set of ASCII case helpers: only A-Z and a-z have a case; every other byte,
+// The engine's one set of ASCII character helpers: only A-Z and a-z have a case; every other byte,
 // UTF-8 included, stays as it is. Paths, switches, colour names and resource keys all compare
-// this way.
+// this way; hexadecimal text (colours, escapes, hashes) reads its digits here.
 //   if (EqualsIgnoringCaseASCII(argument, "batchmode")) ...
 
 #include <string_view>
@@ -35,4 +35,16 @@ constexpr bool EqualsIgnoringCaseASCII(std::string_view a, std::string_view b)
             return false;
     }
     return true;
+}
+
+// The value of a hexadecimal digit of either case, -1 for any other character.
+constexpr int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }

@@ -26,17 +26,6 @@ const NamedHtmlColor kNamedHtmlColors[] = {
     {"aqua", ColorRGBA32(0, 255, 255, 255)},        {"magenta", ColorRGBA32(255, 0, 255, 255)},
 };
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ParseHexColor(std::string_view digits, ColorRGBA32& out)
 {
     if (digits.size() + 1 > 9)
