@@ -102,6 +102,21 @@ function(orvex_write_library_manifest file)
   file(WRITE ${file} "${text}\n")
 endfunction()
 
+# orvex_add_all_libraries_target(<name>)
+# A target that builds every library orvex_add_library defined (the Release leg of CI builds it
+# with the benchmarks, so that the optimiser's warnings fail there too).
+function(orvex_add_all_libraries_target name)
+  get_property(lines GLOBAL PROPERTY ORVEX_LIBRARY_MANIFEST)
+  add_custom_target(${name})
+  foreach(line IN LISTS lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 library)
+    if(NOT library STREQUAL "group" AND TARGET ${library})
+      add_dependencies(${name} ${library})
+    endif()
+  endforeach()
+endfunction()
+
 # Engine libraries register classes and callbacks from static constructors, so executables
 # link them whole; otherwise the linker drops objects nothing refers to by name. A group
 # (orvex_add_group) links its members whole itself.
@@ -233,6 +248,10 @@ function(orvex_add_benchmark target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;EXTRA_LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${target} ${ARG_SOURCES})
+  if(NOT TARGET orvex_benchmarks)
+    add_custom_target(orvex_benchmarks)
+  endif()
+  add_dependencies(orvex_benchmarks ${target})
   orvex_link_engine(${target} ${ARG_LIBS})
   target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support benchmark::benchmark ${ARG_EXTRA_LIBS})
   # The benchmarks' shared support (ratio tables beside the baselines) has a view of its own.
