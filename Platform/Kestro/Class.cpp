@@ -7,6 +7,7 @@
 #include "Platform/Kestro/Image.h"
 #include "Platform/Kestro/Marshal.h"
 #include "Platform/Kestro/Method.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <mutex>

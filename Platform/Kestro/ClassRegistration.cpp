@@ -3,6 +3,7 @@
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Image.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/CollectorApi.h"
 #include "Platform/Kestro/Thread.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <atomic>

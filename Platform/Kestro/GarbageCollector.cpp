@@ -8,6 +8,7 @@
 #include "Platform/Kestro/Method.h"
 #include "Platform/Kestro/Runtime.h"
 #include "Platform/Kestro/Thread.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 #include <atomic>

@@ -1,6 +1,7 @@
 #include "Platform/Kestro/Thread.h"
 
 #include "Platform/Kestro/CollectorApi.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace Kestro

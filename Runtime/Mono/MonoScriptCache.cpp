@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/Image.h"
 #include "Runtime/Core/Hashing/Hash32.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Mono/CoreModuleClassList.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"

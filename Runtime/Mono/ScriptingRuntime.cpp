@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/Runtime.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/LogPreprocess.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"

@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Mono/CoreModuleClassList.h"

@@ -4,6 +4,7 @@
 // through.
 
 #include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Logging/LogPreprocess.h"
 #include "Runtime/Mono/ScriptingHandles.h"
 
 #include <mutex>

@@ -1,5 +1,6 @@
 #include "Runtime/Player/GameObjectServices.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoBehaviour.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Player/ObjectDestruction.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Threads/StreamRingBuffer.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/PixelAccess.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/HalfFloat.h"

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Logging/LogPreprocess.h"
 #include "Scripts/Engine/Logging.h"
 
 #include "Platform/Kestro/Exception.h"

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Tools/DataBuilder/DataDescription.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"

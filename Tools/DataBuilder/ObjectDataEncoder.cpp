@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/ObjectDataEncoder.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Tools/DataBuilder/DataDescription.h"
 

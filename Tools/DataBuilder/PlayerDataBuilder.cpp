@@ -3,6 +3,7 @@
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"

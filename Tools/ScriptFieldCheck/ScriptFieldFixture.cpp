@@ -1,6 +1,7 @@
 #include "Tools/ScriptFieldCheck/ScriptFieldFixture.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Archive/Compressor.h"
 #include "Runtime/Core/Bytes/ByteWriter.h"
 #include "Runtime/Core/Files/FileAccessor.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 

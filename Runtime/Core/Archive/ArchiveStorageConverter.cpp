@@ -8,6 +8,7 @@
 #include "Runtime/Core/Files/IFileAdapter.h"
 #include "Runtime/Core/Files/MemoryFile.h"
 #include "Runtime/Core/Files/RingBufferMemoryFileData.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Archive/ArchiveInput.h"
 #include "Runtime/Core/Archive/Compressor.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 

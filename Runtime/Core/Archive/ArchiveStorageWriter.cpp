@@ -3,6 +3,7 @@
 #include "Runtime/Core/Archive/Compressor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/CRC32.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 

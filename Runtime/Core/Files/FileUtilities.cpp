@@ -6,6 +6,7 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileSystemHandler.h"
 #include "Runtime/Core/Files/LocalFileSystemHandler.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Memory/Memory.h"

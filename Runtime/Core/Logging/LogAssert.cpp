@@ -1,5 +1,8 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
+#include "Runtime/Core/Logging/LogPreprocess.h"
+
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Threads/ThreadId.h"

@@ -5,12 +5,13 @@
 //   ErrorString("Could not open file");                 // error with this file and line
 //   ErrorStringObject(Format("Bad value %d", v), obj);  // error about an object (its instance ID)
 //   WarningString(text); LogString(text);
+// Nearly every file includes this header, so it brings no standard string: formatted messages
+// come from FormatString.h, the scripting bridge's hook from LogPreprocess.h.
 
 #include "Runtime/Core/BaseTypes.h"
 #include "Runtime/Core/Logging/LogType.h"
 
-#include <cstdarg>
-#include <string>
+#include <cstddef>
 
 // Mode flags of a log message (one or more).
 enum LogMessageFlags : UInt32
@@ -49,13 +50,6 @@ void LogEntryFormatAndDispatch(const char* message, const char* stackTraceForHan
                                int errorCode, const char* file, int line, UInt32 mode, int instanceID, int identifier,
                                int reserved);
 
-// Called by LogEntryToConsole before dispatch with both stack traces empty; it may fill them and
-// replace the file and the line. The scripting bridge installs it while the script runtime runs.
-typedef void (*LogPreprocessCallback)(const char* message, std::string& stackTraceForHandlers,
-                                      std::string& stackTraceForConsole, int errorCode, std::string& file, int& line,
-                                      UInt32 mode, int instanceID);
-void SetLogPreprocessCallback(LogPreprocessCallback callback);
-
 void SetStackTraceLogType(StackTraceLogType type);
 StackTraceLogType GetStackTraceLogType();
 
@@ -67,18 +61,15 @@ void ClearLogOnceMessages();
 // Releases the log's own resources at the end of runtime shutdown.
 void CleanupLog();
 
-// printf-style formatting into a standard string through a 10240-byte buffer; longer output is cut
-// to 10239 characters.
-std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string FormatStringVA(const char* format, va_list arguments) __attribute__((format(printf, 1, 0)));
-
 namespace orvex_log_detail
 {
 inline const char* Text(const char* s)
 {
     return s;
 }
-inline const char* Text(const std::string& s)
+// Any string class (std::string, CoreString, TempString) by its c_str().
+template<typename String>
+inline const char* Text(const String& s)
 {
     return s.c_str();
 }

@@ -1,5 +1,7 @@
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
+#include "Runtime/Core/Logging/LogPreprocess.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Core/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Core/Memory/MallocAllocationHeader.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Core/Threads/StreamRingBuffer.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Time/Clock.h"

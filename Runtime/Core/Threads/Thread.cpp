@@ -1,5 +1,6 @@
 #include "Runtime/Core/Threads/Thread.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 #include "Platform/Posix/Semaphore.h"

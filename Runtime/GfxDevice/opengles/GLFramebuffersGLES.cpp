@@ -1,4 +1,5 @@
 // Framebuffer objects, framebuffer blits and renderbuffers of GLWrapperGLES.
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"

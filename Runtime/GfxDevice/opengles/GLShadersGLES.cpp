@@ -1,5 +1,6 @@
 // Shader and program objects of GLWrapperGLES: compiling, linking, their failure reports and
 // deleting them so that a deleted program is never left bound.
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"

@@ -1,5 +1,6 @@
 // Texture units, texture storage, uploads, sampling parameters, deletion and sampler objects of
 // GLWrapperGLES.
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"

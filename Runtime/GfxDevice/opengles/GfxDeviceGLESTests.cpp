@@ -1,3 +1,4 @@
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLCallCounter.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestContext.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GLESTestDevice.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Managers/BuildSettings.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Utilities/VersionString.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Managers/GlobalManagerLoading.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Managers/InputKeyNames.h"
 
 #include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 

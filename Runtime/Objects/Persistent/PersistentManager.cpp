@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Logging/PrintConsole.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"

@@ -1,5 +1,6 @@
 // Loading objects from serialized files: producing an entry's object, reading its data, keeping
 // it pending until it is integrated (entered into the instance-ID map and post-loaded).
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"

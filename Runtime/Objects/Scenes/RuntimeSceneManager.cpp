@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Serialize/FileCacherRead.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 
 #include "Runtime/Core/Bytes/BoundedByteReader.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/Objects/BaseClasses/Object.h"

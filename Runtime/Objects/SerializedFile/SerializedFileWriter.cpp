@@ -3,6 +3,7 @@
 #include "Runtime/Core/Bytes/ByteWriter.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/SpookyHash.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"

@@ -4,6 +4,7 @@
 // components that record their hooks and helpers to build and tear down game objects.
 
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Logging/LogPreprocess.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/GameObject/GameObject.h"

@@ -2,6 +2,7 @@
 // order, path search, messages to a subtree, scene-root membership and the repair of links read
 // from data.
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include "Runtime/Core/Containers/LabelledAllocator.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Textures/Assets/Texture2D.h"
 
 #include "Runtime/Core/Bytes/ByteOrder.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

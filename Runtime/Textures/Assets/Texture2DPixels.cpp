@@ -1,6 +1,7 @@
 // Texture2D's pixel operations for scripts and engine code: single pixels, bilinear samples,
 // rectangles, reading back the render target, encoding, and copying into images.
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 
 #include "Runtime/Core/Logging/LogAssert.h"

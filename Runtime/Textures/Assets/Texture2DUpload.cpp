@@ -1,6 +1,7 @@
 // Texture2D's way to the device: adapting the images to what the device takes, the synchronous
 // upload, the asynchronous upload of streamed pixels, and the GPU copy's lifecycle.
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Textures/Assets/Texture2D.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"

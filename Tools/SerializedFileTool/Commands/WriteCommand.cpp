@@ -1,5 +1,6 @@
 #include "Tools/SerializedFileTool/Commands/WriteCommand.h"
 
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"

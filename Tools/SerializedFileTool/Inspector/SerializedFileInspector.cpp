@@ -5,6 +5,7 @@
 #include "Runtime/Core/Bytes/ByteOrder.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"

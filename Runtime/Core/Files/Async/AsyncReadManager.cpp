@@ -5,6 +5,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/Async/AsyncReadCommand.h"
 #include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Threads/Mutex.h"

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Modules/StreamedBundlePump.h"

@@ -1,6 +1,7 @@
 #include "Runtime/Platform/iPhone/WebRequest/iPhoneWWW.h"
 
 #include "Classes/Orvex/HTTPHeaderRules.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Time/Clock.h"

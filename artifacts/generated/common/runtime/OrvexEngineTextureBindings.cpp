@@ -1,6 +1,7 @@
 #include "artifacts/generated/common/runtime/OrvexEngineTextureBindings.h"
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Logging/FormatString.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
