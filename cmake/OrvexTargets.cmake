@@ -59,7 +59,7 @@ function(orvex_collect_files var)
 endfunction()
 
 # orvex_add_include_view(<target> <scope> <header>...)
-# Headers are included by their path from the repository root ("Runtime/Core/Memory/Memory.h"),
+# Headers are included by their path from the repository root ("Runtime/Core/Kernel/Memory/Memory.h"),
 # but no target sees the repository root: each target gets a folder of links to its own headers,
 # at the same paths, and sees the folders of the targets it links. Including another library's
 # header without linking it fails to compile.

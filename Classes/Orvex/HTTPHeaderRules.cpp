@@ -1,6 +1,6 @@
 #include "Classes/Orvex/HTTPHeaderRules.h"
 
-#include "Runtime/Core/AsciiCase.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
 
 #include <algorithm>
 #include <cstring>

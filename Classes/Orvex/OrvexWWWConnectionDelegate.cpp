@@ -1,6 +1,6 @@
 #include "Classes/Orvex/OrvexWWWConnectionDelegate.h"
 
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 
 #include <curl/curl.h>

@@ -1,9 +1,9 @@
 #include "Classes/Orvex/URLConnection.h"
 
 #include "Classes/Orvex/HTTPHeaderRules.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Core/Threads/Thread.h"
 
 #include <curl/curl.h>
 

@@ -4,7 +4,7 @@
 // extra bytes, tangent. Uses a batching kernel when the layout allows it, else a portable loop
 // with the same arithmetic.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 // normalOffset and tangentOffset are byte offsets in the source vertex, -1 when absent. The extra
 // attributes are extraBytes bytes at extraSource, advancing by extraStride.

@@ -1,5 +1,5 @@
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 

@@ -6,7 +6,7 @@
 //   FastPropertyName mainTex("_MainTex");
 //   sheet.SetTexture(mainTex, ...);
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 class FastPropertyName
 {

@@ -1,7 +1,7 @@
 // The high-quality blit: resampling filters from stb_image_resize, compiled here (functions
 // static) so that its working memory comes from the engine's allocator.
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Textures/ImageBlitInternal.h"
 #include "Runtime/Textures/RasterImage.h"
 

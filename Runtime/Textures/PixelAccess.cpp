@@ -1,10 +1,10 @@
 #include "Runtime/Textures/PixelAccess.h"
 
-#include "Runtime/Core/Logging/FormatString.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/HalfFloat.h"
-#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Textures/CompressedTextureDecoding.h"
 #include "Runtime/Textures/HalfTables.h"
 #include "Runtime/Textures/RasterImage.h"

@@ -2,7 +2,7 @@
 // Pixel formats of textures, images and uploads: the format numbers, what each stores, and the
 // byte sizes of images and mip chains. Pure arithmetic on numbers; no state.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
-#include "Runtime/Core/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Tools/DataBuilder/DataDescription.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 #include <cctype>
 #include <cerrno>

@@ -5,8 +5,8 @@
 // log received while it ran and no LogCapture took (a LogCapture checks its own entries against the
 // errors it was told to expect). Such an entry logged outside every test (at start-up, in a global
 // environment, between tests) fails the program: it is printed at the end and the exit status is 1.
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

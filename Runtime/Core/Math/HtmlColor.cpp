@@ -1,7 +1,7 @@
 #include "Runtime/Core/Math/HtmlColor.h"
 
-#include "Runtime/Core/AsciiCase.h"
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Color.h"
 
 namespace HtmlColor

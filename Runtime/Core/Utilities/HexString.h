@@ -1,8 +1,8 @@
 #pragma once
 // Bytes as lowercase hexadecimal text, each byte in memory order as two digits, high nibble first.
 
-#include "Runtime/Core/AsciiCase.h" // HexDigitValue
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/AsciiCase.h" // HexDigitValue
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 

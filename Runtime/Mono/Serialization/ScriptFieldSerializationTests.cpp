@@ -1,4 +1,4 @@
-#include "Runtime/Core/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Mono/Serialization/TransferScriptFields.h"
 
 #include "Platform/Kestro/Delegate.h"

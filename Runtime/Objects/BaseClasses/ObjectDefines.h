@@ -15,7 +15,7 @@
 // first when it is not registered yet) and the static registration function RegisterClass_<Name>
 // that the class registration list calls at start-up (see ClassRegistration.h).
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 // The identity part of the declaration, for classes whose ID is not in the engine class list
 // (test classes); engine classes use ORVEX_DECLARE_OBJECT_CLASS.

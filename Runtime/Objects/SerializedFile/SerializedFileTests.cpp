@@ -1,4 +1,4 @@
-#include "Runtime/Core/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"

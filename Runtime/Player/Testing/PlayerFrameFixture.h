@@ -8,7 +8,7 @@
 //   MonoBehaviour* script = AddScript<MyScript>(*subject);
 
 #include "Platform/Kestro/Marshal.h"
-#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Core/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
 
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"

@@ -7,7 +7,7 @@
 
 #include "Classes/Orvex/HTTPHeaderRules.h"
 #include "Classes/Orvex/OrvexWWWConnectionDelegate.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
