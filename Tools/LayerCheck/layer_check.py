@@ -108,6 +108,11 @@ class Plan:
                 if folder in self.folder_owner:
                     raise PlanError("folder %s is in %s and %s" % (folder, self.folder_owner[folder], name))
                 self.folder_owner[folder] = name
+        self.several_folders = set()
+        marker = "Libraries still of several folders:"
+        for line in lines:
+            if line.startswith(marker):
+                self.several_folders = set(re.findall(r"`([^`]+)`", line[len(marker):]))
         self.check_consistency()
         self.reach = {name: self.closure(name) for name in self.components}
 
@@ -328,6 +333,7 @@ def check_manifest(plan, manifest_path):
                 result.add(name)
         return result
 
+    faults += check_one_folder_each(plan, libraries)
     for name, (folders, deps) in sorted(libraries.items()):
         if name not in plan.libraries:
             faults.append("CMake library %s is not in ARCHITECTURE.md's Libraries table" % name)
@@ -344,7 +350,48 @@ def check_manifest(plan, manifest_path):
     return faults
 
 
-EVENT_LIST = "Runtime/Core/Startup/GlobalCallbacks.h"
+def is_under(folder, root):
+    return folder == root or folder.startswith(root + "/")
+
+
+def check_one_folder_each(plan, libraries):
+    """Each library is one folder and the folders under it: its folders share a root that is one of
+    them, and no other library builds a folder under that root (its own test support aside).
+    Libraries the plan lists as still of several folders are let pass while they are."""
+    faults = []
+    roots = {}
+    for name, (folders, _) in sorted(libraries.items()):
+        if not folders:
+            continue
+        root = min(folders, key=lambda folder: (folder.count("/"), folder))
+        spread = [folder for folder in folders if not is_under(folder, root)]
+        roots[name] = (root, spread)
+    for name, (root, spread) in sorted(roots.items()):
+        nested = []
+        for other, (other_root, _) in sorted(roots.items()):
+            if other == name or not is_under(other_root, root):
+                continue
+            owner = plan.folder_owner.get(other_root)
+            component = plan.components.get(owner) if owner else None
+            if component and component["test_support"] and component["serves"] == name:
+                continue  # the library's own test support
+            nested.append("%s (%s)" % (other, other_root))
+        split = name in plan.several_folders
+        if spread or nested:
+            if split:
+                continue
+            if spread:
+                faults.append("CMake library %s is not one folder: %s and %s" % (name, root, ", ".join(sorted(spread))))
+            if nested:
+                faults.append("CMake library %s has other libraries inside its folder %s: %s"
+                              % (name, root, ", ".join(nested)))
+        elif split:
+            faults.append("CMake library %s is one folder now: take it off ARCHITECTURE.md's list of libraries "
+                          "of several folders" % name)
+    return faults
+
+
+EVENT_LIST = "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 EVENT_ENTRY = re.compile(r"^\s*X(A?)\((\d+),\s*(\w+),(?:\s*(\d+),)?")
 
 
