@@ -29,7 +29,7 @@ def main(argv):
     check = "--check" in argv
     pairs = list(moves())
     # A path is replaced where it stands whole: not inside a longer folder name.
-    patterns = [(re.compile(r"(?<![\w/])" + re.escape(old) + r"(?=[/\"'\s>:),;]|$)"), new) for old, new in pairs]
+    patterns = [(re.compile(r"(?<![\w/])" + re.escape(old) + r"(?=[/\"'\s>:),;`]|$)"), new) for old, new in pairs]
     files = subprocess.check_output(["git", "ls-files"], cwd=ROOT, text=True).split("\n")
     named = []
     for path in files:
