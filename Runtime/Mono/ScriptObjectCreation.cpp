@@ -1,7 +1,8 @@
 #include "Runtime/Mono/ScriptObjectCreation.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"

@@ -7,8 +7,8 @@
 // Frames advance game time by a fixed 1/30 s, so a seed repeats its run exactly. The seed is
 // printed first and last, so that a failing run names the seed that repeats it.
 #include "Platform/Foundation/ApplicationFolders.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/CommandLine.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
