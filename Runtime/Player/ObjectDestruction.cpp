@@ -128,6 +128,12 @@ void MarkSubtree(Orvex::GameObject& root)
         SInt32 gameObjectID;
         SInt32 fatherID;
     };
+    // (A root not in the instance-ID map, one being loaded, runs no script code.)
+    const bool rootMapped = Object::IDToPointer(root.GetInstanceID()) == &root;
+    auto find = [&root, rootMapped](SInt32 gameObjectID, SInt32 fatherID) {
+        return fatherID == 0 && !rootMapped ? &root
+                                            : CastObjectTo<Orvex::GameObject>(Object::IDToPointer(gameObjectID));
+    };
     dynamic_array<Open> open(kMemTempAlloc);
     dynamic_array<Orvex::GameObject*> children(kMemTempAlloc);
     open.push_back(Open{root.GetInstanceID(), 0});
@@ -135,7 +141,7 @@ void MarkSubtree(Orvex::GameObject& root)
     {
         const Open step = open.back();
         open.pop_back();
-        Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(step.gameObjectID));
+        Orvex::GameObject* gameObject = find(step.gameObjectID, step.fatherID);
         if (gameObject == nullptr)
             continue;
         if (step.fatherID != 0)
@@ -153,7 +159,7 @@ void MarkSubtree(Orvex::GameObject& root)
             continue;
         }
         gameObject->PrepareComponentsForDestroy();
-        gameObject = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(step.gameObjectID));
+        gameObject = find(step.gameObjectID, step.fatherID);
         if (gameObject == nullptr)
             continue;
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -382,7 +388,10 @@ void DestroyGameObject(Orvex::GameObject& gameObject)
     using namespace ObjectDestructionDetail;
     // The hooks and messages below run script code: the game object is looked up again after each.
     const SInt32 gameObjectID = gameObject.GetInstanceID();
-    auto stillThere = [gameObjectID, &gameObject] { return Object::IDToPointer(gameObjectID) == &gameObject; };
+    const bool mapped = Object::IDToPointer(gameObjectID) == &gameObject;
+    auto stillThere = [gameObjectID, mapped, &gameObject] {
+        return !mapped || Object::IDToPointer(gameObjectID) == &gameObject;
+    };
     DestructionUnderWay underWay(gameObjectID);
     gameObject.Deactivate(kDeactivateGameObjectDestroyed);
     if (!stillThere())

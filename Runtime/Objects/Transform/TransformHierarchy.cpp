@@ -204,13 +204,18 @@ bool Transform::SetParent(Transform* newFather, int options)
     const bool keepWorldValues = !linksOnly && (options & kWorldValuesStay) != 0;
     const SInt32 selfID = GetInstanceID();
     const SInt32 newFatherID = newFather != nullptr ? newFather->GetInstanceID() : 0;
+    // (Transforms not in the instance-ID map, ones being loaded, run no script code.)
+    auto gone = [](const Transform* transform, SInt32 instanceID, bool mapped) {
+        return mapped && Object::IDToPointer(instanceID) != transform;
+    };
+    const bool selfMapped = Object::IDToPointer(selfID) == this;
+    const bool newFatherMapped = newFather != nullptr && Object::IDToPointer(newFatherID) == newFather;
     if (!linksOnly)
     {
         SendBeforeParentChange();
         // The message runs script code, which may have destroyed either transform, moved this one,
         // or begun to destroy or activate a game object involved: the request is weighed again.
-        if (Object::IDToPointer(selfID) != this ||
-            (newFather != nullptr && Object::IDToPointer(newFatherID) != newFather))
+        if (gone(this, selfID, selfMapped) || gone(newFather, newFatherID, newFatherMapped))
             return false;
         if (newFather == m_Father)
             return true;
@@ -260,7 +265,7 @@ bool Transform::SetParent(Transform* newFather, int options)
         NotifyTransformChanged(mask);
         SendToGameObject(CastObjectTo<Transform>(Object::IDToPointer(oldFatherID)), kOnTransformChildrenChanged);
         SendToGameObject(CastObjectTo<Transform>(Object::IDToPointer(newFatherID)), kOnTransformChildrenChanged);
-        if (Object::IDToPointer(selfID) != this)
+        if (gone(this, selfID, selfMapped))
             return true;
     }
     InvalidateCacheRecursive();
@@ -287,11 +292,14 @@ void Transform::RemoveFromParent(bool notify)
     const bool tell = notify && GetGameObjectPtr() != nullptr;
     const SInt32 selfID = GetInstanceID();
     const SInt32 fatherID = m_Father->GetInstanceID();
+    // (A transform not in the instance-ID map, one being loaded, runs no script code.)
+    const bool mapped = Object::IDToPointer(selfID) == this;
     if (tell)
     {
         // Script code hears it first and may have moved the transform away itself.
         SendBeforeParentChange();
-        if (Object::IDToPointer(selfID) != this || m_Father == nullptr || m_Father->GetInstanceID() != fatherID)
+        if ((mapped && Object::IDToPointer(selfID) != this) || m_Father == nullptr ||
+            m_Father->GetInstanceID() != fatherID)
             return;
     }
     Transform* father = m_Father;
@@ -350,12 +358,17 @@ void Transform::SendMessageToHierarchy(const MessageDescriptor& message, Message
     dynamic_array<Step> open(kMemTempAlloc);
     std::unordered_set<SInt32, std::hash<SInt32>, std::equal_to<SInt32>, LabelledAllocator<SInt32, kMemTempAlloc>>
         reached;
+    // (A transform not in the instance-ID map, one being loaded, runs no script code.)
+    const bool mapped = Object::IDToPointer(GetInstanceID()) == this;
+    auto find = [this, mapped](const Step& step) {
+        return step.fatherID == 0 && !mapped ? this : CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
+    };
     open.push_back(Step{GetInstanceID(), 0});
     while (!open.empty())
     {
         const Step step = open.back();
         open.pop_back();
-        Transform* transform = CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
+        Transform* transform = find(step);
         if (transform == nullptr ||
             (step.fatherID != 0 &&
              (transform->m_Father == nullptr || transform->m_Father->GetInstanceID() != step.fatherID)) ||
@@ -364,7 +377,7 @@ void Transform::SendMessageToHierarchy(const MessageDescriptor& message, Message
         if (Orvex::GameObject* gameObject = transform->GetGameObjectPtr())
         {
             gameObject->SendMessage(message, data);
-            transform = CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
+            transform = find(step);
             if (transform == nullptr)
                 continue;
         }
