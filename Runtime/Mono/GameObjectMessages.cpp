@@ -40,7 +40,8 @@ bool BroadcastMessageToGameObject(Orvex::GameObject& gameObject, const char* met
     dynamic_array<SInt32> pending(kMemTempAlloc);
     pending.push_back(gameObject.GetInstanceID());
     dynamic_array<SInt32> children(kMemTempAlloc);
-    while (!pending.empty())
+    TransformWalkBound bound;
+    while (!pending.empty() && bound.Step())
     {
         Orvex::GameObject* current = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(pending.back()));
         pending.pop_back();
@@ -66,8 +67,11 @@ bool SendMessageUpwardsFromGameObject(Orvex::GameObject& gameObject, const char*
 {
     bool received = false;
     SInt32 currentID = gameObject.GetInstanceID();
+    TransformWalkBound bound;
     while (Orvex::GameObject* current = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(currentID)))
     {
+        if (!bound.Step())
+            break;
         received |= SendMessageToGameObject(*current, methodName, argument);
         current = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(currentID));
         const Transform* transform = current != nullptr ? current->QueryTransform() : nullptr;
