@@ -38,6 +38,7 @@ std::string WriteScene(int fathers, bool orphans)
     const std::string name = "level-" + std::to_string(fathers) + (orphans ? "-orphans" : "-listed");
     std::vector<Object*> objects;
     std::vector<Transform*> fatherTransforms;
+    std::vector<Orvex::GameObject*> orphaned;
     for (int f = 0; f < fathers; ++f)
     {
         Orvex::GameObject* father = NewTestGameObject(("father " + std::to_string(f)).c_str(), true, false);
@@ -52,7 +53,10 @@ std::string WriteScene(int fathers, bool orphans)
         transform->SetParent(fatherTransforms[size_t(i % fathers)], Transform::kLinksOnly);
         // The father lets the child go; the child keeps naming it.
         if (orphans)
+        {
             transform->RemoveFromParent(false);
+            orphaned.push_back(child);
+        }
         objects.push_back(child);
         objects.push_back(transform);
     }
@@ -65,6 +69,12 @@ std::string WriteScene(int fathers, bool orphans)
             std::fprintf(stderr, "%s\n", writer.GetError().c_str());
             std::abort();
         }
+    }
+    // The objects go again, so that the load reads its own. Orphans let their father go first.
+    for (Orvex::GameObject* child : orphaned)
+    {
+        child->QueryTransform()->SetParent(nullptr, Transform::kLinksOnly);
+        DestroyTestHierarchy(child);
     }
     for (Transform* father : fatherTransforms)
         DestroyTestHierarchy(father->GetGameObjectPtr());
@@ -114,8 +124,8 @@ int main(int argc, char** argv)
     FileSystem::SetCurrentDirectory(BenchWideHierarchy::kFolder);
     const int status = RunBenchmarksWithRatios(
         argc, argv,
-        {{"BM_LoadWideHierarchy/listed_1x200000", "BM_LoadWideHierarchy/listed_10x20000", 3.0},
-         {"BM_LoadWideHierarchy/orphans_1x200000", "BM_LoadWideHierarchy/orphans_10x20000", 3.0}});
+        {{"BM_LoadWideHierarchy/listed_1x200000/real_time", "BM_LoadWideHierarchy/listed_10x20000/real_time", 3.0},
+         {"BM_LoadWideHierarchy/orphans_1x200000/real_time", "BM_LoadWideHierarchy/orphans_10x20000/real_time", 3.0}});
     ReleasePreloadManager();
     CleanupPersistentManager();
     CallClassCleanupCallbacks();

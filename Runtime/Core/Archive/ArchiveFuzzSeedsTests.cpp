@@ -1,5 +1,5 @@
 // The seeds of the archive fuzz target (fuzz_archive_seeds: the player's own data archive as the
-// data builder packs it, and the same files packed with each block compression) open as archives
+// data builder packs it, and the scene's files packed uncompressed and with LZMA) open as archives
 // with their nodes, as the fuzz target runs them: a seed that no longer opens would leave the
 // fuzzer starting from nothing.
 #include "Runtime/Core/Testing/ArchiveFuzzing.h"
