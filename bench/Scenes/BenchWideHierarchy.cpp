@@ -9,7 +9,7 @@
 // the previous one loaded, outside the timing.
 
 #include "Runtime/Core/Files/FileSystem.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
 #include "Runtime/Objects/ObjectModelStartup.h"

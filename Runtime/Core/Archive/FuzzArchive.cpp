@@ -3,8 +3,8 @@
 // own data archive (orvex-databuild's data.orvex3d); the core tests replay them. Run with
 //   ./dev fuzz fuzz_archive 600
 
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Core/Testing/ArchiveFuzzing.h"
 
 #include <cstdlib>

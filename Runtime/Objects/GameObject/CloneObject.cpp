@@ -1,6 +1,6 @@
 #include "Runtime/Objects/GameObject/CloneObject.h"
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"

@@ -4,8 +4,8 @@
 // (orvex-databuild --no-archive); the objects tests replay them. Run with
 //   ./dev fuzz fuzz_serialized_file 600
 #include "Runtime/Core/Files/FileSystem.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/Testing/SerializedFileFuzzing.h"
 

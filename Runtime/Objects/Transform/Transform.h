@@ -22,9 +22,9 @@
 // (TransformWalkBound), and the repair of a loaded transform mends the links of its whole subtree
 // before anything announces a change to it.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/List.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
