@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
