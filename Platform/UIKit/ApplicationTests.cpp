@@ -9,8 +9,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace ApplicationTests
@@ -117,6 +119,36 @@ TEST(ApplicationMain, ATerminationSignalEndsTheApplicationCleanlyWithStatusZero)
                 "will finish launching, did finish launching, did become active, will resign active, did enter "
                 "background, will terminate");
     EXPECT_EQ(1, ApplicationMain(0, nullptr, nullptr, "NoSuchDelegate"));
+}
+
+// Launching never ends, as a first scene stuck on damaged data would: the main loop never turns.
+class StuckDelegate : public RecordingDelegate
+{
+public:
+    bool DidFinishLaunching(Application&) override
+    {
+        std::raise(SIGTERM);
+        // Bounded, so that a broken build fails instead of hanging: every signal ends one sleep.
+        for (int second = 0; second < 600; ++second)
+            sleep(1);
+        std::fprintf(stderr, "still launching after ten minutes\n");
+        std::_Exit(3);
+    }
+};
+
+void RunStuckApplication()
+{
+    RegisterApplicationDelegateClass("StuckDelegate", [] { return new StuckDelegate(); });
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    ApplicationMain(1, argv, nullptr, "StuckDelegate");
+}
+
+TEST(ApplicationMain, ATerminationSignalEndsAnApplicationWhoseMainLoopNeverComesBack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunStuckApplication(), ::testing::KilledBySignal(SIGTERM),
+                "did not come back to its main loop within 5 seconds of the request to quit");
 }
 
 TEST(Device, TheVendorIdentifierIsRandomAndKeptInItsFile)

@@ -80,7 +80,8 @@ bool BroadcastMessageToGameObject(Orvex::GameObject& gameObject, const char* met
     dynamic_array<SInt32> pending(kMemTempAlloc);
     pending.push_back(gameObject.GetInstanceID());
     dynamic_array<SInt32> children(kMemTempAlloc);
-    while (!pending.empty())
+    TransformWalkBound bound;
+    while (!pending.empty() && bound.Step())
     {
         const SInt32 currentID = pending.back();
         pending.pop_back();
@@ -111,8 +112,11 @@ bool SendMessageUpwardsFromGameObject(Orvex::GameObject& gameObject, const char*
     bool received = false;
     InstanceIDSet visited;
     SInt32 currentID = gameObject.GetInstanceID();
+    TransformWalkBound bound;
     while (Orvex::GameObject* current = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(currentID)))
     {
+        if (!bound.Step())
+            break;
         if (FirstVisit(visited, currentID))
         {
             received |= SendMessageToGameObject(*current, methodName, argument);

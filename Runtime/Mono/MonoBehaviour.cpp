@@ -204,7 +204,33 @@ void MonoBehaviour::CheckMissingScript()
         WarningStringObject(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
                                          gameObject != nullptr ? gameObject->GetName() : "<null>"),
                             this);
+        m_MissingClassReported = true;
     }
+}
+
+void MonoBehaviour::ReportMissingScriptClass()
+{
+    const Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (m_MissingClassReported || m_Script.IsNull() || GetClass() != nullptr || gameObject == nullptr || !IsPlaying())
+        return;
+    m_MissingClassReported = true;
+    std::string message =
+        FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!", gameObject->GetName());
+    if (const MonoScript* script = mono_behaviour_detail::FindScript(m_Script, 0))
+    {
+        const CoreString& assembly = script->GetAssemblyName();
+        bool assemblyLoaded = false;
+        if (const MonoManager* manager = PeekMonoManager())
+        {
+            const MonoManager::AssemblyNames& names = manager->GetAssemblyNames();
+            for (size_t i = 0; i < names.size() && !assemblyLoaded; ++i)
+                assemblyLoaded = names[i] == assembly && manager->GetAssemblyImage(int(i)) != nullptr;
+        }
+        message += FormatString(" Its script names the class '%s' of the assembly '%s', %s.",
+                                script->GetFullClassName().c_str(), assembly.c_str(),
+                                assemblyLoaded ? "which holds no such class" : "which was not found");
+    }
+    WarningStringObject(message, this);
 }
 
 void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass)
@@ -421,6 +447,9 @@ void MonoBehaviour::PostLoad(int mode)
 {
     if (Orvex::GameObject* gameObject = GetGameObjectPtr())
         gameObject->UpdateSupportedMessages();
+    // Without its class the component would never run, with nothing to say why.
+    if (GetInstance() == nullptr)
+        ReportMissingScriptClass();
     if (GetInstance() == nullptr || IsSkippedObject() || (GetEnabled() && IsActive()))
     {
         Super::PostLoad(mode);

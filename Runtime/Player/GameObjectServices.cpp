@@ -470,8 +470,9 @@ Orvex::Component* GetComponentInParentsExact(const Orvex::GameObject& gameObject
     if (Orvex::Component* own = gameObject.QueryComponentExact(classID))
         return own;
     const Transform* transform = gameObject.QueryTransform();
-    for (const Transform* father = transform != nullptr ? transform->GetParent() : nullptr; father != nullptr;
-         father = father->GetParent())
+    TransformWalkBound bound;
+    for (const Transform* father = transform != nullptr ? transform->GetParent() : nullptr;
+         father != nullptr && bound.Step(); father = father->GetParent())
     {
         const Orvex::GameObject* fatherObject = father->GetGameObjectPtr();
         if (Orvex::Component* found = fatherObject != nullptr ? fatherObject->QueryComponentExact(classID) : nullptr)

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameObject/CloneObject.h"
 
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 namespace CloneObjectDetail
 {
@@ -59,10 +61,17 @@ Orvex::GameObject* ProduceGameObjectHierarchy(Orvex::GameObject& root, TempRemap
     dynamic_array<Step> open(kMemTempAlloc);
     open.push_back(Step{&root, nullptr});
     Orvex::GameObject* rootClone = nullptr;
+    // A game object met again (children lists that loop, before their repair) is copied once.
+    std::unordered_set<const Orvex::GameObject*, std::hash<const Orvex::GameObject*>,
+                       std::equal_to<const Orvex::GameObject*>,
+                       LabelledAllocator<const Orvex::GameObject*, kMemTempAlloc>>
+        copied;
     while (!open.empty())
     {
         const Step step = open.back();
         open.pop_back();
+        if (!copied.insert(step.source).second)
+            continue;
         Orvex::GameObject& source = *step.source;
         Orvex::GameObject* clone = static_cast<Orvex::GameObject*>(
             Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefaultNoLock));

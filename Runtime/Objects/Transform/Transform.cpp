@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_set>
 
@@ -23,6 +24,8 @@ constexpr float kDegenerateEpsilon = 1e-5F;
 // The transforms one pass of GetLocalToWorldMatrix caches; a longer uncached chain is finished by
 // the unbounded walk.
 constexpr int kMaxCachedChain = 31;
+
+std::atomic<size_t> s_LiveTransforms{0};
 
 // One entry of the children list, serialized as a "PPtr<Transform>".
 struct ChildReference
@@ -53,7 +56,8 @@ float InverseOrZero(float s)
 // The transforms from the root down to (and with) the transform.
 void CollectChainFromRoot(const Transform& transform, dynamic_array<const Transform*>& chain)
 {
-    for (const Transform* walk = &transform; walk != nullptr; walk = walk->GetParent())
+    TransformWalkBound bound;
+    for (const Transform* walk = &transform; walk != nullptr && bound.Step(); walk = walk->GetParent())
         chain.push_back(walk);
     std::reverse(chain.begin(), chain.end());
 }
@@ -120,12 +124,20 @@ Transform::Transform(MemoryLabel label)
     : Component(label), m_LocalScale(1.0F, 1.0F, 1.0F), m_HasChangeReceivers(false), m_CachedType(0),
       m_CacheValid(false), m_PendingChanges(kTransformValuesChanged), m_ScaleClass(0), m_UnloadedChildren(0),
       m_DestroyedWithSubtree(false), m_CachedMatrix(Matrix4x4f::identity), m_Children(label), m_Father(nullptr),
-      m_SceneRootNode(this), m_Scene(nullptr), m_HierarchyCheckStamp(0)
+      m_SceneRootNode(this), m_Scene(nullptr), m_HierarchyCheckStamp(0), m_LinksRepairedStamp(0),
+      m_ChildrenRepairedStamp(0), m_ListedStamp(0)
 {
+    TransformDetail::s_LiveTransforms.fetch_add(1, std::memory_order_relaxed);
+}
+
+size_t Transform::GetLiveCount()
+{
+    return TransformDetail::s_LiveTransforms.load(std::memory_order_relaxed);
 }
 
 Transform::~Transform()
 {
+    TransformDetail::s_LiveTransforms.fetch_sub(1, std::memory_order_relaxed);
     if (m_Father != nullptr)
         m_Father->RemoveChild(*this);
     for (Transform* child : m_Children)
@@ -308,7 +320,8 @@ void Transform::FlushPendingChanges()
     // children look for their own.
     dynamic_array<Transform*> open(kMemTempAlloc);
     open.push_back(this);
-    while (!open.empty())
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
     {
         Transform* transform = open.back();
         open.pop_back();
@@ -327,7 +340,8 @@ void Transform::FlushPendingChanges()
 Vector3f Transform::GetPosition() const
 {
     Vector3f position = m_LocalPosition;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* father = m_Father; father != nullptr && bound.Step(); father = father->m_Father)
         position = father->m_LocalPosition +
                    RotateVectorByQuat(father->m_LocalRotation, Scale(father->m_LocalScale, position));
     return position;
@@ -336,7 +350,8 @@ Vector3f Transform::GetPosition() const
 Quaternionf Transform::GetRotation() const
 {
     Quaternionf rotation = m_LocalRotation;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* father = m_Father; father != nullptr && bound.Step(); father = father->m_Father)
         rotation = father->m_LocalRotation * rotation;
     return rotation;
 }
@@ -345,7 +360,8 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
 {
     position = m_LocalPosition;
     rotation = m_LocalRotation;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* father = m_Father; father != nullptr && bound.Step(); father = father->m_Father)
     {
         position = father->m_LocalPosition +
                    RotateVectorByQuat(father->m_LocalRotation, Scale(father->m_LocalScale, position));
@@ -356,7 +372,8 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
 Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
     Vector3f result = point;
-    for (const Transform* walk = this; walk != nullptr; walk = walk->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* walk = this; walk != nullptr && bound.Step(); walk = walk->m_Father)
         result = walk->m_LocalPosition + RotateVectorByQuat(walk->m_LocalRotation, Scale(walk->m_LocalScale, result));
     return result;
 }
@@ -513,7 +530,8 @@ void Transform::ComputeLocalToWorldMatrixUnbounded()
     // types are combined in the same way: the parity of mirrorings does not depend on the order.
     Matrix4x4f matrix;
     UInt32 type = UInt32(GetLocalTRSMatrix(matrix));
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* father = m_Father; father != nullptr && bound.Step(); father = father->m_Father)
     {
         const Matrix4x4f below = matrix;
         if (father->m_CacheValid)
@@ -650,7 +668,8 @@ void Transform::NotifyTransformChanged(UInt32 mask)
         dynamic_array<Direct> open(kMemTempAlloc);
         for (size_t i = m_Children.size(); i-- > 0;)
             open.push_back(Direct{m_Children[i], childMask});
-        while (!open.empty())
+        TransformWalkBound bound;
+        while (!open.empty() && bound.Step())
         {
             const Direct step = open.back();
             open.pop_back();
@@ -687,7 +706,8 @@ void Transform::NotifyTransformChanged(UInt32 mask)
             open.push_back(Step{father.m_Children[i]->GetInstanceID(), fatherID, childrenMask});
     };
     pushChildren(*self, childMask);
-    while (!open.empty())
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
     {
         const Step step = open.back();
         open.pop_back();
@@ -709,7 +729,8 @@ void Transform::InvalidateCacheRecursive()
         return;
     dynamic_array<Transform*> open(kMemTempAlloc);
     open.assign(m_Children.begin(), m_Children.end());
-    while (!open.empty())
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
     {
         Transform* transform = open.back();
         open.pop_back();

@@ -134,6 +134,11 @@ void Transform::InvalidateHierarchyChecks()
     TransformHierarchyDetail::s_HierarchyGeneration.fetch_add(2, std::memory_order_relaxed);
 }
 
+UInt32 Transform::GetHierarchyGeneration()
+{
+    return TransformHierarchyDetail::s_HierarchyGeneration.load(std::memory_order_relaxed);
+}
+
 void Transform::JoinSceneRootsIfRoot()
 {
     if (m_Father != nullptr || IsPersistent() || m_SceneRootNode.IsInList())
@@ -142,11 +147,37 @@ void Transform::JoinSceneRootsIfRoot()
         hook(*this);
 }
 
+void Transform::AddFreshChild(Transform& child)
+{
+    child.m_Father = this;
+    ListChild(child);
+}
+
+void Transform::ListChild(Transform& child)
+{
+    m_Children.push_back(&child);
+    child.m_ListedStamp = GetHierarchyGeneration();
+}
+
+void Transform::InsertChild(size_t index, Transform& child)
+{
+    m_Children.insert(m_Children.begin() + std::min(index, m_Children.size()), &child);
+    child.m_ListedStamp = GetHierarchyGeneration();
+}
+
 void Transform::RemoveChild(Transform& child)
 {
-    auto found = std::find(m_Children.begin(), m_Children.end(), &child);
+    // Children are mostly let go from the end of the list (a subtree destroyed child by child
+    // goes last to first) or from the front: both ends are looked at first.
+    auto found = m_Children.end();
+    if (!m_Children.empty() && m_Children.back() == &child)
+        found = m_Children.end() - 1;
+    else
+        found = std::find(m_Children.begin(), m_Children.end(), &child);
     if (found != m_Children.end())
         m_Children.erase(found);
+    if (child.m_Father == this)
+        child.m_ListedStamp = 0;
 }
 
 bool Transform::IsSelfOrAncestorOf(const Transform& other) const
@@ -239,9 +270,9 @@ bool Transform::SetParent(Transform* newFather, int options)
     Transform* oldFather = m_Father;
     if (oldFather != nullptr)
         oldFather->RemoveChild(*this);
-    if (newFather != nullptr)
-        newFather->m_Children.push_back(this);
     m_Father = newFather;
+    if (newFather != nullptr)
+        newFather->ListChild(*this);
     // The scene's roots follow the links before anyone hears of the move (listeners may move it on).
     if (oldFather == nullptr)
         LeaveSceneRoots();
@@ -333,7 +364,7 @@ void Transform::SetSiblingIndex(int index, bool notify)
     // Past the end means the last place; before the start the first.
     const int place = std::max(0, std::min(index, count - 1));
     m_Father->RemoveChild(*this);
-    siblings.insert(siblings.begin() + std::min(place, int(siblings.size())), this);
+    m_Father->InsertChild(size_t(place), *this);
     if (notify)
         NotifyTransformChanged(kTransformSiblingOrderChanged);
 }
@@ -364,7 +395,8 @@ void Transform::SendMessageToHierarchy(const MessageDescriptor& message, Message
         return step.fatherID == 0 && !mapped ? this : CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
     };
     open.push_back(Step{GetInstanceID(), 0});
-    while (!open.empty())
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
     {
         const Step step = open.back();
         open.pop_back();
@@ -468,7 +500,8 @@ Transform* FindGameObjectByPath(const char* path)
 CoreString Transform::GetPathRelativeTo(const Transform* ancestor) const
 {
     dynamic_array<const Transform*> chain(kMemTempAlloc);
-    for (const Transform* walk = this; walk != ancestor && walk != nullptr; walk = walk->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* walk = this; walk != ancestor && walk != nullptr && bound.Step(); walk = walk->m_Father)
         chain.push_back(walk);
     CoreString path;
     for (size_t i = chain.size(); i-- > 0;)
@@ -484,12 +517,42 @@ CoreString Transform::GetPathRelativeTo(const Transform* ancestor) const
 
 void Transform::CheckConsistency()
 {
-    Super::CheckConsistency();
     RepairLoadedValues();
-    if (m_Father != nullptr &&
-        std::find(m_Father->m_Children.begin(), m_Father->m_Children.end(), this) == m_Father->m_Children.end())
-        m_Father->m_Children.push_back(this);
-    RepairChildrenList();
+    // The component's own check may announce this transform to its subtree (a game object that
+    // did not list it takes it in): the links below are mended first, so that no walk meets a loop.
+    // A transform whose links were repaired in this generation had its subtree walked then.
+    const UInt32 generation = GetHierarchyGeneration();
+    dynamic_array<Transform*> open(kMemTempAlloc);
+    open.push_back(this);
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
+    {
+        Transform* transform = open.back();
+        open.pop_back();
+        if (transform->m_LinksRepairedStamp == generation)
+            continue;
+        transform->RepairLinks(generation);
+        open.insert(open.end(), transform->m_Children.begin(), transform->m_Children.end());
+    }
+    Super::CheckConsistency();
+}
+
+void Transform::RepairLinks(UInt32 generation)
+{
+    m_LinksRepairedStamp = generation;
+    // The father's list, once repaired, marks every child it keeps: a child left unmarked is
+    // missing from it. No scan of the father's list per child, which is quadratic for wide
+    // fathers.
+    if (m_Father != nullptr)
+    {
+        m_Father->RepairChildrenList(generation);
+        if (m_ListedStamp != generation)
+        {
+            m_Father->m_Children.push_back(this);
+            m_ListedStamp = generation;
+        }
+    }
+    RepairChildrenList(generation);
     BreakFatherCycle();
 }
 
@@ -508,9 +571,12 @@ void Transform::RepairLoadedValues()
     UpdateScaleClass();
 }
 
-void Transform::RepairChildrenList()
+void Transform::RepairChildrenList(UInt32 generation)
 {
     using namespace TransformHierarchyDetail;
+    if (m_ChildrenRepairedStamp == generation)
+        return;
+    m_ChildrenRepairedStamp = generation;
     for (; m_UnloadedChildren > 0; --m_UnloadedChildren)
         ErrorStringInstanceID("CheckConsistency: Transform child can't be loaded", GetInstanceID());
 
@@ -560,6 +626,7 @@ void Transform::RepairChildrenList()
             ErrorStringInstanceID("CheckConsistency: Transform child is linked multiple times to parent; removed "
                                   "extraneous links from parent",
                                   child->GetInstanceID());
+        child->m_ListedStamp = generation;
         m_Children[kept++] = child;
     }
     m_Children.resize(kept);
@@ -634,6 +701,7 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
         {
             *place = this;
             m_Father = parent;
+            m_ListedStamp = GetHierarchyGeneration();
             LeaveSceneRoots();
         }
         else
@@ -644,7 +712,10 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
     for (Transform* child : dropped.m_Children)
     {
         if (std::find(m_Children.begin(), m_Children.end(), child) != m_Children.end())
+        {
             child->m_Father = this;
+            child->m_ListedStamp = GetHierarchyGeneration();
+        }
         else if (child->IsSelfOrAncestorOf(*this))
         {
             // Moving it under this one would close a loop: it becomes a root instead.
@@ -655,7 +726,7 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
         else
         {
             child->m_Father = this;
-            m_Children.push_back(child);
+            ListChild(*child);
         }
     }
     dropped.m_Children.clear();
