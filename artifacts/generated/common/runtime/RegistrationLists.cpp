@@ -3,14 +3,14 @@
 
 #include "Runtime/Mono/RegistrationLists.h"
 
-#include "artifacts/generated/common/runtime/OrvexEngineBehaviourBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineGameObjectBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineMathBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineObjectBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineTextureBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineTransformBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineWWWBindings.h"
+#include "Scripts/Engine/Core/OrvexEngineBehaviourBindings.h"
+#include "Scripts/Engine/Core/OrvexEngineDebugBindings.h"
+#include "Scripts/Engine/Core/OrvexEngineGameObjectBindings.h"
+#include "Scripts/Engine/Core/OrvexEngineMathBindings.h"
+#include "Scripts/Engine/Core/OrvexEngineObjectBindings.h"
+#include "Scripts/Engine/Core/OrvexEngineTransformBindings.h"
+#include "Scripts/Engine/Textures/OrvexEngineTextureBindings.h"
+#include "Scripts/Engine/Web/OrvexEngineWWWBindings.h"
 
 void RegisterAllInternalCalls()
 {
