@@ -6,7 +6,7 @@
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/RegistrationLists.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingBridges.h"
 
 #include <clocale>

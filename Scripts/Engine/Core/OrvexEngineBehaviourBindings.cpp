@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Core/OrvexEngineBehaviourBindings.h"
 
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedStringArg.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptObjectCreation.h"
@@ -195,3 +196,4 @@ void RegisterOrvexEngineBehaviourBindings()
     RegisterInternalCall("OrvexEngine.ScriptableObject::CreateInstanceFromType",
                          &ScriptableObject_CreateInstanceFromType);
 }
+ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineBehaviourBindings);

@@ -2,5 +2,5 @@
 // The native side of the internal calls of OrvexEngine.Behaviour, MonoBehaviour, ScriptableObject
 // and Coroutine.
 
-// Registers the calls (RegisterAllInternalCalls).
+// Registers the calls; the runtime start-up runs it (ORVEX_REGISTER_INTERNAL_CALLS in the bindings file).
 void RegisterOrvexEngineBehaviourBindings();

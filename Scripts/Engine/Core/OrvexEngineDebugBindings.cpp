@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Core/OrvexEngineDebugBindings.h"
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedStringArg.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -49,3 +50,4 @@ void RegisterOrvexEngineDebugBindings()
     RegisterInternalCall("OrvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler",
                          &UnhandledExceptionHandler_NativeUnhandledExceptionHandler);
 }
+ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineDebugBindings);

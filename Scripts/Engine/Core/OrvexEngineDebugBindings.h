@@ -9,5 +9,5 @@
 // one carries the script-origin bit.
 UInt32 ScriptLogTypeToMode(int logType);
 
-// Registers the calls (RegisterAllInternalCalls).
+// Registers the calls; the runtime start-up runs it (ORVEX_REGISTER_INTERNAL_CALLS in the bindings file).
 void RegisterOrvexEngineDebugBindings();

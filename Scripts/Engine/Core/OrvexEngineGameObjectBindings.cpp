@@ -3,6 +3,7 @@
 #include "Platform/Kestro/List.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/ComponentQueries.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedStringArg.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBindings.h"
@@ -298,3 +299,4 @@ void RegisterOrvexEngineGameObjectBindings()
     RegisterInternalCall("OrvexEngine.GameObject::Find", &GameObject_Find);
     RegisterInternalCall("OrvexEngine.GameObject::SendMessage", &GameObject_SendMessage);
 }
+ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineGameObjectBindings);

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Math/EulerRotation.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Random/Rand.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Scripts/Engine/Core/BindingValueCopies.h"
 
@@ -76,3 +77,4 @@ void RegisterOrvexEngineMathBindings()
     RegisterInternalCall("OrvexEngine.Random::Range", &Random_Range);
     RegisterInternalCall("OrvexEngine.Random::RandomRangeInt", &Random_RandomRangeInt);
 }
+ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineMathBindings);

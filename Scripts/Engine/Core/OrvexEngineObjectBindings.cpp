@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedStringArg.h"
 #include "Runtime/Mono/ScriptObjectCreation.h"
 #include "Runtime/Mono/ScriptingBindings.h"
@@ -114,3 +115,4 @@ void RegisterOrvexEngineObjectBindings()
     RegisterInternalCall("OrvexEngine.Object::ToString", &Object_ToString);
     RegisterInternalCall("OrvexEngine.Object::DoesObjectWithInstanceIDExist", &Object_DoesObjectWithInstanceIDExist);
 }
+ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineObjectBindings);

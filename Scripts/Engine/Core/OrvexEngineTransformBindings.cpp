@@ -4,6 +4,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedStringArg.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -194,3 +195,4 @@ void RegisterOrvexEngineTransformBindings()
     RegisterInternalCall("OrvexEngine.Transform::IsChildOf", &Transform_IsChildOf);
     RegisterInternalCall("OrvexEngine.Transform::GetChild", &Transform_GetChild);
 }
+ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineTransformBindings);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -264,3 +265,4 @@ void RegisterOrvexEngineTextureBindings()
     RegisterInternalCall("OrvexEngine.RenderTexture::Internal_GetWidth", &RenderTexture_Internal_GetWidth);
     RegisterInternalCall("OrvexEngine.RenderTexture::Internal_GetHeight", &RenderTexture_Internal_GetHeight);
 }
+ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineTextureBindings);

@@ -2,9 +2,11 @@
 
 #include "Platform/Kestro/Array.h"
 #include "Platform/Kestro/String.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/YieldInstructionWait.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Runtime/Platform/iPhone/WebRequest/WebForm.h"
 #include "Runtime/TextureAssets/ImageLoading.h"
@@ -198,6 +200,24 @@ Kestro::Array* WebEscaper_EncodeQuotedPrintable(Kestro::Array* bytes)
 {
     return NewByteArray(WebEscaper::EncodeQuotedPrintable(ByteView(bytes)));
 }
+
+// A coroutine that yields a request goes on in the first delayed-call pass after the request is
+// done; the wait holds the engine request, so the script object may go meanwhile. A disposed
+// request is nothing to wait for.
+class DownloadWait final : public IYieldInstructionWait
+{
+public:
+    bool Wait(ScriptingObjectPtr instruction, Resume resume, Object* target, void* userData, Cleanup cleanup) override
+    {
+        WWW* request = static_cast<WWW*>(static_cast<ScriptingRecordWrapper*>(instruction)->m_NativeRecord.m_Value);
+        if (request == nullptr)
+            return false;
+        WWW::CallWhenDone(request, resume, target, userData, cleanup);
+        return true;
+    }
+};
+DownloadWait s_DownloadWait;
+ORVEX_REGISTER_YIELD_INSTRUCTION_WAIT(s_DownloadWait, "OrvexEngine", "WWW");
 } // namespace orvex_engine_www_bindings
 
 void RegisterOrvexEngineWWWBindings()
@@ -220,3 +240,4 @@ void RegisterOrvexEngineWWWBindings()
     RegisterInternalCall("OrvexEngine.WebEscaper::DecodeForURL", &WebEscaper_DecodeForURL);
     RegisterInternalCall("OrvexEngine.WebEscaper::EncodeQuotedPrintable", &WebEscaper_EncodeQuotedPrintable);
 }
+ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineWWWBindings);

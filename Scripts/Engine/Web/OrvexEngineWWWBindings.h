@@ -3,5 +3,5 @@
 // WWW, which its m_NativeRecord field holds) and OrvexEngine.WebEscaper (URL and quoted-printable
 // escaping of bytes).
 
-// Registers the calls (RegisterAllInternalCalls).
+// Registers the calls; the runtime start-up runs it (ORVEX_REGISTER_INTERNAL_CALLS in the bindings file).
 void RegisterOrvexEngineWWWBindings();
