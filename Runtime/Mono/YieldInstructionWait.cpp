@@ -48,7 +48,8 @@ IYieldInstructionWait* FindYieldInstructionWait(ScriptingObjectPtr instruction)
     {
         Registration& registration = s_Registrations[i];
         if (registration.klass == nullptr)
-            registration.klass = GetScriptingClass("OrvexEngine.dll", registration.namespaceName, registration.className);
+            registration.klass =
+                GetScriptingClass("OrvexEngine.dll", registration.namespaceName, registration.className);
         if (registration.klass != nullptr && ScriptingClassHasParent(klass, registration.klass))
             return registration.wait;
     }

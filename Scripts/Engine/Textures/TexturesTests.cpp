@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
@@ -26,6 +27,8 @@
 
 namespace TexturesTests
 {
+const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
 using OrvexEngine::Color;
 using ScriptFormat = OrvexEngine::TextureFormat;
 using ScriptTexture2D = OrvexEngine::Texture2D;

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -18,6 +19,8 @@
 
 namespace WebRequestsTests
 {
+const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
 using OrvexEngine::HeaderDictionary;
 using OrvexEngine::WebForm;
 
