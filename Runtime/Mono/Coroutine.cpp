@@ -5,8 +5,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/YieldInstructionWait.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
-#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
 #include <utility>
 
@@ -76,7 +76,7 @@ enum YieldKind
     kYieldSeconds,
     kYieldFixedUpdate,
     kYieldEndOfFrame,
-    kYieldDownload,
+    kYieldFaceWait,
     kYieldEnumerator,
     kYieldCoroutine,
     kYieldOther,
@@ -84,7 +84,7 @@ enum YieldKind
 
 YieldKind ClassifyYieldValue(ScriptingObjectPtr value)
 {
-    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine, s_WWW;
+    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine;
     ScriptingClassPtr klass = ScriptingObjectGetClass(value);
     if (Derives(klass, s_WaitForSeconds, "WaitForSeconds"))
         return kYieldSeconds;
@@ -92,8 +92,8 @@ YieldKind ClassifyYieldValue(ScriptingObjectPtr value)
         return kYieldFixedUpdate;
     if (Derives(klass, s_WaitForEndOfFrame, "WaitForEndOfFrame"))
         return kYieldEndOfFrame;
-    if (Derives(klass, s_WWW, "WWW"))
-        return kYieldDownload;
+    if (FindYieldInstructionWait(value) != nullptr)
+        return kYieldFaceWait;
     if (FindMethodInClass(klass, "MoveNext", 0) != nullptr && FindMethodInClass(klass, "get_Current", 0) != nullptr)
         return kYieldEnumerator;
     if (Derives(klass, s_Coroutine, "Coroutine"))
@@ -123,16 +123,15 @@ void WaitForCoroutine(Coroutine* coroutine, ScriptingObjectPtr handle)
     }
 }
 
-// Resumed from the delayed-call passes once the request is done; the wait holds the request, so
-// the script object may go meanwhile. A disposed request never resumes the coroutine.
-void WaitForDownload(Coroutine* coroutine, ScriptingObjectPtr download)
+// A script face's yield instruction (a web request): the face resumes the coroutine; the wait
+// holds a reference, which its cleanup lets go of. One the face does not take never resumes.
+void WaitForFaceInstruction(Coroutine* coroutine, ScriptingObjectPtr instruction)
 {
-    WWW** request = FirstField<WWW*>(download, "m_NativeRecord");
-    if (request != nullptr && *request != nullptr)
-    {
-        ++coroutine->refCount;
-        WWW::CallWhenDone(*request, &Coroutine::Continue, coroutine->owner, coroutine, &Coroutine::ContinueCleanup);
-    }
+    IYieldInstructionWait* wait = FindYieldInstructionWait(instruction);
+    ++coroutine->refCount;
+    if (wait == nullptr ||
+        !wait->Wait(instruction, &Coroutine::Continue, coroutine->owner, coroutine, &Coroutine::ContinueCleanup))
+        --coroutine->refCount;
 }
 
 // Runs the enumerator as a nested coroutine that this one waits for; next frame when it ended in
@@ -163,7 +162,7 @@ void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
         }
         case kYieldFixedUpdate: Schedule(coroutine, 0.0F, kDelayedCallFixedStep); break;
         case kYieldEndOfFrame: Schedule(coroutine, -1.0F, kDelayedCallEndOfFrame); break;
-        case kYieldDownload: WaitForDownload(coroutine, value); break;
+        case kYieldFaceWait: WaitForFaceInstruction(coroutine, value); break;
         case kYieldEnumerator: WaitForNestedEnumerator(coroutine, value); break;
         case kYieldCoroutine: WaitForCoroutine(coroutine, value); break;
         case kYieldOther: Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame); break;

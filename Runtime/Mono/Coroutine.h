@@ -7,7 +7,8 @@
 //   WaitForSeconds            after that many seconds of game time
 //   WaitForFixedUpdate        after the next fixed step
 //   WaitForEndOfFrame         at the end of the frame
-//   WWW                       in the first delayed-call pass after the request is done
+//   a face's yield instruction when the face calls back (YieldInstructionWait.h: a WWW in the
+//                             first delayed-call pass after the request is done)
 //   an enumerator             when that nested coroutine ends
 //   a Coroutine               when that coroutine ends (one waiter only)
 // A record lives while a step, a scheduled continuation, a waiter link or its script handle holds

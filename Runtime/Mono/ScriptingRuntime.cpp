@@ -8,7 +8,7 @@
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/RegistrationLists.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingBridges.h"
 
 #include <clocale>

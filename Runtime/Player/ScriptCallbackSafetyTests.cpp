@@ -21,7 +21,7 @@
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSceneServices.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

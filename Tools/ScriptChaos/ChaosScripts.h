@@ -19,7 +19,7 @@
 
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/List.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 #include <cstdint>
 
