@@ -82,6 +82,20 @@ public:
     bool Started() const { return m_Pid > 0; }
     pid_t GetPid() const { return m_Pid; }
 
+    // Whether the process has ended, without waiting.
+    bool HasEnded()
+    {
+        if (!m_Ended && m_Pid > 0 && waitpid(m_Pid, &m_Status, WNOHANG) == m_Pid)
+            m_Ended = true;
+        return m_Ended || m_Pid <= 0;
+    }
+
+    void Kill(int signal)
+    {
+        if (m_Pid > 0 && !m_Ended)
+            kill(m_Pid, signal);
+    }
+
     // Waits for the process to end, at most `seconds`; a process still running then is killed and
     // the answer is false. A guard against a hang, never a measure of speed.
     bool Wait(double seconds)
