@@ -94,10 +94,10 @@ struct URLConnectionTest : ::testing::Test
     LogCapture log;
 };
 
-// The transfers the exit helpers leave running; reachable, so that the leak check at exit keeps
-// quiet about them.
-std::vector<TransferRecord*> s_ExitRecords;
-std::vector<OrvexWWWConnectionDelegate*> s_ExitDelegates;
+// The transfers the exit helpers leave running, reachable until the very end (the lists are never
+// destroyed), so that the leak check at exit keeps quiet about them.
+std::vector<TransferRecord*>& s_ExitRecords = *new std::vector<TransferRecord*>();
+std::vector<OrvexWWWConnectionDelegate*>& s_ExitDelegates = *new std::vector<OrvexWWWConnectionDelegate*>();
 } // namespace URLConnectionTestsDetail
 
 using URLConnectionTestsDetail::Loopback;
