@@ -1,11 +1,11 @@
 #include "Classes/Orvex/URLConnection.h"
 
 #include "Classes/Orvex/HTTPHeaderRules.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Core/Threads/Thread.h"
 
 #include <curl/curl.h>
 
@@ -16,7 +16,6 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <unordered_map>
 
 namespace URLConnectionDetail
 {
@@ -436,27 +435,8 @@ struct URLConnection::Transfer
     Outcome outcome = kCompleted;
     std::string redirectURL;
     long long lastSent = 0;
-    // Header lines of the current response, and where each lower-cased name sits in its list: a
-    // repeated name joins its first field without a search.
+    // Header lines of the current response so far.
     int headerLines = 0;
-    std::unordered_map<std::string, size_t> headerIndex;
-
-    void AddHeader(const std::string& name, const std::string& value)
-    {
-        std::string key = name;
-        for (char& c : key)
-            c = ToLowerASCII(c);
-        auto found = headerIndex.find(key);
-        if (found != headerIndex.end())
-        {
-            std::string& joined = response.headers[found->second].second;
-            joined += ", ";
-            joined += value;
-            return;
-        }
-        headerIndex.emplace(std::move(key), response.headers.size());
-        response.headers.emplace_back(name, value);
-    }
 
     bool DeliverResponse()
     {
@@ -493,7 +473,6 @@ struct URLConnection::Transfer
             self.response.url = self.url;
             self.response.isHTTP = true;
             self.headerLines = 0;
-            self.headerIndex.clear();
             return length;
         }
         if (!line.empty())
@@ -503,16 +482,16 @@ struct URLConnection::Transfer
                 self.outcome = kTooManyHeaderLines;
                 return 0;
             }
-            if ((line[0] == ' ' || line[0] == '\t') && !self.response.headers.empty())
+            if ((line[0] == ' ' || line[0] == '\t') && !self.response.headers.Empty())
             {
                 // A folded line continues the previous value.
-                self.response.headers.back().second += " " + TrimHeaderWhiteSpace(line);
+                self.response.headers.AppendToLast(" " + TrimHeaderWhiteSpace(line));
                 return length;
             }
             const size_t colon = line.find(':');
             if (colon == std::string::npos)
                 return length;
-            self.AddHeader(line.substr(0, colon), TrimHeaderWhiteSpace(line.substr(colon + 1)));
+            self.response.headers.Add(line.substr(0, colon), TrimHeaderWhiteSpace(line.substr(colon + 1)));
             return length;
         }
         // The blank line: the headers of one response are complete.
@@ -524,14 +503,14 @@ struct URLConnection::Transfer
         curl_off_t expected = -1;
         curl_easy_getinfo(self.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
         self.response.expectedContentLength = expected;
-        const std::string* location = FindResponseHeader(self.response.headers, "Location");
+        const std::string* location = self.response.headers.Find("Location");
         if (URLConnectionDetail::IsRedirectStatus(int(status)) && location != nullptr)
         {
             self.outcome = kRedirect;
             self.redirectURL = URLConnectionDetail::ResolveLocation(self.url, *location);
             return 0; // the redirect's body is not needed
         }
-        if (status == 401 && FindResponseHeader(self.response.headers, "WWW-Authenticate") != nullptr)
+        if (status == 401 && self.response.headers.Find("WWW-Authenticate") != nullptr)
         {
             self.outcome = kChallenge;
             return 0;

@@ -1,7 +1,7 @@
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Runtime/Platform/iPhone/WebRequest/iPhoneWWW.h"
