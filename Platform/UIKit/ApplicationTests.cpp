@@ -1,4 +1,5 @@
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/WriterTemporaryFile.h"
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Device.h"
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -166,6 +168,27 @@ TEST(Device, TheVendorIdentifierIsRandomAndKeptInItsFile)
     EXPECT_NE(first, replaced);
     EXPECT_EQ(replaced, LoadOrCreateVendorIdentifier(path));
     EXPECT_NE(LoadOrCreateVendorIdentifier(""), LoadOrCreateVendorIdentifier(""));
+}
+
+TEST(Device, TheVendorIdentifierSweepsWhatKilledWritersLeftButNotALiveWritersFile)
+{
+    TestTemporaryFolder folder;
+    const std::string library = folder.Path() + "/Library";
+    const std::string path = library + "/VendorIdentifier";
+    ASSERT_EQ(36U, LoadOrCreateVendorIdentifier(path).size());
+    const std::string left[] = {path + ".a8Xk2Q", path + ".000000", path + ".Zzzzzz"};
+    for (const std::string& file : left)
+        std::ofstream(file) << "0123";
+    WriterTemporaryFile live;
+    ASSERT_TRUE(live.Create(path + "."));
+    std::ofstream(path + ".notes") << "not a temporary";
+
+    const std::string stored = LoadOrCreateVendorIdentifier(path);
+    EXPECT_EQ(stored, LoadOrCreateVendorIdentifier(path));
+    for (const std::string& file : left)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(live.GetPath())) << "another writer is still at work";
+    EXPECT_TRUE(std::filesystem::exists(path + ".notes"));
 }
 
 TEST(Screen, RefusesSizesThatAreNotPositive)
