@@ -4,8 +4,25 @@ Shader "Hidden/InternalErrorShader" {
 SubShader {
     Pass {
         // OpenGL ES links both stages into one program, which the vertex slot carries; the
-        // fragment slot names the same program so that the pass has both stages.
-        Program "vp" { SubProgram "gles3" { "#version 300 es
+        // fragment slot names the same program so that the pass has both stages. The OpenGL ES
+        // 2.0 variants come first: an OpenGL ES 3 device keeps only the "gles3" ones.
+        Program "vp" { SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main()
+{
+    gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0);
+}
+#endif
+" }
+                       SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 uniform highp mat4 glstate_matrix_mvp;
@@ -23,7 +40,23 @@ void main()
 }
 #endif
 " } }
-        Program "fp" { SubProgram "gles3" { "#version 300 es
+        Program "fp" { SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+uniform highp mat4 glstate_matrix_mvp;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+void main()
+{
+    gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0);
+}
+#endif
+" }
+                       SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 uniform highp mat4 glstate_matrix_mvp;

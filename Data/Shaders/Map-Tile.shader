@@ -10,7 +10,31 @@ SubShader {
         Cull Off
         ZWrite Off
         Blend SrcAlpha OneMinusSrcAlpha
-        Program "vp" { SubProgram "gles3" { "#version 300 es
+        Program "vp" { SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    uv = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+varying highp vec2 uv;
+void main()
+{
+    lowp vec4 texel = texture2D(_MainTex, uv);
+    gl_FragColor = vec4(texel.rgb, texel.a * _Color.a);
+}
+#endif
+" }
+                       SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec2 in_TEXCOORD0;
@@ -36,7 +60,31 @@ void main()
 }
 #endif
 " } }
-        Program "fp" { SubProgram "gles3" { "#version 300 es
+        Program "fp" { SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    uv = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+varying highp vec2 uv;
+void main()
+{
+    lowp vec4 texel = texture2D(_MainTex, uv);
+    gl_FragColor = vec4(texel.rgb, texel.a * _Color.a);
+}
+#endif
+" }
+                       SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec2 in_TEXCOORD0;

@@ -27,6 +27,37 @@ SubShader {
     ColorMask [_ColorMask]
     Pass {
         Program "vp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+varying lowp vec4 color;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    color = _glesColor * _Color;
+    uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+varying lowp vec4 color;
+varying highp vec2 uv;
+void main()
+{
+    lowp vec4 result = texture2D(_MainTex, uv) * color;
+#ifdef ORVEX_UI_ALPHACLIP
+    if (result.a < 0.001)
+        discard;
+#endif
+    gl_FragColor = result;
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -57,6 +88,38 @@ void main()
         discard;
 #endif
     fragColor = result;
+}
+#endif
+" }
+            SubProgram "gles" { Keywords { "ORVEX_UI_ALPHACLIP" } "#define ORVEX_UI_ALPHACLIP 1
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+varying lowp vec4 color;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    color = _glesColor * _Color;
+    uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+varying lowp vec4 color;
+varying highp vec2 uv;
+void main()
+{
+    lowp vec4 result = texture2D(_MainTex, uv) * color;
+#ifdef ORVEX_UI_ALPHACLIP
+    if (result.a < 0.001)
+        discard;
+#endif
+    gl_FragColor = result;
 }
 #endif
 " }
@@ -96,6 +159,37 @@ void main()
 " }
         }
         Program "fp" {
+            SubProgram "gles" { "#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+varying lowp vec4 color;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    color = _glesColor * _Color;
+    uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+varying lowp vec4 color;
+varying highp vec2 uv;
+void main()
+{
+    lowp vec4 result = texture2D(_MainTex, uv) * color;
+#ifdef ORVEX_UI_ALPHACLIP
+    if (result.a < 0.001)
+        discard;
+#endif
+    gl_FragColor = result;
+}
+#endif
+" }
             SubProgram "gles3" { "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
@@ -126,6 +220,38 @@ void main()
         discard;
 #endif
     fragColor = result;
+}
+#endif
+" }
+            SubProgram "gles" { Keywords { "ORVEX_UI_ALPHACLIP" } "#define ORVEX_UI_ALPHACLIP 1
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+varying lowp vec4 color;
+varying highp vec2 uv;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    color = _glesColor * _Color;
+    uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+varying lowp vec4 color;
+varying highp vec2 uv;
+void main()
+{
+    lowp vec4 result = texture2D(_MainTex, uv) * color;
+#ifdef ORVEX_UI_ALPHACLIP
+    if (result.a < 0.001)
+        discard;
+#endif
+    gl_FragColor = result;
 }
 #endif
 " }

@@ -82,7 +82,7 @@ ORVEX_IMPLEMENT_SERIALIZE(Shader)
 Shader::Shader(MemoryLabel label)
     : TextAsset(label), m_RuntimeShader(ShaderDetail::s_DefaultRuntimeShader), m_ShadowCasterPass(nullptr),
       m_ShadowCasterPassIndex(0), m_SubProgramBlob(kMemShader), m_Dependencies(label), m_ShaderIsBaked(false),
-      m_NeedsParse(false), m_Owner(*this), m_WritesStoredForm(false), m_StoredBlob(kMemShader),
+      m_NeedsParse(false), m_Parsed(false), m_Owner(*this), m_WritesStoredForm(false), m_StoredBlob(kMemShader),
       m_StoredDecompressedSize(0)
 {
     if (m_RuntimeShader == nullptr)
@@ -144,7 +144,9 @@ bool Shader::SetScriptTextAndReparse(const CoreString& text)
 
 void Shader::EnsureParsed()
 {
-    if (!m_NeedsParse && m_RuntimeShader != nullptr)
+    // Without an error shader a shader that failed has no runtime shader; it is not built again
+    // until its text changes (its compiled data is gone).
+    if (!m_NeedsParse && (m_RuntimeShader != nullptr || m_Parsed))
         return;
     ParseAndPostLoad();
     UpdateActiveSubShader();
@@ -153,6 +155,7 @@ void Shader::EnsureParsed()
 void Shader::ParseAndPostLoad()
 {
     m_NeedsParse = false;
+    m_Parsed = true;
     DestroyRuntimeShader();
     if (!m_ShaderIsBaked)
         m_Dependencies.clear();

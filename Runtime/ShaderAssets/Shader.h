@@ -114,6 +114,7 @@ private:
     dynamic_array<PPtr<Shader>> m_Dependencies;
     bool m_ShaderIsBaked;
     bool m_NeedsParse;
+    bool m_Parsed;
     Owner m_Owner;
     // For tools: written as stored instead of the loaded form.
     bool m_WritesStoredForm;
