@@ -17,7 +17,10 @@ class Shader;
 
 struct ShaderReferenceLess
 {
-    bool operator()(const PPtr<Shader>& a, const PPtr<Shader>& b) const { return a.GetInstanceID() < b.GetInstanceID(); }
+    bool operator()(const PPtr<Shader>& a, const PPtr<Shader>& b) const
+    {
+        return a.GetInstanceID() < b.GetInstanceID();
+    }
 };
 
 // Shaders by name. The stored map goes from shader to name (by instance ID); the name index, made

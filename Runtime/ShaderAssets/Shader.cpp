@@ -341,7 +341,8 @@ void Shader::UnloadDefaultRuntimeShader()
     using namespace ShaderDetail;
     if (s_DefaultRuntimeShader == nullptr)
         return;
-    if (Shader* error = ResolveShader(s_ErrorShaderID); error != nullptr && error->m_RuntimeShader == s_DefaultRuntimeShader)
+    if (Shader* error = ResolveShader(s_ErrorShaderID);
+        error != nullptr && error->m_RuntimeShader == s_DefaultRuntimeShader)
     {
         error->m_RuntimeShader = nullptr;
         error->m_ShadowCasterPass = nullptr;

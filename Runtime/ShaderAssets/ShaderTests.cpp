@@ -1,8 +1,8 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/GfxDevice/opengles/TestSupport/GfxDeviceGLESTestSupport.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -29,7 +29,8 @@ Shader* LoadPackedShader(const std::string& source)
     dynamic_array<UInt8> bytes(kMemTempAlloc);
     WriteObjectToVector(*built, bytes, 0);
     DestroySingleObject(built);
-    Shader* loaded = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectFromLoadingThread));
+    Shader* loaded =
+        static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectFromLoadingThread));
     ReadObjectFromVector(*loaded, bytes, 0);
     loaded->PostLoadOnLoadingThread();
     loaded->PostLoad(0);
@@ -39,8 +40,7 @@ Shader* LoadPackedShader(const std::string& source)
 } // namespace ShaderTestsDetail
 
 class ProjectShaders : public GfxDeviceGLESTest
-{
-};
+{};
 
 // Every shader of the project's data compiles on the OpenGL ES 3 device (Mesa) with no error: the
 // vertex program of each pass has a device program that runs.
@@ -83,7 +83,8 @@ TEST(ShaderAsset, AnswersItsDeclaredNameAndWritesTheLoadedForm)
     // A loaded shader writes no compiled data and says its dependencies are complete.
     dynamic_array<UInt8> bytes(kMemTempAlloc);
     WriteObjectToVector(*shader, bytes, 0);
-    Shader* copy = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectFromLoadingThread));
+    Shader* copy =
+        static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectFromLoadingThread));
     ReadObjectFromVector(*copy, bytes, 0);
     EXPECT_TRUE(copy->IsBaked());
     const UInt8* data = nullptr;

@@ -180,7 +180,9 @@ void FillDefaultProperties(const ParserShader& parsed, ShaderPropertySheet& shee
         switch (property.kind)
         {
             case kParserPropertyColor: sheet.SetVector(nameID, vector, kPropertyGammaColor); break;
-            case kParserPropertyVector: sheet.SetVector(nameID, vector, gamma ? kPropertyGammaColor : kPropertyPlain); break;
+            case kParserPropertyVector:
+                sheet.SetVector(nameID, vector, gamma ? kPropertyGammaColor : kPropertyPlain);
+                break;
             case kParserPropertyFloat:
             case kParserPropertyRange:
                 sheet.SetFloat(nameID, property.values[0], gamma ? kPropertyGammaColor : kPropertyPlain);
@@ -236,7 +238,8 @@ RuntimeShader* CreateShaderFromSource(const char* text, size_t length, std::uniq
     if (!parsed->fallbackOff)
     {
         if (owner == nullptr || owner->IsPersistent())
-            errors.AddError("Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)", -1, true);
+            errors.AddError("Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)", -1,
+                            true);
         else
             errors.AddError("Shader is not supported. Are you creating a fixed function shader using Material(string) "
                             "constructor?",

@@ -149,8 +149,8 @@ TEST(FragmaticBuild, UsePassSplitsAtTheLastSlashAndComparesPassNamesExactly)
     using namespace FragmaticBuildTestsDetail;
     ShaderProgramTestDevice device;
     ScopedCurrentGfxDevice current(&device);
-    auto other = Build("Shader \"Legacy/With/Slash\" { SubShader { Pass { Name \"base\" " + std::string(kPrograms) +
-                       " } } }");
+    auto other =
+        Build("Shader \"Legacy/With/Slash\" { SubShader { Pass { Name \"base\" " + std::string(kPrograms) + " } } }");
     ASSERT_NE(nullptr, other->shader);
     TestOwner owner;
     owner.shaders["Legacy/With/Slash"] = other->shader.get();
@@ -178,7 +178,8 @@ TEST(FragmaticBuild, UsePassSplitsAtTheLastSlashAndComparesPassNamesExactly)
                                c.reference + "\" } }",
                            &owner);
         EXPECT_EQ(nullptr, built->shader);
-        EXPECT_TRUE(built->HasMessage("Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"));
+        EXPECT_TRUE(
+            built->HasMessage("Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)"));
         if (c.error != nullptr)
         {
             EXPECT_TRUE(built->HasMessage(c.error));
@@ -201,11 +202,18 @@ TEST(FragmaticBuild, PassesConvertTheirStateTagsAndFallback)
     ScopedCurrentGfxDevice current(&device);
     LogCapture log; // the fallback is not found: a console line
     auto built = Build("Shader \"Self\" { SubShader {"
-                       " Pass { Lighting On " + std::string(kPrograms) + " }"
+                       " Pass { Lighting On " +
+                       std::string(kPrograms) +
+                       " }"
                        " Pass { Tags { \"LightMode\" = \"ShadowCaster\" } Offset 1, 1 Stencil { Ref [_Ref] } " +
-                       kPrograms + " }"
-                       " Pass { Offset 1, 1 " + kPrograms + " }"
-                       " Pass { Tags { \"LightMode\" = \"Deferred\" } " + kPrograms + " }"
+                       kPrograms +
+                       " }"
+                       " Pass { Offset 1, 1 " +
+                       kPrograms +
+                       " }"
+                       " Pass { Tags { \"LightMode\" = \"Deferred\" } " +
+                       kPrograms +
+                       " }"
                        " } Fallback \"Self\" }");
     ASSERT_NE(nullptr, built->shader);
     EXPECT_TRUE(built->HasMessage("can't fallback to the same shader name 'Self'"));
@@ -230,9 +238,8 @@ TEST(FragmaticBuild, ChannelBindingsAreChecked)
         bool allowed;
     };
     const Case cases[] = {
-        {"Bind \"normal\", Normal", true},     {"Bind \"vertex\", Normal", false},
-        {"Bind \"texcoord1\", TexCoord0", true}, {"Bind \"unknown\", Attr3", true},
-        {"Bind \"color\", Color", true},       {"Bind \"tangent\", Vertex", false},
+        {"Bind \"normal\", Normal", true}, {"Bind \"vertex\", Normal", false}, {"Bind \"texcoord1\", TexCoord0", true},
+        {"Bind \"unknown\", Attr3", true}, {"Bind \"color\", Color", true},    {"Bind \"tangent\", Vertex", false},
     };
     for (const Case& c : cases)
     {
@@ -242,7 +249,8 @@ TEST(FragmaticBuild, ChannelBindingsAreChecked)
         const std::string text = "Shader \"T\" { SubShader { Pass { BindChannels { " + std::string(c.bind) + " } } } }";
         parsed = Fragmatic::ParseShaderText(text.data(), text.size(), Fragmatic::kKeepAllSubPrograms, errors);
         ASSERT_NE(nullptr, parsed);
-        const auto& channels = static_cast<const Fragmatic::ParserPass&>(*parsed->subShaders[0]->passes[0]).state.channels;
+        const auto& channels =
+            static_cast<const Fragmatic::ParserPass&>(*parsed->subShaders[0]->passes[0]).state.channels;
         EXPECT_EQ(c.allowed, channels.targetMask != 0);
         EXPECT_EQ(c.allowed, errors.GetEntries().empty());
     }

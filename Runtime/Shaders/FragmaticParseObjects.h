@@ -213,7 +213,7 @@ struct ParserBufferBinding
 struct ParserSubProgram
 {
     int gpuProgramType = 0;
-    std::string programText; // bytes: code or text
+    std::string programText;  // bytes: code or text
     int gpuProgramIndex = -1; // -1: the program is inline
     ParserChannels channels;
     ShaderKeywordSet keywords;

@@ -501,8 +501,8 @@ private:
         ParserProperty property;
         while (Is(kTokenBracketName))
         {
-            static const char* const kFlagNames[] = {"HideInInspector", "PerRendererData", "NoScaleOffset",
-                                                     "Normal",          "HDR",             "Gamma"};
+            static const char* const kFlagNames[] = {
+                "HideInInspector", "PerRendererData", "NoScaleOffset", "Normal", "HDR", "Gamma"};
             int flag = -1;
             for (int i = 0; i < 6; ++i)
             {
@@ -920,8 +920,7 @@ private:
             std::string source;
             if (!Expect(kTokenBind) || !TakeString(source) || !ExpectChar(',') || !Is(kTokenChannelTarget))
                 return SyntaxError();
-            CheckChannelBinding(ParserSourceChannelFromName(source.c_str()), m_Token.code, m_Errors,
-                                State().channels);
+            CheckChannelBinding(ParserSourceChannelFromName(source.c_str()), m_Token.code, m_Errors, State().channels);
             Advance();
         } while (!IsChar('}'));
         Advance();
@@ -986,7 +985,9 @@ private:
                     }
                     break;
                 case kTokenDensity: ok = ParseValue(state.fogDensity); break;
-                case kTokenRange: ok = ParseValue(state.fogStart) && ExpectChar(',') && ParseValue(State().fogEnd); break;
+                case kTokenRange:
+                    ok = ParseValue(state.fogStart) && ExpectChar(',') && ParseValue(State().fogEnd);
+                    break;
                 default: return SyntaxError();
             }
             if (!ok)
@@ -1033,9 +1034,7 @@ private:
                 case kTokenCompBack: ok = ParseCodeOrName(kTokenComparison, state.stencilBack.comparison); break;
                 case kTokenPassBack: ok = ParseCodeOrName(kTokenStencilOperation, state.stencilBack.pass); break;
                 case kTokenFailBack: ok = ParseCodeOrName(kTokenStencilOperation, state.stencilBack.fail); break;
-                case kTokenZFailBack:
-                    ok = ParseCodeOrName(kTokenStencilOperation, state.stencilBack.depthFail);
-                    break;
+                case kTokenZFailBack: ok = ParseCodeOrName(kTokenStencilOperation, state.stencilBack.depthFail); break;
                 default: return SyntaxError();
             }
             if (!ok)

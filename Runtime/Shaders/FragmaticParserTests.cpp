@@ -31,7 +31,8 @@ struct Parsed
 std::unique_ptr<Parsed> Parse(const std::string& text)
 {
     auto parsed = std::make_unique<Parsed>();
-    parsed->shader = Fragmatic::ParseShaderText(text.data(), text.size(), Fragmatic::kKeepAllSubPrograms, parsed->errors);
+    parsed->shader =
+        Fragmatic::ParseShaderText(text.data(), text.size(), Fragmatic::kKeepAllSubPrograms, parsed->errors);
     return parsed;
 }
 
@@ -175,12 +176,9 @@ TEST(FragmaticParser, CommentsAndDirectivesMoveTheLineCounter)
     };
     // Each text ends in a token the grammar refuses, so the error names the line the scanner is on.
     const Case cases[] = {
-        {"Shader \"T\" {\n/* a\n b *\n c */ !", 4},
-        {"Shader \"T\" { /* outer /* inner */ still a comment */ !", 1},
-        {"Shader \"T\" {\n#line 40\n!", 40},
-        {"Shader \"T\" {\r\n\r\n!", 3},
-        {"Shader \"T\" { // a comment !\n!", 2},
-        {"Shader \"T\" { \"a\nb\" !", 2},
+        {"Shader \"T\" {\n/* a\n b *\n c */ !", 4}, {"Shader \"T\" { /* outer /* inner */ still a comment */ !", 1},
+        {"Shader \"T\" {\n#line 40\n!", 40},        {"Shader \"T\" {\r\n\r\n!", 3},
+        {"Shader \"T\" { // a comment !\n!", 2},    {"Shader \"T\" { \"a\nb\" !", 2},
     };
     for (const Case& c : cases)
     {
@@ -229,7 +227,9 @@ TEST(FragmaticParser, ProgramBlocksFillTheSlotsOfTheirPass)
     auto items = ParsePass("Program \"fp\" { SubProgram \"gles3\" { Keywords { \"FOG_LINEAR\" } "
                            "Vector 3 [_Color] Float 4 [_Cutoff] Matrix 0 [_M] 3 Bind \"normal\" Normal "
                            "SetTexture 0 [_MainTex] 2D 1 SetTexture [_Second] Cube GpuProgramIndex 7 } }");
-    ASSERT_NE(nullptr, items->shader) << (items->errors.GetEntries().empty() ? "" : items->errors.GetEntries().begin()->message);
+    ASSERT_NE(nullptr, items->shader) << (items->errors.GetEntries().empty()
+                                              ? ""
+                                              : items->errors.GetEntries().begin()->message);
     const auto& sub = *static_cast<const Fragmatic::ParserPass&>(*items->shader->subShaders[0]->passes[0])
                            .programs[2]
                            ->subPrograms.at(0);
@@ -266,9 +266,9 @@ TEST(FragmaticParser, TheGrammarRefusesWhatItDoesNotAllow)
 {
     using namespace FragmaticParserTestsDetail;
     const char* const refused[] = {
-        "Shader \"T\" { SubShader { } }",                        // a sub-shader needs a pass
-        "Shader \"T\" { SubShader { Pass { } LOD 100 } }",       // no state command after the last pass
-        "Shader \"T\" { SubShader { Pass { } } } extra",         // nothing after the shader
+        "Shader \"T\" { SubShader { } }",                  // a sub-shader needs a pass
+        "Shader \"T\" { SubShader { Pass { } LOD 100 } }", // no state command after the last pass
+        "Shader \"T\" { SubShader { Pass { } } } extra",   // nothing after the shader
         "Shader \"T\" { Category { SubShader { Pass { } } ZWrite Off } }",
         "Shader \"T\" { SubShader { Pass { SetTexture [_A] ZWrite Off } } }",
     };

@@ -231,9 +231,9 @@ SubProgram* LoadGpuProgramsFromBlob(const ParserSubProgram& subProgram, ShaderPr
     if (!CheckProgramTypeSupported(subProgram.gpuProgramType, owner))
         return nullptr;
 
-    SubProgram* result = ORVEX_NEW(ShaderSubProgram, kMemShader)(
-        subProgram.gpuProgramType, subProgram.keywords, subProgram.programText.data(), subProgram.programText.size(),
-        passProperties);
+    SubProgram* result = ORVEX_NEW(ShaderSubProgram, kMemShader)(subProgram.gpuProgramType, subProgram.keywords,
+                                                                 subProgram.programText.data(),
+                                                                 subProgram.programText.size(), passProperties);
 
     // Vertex channels: the parsed bindings, or the position alone when none is bound.
     VertexInputBindings bindings;

@@ -67,6 +67,6 @@ SubProgram* LoadGpuProgramsFromBlob(const ParserSubProgram& subProgram, ShaderPr
 
 // The program of one stage (ShaderType) from the slot's sub-programs, with the pass's program id;
 // reference count 1, for the caller.
-Program* BuildStageProgram(const ParserProgram& slot, int stage, int gpuProgramID,
-                           ShaderPropertyIDSet* passProperties, ShaderBuildOwner* owner);
+Program* BuildStageProgram(const ParserProgram& slot, int stage, int gpuProgramID, ShaderPropertyIDSet* passProperties,
+                           ShaderBuildOwner* owner);
 }

@@ -17,11 +17,11 @@ namespace Fragmatic
 enum TokenKind
 {
     kTokenEnd = 0,
-    kTokenChar,       // a single character (value: the character)
-    kTokenNumber,     // value: the number
-    kTokenString,     // text: without the quotes
-    kTokenBracketName,// text: without the brackets
-    kTokenIdentifier, // text
+    kTokenChar,        // a single character (value: the character)
+    kTokenNumber,      // value: the number
+    kTokenString,      // text: without the quotes
+    kTokenBracketName, // text: without the brackets
+    kTokenIdentifier,  // text
 
     // General keywords.
     kTokenProperties,
