@@ -5,8 +5,8 @@
 //
 //   if (Shader* shader = GetScriptMapper().LookupShaderByName("Legacy Shaders/Diffuse")) ...
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"

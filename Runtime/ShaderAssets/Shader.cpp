@@ -1,8 +1,9 @@
 #include "Runtime/ShaderAssets/Shader.h"
 
 #include "Runtime/Core/Archive/Compressor.h"
-#include "Runtime/Core/AsciiCase.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"

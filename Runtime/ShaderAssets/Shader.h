@@ -10,7 +10,7 @@
 //
 // Main thread, except reading and decompressing on the loading thread.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/BaseClasses/TextAsset.h"
 #include "Runtime/Shaders/PassState.h"

@@ -1,5 +1,5 @@
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/GfxDevice/opengles/TestSupport/GfxDeviceGLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"

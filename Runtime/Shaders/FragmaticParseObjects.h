@@ -5,7 +5,7 @@
 // builder (FragmaticBuild.h) turns a parsed shader into a runtime shader; nothing here is shared
 // with it.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 

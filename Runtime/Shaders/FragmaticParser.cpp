@@ -1,7 +1,8 @@
 #include "Runtime/Shaders/FragmaticParser.h"
 
-#include "Runtime/Core/AsciiCase.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/FragmaticScanner.h"
 #include "Runtime/Shaders/ShaderErrors.h"

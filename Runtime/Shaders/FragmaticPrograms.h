@@ -16,7 +16,7 @@
 // A pass's program slot becomes one Fragmatic::Program per stage, one variant per sub-program the
 // device may run; only the first variant compiles while the shader loads.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Shaders/FragmaticParseObjects.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/FragmaticScanner.h"
 
-#include "Runtime/Core/AsciiCase.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 // an identifier. Blanks, line and (nested) block comments are skipped; "#line N" sets the line
 // counter; "#warning" and "#error" lines go to the error list.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 

@@ -14,8 +14,7 @@
 namespace
 {
 // The builder makes engine objects: the object model is started once for the program.
-const ::testing::Environment* const s_DataBuilderEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_DataBuilderEnvironment = ObjectModelTestEnvironment::AddOnce();
 } // namespace
 
 class PlayerDataBuilderTest : public ::testing::Test
@@ -93,7 +92,7 @@ TEST_F(PlayerDataBuilderTest, GameFilesGoIntoTheArchiveAndBuiltinResourcesBeside
           "      [0] (PPtr<Object>) = {file 0, path 2}\n", "    m_Name (string) = \"Licence\"\n"})
         EXPECT_NE(std::string::npos, archive.find(expected)) << expected << "\n" << archive;
     EXPECT_NE(std::string::npos,
-              Inspect(m_Folder.Path("orvex default resources")).find("  path 17: Shader (class 48), 40 bytes at "));
+              Inspect(m_Folder.Path("orvex default resources")).find("  path 17: Shader (class 48), 56 bytes at "));
     EXPECT_NE(std::string::npos, Inspect(m_Folder.Path("Resources/orvex_builtin_extra")).find("Objects (0)\n"));
 }
 

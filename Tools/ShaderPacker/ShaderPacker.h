@@ -10,7 +10,7 @@
 //   if (!PackShaderSource(source, packed, problem))
 //       printf("%s:%d: %s\n", file, problem.line, problem.message.c_str());
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Shaders/FragmaticParseObjects.h"
 
 #include <string>
