@@ -45,17 +45,28 @@ bool HasFormatRow(const GLWrapperGLES& gl, TextureFormat format)
     return format > 0 && format < kTextureFormatMapCount && gl.GetTranslate().TextureFormatRow(format, false) != 0;
 }
 
-// Sizes the device can hold; a larger one would only make the CPU side allocate in vain.
-bool IsUploadableSize(int width, int height, int depth)
+// Sizes the device can hold; a larger one would only make the CPU side allocate in vain. Volume
+// textures have limits of their own, on every side; the others have a depth of 1.
+bool IsUploadableSize(int dimension, int width, int height, int depth)
 {
-    const int maximum = GetGraphicsCaps().maxTextureSize;
-    const bool fits = maximum <= 0 || (width <= maximum && height <= maximum && depth <= maximum);
-    return width > 0 && height > 0 && fits;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool volume = dimension == 3;
+    const int maximum = volume && caps.max3DTextureSize > 0 ? caps.max3DTextureSize : caps.maxTextureSize;
+    const bool fits = maximum <= 0 || (width <= maximum && height <= maximum && (!volume || depth <= maximum));
+    return width > 0 && height > 0 && (volume ? depth > 0 : depth <= 1) && fits;
 }
 
 bool IsSupportedFormat(TextureFormat format)
 {
     return format >= 0 && format < kTextureFormatCount && GetGraphicsCaps().supportsTextureFormat[format];
+}
+
+// Whether data of the size holds the first level of each face, face i starting i strides in.
+bool HoldsFirstLevels(size_t dataSize, size_t faceStride, int faces, size_t firstLevel)
+{
+    if (faces > 1 && faceStride > dataSize / size_t(faces - 1))
+        return false;
+    return dataSize - faceStride * size_t(faces - 1) >= firstLevel;
 }
 
 void FillPlaceholder(UInt8* pixels, size_t pixelCount)
@@ -251,12 +262,30 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
 {
     using namespace TexturesGLESDetail;
     GLWrapperGLES& gl = state.GetGL();
-    if (!HasFormatRow(gl, format) || !IsUploadableSize(width, height, depth))
+    depth = std::max(depth, 1);
+    if (!HasFormatRow(gl, format) || !IsUploadableSize(dimension, width, height, depth))
     {
-        ErrorString(FormatString("Cannot upload a texture of format %d and size %dx%d.", format, width, height));
+        if (dimension == 3)
+            ErrorString(
+                FormatString("Cannot upload a texture of format %d and size %dx%dx%d.", format, width, height, depth));
+        else
+            ErrorString(FormatString("Cannot upload a texture of format %d and size %dx%d.", format, width, height));
         return 0;
     }
-    depth = std::max(depth, 1);
+    // The sizes come from the caller's data: level 0 of every face must be there before anything
+    // is allocated for it.
+    const int faces = dimension == 4 ? 6 : 1;
+    if (data != nullptr)
+    {
+        const size_t firstLevel = ComputeImageByteSize(width, height, format) * size_t(depth);
+        if (!HoldsFirstLevels(dataSize, faceStride, faces, firstLevel))
+        {
+            ErrorString(FormatString("Texture data of %zu bytes does not hold the first level of a %dx%dx%d texture of "
+                                     "format %d; nothing was uploaded.",
+                                     dataSize, width, height, depth, format));
+            return 0;
+        }
+    }
     // No level is smaller than 1 x 1: a longer chain asks for levels that do not exist.
     mipCount = std::max(1, std::min(mipCount, ComputeMipLevelCount(width, height, dimension == 3 ? depth : 1)));
     const bool sRGB = colorSpace != 0;
@@ -283,7 +312,6 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
     bool placeholderUsed = false;
     bool truncated = false;
     size_t uploaded = 0;
-    const int faces = dimension == 4 ? 6 : 1;
     for (int face = 0; face < faces; ++face)
     {
         const UInt8* source = nullptr;
@@ -338,12 +366,41 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
     return uploaded;
 }
 
+void RememberTextureSizeGLES(TextureRecordGLES& record, int width, int height, int mipCount)
+{
+    record.width = width;
+    record.height = height;
+    record.levels = std::max(1, std::min(mipCount, ComputeMipLevelCount(width, height, 1)));
+}
+
+bool IsRegionInsideTextureGLES(const TextureRecordGLES& record, TextureID texture, int mipLevel, int x, int y,
+                               int width, int height)
+{
+    if (record.width <= 0 && record.texture == 0)
+    {
+        ErrorString(FormatString("Cannot upload a region into texture %d: it has no pixels yet.", texture));
+        return false;
+    }
+    if (record.width <= 0)
+        return true;
+    const bool levelExists = mipLevel >= 0 && mipLevel < record.levels;
+    const int levelWidth = levelExists ? std::max(record.width >> mipLevel, 1) : 0;
+    const int levelHeight = levelExists ? std::max(record.height >> mipLevel, 1) : 0;
+    if (levelExists && x >= 0 && y >= 0 && width > 0 && height > 0 && width <= levelWidth - x &&
+        height <= levelHeight - y)
+        return true;
+    ErrorString(FormatString("Cannot upload a %dx%d region at (%d, %d) into mip level %d of texture %d: the level is "
+                             "%dx%d.",
+                             width, height, x, y, mipLevel, texture, levelWidth, levelHeight));
+    return false;
+}
+
 void UploadTextureSubImageGLES(DeviceStateGLES& state, GLuint texture, TextureFormat format, const UInt8* data,
                                size_t dataSize, int mipLevel, int x, int y, int width, int height, int colorSpace)
 {
     using namespace TexturesGLESDetail;
     GLWrapperGLES& gl = state.GetGL();
-    if (!HasFormatRow(gl, format) || !IsUploadableSize(width, height, 1) || data == nullptr)
+    if (!HasFormatRow(gl, format) || !IsUploadableSize(2, width, height, 1) || data == nullptr)
         return;
     const bool sRGB = colorSpace != 0;
     const TextureFormat uploadFormat = UploadFormatFor(format);
@@ -401,6 +458,7 @@ bool CreateSparseTextureGLES(DeviceStateGLES& state, GfxSparseTileSize& tileSize
         return false;
     SparseTextures()[texture] =
         SparseTextureGLES{width, height, tileWidth, tileHeight, sparseLevels, format, colorSpace};
+    RememberTextureSizeGLES(*record, width, height, mipCount);
     tileSize.width = tileWidth;
     tileSize.height = tileHeight;
     return true;
