@@ -773,6 +773,33 @@ TEST_F(GfxDeviceGLESOnDriver, RegionsOutsideTheTextureAreRefusedBeforeTheyReachG
         EXPECT_EQ(c.error == nullptr ? 1 : 0, calls.Count(kGLSlot_glTexSubImage2D));
         EXPECT_EQ(GLenum(GL_NO_ERROR), device.GetGL().gl.glGetError());
     }
+
+    // Blocks sent as blocks are replaced whole: a region starts on a block and ends on one or on
+    // the level's edge.
+    const TextureID etc = device.CreateTextureID();
+    m_Textures.push_back(etc);
+    const std::vector<UInt8> blocks(ComputeImageByteSize(10, 10, kTexFormatETC2_RGB), 0x5A);
+    device.UploadTexture2D(etc, 2, blocks.data(), blocks.size(), 10, 10, kTexFormatETC2_RGB, 1, 0, 0, 0);
+    const Case blockCases[] = {
+        {etc, 0, 4, 4, 4, 4, nullptr},
+        {etc, 0, 8, 8, 2, 2, nullptr}, // ends on the edge
+        {etc, 0, 2, 0, 4, 4,
+         "Cannot upload a 4x4 region at (2, 0) into texture %d of block format 45: it must lie on whole blocks."},
+        {etc, 0, 0, 0, 3, 4,
+         "Cannot upload a 3x4 region at (0, 0) into texture %d of block format 45: it must lie on whole blocks."},
+    };
+    for (const Case& c : blockCases)
+    {
+        SCOPED_TRACE(testing::Message() << "block region at " << c.x << ", " << c.y);
+        LogCapture log;
+        if (c.error != nullptr)
+            log.ExpectError(FormatString(c.error, c.texture));
+        GLCallCounter calls(device.GetGL().gl);
+        device.UploadTextureSubData2D(c.texture, blocks.data(), blocks.size(), c.level, c.x, c.y, c.width, c.height,
+                                      kTexFormatETC2_RGB, 0);
+        EXPECT_EQ(c.error == nullptr ? 1 : 0, calls.Count(kGLSlot_glCompressedTexSubImage2D));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), device.GetGL().gl.glGetError());
+    }
 }
 
 TEST_F(GfxDeviceGLESOnDriver, TheTextureIDsThatMarkEmptyAndErasedSlotsCannotBeRegistered)

@@ -95,7 +95,7 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const UInt8* data,
         ErrorString(FormatString("Cannot upload a region into texture %d: it has no pixels yet.", texture));
         return;
     }
-    if (!IsRegionInsideTextureGLES(*record, texture, mipLevel, x, y, width, height))
+    if (!IsRegionInsideTextureGLES(*record, texture, TextureFormat(format), mipLevel, x, y, width, height))
         return;
     UploadTextureSubImageGLES(m_State, record->texture, TextureFormat(format), data, dataSize, mipLevel, x, y, width,
                               height, colorSpace);
@@ -154,7 +154,8 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeText
     record->texture = GLuint(nativeTexture);
     record->dimension = GfxDeviceGLESTexturesDetail::ValidDimension(dimension);
     // Its size is the registrar's: regions are left to GL.
-    record->width = record->height = record->levels = 0;
+    record->width = record->height = kUnknownTextureSizeGLES;
+    record->levels = 0;
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)

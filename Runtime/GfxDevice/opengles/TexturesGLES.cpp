@@ -61,6 +61,19 @@ bool IsSupportedFormat(TextureFormat format)
     return format >= 0 && format < kTextureFormatCount && GetGraphicsCaps().supportsTextureFormat[format];
 }
 
+// Formats whose levels of odd sizes are stored in fewer bytes than their whole blocks.
+bool StoresOddSizesShort(TextureFormat format)
+{
+    return format == kTexFormatETC_RGB4 || (format >= kTexFormatEAC_R && format <= kTexFormatETC2_RGBA8);
+}
+
+size_t WholeBlockBytes(TextureFormat format, int width, int height)
+{
+    const int edge = GetCompressedBlockEdge(format);
+    return size_t((width + edge - 1) / edge) * size_t((height + edge - 1) / edge) *
+           size_t(GetCompressedBlockBytes(format));
+}
+
 // Whether data of the size holds the first level of each face, face i starting i strides in.
 bool HoldsFirstLevels(size_t dataSize, size_t faceStride, int faces, size_t firstLevel)
 {
@@ -292,11 +305,15 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
     const GLTranslateGLES& translate = gl.GetTranslate();
     state.BindTexture(texture, dimension, 0, kSamplerNone);
 
-    const bool decompress = IsCompressedFormatUnsupported(format);
-    if (decompress)
+    // GL has no volume textures of block-compressed formats: those are decoded like formats the
+    // device lacks.
+    const bool unsupported = IsCompressedFormatUnsupported(format);
+    const bool decompress = unsupported || (dimension == 3 && IsCompressedTextureFormat(format));
+    if (unsupported)
         PrintDecompressionWarning(format);
-    const TextureFormat uploadFormat = UploadFormatFor(format);
+    const TextureFormat uploadFormat = decompress ? kTexFormatRGBA32 : UploadFormatFor(format);
     const bool convert = !decompress && uploadFormat != format;
+    const bool wholeBlocks = !decompress && StoresOddSizesShort(format);
     ApplySwizzle(gl, dimension, format, uploadFormat, sRGB);
     const int uploadRow = translate.TextureFormatRow(uploadFormat, sRGB);
     const bool immutable = (translate.GetFormat(uploadRow).flags & kGLFormatStorage) != 0;
@@ -304,10 +321,13 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
         mipCount = gl.CreateTextureStorage(texture, dimension, uploadRow, mipCount, width, height, depth);
 
     const int block = GetTextureFormatBlockSize(format);
-    ScratchBuffer scratch(decompress || convert
-                              ? size_t(depth) *
-                                    ComputeImageByteSize(std::max(width, block), std::max(height, block), uploadFormat)
-                              : 0);
+    size_t scratchBytes = 0;
+    if (decompress || convert)
+        scratchBytes =
+            size_t(depth) * ComputeImageByteSize(std::max(width, block), std::max(height, block), uploadFormat);
+    else if (wholeBlocks)
+        scratchBytes = WholeBlockBytes(format, width, height);
+    ScratchBuffer scratch(scratchBytes);
     const UInt8* const dataEnd = data != nullptr ? data + dataSize : nullptr;
     bool placeholderUsed = false;
     bool truncated = false;
@@ -326,7 +346,10 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
             const int levelHeight = std::max(height >> level, 1);
             const int levelDepth = dimension == 3 ? std::max(depth >> level, 1) : depth;
             const size_t sourceBytes = ComputeImageByteSize(levelWidth, levelHeight, format) * size_t(levelDepth);
-            const size_t uploadBytes = ComputeImageByteSize(levelWidth, levelHeight, uploadFormat) * size_t(levelDepth);
+            // GL takes whole blocks, which some formats do not store for odd sizes.
+            const size_t uploadBytes =
+                wholeBlocks ? WholeBlockBytes(format, levelWidth, levelHeight)
+                            : ComputeImageByteSize(levelWidth, levelHeight, uploadFormat) * size_t(levelDepth);
             const size_t available = source != nullptr ? size_t(dataEnd - source) : 0;
             const UInt8* pixels = source;
             if (source != nullptr && decompress)
@@ -345,6 +368,13 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
             else if (source != nullptr && convert)
             {
                 ConvertImageSlices(format, uploadFormat, levelWidth, levelHeight, levelDepth, source, scratch.Get());
+                pixels = scratch.Get();
+            }
+            else if (source != nullptr && uploadBytes > sourceBytes)
+            {
+                // The blocks the level stores, the rest zero.
+                CopyCompressedBlocksPadded(format, source, levelWidth, levelHeight, scratch.Get(), levelWidth,
+                                           levelHeight, true, sourceBytes);
                 pixels = scratch.Get();
             }
             // Storage without data is already allocated: there is nothing to send.
@@ -373,26 +403,43 @@ void RememberTextureSizeGLES(TextureRecordGLES& record, int width, int height, i
     record.levels = std::max(1, std::min(mipCount, ComputeMipLevelCount(width, height, 1)));
 }
 
-bool IsRegionInsideTextureGLES(const TextureRecordGLES& record, TextureID texture, int mipLevel, int x, int y,
-                               int width, int height)
+bool IsRegionInsideTextureGLES(const TextureRecordGLES& record, TextureID texture, TextureFormat format, int mipLevel,
+                               int x, int y, int width, int height)
 {
-    if (record.width <= 0 && record.texture == 0)
+    if (record.width == kUnknownTextureSizeGLES)
+        return true;
+    if (record.width <= 0)
     {
         ErrorString(FormatString("Cannot upload a region into texture %d: it has no pixels yet.", texture));
         return false;
     }
-    if (record.width <= 0)
-        return true;
     const bool levelExists = mipLevel >= 0 && mipLevel < record.levels;
     const int levelWidth = levelExists ? std::max(record.width >> mipLevel, 1) : 0;
     const int levelHeight = levelExists ? std::max(record.height >> mipLevel, 1) : 0;
-    if (levelExists && x >= 0 && y >= 0 && width > 0 && height > 0 && width <= levelWidth - x &&
-        height <= levelHeight - y)
-        return true;
-    ErrorString(FormatString("Cannot upload a %dx%d region at (%d, %d) into mip level %d of texture %d: the level is "
-                             "%dx%d.",
-                             width, height, x, y, mipLevel, texture, levelWidth, levelHeight));
-    return false;
+    if (!levelExists || x < 0 || y < 0 || width <= 0 || height <= 0 || width > levelWidth - x ||
+        height > levelHeight - y)
+    {
+        ErrorString(FormatString("Cannot upload a %dx%d region at (%d, %d) into mip level %d of texture %d: the level "
+                                 "is %dx%d.",
+                                 width, height, x, y, mipLevel, texture, levelWidth, levelHeight));
+        return false;
+    }
+    // Blocks sent as blocks are replaced whole: the region starts on a block and ends on one or on
+    // the level's edge.
+    if (IsCompressedTextureFormat(format) && !IsCompressedFormatUnsupported(format))
+    {
+        const int edge = GetCompressedBlockEdge(format);
+        const bool whole = x % edge == 0 && y % edge == 0 && (width % edge == 0 || x + width == levelWidth) &&
+                           (height % edge == 0 || y + height == levelHeight);
+        if (!whole)
+        {
+            ErrorString(FormatString("Cannot upload a %dx%d region at (%d, %d) into texture %d of block format %d: it "
+                                     "must lie on whole blocks.",
+                                     width, height, x, y, texture, format));
+            return false;
+        }
+    }
+    return true;
 }
 
 void UploadTextureSubImageGLES(DeviceStateGLES& state, GLuint texture, TextureFormat format, const UInt8* data,
@@ -413,6 +460,16 @@ void UploadTextureSubImageGLES(DeviceStateGLES& state, GLuint texture, TextureFo
         {
             ErrorString(FormatString("Texture data of %zu bytes is too short for a %dx%d region of format %d.",
                                      dataSize, width, height, format));
+            return;
+        }
+        const size_t wholeBytes = StoresOddSizesShort(format) ? WholeBlockBytes(format, width, height) : 0;
+        if (wholeBytes > sourceBytes)
+        {
+            // GL takes whole blocks: the ones the region stores, the rest zero.
+            ScratchBuffer blocks(wholeBytes);
+            CopyCompressedBlocksPadded(format, data, width, height, blocks.Get(), width, height, true, sourceBytes);
+            gl.UploadTextureRegion(texture, 2, uploadRow, mipLevel, x, y, 0, width, height, 1, int(wholeBytes),
+                                   blocks.Get());
             return;
         }
         gl.UploadTextureRegion(texture, 2, uploadRow, mipLevel, x, y, 0, width, height, 1, int(sourceBytes), data);

@@ -24,11 +24,16 @@ struct TextureRecordGLES
     GLuint texture;         // 0 until first needed
     UInt64 writeGeneration; // when a shader last wrote it as an image; 0 never
     int dimension;          // 2 two-dimensional, 3 volume, 4 cube
-    // Level 0's size and the level count of the last upload through the device; 0 while unknown
-    // (no upload yet, or a GL texture made elsewhere).
+    // Level 0's size and the level count of the storage the device gave it: 0 before it has any,
+    // kUnknownTextureSizeGLES for a GL texture made elsewhere.
     int width = 0;
     int height = 0;
     int levels = 0;
+};
+
+enum
+{
+    kUnknownTextureSizeGLES = -1
 };
 
 // The RGBA bytes a level that could not be decoded is filled with: opaque magenta, which no real
@@ -65,10 +70,10 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
                          size_t dataSize, size_t faceStride, int width, int height, int depth, int mipCount,
                          UInt32 uploadFlags, int colorSpace);
 // Whether a width x height rectangle at (x, y) lies inside the mip level of the texture the record
-// holds; false, with an error, when it does not or the record's GL texture has no storage yet. A
-// texture of unknown size (made elsewhere) is left to GL.
-bool IsRegionInsideTextureGLES(const TextureRecordGLES& record, TextureID texture, int mipLevel, int x, int y,
-                               int width, int height);
+// holds, and on whole blocks when the format is sent as blocks; false, with an error, when it does
+// not or the texture has no storage yet. A texture made elsewhere, of unknown size, is left to GL.
+bool IsRegionInsideTextureGLES(const TextureRecordGLES& record, TextureID texture, TextureFormat format, int mipLevel,
+                               int x, int y, int width, int height);
 // The size a successful upload gave the record's texture.
 void RememberTextureSizeGLES(TextureRecordGLES& record, int width, int height, int mipCount);
 // One rectangle of a 2D level.

@@ -324,6 +324,34 @@ TEST_F(TexturesOnDriver, VolumeTexturesKeepToTheDevicesVolumeLimitOnEverySide)
     }
 }
 
+TEST_F(TexturesOnDriver, BlockFormatsReachGLAsWholeBlocksAndVolumesOfThemAreDecoded)
+{
+    GLESTestDevice& device = MakeDevice();
+    struct Case
+    {
+        int dimension;
+        TextureFormat format;
+        int width, height, depth;
+        size_t uploaded; // in the format GL takes
+    };
+    const Case cases[] = {
+        {2, kTexFormatETC2_RGB, 6, 6, 1, 32},   // 18 stored bytes, four blocks for GL
+        {2, kTexFormatETC2_RGBA8, 8, 6, 1, 64}, // 48 stored bytes
+        {2, kTexFormatEAC_R, 4, 4, 1, 8},
+        {3, kTexFormatETC2_RGB, 4, 4, 2, 4 * 4 * 2 * 4}, // no compressed volumes in GL: RGBA32
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dimension << "D format " << c.format << " " << c.width << "x" << c.height);
+        const Bytes data = RandomBytes(ComputeImageByteSize(c.width, c.height, c.format) * size_t(c.depth), 9);
+        const TextureRecordGLES* record = GetOrCreateTextureGLES(device.NewTextureID(), c.dimension);
+        LogCapture log;
+        EXPECT_EQ(c.uploaded, UploadTextureGLES(device.State(), record->texture, c.dimension, c.format, data.data(),
+                                                data.size(), 0, c.width, c.height, c.depth, 1, 0, 0));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), device.GL().gl.glGetError());
+    }
+}
+
 TEST_F(TexturesOnDriver, ARegionIsConvertedOrDecodedLikeAWholeLevel)
 {
     GLESTestDevice& device = MakeDevice();
