@@ -12,6 +12,7 @@
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Textures/TextureFormat.h"
 
 #include <cstddef>
 
