@@ -370,7 +370,7 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
                 ConvertImageSlices(format, uploadFormat, levelWidth, levelHeight, levelDepth, source, scratch.Get());
                 pixels = scratch.Get();
             }
-            else if (source != nullptr && uploadBytes > sourceBytes)
+            else if (source != nullptr && wholeBlocks && uploadBytes > sourceBytes)
             {
                 // The blocks the level stores, the rest zero.
                 CopyCompressedBlocksPadded(format, source, levelWidth, levelHeight, scratch.Get(), levelWidth,
