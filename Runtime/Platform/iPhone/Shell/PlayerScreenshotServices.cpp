@@ -28,7 +28,7 @@ struct SavedState
 SavedState* s_Saved = nullptr;
 
 // The screen in whole pixels; its size is already whole, and the device needs no adjustment of
-// the rectangle on this platform.
+// the rectangle on this platform. Without a screen manager the capture takes the current target.
 bool GetScreenRect(RectInt& rect)
 {
     const ScreenManager* screen = GetScreenManagerPtr();
