@@ -32,6 +32,7 @@ class RasterView;
 class ShaderPropertySheet;
 class ShaderSubProgram;
 struct AsyncUploadRequest;
+struct DynamicBatchSource;
 struct GpuProgramOutput;
 struct GpuSkinPoseBuffer;
 struct ShaderPassPrograms;

@@ -94,6 +94,12 @@ struct ChannelInfo
     bool IsValid() const { return dimension != 0; }
 };
 
+// Vertex data keeps its channels in up to this many streams.
+enum
+{
+    kMaxVertexStreams = 4
+};
+
 // One channel record per vertex channel: the layout a vertex declaration is made for.
 struct VertexChannelsLayout
 {

@@ -69,7 +69,8 @@ void SkinVertices4BonesPNTNEON(const float*, const UInt8*, const UInt8*, const v
 bool SkinMeshNEON(int bonesPerVertex, bool normals, bool tangents, const float* matrices, const UInt8* sourceBegin,
                   size_t stride, size_t vertexCount, const void* influences, UInt8* destination);
 
-// --- Scalar reference: the same arithmetic in the same order, one float at a time --------------
+// --- Scalar reference: the documented formulas, one float at a time, sharing no code with the
+// kernels (the tests compare both bit for bit) ----------------------------------------------------
 namespace VectorKernelsReference
 {
 void CopyMatrix4x4(const float* source, float* destination);
