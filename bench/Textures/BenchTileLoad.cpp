@@ -5,13 +5,13 @@
 // application does (256 x 256, no mips) and destroys it again; each baseline run makes and deletes
 // its GL texture. Both wait for GL to finish every run.
 
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/GfxDevice/opengles/TestSupport/GLESTestContext.h"
+#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
-#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/RasterImage.h"
 #include "bench/Support/BaselineRatios.h"

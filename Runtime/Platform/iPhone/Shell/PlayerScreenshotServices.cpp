@@ -1,12 +1,12 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerScreenshotServices.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenManager.h"
-#include "Runtime/Textures/Assets/Texture.h"
+#include "Runtime/TextureAssets/Texture.h"
 
 #include <cmath>
 

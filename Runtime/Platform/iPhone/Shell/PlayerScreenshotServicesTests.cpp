@@ -1,11 +1,11 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerScreenshotServices.h"
 
-#include "Runtime/GfxDevice/opengles/TestSupport/GfxDeviceGLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Textures/Assets/Cubemap.h"
-#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/TextureAssets/Cubemap.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 #include "Tools/TestSupport/PNGDecoding.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
