@@ -1,3 +1,4 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"

@@ -2,6 +2,7 @@
 
 #include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"

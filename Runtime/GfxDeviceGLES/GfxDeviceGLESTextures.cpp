@@ -1,6 +1,7 @@
 // Textures and render targets at the OpenGL ES device: texture IDs to GL textures (binding,
 // sampling parameters, uploads, deletion, native textures, debug labels), render-target switches
 // without redundant framebuffer changes, render surfaces, and read-backs of the current target.
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceGLES/GLContextTableGLES.h"
