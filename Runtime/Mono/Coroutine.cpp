@@ -12,6 +12,9 @@
 
 namespace coroutine_detail
 {
+// Finished records that a script handle still holds (main thread).
+List<Coroutine> s_KeptForScript;
+
 // An engine yield class, found once it exists (classes live as long as the process).
 ScriptingClassPtr EngineClass(ScriptingClassPtr& cache, const char* name)
 {
@@ -34,8 +37,11 @@ T* FirstField(ScriptingObjectPtr object, const char* name)
                             : nullptr;
 }
 
+// Only a coroutine that still has its owner is scheduled: a script call may have stopped it.
 void Schedule(Coroutine* coroutine, float delay, int mode)
 {
+    if (coroutine->owner == nullptr)
+        return;
     ++coroutine->refCount;
     GetDelayedCallManager().AddCall(&Coroutine::Continue, coroutine->owner->GetInstanceID(), delay, coroutine, 0.0F,
                                     &Coroutine::ContinueCleanup, mode);
@@ -130,15 +136,17 @@ void WaitForDownload(Coroutine* coroutine, ScriptingObjectPtr download)
 }
 
 // Runs the enumerator as a nested coroutine that this one waits for; next frame when it ended in
-// its first step.
+// its first step. That step may stop this coroutine (or destroy the owner): a stopped coroutine
+// waits for nothing, and the nested one, when it goes on, runs on by itself.
 void WaitForNestedEnumerator(Coroutine* coroutine, ScriptingObjectPtr enumerator)
 {
     ++coroutine->refCount;
-    if (Coroutine* nested = coroutine->owner->CreateCoroutine(enumerator, nullptr))
+    Coroutine* nested = coroutine->owner->CreateCoroutine(enumerator, nullptr);
+    if (nested != nullptr && coroutine->owner != nullptr)
         Link(coroutine, nested);
     else
     {
-        --coroutine->refCount;
+        Coroutine::Release(coroutine);
         Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
     }
 }
@@ -187,7 +195,8 @@ void Coroutine::Step(Coroutine* coroutine)
     if (coroutine->owner == nullptr)
         return;
     ScriptingObjectPtr value = coroutine_detail::InvokeOnEnumerator(coroutine, coroutine->current, &threw);
-    if (threw)
+    // get_Current is script code too: it may have stopped the coroutine or destroyed the owner.
+    if (threw || coroutine->owner == nullptr)
         return;
     if (value == nullptr)
         coroutine_detail::Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
@@ -215,6 +224,8 @@ void Coroutine::Release(Coroutine* coroutine)
     coroutine->enumerator = nullptr;
     if (!coroutine->referencedByScript)
         delete coroutine;
+    else
+        coroutine_detail::s_KeptForScript.PushBack(coroutine->keptNode);
 }
 
 void Coroutine::Stop(Coroutine* coroutine)
@@ -254,6 +265,7 @@ ScriptingObjectPtr Coroutine::WrapForScript(Coroutine* coroutine)
     if (handle == nullptr)
         return nullptr;
     coroutine->referencedByScript = true;
+    coroutine->scriptHandle = handle;
     *coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") = coroutine;
     return handle;
 }
@@ -269,18 +281,40 @@ Coroutine* Coroutine::TakeFromScript(ScriptingObjectPtr handle)
 {
     Coroutine** record =
         handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
-    return record != nullptr ? std::exchange(*record, nullptr) : nullptr;
+    Coroutine* taken = record != nullptr ? std::exchange(*record, nullptr) : nullptr;
+    if (taken != nullptr)
+        taken->scriptHandle = nullptr;
+    return taken;
 }
 
 void Coroutine::ReleaseFromManaged(Coroutine* coroutine)
 {
     if (coroutine == nullptr || !coroutine->referencedByScript)
         return;
+    // Let go of without its handle's finaliser (which took the record first): the handle forgets it
+    // too, so that the finaliser, when it runs, finds nothing to let go of.
+    if (coroutine->scriptHandle != nullptr)
+        TakeFromScript(coroutine->scriptHandle);
     coroutine->referencedByScript = false;
     if (coroutine->done)
     {
+        coroutine->keptNode.RemoveFromList();
         if (coroutine->listNode.IsInList())
             ErrorString("coroutine->IsInList()");
+        delete coroutine;
+    }
+}
+
+void Coroutine::FreeRecordsKeptForScript()
+{
+    List<Coroutine>& kept = coroutine_detail::s_KeptForScript;
+    while (!kept.IsEmpty())
+    {
+        Coroutine* coroutine = &*kept.begin();
+        coroutine->keptNode.RemoveFromList();
+        // The handle was not finalised (that would have taken the record): it forgets the record.
+        if (coroutine->scriptHandle != nullptr)
+            TakeFromScript(coroutine->scriptHandle);
         delete coroutine;
     }
 }

@@ -38,6 +38,11 @@ struct Coroutine
     // The count reached zero: the coroutine has finished (its enumerator let go of).
     bool done = false;
     ListNode<Coroutine> listNode{this};
+    // The script handle made for the record (not a reference the collector sees), until the
+    // handle's finaliser takes the record; and, once the record is done, its place among those kept
+    // for a handle.
+    ScriptingObjectPtr scriptHandle = nullptr;
+    ListNode<Coroutine> keptNode{this};
 
     // Runs one step of the enumerator and schedules the next.
     static void Step(Coroutine* coroutine);
@@ -56,6 +61,9 @@ struct Coroutine
     static Coroutine* TakeFromScript(ScriptingObjectPtr handle);
     // The script handle lets go of the record: freed now when it no longer runs, else when it ends.
     static void ReleaseFromManaged(Coroutine* coroutine);
+    // When the script runtime stops, with no finaliser left to run: frees the finished records still
+    // kept for a handle, which lets go of them.
+    static void FreeRecordsKeptForScript();
 };
 
 typedef List<Coroutine> CoroutineList;

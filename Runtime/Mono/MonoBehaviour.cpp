@@ -218,7 +218,8 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass)
     if (Object::IDToPointer(instanceID) == nullptr)
         return;
     RebuildMonoInstance(klass);
-    if (listed)
+    // The new instance's constructor is script code too.
+    if (listed && Object::IDToPointer(instanceID) == this)
         AddToManager();
 }
 
@@ -277,7 +278,8 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass)
                 this);
         return;
     }
-    ScriptingObjectSetInstanceID(instance, GetInstanceID());
+    const SInt32 instanceID = GetInstanceID();
+    ScriptingObjectSetInstanceID(instance, instanceID);
     ScriptingObjectSetCachedPtr(instance, this);
     BindScriptingObject(instance);
     // An instance made by the script's own constructor has run it already.
@@ -286,7 +288,7 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass)
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectConstruct(instance, &exception);
     if (exception != nullptr)
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, instanceID, "");
 }
 
 std::string MonoBehaviour::GetScriptFullClassName() const
@@ -775,13 +777,16 @@ bool CoroutineOfEnumerator(void* callUserData, void* matchData)
 
 void MonoBehaviour::StopCoroutine(const char* methodName)
 {
-    const char* name = methodName != nullptr ? methodName : "";
+    // No method has an empty name: null and "" stop nothing, not the coroutines started from an
+    // enumerator (whose started-from name is empty).
+    if (methodName == nullptr || *methodName == '\0')
+        return;
     if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
         calls->CancelCalls(GetInstanceID(), &Coroutine::Continue, &mono_behaviour_detail::CoroutineNamed,
-                           const_cast<char*>(name));
+                           const_cast<char*>(methodName));
     for (Coroutine& coroutine : m_Coroutines)
     {
-        if (coroutine.startedFrom == name)
+        if (coroutine.startedFrom == methodName)
         {
             Coroutine::Stop(&coroutine);
             return;

@@ -149,6 +149,9 @@ SInt32 TempRemapTable::FindClone(SInt32 source) const
 Object* CloneObjectImpl(Object& source, TempRemapTable& table)
 {
     using namespace CloneObjectDetail;
+    // Reading a script component's state may run script code (its constructor, its serialization
+    // callbacks), which may destroy objects: every object is named by instance ID.
+    const SInt32 sourceID = source.GetInstanceID();
     CollectAndProduceClonedObjects(source, table);
 
     BlockMemoryCacheWriter blocks(kMemTempAlloc);
@@ -166,7 +169,7 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
         CopySerializedState(*original, *clone, blocks);
         clone->RemapObjectRefs(remap);
     }
-    return Object::IDToPointer(table.FindClone(source.GetInstanceID()));
+    return Object::IDToPointer(table.FindClone(sourceID));
 }
 
 void AwakeAndActivateClonedObjects(const TempRemapTable& table)
@@ -211,8 +214,10 @@ Object* Instantiate(Object& source, const Vector3f* position, const Quaternionf*
             transform->SetRotation(*rotation);
         }
     }
+    // The copies' Awake and OnEnable may destroy the copy at once.
+    const SInt32 cloneID = clone->GetInstanceID();
     AwakeAndActivateClonedObjects(table);
-    return clone;
+    return Object::IDToPointer(cloneID);
 }
 } // namespace CloneObjectDetail
 

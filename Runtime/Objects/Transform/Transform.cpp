@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 ORVEX_IMPLEMENT_CLASS(Transform, Transform, nullptr, nullptr, nullptr)
 
@@ -601,9 +603,13 @@ UInt32 Transform::NotifySelf(UInt32 mask)
     // A transform that changed itself does not count the change as inherited.
     const UInt32 own = pending != 0 ? combined & ~UInt32(kTransformInheritedChange) : combined;
     Orvex::GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject != nullptr && (m_HasChangeReceivers || (own & kTransformParentChanged)))
+    const bool receivers = m_HasChangeReceivers;
+    if (gameObject != nullptr && (receivers || (own & kTransformParentChanged)))
     {
-        if (m_HasChangeReceivers)
+        // The activation walk and the messages may run script code, which may destroy the game
+        // object: it is looked up again after each.
+        const SInt32 gameObjectID = gameObject->GetInstanceID();
+        if (receivers)
         {
             MessageData data = MessageData::Int(int(own));
             gameObject->SendMessage(kOnTransformChanged, data);
@@ -612,10 +618,15 @@ UInt32 Transform::NotifySelf(UInt32 mask)
         {
             // The activation walk of the transform where the change began covers its subtree, so
             // the descendants' walks would find nothing left to change.
-            if (!(mask & kTransformInheritedChange))
+            gameObject = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(gameObjectID));
+            if (gameObject != nullptr && !(mask & kTransformInheritedChange))
+            {
                 gameObject->RefreshActivation();
+                gameObject = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(gameObjectID));
+            }
             MessageData none;
-            gameObject->SendMessage(kOnTransformParentChanged, none);
+            if (gameObject != nullptr)
+                gameObject->SendMessage(kOnTransformParentChanged, none);
         }
     }
     return combined | kTransformPositionChanged | kTransformInheritedChange;
@@ -623,25 +634,71 @@ UInt32 Transform::NotifySelf(UInt32 mask)
 
 void Transform::NotifyTransformChanged(UInt32 mask)
 {
-    const UInt32 childMask = NotifySelf(mask);
-    if (m_Children.empty())
-        return;
     // Depth first in sibling order: the first child is taken off the stack first.
+    if (!(mask & (kTransformParentChanged | kTransformSiblingOrderChanged)))
+    {
+        // No script code runs for these changes (only the engine's own "OnTransformChanged"
+        // handlers): the children are walked directly.
+        struct Direct
+        {
+            Transform* transform;
+            UInt32 mask;
+        };
+        const UInt32 childMask = NotifySelf(mask);
+        if (m_Children.empty())
+            return;
+        dynamic_array<Direct> open(kMemTempAlloc);
+        for (size_t i = m_Children.size(); i-- > 0;)
+            open.push_back(Direct{m_Children[i], childMask});
+        while (!open.empty())
+        {
+            const Direct step = open.back();
+            open.pop_back();
+            const UInt32 nextMask = step.transform->NotifySelf(step.mask);
+            for (size_t i = step.transform->m_Children.size(); i-- > 0;)
+                open.push_back(Direct{step.transform->m_Children[i], nextMask});
+        }
+        return;
+    }
+
+    // A new parent or sibling order re-evaluates activation and sends "OnTransformParentChanged":
+    // script code that may destroy or move any transform of the subtree, this one included. This
+    // walk holds instance IDs and looks each transform up when it reaches it. One no longer under
+    // the father it was listed under was told of its move by the move itself and is passed over
+    // with its subtree; none is told twice.
     struct Step
     {
-        Transform* transform;
+        SInt32 transformID;
+        SInt32 fatherID;
         UInt32 mask;
     };
+    const SInt32 selfID = GetInstanceID();
+    // (A transform not yet in the instance-ID map, one being loaded, runs no script code.)
+    const bool mapped = Object::IDToPointer(selfID) == this;
+    const UInt32 childMask = NotifySelf(mask);
+    const Transform* self = mapped ? CastObjectTo<Transform>(Object::IDToPointer(selfID)) : this;
+    if (self == nullptr || self->m_Children.empty())
+        return;
     dynamic_array<Step> open(kMemTempAlloc);
-    for (size_t i = m_Children.size(); i-- > 0;)
-        open.push_back(Step{m_Children[i], childMask});
+    std::unordered_set<SInt32, std::hash<SInt32>, std::equal_to<SInt32>, LabelledAllocator<SInt32, kMemTempAlloc>> told;
+    auto pushChildren = [&open](const Transform& father, UInt32 childrenMask) {
+        const SInt32 fatherID = father.GetInstanceID();
+        for (size_t i = father.m_Children.size(); i-- > 0;)
+            open.push_back(Step{father.m_Children[i]->GetInstanceID(), fatherID, childrenMask});
+    };
+    pushChildren(*self, childMask);
     while (!open.empty())
     {
         const Step step = open.back();
         open.pop_back();
-        const UInt32 nextMask = step.transform->NotifySelf(step.mask);
-        for (size_t i = step.transform->m_Children.size(); i-- > 0;)
-            open.push_back(Step{step.transform->m_Children[i], nextMask});
+        Transform* transform = CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
+        if (transform == nullptr || transform->m_Father == nullptr ||
+            transform->m_Father->GetInstanceID() != step.fatherID || !told.insert(step.transformID).second)
+            continue;
+        const UInt32 nextMask = transform->NotifySelf(step.mask);
+        transform = CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
+        if (transform != nullptr)
+            pushChildren(*transform, nextMask);
     }
 }
 

@@ -178,8 +178,9 @@ class Transform : public Orvex::Component
         m_Children.push_back(&child);
         child.m_Father = this;
     }
-    // Leaves the father's children for destruction; the father link stays (the transform goes).
-    // With notify the subtree hears 0x20 first and the father "OnTransformChildrenChanged".
+    // Leaves the father for destruction (or survives a father's destruction as a root). With
+    // notify the subtree hears "OnBeforeTransformParentChanged" first, then 0x20, and the father
+    // "OnTransformChildrenChanged".
     void RemoveFromParent(bool notify);
     // Moves the transform among its siblings (an index past the end means the last place).
     void SetSiblingIndex(int index, bool notify);

@@ -179,26 +179,49 @@ bool Transform::SetParent(Transform* newFather, int options)
     using namespace TransformHierarchyDetail;
     if (newFather == m_Father)
         return true;
-    Orvex::GameObject* gameObject = GetGameObjectPtr();
-    Orvex::GameObject* newFatherObject = newFather != nullptr ? newFather->GetGameObjectPtr() : nullptr;
-    if ((gameObject != nullptr && gameObject->IsBeingDestroyed()) ||
-        (newFatherObject != nullptr && newFatherObject->IsBeingDestroyed()))
-        return false;
-    const Orvex::GameObject* oldFatherObject = m_Father != nullptr ? m_Father->GetGameObjectPtr() : nullptr;
-    if ((oldFatherObject != nullptr && oldFatherObject->IsActivating()) ||
-        (newFatherObject != nullptr && newFatherObject->IsActivating()))
-    {
-        ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.", this);
-        return false;
-    }
-    // A transform never becomes its own ancestor.
-    if (newFather != nullptr && IsSelfOrAncestorOf(*newFather))
+    // The refusals: a game object involved being destroyed, a father being activated or
+    // deactivated (logged), or the new father in this transform's subtree.
+    auto refused = [this](const Transform* father) {
+        const Orvex::GameObject* gameObject = GetGameObjectPtr();
+        const Orvex::GameObject* fatherObject = father != nullptr ? father->GetGameObjectPtr() : nullptr;
+        if ((gameObject != nullptr && gameObject->IsBeingDestroyed()) ||
+            (fatherObject != nullptr && fatherObject->IsBeingDestroyed()))
+            return true;
+        const Orvex::GameObject* oldFatherObject = m_Father != nullptr ? m_Father->GetGameObjectPtr() : nullptr;
+        if ((oldFatherObject != nullptr && oldFatherObject->IsActivating()) ||
+            (fatherObject != nullptr && fatherObject->IsActivating()))
+        {
+            ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.", this);
+            return true;
+        }
+        // A transform never becomes its own ancestor.
+        return father != nullptr && IsSelfOrAncestorOf(*father);
+    };
+    if (refused(newFather))
         return false;
 
     const bool linksOnly = (options & kLinksOnly) != 0;
     const bool keepWorldValues = !linksOnly && (options & kWorldValuesStay) != 0;
+    const SInt32 selfID = GetInstanceID();
+    const SInt32 newFatherID = newFather != nullptr ? newFather->GetInstanceID() : 0;
+    // (Transforms not in the instance-ID map, ones being loaded, run no script code.)
+    auto gone = [](const Transform* transform, SInt32 instanceID, bool mapped) {
+        return mapped && Object::IDToPointer(instanceID) != transform;
+    };
+    const bool selfMapped = Object::IDToPointer(selfID) == this;
+    const bool newFatherMapped = newFather != nullptr && Object::IDToPointer(newFatherID) == newFather;
     if (!linksOnly)
+    {
         SendBeforeParentChange();
+        // The message runs script code, which may have destroyed either transform, moved this one,
+        // or begun to destroy or activate a game object involved: the request is weighed again.
+        if (gone(this, selfID, selfMapped) || gone(newFather, newFatherID, newFatherMapped))
+            return false;
+        if (newFather == m_Father)
+            return true;
+        if (refused(newFather))
+            return false;
+    }
 
     Vector3f worldPosition;
     Quaternionf worldRotation;
@@ -219,6 +242,11 @@ bool Transform::SetParent(Transform* newFather, int options)
     if (newFather != nullptr)
         newFather->m_Children.push_back(this);
     m_Father = newFather;
+    // The scene's roots follow the links before anyone hears of the move (listeners may move it on).
+    if (oldFather == nullptr)
+        LeaveSceneRoots();
+    else if (newFather == nullptr)
+        JoinSceneRootsIfRoot();
 
     if (!linksOnly)
     {
@@ -232,15 +260,14 @@ bool Transform::SetParent(Transform* newFather, int options)
         }
         else
             mask |= kTransformValuesChanged;
+        // The messages run script code: the fathers are named by instance ID from here on.
+        const SInt32 oldFatherID = oldFather != nullptr ? oldFather->GetInstanceID() : 0;
         NotifyTransformChanged(mask);
-        SendToGameObject(oldFather, kOnTransformChildrenChanged);
-        SendToGameObject(newFather, kOnTransformChildrenChanged);
+        SendToGameObject(CastObjectTo<Transform>(Object::IDToPointer(oldFatherID)), kOnTransformChildrenChanged);
+        SendToGameObject(CastObjectTo<Transform>(Object::IDToPointer(newFatherID)), kOnTransformChildrenChanged);
+        if (gone(this, selfID, selfMapped))
+            return true;
     }
-
-    if (oldFather == nullptr)
-        LeaveSceneRoots();
-    else if (newFather == nullptr)
-        JoinSceneRootsIfRoot();
     InvalidateCacheRecursive();
     return true;
 }
@@ -260,17 +287,38 @@ void Transform::SetLocalScaleFromWorldMatrix(const Matrix3x3f& worldRotationAndS
 
 void Transform::RemoveFromParent(bool notify)
 {
-    Transform* father = m_Father;
-    if (father == nullptr)
+    if (m_Father == nullptr)
         return;
     const bool tell = notify && GetGameObjectPtr() != nullptr;
+    const SInt32 selfID = GetInstanceID();
+    const SInt32 fatherID = m_Father->GetInstanceID();
+    // (A transform not in the instance-ID map, one being loaded, runs no script code.)
+    const bool mapped = Object::IDToPointer(selfID) == this;
     if (tell)
+    {
+        // Script code hears it first and may have moved the transform away itself.
         SendBeforeParentChange();
+        if ((mapped && Object::IDToPointer(selfID) != this) || m_Father == nullptr ||
+            m_Father->GetInstanceID() != fatherID)
+            return;
+    }
+    Transform* father = m_Father;
     father->RemoveChild(*this);
+    // The link goes with the entry: the father may be destroyed while this transform lives on (it
+    // survives its father's destruction, or script code runs before its own is done).
+    m_Father = nullptr;
+    const Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsBeingDestroyed())
+    {
+        // It lives on as a root.
+        JoinSceneRootsIfRoot();
+        InvalidateCacheRecursive();
+    }
     if (tell)
     {
         NotifyTransformChanged(kTransformParentChanged);
-        TransformHierarchyDetail::SendToGameObject(father, kOnTransformChildrenChanged);
+        TransformHierarchyDetail::SendToGameObject(CastObjectTo<Transform>(Object::IDToPointer(fatherID)),
+                                                   kOnTransformChildrenChanged);
     }
 }
 
@@ -298,16 +346,43 @@ void Transform::SendBeforeParentChange()
 
 void Transform::SendMessageToHierarchy(const MessageDescriptor& message, MessageData& data)
 {
-    dynamic_array<Transform*> open(kMemTempAlloc);
-    open.push_back(this);
+    // The messages may run script code that destroys or moves any transform of the subtree, this
+    // one included: the walk holds instance IDs (with the father each was listed under, 0 for this
+    // transform) and passes over a transform that is gone or has left its place, with its subtree.
+    // None gets the message twice.
+    struct Step
+    {
+        SInt32 transformID;
+        SInt32 fatherID;
+    };
+    dynamic_array<Step> open(kMemTempAlloc);
+    std::unordered_set<SInt32, std::hash<SInt32>, std::equal_to<SInt32>, LabelledAllocator<SInt32, kMemTempAlloc>>
+        reached;
+    // (A transform not in the instance-ID map, one being loaded, runs no script code.)
+    const bool mapped = Object::IDToPointer(GetInstanceID()) == this;
+    auto find = [this, mapped](const Step& step) {
+        return step.fatherID == 0 && !mapped ? this : CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
+    };
+    open.push_back(Step{GetInstanceID(), 0});
     while (!open.empty())
     {
-        Transform* transform = open.back();
+        const Step step = open.back();
         open.pop_back();
+        Transform* transform = find(step);
+        if (transform == nullptr ||
+            (step.fatherID != 0 &&
+             (transform->m_Father == nullptr || transform->m_Father->GetInstanceID() != step.fatherID)) ||
+            !reached.insert(step.transformID).second)
+            continue;
         if (Orvex::GameObject* gameObject = transform->GetGameObjectPtr())
+        {
             gameObject->SendMessage(message, data);
+            transform = find(step);
+            if (transform == nullptr)
+                continue;
+        }
         for (size_t i = transform->m_Children.size(); i-- > 0;)
-            open.push_back(transform->m_Children[i]);
+            open.push_back(Step{transform->m_Children[i]->GetInstanceID(), step.transformID});
     }
 }
 

@@ -236,11 +236,13 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
     IGameObjectServices* services = GetIGameObjectServices();
     if (services == nullptr)
         return nullptr;
+    // The new component's Awake may destroy the game object: the refusal names it by its ID.
+    const SInt32 gameObjectID = gameObject->GetInstanceID();
     CoreString error;
     Orvex::Component* component = services->AddComponent(*gameObject, classID, scriptClass, &error);
     if (component == nullptr)
     {
-        LogStringObject(error.c_str(), gameObject);
+        ORVEX_LOG_ENTRY(error.c_str(), kLog, gameObjectID);
         return nullptr;
     }
     return GetScriptingWrapper(component);
