@@ -411,6 +411,7 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     gles.hasVertexTextures = gl.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
     caps.maxTextureSize = gl.GetInteger(GL_MAX_TEXTURE_SIZE);
     caps.maxCubeMapSize = gl.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    caps.max3DTextureSize = caps.has3DTextures ? gl.GetInteger(GL_MAX_3D_TEXTURE_SIZE) : 0;
     if (clamped)
         caps.maxAnisotropy = 1;
     else if (ext.HasAny({"GL_EXT_texture_filter_anisotropic", "WEBKIT_EXT_texture_filter_anisotropic"}))

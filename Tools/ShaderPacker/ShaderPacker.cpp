@@ -178,7 +178,8 @@ bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPac
               [](const auto* a, const auto* b) { return a->textBegin < b->textBegin; });
 
     std::vector<std::vector<UInt8>> entries;
-    std::map<std::vector<UInt8>, int> indexOfEntry;
+    // Keyed by the entry's bytes as a string: GCC's -O3 overread check misfires on vector keys.
+    std::map<std::string, int> indexOfEntry;
     packed.text.clear();
     size_t copied = 0;
     for (const Fragmatic::ParserSubProgram* sub : subPrograms)
@@ -186,14 +187,15 @@ bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPac
         if (sub->textEnd <= sub->textBegin)
             continue;
         const std::vector<UInt8> entry = WriteSubProgramEntry(*sub, ProgramTypeForPlatform(sub->platform));
-        auto found = indexOfEntry.find(entry);
+        std::string key(entry.begin(), entry.end());
+        auto found = indexOfEntry.find(key);
         int index = 0;
         if (found != indexOfEntry.end())
             index = found->second;
         else
         {
             index = int(entries.size());
-            indexOfEntry.emplace(entry, index);
+            indexOfEntry.emplace(std::move(key), index);
             entries.push_back(entry);
         }
         packed.text.append(source, copied, sub->textBegin - copied);
