@@ -363,4 +363,9 @@ ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::GameObject, OrvexEngine::Object, "Ga
     c.Method<&GameObject::SendMessage>("SendMessage");
     c.Method<&GameObject::Find>("Find");
 }
+
+ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "Collider2D")
+{
+    c.Method<&OrvexEngine::Collider2D::get_attachedRigidbody>("get_attachedRigidbody");
+}
 #undef ORVEX_ENGINE_GAME_OBJECT_CLASS
