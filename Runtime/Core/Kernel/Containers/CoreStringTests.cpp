@@ -8,21 +8,22 @@
 #include <stdexcept>
 #include <type_traits>
 
+// Other threads of the program may allocate strings meanwhile, so the allocator's counts prove
+// nothing here: each buffer is found by its owner instead (and a leaked buffer fails the
+// sanitized runs).
 TEST(CoreString, HeapBuffersLiveUnderTheStringLabel)
 {
     static_assert(std::is_same_v<CoreString::allocator_type, StringAllocator<char, kMemString>>);
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemString);
-    const size_t before = allocator->GetNumberOfAllocations();
-    {
-        CoreString inlineText("short");
-        EXPECT_EQ(before, allocator->GetNumberOfAllocations());
-        CoreString heapText(100, 'x');
-        EXPECT_EQ(before + 1, allocator->GetNumberOfAllocations());
-        EXPECT_EQ(allocator, GetMemoryManager().FindOwningAllocator(heapText.data()));
-        heapText += heapText;
-        EXPECT_EQ(before + 1, allocator->GetNumberOfAllocations());
-    }
-    EXPECT_EQ(before, allocator->GetNumberOfAllocations());
+    CoreString inlineText("short");
+    const char* object = reinterpret_cast<const char*>(&inlineText);
+    EXPECT_TRUE(inlineText.data() >= object && inlineText.data() < object + sizeof(inlineText))
+        << "a short text is kept inside the string";
+    CoreString heapText(100, 'x');
+    EXPECT_EQ(allocator, GetMemoryManager().FindOwningAllocator(heapText.data()));
+    heapText += heapText;
+    EXPECT_EQ(200u, heapText.size());
+    EXPECT_EQ(allocator, GetMemoryManager().FindOwningAllocator(heapText.data()));
 }
 
 TEST(CoreString, LengthIsCappedAt2147483631Characters)
