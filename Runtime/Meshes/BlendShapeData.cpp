@@ -21,8 +21,7 @@ void AddScaled(UInt8* destination, const Vector3f& offset, float weight)
 }
 } // namespace BlendShapeDataDetail
 
-BlendShapeData::BlendShapeData(MemoryLabel label)
-    : vertices(label), shapes(label), channels(label), fullWeights(label)
+BlendShapeData::BlendShapeData(MemoryLabel label) : vertices(label), shapes(label), channels(label), fullWeights(label)
 {
 }
 

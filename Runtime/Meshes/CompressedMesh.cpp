@@ -58,9 +58,8 @@ bool CompressedMesh::IsValid() const
     if (!m_FloatColors.IsEmpty() && m_FloatColors.GetItemCount() != 4 * n)
         return false;
     // Every vector's bytes must hold its items.
-    const PackedBitVector* vectors[] = {&m_Vertices,    &m_UV,           &m_Normals,     &m_Tangents,
-                                        &m_Weights,     &m_NormalSigns,  &m_TangentSigns, &m_FloatColors,
-                                        &m_BoneIndices, &m_Triangles};
+    const PackedBitVector* vectors[] = {&m_Vertices,    &m_UV,           &m_Normals,     &m_Tangents,    &m_Weights,
+                                        &m_NormalSigns, &m_TangentSigns, &m_FloatColors, &m_BoneIndices, &m_Triangles};
     for (const PackedBitVector* vector : vectors)
     {
         if (!vector->HoldsAllItems())
@@ -159,7 +158,8 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionSettings& setting
         UInt32 total = 0;
         for (int l = 0; l < 3 && l < used && total < CompressedMeshDetail::kWeightSteps; ++l)
         {
-            const UInt32 steps = UInt32(std::max(influence.weight[l], 0.0F) * float(CompressedMeshDetail::kWeightSteps));
+            const UInt32 steps =
+                UInt32(std::max(influence.weight[l], 0.0F) * float(CompressedMeshDetail::kWeightSteps));
             weights.push_back(steps);
             bones.push_back(UInt32(influence.boneIndex[l]));
             total += steps;

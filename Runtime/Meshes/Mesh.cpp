@@ -108,11 +108,10 @@ MeshCompressionSettings GetMeshCompressionSettings(int level)
 
 Mesh::Mesh(MemoryLabel label)
     : NamedObject(label), m_SharedData(MeshDetail::NewSharedMeshData(label)),
-      m_RenderingData(MeshDetail::NewRenderingData()), m_MeshCompression(0), m_IsReadable(true),
-      m_KeepVertices(false), m_KeepIndices(false), m_StateFlags(kVerticesDirty | kIndicesDirty),
-      m_LocalAABB(Vector3f::zero, Vector3f::zero), m_Shapes(kMemDynamicArray), m_BoneNameHashes(label),
-      m_RootBoneNameHash(0), m_MaxBoneIndexCache(-1), m_SkinInfluenceBuffers(), m_BakedCollision(),
-      m_MeshUsageFlags(0), m_MeshIndex(0), m_InstanceOwnerID(0)
+      m_RenderingData(MeshDetail::NewRenderingData()), m_MeshCompression(0), m_IsReadable(true), m_KeepVertices(false),
+      m_KeepIndices(false), m_StateFlags(kVerticesDirty | kIndicesDirty), m_LocalAABB(Vector3f::zero, Vector3f::zero),
+      m_Shapes(kMemDynamicArray), m_BoneNameHashes(label), m_RootBoneNameHash(0), m_MaxBoneIndexCache(-1),
+      m_SkinInfluenceBuffers(), m_BakedCollision(), m_MeshUsageFlags(0), m_MeshIndex(0), m_InstanceOwnerID(0)
 {
     m_SharedData->subMeshes.push_back(SubMesh());
 }
@@ -240,9 +239,8 @@ void Mesh::RepairLoadedGeometry()
         }
     }
     if (rangesCut)
-        ErrorStringObject(FormatString("Mesh '%s' has sub-meshes outside its index buffer; they are cut to it.",
-                                       GetName()),
-                          this);
+        ErrorStringObject(
+            FormatString("Mesh '%s' has sub-meshes outside its index buffer; they are cut to it.", GetName()), this);
     bool indicesCleared = false;
     if (data.vertexData.GetDataPtr() != nullptr || vertexCount == 0)
     {
@@ -256,9 +254,9 @@ void Mesh::RepairLoadedGeometry()
         }
     }
     if (indicesCleared)
-        ErrorStringObject(FormatString("Mesh '%s' has indices beyond its %u vertices; they are set to 0.", GetName(),
-                                       vertexCount),
-                          this);
+        ErrorStringObject(
+            FormatString("Mesh '%s' has indices beyond its %u vertices; they are set to 0.", GetName(), vertexCount),
+            this);
     if (!data.skin.empty() && data.skin.size() != vertexCount)
     {
         ErrorStringObject(FormatString("Mesh '%s' has %u bone weights for %u vertices; the weights follow the "
@@ -418,8 +416,7 @@ void Mesh::SetVertices(const Vector3f* positions, UInt32 count)
     }
 }
 
-bool Mesh::SetChannelData(int channel, UInt8 format, UInt8 dimension, const void* values, int count,
-                          const char* name)
+bool Mesh::SetChannelData(int channel, UInt8 format, UInt8 dimension, const void* values, int count, const char* name)
 {
     UnshareMeshData();
     const UInt32 bit = ChannelMaskBit(channel);

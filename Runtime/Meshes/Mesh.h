@@ -180,8 +180,7 @@ class Mesh : public NamedObject
 
     // --- Indices and sub-meshes ------------------------------------------------------------------
     bool SetIndices(const void* indices, UInt32 count, UInt32 subMesh, MeshTopology topology, UInt32 flags);
-    bool SetTriangles(const UInt32* indices, UInt32 count, UInt32 subMesh,
-                      MeshTopology topology = kPrimitiveTriangles);
+    bool SetTriangles(const UInt32* indices, UInt32 count, UInt32 subMesh, MeshTopology topology = kPrimitiveTriangles);
     // The sub-mesh's indices widened; empty (with an error) for an invalid sub-mesh.
     void GetIndices(dynamic_array<UInt32>& out, UInt32 subMesh) const;
     void ResizeSubMeshes(UInt32 count, bool recomputeBounds);
@@ -299,7 +298,10 @@ private:
     void RecalculateSubMeshBounds(UInt32 subMesh);
     void RecalculateSubMeshBounds(UInt32 subMesh, const dynamic_array<Vector3f>& positions);
     void BoundsChanged();
-    bool HasCollisionMesh() const { return m_BakedCollision.convexMesh != nullptr || m_BakedCollision.triangleMesh != nullptr; }
+    bool HasCollisionMesh() const
+    {
+        return m_BakedCollision.convexMesh != nullptr || m_BakedCollision.triangleMesh != nullptr;
+    }
     void ReleaseCollisionMeshes();
     void StoreCollisionMesh(CollisionMesh*& slot, int kind, const dynamic_array<UInt8>& bytes);
     void DeleteSkinInfluenceBuffers();

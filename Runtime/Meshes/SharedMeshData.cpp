@@ -9,8 +9,8 @@ SharedMeshData::SharedMeshData(MemoryLabel label)
 }
 
 SharedMeshData::SharedMeshData(const SharedMeshData& source)
-    : ThreadSharedObject(), indexBuffer(source.indexBuffer), subMeshes(source.subMeshes), bindPoses(source.bindPoses), skin(source.skin),
-      skin2Cache(source.skin2Cache), skin1Cache(source.skin1Cache)
+    : ThreadSharedObject(), indexBuffer(source.indexBuffer), subMeshes(source.subMeshes), bindPoses(source.bindPoses),
+      skin(source.skin), skin2Cache(source.skin2Cache), skin1Cache(source.skin1Cache)
 {
     const VertexData& from = source.vertexData;
     if (from.GetDataPtr() != nullptr)

@@ -35,7 +35,8 @@ struct SubMesh
 
     DrawBuffersRange GetDrawRange() const
     {
-        return DrawBuffersRange{topology, firstByte, indexCount, UInt32(baseVertex), firstVertex, vertexCount, reserved};
+        return DrawBuffersRange{topology,    firstByte,   indexCount, UInt32(baseVertex),
+                                firstVertex, vertexCount, reserved};
     }
 
     static const char* GetTypeString() { return "SubMesh"; }
