@@ -146,6 +146,13 @@ class Mesh : public NamedObject
 
     // --- Vertices --------------------------------------------------------------------------------
     const VertexData& GetVertexData() const { return m_SharedData->vertexData; }
+    // The vertex data to write directly (made the mesh's own first); the caller reports what it
+    // changed with MarkChanged.
+    VertexData& GetWritableVertexData()
+    {
+        UnshareMeshData();
+        return m_SharedData->vertexData;
+    }
     UInt32 GetVertexCount() const { return m_SharedData->vertexData.GetVertexCount(); }
     UInt32 GetChannelMask() const { return m_SharedData->vertexData.GetChannelMask(); }
     bool HasChannel(int channel) const { return m_SharedData->vertexData.HasChannel(channel); }

@@ -153,9 +153,8 @@ TEST_F(MeshMessages, SettingPositionsRecomputesTheBoundsOnlyWhenTheVertexCountCh
     mesh->AddUser(secondNode);
     Deliveries().clear();
     {
-        ScopedMessageRegistry unlinking([] {
-            RegisterMessageHandler(ClassID(MeshFilter), kOnDidModifyMesh, &UnlinkOnMessage, 0);
-        });
+        ScopedMessageRegistry unlinking(
+            [] { RegisterMessageHandler(ClassID(MeshFilter), kOnDidModifyMesh, &UnlinkOnMessage, 0); });
         s_SelfUnlinkingNode = &node;
         mesh->MarkChanged(kPosition, false);
         s_SelfUnlinkingNode = nullptr;
@@ -189,13 +188,25 @@ TEST(Mesh, SetIndicesRefusesWhatItCannotStoreAndAcceptsQuadsOfFour)
         const char* error;
     };
     const Case cases[] = {
-        {"four triangle indices", {0, 1, 2, 3}, false, 0, kPrimitiveTriangles,
+        {"four triangle indices",
+         {0, 1, 2, 3},
+         false,
+         0,
+         kPrimitiveTriangles,
          "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
         {"one quad", {0, 1, 2, 3}, false, 0, kPrimitiveQuads, nullptr},
         {"no array", {}, true, 0, kPrimitiveTriangles, "failed setting triangles. triangles is NULL"},
-        {"sub-mesh 1 of 1", {0, 1, 2}, false, 1, kPrimitiveTriangles,
+        {"sub-mesh 1 of 1",
+         {0, 1, 2},
+         false,
+         1,
+         kPrimitiveTriangles,
          "Failed setting triangles. Submesh index is out of bounds."},
-        {"vertex 4 of 4", {0, 1, 4}, false, 0, kPrimitiveTriangles,
+        {"vertex 4 of 4",
+         {0, 1, 4},
+         false,
+         0,
+         kPrimitiveTriangles,
          "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, "
          "VertexCount: 4"},
     };
@@ -283,8 +294,8 @@ TEST(Mesh, AttributeSettersCheckTheCountAndRemoveTheirChannelWithoutData)
          kPosition | kUV0},
         {"fifth uv set", [](Mesh& m, const Vector3f*, const float* u) { m.SetUVChannel(4, u, 2, 4); }, nullptr,
          kPosition | kUV0},
-        {"three-component uv", [](Mesh& m, const Vector3f*, const float* u) { m.SetUVChannel(1, u, 3, 4); },
-         nullptr, kPosition | kUV0 | (1U << kShaderChannelTexCoord1)},
+        {"three-component uv", [](Mesh& m, const Vector3f*, const float* u) { m.SetUVChannel(1, u, 3, 4); }, nullptr,
+         kPosition | kUV0 | (1U << kShaderChannelTexCoord1)},
         {"tangents, wrong count",
          [](Mesh& m, const Vector3f*, const float*) {
              const Vector4f tangents[1] = {};

@@ -80,12 +80,12 @@ public:
     MeshVertexFormat* vertexFormat;
 };
 
-// "SubMesh" (version 2): 40 bytes in the stream.
+// "SubMesh" (version 2): five 32-bit words and the box, 44 bytes in the stream.
 template<>
 struct SerializeTraits<SubMesh> : SerializeTraitsBase
 {
     static constexpr bool MightContainPPtr() { return false; }
-    static constexpr size_t GetMinimumStoredSize() { return 40; }
+    static constexpr size_t GetMinimumStoredSize() { return 44; }
     static const char* GetTypeString() { return SubMesh::GetTypeString(); }
     template<typename TransferFunction>
     static void Transfer(SubMesh& data, TransferFunction& transfer)
