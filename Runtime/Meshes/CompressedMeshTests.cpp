@@ -30,7 +30,10 @@ MeshPtr MeshOfPositions(const std::vector<Vector3f>& positions)
 // A stored vector whose byte array is shorter than its items need, as a damaged file has it.
 struct TruncatedIntVector : PackedIntVector
 {
-    explicit TruncatedIntVector(const PackedIntVector& from) : PackedIntVector(from) { m_Data.resize(m_Data.size() - 1); }
+    explicit TruncatedIntVector(const PackedIntVector& from) : PackedIntVector(from)
+    {
+        m_Data.resize(m_Data.size() - 1);
+    }
 };
 } // namespace CompressedMeshTestsDetail
 

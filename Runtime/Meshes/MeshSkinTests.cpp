@@ -32,7 +32,8 @@ BlendShapeData SmileChannel(std::vector<float> fullWeights)
     for (size_t k = 0; k < fullWeights.size(); ++k)
     {
         const float step = float(k + 1);
-        shapes.vertices.push_back(BlendShapeVertex{Vector3f(step, 0, 0), Vector3f(0, step, 0), Vector3f(0, step, 0), 1});
+        shapes.vertices.push_back(
+            BlendShapeVertex{Vector3f(step, 0, 0), Vector3f(0, step, 0), Vector3f(0, step, 0), 1});
         shapes.shapes.push_back(MeshBlendShape{UInt32(k), 1, true, true});
         shapes.fullWeights.push_back(fullWeights[k]);
     }
@@ -124,12 +125,12 @@ TEST(BlendShapeData, AChannelWeightMixesTheFramesAroundIt)
     };
     // Frames at full weights 50 and 100.
     const Case cases[] = {
-        {75.0F, 1.5F},    // frame 0 at 0.5, frame 1 at 0.5
-        {25.0F, 0.5F},    // frame 0 at 0.5 only
-        {150.0F, 2.0F},   // the last frame at 1; the first one's negative share is skipped
-        {100.0F, 2.0F},   // exactly the last frame
-        {0.0001F, 0.0F},  // too small to apply
-        {-30.0F, 0.0F},   // negative weights apply nothing
+        {75.0F, 1.5F},   // frame 0 at 0.5, frame 1 at 0.5
+        {25.0F, 0.5F},   // frame 0 at 0.5 only
+        {150.0F, 2.0F},  // the last frame at 1; the first one's negative share is skipped
+        {100.0F, 2.0F},  // exactly the last frame
+        {0.0001F, 0.0F}, // too small to apply
+        {-30.0F, 0.0F},  // negative weights apply nothing
     };
     const BlendShapeData shapes = SmileChannel({50.0F, 100.0F});
     for (const Case& c : cases)

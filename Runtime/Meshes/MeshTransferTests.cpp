@@ -358,8 +358,7 @@ TEST(MeshTransfer, BakedCollisionBytesBecomeCollisionMeshesAndAreWrittenBackEmpt
     mesh->SetTriangles(indices, 3, 0);
     EXPECT_TRUE(mesh->IsCollisionStale());
     mesh.reset();
-    EXPECT_EQ((std::vector<CollisionMesh*>{physics.Handle(0), physics.Handle(1), physics.Handle(2)}),
-              physics.released);
+    EXPECT_EQ((std::vector<CollisionMesh*>{physics.Handle(0), physics.Handle(1), physics.Handle(2)}), physics.released);
 
     // Meshes that ask for cooked collision meshes get them after loading, once.
     MeshPtr cooked = NewTriangleMesh();

@@ -41,11 +41,11 @@ TEST(PackedBitVector, AdjustedBitSizesFollowTheRangeAndStayBetweenOneAnd32)
         int expected;
     };
     const Case cases[] = {
-        {0.0F, 1.0F, 16, 16},    // log2(1) = 0
-        {0.0F, 8.0F, 16, 19},    // a range of 8 adds 3 bits
-        {0.0F, 0.25F, 8, 6},     // a range below 1 takes bits away
-        {0.0F, 0.0001F, 4, 1},   // but never below one
-        {-1e9F, 1e9F, 16, 32},   // nor above 32
+        {0.0F, 1.0F, 16, 16},  // log2(1) = 0
+        {0.0F, 8.0F, 16, 19},  // a range of 8 adds 3 bits
+        {0.0F, 0.25F, 8, 6},   // a range below 1 takes bits away
+        {0.0F, 0.0001F, 4, 1}, // but never below one
+        {-1e9F, 1e9F, 16, 32}, // nor above 32
     };
     for (const Case& c : cases)
     {
@@ -95,11 +95,11 @@ TEST(PackedBitVector, QuaternionsKeepTheLargestComponentImplied)
     UInt32 word = 0;
     for (int i = 0; i < 4; ++i)
         word |= UInt32(packed.GetData()[i]) << (8 * i);
-    EXPECT_EQ(3u, word & 3);               // index of w
-    EXPECT_EQ(0u, (word >> 2) & 1);        // w is positive
-    EXPECT_EQ(255u, (word >> 3) & 511);    // x in 9 bits at its midpoint
-    EXPECT_EQ(511u, (word >> 12) & 1023);  // y in 10 bits
-    EXPECT_EQ(511u, (word >> 22) & 1023);  // z in 10 bits
+    EXPECT_EQ(3u, word & 3);              // index of w
+    EXPECT_EQ(0u, (word >> 2) & 1);       // w is positive
+    EXPECT_EQ(255u, (word >> 3) & 511);   // x in 9 bits at its midpoint
+    EXPECT_EQ(511u, (word >> 12) & 1023); // y in 10 bits
+    EXPECT_EQ(511u, (word >> 22) & 1023); // z in 10 bits
 
     const Quaternionf values[3] = {Quaternionf(0.5F, -0.5F, 0.5F, -0.5F), Quaternionf(0.0F, -0.8F, 0.6F, 0.0F),
                                    Quaternionf(0.1F, 0.2F, 0.3F, 0.9273618F)};
