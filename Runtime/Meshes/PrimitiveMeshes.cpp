@@ -49,8 +49,8 @@ struct Geometry
 };
 
 // A grid of cells on a flat face: u runs along the right of the face seen from outside, v up.
-void AddGrid(Geometry& g, const Vector3f& center, const Vector3f& normal, const Vector3f& up, float width,
-             float height, int columns, int rows)
+void AddGrid(Geometry& g, const Vector3f& center, const Vector3f& normal, const Vector3f& up, float width, float height,
+             int columns, int rows)
 {
     const Vector3f right = Cross(normal, up);
     const UInt32 first = UInt32(g.positions.size());
@@ -102,8 +102,7 @@ void AddRings(Geometry& g, const std::vector<Ring>& rings, float radius, int seg
             const Vector3f direction(std::sin(ring.theta) * std::cos(phi), std::cos(ring.theta),
                                      std::sin(ring.theta) * std::sin(phi));
             const Vector3f position = direction * radius + Vector3f(0, ring.offset, 0);
-            g.Add(position, direction,
-                  Vector2f(float(j) / float(segments), position.y / totalHeight + 0.5F));
+            g.Add(position, direction, Vector2f(float(j) / float(segments), position.y / totalHeight + 0.5F));
         }
     }
     for (size_t i = 0; i + 1 < rings.size(); ++i)
@@ -174,13 +173,12 @@ void BuildCylinder(Geometry& g)
 void IcosahedronCorners(std::vector<Vector3f>& corners, std::vector<UInt32>& faces)
 {
     const float t = (1.0F + std::sqrt(5.0F)) * 0.5F;
-    const float raw[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
-                              {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
+    const float raw[12][3] = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                              {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     for (const auto& c : raw)
         corners.push_back(Normalize(Vector3f(c[0], c[1], c[2])));
-    faces = {0, 11, 5, 0, 5,  1,  0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11, 4,  11, 10, 2,  10, 7,
-             6, 7,  1, 8, 3, 9,  4,  3, 4, 2, 3, 2,  6,  3, 6,  8,  3, 8, 9, 4, 9,  5, 2,  4,  11, 6,  2,
-             10, 8, 6, 7, 9, 8, 1};
+    faces = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4,  11, 10, 2,  10, 7, 6, 7, 1, 8,
+             3, 9,  4, 3, 4, 2, 3, 2, 6, 3, 6, 8,  3, 8,  9,  4, 9, 5, 2, 4,  11, 6,  2,  10, 8,  6, 7, 9, 8, 1};
 }
 
 Vector2f SphericalUV(const Vector3f& direction)
