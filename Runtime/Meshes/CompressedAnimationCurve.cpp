@@ -1,5 +1,7 @@
 #include "Runtime/Meshes/CompressedAnimationCurve.h"
 
+#include "Runtime/Core/Logging/LogAssert.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,11 +10,22 @@ namespace CompressedAnimationCurveDetail
 {
 const int kSlopeBits = 6;
 const int kComponents = 4;
+// Keys whose times take no bits (all at one time) are believed up to this many.
+const UInt32 kMaxKeys = 1U << 18;
 
 void StoreSlope(float* out, const Quaternionf& slope)
 {
     for (int c = 0; c < kComponents; ++c)
         out[c] = slope[c];
+}
+
+// Hundredths of a second, truncated; times no tick can hold stay at the ends.
+UInt32 Tick(float seconds)
+{
+    const float ticks = seconds * 100.0F;
+    if (!(ticks > 0.0F))
+        return 0;
+    return ticks >= 4294967295.0F ? 0xFFFFFFFFU : UInt32(ticks);
 }
 
 // Bitwise: a NaN slope differs from everything, itself included.
@@ -41,7 +54,7 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const AnimationCurveQuat&
     UInt32 previous = 0;
     for (size_t k = 0; k < count; ++k)
     {
-        const UInt32 tick = UInt32((curve.GetKey(int(k)).time - firstTime) * 100.0F);
+        const UInt32 tick = Tick(curve.GetKey(int(k)).time - firstTime);
         differences[k] = tick >= previous ? tick - previous : 0;
         previous = std::max(previous, tick);
     }
@@ -71,14 +84,27 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const AnimationCurveQuat&
 void CompressedAnimationCurve::DecompressQuaternionCurve(AnimationCurveQuat& curve, CoreString& path) const
 {
     using namespace CompressedAnimationCurveDetail;
+    // Stored counts are believed as far as the stored bytes back them; items of no bits take no
+    // bytes, so their count is bounded on its own.
+    const bool timesHeld = m_Times.HoldsAllItems() && (m_Times.GetBitSize() > 0 || m_Times.GetItemCount() <= kMaxKeys);
+    if (!timesHeld || !m_Values.HoldsAllQuaternions() || !m_Slopes.HoldsAllItems())
+    {
+        ErrorString("Corrupt compressed animation curve");
+        curve.GetKeys().clear();
+        curve.InvalidateCache();
+        path = m_Path;
+        return;
+    }
     const size_t count = m_Times.GetItemCount();
     dynamic_array<UInt32> differences(count, kMemTempAlloc);
     m_Times.UnpackInts(differences.data());
     dynamic_array<Quaternionf> values(m_Values.GetItemCount(), kMemTempAlloc);
     m_Values.UnpackQuaternions(values.data());
-    dynamic_array<float> slopes(m_Slopes.GetItemCount(), kMemTempAlloc);
-    m_Slopes.UnpackFloats(slopes.data(), 1, sizeof(float));
-    const bool bothHalves = slopes.size() == count * 2 * kComponents;
+    // The slopes read are at most both halves of every key.
+    const size_t slopeCount = std::min<size_t>(m_Slopes.GetItemCount(), count * 2 * kComponents);
+    dynamic_array<float> slopes(slopeCount, kMemTempAlloc);
+    m_Slopes.UnpackFloats(slopes.data(), 1, sizeof(float), 0, int(slopeCount));
+    const bool bothHalves = m_Slopes.GetItemCount() == count * 2 * kComponents;
 
     AnimationCurveQuat::KeyframeContainer& keys = curve.GetKeys();
     keys.resize(count);

@@ -10,6 +10,8 @@
 namespace CompressedMeshDetail
 {
 const int kWeightSteps = 31;
+// 16-bit indices reach this many vertices.
+const UInt32 kMaxVertices = 65536;
 
 void StoreFloats(UInt8* destination, const float* values, size_t count)
 {
@@ -18,11 +20,18 @@ void StoreFloats(UInt8* destination, const float* values, size_t count)
 
 UInt8 ColorComponentToByte(float value)
 {
-    if (value < 0.0F)
+    if (!(value > 0.0F))
         return 0;
     if (value > 1.0F)
         return 255;
     return UInt8(value * 255.0F + 0.5F);
+}
+
+// A weight in [0, 1] (NaN as 0) in steps of 1/31, truncated.
+UInt32 WeightSteps(float weight)
+{
+    const float clamped = weight > 0.0F ? std::min(weight, 1.0F) : 0.0F;
+    return UInt32(clamped * float(kWeightSteps));
 }
 
 // Unit vectors stored as x, y and the sign of z.
@@ -47,8 +56,9 @@ CompressedMesh::CompressedMesh() : m_UVInfo(0) {}
 
 bool CompressedMesh::IsValid() const
 {
+    using namespace CompressedMeshDetail;
     const UInt32 positions = m_Vertices.GetItemCount();
-    if (positions % 3 != 0)
+    if (positions % 3 != 0 || positions / 3 > kMaxVertices)
         return false;
     const UInt32 n = positions / 3;
     if (!m_Normals.IsEmpty() && (m_Normals.GetItemCount() != 2 * n || m_NormalSigns.GetItemCount() != n))
@@ -62,10 +72,12 @@ bool CompressedMesh::IsValid() const
                                         &m_NormalSigns, &m_TangentSigns, &m_FloatColors, &m_BoneIndices, &m_Triangles};
     for (const PackedBitVector* vector : vectors)
     {
-        if (!vector->HoldsAllItems())
+        // Items of no bits take no bytes: their count is bounded by what the largest mesh holds.
+        if (!vector->HoldsAllItems() || (vector->GetBitSize() == 0 && vector->GetItemCount() > 4 * kMaxVertices))
             return false;
     }
-    return true;
+    // At most three weights per vertex are stored, and a bone index for each weight and the implied one.
+    return m_Weights.GetItemCount() <= 3 * n && m_BoneIndices.GetItemCount() <= 4 * n;
 }
 
 void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionSettings& settings)
@@ -158,8 +170,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionSettings& setting
         UInt32 total = 0;
         for (int l = 0; l < 3 && l < used && total < CompressedMeshDetail::kWeightSteps; ++l)
         {
-            const UInt32 steps =
-                UInt32(std::max(influence.weight[l], 0.0F) * float(CompressedMeshDetail::kWeightSteps));
+            const UInt32 steps = CompressedMeshDetail::WeightSteps(influence.weight[l]);
             weights.push_back(steps);
             bones.push_back(UInt32(influence.boneIndex[l]));
             total += steps;

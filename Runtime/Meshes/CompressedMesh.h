@@ -31,8 +31,9 @@ public:
     void Compress(Mesh& mesh, const MeshCompressionSettings& settings);
     // Rebuilds the mesh's vertices, indices and bone weights; nothing changes when IsValid is false.
     void Decompress(Mesh& mesh) const;
-    // The arrays agree with the vertex count (a multiple of 3 positions) and each one's bytes hold
-    // all its items.
+    // The arrays agree with the vertex count (a multiple of 3 positions, at most the 65536 vertices
+    // 16-bit indices reach), each one's bytes hold all its items, and items of no bits (which take
+    // no bytes) are no more than four per vertex of the largest mesh.
     bool IsValid() const;
 
     static const char* GetTypeString() { return "CompressedMesh"; }

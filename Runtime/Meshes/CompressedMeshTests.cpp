@@ -206,6 +206,22 @@ TEST(CompressedMesh, InconsistentStoredArraysAreRefusedAndTheMeshKeptAsItWas)
              m.m_FloatColors.PackFloats(values, 4, 16, 1, 8, false);
          }},
         {"indices with too few bytes", [](CompressedMesh& m) { m.m_Triangles = TruncatedIntVector(m.m_Triangles); }},
+        {"more than three weights per vertex",
+         [](CompressedMesh& m) {
+             const UInt32 weights[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+             m.m_Weights.PackInts(weights, 10);
+         }},
+        // Equal values take no bytes, so only the vertex count bounds them.
+        {"more vertices than 16-bit indices reach",
+         [](CompressedMesh& m) {
+             const std::vector<float> same(3 * 70000, 1.0F);
+             m.m_Vertices.PackFloats(same.data(), 3, 12, 70000, 16, false);
+         }},
+        {"indices of no bits beyond any mesh",
+         [](CompressedMesh& m) {
+             const std::vector<UInt32> zeros(4 * 65536 + 1, 0);
+             m.m_Triangles.PackInts(zeros.data(), zeros.size());
+         }},
     };
     for (const Case& c : cases)
     {

@@ -223,13 +223,21 @@ void Mesh::RepairLoadedGeometry()
 {
     using namespace MeshDetail;
     SharedMeshData& data = *m_SharedData;
+    // Vertex data without channels holds no vertices, whatever count it states.
+    if (data.vertexData.GetChannelMask() == 0 && data.vertexData.GetVertexCount() != 0)
+    {
+        VertexData empty;
+        data.vertexData.Swap(empty);
+    }
     const size_t indexBytes = data.indexBuffer.size() & ~size_t(1);
     const UInt32 vertexCount = data.vertexData.GetVertexCount();
     bool rangesCut = false;
+    UInt32 previousEnd = 0;
     for (SubMesh& subMesh : data.subMeshes)
     {
-        // Indices are 16-bit: a sub-mesh starts on an even byte, inside the buffer.
-        UInt32 first = std::min<UInt32>(subMesh.firstByte & ~1U, UInt32(indexBytes));
+        // Indices are 16-bit: a sub-mesh starts on an even byte, inside the buffer and after the
+        // sub-mesh before it (each index is drawn, and turned into triangles, once).
+        const UInt32 first = std::min<UInt32>(std::max(subMesh.firstByte & ~1U, previousEnd), UInt32(indexBytes));
         const UInt32 count = UInt32(std::min<UInt64>(subMesh.indexCount, (indexBytes - first) / 2));
         if (first != subMesh.firstByte || count != subMesh.indexCount)
         {
@@ -237,10 +245,13 @@ void Mesh::RepairLoadedGeometry()
             subMesh.indexCount = count;
             rangesCut = true;
         }
+        previousEnd = first + 2 * count;
     }
     if (rangesCut)
-        ErrorStringObject(
-            FormatString("Mesh '%s' has sub-meshes outside its index buffer; they are cut to it.", GetName()), this);
+        ErrorStringObject(FormatString("Mesh '%s' has sub-meshes outside its index buffer or over one another; they "
+                                       "are cut to it.",
+                                       GetName()),
+                          this);
     bool indicesCleared = false;
     if (data.vertexData.GetDataPtr() != nullptr || vertexCount == 0)
     {

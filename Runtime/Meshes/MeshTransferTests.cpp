@@ -383,7 +383,7 @@ TEST(MeshTransfer, LoadedGeometryIsBroughtInRangeOfWhatTheMeshHolds)
     MeshPtr mesh = NewTestMesh();
     ReadObjectBytes(*mesh, bytes);
     LogCapture log;
-    log.ExpectError("Mesh 'tri' has sub-meshes outside its index buffer; they are cut to it.");
+    log.ExpectError("Mesh 'tri' has sub-meshes outside its index buffer or over one another; they are cut to it.");
     log.ExpectError("Mesh 'tri' has indices beyond its 3 vertices; they are set to 0.");
     mesh->PostLoad(kPostLoadFromFile);
     EXPECT_EQ(3u, mesh->GetSubMesh(0).indexCount);

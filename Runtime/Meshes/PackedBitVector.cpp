@@ -77,6 +77,12 @@ const float* ChunkStart(const float* values, int stride, int chunk)
     return reinterpret_cast<const float*>(reinterpret_cast<const UInt8*>(values) + ptrdiff_t(stride) * chunk);
 }
 
+// Clamped to [0, 1]; NaN becomes 0.
+float UnitInterval(float value)
+{
+    return value > 0.0F ? std::min(value, 1.0F) : 0.0F;
+}
+
 // The quaternion component stored in 9 bits: the one after the largest.
 int QuaternionWidth(int component, int largest)
 {
@@ -113,7 +119,7 @@ void PackedBitVector::PackFloats(const float* values, int itemsPerChunk, int chu
         }
     }
     const float range = maximum - minimum;
-    if (adjustBitSize && range > 0.0F)
+    if (adjustBitSize && range > 0.0F && std::isfinite(range))
         bitSize += int(std::ceil(std::log2(range)));
     // A bit size the adjustment takes below 1 still gives the range the precision asked for.
     bitSize = minimum == maximum ? 0 : std::clamp(bitSize, 1, kMaxBitSize);
@@ -135,7 +141,7 @@ void PackedBitVector::PackFloats(const float* values, int itemsPerChunk, int chu
         const float* chunk = ChunkStart(values, chunkStride, j);
         for (int i = 0; i < items; ++i)
         {
-            const float q = std::clamp((chunk[i] - m_Start) * scale, 0.0F, 1.0F);
+            const float q = UnitInterval((chunk[i] - m_Start) * scale);
             const float scaled = q * stepsAsFloat + 0.5F;
             writer.Write(std::min(UInt64(scaled), steps), bitSize);
         }
@@ -236,7 +242,7 @@ void PackedBitVector::PackQuaternions(const Quaternionf* values, size_t count)
             if (c == largest)
                 continue;
             const int width = QuaternionWidth(c, largest);
-            const float unit = std::clamp((value[c] + 1.0F) * 0.5F, 0.0F, 1.0F);
+            const float unit = UnitInterval((value[c] + 1.0F) * 0.5F);
             writer.Write(UInt64(unit * float(StepCount(width))), width);
         }
     }
