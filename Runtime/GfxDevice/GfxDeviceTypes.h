@@ -3,8 +3,8 @@
 // them (shaders, materials, render textures, meshes); every back end converts them into its API's
 // objects.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/List.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // (Testing/VertexDataFuzzing.h). Seeds: the folder fuzz_vertex_data_seeds beside this file; the
 // mesh tests replay them. Run with
 //   ./dev fuzz fuzz_vertex_data 300
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Meshes/Testing/VertexDataFuzzing.h"
 
 #include <cstdarg>

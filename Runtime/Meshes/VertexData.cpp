@@ -1,7 +1,8 @@
 #include "Runtime/Meshes/VertexData.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/GfxDevice/TransformBatchVertices.h"
 #include "Runtime/Meshes/VertexConversion.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 
 #include "Runtime/Core/Hashing/CRC32.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 

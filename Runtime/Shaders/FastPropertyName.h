@@ -11,7 +11,7 @@
 //   FastPropertyName mainTex("_MainTex");
 //   sheet.SetTextureID(mainTex.GetID(), texture, kTexDim2D);
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 class FastPropertyName
 {

@@ -4,7 +4,7 @@
 // failing variants. Choosing the variants for a draw (SelectStagePrograms) falls back to the error
 // shader's programs when the pass has none that run, and tells the pass's shader so.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 

@@ -1,8 +1,8 @@
 #include "Runtime/Shaders/RuntimeShader.h"
 
-#include "Runtime/Core/AsciiCase.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderMessages.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

@@ -12,7 +12,7 @@
 // path takes that path's other passes with it; an unsupported pass tied to none of the lit paths
 // (no light mode, or a vertex-lit one) makes the whole sub-shader unusable.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Shaders/PassState.h"
 #include "Runtime/Shaders/ShaderTags.h"
 

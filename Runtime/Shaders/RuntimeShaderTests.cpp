@@ -1,4 +1,4 @@
-#include "Runtime/Core/AsciiCase.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderMessages.h"

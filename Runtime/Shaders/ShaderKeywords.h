@@ -9,7 +9,7 @@
 //   keywords.SetFromString("DIRECTIONAL SHADOWS_SCREEN");
 //   keywords.Enable(ShaderKeywordIndexFor("_EMISSION"));
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 #include <vector>

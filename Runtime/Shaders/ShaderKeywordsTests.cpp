@@ -1,4 +1,4 @@
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Tools/TestSupport/LogCapture.h"
 

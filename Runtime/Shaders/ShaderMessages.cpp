@@ -1,7 +1,8 @@
 #include "Runtime/Shaders/ShaderMessages.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 
 #include <cstdarg>
 

@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace ShaderPassContextDetail
 {

@@ -13,7 +13,7 @@
 //   vertex->AddVariant(ORVEX_NEW(ShaderSubProgram, kMemShader)(type, keywords, code, size, &readIDs));
 //   ShaderSubProgram* chosen = vertex->GetVariant(requested, actual, status);
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 

@@ -1,7 +1,8 @@
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include "Runtime/Core/Hashing/Hash32.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"

@@ -10,10 +10,10 @@
 //   sheet.SetVector(FastPropertyName("_Color").GetID(), Vector4f(1, 0.5F, 0, 1), kPropertyGammaColor);
 //   int offset = sheet.FindProperty(FastPropertyName("_Color").GetID(), kPropertyGroupVector);
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector4.h"
-#include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 // How a value is given to a setter.

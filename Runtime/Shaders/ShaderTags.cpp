@@ -1,6 +1,6 @@
 #include "Runtime/Shaders/ShaderTags.h"
 
-#include "Runtime/Core/AsciiCase.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
 
 #include <climits>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // Also the vocabulary the engine reads from tags: light modes with their rendering paths, and
 // render queue names.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <map>
 

@@ -3,8 +3,8 @@
 // component whose script is the fixture's FieldShowcase, the values its fields were read with.
 //   orvex-script-field-player -dataFolder <folder>
 #include "Platform/Foundation/ApplicationFolders.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/CommandLine.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

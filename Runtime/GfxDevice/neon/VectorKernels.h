@@ -6,7 +6,7 @@
 // reference kernels give the same bits. Kernels allocate nothing, never read past the end of their
 // inputs and write exactly the packed destination size.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 // --- Matrices -------------------------------------------------------------------------------------
 void CopyMatrix4x4NEON(const float* source, float* destination);
