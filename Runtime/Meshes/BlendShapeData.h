@@ -14,7 +14,7 @@
 // The data comes from files, so every index is checked where it is used: frames outside the
 // channel list, vertex runs outside the offsets and vertices beyond the mesh are skipped.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Strings/ConstantString.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"

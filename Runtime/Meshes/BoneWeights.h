@@ -4,7 +4,7 @@
 // from them: the first two influences renormalised (BoneWeights2), or the first bone alone at
 // weight 1 (BoneWeights1).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
 
 struct BoneWeights4

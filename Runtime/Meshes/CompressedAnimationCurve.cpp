@@ -1,6 +1,6 @@
 #include "Runtime/Meshes/CompressedAnimationCurve.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 #include <algorithm>
 #include <cmath>

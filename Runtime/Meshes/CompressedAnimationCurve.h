@@ -11,7 +11,7 @@
 // from its in-slope; a reader takes exactly twice the in-slopes as both halves and anything else as
 // in-slopes that serve as out-slopes too.
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
 #include "Runtime/Meshes/PackedBitVector.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/Meshes/CompressedMesh.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
 
 #include <algorithm>

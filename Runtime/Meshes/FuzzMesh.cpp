@@ -2,8 +2,8 @@
 // (Testing/MeshFuzzing.h), uploads going to the null device. Seeds: the folder fuzz_mesh_seeds
 // beside this file; the mesh tests replay them. Run with
 //   ./dev fuzz fuzz_mesh 300
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Testing/MeshFuzzing.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"

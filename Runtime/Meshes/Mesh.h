@@ -17,7 +17,7 @@
 // refreshed lazily when the mesh is next drawn, or when it finishes loading. Editing operations
 // report refusals as errors naming the mesh and leave it as it was. Main thread only.
 
-#include "Runtime/Core/Containers/List.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector4.h"

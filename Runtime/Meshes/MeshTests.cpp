@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-const ::testing::Environment* const s_MeshTestEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_MeshTestEnvironment = ObjectModelTestEnvironment::AddOnce();
 
 namespace MeshTestsDetail
 {

@@ -17,7 +17,7 @@
 // beyond them read as zero) and a bit size above 32 unpacks as the start value (or zero). Whether a
 // vector's bytes hold all its items is HoldsAllItems.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
 

@@ -4,10 +4,10 @@
 // render nodes, skinning jobs and the device take references to both, so a mesh edits a copy
 // (copy-on-write, Mesh::UnshareMeshData) while older snapshots are still in use.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
 #include "Runtime/Core/Math/Geometry/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
-#include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/Meshes/BoneWeights.h"
 #include "Runtime/Meshes/VertexData.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Interface of the 3D physics module; the module publishes its PhysicsModule through SetIPhysics.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstddef>
 
