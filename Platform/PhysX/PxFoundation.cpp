@@ -42,7 +42,8 @@ void PxSetCreationFailureForTesting(PxCreationFailure failure)
 
 bool PxShouldFailCreation(PxCreationFailure failure)
 {
-    return failure != PxCreationFailure::kNone && foundation_detail::s_Failure.load(std::memory_order_relaxed) == failure;
+    return failure != PxCreationFailure::kNone &&
+           foundation_detail::s_Failure.load(std::memory_order_relaxed) == failure;
 }
 
 namespace internal

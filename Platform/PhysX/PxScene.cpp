@@ -153,8 +153,9 @@ void PxScene::QueryTree::Build(const std::vector<PxRigidActor*, internal::KitAll
         const PxVec3 spread = centreMax - centreMin;
         const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
         const PxU32 middle = range.begin + (range.end - range.begin) / 2;
-        std::nth_element(items.begin() + range.begin, items.begin() + middle, items.begin() + range.end,
-                         [axis](const Item& a, const Item& b) { return (a.min + a.max)[axis] < (b.min + b.max)[axis]; });
+        std::nth_element(
+            items.begin() + range.begin, items.begin() + middle, items.begin() + range.end,
+            [axis](const Item& a, const Item& b) { return (a.min + a.max)[axis] < (b.min + b.max)[axis]; });
         const PxU32 first = PxU32(nodes.size());
         node.first = first;
         node.count = 0;

@@ -294,7 +294,8 @@ TEST(PxKit, CreationNeedsTheKitsVersionAndOneFoundationAndCanBeMadeToFail)
 TEST(PxKit, WorldBoundsHoldTheTurnedBoxAndScaleWithTheInflation)
 {
     const PxGeometry box = PxGeometry::Box(PxVec3(2, 1, 1));
-    const PxBounds3 turned = PxGetWorldBounds(box, PxTransform(PxVec3(1, 2, 3), PxQuat(0, 0.70710677F, 0, 0.70710677F)), 1.0F);
+    const PxBounds3 turned =
+        PxGetWorldBounds(box, PxTransform(PxVec3(1, 2, 3), PxQuat(0, 0.70710677F, 0, 0.70710677F)), 1.0F);
     EXPECT_NEAR(1.0F, turned.getExtents().x, 1e-5F);
     EXPECT_NEAR(1.0F, turned.getExtents().y, 1e-5F);
     EXPECT_NEAR(2.0F, turned.getExtents().z, 1e-5F);

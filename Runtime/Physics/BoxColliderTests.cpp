@@ -1,8 +1,8 @@
 #include "Runtime/Physics/BoxCollider.h"
 
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Physics/CollisionFiltering.h"
-#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -79,7 +79,8 @@ TEST_F(BoxColliderTest, AVersion1ColliderReadsItsExtentsAsHalfTheSize)
     TypeTree tree;
     BuildValueTree(stored, tree);
     const std::vector<UInt8> bytes = WriteBytes(0, [&](BinaryWriteTransfer& transfer) { stored.Transfer(transfer); });
-    BoxCollider* box = static_cast<BoxCollider*>(Object::Produce(ClassID(BoxCollider), 0, kMemBaseObject, kCreateObjectDefault));
+    BoxCollider* box =
+        static_cast<BoxCollider*>(Object::Produce(ClassID(BoxCollider), 0, kMemBaseObject, kCreateObjectDefault));
     box->InitializeDefaults();
     ReadObjectConverted(*box, tree, bytes);
     EXPECT_EQ(Vector3f(1, 3, 4), box->GetSize());
@@ -88,7 +89,8 @@ TEST_F(BoxColliderTest, AVersion1ColliderReadsItsExtentsAsHalfTheSize)
     box->SetSize(Vector3f(7, 8, 9));
     box->SetCenter(Vector3f(1, 2, 3));
     const std::vector<UInt8> current = WriteObjectBytes(*box);
-    BoxCollider* copy = static_cast<BoxCollider*>(Object::Produce(ClassID(BoxCollider), 0, kMemBaseObject, kCreateObjectDefault));
+    BoxCollider* copy =
+        static_cast<BoxCollider*>(Object::Produce(ClassID(BoxCollider), 0, kMemBaseObject, kCreateObjectDefault));
     ReadObjectBytes(*copy, current);
     EXPECT_EQ(Vector3f(7, 8, 9), copy->GetSize());
     EXPECT_EQ(Vector3f(1, 2, 3), copy->GetCenter());

@@ -221,8 +221,9 @@ void Collider::SetStaticPose(const Vector3f& position, const Quaternionf& rotati
         ErrorStringObject(message, this);
         return;
     }
-    m_Shape->getActor()->setGlobalPose(physx::PxTransform(physx::PxVec3(position.x, position.y, position.z),
-                                                          physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w)));
+    m_Shape->getActor()->setGlobalPose(
+        physx::PxTransform(physx::PxVec3(position.x, position.y, position.z),
+                           physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w)));
 }
 
 void Collider::UpdateStaticPose()

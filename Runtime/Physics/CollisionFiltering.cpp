@@ -13,9 +13,8 @@ Collider* ColliderFromFilterWord(physx::PxU32 word)
     return word != 0 ? dynamic_cast<Collider*>(Object::IDToPointer(SInt32(word))) : nullptr;
 }
 
-physx::PxU16 SimulationFilterShader(physx::PxU32 attributes0, physx::PxFilterData filterData0,
-                                    physx::PxU32 attributes1, physx::PxFilterData filterData1,
-                                    physx::PxU16& pairFlags, const void*, physx::PxU32)
+physx::PxU16 SimulationFilterShader(physx::PxU32 attributes0, physx::PxFilterData filterData0, physx::PxU32 attributes1,
+                                    physx::PxFilterData filterData1, physx::PxU16& pairFlags, const void*, physx::PxU32)
 {
     PhysicsManager* manager = GetPhysicsManagerIfExists();
     const bool ignoreLayers =

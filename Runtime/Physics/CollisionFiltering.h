@@ -34,7 +34,6 @@ Collider* ColliderFromFilterWord(physx::PxU32 word);
 // collider ignores, or where either side has collisions disabled; otherwise 0 (keep) with the
 // pair flags of both sides' receivers, touch found and lost for triggers (0x14), solved contacts
 // otherwise (0x401), and continuous contacts (0x801) where either side asks for them.
-physx::PxU16 SimulationFilterShader(physx::PxU32 attributes0, physx::PxFilterData filterData0,
-                                    physx::PxU32 attributes1, physx::PxFilterData filterData1,
-                                    physx::PxU16& pairFlags, const void* constantBlock,
+physx::PxU16 SimulationFilterShader(physx::PxU32 attributes0, physx::PxFilterData filterData0, physx::PxU32 attributes1,
+                                    physx::PxFilterData filterData1, physx::PxU16& pairFlags, const void* constantBlock,
                                     physx::PxU32 constantBlockSize);

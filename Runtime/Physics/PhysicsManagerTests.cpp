@@ -1,15 +1,15 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
-#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Physics/CollisionFiltering.h"
 #include "Runtime/Physics/PhysXCallbacks.h"
-#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -89,8 +89,8 @@ TEST_F(PhysicsRaycastTest, TriggerModesAndLayerMasksDecideWhatIsHit)
         const char* closest;
     };
     const Case cases[] = {
-        {-1, 2, false, "trigger"}, {-1, 1, true, "layer2"},  {-1, 0, true, "trigger"}, {-1, 0, false, "layer2"},
-        {-5, 1, true, "solid"},    {-1 & ~1, 2, true, "layer2"}, {0, 2, true, ""},     {1 << 2, 0, true, "layer2"},
+        {-1, 2, false, "trigger"}, {-1, 1, true, "layer2"},      {-1, 0, true, "trigger"}, {-1, 0, false, "layer2"},
+        {-5, 1, true, "solid"},    {-1 & ~1, 2, true, "layer2"}, {0, 2, true, ""},         {1 << 2, 0, true, "layer2"},
     };
     for (const Case& c : cases)
     {

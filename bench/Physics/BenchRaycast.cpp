@@ -2,7 +2,8 @@
 // (through the physics kit's scene query, with the engine's filter on every candidate) against a
 // plain bounding-volume tree over the same boxes, written here as the reference: median splits,
 // four boxes a leaf, nearer child first, one slab test per node and box. Both find the same closest
-// box for every ray (checked before timing); the ratio is printed (target 2x).
+// box for every ray (checked before timing); the ratio is printed (target 2x). The boxes are axis
+// aligned, so that the reference's box test is the whole test.
 
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
@@ -82,6 +83,9 @@ public:
             m_Order.push_back(i);
         m_Nodes.push_back(Node{});
         Build(0, 0, int(m_Order.size()));
+        // Leaves read their boxes in place, without the indirection.
+        for (int index : m_Order)
+            m_Leaves.push_back(boxes[size_t(index)]);
     }
 
     // The index of the closest box the ray enters within the distance, -1 for none.
@@ -103,7 +107,8 @@ public:
             if (node.count == 0)
             {
                 float a, b;
-                const bool hitA = Slab(ray.m_Origin, inverse, m_Nodes[node.first].min, m_Nodes[node.first].max, limit, a);
+                const bool hitA =
+                    Slab(ray.m_Origin, inverse, m_Nodes[node.first].min, m_Nodes[node.first].max, limit, a);
                 const bool hitB =
                     Slab(ray.m_Origin, inverse, m_Nodes[node.first + 1].min, m_Nodes[node.first + 1].max, limit, b);
                 if (hitA && hitB)
@@ -119,7 +124,7 @@ public:
             }
             for (int i = node.first; i < node.first + node.count; ++i)
             {
-                const Box& box = m_Boxes[size_t(m_Order[size_t(i)])];
+                const Box& box = m_Leaves[size_t(i)];
                 // Boxes that hold the origin are passed over, as the engine's query does.
                 if (Slab(ray.m_Origin, inverse, box.min, box.max, limit, enter) && enter > 0.0F)
                 {
@@ -145,8 +150,10 @@ private:
         const float x1 = (min.x - origin.x) * inverse.x, x2 = (max.x - origin.x) * inverse.x;
         const float y1 = (min.y - origin.y) * inverse.y, y2 = (max.y - origin.y) * inverse.y;
         const float z1 = (min.z - origin.z) * inverse.z, z2 = (max.z - origin.z) * inverse.z;
-        const float near = std::fmax(std::fmax(std::fmax(std::fmin(x1, x2), std::fmin(y1, y2)), std::fmin(z1, z2)), 0.0F);
-        const float far = std::fmin(std::fmin(std::fmin(std::fmax(x1, x2), std::fmax(y1, y2)), std::fmax(z1, z2)), limit);
+        const float near =
+            std::fmax(std::fmax(std::fmax(std::fmin(x1, x2), std::fmin(y1, y2)), std::fmin(z1, z2)), 0.0F);
+        const float far =
+            std::fmin(std::fmin(std::fmin(std::fmax(x1, x2), std::fmax(y1, y2)), std::fmax(z1, z2)), limit);
         enter = near;
         return near <= far;
     }
@@ -185,6 +192,7 @@ private:
 
     const std::vector<Box>& m_Boxes;
     std::vector<int> m_Order;
+    std::vector<Box> m_Leaves;
     std::vector<Node> m_Nodes;
 };
 
@@ -197,8 +205,8 @@ std::vector<BoxCollider*>& EngineColliders()
 
 void MakeEngineScene()
 {
-    PhysicsManager* manager = static_cast<PhysicsManager*>(
-        Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
+    PhysicsManager* manager =
+        static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, kMemBaseObject, kCreateObjectDefault));
     manager->InitializeDefaults();
     SetManagerInTable(PhysicsManager::kManagerTableSlot, manager);
     for (const Box& box : GetScene().boxes)
@@ -275,8 +283,8 @@ int main(int argc, char** argv)
     InitializeObjectModelGraphics();
     BenchRaycast::MakeEngineScene();
     BenchRaycast::CheckAgreement(BenchRaycast::ReferenceTree(BenchRaycast::GetScene().boxes));
-    const int status = RunBenchmarksWithRatios(
-        argc, argv, {{"BM_EngineRaycast/real_time", "BM_ReferenceTree/real_time", 2.0}});
+    const int status =
+        RunBenchmarksWithRatios(argc, argv, {{"BM_EngineRaycast/real_time", "BM_ReferenceTree/real_time", 2.0}});
     for (BoxCollider* collider : BenchRaycast::EngineColliders())
         DestroyTestHierarchy(collider->GetGameObjectPtr());
     Object* manager = GetManagerFromTable(PhysicsManager::kManagerTableSlot);

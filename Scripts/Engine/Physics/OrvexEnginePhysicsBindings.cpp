@@ -69,8 +69,8 @@ bool Physics_INTERNAL_CALL_Internal_Raycast(const Vector3f* origin, const Vector
     return true;
 }
 
-ScriptingArrayPtr Physics_INTERNAL_CALL_RaycastAll(const Vector3f* origin, const Vector3f* direction,
-                                                   float maxDistance, std::int32_t layerMask, std::int32_t triggerMode)
+ScriptingArrayPtr Physics_INTERNAL_CALL_RaycastAll(const Vector3f* origin, const Vector3f* direction, float maxDistance,
+                                                   std::int32_t layerMask, std::int32_t triggerMode)
 {
     ScriptingClassPtr hitClass = GetPhysicsModuleClassListCached().raycastHit;
     if (hitClass == nullptr)

@@ -54,14 +54,13 @@ bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, fl
     return Raycast(origin, direction, hitInfo, maxDistance, kDefaultRaycastLayers);
 }
 
-bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
-                      std::int32_t layerMask)
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, std::int32_t layerMask)
 {
     return Internal_Raycast(origin, direction, hitInfo, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
 }
 
-bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
-                      std::int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
+bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance, std::int32_t layerMask,
+                      QueryTriggerInteraction queryTriggerInteraction)
 {
     return Internal_Raycast(origin, direction, hitInfo, maxDistance, layerMask, queryTriggerInteraction);
 }
@@ -112,8 +111,7 @@ Kestro::ArrayRef<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 directi
 bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hitInfo, float maxDistance,
                                std::int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
 {
-    return INTERNAL_CALL_Internal_Raycast(origin, direction, hitInfo, maxDistance, layerMask,
-                                          queryTriggerInteraction);
+    return INTERNAL_CALL_Internal_Raycast(origin, direction, hitInfo, maxDistance, layerMask, queryTriggerInteraction);
 }
 
 bool Physics::INTERNAL_CALL_Internal_Raycast(Vector3& origin, Vector3& direction, RaycastHit& hitInfo,
@@ -129,16 +127,16 @@ bool Physics::INTERNAL_CALL_Internal_Raycast(Vector3& origin, Vector3& direction
                   std::int32_t(queryTriggerInteraction));
 }
 
-Kestro::ArrayRef<RaycastHit> Physics::INTERNAL_CALL_RaycastAll(Vector3& origin, Vector3& direction,
-                                                               float maxDistance, std::int32_t layerMask,
+Kestro::ArrayRef<RaycastHit> Physics::INTERNAL_CALL_RaycastAll(Vector3& origin, Vector3& direction, float maxDistance,
+                                                               std::int32_t layerMask,
                                                                QueryTriggerInteraction queryTriggerInteraction)
 {
     using physics_face_detail::AsNative;
     static Kestro::InternalCall<Kestro::Array*(const Vector3f*, const Vector3f*, float, std::int32_t, std::int32_t)>
         s_Call("OrvexEngine.Physics::INTERNAL_CALL_RaycastAll(OrvexEngine.Vector3&,OrvexEngine.Vector3&,"
                "System.Single,System.Int32,OrvexEngine.QueryTriggerInteraction)");
-    return Kestro::ArrayRef<RaycastHit>(s_Call(AsNative(origin), AsNative(direction), maxDistance, layerMask,
-                                               std::int32_t(queryTriggerInteraction)));
+    return Kestro::ArrayRef<RaycastHit>(
+        s_Call(AsNative(origin), AsNative(direction), maxDistance, layerMask, std::int32_t(queryTriggerInteraction)));
 }
 
 void BoxCollider::set_size(Vector3 size)
@@ -178,8 +176,7 @@ ORVEX_ENGINE_PHYSICS_CLASS(OrvexEngine::Physics, Kestro::Object, "Physics")
     c.Method<static_cast<bool (*)(Vector3, Vector3, float, std::int32_t)>(&Physics::Raycast)>("Raycast");
     c.Method<static_cast<bool (*)(Vector3, Vector3, RaycastHit&)>(&Physics::Raycast)>("Raycast");
     c.Method<static_cast<bool (*)(Vector3, Vector3, RaycastHit&, float)>(&Physics::Raycast)>("Raycast");
-    c.Method<static_cast<bool (*)(Vector3, Vector3, RaycastHit&, float, std::int32_t)>(&Physics::Raycast)>(
-        "Raycast");
+    c.Method<static_cast<bool (*)(Vector3, Vector3, RaycastHit&, float, std::int32_t)>(&Physics::Raycast)>("Raycast");
     c.Method<static_cast<bool (*)(Vector3, Vector3, RaycastHit&, float, std::int32_t, QueryTriggerInteraction)>(
         &Physics::Raycast)>("Raycast");
     c.Method<static_cast<bool (*)(Ray, RaycastHit&)>(&Physics::Raycast)>("Raycast");

@@ -57,8 +57,8 @@ struct Physics : Kestro::Object
     static bool INTERNAL_CALL_Internal_Raycast(Vector3& origin, Vector3& direction, RaycastHit& hitInfo,
                                                float maxDistance, std::int32_t layerMask,
                                                QueryTriggerInteraction queryTriggerInteraction);
-    static Kestro::ArrayRef<RaycastHit> INTERNAL_CALL_RaycastAll(Vector3& origin, Vector3& direction,
-                                                                 float maxDistance, std::int32_t layerMask,
+    static Kestro::ArrayRef<RaycastHit> INTERNAL_CALL_RaycastAll(Vector3& origin, Vector3& direction, float maxDistance,
+                                                                 std::int32_t layerMask,
                                                                  QueryTriggerInteraction queryTriggerInteraction);
 };
 

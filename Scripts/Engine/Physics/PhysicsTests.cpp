@@ -98,9 +98,9 @@ TEST_F(PhysicsFaceTest, RaycastAllGivesAnArrayNeverNull)
     Kestro::ArrayRef<ScriptHit> hits = Physics::RaycastAll(ray);
     ASSERT_EQ(2, hits.Length());
     std::set<OrvexEngine::Collider*> colliders{hits.GetAt(0).get_collider(), hits.GetAt(1).get_collider()};
-    EXPECT_EQ((std::set<OrvexEngine::Collider*>{Wrapper<OrvexEngine::Collider>(near),
-                                                 Wrapper<OrvexEngine::Collider>(far)}),
-              colliders);
+    EXPECT_EQ(
+        (std::set<OrvexEngine::Collider*>{Wrapper<OrvexEngine::Collider>(near), Wrapper<OrvexEngine::Collider>(far)}),
+        colliders);
 
     Kestro::ArrayRef<ScriptHit> none = Physics::RaycastAll(ScriptVector3{0, 0, 0}, ScriptVector3{1, 0, 0}, 100.0F, -1);
     ASSERT_TRUE(bool(none));
