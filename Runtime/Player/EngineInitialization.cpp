@@ -160,6 +160,8 @@ void CleanupEngine()
     ::DestroyAllObjects();
     CallClassCleanupCallbacks();
     CleanupEngineModules();
+    if (TempBufferPool* pool = GetTempBufferPool())
+        pool->ReleaseAll();
     DestroyTempBufferPool();
     CleanupEngineGraphics();
     StopBatchDeleteThread();

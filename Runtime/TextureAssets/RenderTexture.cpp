@@ -592,13 +592,13 @@ void RenderTexture::DiscardContents(RenderTexture* texture, bool color, bool dep
     }
     if (!texture->IsCreated())
         return;
-    if (color)
+    for (RenderSurfaceHandle* handle :
+         {&texture->m_ColorHandle, &texture->m_ResolvedColorHandle, &texture->m_DepthHandle})
     {
-        device->DiscardContents(texture->m_ColorHandle);
-        device->DiscardContents(texture->m_ResolvedColorHandle);
+        const bool wanted = handle == &texture->m_DepthHandle ? depth : color;
+        if (wanted && handle->IsValid())
+            device->DiscardContents(*handle);
     }
-    if (depth)
-        device->DiscardContents(texture->m_DepthHandle);
 }
 
 RenderTexture* RenderTexture::CreatedOrNull(RenderTexture* texture)

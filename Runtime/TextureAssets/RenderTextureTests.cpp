@@ -11,8 +11,7 @@
 #include <string>
 
 class RenderTextureTests : public RenderTargetTest
-{
-};
+{};
 
 TEST_F(RenderTextureTests, CreateRefusesWhatTheDeviceCannotMake)
 {
@@ -31,7 +30,8 @@ TEST_F(RenderTextureTests, CreateRefusesWhatTheDeviceCannotMake)
              t.SetDimension(kTexDimCube);
              t.SetHeight(64);
          },
-         [](GraphicsCaps&) {}, "RenderTexture.Create failed: cube maps must be power of two and width must match height"},
+         [](GraphicsCaps&) {},
+         "RenderTexture.Create failed: cube maps must be power of two and width must match height"},
         {"not a power of two over the maximum",
          [](RenderTexture& t) {
              t.SetWidth(3000);
@@ -43,9 +43,11 @@ TEST_F(RenderTextureTests, CreateRefusesWhatTheDeviceCannotMake)
              t.SetWidth(4096);
              t.SetHeight(4096);
          },
-         [](GraphicsCaps& c) { c.maxRenderBufferSize = 2; }, "RenderTexture.Create failed: maxRenderTextureSize is too small"},
+         [](GraphicsCaps& c) { c.maxRenderBufferSize = 2; },
+         "RenderTexture.Create failed: maxRenderTextureSize is too small"},
         {"format", [](RenderTexture& t) { t.SetColorFormat(11); },
-         [](GraphicsCaps& c) { c.supportsRenderTextureFormat[11] = false; }, "RenderTexture.Create failed: format unsupported."},
+         [](GraphicsCaps& c) { c.supportsRenderTextureFormat[11] = false; },
+         "RenderTexture.Create failed: format unsupported."},
         {"non-power-of-two", [](RenderTexture& t) { t.SetWidth(100); }, [](GraphicsCaps& c) { c.npotSupportCopy = 0; },
          "RenderTexture.Create failed: non-power-of-two sizes not supported."},
         {"cube targets", [](RenderTexture& t) { t.SetDimension(kTexDimCube); },
@@ -57,7 +59,8 @@ TEST_F(RenderTextureTests, CreateRefusesWhatTheDeviceCannotMake)
          },
          [](GraphicsCaps&) {}, "RenderTexture.Create failed: cubemap not supported."},
         {"volume targets", [](RenderTexture& t) { t.SetDimension(kTexDim3D); },
-         [](GraphicsCaps& c) { c.hasRenderTo3D = false; }, "RenderTexture.Create failed: volume texture not supported."},
+         [](GraphicsCaps& c) { c.hasRenderTo3D = false; },
+         "RenderTexture.Create failed: volume texture not supported."},
         {"colour surface", [](RenderTexture&) {}, [](GraphicsCaps&) {}, "RenderTexture.Create failed"},
     };
     for (const Case& c : cases)
@@ -119,17 +122,21 @@ TEST_F(RenderTextureTests, SettersRefuseOnceCreatedAndCheckTheirArgumentsFirst)
     const Case cases[] = {
         {[&] { texture.SetWidth(32); }, "Setting width of already created render texture is not supported!"},
         {[&] { texture.SetHeight(32); }, "Setting height of already created render texture is not supported!"},
-        {[&] { texture.SetAntiAliasing(2); }, "Setting anti-aliasing of already created render texture is not supported!"},
+        {[&] { texture.SetAntiAliasing(2); },
+         "Setting anti-aliasing of already created render texture is not supported!"},
         {[&] { texture.SetAntiAliasing(3); }, "Invalid antiAliasing value (must be 1, 2, 4 or 8)"},
-        {[&] { texture.SetDepthFormat(1); }, "Setting depth format of already created render texture is not supported!"},
+        {[&] { texture.SetDepthFormat(1); },
+         "Setting depth format of already created render texture is not supported!"},
         {[&] { texture.SetDepthFormat(3); }, "Invalid DepthBufferFormat!"},
-        {[&] { texture.SetColorFormat(2); }, "Setting color format of already created render texture is not supported!"},
+        {[&] { texture.SetColorFormat(2); },
+         "Setting color format of already created render texture is not supported!"},
         {[&] { texture.SetDimension(kTexDimCube); },
          "Setting dimension of already created render texture is not supported!"},
         {[&] { texture.SetMipMap(true); }, "Setting mipmap mode of already created render texture is not supported!"},
         {[&] { texture.SetGenerateMips(false); },
          "Setting mipmap generation of already created render texture is not supported!"},
-        {[&] { texture.SetSRGBReadWrite(true); }, "Setting sRGB mode of already created render texture is not supported!"},
+        {[&] { texture.SetSRGBReadWrite(true); },
+         "Setting sRGB mode of already created render texture is not supported!"},
     };
     for (const Case& c : cases)
     {
