@@ -160,6 +160,8 @@ struct GraphicsCaps
     UInt32 renderTextureSampleMask[kRenderTextureFormatCount];
     UInt32 renderTextureSampleMaskSRGB[kRenderTextureFormatCount];
     UInt32 depthBufferSampleMask[3];
+    // Clear touches only the viewport (else it clears the whole target).
+    bool clearHonorsViewport;
 
     GraphicsCapsGLES gles;
 

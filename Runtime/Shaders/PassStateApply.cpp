@@ -95,8 +95,8 @@ PassStateDescriptions PassState::BuildDescriptions(const ShaderPropertySheet* sh
     {
         for (int i = 0; i < kStencilGroupValueCount; ++i)
             values[i] = value(front[i]);
-        FillFace(values, out.stencil.stencilFuncFront, out.stencil.stencilPassOpFront,
-                 out.stencil.stencilFailOpFront, out.stencil.stencilZFailOpFront);
+        FillFace(values, out.stencil.stencilFuncFront, out.stencil.stencilPassOpFront, out.stencil.stencilFailOpFront,
+                 out.stencil.stencilZFailOpFront);
         out.stencil.stencilEnable = 1;
     }
     if (!IsDefaultGroup(back))

@@ -45,7 +45,10 @@ class PassStateApply : public ::testing::Test
 protected:
     PassStateApply() : m_Current(&device), sheet(kMemShader) {}
 
-    static ShaderStateValue FromProperty(const char* name) { return ShaderStateValue{0.0F, FastPropertyName(name).GetID()}; }
+    static ShaderStateValue FromProperty(const char* name)
+    {
+        return ShaderStateValue{0.0F, FastPropertyName(name).GetID()};
+    }
 
     StateRecordingDevice device;
 
@@ -111,7 +114,8 @@ TEST_F(PassStateApply, AGeneralStencilGroupStandsInForTheFacesDrawn)
         SCOPED_TRACE(c.cull);
         Fragmatic::PassState state;
         state.raster[Fragmatic::kRasterCull] = Fragmatic::ShaderStateValue::Literal(c.cull);
-        state.stencil[Fragmatic::kStencilGeneral][Fragmatic::kStencilComparison] = Fragmatic::ShaderStateValue::Literal(3);
+        state.stencil[Fragmatic::kStencilGeneral][Fragmatic::kStencilComparison] =
+            Fragmatic::ShaderStateValue::Literal(3);
         state.stencil[Fragmatic::kStencilGeneral][Fragmatic::kStencilPassOp] = Fragmatic::ShaderStateValue::Literal(2);
         const GfxStencilState s = state.BuildDescriptions(nullptr, nullptr, nullptr).stencil;
         EXPECT_EQ(1, s.stencilEnable);
