@@ -43,9 +43,8 @@ RenderTexture* NewGrabTexture(int width, int height, bool hdr)
     TempBufferPool* pool = GetTempBufferPool();
     if (pool == nullptr)
         return nullptr;
-    RenderTexture* texture = pool->GetTempBuffer(width, height, kDepthFormat24,
-                                                 hdr ? kRTFormatDefaultHDR : kRTFormatDefault, 0,
-                                                 kTempBufferSRGBWhenLinear, 1);
+    RenderTexture* texture = pool->GetTempBuffer(
+        width, height, kDepthFormat24, hdr ? kRTFormatDefaultHDR : kRTFormatDefault, 0, kTempBufferSRGBWhenLinear, 1);
     if (texture != nullptr)
         texture->SetName("GrabPass Temp");
     return texture;

@@ -26,8 +26,8 @@ public:
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         // Column-major orthographic projection of [0, 1] x [0, 1] between the clip planes.
         const float depth = farPlane - nearPlane;
-        const float projection[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -2.0F / depth, 0,
-                                      -1, -1, -(farPlane + nearPlane) / depth, 1};
+        const float projection[16] = {
+            2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -2.0F / depth, 0, -1, -1, -(farPlane + nearPlane) / depth, 1};
         device.SetProjectionMatrix(projection);
         device.SetViewMatrix(identity);
         device.SetWorldMatrix(identity);
@@ -86,8 +86,7 @@ void ClearWithQuadUsing(const Fragmatic::RuntimeShader* shader, UInt32 clearFlag
     if (subShader.GetPassCount() != kClearShaderPassCount)
         return;
     Fragmatic::Pass* pass = subShader.GetPass(int(clearFlags & 7));
-    const VertexInputBindings* channels =
-        ApplyPass(*pass, 0, shader->GetDefaultProperties(), context, nullptr);
+    const VertexInputBindings* channels = ApplyPass(*pass, 0, shader->GetDefaultProperties(), context, nullptr);
 
     const bool wireframe = device->GetWireframe();
     device->SetWireframe(false);

@@ -25,7 +25,10 @@ public:
         setup.colorCount = 1;
         SetRenderTargets(setup);
     }
-    void Clear(UInt32 clearFlags, const ColorRGBA& color, float depth, int stencil) override { clears.push_back(clearFlags); }
+    void Clear(UInt32 clearFlags, const ColorRGBA& color, float depth, int stencil) override
+    {
+        clears.push_back(clearFlags);
+    }
     void SetBlendState(const DeviceBlendState* state) override { blendSources.push_back(state->sourceState.srcBlend); }
     void ImmediateBegin(GfxPrimitiveType topology, const VertexInputBindings* bindings) override
     {
@@ -33,7 +36,10 @@ public:
         vertices.clear();
     }
     void ImmediateTexCoordAll(float x, float y, float z) override { lastTexCoord = Vector2f(x, y); }
-    void ImmediateVertex(float x, float y, float z) override { vertices.push_back({x, y, z, lastTexCoord.x, lastTexCoord.y}); }
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        vertices.push_back({x, y, z, lastTexCoord.x, lastTexCoord.y});
+    }
     void ImmediateEnd() override {}
 
     struct Vertex
