@@ -5,9 +5,11 @@ namespace DefaultTexturesDetail
 constexpr int kDimensionCount = kTexDimAny + 1;
 
 TextureID s_DefaultTextures[kDimensionCount] = {};
+// Each record is bound to its own dimension from the start, so that what a lookup answers for a
+// missing texture says which dimension was asked for even before the built-in textures exist.
 TexturePropertyRecord s_DefaultRecords[kDimensionCount] = {
-    {0, 0, kTexDimAny, -1, -1, -1, -1}, {0, 0, kTexDimAny, -1, -1, -1, -1}, {0, 0, kTexDimAny, -1, -1, -1, -1},
-    {0, 0, kTexDimAny, -1, -1, -1, -1}, {0, 0, kTexDimAny, -1, -1, -1, -1}, {0, 0, kTexDimAny, -1, -1, -1, -1},
+    {0, 0, kTexDimAny, -1, -1, -1, -1}, {0, 1, kTexDimAny, -1, -1, -1, -1}, {0, 2, kTexDimAny, -1, -1, -1, -1},
+    {0, 3, kTexDimAny, -1, -1, -1, -1}, {0, 4, kTexDimAny, -1, -1, -1, -1}, {0, 5, kTexDimAny, -1, -1, -1, -1},
 };
 
 int Index(int dimension)

@@ -1,10 +1,10 @@
 #pragma once
 // The texture each dimension falls back to when a shader's texture property has nothing bound,
 // and the default binding record per dimension that property lookups answer then. Both start
-// empty (texture 0; records: texture 0, bound dimension 0, any dimension accepted, no name); the
-// built-in textures fill them once graphics exist.
+// empty (texture 0; record d bound to dimension d, any dimension accepted); the built-in textures
+// fill them once graphics exist, the record of dimension 5 keeping texture 0.
 //
-//   GfxTextureParam binding = MakeTextureBinding(record, nameID, unit);   // texture 0: the default
+//   TextureBinding binding = MakeTextureBinding(record, nameID, unit);   // texture 0: the default
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"

@@ -483,7 +483,7 @@ void CleanupBuiltinTextures()
     for (int dimension = kTexDimNone; dimension <= kTexDimAny; ++dimension)
     {
         SetDefaultTextureIDForDimension(dimension, 0);
-        SetTextureBinding(GetDefaultTexEnvForWriting(dimension), 0, 0, -1);
+        SetTextureBinding(GetDefaultTexEnvForWriting(dimension), 0, dimension, -1);
     }
     BindBuiltinTexturesToDevice();
     s_Initialized = false;
