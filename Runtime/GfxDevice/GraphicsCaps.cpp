@@ -24,7 +24,7 @@ GraphicsCaps::GraphicsCaps()
       hasDepthStencilTextures(false), hasShadowSamplers(false), shadowFlags(), isDesktopGLLevel(true),
       hasTransformFeedback(false), hasHalfVertexFormat(false), reserved2(0), immediateUsesDynamicVBO(true),
       alternateVertexInputNumbering(false), derivedHighEnd(false), passTagFlag(false), hasSparseTextures(false),
-      isES2(false), reserved3(0), reserved4(0), flagF(false), flagG(false), gles()
+      isES2(false), reserved3(0), reserved4(0), flagF(false), flagG(false), updateDynamicFontsOnCPU(false), gles()
 {
     for (int i = 0; i <= 21; ++i)
         supportsTextureFormat[i] = true;
