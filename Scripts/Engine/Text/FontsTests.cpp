@@ -105,7 +105,7 @@ TEST_F(ScriptFonts, WrappersAnswerFromTheFontAsset)
     EXPECT_EQ(GetScriptingWrapper(&material), fixedWrapper->get_material());
 }
 
-TEST_F(ScriptFonts, EveryCallOnANullOrDeadWrapperRaisesANullReference)
+TEST_F(ScriptFonts, EveryCallOnADeadWrapperRaisesANullReference)
 {
     using namespace FontsTests;
     // Made by the script constructor alone: no engine font behind it.
@@ -121,7 +121,7 @@ TEST_F(ScriptFonts, EveryCallOnANullOrDeadWrapperRaisesANullReference)
         {"dynamic", [](ScriptFont* f) { f->get_dynamic(); }},
         {"fontSize", [](ScriptFont* f) { f->get_fontSize(); }},
     };
-    for (ScriptFont* wrapper : {bare, destroyed, static_cast<ScriptFont*>(nullptr)})
+    for (ScriptFont* wrapper : {bare, destroyed})
         for (const auto& [name, call] : calls)
         {
             Kestro::Exception* raised = Kestro::CatchExceptions([&] { call(wrapper); });

@@ -4,6 +4,25 @@
 
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVEX_SYSTEM_FONTS_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVEX_SYSTEM_FONTS_LEAK_CHECKED 1
+#endif
+
+#if defined(ORVEX_SYSTEM_FONTS_LEAK_CHECKED)
+// fontconfig loses a few blocks while it parses the system's configuration files, once per process
+// on first use (nothing of ours is in those allocations): the leak checker of sanitized builds is
+// told so, for every program that looks fonts up.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace SystemFontsDetail
 {
 // A path longer than this is not reported (the file could not be named to FreeType in full).
