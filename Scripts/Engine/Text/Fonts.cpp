@@ -17,8 +17,7 @@ Object* Font::get_material()
 
 bool Font::HasCharacter(char16_t character)
 {
-    static Kestro::InternalCall<bool(Kestro::Object*, char16_t)> s_Call(
-        "OrvexEngine.Font::HasCharacter(System.Char)");
+    static Kestro::InternalCall<bool(Kestro::Object*, char16_t)> s_Call("OrvexEngine.Font::HasCharacter(System.Char)");
     return s_Call(this, character);
 }
 

@@ -89,7 +89,10 @@ TEST_F(ScriptFonts, WrappersAnswerFromTheFontAsset)
         char16_t character;
         bool dynamicHas;
         bool fixedHas;
-    } cases[] = {{u'\x1f', false, false}, {u' ', true, false}, {u'a', true, true}, {u'b', true, false},
+    } cases[] = {{u'\x1f', false, false},
+                 {u' ', true, false},
+                 {u'a', true, true},
+                 {u'b', true, false},
                  {u'\x4e00', true, false}};
     for (const auto& c : cases)
     {
