@@ -9,6 +9,7 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iPhone/Shell/TouchInput.h"
 
 namespace OrvexViewDetail
 {
@@ -51,6 +52,33 @@ OrvexView::OrvexView(const Rect& frame, float scaleFactor) : OrvexRenderingView(
     SetExclusiveTouch(true);
     SetContentScaleFactor(scaleFactor);
     OnUpdateSurfaceSize(frame.width, frame.height);
+    SetMainGameView(this);
+}
+
+OrvexView::~OrvexView()
+{
+    if (GetMainGameView() == this)
+        SetMainGameView(nullptr);
+}
+
+void OrvexView::TouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    ProcessTouches(touches, event);
+}
+
+void OrvexView::TouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    ProcessTouches(touches, event);
+}
+
+void OrvexView::TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    ProcessTouches(touches, event);
+}
+
+void OrvexView::TouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    ProcessTouches(touches, event);
 }
 
 OrvexView* OrvexView::CreateFromMainScreen()

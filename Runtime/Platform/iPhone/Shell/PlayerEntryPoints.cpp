@@ -24,6 +24,7 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerScreenshotServices.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
+#include "Runtime/Platform/iPhone/Shell/TouchInput.h"
 #include "Runtime/Player/PlayerInitProcess.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
@@ -41,7 +42,6 @@ bool s_PreciseTouchBuildOption = true;
 
 bool s_EngineLaunched = false;
 bool s_EngineShutDown = false;
-int s_InputFrameCount = 0;
 
 // The deferred notification flags, in the order FlushDeferredScriptEvents performs them.
 enum DeferredEvent
@@ -200,7 +200,6 @@ void ResetPlayerEntryPointsState()
     using namespace PlayerEntryPointsDetail;
     s_EngineLaunched = false;
     s_EngineShutDown = false;
-    s_InputFrameCount = 0;
     std::fill(std::begin(s_Deferred), std::end(s_Deferred), UInt8(0));
     s_KeyboardRequested = 0;
 }
@@ -302,6 +301,7 @@ void ShutdownEngine()
         return;
     s_EngineShutDown = true;
     s_Phases.cleanup();
+    CleanupInputState();
     if (IsPlayerProcessInitialized())
         PlayerCleanupProcess();
 }
@@ -334,21 +334,23 @@ void UpdateInputForFrame()
     if (GetPlayerPause() != 0)
         return;
     GetShellServices().UpdateMotionSensors();
+    UpdateTouchesForFrame();
 }
 
 void ResetInputState()
 {
-    PlayerEntryPointsDetail::s_InputFrameCount = 1;
+    SetInputFrameNumber(1);
+    ClearTouches();
 }
 
 void CleanupInputState()
 {
-    // Touches and acceleration events join here with the touch input.
+    ClearTouches();
 }
 
 int GetInputFrameCount()
 {
-    return PlayerEntryPointsDetail::s_InputFrameCount;
+    return int(GetInputFrameNumber());
 }
 
 void QueueDisplaysUpdated()

@@ -21,6 +21,8 @@ public:
     virtual void StartMotionSensors() {}
     virtual void UpdateMotionSensors() {}
     virtual void StopMotionSensors() {}
+    // The game controllers' buttons and axes, read once per unpaused frame after the touches.
+    virtual void UpdateGameControllers() {}
 
     // The end of the application after the engine shut down: the shell's quit handler when it has
     // one, else the end of the process with status 0.
