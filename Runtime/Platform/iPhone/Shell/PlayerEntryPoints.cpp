@@ -23,6 +23,7 @@
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerScreenshotServices.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iPhone/Shell/SensorInput.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 #include "Runtime/Platform/iPhone/Shell/TouchInput.h"
 #include "Runtime/Player/PlayerInitProcess.h"
@@ -341,11 +342,13 @@ void ResetInputState()
 {
     SetInputFrameNumber(1);
     ClearTouches();
+    ClearAccelerationEvents();
 }
 
 void CleanupInputState()
 {
     ClearTouches();
+    ClearAccelerationEvents();
 }
 
 int GetInputFrameCount()

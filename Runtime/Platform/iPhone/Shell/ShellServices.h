@@ -21,6 +21,8 @@ public:
     virtual void StartMotionSensors() {}
     virtual void UpdateMotionSensors() {}
     virtual void StopMotionSensors() {}
+    // The location service: 0 stopped, 1 initialising, 2 running, 3 failed.
+    virtual int GetLocationServiceStatus() { return 0; }
     // The game controllers' buttons and axes, read once per unpaused frame after the touches.
     virtual void UpdateGameControllers() {}
 

@@ -10,6 +10,7 @@
 #include "Runtime/Player/ScreenManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace TouchInputDetail
@@ -32,7 +33,8 @@ TouchSlot s_Live[kMaxTrackedTouches];
 int s_LiveCount = 0;
 TouchSlot s_Frame[kMaxTrackedTouches];
 int s_FrameCount = 0;
-UInt32 s_InputFrame = 1;
+// Sensor handlers on other threads read it.
+std::atomic<UInt32> s_InputFrame{1};
 
 std::set<View*> s_IgnoredViews;
 std::set<View*> s_RedirectedViews;
@@ -381,7 +383,7 @@ Vector2f ConvertViewPointToScreen(const Point& point, const View& view)
 
 UInt32 GetInputFrameNumber()
 {
-    return TouchInputDetail::s_InputFrame;
+    return TouchInputDetail::s_InputFrame.load();
 }
 
 void SetInputFrameNumber(UInt32 frame)
