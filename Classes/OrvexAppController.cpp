@@ -15,6 +15,7 @@
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/Device.h"
+#include "Platform/UIKit/HardwareKeyboard.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iPhone/Shell/SensorInput.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 
 #include <algorithm>
@@ -127,6 +129,7 @@ OrvexAppController::~OrvexAppController()
         DisplayManager::Destroy();
     if (&GetShellServices() == &s_ShellServices)
         SetShellServices(nullptr);
+    SetHardwareKeyHandler(nullptr);
 }
 
 OrvexAppController* OrvexAppController::Get()
@@ -156,6 +159,11 @@ bool OrvexAppController::DidFinishLaunching(Application&)
     CreateUI();
     PreStartOrvex();
     SetShellKeyboard(&KeyboardDelegate::Instance());
+    // Keys of a hardware keyboard are the input manager's keys, as a game controller's buttons are.
+    SetHardwareKeyHandler([](const char* keyName, bool down) {
+        if (const int key = KeyCodeForName(keyName))
+            SetJoystickButton(key, down);
+    });
     return true;
 }
 
