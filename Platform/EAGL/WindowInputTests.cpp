@@ -67,7 +67,7 @@ TEST(WindowInput, ThePointerIsOneFingerAndWithCtrlTwoMirroredThroughTheCentre)
     EXPECT_EQ(0, TouchScreen::Get().GetActiveCount());
 
     const std::vector<std::string> expected = {
-        "began of 1: 10,20",      "moved of 1: 20,20",      "ended of 1: 20,30",
+        "began of 1: 10,20",        "moved of 1: 20,20",        "ended of 1: 20,30",
         "began of 2: 40,50 60,150", "moved of 2: 30,50 70,150", "cancelled of 2: 30,50 70,150",
     };
     EXPECT_EQ(expected, view.log);
@@ -76,10 +76,23 @@ TEST(WindowInput, ThePointerIsOneFingerAndWithCtrlTwoMirroredThroughTheCentre)
 TEST(WindowInput, KeysymsBecomeTheEnginesKeyNames)
 {
     const char* const kCases[][2] = {
-        {"a", "a"},         {"Q", "q"},          {"7", "7"},           {"Left", "left"},  {"Return", "return"},
-        {"space", "space"}, {"Shift_L", "left shift"}, {"Control_R", "right ctrl"}, {"F5", "f5"},
-        {"F15", "f15"},     {"F16", ""},         {"KP_3", "[3]"},      {"KP_Add", "[+]"}, {"Prior", "page up"},
-        {"minus", "-"},     {"odiaeresis", ""},  {"", ""},
+        {"a", "a"},
+        {"Q", "q"},
+        {"7", "7"},
+        {"Left", "left"},
+        {"Return", "return"},
+        {"space", "space"},
+        {"Shift_L", "left shift"},
+        {"Control_R", "right ctrl"},
+        {"F5", "f5"},
+        {"F15", "f15"},
+        {"F16", ""},
+        {"KP_3", "[3]"},
+        {"KP_Add", "[+]"},
+        {"Prior", "page up"},
+        {"minus", "-"},
+        {"odiaeresis", ""},
+        {"", ""},
     };
     for (const auto& c : kCases)
         EXPECT_STREQ(c[1], KeyNameOfKeysym(c[0])) << c[0];

@@ -21,6 +21,7 @@
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
+#include "Runtime/Platform/iPhone/Shell/NativeMessageQueue.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerScreenshotServices.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/SensorInput.h"
@@ -164,6 +165,13 @@ void ReadSettingsFromManagers(ShellPlayerSettings& settings)
         settings.antiAliasing = quality->GetCurrent().antiAliasing;
 }
 
+// The player loop's stage for messages from native code.
+void DeliverNativeMessages()
+{
+    FlushDeferredScriptEvents();
+    DeliverQueuedMessages(GetNativeMessageQueue());
+}
+
 void BroadcastPause(bool paused)
 {
     if (IPlayerSceneServices* services = GetIPlayerSceneServices())
@@ -240,7 +248,7 @@ void LaunchEngineFromBundle(const std::string& bundlePath)
     InstallPlayerScreenshotServices();
     RegisterHardwareReporterCallbacks();
     PlayerLoopPlatformHooks hooks = {};
-    hooks.deliverQueuedNotifications = &FlushDeferredScriptEvents;
+    hooks.deliverQueuedNotifications = &DeliverNativeMessages;
     SetPlayerLoopPlatformHooks(hooks);
 
     if (!s_Phases.initializeScripting(managed.c_str()))
