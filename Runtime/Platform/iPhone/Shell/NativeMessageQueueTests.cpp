@@ -29,7 +29,8 @@ std::string Describe(Kestro::Object* value)
     if (name == "Single")
     {
         char text[32];
-        std::snprintf(text, sizeof(text), "float %g", *static_cast<float*>(ScriptingValueUnbox(ScriptingObjectPtr(value))));
+        std::snprintf(text, sizeof(text), "float %g",
+                      *static_cast<float*>(ScriptingValueUnbox(ScriptingObjectPtr(value))));
         return text;
     }
     if (name == "String")
@@ -56,8 +57,7 @@ struct MessageReceiver : OrvexEngine::MonoBehaviour
     }
 };
 
-KESTRO_CLASS(MessageReceiver, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "NativeMessageTests",
-             "MessageReceiver")
+KESTRO_CLASS(MessageReceiver, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "NativeMessageTests", "MessageReceiver")
 {
     c.Method<&MessageReceiver::Take>("Take");
     c.Method<&MessageReceiver::Requeue>("Requeue");
@@ -92,13 +92,17 @@ TEST_F(NativeMessageQueueTest, MessagesArriveInOrderAndAMissingObjectDoesNotStop
     Arg unknown;
     unknown.kind = 1;
     Queue("Receiver", "Take",
-          Arg::Array({Arg::Int(3), Arg::Float(1.5F), Arg::String("text"), Arg::Array({Arg::String("")}), Arg(), unknown}));
+          Arg::Array(
+              {Arg::Int(3), Arg::Float(1.5F), Arg::String("text"), Arg::Array({Arg::String("")}), Arg(), unknown}));
     Queue("Receiver", "Missing", Arg::Int(1));
     Queue("Receiver", "Requeue", Arg());
     LogCapture log;
     DeliverQueuedMessages(GetNativeMessageQueue());
     const std::vector<std::string> expected = {
-        "Take int 3", "Take [int 3, float 1.5, string text, [string ], null, null]", "Requeue", "Take int 7",
+        "Take int 3",
+        "Take [int 3, float 1.5, string text, [string ], null, null]",
+        "Requeue",
+        "Take int 7",
     };
     EXPECT_EQ(expected, s_Received);
     EXPECT_EQ("SendMessage: object Nobody not found!\n"

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
+#include "Runtime/Platform/iPhone/Shell/AssetCatalogFileSystem.h"
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 #include "Runtime/Platform/iPhone/Shell/NativeMessageQueue.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerScreenshotServices.h"
@@ -253,6 +254,7 @@ void LaunchEngineFromBundle(const std::string& bundlePath)
 
     if (!s_Phases.initializeScripting(managed.c_str()))
         EndAfterFailedPhase("Kestro intialization failed");
+    MountAssetCatalogFileSystem(bundle);
     if (!s_Phases.initEngineNoGraphics(data, bundle))
         EndAfterFailedPhase("engine intialization failed");
     s_EngineLaunched = true;
