@@ -62,17 +62,9 @@ protected:
 TEST_F(AssetCatalogTest, PathsNameAssetsInsideTheCatalogOnly)
 {
     const char* const kCases[][2] = {
-        {"res:a", "0123456789"},
-        {"res:/a", "0123456789"},
-        {"res:///a", "0123456789"},
-        {"res:dir/b", "bee"},
-        {"res:missing", "<none>"},
-        {"res:dir", "<none>"},
-        {"res:../outside", "<none>"},
-        {"res:dir/../a", "<none>"},
-        {"res:./a", "<none>"},
-        {"res:dir//b", "<none>"},
-        {"res:link", "<none>"},
+        {"res:a", "0123456789"},   {"res:/a", "0123456789"}, {"res:///a", "0123456789"},   {"res:dir/b", "bee"},
+        {"res:missing", "<none>"}, {"res:dir", "<none>"},    {"res:../outside", "<none>"}, {"res:dir/../a", "<none>"},
+        {"res:./a", "<none>"},     {"res:dir//b", "<none>"}, {"res:link", "<none>"},
     };
     for (const auto& c : kCases)
     {
@@ -107,9 +99,9 @@ TEST_F(AssetCatalogTest, ReadsStopAtTheEndAndSeeksStayWithinTheAsset)
         UInt64 position;
     };
     const Case kSeeks[] = {
-        {3, kFileOriginBegin, true, 3},   {2, kFileOriginCurrent, true, 5}, {-5, kFileOriginCurrent, true, 0},
-        {-1, kFileOriginCurrent, false, 0}, {4, kFileOriginEnd, true, 6},   {11, kFileOriginEnd, false, 6},
-        {0, kFileOriginEnd, true, 10},    {11, kFileOriginBegin, false, 10}, {7, 0, true, 0},
+        {3, kFileOriginBegin, true, 3},     {2, kFileOriginCurrent, true, 5},  {-5, kFileOriginCurrent, true, 0},
+        {-1, kFileOriginCurrent, false, 0}, {4, kFileOriginEnd, true, 6},      {11, kFileOriginEnd, false, 6},
+        {0, kFileOriginEnd, true, 10},      {11, kFileOriginBegin, false, 10}, {7, 0, true, 0},
     };
     for (const Case& c : kSeeks)
     {
@@ -134,14 +126,15 @@ TEST_F(AssetCatalogTest, QueriesTheCatalogCannotAnswerFailWithErrorFifteen)
     FileEntryData entry("res:a");
     FileEntryData other("res:c");
     const std::pair<const char*, bool (*)(AssetCatalogFileSystemHandler&, FileEntryData&, FileEntryData&)> kCases[] = {
-        {"symbolic link", [](AssetCatalogFileSystemHandler& h, FileEntryData& e, FileEntryData&) { return h.IsSymbolicLink(e); }},
+        {"symbolic link",
+         [](AssetCatalogFileSystemHandler& h, FileEntryData& e, FileEntryData&) { return h.IsSymbolicLink(e); }},
         {"in use", [](AssetCatalogFileSystemHandler& h, FileEntryData& e, FileEntryData&) { return h.IsInUse(e); }},
-        {"link target", [](AssetCatalogFileSystemHandler& h, FileEntryData& e, FileEntryData& o) { return h.ResolveLink(e, o); }},
+        {"link target",
+         [](AssetCatalogFileSystemHandler& h, FileEntryData& e, FileEntryData& o) { return h.ResolveLink(e, o); }},
         {"copy", [](AssetCatalogFileSystemHandler& h, FileEntryData& e, FileEntryData& o) { return h.Copy(e, o); }},
         {"move", [](AssetCatalogFileSystemHandler& h, FileEntryData& e, FileEntryData& o) { return h.Move(e, o); }},
-        {"modification time", [](AssetCatalogFileSystemHandler& h, FileEntryData& e, FileEntryData&) {
-             return !(h.GetModificationTime(e) == DateTime());
-         }},
+        {"modification time", [](AssetCatalogFileSystemHandler& h, FileEntryData& e,
+                                 FileEntryData&) { return !(h.GetModificationTime(e) == DateTime()); }},
     };
     for (const auto& [name, query] : kCases)
     {
