@@ -99,7 +99,8 @@ std::unique_ptr<FontDescriptor> FontDescriptor::CreateMatching() const
         FcMatrix* matrix = nullptr;
         if (FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix != nullptr && matrix->xy != 0.0)
             slant = FC_SLANT_ROMAN;
-        found->m_Traits = (slant != FC_SLANT_ROMAN ? kFontTraitItalic : 0u) | (weight >= FC_WEIGHT_BOLD ? kFontTraitBold : 0u);
+        found->m_Traits =
+            (slant != FC_SLANT_ROMAN ? kFontTraitItalic : 0u) | (weight >= FC_WEIGHT_BOLD ? kFontTraitBold : 0u);
     }
     FcPatternDestroy(match);
     return found;
