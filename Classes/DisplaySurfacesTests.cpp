@@ -1,6 +1,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/Testing/AppControllerTestSupport.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLLayer.h"
@@ -445,6 +446,32 @@ TEST_F(DisplayRenderingTest, ManyTurnsInAnyOrderKeepTheSurfaceInTheInterfacesSha
     Device::Current().SetOrientation(1);
     ReleaseScreenManager();
     SetScreenManagerFactory(nullptr);
+}
+
+// The render delegate hears of the main surface being made again and of each resolved frame.
+TEST_F(DisplayRenderingTest, TheRenderDelegateHearsOfSurfacesAndFrames)
+{
+    struct Recorder : RenderDelegate
+    {
+        unsigned GetImplementedCalls() const override
+        {
+            return kBeforeMainDisplaySurfaceRecreate | kAfterMainDisplaySurfaceRecreate | kFrameResolved;
+        }
+        void OnBeforeMainDisplaySurfaceRecreate(const RenderingSurfaceParams& params) override
+        {
+            calls.push_back("before " + std::to_string(params.renderW));
+        }
+        void OnAfterMainDisplaySurfaceRecreate() override { calls.push_back("after"); }
+        void OnFrameResolved() override { calls.push_back("resolved"); }
+        std::vector<std::string> calls;
+    };
+    auto recorder = std::make_shared<Recorder>();
+    m_Controller->SetRenderDelegate(recorder);
+    m_Controller->GetOrvexView()->RecreateGLESSurface();
+    m_Controller->Repaint();
+    // The re-created surface's first frame is not presented, so it is not resolved either.
+    EXPECT_EQ((std::vector<std::string>{"before 64", "after", "resolved"}), recorder->calls);
+    m_Controller->SetRenderDelegate(nullptr);
 }
 
 // The X11 pointer is the touch screen: its presses, drags and releases in the window are the game

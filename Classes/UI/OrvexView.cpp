@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/UIKit/Screen.h"
@@ -143,9 +144,16 @@ void OrvexView::RecreateGLESSurface()
         DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
         if (main != nullptr)
         {
-            main->RecreateSurface(OrvexViewDetail::WantedSurface());
+            const RenderingSurfaceParams wanted = OrvexViewDetail::WantedSurface();
+            if (RenderDelegate* delegate =
+                    OrvexAppController::RenderDelegateFor(RenderDelegate::kBeforeMainDisplaySurfaceRecreate))
+                delegate->OnBeforeMainDisplaySurfaceRecreate(wanted);
+            main->RecreateSurface(wanted);
             const OrvexDisplaySurfaceBase* surface = main->GetSurface();
             OnMainSurfaceRecreated(surface->orvexColorBuffer, surface->orvexDepthBuffer);
+            if (RenderDelegate* delegate =
+                    OrvexAppController::RenderDelegateFor(RenderDelegate::kAfterMainDisplaySurfaceRecreate))
+                delegate->OnAfterMainDisplaySurfaceRecreate();
         }
         if (OrvexAppController::IsEngineReady())
         {
