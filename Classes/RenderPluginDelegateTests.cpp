@@ -60,8 +60,8 @@ TEST(RenderPluginDelegate, TheArrayHandsEachCallToTheDelegatesThatImplementIt)
         NotificationCenter::Default().Post(kApplicationWillResignActiveNotification);
         NotificationCenter::Default().Post(kApplicationWillTerminateNotification);
         const std::vector<std::string> expected = {
-            "plugin: inited",   "plugin: recreated", "counter: frame resolved", "plugin: active",
-            "plugin: active",   "plugin: terminate", "plugin: terminate",
+            "plugin: inited", "plugin: recreated", "counter: frame resolved", "plugin: active",
+            "plugin: active", "plugin: terminate", "plugin: terminate",
         };
         EXPECT_EQ(expected, s_Calls);
     }
