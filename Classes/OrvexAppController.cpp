@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
+#include "Classes/ShellSensors.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBase.h"
@@ -108,6 +109,17 @@ public:
     void ReleaseCurrentContext() override { SetCurrentContextGLES(nullptr); }
     void PresentFrame(const GLESFrameStatistics& statistics) override { OrvexPresentCallback(&statistics); }
     void StartDisplaysFrameRendering() override { ::StartDisplaysFrameRendering(); }
+
+    void StartMotionSensors() override { StartShellMotionSensors(); }
+    void UpdateMotionSensors() override { UpdateShellMotionSensors(); }
+    void StopMotionSensors() override { StopShellMotionSensors(); }
+    void StartLocationService(float desiredAccuracy, float distanceFilter) override
+    {
+        StartShellLocationService(desiredAccuracy, distanceFilter);
+    }
+    void StopLocationService() override { StopShellLocationService(); }
+    void SetCompassEnabled(bool enabled) override { SetShellCompassEnabled(enabled); }
+    int GetLocationServiceStatus() override { return GetShellLocationServiceStatus(); }
 };
 ControllerShellServices s_ShellServices;
 } // namespace OrvexAppControllerDetail

@@ -170,6 +170,21 @@ int GetLocationServiceStatus()
     return GetShellServices().GetLocationServiceStatus();
 }
 
+void StartLocationService(float desiredAccuracy, float distanceFilter)
+{
+    GetShellServices().StartLocationService(desiredAccuracy, distanceFilter);
+}
+
+void StopLocationService()
+{
+    GetShellServices().StopLocationService();
+}
+
+void SetCompassEnabled(bool enabled)
+{
+    GetShellServices().SetCompassEnabled(enabled);
+}
+
 void SetJoystickAxis(int row, int axis, float value)
 {
     if (InputManager* input = GetInputManagerIfExists())

@@ -89,6 +89,11 @@ void SetLastHeading(float magneticHeading, float trueHeading, float rawX, float 
 HeadingRecord GetLastHeading();
 // The shell's location service status: 0 stopped, 1 initialising, 2 running, 3 failed.
 int GetLocationServiceStatus();
+// The shell's location service and compass, for the scripts: its fixes and headings arrive through
+// SetLastLocation and SetLastHeading.
+void StartLocationService(float desiredAccuracy, float distanceFilter);
+void StopLocationService();
+void SetCompassEnabled(bool enabled);
 
 // One entry of the input manager's joystick axis table (row 0 all joysticks, rows 1 to 11 one
 // each); out of range is ignored.
