@@ -28,8 +28,8 @@ public:
     }
     void DidUpdateHeading(const HeadingReading& heading) override
     {
-        SetLastHeading(float(heading.magneticHeading), float(heading.trueHeading), float(heading.x),
-                       float(heading.y), float(heading.z), heading.timestamp);
+        SetLastHeading(float(heading.magneticHeading), float(heading.trueHeading), float(heading.x), float(heading.y),
+                       float(heading.z), heading.timestamp);
     }
     void DidFail() override { status = kFailed; }
 
@@ -76,8 +76,8 @@ void UpdateShellMotionSensors()
     using namespace ShellSensorsDetail;
     MotionManager& motion = MotionManager::Shared();
     for (const AccelerometerSample& sample : motion.TakeAccelerometerSamples())
-        AddAccelerationEvent(Float(sample.acceleration.x), Float(sample.acceleration.y),
-                             Float(sample.acceleration.z), sample.timestamp);
+        AddAccelerationEvent(Float(sample.acceleration.x), Float(sample.acceleration.y), Float(sample.acceleration.z),
+                             sample.timestamp);
     if (motion.IsGyroActive())
     {
         const MotionVector rate = motion.GetGyroRotationRate();

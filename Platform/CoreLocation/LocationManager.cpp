@@ -10,7 +10,12 @@
 
 namespace LocationManagerDetail
 {
-std::vector<LocationManager*> s_Managers;
+// Never destroyed: managers held by other statics go at the end of the process in any order.
+std::vector<LocationManager*>& Registry()
+{
+    static std::vector<LocationManager*>* s_Managers = new std::vector<LocationManager*>();
+    return *s_Managers;
+}
 std::optional<LocationFix> s_LastFix;
 bool s_FixedPositionRead = false;
 std::optional<LocationFix> s_FixedPosition;
@@ -41,23 +46,24 @@ double DistanceMetres(const LocationFix& a, const LocationFix& b)
 // A copy of the list: a delegate may start or stop managers while it is told.
 std::vector<LocationManager*> Managers()
 {
-    return s_Managers;
+    return Registry();
 }
 
 bool IsManager(LocationManager* manager)
 {
-    return std::find(s_Managers.begin(), s_Managers.end(), manager) != s_Managers.end();
+    const std::vector<LocationManager*>& managers = Registry();
+    return std::find(managers.begin(), managers.end(), manager) != managers.end();
 }
 } // namespace LocationManagerDetail
 
 LocationManager::LocationManager()
 {
-    LocationManagerDetail::s_Managers.push_back(this);
+    LocationManagerDetail::Registry().push_back(this);
 }
 
 LocationManager::~LocationManager()
 {
-    auto& managers = LocationManagerDetail::s_Managers;
+    std::vector<LocationManager*>& managers = LocationManagerDetail::Registry();
     managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
 }
 

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <strings.h>
 
@@ -17,7 +18,13 @@ std::mutex& FontconfigMutex()
 
 bool InitializeFontconfig()
 {
-    static const bool s_Initialized = FcInit() == FcTrue;
+    static const bool s_Initialized = [] {
+        if (FcInit() != FcTrue)
+            return false;
+        // Its configuration and caches go with the process (leak checkers see nothing left).
+        std::atexit([] { FcFini(); });
+        return true;
+    }();
     return s_Initialized;
 }
 

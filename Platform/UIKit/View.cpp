@@ -15,8 +15,13 @@ namespace ViewDetail
 // Main thread only.
 bool s_AnimationsEnabled = true;
 Window* s_KeyWindow = nullptr;
-// The views of the layers made so far.
-std::map<const Layer*, View*> s_LayerViews;
+// The views of the layers made so far. Never destroyed: views held by other statics go at the end of
+// the process in any order.
+std::map<const Layer*, View*>& LayerViews()
+{
+    static std::map<const Layer*, View*>* s_LayerViews = new std::map<const Layer*, View*>();
+    return *s_LayerViews;
+}
 
 bool IsLandscapeInterface(int orientation)
 {
@@ -89,7 +94,7 @@ View::~View()
     for (View* child : m_Subviews)
         child->m_Superview = nullptr;
     if (m_Layer != nullptr)
-        ViewDetail::s_LayerViews.erase(m_Layer);
+        ViewDetail::LayerViews().erase(m_Layer);
     delete m_Layer;
 }
 
@@ -129,7 +134,7 @@ Layer& View::GetLayer()
     if (m_Layer == nullptr)
     {
         m_Layer = CreateLayer();
-        ViewDetail::s_LayerViews[m_Layer] = this;
+        ViewDetail::LayerViews()[m_Layer] = this;
         m_Layer->SetContentsScale(m_ContentScale);
         m_Layer->SetBoundsSize(m_Bounds.width, m_Bounds.height);
     }
@@ -208,8 +213,9 @@ View* View::HitTest(const Point& point)
 
 View* View::FromLayer(const Layer* layer)
 {
-    auto found = ViewDetail::s_LayerViews.find(layer);
-    return found != ViewDetail::s_LayerViews.end() ? found->second : nullptr;
+    const std::map<const Layer*, View*>& views = ViewDetail::LayerViews();
+    auto found = views.find(layer);
+    return found != views.end() ? found->second : nullptr;
 }
 
 void View::TouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event)
