@@ -124,9 +124,10 @@
     CLASS(attributeHelperEngine, "OrvexEngine", "AttributeHelperEngine", NoLookup, Core)                                    \
     SHELL(audioSettings, "OrvexEngine", "AudioSettings", NoLookup, OrvexEngine, AudioSettings, Kestro::Object)              \
     CLASS(collider2D, "OrvexEngine", "Collider2D", NoLookup, Core)                                                          \
-    SHELL(collider, "OrvexEngine", "Collider", NoLookup, OrvexEngine, Collider, OrvexEngine::Component)                     \
+    CLASS(collider, "OrvexEngine", "Collider", NoLookup, Core)                                                              \
     SHELL(cullingGroup, "OrvexEngine", "CullingGroup", NoLookup, OrvexEngine, CullingGroup, Kestro::Object)                 \
     SHELL(rectTransform, "OrvexEngine", "RectTransform", NoLookup, OrvexEngine, RectTransform, OrvexEngine::Transform)      \
+    SHELL(rigidbody, "OrvexEngine", "Rigidbody", NoLookup, OrvexEngine, Rigidbody, OrvexEngine::Component)                  \
     SHELL(rigidbody2D, "OrvexEngine", "Rigidbody2D", NoLookup, OrvexEngine, Rigidbody2D, OrvexEngine::Component)            \
     SHELL(runtimeInitializeOnLoadMethodAttribute, "OrvexEngine", "RuntimeInitializeOnLoadMethodAttribute", NoLookup,        \
           OrvexEngine, RuntimeInitializeOnLoadMethodAttribute, Kestro::AttributeObject)                                     \

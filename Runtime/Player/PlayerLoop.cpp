@@ -23,12 +23,13 @@
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 
 #include <cmath>
 
 namespace PlayerLoopDetail
 {
-PlayerLoopCallbacks s_Callbacks = {};
+PlayerLoopCallbacks& s_Callbacks = GetPlayerLoopCallbacks();
 PlayerLoopTimings s_Timings = {};
 PlayerLoopPlatformHooks s_PlatformHooks = {};
 bool s_InsideFrame = false;
@@ -158,7 +159,8 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
 
     PumpStreamedBundles();
     GetPreloadManager().UpdatePreloading();
-    // The stale temporary render textures are released here once the renderers hand them out.
+    if (TempBufferPool* pool = GetTempBufferPool())
+        pool->ReleaseStale(15);
 
     Call(s_Callbacks.textRenderingUpdate);
     Call(s_Callbacks.canvasUpdateAll);
@@ -287,11 +289,6 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     }
 }
 } // namespace PlayerLoopDetail
-
-PlayerLoopCallbacks& GetPlayerLoopCallbacks()
-{
-    return PlayerLoopDetail::s_Callbacks;
-}
 
 void CallDirectorStage(int stage)
 {

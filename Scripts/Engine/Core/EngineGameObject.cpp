@@ -7,6 +7,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
+#include "Runtime/Core/Math/Geometry/AABB.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 namespace engine_game_object_scripts
@@ -284,6 +285,29 @@ GameObject* GameObject::Find(Kestro::String* name)
     return static_cast<GameObject*>(s_Call(name));
 }
 
+Rigidbody* Collider::get_attachedRigidbody()
+{
+    static Kestro::InternalCall<Kestro::Object*(Kestro::Object*)> s_Call(
+        "OrvexEngine.Collider::get_attachedRigidbody()");
+    return static_cast<Rigidbody*>(s_Call(this));
+}
+
+Bounds Collider::get_bounds()
+{
+    Bounds bounds{};
+    INTERNAL_get_bounds(bounds);
+    return bounds;
+}
+
+void Collider::INTERNAL_get_bounds(Bounds& bounds)
+{
+    // The call takes the engine's box, which Bounds is laid out as.
+    static Kestro::InternalCall<void(Kestro::Object*, AABB*)> s_Call(
+        "OrvexEngine.Collider::INTERNAL_get_bounds(OrvexEngine.Bounds&)");
+    static_assert(sizeof(AABB) == sizeof(Bounds));
+    s_Call(this, reinterpret_cast<AABB*>(&bounds));
+}
+
 Rigidbody2D* Collider2D::get_attachedRigidbody()
 {
     static Kestro::InternalCall<Kestro::Object*(Kestro::Object*)> s_Call(
@@ -362,6 +386,14 @@ ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::GameObject, OrvexEngine::Object, "Ga
         "AddComponent");
     c.Method<&GameObject::SendMessage>("SendMessage");
     c.Method<&GameObject::Find>("Find");
+}
+
+ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Collider, OrvexEngine::Component, "Collider")
+{
+    constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Method<&OrvexEngine::Collider::get_attachedRigidbody>("get_attachedRigidbody");
+    c.Method<&OrvexEngine::Collider::get_bounds>("get_bounds");
+    c.Method<&OrvexEngine::Collider::INTERNAL_get_bounds>("INTERNAL_get_bounds", kPrivate);
 }
 
 ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "Collider2D")

@@ -25,7 +25,18 @@
 namespace OrvexEngine
 {
 // Wrappers of engine objects (beside those of EngineObject.h; the shells below add more).
+struct Rigidbody;
 struct Rigidbody2D;
+// The 3D colliders' base; its calls reach the physics face's internal calls, so they raise
+// System.MissingMethodException in a program that does not link it.
+struct Collider : Component
+{
+    // Null: no rigid-body class exists in this engine.
+    Rigidbody* get_attachedRigidbody();
+    // The world box of the collider (its transform's position and no size while it has no shape).
+    Bounds get_bounds();
+    void INTERNAL_get_bounds(Bounds& bounds);
+};
 struct Collider2D : Behaviour
 {
     // Null when no rigid body is attached.
