@@ -10,19 +10,24 @@
 
 TEST(CoreString, HeapBuffersLiveUnderTheStringLabel)
 {
+    // Other threads of the test process may allocate strings at any time, so
+    // this looks at the buffers themselves rather than at the label's counters.
     static_assert(std::is_same_v<CoreString::allocator_type, StringAllocator<char, kMemString>>);
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemString);
-    const size_t before = allocator->GetNumberOfAllocations();
-    {
-        CoreString inlineText("short");
-        EXPECT_EQ(before, allocator->GetNumberOfAllocations());
-        CoreString heapText(100, 'x');
-        EXPECT_EQ(before + 1, allocator->GetNumberOfAllocations());
-        EXPECT_EQ(allocator, GetMemoryManager().FindOwningAllocator(heapText.data()));
-        heapText += heapText;
-        EXPECT_EQ(before + 1, allocator->GetNumberOfAllocations());
-    }
-    EXPECT_EQ(before, allocator->GetNumberOfAllocations());
+
+    CoreString inlineText("short");
+    const char* inlineData = inlineText.data();
+    const char* object = reinterpret_cast<const char*>(&inlineText);
+    EXPECT_TRUE(inlineData >= object && inlineData < object + sizeof(inlineText))
+        << "short text is kept inside the string";
+
+    CoreString heapText(100, 'x');
+    EXPECT_EQ(allocator, GetMemoryManager().FindOwningAllocator(heapText.data()));
+    EXPECT_GE(allocator->GetPtrSize(heapText.data()), 101u);
+    heapText += heapText;
+    EXPECT_EQ(200u, heapText.size());
+    EXPECT_EQ(allocator, GetMemoryManager().FindOwningAllocator(heapText.data()));
+    EXPECT_GE(allocator->GetPtrSize(heapText.data()), 201u);
 }
 
 TEST(CoreString, LengthIsCappedAt2147483631Characters)
