@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace PlayerDataBuilderDetail
 {
@@ -89,6 +90,42 @@ bool IsScriptOfClassNamed(const Object& object, const std::string& name)
             return true;
     }
     return false;
+}
+
+// True when the written data holds the described data with only the elements of some arrays in
+// another order: a class that keeps a set (the MonoManager's scripts, ordered by instance ID)
+// writes its elements in its own order, whatever order the description lists them in. Only arrays
+// whose elements all have one size are compared this way.
+bool KeepsEveryElementInItsOwnOrder(const dynamic_array<UInt8>& data, const dynamic_array<UInt8>& written,
+                                    const std::vector<ObjectDataEncoder::ArraySpan>& arrays)
+{
+    if (data.size() != written.size())
+        return false;
+    std::vector<UInt8> reordered(written.begin(), written.end());
+    for (const ObjectDataEncoder::ArraySpan& array : arrays)
+    {
+        const std::vector<size_t>& starts = array.elementStarts;
+        const size_t begin = starts.front();
+        const size_t size = (array.end - begin) / starts.size();
+        if (starts.size() < 2 || size == 0 || array.end > data.size())
+            continue;
+        bool uniform = true;
+        for (size_t i = 0; i < starts.size() && uniform; ++i)
+            uniform = starts[i] == begin + i * size;
+        if (!uniform || std::equal(data.begin() + begin, data.begin() + array.end, reordered.begin() + begin))
+            continue;
+        auto elements = [&](const UInt8* bytes) {
+            std::vector<std::vector<UInt8>> result;
+            for (size_t i = 0; i < starts.size(); ++i)
+                result.emplace_back(bytes + begin + i * size, bytes + begin + (i + 1) * size);
+            std::sort(result.begin(), result.end());
+            return result;
+        };
+        if (elements(data.data()) != elements(reordered.data()))
+            return false;
+        std::copy(data.begin() + begin, data.begin() + array.end, reordered.begin() + begin);
+    }
+    return std::equal(data.begin(), data.end(), reordered.begin());
 }
 
 struct BuiltObject
@@ -313,6 +350,8 @@ private:
                 ReadObjectFromVector(object, data, 0);
                 WriteObjectToVector(object, written, 0);
                 if (written.size() == data.size() && std::equal(data.begin(), data.end(), written.begin()))
+                    continue;
+                if (KeepsEveryElementInItsOwnOrder(data, written, encoder.GetArraySpans()))
                     continue;
                 size_t difference = 0;
                 while (difference < data.size() && difference < written.size() &&
