@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
+#include <atomic>
 #include <cstring>
 
 void ScriptingArgumentBlock::Clear()
@@ -104,6 +105,21 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeIgnoringException()
     return Invoke(&ignored);
 }
 
+namespace scripting_invocation_detail
+{
+std::atomic<bool> s_ForwardUnhandledExceptions{true};
+} // namespace scripting_invocation_detail
+
+bool GetScriptingForwardUnhandledExceptions()
+{
+    return scripting_invocation_detail::s_ForwardUnhandledExceptions.load(std::memory_order_relaxed);
+}
+
+void SetScriptingForwardUnhandledExceptions(bool forward)
+{
+    scripting_invocation_detail::s_ForwardUnhandledExceptions.store(forward, std::memory_order_relaxed);
+}
+
 ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWithArguments(void* const* arguments,
                                                                   ScriptingExceptionPtr* exceptionOut)
 {
@@ -114,14 +130,26 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWithArguments(void* const* a
     ScriptingObjectPtr result = ScriptingInvokeMethod(method, target, arguments, &raised);
     if (raised == nullptr)
         return result;
+    HandleRaised(raised, exceptionOut);
+    return nullptr;
+}
+
+void ScriptingInvocationNoArgs::HandleRaised(ScriptingExceptionPtr raised, ScriptingExceptionPtr* exceptionOut)
+{
     exception = raised;
     if (exceptionOut != nullptr)
         *exceptionOut = raised;
     // On a thread that is not attached the runtime refused the call and logged the refusal, naming
-    // the method; the script side cannot be asked for the exception's text there anyway.
-    if (logException && ScriptingThreadCurrent() != nullptr)
+    // the method; the script side cannot be asked for the exception's text there anyway, nor run
+    // its handlers.
+    if (ScriptingThreadCurrent() == nullptr)
+        return;
+    if (logException)
         LogScriptingException(raised, contextInstanceID, "");
-    return nullptr;
+    // The handlers learn of it whether or not this call logged it (a caller that logs it itself
+    // clears logException). It is not terminating: the engine goes on, on every thread.
+    if (GetScriptingForwardUnhandledExceptions())
+        ScriptingUnhandledExceptionNotify(raised, false);
 }
 
 ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* namespaceName, const char* className,
@@ -159,33 +187,59 @@ void ScriptingInvocation::AdjustArgumentsToMatchMethod()
         m_Arguments.SetCount(ScriptingMethodGetParamCount(method));
 }
 
-namespace scripting_invocation_detail
+bool ScriptingInvocation::InvokeIntoResultSlot(ScriptingExceptionPtr* exceptionOut)
 {
-// The boxed value's data when the result is a value of at least the size; null otherwise.
-const void* BoxedPayload(ScriptingObjectPtr result, SInt32 size)
-{
-    if (result == nullptr)
-        return nullptr;
-    ScriptingClassPtr klass = ScriptingObjectGetClass(result);
-    if (!ScriptingClassIsValueType(klass) || ScriptingClassGetValueSize(klass) < size)
-        return nullptr;
-    return ScriptingValueUnbox(result);
+    m_ResultClass = nullptr;
+    if (exceptionOut != nullptr)
+        *exceptionOut = nullptr;
+    exception = nullptr;
+    ScriptingClassPtr returned =
+        method != nullptr ? ScriptingClassFromType(ScriptingMethodGetReturnType(method)) : nullptr;
+    const bool value = returned != nullptr && ScriptingClassIsValueType(returned);
+    const SInt32 size = value ? ScriptingClassGetValueSize(returned) : 0;
+    ScriptingExceptionPtr raised = nullptr;
+    if (size > kResultSlotSize)
+    {
+        // Rare: a large value type keeps its box.
+        ScriptingObjectPtr boxed = ScriptingInvokeMethod(method, target, m_Arguments.GetArguments(), &raised);
+        if (raised == nullptr && boxed != nullptr)
+            std::memcpy(m_Result, ScriptingValueUnbox(boxed), kResultSlotSize);
+    }
+    else
+    {
+        ScriptingInvokeMethodForValue(method, target, m_Arguments.GetArguments(), m_Result, &raised);
+    }
+    if (raised != nullptr)
+    {
+        HandleRaised(raised, exceptionOut);
+        return false;
+    }
+    if (value && size > 0)
+        m_ResultClass = returned;
+    return true;
 }
-} // namespace scripting_invocation_detail
+
+bool ScriptingInvocation::ReadResultBytes(void* value, size_t size) const
+{
+    if (m_ResultClass == nullptr || size_t(ScriptingClassGetValueSize(m_ResultClass)) < size ||
+        size > size_t(kResultSlotSize))
+        return false;
+    std::memcpy(value, m_Result, size);
+    return true;
+}
 
 bool ScriptingInvocation::InvokeReturningBool(ScriptingExceptionPtr* exceptionOut)
 {
-    const void* payload = scripting_invocation_detail::BoxedPayload(Invoke(exceptionOut), 1);
-    return payload != nullptr && *static_cast<const UInt8*>(payload) != 0;
+    UInt8 payload = 0;
+    return InvokeIntoResultSlot(exceptionOut) && ReadResult(payload) && payload != 0;
 }
 
 SInt32 ScriptingInvocation::InvokeReturningInt(ScriptingExceptionPtr* exceptionOut)
 {
-    const void* payload = scripting_invocation_detail::BoxedPayload(Invoke(exceptionOut), 4);
-    SInt32 value = 0;
-    if (payload != nullptr)
-        std::memcpy(&value, payload, sizeof(value));
-    return value;
+    SInt32 payload = 0;
+    if (!InvokeIntoResultSlot(exceptionOut) || !ReadResult(payload))
+        return 0;
+    return payload;
 }
 
 ScriptingObjectPtr InvokeWithObjectArgument(ScriptingMethodPtr method, Object* object)

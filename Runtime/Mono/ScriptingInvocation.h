@@ -1,8 +1,9 @@
 #pragma once
 // The boundary through which engine code calls a script method. A script exception raised by the
 // method stops at this boundary on every thread: it is stored, logged once (message, exception
-// chain and the context object's instance ID) and never propagates into engine code nor ends the
-// process; the call then answers null.
+// chain and the context object's instance ID), handed to the script handlers of the runtime's
+// unhandled-exception event (as not terminating), and never propagates into engine code nor ends
+// the process; the call then answers null.
 //   ScriptingInvocation invocation(method);
 //   invocation.contextInstanceID = behaviour.GetInstanceID();
 //   invocation.Arguments().AddInt(level);
@@ -99,6 +100,8 @@ public:
 
 protected:
     ScriptingObjectPtr InvokeWithArguments(void* const* arguments, ScriptingExceptionPtr* exceptionOut);
+    // Stores, logs and forwards an exception the method raised.
+    void HandleRaised(ScriptingExceptionPtr raised, ScriptingExceptionPtr* exceptionOut);
 };
 
 class ScriptingInvocation : public ScriptingInvocationNoArgs
@@ -120,16 +123,44 @@ public:
     ScriptingObjectPtr InvokeChecked();
     // Drops the arguments the method has no parameters for.
     void AdjustArgumentsToMatchMethod();
-    // The boolean or integer result; false or 0 after an exception or without such a result.
+    // A value-returning call without a box: the method runs as with Invoke and its result is kept
+    // in the record's result slot (the value's bytes for a value type of up to kResultSlotSize
+    // bytes, the object for a reference), so that no call allocates whatever the value. False
+    // after an exception (stored, logged and forwarded as by Invoke); the slot then reads empty.
+    // A larger value type comes back boxed and its first kResultSlotSize bytes are kept.
+    bool InvokeIntoResultSlot(ScriptingExceptionPtr* exceptionOut);
+    // The slot's value read as a T: true when the last call returned a value type of at least
+    // sizeof(T) bytes, whose first bytes are copied into value; false otherwise (value unchanged).
+    template<typename T>
+    bool ReadResult(T& value) const
+    {
+        return ReadResultBytes(&value, sizeof(T));
+    }
+    // The boolean or integer result, through the result slot; false or 0 after an exception or
+    // without such a result.
     bool InvokeReturningBool(ScriptingExceptionPtr* exceptionOut);
     SInt32 InvokeReturningInt(ScriptingExceptionPtr* exceptionOut);
+
+    static constexpr int kResultSlotSize = 16;
 
     ScriptingArgumentBlock& Arguments() { return m_Arguments; }
     const ScriptingArgumentBlock& Arguments() const { return m_Arguments; }
 
 private:
+    bool ReadResultBytes(void* value, size_t size) const;
+
     ScriptingArgumentBlock m_Arguments;
+    // The typed result slot: the return class of the last call's value (null for void, a
+    // reference or after an exception) and its bytes.
+    alignas(16) UInt8 m_Result[kResultSlotSize];
+    ScriptingClassPtr m_ResultClass = nullptr;
 };
+
+// Whether an exception caught at the invocation boundary is also handed to the runtime's
+// unhandled-exception handlers after it is logged. On from the start; the engine never turns it
+// off (tests do).
+bool GetScriptingForwardUnhandledExceptions();
+void SetScriptingForwardUnhandledExceptions(bool forward);
 
 // Calls the static method with the engine object's wrapper (GetScriptingWrapper; null for null) as
 // its only argument.
