@@ -2,7 +2,6 @@
 
 #include "Platform/Kestro/Class.h"
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Platform/Kestro/CollectorApi.h"
 #include "Platform/Kestro/Heap.h"
 #include "Platform/Kestro/Thread.h"
 #include "Runtime/Core/Logging/LogAssert.h"

@@ -33,7 +33,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!InitializeScriptingRuntime(".", ".", 1, arguments))
         std::abort();
     // Loaded for the life of the process, as the player's assemblies are.
-    new MonoTest::ScopedMonoManager({"OrvexEngine.dll", ScriptFieldFuzz::kImage});
+    static MonoTest::ScopedMonoManager* s_Manager =
+        new MonoTest::ScopedMonoManager({"OrvexEngine.dll", ScriptFieldFuzz::kImage});
+    (void)s_Manager;
     SetPrintConsoleOverride(&FuzzScriptFieldsDetail::DiscardConsole);
     return 0;
 }
