@@ -163,9 +163,22 @@ ScriptingInvocation::ScriptingInvocation(ScriptingClassPtr klass, const char* me
 {
 }
 
+namespace scripting_invocation_detail
+{
+// The argument block for the call, or none when it holds fewer arguments than the method has
+// parameters (AdjustArgumentsToMatchMethod never adds any): the runtime then refuses the call with
+// TargetParameterCountException instead of reading argument pointers nobody set.
+void* const* ArgumentsFor(ScriptingMethodPtr method, const ScriptingArgumentBlock& arguments)
+{
+    if (method != nullptr && arguments.GetCount() < ScriptingMethodGetParamCount(method))
+        return nullptr;
+    return arguments.GetArguments();
+}
+} // namespace scripting_invocation_detail
+
 ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exceptionOut)
 {
-    return InvokeWithArguments(m_Arguments.GetArguments(), exceptionOut);
+    return InvokeWithArguments(scripting_invocation_detail::ArgumentsFor(method, m_Arguments), exceptionOut);
 }
 
 bool ScriptingInvocation::CheckArguments() const
@@ -201,13 +214,15 @@ bool ScriptingInvocation::InvokeIntoResultSlot(ScriptingExceptionPtr* exceptionO
     if (size > kResultSlotSize)
     {
         // Rare: a large value type keeps its box.
-        ScriptingObjectPtr boxed = ScriptingInvokeMethod(method, target, m_Arguments.GetArguments(), &raised);
+        ScriptingObjectPtr boxed = ScriptingInvokeMethod(
+            method, target, scripting_invocation_detail::ArgumentsFor(method, m_Arguments), &raised);
         if (raised == nullptr && boxed != nullptr)
             std::memcpy(m_Result, ScriptingValueUnbox(boxed), kResultSlotSize);
     }
     else
     {
-        ScriptingInvokeMethodForValue(method, target, m_Arguments.GetArguments(), m_Result, &raised);
+        ScriptingInvokeMethodForValue(method, target, scripting_invocation_detail::ArgumentsFor(method, m_Arguments),
+                                      m_Result, &raised);
     }
     if (raised != nullptr)
     {

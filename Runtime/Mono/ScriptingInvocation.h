@@ -115,6 +115,8 @@ public:
     // The first method of the name in the class or its bases, whatever its parameter count.
     ScriptingInvocation(ScriptingClassPtr klass, const char* methodName);
 
+    // With fewer arguments than the method has parameters the runtime refuses the call: the
+    // exception is TargetParameterCountException, handled as any other.
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut) override;
     using ScriptingInvocationNoArgs::Invoke;
     // True when as many arguments were added as the method has parameters.

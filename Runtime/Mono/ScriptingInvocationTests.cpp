@@ -205,6 +205,19 @@ TEST_F(ScriptingInvocationTest, CheckedCallsAndCountAdjustmentFollowTheMethodsPa
         EXPECT_EQ(test.adjustedCount, invocation.Arguments().GetCount()) << test.method << " " << test.added;
     }
 
+    // Invoked anyway with too few arguments, the call is refused rather than run on arguments
+    // nobody set.
+    {
+        LogCapture log;
+        log.ExpectError("TargetParameterCountException: Parameter count mismatch.");
+        ScriptingInvocation tooFew(CalleeClass(), "Add");
+        tooFew.Arguments().AddInt(40);
+        ScriptingExceptionPtr exception = nullptr;
+        EXPECT_EQ(nullptr, tooFew.Invoke(&exception));
+        ASSERT_NE(nullptr, exception);
+        EXPECT_TRUE(exception->IsInstanceOf(Kestro::ClassOf<Kestro::TargetParameterCountException*>()));
+    }
+
     ScriptingInvocation add(CalleeClass(), "Add");
     add.Arguments().AddInt(40);
     add.Arguments().AddInt(2);
