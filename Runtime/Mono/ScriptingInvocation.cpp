@@ -200,44 +200,52 @@ void ScriptingInvocation::AdjustArgumentsToMatchMethod()
         m_Arguments.SetCount(ScriptingMethodGetParamCount(method));
 }
 
+void ScriptingInvocation::DescribeResultOf(ScriptingMethodPtr called)
+{
+    m_DescribedMethod = called;
+    m_ReturnedValueSize = 0;
+    m_ParameterCount = called != nullptr ? ScriptingMethodGetParamCount(called) : 0;
+    ScriptingClassPtr returned =
+        called != nullptr ? ScriptingClassFromType(ScriptingMethodGetReturnType(called)) : nullptr;
+    if (returned != nullptr && ScriptingClassIsValueType(returned))
+        m_ReturnedValueSize = ScriptingClassGetValueSize(returned);
+}
+
 bool ScriptingInvocation::InvokeIntoResultSlot(ScriptingExceptionPtr* exceptionOut)
 {
-    m_ResultClass = nullptr;
+    m_ResultSize = 0;
     if (exceptionOut != nullptr)
         *exceptionOut = nullptr;
     exception = nullptr;
-    ScriptingClassPtr returned =
-        method != nullptr ? ScriptingClassFromType(ScriptingMethodGetReturnType(method)) : nullptr;
-    const bool value = returned != nullptr && ScriptingClassIsValueType(returned);
-    const SInt32 size = value ? ScriptingClassGetValueSize(returned) : 0;
+    // What the method returns is looked up once per method: a record called again and again reads
+    // its result at the cost of the call alone.
+    if (method != m_DescribedMethod || method == nullptr)
+        DescribeResultOf(method);
+    void* const* arguments = m_Arguments.GetCount() < m_ParameterCount ? nullptr : m_Arguments.GetArguments();
     ScriptingExceptionPtr raised = nullptr;
-    if (size > kResultSlotSize)
+    if (m_ReturnedValueSize > kResultSlotSize)
     {
         // Rare: a large value type keeps its box.
-        ScriptingObjectPtr boxed = ScriptingInvokeMethod(
-            method, target, scripting_invocation_detail::ArgumentsFor(method, m_Arguments), &raised);
+        ScriptingObjectPtr boxed = ScriptingInvokeMethod(method, target, arguments, &raised);
         if (raised == nullptr && boxed != nullptr)
             std::memcpy(m_Result, ScriptingValueUnbox(boxed), kResultSlotSize);
     }
     else
     {
-        ScriptingInvokeMethodForValue(method, target, scripting_invocation_detail::ArgumentsFor(method, m_Arguments),
-                                      m_Result, &raised);
+        ScriptingInvokeMethodForValue(method, target, arguments, m_Result, &raised);
     }
     if (raised != nullptr)
     {
         HandleRaised(raised, exceptionOut);
         return false;
     }
-    if (value && size > 0)
-        m_ResultClass = returned;
+    m_ResultSize = m_ReturnedValueSize;
     return true;
 }
 
 bool ScriptingInvocation::ReadResultBytes(void* value, size_t size) const
 {
-    if (m_ResultClass == nullptr || size_t(ScriptingClassGetValueSize(m_ResultClass)) < size ||
-        size > size_t(kResultSlotSize))
+    if (m_ResultSize <= 0 || size_t(m_ResultSize) < size || size > size_t(kResultSlotSize))
         return false;
     std::memcpy(value, m_Result, size);
     return true;

@@ -150,12 +150,19 @@ public:
 
 private:
     bool ReadResultBytes(void* value, size_t size) const;
+    // Looks up the parameter count and the size of the value the method returns.
+    void DescribeResultOf(ScriptingMethodPtr called);
 
     ScriptingArgumentBlock m_Arguments;
-    // The typed result slot: the return class of the last call's value (null for void, a
-    // reference or after an exception) and its bytes.
+    // The typed result slot: the bytes of the last call's value and their size (0 for void, a
+    // reference or after an exception).
     alignas(16) UInt8 m_Result[kResultSlotSize];
-    ScriptingClassPtr m_ResultClass = nullptr;
+    SInt32 m_ResultSize = 0;
+    // The method the two counts below describe (null: none yet).
+    ScriptingMethodPtr m_DescribedMethod = nullptr;
+    int m_ParameterCount = 0;
+    // The value size of a value-type result; 0 for void and references.
+    SInt32 m_ReturnedValueSize = 0;
 };
 
 // Whether an exception caught at the invocation boundary is also handed to the runtime's
