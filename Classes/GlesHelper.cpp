@@ -3,10 +3,10 @@
 #include "Classes/DisplayManager.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EAGLLayer.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GLIncludesGLES.h"
-#include "Runtime/GfxDevice/opengles/GLWrapperGLES.h"
+#include "Runtime/GfxDeviceGLES/GLIncludesGLES.h"
+#include "Runtime/GfxDeviceGLES/GLWrapperGLES.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"

@@ -23,7 +23,7 @@
 
 namespace OrvexAppControllerTests
 {
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 typedef std::vector<std::string> Log;
 

@@ -25,7 +25,7 @@
 
 namespace OrvexAppControllerViewHandlingTests
 {
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 typedef std::vector<std::string> Names;
 

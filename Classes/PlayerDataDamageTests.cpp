@@ -31,7 +31,7 @@ namespace PlayerDataDamageTests
 {
 namespace fs = std::filesystem;
 
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 // Longer than any healthy run under the sanitizers: a run that takes this long has stalled.
 constexpr int kStallSeconds = 120;

@@ -59,7 +59,7 @@ function(orvex_collect_files var)
 endfunction()
 
 # orvex_add_include_view(<target> <scope> <header>...)
-# Headers are included by their path from the repository root ("Runtime/Core/Memory/Memory.h"),
+# Headers are included by their path from the repository root ("Runtime/Core/Kernel/Memory/Memory.h"),
 # but no target sees the repository root: each target gets a folder of links to its own headers,
 # at the same paths, and sees the folders of the targets it links. Including another library's
 # header without linking it fails to compile.
@@ -100,6 +100,21 @@ function(orvex_write_library_manifest file)
   get_property(lines GLOBAL PROPERTY ORVEX_LIBRARY_MANIFEST)
   list(JOIN lines "\n" text)
   file(WRITE ${file} "${text}\n")
+endfunction()
+
+# orvex_add_all_libraries_target(<name>)
+# A target that builds every library orvex_add_library defined (the Release leg of CI builds it
+# with the benchmarks, so that the optimiser's warnings fail there too).
+function(orvex_add_all_libraries_target name)
+  get_property(lines GLOBAL PROPERTY ORVEX_LIBRARY_MANIFEST)
+  add_custom_target(${name})
+  foreach(line IN LISTS lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 library)
+    if(NOT library STREQUAL "group" AND TARGET ${library})
+      add_dependencies(${name} ${library})
+    endif()
+  endforeach()
 endfunction()
 
 # Engine libraries register classes and callbacks from static constructors, so executables
@@ -233,6 +248,10 @@ function(orvex_add_benchmark target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;EXTRA_LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${target} ${ARG_SOURCES})
+  if(NOT TARGET orvex_benchmarks)
+    add_custom_target(orvex_benchmarks)
+  endif()
+  add_dependencies(orvex_benchmarks ${target})
   orvex_link_engine(${target} ${ARG_LIBS})
   target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support benchmark::benchmark ${ARG_EXTRA_LIBS})
   # The benchmarks' shared support (ratio tables beside the baselines) has a view of its own.

@@ -1,21 +1,33 @@
 #include "Classes/Orvex/HTTPHeaderRules.h"
 
-#include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace HTTPHeaderRulesDetail
 {
-bool EqualNames(std::string_view a, std::string_view b)
+bool IsWhiteSpace(char c)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsLineBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+bool NameLess(const std::string& a, const std::string& b)
+{
+    const size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < common; ++i)
     {
-        if (ToLowerASCII(a[i]) != ToLowerASCII(b[i]))
-            return false;
+        const unsigned char ca = static_cast<unsigned char>(ToLowerASCII(a[i]));
+        const unsigned char cb = static_cast<unsigned char>(ToLowerASCII(b[i]));
+        if (ca != cb)
+            return ca < cb;
     }
-    return true;
+    return a.size() < b.size();
 }
 } // namespace HTTPHeaderRulesDetail
 
@@ -53,25 +65,99 @@ std::string TrimHeaderWhiteSpace(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
-void AddResponseHeader(HeaderFieldList& headers, const std::string& name, const std::string& value)
+HTTPHeaderFields::Field* HTTPHeaderFields::FindField(std::string_view name)
 {
-    for (auto& field : headers)
+    for (Field& field : m_Fields)
     {
-        if (HTTPHeaderRulesDetail::EqualNames(field.first, name))
-        {
-            field.second += ", " + value;
-            return;
-        }
-    }
-    headers.emplace_back(name, value);
-}
-
-const std::string* FindResponseHeader(const HeaderFieldList& headers, std::string_view name)
-{
-    for (const auto& field : headers)
-    {
-        if (HTTPHeaderRulesDetail::EqualNames(field.first, name))
-            return &field.second;
+        if (EqualsIgnoringCaseASCII(field.first, name))
+            return &field;
     }
     return nullptr;
+}
+
+void HTTPHeaderFields::Set(const std::string& name, const std::string& value)
+{
+    if (Field* field = FindField(name))
+        field->second = value;
+    else
+        m_Fields.emplace_back(name, value);
+}
+
+void HTTPHeaderFields::Add(const std::string& name, const std::string& value)
+{
+    if (Field* field = FindField(name))
+        field->second += ", " + value;
+    else
+        m_Fields.emplace_back(name, value);
+}
+
+const std::string* HTTPHeaderFields::Find(std::string_view name) const
+{
+    Field* field = const_cast<HTTPHeaderFields*>(this)->FindField(name);
+    return field != nullptr ? &field->second : nullptr;
+}
+
+void HTTPHeaderFields::AppendToLast(std::string_view text)
+{
+    if (!m_Fields.empty())
+        m_Fields.back().second += text;
+}
+
+std::string HTTPHeaderFields::ToText() const
+{
+    std::vector<const Field*> ordered;
+    ordered.reserve(m_Fields.size());
+    for (const Field& field : m_Fields)
+        ordered.push_back(&field);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Field* a, const Field* b) { return HTTPHeaderRulesDetail::NameLess(a->first, b->first); });
+    std::string text;
+    for (const Field* field : ordered)
+    {
+        text += field->first;
+        text += ": ";
+        text += field->second;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void HTTPHeaderFields::Parse(std::string_view text)
+{
+    using namespace HTTPHeaderRulesDetail;
+    if (std::all_of(text.begin(), text.end(), IsWhiteSpace))
+        return;
+
+    size_t start = 0;
+    const size_t end = text.size();
+    while (start < end)
+    {
+        // Find the colon; a line break before it moves the start there.
+        size_t colon = std::string_view::npos;
+        for (size_t i = start; i < end; ++i)
+        {
+            if (text[i] == ':')
+            {
+                colon = i;
+                break;
+            }
+            if (i > start && IsLineBreak(text[i]))
+                start = i;
+        }
+        while (start < end && IsLineBreak(text[start]))
+            ++start;
+        if (colon == std::string_view::npos || colon < start)
+            return;
+        const std::string name(text.substr(start, colon - start));
+        size_t lineEnd = colon + 1;
+        while (lineEnd < end && !IsLineBreak(text[lineEnd]))
+            ++lineEnd;
+        size_t valueStart = colon + 1;
+        while (valueStart < lineEnd && IsWhiteSpace(text[valueStart]))
+            ++valueStart;
+        Set(name, std::string(text.substr(valueStart, lineEnd - valueStart)));
+        start = lineEnd;
+        while (start < end && IsLineBreak(text[start]))
+            ++start;
+    }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What a header line may hold, and the response header list of a connection. Header names are
+// What a header line may hold, and the header fields of a response. Header names are
 // compared with ASCII case rules only, never the locale's.
 
 #include <string>
@@ -16,9 +16,38 @@ bool IsValidHeaderValue(std::string_view value);
 // Without leading and trailing spaces and tabs.
 std::string TrimHeaderWhiteSpace(std::string_view text);
 
-typedef std::vector<std::pair<std::string, std::string>> HeaderFieldList;
-// Adds a field; a name already there (in any letter case) keeps its place and its first spelling,
-// and its value becomes "<old>, <new>", as HTTP allows for repeated fields.
-void AddResponseHeader(HeaderFieldList& headers, const std::string& name, const std::string& value);
-// The value of the field of that name in any letter case, or null.
-const std::string* FindResponseHeader(const HeaderFieldList& headers, std::string_view name);
+// The header fields of a response: names compared with ASCII case rules (A-Z as a-z, no other
+// folding), so "content-type" and "Content-Type" are one field, kept under the spelling and in the
+// place it came with first.
+class HTTPHeaderFields
+{
+public:
+    typedef std::pair<std::string, std::string> Field;
+
+    // Replaces the value of an equal name, else adds the field.
+    void Set(const std::string& name, const std::string& value);
+    // Adds to the value of an equal name as "<old>, <new>", as HTTP allows for repeated fields,
+    // else adds the field.
+    void Add(const std::string& name, const std::string& value);
+    // The value of the name in any letter case, or null.
+    const std::string* Find(std::string_view name) const;
+    // Continues the value of the field added last (a folded header line).
+    void AppendToLast(std::string_view text);
+
+    // "<name>: <value>\r\n" for every field, names in case-insensitive order.
+    std::string ToText() const;
+    // Sets the "<name>: <value>" lines of the text (LF, CR or CRLF line ends; the last line needs
+    // none). Only the first colon of a line separates; text before a colon-less line break is
+    // skipped; the value starts at the first non-white-space byte after the colon.
+    void Parse(std::string_view text);
+
+    std::vector<Field>::const_iterator begin() const { return m_Fields.begin(); }
+    std::vector<Field>::const_iterator end() const { return m_Fields.end(); }
+    size_t Size() const { return m_Fields.size(); }
+    bool Empty() const { return m_Fields.empty(); }
+    void Clear() { m_Fields.clear(); }
+
+private:
+    Field* FindField(std::string_view name);
+    std::vector<Field> m_Fields;
+};

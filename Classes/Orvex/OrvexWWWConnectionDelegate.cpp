@@ -1,6 +1,6 @@
 #include "Classes/Orvex/OrvexWWWConnectionDelegate.h"
 
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 
 #include <curl/curl.h>
@@ -215,17 +215,7 @@ bool OrvexWWWConnectionDelegate::WillSendRequest(URLConnection& connection, cons
     if (!m_ManuallyHandleRedirect)
         return true;
     URLResponse response = redirectResponse;
-    bool replaced = false;
-    for (auto& header : response.headers)
-    {
-        if (StrICmp(header.first.c_str(), "Location") == 0)
-        {
-            header.second = newURL;
-            replaced = true;
-        }
-    }
-    if (!replaced)
-        response.headers.emplace_back("Location", newURL);
+    response.headers.Set("Location", newURL);
     HandleResponse(response);
     Complete();
     connection.Cancel();

@@ -1,9 +1,9 @@
 #include "Classes/Orvex/URLConnection.h"
 
 #include "Classes/Orvex/HTTPHeaderRules.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Core/Strings/StringUtility.h"
-#include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Core/Threads/Thread.h"
 
 #include <curl/curl.h>
 
@@ -355,17 +355,16 @@ struct URLConnection::Transfer
         }
         if (!line.empty())
         {
-            if ((line[0] == ' ' || line[0] == '\t') && !self.response.headers.empty())
+            if ((line[0] == ' ' || line[0] == '\t') && !self.response.headers.Empty())
             {
                 // A folded line continues the previous value.
-                self.response.headers.back().second += " " + TrimHeaderWhiteSpace(line);
+                self.response.headers.AppendToLast(" " + TrimHeaderWhiteSpace(line));
                 return length;
             }
             const size_t colon = line.find(':');
             if (colon == std::string::npos)
                 return length;
-            AddResponseHeader(self.response.headers, line.substr(0, colon),
-                              TrimHeaderWhiteSpace(line.substr(colon + 1)));
+            self.response.headers.Add(line.substr(0, colon), TrimHeaderWhiteSpace(line.substr(colon + 1)));
             return length;
         }
         // The blank line: the headers of one response are complete.
@@ -377,14 +376,14 @@ struct URLConnection::Transfer
         curl_off_t expected = -1;
         curl_easy_getinfo(self.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected);
         self.response.expectedContentLength = expected;
-        const std::string* location = FindResponseHeader(self.response.headers, "Location");
+        const std::string* location = self.response.headers.Find("Location");
         if (URLConnectionDetail::IsRedirectStatus(int(status)) && location != nullptr)
         {
             self.outcome = kRedirect;
             self.redirectURL = URLConnectionDetail::ResolveLocation(self.url, *location);
             return 0; // the redirect's body is not needed
         }
-        if (status == 401 && FindResponseHeader(self.response.headers, "WWW-Authenticate") != nullptr)
+        if (status == 401 && self.response.headers.Find("WWW-Authenticate") != nullptr)
         {
             self.outcome = kChallenge;
             return 0;

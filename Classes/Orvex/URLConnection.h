@@ -13,6 +13,8 @@
 //   connection->Start();    // later, on another thread: delegate calls
 //   connection->Cancel();
 
+#include "Classes/Orvex/HTTPHeaderRules.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -38,8 +40,8 @@ struct URLResponse
     int statusCode = 200;
     // -1 when the length is not known.
     long long expectedContentLength = -1;
-    // In the order the server sent them; a name sent twice keeps its last value.
-    URLHeaderList headers;
+    // In the order the server sent them; a name sent twice holds both values ("<first>, <second>").
+    HTTPHeaderFields headers;
 };
 
 class URLConnection;

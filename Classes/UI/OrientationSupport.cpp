@@ -2,7 +2,7 @@
 
 #include "Classes/OrvexAppController.h"
 #include "Platform/UIKit/ViewController.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,7 @@
 //     keycap), or c is in 0x270A..0x270D;
 //   - the sequence is c alone: c is in 0x2100..0x27FF, 0x2900..0x297F or 0x2B05..0x2BFF.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstddef>
 #include <string>

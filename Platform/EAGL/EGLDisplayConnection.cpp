@@ -1,7 +1,7 @@
 #include "Platform/EAGL/EGLDisplayConnection.h"
 
 #include "Platform/UIKit/Application.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 
 #include <EGL/egl.h>

@@ -3,7 +3,7 @@
 // stored as the extended attribute "user.orvex.exclude-from-backup" so that backup tools can skip
 // the file.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 // Nothing happens (true) unless the mask holds bit 1 or 8. When the mask holds 8, or the value
 // holds 1 or 8, the backup exclusion is set (value has 1 or 8) or cleared (it has neither) and the

@@ -4,7 +4,8 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Heap.h"
 #include "Platform/Kestro/Thread.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 #include <mutex>
 

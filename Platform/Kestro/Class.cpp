@@ -7,7 +7,8 @@
 #include "Platform/Kestro/Image.h"
 #include "Platform/Kestro/Marshal.h"
 #include "Platform/Kestro/Method.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 #include <mutex>
 #include <new>

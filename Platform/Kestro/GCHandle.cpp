@@ -2,7 +2,8 @@
 
 #include "Platform/Kestro/CollectorApi.h"
 #include "Platform/Kestro/Thread.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 #include <atomic>
 #include <cstring>

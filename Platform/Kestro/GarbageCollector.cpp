@@ -8,7 +8,8 @@
 #include "Platform/Kestro/Method.h"
 #include "Platform/Kestro/Runtime.h"
 #include "Platform/Kestro/Thread.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 #include <atomic>
 #include <condition_variable>

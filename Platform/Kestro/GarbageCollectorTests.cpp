@@ -98,36 +98,68 @@ TEST_F(GarbageCollectorTest, AnObjectHeldByALocalSurvivesCollections)
     Kestro::GCHandleFree(weak);
 }
 
+// The collector is conservative: a stale stack or register word that looks like a pointer may keep
+// any one object alive, so no single unreachable object can be required to go. What it does
+// guarantee is asserted exactly (a strong handle keeps its object and all it refers to; a weak
+// handle answers its own object or null); that weak handles let go is asserted over many objects.
 TEST_F(GarbageCollectorTest, HandlesKeepOrReleaseTheirObjects)
 {
-    Kestro::GCHandle strong = 0, weakToHeld = 0, weakToDropped = 0;
+    constexpr int kPairs = 64;
+    std::vector<Kestro::GCHandle> strong(kPairs), weakToHeld(kPairs), weakToDropped(kPairs);
     OnAttachedThread([&] {
-        Cell* held = NewCell(7, NewCell(8));
-        strong = Kestro::GCHandleNew(held, Kestro::kGCHandleStrong);
-        weakToHeld = Kestro::GCHandleNew(held->m_Next, Kestro::kGCHandleWeak);
-        weakToDropped = Kestro::GCHandleNew(NewCell(9), Kestro::kGCHandleWeak);
+        for (int i = 0; i < kPairs; ++i)
+        {
+            Cell* held = NewCell(i, NewCell(1000 + i));
+            strong[i] = Kestro::GCHandleNew(held, Kestro::kGCHandleStrong);
+            weakToHeld[i] = Kestro::GCHandleNew(held->m_Next, Kestro::kGCHandleWeak);
+            weakToDropped[i] = Kestro::GCHandleNew(NewCell(2000 + i), Kestro::kGCHandleWeak);
+        }
     });
     Kestro::GCCollect();
 
-    // Looked at from another thread, so that no pointer to the pair stays on this thread's stack.
+    // Looked at from another thread, so that no pointer to the pairs stays on this thread's stack.
+    int droppedCollected = 0;
     OnAttachedThread([&] {
-        // The strong handle keeps its object and everything it refers to.
-        auto* held = static_cast<Cell*>(Kestro::GCHandleGetTarget(strong));
-        ASSERT_NE(nullptr, held);
-        EXPECT_EQ(7, held->m_Value);
-        EXPECT_EQ(held->m_Next, Kestro::GCHandleGetTarget(weakToHeld));
+        for (int i = 0; i < kPairs; ++i)
+        {
+            // The strong handle keeps its object and everything it refers to.
+            auto* held = static_cast<Cell*>(Kestro::GCHandleGetTarget(strong[i]));
+            ASSERT_NE(nullptr, held);
+            EXPECT_EQ(i, held->m_Value);
+            EXPECT_EQ(held->m_Next, Kestro::GCHandleGetTarget(weakToHeld[i]));
+            auto* dropped = static_cast<Cell*>(Kestro::GCHandleGetTarget(weakToDropped[i]));
+            if (dropped == nullptr)
+                ++droppedCollected;
+            else
+                EXPECT_EQ(2000 + i, dropped->m_Value);
+        }
+        EXPECT_EQ(Kestro::kGCHandleStrong, Kestro::GCHandleGetKind(strong[0]));
+        EXPECT_EQ(Kestro::kGCHandleWeak, Kestro::GCHandleGetKind(weakToHeld[0]));
     });
-    // An object reachable from nothing was collected; its weak handle now answers null.
-    EXPECT_EQ(nullptr, Kestro::GCHandleGetTarget(weakToDropped));
-    EXPECT_EQ(Kestro::kGCHandleStrong, Kestro::GCHandleGetKind(strong));
-    EXPECT_EQ(Kestro::kGCHandleWeak, Kestro::GCHandleGetKind(weakToHeld));
+    // Objects reachable from nothing are collected and their weak handles answer null.
+    EXPECT_GE(droppedCollected, kPairs / 2);
 
-    // Once the strong handle is freed, nothing holds the pair any more.
-    Kestro::GCHandleFree(strong);
+    // Once the strong handles are freed, nothing holds the pairs any more.
+    for (Kestro::GCHandle handle : strong)
+        Kestro::GCHandleFree(handle);
     Kestro::GCCollect();
-    EXPECT_EQ(nullptr, Kestro::GCHandleGetTarget(weakToHeld));
-    Kestro::GCHandleFree(weakToHeld);
-    Kestro::GCHandleFree(weakToDropped);
+    int heldCollected = 0;
+    OnAttachedThread([&] {
+        for (int i = 0; i < kPairs; ++i)
+        {
+            auto* next = static_cast<Cell*>(Kestro::GCHandleGetTarget(weakToHeld[i]));
+            if (next == nullptr)
+                ++heldCollected;
+            else
+                EXPECT_EQ(1000 + i, next->m_Value);
+        }
+    });
+    EXPECT_GE(heldCollected, kPairs / 2);
+    for (int i = 0; i < kPairs; ++i)
+    {
+        Kestro::GCHandleFree(weakToHeld[i]);
+        Kestro::GCHandleFree(weakToDropped[i]);
+    }
     EXPECT_EQ(nullptr, Kestro::GCHandleGetTarget(0));
 }
 

@@ -1,7 +1,8 @@
 #include "Platform/Kestro/Thread.h"
 
 #include "Platform/Kestro/CollectorApi.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 namespace Kestro
 {

@@ -2,12 +2,12 @@
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Threads/AtomicQueue.h"
-#include "Runtime/Core/Threads/AtomicStack.h"
-#include "Runtime/Core/Time/Clock.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Threads/AtomicQueue.h"
+#include "Runtime/Core/Kernel/Threads/AtomicStack.h"
+#include "Runtime/Core/Kernel/Time/Clock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 

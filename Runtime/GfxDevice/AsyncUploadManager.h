@@ -10,12 +10,12 @@
 //   AsyncUploadFence fence = GetAsyncUploadManager().QueueRequest(request);
 //   device.SyncAsyncResourceUpload(0, fence.request, fence.generation, 4);   // or wait for frames
 
-#include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Files/Async/AsyncReadCommand.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 #include <cstring>

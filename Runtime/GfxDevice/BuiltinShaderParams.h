@@ -5,7 +5,7 @@
 // writes and the back ends upload before draws. The per-draw matrices are computed by the back
 // ends for every draw and only named here.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 
-#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Kernel/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include <atomic>

@@ -16,7 +16,7 @@
 // GenericDynamicVBO over device buffers, the null device's in memory) provides the space, the
 // commit and the draw. A device creates its own (GfxDevice::CreateDynamicVBO) and keeps it.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct VertexInputBindings;

@@ -2,7 +2,7 @@
 // Global illumination settings, carried by the lightmap settings manager and read by the
 // lighting and global illumination code. Serialized in this field order.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct GISettings
 {

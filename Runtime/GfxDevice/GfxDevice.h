@@ -8,13 +8,13 @@
 // back end shares: the built-in shader values, statistics, immediate-mode stream, dynamic batching,
 // geometry jobs and the buffer lists.
 
-#include "Runtime/Core/Containers/List.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Memory/VersionedIndexPool.h"
+#include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
-#include "Runtime/Core/Memory/VersionedIndexPool.h"
-#include "Runtime/Core/Threads/ThreadSharedObject.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -32,6 +32,7 @@ class RasterView;
 class ShaderPropertySheet;
 class ShaderSubProgram;
 struct AsyncUploadRequest;
+struct DynamicBatchSource;
 struct GpuProgramOutput;
 struct GpuSkinPoseBuffer;
 struct ShaderPassPrograms;

@@ -3,7 +3,8 @@
 #include "Runtime/Core/Jobs/JobBatchDispatcher.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
-#include "Runtime/Core/Time/Clock.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Time/Clock.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/ImmediateGeometry.h"
@@ -26,6 +27,22 @@ void ScheduleOrRun(JobBatchDispatcher* dispatcher, JobFence& fence, JobFunc* job
         return;
     }
     dispatcher->ScheduleJobDepends(fence, job, userData, dependency);
+}
+
+// Every channel the batch reads from the mesh has its stream, and the mesh holds the vertices.
+bool SourceHoldsVertices(const DynamicBatchSource& source, const VertexChannelsLayout& batch, UInt32 firstVertex,
+                         UInt32 vertexCount)
+{
+    if (static_cast<UInt64>(firstVertex) + vertexCount > source.vertexCount)
+        return false;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& channel = source.channels.channels[c];
+        if (batch.channels[c].IsValid() && channel.IsValid() &&
+            (channel.stream >= kMaxVertexStreams || source.streams[channel.stream] == nullptr))
+            return false;
+    }
+    return true;
 }
 }
 
@@ -54,12 +71,23 @@ void GfxDevice::BeginDynamicBatching(const VertexInputBindings& bindings, UInt32
     b.indexCursor = b.open ? b.chunk.indexData : nullptr;
 }
 
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const UInt8* vertexData, UInt32 firstVertex,
-                                 UInt32 vertexCount, const UInt16* indices, UInt32 indexCount, int transformType)
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSource& source, UInt32 firstVertex,
+                                 UInt32 vertexCount, const UInt16* indices, UInt32 indexCount, UInt32 transformFlags)
 {
+    using namespace GfxDeviceBatchingDetail;
     DynamicBatchingState& b = m_Batching;
     if (!b.open)
         return;
+
+    // The batch's layout follows from its channels and the mesh's formats; a mesh that would give
+    // another stride, or whose vertices are not all there, is left out.
+    VertexChannelsLayout layout;
+    const UInt32 stride = BuildDynamicBatchLayout(b.channelMask, source.channels, layout);
+    if (stride == 0 || stride != b.stride || !SourceHoldsVertices(source, layout, firstVertex, vertexCount))
+    {
+        LogOnce("Dynamic batching left out a mesh whose vertices do not fit the batch's layout.", kError);
+        return;
+    }
 
     dynamic_array<UInt16> quadIndices(kMemTempAlloc);
     if (b.topology == kPrimitiveQuads)
@@ -102,15 +130,8 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const UInt8* vertexDa
     b.indexCursor = out;
     b.indicesWritten += written;
 
-    const bool normals = (b.channelMask & (1U << kShaderChannelNormal)) != 0;
-    const bool tangents = (b.channelMask & (1U << kShaderChannelTangent)) != 0;
-    const int normalOffset = normals ? 12 : -1;
-    const int tangentOffset = tangents ? static_cast<int>(b.stride) - 16 : -1;
-    const size_t positionsAndNormals = normals ? 24 : 12;
-    const size_t extraBytes = b.stride - positionsAndNormals - (tangents ? 16 : 0);
-    const UInt8* source = vertexData + static_cast<size_t>(firstVertex) * b.stride;
-    TransformBatchVertices(b.vertexCursor, matrix.GetPtr(), vertexCount, source, normalOffset, tangentOffset, b.stride,
-                           extraBytes > 0 ? source + positionsAndNormals : nullptr, b.stride, extraBytes, 0);
+    WriteDynamicBatchVertices(b.vertexCursor, layout, b.stride, matrix, source, firstVertex, vertexCount,
+                              transformFlags);
     b.vertexCursor += static_cast<size_t>(vertexCount) * b.stride;
     b.verticesWritten += vertexCount;
     b.meshesBatched += 1;

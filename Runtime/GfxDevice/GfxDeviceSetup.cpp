@@ -1,12 +1,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Platform/Posix/ProcessorCount.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
-#include "Runtime/Core/Startup/CommandLine.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 

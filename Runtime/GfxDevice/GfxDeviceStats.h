@@ -2,7 +2,7 @@
 // Per-frame counters of a device: draws, batching, set-pass calls and render time, plus the
 // screen figures the statistics report shows.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 // Counters that GfxDevice::ResetFrameStats clears.
 struct GfxDeviceFrameCounters

@@ -3,8 +3,8 @@
 // them (shaders, materials, render textures, meshes); every back end converts them into its API's
 // objects.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/List.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
 
 #include <cstring>
 
@@ -92,6 +92,12 @@ struct ChannelInfo
     UInt8 dimension; // 0 = the channel is absent
 
     bool IsValid() const { return dimension != 0; }
+};
+
+// Vertex data keeps its channels in up to this many streams.
+enum
+{
+    kMaxVertexStreams = 4
 };
 
 // One channel record per vertex channel: the layout a vertex declaration is made for.

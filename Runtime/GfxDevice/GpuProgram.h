@@ -2,7 +2,7 @@
 // Compiled GPU programs: creation by program type for the current renderer, the support test the
 // shader system filters sub-programs with, and two text helpers of the GLSL back end.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <string>

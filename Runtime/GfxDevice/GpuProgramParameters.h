@@ -8,7 +8,7 @@
 // by -1; the texture count and a GfxTextureParam per texture; per buffer its position and buffer
 // id, closed by -1.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 

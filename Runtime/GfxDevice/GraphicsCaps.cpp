@@ -1,7 +1,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 #include "Platform/Posix/SystemQueries.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <cstring>

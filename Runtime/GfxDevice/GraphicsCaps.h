@@ -2,7 +2,7 @@
 // What the graphics hardware and API can do: one process-wide record with conservative defaults
 // from program start, filled once by the device back end during its creation, read-only after.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 

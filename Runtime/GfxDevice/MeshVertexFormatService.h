@@ -5,7 +5,7 @@
 // and installs these functions when the runtime initialises; a build without it leaves the slot
 // empty and the stream asks the device for the declaration of its layout itself.
 
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/PluginInterfaceRegistry.h"
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 
 #include <map>
 #include <mutex>

@@ -4,8 +4,8 @@
 // start-up; plug-ins may register interfaces for each other. Also the render-event callbacks of
 // loaded plug-ins, which the device runs between its plug-in brackets.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Startup/CallbackArray.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Startup/CallbackArray.h"
 
 // Ordered by the unsigned 64-bit value b:a (b high), then by d:c.
 struct PluginInterfaceGUID

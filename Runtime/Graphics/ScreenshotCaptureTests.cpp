@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
-#include "Runtime/GfxDevice/opengles/TestSupport/GfxDeviceGLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/PNGDecoding.h"

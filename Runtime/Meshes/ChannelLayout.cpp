@@ -8,8 +8,8 @@ const ChannelFormat kDefaultChannelFormats[kShaderChannelCount] = {
     {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4}, // tangent
 };
 
-const UInt32 kSingleStreamChannelMasks[4] = {0xFF, 0, 0, 0};
-const UInt32 kSplitStreamChannelMasks[4] = {0x83, 0x7C, 0, 0};
+const UInt32 kSingleStreamChannelMasks[kMaxVertexStreams] = {0xFF, 0, 0, 0};
+const UInt32 kSplitStreamChannelMasks[kMaxVertexStreams] = {0x83, 0x7C, 0, 0};
 
 UInt32 GetChannelMask(const VertexChannelsLayout& layout)
 {

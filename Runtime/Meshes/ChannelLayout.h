@@ -21,8 +21,17 @@ extern const ChannelFormat kDefaultChannelFormats[kShaderChannelCount];
 
 // Channels per stream (four streams): all in stream 0; or position, normal and tangent in stream 0
 // and colour and texture coordinates in stream 1.
-extern const UInt32 kSingleStreamChannelMasks[4];
-extern const UInt32 kSplitStreamChannelMasks[4];
+extern const UInt32 kSingleStreamChannelMasks[kMaxVertexStreams];
+extern const UInt32 kSplitStreamChannelMasks[kMaxVertexStreams];
+
+// Where one stream of vertex data lies: its channels, its start in the data block and its bytes
+// per vertex.
+struct StreamInfo
+{
+    UInt32 channelMask;
+    UInt32 offset;
+    UInt8 stride;
+};
 
 inline UInt32 ChannelMaskBit(int channel)
 {

@@ -8,7 +8,7 @@
 //
 //   DynamicVBO* vbo = ORVEX_NEW(GenericDynamicVBO, kMemGfxDevice)(device, 2, 1048576, 65536);
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 
 class GfxDevice;

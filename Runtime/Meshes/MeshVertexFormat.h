@@ -10,8 +10,8 @@
 //   MeshVertexFormat* format = GetMeshVertexFormatManager().GetVertexFormat(0x0B);
 //   VertexDeclaration* declaration = format->GetVertexDeclaration(bindings.channelMask);
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 #include <map>

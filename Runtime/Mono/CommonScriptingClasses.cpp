@@ -2,7 +2,7 @@
 
 #include "Platform/Kestro/Class.h"
 #include "Platform/Kestro/KestroTypes.h"
-#include "Runtime/Core/Startup/CallbackArray.h"
+#include "Runtime/Core/Kernel/Startup/CallbackArray.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 

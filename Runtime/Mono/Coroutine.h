@@ -13,7 +13,7 @@
 // A record lives while a step, a scheduled continuation, a waiter link or its script handle holds
 // it. Main thread only.
 
-#include "Runtime/Core/Containers/List.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Mono/ScriptingHandles.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The name-based messages of game objects (declared with the component queries that the same
 // script-facing classes call).
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject/GameObject.h"

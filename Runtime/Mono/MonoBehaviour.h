@@ -8,7 +8,7 @@
 // (SetScriptBeforeRead, from the persistent manager), so that the stored fields are read with that
 // class's layout; a read that brings another script reference binds the class of that script.
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"

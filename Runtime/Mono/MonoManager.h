@@ -4,8 +4,8 @@
 // assets. Its load sequence (PostLoad): LoadAssemblies, SetupCommonScriptingClasses,
 // RebuildClassIDTable, then the log's stack-trace hook.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"

@@ -9,8 +9,8 @@
 // stored for a script). Version-1 data named the assembly by an identifier instead
 // ("m_AssemblyIdentifier"), which the converting read turns into the assembly file name.
 
-#include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Hashing/Hash128.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingHandles.h"
 #include "Runtime/Objects/BaseClasses/TextAsset.h"

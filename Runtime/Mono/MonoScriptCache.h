@@ -10,8 +10,8 @@
 //   if (ScriptingMethodPtr update = cache->GetMethod(kScriptMessageUpdate)) ...
 //   cache->Release();
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Mono/ScriptingHandles.h"
 
 #include <atomic>

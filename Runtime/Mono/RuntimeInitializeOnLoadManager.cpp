@@ -1,7 +1,8 @@
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"

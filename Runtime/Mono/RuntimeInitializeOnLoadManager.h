@@ -7,8 +7,8 @@
 // and carries OrvexEngine.RuntimeInitializeOnLoadMethodAttribute; any other is refused with an
 // error, so the data cannot start arbitrary script code.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 
 namespace scripting_bindings_detail
 {

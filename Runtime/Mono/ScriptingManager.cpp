@@ -2,7 +2,7 @@
 
 #include "Platform/Kestro/Class.h"
 #include "Platform/Kestro/Image.h"
-#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Kernel/Threads/ThreadId.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingAPI.h"

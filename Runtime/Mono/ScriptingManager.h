@@ -4,9 +4,9 @@
 // class tables once the script assemblies are loaded. Also the attachment of threads other than
 // the main thread to the script runtime, for script calls made on them.
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 #include "Runtime/Mono/ScriptingHandles.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 

@@ -1,8 +1,9 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 
 #include "Platform/Kestro/Runtime.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogPreprocess.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/RegistrationLists.h"

@@ -3,7 +3,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/Runtime.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"

@@ -3,7 +3,8 @@
 // OrvexEngine.StackTraceUtility); these functions call it by name and never let its exceptions
 // through.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Logging/LogPreprocess.h"
 #include "Runtime/Mono/ScriptingHandles.h"
 
 #include <mutex>

@@ -4,7 +4,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Thread.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Player/ComponentRequirements.h"
 
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // are built from the class registry on first use and kept for the process (main thread only).
 //   for (int required : GetRequiredComponentClasses(ClassID(FlareLayer))) ...   // Camera
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 // The classes required beside the class, ascending.
 const dynamic_array<int>& GetRequiredComponentClasses(int classID);

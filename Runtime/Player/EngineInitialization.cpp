@@ -2,10 +2,10 @@
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/EngineModuleCallbacks.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Threads/ThreadId.h"
 #include "Runtime/Mono/RegistrationLists.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
@@ -19,7 +19,7 @@
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/ScreenManager.h"
-#include "Runtime/Textures/Assets/TempBufferPool.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 
 #ifndef ORVEX_BUILD_REVISION
 #define ORVEX_BUILD_REVISION "local"

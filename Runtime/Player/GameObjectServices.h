@@ -11,7 +11,7 @@
 //   Orvex::Component* camera = AddComponent(gameObject, ClassID(Camera), nullptr, &error);  // Transform first
 //   Orvex::GameObject* map = CreateGameObjectWithComponents("Map", {"Transform", "MeshRenderer"});
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
 
 #include <cstddef>

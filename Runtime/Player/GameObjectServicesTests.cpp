@@ -293,9 +293,10 @@ TEST_F(GameObjectServicesTest, TheObjectModelsUtilitiesCreateAndAddThroughTheSer
 TEST(GameObjectServicesStartup, ThePlayerInstallsTheServicesAtStartUp)
 {
     // The start-up runs in a child process: it initialises the engine, which this program did already.
+    // The folder is the parent's, which removes it: the child ends without running destructors.
+    TestTemporaryFolder folder;
     EXPECT_EXIT(
         {
-            TestTemporaryFolder folder;
             // The classes registered a second time say so: the capture keeps it quiet.
             LogCapture log;
             log.AllowAnyErrors();

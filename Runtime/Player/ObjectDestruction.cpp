@@ -1,9 +1,10 @@
 #include "Runtime/Player/ObjectDestruction.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Threads/StreamRingBuffer.h"
-#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Threads/StreamRingBuffer.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
@@ -11,7 +12,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/ComponentRequirements.h"
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 
 #include <algorithm>
 #include <unordered_set>

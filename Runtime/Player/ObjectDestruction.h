@@ -12,8 +12,8 @@
 //
 // Main thread only, but for the deletion thread itself.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 
 #include <cstddef>
 

@@ -4,9 +4,9 @@
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/HandlerChain.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 
 namespace PlayerDataArchiveDetail
 {

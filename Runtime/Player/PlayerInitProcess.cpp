@@ -1,7 +1,7 @@
 #include "Runtime/Player/PlayerInitProcess.h"
 
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
-#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Threads/ThreadId.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Player/PlayerInitProcess.h"
 
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 
 #include <gtest/gtest.h>
 

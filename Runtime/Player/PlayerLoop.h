@@ -8,7 +8,7 @@
 // skipped. The platform joins through PlayerLoopPlatformHooks (its queued notifications, from above
 // this library), the web requests through the streamed-download pump (StreamedBundlePump.h).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct PlayerLoopCallbacks
 {

@@ -1,8 +1,8 @@
 #include "Runtime/Player/PlayerPause.h"
 
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Utilities/VersionString.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Player/ObjectDestruction.h"
 
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
@@ -18,7 +18,7 @@
 
 namespace PlayerSceneServicesTests
 {
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 typedef RecordingComponent<ClassID(Camera)> RecordingCamera;
 

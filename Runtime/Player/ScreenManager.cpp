@@ -1,7 +1,7 @@
 #include "Runtime/Player/ScreenManager.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Objects/Managers/PlayerSettings.h"
 
 namespace ScreenManagerDetail

@@ -9,8 +9,8 @@
 // 5 autorotation. Autorotation mask bits: 1 portrait, 2 portrait upside down, 4 landscape left,
 // 8 landscape right.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 struct ScreenResolution
 {

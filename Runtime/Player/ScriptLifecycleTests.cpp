@@ -24,6 +24,7 @@
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSceneServices.h"
+#include "Runtime/Player/Testing/PlayerFrameFixture.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -333,7 +334,7 @@ KESTRO_CLASS(Starter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecyc
 
 // Time, delayed calls, the object services and a script manager; RunFrame runs one frame of the
 // player loop without graphics (frames of 0.1 s, fixed steps of 0.1 s).
-class ScriptLifecycleTest : public ::testing::Test
+class ScriptLifecycleTest : public PlayerFrameTest
 {
 protected:
     void SetUp() override
@@ -341,13 +342,7 @@ protected:
         s_Messages.clear();
         s_Actions.clear();
         s_Frame = 0;
-        InstallGameObjectServices();
-        m_Time =
-            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
-        m_Calls = static_cast<DelayedCallManager*>(
-            Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInTable(DelayedCallManager::kManagerTableSlot, m_Calls);
+        PlayerFrameTest::SetUp();
         m_Time->SetCaptureFramerate(10);
         m_Time->SetFixedTimestep(0.1F);
         CreateMonoScriptForClass(Kestro::ClassOf<Recorder*>());
@@ -362,46 +357,13 @@ protected:
         CreateMonoScriptForClass(Kestro::ClassOf<Toucher*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Thrower*>());
     }
-    void TearDown() override
-    {
-        for (SInt32 id : m_Made)
-            if (Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(id)))
-                DestroyObjectChecked(gameObject);
-        m_Calls->ClearAll();
-        SetManagerInTable(DelayedCallManager::kManagerTableSlot, nullptr);
-        DestroySingleObject(m_Calls);
-        SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
-        DestroySingleObject(m_Time);
-        UninstallGameObjectServices();
-    }
-
     void RunFrame()
     {
         ++s_Frame;
         PlayerLoop(true, true, nullptr);
     }
 
-    Orvex::GameObject* Make(const char* name, bool active = true)
-    {
-        Orvex::GameObject* gameObject = CreateGameObjectWithHideFlags(name, active, 0, {"Transform"});
-        m_Made.push_back(gameObject->GetInstanceID());
-        return gameObject;
-    }
-
-    template<typename T>
-    MonoBehaviour* AddScript(Orvex::GameObject& gameObject)
-    {
-        CoreString error;
-        return CastObjectTo<MonoBehaviour>(
-            AddComponent(gameObject, ClassID(MonoBehaviour), Kestro::ClassOf<T*>(), &error));
-    }
-
     static std::vector<std::string> TakeMessages() { return std::exchange(s_Messages, {}); }
-
-    MonoTest::ScopedMonoManager m_Manager{{"OrvexEngine.dll", MonoTest::kTestImage}};
-    TimeManager* m_Time = nullptr;
-    DelayedCallManager* m_Calls = nullptr;
-    std::vector<SInt32> m_Made;
 };
 } // namespace ScriptLifecycleTests
 

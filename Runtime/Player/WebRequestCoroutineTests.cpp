@@ -1,5 +1,5 @@
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -15,6 +15,7 @@
 #include "Runtime/Player/GameObjectServices.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Testing/PlayerFrameFixture.h"
 #include "Scripts/Engine/EngineScriptClasses.h"
 #include "Scripts/Engine/WebRequests.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -91,7 +92,7 @@ KESTRO_CLASS(Downloader, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "WebR
 
 // The player's frame (PlayerLoop) on a test clock that moves 0.1 s per frame, with the managers it
 // reads and the object services a script component needs.
-class WebRequestCoroutine : public ::testing::Test
+class WebRequestCoroutine : public PlayerFrameTest
 {
 protected:
     void SetUp() override
@@ -102,29 +103,14 @@ protected:
         s_Frame = 0;
         s_Now = 100.0;
         TimeManager::SetRealtimeClock(&ReadTestClock);
-        InstallGameObjectServices();
-        m_Time =
-            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        PlayerFrameTest::SetUp();
         m_Time->ResetTime(true);
-        SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
-        m_Calls = static_cast<DelayedCallManager*>(
-            Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
-        SetManagerInTable(DelayedCallManager::kManagerTableSlot, m_Calls);
         CreateMonoScriptForClass(Kestro::ClassOf<Downloader*>());
         m_LiveBefore = WWW::GetLiveRequestCount();
     }
     void TearDown() override
     {
-        for (SInt32 id : m_Made)
-            if (Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(id)))
-                DestroyObjectChecked(gameObject);
-        m_Calls->ClearAll();
-        RunMainThreadCalls(*GetMainThreadCallQueue());
-        SetManagerInTable(DelayedCallManager::kManagerTableSlot, nullptr);
-        DestroySingleObject(m_Calls);
-        SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
-        DestroySingleObject(m_Time);
-        UninstallGameObjectServices();
+        PlayerFrameTest::TearDown();
         InitializeBehaviourManagers();
         TimeManager::SetRealtimeClock(nullptr);
     }
@@ -151,14 +137,7 @@ protected:
         return true;
     }
 
-    MonoBehaviour* MakeDownloader()
-    {
-        Orvex::GameObject* gameObject = CreateGameObjectWithHideFlags("Downloader", true, 0, {"Transform"});
-        m_Made.push_back(gameObject->GetInstanceID());
-        CoreString error;
-        return CastObjectTo<MonoBehaviour>(
-            AddComponent(*gameObject, ClassID(MonoBehaviour), Kestro::ClassOf<Downloader*>(), &error));
-    }
+    MonoBehaviour* MakeDownloader() { return AddScript<Downloader>(*Make("Downloader")); }
 
     static OrvexEngine::WWW* Get(const char* path)
     {
@@ -179,10 +158,6 @@ protected:
 
     static bool Finished(const Wait& wait) { return wait.resumed >= 0; }
 
-    MonoTest::ScopedMonoManager m_Manager{{"OrvexEngine.dll", MonoTest::kTestImage}};
-    TimeManager* m_Time = nullptr;
-    DelayedCallManager* m_Calls = nullptr;
-    std::vector<SInt32> m_Made;
     int m_LiveBefore = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "Runtime/Textures/ASTCDecoder.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Textures/CompressedTextureDecoding.h"
 
 #include <astcenc.h>

@@ -2,7 +2,7 @@
 // ASTC decoding through ARM's codec (libastcenc): one level of square blocks of blockEdge texels,
 // 16 bytes each, row by row of blocks.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstddef>
 

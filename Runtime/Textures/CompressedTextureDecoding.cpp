@@ -1,6 +1,6 @@
 #include "Runtime/Textures/CompressedTextureDecoding.h"
 
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Textures/ASTCDecoder.h"
 #include "Runtime/Textures/ETCDecoder.h"
 #include "Runtime/Textures/PVRTCDecoder.h"

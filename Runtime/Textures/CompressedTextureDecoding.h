@@ -3,7 +3,7 @@
 // compressed format and for pixel reads of compressed textures. PVRTC, ETC/ETC2 and ASTC have
 // decoders; DXT, ATC, EAC and Crunch have none.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 #include <cstddef>

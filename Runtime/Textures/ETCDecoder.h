@@ -7,7 +7,7 @@
 // present are written as zero (transparent black). Each block writes only the columns and rows
 // that fall inside destinationWidth x destinationHeight (rows destinationWidth x 4 bytes long).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstddef>
 

@@ -3,8 +3,8 @@
 // exactly as large as the calls are told, so the sanitizers catch any read or write past them.
 // Run with ./dev fuzz fuzz_texture_decoders.
 
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Textures/CompressedTextureDecoding.h"
 #include "Runtime/Textures/PixelAccess.h"
 #include "Runtime/Textures/RasterImage.h"

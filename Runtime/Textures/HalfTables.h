@@ -4,7 +4,7 @@
 // read-only afterwards, so any thread may convert.
 // (The core's FloatToHalf truncates; pixel writes use that one, image conversions this one.)
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct ImageHalfTables
 {

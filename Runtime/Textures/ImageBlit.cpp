@@ -2,8 +2,8 @@
 // (8-bit family) or the float blitter (either side half or float); mode 3 the high-quality
 // resampler (ImageResample.cpp).
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Textures/ImageBlitInternal.h"
 #include "Runtime/Textures/PixelConversion.h"
 #include "Runtime/Textures/RasterImage.h"

@@ -16,8 +16,8 @@
 // channel in the target format's order, opaque where the file has no alpha; the library texts of
 // errors and warnings go to the console, never to the log.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Textures/ImagePNG.h"
 #include "Runtime/Textures/TextureFormat.h"
 

@@ -1,7 +1,7 @@
 // Mip chains and padding: building lower mip levels from level 0, repeating the last column and
 // row of an image's content, and placing block-compressed data into a larger image.
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Textures/HalfTables.h"
 #include "Runtime/Textures/RasterImage.h"
 

@@ -10,7 +10,7 @@
 //
 // Decoding, and JPEG, are in ImageCodecs.h.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Textures/RasterImage.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The high-quality blit: resampling filters from stb_image_resize, compiled here (functions
 // static) so that its working memory comes from the engine's allocator.
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Textures/ImageBlitInternal.h"
 #include "Runtime/Textures/RasterImage.h"
 
@@ -28,13 +28,22 @@ ResampleLayout LayoutOf(TextureFormat format)
         // to weight.
         case kTexFormatAlpha8: return {STBIR_TYPE_UINT8, 1, STBIR_ALPHA_CHANNEL_NONE};
         case kTexFormatRGB24:
-        case kTexFormatBGR24: return {STBIR_TYPE_UINT8, 3, STBIR_ALPHA_CHANNEL_NONE};
+        case kTexFormatBGR24:
         case kTexFormatRGBA32:
-        case kTexFormatBGRA32: return {STBIR_TYPE_UINT8, 4, 3};
-        case kTexFormatARGB32: return {STBIR_TYPE_UINT8, 4, 0};
-        case kTexFormatRGBFloat: return {STBIR_TYPE_FLOAT, 3, STBIR_ALPHA_CHANNEL_NONE};
-        case kTexFormatARGBFloat: return {STBIR_TYPE_FLOAT, 4, 0};
-        default: return {STBIR_TYPE_FLOAT, 4, 3}; // RGBAFloat
+        case kTexFormatBGRA32:
+        case kTexFormatARGB32:
+        {
+            ByteChannelOffsets at{};
+            GetByteChannelOffsets(format, at);
+            return {STBIR_TYPE_UINT8, GetBytesPerPixel(format), at.alpha >= 0 ? at.alpha : STBIR_ALPHA_CHANNEL_NONE};
+        }
+        default:
+        {
+            // RGBFloat, ARGBFloat, RGBAFloat: the layout's element index of alpha.
+            const FormatDescriptor& d = GetFormatDescriptor(format);
+            const int channels = GetBytesPerPixel(format) / 4;
+            return {STBIR_TYPE_FLOAT, channels, d.alpha.bits != 0 ? int(d.alpha.shift) : STBIR_ALPHA_CHANNEL_NONE};
+        }
     }
 }
 

@@ -5,8 +5,8 @@
 
 #include "Runtime/Textures/ImageCodecs.h"
 
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Textures/RasterImage.h"
 
 #include <cstdio> // jpeglib.h needs FILE and size_t first

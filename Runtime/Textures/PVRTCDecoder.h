@@ -3,7 +3,7 @@
 // bytes). Blocks (8 x 4 texels at 2 bits, 4 x 4 at 4 bits, 8 bytes each) lie in twiddled order on a
 // grid at least 2 blocks wide and high; each texel blends the colours of the four blocks around it.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstddef>
 

@@ -1,9 +1,10 @@
 #include "Runtime/Textures/PixelAccess.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/HalfFloat.h"
-#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Textures/CompressedTextureDecoding.h"
 #include "Runtime/Textures/HalfTables.h"
 #include "Runtime/Textures/RasterImage.h"
@@ -181,46 +182,14 @@ Color32 BytesToColour32(const UInt8* rgba)
 
 void WritePixel32(UInt8* destination, Color32 colour, TextureFormat format)
 {
-    UInt8* d = destination;
-    switch (format)
-    {
-        case kTexFormatRGB24:
-            d[0] = colour.r;
-            d[1] = colour.g;
-            d[2] = colour.b;
-            break;
-        case kTexFormatRGBA32:
-            d[0] = colour.r;
-            d[1] = colour.g;
-            d[2] = colour.b;
-            d[3] = colour.a;
-            break;
-        case kTexFormatARGB32:
-            d[0] = colour.a;
-            d[1] = colour.r;
-            d[2] = colour.g;
-            d[3] = colour.b;
-            break;
-        case kTexFormatBGR24:
-            d[0] = colour.b;
-            d[1] = colour.g;
-            d[2] = colour.r;
-            break;
-        case kTexFormatBGRA32:
-            d[0] = colour.b;
-            d[1] = colour.g;
-            d[2] = colour.r;
-            d[3] = colour.a;
-            break;
-        case kTexFormatABGR32:
-            d[0] = colour.a;
-            d[1] = colour.b;
-            d[2] = colour.g;
-            d[3] = colour.r;
-            break;
-        case kTexFormatAlpha8: d[0] = colour.a; break;
-        default: break;
-    }
+    ByteChannelOffsets at{};
+    if (!GetByteChannelOffsets(format, at))
+        return;
+    const int offsets[4] = {at.red, at.green, at.blue, at.alpha};
+    const UInt8 values[4] = {colour.r, colour.g, colour.b, colour.a};
+    for (int i = 0; i < 4; ++i)
+        if (offsets[i] >= 0)
+            destination[offsets[i]] = values[i];
 }
 
 void WritePixelFloat(UInt8* destination, const ColorRGBAf& c, TextureFormat format)
@@ -276,19 +245,25 @@ Color32 ReadPixel32(const UInt8* s, TextureFormat format)
     using namespace PixelAccessDetail;
     switch (format)
     {
-        case kTexFormatAlpha8: return Color32(255, 255, 255, s[0]);
-        case kTexFormatRGB24: return Color32(s[0], s[1], s[2], 255);
-        case kTexFormatBGR24: return Color32(s[2], s[1], s[0], 255);
+        case kTexFormatAlpha8:
+        case kTexFormatRGB24:
+        case kTexFormatBGR24:
+        case kTexFormatRGBA32:
+        case kTexFormatARGB32:
+        case kTexFormatBGRA32:
+        case kTexFormatABGR32:
+        {
+            ByteChannelOffsets at{};
+            GetByteChannelOffsets(format, at);
+            auto channel = [s](int offset) { return offset >= 0 ? s[offset] : UInt8(255); };
+            return Color32(channel(at.red), channel(at.green), channel(at.blue), channel(at.alpha));
+        }
         case kTexFormatRGB565:
         {
             const UInt32 p = Load16(s);
             const UInt32 r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
             return Color32(UInt8((r << 3) | (r >> 2)), UInt8((g << 2) | (g >> 4)), UInt8((b << 3) | (b >> 2)), 255);
         }
-        case kTexFormatRGBA32: return Color32(s[0], s[1], s[2], s[3]);
-        case kTexFormatARGB32: return Color32(s[1], s[2], s[3], s[0]);
-        case kTexFormatBGRA32: return Color32(s[2], s[1], s[0], s[3]);
-        case kTexFormatABGR32: return Color32(s[3], s[2], s[1], s[0]);
         case kTexFormatARGB4444:
         {
             const UInt32 p = Load16(s);

@@ -7,7 +7,7 @@
 // compressed image holds ComputeImageByteSize(width, height, format) bytes. `clamp` clamps
 // coordinates to the edge; otherwise they repeat.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Textures/TextureFormat.h"

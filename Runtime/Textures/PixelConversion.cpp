@@ -1,6 +1,6 @@
 #include "Runtime/Textures/PixelConversion.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Textures/HalfTables.h"
 
 #include <array>

@@ -8,7 +8,7 @@
 // opaque; Alpha8 reads as black with its alpha. Bytes become floats as byte / 255; floats become
 // bytes clamped to [0, 1] x 255 + 0.5; channels a float source lacks read as 1.0 (255).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 bool IsEightBitFamilyFormat(TextureFormat format);

@@ -4,8 +4,8 @@
 
 #include "Runtime/Textures/ImageCodecs.h"
 
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <png.h>
 

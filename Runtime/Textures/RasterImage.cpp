@@ -1,7 +1,7 @@
 #include "Runtime/Textures/RasterImage.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 //   RasterView::Clear(image, ColorRGBA32(255, 0, 0, 255), kClearColorAndAlpha);
 //   BlitImage(smaller, image, false, kBlitBilinear);
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Textures/TextureFormat.h"
 

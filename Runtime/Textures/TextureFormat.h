@@ -2,7 +2,7 @@
 // Pixel formats of textures, images and uploads: the format numbers, what each stores, and the
 // byte sizes of images and mip chains. Pure arithmetic on numbers; no state.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstddef>
 
@@ -136,6 +136,32 @@ constexpr FormatDescriptor DescribeTextureFormat(TextureFormat format)
     }
 }
 const FormatDescriptor& GetFormatDescriptor(TextureFormat format);
+
+// Where each channel of a format of whole 8-bit channels (Alpha8, RGB24, BGR24, RGBA32, ARGB32,
+// BGRA32, ABGR32) sits in a pixel: byte offsets of red, green, blue and alpha, -1 where the format
+// has no such channel. Read from the format's layout, the one place that states channel order.
+struct ByteChannelOffsets
+{
+    int red, green, blue, alpha;
+};
+constexpr bool GetByteChannelOffsets(TextureFormat format, ByteChannelOffsets& out)
+{
+    const FormatDescriptor d = DescribeTextureFormat(format);
+    if (d.kind != kFormatKindInteger)
+        return false;
+    const FormatChannel* channels[4] = {&d.red, &d.green, &d.blue, &d.alpha};
+    int offsets[4] = {-1, -1, -1, -1};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (channels[i]->bits == 0)
+            continue;
+        if (channels[i]->bits != 8 || channels[i]->shift % 8 != 0)
+            return false;
+        offsets[i] = int(channels[i]->shift / 8);
+    }
+    out = ByteChannelOffsets{offsets[0], offsets[1], offsets[2], offsets[3]};
+    return true;
+}
 
 bool IsValidTextureFormat(TextureFormat format);
 bool IsCompressedTextureFormat(TextureFormat format);

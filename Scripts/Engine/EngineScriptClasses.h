@@ -7,9 +7,9 @@
 // value their constructor makes and their finalizer frees. Registered in "OrvexEngine.dll".
 
 #include "Platform/Kestro/CoreLibrary.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
-#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/Serialization/GUIStyleRecord.h"
 #include "Scripts/Engine/Colors.h"

@@ -1,7 +1,8 @@
+#include "Runtime/Core/Kernel/Logging/LogPreprocess.h"
 #include "Scripts/Engine/Logging.h"
 
 #include "Platform/Kestro/Exception.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/GarbageCollector.h"
-#include "Runtime/Core/Threads/MainThreadCallQueue.h"
+#include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"

@@ -7,10 +7,10 @@
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // Process entry of orvex-databuild: the engine's runtime, the script runtime (script components'
 // fields follow their script classes) and the object model around the command.
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/ObjectModelStartup.h"

@@ -23,7 +23,7 @@
 // "(class N)" after a class must match its ID. Unlisted elements keep their default (or a zero
 // value beyond the default's count).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 #include <vector>

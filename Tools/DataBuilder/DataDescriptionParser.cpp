@@ -1,6 +1,7 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Tools/DataBuilder/DataDescription.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/ObjectDataEncoder.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Tools/DataBuilder/DataDescription.h"
 
 #include <algorithm>

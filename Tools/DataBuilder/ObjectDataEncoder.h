@@ -6,7 +6,7 @@
 //   ObjectDataEncoder encoder(resolver);
 //   if (!encoder.Encode(tree, defaults, object, bytes)) ... encoder.GetError()
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 
 #include <string>

@@ -14,8 +14,7 @@
 namespace
 {
 // The builder makes engine objects: the object model is started once for the program.
-const ::testing::Environment* const s_DataBuilderEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_DataBuilderEnvironment = ObjectModelTestEnvironment::AddOnce();
 } // namespace
 
 class PlayerDataBuilderTest : public ::testing::Test

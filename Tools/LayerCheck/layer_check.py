@@ -28,7 +28,7 @@ import sys
 
 SOURCE_ROOTS = ("Runtime", "Platform", "Tools", "Scripts", "Classes", "artifacts", "bench")
 SOURCE_SUFFIXES = (".h", ".cpp", ".c", ".inc")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 NONE_MARKS = ("", "-", "—")
 
 
@@ -108,6 +108,11 @@ class Plan:
                 if folder in self.folder_owner:
                     raise PlanError("folder %s is in %s and %s" % (folder, self.folder_owner[folder], name))
                 self.folder_owner[folder] = name
+        self.several_folders = set()
+        marker = "Libraries still of several folders:"
+        for line in lines:
+            if line.startswith(marker):
+                self.several_folders = set(re.findall(r"`([^`]+)`", line[len(marker):]))
         self.check_consistency()
         self.reach = {name: self.closure(name) for name in self.components}
 
@@ -246,13 +251,32 @@ def list_sources(root, injected):
 
 
 def read_includes(root, path, content):
+    """(line number, quoted or not, included path) of each include of the file."""
     if content is None:
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
             content = stream.read()
     for number, line in enumerate(content.splitlines(), 1):
         match = INCLUDE.match(line)
         if match:
-            yield number, match.group(1)
+            yield number, match.group(1) == '"', match.group(2)
+
+
+def include_form_fault(path, quoted, included, known):
+    """Why the include is written in a form the tree refuses, or None. The tree's headers are
+    included with quotes by their path from the repository root: a path relative to the including
+    file would reach past the include views (and past this check), and angle brackets are for
+    system and outside headers."""
+    segments = included.split("/")
+    if quoted:
+        if "." in segments or ".." in segments:
+            return "a relative include: name the header by its path from the repository root"
+        beside = os.path.normpath(os.path.join(os.path.dirname(path), included))
+        if included not in known and beside in known:
+            return "a relative include: name the header by its path from the repository root (%s)" % beside
+        return None
+    if included in known or segments[0] in SOURCE_ROOTS:
+        return "the tree's headers are included with quotes, angle brackets are for system headers"
+    return None
 
 
 def check_tree(root, plan, injected):
@@ -266,8 +290,12 @@ def check_tree(root, plan, injected):
             faults.append("%s: its folder %s is in no component of ARCHITECTURE.md" % (path, folder))
             continue
         test = is_test_file(path)
-        for number, included in read_includes(root, path, files[path]):
-            if included not in known:
+        for number, quoted, included in read_includes(root, path, files[path]):
+            form = include_form_fault(path, quoted, included, known)
+            if form:
+                faults.append("%s:%d: includes %s: %s" % (path, number, included, form))
+                continue
+            if not quoted or included not in known:
                 continue  # not the tree's (a system or third-party header)
             target = plan.folder_owner.get(os.path.dirname(included))
             if target is None or target == component:
@@ -305,6 +333,7 @@ def check_manifest(plan, manifest_path):
                 result.add(name)
         return result
 
+    faults += check_one_folder_each(plan, libraries)
     for name, (folders, deps) in sorted(libraries.items()):
         if name not in plan.libraries:
             faults.append("CMake library %s is not in ARCHITECTURE.md's Libraries table" % name)
@@ -321,7 +350,48 @@ def check_manifest(plan, manifest_path):
     return faults
 
 
-EVENT_LIST = "Runtime/Core/Startup/GlobalCallbacks.h"
+def is_under(folder, root):
+    return folder == root or folder.startswith(root + "/")
+
+
+def check_one_folder_each(plan, libraries):
+    """Each library is one folder and the folders under it: its folders share a root that is one of
+    them, and no other library builds a folder under that root (its own test support aside).
+    Libraries the plan lists as still of several folders are let pass while they are."""
+    faults = []
+    roots = {}
+    for name, (folders, _) in sorted(libraries.items()):
+        if not folders:
+            continue
+        root = min(folders, key=lambda folder: (folder.count("/"), folder))
+        spread = [folder for folder in folders if not is_under(folder, root)]
+        roots[name] = (root, spread)
+    for name, (root, spread) in sorted(roots.items()):
+        nested = []
+        for other, (other_root, _) in sorted(roots.items()):
+            if other == name or not is_under(other_root, root):
+                continue
+            owner = plan.folder_owner.get(other_root)
+            component = plan.components.get(owner) if owner else None
+            if component and component["test_support"] and component["serves"] == name:
+                continue  # the library's own test support
+            nested.append("%s (%s)" % (other, other_root))
+        split = name in plan.several_folders
+        if spread or nested:
+            if split:
+                continue
+            if spread:
+                faults.append("CMake library %s is not one folder: %s and %s" % (name, root, ", ".join(sorted(spread))))
+            if nested:
+                faults.append("CMake library %s has other libraries inside its folder %s: %s"
+                              % (name, root, ", ".join(nested)))
+        elif split:
+            faults.append("CMake library %s is one folder now: take it off ARCHITECTURE.md's list of libraries "
+                          "of several folders" % name)
+    return faults
+
+
+EVENT_LIST = "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 EVENT_ENTRY = re.compile(r"^\s*X(A?)\((\d+),\s*(\w+),(?:\s*(\d+),)?")
 
 

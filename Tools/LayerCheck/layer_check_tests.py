@@ -80,10 +80,10 @@ class TheTree(unittest.TestCase):
 
     def test_a_wrong_include_fails_with_its_place_and_the_two_components(self):
         status, output = run_check("--root", ROOT, "--inject",
-                                   'Runtime/Core/Memory/Wrong.cpp=// fine\\n#include "Runtime/Objects/BaseClasses/Object.h"')
+                                   'Runtime/Core/Kernel/Memory/Wrong.cpp=// fine\\n#include "Runtime/Objects/BaseClasses/Object.h"')
         self.assertEqual(1, status, output)
-        self.assertIn("Runtime/Core/Memory/Wrong.cpp:2: includes Runtime/Objects/BaseClasses/Object.h: "
-                      "kernel (orvex_core_base) may not use objects (orvex_object_model)", output)
+        self.assertIn("Runtime/Core/Kernel/Memory/Wrong.cpp:2: includes Runtime/Objects/BaseClasses/Object.h: "
+                      "kernel (orvex_kernel) may not use objects (orvex_object_model)", output)
 
     def test_the_object_model_may_not_reach_into_scenes(self):
         status, output = run_check("--root", ROOT, "--inject",
@@ -101,6 +101,29 @@ class TheTree(unittest.TestCase):
         status, output = run_check("--root", ROOT, "--inject",
                                    'Runtime/Objects/Serialize/WrongTests.cpp=#include "Runtime/Objects/Scenes/Scene.h"\\n'
                                    '#include "Runtime/Objects/Testing/ObjectTestSupport.h"')
+        self.assertEqual(0, status, output)
+
+    def test_includes_in_a_form_that_slips_past_the_views_fail(self):
+        cases = [
+            # (the include line, what the check says)
+            ('#include "../../GfxDevice/GfxDeviceTypes.h"', "a relative include"),
+            ('#include "./Memory.h"', "a relative include"),
+            ('#include "Memory.h"', "a relative include: name the header by its path from the repository root "
+                                    "(Runtime/Core/Kernel/Memory/Memory.h)"),
+            ('#include "Runtime/Core/Kernel/Memory/../Logging/LogAssert.h"', "a relative include"),
+            ("#include <Runtime/Objects/BaseClasses/Object.h>", "included with quotes"),
+            ("#include <Runtime/Core/Kernel/Memory/NoSuchHeader.h>", "included with quotes"),
+        ]
+        for line, message in cases:
+            with self.subTest(line=line):
+                status, output = run_check("--root", ROOT, "--inject", "Runtime/Core/Kernel/Memory/Wrong.cpp=" + line)
+                self.assertEqual(1, status, output)
+                self.assertIn("Runtime/Core/Kernel/Memory/Wrong.cpp:1: includes ", output)
+                self.assertIn(message, output)
+
+    def test_system_headers_in_angle_brackets_pass(self):
+        status, output = run_check("--root", ROOT, "--inject",
+                                   "Runtime/Core/Kernel/Memory/Fine.cpp=#include <vector>\n#include <gtest/gtest.h>")
         self.assertEqual(0, status, output)
 
     def test_a_folder_outside_every_component_fails(self):
@@ -159,15 +182,51 @@ class ASmallTree(unittest.TestCase):
         self.assertEqual(1, status, output)
         self.assertIn("CMake library low builds folder Runtime/Top, which ARCHITECTURE.md gives to high", output)
 
+    def test_a_library_must_be_one_folder_without_other_libraries_inside(self):
+        plan = SMALL_PLAN.replace("| `top` | `high` | `Runtime/Top` | `base` |",
+                                  "| `top` | `high` | `Runtime/Top` | `base` |\n| `inner` | `high` | `Runtime/Base/Inner` | `base` |"
+                                  "\n| `apart` | `high` | `Runtime/Apart` | `base` |")
+        cases = [
+            # (manifest, the fault, or None when it passes)
+            ("low Runtime/Base \nhigh Runtime/Top low\n", None),
+            ("low Runtime/Base \nhigh Runtime/Top,Runtime/Apart low\n",
+             "CMake library high is not one folder: Runtime/Apart and Runtime/Top"),
+            ("low Runtime/Base \nhigh Runtime/Base/Inner low\n",
+             "CMake library low has other libraries inside its folder Runtime/Base: high (Runtime/Base/Inner)"),
+            # The library's own test support may sit inside it.
+            ("low Runtime/Base \nlow_testing Runtime/Base/Testing low\n", None),
+        ]
+        tree = self.make(plan=plan.replace("| `testing` | test support of `low` |",
+                                           "| `testing` | `low_testing`, test support of `low` |")
+                         .replace("| `high` | `low` | — | — |", "| `high` | `low` | — | — |\n| `low_testing` | `low` | — | — |"))
+        tree.write("Runtime/Apart/Apart.h", "#pragma once\n")
+        tree.write("Runtime/Base/Inner/Inner.h", "#pragma once\n")
+        for manifest, fault in cases:
+            with self.subTest(manifest=manifest):
+                tree.write("manifest.txt", manifest)
+                status, output = tree.check("--manifest", os.path.join(tree.root, "manifest.txt"))
+                if fault is None:
+                    self.assertEqual(0, status, output)
+                else:
+                    self.assertEqual(1, status, output)
+                    self.assertIn(fault, output)
+
+    def test_a_library_listed_as_of_several_folders_must_still_be(self):
+        tree = self.make(plan=SMALL_PLAN + "\nLibraries still of several folders: `high`\n")
+        tree.write("manifest.txt", "low Runtime/Base \nhigh Runtime/Top low\n")
+        status, output = tree.check("--manifest", os.path.join(tree.root, "manifest.txt"))
+        self.assertEqual(1, status, output)
+        self.assertIn("CMake library high is one folder now", output)
+
     def test_the_event_table_must_match_the_event_list(self):
         events = ("#define ORVEX_GLOBAL_CALLBACKS(X, XA) \\\n    X(0, first, (), \"\") \\\n"
                   "    XA(1, many, 3, (int), \"\") \\\n    X(4, last, (), \"\")\n")
         table = ("\n## Engine events\n\n| # | event | run by | listened to by |\n|---|---|---|---|\n"
                  "| 0 | `first` | a | — |\n| 1 | `many` (3 lists) | b | — |\n| 4 | `final` | c | — |\n")
         tree = self.make(plan=SMALL_PLAN + table)
-        tree.write("Runtime/Core/Startup/GlobalCallbacks.h", events)
+        tree.write("Runtime/Core/Kernel/Startup/GlobalCallbacks.h", events)
         plan_with_core = SMALL_PLAN.replace("| `base` | `low` | `Runtime/Base` | — |",
-                                            "| `base` | `low` | `Runtime/Base`, `Runtime/Core/Startup` | — |")
+                                            "| `base` | `low` | `Runtime/Base`, `Runtime/Core/Kernel/Startup` | — |")
         tree.write("ARCHITECTURE.md", plan_with_core + table)
         status, output = tree.check()
         self.assertEqual(1, status, output)

@@ -1,7 +1,8 @@
 #include "Tools/ScriptFieldCheck/ScriptFieldFixture.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 
 #define ORVEX_FIXTURE_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "ScriptFieldFixtures.dll", "Fixtures", name)

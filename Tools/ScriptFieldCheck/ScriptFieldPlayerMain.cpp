@@ -5,8 +5,8 @@
 // classes received (their Start and Update messages).
 //   orvex-script-field-player -dataFolder <folder> [-frames <n>]
 #include "Platform/Foundation/ApplicationFolders.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/CommandLine.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

@@ -8,9 +8,9 @@
 //   DoTheThing();
 //   EXPECT_EQ("Foo\n", log.ConsoleText());
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,11 @@
 // program, removed with everything in it when the test ends, and "TestTemp" with it once no other
 // test uses it. The names of parameterised tests ("Storages/Suite", "Reads/Disk") are flattened, so
 // that each test owns exactly one folder level.
+//
+// Make it outside a death test's statement: the parent then owns the folder and removes it, while
+// the child (which ends with _exit and runs no destructor) only uses it. A child that runs the
+// test again from the start ("threadsafe" death tests re-execute the program) names the parent's
+// folder and leaves it to the parent.
 
 #include <gtest/gtest.h>
 
@@ -17,13 +22,17 @@ public:
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
-        std::string name = std::string(test->test_suite_name()) + "." + test->name() + "-" + std::to_string(getpid());
+        m_Owner = GTEST_FLAG_GET(internal_run_death_test).empty();
+        const pid_t owner = m_Owner ? getpid() : getppid();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name() + "-" + std::to_string(owner);
         for (char& c : name)
         {
             if (c == '/')
                 c = '_';
         }
         m_Path = program.parent_path() / "TestTemp" / name;
+        if (!m_Owner)
+            return;
         std::filesystem::remove_all(m_Path);
         // Another test program may remove the empty "TestTemp" between the two levels of the
         // creation: try again, then report what still fails.
@@ -39,6 +48,8 @@ public:
     }
     ~TestTemporaryFolder()
     {
+        if (!m_Owner)
+            return;
         std::error_code ignored;
         std::filesystem::remove_all(m_Path, ignored);
         std::filesystem::remove(m_Path.parent_path(), ignored); // only when empty: no other test uses it
@@ -51,4 +62,5 @@ public:
 
 private:
     std::filesystem::path m_Path;
+    bool m_Owner = true;
 };

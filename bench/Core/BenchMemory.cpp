@@ -8,8 +8,8 @@
 // and measured through one of its heaps, which also spares its calls the thread-local lookups
 // that a library loaded at run time pays.
 #include "Runtime/Core/Jobs/JobSystem.h"
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>

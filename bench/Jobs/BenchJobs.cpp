@@ -8,7 +8,7 @@
 #include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // vectors (one block copy each way), a record of many small fields (the per-value fast paths), and
 // the converting read of the same record walking its stored type tree.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Objects/Serialize/MemoryCacheReader.h"
 #include "Runtime/Objects/Serialize/MemoryCacheWriter.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"

@@ -2,7 +2,7 @@
 // halving and the high-quality resampling beside stb_image_resize (triangle and Mitchell filters),
 // and format conversions beside a plain copy of the same bytes.
 
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Textures/RasterImage.h"
 #include "Runtime/Textures/StbImageResizeImplementation.h"
 #include "bench/Support/BaselineRatios.h"

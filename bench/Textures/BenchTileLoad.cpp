@@ -4,12 +4,12 @@
 // a new tile texture as the map application does (256 x 256, no mips) and destroys it again; the
 // device is the null device, so the upload costs what the texture side of it costs.
 
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
-#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/RasterImage.h"
 #include "bench/Support/BaselineRatios.h"

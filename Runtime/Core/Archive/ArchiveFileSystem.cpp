@@ -3,7 +3,7 @@
 #include "Runtime/Core/Archive/ArchiveReadFile.h"
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Files/FileEntryData.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 
 #include <algorithm>

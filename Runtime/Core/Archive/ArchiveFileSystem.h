@@ -5,10 +5,10 @@
 //   ArchiveFileSystem archives("/data/folder");
 //   archives.MountArchive("/data/folder/data.orvex3d", nullptr);
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Containers/StringAllocator.h"
 #include "Runtime/Core/Files/PrefixedFileSystemHandler.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/StringAllocator.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 
 #include <map>
 #include <string>

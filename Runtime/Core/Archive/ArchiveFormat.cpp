@@ -4,8 +4,9 @@
 #include "Runtime/Core/Archive/Compressor.h"
 #include "Runtime/Core/Bytes/ByteWriter.h"
 #include "Runtime/Core/Files/FileAccessor.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 #include <cstring>

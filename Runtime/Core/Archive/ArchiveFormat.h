@@ -13,9 +13,9 @@
 // and node ranges from the data are checked before anything is reserved for them; what fails a
 // check is invalid and logged as an error.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 class ArchiveInput;
 class FileAccessor;

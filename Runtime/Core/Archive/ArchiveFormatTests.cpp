@@ -3,6 +3,7 @@
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Testing/ArchiveTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -4,9 +4,9 @@
 // read through Reader(): a read past the data there is fails it as truncated (a streaming consumer
 // waits for more), a string over its limit as invalid.
 
-#include "Runtime/Core/BaseTypes.h"
 #include "Runtime/Core/Bytes/BoundedByteReader.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 class FileAccessor;
 

@@ -8,8 +8,9 @@
 #include "Runtime/Core/Files/IFileAdapter.h"
 #include "Runtime/Core/Files/MemoryFile.h"
 #include "Runtime/Core/Files/RingBufferMemoryFileData.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 
 #include "Platform/Posix/Semaphore.h"
 #include "Runtime/Core/Archive/ArchiveFormat.h"
-#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
 
 #include <atomic>
 

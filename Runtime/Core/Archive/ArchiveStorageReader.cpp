@@ -2,8 +2,9 @@
 
 #include "Runtime/Core/Archive/ArchiveInput.h"
 #include "Runtime/Core/Archive/Compressor.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,8 +12,8 @@
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
-#include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
 
 #include <atomic>
 #include <condition_variable>

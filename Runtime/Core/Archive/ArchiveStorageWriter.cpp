@@ -3,8 +3,9 @@
 #include "Runtime/Core/Archive/Compressor.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Hashing/CRC32.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 

@@ -12,9 +12,9 @@
 // Every failure is logged as an error and answers false; the file is left as far as it got.
 
 #include "Runtime/Core/Archive/ArchiveFormat.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Containers/StringAllocator.h"
 #include "Runtime/Core/Files/FileAccessor.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/StringAllocator.h"
 
 #include <map>
 

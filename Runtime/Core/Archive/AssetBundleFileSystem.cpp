@@ -3,9 +3,9 @@
 #include "Runtime/Core/Archive/ArchiveFileSystem.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/FileSystem.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeStatic.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
-#include "Runtime/Core/Startup/RuntimeStatic.h"
 
 #include <cstring>
 

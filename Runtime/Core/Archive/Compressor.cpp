@@ -5,7 +5,7 @@
 #include "Runtime/Core/Archive/Lz4Decompressor.h"
 #include "Runtime/Core/Archive/LzmaCompressor.h"
 #include "Runtime/Core/Archive/LzmaDecompressor.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 ICompressor* CreateCompressor(int compressionType, MemoryLabel label)
 {

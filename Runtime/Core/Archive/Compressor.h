@@ -5,8 +5,8 @@
 //
 // Stream contexts are opaque: made, used and destroyed through the same codec object's type.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 
 class ICompressor
 {

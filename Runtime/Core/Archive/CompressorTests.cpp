@@ -1,6 +1,6 @@
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Archive/Compressor.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Testing/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>

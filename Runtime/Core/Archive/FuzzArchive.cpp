@@ -6,8 +6,8 @@
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "Runtime/Core/Archive/LzmaDecompressor.h"
 
 #include "Runtime/Core/Archive/ArchiveFormat.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <stddef.h>
 

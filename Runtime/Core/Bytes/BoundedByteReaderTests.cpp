@@ -1,7 +1,7 @@
 #include "Runtime/Core/Bytes/BoundedByteReader.h"
 #include "Runtime/Core/Bytes/ByteWriter.h"
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // Byte orders of stored data, and the reversal of fixed-size values (1, 2, 4 or 8 bytes) between
 // them. Formats name their order explicitly; code never assumes the host's.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,6 +1,6 @@
 #include "Runtime/Core/Bytes/ByteWriter.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,8 @@
 #include "Runtime/Core/Files/FileSystemHandler.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/LocalFileSystemHandler.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Core/Utilities/GUID.h"
 

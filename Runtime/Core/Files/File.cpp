@@ -1,8 +1,8 @@
 #include "Runtime/Core/Files/File.h"
 
 #include "Runtime/Core/Files/FileAccessor.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <chrono>
 #include <string>

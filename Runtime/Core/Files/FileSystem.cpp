@@ -3,10 +3,10 @@
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/LocalFileSystemiPhone.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 
 #include <algorithm>
 #include <cstdlib>

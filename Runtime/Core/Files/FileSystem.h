@@ -6,9 +6,9 @@
 // Mounting and resolving may happen on different threads: the mount stack is guarded by a
 // reader-writer lock. A handler must stay alive until it is unmounted and its entries are gone.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileTypes.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 
 #include <shared_mutex>
 #include <string>

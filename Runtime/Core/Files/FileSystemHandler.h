@@ -6,8 +6,8 @@
 // Operations a handler does not override are unsupported: they set error code 15 and answer false.
 // Paths are the entries' own: at most kMaxPathLength characters, '/' as the separator.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileAccessorHandler.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <string>
 

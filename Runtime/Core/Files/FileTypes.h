@@ -1,7 +1,7 @@
 #pragma once
 // Values shared by the file system, its handlers and their callers.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Utilities/DateTime.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/IFile.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 IFileAdapter::IFileAdapter(MemoryLabel label, IFile* file, bool ownsFile)
     : m_References(1), m_Label(label), m_File(file), m_OwnsFile(ownsFile)

@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Files/FileAccessorHandler.h"
 #include "Runtime/Core/Files/IFileEntryOperations.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 
 #include <atomic>
 

@@ -3,9 +3,9 @@
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 
 #include <algorithm>

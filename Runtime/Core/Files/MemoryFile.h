@@ -2,7 +2,7 @@
 // An open in-memory file: a position over a shared storage, with the permission it was opened with.
 
 #include "Runtime/Core/Files/IFile.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 
 class MemoryFileData;
 

@@ -3,9 +3,9 @@
 // every open MemoryFile hold one, so an open file keeps its bytes while its node is replaced or
 // removed. Every operation is safe from any thread.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
 
 class MemoryFileData : public ThreadSharedObject
 {

@@ -5,7 +5,7 @@
 #include "Runtime/Core/Files/MemoryFile.h"
 #include "Runtime/Core/Files/MultiBlocksMemoryFileData.h"
 #include "Runtime/Core/Files/SingleBlockMemoryFileData.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 

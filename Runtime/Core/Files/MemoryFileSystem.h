@@ -3,10 +3,10 @@
 // "mem:/a/B" and "mem:/a/b" are one node. Directories need no parents. Readers may share a file;
 // one writer excludes new readers and writers (a writer may still open a file that readers hold).
 
-#include "Runtime/Core/Containers/StringAllocator.h"
 #include "Runtime/Core/Files/PrefixedFileSystemHandler.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Containers/StringAllocator.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 
 #include <map>
 #include <string>

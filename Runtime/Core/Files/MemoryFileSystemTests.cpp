@@ -7,7 +7,7 @@
 #include "Runtime/Core/Files/MultiBlocksMemoryFileData.h"
 #include "Runtime/Core/Files/RingBufferMemoryFileData.h"
 #include "Runtime/Core/Files/SingleBlockMemoryFileData.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // The default in-memory file storage: a table of fixed-size blocks. Written data never moves;
 // blocks that were never written stay unallocated and read as zeros.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/MemoryFileData.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 
 class MultiBlocksMemoryFileData : public MemoryFileData
 {

@@ -1,6 +1,6 @@
 #include "Runtime/Core/Files/PrefixedFileSystemHandler.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 
 #include <cstring>

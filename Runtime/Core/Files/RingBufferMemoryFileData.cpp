@@ -1,6 +1,6 @@
 #include "Runtime/Core/Files/RingBufferMemoryFileData.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 // A bounded in-memory stream: one thread appends (waiting for space while blocking is on), another
 // reads and releases what it has consumed. Released blocks are reused.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/MemoryFileData.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 
 #include <semaphore>
 

@@ -2,7 +2,7 @@
 // An in-memory file storage of one contiguous block, possibly memory the caller owns.
 
 #include "Runtime/Core/Files/MemoryFileData.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 
 class SingleBlockMemoryFileData : public MemoryFileData
 {

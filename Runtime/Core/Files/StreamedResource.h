@@ -2,8 +2,8 @@
 // Names bytes that an asset keeps outside its serialized file: the file that holds them, the
 // position of their first byte and their count. The audio clip keeps its sound data this way.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 
 struct StreamedResource
 {

@@ -4,7 +4,7 @@
 //   crc = CRC32Update(crc, data, size);   // any number of times
 //   crc = CRC32End(crc);
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 inline UInt32 CRC32Begin()
 {

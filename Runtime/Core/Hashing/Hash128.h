@@ -3,7 +3,7 @@
 // two unsigned 64-bit words read little-endian, bytes 0-7 first, then bytes 8-15; the all-zero
 // hash means "none".
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstring>
 

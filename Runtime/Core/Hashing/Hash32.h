@@ -2,7 +2,7 @@
 // 32-bit hashes of names and data for lookup tables. Their values are part of what is stored and
 // compared (input axis names, shader property names, script class names), so they never change.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 // FNV-1 style hash of a C string with a final avalanche mix. Each byte is taken as a signed char,
 // so bytes of 0x80 and above also flip the upper 24 bits before the multiplication.

@@ -2,7 +2,7 @@
 // SpookyHash version 2, 128-bit form: a fast non-cryptographic hash of larger data (archive
 // contents, cache keys). Its results end up in files, so the algorithm never changes.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 class SpookyHash
 {

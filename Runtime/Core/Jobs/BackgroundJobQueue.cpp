@@ -2,8 +2,8 @@
 
 #include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/Core/Startup/RuntimeStatic.h"
-#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeStatic.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
 
 namespace BackgroundJobQueueDetail
 {

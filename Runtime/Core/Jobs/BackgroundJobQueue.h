@@ -5,8 +5,8 @@
 // frame, in the order they were added. Player cleanup shuts it down; the runtime cleanup
 // registry destroys the object.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 
 class JobQueue;
 

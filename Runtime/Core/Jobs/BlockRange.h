@@ -5,7 +5,7 @@
 //   int jobs = ConfigureBlockRangesWithMinIndices(ranges, itemCount, 64);
 //   ScheduleJobForEach(fence, ProcessRange, ranges, jobs, nullptr);   // job i takes ranges[i]
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct BlockRange
 {

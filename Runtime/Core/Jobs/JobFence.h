@@ -5,7 +5,7 @@
 // group) counts as done. Fences are copied by value, and a fence kept after its group was
 // recycled stays done because versions only grow.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct JobGroup;
 

@@ -1,8 +1,8 @@
 #include "Runtime/Core/Jobs/JobFenceArray.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <new>
 

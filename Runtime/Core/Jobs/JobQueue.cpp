@@ -1,14 +1,14 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
 #include "Runtime/Core/Jobs/JobRecords.h"
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Threads/AtomicQueue.h"
-#include "Runtime/Core/Threads/AtomicStack.h"
-#include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Core/Threads/ThreadId.h"
-#include "Runtime/Core/Threads/WorkStealingQueue.h"
-#include "Runtime/Core/Time/Clock.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Threads/AtomicQueue.h"
+#include "Runtime/Core/Kernel/Threads/AtomicStack.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
+#include "Runtime/Core/Kernel/Threads/ThreadId.h"
+#include "Runtime/Core/Kernel/Threads/WorkStealingQueue.h"
+#include "Runtime/Core/Kernel/Time/Clock.h"
 
 #include <algorithm>
 #include <new>

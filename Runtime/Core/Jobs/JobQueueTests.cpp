@@ -1,6 +1,6 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 
-#include "Runtime/Core/Threads/ThreadId.h"
+#include "Runtime/Core/Kernel/Threads/ThreadId.h"
 
 #include <gtest/gtest.h>
 

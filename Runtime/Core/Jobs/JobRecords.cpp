@@ -1,8 +1,8 @@
 #include "Runtime/Core/Jobs/JobRecords.h"
 
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Threads/AtomicStack.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Threads/AtomicStack.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 
 #include <atomic>
 

@@ -21,8 +21,8 @@
 // group was recycled can always be tested.
 
 #include "Runtime/Core/Jobs/JobFence.h"
-#include "Runtime/Core/Threads/AtomicNode.h"
-#include "Runtime/Core/Threads/TaggedList.h"
+#include "Runtime/Core/Kernel/Threads/AtomicNode.h"
+#include "Runtime/Core/Kernel/Threads/TaggedList.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // Colours: ColorRGBA with float channels (0 to 1 for displayable colours) and ColorRGBA32 with
 // byte channels stored r, g, b, a in memory order (serialized as one 32-bit word "rgba").
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct ColorRGBA
 {

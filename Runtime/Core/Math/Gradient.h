@@ -3,7 +3,7 @@
 // keys sharing one array of ColorRGBA32 (rgb of key i is colour key i, alpha of key i is alpha key
 // i), with key times as 16-bit fractions (0 to 65535 for 0 to 1).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Color.h"
 
 class Gradient

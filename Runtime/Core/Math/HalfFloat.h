@@ -2,7 +2,7 @@
 // Table-driven float-to-half conversion: a base value and a shift count per float exponent byte.
 // The mantissa is truncated, not rounded; values beyond the half range become infinity.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <atomic>
 #include <cstring>

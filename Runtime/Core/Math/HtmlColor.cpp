@@ -1,7 +1,7 @@
 #include "Runtime/Core/Math/HtmlColor.h"
 
-#include "Runtime/Core/AsciiCase.h"
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Color.h"
 
 namespace HtmlColor
@@ -25,17 +25,6 @@ const NamedHtmlColor kNamedHtmlColors[] = {
     {"navy", ColorRGBA32(0, 0, 128, 255)},          {"teal", ColorRGBA32(0, 128, 128, 255)},
     {"aqua", ColorRGBA32(0, 255, 255, 255)},        {"magenta", ColorRGBA32(255, 0, 255, 255)},
 };
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool ParseHexColor(std::string_view digits, ColorRGBA32& out)
 {

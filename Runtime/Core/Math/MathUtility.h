@@ -1,7 +1,7 @@
 #pragma once
 // Scalar helpers shared by the math value types.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cmath>
 #include <cstring>

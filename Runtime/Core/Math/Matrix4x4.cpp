@@ -1,6 +1,6 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Float4Simd.h"
 #include "Runtime/Core/Math/MathUtility.h"
 #include "Runtime/Core/Math/Quaternion.h"

@@ -3,7 +3,7 @@
 // projection, texture). A new stack holds the identity alone; the entries above the top are never
 // read and a new stack leaves them unwritten.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 
 struct MatrixStack

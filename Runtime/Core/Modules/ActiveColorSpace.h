@@ -7,7 +7,7 @@
 // reader there are no player settings yet, and without the capability reader the graphics device
 // does not let the project's colour space take effect.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 enum ColorSpace
 {

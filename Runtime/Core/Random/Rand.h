@@ -3,7 +3,7 @@
 // The engine keeps one global generator, seeded from the wall clock when the program loads;
 // the script-facing random functions draw from it on the main thread, without a lock.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 class Rand
 {

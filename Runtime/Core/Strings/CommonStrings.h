@@ -5,7 +5,7 @@
 //
 // A ConstantString of a common name points into the block and is never counted or freed.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 // The block: "AABB\0AnimationClip\0...m_ScriptingClassIdentifier\0\0".
 const char* GetCommonStringBufferBegin();

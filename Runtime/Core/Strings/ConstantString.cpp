@@ -1,6 +1,6 @@
 #include "Runtime/Core/Strings/ConstantString.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Strings/CommonStrings.h"
 
 #include <atomic>

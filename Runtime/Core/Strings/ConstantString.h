@@ -4,7 +4,7 @@
 //   [32-bit share count][32-bit memory label][characters][NUL]
 // Copies are cheap and may be made and dropped on any thread.
 
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 
 #include <cstring>
 

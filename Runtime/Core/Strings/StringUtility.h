@@ -1,10 +1,10 @@
 #pragma once
 // Small text helpers. Case-insensitive means ASCII only: A-Z compare as a-z (AsciiCase.h).
 
-#include "Runtime/Core/AsciiCase.h"
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/TempString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/TempString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <string>
 #include <string_view>

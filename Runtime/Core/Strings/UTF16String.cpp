@@ -1,6 +1,6 @@
 #include "Runtime/Core/Strings/UTF16String.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Strings/UTFConversion.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // UTF-16 copy of a text, for platform calls that take 16-bit characters. The buffer is freed only
 // when the string owns it.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 class UTF16String
 {

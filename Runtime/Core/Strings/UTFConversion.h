@@ -9,7 +9,7 @@
 //   std::u16string text;
 //   if (!ConvertUTF8ToUTF16(path, text, kRejectInvalidText)) ...
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 #include <string_view>

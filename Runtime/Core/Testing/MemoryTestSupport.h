@@ -2,8 +2,8 @@
 // Test helpers of the memory system: capturing its messages and making the system allocator fail.
 // Both act on the calling thread only.
 
-#include "Runtime/Core/Memory/LowLevelAllocator.h"
-#include "Runtime/Core/Memory/MemoryDiagnostics.h"
+#include "Runtime/Core/Kernel/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Kernel/Memory/MemoryDiagnostics.h"
 
 #include <cstdlib>
 #include <string>

@@ -2,7 +2,7 @@
 // Time of a file: a signed 48-bit count of seconds since 1970, held as a 16-bit high part (0, or
 // 0xFFFF before 1970) and the 32-bit low part. The all-zero value is "no time".
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct DateTime
 {

@@ -2,7 +2,7 @@
 // 128-bit identifier of assets, bundles and cache folders: four 32-bit words in memory order.
 // The zero GUID means "none".
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 

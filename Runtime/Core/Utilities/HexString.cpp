@@ -12,17 +12,6 @@ inline UInt8 LenientDigitValue(char c)
 }
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void BytesToHex(const void* bytes, size_t length, char* output)
 {
     const UInt8* data = static_cast<const UInt8*>(bytes);

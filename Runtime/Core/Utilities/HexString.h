@@ -1,7 +1,8 @@
 #pragma once
 // Bytes as lowercase hexadecimal text, each byte in memory order as two digits, high nibble first.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/AsciiCase.h" // HexDigitValue
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 
@@ -10,9 +11,6 @@ std::string BytesToHexString(const void* bytes, size_t length);
 
 // Writes 2 * length digits into output (no terminator).
 void BytesToHex(const void* bytes, size_t length, char* output);
-
-// The value of a hexadecimal digit of either case, -1 for any other character.
-int HexDigitValue(char c);
 
 // Reads byteCount bytes from 2 * byteCount characters (digits and letters of either case). The
 // text is not validated: a character that is no hexadecimal digit counts as 0.

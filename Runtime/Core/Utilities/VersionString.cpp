@@ -1,6 +1,6 @@
 #include "Runtime/Core/Utilities/VersionString.h"
 
-#include "Runtime/Core/AsciiCase.h"
+#include "Runtime/Core/Kernel/AsciiCase.h"
 
 namespace VersionStringDetail
 {

@@ -6,7 +6,7 @@
 // reference kernels give the same bits. Kernels allocate nothing, never read past the end of their
 // inputs and write exactly the packed destination size.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 // --- Matrices -------------------------------------------------------------------------------------
 void CopyMatrix4x4NEON(const float* source, float* destination);
@@ -69,7 +69,8 @@ void SkinVertices4BonesPNTNEON(const float*, const UInt8*, const UInt8*, const v
 bool SkinMeshNEON(int bonesPerVertex, bool normals, bool tangents, const float* matrices, const UInt8* sourceBegin,
                   size_t stride, size_t vertexCount, const void* influences, UInt8* destination);
 
-// --- Scalar reference: the same arithmetic in the same order, one float at a time --------------
+// --- Scalar reference: the documented formulas, one float at a time, sharing no code with the
+// kernels (the tests compare both bit for bit) ----------------------------------------------------
 namespace VectorKernelsReference
 {
 void CopyMatrix4x4(const float* source, float* destination);

@@ -1,8 +1,8 @@
 #pragma once
-// The kernels' bodies, written once over a lane-math policy: the scalar reference instantiates
-// them with ScalarLanes, the vector kernels with NEON intrinsics (SimdLanes, VectorKernelsNEON.cpp).
-// Both policies round every product before adding it, in the same order, so their results are
-// identical bit for bit. Only this header's two users include it.
+// The vector kernels' bodies, written over a lane-math policy (SimdLanes, VectorKernelsNEON.cpp, the
+// only file that includes this header). Every product is rounded before it is added, in the order
+// VectorKernelsReference.cpp documents; that reference is written separately, so the tests compare
+// two independent computations.
 
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
 

@@ -298,7 +298,75 @@ TEST(VectorKernels, TransformBatchVerticesPortableLoopMatchesTheKernels)
     const UInt8* begin = reinterpret_cast<const UInt8*>(source.data());
     // Normals, 8 extra bytes, tangents at 32: the kernel path; a transform flag forces the loop.
     std::vector<UInt8> kernel(48 * vertices), portable(48 * vertices);
-    TransformBatchVertices(kernel.data(), matrix.data(), vertices, begin, 12, 32, stride, begin + 24, stride, 8, 0);
-    TransformBatchVertices(portable.data(), matrix.data(), vertices, begin, 12, 32, stride, begin + 24, stride, 8, 1);
+    Matrix4x4f m;
+    std::memcpy(m.GetPtr(), matrix.data(), 64);
+    TransformVerticesStrided(kernel.data(), m, vertices, begin, 12, 32, stride, begin + 24, stride, 8, 0);
+    // The same extra bytes packed in an array of their own (another stride) take the loops.
+    std::vector<UInt8> packedExtra(8 * vertices);
+    for (size_t v = 0; v < vertices; ++v)
+        std::memcpy(&packedExtra[8 * v], begin + v * stride + 24, 8);
+    TransformVerticesStrided(portable.data(), m, vertices, begin, 12, 32, stride, packedExtra.data(), 8, 8, 0);
     EXPECT_TRUE(SameBits(kernel.data(), portable.data(), kernel.size()));
+}
+
+TEST(VectorKernels, KernelsAndReferenceAddInTheDocumentedOrder)
+{
+    using namespace VectorKernelsTestsDetail;
+    // Row 0 of the matrix holds 1e8, -1e8, 1, 1 and the point is (1, 1, 1): 1 + 1e8 rounds to 1e8
+    // in single precision, so each order of the additions gives its own x.
+    float m[16];
+    std::memcpy(m, kIdentity, sizeof(m));
+    m[0] = 1e8F;
+    m[4] = -1e8F;
+    m[8] = 1.0F;
+    m[12] = 1.0F;
+    const float vertex[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}; // position, normal, tangent
+    const UInt8* source = reinterpret_cast<const UInt8*>(vertex);
+    struct Case
+    {
+        const char* what;
+        float fast;
+        float reference;
+        float expected;
+    };
+    UInt8 out[64], referenceOut[64];
+    auto x = [](const UInt8* bytes, size_t at) {
+        float value;
+        std::memcpy(&value, bytes + at, sizeof(value));
+        return value;
+    };
+    std::vector<Case> cases;
+
+    // Batching: points ((c3 + c0 x) + c1 y) + c2 z = 1, directions (c0 x + c1 y) + c2 z = 1.
+    BatchVertexTransformKernels[kBatchTransformGroupC](source, source + 40, nullptr, m, out, 40, source + 24);
+    VectorKernelsReference::BatchVertexTransformKernels[kBatchTransformGroupC](source, source + 40, nullptr, m,
+                                                                               referenceOut, 40, source + 24);
+    cases.push_back({"batching point", x(out, 0), x(referenceOut, 0), 1.0F});
+    cases.push_back({"batching normal", x(out, 12), x(referenceOut, 12), 1.0F});
+    cases.push_back({"batching tangent", x(out, 24), x(referenceOut, 24), 1.0F});
+
+    // Sprites: (c3 + c0 x) + (c1 y + c2 z) = 1e8 + -1e8 = 0.
+    TransformPositionsNEON(source, source + 20, m, out, 0);
+    VectorKernelsReference::TransformPositions(source, source + 20, m, referenceOut, 0);
+    cases.push_back({"sprite point", x(out, 0), x(referenceOut, 0), 0.0F});
+
+    // Skinning one bone: ((b0 x + b1 y) + b2 z) + b3 = 2.
+    const SInt32 bone = 0;
+    SkinKernelsNEON[0][2](m, source, source + 40, &bone, out);
+    VectorKernelsReference::SkinKernels[0][2](m, source, source + 40, &bone, referenceOut);
+    cases.push_back({"skinned point", x(out, 0), x(referenceOut, 0), 2.0F});
+    cases.push_back({"skinned normal", x(out, 12), x(referenceOut, 12), 1.0F});
+
+    // Matrix product, column (1, 1, 1, 1): ((a0 + a1) + a2) + a3 = 2.
+    const float ones[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float product[16], referenceProduct[16];
+    MultiplyMatrices4x4NEON(m, ones, product);
+    VectorKernelsReference::MultiplyMatrices4x4(m, ones, referenceProduct);
+    cases.push_back({"matrix product", product[0], referenceProduct[0], 2.0F});
+
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.expected, c.reference) << c.what;
+        EXPECT_EQ(c.expected, c.fast) << c.what;
+    }
 }

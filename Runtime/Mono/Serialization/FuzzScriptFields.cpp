@@ -3,8 +3,8 @@
 // fuzz_script_fields_seeds beside this file (the component's data with values of every kind,
 // little- and big-endian, and with empty or null fields); the bridge's tests replay them. Run with
 //   ./dev fuzz fuzz_script_fields 300
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/Testing/ScriptFieldFuzzing.h"

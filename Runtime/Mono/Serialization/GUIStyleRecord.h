@@ -3,13 +3,13 @@
 // The GUI subsystem owns both; until it lands these plain records stand in for them, so that
 // script fields of these types are written, read, described and remapped like the others.
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
-#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 
 struct RectOffset
 {

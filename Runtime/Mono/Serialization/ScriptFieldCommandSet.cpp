@@ -1,7 +1,7 @@
 #include "Runtime/Mono/Serialization/ScriptFieldCommands.h"
 
 #include "Platform/Kestro/KestroTypes.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 ScriptFieldCommandList::ScriptFieldCommandList() : commands(kMemDynamicArray), depthLimitReported(false) {}
 

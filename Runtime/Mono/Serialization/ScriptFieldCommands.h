@@ -10,7 +10,7 @@
 // This header and ScriptFieldCommandSet.cpp need no script runtime: the set's publication is
 // tested on its own, also under ThreadSanitizer.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Mono/ScriptingHandles.h"
 
 #include <atomic>

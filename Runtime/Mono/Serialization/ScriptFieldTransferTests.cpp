@@ -1,3 +1,4 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Mono/Serialization/TransferScriptFields.h"
 
 #include "Runtime/Core/Modules/IIMGUI.h"

@@ -9,8 +9,8 @@
 // first, and builds the matrix. CallClassInitCallbacks and CallClassPostInitCallbacks follow in
 // the engine's start-up phases, CallClassCleanupCallbacks at engine clean-up.
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 
 #include <cstring>

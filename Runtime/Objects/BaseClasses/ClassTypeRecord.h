@@ -2,9 +2,9 @@
 // The class registry's records and the operations of the process's registry (see ClassRegistry.h):
 // what objects and code that tests classes need, without the registry's containers.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 #include "Runtime/Objects/BaseClasses/ClassIDs.h"
 
 template<typename T>

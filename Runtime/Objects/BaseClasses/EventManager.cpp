@@ -1,6 +1,6 @@
 #include "Runtime/Objects/BaseClasses/EventManager.h"
 
-#include "Runtime/Core/Startup/RuntimeStatic.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeStatic.h"
 
 namespace
 {

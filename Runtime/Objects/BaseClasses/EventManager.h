@@ -4,7 +4,7 @@
 // list belongs to its object (Object::AddEventCallback and friends); the manager only provides
 // the entries.
 
-#include "Runtime/Core/Memory/PoolAllocator.h"
+#include "Runtime/Core/Kernel/Memory/PoolAllocator.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 
 struct EventEntry

@@ -4,7 +4,7 @@
 // itself when it is created; while none is installed there are no file objects: positive
 // instance IDs resolve to nothing and file references convert to 0.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // 32-bit instance ID. -1 marks empty buckets and -2 deleted ones, so neither is ever a valid ID
 // (runtime IDs start below them). Inserting an ID that is present keeps the old entry.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 
 #include <sparsehash/dense_hash_map>
 

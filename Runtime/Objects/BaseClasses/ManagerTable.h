@@ -8,7 +8,7 @@
 // and stays empty.
 //   Object* settings = GetManagerFromTable(ManagerSlotOf(ClassID(BuildSettings)));
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Objects/BaseClasses/ClassIDs.h"
 
 class Object;

@@ -2,7 +2,7 @@
 // NamedObject: the base of every asset class (textures, meshes, materials, shaders, fonts, clips,
 // asset bundles, preload data, script assets). It adds one serialized field, the name.
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Core/Strings/ConstantString.h"
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"

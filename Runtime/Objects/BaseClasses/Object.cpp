@@ -1,8 +1,8 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/EventManager.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"

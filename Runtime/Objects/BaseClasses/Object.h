@@ -11,8 +11,8 @@
 // instance-ID map resolves an ID to the live object; one recursive object-registry mutex guards ID
 // allocation with registration, the map's changes, destruction and the loading thread's lookups.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 #include "Runtime/Objects/BaseClasses/ClassIDs.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/BaseClasses/ObjectDefines.h"

@@ -15,21 +15,26 @@
 // first when it is not registered yet) and the static registration function RegisterClass_<Name>
 // that the class registration list calls at start-up (see ClassRegistration.h).
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
-#define ORVEX_DECLARE_OBJECT_CLASS(ClassName, BaseClass) \
-public:                                                  \
-    typedef BaseClass Super;                             \
-    static constexpr int kClassID = ClassID(ClassName);  \
-    static const char* GetClassStringStatic()            \
-    {                                                    \
-        return #ClassName;                               \
-    }                                                    \
-    int QueryClassID() const override                    \
-    {                                                    \
-        return kClassID;                                 \
-    }                                                    \
-    static void RegisterClass();                         \
+// The identity part of the declaration, for classes whose ID is not in the engine class list
+// (test classes); engine classes use ORVEX_DECLARE_OBJECT_CLASS.
+#define ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(ClassName, BaseClass, ID) \
+public:                                                              \
+    typedef BaseClass Super;                                         \
+    static constexpr int kClassID = ID;                              \
+    static const char* GetClassStringStatic()                        \
+    {                                                                \
+        return #ClassName;                                           \
+    }                                                                \
+    int QueryClassID() const override                                \
+    {                                                                \
+        return kClassID;                                             \
+    }
+
+#define ORVEX_DECLARE_OBJECT_CLASS(ClassName, BaseClass)                         \
+    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(ClassName, BaseClass, ClassID(ClassName)) \
+    static void RegisterClass();                                                 \
     static Object* Create(MemoryLabel label, ObjectCreationMode mode);
 
 #define ORVEX_IMPLEMENT_CLASS_REGISTRATION(ClassName, QualifiedClass, IsAbstract, Init, PostInit, Cleanup)   \

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"

@@ -8,7 +8,7 @@
 //   queue.Add(*component); ...
 //   queue.PostLoadAll(kPostLoadActivated, false);
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 class Object;
 

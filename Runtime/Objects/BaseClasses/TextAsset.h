@@ -3,7 +3,7 @@
 // asset (MonoScript) and of shaders. Those keep their own serialized form and reach the text
 // through SetScriptText.
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
 
 class TextAsset : public NamedObject

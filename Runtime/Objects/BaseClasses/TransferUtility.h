@@ -3,8 +3,8 @@
 // an object into a byte array and reading it back, copying one object's serialized state into
 // another, and collecting every object reachable from one through followed references.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 

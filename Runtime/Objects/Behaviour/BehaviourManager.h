@@ -12,8 +12,8 @@
 // added during the run waits for the next run (even when its bucket is still to come), and a
 // behaviour removed is not called again, wherever its node stands. Main thread only.
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Containers/List.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
 
 #include <functional>
 #include <map>

@@ -9,8 +9,8 @@
 //   Object* copy = InstantiateObject(*prefab);
 //   Object* placed = InstantiateObjectAt(*prefab, position, rotation);
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 

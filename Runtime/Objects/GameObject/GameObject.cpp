@@ -1,6 +1,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"

@@ -10,9 +10,9 @@
 // objects that become inactive get Deactivate. Active objects sit in one of two lists (tagged and
 // untagged) that searches by tag or name walk.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/List.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/ConstantString.h"
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/GameObject/Component.h"

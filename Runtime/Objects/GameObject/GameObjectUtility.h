@@ -3,7 +3,7 @@
 // adding a component of a type given by a script. Both go through the player's game-object
 // services and report refusals in the log.
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
 

@@ -4,8 +4,8 @@
 // components that conflict. The player installs its implementation at start-up; while none is
 // installed these requests find nothing to do (they return null or an empty list).
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
 
 namespace Orvex

@@ -11,8 +11,8 @@
 //   GetPreloadManager().AddToQueue(operation);                             // the queue retains
 //   operation->Release();                                                  // the creator lets go
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <atomic>
 

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Objects/Loading/GenericSlowGarbageCollector.h"
 
 #include "Runtime/Objects/Loading/PreloadData.h"

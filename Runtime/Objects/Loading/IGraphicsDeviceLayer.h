@@ -5,7 +5,7 @@
 // device layer installs its implementation when it starts; while none is installed there are no
 // uploads.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 class Object;
 

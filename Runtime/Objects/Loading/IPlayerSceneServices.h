@@ -6,7 +6,7 @@
 // start-up. While none is installed (tests of the object model alone, tools) each request says
 // below what happens instead.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstddef>
 

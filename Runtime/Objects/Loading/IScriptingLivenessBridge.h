@@ -5,7 +5,7 @@
 // component that is about to be unloaded. The bridge installs its implementation while the script
 // runtime runs; without one, script references keep nothing alive.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 class Object;
 

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Loading/IntegrationQueue.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 #include <cstring>

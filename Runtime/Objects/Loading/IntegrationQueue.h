@@ -13,8 +13,8 @@
 // Read and write counts change only through atomic additions, so the consumer sees a record only
 // after all of its bytes were written. Every record of one queue must have the same size.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 
 #include <atomic>
 #include <cstddef>

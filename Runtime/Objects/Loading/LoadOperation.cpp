@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Loading/LoadOperation.h"
 
-#include "Runtime/Core/Time/Clock.h"
+#include "Runtime/Core/Kernel/Time/Clock.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Loading/IGraphicsDeviceLayer.h"

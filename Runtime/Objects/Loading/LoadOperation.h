@@ -11,7 +11,7 @@
 //
 // The scene load derives from it and adds its own steps (LoadSceneOperation).
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Loading/IntegrationQueue.h"
 #include "Runtime/Objects/Loading/PreloadManagerOperation.h"
 

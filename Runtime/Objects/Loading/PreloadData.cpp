@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Loading/PreloadData.h"
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <type_traits>

@@ -4,7 +4,7 @@
 // names of the asset bundles those assets depend on. It keeps nothing alive: the collection of
 // unused assets never follows its list.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/ConstantString.h"
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"

@@ -1,8 +1,8 @@
 #include "Runtime/Objects/Loading/PreloadManager.h"
 
-#include "Runtime/Core/Memory/MemoryManager.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
-#include "Runtime/Core/Time/Clock.h"
+#include "Runtime/Core/Kernel/Memory/MemoryManager.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Time/Clock.h"
 #include "Runtime/Objects/Loading/IGraphicsDeviceLayer.h"
 #include "Runtime/Objects/Loading/IProceduralMaterials.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"

@@ -15,9 +15,9 @@
 // until the stop. Each of the two lists holds one reference to each of its operations.
 
 #include "Platform/Posix/Semaphore.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
 
 class PreloadManagerOperation;

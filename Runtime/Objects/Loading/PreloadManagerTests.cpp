@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Loading/PreloadManager.h"
 
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
 #include "Runtime/Objects/Loading/PreloadManagerOperation.h"

@@ -6,9 +6,9 @@
 // The data also carries an authentication token of the build; the player has no use for it, so it
 // is read past and never kept, and written back empty.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Hashing/Hash128.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 

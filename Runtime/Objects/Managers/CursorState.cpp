@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Managers/CursorState.h"
 
-#include "Runtime/Core/Startup/RuntimeStatic.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeStatic.h"
 
 namespace CursorStateDetail
 {

@@ -2,7 +2,7 @@
 // The process-wide cursor record: the texture of the cursor in use, its hotspot, its mode and
 // whether it changed since the platform last showed it. Released at runtime cleanup.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Vector2.h"
 
 struct CursorState

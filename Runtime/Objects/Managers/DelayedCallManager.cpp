@@ -1,9 +1,9 @@
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/PoolAllocator.h"
-#include "Runtime/Core/Startup/RuntimeStatic.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/PoolAllocator.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeStatic.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/Managers/GUIEventManager.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Startup/RuntimeStatic.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeStatic.h"
 
 #include <algorithm>
 #include <limits>

@@ -8,7 +8,7 @@
 //   InputEvent next;
 //   while (GetGUIEventManager().PopEvent(next)) ...
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/Managers/InputEvent.h"
 
 #include <deque>

@@ -9,7 +9,7 @@
 // Both report failure through the error text (empty on success); the player ends its start-up
 // on a non-empty one.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 

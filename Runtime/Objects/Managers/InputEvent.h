@@ -6,7 +6,7 @@
 // Positions are pixels from the top-left corner of the display (y downwards); the pointer delta
 // keeps the input manager's orientation (y upwards).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Vector2.h"
 
 struct InputEvent

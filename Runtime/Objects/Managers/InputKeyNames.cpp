@@ -1,8 +1,9 @@
 #include "Runtime/Objects/Managers/InputKeyNames.h"
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <cstring>
 #include <map>

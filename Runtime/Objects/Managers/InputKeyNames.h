@@ -4,7 +4,7 @@
 // 330 to 349) and of joysticks 1 to 11 ("joystick N button M", 350 + 20 (N - 1) + M). Input axes
 // name their keys in serialized data.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 enum : int
 {

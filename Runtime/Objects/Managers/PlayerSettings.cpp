@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Managers/PlayerSettings.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Objects/Managers/CursorState.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"

@@ -4,9 +4,9 @@
 // order they are stored, user layers are 8-31. Every read first installs the built-in vocabulary,
 // so stored data never renames a built-in tag or layer.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 

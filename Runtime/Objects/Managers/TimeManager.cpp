@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Managers/TimeManager.h"
 
-#include "Runtime/Core/Time/Clock.h"
+#include "Runtime/Core/Kernel/Time/Clock.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <algorithm>

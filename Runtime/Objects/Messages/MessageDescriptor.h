@@ -2,7 +2,7 @@
 // A named message that engine code sends to the components of a game object, and the data that
 // travels with it. Every message is one static descriptor; the message registry gives it its ID.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
 
 #include <cstdint>

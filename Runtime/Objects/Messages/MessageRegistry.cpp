@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"

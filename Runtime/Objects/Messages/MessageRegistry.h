@@ -9,9 +9,9 @@
 // (inheritance resolved, matrix built). From then on the registry is only read:
 //   GetMessageRegistry()->HandlesMessage(classID, kOnLayersChanged.messageID)
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 
 #include <map>

@@ -11,8 +11,8 @@
 //   MutualLinkList::SendMessageToAll(clip.m_Users, kDidModifyAnimationClip, data);
 // Destroying either side (or Clear) removes its links from its partners. Main thread only.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // One direction of the file numbers of a serialized file: file indices to the numbers under which
 // the file refers to them, or back. Pairs kept sorted by key and found by binary search.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,7 +2,7 @@
 // The identity of an object inside a file known to the persistent manager: the file's index in
 // the manager's registry and the object's path ID in that file.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct FileObjectID
 {

@@ -2,7 +2,7 @@
 // The progress record a caller hands to the persistent manager's list and file reads: each object
 // read advances it and calls the caller's per-object callbacks on the reading thread.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <algorithm>
 

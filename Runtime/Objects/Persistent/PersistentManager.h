@@ -16,8 +16,8 @@
 // before the object-registry mutex, and main before external paths; nothing takes main while it
 // holds pending. The loading thread holds main across its reads, so reads never overlap.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/InstanceIDToObjectMap.h"
 #include "Runtime/Objects/Persistent/FileNumberMap.h"

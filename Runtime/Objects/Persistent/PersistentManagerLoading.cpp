@@ -1,8 +1,9 @@
 // Loading objects from serialized files: producing an entry's object, reading its data, keeping
 // it pending until it is integrated (entered into the instance-ID map and post-loaded).
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Persistent/Remapper.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 
 #include <climits>

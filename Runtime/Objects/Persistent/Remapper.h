@@ -5,9 +5,9 @@
 // IDs follow from the path IDs arithmetically (first + 2 x path ID) and stay out of the maps.
 // Callers hold the persistent manager's main mutex.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Memory/PoolAllocator.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/PoolAllocator.h"
 #include "Runtime/Objects/Persistent/FileObjectID.h"
 
 #include <map>

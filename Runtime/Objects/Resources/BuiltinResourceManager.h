@@ -10,7 +10,7 @@
 // row; asking for a Texture finds nothing). One name may have rows of several classes: "Arial.ttf"
 // names the default font, its material and its glyph texture.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 class Object;
 

@@ -3,8 +3,8 @@
 // and destroys it again (see Testing/SceneLoadFuzzing.h for the input's layout). Seeds: the folder
 // fuzz_scene_load_seeds beside this file; the objects tests replay them. Run with
 //   ./dev fuzz fuzz_scene_load 600
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/ObjectModelStartup.h"

@@ -10,7 +10,7 @@
 //
 // Created and queued by RuntimeSceneManager::CreateLoadSceneOperation.
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/Loading/LoadOperation.h"
 

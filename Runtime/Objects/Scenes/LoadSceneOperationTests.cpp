@@ -1,7 +1,7 @@
 #include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Objects/Loading/PreloadData.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"

@@ -9,7 +9,7 @@
 //
 // Main thread only; a scene load reads its scene's file names on the loading thread.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Utilities/GUID.h"
 
 #include <set>

@@ -5,8 +5,8 @@
 // table slots 23 to 26) and the list of its root transforms. The RuntimeSceneManager owns the
 // records; transforms link and unlink themselves as roots.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/List.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Utilities/GUID.h"
 
 class Transform;

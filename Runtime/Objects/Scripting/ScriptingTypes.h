@@ -2,7 +2,7 @@
 // Handles of the script runtime as the object model holds them. The runtime owns what they point
 // to; the object model only stores and passes them.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 namespace Kestro
 {

@@ -14,8 +14,8 @@
 // growing steps (ArrayReading.h).
 
 #include "Runtime/Core/Bytes/ByteOrder.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Serialize/ArrayReading.h"
 #include "Runtime/Objects/Serialize/CachedBlockReader.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"

@@ -8,7 +8,7 @@
 //   object.WriteBinary(transfer);
 //   transfer.GetCachedWriter().CompleteWriting();
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/CachedBlockWriter.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
 #include "Runtime/Objects/Serialize/TransferBase.h"

@@ -12,7 +12,7 @@
 // routines to measure a structure before its section is opened.
 
 #include "Runtime/Core/Bytes/ByteOrder.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
 #include "Runtime/Objects/Serialize/TransferBase.h"
 

@@ -4,10 +4,10 @@
 // While no manager runs (tools that read serialized files without the engine's threads) a
 // request is served at once on the calling thread through a file kept open here.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/CoreString.h"
 #include "Runtime/Core/Files/Async/AsyncReadCommand.h"
 #include "Runtime/Core/Files/FileAccessor.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Serialize/BlockMemoryCacheWriter.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemoryLabel label)
     : m_Blocks(label), m_Label(label), m_Size(0), m_LockCount(0)

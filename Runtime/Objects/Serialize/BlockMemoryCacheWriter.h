@@ -3,7 +3,7 @@
 // never moves what was written. Cloning writes an object through it and reads the copy back with a
 // MemoryCacherReadBlocks over the same blocks.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/CacheWriterBase.h"
 
 class BlockMemoryCacheWriter : public CacheWriterBase

@@ -3,7 +3,7 @@
 // borrows one at a time (the window). Implementations: FileCacherRead (a file), MemoryCacheReader
 // (one byte array), MemoryCacherReadBlocks (a list of equal blocks).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // The store a CachedBlockWriter writes into, in blocks of one size that grow on demand.
 // Implementations: MemoryCacheWriter (one byte array), BlockMemoryCacheWriter (a list of blocks).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 

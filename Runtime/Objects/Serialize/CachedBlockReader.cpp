@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Serialize/CachedBlockReader.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/Serialize/CacheReaderBase.h"
 
 #include <algorithm>

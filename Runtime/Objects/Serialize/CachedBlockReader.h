@@ -12,7 +12,7 @@
 // every read that leaves the window yields zero bytes and the cursor stays where it is, so a
 // corrupt object reads as zeros and its caller sees the short read in the end position.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 //   writer.Write(value);
 //   writer.CompleteWriting();               // fixes the length in the cache
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstring>
 

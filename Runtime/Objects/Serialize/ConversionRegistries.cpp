@@ -1,8 +1,8 @@
 #include "Runtime/Objects/Serialize/ConversionRegistries.h"
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Objects/Serialize/ConvertingReadTransfer.h"
 
 #include <cstring>

@@ -21,8 +21,8 @@
 // bytes left at the elements' smallest stored size, and elements are read in growing steps.
 
 #include "Runtime/Core/Bytes/ByteOrder.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
 #include "Runtime/Objects/Serialize/ArrayReading.h"
 #include "Runtime/Objects/Serialize/CachedBlockReader.h"
 #include "Runtime/Objects/Serialize/ConversionRegistries.h"

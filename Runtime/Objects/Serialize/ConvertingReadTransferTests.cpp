@@ -1,6 +1,6 @@
 #include "Runtime/Objects/Serialize/ConvertingReadTransfer.h"
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -1,8 +1,9 @@
 #include "Runtime/Objects/Serialize/FileCacherRead.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 #include <cstring>

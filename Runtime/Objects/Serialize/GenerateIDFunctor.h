@@ -2,7 +2,7 @@
 // The visitor of object references that ObjectRefRemapTransfer hands every reference to: it
 // answers the instance ID the reference should hold (collectors answer the ID unchanged).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 class GenerateIDFunctor
 {

@@ -2,7 +2,7 @@
 // A CacheReaderBase over a byte array it does not own, in 256-byte blocks that map straight onto
 // the array. The array must outlive the reader and stay unchanged while it reads.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/CacheReaderBase.h"
 
 class MemoryCacheReader : public CacheReaderBase

@@ -2,7 +2,7 @@
 // A CacheWriterBase over a byte array it does not own: blocks of 256 bytes, the array growing
 // geometrically as blocks are locked. Completing trims the array to the written length.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/CacheWriterBase.h"
 
 class MemoryCacheWriter : public CacheWriterBase

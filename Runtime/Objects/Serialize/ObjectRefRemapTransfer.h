@@ -4,7 +4,7 @@
 // write-back on, the reference receives the answer. Values that cannot hold references are skipped
 // without being visited.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
 #include "Runtime/Objects/Serialize/TransferBase.h"

@@ -10,7 +10,7 @@
 //   ... read ...
 //   UInt64 steps = GetReadWorkCounters().convertingReadSteps - before.convertingReadSteps;
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct ReadWorkCounters
 {

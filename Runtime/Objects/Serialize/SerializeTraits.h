@@ -10,7 +10,7 @@
 // need no traits of their own. Containers are transferred as arrays of their elements; maps and
 // sets go through an array of their elements.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 
 #include <map>

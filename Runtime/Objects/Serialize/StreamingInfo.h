@@ -1,7 +1,7 @@
 #pragma once
 // A byte range of a side file that holds large data (a texture's pixels, for example).
 
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 
 struct StreamingInfo
 {

@@ -13,34 +13,39 @@
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
 #include "Runtime/Objects/Serialize/TypeTreeBuilder.h"
 
-#define ORVEX_IMPLEMENT_SERIALIZE(QualifiedClass)                               \
-    void QualifiedClass::WriteBinary(BinaryWriteTransfer& transfer)             \
+// The six entries with their bodies: Scope is "Class::" outside the class and empty inside it,
+// where Specifier is "override"; RootName names the type tree's root.
+#define ORVEX_SERIALIZE_ENTRIES(Scope, Specifier, RootName)                     \
+    void Scope WriteBinary(BinaryWriteTransfer& transfer) Specifier             \
     {                                                                           \
         Transfer(transfer);                                                     \
     }                                                                           \
-    void QualifiedClass::ReadBinary(BinaryReadTransfer& transfer)               \
+    void Scope ReadBinary(BinaryReadTransfer& transfer) Specifier               \
     {                                                                           \
         Transfer(transfer);                                                     \
     }                                                                           \
-    void QualifiedClass::ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) \
+    void Scope ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) Specifier \
     {                                                                           \
         Transfer(transfer);                                                     \
     }                                                                           \
-    void QualifiedClass::RemapObjectRefs(ObjectRefRemapTransfer& transfer)      \
+    void Scope RemapObjectRefs(ObjectRefRemapTransfer& transfer) Specifier      \
     {                                                                           \
         Transfer(transfer);                                                     \
     }                                                                           \
-    void QualifiedClass::BuildTypeTree(TypeTreeBuilder& transfer)               \
+    void Scope BuildTypeTree(TypeTreeBuilder& transfer) Specifier               \
     {                                                                           \
-        transfer.BeginRoot(ClassIDToString(QueryClassID()), this);              \
+        transfer.BeginRoot(RootName, this);                                     \
         Transfer(transfer);                                                     \
         transfer.EndNode();                                                     \
     }                                                                           \
-    void QualifiedClass::ReadConverting(ConvertingReadTransfer& transfer)       \
+    void Scope ReadConverting(ConvertingReadTransfer& transfer) Specifier       \
     {                                                                           \
-        if (transfer.BeginRoot(ClassIDToString(QueryClassID())))                \
+        if (transfer.BeginRoot(RootName))                                       \
         {                                                                       \
             Transfer(transfer);                                                 \
             transfer.EndField();                                                \
         }                                                                       \
     }
+
+#define ORVEX_IMPLEMENT_SERIALIZE(QualifiedClass) \
+    ORVEX_SERIALIZE_ENTRIES(QualifiedClass::, , ClassIDToString(QueryClassID()))

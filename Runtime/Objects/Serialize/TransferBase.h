@@ -10,7 +10,7 @@
 // binary writer) and IsRemapping (the reference remapper, which then offers RemapInstanceID and
 // IsWritingBack); all three are false while a type tree is built.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 template<typename Derived>
 class TransferBase

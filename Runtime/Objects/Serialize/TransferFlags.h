@@ -16,7 +16,7 @@
 // how each kind of value is transferred). ORVEX_DECLARE_SERIALIZE and ORVEX_IMPLEMENT_SERIALIZE
 // (SerializeDefines.h, TransferBackends.h) connect it to Object's per-backend entries.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 enum TransferInstructionFlags : UInt32
 {

@@ -1,8 +1,8 @@
 #include "Runtime/Objects/Serialize/TypeTree.h"
 
 #include "Runtime/Core/Bytes/BoundedByteReader.h"
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/CommonStrings.h"
 #include "Runtime/Objects/Serialize/ReadWorkCounters.h"
 

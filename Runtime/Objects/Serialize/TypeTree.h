@@ -11,7 +11,7 @@
 //   for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
 //       printf("%s %s\n", child.GetType(), child.GetName());
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/TypeTreeReadLayout.h"
 
 struct TypeTreeNode

@@ -7,7 +7,7 @@
 //   builder.SetObjectRange(&object, instanceSize);
 //   object.BuildTypeTree(builder);       // a root "Base" of the class name, then its fields
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/Serialize/SerializeTraits.h"
 #include "Runtime/Objects/Serialize/TransferBase.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"

@@ -15,7 +15,7 @@
 //   layout.Build(tree);
 //   UInt64 end = layout.Skip(nodeIndex, position, dataEnd, readCount);
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 class TypeTree;
 

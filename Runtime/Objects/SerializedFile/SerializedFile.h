@@ -14,10 +14,10 @@
 // kSerializedFileInvalid. Which files are opened and how their objects get instance IDs is the
 // persistent manager's business; it holds its main lock around every call.
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Memory/MemoryLabels.h"
-#include "Runtime/Core/Threads/ThreadSharedObject.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Memory/MemoryLabels.h"
+#include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 

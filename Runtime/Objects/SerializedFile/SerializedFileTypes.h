@@ -10,7 +10,7 @@
 // platform, the types (with their type trees when the file stores them), the object table, the
 // script types and the other files the objects refer to.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Utilities/GUID.h"
 
 #include <string>

@@ -18,7 +18,7 @@
 // every object of every file its identity (add it to its writer) before writing any file that
 // refers to it. Without a manager references are written as null.
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/SerializedFile/SideFileImage.h"
 
 #include "Runtime/Core/Files/FileUtilities.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 SideFileImage* ReadSideFileImage(const std::string& path)
 {

@@ -2,7 +2,7 @@
 // The whole content of a side file of a serialized file (the file's path + ".resG" or ".res"),
 // kept in memory for the binary reader of the file's objects.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 // visitor steps over is skipped with the tree's read layout (TypeTreeReadLayout.h), so stepping
 // over any number of elements costs no more than the data they take.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 
 class TypeTreeDataVisitor

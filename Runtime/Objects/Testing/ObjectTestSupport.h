@@ -3,7 +3,8 @@
 // player's game-object services, each installed for the lifetime of the stand-in object, plus
 // components that record their hooks and helpers to build and tear down game objects.
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogPreprocess.h"
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/GameObject/GameObject.h"

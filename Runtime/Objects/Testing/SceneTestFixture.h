@@ -3,7 +3,7 @@
 // classes expected in slots 24 and 25 (RenderSettings, LightmapSettings), a record of the scene
 // callbacks, and a teardown that leaves no object, scene or survivor behind.
 
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/Scenes/Scene.h"

@@ -7,7 +7,7 @@
 //   TEST_F(MyTest, X) { WriteFile("level0", {{gameObject, 1}, {transform, 2}}); ... }
 
 #include "Runtime/Core/Files/FileSystem.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"

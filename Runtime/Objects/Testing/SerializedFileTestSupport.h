@@ -8,25 +8,16 @@
 
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
+#include "Runtime/Objects/BaseClasses/ObjectDefines.h"
 #include "Runtime/Objects/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 
 #include <string>
 
-// Declares a test class's factory and its six transfer entries in the class body.
+// Declares a test class's identity, factory and its six transfer entries in the class body.
 #define ORVEX_SERIALIZED_TEST_CLASS(ClassName, BaseClass, ID)                                                        \
-public:                                                                                                              \
-    typedef BaseClass Super;                                                                                         \
-    static constexpr int kClassID = ID;                                                                              \
-    static const char* GetClassStringStatic()                                                                        \
-    {                                                                                                                \
-        return #ClassName;                                                                                           \
-    }                                                                                                                \
-    int QueryClassID() const override                                                                                \
-    {                                                                                                                \
-        return kClassID;                                                                                             \
-    }                                                                                                                \
+    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(ClassName, BaseClass, ID)                                                     \
     static Object* Create(MemoryLabel label, ObjectCreationMode)                                                     \
     {                                                                                                                \
         return ORVEX_NEW(ClassName, label)(label);                                                                   \
@@ -36,36 +27,7 @@ public:                                                                         
         GetClassRegistry().RegisterClassType(kClassID, Super::kClassID, #ClassName, int(sizeof(ClassName)), &Create, \
                                              false);                                                                 \
     }                                                                                                                \
-    void WriteBinary(BinaryWriteTransfer& transfer) override                                                         \
-    {                                                                                                                \
-        Transfer(transfer);                                                                                          \
-    }                                                                                                                \
-    void ReadBinary(BinaryReadTransfer& transfer) override                                                           \
-    {                                                                                                                \
-        Transfer(transfer);                                                                                          \
-    }                                                                                                                \
-    void ReadBinarySwapped(SwappedBinaryReadTransfer& transfer) override                                             \
-    {                                                                                                                \
-        Transfer(transfer);                                                                                          \
-    }                                                                                                                \
-    void RemapObjectRefs(ObjectRefRemapTransfer& transfer) override                                                  \
-    {                                                                                                                \
-        Transfer(transfer);                                                                                          \
-    }                                                                                                                \
-    void BuildTypeTree(TypeTreeBuilder& transfer) override                                                           \
-    {                                                                                                                \
-        transfer.BeginRoot(#ClassName, this);                                                                        \
-        Transfer(transfer);                                                                                          \
-        transfer.EndNode();                                                                                          \
-    }                                                                                                                \
-    void ReadConverting(ConvertingReadTransfer& transfer) override                                                   \
-    {                                                                                                                \
-        if (transfer.BeginRoot(#ClassName))                                                                          \
-        {                                                                                                            \
-            Transfer(transfer);                                                                                      \
-            transfer.EndField();                                                                                     \
-        }                                                                                                            \
-    }
+    ORVEX_SERIALIZE_ENTRIES(, override, #ClassName)
 
 // Records "<name>(<mode>)" for every PostLoad in TestHookLog.
 inline void RecordTestPostLoad(const std::string& name, int mode)

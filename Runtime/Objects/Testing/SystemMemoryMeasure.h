@@ -5,7 +5,7 @@
 //   LoadSomething();
 //   EXPECT_LT(measure.GetPeakBytes(), 4 * inputSize);
 
-#include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Kernel/Memory/LowLevelAllocator.h"
 
 #include <algorithm>
 #include <cstdlib>

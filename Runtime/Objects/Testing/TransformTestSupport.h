@@ -6,7 +6,8 @@
 //   child->QueryTransform()->SetLocalPosition(Vector3f(1, 0, 0));
 //   EXPECT_EQ(std::vector<std::string>{"child OnTransformChanged 0x1"}, messages.Heard());
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 
 #include "Runtime/Objects/GameObject/GameObject.h"

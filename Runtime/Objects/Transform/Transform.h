@@ -19,9 +19,9 @@
 //
 // Hierarchies are as deep as their data makes them: walks over fathers and subtrees never recurse.
 
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/List.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/List.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"

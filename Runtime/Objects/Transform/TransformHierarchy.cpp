@@ -2,10 +2,11 @@
 // order, path search, messages to a subtree, scene-root membership and the repair of links read
 // from data.
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
-#include "Runtime/Core/Containers/LabelledAllocator.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"

@@ -9,7 +9,7 @@
 // Pixel (x, y) is counted from the top-left corner of the file. TestPatternPixel gives the
 // content both sides of a test agree on.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstdio>
 #include <jpeglib.h>

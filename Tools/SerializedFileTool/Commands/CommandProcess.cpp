@@ -1,6 +1,6 @@
 #include "Tools/SerializedFileTool/Commands/CommandProcess.h"
 
-#include "Runtime/Core/Startup/RuntimeInitialize.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
 

@@ -1,6 +1,7 @@
 #include "Tools/SerializedFileTool/Commands/WriteCommand.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
 #include "Runtime/Objects/SerializedFile/SerializedFile.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"

@@ -17,7 +17,7 @@
 //       ...
 //     m_Children (vector) = 0 elements
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <cstdio>
 #include <string>

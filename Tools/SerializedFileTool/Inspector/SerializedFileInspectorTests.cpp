@@ -1,3 +1,4 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
 
 #include "Runtime/Core/Archive/ArchiveStorageWriter.h"
@@ -16,7 +17,7 @@
 
 namespace SerializedFileInspectorTestsDetail
 {
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 // The header lines the inspector prints for a file, from what the reader says of it.
 std::string HeaderLines(const std::string& path)

@@ -4,8 +4,8 @@
 // until its status has left kAsyncReadPending. A completed request may be queued again.
 
 #include "Platform/Posix/Semaphore.h"
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
 
 #include <atomic>
 

@@ -1,14 +1,15 @@
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 
 #include "Platform/Posix/Semaphore.h"
-#include "Runtime/Core/Containers/CoreString.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/Async/AsyncReadCommand.h"
 #include "Runtime/Core/Files/File.h"
-#include "Runtime/Core/Logging/LogAssert.h"
-#include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/Thread.h"
 
 #include <atomic>
 

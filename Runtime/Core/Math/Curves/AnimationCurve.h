@@ -4,8 +4,8 @@
 // EvaluateClamp), so that sampling at nearby times costs a range test and four multiply-adds.
 // Evaluating writes the caches: one curve must not be evaluated on two threads at once.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Curves/CurveValueTraits.h"
 #include "Runtime/Core/Math/EulerRotation.h"
 

@@ -2,7 +2,7 @@
 // Distance, containment and intersection tests between boxes, spheres, planes, rays and triangles.
 // Every test is a pure function of its arguments.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 
 #include <cstddef>

@@ -6,8 +6,8 @@
 //   indices.resize(indices.size() + 3 * count);   // grow once, then fill
 //   StripToTriangleList(strip, stripCount, indices.data() + oldSize);
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector3.h"
 
 // The weights (wA, wB, wC) of the point for the triangle's corners, in 32-bit floats. The triangle

@@ -1,6 +1,6 @@
 #include "Runtime/Core/Math/Geometry/PolygonClipping.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Geometry/FrustumUtility.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Geometry/MinMaxAABB.h"

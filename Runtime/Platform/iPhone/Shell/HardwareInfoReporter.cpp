@@ -1,7 +1,7 @@
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 
-#include "Runtime/Core/Startup/CommandLine.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
-#include "Runtime/Core/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"

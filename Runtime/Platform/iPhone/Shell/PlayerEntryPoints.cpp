@@ -1,9 +1,9 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
-#include "Runtime/Core/Startup/CommandLine.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreModuleClassList.h"

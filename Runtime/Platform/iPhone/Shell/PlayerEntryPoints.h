@@ -17,7 +17,7 @@
 // UIKit-side events never call scripts: they raise deferred notifications, which the frame turns
 // into script calls at its stage for messages from native code (FlushDeferredScriptEvents).
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <string>
 

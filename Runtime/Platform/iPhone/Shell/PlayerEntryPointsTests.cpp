@@ -22,7 +22,7 @@
 
 namespace PlayerEntryPointsTests
 {
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 typedef std::vector<std::string> Log;
 

@@ -15,7 +15,7 @@
 // Every function does nothing (or answers null) while the current device is not the OpenGL ES
 // device: a headless run on the null device has no display surfaces.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 struct RenderSurfaceBase;
 class GfxDeviceGLES;

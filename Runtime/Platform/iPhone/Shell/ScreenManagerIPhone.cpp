@@ -1,8 +1,8 @@
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 
 #include "Platform/UIKit/ViewController.h"
-#include "Runtime/Core/Logging/PrintConsole.h"
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
 #include "Runtime/Platform/iPhone/Shell/PlatformServices.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 
-#include "Runtime/Core/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Platform/iPhone/Shell/PlatformServices.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Tools/TestSupport/LogCapture.h"

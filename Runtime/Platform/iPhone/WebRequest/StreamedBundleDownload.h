@@ -6,7 +6,7 @@
 // Threads: the stream is fed on the transfer thread and finished on the main thread; its flags are
 // atomic. The registry mutex guards the list and every stream's reference count.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <atomic>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
 #include <cstring>

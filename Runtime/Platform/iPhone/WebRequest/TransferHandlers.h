@@ -5,8 +5,8 @@
 // its size, expected size and completion are published atomically; its bytes are read only under
 // the owner's partial-data lock or once the download is complete.
 
-#include "Runtime/Core/BaseTypes.h"
-#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <atomic>
 

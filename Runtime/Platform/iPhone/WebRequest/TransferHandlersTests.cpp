@@ -1,6 +1,6 @@
-#include "Runtime/Core/Memory/Memory.h"
+#include "Classes/Orvex/HTTPHeaderRules.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
-#include "Runtime/Platform/iPhone/WebRequest/WebRequestHeaders.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST(DownloadHandlerBuffer, ProgressFollowsTheAnnouncedLengthAndReservesNoMoreTh
     small->Release();
 }
 
-TEST(WebRequestHeaders, ParsesTheConnectionsTextAndWritesItBackInCaseInsensitiveOrder)
+TEST(HTTPHeaderFields, ParsesTheConnectionsTextAndWritesItBackInCaseInsensitiveOrder)
 {
     const struct
     {
@@ -96,16 +96,16 @@ TEST(WebRequestHeaders, ParsesTheConnectionsTextAndWritesItBackInCaseInsensitive
     };
     for (const auto& c : cases)
     {
-        WebRequestHeaders headers;
+        HTTPHeaderFields headers;
         headers.Parse(c.text);
         EXPECT_EQ(c.expected, headers.ToText()) << c.text;
     }
 
-    WebRequestHeaders headers;
+    HTTPHeaderFields headers;
     headers.Set("content-type", "a");
     headers.Set("Content-Type", "b");
     ASSERT_EQ(1u, headers.Size());
-    EXPECT_EQ("content-type", headers.GetMap().begin()->first);
+    EXPECT_EQ("content-type", headers.begin()->first);
     EXPECT_EQ("b", *headers.Find("CONTENT-TYPE"));
     EXPECT_EQ(nullptr, headers.Find("Content"));
     // Only A-Z fold: bytes above 127 compare as they are.

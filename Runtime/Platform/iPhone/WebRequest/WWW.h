@@ -12,7 +12,7 @@
 // writes the response. GetData and GetPartialData point into a buffer that grows while the
 // transfer runs: read it between LockPartialData and UnlockPartialData, or once IsDone is true.
 
-#include "Runtime/Core/BaseTypes.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <atomic>
 #include <map>

@@ -1,6 +1,6 @@
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
-#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 

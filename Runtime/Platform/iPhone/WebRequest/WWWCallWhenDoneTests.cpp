@@ -15,7 +15,7 @@
 
 namespace WWWCallWhenDoneTests
 {
-const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new ObjectModelTestEnvironment);
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 // What one wait saw: the callback's target and whether the request was done then; the cleanup.
 struct WaitLog

@@ -5,11 +5,11 @@
 // destroying the request wait for a report under way, and no report follows them. So never
 // cancel or release a request while holding its partial-data lock.
 
+#include "Classes/Orvex/HTTPHeaderRules.h"
 #include "Classes/Orvex/OrvexWWWConnectionDelegate.h"
-#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Kernel/Threads/Mutex.h"
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
-#include "Runtime/Platform/iPhone/WebRequest/WebRequestHeaders.h"
 
 class iPhoneWWW;
 
@@ -17,7 +17,7 @@ class iPhoneWWW;
 struct WebRequestStatusLink
 {
     StatusHelper* status = nullptr;
-    WebRequestHeaders* headers = nullptr;
+    HTTPHeaderFields* headers = nullptr;
 };
 
 enum WebConnectionVerb
@@ -148,7 +148,7 @@ private:
     WebRequestStatusLink m_StatusLink;
     std::string m_URL;
     StatusHelper m_StatusHelper;
-    WebRequestHeaders m_ResponseHeaderMap;
+    HTTPHeaderFields m_ResponseHeaderMap;
     WebConnectionIOS m_Connection;
     double m_StartTime = 0.0;
     std::atomic<double> m_ETA{0.0};

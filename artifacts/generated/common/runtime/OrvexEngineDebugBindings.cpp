@@ -1,6 +1,6 @@
 #include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
 
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/ManagedStringArg.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

@@ -1,7 +1,7 @@
 #include "artifacts/generated/common/runtime/OrvexEngineGameObjectBindings.h"
 
 #include "Platform/Kestro/List.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/ManagedStringArg.h"
 #include "Runtime/Mono/MonoManager.h"

@@ -1,17 +1,18 @@
 #include "artifacts/generated/common/runtime/OrvexEngineTextureBindings.h"
 
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
-#include "Runtime/Textures/Assets/BuiltinTextures.h"
-#include "Runtime/Textures/Assets/ImageLoading.h"
-#include "Runtime/Textures/Assets/RenderTexture.h"
-#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/TextureAssets/BuiltinTextures.h"
+#include "Runtime/TextureAssets/ImageLoading.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 
 #include <algorithm>
 #include <cmath>

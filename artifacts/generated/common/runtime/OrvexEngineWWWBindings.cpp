@@ -7,8 +7,8 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Runtime/Platform/iPhone/WebRequest/WebForm.h"
-#include "Runtime/Textures/Assets/ImageLoading.h"
-#include "Runtime/Textures/Assets/Texture2D.h"
+#include "Runtime/TextureAssets/ImageLoading.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 
 #include <cstring>
 #include <string>

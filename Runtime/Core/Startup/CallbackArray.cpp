@@ -1,8 +1,0 @@
-#include "Runtime/Core/Startup/CallbackArray.h"
-
-#include "Runtime/Core/Logging/LogAssert.h"
-
-void callback_array_detail::ReportCallbackArrayFull()
-{
-    LogEntryToConsole("Callback registration failed. Increase kMaxCallback.", 0, __FILE__, __LINE__, kError | kFatal);
-}

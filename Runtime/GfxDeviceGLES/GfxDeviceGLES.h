@@ -1,0 +1,263 @@
+#pragma once
+// The OpenGL ES 2.0/3.x implementation of the graphics device. Every GL call goes through its GL
+// wrapper (GLWrapperGLES), whose cache drops repeated GL state changes; above it the device keeps
+// its own record (render-state objects, matrices, program, texture units, render targets) so that
+// a setter that changes nothing makes no wrapper call at all. The device never creates a GL
+// context: the application shell does and makes it current (GLESPlatformGlue.h).
+//
+//   SetSelectedRenderingAPI(3);                         // the shell chose OpenGL ES 3
+//   GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);   // API level 2
+//   device->BeginFrame();
+//   device->SetRenderTargets(setup);
+//   device->SetShadersThreadable(programs, parameters, properties);
+//   device->DrawBuffers(indices, streams, 1, ranges, 1, declaration, &bindings);
+//   device->EndFrame();
+//   device->PresentFrame(0);
+//
+// API levels (the capabilities record's gles.apiLevel): 1 OpenGL ES 2.0, 2 to 4 OpenGL ES 3.0 and
+// 3.1 variants, 6 to 13 desktop OpenGL versions, 5 none of these. The device and its context
+// belong to the thread that owns the context.
+
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDeviceGLES/DeviceStateGLES.h"
+#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
+#include "Runtime/GfxDeviceGLES/GLWrapperGLES.h"
+#include "Runtime/GfxDeviceGLES/VertexInputGLES.h"
+
+#include <map>
+#include <string>
+
+class GLContextTableGLES;
+class GlslGpuProgramGLES;
+
+struct DeviceDepthStateGLES : DeviceDepthState
+{
+    GLenum depthFunction;
+};
+
+// The API level a renderer kind runs at: 17 -> 13, 8 -> 1, 11 -> the shell's choice minus 1 when
+// the choice is 2 to 5, else 4; other kinds 0.
+int GLESApiLevelForRenderer(GfxDeviceRenderer renderer, int selectedRenderingAPI);
+
+// The device for the renderer kind at the level above, or null when it could not start (no GL
+// context current) or the kind is not an OpenGL one.
+GfxDevice* CreateGfxDeviceGLES(GfxDeviceRenderer renderer);
+
+class GfxDeviceGLES : public GfxThreadableDevice, public FramebufferCacheDeviceGLES
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // Takes over the GL context the shell made current: entry points, capabilities, the main
+    // context's record with its back buffer, default state. False when there is no context.
+    virtual bool Init(int apiLevel);
+    // The active-framebuffer value of the current context's framebuffer cache.
+    virtual UInt32 GetActiveFramebuffer();
+    // Line smoothing, on desktop levels only.
+    virtual void SetLineSmooth(bool enable);
+
+    FramebufferCacheGLES& GetFramebufferCache();
+    GLWrapperGLES& GetGL() { return m_GL; }
+    DeviceStateGLES& GetState() { return m_State; }
+    GLContextTableGLES* GetContexts() const { return m_Contexts; }
+    GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+    UInt32 GetMatrixChangeBits() const { return m_State.matrixChangeBits; }
+    const DeviceBlendState* GetCurrentBlendState() const { return m_CurrentBlend; }
+    const DeviceDepthState* GetCurrentDepthState() const { return m_CurrentDepth; }
+    const DeviceStencilState* GetCurrentStencilState() const { return m_CurrentStencil; }
+    const DeviceRasterState* GetCurrentRasterState() const { return m_CurrentRaster; }
+    const DeviceBlendState* GetNoColorWriteBlendState() const { return m_NoColorWriteBlend; }
+    size_t GetPendingMipSurfaceCount() const { return m_PendingMipSurfaces.size(); }
+
+    // --- Framebuffer cache steps ----------------------------------------------------------------
+    void GenerateMipsOfPendingSurfaces() override;
+    void AddPendingMipSurface(RenderSurfaceGLES* surface) override;
+    void RemovePendingMipSurface(RenderSurfaceGLES* surface);
+    // Clears with the write masks of the asked parts on; the overriding state objects stay current.
+    void ClearWithStateOverride(bool color, bool depth, bool stencil, const ColorRGBA& colorValue, float depthValue,
+                                int stencilValue) override;
+    void DeleteSurfaceTexture(TextureID texture) override;
+
+    // --- Lifetime, frames, presentation ---------------------------------------------------------
+    void InvalidateState() override;
+    void BeforePluginRender() override;
+    void AfterPluginRender() override;
+    int GetApiLevel() override;
+    bool IsDeviceUsable() override { return true; }
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentToScreen() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void RecreateAfterContextLoss() override;
+    void FinishRendering() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void ApplyBackBufferSurfaces(int contextKey) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    int GetDefaultRTFormat() override;
+    int GetDefaultHDRRTFormat() override;
+    void SetStereoTarget(int eye) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void OnDeviceCreated(bool callingFromWorkerThread) override {}
+
+    // --- Render state objects and modifiers -----------------------------------------------------
+    void Clear(UInt32 clearFlags, const ColorRGBA& color, float depth, int stencil) override;
+    void SetInvertProjectionMatrix(bool enable) override {}
+    void BlendBarrier() override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWriteRequested = enable; }
+    bool GetSRGBWrite() override { return false; }
+    void SetInvertCulling(bool invert) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetNegativeScaleCulling(bool negativeScale) override;
+    void SetWireframe(bool wireframe) override {}
+    bool GetWireframe() override { return false; }
+    void SetViewport(const RectInt& rect) override;
+    void GetViewport(RectInt& outRect) override { outRect = m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return m_ScissorEnabled; }
+    void GetScissorRect(RectInt& outRect) override { outRect = m_Scissor; }
+
+    // --- Matrices, programs, per-draw parameters ------------------------------------------------
+    void SetWorldMatrix(const float matrix[16]) override;
+    void SetViewMatrix(const float matrix[16]) override;
+    void SetProjectionMatrix(const float matrix[16]) override;
+    const float* GetWorldViewMatrix() override;
+    const float* GetWorldMatrix() override { return m_World.GetPtr(); }
+    const float* GetViewMatrix() override;
+    const float* GetProjectionMatrix() override { return m_Projection.GetPtr(); }
+    const float* GetDeviceProjectionMatrix() override { return m_Projection.GetPtr(); }
+    void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
+                              const ShaderPropertySheet& properties) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool IsShaderActive(ShaderType stage) override;
+    void DestroySubProgram(ShaderSubProgram* subProgram) override {}
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void RegisterConstantBuffer(int nameID, int size) override;
+    void BeforeDrawCall() override;
+
+    // --- Buffers, declarations, draws -----------------------------------------------------------
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int updateMode, size_t size, const void* data,
+                      UInt32 flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const VertexInputBindings* bindings) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+
+    // --- Textures and render targets ------------------------------------------------------------
+    void SetTextures(ShaderType stage, int count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int comparisonMode) override;
+    bool UploadTexture2D(TextureID texture, int dimension, const UInt8* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    bool UploadTextureCube(TextureID texture, const UInt8* data, size_t dataSize, size_t faceDataSize, int size,
+                           int format, int mipCount, UInt32 uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const UInt8* data, size_t dataSize, int width, int height, int depth,
+                         int format, int mipCount, UInt32 uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    GfxSparseTileSize CreateSparseTexture(TextureID texture, int width, int height, int format, int mipCount,
+                                          int colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mipLevel, const UInt8* data,
+                                 int dataSize) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    size_t RenderSurfaceStructSize(bool color) override;
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void RenderSurfaceUsageHint(RenderSurfaceBase* surface, int hint, int value) override {}
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    bool CaptureScreenshot(int x, int y, int width, int height, UInt8* rgba32) override;
+    bool ReadbackImage(RasterView& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
+
+private:
+    template<typename Object>
+    using StateCache = std::map<std::string, Object, std::less<std::string>,
+                                LabelledAllocator<std::pair<const std::string, Object>, kMemGfxDevice>>;
+
+    void InitDeviceState();
+    // Every GL-side record back to the defaults the wrapper's reset leaves GL in.
+    void ResetDeviceState();
+    // The setup draws go to: the pending one once set, else the bound one.
+    const RenderTargetSetup& CurrentTargetSetup();
+
+    const DeviceBlendState* BlendVariant(const DeviceBlendState* state, UInt32 writeMask);
+    const DeviceDepthState* DepthVariant(const DeviceDepthState* state, bool write);
+    const DeviceStencilState* StencilVariant(const DeviceStencilState* state, UInt8 writeMask);
+
+    // Sends the per-draw matrices the program's bindings name whose sources changed.
+    void ApplyBuiltinMatrices(UInt32 changeBits);
+    void ApplyBuiltinMatrix(const BuiltinMatrixParamBinding& binding, const Matrix4x4f& matrix);
+
+    GLWrapperGLES m_GL;
+    DeviceStateGLES m_State;
+    GLContextTableGLES* m_Contexts;
+    int m_ApiLevel;
+
+    // Matrices: the view lives in the built-in parameter block.
+    Matrix4x4f m_World;
+    Matrix4x4f m_Projection;
+    Matrix4x4f m_WorldView;
+    // Whether m_WorldView is older than the world or view matrix. Kept apart from the upload bits
+    // (m_State.matrixChangeBits): a query must not take a pending upload away from the next draw.
+    bool m_WorldViewStale;
+
+    GlslGpuProgramGLES* m_CurrentProgram;
+    GpuProgramParameters* m_CurrentParameters;
+    dynamic_array<UInt8> m_ScratchValues;
+
+    StateCache<DeviceBlendStateGLES> m_BlendStates;
+    StateCache<DeviceDepthStateGLES> m_DepthStates;
+    StateCache<DeviceStencilStateGLES> m_StencilStates;
+    StateCache<DeviceRasterState> m_RasterStates;
+    const DeviceBlendState* m_CurrentBlend;
+    const DeviceDepthState* m_CurrentDepth;
+    const DeviceStencilState* m_CurrentStencil;
+    const DeviceRasterState* m_CurrentRaster;
+    int m_CurrentStencilRef;
+    const DeviceDepthState* m_DefaultDepth;
+    const DeviceBlendState* m_NoColorWriteBlend;
+
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    bool m_NegativeScaleCulling;
+    bool m_ScissorEnabled;
+    bool m_SRGBWriteRequested;
+
+    VertexDeclarationCacheGLES m_VertexDeclarations;
+    dynamic_array<RenderSurfaceGLES*> m_PendingMipSurfaces;
+};

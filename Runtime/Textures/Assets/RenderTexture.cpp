@@ -1,3 +1,0 @@
-#include "Runtime/Textures/Assets/RenderTexture.h"
-
-ORVEX_IMPLEMENT_CLASS(RenderTexture, RenderTexture, nullptr, nullptr, nullptr)
