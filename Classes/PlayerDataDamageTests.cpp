@@ -165,6 +165,28 @@ public:
         std::copy(to.begin(), to.end(), found);
     }
 
+    // Changes the path ID of the object's entry in the file's object table (little-endian, as the
+    // builder writes it): the entry is found by its path ID followed by its data's place and size.
+    void ChangePathID(SInt64 pathID, SInt64 newPathID)
+    {
+        ASSERT_EQ(1u, m_Objects.count(pathID)) << "no object at path " << pathID;
+        ASSERT_GE(m_Bytes.size(), size_t(kSerializedFileHeaderSize));
+        // The header is big-endian: the data offset is its fourth word.
+        const UInt32 dataOffset =
+            UInt32(m_Bytes[12]) << 24 | UInt32(m_Bytes[13]) << 16 | UInt32(m_Bytes[14]) << 8 | UInt32(m_Bytes[15]);
+        const ObjectInfo& info = m_Objects[pathID];
+        std::vector<UInt8> entry(16);
+        const UInt32 start = info.byteStart - dataOffset;
+        std::memcpy(entry.data(), &pathID, 8);
+        std::memcpy(entry.data() + 8, &start, 4);
+        std::memcpy(entry.data() + 12, &info.byteSize, 4);
+        const auto metadataEnd = m_Bytes.begin() + dataOffset;
+        const auto found =
+            std::search(m_Bytes.begin() + kSerializedFileHeaderSize, metadataEnd, entry.begin(), entry.end());
+        ASSERT_NE(metadataEnd, found) << "no table entry for path " << pathID;
+        std::memcpy(&*found, &newPathID, 8);
+    }
+
 private:
     std::string m_Path;
     std::vector<UInt8> m_Bytes;
@@ -204,7 +226,8 @@ struct DamageCase
 
 // In the project's "level0": 1 RenderSettings; 2 "Main Camera" with 3 Transform, 4 Camera and
 // 7 AudioListener among its components; 8 "Map" with 9 Transform, the father of 11 ("Tiles") and
-// 15 ("Markers").
+// 15 ("Markers"); 16 "App" with 17 Transform and 18 its script component. In
+// "globalgamemanagers": the managers at paths 1 to 20, the script manager at 6.
 const char* const kMainCamera = "  Main Camera [Transform, Camera, GUILayer, FlareLayer, AudioListener]\n";
 const char* const kMap =
     "  Map [Transform]\n    Tiles [Transform, MeshFilter, MeshRenderer]\n    Markers [Transform]\n";
@@ -264,6 +287,81 @@ std::vector<DamageCase> Cases()
              text += "Serialized file \"extra.assets\"\n  path 1: AudioListener\n    m_GameObject = {file \"level0\", "
                      "path 2}\n";
          }},
+        {"a transform among its own children, announced before its repair",
+         // Map, inactive, lists its own transform among its children, and does not list the
+         // transform among its components: taking the transform in announces it to its subtree.
+         [](const std::string& folder) {
+             BuiltFile(folder + "/level0").Replace(8, Bytes().Int32(4).Reference(9), Bytes().Int32(4).Reference(8));
+         },
+         0,
+         {"Failed to load component (Transform)! Removing it!",
+          "CheckConsistency: GameObject does not reference component Transform. Fixing.",
+          "CheckConsistency: Transform child has another parent", kMainCamera,
+          "  Map [Transform] (inactive)\n    Tiles [Transform, MeshFilter, MeshRenderer] (inactive)\n"},
+         {},
+         false,
+         [](const std::string& name, std::string& text) {
+             if (name != "level0.desc")
+                 return;
+             ReplaceOnce(text, "    m_Name = \"Map\"\n    m_IsActive = true\n",
+                         "    m_Name = \"Map\"\n    m_IsActive = false\n");
+             ReplaceOnce(text, "      [1] = {path 15}\n", "      [1] = {path 9}\n");
+         }},
+        {"an object table out of order",
+         // The camera's game object moves behind every other entry.
+         [](const std::string& folder) { BuiltFile(folder + "/level0").ChangePathID(2, 2 + 1024); },
+         0,
+         {"The object table of '",
+          "/level0' is not in the order of its path IDs (the file is damaged); it was put "
+          "in order.",
+          "Component (Transform) has a broken GameObject reference", kMap}},
+        {"a path ID listed twice",
+         // The camera's transform takes the camera game object's path ID.
+         [](const std::string& folder) { BuiltFile(folder + "/level0").ChangePathID(3, 2); },
+         0,
+         {"/level0' lists path ID 2 more than once (the file is damaged); only its first object is read.", kMap}},
+        {"a global managers' table out of order",
+         // The script manager leaves its slot: the player goes on without scripts, and says so.
+         [](const std::string& folder) { BuiltFile(folder + "/globalgamemanagers").ChangePathID(6, 6 + 4096); },
+         0,
+         {"/globalgamemanagers' is not in the order of its path IDs (the file is damaged); it was put in order.",
+          "  slot 5: empty (MonoManager)\n",
+          "The referenced script on this Behaviour (Game Object 'App') is missing! Its script names the class "
+          "'OrvexApp.FrameLogger' of the assembly 'OrvexApp.dll', which was not found.",
+          kMainCamera, kMap},
+         {"App: Update"}},
+        {"a damaged assembly name in the script manager's list",
+         [](const std::string& folder) {
+             const std::string name = "OrvexApp.dll";
+             const std::string damaged = "OrvexApq.dll";
+             BuiltFile(folder + "/globalgamemanagers")
+                 .Replace(6, std::vector<UInt8>(name.begin(), name.end()),
+                          std::vector<UInt8>(damaged.begin(), damaged.end()));
+         },
+         0,
+         {"The referenced script on this Behaviour (Game Object 'App') is missing! Its script names the class "
+          "'OrvexApp.FrameLogger' of the assembly 'OrvexApp.dll', which was not found.",
+          kMainCamera, kMap},
+         {"App: Update"}},
+        {"the scene file and its assets file swapped",
+         [](const std::string& folder) {
+             fs::rename(folder + "/level0", folder + "/swapped");
+             fs::rename(folder + "/sharedassets0.assets", folder + "/level0");
+             fs::rename(folder + "/swapped", folder + "/sharedassets0.assets");
+         },
+         0,
+         {"The scene file 'level0' holds no game objects: the scene is empty.",
+          "The file 'sharedassets0.assets' is loaded as the shared assets of the scene 'level0' but holds scene-level "
+          "managers (RenderSettings), which belong to a scene file: the scene's files are swapped or replaced."}},
+        {"the global managers copied over the scene file",
+         [](const std::string& folder) {
+             fs::copy_file(folder + "/globalgamemanagers", folder + "/level0", fs::copy_options::overwrite_existing);
+         },
+         0,
+         {"The scene file 'level0' holds global managers (",
+          "), which a scene never holds: they are not loaded with "
+          "the scene.",
+          "The scene file 'level0' holds no game objects: the scene is empty."}},
         {"a transform cycle",
          // Map's transform names its own child Tiles as its father.
          [](const std::string& folder) {

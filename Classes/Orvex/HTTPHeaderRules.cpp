@@ -17,6 +17,14 @@ bool IsLineBreak(char c)
     return c == '\n' || c == '\r';
 }
 
+std::string LowerCaseName(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower)
+        c = ToLowerASCII(c);
+    return lower;
+}
+
 bool NameLess(const std::string& a, const std::string& b)
 {
     const size_t common = a.size() < b.size() ? a.size() : b.size();
@@ -67,12 +75,14 @@ std::string TrimHeaderWhiteSpace(std::string_view text)
 
 HTTPHeaderFields::Field* HTTPHeaderFields::FindField(std::string_view name)
 {
-    for (Field& field : m_Fields)
-    {
-        if (EqualsIgnoringCaseASCII(field.first, name))
-            return &field;
-    }
-    return nullptr;
+    const auto found = m_Index.find(HTTPHeaderRulesDetail::LowerCaseName(name));
+    return found != m_Index.end() ? &m_Fields[found->second] : nullptr;
+}
+
+void HTTPHeaderFields::AddField(const std::string& name, const std::string& value)
+{
+    m_Index.emplace(HTTPHeaderRulesDetail::LowerCaseName(name), m_Fields.size());
+    m_Fields.emplace_back(name, value);
 }
 
 void HTTPHeaderFields::Set(const std::string& name, const std::string& value)
@@ -80,15 +90,18 @@ void HTTPHeaderFields::Set(const std::string& name, const std::string& value)
     if (Field* field = FindField(name))
         field->second = value;
     else
-        m_Fields.emplace_back(name, value);
+        AddField(name, value);
 }
 
 void HTTPHeaderFields::Add(const std::string& name, const std::string& value)
 {
     if (Field* field = FindField(name))
-        field->second += ", " + value;
+    {
+        field->second += ", ";
+        field->second += value;
+    }
     else
-        m_Fields.emplace_back(name, value);
+        AddField(name, value);
 }
 
 const std::string* HTTPHeaderFields::Find(std::string_view name) const

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,8 @@ std::string TrimHeaderWhiteSpace(std::string_view text);
 
 // The header fields of a response: names compared with ASCII case rules (A-Z as a-z, no other
 // folding), so "content-type" and "Content-Type" are one field, kept under the spelling and in the
-// place it came with first.
+// place it came with first. A name is found through an index, so filling the fields takes time in
+// proportion to their number, however many a hostile server sends.
 class HTTPHeaderFields
 {
 public:
@@ -45,9 +47,16 @@ public:
     std::vector<Field>::const_iterator end() const { return m_Fields.end(); }
     size_t Size() const { return m_Fields.size(); }
     bool Empty() const { return m_Fields.empty(); }
-    void Clear() { m_Fields.clear(); }
+    void Clear()
+    {
+        m_Fields.clear();
+        m_Index.clear();
+    }
 
 private:
     Field* FindField(std::string_view name);
+    void AddField(const std::string& name, const std::string& value);
     std::vector<Field> m_Fields;
+    // The lower-cased name of every field, to its place in m_Fields.
+    std::unordered_map<std::string, size_t> m_Index;
 };

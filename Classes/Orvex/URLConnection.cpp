@@ -1,13 +1,18 @@
 #include "Classes/Orvex/URLConnection.h"
 
 #include "Classes/Orvex/HTTPHeaderRules.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Kernel/Threads/Mutex.h"
 #include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -21,26 +26,48 @@ const long kConnectTimeoutSeconds = 60;
 const long kStalledTimeoutSeconds = 60;
 // Upper bound of a wait for network activity; a cancel wakes the wait at once.
 const int kPollMilliseconds = 1000;
+const char kShutdownText[] = "The transfer was stopped because the program is shutting down.";
 
 std::once_flag s_CurlInit;
 std::mutex s_TrustMutex;
 std::string s_TrustedCertificates;
 std::atomic<int> s_ActiveConnections{0};
 
+// Seconds the exit path waits for the transfer threads once their transfers are stopped.
+const double kExitWaitSeconds = 2.0;
+
 // The shared connection queue: transfers run on worker threads that it starts as transfers wait
-// for one, and keeps for later transfers. Its threads are joined when the program ends.
+// for one, and keeps for later transfers. Shutdown stops every transfer and waits, for a bounded
+// time, for the workers to end. The queue is never freed: a worker that outlives the bound still
+// uses it.
 class ConnectionQueue
 {
 public:
     static ConnectionQueue& Get()
     {
-        static ConnectionQueue s_Queue;
-        return s_Queue;
+        static ConnectionQueue* s_Queue = [] {
+            ConnectionQueue* queue = new ConnectionQueue();
+            s_Existing = queue;
+            // Exit stops the transfers instead of waiting for them.
+            std::atexit([] { s_Existing.load()->Shutdown(kExitWaitSeconds); });
+            return queue;
+        }();
+        return *s_Queue;
     }
+    // The queue, when a transfer ever made it.
+    static ConnectionQueue* GetIfCreated() { return s_Existing.load(); }
 
     void Submit(std::shared_ptr<URLConnection> connection, void (*run)(URLConnection&))
     {
         std::unique_lock<std::mutex> lock(m_Mutex);
+        if (m_Quit)
+        {
+            // Shutting down: the transfer ends at once, and its delegate hears so.
+            lock.unlock();
+            connection->Interrupt();
+            run(*connection);
+            return;
+        }
         m_Pending.push_back({std::move(connection), run});
         if (m_Waiting >= int(m_Pending.size()))
         {
@@ -50,9 +77,11 @@ public:
         Thread* thread = new Thread();
         thread->SetName("WWWConnection");
         m_Threads.push_back(thread);
+        ++m_LiveWorkers;
         if (!thread->Run(&Worker, this))
         {
             // No thread to run it on: the transfer still runs, on the submitting thread.
+            --m_LiveWorkers;
             m_Threads.pop_back();
             delete thread;
             Job job = std::move(m_Pending.back());
@@ -62,26 +91,50 @@ public:
         }
     }
 
+    bool Shutdown(double seconds)
+    {
+        std::deque<Job> dropped;
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Quit = true;
+            dropped.swap(m_Pending);
+            for (URLConnection* connection : m_Running)
+                connection->Interrupt();
+        }
+        m_Wake.notify_all();
+        // Queued transfers never ran: they end here, on this thread, and tell their delegates so.
+        for (Job& job : dropped)
+        {
+            job.connection->Interrupt();
+            job.run(*job.connection);
+        }
+        dropped.clear();
+
+        std::vector<Thread*> threads;
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            const auto deadline =
+                std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+            if (!m_Exited.wait_until(lock, deadline, [&] { return m_LiveWorkers == 0; }))
+                return false; // the late workers keep their Threads; nothing waits for them
+            threads.swap(m_Threads);
+            m_Quit = false;
+        }
+        for (Thread* thread : threads)
+        {
+            thread->WaitForExit();
+            delete thread;
+        }
+        return true;
+    }
+
 private:
     struct Job
     {
         std::shared_ptr<URLConnection> connection;
         void (*run)(URLConnection&);
     };
-
-    ~ConnectionQueue()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Quit = true;
-        }
-        m_Wake.notify_all();
-        for (Thread* thread : m_Threads)
-        {
-            thread->WaitForExit();
-            delete thread;
-        }
-    }
 
     static void* Worker(void* userData)
     {
@@ -92,24 +145,45 @@ private:
             ++queue.m_Waiting;
             queue.m_Wake.wait(lock, [&] { return queue.m_Quit || !queue.m_Pending.empty(); });
             --queue.m_Waiting;
-            if (queue.m_Pending.empty())
-                return nullptr;
+            if (queue.m_Quit || queue.m_Pending.empty())
+                break;
             Job job = std::move(queue.m_Pending.front());
             queue.m_Pending.pop_front();
+            queue.m_Running.push_back(job.connection.get());
             lock.unlock();
             job.run(*job.connection);
+            lock.lock();
+            queue.m_Running.erase(std::find(queue.m_Running.begin(), queue.m_Running.end(), job.connection.get()));
+            lock.unlock();
+            // The last reference may go here, and with it the delegate's: outside the queue's lock.
             job.connection.reset();
             lock.lock();
         }
+        --queue.m_LiveWorkers;
+        queue.m_Exited.notify_all();
+        return nullptr;
     }
 
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
+    std::condition_variable m_Exited;
     std::deque<Job> m_Pending;
+    // Transfers under way; each stays alive while listed (its worker holds it).
+    std::vector<URLConnection*> m_Running;
     std::vector<Thread*> m_Threads;
     int m_Waiting = 0;
+    int m_LiveWorkers = 0;
     bool m_Quit = false;
+    static inline std::atomic<ConnectionQueue*> s_Existing{nullptr};
 };
+
+// Stops the transfers when the runtime goes, before the log and memory state they use do (cleanup
+// runs in reverse order: this high order runs early).
+void ShutdownAtRuntimeCleanup(void*)
+{
+    ShutdownURLConnections(kExitWaitSeconds);
+}
+RuntimeInitializeAndCleanup s_ShutdownRegistration(nullptr, &ShutdownAtRuntimeCleanup, 10000);
 
 bool IsRedirectStatus(int status)
 {
@@ -133,6 +207,40 @@ std::string ResolveLocation(const std::string& base, const std::string& location
     return resolved;
 }
 
+// Scheme, host and port of a URL (the scheme's default port when none is written), lower-cased;
+// empty when it does not parse.
+std::string OriginOf(const std::string& text)
+{
+    std::string origin;
+    CURLU* url = curl_url();
+    if (url == nullptr)
+        return origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+    {
+        origin = std::string(scheme) + "://" + host + ":" + port;
+        for (char& c : origin)
+            c = ToLowerASCII(c);
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(url);
+    return origin;
+}
+
+// Request headers that carry the caller's credentials or cookies: sent to the caller's origin only.
+bool IsCredentialHeader(const std::string& name)
+{
+    return StrICmp(name.c_str(), "Authorization") == 0 || StrICmp(name.c_str(), "Proxy-Authorization") == 0 ||
+           StrICmp(name.c_str(), "Cookie") == 0 || StrICmp(name.c_str(), "Cookie2") == 0;
+}
+
 std::string SchemeOf(const std::string& url)
 {
     std::string scheme;
@@ -145,13 +253,23 @@ std::string SchemeOf(const std::string& url)
     return std::string();
 }
 
-void ErrorForCurlCode(CURLcode code, int& error, std::string& description)
+void ErrorForCurlCode(CURLcode code, bool isHTTP, int& error, std::string& description)
 {
     switch (code)
     {
         case CURLE_UNSUPPORTED_PROTOCOL:
-            error = kURLErrorUnsupportedURL;
-            description = "unsupported URL";
+            // The scheme was checked before the transfer started: for http and https this is a
+            // reply that is no HTTP response at all.
+            if (isHTTP)
+            {
+                error = kURLErrorBadServerResponse;
+                description = "The server's reply is not an HTTP response.";
+            }
+            else
+            {
+                error = kURLErrorUnsupportedURL;
+                description = "unsupported URL";
+            }
             break;
         case CURLE_URL_MALFORMAT:
             error = kURLErrorBadURL;
@@ -304,7 +422,8 @@ struct URLConnection::Transfer
         kCompleted,
         kRedirect,
         kChallenge,
-        kStopped, // cancelled, or a delegate call refused
+        kStopped,            // cancelled, or a delegate call refused
+        kTooManyHeaderLines, // more than kURLMaxResponseHeaderLines
     };
 
     URLConnection* connection = nullptr;
@@ -316,6 +435,8 @@ struct URLConnection::Transfer
     Outcome outcome = kCompleted;
     std::string redirectURL;
     long long lastSent = 0;
+    // Header lines of the current response so far.
+    int headerLines = 0;
 
     bool DeliverResponse()
     {
@@ -339,7 +460,7 @@ struct URLConnection::Transfer
     {
         Transfer& self = *static_cast<Transfer*>(userData);
         const size_t length = size * count;
-        if (self.connection->IsCancelled())
+        if (self.connection->IsStopped())
             return 0;
         if (!self.isHTTP)
             return length;
@@ -351,10 +472,16 @@ struct URLConnection::Transfer
             self.response = URLResponse();
             self.response.url = self.url;
             self.response.isHTTP = true;
+            self.headerLines = 0;
             return length;
         }
         if (!line.empty())
         {
+            if (++self.headerLines > kURLMaxResponseHeaderLines)
+            {
+                self.outcome = kTooManyHeaderLines;
+                return 0;
+            }
             if ((line[0] == ' ' || line[0] == '\t') && !self.response.headers.Empty())
             {
                 // A folded line continues the previous value.
@@ -400,7 +527,7 @@ struct URLConnection::Transfer
     {
         Transfer& self = *static_cast<Transfer*>(userData);
         const size_t length = size * count;
-        if (self.outcome != kCompleted || self.connection->IsCancelled())
+        if (self.outcome != kCompleted || self.connection->IsStopped())
             return CURL_WRITEFUNC_ERROR;
         if (!self.responseDelivered && !self.DeliverResponse())
         {
@@ -417,13 +544,13 @@ struct URLConnection::Transfer
         }
         self.connection->m_Delegate->DidReceiveData(*self.connection, reinterpret_cast<const unsigned char*>(bytes),
                                                     length);
-        return self.connection->IsCancelled() ? CURL_WRITEFUNC_ERROR : length;
+        return self.connection->IsStopped() ? CURL_WRITEFUNC_ERROR : length;
     }
 
     static int OnProgress(void* userData, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded)
     {
         Transfer& self = *static_cast<Transfer*>(userData);
-        if (self.connection->IsCancelled())
+        if (self.connection->IsStopped())
             return 1;
         if (uploaded > self.lastSent)
         {
@@ -433,7 +560,7 @@ struct URLConnection::Transfer
                 return 1;
             self.connection->m_Delegate->DidSendBodyData(*self.connection, uploaded, uploadTotal);
         }
-        return self.connection->IsCancelled() ? 1 : 0;
+        return self.connection->IsStopped() ? 1 : 0;
     }
 };
 
@@ -477,14 +604,31 @@ void URLConnection::Cancel()
     ScopedMutexLock wait(m_Shared->deliveryLock);
 }
 
+void URLConnection::Interrupt()
+{
+    m_Interrupted = true;
+    std::lock_guard<std::mutex> lock(m_Shared->multiLock);
+    if (m_Shared->multi != nullptr)
+        curl_multi_wakeup(m_Shared->multi);
+}
+
 void URLConnection::Run()
 {
     using namespace URLConnectionDetail;
     if (IsCancelled())
         return;
+    if (m_Interrupted)
+    {
+        Delivery delivery(*this);
+        if (delivery)
+            m_Delegate->DidFail(*this, kURLErrorCancelled, kShutdownText);
+        return;
+    }
 
     std::string url = m_Request.url;
     std::string method = m_Request.method;
+    // The caller's headers; those with credentials stay behind when a redirect leaves the origin.
+    URLHeaderList headers = m_Request.headers;
     std::vector<unsigned char> body = m_Request.body;
     std::string user, password;
     bool withCredentials = false;
@@ -535,7 +679,7 @@ void URLConnection::Run()
 
         curl_slist* headerList = nullptr;
         bool headersValid = true;
-        for (const auto& header : m_Request.headers)
+        for (const auto& header : headers)
         {
             if (StrICmp(header.first.c_str(), "Content-Length") == 0)
                 continue;
@@ -600,7 +744,7 @@ void URLConnection::Run()
         CURLcode result = CURLE_OK;
         curl_multi_add_handle(multi, easy);
         int running = 1;
-        while (running > 0 && !IsCancelled())
+        while (running > 0 && !IsStopped())
         {
             if (curl_multi_perform(multi, &running) != CURLM_OK)
                 break;
@@ -618,8 +762,14 @@ void URLConnection::Run()
         curl_multi_remove_handle(multi, easy);
         curl_slist_free_all(headerList);
 
-        if (IsCancelled() || transfer.outcome == Transfer::kStopped)
+        if (IsStopped() || transfer.outcome == Transfer::kStopped)
             break;
+        if (transfer.outcome == Transfer::kTooManyHeaderLines)
+        {
+            failCode = kURLErrorBadServerResponse;
+            failText = FormatString("The server's response has more than %d header lines.", kURLMaxResponseHeaderLines);
+            break;
+        }
         if (transfer.outcome == Transfer::kRedirect)
         {
             if (++redirects > kMaxRedirects)
@@ -640,8 +790,19 @@ void URLConnection::Run()
                 if (delivery)
                     follow = m_Delegate->WillSendRequest(*this, transfer.redirectURL, transfer.response);
             }
-            if (!follow || IsCancelled())
+            if (!follow || IsStopped())
                 break;
+            if (SchemeOf(url) == "https" && SchemeOf(transfer.redirectURL) != "https")
+            {
+                failCode = kURLErrorAppTransportSecurityRequiresSecureConnection;
+                failText = "The server redirected a secure request to an address that is not secure; the redirect is "
+                           "not followed.";
+                break;
+            }
+            if (OriginOf(transfer.redirectURL) != OriginOf(url))
+                headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                             [](const auto& header) { return IsCredentialHeader(header.first); }),
+                              headers.end());
             const int status = transfer.response.statusCode;
             if ((status == 301 || status == 302 || status == 303) && method != "GET" && method != "HEAD")
             {
@@ -662,7 +823,7 @@ void URLConnection::Run()
                     break;
                 answered = m_Delegate->AnswerChallenge(*this, url, challenges, user, password);
             }
-            if (IsCancelled())
+            if (IsStopped())
                 break;
             if (!answered)
             {
@@ -676,7 +837,7 @@ void URLConnection::Run()
         }
         if (result != CURLE_OK)
         {
-            ErrorForCurlCode(result, failCode, failText);
+            ErrorForCurlCode(result, transfer.isHTTP, failCode, failText);
             break;
         }
         if (!transfer.responseDelivered && !transfer.DeliverResponse())
@@ -699,4 +860,27 @@ void URLConnection::Run()
         m_Delegate->DidFinishLoading(*this);
     else if (failCode != 0)
         m_Delegate->DidFail(*this, failCode, failText);
+    else if (m_Interrupted)
+        m_Delegate->DidFail(*this, kURLErrorCancelled, kShutdownText);
+}
+
+bool ShutdownURLConnections(double seconds)
+{
+    URLConnectionDetail::ConnectionQueue* queue = URLConnectionDetail::ConnectionQueue::GetIfCreated();
+    return queue == nullptr || queue->Shutdown(seconds);
+}
+
+std::string URLWithoutUserInfo(const std::string& url)
+{
+    // "<scheme>://<user info>@<host>...": the user info ends at the last "@" before the path, the
+    // query or the fragment.
+    const size_t authority = url.find("://");
+    if (authority == std::string::npos)
+        return url;
+    const size_t begin = authority + 3;
+    const size_t end = url.find_first_of("/?#", begin);
+    const size_t at = url.rfind('@', end == std::string::npos ? std::string::npos : end - 1);
+    if (at == std::string::npos || at < begin)
+        return url;
+    return url.substr(0, begin) + url.substr(at + 1);
 }

@@ -4,11 +4,16 @@
 //
 // - TLS always verifies the peer and the host name against the system's CA store.
 // - Redirects (301, 302, 303, 307, 308 with a Location) are offered to the delegate, which follows
-//   them or ends the transfer; the body of a followed redirect is never delivered.
+//   them or ends the transfer; the body of a followed redirect is never delivered. A redirect from
+//   https to anything else is not followed (the transfer fails), and the credential and cookie
+//   headers the caller set are not sent on once a redirect leaves the origin (scheme, host, port).
+// - A response of more than kURLMaxResponseHeaderLines header lines fails the transfer.
 // - A 401 with a WWW-Authenticate header is a challenge: the delegate answers it with a user and
 //   password (sent as Basic, on that hop only) or declines, which fails the transfer.
 // - Cancel is final: once it returns no delegate call runs or will run, also when it is called
 //   from inside a delegate call.
+// - At runtime cleanup and at process exit every transfer still queued or running is stopped (its
+//   delegate fails it with kURLErrorCancelled) and the wait for the transfer threads is bounded.
 //   auto connection = URLConnection::Create(request, delegate);
 //   connection->Start();    // later, on another thread: delegate calls
 //   connection->Cancel();
@@ -78,6 +83,7 @@ enum URLErrorCode
     kURLErrorCannotFindHost = -1003,
     kURLErrorCannotConnectToHost = -1004,
     kURLErrorNetworkConnectionLost = -1005,
+    kURLErrorAppTransportSecurityRequiresSecureConnection = -1022,
     kURLErrorHTTPTooManyRedirects = -1007,
     kURLErrorBadServerResponse = -1011,
     kURLErrorUserCancelledAuthentication = -1012,
@@ -88,6 +94,9 @@ enum URLErrorCode
 
 // The reason phrase of an HTTP status code ("Not Found"); "Unknown Status" for codes without one.
 const char* LocalizedStringForStatusCode(int statusCode);
+
+// More header lines than this in one response fail the transfer with kURLErrorBadServerResponse.
+const int kURLMaxResponseHeaderLines = 1000;
 
 class URLConnection : public std::enable_shared_from_this<URLConnection>
 {
@@ -102,6 +111,9 @@ public:
     void Start();
     void Cancel();
     bool IsCancelled() const { return m_Cancelled.load(); }
+    // Stops the transfer without waiting for a delegate call under way; the delegate is told with
+    // DidFail(kURLErrorCancelled) unless Cancel came first. For shutdown.
+    void Interrupt();
 
     const URLRequest& GetRequest() const { return m_Request; }
 
@@ -109,6 +121,7 @@ private:
     struct Transfer;
     URLConnection(URLRequest request, IURLConnectionDelegate* delegate);
     void Run();
+    bool IsStopped() const { return m_Cancelled.load() || m_Interrupted.load(); }
     // Holds the delivery lock for one delegate call; false when cancelled (nothing may be called).
     class Delivery;
 
@@ -116,6 +129,7 @@ private:
     IURLConnectionDelegate* m_Delegate;
     std::atomic<bool> m_Started{false};
     std::atomic<bool> m_Cancelled{false};
+    std::atomic<bool> m_Interrupted{false};
     struct Shared;
     std::unique_ptr<Shared> m_Shared;
 };
@@ -126,3 +140,13 @@ void SetURLConnectionTrustedCertificates(const std::string& pemPath);
 
 // Connections still queued or running (tests wait for their transfers to wind down).
 int GetActiveURLConnectionCount();
+
+// Stops every queued and running transfer (Interrupt) and waits at most `seconds` for the transfer
+// threads to end; true when they all did. Transfers started afterwards run as before. Runtime
+// cleanup and process exit call it; a thread that does not end in time is left behind, never
+// waited for.
+bool ShutdownURLConnections(double seconds);
+
+// The URL without the user name and password of its authority ("https://u:p@host/x" gives
+// "https://host/x"); everything else stays. For every message that shows a URL.
+std::string URLWithoutUserInfo(const std::string& url);

@@ -158,6 +158,13 @@ bool EAGLContext::PresentRenderbuffer()
     EAGLLayer* layer = EAGLLayer::FindByRenderbuffer(m_Sharegroup.get(), EAGLContextDetail::BoundRenderbuffer());
     if (layer == nullptr || egl == nullptr)
         return false;
+    // A window that is gone, or a display that went away, shows nothing more: EGL could wait for
+    // ever on a dead connection. The application is ending.
+    if (layer->GetWindow() != 0 && !(egl->CheckConnection() && egl->IsWindowAlive(layer->GetWindow())))
+    {
+        gl.glFlush();
+        return false;
+    }
     layer->CountPresent();
     if (layer->GetSurface() == nullptr)
     {
@@ -188,7 +195,21 @@ bool EAGLContext::PresentRenderbuffer()
     const int width = layer->GetDrawableWidth();
     const int height = layer->GetDrawableHeight();
     gl.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    eglSwapBuffers(egl->GetDisplay(), static_cast<EGLSurface>(layer->GetSurface()));
+    // Making the window current asked the server for its size, the call that most often meets a
+    // server that just died. The driver's present never returns once its connection has failed
+    // before it starts (it spins resending the image), so the connection is looked at once more;
+    // a server dying during the present itself only fails that present.
+    const bool connected = layer->GetWindow() == 0 || egl->CheckConnection();
+    if (connected && !eglSwapBuffers(egl->GetDisplay(), static_cast<EGLSurface>(layer->GetSurface())))
+    {
+        const EGLint error = eglGetError();
+        // The surface or its display cannot show frames any more (a lost context or display, a
+        // window that is gone): for the application, the window closed.
+        if (layer->GetWindow() != 0 && egl->CheckConnection() &&
+            (error == EGL_BAD_NATIVE_WINDOW || error == EGL_BAD_SURFACE || error == EGL_CONTEXT_LOST ||
+             error == EGL_BAD_DISPLAY || error == EGL_BAD_ALLOC))
+            egl->MarkWindowUnusable(layer->GetWindow(), error);
+    }
 
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFramebuffer));
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));

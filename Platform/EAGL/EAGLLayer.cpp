@@ -80,6 +80,10 @@ bool EAGLLayer::EnsureDrawable()
     const int height = GetPixelHeight();
     if (egl == nullptr || width < 1 || height < 1)
         return false;
+    // A window another client destroyed, or a display that went away, takes no new drawable: the
+    // application is ending.
+    if (egl->IsLost() || (m_Window != 0 && !egl->IsWindowAlive(m_Window)))
+        return false;
     if (egl->GetDrawableKind() == EGLDisplayConnection::kNone)
     {
         m_DrawableWidth = width;
@@ -113,6 +117,7 @@ bool EAGLLayer::EnsureDrawable()
         m_Window = XCreateWindow(x, root, 0, 0, unsigned(width), unsigned(height), 0, visual->depth, InputOutput,
                                  visual->visual, CWColormap | CWEventMask | CWBorderPixel, &attributes);
         XFree(visual);
+        egl->AddWindow(m_Window);
         Atom deleteWindow = Atom(egl->GetDeleteWindowAtom());
         XSetWMProtocols(x, m_Window, &deleteWindow, 1);
         XStoreName(x, m_Window, "Orvex");
@@ -145,15 +150,24 @@ void EAGLLayer::DestroyDrawable()
     EGLDisplayConnection* egl = EGLDisplayConnection::Get();
     if (egl == nullptr)
         return;
-    if (m_Surface != nullptr)
+    // Nothing reaches a display that went away: the process is ending, and EGL could wait for it.
+    const bool lost = egl->IsLost();
+    if (m_Surface != nullptr && !lost)
         eglDestroySurface(egl->GetDisplay(), static_cast<EGLSurface>(m_Surface));
     m_Surface = nullptr;
     ::Display* x = static_cast<::Display*>(egl->GetNativeDisplay());
     if (x != nullptr && m_Window != 0)
     {
-        XDestroyWindow(x, m_Window);
-        XFreeColormap(x, m_Colormap);
-        XSync(x, False);
+        const bool alive = egl->IsWindowAlive(m_Window);
+        egl->RemoveWindow(m_Window);
+        if (!lost)
+        {
+            // A window another client destroyed is gone already; its colormap is still ours.
+            if (alive)
+                XDestroyWindow(x, m_Window);
+            XFreeColormap(x, m_Colormap);
+            XSync(x, False);
+        }
     }
     m_Window = 0;
     m_Colormap = 0;
@@ -194,6 +208,8 @@ bool EAGLLayer::ReadDrawablePixels(std::vector<unsigned char>& rgba, int& width,
     height = m_DrawableHeight;
     if (m_Window != 0)
     {
+        if (!egl->IsWindowAlive(m_Window))
+            return false;
         ::Display* x = static_cast<::Display*>(egl->GetNativeDisplay());
         XSync(x, False);
         XImage* image = XGetImage(x, m_Window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);

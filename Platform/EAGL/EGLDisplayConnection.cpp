@@ -7,6 +7,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,28 @@ namespace EGLDisplayConnectionDetail
 EGLDisplayConnection* s_Connection = nullptr;
 bool s_Opened = false;
 std::string s_OpenError;
+
+// Xlib calls this when the connection breaks. It would end the process once the handlers return;
+// the exit handler below keeps it alive, and Xlib answers every later call on the display with
+// nothing instead.
+int OnConnectionBroken(::Display*)
+{
+    if (s_Connection != nullptr)
+        s_Connection->MarkLost("the connection broke");
+    return 0;
+}
+
+void KeepProcessAfterBrokenConnection(::Display*, void*) {}
+
+// A protocol error (most often a request on a window that another client destroyed): printed, and
+// the application goes on. Xlib's default would end the process.
+int OnProtocolError(::Display* display, XErrorEvent* error)
+{
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof(text));
+    PrintConsole("X request %d failed: %s.\n", int(error->request_code), text);
+    return 0;
+}
 
 EGLDisplay PlatformDisplay(EGLenum platform, void* nativeDisplay)
 {
@@ -116,6 +139,9 @@ bool EGLDisplayConnection::OpenWindowed(std::string& error)
     m_NativeDisplayName = DisplayString(x);
     m_DeleteWindowAtom = XInternAtom(x, "WM_DELETE_WINDOW", False);
     m_Kind = kWindow;
+    XSetIOErrorHandler(&OnConnectionBroken);
+    XSetIOErrorExitHandler(x, &KeepProcessAfterBrokenConnection, nullptr);
+    XSetErrorHandler(&OnProtocolError);
     return true;
 }
 
@@ -170,21 +196,74 @@ std::string EGLDisplayConnection::Describe() const
 void EGLDisplayConnection::ProcessEvents()
 {
     ::Display* x = static_cast<::Display*>(m_NativeDisplay);
-    if (x == nullptr)
+    if (x == nullptr || !CheckConnection())
         return;
-    while (XPending(x) > 0)
+    while (!m_Lost && XPending(x) > 0)
     {
         XEvent event;
         XNextEvent(x, &event);
         if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == m_DeleteWindowAtom)
             Application::RequestTermination();
+        else if (event.type == DestroyNotify && m_Windows.count(event.xdestroywindow.window) != 0 &&
+                 m_GoneWindows.insert(event.xdestroywindow.window).second)
+        {
+            PrintConsole("The window was destroyed by another program; the application ends.\n");
+            Application::RequestTermination();
+        }
     }
+}
+
+bool EGLDisplayConnection::CheckConnection()
+{
+    ::Display* x = static_cast<::Display*>(m_NativeDisplay);
+    if (x == nullptr || m_Lost)
+        return !m_Lost;
+    // The socket alone tells whether the server hung up; nothing is read, so Xlib's view stays
+    // whole for a connection that is fine.
+    pollfd socket = {ConnectionNumber(x), POLLRDHUP, 0};
+    if (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+        MarkLost("the server hung up");
+    return !m_Lost;
+}
+
+void EGLDisplayConnection::MarkLost(const char* why)
+{
+    if (m_Lost)
+        return;
+    m_Lost = true;
+    PrintConsole("The X display \"%s\" was lost (%s); the application ends.\n", m_NativeDisplayName.c_str(), why);
+    Application::RequestTermination();
+}
+
+void EGLDisplayConnection::AddWindow(unsigned long window)
+{
+    m_Windows.insert(window);
+    m_GoneWindows.erase(window);
+}
+
+void EGLDisplayConnection::RemoveWindow(unsigned long window)
+{
+    m_Windows.erase(window);
+    m_GoneWindows.erase(window);
+}
+
+bool EGLDisplayConnection::IsWindowAlive(unsigned long window) const
+{
+    return !m_Lost && m_Windows.count(window) != 0 && m_GoneWindows.count(window) == 0;
+}
+
+void EGLDisplayConnection::MarkWindowUnusable(unsigned long window, int eglError)
+{
+    if (m_Lost || !m_GoneWindows.insert(window).second)
+        return;
+    PrintConsole("The window can no longer be shown (EGL error 0x%04X); the application ends.\n", unsigned(eglError));
+    Application::RequestTermination();
 }
 
 bool EGLDisplayConnection::SendCloseRequest(unsigned long window)
 {
     ::Display* x = static_cast<::Display*>(m_NativeDisplay);
-    if (x == nullptr || window == 0)
+    if (x == nullptr || window == 0 || m_Lost)
         return false;
     XEvent event = {};
     event.xclient.type = ClientMessage;

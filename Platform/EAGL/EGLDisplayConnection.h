@@ -9,7 +9,16 @@
 //   if (egl != nullptr && egl->GetDrawableKind() == EGLDisplayConnection::kWindow) ...
 //
 // Main thread only. Opened on first use, kept until the process ends.
+//
+// The X server may go away while the application runs (it is killed, its machine's session ends),
+// and another X client may destroy a window of ours. Either ends the application cleanly: a lost
+// connection (Xlib's I/O error, a hang-up seen on its socket, or an EGL error on a present) marks
+// the connection lost, after which no X or EGL call reaches it again (a present on a dead
+// connection could wait for ever); a window destroyed by another client counts as a close. Both
+// print a line saying so and ask the application to terminate. X protocol errors (a request on a
+// window that is already gone) are printed and never end the process.
 
+#include <set>
 #include <string>
 
 class EGLDisplayConnection
@@ -41,9 +50,28 @@ public:
     // "X11 window on :99", "headless pbuffer", "headless surfaceless".
     std::string Describe() const;
 
-    // Reads the window system's pending events (a window being closed asks the application to
-    // terminate). Nothing when headless.
+    // Reads the window system's pending events (a window being closed, or destroyed by another
+    // client, asks the application to terminate). Nothing when headless or lost.
     void ProcessEvents();
+
+    // The X server's connection broke: its drawables are gone and nothing may be sent to it.
+    bool IsLost() const { return m_Lost; }
+    // Looks for a broken connection without reading from the server (a hang-up on its socket) and
+    // marks it lost when broken. False when lost.
+    bool CheckConnection();
+    // Marks the connection lost (once): a line saying so, and the application asked to terminate.
+    void MarkLost(const char* why);
+
+    // The windows of the application's layers: a window another client destroys is no longer
+    // alive, and its destruction asks the application to terminate.
+    void AddWindow(unsigned long window);
+    // Before the layer destroys its window itself.
+    void RemoveWindow(unsigned long window);
+    // A window of ours that exists and can be drawn to: added, not destroyed by another client, on
+    // a connection that is not lost.
+    bool IsWindowAlive(unsigned long window) const;
+    // A present to the window failed for good (EGL could not show the surface): as a close.
+    void MarkWindowUnusable(unsigned long window, int eglError);
     // The X11 atom that names the window manager's close request.
     unsigned long GetDeleteWindowAtom() const { return m_DeleteWindowAtom; }
     // Sends the window the close request a window manager sends when the user closes it (tests and
@@ -65,4 +93,7 @@ private:
     std::string m_NativeDisplayName;
     DrawableKind m_Kind = kNone;
     bool m_SupportsES3 = false;
+    bool m_Lost = false;
+    std::set<unsigned long> m_Windows;
+    std::set<unsigned long> m_GoneWindows;
 };

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/WriterTemporaryFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,19 +133,12 @@ bool CreateParentFolders(const std::string& path)
     return true;
 }
 
-bool WriteWhole(int fd, const std::string& text)
+// The folder and the file name of a path.
+void SplitPath(const std::string& path, std::string& folder, std::string& name)
 {
-    size_t written = 0;
-    while (written < text.size())
-    {
-        const ssize_t count = write(fd, text.data() + written, text.size() - written);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        written += size_t(count);
-    }
-    return true;
+    const size_t slash = path.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 } // namespace UserDefaultsDetail
 
@@ -177,6 +171,10 @@ void UserDefaults::LoadIfNeeded()
     m_Loaded = true;
     if (m_Path.empty())
         return;
+    // Temporaries of writers that were killed before they renamed theirs.
+    std::string folder, name;
+    UserDefaultsDetail::SplitPath(m_Path, folder, name);
+    SweepAbandonedTemporaryFiles(folder, name + ".");
     FILE* file = std::fopen(m_Path.c_str(), "rb");
     if (file == nullptr)
         return;
@@ -280,16 +278,11 @@ bool UserDefaults::Synchronize()
     std::string text = std::string(kHeader) + "\n";
     for (const auto& entry : m_Values)
         text += FormatLine(entry.first, entry.second);
-    const std::string temporary = m_Path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // A temporary of this writer's own: another process writing the same store at the same moment
+    // has its own, and the store's name always leads to a whole file.
+    WriterTemporaryFile temporary;
+    if (!temporary.Create(m_Path + ".") || !temporary.WriteAll(text) || !temporary.Sync() || !temporary.Commit(m_Path))
         return false;
-    const bool written = WriteWhole(fd, text) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || rename(temporary.c_str(), m_Path.c_str()) != 0)
-    {
-        unlink(temporary.c_str());
-        return false;
-    }
     m_Dirty = false;
     return true;
 }

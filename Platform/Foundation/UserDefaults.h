@@ -3,7 +3,9 @@
 // folder ("<Library>/Preferences/orvex.userdefaults"). Values are numbers, each with the type code
 // it was stored with ('q' integer, 'c' boolean, 'd' double, 'f' float), or UTF-8 strings.
 // Changes are kept in memory until Synchronize, which writes the file whole and atomically (a
-// crash leaves the old or the new file, never half of one). Thread-safe.
+// crash leaves the old or the new file, never half of one), through a temporary of its own, so that
+// processes sharing the Library folder never see each other's half-written store. The first use
+// removes the temporaries of writers that were killed. Thread-safe.
 
 #include <map>
 #include <mutex>

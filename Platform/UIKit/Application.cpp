@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -66,12 +67,39 @@ bool OpenWithDesktopHandler(const std::string& url)
     return true;
 }
 
+// How long the main loop has to take up a termination signal before the process ends without a
+// clean quit: a turn that never ends (a load stuck on damaged data) must not keep it alive.
+constexpr unsigned kUnansweredSignalSeconds = 5;
+// The signal that asked for the end, and whether the main loop took the request up. Written by
+// signal handlers and the main thread.
+volatile std::sig_atomic_t s_TerminationSignal = 0;
+std::atomic<int> s_TerminationTakenUp{0};
+
 void OnTerminationSignal(int signal)
 {
     s_TerminationRequested.store(1);
     // A second signal while the clean quit runs ends the process the usual way.
     std::signal(signal, SIG_DFL);
+    if (s_TerminationSignal == 0)
+    {
+        s_TerminationSignal = signal;
+        alarm(kUnansweredSignalSeconds);
+    }
     RunLoop::Main().Wake();
+}
+
+// The main loop did not take the signal up in time: the process ends as the signal's default
+// would have ended it. Only async-signal-safe calls here.
+void OnUnansweredTerminationSignal(int)
+{
+    if (s_TerminationTakenUp.load() != 0 || s_TerminationSignal == 0)
+        return;
+    static const char kMessage[] = "The application did not come back to its main loop within 5 seconds of the "
+                                   "request to quit (a step that never ends): ending it now.\n";
+    const ssize_t written = write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
+    (void)written;
+    std::signal(s_TerminationSignal, SIG_DFL);
+    std::raise(s_TerminationSignal);
 }
 } // namespace ApplicationDetail
 
@@ -221,10 +249,17 @@ int ApplicationMain(int, char**, const char*, const char* delegateClassName)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    struct sigaction unanswered = {};
+    unanswered.sa_handler = &ApplicationDetail::OnUnansweredTerminationSignal;
+    sigemptyset(&unanswered.sa_mask);
+    sigaction(SIGALRM, &unanswered, nullptr);
 
     loop.AddTurnObserver([application, &loop] {
         if (Application::IsTerminationRequested() && !application->IsTerminating())
         {
+            // The clean quit has begun: it may take its time.
+            ApplicationDetail::s_TerminationTakenUp.store(1);
+            alarm(0);
             application->Terminate();
             loop.Stop();
         }

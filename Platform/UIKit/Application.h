@@ -6,7 +6,9 @@
 // run loop. SIGINT and SIGTERM (and RequestTermination, from any thread) ask for the end: on the
 // next turn of the main loop the application resigns active, enters the background, tells its
 // delegate that it will terminate, and the process exits with status 0. A second such signal
-// while that runs ends the process at once.
+// while that runs ends the process at once, and so does the first one when the main loop has not
+// come back to take it up within 5 seconds (a step stuck on damaged data): a line on the standard
+// error says so and the signal then ends the process as its default action would.
 //
 //   RegisterApplicationDelegateClass("MyController", [] { return new MyController(); });
 //   return ApplicationMain(argc, argv, nullptr, "MyController");

@@ -1,4 +1,5 @@
 #include "Platform/Foundation/RunLoop.h"
+#include "Platform/Foundation/WriterTemporaryFile.h"
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Device.h"
@@ -9,8 +10,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace ApplicationTests
@@ -119,6 +123,36 @@ TEST(ApplicationMain, ATerminationSignalEndsTheApplicationCleanlyWithStatusZero)
     EXPECT_EQ(1, ApplicationMain(0, nullptr, nullptr, "NoSuchDelegate"));
 }
 
+// Launching never ends, as a first scene stuck on damaged data would: the main loop never turns.
+class StuckDelegate : public RecordingDelegate
+{
+public:
+    bool DidFinishLaunching(Application&) override
+    {
+        std::raise(SIGTERM);
+        // Bounded, so that a broken build fails instead of hanging: every signal ends one sleep.
+        for (int second = 0; second < 600; ++second)
+            sleep(1);
+        std::fprintf(stderr, "still launching after ten minutes\n");
+        std::_Exit(3);
+    }
+};
+
+void RunStuckApplication()
+{
+    RegisterApplicationDelegateClass("StuckDelegate", [] { return new StuckDelegate(); });
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    ApplicationMain(1, argv, nullptr, "StuckDelegate");
+}
+
+TEST(ApplicationMain, ATerminationSignalEndsAnApplicationWhoseMainLoopNeverComesBack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunStuckApplication(), ::testing::KilledBySignal(SIGTERM),
+                "did not come back to its main loop within 5 seconds of the request to quit");
+}
+
 TEST(Device, TheVendorIdentifierIsRandomAndKeptInItsFile)
 {
     TestTemporaryFolder folder;
@@ -134,6 +168,27 @@ TEST(Device, TheVendorIdentifierIsRandomAndKeptInItsFile)
     EXPECT_NE(first, replaced);
     EXPECT_EQ(replaced, LoadOrCreateVendorIdentifier(path));
     EXPECT_NE(LoadOrCreateVendorIdentifier(""), LoadOrCreateVendorIdentifier(""));
+}
+
+TEST(Device, TheVendorIdentifierSweepsWhatKilledWritersLeftButNotALiveWritersFile)
+{
+    TestTemporaryFolder folder;
+    const std::string library = folder.Path() + "/Library";
+    const std::string path = library + "/VendorIdentifier";
+    ASSERT_EQ(36U, LoadOrCreateVendorIdentifier(path).size());
+    const std::string left[] = {path + ".a8Xk2Q", path + ".000000", path + ".Zzzzzz"};
+    for (const std::string& file : left)
+        std::ofstream(file) << "0123";
+    WriterTemporaryFile live;
+    ASSERT_TRUE(live.Create(path + "."));
+    std::ofstream(path + ".notes") << "not a temporary";
+
+    const std::string stored = LoadOrCreateVendorIdentifier(path);
+    EXPECT_EQ(stored, LoadOrCreateVendorIdentifier(path));
+    for (const std::string& file : left)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(live.GetPath())) << "another writer is still at work";
+    EXPECT_TRUE(std::filesystem::exists(path + ".notes"));
 }
 
 TEST(Screen, RefusesSizesThatAreNotPositive)

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/PlatformUUID.h"
+#include "Platform/Foundation/WriterTemporaryFile.h"
 #include "Platform/UIKit/ViewController.h"
 
 #include <cctype>
@@ -77,27 +78,24 @@ enum StoreResult
 
 StoreResult StoreIdentifier(const std::string& path, const std::string& identifier, bool replace)
 {
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0)
+    WriterTemporaryFile temporary;
+    if (!temporary.Create(path + ".") || !temporary.WriteAll(identifier + "\n") || !temporary.Sync())
         return kNotStored;
-    const std::string line = identifier + "\n";
-    bool written = write(fd, line.data(), line.size()) == ssize_t(line.size());
-    written = fsync(fd) == 0 && written;
-    close(fd);
-    StoreResult result = kNotStored;
-    if (written && replace)
-        result = rename(temporary.c_str(), path.c_str()) == 0 ? kStored : kNotStored;
-    else if (written)
-        result = link(temporary.c_str(), path.c_str()) == 0 ? kStored : (errno == EEXIST ? kAlreadyStored : kNotStored);
-    unlink(temporary.c_str());
-    return result;
+    if (replace)
+        return temporary.Commit(path) ? kStored : kNotStored;
+    if (temporary.CommitIfAbsent(path))
+        return kStored;
+    return errno == EEXIST ? kAlreadyStored : kNotStored;
 }
 } // namespace DeviceDetail
 
 std::string LoadOrCreateVendorIdentifier(const std::string& path)
 {
     using namespace DeviceDetail;
+    const size_t slash = path.rfind('/');
+    // Temporaries of writers killed before they linked theirs into place.
+    if (slash != std::string::npos && slash > 0)
+        SweepAbandonedTemporaryFiles(path.substr(0, slash), path.substr(slash + 1) + ".");
     if (!path.empty())
     {
         std::string stored = ReadIdentifier(path);
@@ -107,7 +105,6 @@ std::string LoadOrCreateVendorIdentifier(const std::string& path)
     std::string identifier = NewIdentifier();
     if (identifier.empty() || path.empty())
         return identifier;
-    const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0)
         MakeFolders(path.substr(0, slash));
     struct stat info;

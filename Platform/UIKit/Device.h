@@ -42,5 +42,6 @@ private:
 
 // The identifier kept in the file at path: the stored one when the file holds a valid identifier,
 // else a new one written there (the first writer wins when processes race). An empty path keeps
-// nothing. Empty when no random source is available.
+// nothing. Empty when no random source is available. The temporaries ("<path>.XXXXXX") that
+// writers killed on the way left beside the file are removed first.
 std::string LoadOrCreateVendorIdentifier(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
@@ -74,7 +75,8 @@ RuntimeInitializeAndCleanup s_ManagerRegistration(&CreateManager, &DestroyManage
 AsyncUploadManager::AsyncUploadManager()
     : m_ReadsIssued(0), m_RequestsFinished(0), m_RequestsQueued(0), m_RingSize(0), m_NeededSize(0),
       m_NextSlotToProcess(0), m_NextSlotToIssue(0), m_PeakRingSize(0), m_Deferred(nullptr), m_Ring(nullptr),
-      m_Services(), m_Read(&AsyncReadManagerRequest), m_AllRequests(kMemGfxDevice)
+      m_Reservations(kMemGfxDevice), m_ReservationHead(0), m_HeadTicket(0), m_Services(),
+      m_Read(&AsyncReadManagerRequest), m_AllRequests(kMemGfxDevice)
 {
     using namespace AsyncUploadManagerDetail;
     m_Incoming = CreateAtomicQueue();
@@ -177,6 +179,7 @@ void AsyncUploadManager::FinishRequest(AsyncUploadRequest* request)
     // Clear what the manager filled before the record can be reused.
     request->ringData = nullptr;
     request->reservedSize = 0;
+    request->ringTicket = 0;
     request->conversionFence.Clear();
     request->conversionScheduled = false;
     request->generation.fetch_add(1, std::memory_order_acq_rel);
@@ -202,7 +205,7 @@ void AsyncUploadManager::TimeSlicedUpdate(GfxDevice& device, int timeSliceMS, in
             image = AsyncUploadConvertedImage();
         if (!request->name.empty())
             device.SetTextureName(request->textureID, request->name.c_str());
-        ReleaseRing(request->reservedSize);
+        ReleaseReservation(request->ringTicket);
         m_ReadyNodes->Push(node);
         FinishRequest(request);
     }
@@ -282,7 +285,8 @@ void AsyncUploadManager::ProcessReadSlots()
         }
         else if (status == kAsyncReadFailed)
         {
-            ReleaseRing(request->reservedSize);
+            // Earlier requests may still wait in the ready queue with their data in the ring.
+            ReleaseReservation(request->ringTicket);
             SyncFence(request->conversionFence);
             PrintConsole("async texture load: failed to load %s from %s\n", request->name.c_str(),
                          request->path.c_str());
@@ -333,9 +337,15 @@ void AsyncUploadManager::IssueReads()
 
         Slot& slot = m_Slots[m_NextSlotToIssue];
         const size_t needed = SpaceNeeded(*request);
+        if (needed > size_t(kMaxRingMB) * AsyncUploadManagerDetail::kMegabyte)
+        {
+            RefuseRequest(request, needed);
+            continue;
+        }
         if (needed >= m_RingSize)
             m_NeededSize = std::max(m_NeededSize, needed);
-        UInt8* data = slot.request == nullptr ? ReserveRing(needed) : nullptr;
+        UInt64 ticket = 0;
+        UInt8* data = slot.request == nullptr ? ReserveRing(needed, ticket) : nullptr;
         if (data == nullptr)
         {
             m_Deferred = request;
@@ -343,6 +353,7 @@ void AsyncUploadManager::IssueReads()
         }
         request->ringData = data;
         request->reservedSize = needed;
+        request->ringTicket = ticket;
         if (request->needsConversion)
         {
             UInt8* after = data + request->imageSize;
@@ -365,9 +376,21 @@ void AsyncUploadManager::IssueReads()
     }
 }
 
+// Counted as a read issued and finished at once, so that the manager still becomes idle.
+void AsyncUploadManager::RefuseRequest(AsyncUploadRequest* request, size_t needed)
+{
+    using namespace AsyncUploadManagerDetail;
+    ErrorString(FormatString("Async texture upload of '%s' from %s refused: it needs %zu bytes, more than the upload "
+                             "buffer's limit of %zu bytes.",
+                             request->name.c_str(), request->path.c_str(), needed, size_t(kMaxRingMB) * kMegabyte));
+    m_ReadsIssued += 1;
+    FinishRequest(request);
+}
+
 void AsyncUploadManager::ResizeRing(int bufferSizeMB)
 {
     using namespace AsyncUploadManagerDetail;
+    bufferSizeMB = std::clamp(bufferSizeMB, 0, int(kMaxRingMB));
     if (m_ReadsIssued != m_RequestsFinished)
         return;
     UInt32 expected = m_ReadsIssued;
@@ -401,6 +424,8 @@ void AsyncUploadManager::ResizeRing(int bufferSizeMB)
 
 void AsyncUploadManager::FreeRing()
 {
+    m_Reservations.clear_dealloc();
+    m_ReservationHead = 0;
     if (m_Ring == nullptr)
         return;
     ORVEX_FREE(kMemGfxDevice, m_Ring->data);
@@ -408,7 +433,7 @@ void AsyncUploadManager::FreeRing()
     m_Ring = nullptr;
 }
 
-UInt8* AsyncUploadManager::ReserveRing(size_t a)
+UInt8* AsyncUploadManager::ReserveRing(size_t a, UInt64& ticket)
 {
     Ring& ring = *m_Ring;
     const size_t r = ring.readOffset.load();
@@ -447,7 +472,33 @@ UInt8* AsyncUploadManager::ReserveRing(size_t a)
         ring.wrapState.fetch_add(1);
     }
     ring.writeOffset.store(newWrite + a);
+    ticket = m_HeadTicket + (m_Reservations.size() - m_ReservationHead);
+    m_Reservations.push_back(Reservation{a, false});
     return ring.data + position;
+}
+
+void AsyncUploadManager::ReleaseReservation(UInt64 ticket)
+{
+    if (ticket < m_HeadTicket || ticket - m_HeadTicket >= m_Reservations.size() - m_ReservationHead)
+        return;
+    m_Reservations[m_ReservationHead + size_t(ticket - m_HeadTicket)].released = true;
+    while (m_ReservationHead < m_Reservations.size() && m_Reservations[m_ReservationHead].released)
+    {
+        ReleaseRing(m_Reservations[m_ReservationHead].size);
+        ++m_ReservationHead;
+        ++m_HeadTicket;
+    }
+    // Drop the given-back entries once they are the larger part of the array.
+    if (m_ReservationHead == m_Reservations.size())
+    {
+        m_Reservations.clear();
+        m_ReservationHead = 0;
+    }
+    else if (m_ReservationHead > kSlotCount && m_ReservationHead * 2 > m_Reservations.size())
+    {
+        m_Reservations.erase(m_Reservations.begin(), m_Reservations.begin() + m_ReservationHead);
+        m_ReservationHead = 0;
+    }
 }
 
 void AsyncUploadManager::ReleaseRing(size_t m)
@@ -479,14 +530,21 @@ void SetAsyncUploadSettingsReader(AsyncUploadSettingsReader reader)
     AsyncUploadManagerDetail::s_SettingsReader = reader;
 }
 
+void GetAsyncUploadSettings(int& timeSliceMS, int& bufferSizeMB)
+{
+    timeSliceMS = 2;
+    bufferSizeMB = 4;
+    if (AsyncUploadManagerDetail::s_SettingsReader != nullptr)
+        AsyncUploadManagerDetail::s_SettingsReader(&timeSliceMS, &bufferSizeMB);
+}
+
 void AsyncUploadTimeSliceUpdate()
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    int timeSliceMS = 2;
-    int bufferSizeMB = 4;
-    if (AsyncUploadManagerDetail::s_SettingsReader != nullptr)
-        AsyncUploadManagerDetail::s_SettingsReader(&timeSliceMS, &bufferSizeMB);
+    int timeSliceMS = 0;
+    int bufferSizeMB = 0;
+    GetAsyncUploadSettings(timeSliceMS, bufferSizeMB);
     device->AsyncResourceUpload(timeSliceMS, bufferSizeMB);
 }

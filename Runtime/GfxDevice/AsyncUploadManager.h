@@ -67,6 +67,7 @@ struct AsyncUploadRequest
     // Filled by the manager.
     UInt8* ringData;
     size_t reservedSize;
+    UInt64 ringTicket; // the reservation's place in the order the ring's space is given back
     JobFence conversionFence;
     bool conversionScheduled;
     AsyncUploadConvertedImage converted[2];
@@ -108,6 +109,10 @@ public:
         kSlotCount = 32,
         kPooledRecords = 32
     };
+    // The most the ring may hold, in megabytes: the buffer size setting is kept below it, and the
+    // ring grows past that setting for one large texture only up to it. A texture that needs more
+    // is refused, not read: a texture file states its own size.
+    static const int kMaxRingMB = 256;
 
     AsyncUploadManager();
     ~AsyncUploadManager();
@@ -151,8 +156,12 @@ private:
     void ResizeRing(int bufferSizeMB);
     bool Upload(GfxDevice& device, AsyncUploadRequest& request);
     void FinishRequest(AsyncUploadRequest* request);
-    UInt8* ReserveRing(size_t size);
+    UInt8* ReserveRing(size_t size, UInt64& ticket);
+    // Gives a reservation back. Space returns to the ring in the order it was reserved: a
+    // reservation given back early waits for the ones reserved before it.
+    void ReleaseReservation(UInt64 ticket);
     void ReleaseRing(size_t size);
+    void RefuseRequest(AsyncUploadRequest* request, size_t needed);
     void FreeRing();
     size_t SpaceNeeded(const AsyncUploadRequest& request) const;
     AtomicNode* TakeNode(AtomicStack& pool);
@@ -170,6 +179,16 @@ private:
     AsyncUploadRequest* m_Deferred;
     Slot m_Slots[kSlotCount];
     Ring* m_Ring;
+    // Reservations not yet returned to the ring, oldest first from m_ReservationHead; the oldest
+    // has ticket m_HeadTicket.
+    struct Reservation
+    {
+        size_t size;
+        bool released;
+    };
+    dynamic_array<Reservation> m_Reservations;
+    size_t m_ReservationHead;
+    UInt64 m_HeadTicket;
     AtomicStack* m_IncomingNodes;
     AtomicStack* m_ReadyNodes;
     AtomicStack* m_RequestPool;
@@ -184,7 +203,10 @@ private:
 AsyncUploadManager& GetAsyncUploadManager();
 
 // The per-frame entry: the current device's upload slice with the quality level's time slice and
-// buffer size. The quality settings install their reader; without it 2 ms and 4 MB.
+// buffer size. The player installs the reader of the current quality level; without it 2 ms and
+// 4 MB.
 typedef void (*AsyncUploadSettingsReader)(int* timeSliceMS, int* bufferSizeMB);
 void SetAsyncUploadSettingsReader(AsyncUploadSettingsReader reader);
+// The time slice and buffer size the installed reader gives (2 ms and 4 MB without one).
+void GetAsyncUploadSettings(int& timeSliceMS, int& bufferSizeMB);
 void AsyncUploadTimeSliceUpdate();

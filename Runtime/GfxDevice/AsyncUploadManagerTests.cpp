@@ -1,3 +1,4 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,9 +30,15 @@ public:
                          int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int colorSpace) override
     {
         uploads.push_back(texture);
+        // How many bytes hold something other than the texture's own fill value (its ID).
+        size_t foreign = 0;
+        for (size_t i = 0; i < dataSize; ++i)
+            foreign += data[i] != UInt8(texture) ? 1 : 0;
+        foreignBytes.push_back(foreign);
         return !failUploads;
     }
     std::vector<TextureID> uploads;
+    std::vector<size_t> foreignBytes;
     bool failUploads = false;
 };
 
@@ -63,6 +71,121 @@ struct ManagerFixture : public ::testing::Test
 }
 
 using AsyncUploadTestsDetail::ManagerFixture;
+
+namespace AsyncUploadTestsDetail
+{
+// Completes a recorded read as the read thread would: the texture's bytes are its ID.
+void Finish(AsyncReadCommand& read, bool succeeded)
+{
+    if (succeeded)
+        std::memset(read.buffer, int(static_cast<AsyncUploadRequest*>(read.userData)->textureID), read.size);
+    read.CompleteInPlace(succeeded);
+}
+}
+
+TEST_F(ManagerFixture, AFailedReadGivesItsSpaceBackOnlyAfterTheTexturesReadBeforeIt)
+{
+    using namespace AsyncUploadTestsDetail;
+    LogCapture log;
+    const size_t kMB = 1048576;
+    // 4 MB ring: A and B fill three quarters of it.
+    AsyncUploadFence a = Queue(1, 3 * kMB / 2, "A");
+    AsyncUploadFence b = Queue(2, 3 * kMB / 2, "B");
+    manager.TimeSlicedUpdate(device, 0, 4);
+    ASSERT_EQ(2U, s_Reads.size());
+    Finish(*s_Reads[0], true);
+    Finish(*s_Reads[1], false);
+    // A waits in the ready queue (no time to upload); B failed. C does not fit behind B, and A's
+    // space is still A's: C must wait instead of landing on A.
+    AsyncUploadFence c = Queue(3, 6 * kMB / 5, "C");
+    manager.TimeSlicedUpdate(device, 0, 4);
+    EXPECT_TRUE(AsyncUploadManager::IsRequestDone(b.request, b.generation));
+    ASSERT_EQ(2U, s_Reads.size()) << "C was read over A";
+
+    manager.TimeSlicedUpdate(device, 1000, 4); // uploads A, then A's and B's space is free for C
+    ASSERT_EQ(3U, s_Reads.size());
+    Finish(*s_Reads[2], true);
+    manager.TimeSlicedUpdate(device, 1000, 4);
+    EXPECT_EQ((std::vector<TextureID>{1, 3}), device.uploads);
+    EXPECT_EQ((std::vector<size_t>{0, 0}), device.foreignBytes);
+    for (const AsyncUploadFence& fence : {a, c})
+        EXPECT_TRUE(AsyncUploadManager::IsRequestDone(fence.request, fence.generation));
+    // Every byte went back to the ring: the idle manager frees it.
+    manager.TimeSlicedUpdate(device, 1000, 4);
+    EXPECT_EQ(0U, manager.GetRingCapacity());
+}
+
+TEST_F(ManagerFixture, FailedReadsAmongWaitingOnesLeaveTheRingEmptyOnceAllAreDone)
+{
+    using namespace AsyncUploadTestsDetail;
+    LogCapture log;
+    const size_t kMB = 1048576;
+    // Reads finish in a mixed order and fail at every position; textures still waiting are never
+    // overwritten and the ring always drains.
+    const std::vector<std::vector<bool>> outcomes = {
+        {true, false, true, false, true}, {false, true, true, true, false}, {false, false, true, true, false}};
+    for (const std::vector<bool>& succeeds : outcomes)
+    {
+        s_Reads.clear();
+        device.uploads.clear();
+        device.foreignBytes.clear();
+        std::vector<AsyncUploadFence> fences;
+        for (size_t i = 0; i < succeeds.size(); ++i)
+            fences.push_back(Queue(TextureID(10 + i), kMB / 2 + i * 1000));
+        manager.TimeSlicedUpdate(device, 0, 4);
+        ASSERT_EQ(succeeds.size(), s_Reads.size());
+        for (size_t i = succeeds.size(); i-- > 0;)
+            Finish(*s_Reads[i], succeeds[i]);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            // New work arrives while the others wait: it must not land on them.
+            fences.push_back(Queue(TextureID(20 + frame), kMB));
+            manager.TimeSlicedUpdate(device, frame % 2 == 0 ? 0 : 1000, 4);
+            for (size_t i = succeeds.size(); i < s_Reads.size(); ++i)
+                if (s_Reads[i]->GetStatus() != kAsyncReadDone)
+                    Finish(*s_Reads[i], true);
+        }
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            manager.TimeSlicedUpdate(device, 1000, 4);
+            for (size_t i = succeeds.size(); i < s_Reads.size(); ++i)
+                if (s_Reads[i]->GetStatus() != kAsyncReadDone)
+                    Finish(*s_Reads[i], true);
+        }
+        for (const AsyncUploadFence& fence : fences)
+            EXPECT_TRUE(AsyncUploadManager::IsRequestDone(fence.request, fence.generation));
+        for (size_t foreign : device.foreignBytes)
+            EXPECT_EQ(0U, foreign);
+        EXPECT_EQ(0U, manager.GetRingCapacity());
+    }
+}
+
+TEST_F(ManagerFixture, ATextureLargerThanTheRingsLimitIsRefusedWithoutGrowingTheRing)
+{
+    using namespace AsyncUploadTestsDetail;
+    const size_t kMB = 1048576;
+    const size_t limit = size_t(AsyncUploadManager::kMaxRingMB) * kMB;
+    LogCapture log;
+    log.ExpectError(FormatString("Async texture upload of 'Huge' from mem:/textures.resS refused: it needs %zu bytes, "
+                                 "more than the upload buffer's limit of %zu bytes.",
+                                 size_t(4000) * kMB, limit));
+    AsyncUploadFence small = Queue(1, 1000);
+    AsyncUploadFence huge = Queue(2, 4000 * kMB, "Huge");
+    AsyncUploadFence after = Queue(3, 1000);
+    manager.TimeSlicedUpdate(device, 1000, 4);
+    EXPECT_TRUE(AsyncUploadManager::IsRequestDone(huge.request, huge.generation));
+    EXPECT_EQ(4 * kMB, manager.GetRingCapacity());
+    ASSERT_EQ(2U, s_Reads.size()) << "only the two small textures are read";
+    Finish(*s_Reads[0], true);
+    Finish(*s_Reads[1], true);
+    manager.TimeSlicedUpdate(device, 1000, 4);
+    EXPECT_EQ((std::vector<TextureID>{1, 3}), device.uploads);
+    EXPECT_TRUE(AsyncUploadManager::IsRequestDone(small.request, small.generation));
+    EXPECT_TRUE(AsyncUploadManager::IsRequestDone(after.request, after.generation));
+    manager.TimeSlicedUpdate(device, 1000, 4);
+    EXPECT_EQ(0U, manager.GetRingCapacity()) << "the refused texture does not keep the manager busy";
+    EXPECT_EQ(4 * kMB, manager.GetPeakRingSize());
+}
 
 TEST_F(ManagerFixture, RequestsBecomeReadyInTheOrderTheirReadsWereIssued)
 {

@@ -2,6 +2,7 @@
 
 #include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
@@ -42,11 +43,20 @@ TextureIdMap* s_TextureIdMap = nullptr;
 TextureIdMap* s_SecondTextureIdMap = nullptr;
 std::mutex s_TextureIdMapMutex;
 
+// The map's marks for empty and erased slots: no texture can have them.
+const TextureID kEmptyTextureIDKey = -1;
+const TextureID kErasedTextureIDKey = -2;
+
+bool IsReservedTextureID(TextureID texture)
+{
+    return texture == kEmptyTextureIDKey || texture == kErasedTextureIDKey;
+}
+
 TextureIdMap* NewTextureIdMap()
 {
     TextureIdMap* map = ORVEX_NEW(TextureIdMap, kMemRenderer)(32);
-    map->set_empty_key(-1);
-    map->set_deleted_key(-2);
+    map->set_empty_key(kEmptyTextureIDKey);
+    map->set_deleted_key(kErasedTextureIDKey);
     map->min_load_factor(0.2F);
     map->max_load_factor(0.5F);
     return map;
@@ -364,19 +374,25 @@ void DestroyTextureIdMap()
     s_SecondTextureIdMap = nullptr;
 }
 
-void TextureIdMapInsert(TextureID texture, intptr_t nativeTexture)
+bool TextureIdMapInsert(TextureID texture, intptr_t nativeTexture)
 {
     using namespace GfxDeviceSetupDetail;
+    if (IsReservedTextureID(texture))
+    {
+        ErrorString(FormatString("Cannot register a native texture under texture ID %d.", texture));
+        return false;
+    }
     CreateTextureIdMap();
     std::lock_guard<std::mutex> lock(s_TextureIdMapMutex);
     (*s_TextureIdMap)[texture] = nativeTexture;
+    return true;
 }
 
 void TextureIdMapRemove(TextureID texture)
 {
     using namespace GfxDeviceSetupDetail;
     std::lock_guard<std::mutex> lock(s_TextureIdMapMutex);
-    if (s_TextureIdMap != nullptr)
+    if (s_TextureIdMap != nullptr && !IsReservedTextureID(texture))
         s_TextureIdMap->erase(texture);
 }
 
@@ -384,7 +400,7 @@ intptr_t TextureIdMapFind(TextureID texture)
 {
     using namespace GfxDeviceSetupDetail;
     std::lock_guard<std::mutex> lock(s_TextureIdMapMutex);
-    if (s_TextureIdMap == nullptr || texture == -1 || texture == -2)
+    if (s_TextureIdMap == nullptr || IsReservedTextureID(texture))
         return 0;
     auto it = s_TextureIdMap->find(texture);
     return it != s_TextureIdMap->end() ? it->second : 0;

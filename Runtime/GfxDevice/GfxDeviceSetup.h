@@ -113,10 +113,11 @@ void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurfa
 // Turns a bottom-left rectangle span {start, size} within the extent into a top-left one.
 void FlipRectVertically(int& start, int& size, int extent);
 
-// The process-wide map from texture ids to the back end's native texture objects.
+// The process-wide map from texture ids to the back end's native texture objects. The ids -1 and
+// -2 mark the map's empty and erased slots: inserting them is refused with an error (false).
 void CreateTextureIdMap();
 void DestroyTextureIdMap();
-void TextureIdMapInsert(TextureID texture, intptr_t nativeTexture);
+bool TextureIdMapInsert(TextureID texture, intptr_t nativeTexture);
 void TextureIdMapRemove(TextureID texture);
 // 0 when the id has no entry.
 intptr_t TextureIdMapFind(TextureID texture);

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -213,6 +214,18 @@ TEST(GfxDeviceSetup, NativeTexturesAreMappedByID)
     EXPECT_EQ(4321, TextureIdMapFind(5));
     device.UnregisterNativeTexture(5);
     EXPECT_EQ(0, TextureIdMapFind(5));
+    // The map marks its empty and erased slots with -1 and -2: those are refused, not inserted.
+    for (TextureID reserved : {-1, -2})
+    {
+        LogCapture log;
+        log.ExpectError(FormatString("Cannot register a native texture under texture ID %d.", reserved));
+        device.RegisterNativeTexture(reserved, 77, 2);
+        EXPECT_EQ(0, TextureIdMapFind(reserved));
+        device.UnregisterNativeTexture(reserved);
+    }
+    device.RegisterNativeTexture(6, 66, 2);
+    EXPECT_EQ(66, TextureIdMapFind(6)) << "the map still works";
+    device.UnregisterNativeTexture(6);
 }
 
 TEST(GfxDeviceSetup, ReloadingShadersIsReportedAsImpossible)

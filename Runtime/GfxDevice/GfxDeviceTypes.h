@@ -13,6 +13,18 @@ typedef SInt32 TextureID;
 // Names a compute buffer, from a second process-wide counter.
 typedef UInt32 ComputeBufferID;
 
+// Texture dimensions: what a texture is and stores, what a shader property accepts and what a
+// texture is bound as.
+enum TextureDimension : SInt32
+{
+    kTexDimNone = 0,
+    kTexDim1D = 1,
+    kTexDim2D = 2,
+    kTexDim3D = 3,
+    kTexDimCube = 4,
+    kTexDimAny = 5, // a property that accepts every dimension
+};
+
 // The API a device renders through.
 enum GfxDeviceRenderer : SInt32
 {

@@ -156,12 +156,12 @@ int GpuProgramParameters::AddBufferParam(int bindPoint, const char* name, dynami
     return nameID;
 }
 
-int GpuProgramParameters::AddConstantBuffer(const char* name, int size)
+int GpuProgramParameters::AddConstantBuffer(const char* name, int size, int bindPoint)
 {
     ConstantBufferParameters& buffer = m_ConstantBuffers.emplace_back();
     buffer.nameID = AssignShaderPropertyNameID(name);
     buffer.size = size;
-    buffer.reserved = 0;
+    buffer.bindPoint = bindPoint;
     m_State = kChanged;
     return static_cast<int>(m_ConstantBuffers.size()) - 1;
 }

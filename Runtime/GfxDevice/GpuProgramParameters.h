@@ -119,7 +119,7 @@ struct ConstantBufferParameters
     int nameID;
     dynamic_array<ValueParameter> values{kMemGfxDevice};
     int size;
-    int reserved;
+    int bindPoint; // -1 when the program names none
 };
 
 // A record the recording client patches later: where a value came from (source index -1 for a
@@ -165,8 +165,8 @@ public:
     int AddTextureParam(const char* name, int textureUnit, int samplerUnit, int dimension,
                         dynamic_array<int>* outNames);
     int AddBufferParam(int bindPoint, const char* name, dynamic_array<int>* outNames, int value0, int value1);
-    // Appends a constant buffer; returns its index.
-    int AddConstantBuffer(const char* name, int size);
+    // Appends a constant buffer (bind point -1: none named); returns its index.
+    int AddConstantBuffer(const char* name, int size, int bindPoint = -1);
 
     // Sorts every list by property name and rebuilds the name lookup.
     void MakeReady();

@@ -10,20 +10,21 @@
 GraphicsCaps::GraphicsCaps()
     : vendorID(0), rendererID(0), shaderLevel(20), substituteChannelMask(4), videoMemoryMB(16.0F),
       usesOpenGLTextureCoords(false), usesLoadStoreActions(false), reserved0(0), maxAnisotropy(1), maxTextureUnits(8),
-      maxTextureImageUnits(1), maxTextureCoords(1), maxTextureSize(256), maxCubeMapSize(64), maxRenderBufferSize(128),
-      maxRenderTargets(1), isES3OrLater(false), hasAnisotropicFilter(false), hasMipLodBias(false),
-      hasMipMaxLevel(false), hasStereo(false), hasMSAARenderBuffers(false), hasMultisampledRenderToTexture(false),
-      hasBlendFlag0(false), hasBlendFlag1(false), hasBlendFlag2(false), hasBlendSubtract(false), hasBlendMinMax(false),
-      hasBlendFlag3(false), hasAdvancedBlend(false), hasAdvancedBlendCoherent(false), hasS3TC(false),
-      hasFlagDefaultOn(true), hasTimerQuery(false), hasFlagTimer1(false), supportsTextureFormat(),
-      supportsRenderTextureFormat(), supportsRandomWrite(), perFormatData(), isES(false), hasNativeQuads(false),
-      has3DTextures(false), npotSupport(0), npotSupportCopy(0), npotRestrictedExcludesCompressed(0), hasFlagA(false),
-      hasComputeShaders(false), hasInstancing(false), hasFlagB(true), hasRenderToTexture(false), hasFlagC(false),
-      hasRandomWrite3D(false), hasFlagD(false), hasShadowSamplersCopy(true), hasFlagE(true), hasStencil(false),
-      hasDepthTextures(false), hasDepthStencilTextures(false), hasShadowSamplers(false), shadowFlags(),
-      isDesktopGLLevel(true), hasTransformFeedback(false), hasHalfVertexFormat(false), reserved2(0),
-      immediateUsesDynamicVBO(true), alternateVertexInputNumbering(false), derivedHighEnd(false), passTagFlag(false),
-      hasSparseTextures(false), isES2(false), reserved3(0), reserved4(0), flagF(false), flagG(false), gles()
+      maxTextureImageUnits(1), maxTextureCoords(1), maxTextureSize(256), maxCubeMapSize(64), max3DTextureSize(0),
+      maxRenderBufferSize(128), maxRenderTargets(1), isES3OrLater(false), hasAnisotropicFilter(false),
+      hasMipLodBias(false), hasMipMaxLevel(false), hasStereo(false), hasMSAARenderBuffers(false),
+      hasMultisampledRenderToTexture(false), hasBlendFlag0(false), hasBlendFlag1(false), hasBlendFlag2(false),
+      hasBlendSubtract(false), hasBlendMinMax(false), hasBlendFlag3(false), hasAdvancedBlend(false),
+      hasAdvancedBlendCoherent(false), hasS3TC(false), hasFlagDefaultOn(true), hasTimerQuery(false),
+      hasFlagTimer1(false), supportsTextureFormat(), supportsRenderTextureFormat(), supportsRandomWrite(),
+      perFormatData(), isES(false), hasNativeQuads(false), has3DTextures(false), npotSupport(0), npotSupportCopy(0),
+      npotRestrictedExcludesCompressed(0), hasFlagA(false), hasComputeShaders(false), hasInstancing(false),
+      hasFlagB(true), hasRenderToTexture(false), hasFlagC(false), hasRandomWrite3D(false), hasFlagD(false),
+      hasShadowSamplersCopy(true), hasFlagE(true), hasStencil(false), hasDepthTextures(false),
+      hasDepthStencilTextures(false), hasShadowSamplers(false), shadowFlags(), isDesktopGLLevel(true),
+      hasTransformFeedback(false), hasHalfVertexFormat(false), reserved2(0), immediateUsesDynamicVBO(true),
+      alternateVertexInputNumbering(false), derivedHighEnd(false), passTagFlag(false), hasSparseTextures(false),
+      isES2(false), reserved3(0), reserved4(0), flagF(false), flagG(false), gles()
 {
     for (int i = 0; i <= 21; ++i)
         supportsTextureFormat[i] = true;

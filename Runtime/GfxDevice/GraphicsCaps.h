@@ -82,6 +82,8 @@ struct GraphicsCaps
     int maxTextureCoords;
     int maxTextureSize;
     int maxCubeMapSize;
+    // Each side of a volume texture; 0 where the device has none (or did not say).
+    int max3DTextureSize;
     int maxRenderBufferSize;
     int maxRenderTargets;
     bool isES3OrLater;

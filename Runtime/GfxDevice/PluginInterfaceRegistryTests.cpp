@@ -6,13 +6,15 @@
 
 TEST(PluginInterfaceRegistry, LooksUpByAllFourWordsAndKeepsTheFirstRegistration)
 {
+    // The registry lives as long as the process: the registered objects must too, so that a
+    // repeated run finds the same first registration.
+    static int s_First = 0;
+    static int s_Second = 0;
     PluginInterfaces& interfaces = GetPluginInterfaces();
-    int first = 0;
-    int second = 0;
     const PluginInterfaceGUID guid = {0x11, 0x22, 0x33, 0x44};
-    interfaces.RegisterInterface(guid, &first);
-    interfaces.RegisterInterface(guid, &second);
-    EXPECT_EQ(&first, interfaces.GetInterface(guid));
+    interfaces.RegisterInterface(guid, &s_First);
+    interfaces.RegisterInterface(guid, &s_Second);
+    EXPECT_EQ(&s_First, interfaces.GetInterface(guid));
     EXPECT_EQ(nullptr, interfaces.GetInterface(PluginInterfaceGUID{0x11, 0x22, 0x33, 0x45}));
 
     // Ordered by b:a first: b decides regardless of a.
@@ -34,6 +36,8 @@ void OnRenderEvent(int eventID)
 TEST(PluginInterfaceRegistry, RenderEventsRunBetweenThePluginBrackets)
 {
     using namespace PluginEventTestsDetail;
+    s_LastEvent = 0;
+    s_Calls = 0;
     GfxDeviceNull device;
     device.SetForceCullMode(2);
     GetNativePluginRenderEventCallbacks().Register(&OnRenderEvent);

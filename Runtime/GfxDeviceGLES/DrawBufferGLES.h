@@ -32,6 +32,7 @@ struct DrawBufferStateGLES
     dynamic_array<UInt8> shadow{kMemDynamicArray};
     bool mapped = false;
     size_t writeOffset = 0;
+    size_t writeSize = 0; // the range BeginBufferWrite handed out
 
     // A GL buffer of at least the size that the GPU is not reading: a smaller or busy one goes
     // back to the pool and a fresh one is taken.

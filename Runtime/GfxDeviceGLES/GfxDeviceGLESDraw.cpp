@@ -179,10 +179,12 @@ void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t s
             return nullptr;
         state->mapped = true;
         state->writeOffset = offset;
+        state->writeSize = size;
         return pointer;
     }
     state->shadow.resize_uninitialized(state->size);
     state->writeOffset = offset;
+    state->writeSize = size;
     return state->shadow.data() + offset;
 }
 
@@ -191,6 +193,9 @@ void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
     DrawBufferStateGLES* state = GetDrawBufferState(buffer);
     if (state == nullptr)
         return;
+    // Nothing past the range that was handed out was written.
+    bytesWritten = std::min(bytesWritten, state->writeSize);
+    state->writeSize = 0;
     if (state->mapped)
     {
         state->buffer->FlushMapped(0, bytesWritten);

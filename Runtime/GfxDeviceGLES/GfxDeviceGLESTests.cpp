@@ -560,6 +560,37 @@ TEST_F(GfxDeviceGLESOnDriver, MappedWritesNeedADynamicOrStreamingBufferAndReachT
                             "gles-mapped-vertices"));
 }
 
+TEST_F(GfxDeviceGLESOnDriver, AWriteEndsAtTheRangeItWasHandedWhateverByteCountTheCallerGives)
+{
+    GfxDeviceGLES& device = MakeGLESDevice();
+    struct Case
+    {
+        bool mapping;
+        size_t offset, size, claimed, counted;
+    };
+    const Case cases[] = {
+        {true, 256, 64, 5000, 64},
+        {true, 0, 0, 4096, 1024}, // 0: the rest of the buffer
+        {false, 256, 64, 5000, 64},
+        {true, 100, 64, 32, 32},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.mapping ? "mapped" : "shadow") << " at " << c.offset);
+        GetGraphicsCaps().gles.hasMapBufferRange = c.mapping;
+        GfxBuffer* buffer = device.CreateVertexBuffer();
+        device.UpdateBuffer(buffer, kGfxBufferUsageDynamic, 0, 1024, nullptr, 0);
+        device.ResetFrameStats();
+        void* pointer = device.BeginBufferWrite(buffer, c.offset, c.size);
+        ASSERT_NE(nullptr, pointer);
+        std::memset(pointer, 5, c.size != 0 ? c.size : 1024 - c.offset);
+        device.EndBufferWrite(buffer, c.claimed);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), device.GetGL().gl.glGetError());
+        EXPECT_EQ(UInt32(c.counted), device.GetFrameStats().counters.vertexBufferUploadBytes);
+        device.DeleteBuffer(buffer);
+    }
+}
+
 // --- Vertex input ----------------------------------------------------------------------------------
 
 TEST_F(GfxDeviceGLESOnDriver, AMeshWithPositionColourAndTwoUVsEnablesTheirLocationsAndDisablesTheRest)
@@ -698,6 +729,91 @@ TEST_F(GfxDeviceGLESOnDriver, UnregisteringANativeTextureForgetsItsIDButKeepsThe
     EXPECT_EQ(0, calls.Count(kGLSlot_glDeleteTextures));
     EXPECT_EQ(0, device.GetNativeTexturePointer(texture));
     device.GetGL().gl.glDeleteTextures(1, &external);
+}
+
+TEST_F(GfxDeviceGLESOnDriver, RegionsOutsideTheTextureAreRefusedBeforeTheyReachGL)
+{
+    GfxDeviceGLES& device = MakeGLESDevice();
+    // 8 x 8 with two levels: 8 x 8 and 4 x 4.
+    const TextureID texture = device.CreateTextureID();
+    m_Textures.push_back(texture);
+    const std::vector<UInt8> levels(8 * 8 * 4 + 4 * 4 * 4, 10);
+    device.UploadTexture2D(texture, 2, levels.data(), levels.size(), 8, 8, kTexFormatRGBA32, 2, 0, 0, 0);
+    const TextureID empty = device.CreateTextureID();
+    struct Case
+    {
+        TextureID texture;
+        int level, x, y, width, height;
+        const char* error; // null: uploaded
+    };
+    const Case cases[] = {
+        {texture, 0, 6, 6, 2, 2, nullptr},
+        {texture, 1, 0, 0, 4, 4, nullptr},
+        {texture, 0, 7, 7, 2, 2,
+         "Cannot upload a 2x2 region at (7, 7) into mip level 0 of texture %d: the level is 8x8."},
+        {texture, 1, 0, 0, 5, 4,
+         "Cannot upload a 5x4 region at (0, 0) into mip level 1 of texture %d: the level is 4x4."},
+        {texture, 2, 0, 0, 1, 1,
+         "Cannot upload a 1x1 region at (0, 0) into mip level 2 of texture %d: the level is 0x0."},
+        {texture, 0, -1, 0, 2, 2,
+         "Cannot upload a 2x2 region at (-1, 0) into mip level 0 of texture %d: the level is 8x8."},
+        {texture, 0, 0, 2147483647, 2, 2,
+         "Cannot upload a 2x2 region at (0, 2147483647) into mip level 0 of texture %d: the level is 8x8."},
+        {empty, 0, 0, 0, 1, 1, "Cannot upload a region into texture %d: it has no pixels yet."},
+    };
+    const std::vector<UInt8> region(8 * 8 * 4, 99);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " at " << c.x << ", " << c.y);
+        LogCapture log;
+        if (c.error != nullptr)
+            log.ExpectError(FormatString(c.error, c.texture));
+        GLCallCounter calls(device.GetGL().gl);
+        device.UploadTextureSubData2D(c.texture, region.data(), region.size(), c.level, c.x, c.y, c.width, c.height,
+                                      kTexFormatRGBA32, 0);
+        EXPECT_EQ(c.error == nullptr ? 1 : 0, calls.Count(kGLSlot_glTexSubImage2D));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), device.GetGL().gl.glGetError());
+    }
+
+    // Blocks sent as blocks are replaced whole: a region starts on a block and ends on one or on
+    // the level's edge.
+    const TextureID etc = device.CreateTextureID();
+    m_Textures.push_back(etc);
+    const std::vector<UInt8> blocks(ComputeImageByteSize(10, 10, kTexFormatETC2_RGB), 0x5A);
+    device.UploadTexture2D(etc, 2, blocks.data(), blocks.size(), 10, 10, kTexFormatETC2_RGB, 1, 0, 0, 0);
+    const Case blockCases[] = {
+        {etc, 0, 4, 4, 4, 4, nullptr},
+        {etc, 0, 8, 8, 2, 2, nullptr}, // ends on the edge
+        {etc, 0, 2, 0, 4, 4,
+         "Cannot upload a 4x4 region at (2, 0) into texture %d of block format 45: it must lie on whole blocks."},
+        {etc, 0, 0, 0, 3, 4,
+         "Cannot upload a 3x4 region at (0, 0) into texture %d of block format 45: it must lie on whole blocks."},
+    };
+    for (const Case& c : blockCases)
+    {
+        SCOPED_TRACE(testing::Message() << "block region at " << c.x << ", " << c.y);
+        LogCapture log;
+        if (c.error != nullptr)
+            log.ExpectError(FormatString(c.error, c.texture));
+        GLCallCounter calls(device.GetGL().gl);
+        device.UploadTextureSubData2D(c.texture, blocks.data(), blocks.size(), c.level, c.x, c.y, c.width, c.height,
+                                      kTexFormatETC2_RGB, 0);
+        EXPECT_EQ(c.error == nullptr ? 1 : 0, calls.Count(kGLSlot_glCompressedTexSubImage2D));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), device.GetGL().gl.glGetError());
+    }
+}
+
+TEST_F(GfxDeviceGLESOnDriver, TheTextureIDsThatMarkEmptyAndErasedSlotsCannotBeRegistered)
+{
+    GfxDeviceGLES& device = MakeGLESDevice();
+    for (TextureID reserved : {-1, -2, 0})
+    {
+        LogCapture log;
+        log.ExpectError(FormatString("Cannot register a native texture under texture ID %d.", reserved));
+        device.RegisterNativeTexture(reserved, 1234, 2);
+        EXPECT_EQ(0, device.GetNativeTexturePointer(reserved));
+        device.UnregisterNativeTexture(reserved);
+    }
 }
 
 TEST_F(GfxDeviceGLESOnDriver, TheSameTargetsAgainChangeNothingUnlessForced)

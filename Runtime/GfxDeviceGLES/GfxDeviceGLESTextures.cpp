@@ -1,6 +1,7 @@
 // Textures and render targets at the OpenGL ES device: texture IDs to GL textures (binding,
 // sampling parameters, uploads, deletion, native textures, debug labels), render-target switches
 // without redundant framebuffer changes, render surfaces, and read-backs of the current target.
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceGLES/GLContextTableGLES.h"
@@ -80,16 +81,22 @@ bool GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const UInt
     }
     if (format > 0 && format < kTextureFormatMapCount)
         SkipMipLevels(data, dataSize, width, height, mipCount, format, skipMipLevels);
-    UploadTextureGLES(m_State, record->texture, record->dimension, TextureFormat(format), data, dataSize, 0, width,
-                      height, 1, mipCount, uploadFlags, colorSpace);
+    if (UploadTextureGLES(m_State, record->texture, record->dimension, TextureFormat(format), data, dataSize, 0, width,
+                          height, 1, mipCount, uploadFlags, colorSpace) != 0)
+        RememberTextureSizeGLES(*record, width, height, mipCount);
     return true;
 }
 
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const UInt8* data, size_t dataSize, int mipLevel, int x,
                                            int y, int width, int height, int format, int colorSpace)
 {
-    TextureRecordGLES* record = GetOrCreateTextureGLES(texture, 2);
+    TextureRecordGLES* record = FindTextureGLES(texture);
     if (record == nullptr)
+    {
+        ErrorString(FormatString("Cannot upload a region into texture %d: it has no pixels yet.", texture));
+        return;
+    }
+    if (!IsRegionInsideTextureGLES(*record, texture, TextureFormat(format), mipLevel, x, y, width, height))
         return;
     UploadTextureSubImageGLES(m_State, record->texture, TextureFormat(format), data, dataSize, mipLevel, x, y, width,
                               height, colorSpace);
@@ -101,8 +108,9 @@ bool GfxDeviceGLES::UploadTextureCube(TextureID texture, const UInt8* data, size
     TextureRecordGLES* record = GetOrCreateTextureGLES(texture, 4);
     if (record == nullptr)
         return false;
-    UploadTextureGLES(m_State, record->texture, 4, TextureFormat(format), data, dataSize, faceDataSize, size, size, 1,
-                      mipCount, uploadFlags, colorSpace);
+    if (UploadTextureGLES(m_State, record->texture, 4, TextureFormat(format), data, dataSize, faceDataSize, size, size,
+                          1, mipCount, uploadFlags, colorSpace) != 0)
+        RememberTextureSizeGLES(*record, size, size, mipCount);
     return true;
 }
 
@@ -112,8 +120,9 @@ void GfxDeviceGLES::UploadTexture3D(TextureID texture, const UInt8* data, size_t
     TextureRecordGLES* record = GetOrCreateTextureGLES(texture, 3);
     if (record == nullptr)
         return;
-    UploadTextureGLES(m_State, record->texture, 3, TextureFormat(format), data, dataSize, 0, width, height, depth,
-                      mipCount, uploadFlags, 0);
+    if (UploadTextureGLES(m_State, record->texture, 3, TextureFormat(format), data, dataSize, 0, width, height, depth,
+                          mipCount, uploadFlags, 0) != 0)
+        RememberTextureSizeGLES(*record, width, height, mipCount);
 }
 
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
@@ -137,11 +146,17 @@ void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int tileX, int ti
 
 void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension)
 {
-    if (TextureRecordGLES* record = GetOrCreateTextureRecordGLES(texture))
+    TextureRecordGLES* record = GetOrCreateTextureRecordGLES(texture);
+    if (record == nullptr)
     {
-        record->texture = GLuint(nativeTexture);
-        record->dimension = GfxDeviceGLESTexturesDetail::ValidDimension(dimension);
+        ErrorString(FormatString("Cannot register a native texture under texture ID %d.", texture));
+        return;
     }
+    record->texture = GLuint(nativeTexture);
+    record->dimension = GfxDeviceGLESTexturesDetail::ValidDimension(dimension);
+    // Its size is the registrar's: regions are left to GL.
+    record->width = record->height = kUnknownTextureSizeGLES;
+    record->levels = 0;
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)

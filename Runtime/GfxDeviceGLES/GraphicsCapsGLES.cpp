@@ -376,6 +376,8 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     gles.hasTextureBaseLevel = level != 1;
     caps.npotSupport =
         desktop || es3 || ext.UnclampedAny({"GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two"}) ? 2 : 1;
+    // Render textures (what grab passes copy the screen into) follow the same rules.
+    caps.npotSupportCopy = caps.npotSupport;
     gles.hasTextureStorage = HasTextureStorage(gl, level, clamped, gles.glesVersionNumber);
     gles.hasES2TextureStorage = level == 1 && gles.hasTextureStorage;
     gles.hasTextureMultisample = desktop || InRange(level, 3, 4) || ext.Unclamped("GL_ARB_texture_multisample");
@@ -409,6 +411,7 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     gles.hasVertexTextures = gl.GetInteger(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS) > 0;
     caps.maxTextureSize = gl.GetInteger(GL_MAX_TEXTURE_SIZE);
     caps.maxCubeMapSize = gl.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    caps.max3DTextureSize = caps.has3DTextures ? gl.GetInteger(GL_MAX_3D_TEXTURE_SIZE) : 0;
     if (clamped)
         caps.maxAnisotropy = 1;
     else if (ext.HasAny({"GL_EXT_texture_filter_anisotropic", "WEBKIT_EXT_texture_filter_anisotropic"}))

@@ -315,6 +315,7 @@ TEST_F(GraphicsCapsGLESOnDriver, NoExtensionsMakesEveryExtensionTestFalse)
     EXPECT_FALSE(caps.hasDepthTextures);
     EXPECT_FALSE(caps.supportsRenderTextureFormat[1]);
     EXPECT_EQ(1, caps.npotSupport);
+    EXPECT_EQ(1, caps.npotSupportCopy);
     EXPECT_FALSE(caps.hasInstancing);
 }
 
@@ -352,6 +353,7 @@ TEST_F(GraphicsCapsGLESOnDriver, ForceClampedAtLevel2KeepsOnlyWhatTheLevelGuaran
         {"sampler objects", [](const GraphicsCaps& c) { return c.gles.hasSamplerObjects; }},
         {"framebuffer blit", [](const GraphicsCaps& c) { return c.gles.hasFramebufferBlit; }},
         {"full NPOT", [](const GraphicsCaps& c) { return c.npotSupport == 2; }},
+        {"full NPOT render textures", [](const GraphicsCaps& c) { return c.npotSupportCopy == 2; }},
         {"float render textures", [](const GraphicsCaps& c) { return c.supportsRenderTextureFormat[11]; }},
     };
 

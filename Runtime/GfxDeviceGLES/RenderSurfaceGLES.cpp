@@ -80,7 +80,7 @@ void AllocateSurfaceStorage(DeviceStateGLES& state, RenderSurfaceGLES* surface, 
     GLWrapperGLES& gl = state.GetGL();
     // Through the device's unit records, so that they match what GL has bound.
     BindTextureIDGLES(state, 0, surface->textureID);
-    const TextureRecordGLES* record = surface->renderbuffer == 0 ? FindTextureGLES(surface->textureID) : nullptr;
+    TextureRecordGLES* record = surface->renderbuffer == 0 ? FindTextureGLES(surface->textureID) : nullptr;
     if (record == nullptr || record->texture == 0)
     {
         if (surface->renderbuffer == 0)
@@ -100,6 +100,7 @@ void AllocateSurfaceStorage(DeviceStateGLES& state, RenderSurfaceGLES* surface, 
     const int mipCount = mips ? ComputeMipLevelCount(surface->width, surface->height, depth) : 1;
     gl.CreateTextureStorage(record->texture, record->dimension, surface->formatRow, mipCount, surface->width,
                             surface->height, depth);
+    RememberTextureSizeGLES(*record, surface->width, surface->height, mipCount);
     if (record->dimension == 2)
         gl.SetTextureParams(2, kGLFilterBilinear, 1, 0, 0.0F, mips, 2, sRGBDecode);
 }
@@ -118,7 +119,11 @@ TextureID RegisterExternalTexture(GfxDevice& device, RenderSurfaceGLES* surface,
     if (id == 0 && texture != 0)
         id = device.CreateTextureID();
     if (TextureRecordGLES* record = GetOrCreateTextureRecordGLES(id))
+    {
         record->texture = texture;
+        record->width = record->height = kUnknownTextureSizeGLES;
+        record->levels = 0;
+    }
     return id;
 }
 

@@ -46,17 +46,41 @@ bool HasFormatRow(const GLWrapperGLES& gl, TextureFormat format)
     return format > 0 && format < kTextureFormatMapCount && gl.GetTranslate().TextureFormatRow(format, false) != 0;
 }
 
-// Sizes the device can hold; a larger one would only make the CPU side allocate in vain.
-bool IsUploadableSize(int width, int height, int depth)
+// Sizes the device can hold; a larger one would only make the CPU side allocate in vain. Volume
+// textures have limits of their own, on every side; the others have a depth of 1.
+bool IsUploadableSize(int dimension, int width, int height, int depth)
 {
-    const int maximum = GetGraphicsCaps().maxTextureSize;
-    const bool fits = maximum <= 0 || (width <= maximum && height <= maximum && depth <= maximum);
-    return width > 0 && height > 0 && fits;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool volume = dimension == 3;
+    const int maximum = volume && caps.max3DTextureSize > 0 ? caps.max3DTextureSize : caps.maxTextureSize;
+    const bool fits = maximum <= 0 || (width <= maximum && height <= maximum && (!volume || depth <= maximum));
+    return width > 0 && height > 0 && (volume ? depth > 0 : depth <= 1) && fits;
 }
 
 bool IsSupportedFormat(TextureFormat format)
 {
     return format >= 0 && format < kTextureFormatCount && GetGraphicsCaps().supportsTextureFormat[format];
+}
+
+// Formats whose levels of odd sizes are stored in fewer bytes than their whole blocks.
+bool StoresOddSizesShort(TextureFormat format)
+{
+    return format == kTexFormatETC_RGB4 || (format >= kTexFormatEAC_R && format <= kTexFormatETC2_RGBA8);
+}
+
+size_t WholeBlockBytes(TextureFormat format, int width, int height)
+{
+    const int edge = GetCompressedBlockEdge(format);
+    return size_t((width + edge - 1) / edge) * size_t((height + edge - 1) / edge) *
+           size_t(GetCompressedBlockBytes(format));
+}
+
+// Whether data of the size holds the first level of each face, face i starting i strides in.
+bool HoldsFirstLevels(size_t dataSize, size_t faceStride, int faces, size_t firstLevel)
+{
+    if (faces > 1 && faceStride > dataSize / size_t(faces - 1))
+        return false;
+    return dataSize - faceStride * size_t(faces - 1) >= firstLevel;
 }
 
 void FillPlaceholder(UInt8* pixels, size_t pixelCount)
@@ -252,23 +276,45 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
 {
     using namespace TexturesGLESDetail;
     GLWrapperGLES& gl = state.GetGL();
-    if (!HasFormatRow(gl, format) || !IsUploadableSize(width, height, depth))
+    depth = std::max(depth, 1);
+    if (!HasFormatRow(gl, format) || !IsUploadableSize(dimension, width, height, depth))
     {
-        ErrorString(FormatString("Cannot upload a texture of format %d and size %dx%d.", format, width, height));
+        if (dimension == 3)
+            ErrorString(
+                FormatString("Cannot upload a texture of format %d and size %dx%dx%d.", format, width, height, depth));
+        else
+            ErrorString(FormatString("Cannot upload a texture of format %d and size %dx%d.", format, width, height));
         return 0;
     }
-    depth = std::max(depth, 1);
+    // The sizes come from the caller's data: level 0 of every face must be there before anything
+    // is allocated for it.
+    const int faces = dimension == 4 ? 6 : 1;
+    if (data != nullptr)
+    {
+        const size_t firstLevel = ComputeImageByteSize(width, height, format) * size_t(depth);
+        if (!HoldsFirstLevels(dataSize, faceStride, faces, firstLevel))
+        {
+            ErrorString(FormatString("Texture data of %zu bytes does not hold the first level of a %dx%dx%d texture of "
+                                     "format %d; nothing was uploaded.",
+                                     dataSize, width, height, depth, format));
+            return 0;
+        }
+    }
     // No level is smaller than 1 x 1: a longer chain asks for levels that do not exist.
     mipCount = std::max(1, std::min(mipCount, ComputeMipLevelCount(width, height, dimension == 3 ? depth : 1)));
     const bool sRGB = colorSpace != 0;
     const GLTranslateGLES& translate = gl.GetTranslate();
     state.BindTexture(texture, dimension, 0, kSamplerNone);
 
-    const bool decompress = IsCompressedFormatUnsupported(format);
-    if (decompress)
+    // GL has no volume textures of block-compressed formats: those are decoded like formats the
+    // device lacks.
+    const bool unsupported = IsCompressedFormatUnsupported(format);
+    const bool decompress = unsupported || (dimension == 3 && IsCompressedTextureFormat(format));
+    if (unsupported)
         PrintDecompressionWarning(format);
-    const TextureFormat uploadFormat = UploadFormatFor(format);
+    const TextureFormat uploadFormat = decompress ? kTexFormatRGBA32 : UploadFormatFor(format);
     const bool convert = !decompress && uploadFormat != format;
+    const bool wholeBlocks = !decompress && StoresOddSizesShort(format);
     ApplySwizzle(gl, dimension, format, uploadFormat, sRGB);
     const int uploadRow = translate.TextureFormatRow(uploadFormat, sRGB);
     const bool immutable = (translate.GetFormat(uploadRow).flags & kGLFormatStorage) != 0;
@@ -276,15 +322,17 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
         mipCount = gl.CreateTextureStorage(texture, dimension, uploadRow, mipCount, width, height, depth);
 
     const int block = GetTextureFormatBlockSize(format);
-    ScratchBuffer scratch(decompress || convert
-                              ? size_t(depth) *
-                                    ComputeImageByteSize(std::max(width, block), std::max(height, block), uploadFormat)
-                              : 0);
+    size_t scratchBytes = 0;
+    if (decompress || convert)
+        scratchBytes =
+            size_t(depth) * ComputeImageByteSize(std::max(width, block), std::max(height, block), uploadFormat);
+    else if (wholeBlocks)
+        scratchBytes = WholeBlockBytes(format, width, height);
+    ScratchBuffer scratch(scratchBytes);
     const UInt8* const dataEnd = data != nullptr ? data + dataSize : nullptr;
     bool placeholderUsed = false;
     bool truncated = false;
     size_t uploaded = 0;
-    const int faces = dimension == 4 ? 6 : 1;
     for (int face = 0; face < faces; ++face)
     {
         const UInt8* source = nullptr;
@@ -299,7 +347,10 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
             const int levelHeight = std::max(height >> level, 1);
             const int levelDepth = dimension == 3 ? std::max(depth >> level, 1) : depth;
             const size_t sourceBytes = ComputeImageByteSize(levelWidth, levelHeight, format) * size_t(levelDepth);
-            const size_t uploadBytes = ComputeImageByteSize(levelWidth, levelHeight, uploadFormat) * size_t(levelDepth);
+            // GL takes whole blocks, which some formats do not store for odd sizes.
+            const size_t uploadBytes =
+                wholeBlocks ? WholeBlockBytes(format, levelWidth, levelHeight)
+                            : ComputeImageByteSize(levelWidth, levelHeight, uploadFormat) * size_t(levelDepth);
             const size_t available = source != nullptr ? size_t(dataEnd - source) : 0;
             const UInt8* pixels = source;
             if (source != nullptr && decompress)
@@ -318,6 +369,13 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
             else if (source != nullptr && convert)
             {
                 ConvertImageSlices(format, uploadFormat, levelWidth, levelHeight, levelDepth, source, scratch.Get());
+                pixels = scratch.Get();
+            }
+            else if (source != nullptr && wholeBlocks && uploadBytes > sourceBytes)
+            {
+                // The blocks the level stores, the rest zero.
+                CopyCompressedBlocksPadded(format, source, levelWidth, levelHeight, scratch.Get(), levelWidth,
+                                           levelHeight, true, sourceBytes);
                 pixels = scratch.Get();
             }
             // Storage without data is already allocated: there is nothing to send.
@@ -339,12 +397,58 @@ size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, 
     return uploaded;
 }
 
+void RememberTextureSizeGLES(TextureRecordGLES& record, int width, int height, int mipCount)
+{
+    record.width = width;
+    record.height = height;
+    record.levels = std::max(1, std::min(mipCount, ComputeMipLevelCount(width, height, 1)));
+}
+
+bool IsRegionInsideTextureGLES(const TextureRecordGLES& record, TextureID texture, TextureFormat format, int mipLevel,
+                               int x, int y, int width, int height)
+{
+    if (record.width == kUnknownTextureSizeGLES)
+        return true;
+    if (record.width <= 0)
+    {
+        ErrorString(FormatString("Cannot upload a region into texture %d: it has no pixels yet.", texture));
+        return false;
+    }
+    const bool levelExists = mipLevel >= 0 && mipLevel < record.levels;
+    const int levelWidth = levelExists ? std::max(record.width >> mipLevel, 1) : 0;
+    const int levelHeight = levelExists ? std::max(record.height >> mipLevel, 1) : 0;
+    if (!levelExists || x < 0 || y < 0 || width <= 0 || height <= 0 || width > levelWidth - x ||
+        height > levelHeight - y)
+    {
+        ErrorString(FormatString("Cannot upload a %dx%d region at (%d, %d) into mip level %d of texture %d: the level "
+                                 "is %dx%d.",
+                                 width, height, x, y, mipLevel, texture, levelWidth, levelHeight));
+        return false;
+    }
+    // Blocks sent as blocks are replaced whole: the region starts on a block and ends on one or on
+    // the level's edge.
+    if (IsCompressedTextureFormat(format) && !IsCompressedFormatUnsupported(format))
+    {
+        const int edge = GetCompressedBlockEdge(format);
+        const bool whole = x % edge == 0 && y % edge == 0 && (width % edge == 0 || x + width == levelWidth) &&
+                           (height % edge == 0 || y + height == levelHeight);
+        if (!whole)
+        {
+            ErrorString(FormatString("Cannot upload a %dx%d region at (%d, %d) into texture %d of block format %d: it "
+                                     "must lie on whole blocks.",
+                                     width, height, x, y, texture, format));
+            return false;
+        }
+    }
+    return true;
+}
+
 void UploadTextureSubImageGLES(DeviceStateGLES& state, GLuint texture, TextureFormat format, const UInt8* data,
                                size_t dataSize, int mipLevel, int x, int y, int width, int height, int colorSpace)
 {
     using namespace TexturesGLESDetail;
     GLWrapperGLES& gl = state.GetGL();
-    if (!HasFormatRow(gl, format) || !IsUploadableSize(width, height, 1) || data == nullptr)
+    if (!HasFormatRow(gl, format) || !IsUploadableSize(2, width, height, 1) || data == nullptr)
         return;
     const bool sRGB = colorSpace != 0;
     const TextureFormat uploadFormat = UploadFormatFor(format);
@@ -357,6 +461,16 @@ void UploadTextureSubImageGLES(DeviceStateGLES& state, GLuint texture, TextureFo
         {
             ErrorString(FormatString("Texture data of %zu bytes is too short for a %dx%d region of format %d.",
                                      dataSize, width, height, format));
+            return;
+        }
+        const size_t wholeBytes = StoresOddSizesShort(format) ? WholeBlockBytes(format, width, height) : 0;
+        if (wholeBytes > sourceBytes)
+        {
+            // GL takes whole blocks: the ones the region stores, the rest zero.
+            ScratchBuffer blocks(wholeBytes);
+            CopyCompressedBlocksPadded(format, data, width, height, blocks.Get(), width, height, true, sourceBytes);
+            gl.UploadTextureRegion(texture, 2, uploadRow, mipLevel, x, y, 0, width, height, 1, int(wholeBytes),
+                                   blocks.Get());
             return;
         }
         gl.UploadTextureRegion(texture, 2, uploadRow, mipLevel, x, y, 0, width, height, 1, int(sourceBytes), data);
@@ -402,6 +516,7 @@ bool CreateSparseTextureGLES(DeviceStateGLES& state, GfxSparseTileSize& tileSize
         return false;
     SparseTextures()[texture] =
         SparseTextureGLES{width, height, tileWidth, tileHeight, sparseLevels, format, colorSpace};
+    RememberTextureSizeGLES(*record, width, height, mipCount);
     tileSize.width = tileWidth;
     tileSize.height = tileHeight;
     return true;

@@ -24,6 +24,16 @@ struct TextureRecordGLES
     GLuint texture;         // 0 until first needed
     UInt64 writeGeneration; // when a shader last wrote it as an image; 0 never
     int dimension;          // 2 two-dimensional, 3 volume, 4 cube
+    // Level 0's size and the level count of the storage the device gave it: 0 before it has any,
+    // kUnknownTextureSizeGLES for a GL texture made elsewhere.
+    int width = 0;
+    int height = 0;
+    int levels = 0;
+};
+
+enum
+{
+    kUnknownTextureSizeGLES = -1
 };
 
 // The RGBA bytes a level that could not be decoded is filled with: opaque magenta, which no real
@@ -59,6 +69,13 @@ void ConvertImageSlices(TextureFormat sourceFormat, TextureFormat destinationFor
 size_t UploadTextureGLES(DeviceStateGLES& state, GLuint texture, int dimension, TextureFormat format, const UInt8* data,
                          size_t dataSize, size_t faceStride, int width, int height, int depth, int mipCount,
                          UInt32 uploadFlags, int colorSpace);
+// Whether a width x height rectangle at (x, y) lies inside the mip level of the texture the record
+// holds, and on whole blocks when the format is sent as blocks; false, with an error, when it does
+// not or the texture has no storage yet. A texture made elsewhere, of unknown size, is left to GL.
+bool IsRegionInsideTextureGLES(const TextureRecordGLES& record, TextureID texture, TextureFormat format, int mipLevel,
+                               int x, int y, int width, int height);
+// The size a successful upload gave the record's texture.
+void RememberTextureSizeGLES(TextureRecordGLES& record, int width, int height, int mipCount);
 // One rectangle of a 2D level.
 void UploadTextureSubImageGLES(DeviceStateGLES& state, GLuint texture, TextureFormat format, const UInt8* data,
                                size_t dataSize, int mipLevel, int x, int y, int width, int height, int colorSpace);

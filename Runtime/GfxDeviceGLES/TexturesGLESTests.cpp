@@ -252,6 +252,107 @@ TEST_F(TexturesOnDriver, UnknownFormatsAndImpossibleSizesAreRefusedAndChainsStop
     EXPECT_EQ(4, calls.Count(kGLSlot_glTexSubImage2D));
 }
 
+TEST_F(TexturesOnDriver, SizesTheDataDoesNotHoldAreRefusedBeforeAnythingIsAllocated)
+{
+    GLESTestDevice& device = MakeDevice();
+    struct Case
+    {
+        int dimension;
+        TextureFormat format;
+        int width, height, depth;
+        size_t faceStride;
+        size_t dataSize;
+    };
+    const Case cases[] = {
+        {3, kTexFormatRGBA32, 1024, 1024, 1024, 0, 64}, // 4 GB announced by 64 bytes
+        {3, kTexFormatARGB32, 1024, 1024, 1024, 0, 64}, // the same through a conversion
+        {3, kTexFormatRGBA32, 2, 2, 2, 0, 31},
+        {2, kTexFormatRGB24, 4, 4, 1, 0, 47},
+        {2, kTexFormatETC2_RGB, 8, 8, 1, 0, 31},
+        {4, kTexFormatRGBA32, 2, 2, 1, 16, 16 * 5 + 15}, // the sixth face is cut short
+        {4, kTexFormatRGBA32, 2, 2, 1, ~size_t(0) / 4, 64},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "dimension " << c.dimension << ", format " << c.format << ", " << c.dataSize
+                                        << " bytes");
+        const TextureRecordGLES* record = GetOrCreateTextureGLES(device.NewTextureID(), c.dimension);
+        LogCapture log;
+        log.ExpectError(FormatString("Texture data of %zu bytes does not hold the first level of a %dx%dx%d texture "
+                                     "of format %d; nothing was uploaded.",
+                                     c.dataSize, c.width, c.height, c.depth, c.format));
+        GLCallCounter calls(device.GL().gl);
+        const Bytes bytes(c.dataSize, 1);
+        EXPECT_EQ(0u, UploadTextureGLES(device.State(), record->texture, c.dimension, c.format, bytes.data(),
+                                        bytes.size(), c.faceStride, c.width, c.height, c.depth, 1, 0, 0));
+        EXPECT_EQ(0, calls.Total());
+    }
+}
+
+TEST_F(TexturesOnDriver, VolumeTexturesKeepToTheDevicesVolumeLimitOnEverySide)
+{
+    GLESTestDevice& device = MakeDevice();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    ASSERT_GT(caps.max3DTextureSize, 0) << "read from the driver";
+    caps.maxTextureSize = 8;
+    caps.max3DTextureSize = 16;
+    struct Case
+    {
+        int dimension, width, height, depth;
+        bool uploads;
+    };
+    const Case cases[] = {
+        {3, 4, 4, 12, true}, // deeper than the 2D limit, within the volume limit
+        {3, 16, 16, 16, true}, {3, 32, 4, 4, false},
+        {3, 4, 4, 17, false},  {2, 16, 16, 1, false}, // 2D keeps the 2D limit
+        {2, 8, 8, 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dimension << "D " << c.width << "x" << c.height << "x" << c.depth);
+        const Bytes texels(size_t(c.width) * size_t(c.height) * size_t(c.depth) * 4, 3);
+        const TextureRecordGLES* record = GetOrCreateTextureGLES(device.NewTextureID(), c.dimension);
+        LogCapture log;
+        if (!c.uploads && c.dimension == 3)
+            log.ExpectError(
+                FormatString("Cannot upload a texture of format 4 and size %dx%dx%d.", c.width, c.height, c.depth));
+        else if (!c.uploads)
+            log.ExpectError(FormatString("Cannot upload a texture of format 4 and size %dx%d.", c.width, c.height));
+        const size_t uploaded = UploadTextureGLES(device.State(), record->texture, c.dimension, kTexFormatRGBA32,
+                                                  texels.data(), texels.size(), 0, c.width, c.height, c.depth, 1, 0, 0);
+        EXPECT_EQ(c.uploads ? texels.size() : 0u, uploaded);
+        EXPECT_EQ(GLenum(GL_NO_ERROR), device.GL().gl.glGetError());
+    }
+}
+
+TEST_F(TexturesOnDriver, BlockFormatsReachGLAsWholeBlocksAndVolumesOfThemAreDecoded)
+{
+    GLESTestDevice& device = MakeDevice();
+    struct Case
+    {
+        int dimension;
+        TextureFormat format;
+        int width, height, depth;
+        size_t uploaded; // in the format GL takes
+    };
+    const Case cases[] = {
+        {2, kTexFormatETC2_RGB, 6, 6, 1, 32},   // 18 stored bytes, four blocks for GL
+        {2, kTexFormatETC2_RGBA8, 8, 6, 1, 64}, // 48 stored bytes
+        {2, kTexFormatEAC_R, 4, 4, 1, 8},
+        {3, kTexFormatETC2_RGB, 4, 4, 2, 4 * 4 * 2 * 4}, // no compressed volumes in GL: RGBA32
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.dimension << "D format " << c.format << " " << c.width << "x" << c.height);
+        const Bytes data = RandomBytes(ComputeImageByteSize(c.width, c.height, c.format) * size_t(c.depth), 9);
+        const TextureRecordGLES* record = GetOrCreateTextureGLES(device.NewTextureID(), c.dimension);
+        LogCapture log;
+        EXPECT_EQ(c.uploaded, UploadTextureGLES(device.State(), record->texture, c.dimension, c.format, data.data(),
+                                                data.size(), 0, c.width, c.height, c.depth, 1, 0, 0));
+        EXPECT_EQ(GLenum(GL_NO_ERROR), device.GL().gl.glGetError());
+    }
+}
+
 TEST_F(TexturesOnDriver, ARegionIsConvertedOrDecodedLikeAWholeLevel)
 {
     GLESTestDevice& device = MakeDevice();

@@ -52,8 +52,8 @@ void* WriteScreenshot(void* data)
 bool CaptureRect(GfxDevice& device, RectInt& rect)
 {
     const ScreenshotServices* services = s_Services.load();
-    if (services != nullptr && services->getScreenRect != nullptr)
-        return services->getScreenRect(rect);
+    if (services != nullptr && services->getScreenRect != nullptr && services->getScreenRect(rect))
+        return true;
     rect = RectInt{0, 0, device.GetCurrentTargetWidth(), device.GetCurrentTargetHeight()};
     return true;
 }

@@ -20,8 +20,8 @@
 // null.
 struct ScreenshotServices
 {
-    // The rectangle to capture: the screen in whole pixels, adjusted for the device. Without it
-    // the device's current target is captured whole.
+    // The rectangle to capture: the screen in whole pixels, adjusted for the device; false while
+    // there is no screen. Without one the device's current target is captured whole.
     bool (*getScreenRect)(RectInt& rect);
     // Supersized captures: before the passes, remember and adjust what the passes change (camera
     // viewports and projections, texture mip biases, anisotropic limits) ...

@@ -104,7 +104,8 @@ void Search(const ComponentSearchRecord& search, const ComponentType& type, dyna
     }
     if (search.upwards)
     {
-        for (const Transform* transform = root.QueryTransform(); transform != nullptr;
+        TransformWalkBound bound;
+        for (const Transform* transform = root.QueryTransform(); transform != nullptr && bound.Step();
              transform = transform->GetParent())
         {
             const Orvex::GameObject* gameObject = transform->GetGameObjectPtr();
@@ -123,7 +124,8 @@ void Search(const ComponentSearchRecord& search, const ComponentType& type, dyna
     dynamic_array<const Transform*> pending(kMemTempAlloc);
     if (const Transform* transform = root.QueryTransform())
         pending.push_back(transform);
-    while (!pending.empty())
+    TransformWalkBound bound;
+    while (!pending.empty() && bound.Step())
     {
         const Transform* transform = pending.back();
         pending.pop_back();

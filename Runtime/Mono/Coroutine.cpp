@@ -5,13 +5,16 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/YieldInstructionWait.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
-#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
 #include <utility>
 
 namespace coroutine_detail
 {
+// Finished records that a script handle still holds (main thread).
+List<Coroutine> s_KeptForScript;
+
 // An engine yield class, found once it exists (classes live as long as the process).
 ScriptingClassPtr EngineClass(ScriptingClassPtr& cache, const char* name)
 {
@@ -34,8 +37,11 @@ T* FirstField(ScriptingObjectPtr object, const char* name)
                             : nullptr;
 }
 
+// Only a coroutine that still has its owner is scheduled: a script call may have stopped it.
 void Schedule(Coroutine* coroutine, float delay, int mode)
 {
+    if (coroutine->owner == nullptr)
+        return;
     ++coroutine->refCount;
     GetDelayedCallManager().AddCall(&Coroutine::Continue, coroutine->owner->GetInstanceID(), delay, coroutine, 0.0F,
                                     &Coroutine::ContinueCleanup, mode);
@@ -70,7 +76,7 @@ enum YieldKind
     kYieldSeconds,
     kYieldFixedUpdate,
     kYieldEndOfFrame,
-    kYieldDownload,
+    kYieldFaceWait,
     kYieldEnumerator,
     kYieldCoroutine,
     kYieldOther,
@@ -78,7 +84,7 @@ enum YieldKind
 
 YieldKind ClassifyYieldValue(ScriptingObjectPtr value)
 {
-    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine, s_WWW;
+    static ScriptingClassPtr s_WaitForSeconds, s_WaitForFixedUpdate, s_WaitForEndOfFrame, s_Coroutine;
     ScriptingClassPtr klass = ScriptingObjectGetClass(value);
     if (Derives(klass, s_WaitForSeconds, "WaitForSeconds"))
         return kYieldSeconds;
@@ -86,8 +92,8 @@ YieldKind ClassifyYieldValue(ScriptingObjectPtr value)
         return kYieldFixedUpdate;
     if (Derives(klass, s_WaitForEndOfFrame, "WaitForEndOfFrame"))
         return kYieldEndOfFrame;
-    if (Derives(klass, s_WWW, "WWW"))
-        return kYieldDownload;
+    if (FindYieldInstructionWait(value) != nullptr)
+        return kYieldFaceWait;
     if (FindMethodInClass(klass, "MoveNext", 0) != nullptr && FindMethodInClass(klass, "get_Current", 0) != nullptr)
         return kYieldEnumerator;
     if (Derives(klass, s_Coroutine, "Coroutine"))
@@ -117,28 +123,29 @@ void WaitForCoroutine(Coroutine* coroutine, ScriptingObjectPtr handle)
     }
 }
 
-// Resumed from the delayed-call passes once the request is done; the wait holds the request, so
-// the script object may go meanwhile. A disposed request never resumes the coroutine.
-void WaitForDownload(Coroutine* coroutine, ScriptingObjectPtr download)
+// A script face's yield instruction (a web request): the face resumes the coroutine; the wait
+// holds a reference, which its cleanup lets go of. One the face does not take never resumes.
+void WaitForFaceInstruction(Coroutine* coroutine, ScriptingObjectPtr instruction)
 {
-    WWW** request = FirstField<WWW*>(download, "m_NativeRecord");
-    if (request != nullptr && *request != nullptr)
-    {
-        ++coroutine->refCount;
-        WWW::CallWhenDone(*request, &Coroutine::Continue, coroutine->owner, coroutine, &Coroutine::ContinueCleanup);
-    }
+    IYieldInstructionWait* wait = FindYieldInstructionWait(instruction);
+    ++coroutine->refCount;
+    if (wait == nullptr ||
+        !wait->Wait(instruction, &Coroutine::Continue, coroutine->owner, coroutine, &Coroutine::ContinueCleanup))
+        --coroutine->refCount;
 }
 
 // Runs the enumerator as a nested coroutine that this one waits for; next frame when it ended in
-// its first step.
+// its first step. That step may stop this coroutine (or destroy the owner): a stopped coroutine
+// waits for nothing, and the nested one, when it goes on, runs on by itself.
 void WaitForNestedEnumerator(Coroutine* coroutine, ScriptingObjectPtr enumerator)
 {
     ++coroutine->refCount;
-    if (Coroutine* nested = coroutine->owner->CreateCoroutine(enumerator, nullptr))
+    Coroutine* nested = coroutine->owner->CreateCoroutine(enumerator, nullptr);
+    if (nested != nullptr && coroutine->owner != nullptr)
         Link(coroutine, nested);
     else
     {
-        --coroutine->refCount;
+        Coroutine::Release(coroutine);
         Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
     }
 }
@@ -155,7 +162,7 @@ void HandleYieldValue(Coroutine* coroutine, ScriptingObjectPtr value)
         }
         case kYieldFixedUpdate: Schedule(coroutine, 0.0F, kDelayedCallFixedStep); break;
         case kYieldEndOfFrame: Schedule(coroutine, -1.0F, kDelayedCallEndOfFrame); break;
-        case kYieldDownload: WaitForDownload(coroutine, value); break;
+        case kYieldFaceWait: WaitForFaceInstruction(coroutine, value); break;
         case kYieldEnumerator: WaitForNestedEnumerator(coroutine, value); break;
         case kYieldCoroutine: WaitForCoroutine(coroutine, value); break;
         case kYieldOther: Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame); break;
@@ -187,7 +194,8 @@ void Coroutine::Step(Coroutine* coroutine)
     if (coroutine->owner == nullptr)
         return;
     ScriptingObjectPtr value = coroutine_detail::InvokeOnEnumerator(coroutine, coroutine->current, &threw);
-    if (threw)
+    // get_Current is script code too: it may have stopped the coroutine or destroyed the owner.
+    if (threw || coroutine->owner == nullptr)
         return;
     if (value == nullptr)
         coroutine_detail::Schedule(coroutine, 0.0F, kDelayedCallFrame | kDelayedCallNextFrame);
@@ -215,6 +223,8 @@ void Coroutine::Release(Coroutine* coroutine)
     coroutine->enumerator = nullptr;
     if (!coroutine->referencedByScript)
         delete coroutine;
+    else
+        coroutine_detail::s_KeptForScript.PushBack(coroutine->keptNode);
 }
 
 void Coroutine::Stop(Coroutine* coroutine)
@@ -254,6 +264,7 @@ ScriptingObjectPtr Coroutine::WrapForScript(Coroutine* coroutine)
     if (handle == nullptr)
         return nullptr;
     coroutine->referencedByScript = true;
+    coroutine->scriptHandle = handle;
     *coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") = coroutine;
     return handle;
 }
@@ -269,18 +280,40 @@ Coroutine* Coroutine::TakeFromScript(ScriptingObjectPtr handle)
 {
     Coroutine** record =
         handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
-    return record != nullptr ? std::exchange(*record, nullptr) : nullptr;
+    Coroutine* taken = record != nullptr ? std::exchange(*record, nullptr) : nullptr;
+    if (taken != nullptr)
+        taken->scriptHandle = nullptr;
+    return taken;
 }
 
 void Coroutine::ReleaseFromManaged(Coroutine* coroutine)
 {
     if (coroutine == nullptr || !coroutine->referencedByScript)
         return;
+    // Let go of without its handle's finaliser (which took the record first): the handle forgets it
+    // too, so that the finaliser, when it runs, finds nothing to let go of.
+    if (coroutine->scriptHandle != nullptr)
+        TakeFromScript(coroutine->scriptHandle);
     coroutine->referencedByScript = false;
     if (coroutine->done)
     {
+        coroutine->keptNode.RemoveFromList();
         if (coroutine->listNode.IsInList())
             ErrorString("coroutine->IsInList()");
+        delete coroutine;
+    }
+}
+
+void Coroutine::FreeRecordsKeptForScript()
+{
+    List<Coroutine>& kept = coroutine_detail::s_KeptForScript;
+    while (!kept.IsEmpty())
+    {
+        Coroutine* coroutine = &*kept.begin();
+        coroutine->keptNode.RemoveFromList();
+        // The handle was not finalised (that would have taken the record): it forgets the record.
+        if (coroutine->scriptHandle != nullptr)
+            TakeFromScript(coroutine->scriptHandle);
         delete coroutine;
     }
 }

@@ -7,7 +7,8 @@
 //   WaitForSeconds            after that many seconds of game time
 //   WaitForFixedUpdate        after the next fixed step
 //   WaitForEndOfFrame         at the end of the frame
-//   WWW                       in the first delayed-call pass after the request is done
+//   a face's yield instruction when the face calls back (YieldInstructionWait.h: a WWW in the
+//                             first delayed-call pass after the request is done)
 //   an enumerator             when that nested coroutine ends
 //   a Coroutine               when that coroutine ends (one waiter only)
 // A record lives while a step, a scheduled continuation, a waiter link or its script handle holds
@@ -38,6 +39,11 @@ struct Coroutine
     // The count reached zero: the coroutine has finished (its enumerator let go of).
     bool done = false;
     ListNode<Coroutine> listNode{this};
+    // The script handle made for the record (not a reference the collector sees), until the
+    // handle's finaliser takes the record; and, once the record is done, its place among those kept
+    // for a handle.
+    ScriptingObjectPtr scriptHandle = nullptr;
+    ListNode<Coroutine> keptNode{this};
 
     // Runs one step of the enumerator and schedules the next.
     static void Step(Coroutine* coroutine);
@@ -56,6 +62,9 @@ struct Coroutine
     static Coroutine* TakeFromScript(ScriptingObjectPtr handle);
     // The script handle lets go of the record: freed now when it no longer runs, else when it ends.
     static void ReleaseFromManaged(Coroutine* coroutine);
+    // When the script runtime stops, with no finaliser left to run: frees the finished records still
+    // kept for a handle, which lets go of them.
+    static void FreeRecordsKeptForScript();
 };
 
 typedef List<Coroutine> CoroutineList;

@@ -204,7 +204,33 @@ void MonoBehaviour::CheckMissingScript()
         WarningStringObject(FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
                                          gameObject != nullptr ? gameObject->GetName() : "<null>"),
                             this);
+        m_MissingClassReported = true;
     }
+}
+
+void MonoBehaviour::ReportMissingScriptClass()
+{
+    const Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (m_MissingClassReported || m_Script.IsNull() || GetClass() != nullptr || gameObject == nullptr || !IsPlaying())
+        return;
+    m_MissingClassReported = true;
+    std::string message =
+        FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!", gameObject->GetName());
+    if (const MonoScript* script = mono_behaviour_detail::FindScript(m_Script, 0))
+    {
+        const CoreString& assembly = script->GetAssemblyName();
+        bool assemblyLoaded = false;
+        if (const MonoManager* manager = PeekMonoManager())
+        {
+            const MonoManager::AssemblyNames& names = manager->GetAssemblyNames();
+            for (size_t i = 0; i < names.size() && !assemblyLoaded; ++i)
+                assemblyLoaded = names[i] == assembly && manager->GetAssemblyImage(int(i)) != nullptr;
+        }
+        message += FormatString(" Its script names the class '%s' of the assembly '%s', %s.",
+                                script->GetFullClassName().c_str(), assembly.c_str(),
+                                assemblyLoaded ? "which holds no such class" : "which was not found");
+    }
+    WarningStringObject(message, this);
 }
 
 void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass)
@@ -218,7 +244,8 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass)
     if (Object::IDToPointer(instanceID) == nullptr)
         return;
     RebuildMonoInstance(klass);
-    if (listed)
+    // The new instance's constructor is script code too.
+    if (listed && Object::IDToPointer(instanceID) == this)
         AddToManager();
 }
 
@@ -277,7 +304,8 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass)
                 this);
         return;
     }
-    ScriptingObjectSetInstanceID(instance, GetInstanceID());
+    const SInt32 instanceID = GetInstanceID();
+    ScriptingObjectSetInstanceID(instance, instanceID);
     ScriptingObjectSetCachedPtr(instance, this);
     BindScriptingObject(instance);
     // An instance made by the script's own constructor has run it already.
@@ -286,7 +314,7 @@ void MonoBehaviour::RebuildMonoInstance(ScriptingClassPtr klass)
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectConstruct(instance, &exception);
     if (exception != nullptr)
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, instanceID, "");
 }
 
 std::string MonoBehaviour::GetScriptFullClassName() const
@@ -419,6 +447,9 @@ void MonoBehaviour::PostLoad(int mode)
 {
     if (Orvex::GameObject* gameObject = GetGameObjectPtr())
         gameObject->UpdateSupportedMessages();
+    // Without its class the component would never run, with nothing to say why.
+    if (GetInstance() == nullptr)
+        ReportMissingScriptClass();
     if (GetInstance() == nullptr || IsSkippedObject() || (GetEnabled() && IsActive()))
     {
         Super::PostLoad(mode);
@@ -775,13 +806,16 @@ bool CoroutineOfEnumerator(void* callUserData, void* matchData)
 
 void MonoBehaviour::StopCoroutine(const char* methodName)
 {
-    const char* name = methodName != nullptr ? methodName : "";
+    // No method has an empty name: null and "" stop nothing, not the coroutines started from an
+    // enumerator (whose started-from name is empty).
+    if (methodName == nullptr || *methodName == '\0')
+        return;
     if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
         calls->CancelCalls(GetInstanceID(), &Coroutine::Continue, &mono_behaviour_detail::CoroutineNamed,
-                           const_cast<char*>(name));
+                           const_cast<char*>(methodName));
     for (Coroutine& coroutine : m_Coroutines)
     {
-        if (coroutine.startedFrom == name)
+        if (coroutine.startedFrom == methodName)
         {
             Coroutine::Stop(&coroutine);
             return;

@@ -66,6 +66,11 @@ class MonoBehaviour : public Behaviour
     void SetScriptClassWithInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);
     // While playing, warns about a behaviour whose script is missing or has no class.
     void CheckMissingScript();
+    // Once per component, while playing: a script component of a game object that names a script
+    // but has no class (its script asset, assembly or class could not be found) warns with the
+    // missing-script message, followed by the class and assembly its script names and which of
+    // the two was not found.
+    void ReportMissingScriptClass();
     // The persistent manager's binding before the data is read: the reference and the class of the
     // script it found among the loaded and loading objects (none when null).
     void SetScriptBeforeRead(SInt32 scriptInstanceID, Object* script);
@@ -177,6 +182,7 @@ private:
     bool m_DidStart = false;
     bool m_IsDestroying = false;
     bool m_UseGUILayout = true;
+    bool m_MissingClassReported = false;
     // The instance SetScriptClassWithInstance hands to the rebuild (for that call only).
     ScriptingObjectPtr m_PendingInstance = nullptr;
 };

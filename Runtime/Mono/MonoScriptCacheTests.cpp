@@ -7,7 +7,7 @@
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
-#include "Scripts/Engine/EngineObject.h"
+#include "Scripts/Engine/Core/EngineObject.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
-#include "Scripts/Engine/EngineObject.h"
+#include "Scripts/Engine/Core/EngineObject.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptObjectCreation.h"
 
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -35,11 +36,38 @@ ScriptingObjectPtr RunCreationHooks(MonoBehaviour& behaviour)
     return alive != nullptr ? alive->GetInstance() : nullptr;
 }
 
-void DisableBehaviours(Orvex::GameObject& gameObject)
+// Each OnDisable is script code, which may destroy the game object, its components or its
+// children: the behaviours are named by instance ID, and each is disabled when it still exists.
+void DisableBehaviours(const Orvex::GameObject& gameObject)
 {
+    dynamic_array<SInt32> behaviours(kMemTempAlloc);
     for (int index = 0; index < gameObject.GetComponentCount(); ++index)
-        if (Behaviour* behaviour = CastObjectTo<Behaviour>(gameObject.GetComponentPtrAtIndex(index)))
+        if (const Behaviour* behaviour = CastObjectTo<Behaviour>(gameObject.GetComponentPtrAtIndex(index)))
+            behaviours.push_back(behaviour->GetInstanceID());
+    for (SInt32 behaviourID : behaviours)
+        if (Behaviour* behaviour = CastObjectTo<Behaviour>(Object::IDToPointer(behaviourID)))
             behaviour->SetEnabled(false);
+}
+
+// The game object's behaviours, then those of the children it has then (those still under it).
+void DisableBehavioursOfObjectAndChildren(Orvex::GameObject& gameObject)
+{
+    const SInt32 gameObjectID = gameObject.GetInstanceID();
+    dynamic_array<SInt32> children(kMemTempAlloc);
+    if (const Transform* transform = gameObject.QueryTransform())
+        for (int child = 0; child < transform->GetChildCount(); ++child)
+            if (const Orvex::GameObject* childObject = transform->GetChild(child).GetGameObjectPtr())
+                children.push_back(childObject->GetInstanceID());
+    DisableBehaviours(gameObject);
+    for (SInt32 childID : children)
+    {
+        const Orvex::GameObject* child = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(childID));
+        const Transform* transform = child != nullptr ? child->QueryTransform() : nullptr;
+        const Transform* father = transform != nullptr ? transform->GetParent() : nullptr;
+        if (father != nullptr && father->GetGameObjectPtr() != nullptr &&
+            father->GetGameObjectPtr()->GetInstanceID() == gameObjectID)
+            DisableBehaviours(*child);
+    }
 }
 
 void DestroyDelayedCallback(Object* target, void*)
@@ -140,12 +168,8 @@ void DestroyObjectDelayed(SInt32 instanceID, float delay)
             behaviour->SetEnabled(false);
         else if (Orvex::GameObject* gameObject = CastObjectTo<Orvex::GameObject>(object))
         {
-            DisableBehaviours(*gameObject);
             // Only the direct children: their own children keep running until the destruction.
-            if (const Transform* transform = gameObject->QueryTransform())
-                for (int child = 0; child < transform->GetChildCount(); ++child)
-                    if (Orvex::GameObject* childObject = transform->GetChild(child).GetGameObjectPtr())
-                        DisableBehaviours(*childObject);
+            DisableBehavioursOfObjectAndChildren(*gameObject);
         }
     }
     if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())

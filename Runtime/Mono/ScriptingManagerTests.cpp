@@ -3,7 +3,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
-#include "Scripts/Engine/EngineObject.h"
+#include "Scripts/Engine/Core/EngineObject.h"
 
 #include <gtest/gtest.h>
 

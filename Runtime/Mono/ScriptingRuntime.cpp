@@ -4,9 +4,11 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Logging/LogPreprocess.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
-#include "Runtime/Mono/RegistrationLists.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingBridges.h"
 
 #include <clocale>
@@ -53,4 +55,9 @@ void ShutdownScriptingRuntime()
     RemoveScriptingBridges();
     ClearScriptingClassCaches();
     Kestro::Shutdown();
+    // No finaliser runs from here on: the records that finalised script objects let go of are
+    // released, and the finished coroutines still held by a live handle are freed.
+    if (MainThreadCallQueue* calls = GetMainThreadCallQueue())
+        RunMainThreadCalls(*calls);
+    Coroutine::FreeRecordsKeptForScript();
 }

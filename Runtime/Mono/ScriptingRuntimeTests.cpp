@@ -5,6 +5,7 @@
 #include "Platform/Kestro/Runtime.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
@@ -22,30 +23,8 @@
 
 namespace ScriptingRuntimeTests
 {
-const char* const kArguments[] = {"orvex-player", "-batchmode"};
-
-// Starts the object model and the script runtime for the whole test program, as the player does.
-class MonoEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        InitializeObjectModel();
-        CallClassInitCallbacks();
-        ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 2, kArguments));
-    }
-
-    void TearDown() override
-    {
-        dynamic_array<Object*> leftovers(kMemTempAlloc);
-        FindObjectsOfType(ClassID(Object), leftovers);
-        EXPECT_TRUE(leftovers.empty()) << leftovers.size() << " objects were not destroyed by their tests";
-        CallClassCleanupCallbacks();
-        ShutdownScriptingRuntime();
-    }
-};
-
-const ::testing::Environment* const s_MonoEnvironment = ::testing::AddGlobalTestEnvironment(new MonoEnvironment);
+// The object model and the script runtime, started as the player starts them.
+const ::testing::Environment* const s_MonoEnvironment = BridgeTestEnvironment::AddOnce();
 
 void FirstPlay() {}
 void SecondPlay() {}
@@ -157,7 +136,8 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     const ClassTypeRecord* initializeOnLoad = FindClassTypeRecord(ClassID(RuntimeInitializeOnLoadManager));
     ASSERT_NE(nullptr, initializeOnLoad);
     EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
-    // With the bridge linked, every class of the engine class list is registered.
+    // With the bridge and the asset libraries its tests link, every class of the engine class list
+    // is registered.
 #define ORVEX_COUNT_CLASS(...) +1
     EXPECT_EQ(size_t(0 ORVEX_ENGINE_CLASSES(ORVEX_COUNT_CLASS)), GetClassRegistry().GetRegisteredClassCount());
 #undef ORVEX_COUNT_CLASS

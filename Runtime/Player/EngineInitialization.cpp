@@ -19,6 +19,7 @@
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 
 #ifndef ORVEX_BUILD_REVISION
@@ -147,7 +148,7 @@ bool InitializeEngineGraphics()
     InitializeObjectModelGraphics();
     InitializeBuiltinResources();
     // The shader every failed shader falls back to: a missing one is reported now.
-    GetBuiltinResource<Shader>("Internal-ErrorShader.shader");
+    Shader::GetErrorShader();
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().initializedEngineGraphics.Invoke();
     return true;

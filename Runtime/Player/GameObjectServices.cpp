@@ -312,10 +312,12 @@ Orvex::Component* AddComponentUnchecked(Orvex::GameObject& gameObject, int class
     component->Reset();
     if (classID == ClassID(Transform) || classID == ClassID(RectTransform))
         gameObject.EnsureSingleTransform(true, true);
+    const SInt32 componentID = component->GetInstanceID();
     MessageData added = MessageData::Pointer(component, ClassID(Component));
     gameObject.SendMessage(kOnDidAddComponent, added);
     component->PostLoad(kPostLoadCreatedFromCode);
-    return component;
+    // A script woken by the post-load step may have destroyed it (or its game object) at once.
+    return Object::IDToPointer(componentID) != nullptr ? component : nullptr;
 }
 
 Orvex::GameObject* CreateGameObject(const char* name, bool active, const UInt32* hideFlags, const char* const* names,
@@ -370,9 +372,13 @@ Orvex::Component* AddComponent(Orvex::GameObject& gameObject, int classID, Scrip
     PendingList pending(kMemTempAlloc);
     if (!CollectComponentsToAdd(gameObject, classID, scriptClass, toCreate, pending, error) || toCreate.empty())
         return nullptr;
+    // A component's script may destroy the game object when it wakes: nothing is added after that.
+    const SInt32 gameObjectID = gameObject.GetInstanceID();
     Orvex::Component* component = nullptr;
     for (const PendingComponent& entry : toCreate)
     {
+        if (Object::IDToPointer(gameObjectID) == nullptr)
+            return nullptr;
         CoreString failure;
         component = AddComponentWithScriptClass(gameObject, entry.classID, entry.scriptClass, &failure);
         if (!failure.empty() && error != nullptr)
@@ -464,8 +470,9 @@ Orvex::Component* GetComponentInParentsExact(const Orvex::GameObject& gameObject
     if (Orvex::Component* own = gameObject.QueryComponentExact(classID))
         return own;
     const Transform* transform = gameObject.QueryTransform();
-    for (const Transform* father = transform != nullptr ? transform->GetParent() : nullptr; father != nullptr;
-         father = father->GetParent())
+    TransformWalkBound bound;
+    for (const Transform* father = transform != nullptr ? transform->GetParent() : nullptr;
+         father != nullptr && bound.Step(); father = father->GetParent())
     {
         const Orvex::GameObject* fatherObject = father->GetGameObjectPtr();
         if (Orvex::Component* found = fatherObject != nullptr ? fatherObject->QueryComponentExact(classID) : nullptr)

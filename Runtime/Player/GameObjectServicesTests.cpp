@@ -15,7 +15,7 @@
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 

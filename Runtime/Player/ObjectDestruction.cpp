@@ -82,18 +82,74 @@ void ChildGameObjects(const Orvex::GameObject& gameObject, dynamic_array<Orvex::
     }
 }
 
+// Game objects whose destruction is under way (from the start of its marking pass to the end of
+// its batching pass), innermost last. Script code run by the passes may destroy an ancestor of
+// one: that destruction leaves it, and the subtree it is destroying, to the destruction under way.
+dynamic_array<SInt32>* s_DestructionRoots = nullptr;
+
+bool IsDestructionUnderWay(SInt32 gameObjectID)
+{
+    return s_DestructionRoots != nullptr &&
+           std::find(s_DestructionRoots->begin(), s_DestructionRoots->end(), gameObjectID) != s_DestructionRoots->end();
+}
+
+// Registers a destruction for the length of a scope.
+class DestructionUnderWay
+{
+public:
+    explicit DestructionUnderWay(SInt32 gameObjectID)
+    {
+        if (s_DestructionRoots == nullptr)
+            s_DestructionRoots = ORVEX_NEW(dynamic_array<SInt32>, kMemBaseObject)(kMemBaseObject);
+        s_DestructionRoots->push_back(gameObjectID);
+    }
+    ~DestructionUnderWay()
+    {
+        s_DestructionRoots->pop_back();
+        if (s_DestructionRoots->empty())
+        {
+            ORVEX_DELETE(s_DestructionRoots, kMemBaseObject);
+            s_DestructionRoots = nullptr;
+        }
+    }
+    DestructionUnderWay(const DestructionUnderWay&) = delete;
+    DestructionUnderWay& operator=(const DestructionUnderWay&) = delete;
+};
+
 // The marking pass: every game object of the subtree is marked as being destroyed and its
 // components are told, fathers before children. One being activated or deactivated is left out
-// with its subtree.
+// with its subtree. The components' hooks run script code, which may destroy or move game objects
+// not yet marked: the pass holds instance IDs, each with the father it was listed under, and a game
+// object that is gone or no longer under that father has left the subtree.
 void MarkSubtree(Orvex::GameObject& root)
 {
-    dynamic_array<Orvex::GameObject*> open(kMemTempAlloc);
+    struct Open
+    {
+        SInt32 gameObjectID;
+        SInt32 fatherID;
+    };
+    // (A root not in the instance-ID map, one being loaded, runs no script code.)
+    const bool rootMapped = Object::IDToPointer(root.GetInstanceID()) == &root;
+    auto find = [&root, rootMapped](SInt32 gameObjectID, SInt32 fatherID) {
+        return fatherID == 0 && !rootMapped ? &root
+                                            : CastObjectTo<Orvex::GameObject>(Object::IDToPointer(gameObjectID));
+    };
+    dynamic_array<Open> open(kMemTempAlloc);
     dynamic_array<Orvex::GameObject*> children(kMemTempAlloc);
-    open.push_back(&root);
+    open.push_back(Open{root.GetInstanceID(), 0});
     while (!open.empty())
     {
-        Orvex::GameObject* gameObject = open.back();
+        const Open step = open.back();
         open.pop_back();
+        Orvex::GameObject* gameObject = find(step.gameObjectID, step.fatherID);
+        if (gameObject == nullptr)
+            continue;
+        if (step.fatherID != 0)
+        {
+            const Orvex::GameObject* father = FatherGameObject(*gameObject);
+            if (father == nullptr || father->GetInstanceID() != step.fatherID)
+                continue;
+        }
         // Met before: data whose children lists loop.
         if (gameObject->IsBeingDestroyed())
             continue;
@@ -103,6 +159,9 @@ void MarkSubtree(Orvex::GameObject& root)
             continue;
         }
         gameObject->PrepareComponentsForDestroy();
+        gameObject = find(step.gameObjectID, step.fatherID);
+        if (gameObject == nullptr)
+            continue;
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
         {
             if (Transform* transform = CastObjectTo<Transform>(gameObject->GetComponentPtrAtIndex(i)))
@@ -110,7 +169,7 @@ void MarkSubtree(Orvex::GameObject& root)
         }
         ChildGameObjects(*gameObject, children);
         for (size_t i = children.size(); i-- > 0;)
-            open.push_back(children[i]);
+            open.push_back(Open{children[i]->GetInstanceID(), step.gameObjectID});
     }
 }
 
@@ -154,7 +213,10 @@ void CollectSubtreeForDeletion(Orvex::GameObject& root, dynamic_array<Object*>& 
                 ++step.nextChild;
                 continue;
             }
-            if (childObject == nullptr || childObject->IsActivating() || !childObject->IsBeingDestroyed())
+            // A game object whose own destruction is under way (it began in script code that
+            // this destruction runs, or that ran this one) finishes it: it survives this one.
+            if (childObject == nullptr || childObject->IsActivating() || !childObject->IsBeingDestroyed() ||
+                IsDestructionUnderWay(childObject->GetInstanceID()))
             {
                 if (childObject != nullptr && childObject->IsActivating())
                     ErrorStringObject(kGameObjectBeingActivated, childObject);
@@ -324,10 +386,23 @@ bool CanRemoveComponent(const Orvex::Component& component, CoreString& error)
 void DestroyGameObject(Orvex::GameObject& gameObject)
 {
     using namespace ObjectDestructionDetail;
+    // The hooks and messages below run script code: the game object is looked up again after each.
+    const SInt32 gameObjectID = gameObject.GetInstanceID();
+    const bool mapped = Object::IDToPointer(gameObjectID) == &gameObject;
+    auto stillThere = [gameObjectID, mapped, &gameObject] {
+        return !mapped || Object::IDToPointer(gameObjectID) == &gameObject;
+    };
+    DestructionUnderWay underWay(gameObjectID);
     gameObject.Deactivate(kDeactivateGameObjectDestroyed);
+    if (!stillThere())
+        return;
     MarkSubtree(gameObject);
+    if (!stillThere())
+        return;
     if (Transform* transform = gameObject.QueryTransform())
         transform->RemoveFromParent(true);
+    if (!stillThere())
+        return;
     if (!gameObject.IsBeingDestroyed())
     {
         // Being activated: it stays where it is, out of its father.

@@ -22,6 +22,7 @@
 #include "Runtime/Objects/Managers/InputManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/ShaderAssets/Shader.h"
 
 #include <cmath>
 
@@ -273,6 +274,8 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     GetGUIEventManager().Clear();
     if (input != nullptr && !textFieldInputBefore && input->GetTextFieldInput())
         input->ResetInputAxes();
+    // Shaders whose programs failed on the device this frame are checked again or retired.
+    Shader::ProcessPendingShaders();
 
     GetMemoryManager().FrameMaintenance(false);
     const UInt32 vboFrame = DynamicVBO::AdvanceFrame();

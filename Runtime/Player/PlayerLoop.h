@@ -2,11 +2,12 @@
 // One frame of the engine, run by the platform on the main thread once per display refresh:
 //   PlayerLoop(false, true, nullptr);
 // Time, input, delayed calls, the fixed steps, Update, LateUpdate, rendering through the graphics
-// device, the end-of-frame calls, present and housekeeping, in one fixed order. Optional modules
-// (physics, animation, canvases, text, director, wind, GI, immediate-mode GUI) join the frame
-// through the entries of PlayerLoopCallbacks, filled once when they register; an empty entry is
-// skipped. The platform joins through PlayerLoopPlatformHooks (its queued notifications, from above
-// this library), the web requests through the streamed-download pump (StreamedBundlePump.h).
+// device, the end-of-frame calls, present and housekeeping (input, GUI events, pending shaders,
+// memory, dynamic vertex buffers), in one fixed order. Optional modules (physics, animation,
+// canvases, text, director, wind, GI, immediate-mode GUI) join the frame through the entries of
+// PlayerLoopCallbacks, filled once when they register; an empty entry is skipped. The platform joins through
+// PlayerLoopPlatformHooks (its queued notifications, from above this library), the web requests through the
+// streamed-download pump (StreamedBundlePump.h).
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
 

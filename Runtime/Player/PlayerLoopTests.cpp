@@ -7,10 +7,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/ShaderAssets/Shader.h"
+#include "Tools/ShaderPacker/ShaderPacker.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@ namespace PlayerLoopTests
 {
 std::vector<std::string> s_Steps;
 int s_FixedStepsAtFrameEnd = -1;
+SInt32 s_QueuedShaderID = 0;
 
 // The end-of-frame entry, before the frame is presented (which zeroes the timings).
 void RecordFrameEnd()
@@ -302,6 +306,53 @@ TEST_F(PlayerLoopTest, ALostDeviceSkipsDrawingButTheFramesEndStillRuns)
     m_Device->m_Recovers = true;
     RunFrameAfter(0.0);
     EXPECT_EQ(1, std::count(s_Steps.begin(), s_Steps.end(), "imguiRepaint(0)"));
+}
+
+// A shader asset as the data builder writes it, loaded as the player loads it.
+Shader* LoadPackedShader(const std::string& source)
+{
+    PackedShader packed;
+    ShaderPackProblem problem;
+    EXPECT_TRUE(PackShaderSource(source, packed, problem)) << problem.message;
+    Shader* built = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
+    built->SetScriptTextForShader(CoreString(packed.text.c_str(), packed.text.size()));
+    built->SetStoredSubProgramData(packed.compressed, packed.decompressedSize, false);
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    WriteObjectToVector(*built, bytes, 0);
+    DestroySingleObject(built);
+    Shader* loaded =
+        static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectFromLoadingThread));
+    ReadObjectFromVector(*loaded, bytes, 0);
+    loaded->PostLoadOnLoadingThread();
+    loaded->PostLoad(0);
+    return loaded;
+}
+
+// A shader that pass application queued because its programs failed on the device is retired at
+// the frame's end, in the frame that queued it; a frame without graphics retires it too.
+TEST_F(PlayerLoopTest, ShadersQueuedDuringAFrameAreRetiredAtItsEnd)
+{
+    const std::string text =
+        "Shader \"Pending\" { SubShader { Pass { Program \"vp\" { SubProgram \"gles3\" { \"a\" } } "
+        "Program \"fp\" { SubProgram \"gles3\" { \"a\" } } } } }";
+    for (bool noGraphics : {false, true})
+    {
+        SCOPED_TRACE(noGraphics);
+        Shader* shader = LoadPackedShader(text);
+        ASSERT_TRUE(shader->IsSupported());
+        GetPlayerLoopCallbacks().beforeUpdate = [] {
+            s_Steps.push_back("beforeUpdate");
+            if (Shader* queued = static_cast<Shader*>(Object::IDToPointer(s_QueuedShaderID)))
+                Shader::QueueForErrorShader(queued);
+        };
+        s_QueuedShaderID = shader->GetInstanceID();
+        s_Steps.clear();
+        PlayerLoop(noGraphics, true, nullptr);
+        EXPECT_EQ(1, std::count(s_Steps.begin(), s_Steps.end(), "beforeUpdate"));
+        EXPECT_FALSE(shader->IsSupported());
+        EXPECT_EQ(Shader::GetDefaultRuntimeShader(), shader->GetRuntimeShader());
+        DestroySingleObject(shader);
+    }
 }
 
 TEST_F(PlayerLoopTest, APresentedFrameZeroesTheTimingsAndModeZeroPresentsOnlyOnceUntilTheFlagsClear)

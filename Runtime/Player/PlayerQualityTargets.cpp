@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerQualityTargets.h"
 
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
 
@@ -22,17 +23,30 @@ public:
 };
 
 PlayerQualityTargets s_Targets;
+
+// The texture upload budget of the level in use; the manager's defaults while no settings exist.
+void ReadAsyncUploadSettings(int* timeSliceMS, int* bufferSizeMB)
+{
+    if (const QualitySettings* quality = PeekQualitySettings())
+    {
+        const QualitySetting& level = quality->GetCurrent();
+        *timeSliceMS = level.asyncUploadTimeSlice;
+        *bufferSizeMB = level.asyncUploadBufferSize;
+    }
+}
 } // namespace PlayerQualityTargetsDetail
 
 void InstallPlayerQualityTargets()
 {
     SetIQualitySettingsTargets(&PlayerQualityTargetsDetail::s_Targets);
+    SetAsyncUploadSettingsReader(&PlayerQualityTargetsDetail::ReadAsyncUploadSettings);
 }
 
 void UninstallPlayerQualityTargets()
 {
     if (GetIQualitySettingsTargets() == &PlayerQualityTargetsDetail::s_Targets)
         SetIQualitySettingsTargets(nullptr);
+    SetAsyncUploadSettingsReader(nullptr);
 }
 
 const QualityTargetsState& GetQualityTargetsState()

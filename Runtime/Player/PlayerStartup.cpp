@@ -13,6 +13,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Paths/PathNameUtility.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
@@ -127,6 +128,13 @@ bool PlayerInitEngineGraphics()
     if (!InitializeEngineGraphics())
     {
         PrintConsole("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    std::string reason;
+    CheckGraphicsRequirements(reason, GetGraphicsCaps());
+    if (!reason.empty())
+    {
+        PrintConsole("PlayerInitEngineGraphics: GPU not supported; %s\n", reason.c_str());
         return false;
     }
     std::string error;

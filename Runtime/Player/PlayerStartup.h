@@ -23,9 +23,10 @@
 // callbacks with the two folders.
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder);
 
-// Initialises the engine's graphics half (no graphics device yet), then loads the other global
-// managers and the assets of "globalgamemanagers.assets" ("PlayerInitEngineGraphics: %s\n" on
-// failure).
+// Initialises the engine's graphics half (it makes no graphics device), refuses a current device
+// below the engine's requirements ("PlayerInitEngineGraphics: GPU not supported; %s\n" with the
+// reason), then loads the other global managers and the assets of "globalgamemanagers.assets"
+// ("PlayerInitEngineGraphics: %s\n" on failure).
 bool PlayerInitEngineGraphics();
 
 // Registers with the persistent manager the file of "library/orvex default resources" (the

@@ -25,7 +25,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSceneServices.h"
 #include "Runtime/Player/Testing/PlayerFrameFixture.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

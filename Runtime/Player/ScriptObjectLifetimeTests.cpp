@@ -15,7 +15,7 @@
 #include "Runtime/Player/GameObjectServices.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerSceneServices.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 #include <gtest/gtest.h>
 

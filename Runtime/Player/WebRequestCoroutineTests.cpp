@@ -16,8 +16,8 @@
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Testing/PlayerFrameFixture.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
-#include "Scripts/Engine/WebRequests.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
+#include "Scripts/Engine/Web/WebRequests.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/LoopbackHTTPServer.h"
 

@@ -82,6 +82,20 @@ bool ShaderSubProgram::HasUsableDeviceProgram() const
     return m_GpuProgram != nullptr && m_GpuProgram->IsSupported();
 }
 
+void ShaderSubProgram::SetParameters(GpuProgramParameters* parameters)
+{
+    if (parameters == m_Parameters)
+        return;
+    ORVEX_DELETE(m_Parameters, kMemGfxDevice);
+    m_Parameters = parameters;
+}
+
+void ShaderSubProgram::SetChannelBindings(const VertexInputBindings& bindings)
+{
+    m_ChannelBindings = bindings;
+    m_HasChannelBindings = true;
+}
+
 void ShaderSubProgram::EnsureDeviceProgram()
 {
     if (m_GpuProgram != nullptr)
@@ -91,6 +105,11 @@ void ShaderSubProgram::EnsureDeviceProgram()
         return;
     GpuProgramOutput output;
     output.m_ShaderName = m_DebugName;
+    // The layout and bindings of the sub-program data are where the device program starts.
+    output.m_Parameters = m_Parameters;
+    m_Parameters = nullptr;
+    if (m_HasChannelBindings)
+        output.GetChannelBindings() = m_ChannelBindings;
     m_GpuProgram =
         device->CreateGpuProgram(m_ProgramType, reinterpret_cast<const char*>(m_Code.data()), m_Code.size(), output);
     if (m_GpuProgram != nullptr && m_GpuProgram->IsSupported())

@@ -42,6 +42,11 @@ public:
     ShaderSubProgram(const ShaderSubProgram&) = delete;
     ShaderSubProgram& operator=(const ShaderSubProgram&) = delete;
 
+    // The parameter layout and vertex channel bindings the sub-program data gives (takes the
+    // layout over). The device program starts from them and adds what it finds itself.
+    void SetParameters(GpuProgramParameters* parameters);
+    void SetChannelBindings(const VertexInputBindings& bindings);
+
     // Asks the current device for the program when there is none yet; once one exists the code
     // and the debug name are let go of. Without a device nothing happens.
     void EnsureDeviceProgram();

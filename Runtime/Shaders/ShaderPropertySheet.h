@@ -14,6 +14,7 @@
 #include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 
 // How a value is given to a setter.
@@ -30,17 +31,7 @@ enum PropertyFlags : UInt8
     kPropertyFlagTextureCompanion = 1 << 1, // the _ST, _TexelSize or _HDR vector of a texture
 };
 
-// Texture dimensions, as properties accept and textures bind them.
-enum PropertyTextureDimension
-{
-    kTexDimNone = 0,
-    kTexDim1D = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDimAny = 5,
-};
-// "NONE", "1D", "2D", "3D", "cubemap", "any".
+// The name of a texture dimension (TextureDimension, GfxDeviceTypes.h): "NONE", "1D", "2D", "3D", "cubemap", "any".
 const char* GetTextureDimensionName(int dimension);
 
 // The value of a texture property (28 bytes). It begins like the device's view of a texture entry

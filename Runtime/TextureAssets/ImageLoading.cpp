@@ -19,8 +19,28 @@ bool IsDXTFormat(TextureFormat format)
     return format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
 }
 
-// Reads the header, checks the size, sizes the texture and decodes into it. False leaves the
-// texture for the placeholder.
+struct DecodeTarget
+{
+    Texture2D& texture;
+    TextureFormat format;
+    int width;
+    int height;
+};
+
+// Sizes the texture for the image once its first row has decoded.
+bool PrepareDecodeTarget(void* context, void*& pixels, int& rowBytes)
+{
+    DecodeTarget& target = *static_cast<DecodeTarget*>(context);
+    RasterView view;
+    if (!PrepareTextureForDecode(target.texture, target.format, target.width, target.height, view))
+        return false;
+    pixels = view.GetPixels();
+    rowBytes = view.GetRowBytes();
+    return true;
+}
+
+// Reads the header, checks the size and decodes, sizing the texture only once the file has shown
+// that it holds pixels. False leaves the texture for the placeholder.
 bool DecodeWith(ImageDecoder& decoder, Texture2D& texture, const UInt8* data, size_t size, TextureFormat format)
 {
     decoder.SetSource(data, size);
@@ -30,10 +50,8 @@ bool DecodeWith(ImageDecoder& decoder, Texture2D& texture, const UInt8* data, si
     if (decoder.GetWidth() <= 0 || decoder.GetHeight() <= 0 || decoder.GetWidth() > limit ||
         decoder.GetHeight() > limit)
         return false;
-    RasterView view;
-    if (!PrepareTextureForDecode(texture, format, decoder.GetWidth(), decoder.GetHeight(), view))
-        return false;
-    decoder.Decode(view.GetPixels(), view.GetRowBytes(), true, format);
+    DecodeTarget target{texture, format, decoder.GetWidth(), decoder.GetHeight()};
+    decoder.Decode(&PrepareDecodeTarget, &target, true, format);
     return !decoder.HasFailed();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // Encoded image bytes into a Texture2D: the way every downloaded map tile becomes a texture. The
 // first byte tells the codec (0xFF JPEG into RGB24, 0x89 PNG into ARGB32); the header's size is
-// checked against the decode limit before the texture changes; the texture is sized and formatted
-// to the image and the decoder writes straight into its pixels. Bytes that cannot be decoded, and
-// images above the limit or whose pixels cannot be allocated, give the 8 x 8 placeholder image,
-// and the load still succeeds.
+// checked against the decode limit before the texture changes; once the first row has decoded,
+// the texture is sized and formatted to the image and the decoder writes straight into its
+// pixels. Bytes that cannot be decoded (a cut file, or one whose header claims more than its data
+// holds, among them), and images above the limit or whose pixels cannot be allocated, give the
+// 8 x 8 placeholder image, and the load still succeeds: a broken tile is never taken for a good
+// one.
 //
 //   texture->LoadImage(bytes, size, 0, false);   // decoded, mips rebuilt, uploaded
 //

@@ -185,6 +185,44 @@ TEST_F(ImageLoading, AnnouncedSizesAboveTheLimitGiveThePlaceholderWithoutAllocat
     EXPECT_EQ(32, GetMaxDecodedImageSide());
 }
 
+TEST_F(ImageLoading, FilesWhoseDataEndsBeforeTheirImageGiveThePlaceholderWithoutAllocatingTheImage)
+{
+    const std::vector<UInt8> jpeg = MakeTestJPEG({.width = 64, .height = 64});
+    // The same file with its frame header claiming 4096 x 4096.
+    std::vector<UInt8> claiming = jpeg;
+    for (size_t i = 0; i + 8 < claiming.size(); ++i)
+    {
+        if (claiming[i] == 0xFF && claiming[i + 1] == 0xC0)
+        {
+            claiming[i + 5] = 0x10, claiming[i + 6] = 0;
+            claiming[i + 7] = 0x10, claiming[i + 8] = 0;
+            break;
+        }
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<UInt8> bytes;
+    };
+    const Case cases[] = {
+        {"a JPEG cut in its scan", std::vector<UInt8>(jpeg.begin(), jpeg.end() - jpeg.size() / 3)},
+        {"a JPEG claiming 4096 x 4096", claiming},
+        {"a PNG claiming 4096 x 4096", PngAnnouncing(4096, 4096)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log; // the libraries' own texts go to the console
+        Texture2D& texture = NewTexture2D();
+        {
+            SystemMemoryMeasure measure;
+            EXPECT_TRUE(Load(texture, c.bytes));
+            EXPECT_LT(measure.GetPeakBytes(), size_t(1) << 20) << "the claimed image was allocated";
+        }
+        EXPECT_TRUE(IsPlaceholder(texture));
+    }
+}
+
 TEST_F(ImageLoading, PixelsThatCannotBeAllocatedGiveThePlaceholder)
 {
     Texture2D& texture = NewTexture2D();

@@ -34,13 +34,6 @@ enum TextureWrapMode
     kTexWrapClamp = 1,
 };
 
-enum TextureDimension
-{
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-};
-
 // Shadow-sampling modes a texture asks its sampler for.
 enum TextureShadowSamplingMode
 {

@@ -291,7 +291,10 @@ void Texture2D::PostLoad(int mode)
             RegisterTextureIdMapping(m_TexID, this);
             if (m_UnscaledUploaded)
                 RegisterTextureIdMapping(GPUTextureID(), this);
-            device->SyncAsyncResourceUpload(0, m_AsyncUploadFence.request, m_AsyncUploadFence.generation, 4);
+            int timeSliceMS = 0;
+            int bufferSizeMB = 0;
+            GetAsyncUploadSettings(timeSliceMS, bufferSizeMB);
+            device->SyncAsyncResourceUpload(0, m_AsyncUploadFence.request, m_AsyncUploadFence.generation, bufferSizeMB);
         }
         m_AsyncUploadFence = AsyncUploadFence{nullptr, 0};
         ReleasePixelStore();

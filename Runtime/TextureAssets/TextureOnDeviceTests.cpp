@@ -1,11 +1,15 @@
 // Texture objects on the OpenGL ES device: the tile path from encoded bytes to pixels drawn on a
 // render target. Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
+#include "Runtime/GfxDeviceGLES/TexturesGLES.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/TextureAssets/Texture2D.h"
+#include "Runtime/Textures/CompressedTextureDecoding.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/ImagePNG.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,66 @@ TEST_F(TextureOnDriver, TilesLoadedUploadedAndDrawnReadBackWithTheirPixels)
         scene.DrawMesh();
 
         EXPECT_TRUE(ImagesMatch(scene.ReadTarget(), held, kSize, kSize, ImageTolerance{0, 0.0}, name));
+        DestroyTexture();
+    }
+}
+
+namespace TextureOnDeviceTestsDetail
+{
+// The RGBA pixels of level 0 of the GL texture behind a texture ID, read through a framebuffer.
+std::vector<UInt8> ReadTextureID(GfxDeviceGLES& device, TextureID texture, int width, int height)
+{
+    GLWrapperGLES& gl = device.GetGL();
+    const TextureRecordGLES* record = FindTextureGLES(texture);
+    std::vector<UInt8> pixels(size_t(width) * size_t(height) * 4);
+    if (record == nullptr)
+        return pixels;
+    GLuint framebuffer = gl.CreateFramebuffer();
+    gl.BindFramebuffer(0, framebuffer);
+    gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->texture, 0);
+    EXPECT_EQ(GLenum(GL_FRAMEBUFFER_COMPLETE), gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER));
+    gl.gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.DeleteFramebuffer(framebuffer, 0);
+    return pixels;
+}
+} // namespace TextureOnDeviceTestsDetail
+
+TEST_F(TextureOnDriver, OddSizedETCTexturesShowTheBlocksTheyHold)
+{
+    using namespace TextureOnDeviceTestsDetail;
+    GfxDeviceGLES& device = MakeGLESDevice();
+    // Decoded by the device, so that the GL texture can be read back.
+    GetGraphicsCaps().supportsTextureFormat[kTexFormatETC2_RGB] = false;
+    struct Case
+    {
+        int width, height;
+        int paddedWidth, paddedHeight;
+        int blocksHeld; // whole 8-byte blocks in the level's stored bytes
+    };
+    const Case cases[] = {{6, 6, 8, 8, 2}, {8, 6, 8, 8, 3}, {6, 4, 8, 4, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        LogCapture log; // the device says it decodes
+        Texture2D& texture = NewTexture();
+        ASSERT_TRUE(texture.Reinitialize(c.width, c.height, kTexFormatETC2_RGB, 0, 1, -1, 0));
+        const size_t stored = ComputeImageByteSize(c.width, c.height, kTexFormatETC2_RGB);
+        UInt8* data = texture.GetPixelStore()->GetData();
+        for (size_t i = 0; i < stored; ++i)
+            data[i] = UInt8(0x35 + i * 29);
+        texture.Apply(false, false);
+        ASSERT_TRUE(texture.IsUnscaledUploaded()) << "the padded copy is the one materials bind";
+        ASSERT_EQ(texture.GetUnscaledTextureID(), texture.GPUTextureID());
+
+        // The padded image holds the stored blocks in their places (both images are two blocks
+        // wide) and zero blocks elsewhere.
+        std::vector<UInt8> padded(ComputeImageByteSize(c.paddedWidth, c.paddedHeight, kTexFormatETC2_RGB), 0);
+        std::copy(data, data + size_t(c.blocksHeld) * 8, padded.begin());
+        std::vector<UInt8> expected(size_t(c.paddedWidth) * size_t(c.paddedHeight) * 4);
+        ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatETC2_RGB, c.paddedWidth, c.paddedHeight, padded.data(),
+                                                  padded.size(), c.paddedWidth, c.paddedHeight, expected.data()));
+        EXPECT_TRUE(ImagesMatch(ReadTextureID(device, texture.GPUTextureID(), c.paddedWidth, c.paddedHeight), expected,
+                                c.paddedWidth, c.paddedHeight, ImageTolerance{0, 0.0}, "etc-odd-size"));
         DestroyTexture();
     }
 }

@@ -139,14 +139,14 @@ void FillPaddedImages(const UInt8* source, const TextureImagesDesc& sourceDesc, 
                  [&](const Level& from, const Level& to, const UInt8* sourceImage, UInt8* destinationImage) {
                      if (compressed)
                      {
-                         // Small levels of some formats store fewer bytes than whole blocks: those
-                         // stay zero rather than being read past their end.
-                         if (from.bytes < BlockBytes(sourceDesc.format, from.width, from.height) ||
-                             to.bytes < BlockBytes(sourceDesc.format, to.width, to.height))
+                         // Levels of odd sizes of some formats store fewer bytes than whole blocks:
+                         // the blocks they hold are copied, never read past their end, and the
+                         // destination is written only where it has whole blocks.
+                         if (to.bytes < BlockBytes(sourceDesc.format, to.width, to.height))
                              return;
                          CopyCompressedBlocksPadded(sourceDesc.format, sourceImage + from.offset, from.width,
                                                     from.height, destinationImage + to.offset, to.width, to.height,
-                                                    true);
+                                                    true, from.bytes);
                          return;
                      }
                      const RasterView target = LevelView(destinationImage, destinationDesc, to);

@@ -30,6 +30,29 @@ size_t ReadFromMemoryReader(void* context, void* destination, size_t count)
     return n;
 }
 
+namespace ImageCodecsDetail
+{
+struct FixedTarget
+{
+    void* pixels;
+    int rowBytes;
+};
+
+bool GiveFixedTarget(void* context, void*& pixels, int& rowBytes)
+{
+    const FixedTarget* target = static_cast<const FixedTarget*>(context);
+    pixels = target->pixels;
+    rowBytes = target->rowBytes;
+    return pixels != nullptr;
+}
+} // namespace ImageCodecsDetail
+
+void ImageDecoder::Decode(void* pixels, int rowBytes, bool flipVertically, TextureFormat format)
+{
+    ImageCodecsDetail::FixedTarget target{pixels, rowBytes};
+    Decode(&ImageCodecsDetail::GiveFixedTarget, &target, flipVertically, format);
+}
+
 void ImageDecoder::SetSource(const void* data, size_t size)
 {
     if (data == nullptr)

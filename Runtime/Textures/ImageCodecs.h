@@ -9,6 +9,11 @@
 //   if (!decoder.HasFailed() && SizeIsAcceptable(decoder.GetWidth(), decoder.GetHeight()))
 //       decoder.Decode(pixels, rowBytes, true, kTexFormatARGB32);   // top row of the file last
 //
+// The size in a header is only what the file claims: to allocate for it only once the file has
+// shown that it holds pixels, decode with a target function, which the decoder asks for the
+// memory once the first row has decoded:
+//   decoder.Decode(&AllocateTexturePixels, &texture, true, kTexFormatARGB32);
+//
 //   dynamic_array<UInt8> png(kMemTempAlloc);
 //   EncodeImageToPNG(view, png);
 //
@@ -45,15 +50,22 @@ public:
     ImageDecoder(const ImageDecoder&) = delete;
     ImageDecoder& operator=(const ImageDecoder&) = delete;
 
+    // Where the pixels go: memory for GetHeight() rows of rowBytes, each holding at least
+    // GetWidth() pixels of the format. Asked once, after the first row has decoded; false fails
+    // the decoder.
+    typedef bool (*TargetFunction)(void* context, void*& pixels, int& rowBytes);
+
     // With data: reads from it and reads the header. Without: the decoder fails, size 0 x 0.
     void SetSource(const void* data, size_t size);
     // Fills width and height from the header, or marks the decoder failed.
     virtual void ReadHeader() = 0;
-    // Decodes the whole image into rows of rowBytes in the format (the decoders take RGB24,
-    // RGBA32, ARGB32, BGR24 and BGRA32 as far as they say). The memory holds GetHeight() rows
-    // of at least GetWidth() pixels. With flipVertically the first row of the file (its top)
-    // goes to the last row of memory. Nothing happens once the decoder has failed.
-    virtual void Decode(void* pixels, int rowBytes, bool flipVertically, TextureFormat format) = 0;
+    // Decodes the whole image into the memory the target gives, in the format (the decoders take
+    // RGB24, RGBA32, ARGB32, BGR24 and BGRA32 as far as they say). With flipVertically the first
+    // row of the file (its top) goes to the last row of memory. Data that ends before the image
+    // does fails the decoder. Nothing happens once the decoder has failed.
+    virtual void Decode(TargetFunction target, void* context, bool flipVertically, TextureFormat format) = 0;
+    // The same into memory the caller already has.
+    void Decode(void* pixels, int rowBytes, bool flipVertically, TextureFormat format);
 
     bool HasFailed() const { return m_Failed; }
     int GetWidth() const { return m_Width; }
@@ -85,7 +97,8 @@ public:
     ~PngDecoder() override;
 
     void ReadHeader() override;
-    void Decode(void* pixels, int rowBytes, bool flipVertically, TextureFormat format) override;
+    using ImageDecoder::Decode;
+    void Decode(TargetFunction target, void* context, bool flipVertically, TextureFormat format) override;
 
     // Files whose chunk checksums are wrong fail unless this is off (ancillary chunks with a
     // wrong checksum are dropped either way). On by default: a damaged download is not shown.
@@ -97,12 +110,16 @@ private:
     void* m_Png = nullptr;  // png_structp
     void* m_Info = nullptr; // png_infop
     void** m_Rows = nullptr;
+    UInt8* m_FirstRow = nullptr; // the first row, decoded before the target is asked
     bool m_StrictChecksums = true;
 };
 
 // Baseline and progressive JPEG (greyscale, YCbCr, RGB) into RGB24, RGBA32, ARGB32, BGR24 or
-// BGRA32. A stream that ends early is finished with an end-of-image marker, so cut files decode
-// with their missing rows grey, as the library fills them.
+// BGRA32. A stream whose entropy-coded data ends before the image does (a cut file, or a small
+// file whose header claims a large image) fails; a progressive stream that ends between two scans
+// gives the image its scans so far. The work of a progressive stream is bounded: its scans may not
+// pass over more blocks than 16 full passes over the image (a floor keeps small images free) nor
+// number more than 500.
 class JpegDecoder : public ImageDecoder
 {
 public:
@@ -110,7 +127,8 @@ public:
     ~JpegDecoder() override;
 
     void ReadHeader() override;
-    void Decode(void* pixels, int rowBytes, bool flipVertically, TextureFormat format) override;
+    using ImageDecoder::Decode;
+    void Decode(TargetFunction target, void* context, bool flipVertically, TextureFormat format) override;
 
 private:
     void Destroy();

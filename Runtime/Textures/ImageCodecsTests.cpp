@@ -245,13 +245,13 @@ TEST(JpegDecoder, DecodesColourGreyAndProgressiveFilesIntoEveryFormat)
     }
 }
 
-TEST(JpegDecoder, AStreamCutShortStillDecodesButAGarbledHeaderFails)
+TEST(JpegDecoder, AStreamCutShortFailsAsAGarbledHeaderDoes)
 {
     LogCapture log;
     const std::vector<UInt8> file = MakeTestJPEG({.width = 64, .height = 64});
-    // The end-of-image marker the source adds finishes a stream that stops in the middle.
+    // The missing rows would only be the library's grey: the image is not the file's.
     const std::vector<UInt8> cut(file.begin(), file.begin() + file.size() * 2 / 3);
-    EXPECT_FALSE(DecodeAll<JpegDecoder>(cut, kTexFormatRGB24, true, nullptr, nullptr, 3).empty());
+    EXPECT_TRUE(DecodeAll<JpegDecoder>(cut, kTexFormatRGB24, true, nullptr, nullptr, 3).empty());
 
     const std::vector<UInt8> markerOnly = {0xFF, 0xD8, 0xFF};
     EXPECT_TRUE(DecodeAll<JpegDecoder>(markerOnly, kTexFormatRGB24, true, nullptr, nullptr, 3).empty());
@@ -279,6 +279,160 @@ TEST(JpegDecoder, ProgressiveFilesOfMoreThan500ScansAreRefused)
         EXPECT_EQ(c.decodes, !DecodeAll<JpegDecoder>(file, kTexFormatRGB24, true, nullptr, nullptr, 3).empty());
     }
     EXPECT_NE(std::string::npos, log.ConsoleText().find("more than 500 scans"));
+}
+
+namespace ImageCodecsTestsDetail
+{
+// A target that makes the image's memory only when the decoder asks, and counts the asks.
+struct CountingTarget
+{
+    const ImageDecoder* decoder;
+    int bytesPerPixel;
+    std::vector<UInt8> pixels;
+    int asked = 0;
+
+    static bool Give(void* context, void*& pixels, int& rowBytes)
+    {
+        CountingTarget& target = *static_cast<CountingTarget*>(context);
+        ++target.asked;
+        rowBytes = target.decoder->GetWidth() * target.bytesPerPixel;
+        target.pixels.assign(size_t(rowBytes) * size_t(target.decoder->GetHeight()), 0xCD);
+        pixels = target.pixels.data();
+        return true;
+    }
+};
+
+// The offsets of the markers of a kind (0xFF, kind) in a JPEG file.
+std::vector<size_t> MarkersOf(const std::vector<UInt8>& file, UInt8 kind)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == kind)
+            at.push_back(i);
+    return at;
+}
+
+// The file with the width and height of its frame header replaced.
+std::vector<UInt8> JpegAnnouncing(std::vector<UInt8> file, int width, int height)
+{
+    const size_t frame = MarkersOf(file, 0xC0).at(0);
+    file[frame + 5] = UInt8(height >> 8), file[frame + 6] = UInt8(height);
+    file[frame + 7] = UInt8(width >> 8), file[frame + 8] = UInt8(width);
+    return file;
+}
+
+// A PNG header announcing the size, with an image data chunk of two bytes: a zlib header and no
+// data (checksums right).
+std::vector<UInt8> PngHeaderOnly(UInt32 width, UInt32 height)
+{
+    std::vector<UInt8> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<UInt8>& data) {
+        const UInt32 length = UInt32(data.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(UInt8(length >> shift));
+        const size_t start = file.size();
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        const UInt32 crc = UInt32(crc32(0, &file[start], uInt(file.size() - start)));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(UInt8(crc >> shift));
+    };
+    std::vector<UInt8> header;
+    for (UInt32 v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(UInt8(v >> shift));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8-bit RGBA, no interlace
+    chunk("IHDR", header);
+    chunk("IDAT", {0x78, 0x9C});
+    chunk("IEND", {});
+    return file;
+}
+} // namespace ImageCodecsTestsDetail
+
+// A file whose data ends before its image does is refused, and the memory for the image is asked
+// for only once a row has decoded: a header's size alone costs nothing.
+TEST(ImageDecoders, DataThatEndsBeforeTheImageFailsBeforeTheImagesMemoryIsAskedFor)
+{
+    using namespace ImageCodecsTestsDetail;
+    LogCapture log; // the libraries' texts
+    const std::vector<UInt8> baseline = MakeTestJPEG({.width = 64, .height = 64});
+    const std::vector<UInt8> progressive = MakeTestJPEG({.width = 64, .height = 64, .progressive = true});
+    const std::vector<size_t> scans = MarkersOf(progressive, 0xDA);
+    ASSERT_GT(scans.size(), 2u);
+    const std::vector<UInt8> png = MakeTestPNG({.width = 64, .height = 64});
+    struct Case
+    {
+        const char* name;
+        bool png;
+        std::vector<UInt8> file;
+        bool decodes;
+        int asked;
+    };
+    const Case cases[] = {
+        {"a whole baseline JPEG", false, baseline, true, 1},
+        {"a baseline JPEG cut in its scan", false, std::vector<UInt8>(baseline.begin(), baseline.end() - 200), false,
+         1},
+        {"a small JPEG announcing 4096 x 4096", false, JpegAnnouncing(baseline, 4096, 4096), false, 0},
+        {"a progressive JPEG cut inside its first scan", false,
+         std::vector<UInt8>(progressive.begin(), progressive.begin() + scans[0] + 40), false, 0},
+        // The scans so far make the image, as a progressive display shows it.
+        {"a progressive JPEG cut between two scans", false,
+         std::vector<UInt8>(progressive.begin(), progressive.begin() + scans.back()), true, 1},
+        {"a whole PNG", true, png, true, 1},
+        {"a PNG header announcing 4096 x 4096", true, PngHeaderOnly(4096, 4096), false, 0},
+        // libpng reads a chunk's data whole before it inflates any of it.
+        {"a PNG cut in its image data", true, std::vector<UInt8>(png.begin(), png.end() - 100), false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PngDecoder pngDecoder;
+        JpegDecoder jpegDecoder;
+        ImageDecoder& decoder = c.png ? static_cast<ImageDecoder&>(pngDecoder) : jpegDecoder;
+        decoder.SetSource(c.file.data(), c.file.size());
+        ASSERT_FALSE(decoder.HasFailed()) << "the header reads";
+        CountingTarget target{&decoder, c.png ? 4 : 3, {}};
+        decoder.Decode(&CountingTarget::Give, &target, true, c.png ? kTexFormatARGB32 : kTexFormatRGB24);
+        EXPECT_EQ(c.decodes, !decoder.HasFailed());
+        EXPECT_EQ(c.asked, target.asked);
+    }
+}
+
+// A short progressive file of many scans over a large image would hold the caller for seconds:
+// the blocks its scans pass over are limited to 16 passes over the image, with a floor under
+// which small images are free.
+TEST(JpegDecoder, TheScansOfAProgressiveFileMayPassOverTheImageSixteenTimes)
+{
+    using namespace ImageCodecsTestsDetail;
+    LogCapture log;
+    struct Case
+    {
+        int width, height;
+        bool progressive;
+        int scansPerCoefficient; // 64 scans over every block with 1
+        bool decodes;
+    };
+    const Case cases[] = {
+        {16, 16, false, 1, true},      // 256 blocks in all: under the floor
+        {1032, 1024, false, 1, false}, // 64 x 16512 blocks: over the floor of 2^20
+        {2048, 2056, false, 1, false}, // over 16 passes of 65792 blocks, which is above the floor
+        {2048, 2056, true, 0, true},   // an encoder's progression: a few passes
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        const std::vector<UInt8> file = MakeTestJPEG({.width = c.width,
+                                                      .height = c.height,
+                                                      .greyscale = true,
+                                                      .progressive = c.progressive,
+                                                      .scansPerCoefficient = c.scansPerCoefficient});
+        EXPECT_EQ(c.decodes, !DecodeAll<JpegDecoder>(file, kTexFormatRGB24, true, nullptr, nullptr, 3).empty());
+    }
+    const std::string console = log.ConsoleText();
+    EXPECT_NE(std::string::npos, console.find("libjpeg: the stream's scans pass over more than 1048576 blocks by scan "
+                                              "64\n"));
+    EXPECT_NE(std::string::npos, console.find("libjpeg: the stream's scans pass over more than 1052672 blocks by scan "
+                                              "17\n"));
 }
 
 TEST(ImageEncoding, PngFilesHoldOnlyTheImageAndDecodeToTheSamePixels)

@@ -110,7 +110,8 @@ void ExtendImageEdges(const RasterView& image, int validWidth, int validHeight)
 }
 
 void CopyCompressedBlocksPadded(TextureFormat format, const UInt8* source, int sourceWidth, int sourceHeight,
-                                UInt8* destination, int destinationWidth, int destinationHeight, bool zeroFill)
+                                UInt8* destination, int destinationWidth, int destinationHeight, bool zeroFill,
+                                size_t sourceBytes)
 {
     const size_t blockBytes = size_t(GetCompressedBlockBytes(format));
     const int edge = GetCompressedBlockEdge(format);
@@ -120,13 +121,16 @@ void CopyCompressedBlocksPadded(TextureFormat format, const UInt8* source, int s
     const int sbx = std::min(blocks(sourceWidth), dbx), sby = std::min(blocks(sourceHeight), dby);
     const size_t sourceRow = size_t(blocks(sourceWidth)) * blockBytes;
     const size_t destinationRow = size_t(dbx) * blockBytes;
-    for (int row = 0; row < sby; ++row)
+    for (int row = 0; row < dby; ++row)
     {
         UInt8* out = destination + destinationRow * size_t(row);
-        std::memcpy(out, source + sourceRow * size_t(row), size_t(sbx) * blockBytes);
+        // The blocks of this row the source has.
+        const size_t rowStart = sourceRow * size_t(row);
+        const size_t held = row < sby && rowStart < sourceBytes ? (sourceBytes - rowStart) / blockBytes : 0;
+        const int copied = int(std::min(size_t(sbx), held));
+        if (copied > 0)
+            std::memcpy(out, source + rowStart, size_t(copied) * blockBytes);
         if (zeroFill)
-            std::memset(out + size_t(sbx) * blockBytes, 0, size_t(dbx - sbx) * blockBytes);
+            std::memset(out + size_t(copied) * blockBytes, 0, size_t(dbx - copied) * blockBytes);
     }
-    if (zeroFill)
-        std::memset(destination + destinationRow * size_t(sby), 0, destinationRow * size_t(dby - sby));
 }

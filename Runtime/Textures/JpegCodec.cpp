@@ -29,6 +29,7 @@ struct ErrorManager
 {
     jpeg_error_mgr library;
     jmp_buf recovery;
+    void (*standardEmit)(j_common_ptr info, int level);
 };
 
 void PrintLibraryMessage(j_common_ptr info)
@@ -45,23 +46,79 @@ void ExitToRecovery(j_common_ptr info)
     longjmp(errors->recovery, 1);
 }
 
+// The library fills the coefficients it has no data for and carries on with a warning; an image
+// whose data ended (the source's own end-of-image marker reached inside a scan) is not the image
+// its file claims, so those warnings end the decoding as errors do.
+void EmitMessage(j_common_ptr info, int level)
+{
+    ErrorManager* errors = reinterpret_cast<ErrorManager*>(info->err);
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF))
+        ExitToRecovery(info);
+    errors->standardEmit(info, level);
+}
+
 void InstallErrorManager(ErrorManager& errors)
 {
     jpeg_std_error(&errors.library);
     errors.library.error_exit = &ExitToRecovery;
     errors.library.output_message = &PrintLibraryMessage;
+    errors.standardEmit = errors.library.emit_message;
+    errors.library.emit_message = &EmitMessage;
 }
 
-// Each scan of a progressive stream is a pass over every block of the image, so a small file of
-// thousands of scans would hold the caller for minutes. Encoders write a few dozen at most.
+// Each scan of a progressive stream is a pass over the blocks of its components, so a small file
+// of hundreds of scans over a large image would hold the caller for seconds. Encoders write a few
+// dozen scans at most, together a handful of passes over the image: the blocks all scans pass
+// over may come to 16 passes over the whole image (and a floor that keeps small images free).
 const int kMaxScans = 500;
+const int kMaxPassesOverTheImage = 16;
+const SInt64 kMinBlockBudget = SInt64(1) << 20;
 
-void LimitScans(j_common_ptr info)
+struct ScanBudget
 {
-    if (!info->is_decompressor || reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kMaxScans)
+    jpeg_progress_mgr library; // first: the library hands the monitor this address
+    int lastScan;
+    SInt64 blocksSpent;
+    SInt64 blockBudget;
+};
+
+SInt64 BlocksOf(const jpeg_component_info& component)
+{
+    return SInt64(component.width_in_blocks) * SInt64(component.height_in_blocks);
+}
+
+void LimitScans(j_common_ptr common)
+{
+    if (!common->is_decompressor)
         return;
-    PrintConsole("libjpeg: the stream has more than %d scans\n", kMaxScans);
-    longjmp(reinterpret_cast<ErrorManager*>(info->err)->recovery, 1);
+    j_decompress_ptr info = reinterpret_cast<j_decompress_ptr>(common);
+    ScanBudget* budget = reinterpret_cast<ScanBudget*>(info->progress);
+    ErrorManager* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (info->input_scan_number > kMaxScans)
+    {
+        PrintConsole("libjpeg: the stream has more than %d scans\n", kMaxScans);
+        longjmp(errors->recovery, 1);
+    }
+    if (info->input_scan_number == budget->lastScan || info->comps_in_scan <= 0)
+        return;
+    // A new scan: charge the blocks it passes over before any of them is decoded.
+    budget->lastScan = info->input_scan_number;
+    if (budget->blockBudget == 0)
+    {
+        SInt64 imageBlocks = 0;
+        for (int i = 0; i < info->num_components; ++i)
+            imageBlocks += BlocksOf(info->comp_info[i]);
+        budget->blockBudget = std::max(kMinBlockBudget, imageBlocks * kMaxPassesOverTheImage);
+    }
+    for (int i = 0; i < info->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+        budget->blocksSpent += BlocksOf(*info->cur_comp_info[i]);
+    if (budget->blocksSpent > budget->blockBudget)
+    {
+        PrintConsole("libjpeg: the stream's scans pass over more than %lld blocks by scan %d\n",
+                     (long long)budget->blockBudget, info->input_scan_number);
+        longjmp(errors->recovery, 1);
+    }
 }
 
 struct SourceManager
@@ -137,8 +194,9 @@ struct JpegDecoder::State
 {
     jpeg_decompress_struct info;
     JpegCodecDetail::ErrorManager errors;
-    jpeg_progress_mgr progress;
+    JpegCodecDetail::ScanBudget budget;
     bool created;
+    UInt8* firstRow; // the first row, decoded before the target is asked
 };
 
 JpegDecoder::~JpegDecoder()
@@ -152,6 +210,8 @@ void JpegDecoder::Destroy()
         return;
     if (m_State->created)
         jpeg_destroy_decompress(&m_State->info);
+    if (m_State->firstRow != nullptr)
+        ORVEX_FREE(kMemTexture, m_State->firstRow);
     ORVEX_FREE(kMemTexture, m_State);
     m_State = nullptr;
 }
@@ -177,8 +237,8 @@ void JpegDecoder::ReadHeader()
     }
     jpeg_CreateDecompress(&m_State->info, 62, sizeof(jpeg_decompress_struct));
     m_State->created = true;
-    m_State->progress.progress_monitor = &LimitScans;
-    m_State->info.progress = &m_State->progress;
+    m_State->budget.library.progress_monitor = &LimitScans;
+    m_State->info.progress = &m_State->budget.library;
     InstallMemorySource(&m_State->info, this);
     const int result = jpeg_read_header(&m_State->info, TRUE);
     if (result != JPEG_HEADER_OK || m_State->info.image_height == 0)
@@ -191,7 +251,7 @@ void JpegDecoder::ReadHeader()
     m_Height = int(m_State->info.image_height);
 }
 
-void JpegDecoder::Decode(void* pixels, int rowBytes, bool flipVertically, TextureFormat format)
+void JpegDecoder::Decode(TargetFunction target, void* context, bool flipVertically, TextureFormat format)
 {
     using namespace JpegCodecDetail;
     if (m_Failed || m_State == nullptr)
@@ -209,18 +269,34 @@ void JpegDecoder::Decode(void* pixels, int rowBytes, bool flipVertically, Textur
     info.out_color_space = space;
     if (!jpeg_start_decompress(&info))
         ERREXIT(&info, JERR_CANT_SUSPEND);
-    // The memory holds m_Width pixels of the format per row; nothing else may be written.
     if (int(info.output_width) != m_Width || int(info.output_height) != m_Height ||
-        SInt64(info.output_width) * info.output_components > rowBytes ||
         info.output_components != GetBytesPerPixel(format))
         ERREXIT(&info, JERR_WIDTH_OVERFLOW);
+    const size_t outputRowBytes = size_t(info.output_width) * size_t(info.output_components);
+
+    // The first row decodes on its own before the image's memory is asked for: a file whose data
+    // ends before it costs no more than one row.
+    m_State->firstRow = static_cast<UInt8*>(ORVEX_MALLOC_NULL(kMemTexture, outputRowBytes));
+    if (m_State->firstRow == nullptr)
+        ERREXIT(&info, JERR_OUT_OF_MEMORY);
+    JSAMPROW first = m_State->firstRow;
+    if (jpeg_read_scanlines(&info, &first, 1) != 1)
+        ERREXIT(&info, JERR_CANT_SUSPEND);
+    void* pixels = nullptr;
+    int rowBytes = 0;
+    // The memory holds m_Width pixels of the format per row; nothing else may be written.
+    if (!target(context, pixels, rowBytes) || pixels == nullptr || rowBytes < 0 || size_t(rowBytes) < outputRowBytes)
+        ERREXIT(&info, JERR_OUT_OF_MEMORY);
     UInt8* base = static_cast<UInt8*>(pixels);
+    auto rowAt = [&](JDIMENSION line) {
+        const size_t row = flipVertically ? size_t(info.output_height - 1 - line) : size_t(line);
+        return base + row * size_t(rowBytes);
+    };
+    std::memcpy(rowAt(0), m_State->firstRow, outputRowBytes);
     while (info.output_scanline < info.output_height)
     {
-        const JDIMENSION line = info.output_scanline;
-        const size_t row = flipVertically ? size_t(info.output_height - 1 - line) : size_t(line);
-        JSAMPROW target = base + row * size_t(rowBytes);
-        if (jpeg_read_scanlines(&info, &target, 1) != 1)
+        JSAMPROW row = rowAt(info.output_scanline);
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
             ERREXIT(&info, JERR_CANT_SUSPEND);
     }
     jpeg_finish_decompress(&info);

@@ -53,6 +53,9 @@ void PngDecoder::Destroy()
     if (m_Rows != nullptr)
         ORVEX_FREE(kMemTexture, m_Rows);
     m_Rows = nullptr;
+    if (m_FirstRow != nullptr)
+        ORVEX_FREE(kMemTexture, m_FirstRow);
+    m_FirstRow = nullptr;
 }
 
 void PngDecoder::ReadHeader()
@@ -85,7 +88,7 @@ void PngDecoder::ReadHeader()
     m_Height = int(height);
 }
 
-void PngDecoder::Decode(void* pixels, int rowBytes, bool flipVertically, TextureFormat format)
+void PngDecoder::Decode(TargetFunction target, void* context, bool flipVertically, TextureFormat format)
 {
     if (m_Failed || m_Png == nullptr)
         return;
@@ -137,11 +140,24 @@ void PngDecoder::Decode(void* pixels, int rowBytes, bool flipVertically, Texture
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 
-    // Whatever the file held, the rows now have four bytes a pixel; the memory was sized for that.
+    // Whatever the file held, the rows now have four bytes a pixel.
     const size_t outputRowBytes = png_get_rowbytes(png, info);
-    if (outputRowBytes != size_t(width) * 4 || size_t(rowBytes) < outputRowBytes || width != png_uint_32(m_Width) ||
-        height != png_uint_32(m_Height))
+    if (outputRowBytes != size_t(width) * 4 || width != png_uint_32(m_Width) || height != png_uint_32(m_Height))
         png_error(png, "Unexpected decoded row size");
+
+    // The first row (of the first pass) decodes on its own before the image's memory is asked
+    // for: a file that holds no pixel data costs no more than one row. Parts of the row a pass
+    // does not write are written by the later passes.
+    m_FirstRow = static_cast<UInt8*>(ORVEX_MALLOC_NULL(kMemTexture, outputRowBytes));
+    if (m_FirstRow == nullptr)
+        png_error(png, "Out of memory for a row");
+    std::memset(m_FirstRow, 0, outputRowBytes);
+    png_read_row(png, m_FirstRow, nullptr);
+
+    void* pixels = nullptr;
+    int rowBytes = 0;
+    if (!target(context, pixels, rowBytes) || pixels == nullptr || rowBytes < 0 || size_t(rowBytes) < outputRowBytes)
+        png_error(png, "No memory for the decoded image");
     m_Rows = static_cast<void**>(ORVEX_MALLOC_NULL(kMemTexture, sizeof(void*) * size_t(height)));
     if (m_Rows == nullptr)
         png_error(png, "Out of memory for the row table");
@@ -151,7 +167,9 @@ void PngDecoder::Decode(void* pixels, int rowBytes, bool flipVertically, Texture
         const size_t row = flipVertically ? size_t(height - 1 - i) : size_t(i);
         m_Rows[i] = base + row * size_t(rowBytes);
     }
-    for (int pass = 0; pass < passes; ++pass)
+    std::memcpy(m_Rows[0], m_FirstRow, outputRowBytes);
+    png_read_rows(png, reinterpret_cast<png_bytepp>(m_Rows) + 1, nullptr, height - 1);
+    for (int pass = 1; pass < passes; ++pass)
         png_read_rows(png, reinterpret_cast<png_bytepp>(m_Rows), nullptr, height);
     png_read_end(png, nullptr);
     Destroy();

@@ -105,6 +105,9 @@ void GenerateMipLevels(UInt8* pixels, int width, int height, int depth, TextureF
 void ExtendImageEdges(const RasterView& image, int validWidth, int validHeight);
 
 // Copies a block-compressed image into a larger destination of the same format, block row by
-// block row; with zeroFill the blocks outside the source are cleared.
+// block row; with zeroFill the blocks outside the source are cleared. Only the whole blocks within
+// the first sourceBytes bytes are read: a level whose stored size is not a whole number of block
+// rows (odd sizes of some formats) gives the blocks it has, the rest counting as outside.
 void CopyCompressedBlocksPadded(TextureFormat format, const UInt8* source, int sourceWidth, int sourceHeight,
-                                UInt8* destination, int destinationWidth, int destinationHeight, bool zeroFill);
+                                UInt8* destination, int destinationWidth, int destinationHeight, bool zeroFill,
+                                size_t sourceBytes = ~size_t(0));

@@ -148,6 +148,17 @@ TEST(TextureFormat, CopyCompressedBlocksPadded)
     std::vector<UInt8> small(8, 0);
     CopyCompressedBlocksPadded(kTexFormatDXT1, big.data(), 8, 8, small.data(), 4, 4, true);
     EXPECT_EQ(std::vector<UInt8>(8, 7), small);
+
+    // A source whose stored bytes end inside its blocks (a 6 x 6 ETC level holds 18 bytes): the
+    // whole blocks it has are copied and nothing past its bytes is read.
+    std::vector<UInt8> etc(18);
+    for (int i = 0; i < 18; ++i)
+        etc[i] = UInt8(50 + i);
+    std::vector<UInt8> etcPadded(32, 0xEE);
+    CopyCompressedBlocksPadded(kTexFormatETC2_RGB, etc.data(), 6, 6, etcPadded.data(), 8, 8, true, etc.size());
+    std::vector<UInt8> etcExpected(32, 0);
+    std::copy(etc.begin(), etc.begin() + 16, etcExpected.begin());
+    EXPECT_EQ(etcExpected, etcPadded);
 }
 
 TEST(TextureFormat, ExtendImageEdgesRepeatsLastColumnAndRow)

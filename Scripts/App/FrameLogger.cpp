@@ -1,7 +1,7 @@
 #include "Scripts/App/FrameLogger.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Scripts/Engine/Logging.h"
+#include "Scripts/Engine/Core/Logging.h"
 
 #include <string>
 

@@ -9,7 +9,7 @@
 // player's log shows that scripts ran and how many frames they saw.
 
 #include "Platform/Kestro/String.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 namespace OrvexApp
 {

@@ -18,8 +18,11 @@
 #include "Runtime/Objects/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/ShaderAssets/ScriptMapper.h"
+#include "Runtime/ShaderAssets/Shader.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/ObjectDataEncoder.h"
+#include "Tools/ShaderPacker/ShaderPacker.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -169,7 +172,7 @@ public:
     bool Build(const PlayerDataBuildOptions& options)
     {
         InitializeManagerTableClassIDs();
-        return MakeObjects() && SetObjectValues() && WriteFiles(options);
+        return MakeObjects() && SetObjectValues() && PackShaders() && WriteFiles(options);
     }
 
     bool ResolveReference(const DescriptionReference& reference, const char* referenceType, SInt32& instanceID,
@@ -421,6 +424,67 @@ private:
                 return Fail(source, field.line,
                             "'m_Script': the script's class '" + std::string(script->GetFullClassName().c_str()) +
                                 "' is not a script component class of the MonoManager's script assemblies");
+        }
+        return true;
+    }
+
+    // Every described shader whose m_PathName names a shader source (beside its description file)
+    // becomes that shader compiled: its text with the programs' indices and the packed programs.
+    // Every source in a "Shaders" folder beside the descriptions must be named by one, and the
+    // script mapper of the global managers lists them all by the names their texts declare.
+    bool PackShaders()
+    {
+        std::set<std::string> sourceFolders, packedSources;
+        std::vector<std::pair<Shader*, std::string>> packed;
+        for (BuiltFile& file : m_Files)
+        {
+            const fs::path folder = fs::path(file.description->source).parent_path();
+            sourceFolders.insert((folder / "Shaders").lexically_normal().string());
+            for (auto& entry : file.objects)
+            {
+                Shader* shader = CastObjectTo<Shader>(entry.second.object);
+                if (shader == nullptr || shader->GetPathName().empty())
+                    continue;
+                const std::string relative(shader->GetPathName().c_str());
+                if (!IsSafeRelativeName(relative))
+                    return Fail(file.description->source, entry.second.description->line,
+                                "m_PathName \"" + relative + "\" is no file beside the description");
+                const std::string sourcePath = (folder / relative).lexically_normal().string();
+                std::string source;
+                if (!ReadStringFromFile(&source, sourcePath))
+                    return Fail(file.description->source, entry.second.description->line,
+                                "cannot read the shader source " + sourcePath);
+                PackedShader result;
+                ShaderPackProblem problem;
+                if (!PackShaderSource(source, result, problem))
+                    return Fail(sourcePath, problem.line, problem.message);
+                CoreString text(result.text.c_str(), result.text.size());
+                shader->SetScriptTextForShader(text);
+                shader->SetStoredSubProgramData(result.compressed, result.decompressedSize, false);
+                packedSources.insert(sourcePath);
+                packed.emplace_back(shader, result.name);
+            }
+        }
+        for (const std::string& folder : sourceFolders)
+        {
+            std::error_code error;
+            for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+            {
+                const std::string path = entry->path().lexically_normal().string();
+                if (entry->path().extension() == ".shader" && packedSources.count(path) == 0)
+                    return Fail(path, 0, "no described Shader names this source in its m_PathName");
+            }
+        }
+        for (BuiltFile& file : m_Files)
+        {
+            for (auto& entry : file.objects)
+            {
+                if (ScriptMapper* mapper = CastObjectTo<ScriptMapper>(entry.second.object))
+                {
+                    for (const auto& [shader, name] : packed)
+                        mapper->GetShaders().Add(PPtr<Shader>(shader), CoreString(name.c_str()));
+                }
+            }
         }
         return true;
     }

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Tools/DataBuilder/DataBuildCommand.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/SerializedFileTool/Inspector/SerializedFileInspector.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -92,7 +93,7 @@ TEST_F(PlayerDataBuilderTest, GameFilesGoIntoTheArchiveAndBuiltinResourcesBeside
           "      [0] (PPtr<Object>) = {file 0, path 2}\n", "    m_Name (string) = \"Licence\"\n"})
         EXPECT_NE(std::string::npos, archive.find(expected)) << expected << "\n" << archive;
     EXPECT_NE(std::string::npos,
-              Inspect(m_Folder.Path("orvex default resources")).find("  path 17: Shader (class 48), 40 bytes at "));
+              Inspect(m_Folder.Path("orvex default resources")).find("  path 17: Shader (class 48), 56 bytes at "));
     EXPECT_NE(std::string::npos, Inspect(m_Folder.Path("Resources/orvex_builtin_extra")).find("Objects (0)\n"));
 }
 
@@ -277,4 +278,78 @@ TEST_F(PlayerDataBuilderTest, AnObjectHoldsNoMoreArrayElementsThanADescriptionCa
     EXPECT_EQ("test.desc:13: 'm_DependentAssets[4].m_Dependencies' makes the object hold more than 262144 array "
               "elements, more than a description can sensibly describe",
               Build(text, m_Folder.Path()));
+}
+
+// Shader sources beside the descriptions are packed into their shaders; the script mapper lists
+// them by their declared names. A source with an error, one no shader names, or a shader naming no
+// readable source fails the build with the file and line, before anything is written.
+TEST_F(PlayerDataBuilderTest, ShaderSourcesArePackedOrFailTheBuildWithFileAndLine)
+{
+    const std::string project = m_Folder.Path("project");
+    const std::string output = m_Folder.Path("out");
+    std::filesystem::create_directories(project + "/Shaders");
+    const std::string description = "Serialized file \"globalgamemanagers\"\n"
+                                    "  path 5: ScriptMapper\n"
+                                    "Serialized file \"globalgamemanagers.assets\"\n"
+                                    "  path 3: Shader\n"
+                                    "    m_Name = \"Tile\"\n"
+                                    "    m_PathName = \"Shaders/Tile.shader\"\n";
+    auto write = [](const std::string& text, const std::string& path) {
+        ASSERT_TRUE(WriteBytesToFile(text.data(), int(text.size()), path));
+    };
+    write(description, project + "/data.desc");
+    const std::string good = "Shader \"Map/Tile\" {\n"
+                             "  SubShader { Pass {\n"
+                             "    Program \"vp\" { SubProgram \"gles3\" { \"void main() {}\" } }\n"
+                             "    Program \"fp\" { SubProgram \"gles3\" { \"void main() {}\" } }\n"
+                             "  } }\n"
+                             "}\n";
+    auto run = [&](std::string& errors) {
+        std::string out;
+        return RunDataBuildCommand({"--output", output, "--no-archive", project}, out, errors);
+    };
+
+    write(good, project + "/Shaders/Tile.shader");
+    std::string errors;
+    ASSERT_EQ(0, run(errors)) << errors;
+    const std::string managers = Inspect(output + "/globalgamemanagers");
+    EXPECT_NE(std::string::npos, managers.find("second (string) = \"Map/Tile\"")) << managers;
+    const std::string assets = Inspect(output + "/globalgamemanagers.assets");
+    EXPECT_NE(std::string::npos, assets.find("GpuProgramIndex")) << assets;
+    ASSERT_TRUE(DeleteFileOrDirectory(output));
+
+    const std::string source = project + "/Shaders/Tile.shader";
+    const struct
+    {
+        const char* what;
+        std::string shader; // written to Shaders/Tile.shader
+        std::string extra;  // written to Shaders/Extra.shader when not empty
+        std::string descriptionText;
+        std::string error;
+    } cases[] = {
+        {"a syntax error", "Shader \"Map/Tile\" {\n  SubShader {\n    Pass { Cull Sideways }\n  }\n}\n", "",
+         description, source + ":3: Parse error: syntax error"},
+        {"a source no shader names", good, good, description,
+         project + "/Shaders/Extra.shader:0: no described Shader names this source in its m_PathName"},
+        {"a shader naming no source", good, "",
+         description + "  path 4: Shader\n    m_Name = \"Gone\"\n    m_PathName = \"Shaders/Gone.shader\"\n",
+         project + "/data.desc:7: cannot read the shader source " + project + "/Shaders/Gone.shader"},
+        {"a shader naming a source outside the project", good, "",
+         description + "  path 4: Shader\n    m_Name = \"Out\"\n    m_PathName = \"../Out.shader\"\n",
+         project + "/data.desc:7: m_PathName \"../Out.shader\" is no file beside the description"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        write(c.shader, source);
+        write(c.descriptionText, project + "/data.desc");
+        if (!c.extra.empty())
+            write(c.extra, project + "/Shaders/Extra.shader");
+        std::string failure;
+        EXPECT_EQ(1, run(failure));
+        EXPECT_EQ(0u, failure.find("orvex-databuild: " + c.error)) << failure;
+        EXPECT_FALSE(IsFileCreated(output + "/globalgamemanagers")) << "nothing is written";
+        EXPECT_FALSE(IsFileCreated(output + "/globalgamemanagers.assets"));
+        DeleteFileOrDirectory(project + "/Shaders/Extra.shader");
+    }
 }

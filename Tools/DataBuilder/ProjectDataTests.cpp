@@ -44,7 +44,9 @@ TEST(ProjectData, BuildsAndHoldsEveryBuiltinResourceOfTheTable)
         // The skin is a script component: it has no name field.
         if (row.classID == ClassID(MonoBehaviour))
             continue;
-        ASSERT_EQ(1u, object.fields.size());
+        // A compiled shader also names its source.
+        const size_t expectedFields = object.fields.size() == 2 && object.fields[1].name == "m_PathName" ? 2 : 1;
+        ASSERT_EQ(expectedFields, object.fields.size());
         EXPECT_EQ("m_Name", object.fields[0].name);
         EXPECT_EQ(row.name, object.fields[0].text);
     }

@@ -5,7 +5,7 @@
 
 #include "Platform/Kestro/List.h"
 #include "Platform/Kestro/String.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "Tools/ScriptFieldCheck/ScriptSetFixture.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 #include <array>
 #include <cstdint>

@@ -55,6 +55,11 @@ public:
     {
         return "https://127.0.0.1:" + std::to_string(m_HttpsPort) + path;
     }
+    // The second plain http listener: the same routes at another origin (another port).
+    std::string OtherOriginURL(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_OtherPort) + path;
+    }
     std::string ClosedPortURL(const std::string& path) const
     {
         return "http://127.0.0.1:" + std::to_string(m_ClosedPort) + path;
@@ -150,6 +155,8 @@ private:
                 m_HttpPort = port;
             else if (std::sscanf(line, "https %d", &port) == 1)
                 m_HttpsPort = port;
+            else if (std::sscanf(line, "other %d", &port) == 1)
+                m_OtherPort = port;
             else if (std::sscanf(line, "closed %d", &port) == 1)
             {
                 m_ClosedPort = port;
@@ -164,6 +171,7 @@ private:
     int m_ToServer = -1;
     int m_HttpPort = 0;
     int m_HttpsPort = 0;
+    int m_OtherPort = 0;
     int m_ClosedPort = 0;
     std::string m_Folder;
     std::string m_Certificate;

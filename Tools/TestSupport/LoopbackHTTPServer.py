@@ -2,7 +2,8 @@
 """Loopback HTTP and HTTPS server for the web request tests.
 
 Listens on 127.0.0.1 on ephemeral ports and prints "http <port>", "https <port>" (when given a
-certificate) and "closed <port>" (a port nothing listens on), one line each. Exits when its standard
+certificate), "other <port>" (a second plain http listener with the same routes: another origin)
+and "closed <port>" (a port nothing listens on), one line each. Exits when its standard
 input closes, so it never outlives the test program that started it.
 
 Routes:
@@ -18,13 +19,23 @@ Routes:
   /headers               the request line and headers as text
   /echo                  "<method> <length> <content type>" and a line feed, then the body
   /announce?length=&send=  announces length, sends send bytes, then waits and closes
-  /file?name=&chunk=&delay=&nolength=  a file of the root folder, in chunks
+  /file?name=&chunk=&delay=&nolength=&reset=&hold=  a file of the root folder, in chunks; with
+                         reset=n only its first n bytes, then (once the file "hold" exists in the
+                         root folder, when given) the connection is reset
+  /redirect-to?url=&status=  a redirect (302 unless given) to url, absolute or relative
+  /drip?interval=&length=  announces length (1000000) and sends a byte every interval
+                         milliseconds (1000) until the client goes
+  /header-flood?count=&same=  200 with count header lines ("X-Flood-<i>", or all "X-Flood" with
+                         same=1) and the body "flood"
+  /reset?length=&send=   announces length, sends send bytes, then resets the connection
+  /garbage               a reply that is no HTTP at all, then the connection closes
 """
 import argparse
 import base64
 import os
 import socket
 import ssl
+import struct
 import sys
 import threading
 import time
@@ -64,6 +75,20 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_PUT(self):
         self.do_GET()
+
+    def reset_connection(self):
+        # SO_LINGER with a zero time makes the close send a reset instead of an orderly end.
+        self.wfile.flush()
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+        self.close_connection = True
+
+    def wait_for_file(self, name, seconds=60):
+        path = os.path.join(self.root, os.path.basename(name))
+        for _ in range(seconds * 100):
+            if os.path.exists(path):
+                return
+            time.sleep(0.01)
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
@@ -142,14 +167,49 @@ class Handler(BaseHTTPRequestHandler):
                 else:
                     self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
+                if "reset" in query:
+                    data = data[:int(query["reset"])]
                 for at in range(0, len(data), chunk):
                     self.wfile.write(data[at:at + chunk])
                     self.wfile.flush()
                     if delay:
                         time.sleep(delay / 1000.0)
+                if "reset" in query:
+                    if "hold" in query:
+                        self.wait_for_file(query["hold"])
+                    self.reset_connection()
+            elif route == "redirect-to":
+                self.send_body(int(query.get("status", "302")), b"moved", [("Location", query["url"])])
+            elif route == "drip":
+                interval = int(query.get("interval", "1000")) / 1000.0
+                self.send_response(200)
+                self.send_header("Content-Length", query.get("length", "1000000"))
+                self.end_headers()
+                for _ in range(int(query.get("length", "1000000"))):
+                    self.wfile.write(b"d")
+                    self.wfile.flush()
+                    time.sleep(interval)
+            elif route == "header-flood":
+                count, same = int(query.get("count", "10000")), query.get("same") == "1"
+                self.send_response(200)
+                for i in range(count):
+                    self.send_header("X-Flood" if same else "X-Flood-%d" % i, str(i))
+                self.send_header("Content-Length", "5")
+                self.end_headers()
+                self.wfile.write(b"flood")
+            elif route == "reset":
+                self.send_response(200)
+                self.send_header("Content-Length", query.get("length", "100000"))
+                self.end_headers()
+                self.wfile.write(pattern(int(query.get("send", "1000"))))
+                self.reset_connection()
+            elif route == "garbage":
+                self.wfile.write(b"\x00\x01garbage that is no HTTP reply\r\n\r\nmore\r\n")
+                self.wfile.flush()
+                self.close_connection = True
             else:
                 self.send_body(404, b"unknown route")
-        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             self.close_connection = True
 
 
@@ -177,6 +237,9 @@ def main():
         https.socket = context.wrap_socket(https.socket, server_side=True)
         servers.append(https)
         print("https %d" % https.server_address[1])
+    other = Server(("127.0.0.1", 0), Handler)
+    servers.append(other)
+    print("other %d" % other.server_address[1])
     closed = socket.socket()
     closed.bind(("127.0.0.1", 0))
     print("closed %d" % closed.getsockname()[1])

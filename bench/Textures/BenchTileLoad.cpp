@@ -1,12 +1,14 @@
-// A downloaded 256 x 256 map tile made into a texture: Texture2D::LoadImage (sniffing, decoding
-// into the texture's own pixels, upload through the device) beside libpng and libjpeg-turbo
-// decoding the same bytes straight into a buffer of the same pixel layout. Each engine run makes
-// a new tile texture as the map application does (256 x 256, no mips) and destroys it again; the
-// device is the null device, so the upload costs what the texture side of it costs.
+// A downloaded 256 x 256 map tile made into a texture on the OpenGL ES device (Mesa, headless):
+// Texture2D::LoadImage (sniffing, decoding into the texture's own pixels, upload through the
+// device) beside libpng and libjpeg-turbo decoding the same bytes straight into a buffer, uploaded
+// with one glTexImage2D into a new GL texture. Each engine run makes a new tile texture as the map
+// application does (256 x 256, no mips) and destroys it again; each baseline run makes and deletes
+// its GL texture. Both wait for GL to finish every run.
 
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
+#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/TextureAssets/Texture2D.h"
@@ -19,13 +21,31 @@
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <memory>
 #include <png.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace BenchTileLoadDetail
 {
 const int kTile = 256;
+GfxDeviceGLES* s_Device = nullptr;
+
+// The baseline's upload: a new GL texture with the pixels as its one level, then deleted.
+void UploadAndDelete(GLenum internalFormat, GLenum format, const std::vector<UInt8>& pixels)
+{
+    GLWrapperGLES& gl = s_Device->GetGL();
+    GLuint texture = 0;
+    gl.gl.glGenTextures(1, &texture);
+    gl.gl.glBindTexture(GL_TEXTURE_2D, texture);
+    gl.gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.gl.glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), kTile, kTile, 0, format, GL_UNSIGNED_BYTE,
+                       pixels.data());
+    gl.gl.glFinish();
+    gl.gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.gl.glDeleteTextures(1, &texture);
+}
 
 // Something like a street map: flat areas, lines and a little noise.
 std::vector<UInt8> EncodedTile(bool png)
@@ -73,8 +93,10 @@ void LoadTile(benchmark::State& state, const std::vector<UInt8>& tile)
             static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, kMemBaseObject, kCreateObjectDefault));
         texture->InitializeDefaults();
         texture->Reinitialize(kTile, kTile, kTexFormatARGB32, 0, 1, -1, 0);
-        if (!texture->LoadImage(tile.data(), tile.size(), 0, false) || texture->GetDataWidth() != kTile)
+        if (!texture->LoadImage(tile.data(), tile.size(), 0, false) || texture->GetDataWidth() != kTile ||
+            !texture->IsUploaded())
             state.SkipWithError("the tile did not load");
+        s_Device->GetGL().gl.glFinish();
         DestroySingleObject(texture);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tile.size()));
@@ -106,7 +128,7 @@ void ReadPngSource(png_structp png, png_bytep out, size_t count)
     source->remaining -= count;
 }
 
-// libpng on its own: RGB with an opaque alpha, four bytes a pixel, into a buffer.
+// libpng on its own: RGB with an opaque alpha, four bytes a pixel, into a buffer, then uploaded.
 void BM_LibpngPngTile(benchmark::State& state)
 {
     const std::vector<UInt8>& tile = PngTile();
@@ -127,17 +149,17 @@ void BM_LibpngPngTile(benchmark::State& state)
         }
         png_set_read_fn(png, &source, &ReadPngSource);
         png_read_info(png, info);
-        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
         png_read_update_info(png, info);
         png_read_image(png, rows.data());
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
-        benchmark::DoNotOptimize(pixels.data());
+        UploadAndDelete(GL_RGBA8, GL_RGBA, pixels);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tile.size()));
 }
 
-// libjpeg-turbo on its own: RGB into a buffer, through its own memory source.
+// libjpeg-turbo on its own: RGB into a buffer, through its own memory source, then uploaded.
 void BM_LibjpegJpegTile(benchmark::State& state)
 {
     const std::vector<UInt8>& tile = JpegTile();
@@ -159,7 +181,7 @@ void BM_LibjpegJpegTile(benchmark::State& state)
         }
         jpeg_finish_decompress(&info);
         jpeg_destroy_decompress(&info);
-        benchmark::DoNotOptimize(pixels.data());
+        UploadAndDelete(GL_RGB8, GL_RGB, pixels);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tile.size()));
 }
@@ -176,12 +198,28 @@ int main(int argc, char** argv)
     InitializeObjectModel();
     CallClassInitCallbacks();
     InitializeObjectModelGraphics();
-    GfxDeviceNull device;
-    SetGfxDevice(&device);
+    std::string whyNot;
+    std::unique_ptr<GLESTestContext> context = GLESTestContext::Create(whyNot);
+    if (context == nullptr)
+    {
+        std::fprintf(stderr, "No OpenGL ES context: %s\n", whyNot.c_str());
+        return 1;
+    }
+    SetSelectedRenderingAPI(3);
+    BenchTileLoadDetail::s_Device = static_cast<GfxDeviceGLES*>(CreateGfxDeviceGLES(kGfxRendererOpenGLES3x));
+    if (BenchTileLoadDetail::s_Device == nullptr)
+    {
+        std::fprintf(stderr, "The OpenGL ES device did not start\n");
+        return 1;
+    }
+    SetGfxDevice(BenchTileLoadDetail::s_Device);
     const int result = RunBenchmarksWithRatios(
         argc, argv,
         {{"BM_LoadImagePngTile", "BM_LibpngPngTile", 1.3}, {"BM_LoadImageJpegTile", "BM_LibjpegJpegTile", 1.3}});
     SetGfxDevice(nullptr);
+    ORVEX_DELETE(BenchTileLoadDetail::s_Device, kMemGfxDevice);
+    BenchTileLoadDetail::s_Device = nullptr;
+    context.reset();
     CallClassCleanupCallbacks();
     RuntimeCleanup();
     return result;

@@ -9,7 +9,6 @@
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
-#include "Runtime/TextureAssets/Texture2D.h"
 
 struct RectOffset
 {
@@ -40,10 +39,17 @@ struct SerializeTraits<RectOffset> : SerializeTraitsPlainStruct
     }
 };
 
+// The class a style's background references, by name only: the texture classes sit above the
+// scripting bridge, and the record needs no more of them than the field's type "PPtr<Texture2D>".
+struct GUIStyleBackgroundClass
+{
+    static const char* GetClassStringStatic() { return "Texture2D"; }
+};
+
 // One state of a style: its background and text colour.
 struct GUIStyleState
 {
-    PPtr<Texture2D> background;
+    PPtr<GUIStyleBackgroundClass> background;
     ColorRGBA textColor{0.0F, 0.0F, 0.0F, 1.0F};
 
     static const char* GetTypeString() { return "GUIStyleState"; }

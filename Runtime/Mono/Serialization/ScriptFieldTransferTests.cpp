@@ -331,7 +331,8 @@ TEST_F(ScriptFieldTransfers, WrappedEngineValuesAreCopiedThroughNativeValues)
     wrapped.m_Style = NewWrapped<TestStyle>();
     wrapped.m_Style->Native().name = "label";
     wrapped.m_Style->Native().fontSize = 14;
-    wrapped.m_Style->Native().states[2].background = PPtr<Texture2D>::FromInstanceID(texture->GetInstanceID());
+    wrapped.m_Style->Native().states[2].background =
+        PPtr<GUIStyleBackgroundClass>::FromInstanceID(texture->GetInstanceID());
     wrapped.m_Styles = ArrayRef<TestStyle*>::New(4);
     dynamic_array<UInt8> data(kMemTempAlloc);
     WriteObjectToVector(*source, data, 0);

@@ -17,7 +17,7 @@
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Objects/Serialize/ObjectRefRemapTransfer.h"
-#include "Scripts/Engine/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 #include <cstddef>
 #include <cstdint>

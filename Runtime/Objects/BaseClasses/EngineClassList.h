@@ -9,8 +9,9 @@
 //     ID         the fixed class ID, stored in serialized files: never changes once given out
 //     Namespace  the class's C++ namespace: Global, Orvex, UI or TextRenderingPrivate
 //     Base       its base class, as C++ names it from any namespace
-//     Library    the engine library that defines it: ObjectModel, Persistence, Mono or Textures
-//                (the texture objects), and the subsystem's library once it is built
+//     Library    the engine library that defines it: ObjectModel, Persistence, Mono, Textures
+//                (the texture objects), ShaderAssets (the shader asset and the script mapper), and
+//                the subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -47,7 +48,7 @@
     X(43,  Mesh,                           Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
     X(47,  QualitySettings,                Global,               ::GlobalGameManager, Persistence, Real,          11) \
     X(49,  TextAsset,                      Global,               ::NamedObject,       ObjectModel, Real,          -1) \
-    X(48,  Shader,                         Global,               ::TextAsset,         ObjectModel, Shell,         -1) \
+    X(48,  Shader,                         Global,               ::TextAsset,         ShaderAssets, Real,         -1) \
     X(53,  Collider2D,                     Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
     X(55,  PhysicsManager,                 Global,               ::GlobalGameManager, ObjectModel, Shell,          9) \
     X(56,  Collider,                       Global,               Orvex::Component,    ObjectModel, AbstractShell, -1) \
@@ -63,7 +64,7 @@
     X(89,  Cubemap,                        Global,               ::Texture2D,         Textures,    Real,          -1) \
     X(92,  GUILayer,                       Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
     X(93,  RuntimeAnimatorController,      Global,               ::NamedObject,       ObjectModel, AbstractShell, -1) \
-    X(94,  ScriptMapper,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          4) \
+    X(94,  ScriptMapper,                   Global,               ::GlobalGameManager, ShaderAssets, Real,          4) \
     X(320, DirectorPlayer,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
     X(95,  Animator,                       Global,               ::DirectorPlayer,    ObjectModel, Shell,         -1) \
     X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, Persistence, Real,           8) \

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/GameObject/CloneObject.h"
 
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 
 namespace CloneObjectDetail
 {
@@ -59,10 +61,17 @@ Orvex::GameObject* ProduceGameObjectHierarchy(Orvex::GameObject& root, TempRemap
     dynamic_array<Step> open(kMemTempAlloc);
     open.push_back(Step{&root, nullptr});
     Orvex::GameObject* rootClone = nullptr;
+    // A game object met again (children lists that loop, before their repair) is copied once.
+    std::unordered_set<const Orvex::GameObject*, std::hash<const Orvex::GameObject*>,
+                       std::equal_to<const Orvex::GameObject*>,
+                       LabelledAllocator<const Orvex::GameObject*, kMemTempAlloc>>
+        copied;
     while (!open.empty())
     {
         const Step step = open.back();
         open.pop_back();
+        if (!copied.insert(step.source).second)
+            continue;
         Orvex::GameObject& source = *step.source;
         Orvex::GameObject* clone = static_cast<Orvex::GameObject*>(
             Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefaultNoLock));
@@ -149,6 +158,9 @@ SInt32 TempRemapTable::FindClone(SInt32 source) const
 Object* CloneObjectImpl(Object& source, TempRemapTable& table)
 {
     using namespace CloneObjectDetail;
+    // Reading a script component's state may run script code (its constructor, its serialization
+    // callbacks), which may destroy objects: every object is named by instance ID.
+    const SInt32 sourceID = source.GetInstanceID();
     CollectAndProduceClonedObjects(source, table);
 
     BlockMemoryCacheWriter blocks(kMemTempAlloc);
@@ -166,7 +178,7 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& table)
         CopySerializedState(*original, *clone, blocks);
         clone->RemapObjectRefs(remap);
     }
-    return Object::IDToPointer(table.FindClone(source.GetInstanceID()));
+    return Object::IDToPointer(table.FindClone(sourceID));
 }
 
 void AwakeAndActivateClonedObjects(const TempRemapTable& table)
@@ -211,8 +223,10 @@ Object* Instantiate(Object& source, const Vector3f* position, const Quaternionf*
             transform->SetRotation(*rotation);
         }
     }
+    // The copies' Awake and OnEnable may destroy the copy at once.
+    const SInt32 cloneID = clone->GetInstanceID();
     AwakeAndActivateClonedObjects(table);
-    return clone;
+    return Object::IDToPointer(cloneID);
 }
 } // namespace CloneObjectDetail
 

@@ -9,6 +9,8 @@
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
+#include <algorithm>
+
 ORVEX_IMPLEMENT_CLASS(GameObject, Orvex::GameObject, &Orvex::GameObject::InitializeClass, nullptr,
                       &Orvex::GameObject::CleanupClass)
 
@@ -568,15 +570,36 @@ void GameObject::SendMessage(const MessageDescriptor& message, MessageData& data
     const MessageRegistry* registry = GetMessageRegistry();
     if (registry == nullptr || message.messageID < 0)
         return;
-    // The count is read again each time: components added during delivery are reached, and a
-    // removal shifts the rest down.
+    // The count is read again each time: components added during delivery are reached. A handler
+    // may run script code that destroys this game object (the delivery ends) or adds and removes
+    // components: when the component just handled no longer stands at its index, the list is read
+    // again from the start and the components already handled are passed over.
+    const SInt32 selfID = GetInstanceID();
+    // (A game object not yet in the instance-ID map, one being loaded, runs no script code.)
+    const bool mapped = Object::IDToPointer(selfID) == this;
+    dynamic_array<SInt32> handled(kMemTempAlloc);
+    bool reread = false;
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const ComponentPair entry = m_Component[i];
         if (entry.component == nullptr)
             continue;
-        if (MessageHandler handler = registry->GetHandlerForDispatch(entry.classID, message.messageID))
-            handler(entry.component, message.messageID, data);
+        MessageHandler handler = registry->GetHandlerForDispatch(entry.classID, message.messageID);
+        if (handler == nullptr)
+            continue;
+        const SInt32 componentID = entry.component->GetInstanceID();
+        if (reread && std::find(handled.begin(), handled.end(), componentID) != handled.end())
+            continue;
+        handled.push_back(componentID);
+        handler(entry.component, message.messageID, data);
+        if (mapped && Object::IDToPointer(selfID) != this)
+            return;
+        if (i >= m_Component.size() || m_Component[i].component == nullptr ||
+            m_Component[i].component->GetInstanceID() != componentID)
+        {
+            reread = true;
+            i = size_t(-1);
+        }
     }
 }
 

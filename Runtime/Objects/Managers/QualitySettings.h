@@ -172,6 +172,8 @@ class QualitySettings : public GlobalGameManager
     const QualitySetting& GetCurrent() const;
     int GetCurrentIndex() const { return m_CurrentQuality; }
     const Levels& GetLevels() const { return m_QualitySettings; }
+    // The levels themselves; CheckConsistency keeps changed fields in their ranges.
+    Levels& GetLevelsForWriting() { return m_QualitySettings; }
     int GetStrippedMaximumLODLevel() const { return m_StrippedMaximumLODLevel; }
     void SetStrippedMaximumLODLevel(int level) { m_StrippedMaximumLODLevel = level; }
     // The maximum level of detail the last ApplySettings pushed.

@@ -104,6 +104,7 @@ void TimeManager::Update()
     using namespace TimeManagerDetail;
     ++m_FrameCount;
     ++m_RenderFrameCount;
+    m_FixedStepsThisFrame = 0;
     if (m_TimeFrozen)
         return;
 
@@ -163,6 +164,15 @@ bool TimeManager::StepFixedTime()
         m_InFixedStep = false;
         return false;
     }
+    if (m_FixedStepsThisFrame >= kMaximumFixedStepsPerFrame && !m_FirstFixedFrame)
+    {
+        const double step = double(m_FixedTime.deltaTime);
+        m_FixedTime.time += std::floor((m_DynamicTime.time - m_FixedTime.time) / step) * step;
+        m_ActiveTime = m_DynamicTime;
+        m_InFixedStep = false;
+        return false;
+    }
+    ++m_FixedStepsThisFrame;
     m_FixedTime.previousTime = m_FixedTime.time;
     if (!m_FirstFixedFrame)
         m_FixedTime.time = next;
@@ -190,6 +200,7 @@ void TimeManager::ResetTime(bool playing)
     m_UseDefaultStep = true;
     m_FirstFixedFrame = true;
     m_InFixedStep = false;
+    m_FixedStepsThisFrame = 0;
     m_FrameCount = 0;
     m_RenderFrameCount = 0;
 

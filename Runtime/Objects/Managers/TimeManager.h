@@ -12,6 +12,10 @@
 // 0.02 s times the scale, the later ones by the real time elapsed. A frame that took longer than
 // the maximum allowed timestep advances by that maximum only, and the real time skipped is never
 // caught up. Serialized: the fixed timestep, the maximum allowed timestep and the time scale.
+//
+// A frame grants at most kMaximumFixedStepsPerFrame fixed steps: settings within their clamps (a
+// fixed step of 0.0001 s, a maximum step of 10 s, a scale of 100) would otherwise grant ten
+// million. The fixed time the frame could not step through is skipped, as a long frame's is.
 
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
@@ -59,8 +63,13 @@ class TimeManager : public GlobalGameManager
     void Update();
     // Grants one fixed step and makes the fixed clock active (true), or makes the frame clock
     // active (false). The first fixed step after a reset is always granted and does not advance
-    // the fixed clock.
+    // the fixed clock. Past the frame's cap of fixed steps the fixed clock skips to the last whole
+    // step before the frame clock.
     bool StepFixedTime();
+    enum
+    {
+        kMaximumFixedStepsPerFrame = 10000
+    };
     // Resets every clock (player start, first scene). `playing` gives the frame clock a delta of
     // 0.02 (else 0).
     void ResetTime(bool playing);
@@ -126,6 +135,8 @@ private:
     // Update only counts frames; nothing in the engine sets it.
     bool m_TimeFrozen;
     bool m_InFixedStep;
+    // Fixed steps granted since the last Update.
+    int m_FixedStepsThisFrame = 0;
     float m_TimeScale;
     float m_MaximumTimestep;
 };

@@ -223,8 +223,32 @@ TEST_F(TimeManagerTest, SettingsAreKeptInRange)
     UpdateAfter(0.0);
     CountFixedSteps();
     UpdateAfter(3600.0);
-    // 10 s of frame time at scale 100, in steps of 0.02 s.
-    EXPECT_NEAR(50000, CountFixedSteps(), 2);
+    // 10 s of frame time at scale 100 would be 50,000 steps of 0.02 s: the frame's cap holds.
+    EXPECT_EQ(int(TimeManager::kMaximumFixedStepsPerFrame), CountFixedSteps());
+}
+
+TEST_F(TimeManagerTest, AFrameGrantsAtMostItsCapOfFixedStepsAndSkipsTheRest)
+{
+    // The smallest fixed step, the largest maximum step and scale: ten million steps a frame
+    // without the cap.
+    ReadObjectBytes(*m_Time, StoredBytes().Value(0.0001F).Value(10.0F).Value(100.0F).Bytes());
+    m_Time->CheckConsistency();
+    m_Time->PostLoad(kPostLoadFromFile);
+    m_Time->ResetTime(true);
+    UpdateAfter(0.0);
+    EXPECT_EQ(1, CountFixedSteps());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        UpdateAfter(20.0);
+        EXPECT_EQ(int(TimeManager::kMaximumFixedStepsPerFrame), CountFixedSteps());
+        // The time the cap left over is skipped, not owed to the next frames.
+        EXPECT_LE(m_Time->GetDynamicTime().time - m_Time->GetFixedTime().time, 0.0001 + 1e-6);
+        EXPECT_EQ(m_Time->GetDynamicTime().time, m_Time->GetCurTime());
+    }
+    // A frame within the cap grants every step: 0.0005 s at scale 100 in steps of 0.0001 s.
+    UpdateAfter(0.0005);
+    EXPECT_NEAR(500, CountFixedSteps(), 1);
 }
 
 TEST_F(TimeManagerTest, SerializesItsThreeSettingsThroughEveryBackend)

@@ -107,12 +107,14 @@ TEST_F(BuiltinResourceManagerTest, FirstRequestLoadsTheObjectWithTheBuiltinHideF
     ASSERT_NE(0, instanceID);
     EXPECT_EQ(nullptr, Object::IDToPointer(instanceID)) << "finding the row loads nothing";
 
-    Shader* shader = GetBuiltinResource<Shader>("Internal-ErrorShader.shader");
+    // The shader class lives above the object model (this program registers a stand-in), so the
+    // untyped request stands for GetBuiltinResource<Shader>.
+    Object* shader = m_Resources.GetResource(ClassID(Shader), "Internal-ErrorShader.shader");
     ASSERT_NE(nullptr, shader);
     EXPECT_EQ(instanceID, shader->GetInstanceID());
     EXPECT_EQ(UInt32(kHideFlagsAll), shader->GetHideFlags());
     EXPECT_TRUE(shader->IsPersistent());
-    EXPECT_EQ(shader, GetBuiltinResource<Shader>("Internal-ErrorShader.shader"));
+    EXPECT_EQ(shader, m_Resources.GetResource(ClassID(Shader), "Internal-ErrorShader.shader"));
 }
 
 TEST_F(BuiltinResourceManagerTest, TableHasEveryRowOnceSortedByNameThenClass)

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
@@ -38,6 +39,56 @@ void CollectPreloadAssets(PersistentManager& manager, const std::string& sharedA
     if (object != nullptr && IsDerivedFromClassID(object->GetClassID(), ClassID(PreloadData)))
         static_cast<PreloadData*>(object)->CollectAssets(preload);
 }
+
+// The class names of the listed objects derived from the base, each once, for a message.
+std::string ClassNamesDerivedFrom(const dynamic_array<int>& classIDs, int baseClassID)
+{
+    std::set<std::string> names;
+    for (int classID : classIDs)
+    {
+        if (IsDerivedFromClassID(classID, baseClassID))
+            names.insert(ClassIDToString(classID));
+    }
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ", ") + name;
+    return joined;
+}
+
+// A scene's two files loaded in each other's place, or another file in the scene's, load as an
+// empty or broken scene: the contents are checked against the role of each file and what does
+// not fit is named. The scene file holds the scene's game objects and scene-level managers, never
+// the global managers; its shared-assets file holds assets, never scene-level managers.
+void ReportFilesNotFittingTheirRoles(PersistentManager& manager, const std::string& dataFile,
+                                     const dynamic_array<int>& dataClassIDs, bool dataFileLoadable,
+                                     const std::string& sharedAssets)
+{
+    if (dataFileLoadable)
+    {
+        const std::string globalManagers = ClassNamesDerivedFrom(dataClassIDs, ClassID(GlobalGameManager));
+        if (!globalManagers.empty())
+            WarningString(FormatString("The scene file '%s' holds global managers (%s), which a scene never "
+                                       "holds: they are not loaded with the scene.",
+                                       dataFile.c_str(), globalManagers.c_str()));
+        if (ClassNamesDerivedFrom(dataClassIDs, ClassID(GameObject)).empty())
+            WarningString(
+                FormatString("The scene file '%s' holds no game objects: the scene is empty.", dataFile.c_str()));
+    }
+    if (sharedAssets.empty())
+        return;
+    dynamic_array<SInt64> pathIDs(kMemTempAlloc);
+    dynamic_array<int> classIDs(kMemTempAlloc);
+    manager.ListFileObjectsWithClassIDs(sharedAssets, pathIDs, classIDs);
+    const std::string levelManagers = ClassNamesDerivedFrom(classIDs, ClassID(LevelGameManager));
+    const std::string globalManagers = ClassNamesDerivedFrom(classIDs, ClassID(GlobalGameManager));
+    if (!levelManagers.empty() || !globalManagers.empty())
+        ErrorString(FormatString("The file '%s' is loaded as the shared assets of the scene '%s' but holds %s (%s), "
+                                 "which belong to %s: the scene's files are swapped or replaced.",
+                                 sharedAssets.c_str(), dataFile.c_str(),
+                                 levelManagers.empty() ? "global managers" : "scene-level managers",
+                                 levelManagers.empty() ? globalManagers.c_str() : levelManagers.c_str(),
+                                 levelManagers.empty() ? "the global managers' file" : "a scene file"));
+}
 } // namespace LoadSceneOperationDetail
 
 LoadSceneOperation::LoadSceneOperation(Scene& scene, const char* dataFileName, int mode, bool mustCompleteNextFrame)
@@ -66,7 +117,7 @@ void LoadSceneOperation::Perform()
         manager.LogLoadError(sharedAssets);
     dynamic_array<SInt32> preload(kMemSerialization);
     CollectPreloadAssets(manager, sharedAssets, preload);
-    manager.LogLoadError(dataFile);
+    const bool dataFileLoadable = !manager.LogLoadError(dataFile);
 
     // The scene's objects but its global managers; those that are no assets integrated in time
     // slices are awakened with the scene.
@@ -85,6 +136,7 @@ void LoadSceneOperation::Perform()
                 awakeList.push_back(loadList.size());
             loadList.push_back(pathIDs[i]);
         }
+        ReportFilesNotFittingTheirRoles(manager, dataFile, classIDs, dataFileLoadable, sharedAssets);
         manager.Unlock();
     }
 

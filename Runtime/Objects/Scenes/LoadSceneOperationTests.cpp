@@ -150,13 +150,18 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneLoadsInTheFirstSceneModeWithoutTheLe
                                         "active 0 " + handle}),
               std::vector<std::string>(calls.begin() + 2, calls.end()));
 
-    // The only loaded scene cannot be unloaded.
+    // The only loaded scene cannot be unloaded. The load named the global manager the scene file
+    // holds, which stayed behind.
     EXPECT_FALSE(scenes.UnloadScene(scene));
-    ASSERT_EQ(1u, log.Entries().size());
+    ASSERT_EQ(2u, log.Entries().size());
+    EXPECT_EQ("The scene file 'level0' holds global managers (SerializedTestManager), which a scene never holds: "
+              "they are not loaded with the scene.",
+              log.Entries()[0].message);
     EXPECT_EQ("Unloading the last scene Assets/Scenes/Main.scene(build index: 0), is not supported. Please use "
               "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
-              log.Entries()[0].message);
-    EXPECT_EQ(LogType_Warning, log.Entries()[0].type);
+              log.Entries()[1].message);
+    for (const LogCapture::Entry& entry : log.Entries())
+        EXPECT_EQ(LogType_Warning, entry.type);
 }
 
 TEST_F(LoadSceneOperationTest, HeldBackActivationHoldsTheLoadAtNinetyPercent)

@@ -307,6 +307,7 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         info.byteStart = UInt32(start);
         m_Objects.push_back(info);
     }
+    OrderObjectTable();
 
     if (version >= 11)
     {
@@ -367,6 +368,35 @@ int SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 da
         return Invalid("it stores no type trees and was written by another engine version");
     }
     return kSerializedFileOpened;
+}
+
+void SerializedFile::OrderObjectTable()
+{
+    // Objects are found by a binary search over their path IDs: a table out of order would hide
+    // some of them, and a path ID listed twice would shadow one object with another, both without
+    // a word. Damaged tables are put in order, and only the first object of a path ID is kept.
+    const auto byPathID = [](const ObjectInfo& a, const ObjectInfo& b) { return a.pathID < b.pathID; };
+    if (!std::is_sorted(m_Objects.begin(), m_Objects.end(), byPathID))
+    {
+        ErrorString(FormatString("The object table of '%s' is not in the order of its path IDs (the file is "
+                                 "damaged); it was put in order.",
+                                 m_Path.c_str()));
+        std::stable_sort(m_Objects.begin(), m_Objects.end(), byPathID);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+    {
+        if (kept > 0 && m_Objects[kept - 1].pathID == m_Objects[i].pathID)
+        {
+            if (i + 1 == m_Objects.size() || m_Objects[i + 1].pathID != m_Objects[i].pathID)
+                ErrorString(FormatString("The object table of '%s' lists path ID %lld more than once (the file is "
+                                         "damaged); only its first object is read.",
+                                         m_Path.c_str(), (long long)m_Objects[i].pathID));
+            continue;
+        }
+        m_Objects[kept++] = m_Objects[i];
+    }
+    m_Objects.resize(kept);
 }
 
 bool SerializedFile::IsEngineVersionAccepted() const

@@ -106,6 +106,9 @@ private:
     int ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 dataEndLimit);
     bool ExtractScriptTypes();
     void PatchClassIDs();
+    // Sorts an object table that is out of order and drops the later entries of a path ID listed
+    // twice, each with an error naming the file.
+    void OrderObjectTable();
     bool IsEngineVersionAccepted() const;
     const ObjectInfo* FindObject(SInt64 pathID) const;
     SerializedType& GetOrCreateType(SInt32 typeID);

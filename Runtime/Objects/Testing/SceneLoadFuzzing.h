@@ -2,7 +2,8 @@
 // One run of the scene-load fuzz target, shared by the target (Scenes/FuzzSceneLoad.cpp) and the
 // test that replays its seeds. An input holds a scene's two files: a 32-bit little-endian length,
 // that many bytes of "level0", and the rest as "sharedassets0.assets". Both are written into a
-// folder that becomes the current directory; a fresh persistent manager then loads them the way
+// folder (one of the in-memory file system, "mem:/...", keeps the disk out of it) that becomes the
+// current directory, and removed again afterwards; a fresh persistent manager then loads them the way
 // the player loads its first scene (an empty active scene, then the first-scene load through the
 // loading thread), the scene's hierarchies and components are walked as the player's report walks
 // them, and everything the load made is destroyed again, as the player's shutdown does. The
@@ -114,5 +115,7 @@ inline size_t RunSceneLoadFuzzInput(const UInt8* data, size_t size, const std::s
     SetPersistentManager(previousManager);
     ORVEX_DELETE(manager, kMemManager);
     FileSystem::SetCurrentDirectory(previousDirectory.c_str());
+    DeleteFileOrDirectory(folder + "/level0");
+    DeleteFileOrDirectory(folder + "/sharedassets0.assets");
     return seen;
 }

@@ -219,13 +219,14 @@ void RectTransform::UpdateChildren()
     };
     dynamic_array<Step> open(kMemTempAlloc);
     open.push_back(Step{this, 0});
+    TransformWalkBound bound;
     while (!open.empty())
     {
         Step& step = open.back();
         if (step.nextChild < step.rectTransform->GetChildCount())
         {
             RectTransform* child = ToRectTransform(&step.rectTransform->GetChild(step.nextChild++));
-            if (child != nullptr && (child->UpdateRect() & 2))
+            if (child != nullptr && (child->UpdateRect() & 2) && bound.Step())
                 open.push_back(Step{child, 0});
             continue;
         }

@@ -1,5 +1,6 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
+#include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
@@ -7,7 +8,9 @@
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <unordered_set>
 
 ORVEX_IMPLEMENT_CLASS(Transform, Transform, nullptr, nullptr, nullptr)
 
@@ -21,6 +24,8 @@ constexpr float kDegenerateEpsilon = 1e-5F;
 // The transforms one pass of GetLocalToWorldMatrix caches; a longer uncached chain is finished by
 // the unbounded walk.
 constexpr int kMaxCachedChain = 31;
+
+std::atomic<size_t> s_LiveTransforms{0};
 
 // One entry of the children list, serialized as a "PPtr<Transform>".
 struct ChildReference
@@ -51,7 +56,8 @@ float InverseOrZero(float s)
 // The transforms from the root down to (and with) the transform.
 void CollectChainFromRoot(const Transform& transform, dynamic_array<const Transform*>& chain)
 {
-    for (const Transform* walk = &transform; walk != nullptr; walk = walk->GetParent())
+    TransformWalkBound bound;
+    for (const Transform* walk = &transform; walk != nullptr && bound.Step(); walk = walk->GetParent())
         chain.push_back(walk);
     std::reverse(chain.begin(), chain.end());
 }
@@ -118,12 +124,20 @@ Transform::Transform(MemoryLabel label)
     : Component(label), m_LocalScale(1.0F, 1.0F, 1.0F), m_HasChangeReceivers(false), m_CachedType(0),
       m_CacheValid(false), m_PendingChanges(kTransformValuesChanged), m_ScaleClass(0), m_UnloadedChildren(0),
       m_DestroyedWithSubtree(false), m_CachedMatrix(Matrix4x4f::identity), m_Children(label), m_Father(nullptr),
-      m_SceneRootNode(this), m_Scene(nullptr), m_HierarchyCheckStamp(0)
+      m_SceneRootNode(this), m_Scene(nullptr), m_HierarchyCheckStamp(0), m_LinksRepairedStamp(0),
+      m_ChildrenRepairedStamp(0), m_ListedStamp(0)
 {
+    TransformDetail::s_LiveTransforms.fetch_add(1, std::memory_order_relaxed);
+}
+
+size_t Transform::GetLiveCount()
+{
+    return TransformDetail::s_LiveTransforms.load(std::memory_order_relaxed);
 }
 
 Transform::~Transform()
 {
+    TransformDetail::s_LiveTransforms.fetch_sub(1, std::memory_order_relaxed);
     if (m_Father != nullptr)
         m_Father->RemoveChild(*this);
     for (Transform* child : m_Children)
@@ -306,7 +320,8 @@ void Transform::FlushPendingChanges()
     // children look for their own.
     dynamic_array<Transform*> open(kMemTempAlloc);
     open.push_back(this);
-    while (!open.empty())
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
     {
         Transform* transform = open.back();
         open.pop_back();
@@ -325,7 +340,8 @@ void Transform::FlushPendingChanges()
 Vector3f Transform::GetPosition() const
 {
     Vector3f position = m_LocalPosition;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* father = m_Father; father != nullptr && bound.Step(); father = father->m_Father)
         position = father->m_LocalPosition +
                    RotateVectorByQuat(father->m_LocalRotation, Scale(father->m_LocalScale, position));
     return position;
@@ -334,7 +350,8 @@ Vector3f Transform::GetPosition() const
 Quaternionf Transform::GetRotation() const
 {
     Quaternionf rotation = m_LocalRotation;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* father = m_Father; father != nullptr && bound.Step(); father = father->m_Father)
         rotation = father->m_LocalRotation * rotation;
     return rotation;
 }
@@ -343,7 +360,8 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
 {
     position = m_LocalPosition;
     rotation = m_LocalRotation;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* father = m_Father; father != nullptr && bound.Step(); father = father->m_Father)
     {
         position = father->m_LocalPosition +
                    RotateVectorByQuat(father->m_LocalRotation, Scale(father->m_LocalScale, position));
@@ -354,7 +372,8 @@ void Transform::GetPositionAndRotation(Vector3f& position, Quaternionf& rotation
 Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
     Vector3f result = point;
-    for (const Transform* walk = this; walk != nullptr; walk = walk->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* walk = this; walk != nullptr && bound.Step(); walk = walk->m_Father)
         result = walk->m_LocalPosition + RotateVectorByQuat(walk->m_LocalRotation, Scale(walk->m_LocalScale, result));
     return result;
 }
@@ -511,7 +530,8 @@ void Transform::ComputeLocalToWorldMatrixUnbounded()
     // types are combined in the same way: the parity of mirrorings does not depend on the order.
     Matrix4x4f matrix;
     UInt32 type = UInt32(GetLocalTRSMatrix(matrix));
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* father = m_Father; father != nullptr && bound.Step(); father = father->m_Father)
     {
         const Matrix4x4f below = matrix;
         if (father->m_CacheValid)
@@ -601,9 +621,13 @@ UInt32 Transform::NotifySelf(UInt32 mask)
     // A transform that changed itself does not count the change as inherited.
     const UInt32 own = pending != 0 ? combined & ~UInt32(kTransformInheritedChange) : combined;
     Orvex::GameObject* gameObject = GetGameObjectPtr();
-    if (gameObject != nullptr && (m_HasChangeReceivers || (own & kTransformParentChanged)))
+    const bool receivers = m_HasChangeReceivers;
+    if (gameObject != nullptr && (receivers || (own & kTransformParentChanged)))
     {
-        if (m_HasChangeReceivers)
+        // The activation walk and the messages may run script code, which may destroy the game
+        // object: it is looked up again after each.
+        const SInt32 gameObjectID = gameObject->GetInstanceID();
+        if (receivers)
         {
             MessageData data = MessageData::Int(int(own));
             gameObject->SendMessage(kOnTransformChanged, data);
@@ -612,10 +636,15 @@ UInt32 Transform::NotifySelf(UInt32 mask)
         {
             // The activation walk of the transform where the change began covers its subtree, so
             // the descendants' walks would find nothing left to change.
-            if (!(mask & kTransformInheritedChange))
+            gameObject = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(gameObjectID));
+            if (gameObject != nullptr && !(mask & kTransformInheritedChange))
+            {
                 gameObject->RefreshActivation();
+                gameObject = CastObjectTo<Orvex::GameObject>(Object::IDToPointer(gameObjectID));
+            }
             MessageData none;
-            gameObject->SendMessage(kOnTransformParentChanged, none);
+            if (gameObject != nullptr)
+                gameObject->SendMessage(kOnTransformParentChanged, none);
         }
     }
     return combined | kTransformPositionChanged | kTransformInheritedChange;
@@ -623,25 +652,73 @@ UInt32 Transform::NotifySelf(UInt32 mask)
 
 void Transform::NotifyTransformChanged(UInt32 mask)
 {
-    const UInt32 childMask = NotifySelf(mask);
-    if (m_Children.empty())
-        return;
     // Depth first in sibling order: the first child is taken off the stack first.
+    if (!(mask & (kTransformParentChanged | kTransformSiblingOrderChanged)))
+    {
+        // No script code runs for these changes (only the engine's own "OnTransformChanged"
+        // handlers): the children are walked directly.
+        struct Direct
+        {
+            Transform* transform;
+            UInt32 mask;
+        };
+        const UInt32 childMask = NotifySelf(mask);
+        if (m_Children.empty())
+            return;
+        dynamic_array<Direct> open(kMemTempAlloc);
+        for (size_t i = m_Children.size(); i-- > 0;)
+            open.push_back(Direct{m_Children[i], childMask});
+        TransformWalkBound bound;
+        while (!open.empty() && bound.Step())
+        {
+            const Direct step = open.back();
+            open.pop_back();
+            const UInt32 nextMask = step.transform->NotifySelf(step.mask);
+            for (size_t i = step.transform->m_Children.size(); i-- > 0;)
+                open.push_back(Direct{step.transform->m_Children[i], nextMask});
+        }
+        return;
+    }
+
+    // A new parent or sibling order re-evaluates activation and sends "OnTransformParentChanged":
+    // script code that may destroy or move any transform of the subtree, this one included. This
+    // walk holds instance IDs and looks each transform up when it reaches it. One no longer under
+    // the father it was listed under was told of its move by the move itself and is passed over
+    // with its subtree; none is told twice.
     struct Step
     {
-        Transform* transform;
+        SInt32 transformID;
+        SInt32 fatherID;
         UInt32 mask;
     };
+    const SInt32 selfID = GetInstanceID();
+    // (A transform not yet in the instance-ID map, one being loaded, runs no script code.)
+    const bool mapped = Object::IDToPointer(selfID) == this;
+    const UInt32 childMask = NotifySelf(mask);
+    const Transform* self = mapped ? CastObjectTo<Transform>(Object::IDToPointer(selfID)) : this;
+    if (self == nullptr || self->m_Children.empty())
+        return;
     dynamic_array<Step> open(kMemTempAlloc);
-    for (size_t i = m_Children.size(); i-- > 0;)
-        open.push_back(Step{m_Children[i], childMask});
-    while (!open.empty())
+    std::unordered_set<SInt32, std::hash<SInt32>, std::equal_to<SInt32>, LabelledAllocator<SInt32, kMemTempAlloc>> told;
+    auto pushChildren = [&open](const Transform& father, UInt32 childrenMask) {
+        const SInt32 fatherID = father.GetInstanceID();
+        for (size_t i = father.m_Children.size(); i-- > 0;)
+            open.push_back(Step{father.m_Children[i]->GetInstanceID(), fatherID, childrenMask});
+    };
+    pushChildren(*self, childMask);
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
     {
         const Step step = open.back();
         open.pop_back();
-        const UInt32 nextMask = step.transform->NotifySelf(step.mask);
-        for (size_t i = step.transform->m_Children.size(); i-- > 0;)
-            open.push_back(Step{step.transform->m_Children[i], nextMask});
+        Transform* transform = CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
+        if (transform == nullptr || transform->m_Father == nullptr ||
+            transform->m_Father->GetInstanceID() != step.fatherID || !told.insert(step.transformID).second)
+            continue;
+        const UInt32 nextMask = transform->NotifySelf(step.mask);
+        transform = CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
+        if (transform != nullptr)
+            pushChildren(*transform, nextMask);
     }
 }
 
@@ -652,7 +729,8 @@ void Transform::InvalidateCacheRecursive()
         return;
     dynamic_array<Transform*> open(kMemTempAlloc);
     open.assign(m_Children.begin(), m_Children.end());
-    while (!open.empty())
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
     {
         Transform* transform = open.back();
         open.pop_back();

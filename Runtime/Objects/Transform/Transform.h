@@ -18,6 +18,9 @@
 // none is installed a new root joins no scene.
 //
 // Hierarchies are as deep as their data makes them: walks over fathers and subtrees never recurse.
+// Links read from data may loop until CheckConsistency has repaired them: every walk is bounded
+// (TransformWalkBound), and the repair of a loaded transform mends the links of its whole subtree
+// before anything announces a change to it.
 
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Core/Kernel/Containers/List.h"
@@ -82,10 +85,13 @@ class Transform : public Orvex::Component
     // With mode 0 the caches are invalidated and 0x4B announced; then a root that is in no scene
     // joins one.
     void PostLoad(int mode) override;
-    // After loading: non-finite values become 0, the rotation is normalized, the father lists this
-    // transform, the children list keeps only this transform's own children once each (each
-    // repair logged), and a father chain that comes back to itself is broken, with an error naming
-    // the game objects of the cycle, by making its first transform met a root.
+    // After loading: non-finite values become 0, the rotation is normalized, then the links of this
+    // transform and of every transform below it are repaired, before the component's own check
+    // (which may announce the transform to its subtree): the father lists the transform, the
+    // children list keeps only the transform's own children once each (each repair logged), and a
+    // father chain that comes back to itself is broken, with an error naming the game objects of
+    // the cycle, by making its first transform met a root. Each transform's links are repaired once
+    // per load, in time linear in the number of children.
     void CheckConsistency() override;
     // Leaves its scene's roots and its links: a transform destroyed with its whole subtree (see
     // SetDestroyedWithSubtree) touches no other transform; one destroyed alone leaves its father
@@ -173,13 +179,10 @@ class Transform : public Orvex::Component
     bool SetParent(Transform* newFather, int options);
     // Links a transform made just now (a clone) as the last child, without checks or messages: it
     // has no father and no scene yet.
-    void AddFreshChild(Transform& child)
-    {
-        m_Children.push_back(&child);
-        child.m_Father = this;
-    }
-    // Leaves the father's children for destruction; the father link stays (the transform goes).
-    // With notify the subtree hears 0x20 first and the father "OnTransformChildrenChanged".
+    void AddFreshChild(Transform& child);
+    // Leaves the father for destruction (or survives a father's destruction as a root). With
+    // notify the subtree hears "OnBeforeTransformParentChanged" first, then 0x20, and the father
+    // "OnTransformChildrenChanged".
     void RemoveFromParent(bool notify);
     // Moves the transform among its siblings (an index past the end means the last place).
     void SetSiblingIndex(int index, bool notify);
@@ -226,6 +229,9 @@ class Transform : public Orvex::Component
     // Unlinks the transform from the root list it is in, if any.
     void LeaveSceneRoots() { m_SceneRootNode.RemoveFromList(); }
 
+    // The transforms alive now, in every hierarchy (see TransformWalkBound).
+    static size_t GetLiveCount();
+
 protected:
     // Copies the local values and marks them changed.
     virtual void TakeLocalValuesFrom(const Transform& source);
@@ -239,13 +245,24 @@ protected:
     virtual UInt32 NotifySelf(UInt32 mask);
 
 private:
-    // Links read from data start a new round of cycle checks (see BreakFatherCycle).
+    // Links read from data start a new round of cycle checks and link repairs (see
+    // BreakFatherCycle, RepairLinks).
     static void InvalidateHierarchyChecks();
+    static UInt32 GetHierarchyGeneration();
+    // Every change of a children list goes through these, so that a child's record of being listed
+    // by its father (used by the repair) stays true.
+    void ListChild(Transform& child);
+    void InsertChild(size_t index, Transform& child);
     void RemoveChild(Transform& child);
     // Links a parentless, non-persistent transform into the scene that receives new roots.
     void JoinSceneRootsIfRoot();
     void RepairLoadedValues();
-    void RepairChildrenList();
+    // The links of this transform, once per generation of links read: its place in its father's
+    // children list (the father's list repaired first), its own children list, a father chain that
+    // loops.
+    void RepairLinks(UInt32 generation);
+    // Once per generation; marks every child kept as listed by its father.
+    void RepairChildrenList(UInt32 generation);
     void BreakFatherCycle();
     // Local scale from a world rotation-and-scale matrix, under the current father.
     void SetLocalScaleFromWorldMatrix(const Matrix3x3f& worldRotationAndScale);
@@ -269,6 +286,36 @@ private:
     Scene* m_Scene;
     // When this transform's father chain was last found to end at a root (see BreakFatherCycle).
     UInt32 m_HierarchyCheckStamp;
+    // Generations of links read (see RepairLinks): when this transform's links were repaired (and
+    // with them those of its subtree), when its children list was repaired, and when it was last
+    // known to be in its father's children list (a record kept by every change of a list).
+    UInt32 m_LinksRepairedStamp;
+    UInt32 m_ChildrenRepairedStamp;
+    UInt32 m_ListedStamp;
+};
+
+// Bounds a walk over fathers or over a subtree. A hierarchy holds no more transforms than are
+// alive, so a walk that has taken more steps has gone round a loop of links that the repair after
+// loading has not reached yet (it reports them when it does): the walk stops there.
+//   TransformWalkBound bound;
+//   for (Transform* walk = this; walk != nullptr && bound.Step(); walk = walk->GetParent()) ...
+class TransformWalkBound
+{
+public:
+    TransformWalkBound() : m_Limit(Transform::GetLiveCount()) {}
+    bool Step()
+    {
+        if (++m_Steps <= m_Limit)
+            return true;
+        // Transforms made during the walk may lengthen it; those destroyed do not shorten it.
+        const size_t live = Transform::GetLiveCount();
+        m_Limit = live > m_Limit ? live : m_Limit;
+        return m_Steps <= m_Limit;
+    }
+
+private:
+    size_t m_Steps = 0;
+    size_t m_Limit;
 };
 
 // The transform of the active game object that a "/"-separated path of names leads to: the first

@@ -134,6 +134,11 @@ void Transform::InvalidateHierarchyChecks()
     TransformHierarchyDetail::s_HierarchyGeneration.fetch_add(2, std::memory_order_relaxed);
 }
 
+UInt32 Transform::GetHierarchyGeneration()
+{
+    return TransformHierarchyDetail::s_HierarchyGeneration.load(std::memory_order_relaxed);
+}
+
 void Transform::JoinSceneRootsIfRoot()
 {
     if (m_Father != nullptr || IsPersistent() || m_SceneRootNode.IsInList())
@@ -142,11 +147,37 @@ void Transform::JoinSceneRootsIfRoot()
         hook(*this);
 }
 
+void Transform::AddFreshChild(Transform& child)
+{
+    child.m_Father = this;
+    ListChild(child);
+}
+
+void Transform::ListChild(Transform& child)
+{
+    m_Children.push_back(&child);
+    child.m_ListedStamp = GetHierarchyGeneration();
+}
+
+void Transform::InsertChild(size_t index, Transform& child)
+{
+    m_Children.insert(m_Children.begin() + std::min(index, m_Children.size()), &child);
+    child.m_ListedStamp = GetHierarchyGeneration();
+}
+
 void Transform::RemoveChild(Transform& child)
 {
-    auto found = std::find(m_Children.begin(), m_Children.end(), &child);
+    // Children are mostly let go from the end of the list (a subtree destroyed child by child
+    // goes last to first) or from the front: both ends are looked at first.
+    auto found = m_Children.end();
+    if (!m_Children.empty() && m_Children.back() == &child)
+        found = m_Children.end() - 1;
+    else
+        found = std::find(m_Children.begin(), m_Children.end(), &child);
     if (found != m_Children.end())
         m_Children.erase(found);
+    if (child.m_Father == this)
+        child.m_ListedStamp = 0;
 }
 
 bool Transform::IsSelfOrAncestorOf(const Transform& other) const
@@ -179,26 +210,49 @@ bool Transform::SetParent(Transform* newFather, int options)
     using namespace TransformHierarchyDetail;
     if (newFather == m_Father)
         return true;
-    Orvex::GameObject* gameObject = GetGameObjectPtr();
-    Orvex::GameObject* newFatherObject = newFather != nullptr ? newFather->GetGameObjectPtr() : nullptr;
-    if ((gameObject != nullptr && gameObject->IsBeingDestroyed()) ||
-        (newFatherObject != nullptr && newFatherObject->IsBeingDestroyed()))
-        return false;
-    const Orvex::GameObject* oldFatherObject = m_Father != nullptr ? m_Father->GetGameObjectPtr() : nullptr;
-    if ((oldFatherObject != nullptr && oldFatherObject->IsActivating()) ||
-        (newFatherObject != nullptr && newFatherObject->IsActivating()))
-    {
-        ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.", this);
-        return false;
-    }
-    // A transform never becomes its own ancestor.
-    if (newFather != nullptr && IsSelfOrAncestorOf(*newFather))
+    // The refusals: a game object involved being destroyed, a father being activated or
+    // deactivated (logged), or the new father in this transform's subtree.
+    auto refused = [this](const Transform* father) {
+        const Orvex::GameObject* gameObject = GetGameObjectPtr();
+        const Orvex::GameObject* fatherObject = father != nullptr ? father->GetGameObjectPtr() : nullptr;
+        if ((gameObject != nullptr && gameObject->IsBeingDestroyed()) ||
+            (fatherObject != nullptr && fatherObject->IsBeingDestroyed()))
+            return true;
+        const Orvex::GameObject* oldFatherObject = m_Father != nullptr ? m_Father->GetGameObjectPtr() : nullptr;
+        if ((oldFatherObject != nullptr && oldFatherObject->IsActivating()) ||
+            (fatherObject != nullptr && fatherObject->IsActivating()))
+        {
+            ErrorStringObject("Cannot change GameObject hierarchy while activating or deactivating the parent.", this);
+            return true;
+        }
+        // A transform never becomes its own ancestor.
+        return father != nullptr && IsSelfOrAncestorOf(*father);
+    };
+    if (refused(newFather))
         return false;
 
     const bool linksOnly = (options & kLinksOnly) != 0;
     const bool keepWorldValues = !linksOnly && (options & kWorldValuesStay) != 0;
+    const SInt32 selfID = GetInstanceID();
+    const SInt32 newFatherID = newFather != nullptr ? newFather->GetInstanceID() : 0;
+    // (Transforms not in the instance-ID map, ones being loaded, run no script code.)
+    auto gone = [](const Transform* transform, SInt32 instanceID, bool mapped) {
+        return mapped && Object::IDToPointer(instanceID) != transform;
+    };
+    const bool selfMapped = Object::IDToPointer(selfID) == this;
+    const bool newFatherMapped = newFather != nullptr && Object::IDToPointer(newFatherID) == newFather;
     if (!linksOnly)
+    {
         SendBeforeParentChange();
+        // The message runs script code, which may have destroyed either transform, moved this one,
+        // or begun to destroy or activate a game object involved: the request is weighed again.
+        if (gone(this, selfID, selfMapped) || gone(newFather, newFatherID, newFatherMapped))
+            return false;
+        if (newFather == m_Father)
+            return true;
+        if (refused(newFather))
+            return false;
+    }
 
     Vector3f worldPosition;
     Quaternionf worldRotation;
@@ -216,9 +270,14 @@ bool Transform::SetParent(Transform* newFather, int options)
     Transform* oldFather = m_Father;
     if (oldFather != nullptr)
         oldFather->RemoveChild(*this);
-    if (newFather != nullptr)
-        newFather->m_Children.push_back(this);
     m_Father = newFather;
+    if (newFather != nullptr)
+        newFather->ListChild(*this);
+    // The scene's roots follow the links before anyone hears of the move (listeners may move it on).
+    if (oldFather == nullptr)
+        LeaveSceneRoots();
+    else if (newFather == nullptr)
+        JoinSceneRootsIfRoot();
 
     if (!linksOnly)
     {
@@ -232,15 +291,14 @@ bool Transform::SetParent(Transform* newFather, int options)
         }
         else
             mask |= kTransformValuesChanged;
+        // The messages run script code: the fathers are named by instance ID from here on.
+        const SInt32 oldFatherID = oldFather != nullptr ? oldFather->GetInstanceID() : 0;
         NotifyTransformChanged(mask);
-        SendToGameObject(oldFather, kOnTransformChildrenChanged);
-        SendToGameObject(newFather, kOnTransformChildrenChanged);
+        SendToGameObject(CastObjectTo<Transform>(Object::IDToPointer(oldFatherID)), kOnTransformChildrenChanged);
+        SendToGameObject(CastObjectTo<Transform>(Object::IDToPointer(newFatherID)), kOnTransformChildrenChanged);
+        if (gone(this, selfID, selfMapped))
+            return true;
     }
-
-    if (oldFather == nullptr)
-        LeaveSceneRoots();
-    else if (newFather == nullptr)
-        JoinSceneRootsIfRoot();
     InvalidateCacheRecursive();
     return true;
 }
@@ -260,17 +318,38 @@ void Transform::SetLocalScaleFromWorldMatrix(const Matrix3x3f& worldRotationAndS
 
 void Transform::RemoveFromParent(bool notify)
 {
-    Transform* father = m_Father;
-    if (father == nullptr)
+    if (m_Father == nullptr)
         return;
     const bool tell = notify && GetGameObjectPtr() != nullptr;
+    const SInt32 selfID = GetInstanceID();
+    const SInt32 fatherID = m_Father->GetInstanceID();
+    // (A transform not in the instance-ID map, one being loaded, runs no script code.)
+    const bool mapped = Object::IDToPointer(selfID) == this;
     if (tell)
+    {
+        // Script code hears it first and may have moved the transform away itself.
         SendBeforeParentChange();
+        if ((mapped && Object::IDToPointer(selfID) != this) || m_Father == nullptr ||
+            m_Father->GetInstanceID() != fatherID)
+            return;
+    }
+    Transform* father = m_Father;
     father->RemoveChild(*this);
+    // The link goes with the entry: the father may be destroyed while this transform lives on (it
+    // survives its father's destruction, or script code runs before its own is done).
+    m_Father = nullptr;
+    const Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsBeingDestroyed())
+    {
+        // It lives on as a root.
+        JoinSceneRootsIfRoot();
+        InvalidateCacheRecursive();
+    }
     if (tell)
     {
         NotifyTransformChanged(kTransformParentChanged);
-        TransformHierarchyDetail::SendToGameObject(father, kOnTransformChildrenChanged);
+        TransformHierarchyDetail::SendToGameObject(CastObjectTo<Transform>(Object::IDToPointer(fatherID)),
+                                                   kOnTransformChildrenChanged);
     }
 }
 
@@ -285,7 +364,7 @@ void Transform::SetSiblingIndex(int index, bool notify)
     // Past the end means the last place; before the start the first.
     const int place = std::max(0, std::min(index, count - 1));
     m_Father->RemoveChild(*this);
-    siblings.insert(siblings.begin() + std::min(place, int(siblings.size())), this);
+    m_Father->InsertChild(size_t(place), *this);
     if (notify)
         NotifyTransformChanged(kTransformSiblingOrderChanged);
 }
@@ -298,16 +377,44 @@ void Transform::SendBeforeParentChange()
 
 void Transform::SendMessageToHierarchy(const MessageDescriptor& message, MessageData& data)
 {
-    dynamic_array<Transform*> open(kMemTempAlloc);
-    open.push_back(this);
-    while (!open.empty())
+    // The messages may run script code that destroys or moves any transform of the subtree, this
+    // one included: the walk holds instance IDs (with the father each was listed under, 0 for this
+    // transform) and passes over a transform that is gone or has left its place, with its subtree.
+    // None gets the message twice.
+    struct Step
     {
-        Transform* transform = open.back();
+        SInt32 transformID;
+        SInt32 fatherID;
+    };
+    dynamic_array<Step> open(kMemTempAlloc);
+    std::unordered_set<SInt32, std::hash<SInt32>, std::equal_to<SInt32>, LabelledAllocator<SInt32, kMemTempAlloc>>
+        reached;
+    // (A transform not in the instance-ID map, one being loaded, runs no script code.)
+    const bool mapped = Object::IDToPointer(GetInstanceID()) == this;
+    auto find = [this, mapped](const Step& step) {
+        return step.fatherID == 0 && !mapped ? this : CastObjectTo<Transform>(Object::IDToPointer(step.transformID));
+    };
+    open.push_back(Step{GetInstanceID(), 0});
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
+    {
+        const Step step = open.back();
         open.pop_back();
+        Transform* transform = find(step);
+        if (transform == nullptr ||
+            (step.fatherID != 0 &&
+             (transform->m_Father == nullptr || transform->m_Father->GetInstanceID() != step.fatherID)) ||
+            !reached.insert(step.transformID).second)
+            continue;
         if (Orvex::GameObject* gameObject = transform->GetGameObjectPtr())
+        {
             gameObject->SendMessage(message, data);
+            transform = find(step);
+            if (transform == nullptr)
+                continue;
+        }
         for (size_t i = transform->m_Children.size(); i-- > 0;)
-            open.push_back(transform->m_Children[i]);
+            open.push_back(Step{transform->m_Children[i]->GetInstanceID(), step.transformID});
     }
 }
 
@@ -393,7 +500,8 @@ Transform* FindGameObjectByPath(const char* path)
 CoreString Transform::GetPathRelativeTo(const Transform* ancestor) const
 {
     dynamic_array<const Transform*> chain(kMemTempAlloc);
-    for (const Transform* walk = this; walk != ancestor && walk != nullptr; walk = walk->m_Father)
+    TransformWalkBound bound;
+    for (const Transform* walk = this; walk != ancestor && walk != nullptr && bound.Step(); walk = walk->m_Father)
         chain.push_back(walk);
     CoreString path;
     for (size_t i = chain.size(); i-- > 0;)
@@ -409,12 +517,42 @@ CoreString Transform::GetPathRelativeTo(const Transform* ancestor) const
 
 void Transform::CheckConsistency()
 {
-    Super::CheckConsistency();
     RepairLoadedValues();
-    if (m_Father != nullptr &&
-        std::find(m_Father->m_Children.begin(), m_Father->m_Children.end(), this) == m_Father->m_Children.end())
-        m_Father->m_Children.push_back(this);
-    RepairChildrenList();
+    // The component's own check may announce this transform to its subtree (a game object that
+    // did not list it takes it in): the links below are mended first, so that no walk meets a loop.
+    // A transform whose links were repaired in this generation had its subtree walked then.
+    const UInt32 generation = GetHierarchyGeneration();
+    dynamic_array<Transform*> open(kMemTempAlloc);
+    open.push_back(this);
+    TransformWalkBound bound;
+    while (!open.empty() && bound.Step())
+    {
+        Transform* transform = open.back();
+        open.pop_back();
+        if (transform->m_LinksRepairedStamp == generation)
+            continue;
+        transform->RepairLinks(generation);
+        open.insert(open.end(), transform->m_Children.begin(), transform->m_Children.end());
+    }
+    Super::CheckConsistency();
+}
+
+void Transform::RepairLinks(UInt32 generation)
+{
+    m_LinksRepairedStamp = generation;
+    // The father's list, once repaired, marks every child it keeps: a child left unmarked is
+    // missing from it. No scan of the father's list per child, which is quadratic for wide
+    // fathers.
+    if (m_Father != nullptr)
+    {
+        m_Father->RepairChildrenList(generation);
+        if (m_ListedStamp != generation)
+        {
+            m_Father->m_Children.push_back(this);
+            m_ListedStamp = generation;
+        }
+    }
+    RepairChildrenList(generation);
     BreakFatherCycle();
 }
 
@@ -433,9 +571,12 @@ void Transform::RepairLoadedValues()
     UpdateScaleClass();
 }
 
-void Transform::RepairChildrenList()
+void Transform::RepairChildrenList(UInt32 generation)
 {
     using namespace TransformHierarchyDetail;
+    if (m_ChildrenRepairedStamp == generation)
+        return;
+    m_ChildrenRepairedStamp = generation;
     for (; m_UnloadedChildren > 0; --m_UnloadedChildren)
         ErrorStringInstanceID("CheckConsistency: Transform child can't be loaded", GetInstanceID());
 
@@ -485,6 +626,7 @@ void Transform::RepairChildrenList()
             ErrorStringInstanceID("CheckConsistency: Transform child is linked multiple times to parent; removed "
                                   "extraneous links from parent",
                                   child->GetInstanceID());
+        child->m_ListedStamp = generation;
         m_Children[kept++] = child;
     }
     m_Children.resize(kept);
@@ -559,6 +701,7 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
         {
             *place = this;
             m_Father = parent;
+            m_ListedStamp = GetHierarchyGeneration();
             LeaveSceneRoots();
         }
         else
@@ -569,7 +712,10 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
     for (Transform* child : dropped.m_Children)
     {
         if (std::find(m_Children.begin(), m_Children.end(), child) != m_Children.end())
+        {
             child->m_Father = this;
+            child->m_ListedStamp = GetHierarchyGeneration();
+        }
         else if (child->IsSelfOrAncestorOf(*this))
         {
             // Moving it under this one would close a loop: it becomes a root instead.
@@ -580,7 +726,7 @@ void Transform::TakeOverFrom(Transform& dropped, bool copyValues)
         else
         {
             child->m_Father = this;
-            m_Children.push_back(child);
+            ListChild(*child);
         }
     }
     dropped.m_Children.clear();

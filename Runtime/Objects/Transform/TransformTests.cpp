@@ -493,3 +493,171 @@ TEST(TransformConsistency, HierarchiesAsDeepAsTheirDataAreWalkedWithoutRecursion
     EXPECT_EQ(size_t(2 * kDepth), referenced.size());
     DestroyTestHierarchy(chain[0]);
 }
+
+TEST(TransformConsistency, LinksThatLoopAreRepairedBeforeTheTransformIsAnnouncedToItsSubtree)
+{
+    const std::string unlisted = "CheckConsistency: GameObject does not reference component Transform. Fixing.";
+    const std::string another = "CheckConsistency: Transform child has another parent";
+    struct Case
+    {
+        const char* name;
+        // Links of the transform T of "T" and of the child C of "C" (by name: "T", "C" or none).
+        std::vector<const char*> tChildren;
+        const char* tFather;
+        std::vector<const char*> cChildren;
+        const char* cFather;
+        std::vector<std::string> errors;
+        std::vector<std::string> hierarchy; // below T's game object after the repair
+    };
+    const Case kCases[] = {
+        {"T among its own children", {"T", "C"}, nullptr, {}, "T", {another, unlisted}, {"T", " C"}},
+        {"T and C each other's children", {"C"}, nullptr, {"T"}, "T", {another, unlisted}, {"T", " C"}},
+        {"T and C each other's fathers, listed as such",
+         {"C"},
+         "C",
+         {"T"},
+         "T",
+         {"The hierarchy has a cycle: the transforms of 'T', 'C' are each other's ancestors. Making 'T' a root!",
+          unlisted},
+         {"T", " C"}},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        // T's game object does not list T among its components: T's repair takes it in, which
+        // announces T to its subtree. Inactive, so that it is announced as a new scene object.
+        Orvex::GameObject* t = NewTestGameObject("T", false, false);
+        Orvex::GameObject* child = NewTestGameObject("C", true, false);
+        Transform* tTransform = NewTransform();
+        const auto ids = [&](const std::vector<const char*>& names) {
+            std::vector<SInt32> result;
+            for (const char* name : names)
+                result.push_back(std::string(name) == "T" ? tTransform->GetInstanceID() : TransformID(child));
+            return result;
+        };
+        const auto id = [&](const char* name) {
+            return name == nullptr ? 0 : std::string(name) == "T" ? tTransform->GetInstanceID() : TransformID(child);
+        };
+        const auto read = [](Transform& transform, SInt32 gameObjectID, const std::vector<SInt32>& children,
+                             SInt32 fatherID) {
+            StoredBytes bytes;
+            bytes.Reference(gameObjectID);
+            for (float value : {0.0F, 0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 0.0F, 1.0F, 1.0F, 1.0F})
+                bytes.Value(value);
+            bytes.Int32(SInt32(children.size()));
+            for (SInt32 childID : children)
+                bytes.Reference(childID);
+            ReadObjectBytes(transform, bytes.Reference(fatherID).Bytes());
+        };
+        read(*tTransform, t->GetInstanceID(), ids(c.tChildren), id(c.tFather));
+        read(*child->QueryTransform(), child->GetInstanceID(), ids(c.cChildren), id(c.cFather));
+        {
+            LogCapture log;
+            for (const std::string& error : c.errors)
+                log.ExpectError(error);
+            tTransform->CheckConsistency();
+            child->QueryTransform()->CheckConsistency();
+        }
+        EXPECT_EQ(tTransform, t->QueryTransform());
+        EXPECT_EQ(c.hierarchy, NamesOfHierarchy(*t));
+        DestroyTestHierarchy(t);
+    }
+}
+
+TEST(TransformConsistency, WalksOverLinksNotYetRepairedEnd)
+{
+    // A and B are each other's father and each other's only child, as damaged data reads.
+    Orvex::GameObject* a = NewTestGameObject("A", true, false);
+    Orvex::GameObject* b = NewTestGameObject("B", true, false);
+    ReadLinks(*a, {TransformID(b)}, TransformID(b));
+    ReadLinks(*b, {TransformID(a)}, TransformID(a));
+    Transform& transform = *a->QueryTransform();
+    Orvex::GameObject* outside = NewTestGameObject("outside", true, false);
+    const std::pair<const char*, std::function<void()>> kWalks[] = {
+        {"GetPosition", [&] { transform.GetPosition(); }},
+        {"GetRotation", [&] { transform.GetRotation(); }},
+        {"TransformPoint", [&] { transform.TransformPoint(Vector3f::zero); }},
+        {"InverseTransformPoint", [&] { transform.InverseTransformPoint(Vector3f::zero); }},
+        {"GetLocalToWorldMatrix",
+         [&] {
+             Matrix4x4f matrix;
+             transform.GetLocalToWorldMatrix(matrix);
+         }},
+        {"GetWorldToLocalMatrix",
+         [&] {
+             Matrix4x4f matrix;
+             transform.GetWorldToLocalMatrix(matrix);
+         }},
+        {"GetLossyScale", [&] { transform.GetLossyScale(); }},
+        {"GetPathRelativeTo", [&] { transform.GetPathRelativeTo(nullptr); }},
+        {"IsChildOf", [&] { transform.IsChildOf(*outside->QueryTransform()); }},
+        {"NotifyTransformChanged", [&] { transform.NotifyTransformChanged(kTransformPositionChanged); }},
+        {"InvalidateCacheRecursive", [&] { transform.InvalidateCacheRecursive(); }},
+        {"FlushPendingChanges", [&] { transform.FlushPendingChanges(); }},
+        {"SendMessageToHierarchy",
+         [&] {
+             MessageData none;
+             transform.SendMessageToHierarchy(kOnTransformParentChanged, none);
+         }},
+    };
+    for (const auto& walk : kWalks)
+    {
+        SCOPED_TRACE(walk.first);
+        walk.second();
+    }
+    {
+        LogCapture log;
+        log.ExpectError(
+            "The hierarchy has a cycle: the transforms of 'A', 'B' are each other's ancestors. Making 'A' a "
+            "root!");
+        transform.CheckConsistency();
+    }
+    EXPECT_EQ((std::vector<std::string>{"A", " B"}), NamesOfHierarchy(*a));
+    DestroyTestHierarchy(a);
+    DestroyTestHierarchy(outside);
+}
+
+TEST(TransformConsistency, OrphansJoinTheirFathersListOnceWhateverTheOrderOfTheChecks)
+{
+    // A father listing 40 children (a list long enough to be counted rather than scanned), 20
+    // more children naming it that it does not list, and one listed child listed again.
+    for (const bool fatherFirst : {true, false})
+    {
+        SCOPED_TRACE(fatherFirst ? "father checked first" : "children checked first");
+        Orvex::GameObject* father = NewTestGameObject("father", true, false);
+        std::vector<Orvex::GameObject*> children;
+        for (int i = 0; i < 60; ++i)
+            children.push_back(NewTestGameObject(std::to_string(i).c_str(), true, false));
+        std::vector<SInt32> listed;
+        for (int i = 0; i < 40; ++i)
+            listed.push_back(TransformID(children[size_t(i)]));
+        listed.push_back(TransformID(children[3]));
+        StoredBytes bytes;
+        bytes.Reference(father->GetInstanceID());
+        for (float value : {0.0F, 0.0F, 0.0F, 1.0F, 0.0F, 0.0F, 0.0F, 1.0F, 1.0F, 1.0F})
+            bytes.Value(value);
+        bytes.Int32(SInt32(listed.size()));
+        for (SInt32 childID : listed)
+            bytes.Reference(childID);
+        ReadObjectBytes(*father->QueryTransform(), bytes.Reference(0).Bytes());
+        for (Orvex::GameObject* child : children)
+            ReadLinks(*child, {}, TransformID(father));
+        {
+            LogCapture log;
+            log.ExpectError("CheckConsistency: Transform child is linked multiple times to parent; removed extraneous "
+                            "links from parent");
+            if (fatherFirst)
+                father->QueryTransform()->CheckConsistency();
+            for (Orvex::GameObject* child : children)
+                child->QueryTransform()->CheckConsistency();
+            if (!fatherFirst)
+                father->QueryTransform()->CheckConsistency();
+        }
+        const Transform& fatherTransform = *father->QueryTransform();
+        ASSERT_EQ(60, fatherTransform.GetChildCount());
+        // The listed children keep their places; the orphans follow in the order of their checks.
+        for (int i = 0; i < 60; ++i)
+            EXPECT_EQ(children[size_t(i)], fatherTransform.GetChild(i).GetGameObjectPtr()) << i;
+        DestroyTestHierarchy(father);
+    }
+}

@@ -21,6 +21,7 @@
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
+#include "Runtime/Platform/iPhone/Shell/PlayerScreenshotServices.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 #include "Runtime/Player/PlayerInitProcess.h"
@@ -236,6 +237,7 @@ void LaunchEngineFromBundle(const std::string& bundlePath)
     SetScreenManagerFactory(&CreateScreenManagerIPhone);
     SetIPlayerPreferences(&s_StoredPreferences);
     SetGraphicsDeviceQuery(&IsGfxDeviceCreated);
+    InstallPlayerScreenshotServices();
     RegisterHardwareReporterCallbacks();
     PlayerLoopPlatformHooks hooks = {};
     hooks.deliverQueuedNotifications = &FlushDeferredScriptEvents;

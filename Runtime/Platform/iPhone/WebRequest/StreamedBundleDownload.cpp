@@ -1,17 +1,18 @@
 #include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/WriterTemporaryFile.h"
 #include "Runtime/Core/Archive/ArchiveStorageConverter.h"
 #include "Runtime/Core/Archive/ArchiveStorageReader.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Kernel/Threads/Mutex.h"
 #include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Core/Modules/StreamedBundlePump.h"
-
-#include <unistd.h>
+#include "Runtime/Core/Paths/PathNameUtility.h"
 
 #include <cstring>
 #include <memory>
@@ -19,7 +20,6 @@
 namespace StreamedBundleDownloadDetail
 {
 std::atomic<AssetBundleStreamLoadFactory> s_Factory{nullptr};
-std::atomic<UInt32> s_TemporaryCounter{0};
 
 // The registry: a circular list through a head node. Its mutex lives as long as the program.
 Mutex& RegistryMutex()
@@ -29,18 +29,38 @@ Mutex& RegistryMutex()
 }
 StreamedBundleDownload* s_Head = nullptr;
 
-// Stores the arriving archive through the converter (on its worker thread) into the cache
-// location, or into a temporary file that goes away with the load.
+// Where downloads are stored while they arrive: uncached ones in the temporary folder, for as long
+// as their load lives; cached ones beside their cache entry, which they become only once complete.
+const char kDownloadPrefix[] = "OrvexBundleDownload-";
+const char kDownloadSuffix[] = ".orvex3d";
+const char kCachePartialPrefix[] = "download-";
+const char kCachePartialSuffix[] = ".partial";
+
+std::string TemporaryFolder()
+{
+    const std::string folder = GetTemporaryPath();
+    return folder.empty() ? std::string("/tmp") : folder;
+}
+
+std::string CacheFolder()
+{
+    const std::string caches = GetCachesPath();
+    return caches.empty() ? std::string() : caches + "/OrvexCache";
+}
+
+// Stores the arriving archive through the converter (on its worker thread) into a temporary file
+// of its own: for a cache location that file takes the location's name once the whole archive is
+// stored and checked, and a download that fails or goes unfinished never appears there; without
+// one the file goes away with the load.
 class ArchiveDownloadLoad : public AssetBundleStreamLoad, private IArchiveStorageConverterListener
 {
 public:
     ArchiveDownloadLoad() : m_Converter(new ArchiveStorageConverter(this, true)) {}
     ~ArchiveDownloadLoad() override
     {
-        // The converter's worker writes the output: stop it before the output goes.
+        // The converter's worker writes the output: stop it before the output goes (with the
+        // converter; a temporary that was not committed is removed by its own destructor).
         m_Converter.reset();
-        if (m_Temporary && !m_OutputPath.empty())
-            DeleteFileOrDirectory(m_OutputPath);
     }
 
     bool Feed(const void* bytes, size_t length) override
@@ -48,7 +68,7 @@ public:
         if (m_Failed)
             return false;
         if (m_Converter->Feed(bytes, length) < 0)
-            return Refuse("The downloaded data is not a valid asset bundle archive.");
+            return Refuse(StorageFailureOr("The downloaded data is not a valid asset bundle archive."));
         return true;
     }
 
@@ -57,11 +77,24 @@ public:
         if (m_Failed)
             return false;
         UInt32 crc = 0;
+        // Finish stops the worker: from here on the output is this thread's alone.
         if (!m_Converter->Finish(&crc))
-            return Refuse("The asset bundle archive is incomplete or damaged.");
+        {
+            m_Output.Remove();
+            return Refuse(StorageFailureOr("The asset bundle archive is incomplete or damaged."));
+        }
         if (m_ExpectedCRC != 0 && crc != 0 && crc != m_ExpectedCRC)
+        {
+            m_Output.Remove();
             return Refuse(
                 FormatString("The asset bundle's CRC %u does not match the expected CRC %u.", crc, m_ExpectedCRC));
+        }
+        if (!GetCacheLocation().empty())
+        {
+            if (!m_Output.Commit(GetCacheLocation()))
+                return Refuse("The downloaded asset bundle could not be moved into the cache.");
+            m_OutputPath = GetCacheLocation();
+        }
         return true;
     }
 
@@ -75,18 +108,30 @@ private:
     bool HeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override
     {
         m_ArchiveSize = reader.GetHeader().totalSize;
+        bool created;
         if (!GetCacheLocation().empty())
-            m_OutputPath = GetCacheLocation();
-        else
         {
-            m_Temporary = true;
-            const std::string folder = GetTemporaryPath().empty() ? std::string("/tmp") : GetTemporaryPath();
-            m_OutputPath = FormatString("%s/OrvexBundleDownload-%d-%u.orvex3d", folder.c_str(), int(getpid()),
-                                        unsigned(++s_TemporaryCounter));
+            const std::string folder = DeleteLastPathNameComponent(GetCacheLocation());
+            created = (IsDirectoryCreated(folder) || CreateDirectoryRecursive(folder)) &&
+                      m_Output.Create(folder + "/" + kCachePartialPrefix, kCachePartialSuffix);
         }
+        else
+            created = m_Output.Create(TemporaryFolder() + "/" + kDownloadPrefix, kDownloadSuffix);
+        if (!created)
+        {
+            m_StorageFailed = true;
+            return false;
+        }
+        m_OutputPath = m_Output.GetPath();
         return converter.OpenOutput(m_OutputPath.c_str(), kCompressionLz4, 131072);
     }
     bool DirectoryReady(ArchiveStorageConverter&, ArchiveStorageReader&) override { return true; }
+
+    std::string StorageFailureOr(const char* text) const
+    {
+        return m_StorageFailed.load() ? std::string("No file could be made to store the downloaded asset bundle.")
+                                      : std::string(text);
+    }
 
     bool Refuse(const std::string& text)
     {
@@ -98,8 +143,11 @@ private:
 
     std::unique_ptr<ArchiveStorageConverter> m_Converter;
     std::atomic<UInt64> m_ArchiveSize{0};
+    // Made on the converter's worker when the header arrives; used by the feeding thread once the
+    // worker has stopped.
+    WriterTemporaryFile m_Output;
+    std::atomic<bool> m_StorageFailed{false};
     std::string m_OutputPath;
-    bool m_Temporary = false;
     bool m_Failed = false;
     std::string m_ErrorText;
 };
@@ -112,14 +160,24 @@ AssetBundleStreamLoad* CreateLoad(const char* url)
     return new ArchiveDownloadLoad();
 }
 
-// Cache name of a URL and content hash: the SHA-1 of both.
+// Cache name of a URL and content hash: the SHA-1 of both. Empty without a caches folder.
 std::string CacheNameFor(const char* url, const UInt32 hash[4])
 {
+    const std::string folder = CacheFolder();
+    if (folder.empty())
+        return std::string();
     std::string key = url;
     for (int i = 0; i < 4; ++i)
         key += FormatString("%08x", hash[i]);
-    return GetCachesPath() + "/OrvexCache/" + Sha1HexDigest(key.data(), key.size());
+    return folder + "/" + Sha1HexDigest(key.data(), key.size());
 }
+
+// At start-up: downloads that a killed process left behind.
+void SweepAtRuntimeStart(void*)
+{
+    SweepAbandonedBundleDownloads();
+}
+RuntimeInitializeAndCleanup s_SweepRegistration(&SweepAtRuntimeStart, nullptr);
 } // namespace StreamedBundleDownloadDetail
 
 void SetAssetBundleStreamLoadFactory(AssetBundleStreamLoadFactory factory)
@@ -127,12 +185,23 @@ void SetAssetBundleStreamLoadFactory(AssetBundleStreamLoadFactory factory)
     StreamedBundleDownloadDetail::s_Factory = factory;
 }
 
+int SweepAbandonedBundleDownloads()
+{
+    using namespace StreamedBundleDownloadDetail;
+    int removed = SweepAbandonedTemporaryFiles(TemporaryFolder(), kDownloadPrefix, kDownloadSuffix);
+    const std::string cache = CacheFolder();
+    if (!cache.empty())
+        removed += SweepAbandonedTemporaryFiles(cache, kCachePartialPrefix, kCachePartialSuffix);
+    return removed;
+}
+
 StreamedBundleDownload::StreamedBundleDownload(const char* url, const UInt32 hash[4], UInt32 crc, bool cacheRequest)
 {
     using namespace StreamedBundleDownloadDetail;
     m_Load = CreateLoad(url);
-    if (cacheRequest && m_Load != nullptr)
-        m_Load->SetCacheLocation(CacheNameFor(url, hash));
+    const std::string cacheName = cacheRequest ? CacheNameFor(url, hash) : std::string();
+    if (!cacheName.empty() && m_Load != nullptr)
+        m_Load->SetCacheLocation(cacheName);
     if (m_Load != nullptr)
         m_Load->SetExpectedCRC(crc);
     ScopedMutexLock lock(RegistryMutex());

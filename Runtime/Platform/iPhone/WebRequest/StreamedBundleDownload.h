@@ -36,9 +36,14 @@ protected:
 
 typedef AssetBundleStreamLoad* (*AssetBundleStreamLoadFactory)(const char* url);
 // The object model installs its bundle loader here; null goes back to the default, which stores
-// the archive through the archive converter (at the cache location, else in a temporary file that
-// goes away with the load).
+// the archive through the archive converter into a temporary file of its own: a cached download's
+// becomes the cache entry once the whole archive is stored and checked (a failed one is removed),
+// an uncached download's goes away with the load.
 void SetAssetBundleStreamLoadFactory(AssetBundleStreamLoadFactory factory);
+
+// Removes the stored downloads that killed processes left in the temporary folder and beside the
+// cache entries (those of live downloads stay). Runtime start-up calls it; answers how many went.
+int SweepAbandonedBundleDownloads();
 
 class StreamedBundleDownload
 {

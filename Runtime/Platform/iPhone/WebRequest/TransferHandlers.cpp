@@ -1,5 +1,6 @@
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 
 #include <algorithm>
@@ -8,7 +9,26 @@
 namespace TransferHandlersDetail
 {
 std::atomic<UInt32> s_MaxBodySize{256u << 20};
+std::atomic<UInt32> s_MaxTotalBodySize{512u << 20};
+std::atomic<size_t> s_BodyBytesInUse{0};
+
+// Counts bytes into the total unless they would take it beyond the maximum.
+bool TakeFromTotal(size_t bytes)
+{
+    size_t inUse = s_BodyBytesInUse.load();
+    do
+    {
+        if (bytes > s_MaxTotalBodySize.load() || inUse > s_MaxTotalBodySize.load() - bytes)
+            return false;
+    } while (!s_BodyBytesInUse.compare_exchange_weak(inUse, inUse + bytes));
+    return true;
 }
+
+void ReturnToTotal(size_t bytes)
+{
+    s_BodyBytesInUse -= bytes;
+}
+} // namespace TransferHandlersDetail
 
 UInt32 GetWebRequestMaxBodySize()
 {
@@ -18,6 +38,21 @@ UInt32 GetWebRequestMaxBodySize()
 void SetWebRequestMaxBodySize(UInt32 bytes)
 {
     TransferHandlersDetail::s_MaxBodySize = bytes;
+}
+
+UInt32 GetWebRequestMaxTotalBodySize()
+{
+    return TransferHandlersDetail::s_MaxTotalBodySize.load();
+}
+
+void SetWebRequestMaxTotalBodySize(UInt32 bytes)
+{
+    TransferHandlersDetail::s_MaxTotalBodySize = bytes;
+}
+
+size_t GetWebRequestBodyBytesInUse()
+{
+    return TransferHandlersDetail::s_BodyBytesInUse.load();
 }
 
 void UploadHandler::Release()
@@ -73,16 +108,54 @@ DownloadHandlerBuffer::DownloadHandlerBuffer(UInt32 maxBodySize) : m_Buffer(kMem
 {
 }
 
-DownloadHandlerBuffer::~DownloadHandlerBuffer() = default;
+DownloadHandlerBuffer::~DownloadHandlerBuffer()
+{
+    TransferHandlersDetail::ReturnToTotal(m_Counted);
+}
+
+bool DownloadHandlerBuffer::Grow(size_t capacity)
+{
+    const size_t old = m_Buffer.capacity();
+    if (capacity <= old)
+        return true;
+    // While the bytes move, the old room and the new are both taken.
+    if (!TransferHandlersDetail::TakeFromTotal(capacity))
+        return false;
+    m_Buffer.reserve(capacity);
+    TransferHandlersDetail::ReturnToTotal(m_Counted);
+    m_Counted = capacity;
+    return true;
+}
+
+std::string DownloadHandlerBuffer::GetRefusalText() const
+{
+    switch (m_Refusal)
+    {
+        case kRefusedBodySize:
+            return FormatString("The response body is larger than the maximum of %u bytes.", m_MaxBodySize);
+        case kRefusedTotal:
+            return FormatString("The response bodies of the web requests in progress would take more than the maximum "
+                                "of %u bytes together.",
+                                GetWebRequestMaxTotalBodySize());
+        default: return std::string();
+    }
+}
 
 UInt32 DownloadHandlerBuffer::ReceiveData(const void* bytes, UInt32 length)
 {
     const size_t size = m_Buffer.size();
     if (length > m_MaxBodySize || size > m_MaxBodySize - length)
+    {
+        m_Refusal = kRefusedBodySize;
         return 0;
-    if (size + length > m_Buffer.capacity())
-        m_Buffer.reserve(
-            std::max<size_t>(size + length, std::min<size_t>(size_t(m_MaxBodySize), m_Buffer.capacity() * 2)));
+    }
+    if (size + length > m_Buffer.capacity() &&
+        !Grow(std::max<size_t>(size + length, std::min<size_t>(size_t(m_MaxBodySize), m_Buffer.capacity() * 2))) &&
+        !Grow(size + length))
+    {
+        m_Refusal = kRefusedTotal;
+        return 0;
+    }
     m_Buffer.insert(m_Buffer.end(), static_cast<const UInt8*>(bytes), static_cast<const UInt8*>(bytes) + length);
     m_Size = UInt32(m_Buffer.size());
     m_TotalReceived += length;
@@ -93,7 +166,8 @@ void DownloadHandlerBuffer::ReceiveContentLength(UInt32 length)
 {
     m_Expected = length;
     const size_t reserve = std::min<size_t>(std::min(length, m_MaxBodySize), kMaxReservation);
-    m_Buffer.reserve(reserve);
+    // Room ahead of the bytes is a hint: without it the bytes still get theirs as they arrive.
+    Grow(reserve);
 }
 
 float DownloadHandlerBuffer::GetProgress() const

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 
 #include <atomic>
+#include <string>
 
 class UploadHandler
 {
@@ -80,6 +81,8 @@ public:
     virtual UInt32 GetExpectedSize() const = 0;
     virtual UInt32 GetSize() const = 0;
     virtual float GetProgress() const = 0;
+    // Why the last ReceiveData took less than it was given, as a message.
+    virtual std::string GetRefusalText() const { return std::string(); }
 
     bool IsComplete() const { return m_Complete.load(); }
     UInt32 GetTotalReceived() const { return m_TotalReceived.load(); }
@@ -94,7 +97,8 @@ private:
 
 // Keeps the body in memory. An announced length reserves room up to a cap (a server cannot make
 // the request reserve more than that before it sends the bytes); beyond that the buffer grows as
-// bytes arrive, up to the maximum body size.
+// bytes arrive, up to the maximum body size, and as long as the room of every live buffer stays
+// within the maximum total (GetWebRequestMaxTotalBodySize).
 class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
@@ -113,9 +117,22 @@ public:
     float GetProgress() const override;
     UInt32 GetMaxBodySize() const { return m_MaxBodySize; }
     size_t GetReserved() const { return m_Buffer.capacity(); }
+    std::string GetRefusalText() const override;
 
 private:
+    enum Refusal
+    {
+        kNotRefused,
+        kRefusedBodySize,
+        kRefusedTotal,
+    };
+    // Makes room for capacity bytes, counted against the total of every live buffer.
+    bool Grow(size_t capacity);
+
     dynamic_array<UInt8> m_Buffer;
+    // Room counted in the total: the buffer's capacity.
+    size_t m_Counted = 0;
+    Refusal m_Refusal = kNotRefused;
     std::atomic<UInt32> m_Size{0};
     std::atomic<UInt32> m_Expected{0};
     UInt32 m_MaxBodySize;
@@ -147,3 +164,11 @@ private:
 // 256 MiB unless set.
 UInt32 GetWebRequestMaxBodySize();
 void SetWebRequestMaxBodySize(UInt32 bytes);
+// The most room the response bodies of all live web requests may take together; a request whose
+// body would take the total beyond it ends with an error. 512 MiB (two bodies of the largest size)
+// unless set.
+UInt32 GetWebRequestMaxTotalBodySize();
+void SetWebRequestMaxTotalBodySize(UInt32 bytes);
+// The room the response bodies of the live web requests take now, while a buffer grows both its
+// old and its new room.
+size_t GetWebRequestBodyBytesInUse();

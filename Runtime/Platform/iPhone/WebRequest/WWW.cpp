@@ -1,5 +1,6 @@
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
+#include "Classes/Orvex/URLConnection.h"
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
@@ -76,7 +77,8 @@ const char* WWW::GetError()
     StreamedBundleDownload* stream = GetStream();
     if (stream != nullptr && stream->HasError())
     {
-        m_Error = stream->GetErrorText() + " URL: " + GetUrl();
+        // Messages are logged: the URL's password stays out of them.
+        m_Error = stream->GetErrorText() + " URL: " + URLWithoutUserInfo(GetUrl());
         return m_Error.c_str();
     }
     return nullptr;

@@ -1,3 +1,4 @@
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Runtime/Platform/iPhone/WebRequest/iPhoneWWW.h"
@@ -224,6 +225,43 @@ TEST_F(WWWTest, ABodyBeyondTheMaximumEndsTheRequestWithAnErrorAndAnnouncedLength
     EXPECT_EQ(100000000u, www->GetExpectedSize());
     EXPECT_LE(www->GetReservedBytes(), size_t(DownloadHandlerBuffer::kMaxReservation));
     www->Release(); // aborts the transfer still running
+}
+
+TEST_F(WWWTest, TheBodiesOfLiveRequestsStayWithinTheirTotalTogether)
+{
+    // Announced lengths make the room each body takes exact: the length itself.
+    const size_t inUse = GetWebRequestBodyBytesInUse();
+    const UInt32 previous = GetWebRequestMaxTotalBodySize();
+    const UInt32 total = UInt32(inUse) + 1000000;
+    SetWebRequestMaxTotalBodySize(total);
+    const std::string url = Server().URL("/length/600000");
+
+    WWW* held = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders());
+    ASSERT_TRUE(WaitUntilDone(held));
+    EXPECT_EQ(nullptr, held->GetError()) << held->GetError();
+    EXPECT_TRUE(Body(held) == LoopbackHTTPServer::Pattern(600000));
+
+    // A second body would take the two beyond the total while the first is kept.
+    WWW* refused = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders());
+    ASSERT_TRUE(WaitUntilDone(refused));
+    ASSERT_NE(nullptr, refused->GetError());
+    EXPECT_EQ(FormatString("The response bodies of the web requests in progress would take more than the maximum of "
+                           "%u bytes together.",
+                           total),
+              refused->GetError());
+    EXPECT_LE(refused->GetSize(), 400000u);
+    refused->Release();
+
+    // Once the first goes, there is room again.
+    held->Release();
+    WWW* again = WWW::Create(url.c_str(), nullptr, -1, WWWHeaders());
+    ASSERT_TRUE(WaitUntilDone(again));
+    EXPECT_EQ(nullptr, again->GetError()) << again->GetError();
+    EXPECT_EQ(600000u, again->GetSize());
+    again->Release();
+
+    SetWebRequestMaxTotalBodySize(previous);
+    EXPECT_EQ(inUse, GetWebRequestBodyBytesInUse()) << "every released body gave its room back";
 }
 
 TEST_F(WWWTest, ManyRequestsAtOnceEachGetTheirOwnBytes)

@@ -117,9 +117,9 @@ std::string WebConnectionIOS::GetErrorText()
     return m_ErrorText;
 }
 
-void WebConnectionIOS::RefuseBody(UInt32 maxBodySize)
+void WebConnectionIOS::RefuseBody(const std::string& reason)
 {
-    m_ErrorText = FormatString("The response body is larger than the maximum of %u bytes.", maxBodySize);
+    m_ErrorText = reason;
     m_Aborted = true;
     // From inside the report: the connection stops, and no report follows this one.
     AbortWWWConnection(m_Delegate);
@@ -138,7 +138,7 @@ void WebConnectionIOS::OnResponse(int status, unsigned expectedLength, const cha
     {
         const UInt32 maxBodySize = GetWebRequestMaxBodySize();
         if (expectedLength > maxBodySize && !iPhoneWWWDetail::IsRedirectBodyStatus(status))
-            RefuseBody(maxBodySize);
+            RefuseBody(FormatString("The response body is larger than the maximum of %u bytes.", maxBodySize));
         else
             m_Download->ReceiveContentLength(expectedLength);
     }
@@ -163,7 +163,7 @@ void WebConnectionIOS::OnData(const unsigned char* bytes, unsigned length, unsig
         return;
     m_Download->ReceiveContentLength(expectedLength);
     if (m_Download->ReceiveData(bytes, length) < length)
-        RefuseBody(GetWebRequestMaxBodySize());
+        RefuseBody(m_Download->GetRefusalText());
 }
 
 void WebConnectionIOS::OnBodyDataSent(long long totalWritten, long long)

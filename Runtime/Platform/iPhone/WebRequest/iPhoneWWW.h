@@ -63,8 +63,8 @@ public:
     void OnFinished() override;
 
 private:
-    // Ends a transfer whose body the request will not keep.
-    void RefuseBody(UInt32 maxBodySize);
+    // Ends a transfer whose body the request will not keep, with the reason.
+    void RefuseBody(const std::string& reason);
 
     Mutex m_Lock;
     UploadHandler* m_Upload = nullptr;

@@ -3,48 +3,31 @@
 
 #include "Runtime/Mono/RegistrationLists.h"
 
-#include "artifacts/generated/common/runtime/OrvexEngineBehaviourBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineDebugBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineGameObjectBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineMathBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineObjectBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineTextureBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineTransformBindings.h"
-#include "artifacts/generated/common/runtime/OrvexEngineWWWBindings.h"
-
-void RegisterAllInternalCalls()
-{
-    RegisterOrvexEngineBehaviourBindings();
-    RegisterOrvexEngineDebugBindings();
-    RegisterOrvexEngineMathBindings();
-    RegisterOrvexEngineTextureBindings();
-    RegisterOrvexEngineObjectBindings();
-    RegisterOrvexEngineGameObjectBindings();
-    RegisterOrvexEngineTransformBindings();
-    RegisterOrvexEngineWWWBindings();
-    // Each script-facing subsystem calls its registration function here. Still to come, by
-    // subsystem (classes and their internal-call counts):
-    //   scripting API: AsyncOperation 7,
-    //     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
-    //     Application 7, SystemInfo 1, Time 5,
-    //     PlayerPrefs 4, Input 15, LocationService 5, Compass 2, TouchScreenKeyboard 9,
-    //     Screen 4, Gradient 2, AnimationCurve 3, RectTransform 11,
-    //     RectTransformUtility 3, GeometryUtility 2, CullingGroup 2, SortingLayer 1,
-    //     Experimental.Director.Playable 21;
-    //   platform: SocialPlatforms.GameCenter.GameCenterPlatform 18, GcLeaderboard 4,
-    //     iOS.LocalNotification 25, iOS.RemoteNotification 6, iOS.ADBannerView 1,
-    //     iOS.ADInterstitialAd 1;
-    //   rendering: Camera 19, Graphics 1, Mesh 21, MeshFilter 1, Renderer 6, Material 11,
-    //     Shader 2, Sprite 5, Sprites.DataUtility 4,
-    //     GUILayer 1;
-    //   GUI and text: Event 14, GUI 3, GUILayoutUtility 2, GUIStyleState 5, GUIStyle 53,
-    //     GUIUtility 12, GUIClip 3, GUISettings 1, RectOffset 12, Font 4, TextGenerator 10;
-    //   UI: Canvas 16, CanvasGroup 5, CanvasRenderer 20;
-    //   physics: Physics 2, Collider 2, BoxCollider 1, Physics2D 2, Collider2D 1;
-    //   animation: Animation 7, Animator 4;
-    //   networking: NetworkPlayer 9, NetworkViewID 5, BitStream 11, NetworkView 1,
-    //     NetworkMessageInfo 1.
-}
+// The internal calls are no list here: each script face registers its own bindings with one line
+// (ORVEX_REGISTER_INTERNAL_CALLS, Runtime/Mono/InternalCallRegistration.h) and
+// RegisterAllInternalCalls runs what the program links: the core face (Scripts/Engine/Core), the
+// textures' and the web requests' (Scripts/Engine/Textures, Scripts/Engine/Web). Still to come, by
+// subsystem (classes and their internal-call counts):
+//   scripting API: AsyncOperation 7,
+//     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
+//     Application 7, SystemInfo 1, Time 5,
+//     PlayerPrefs 4, Input 15, LocationService 5, Compass 2, TouchScreenKeyboard 9,
+//     Screen 4, Gradient 2, AnimationCurve 3, RectTransform 11,
+//     RectTransformUtility 3, GeometryUtility 2, CullingGroup 2, SortingLayer 1,
+//     Experimental.Director.Playable 21;
+//   platform: SocialPlatforms.GameCenter.GameCenterPlatform 18, GcLeaderboard 4,
+//     iOS.LocalNotification 25, iOS.RemoteNotification 6, iOS.ADBannerView 1,
+//     iOS.ADInterstitialAd 1;
+//   rendering: Camera 19, Graphics 1, Mesh 21, MeshFilter 1, Renderer 6, Material 11,
+//     Shader 2, Sprite 5, Sprites.DataUtility 4,
+//     GUILayer 1;
+//   GUI and text: Event 14, GUI 3, GUILayoutUtility 2, GUIStyleState 5, GUIStyle 53,
+//     GUIUtility 12, GUIClip 3, GUISettings 1, RectOffset 12, Font 4, TextGenerator 10;
+//   UI: Canvas 16, CanvasGroup 5, CanvasRenderer 20;
+//   physics: Physics 2, Collider 2, BoxCollider 1, Physics2D 2, Collider2D 1;
+//   animation: Animation 7, Animator 4;
+//   networking: NetworkPlayer 9, NetworkViewID 5, BitStream 11, NetworkView 1,
+//     NetworkMessageInfo 1.
 
 void RegisterStaticModules()
 {

@@ -1,0 +1,57 @@
+#include "Runtime/Player/PlayerQualityTargets.h"
+
+#include "Runtime/GfxDevice/AsyncUploadManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace PlayerQualityTargetsTestsDetail
+{
+// Records the budget each frame's upload slice is given.
+class UploadBudgetDevice : public GfxDeviceNull
+{
+public:
+    void AsyncResourceUpload(int timeSliceMS, int bufferSizeMB) override
+    {
+        slices.emplace_back(timeSliceMS, bufferSizeMB);
+    }
+    std::vector<std::pair<int, int>> slices;
+};
+} // namespace PlayerQualityTargetsTestsDetail
+
+TEST(PlayerQualityTargets, TheTextureUploadSliceTakesItsBudgetFromTheQualityLevelInUse)
+{
+    PlayerQualityTargetsTestsDetail::UploadBudgetDevice device;
+    GfxDevice* previous = GetGfxDevice();
+    SetGfxDevice(&device);
+    InstallPlayerQualityTargets();
+
+    AsyncUploadTimeSliceUpdate(); // no settings loaded: the defaults
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->InitializeDefaults();
+    for (QualitySetting& level : quality->GetLevelsForWriting())
+    {
+        level.asyncUploadTimeSlice = 7;
+        level.asyncUploadBufferSize = 16;
+    }
+    SetManagerInTable(QualitySettings::kManagerTableSlot, quality);
+    AsyncUploadTimeSliceUpdate();
+    int timeSliceMS = 0;
+    int bufferSizeMB = 0;
+    GetAsyncUploadSettings(timeSliceMS, bufferSizeMB); // what a texture's synchronous wait uses
+    SetManagerInTable(QualitySettings::kManagerTableSlot, nullptr);
+    DestroySingleObject(quality);
+    UninstallPlayerQualityTargets();
+    AsyncUploadTimeSliceUpdate();
+    SetGfxDevice(previous);
+
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{2, 4}, {7, 16}, {2, 4}}), device.slices);
+    EXPECT_EQ(16, bufferSizeMB);
+}

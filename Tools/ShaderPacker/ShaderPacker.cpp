@@ -1,0 +1,225 @@
+#include "Tools/ShaderPacker/ShaderPacker.h"
+
+#include "Runtime/Core/Archive/Compressor.h"
+#include "Runtime/Core/Bytes/ByteWriter.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/FragmaticParser.h"
+#include "Runtime/Shaders/FragmaticPrograms.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+
+#include <algorithm>
+#include <map>
+
+namespace ShaderPackerDetail
+{
+class EntryBytes
+{
+public:
+    EntryBytes() : m_Writer(m_Bytes, ByteOrder::kLittleEndian) {}
+    void U32(UInt32 value) { m_Writer.WriteU32(value); }
+    void String(const std::string& text)
+    {
+        m_Writer.WriteU32(UInt32(text.size()));
+        m_Writer.WriteBytes(text.data(), text.size());
+        m_Writer.Align(4);
+    }
+    void Parameters(const std::vector<Fragmatic::ParserVectorParam>& vectors,
+                    const std::vector<Fragmatic::ParserMatrixParam>& matrices)
+    {
+        U32(UInt32(vectors.size() + matrices.size()));
+        for (const auto& param : vectors)
+        {
+            String(param.name);
+            for (UInt32 word : {UInt32(param.dataType), 1U, UInt32(param.columns), 0U, 0U, UInt32(param.location)})
+                U32(word);
+        }
+        for (const auto& param : matrices)
+        {
+            String(param.name);
+            for (UInt32 word : {UInt32(param.dataType), UInt32(param.rows), 4U, 1U, 0U, UInt32(param.location)})
+                U32(word);
+        }
+    }
+    std::vector<UInt8> Take() const { return std::vector<UInt8>(m_Bytes.begin(), m_Bytes.end()); }
+
+private:
+    dynamic_array<UInt8> m_Bytes{kMemTempAlloc};
+    ByteWriter m_Writer;
+};
+
+// Every sub-program of the parsed shader.
+void CollectSubPrograms(const Fragmatic::ParserShader& shader, std::vector<const Fragmatic::ParserSubProgram*>& out)
+{
+    for (const auto& subShader : shader.subShaders)
+    {
+        for (const auto& basePass : subShader->passes)
+        {
+            if (basePass->GetKind() != Fragmatic::ParserBasePass::kNormal)
+                continue;
+            const auto& pass = static_cast<const Fragmatic::ParserPass&>(*basePass);
+            for (const auto& program : pass.programs)
+            {
+                if (program == nullptr)
+                    continue;
+                for (const auto& subProgram : program->subPrograms)
+                    out.push_back(subProgram.get());
+            }
+        }
+    }
+}
+} // namespace ShaderPackerDetail
+
+int ProgramTypeForPlatform(const std::string& platform)
+{
+    if (platform.find("gles3") != std::string::npos)
+        return kShaderGpuProgramGLES3;
+    if (platform.find("glcore") != std::string::npos)
+        return kShaderGpuProgramGLCore32;
+    if (platform.find("gles") != std::string::npos)
+        return kShaderGpuProgramGLES;
+    return kShaderGpuProgramUnknown;
+}
+
+std::vector<UInt8> WriteSubProgramEntry(const Fragmatic::ParserSubProgram& sub, int programType)
+{
+    ShaderPackerDetail::EntryBytes bytes;
+    bytes.U32(Fragmatic::kSubProgramEntryMagic);
+    bytes.U32(UInt32(programType));
+    for (int i = 0; i < 3; ++i)
+        bytes.U32(0);
+    bytes.U32(UInt32(sub.keywordNames.size()));
+    for (const std::string& keyword : sub.keywordNames)
+        bytes.String(keyword);
+    bytes.String(sub.programText);
+    bytes.U32(sub.channels.sourceMask);
+    std::vector<std::pair<int, int>> bindings;
+    for (int target = 0; target < Fragmatic::kParserChannelTargetCount; ++target)
+    {
+        if ((sub.channels.targetMask & (1U << target)) != 0)
+            bindings.emplace_back(sub.channels.source[target], target);
+    }
+    bytes.U32(UInt32(bindings.size()));
+    for (const auto& [source, target] : bindings)
+    {
+        bytes.U32(UInt32(source));
+        bytes.U32(UInt32(target));
+    }
+    // Buffer 0 holds the sub-program's own parameters.
+    bytes.U32(UInt32(1 + sub.constantBuffers.size()));
+    bytes.String("$Globals");
+    bytes.U32(0);
+    bytes.Parameters(sub.vectors, sub.matrices);
+    for (const auto& buffer : sub.constantBuffers)
+    {
+        bytes.String(buffer.name);
+        bytes.U32(UInt32(buffer.size));
+        bytes.Parameters(buffer.vectors, buffer.matrices);
+    }
+    bytes.U32(UInt32(sub.textures.size() + sub.constantBufferBindings.size() + sub.bufferBindings.size()));
+    for (const auto& texture : sub.textures)
+    {
+        bytes.String(texture.name);
+        bytes.U32(0);
+        bytes.U32(UInt32(texture.unit));
+        const UInt32 sampler = texture.sampler < 0 ? 0xFFFFFFU : UInt32(texture.sampler) & 0xFFFFFFU;
+        bytes.U32((UInt32(texture.dimension) & 0xFF) | (sampler << 8));
+    }
+    for (const auto& binding : sub.constantBufferBindings)
+    {
+        bytes.String(binding.name);
+        bytes.U32(1);
+        bytes.U32(UInt32(binding.bindPoint));
+        bytes.U32(0);
+    }
+    for (const auto& binding : sub.bufferBindings)
+    {
+        bytes.String(binding.name);
+        bytes.U32(2);
+        bytes.U32(UInt32(binding.index));
+        bytes.U32(0);
+    }
+    return bytes.Take();
+}
+
+std::vector<UInt8> WriteSubProgramData(const std::vector<std::vector<UInt8>>& entries)
+{
+    ShaderPackerDetail::EntryBytes bytes;
+    bytes.U32(UInt32(entries.size()));
+    UInt32 offset = 4 + 8 * UInt32(entries.size());
+    for (const auto& entry : entries)
+    {
+        bytes.U32(offset);
+        bytes.U32(UInt32(entry.size()));
+        offset += UInt32(entry.size());
+    }
+    std::vector<UInt8> data = bytes.Take();
+    for (const auto& entry : entries)
+        data.insert(data.end(), entry.begin(), entry.end());
+    return data;
+}
+
+bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPackProblem& problem)
+{
+    ShaderErrors errors;
+    std::unique_ptr<Fragmatic::ParserShader> parsed =
+        Fragmatic::ParseShaderText(source.data(), source.size(), Fragmatic::kKeepAllSubPrograms, errors);
+    if (parsed == nullptr || errors.HasErrors())
+    {
+        // Errors come first, by line.
+        const ShaderErrors::Entry& first = *errors.GetEntries().begin();
+        problem.line = first.line;
+        problem.message = first.message;
+        return false;
+    }
+    packed.name = parsed->name;
+    std::vector<const Fragmatic::ParserSubProgram*> subPrograms;
+    ShaderPackerDetail::CollectSubPrograms(*parsed, subPrograms);
+    std::sort(subPrograms.begin(), subPrograms.end(),
+              [](const auto* a, const auto* b) { return a->textBegin < b->textBegin; });
+
+    std::vector<std::vector<UInt8>> entries;
+    // Keyed by the entry's bytes as a string: GCC's -O3 overread check misfires on vector keys.
+    std::map<std::string, int> indexOfEntry;
+    packed.text.clear();
+    size_t copied = 0;
+    for (const Fragmatic::ParserSubProgram* sub : subPrograms)
+    {
+        if (sub->textEnd <= sub->textBegin)
+            continue;
+        const std::vector<UInt8> entry = WriteSubProgramEntry(*sub, ProgramTypeForPlatform(sub->platform));
+        std::string key(entry.begin(), entry.end());
+        auto found = indexOfEntry.find(key);
+        int index = 0;
+        if (found != indexOfEntry.end())
+            index = found->second;
+        else
+        {
+            index = int(entries.size());
+            indexOfEntry.emplace(std::move(key), index);
+            entries.push_back(entry);
+        }
+        packed.text.append(source, copied, sub->textBegin - copied);
+        packed.text += "GpuProgramIndex " + std::to_string(index);
+        copied = sub->textEnd;
+    }
+    packed.text.append(source, copied, std::string::npos);
+
+    packed.compressed.clear();
+    packed.decompressedSize = 0;
+    if (entries.empty())
+        return true;
+    const std::vector<UInt8> data = WriteSubProgramData(entries);
+    ICompressor* compressor = CreateCompressor(3, kMemTempAlloc);
+    size_t size = compressor->GetMaxCompressedSize(data.size());
+    packed.compressed.resize_uninitialized(size);
+    const bool compressed = compressor->Compress(data.data(), data.size(), packed.compressed.data(), &size, 9);
+    ORVEX_DELETE(compressor, kMemTempAlloc);
+    if (!compressed)
+    {
+        problem.message = "the compiled programs could not be compressed";
+        return false;
+    }
+    packed.compressed.resize_uninitialized(size);
+    packed.decompressedSize = UInt32(data.size());
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The shader packer: turns shader source text, whose sub-programs carry their GLSL inline, into
+// what a shader asset stores: the text with each inline program replaced by the index of its
+// compiled entry ("GpuProgramIndex N"), and the entries packed into one LZ4-compressed block
+// (identical programs share an entry). A sub-program's platform names its program type: "gles3"
+// GLSL ES 3.00, "gles" GLSL ES 1.00, "glcore" desktop GLSL.
+//
+//   PackedShader packed;
+//   ShaderPackProblem problem;
+//   if (!PackShaderSource(source, packed, problem))
+//       printf("%s:%d: %s\n", file, problem.line, problem.message.c_str());
+
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Shaders/FragmaticParseObjects.h"
+
+#include <string>
+#include <vector>
+
+struct PackedShader
+{
+    std::string name; // the name the text declares
+    std::string text;
+    dynamic_array<UInt8> compressed{kMemShader};
+    UInt32 decompressedSize = 0; // 0 without programs
+};
+
+struct ShaderPackProblem
+{
+    int line = -1;
+    std::string message;
+};
+
+// False, with the first error of the text (a syntax error stops at once; errors the parse goes on
+// after count too), when the source has errors.
+bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPackProblem& problem);
+
+// One compiled entry as the engine reads it back (the program type given).
+std::vector<UInt8> WriteSubProgramEntry(const Fragmatic::ParserSubProgram& subProgram, int programType);
+// The table of entries followed by the entries.
+std::vector<UInt8> WriteSubProgramData(const std::vector<std::vector<UInt8>>& entries);
+// The program type of a platform string; 0 when it names none of the OpenGL kinds.
+int ProgramTypeForPlatform(const std::string& platform);

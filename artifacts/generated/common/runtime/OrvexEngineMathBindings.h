@@ -1,6 +1,0 @@
-#pragma once
-// The native side of the internal calls of OrvexEngine.Quaternion (AngleAxis, Inverse, the Euler
-// conversion) and OrvexEngine.Random (the two draws from the engine's global generator).
-
-// Registers the calls (RegisterAllInternalCalls).
-void RegisterOrvexEngineMathBindings();

@@ -1,0 +1,134 @@
+// Loading a first scene whose transforms hang under very wide fathers: 200,000 children under one
+// father against the same 200,000 children spread over ten fathers of 20,000. Every step of the
+// load that touches a children list (reading, the consistency repair, activation, the report
+// walk) must stay linear in the number of children, so both shapes take about the same time; the
+// ratio of the one-father load to the ten-father load is printed (target 3x).
+//
+// Two forms of the data: the fathers list their children (as the data builder writes them), and
+// the fathers list none (the orphans are re-attached by the repair). Each iteration destroys what
+// the previous one loaded, outside the timing.
+
+#include "Runtime/Core/Files/FileSystem.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/Loading/PreloadManager.h"
+#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Persistent/PersistentManager.h"
+#include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
+#include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "bench/Support/BaselineRatios.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace BenchWideHierarchy
+{
+const int kChildCount = 200000;
+const char* const kFolder = "mem:/bench-wide-hierarchy";
+
+// "level0" with `fathers` root game objects sharing kChildCount children evenly; with orphans the
+// fathers' children lists are written empty while every child still names its father.
+std::string WriteScene(int fathers, bool orphans)
+{
+    const std::string name = "level-" + std::to_string(fathers) + (orphans ? "-orphans" : "-listed");
+    std::vector<Object*> objects;
+    std::vector<Transform*> fatherTransforms;
+    std::vector<Orvex::GameObject*> orphaned;
+    for (int f = 0; f < fathers; ++f)
+    {
+        Orvex::GameObject* father = NewTestGameObject(("father " + std::to_string(f)).c_str(), true, false);
+        objects.push_back(father);
+        objects.push_back(father->QueryTransform());
+        fatherTransforms.push_back(father->QueryTransform());
+    }
+    for (int i = 0; i < kChildCount; ++i)
+    {
+        Orvex::GameObject* child = NewTestGameObject("child", true, false);
+        Transform* transform = child->QueryTransform();
+        transform->SetParent(fatherTransforms[size_t(i % fathers)], Transform::kLinksOnly);
+        // The father lets the child go; the child keeps naming it.
+        if (orphans)
+        {
+            transform->RemoveFromParent(false);
+            orphaned.push_back(child);
+        }
+        objects.push_back(child);
+        objects.push_back(transform);
+    }
+    {
+        SerializedFileWriter writer(name, SerializedFileLayout());
+        for (size_t i = 0; i < objects.size(); ++i)
+            writer.AddObject(*objects[i], SInt64(i + 1));
+        if (!writer.Write(std::string(kFolder) + "/" + name))
+        {
+            std::fprintf(stderr, "%s\n", writer.GetError().c_str());
+            std::abort();
+        }
+    }
+    // The objects go again, so that the load reads its own. Orphans let their father go first.
+    for (Orvex::GameObject* child : orphaned)
+    {
+        child->QueryTransform()->SetParent(nullptr, Transform::kLinksOnly);
+        DestroyTestHierarchy(child);
+    }
+    for (Transform* father : fatherTransforms)
+        DestroyTestHierarchy(father->GetGameObjectPtr());
+    return name;
+}
+
+void DestroyLoadedObjects()
+{
+    GetRuntimeSceneManager().UnloadAllScenes();
+    dynamic_array<SInt32> others(kMemTempAlloc);
+    FindInstanceIDsOfType(ClassID(Object), others);
+    for (SInt32 instanceID : others)
+        DestroySingleObject(Object::IDToPointer(instanceID));
+}
+
+void BM_LoadWideHierarchy(benchmark::State& state, int fathers, bool orphans)
+{
+    const std::string level = WriteScene(fathers, orphans);
+    for (auto _ : state)
+    {
+        Scene* scene =
+            GetRuntimeSceneManager().LoadScene("Assets/Wide.scene", level.c_str(), "", GUID(), 0, kLoadSceneFirstScene);
+        benchmark::DoNotOptimize(scene);
+        state.PauseTiming();
+        if (GetLoadedObjectCount() < size_t(2 * (kChildCount + fathers)))
+            state.SkipWithError("the scene did not load");
+        DestroyLoadedObjects();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
+}
+
+BENCHMARK_CAPTURE(BM_LoadWideHierarchy, listed_1x200000, 1, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadWideHierarchy, listed_10x20000, 10, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadWideHierarchy, orphans_1x200000, 1, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadWideHierarchy, orphans_10x20000, 10, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace BenchWideHierarchy
+
+int main(int argc, char** argv)
+{
+    RuntimeInitialize();
+    InitializeObjectModel();
+    CallClassInitCallbacks();
+    InitializeObjectModelGraphics();
+    CreatePersistentManager();
+    GetFileSystem().GetMemoryFileSystem();
+    FileSystem::SetCurrentDirectory(BenchWideHierarchy::kFolder);
+    const int status = RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_LoadWideHierarchy/listed_1x200000/real_time", "BM_LoadWideHierarchy/listed_10x20000/real_time", 3.0},
+         {"BM_LoadWideHierarchy/orphans_1x200000/real_time", "BM_LoadWideHierarchy/orphans_10x20000/real_time", 3.0}});
+    ReleasePreloadManager();
+    CleanupPersistentManager();
+    CallClassCleanupCallbacks();
+    RuntimeCleanup();
+    return status;
+}
