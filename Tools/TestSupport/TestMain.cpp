@@ -69,23 +69,6 @@ private:
 };
 } // namespace TestMainDetail
 
-#if defined(__SANITIZE_THREAD__)
-// What ThreadSanitizer leaves out of its reports in every test program: the OpenGL ES driver (Mesa's
-// software rasteriser and the code generator under it) is not instrumented and synchronises its
-// worker threads with its own futex-based fences, which the sanitizer does not see; it then takes
-// the driver's own setting up and tearing down of its locks and queues for races.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:swrast_dri.so\n"
-           "race:libLLVM\n"
-           "race:libgallium\n"
-           "race:libglapi.so\n"
-           "race:libEGL_mesa.so\n"
-           "mutex:swrast_dri.so\n"
-           "deadlock:swrast_dri.so\n";
-}
-#endif
-
 int main(int argc, char** argv)
 {
     using TestMainDetail::UnannouncedErrorListener;
