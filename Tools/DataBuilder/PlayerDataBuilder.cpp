@@ -25,6 +25,7 @@
 #include "Tools/ShaderPacker/ShaderPacker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -109,24 +110,33 @@ bool KeepsEveryElementInItsOwnOrder(const dynamic_array<UInt8>& data, const dyna
     for (const ObjectDataEncoder::ArraySpan& array : arrays)
     {
         const std::vector<size_t>& starts = array.elementStarts;
+        if (starts.size() < 2 || array.end > data.size() || starts.front() > array.end)
+            continue;
         const size_t begin = starts.front();
         const size_t size = (array.end - begin) / starts.size();
-        if (starts.size() < 2 || size == 0 || array.end > data.size())
+        if (size == 0)
             continue;
         bool uniform = true;
         for (size_t i = 0; i < starts.size() && uniform; ++i)
             uniform = starts[i] == begin + i * size;
         if (!uniform || std::equal(data.begin() + begin, data.begin() + array.end, reordered.begin() + begin))
             continue;
-        auto elements = [&](const UInt8* bytes) {
-            std::vector<std::vector<UInt8>> result;
+        // The elements of each side in byte order, compared element by element.
+        auto sorted = [&](const UInt8* bytes) {
+            std::vector<const UInt8*> result;
             for (size_t i = 0; i < starts.size(); ++i)
-                result.emplace_back(bytes + begin + i * size, bytes + begin + (i + 1) * size);
-            std::sort(result.begin(), result.end());
+                result.push_back(bytes + begin + i * size);
+            std::sort(result.begin(), result.end(),
+                      [size](const UInt8* a, const UInt8* b) { return std::memcmp(a, b, size) < 0; });
             return result;
         };
-        if (elements(data.data()) != elements(reordered.data()))
-            return false;
+        const std::vector<const UInt8*> described = sorted(data.data());
+        const std::vector<const UInt8*> kept = sorted(reordered.data());
+        for (size_t i = 0; i < described.size(); ++i)
+        {
+            if (std::memcmp(described[i], kept[i], size) != 0)
+                return false;
+        }
         std::copy(data.begin() + begin, data.begin() + array.end, reordered.begin() + begin);
     }
     return std::equal(data.begin(), data.end(), reordered.begin());
