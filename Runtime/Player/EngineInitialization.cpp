@@ -109,13 +109,18 @@ void DestroyAllObjects()
     });
     DestroyGameObjectsWhere([](const Object& object) { return !object.IsPersistent(); });
 
-    ObjectRegistryLock lock;
-    DeleteObjectsWhere([](const Object& object) {
-        return (object.GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0 && !IsManager(object);
-    });
-    GetGlobalCallbacks().afterDestroyNonManagerObjects.Invoke();
-    DeleteObjectsWhere([](const Object& object) { return !IsManager(object); });
+    {
+        ObjectRegistryLock lock;
+        DeleteObjectsWhere([](const Object& object) {
+            return (object.GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0 && !IsManager(object);
+        });
+        GetGlobalCallbacks().afterDestroyNonManagerObjects.Invoke();
+        DeleteObjectsWhere([](const Object& object) { return !IsManager(object); });
+    }
     // The managers from the highest slot down; the player settings (slot 0) outlive every other.
+    // Each is forgotten by the persistent manager outside the registry lock: loading takes the
+    // persistent manager's lock first and the registry's under it, and the other order here could
+    // deadlock with it.
     for (int slot = kManagerTableSlotCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetManagerFromTable(slot);
@@ -126,6 +131,7 @@ void DestroyAllObjects()
         DeleteObjectInternal(manager);
         SetManagerInTable(slot, nullptr);
     }
+    ObjectRegistryLock lock;
     DeleteObjectsWhere([](const Object&) { return true; });
 }
 
