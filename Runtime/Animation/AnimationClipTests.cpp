@@ -142,12 +142,12 @@ TEST(AnimationClip, EventsFireWhenPlaybackCrossesTheirTime)
         bool reverse;
         const char* fired;
     } cases[] = {
-        {0.5F, 1.0F, false, "1 "},                 // up to and including the end, not the start
-        {0.9F, 0.1F, false, "0.95 1 0.05 "},      // wrapped past the end
-        {0.5F, 0.5F, false, ""},                   // no movement
-        {1.0F, 0.5F, true, "0.95 0.5 "},           // backwards: the target included, the start not
-        {0.95F, 0.05F, true, "0.5 0.05 "},         // backwards, stopping below the target
-        {0.1F, 0.9F, true, "0.05 1 0.95 "},        // wrapped backwards past the start
+        {0.5F, 1.0F, false, "0.95 1 "},      // up to and including the target, not the start
+        {0.9F, 0.1F, false, "0.95 1 0.05 "}, // wrapped past the end
+        {0.5F, 0.5F, false, ""},             // no movement
+        {1.0F, 0.5F, true, "0.95 0.5 "},     // backwards: the target included, the start not
+        {0.95F, 0.05F, true, "0.5 0.05 "},   // backwards, stopping below the target
+        {0.1F, 0.9F, true, "0.05 1 0.95 "},  // wrapped backwards past the start
         {0.0F, 2.0F, false, "0.05 0.5 0.95 1 "},
     };
     FiredEvents fired;
@@ -199,12 +199,8 @@ TEST(AnimationClip, HumanMotionNeedsAnAnimatorCurveBeyondTheRootChannels)
         const char* attribute;
         bool human;
     } cases[] = {
-        {95, "RootQ.w", false},
-        {95, "MotionT.x", false},
-        {95, "LeftFootT.x", true},
-        {95, "Spine Front-Back", true},
-        {4, "Spine Front-Back", false},
-        {95, "m_Enabled", false},
+        {95, "RootQ.w", false},         {95, "MotionT.x", false},       {95, "LeftFootT.x", true},
+        {95, "Spine Front-Back", true}, {4, "Spine Front-Back", false}, {95, "m_Enabled", false},
     };
     for (const auto& test : cases)
     {

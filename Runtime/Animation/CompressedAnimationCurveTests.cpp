@@ -72,10 +72,10 @@ TEST(CompressedAnimationCurve, QuaternionsKeepTheirLargestComponentsSignAndTheOt
     UInt32 bits = 0;
     for (int i = 0; i < 4; ++i)
         bits |= UInt32(stored.m_Values.GetData()[i]) << (8 * i);
-    EXPECT_EQ(7u, bits & 7);                   // w, negative
-    EXPECT_EQ(255u, (bits >> 3) & 0x1FF);      // x after w: 9 bits
-    EXPECT_EQ(511u, (bits >> 12) & 0x3FF);     // y
-    EXPECT_EQ(511u, (bits >> 22) & 0x3FF);     // z
+    EXPECT_EQ(7u, bits & 7);               // w, negative
+    EXPECT_EQ(255u, (bits >> 3) & 0x1FF);  // x after w: 9 bits
+    EXPECT_EQ(511u, (bits >> 12) & 0x3FF); // y
+    EXPECT_EQ(511u, (bits >> 22) & 0x3FF); // z
 
     AnimationCurveQuat copy;
     CoreString path;
@@ -95,9 +95,8 @@ TEST(CompressedAnimationCurve, SlopesStoreOneHalfUnlessSomeKeysTwoSlopesDiffer)
     CoreString path;
 
     // All slopes equal: no bits, every slope decodes to the start.
-    stored.CompressQuaternionCurve(Curve({Key(0.0F, Quaternionf(0, 0, 0, 1), 0.5F, 0.5F),
-                                          Key(1.0F, Quaternionf(0, 0, 0, 1), 0.5F, 0.5F)}),
-                                   "");
+    stored.CompressQuaternionCurve(
+        Curve({Key(0.0F, Quaternionf(0, 0, 0, 1), 0.5F, 0.5F), Key(1.0F, Quaternionf(0, 0, 0, 1), 0.5F, 0.5F)}), "");
     EXPECT_EQ(8u, stored.m_Slopes.GetItemCount());
     EXPECT_EQ(0, stored.m_Slopes.GetBitSize());
     EXPECT_TRUE(stored.m_Slopes.GetData().empty());
@@ -125,8 +124,8 @@ TEST(CompressedAnimationCurve, SlopesStoreOneHalfUnlessSomeKeysTwoSlopesDiffer)
 // a vector's bytes.
 TEST(CompressedAnimationCurve, DisagreeingStoredCountsReadOnlyTheCoveredKeys)
 {
-    const AnimationCurveQuat three =
-        Curve({Key(0.0F, Quaternionf(0, 0, 0, 1)), Key(0.5F, Quaternionf(0, 1, 0, 0)), Key(1.0F, Quaternionf(1, 0, 0, 0))});
+    const AnimationCurveQuat three = Curve(
+        {Key(0.0F, Quaternionf(0, 0, 0, 1)), Key(0.5F, Quaternionf(0, 1, 0, 0)), Key(1.0F, Quaternionf(1, 0, 0, 0))});
     CompressedAnimationCurve stored;
     stored.CompressQuaternionCurve(three, "Arm");
     CompressedAnimationCurve twoValues;

@@ -331,8 +331,8 @@ struct SerializeTraits<kinovar::ValueArrayConstant> : SerializeTraitsPlainStruct
     template<typename TransferFunction>
     static void Transfer(kinovar::ValueArrayConstant& data, TransferFunction& transfer)
     {
-        MuscleClipArray<kinovar::ValueConstant> values(
-            data.m_ValueArraySize, data.m_ValueArray, MuscleClipTransferDetail::GetArena(transfer.GetUserData()));
+        MuscleClipArray<kinovar::ValueConstant> values(data.m_ValueArraySize, data.m_ValueArray,
+                                                       MuscleClipTransferDetail::GetArena(transfer.GetUserData()));
         transfer.Transfer(values, "m_ValueArray");
     }
 };
@@ -421,8 +421,7 @@ struct SerializeTraits<kinovar::ClipMuscleConstant> : SerializeTraitsPlainStruct
         TransferMuscleClipStaticArray(transfer, data.m_IndexArray, "m_IndexArray");
         MuscleClipArray<kinovar::ValueDelta> deltas(data.m_ValueArrayDeltaSize, data.m_ValueArrayDelta, arena);
         transfer.Transfer(deltas, "m_ValueArrayDelta");
-        MuscleClipArray<float> referencePose(data.m_ValueArrayReferencePoseSize, data.m_ValueArrayReferencePose,
-                                             arena);
+        MuscleClipArray<float> referencePose(data.m_ValueArrayReferencePoseSize, data.m_ValueArrayReferencePose, arena);
         transfer.Transfer(referencePose, "m_ValueArrayReferencePose");
         transfer.Transfer(data.m_Mirror, "m_Mirror");
         transfer.Transfer(data.m_LoopTime, "m_LoopTime");

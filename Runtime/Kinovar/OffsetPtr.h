@@ -35,14 +35,12 @@ public:
 
     void Set(T* target)
     {
-        m_Offset = target == nullptr
-                       ? 0
-                       : SInt64(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(this));
+        m_Offset =
+            target == nullptr ? 0 : SInt64(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(this));
     }
     T* Get() const
     {
-        return m_Offset == 0 ? nullptr
-                             : reinterpret_cast<T*>(reinterpret_cast<intptr_t>(this) + intptr_t(m_Offset));
+        return m_Offset == 0 ? nullptr : reinterpret_cast<T*>(reinterpret_cast<intptr_t>(this) + intptr_t(m_Offset));
     }
     bool IsNull() const { return m_Offset == 0; }
     T* operator->() const { return Get(); }
