@@ -1,6 +1,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 
+#include "Runtime/Objects/BaseClasses/TextAsset.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,71 @@ TEST(AnimationClip, EventWalksFollowTheListAsHandlersChangeIt)
         EXPECT_EQ(1u, clip->GetEvents().size());
     }
     DestroySingleObject(clip);
+}
+
+// The legacy animation hears of loads (to refresh the states that play the clip) and of the clip's
+// destruction (to detach them); the clip lets go of its states when it goes.
+TEST(AnimationClip, LoadsAndDestructionReachTheStatesThatPlayTheClip)
+{
+    struct Heard
+    {
+        static std::vector<std::pair<AnimationClip*, int>>& Calls()
+        {
+            static std::vector<std::pair<AnimationClip*, int>> calls;
+            return calls;
+        }
+        static void Record(AnimationClip* clip, AnimationClipStateList& states)
+        {
+            Calls().emplace_back(clip, states.Count());
+        }
+    };
+    Heard::Calls().clear();
+    AnimationClip::SetClipChangedCallback(&Heard::Record);
+    AnimationClip* clip = NewClip();
+    AnimationClipStateNode playing;
+    clip->GetStateList().PushBack(playing);
+    clip->PostLoad(kPostLoadFromFile);
+    clip->SetName("Walk");
+    clip->SetName("Walk");
+    DestroySingleObject(clip);
+    AnimationClip::SetClipChangedCallback(nullptr);
+    const std::vector<std::pair<AnimationClip*, int>> expected = {{clip, 1}, {nullptr, 1}};
+    EXPECT_EQ(expected, Heard::Calls());
+    EXPECT_FALSE(playing.IsLinked());
+}
+
+// Users hear of changes and of the clip's destruction; a rename to the same name is no change.
+TEST(AnimationClip, UsersHearOfChangesAndDeletion)
+{
+    struct Heard
+    {
+        static std::vector<int>& Messages()
+        {
+            static std::vector<int> messages;
+            return messages;
+        }
+        static void Record(Object*, int messageID, MessageData&) { Messages().push_back(messageID); }
+    };
+    Heard::Messages().clear();
+    ScopedMessageRegistry messages([] {
+        RegisterMessageHandler(ClassID(TextAsset), kOnDidModifyMotion, &Heard::Record, 0);
+        RegisterMessageHandler(ClassID(TextAsset), kOnDidDeleteMotion, &Heard::Record, 0);
+    });
+    TextAsset* user =
+        static_cast<TextAsset*>(Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault));
+    MutualLinkList userLinks(user);
+    AnimationClip* clip = NewClip();
+    clip->AddUser(userLinks);
+    EXPECT_EQ(1, clip->GetUserCount());
+    clip->SetName("Run");
+    clip->SetName("Run");
+    clip->PostLoad(kPostLoadFromFile);
+    DestroySingleObject(clip);
+    EXPECT_EQ(0, userLinks.Count());
+    const std::vector<int> expected = {kOnDidModifyMotion.messageID, kOnDidModifyMotion.messageID,
+                                       kOnDidDeleteMotion.messageID};
+    EXPECT_EQ(expected, Heard::Messages());
+    DestroySingleObject(user);
 }
 
 TEST(AnimationClip, HumanMotionNeedsAnAnimatorCurveBeyondTheRootChannels)
