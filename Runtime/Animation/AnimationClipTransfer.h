@@ -7,8 +7,8 @@
 // A clip stores its rotation curves plain or, when compressed, in the compressed list only (left
 // out entirely under kLeaveOutCompressedRotationCurves). Included by AnimationClip.h.
 
-#include "Runtime/Animation/CompressedAnimationCurve.h"
 #include "Runtime/Animation/MuscleClipTransfer.h"
+#include "Runtime/Meshes/CompressedAnimationCurve.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <type_traits>

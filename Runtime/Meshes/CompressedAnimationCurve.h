@@ -8,9 +8,9 @@
 //   stored.CompressQuaternionCurve(curve, "Hips/Spine");
 //   stored.DecompressQuaternionCurve(copy, path);
 //
-// Times come back shifted so that a curve with negative times starts at 0. Stored data decides the
-// counts: a curve is read with the keys that its times, values and slopes all cover, and never
-// past the bytes each vector holds.
+// Times come back shifted so that a curve with negative times starts at 0 (the clip that compresses
+// its curves warns about them). Stored data decides the counts: a curve is read with the keys that
+// its times, values and slopes all cover, and never past the bytes each vector holds.
 
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Animation/CompressedAnimationCurve.h"
+#include "Runtime/Meshes/CompressedAnimationCurve.h"
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
