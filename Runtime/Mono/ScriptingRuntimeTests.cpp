@@ -136,8 +136,8 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     const ClassTypeRecord* initializeOnLoad = FindClassTypeRecord(ClassID(RuntimeInitializeOnLoadManager));
     ASSERT_NE(nullptr, initializeOnLoad);
     EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
-    // With the bridge and the asset libraries its tests link (the animation clips bring the meshes),
-    // every class of the engine class list is registered.
+    // With the bridge and the libraries its tests link (physics, the asset libraries, the animation
+    // clips, which bring the meshes), every class of the engine class list is registered.
 #define ORVEX_COUNT_CLASS(...) +1
     EXPECT_EQ(size_t(0 ORVEX_ENGINE_CLASSES(ORVEX_COUNT_CLASS)), GetClassRegistry().GetRegisteredClassCount());
 #undef ORVEX_COUNT_CLASS
