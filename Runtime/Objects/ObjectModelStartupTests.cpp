@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Testing/AnimationStandIns.h"
+#include "Runtime/Objects/Testing/FontStandIn.h"
 #include "Runtime/Objects/Testing/MeshStandIn.h"
 #include "Runtime/Objects/Testing/PhysicsStandIns.h"
 #include "Runtime/Objects/Testing/ScriptAssetStandIn.h"
@@ -56,9 +57,9 @@ const ::testing::Environment* const s_ObjectModelEnvironment =
 
 // Every registered class is in the engine class list, and every class the list gives to the
 // libraries this program links is registered. The scripting bridge, the texture objects, the
-// meshes and the animation clips are not linked: of the bridge's classes only the script asset and
-// script component are, as this program's stand-ins, and the texture classes, the mesh and the
-// clip classes are stand-ins too.
+// meshes, the text library and the animation clips are not linked: of the bridge's classes only the
+// script asset and script component are, as this program's stand-ins, and the texture classes, the
+// mesh, the font and the clip classes are stand-ins too.
 TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
 {
     size_t listedAndRegistered = 0;

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Kernel/Threads/ThreadId.h"
+#include "Runtime/Core/Modules/ITextRendering.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/RegistrationLists.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/ShaderPasses/PassApplication.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 
 #ifndef ORVEX_BUILD_REVISION
@@ -94,6 +97,9 @@ bool IsManager(const Object& object)
 void DestroyAllObjects()
 {
     using namespace EngineInitializationDetail;
+    // Cached text layouts hold meshes and fonts: they go before any object does.
+    if (TextRendering::ITextRendering* text = GetITextRendering())
+        text->FlushGeneratedTexts();
     GetGlobalCallbacks().beforeDestroyAllObjects.Invoke();
     // Game objects first, through the engine's destruction (their scripts see OnDisable and
     // OnDestroy): those kept across scene loads after the others. Objects from files stay for the
@@ -147,6 +153,7 @@ bool InitializeEngineGraphics()
     CreateJobSystem();
     InitializeObjectModelGraphics();
     InitializeBuiltinResources();
+    UpdateBuiltinTimeShaderParams(-1.0F);
     // The shader every failed shader falls back to: a missing one is reported now.
     Shader::GetErrorShader();
     s_GraphicsInitialized = true;
@@ -160,6 +167,9 @@ void CleanupEngine()
     ::DestroyAllObjects();
     CallClassCleanupCallbacks();
     CleanupEngineModules();
+    ResetGrabPassTextures();
+    if (TempBufferPool* pool = GetTempBufferPool())
+        pool->ReleaseAll();
     DestroyTempBufferPool();
     CleanupEngineGraphics();
     StopBatchDeleteThread();
