@@ -11,8 +11,8 @@
 //     Base       its base class, as C++ names it from any namespace
 //     Library    the engine library that defines it: ObjectModel, Persistence, Mono, Textures
 //                (the texture objects), ShaderAssets (the shader asset and the script mapper),
-//                Meshes, Physics (the physics manager and the colliders), Text (fonts), and the
-//                subsystem's library once it is built
+//                Meshes, Physics (the physics manager and the colliders), Text (fonts), Animation
+//                (the motion and the animation clip), and the subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -54,8 +54,8 @@
     X(55,  PhysicsManager,                 Global,               ::GlobalGameManager, Physics,     Real,           9) \
     X(56,  Collider,                       Global,               Orvex::Component,    Physics,     Real,          -1) \
     X(65,  BoxCollider,                    Global,               ::Collider,          Physics,     Real,          -1) \
-    X(207, Motion,                         Global,               ::NamedObject,       ObjectModel, AbstractShell, -1) \
-    X(74,  AnimationClip,                  Global,               ::Motion,            ObjectModel, Shell,         -1) \
+    X(207, Motion,                         Global,               ::NamedObject,       Animation,   Real,          -1) \
+    X(74,  AnimationClip,                  Global,               ::Motion,            Animation,   Real,          -1) \
     X(78,  TagManager,                     Global,               ::GlobalGameManager, Persistence, Real,           2) \
     X(180, AudioBehaviour,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
     X(81,  AudioListener,                  Global,               ::AudioBehaviour,    ObjectModel, Shell,         -1) \
