@@ -5,6 +5,7 @@
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
+#include "Runtime/Objects/Testing/RenderingStandIns.h"
 #include "Runtime/Objects/Testing/ScriptAssetStandIn.h"
 #include "Runtime/Objects/Testing/ShaderStandIns.h"
 #include "Runtime/Objects/Testing/TextureStandIns.h"
