@@ -658,8 +658,7 @@ int Camera::CalculateRenderingPath()
         return path;
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool deviceHasPath = path == kRenderPathDeferredLighting ? caps.hasDeferredLighting : caps.hasDeferredShading;
-    if (!deviceHasPath || !caps.hasRenderToTexture || m_Orthographic ||
-        CameraDetail::IsOblique(GetProjectionMatrix()))
+    if (!deviceHasPath || !caps.hasRenderToTexture || m_Orthographic || CameraDetail::IsOblique(GetProjectionMatrix()))
         return kRenderPathForward;
     return path;
 }

@@ -109,7 +109,8 @@ TEST(CameraTest, ConversionsAgreeWithTheViewDirection)
         transform.SetRotation(Normalize(Quaternionf(0.2F, -0.3F, 0.1F, 0.9F)));
 
         // A point straight ahead lands in the middle of the screen, at its distance.
-        const Vector3f ahead = transform.GetPosition() + transform.TransformDirection(Vector3f(0.0F, 0.0F, 1.0F)) * 25.0F;
+        const Vector3f ahead =
+            transform.GetPosition() + transform.TransformDirection(Vector3f(0.0F, 0.0F, 1.0F)) * 25.0F;
         Vector3f screenPoint;
         ASSERT_TRUE(camera.WorldToScreenPoint(ahead, screenPoint));
         ExpectNear(Vector3f(400.0F, 300.0F, 25.0F), screenPoint, 1e-2F, "ahead");
@@ -151,10 +152,8 @@ TEST(CameraTest, CheckConsistencyKeepsPathAndClipPlanesInRange)
         int pathOut;
     };
     const Case cases[] = {
-        {false, 0.001F, 1000.0F, 1, 0.01F, 1000.0F, 1},
-        {true, 0.001F, 1000.0F, 1, 0.001F, 1000.0F, 1},
-        {false, 0.3F, 0.2F, 1, 0.3F, 0.31F, 1},
-        {false, 0.3F, 1000.0F, 7, 0.3F, 1000.0F, 3},
+        {false, 0.001F, 1000.0F, 1, 0.01F, 1000.0F, 1}, {true, 0.001F, 1000.0F, 1, 0.001F, 1000.0F, 1},
+        {false, 0.3F, 0.2F, 1, 0.3F, 0.31F, 1},         {false, 0.3F, 1000.0F, 7, 0.3F, 1000.0F, 3},
         {false, 0.3F, 1000.0F, -5, 0.3F, 1000.0F, -1},
     };
     for (const Case& c : cases)
@@ -186,11 +185,12 @@ TEST(CameraTest, DeferredPathsNeedAPlainPerspectiveCameraAndTheDevice)
         bool deviceHasShading;
         int expected;
     };
-    const Case cases[] = {
-        {3, false, false, true, 3},  {2, false, false, true, 2}, {3, true, false, true, 1},
-        {3, false, true, true, 1},   {3, false, false, false, 1}, {0, true, false, true, 0},
-        {-1, false, false, true, 1}, // no player settings: forward
-    };
+    const Case cases[] =
+        {
+            {3, false, false, true, 3},  {2, false, false, true, 2},  {3, true, false, true, 1},
+            {3, false, true, true, 1},   {3, false, false, false, 1}, {0, true, false, true, 0},
+            {-1, false, false, true, 1}, // no player settings: forward
+        };
     for (const Case& c : cases)
     {
         caps.hasDeferredShading = c.deviceHasShading;
@@ -263,14 +263,10 @@ TEST(CameraTest, ValidityNeedsAVisibleViewportAndClipRange)
         bool valid;
     };
     const Case cases[] = {
-        {Rectf(0, 0, 1, 1), 0.3F, 1000.0F, false, 5.0F, true},
-        {Rectf(0, 0, 0, 1), 0.3F, 1000.0F, false, 5.0F, false},
-        {Rectf(1, 0, 1, 1), 0.3F, 1000.0F, false, 5.0F, false},
-        {Rectf(-1, 0, 1, 1), 0.3F, 1000.0F, false, 5.0F, false},
-        {Rectf(0, 0, 1, 1), 5.0F, 5.0F, false, 5.0F, false},
-        {Rectf(0, 0, 1, 1), 0.0F, 10.0F, false, 5.0F, false},
-        {Rectf(0, 0, 1, 1), -1.0F, 10.0F, true, 5.0F, true},
-        {Rectf(0, 0, 1, 1), 0.3F, 10.0F, true, 0.0F, false},
+        {Rectf(0, 0, 1, 1), 0.3F, 1000.0F, false, 5.0F, true},  {Rectf(0, 0, 0, 1), 0.3F, 1000.0F, false, 5.0F, false},
+        {Rectf(1, 0, 1, 1), 0.3F, 1000.0F, false, 5.0F, false}, {Rectf(-1, 0, 1, 1), 0.3F, 1000.0F, false, 5.0F, false},
+        {Rectf(0, 0, 1, 1), 5.0F, 5.0F, false, 5.0F, false},    {Rectf(0, 0, 1, 1), 0.0F, 10.0F, false, 5.0F, false},
+        {Rectf(0, 0, 1, 1), -1.0F, 10.0F, true, 5.0F, true},    {Rectf(0, 0, 1, 1), 0.3F, 10.0F, true, 0.0F, false},
     };
     for (const Case& c : cases)
     {
@@ -460,7 +456,8 @@ TEST(CameraTest, ConvertingReadUpgradesFormerMasksAndNames)
         layout.mask.bits = c.stored;
         TypeTree tree;
         BuildValueTree(layout, tree);
-        const std::vector<UInt8> bytes = WriteBytes(0, [&](BinaryWriteTransfer& transfer) { layout.Transfer(transfer); });
+        const std::vector<UInt8> bytes =
+            WriteBytes(0, [&](BinaryWriteTransfer& transfer) { layout.Transfer(transfer); });
         LooseCamera loose;
         ReadObjectConverted(*loose.camera, tree, bytes);
         EXPECT_EQ(c.read, loose.camera->GetCullingMask()) << c.stored;

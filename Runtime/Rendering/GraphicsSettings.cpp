@@ -29,12 +29,9 @@ BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettingForWriting(int k
 {
     switch (kind)
     {
-    case kDeferredReflections:
-        return m_DeferredReflections;
-    case kLegacyDeferred:
-        return m_LegacyDeferred;
-    default:
-        return m_Deferred;
+        case kDeferredReflections: return m_DeferredReflections;
+        case kLegacyDeferred: return m_LegacyDeferred;
+        default: return m_Deferred;
     }
 }
 

@@ -62,8 +62,7 @@ const bool kTargetsFlipped = false;
 void LoadPixelRectOrtho(GfxDevice& device, const Rectf& rect, bool resetView, int flipMode)
 {
     Matrix4x4f projection = BuildRectOrthoMatrix(rect.x, rect.y, rect.width, rect.height);
-    ApplyHalfTexelOffset(DeviceNeedsHalfTexelOffset(), flipMode, projection,
-                         RenderHelpersDetail::kTargetsFlipped);
+    ApplyHalfTexelOffset(DeviceNeedsHalfTexelOffset(), flipMode, projection, RenderHelpersDetail::kTargetsFlipped);
     device.SetProjectionMatrix(projection.GetPtr());
     if (resetView)
         device.SetViewMatrix(Matrix4x4f::identity.GetPtr());

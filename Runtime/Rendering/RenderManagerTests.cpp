@@ -29,7 +29,8 @@ Names Filed(const RenderManager::CameraList& list)
 
 RenderTexture* NewRenderTexture()
 {
-    return static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    return static_cast<RenderTexture*>(
+        Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
 }
 
 class RenderManagerTest : public ::testing::Test

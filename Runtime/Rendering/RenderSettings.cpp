@@ -75,8 +75,9 @@ enum WrittenVector
 };
 
 const char* const kWrittenVectorNames[kWrittenVectorCount] = {
-    "orvex_FogStart",   "orvex_FogEnd",     "orvex_FogDensity",     "orvex_FogColor",      "orvex_FogParams",
-    "glstate_lightmodel_ambient", "orvex_AmbientSky", "orvex_AmbientEquator", "orvex_AmbientGround",
+    "orvex_FogStart",   "orvex_FogEnd",         "orvex_FogDensity",
+    "orvex_FogColor",   "orvex_FogParams",      "glstate_lightmodel_ambient",
+    "orvex_AmbientSky", "orvex_AmbientEquator", "orvex_AmbientGround",
 };
 
 void WriteVector(BuiltinShaderParamValues& values, WrittenVector which, const Vector4f& value)

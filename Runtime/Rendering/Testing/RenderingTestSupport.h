@@ -61,7 +61,8 @@ public:
     {
         Orvex::GameObject* gameObject = NewTestGameObject(name);
         m_GameObjects.push_back(gameObject);
-        Camera* camera = static_cast<Camera*>(Object::Produce(ClassID(Camera), 0, kMemBaseObject, kCreateObjectDefault));
+        Camera* camera =
+            static_cast<Camera*>(Object::Produce(ClassID(Camera), 0, kMemBaseObject, kCreateObjectDefault));
         camera->InitializeDefaults();
         camera->SetDepth(depth);
         if (target != nullptr)
