@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -136,9 +138,9 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     const ClassTypeRecord* initializeOnLoad = FindClassTypeRecord(ClassID(RuntimeInitializeOnLoadManager));
     ASSERT_NE(nullptr, initializeOnLoad);
     EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
-    // With the bridge and the asset libraries its tests link, every class of the engine class list
-    // is registered.
-#define ORVEX_COUNT_CLASS(...) +1
+    // With the bridge and the asset libraries and physics its tests link, every class of the engine class list
+    // is registered but the mesh library's, which the bridge does not link.
+#define ORVEX_COUNT_CLASS(id, name, ns, base, library, kind, slot) +(std::strcmp(#library, "Meshes") != 0 ? 1 : 0)
     EXPECT_EQ(size_t(0 ORVEX_ENGINE_CLASSES(ORVEX_COUNT_CLASS)), GetClassRegistry().GetRegisteredClassCount());
 #undef ORVEX_COUNT_CLASS
 }

@@ -29,7 +29,7 @@
 
 namespace PlayerLoopDetail
 {
-PlayerLoopCallbacks s_Callbacks = {};
+PlayerLoopCallbacks& s_Callbacks = GetPlayerLoopCallbacks();
 PlayerLoopTimings s_Timings = {};
 PlayerLoopPlatformHooks s_PlatformHooks = {};
 bool s_InsideFrame = false;
@@ -289,11 +289,6 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     }
 }
 } // namespace PlayerLoopDetail
-
-PlayerLoopCallbacks& GetPlayerLoopCallbacks()
-{
-    return PlayerLoopDetail::s_Callbacks;
-}
 
 void CallDirectorStage(int stage)
 {

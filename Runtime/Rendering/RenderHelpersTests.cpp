@@ -75,7 +75,7 @@ TEST(RenderHelpersTest, HalfTexelOffsetFollowsFlipModeAndTarget)
     };
     // Base matrix: [0] = 2, [5] = 4, translations 0.
     const Case cases[] = {
-        {false, 1, true, 0.0F, 0.0F}, {true, 1, true, -1.0F, -2.0F}, {true, 1, false, -1.0F, 2.0F},
+        {false, 1, true, 0.0F, 0.0F}, {true, 1, true, -1.0F, -2.0F},  {true, 1, false, -1.0F, 2.0F},
         {true, 0, true, -1.0F, 2.0F}, {true, 0, false, -1.0F, -2.0F},
     };
     for (const Case& c : cases)

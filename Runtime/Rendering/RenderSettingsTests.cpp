@@ -376,7 +376,8 @@ TEST(RenderSettingsTest, StoredFormRoundTripsAndListsItsReferences)
     ObjectRefRemapTransfer transfer(0, remap, false);
     written->RemapObjectRefs(transfer);
     const SInt32 cookie = written->GetSpotCookieInstanceID();
-    EXPECT_EQ((std::vector<std::pair<SInt32, UInt32>>{{4242, 0x800}, {0, 0}, {cookie, 0}, {0, 0x800}, {0, 0x800}, {0, 0}}),
-              remap.visits);
+    EXPECT_EQ(
+        (std::vector<std::pair<SInt32, UInt32>>{{4242, 0x800}, {0, 0}, {cookie, 0}, {0, 0x800}, {0, 0x800}, {0, 0}}),
+        remap.visits);
 }
 } // namespace RenderSettingsTests
