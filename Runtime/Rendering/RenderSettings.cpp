@@ -103,6 +103,9 @@ RenderSettings::RenderSettings(MemoryLabel label)
 void RenderSettings::InitializeClass()
 {
     GetGlobalCallbacks().activeSceneChanged.Register(&RenderSettings::OnActiveSceneChanged);
+    // The lightmaps' decode values are stored under these names by the renderers' lightmap set-up.
+    FastPropertyName::AssignID("orvex_Lightmap_HDR");
+    FastPropertyName::AssignID("orvex_DynamicLightmap_HDR");
 }
 
 void RenderSettings::CleanupClass()
