@@ -326,8 +326,10 @@ bool CreateRegisteredClasses();
 #define KESTRO_CLASS(Type, Base, imageName, namespaceName, className) \
     KESTRO_CLASS_WITH_BODY(Type, Base, imageName, namespaceName, className, KESTRO_CONCAT(kestroClassBody, __COUNTER__))
 
+// The registration is not const: the next one links itself into it (a const one may be placed in
+// memory that is read-only by the time static initialisers run).
 #define KESTRO_CLASS_WITH_BODY(Type, Base, imageName, namespaceName, className, body)               \
     static void body(::Kestro::ClassBuilder<Type>& c);                                              \
-    static const ::Kestro::ClassRegistration KESTRO_CONCAT(body, Registration)(                     \
+    static ::Kestro::ClassRegistration KESTRO_CONCAT(body, Registration)(                           \
         ::Kestro::ClassRegistration::Of<Type, Base, &body>(), imageName, namespaceName, className); \
     static void body([[maybe_unused]] ::Kestro::ClassBuilder<Type>& c)

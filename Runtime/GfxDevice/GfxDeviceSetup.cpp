@@ -273,11 +273,23 @@ void SetGfxDeviceReloadHooks(const GfxDeviceReloadHooks& hooks)
     GfxDeviceSetupDetail::s_ReloadHooks = hooks;
 }
 
+GfxDeviceCallbacks& GetGfxDeviceCallbacks()
+{
+    static GfxDeviceCallbacks s_Callbacks;
+    return s_Callbacks;
+}
+
 void ReloadDeviceResources(UInt32 flags)
 {
     using namespace GfxDeviceSetupDetail;
-    if ((flags & kReloadTextures) != 0 && s_ReloadHooks.reuploadAllTextures != nullptr)
-        s_ReloadHooks.reuploadAllTextures();
+    GfxDeviceCallbacks& callbacks = GetGfxDeviceCallbacks();
+    callbacks.beforeResourcesReload.Invoke();
+    if ((flags & kReloadTextures) != 0)
+    {
+        if (s_ReloadHooks.reuploadAllTextures != nullptr)
+            s_ReloadHooks.reuploadAllTextures();
+        callbacks.afterTexturesReloaded.Invoke();
+    }
     if ((flags & kReloadShaders) != 0)
         ErrorString("Cannot reload shaders on this platform");
     if ((flags & kReloadRenderTextures) != 0)
@@ -287,6 +299,7 @@ void ReloadDeviceResources(UInt32 flags)
         else if (GfxDevice* device = GetGfxDevice())
             BindBackBuffer(*device);
     }
+    callbacks.afterResourcesReload.Invoke();
 }
 
 VertexDeclarationCache::~VertexDeclarationCache()

@@ -8,6 +8,7 @@
 //   GfxDevice* device = CreateGfxDevice(0); // null when no back end serves that renderer
 //   GetGfxDevice()->BeginFrame();
 
+#include "Runtime/Core/Kernel/Startup/CallbackArray.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <map>
@@ -85,7 +86,21 @@ struct GfxDeviceReloadHooks
     void (*bindBackBuffer)();           // the back buffer becomes the render target
 };
 void SetGfxDeviceReloadHooks(const GfxDeviceReloadHooks& hooks);
+// Runs the first callback list, reloads what the flags name (the second list runs right after the
+// textures) and runs the third list.
 void ReloadDeviceResources(UInt32 flags);
+
+// The device layer's callback lists, through which layers above it hear of device resets (the
+// reloads above): the first runs before anything is reloaded (text layouts that hold glyph
+// rectangles drop them), the second after the textures were re-uploaded (dynamic fonts render
+// their glyphs again), the third at the end. Each holds at most 64 functions.
+struct GfxDeviceCallbacks
+{
+    CallbackArray<> beforeResourcesReload;
+    CallbackArray<> afterTexturesReloaded;
+    CallbackArray<> afterResourcesReload;
+};
+GfxDeviceCallbacks& GetGfxDeviceCallbacks();
 
 // The back-end vertex declaration cache: one declaration per distinct channel layout.
 class VertexDeclarationCache

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -233,4 +234,53 @@ TEST(GfxDeviceSetup, ReloadingShadersIsReportedAsImpossible)
     LogCapture log;
     log.ExpectError("Cannot reload shaders on this platform");
     ReloadDeviceResources(kReloadShaders);
+}
+
+namespace GfxDeviceSetupTestsDetail
+{
+std::vector<std::string> s_ReloadSteps;
+void RecordBeforeReload()
+{
+    s_ReloadSteps.push_back("before");
+}
+void RecordTexturesReuploaded()
+{
+    s_ReloadSteps.push_back("textures");
+}
+void RecordAfterTextures()
+{
+    s_ReloadSteps.push_back("after textures");
+}
+void RecordRenderTexturesReleased()
+{
+    s_ReloadSteps.push_back("render textures");
+}
+void RecordAfterReload()
+{
+    s_ReloadSteps.push_back("after");
+}
+} // namespace GfxDeviceSetupTestsDetail
+
+// The device's callback lists run around the reloads: the second only when textures reload.
+TEST(GfxDeviceSetup, DeviceCallbackListsRunAroundTheReloads)
+{
+    using namespace GfxDeviceSetupTestsDetail;
+    GfxDeviceCallbacks& callbacks = GetGfxDeviceCallbacks();
+    callbacks.beforeResourcesReload.Register(&RecordBeforeReload);
+    callbacks.afterTexturesReloaded.Register(&RecordAfterTextures);
+    callbacks.afterResourcesReload.Register(&RecordAfterReload);
+    SetGfxDeviceReloadHooks(GfxDeviceReloadHooks{&RecordTexturesReuploaded, &RecordRenderTexturesReleased, nullptr});
+
+    s_ReloadSteps.clear();
+    ReloadDeviceResources(kReloadTextures | kReloadRenderTextures);
+    EXPECT_EQ((std::vector<std::string>{"before", "textures", "after textures", "render textures", "after"}),
+              s_ReloadSteps);
+    s_ReloadSteps.clear();
+    ReloadDeviceResources(kReloadRenderTextures);
+    EXPECT_EQ((std::vector<std::string>{"before", "render textures", "after"}), s_ReloadSteps);
+
+    SetGfxDeviceReloadHooks(GfxDeviceReloadHooks{});
+    callbacks.beforeResourcesReload.Unregister(&RecordBeforeReload);
+    callbacks.afterTexturesReloaded.Unregister(&RecordAfterTextures);
+    callbacks.afterResourcesReload.Unregister(&RecordAfterReload);
 }

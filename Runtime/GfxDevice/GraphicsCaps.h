@@ -167,6 +167,9 @@ struct GraphicsCaps
     bool hasDeferredLighting;
     bool hasDeferredShading;
 
+    // Dynamic fonts update their glyph texture through its CPU pixels and one whole-texture apply per
+    // request instead of sub-rectangle uploads (for devices whose sub-uploads are costly).
+    bool updateDynamicFontsOnCPU;
     GraphicsCapsGLES gles;
 
     // After the device exists: the derived high-end flag (shader level 30+, render to texture,

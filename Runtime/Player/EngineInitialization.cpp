@@ -6,6 +6,8 @@
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Kernel/Threads/ThreadId.h"
+#include "Runtime/Core/Modules/ITextRendering.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/RegistrationLists.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/GameManager.h"
@@ -96,6 +98,9 @@ bool IsManager(const Object& object)
 void DestroyAllObjects()
 {
     using namespace EngineInitializationDetail;
+    // Cached text layouts hold meshes and fonts: they go before any object does.
+    if (TextRendering::ITextRendering* text = GetITextRendering())
+        text->FlushGeneratedTexts();
     GetGlobalCallbacks().beforeDestroyAllObjects.Invoke();
     // Game objects first, through the engine's destruction (their scripts see OnDisable and
     // OnDestroy): those kept across scene loads after the others. Objects from files stay for the

@@ -18,8 +18,10 @@
 //
 // Values: numbers, true/false, 'c' for a char, 0x<hex bytes> for other leaf types, "text" with
 // the escapes \" \\ \n \t \xNN, references {path N} (this file; {path 0} is none), {file 0, path N}
-// or {file "<file>", path N}, and arrays "N elements", whose elements follow as "[i]" lines or,
-// for plain values, inline as ": [a, b, c]". A "(type)" after a name must match the field's type;
+// or {file "<file>", path N}, arrays "N elements", whose elements follow as "[i]" lines or,
+// for plain values, inline as ": [a, b, c]", and for arrays of bytes the bytes of a file,
+// contents of "<file>" (a relative path is taken from the description's folder). A "(type)" after a name must match the
+// field's type;
 // "(class N)" after a class must match its ID. Unlisted elements keep their default (or a zero
 // value beyond the default's count).
 
@@ -51,6 +53,7 @@ struct DescriptionField
         kString,
         kReference,
         kElementCount, // "N elements"
+        kFileContents, // contents of "<file>": text holds the file's path
     };
 
     int line = 0;

@@ -331,6 +331,18 @@ private:
             if (!cursor.ReadQuoted(field.text, problem))
                 return Fail(problem);
         }
+        else if (cursor.Consume("contents of "))
+        {
+            field.kind = DescriptionField::kFileContents;
+            if (!cursor.ReadQuoted(field.text, problem))
+                return Fail(problem);
+            if (field.text.empty())
+                return Fail("'" + field.Label() + "' names no file");
+            // A relative path is the description's neighbour.
+            const size_t slash = m_Source.rfind('/');
+            if (field.text[0] != '/' && slash != std::string::npos)
+                field.text = m_Source.substr(0, slash + 1) + field.text;
+        }
         else if (cursor.Peek() == '{')
         {
             field.kind = DescriptionField::kReference;

@@ -86,6 +86,36 @@ TEST(DataDescriptionParser, ReadsFilesObjectsAndNestedFieldsAsTheInspectorPrints
     EXPECT_EQ((std::vector<std::string>{"','", "'a'"}), description.files[1].objects[0].fields[0].valueList);
 }
 
+TEST(DataDescriptionParser, FileContentsAreNamedFromTheDescriptionsFolder)
+{
+    const struct
+    {
+        const char* source;
+        const char* value;
+        const char* path;
+    } cases[] = {
+        {"/project/Data/fonts.desc", "contents of \"Fonts/Sans.ttf\"", "/project/Data/Fonts/Sans.ttf"},
+        {"/project/Data/fonts.desc", "contents of \"/usr/share/fonts/Sans.ttf\"", "/usr/share/fonts/Sans.ttf"},
+        {"fonts.desc", "contents of \"Sans.ttf\"", "Sans.ttf"},
+    };
+    for (const auto& c : cases)
+    {
+        DataDescription description;
+        std::string error;
+        const std::string text =
+            std::string("Serialized file \"x\"\n  path 1: Font\n    m_FontData = ") + c.value + "\n";
+        ASSERT_TRUE(ParseDataDescription(text, c.source, description, error)) << error;
+        const DescriptionField& field = description.files[0].objects[0].fields[0];
+        EXPECT_EQ(DescriptionField::kFileContents, field.kind);
+        EXPECT_EQ(c.path, field.text);
+    }
+    DataDescription description;
+    std::string error;
+    EXPECT_FALSE(ParseDataDescription("Serialized file \"x\"\n  path 1: Font\n    m_FontData = contents of \"\"\n",
+                                      "test.desc", description, error));
+    EXPECT_EQ("test.desc:3: 'm_FontData' names no file", error);
+}
+
 TEST(DataDescriptionParser, LinesOffTheFormatFailWithFileAndLine)
 {
     const struct

@@ -11,11 +11,25 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace ObjectDataEncoderDetail
 {
 // Array elements one described object may hold in all.
 constexpr UInt64 kMaxObjectElements = 1 << 18;
+// A file whose bytes a description puts into an array (an embedded font, say) is no larger.
+constexpr size_t kMaxFileContentsBytes = 64 << 20;
+
+// The file's bytes; false when it cannot be read or is larger than the limit.
+bool ReadFileBytes(const std::string& path, std::string& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad() && bytes.size() <= kMaxFileContentsBytes;
+}
 
 bool TypeIs(const char* type, const char* a, const char* b = nullptr, const char* c = nullptr)
 {
@@ -323,7 +337,8 @@ bool ObjectDataEncoder::EmitComposite(TypeTreeIterator node, Source* source, con
     {
         const DescriptionField::ValueKind kind = field->kind;
         if ((kind == DescriptionField::kString && string) ||
-            (kind == DescriptionField::kElementCount && holder && !string))
+            (kind == DescriptionField::kElementCount && holder && !string) ||
+            (kind == DescriptionField::kFileContents && holder))
             return EmitNode(node.FirstChild(), source, field, path, out);
         if (kind == DescriptionField::kReference && reference)
             return EmitReference(node, source, *field, path, out);
@@ -410,18 +425,30 @@ bool ObjectDataEncoder::EmitArray(TypeTreeIterator node, Source* source, const D
         std::memcpy(&defaultCount, count, 4);
     }
 
-    if (field != nullptr && field->kind != DescriptionField::kString && field->kind != DescriptionField::kElementCount)
+    if (field != nullptr && field->kind != DescriptionField::kString &&
+        field->kind != DescriptionField::kElementCount && field->kind != DescriptionField::kFileContents)
         return Fail(field->line, FormatString("'%s' is an array: %s", field->Label().c_str(),
                                               ObjectDataEncoderDetail::HowToSet(node, field->Label()).c_str()));
 
     SInt32 count = defaultCount;
     std::vector<const DescriptionField*> elementFields;
     std::vector<DescriptionField> listed;
-    if (field != nullptr && field->kind == DescriptionField::kString)
+    // The bytes a string or a file's contents put in place of the elements.
+    std::string bytes;
+    const bool byteValue = field != nullptr &&
+                           (field->kind == DescriptionField::kString || field->kind == DescriptionField::kFileContents);
+    if (byteValue)
     {
         if (!ObjectDataEncoderDetail::IsLeaf(element) || element.GetNode().m_ByteSize != 1)
-            return Fail(field->line, "'" + path + "' is not laid out as a string");
-        count = SInt32(field->text.size());
+            return Fail(field->line, "'" + path + "' is not laid out as " +
+                                         (field->kind == DescriptionField::kString ? "a string" : "an array of bytes"));
+        if (field->kind == DescriptionField::kString)
+            bytes = field->text;
+        else if (!ObjectDataEncoderDetail::ReadFileBytes(field->text, bytes))
+            return Fail(field->line,
+                        FormatString("cannot read '%s' for '%s' (or it is larger than %u bytes)", field->text.c_str(),
+                                     path.c_str(), unsigned(ObjectDataEncoderDetail::kMaxFileContentsBytes)));
+        count = SInt32(bytes.size());
     }
     else if (field != nullptr)
     {
@@ -466,9 +493,9 @@ bool ObjectDataEncoder::EmitArray(TypeTreeIterator node, Source* source, const D
     if (out.bytes != nullptr)
         m_Spans.push_back(FieldSpan{start, out.Size(), field != nullptr ? field->line : m_ObjectLine, path});
 
-    if (field != nullptr && field->kind == DescriptionField::kString)
+    if (byteValue)
     {
-        // The text replaces the default characters, which are stepped over.
+        // The bytes replace the default elements, which are stepped over.
         Output discard{nullptr};
         for (SInt32 i = 0; i < defaultCount; ++i)
         {
@@ -476,7 +503,7 @@ bool ObjectDataEncoder::EmitArray(TypeTreeIterator node, Source* source, const D
                 return false;
         }
         const size_t textStart = out.Size();
-        out.Append(reinterpret_cast<const UInt8*>(field->text.data()), field->text.size());
+        out.Append(reinterpret_cast<const UInt8*>(bytes.data()), bytes.size());
         if (out.bytes != nullptr)
             m_Spans.push_back(FieldSpan{textStart, out.Size(), field->line, path});
         return true;

@@ -247,6 +247,43 @@ TEST_F(PlayerDataBuilderTest, DescriptionErrorsFailTheBuildWithFileAndLine)
     EXPECT_FALSE(Exists("data.orvex3d")) << "a failed build writes nothing";
 }
 
+TEST_F(PlayerDataBuilderTest, ArraysOfBytesAndStringsCanHoldTheContentsOfAFile)
+{
+    const std::string blob = m_Folder.Path("blob.bin");
+    WriteBytesToFile("hello font", 10, blob);
+    const std::string text = "Serialized file \"sample.assets\"\n"
+                             "  path 1: TextAsset\n"
+                             "    m_Script = contents of \"" +
+                             blob +
+                             "\"\n"
+                             "  path 2: Font\n"
+                             "    m_FontData = contents of \"" +
+                             blob + "\"\n";
+    ASSERT_EQ("", Build(text, m_Folder.Path("out"), false));
+    const std::string sample = Inspect(m_Folder.Path("out/sample.assets"));
+    EXPECT_NE(std::string::npos, sample.find("m_Script (string) = \"hello font\"")) << sample;
+    EXPECT_NE(std::string::npos,
+              sample.find("m_FontData (vector) = 10 elements: ['h', 'e', 'l', 'l', 'o', ' ', 'f', 'o', 'n', 't']"))
+        << sample;
+
+    const std::string settings = "Serialized file \"globalgamemanagers\"\n  path 11: BuildSettings\n";
+    const std::string missing = m_Folder.Path("missing.bin");
+    const struct
+    {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"Serialized file \"a.assets\"\n  path 1: Font\n    m_FontData = contents of \"" + missing + "\"\n",
+         "test.desc:3: cannot read '" + missing + "' for 'm_FontData' (or it is larger than 67108864 bytes)"},
+        {settings + "    m_GraphicsAPIs = contents of \"" + blob + "\"\n",
+         "test.desc:3: 'm_GraphicsAPIs' is not laid out as an array of bytes"},
+        {settings + "    isDebugBuild = contents of \"" + blob + "\"\n",
+         "test.desc:3: 'isDebugBuild' is a bool: give it as 'isDebugBuild = <value>'"},
+    };
+    for (const auto& entry : cases)
+        EXPECT_EQ(entry.error, Build(entry.text, m_Folder.Path("failed"))) << entry.text;
+}
+
 TEST_F(PlayerDataBuilderTest, DescriptionFoldersAreReadFileByFileInNameOrder)
 {
     std::filesystem::create_directories(m_Folder.Path("descriptions"));

@@ -1,6 +1,10 @@
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -8,6 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+
+namespace ProjectDataTestsDetail
+{
+// Building and loading make engine objects: the object model is started once for the program.
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+} // namespace ProjectDataTestsDetail
 
 // The project's own data descriptions (Data/ in the repository) build, and their built-in
 // resources are the engine's table: every row's object at its local identifier, of its class,
@@ -44,10 +54,51 @@ TEST(ProjectData, BuildsAndHoldsEveryBuiltinResourceOfTheTable)
         // The skin is a script component: it has no name field.
         if (row.classID == ClassID(MonoBehaviour))
             continue;
-        // A compiled shader also names its source.
-        const size_t expectedFields = object.fields.size() == 2 && object.fields[1].name == "m_PathName" ? 2 : 1;
-        ASSERT_EQ(expectedFields, object.fields.size());
+        // A compiled shader also names its source; the default font describes its contents too
+        // (below).
+        if (row.classID == ClassID(Font))
+        {
+            ASSERT_FALSE(object.fields.empty());
+        }
+        else
+        {
+            const size_t expectedFields = object.fields.size() == 2 && object.fields[1].name == "m_PathName" ? 2 : 1;
+            ASSERT_EQ(expectedFields, object.fields.size());
+        }
         EXPECT_EQ("m_Name", object.fields[0].name);
         EXPECT_EQ(row.name, object.fields[0].text);
     }
+}
+
+// The built-in default font is a dynamic font embedding a freely licensed metric-compatible face,
+// with its texture: loaded from the built data it draws text.
+TEST(ProjectData, TheDefaultFontIsADynamicFontThatDraws)
+{
+    DataDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataDescriptions({ORVEX_PROJECT_DATA_FOLDER}, description, error)) << error;
+    TestTemporaryFolder folder;
+    ASSERT_TRUE(BuildPlayerData(description, PlayerDataBuildOptions{folder.Path(), true}, error)) << error;
+
+    ScopedPersistentManager manager;
+    manager->SetPathRemap(kBuiltinResourcesLookupName, folder.Path(kBuiltinResourcesFileName));
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    resources.RegisterBuiltinResources();
+    TextRenderingPrivate::Font* font = GetBuiltinResource<TextRenderingPrivate::Font>("Arial.ttf");
+    ASSERT_NE(nullptr, font);
+    EXPECT_TRUE(font->IsDynamic());
+    EXPECT_EQ(16, font->GetFontSize());
+    ASSERT_EQ(2u, font->GetFontNames().size());
+    EXPECT_STREQ("Liberation Sans", font->GetFontNames()[0].c_str());
+    EXPECT_STREQ("Arial", font->GetFontNames()[1].c_str());
+    // Arial's metrics at 16 pixels.
+    EXPECT_EQ(14.484375F, font->GetAscent());
+    EXPECT_EQ(18.3984375F, font->GetLineSpacing());
+    EXPECT_EQ(GetBuiltinResource<Texture2D>("Arial.ttf"), font->GetTexture().Dereference());
+
+    const UInt16 text[] = {'M', 'a', 'p', ' ', 0xE9};
+    ASSERT_TRUE(font->RequestCharacters(text, 5, 0, 1.0F, 0, nullptr));
+    for (UInt16 code : text)
+        EXPECT_GT(font->CharacterAdvance(code, 0, 0), 0.0F) << code;
+    resources.UnloadAllResources();
 }

@@ -46,6 +46,13 @@ struct GUIStyleBackgroundClass
     static const char* GetClassStringStatic() { return "Texture2D"; }
 };
 
+// The class a style's font references, by name only: fonts belong to the text library, which sits
+// above the scripting bridge, and the record needs no more of them than the field's type "PPtr<Font>".
+struct GUIStyleFontClass
+{
+    static const char* GetClassStringStatic() { return "Font"; }
+};
+
 // One state of a style: its background and text colour.
 struct GUIStyleState
 {
@@ -74,7 +81,7 @@ struct GUIStyle
     RectOffset margin;
     RectOffset padding;
     RectOffset overflow;
-    PPtr<TextRenderingPrivate::Font> font;
+    PPtr<GUIStyleFontClass> font;
     SInt32 fontSize = 0;
     SInt32 fontStyle = 0;
     SInt32 alignment = 0;

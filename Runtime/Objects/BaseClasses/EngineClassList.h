@@ -11,9 +11,9 @@
 //     Base       its base class, as C++ names it from any namespace
 //     Library    the engine library that defines it: ObjectModel, Persistence, Mono, Textures
 //                (the texture objects), ShaderAssets (the shader asset and the script mapper),
-//                Meshes, Physics (the physics manager and the colliders), Rendering (cameras and the
-//                render and graphics settings), and the subsystem's
-//                library once it is built
+//                Meshes, Physics (the physics manager and the colliders), Text (fonts), Rendering
+//                (cameras and the render and graphics settings), and the subsystem's library once it
+//                is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -77,7 +77,7 @@
     X(116, MonoManager,                    Global,               ::GlobalGameManager, Mono,        Real,           5) \
     X(117, Texture3D,                      Global,               ::Texture,           Textures,    Real,          -1) \
     X(124, FlareLayer,                     Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
-    X(128, Font,                           TextRenderingPrivate, ::NamedObject,       ObjectModel, Shell,         -1) \
+    X(128, Font,                           TextRenderingPrivate, ::NamedObject,       Text,        Real,          -1) \
     X(129, PlayerSettings,                 Global,               ::GlobalGameManager, Persistence, Real,           0) \
     X(130, NamedObject,                    Global,               ::EditorExtension,   ObjectModel, Real,          -1) \
     X(141, BuildSettings,                  Global,               ::GlobalGameManager, Persistence, Real,          10) \

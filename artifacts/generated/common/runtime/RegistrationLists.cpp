@@ -32,6 +32,7 @@
 
 void RegisterStaticModules()
 {
-    // Each optional module adds its registration function here. Still to come: 3D physics,
-    // 2D physics, audio, animation, text rendering, UI canvas, immediate-mode GUI.
+    // Each optional module adds its registration function here, or registers itself from its own
+    // library (the text module). Still to come: 3D physics, 2D physics, audio, animation, UI canvas,
+    // immediate-mode GUI.
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The script-facing font: OrvexEngine.Font, the wrapper of a font asset. Its calls go through
+// internal calls; a null or dead wrapper raises System.NullReferenceException. Scripts hear that a
+// dynamic font's glyph texture was rebuilt (every character they laid out must be asked for
+// again) through the static textureRebuilt callback, which the engine calls through
+// InvokeTextureRebuilt_Internal with the font.
+//
+//   Font::textureRebuilt = Font::TextureRebuiltCallback::New([](Font* font) { ... });
+//   if (font->get_dynamic() && font->HasCharacter(u'é')) ...
+
+#include "Platform/Kestro/Delegate.h"
+#include "Scripts/Engine/Core/EngineObject.h"
+
+namespace OrvexEngine
+{
+struct Font : Object
+{
+    typedef Kestro::DelegateRef<void(Font*)> TextureRebuiltCallback;
+
+    // Makes no engine font: a wrapper constructed only by this is dead from the start.
+    void Ctor();
+
+    // The material text is drawn with (its wrapper), or null.
+    Object* get_material();
+    // A dynamic font answers true for every character from the space up (it renders them on
+    // demand); another font whether its character table has the character.
+    bool HasCharacter(char16_t character);
+    bool get_dynamic();
+    std::int32_t get_fontSize();
+
+    // Called by the engine after the font's glyph texture was rebuilt.
+    static void InvokeTextureRebuilt_Internal(Font* font);
+    static TextureRebuiltCallback textureRebuilt;
+};
+} // namespace OrvexEngine
