@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Testing/FontStandIn.h"
 #include "Runtime/Objects/Testing/MeshStandIn.h"
 #include "Runtime/Objects/Testing/PhysicsStandIns.h"
+#include "Runtime/Objects/Testing/RenderingStandIns.h"
 #include "Runtime/Objects/Testing/ScriptAssetStandIn.h"
 #include "Runtime/Objects/Testing/ShaderStandIns.h"
 #include "Runtime/Objects/Testing/TextureStandIns.h"

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerQualityTargets.h"
+#include "Runtime/Player/PlayerRenderingScreen.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/PassApplication.h"
@@ -146,6 +147,7 @@ bool InitializeEngineNoGraphics()
     EngineInitializationDetail::InitializeEngineModules();
     InitializeScreenManager();
     InstallPlayerQualityTargets();
+    InstallPlayerRenderingScreen();
     CallClassInitCallbacks();
     return true;
 }
@@ -181,6 +183,7 @@ void CleanupEngine()
     StopBatchDeleteThread();
     DestroyJobSystem();
     UninstallPlayerQualityTargets();
+    UninstallPlayerRenderingScreen();
     ReleaseScreenManager();
 }
 
