@@ -28,7 +28,7 @@
 
 namespace PlayerLoopDetail
 {
-PlayerLoopCallbacks s_Callbacks = {};
+PlayerLoopCallbacks& s_Callbacks = GetPlayerLoopCallbacks();
 PlayerLoopTimings s_Timings = {};
 PlayerLoopPlatformHooks s_PlatformHooks = {};
 bool s_InsideFrame = false;
@@ -287,11 +287,6 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     }
 }
 } // namespace PlayerLoopDetail
-
-PlayerLoopCallbacks& GetPlayerLoopCallbacks()
-{
-    return PlayerLoopDetail::s_Callbacks;
-}
 
 void CallDirectorStage(int stage)
 {

@@ -5,61 +5,12 @@
 // device, the end-of-frame calls, present and housekeeping (input, GUI events, pending shaders,
 // memory, dynamic vertex buffers), in one fixed order. Optional modules (physics, animation,
 // canvases, text, director, wind, GI, immediate-mode GUI) join the frame through the entries of
-// PlayerLoopCallbacks, filled once when they register; an empty entry is skipped. The platform joins through
-// PlayerLoopPlatformHooks (its queued notifications, from above this library), the web requests through the
-// streamed-download pump (StreamedBundlePump.h).
+// PlayerLoopCallbacks (PlayerLoopCallbacks.h), filled once when they register; an empty entry is skipped. The platform
+// joins through PlayerLoopPlatformHooks (its queued notifications, from above this library), the web requests through
+// the streamed-download pump (StreamedBundlePump.h).
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
-
-struct PlayerLoopCallbacks
-{
-    typedef void (*Callback)();
-    typedef void (*DisplayCallback)(int display);
-
-    Callback beforeUpdate;
-    Callback afterUpdate;
-    Callback physicsFixedSimulate;
-    Callback physicsAfterFixedSteps;
-    Callback physicsWhileTimePaused;
-    Callback physicsBeforeRendering;
-    Callback physicsFirstFixedStep;
-    Callback physics2DAfterFixedSteps;
-    Callback physics2DFixedSimulate;
-    Callback animationUpdateSecondary;
-    Callback animationUpdate;
-    Callback canvasBeforeJobSync;
-    Callback canvasAfterJobSync;
-    DisplayCallback canvasRenderOverlays;
-    Callback canvasUpdateAll;
-    void (*canvasRenderForCamera)(int camera);
-    Callback canvasWillRender;
-    Callback frameStartSecond;
-    Callback frameStart;
-    Callback textRenderingUpdate;
-    Callback beforeLateUpdate;
-    Callback beforeRendererUpdate;
-    Callback afterAudioUpdate;
-    // Director stages 2, 5, 0, 3, 4, 1, 6 in this order (the table's entries 23 to 29).
-    Callback directorStage[7];
-    Callback directorPrepareFrame;
-    Callback directorFixedStep;
-    Callback windUpdate;
-    Callback giUpdate;
-    Callback earlyFrame;
-    Callback earlyFrameSecond;
-    Callback afterNetworkUpdate;
-    Callback fixedBeforePhysics;
-    Callback afterLateUpdate;
-    Callback loopEntered;
-    Callback afterLateUpdateSecond;
-    Callback endOfFrame;
-    DisplayCallback imguiRepaint;
-    Callback imguiProcessEvents;
-};
-static_assert(sizeof(PlayerLoopCallbacks) == 44 * sizeof(void*), "the table has 44 entries");
-
-// The process-wide table; all entries start empty.
-PlayerLoopCallbacks& GetPlayerLoopCallbacks();
+#include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 
 // Calls director stage `stage` (0..6) when a director filled it.
 void CallDirectorStage(int stage);

@@ -6,6 +6,8 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -93,6 +95,17 @@ bool IsScriptOfClassNamed(const Object& object, const std::string& name)
             return true;
     }
     return false;
+}
+
+// The name the description gives the object, or empty.
+std::string DescribedName(const DescriptionObject& object)
+{
+    for (const DescriptionField& field : object.fields)
+    {
+        if (field.name == "m_Name" && field.kind == DescriptionField::kString)
+            return field.text;
+    }
+    return std::string();
 }
 
 struct BuiltObject
@@ -307,6 +320,10 @@ private:
                 }
                 else
                     GenerateTypeTreeOfClass(object.GetClassID(), tree);
+                // The built-in resources' meshes carry the built-in shapes their names stand for.
+                Mesh* mesh = CastObjectTo<Mesh>(&object);
+                if (mesh != nullptr && IsBuiltinResourceFile(file.description->pathName))
+                    BuildPrimitiveMesh(DescribedName(description).c_str(), *mesh);
                 dynamic_array<UInt8> defaults(kMemSerialization), data(kMemSerialization), written(kMemSerialization);
                 WriteObjectToVector(object, defaults, 0);
                 if (!encoder.Encode(tree, defaults, description, data))

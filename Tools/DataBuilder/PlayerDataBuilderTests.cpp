@@ -97,6 +97,30 @@ TEST_F(PlayerDataBuilderTest, GameFilesGoIntoTheArchiveAndBuiltinResourcesBeside
     EXPECT_NE(std::string::npos, Inspect(m_Folder.Path("Resources/orvex_builtin_extra")).find("Objects (0)\n"));
 }
 
+TEST_F(PlayerDataBuilderTest, BuiltinResourceMeshesCarryTheShapesOfTheirNames)
+{
+    const std::string description = "Serialized file \"Library/orvex default resources\"\n"
+                                    "  path 10210: Mesh\n"
+                                    "    m_Name = \"Quad.fbx\"\n"
+                                    "  path 10300: Mesh\n"
+                                    "    m_Name = \"Unknown.fbx\"\n"
+                                    "Serialized file \"sample.assets\"\n"
+                                    "  path 2: Mesh\n"
+                                    "    m_Name = \"Quad.fbx\"\n";
+    ASSERT_EQ("", Build(description, m_Folder.Path(), false));
+
+    const std::string resources = Inspect(m_Folder.Path("orvex default resources"));
+    const size_t quad = resources.find("m_Name (string) = \"Quad.fbx\"");
+    const size_t unknown = resources.find("m_Name (string) = \"Unknown.fbx\"");
+    ASSERT_NE(std::string::npos, quad) << resources;
+    ASSERT_NE(std::string::npos, unknown) << resources;
+    EXPECT_NE(std::string::npos, resources.find("m_VertexCount (unsigned int) = 4", quad)) << resources;
+    EXPECT_NE(std::string::npos, resources.find("m_VertexCount (unsigned int) = 0", unknown)) << resources;
+    // Only the default resources get the shapes.
+    const std::string sample = Inspect(m_Folder.Path("sample.assets"));
+    EXPECT_NE(std::string::npos, sample.find("m_VertexCount (unsigned int) = 0")) << sample;
+}
+
 TEST_F(PlayerDataBuilderTest, EachPlacementRemovesTheOtherPlacementsCopies)
 {
     ASSERT_EQ("", Build(PlayerDataBuilderTests::kPlayerData, m_Folder.Path()));

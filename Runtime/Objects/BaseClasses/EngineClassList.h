@@ -11,7 +11,8 @@
 //     Base       its base class, as C++ names it from any namespace
 //     Library    the engine library that defines it: ObjectModel, Persistence, Mono, Textures
 //                (the texture objects), ShaderAssets (the shader asset and the script mapper), Text
-//                (fonts), and the subsystem's library once it is built
+//                (fonts), Meshes, Physics (the physics manager and the colliders), and the
+//                subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -45,14 +46,14 @@
     X(28,  Texture2D,                      Global,               ::Texture,           Textures,    Real,          -1) \
     X(30,  GraphicsSettings,               Global,               ::GlobalGameManager, ObjectModel, Shell,          6) \
     X(33,  MeshFilter,                     Global,               Orvex::Component,    ObjectModel, Shell,         -1) \
-    X(43,  Mesh,                           Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
+    X(43,  Mesh,                           Global,               ::NamedObject,       Meshes,      Real,          -1) \
     X(47,  QualitySettings,                Global,               ::GlobalGameManager, Persistence, Real,          11) \
     X(49,  TextAsset,                      Global,               ::NamedObject,       ObjectModel, Real,          -1) \
     X(48,  Shader,                         Global,               ::TextAsset,         ShaderAssets, Real,         -1) \
     X(53,  Collider2D,                     Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
-    X(55,  PhysicsManager,                 Global,               ::GlobalGameManager, ObjectModel, Shell,          9) \
-    X(56,  Collider,                       Global,               Orvex::Component,    ObjectModel, AbstractShell, -1) \
-    X(65,  BoxCollider,                    Global,               ::Collider,          ObjectModel, Shell,         -1) \
+    X(55,  PhysicsManager,                 Global,               ::GlobalGameManager, Physics,     Real,           9) \
+    X(56,  Collider,                       Global,               Orvex::Component,    Physics,     Real,          -1) \
+    X(65,  BoxCollider,                    Global,               ::Collider,          Physics,     Real,          -1) \
     X(207, Motion,                         Global,               ::NamedObject,       ObjectModel, AbstractShell, -1) \
     X(74,  AnimationClip,                  Global,               ::Motion,            ObjectModel, Shell,         -1) \
     X(78,  TagManager,                     Global,               ::GlobalGameManager, Persistence, Real,           2) \

@@ -51,6 +51,20 @@ public:
         return (m_Supported[bit >> 5] >> (bit & 31)) & 1;
     }
 
+    // Switches the class's support of the message on or off after the tables were built (physics
+    // silences its colliders' transform messages while it writes poses back). A class ID or message
+    // ID out of range is ignored.
+    void SetMessageSupported(int classID, int messageID, bool supported)
+    {
+        if (unsigned(classID) >= unsigned(m_ClassCount) || unsigned(messageID) >= unsigned(m_MessageCount))
+            return;
+        const size_t bit = size_t(classID) + size_t(m_ClassCount) * size_t(messageID);
+        if (supported)
+            m_Supported[bit >> 5] |= 1U << (bit & 31);
+        else
+            m_Supported[bit >> 5] &= ~(1U << (bit & 31));
+    }
+
     // The handler that acts for the class: its native handler, else its fallback (null when the
     // class does not handle the message).
     MessageHandler GetHandlerForDispatch(int classID, int messageID) const;

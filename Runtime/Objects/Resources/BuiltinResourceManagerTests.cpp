@@ -136,7 +136,7 @@ TEST_F(BuiltinResourceManagerTest, TableHasEveryRowOnceSortedByNameThenClass)
 
 TEST_F(BuiltinResourceManagerTest, UnloadedResourcesLoadAgainAfterTheTableIsRebuilt)
 {
-    Mesh* cube = GetBuiltinResource<Mesh>("Cube.fbx");
+    Object* cube = GetBuiltinResourceManager().GetResource(ClassID(Mesh), "Cube.fbx");
     ASSERT_NE(nullptr, cube);
     const SInt32 firstID = cube->GetInstanceID();
 
@@ -145,7 +145,7 @@ TEST_F(BuiltinResourceManagerTest, UnloadedResourcesLoadAgainAfterTheTableIsRebu
     EXPECT_EQ(nullptr, Object::IDToPointer(firstID));
 
     m_Resources.RegisterBuiltinResources();
-    Mesh* again = GetBuiltinResource<Mesh>("Cube.fbx");
+    Object* again = GetBuiltinResourceManager().GetResource(ClassID(Mesh), "Cube.fbx");
     ASSERT_NE(nullptr, again);
     EXPECT_STREQ("Cube.fbx", again->GetName());
 }

@@ -7,6 +7,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
+#include "Runtime/Core/Math/Geometry/AABB.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 namespace engine_game_object_scripts
@@ -282,6 +283,29 @@ GameObject* GameObject::Find(Kestro::String* name)
 {
     static Kestro::InternalCall<Kestro::Object*(Kestro::String*)> s_Call("OrvexEngine.GameObject::Find(System.String)");
     return static_cast<GameObject*>(s_Call(name));
+}
+
+Rigidbody* Collider::get_attachedRigidbody()
+{
+    static Kestro::InternalCall<Kestro::Object*(Kestro::Object*)> s_Call(
+        "OrvexEngine.Collider::get_attachedRigidbody()");
+    return static_cast<Rigidbody*>(s_Call(this));
+}
+
+Bounds Collider::get_bounds()
+{
+    Bounds bounds{};
+    INTERNAL_get_bounds(bounds);
+    return bounds;
+}
+
+void Collider::INTERNAL_get_bounds(Bounds& bounds)
+{
+    // The call takes the engine's box, which Bounds is laid out as.
+    static Kestro::InternalCall<void(Kestro::Object*, AABB*)> s_Call(
+        "OrvexEngine.Collider::INTERNAL_get_bounds(OrvexEngine.Bounds&)");
+    static_assert(sizeof(AABB) == sizeof(Bounds));
+    s_Call(this, reinterpret_cast<AABB*>(&bounds));
 }
 
 Rigidbody2D* Collider2D::get_attachedRigidbody()

@@ -120,7 +120,14 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RectTransform, OrvexEngine::Transform, "O
 {
     c.Method<&OrvexEngine::RectTransformDrivenNoOperation>("SendReapplyDrivenProperties");
 }
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider, OrvexEngine::Component, "OrvexEngine", "Collider") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Rigidbody, OrvexEngine::Component, "OrvexEngine", "Rigidbody") {}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider, OrvexEngine::Component, "OrvexEngine", "Collider")
+{
+    constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Method<&OrvexEngine::Collider::get_attachedRigidbody>("get_attachedRigidbody");
+    c.Method<&OrvexEngine::Collider::get_bounds>("get_bounds");
+    c.Method<&OrvexEngine::Collider::INTERNAL_get_bounds>("INTERNAL_get_bounds", kPrivate);
+}
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "OrvexEngine", "Collider2D")
 {
     c.Method<&OrvexEngine::Collider2D::get_attachedRigidbody>("get_attachedRigidbody");

@@ -26,8 +26,18 @@ struct Camera : Behaviour
 {};
 struct RectTransform : Transform
 {};
-struct Collider : Component
+struct Rigidbody : Component
 {};
+// The 3D colliders' base; its calls reach the physics face's internal calls, so they raise
+// System.MissingMethodException in a program that does not link it.
+struct Collider : Component
+{
+    // Null: no rigid-body class exists in this engine.
+    Rigidbody* get_attachedRigidbody();
+    // The world box of the collider (its transform's position and no size while it has no shape).
+    Bounds get_bounds();
+    void INTERNAL_get_bounds(Bounds& bounds);
+};
 struct Rigidbody2D : Component
 {};
 struct Collider2D : Behaviour

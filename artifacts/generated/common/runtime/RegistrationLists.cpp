@@ -6,7 +6,8 @@
 // The internal calls are no list here: each script face registers its own bindings with one line
 // (ORVEX_REGISTER_INTERNAL_CALLS, Runtime/Mono/InternalCallRegistration.h) and
 // RegisterAllInternalCalls runs what the program links: the core face (Scripts/Engine/Core), the
-// textures' and the web requests' (Scripts/Engine/Textures, Scripts/Engine/Web). Still to come, by
+// textures', the web requests' and 3D physics' (Scripts/Engine/Textures, Scripts/Engine/Web,
+// Scripts/Engine/Physics). Still to come, by
 // subsystem (classes and their internal-call counts):
 //   scripting API: AsyncOperation 7,
 //     AssetBundleCreateRequest 2, AssetBundleRequest 2, Resources 1, TextAsset 1,
@@ -24,7 +25,7 @@
 //   GUI and text: Event 14, GUI 3, GUILayoutUtility 2, GUIStyleState 5, GUIStyle 53,
 //     GUIUtility 12, GUIClip 3, GUISettings 1, RectOffset 12, Font 4, TextGenerator 10;
 //   UI: Canvas 16, CanvasGroup 5, CanvasRenderer 20;
-//   physics: Physics 2, Collider 2, BoxCollider 1, Physics2D 2, Collider2D 1;
+//   2D physics: Physics2D 2, Collider2D 1;
 //   animation: Animation 7, Animator 4;
 //   networking: NetworkPlayer 9, NetworkViewID 5, BitStream 11, NetworkView 1,
 //     NetworkMessageInfo 1.

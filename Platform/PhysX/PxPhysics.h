@@ -1,0 +1,235 @@
+#pragma once
+// The kit's physics object and what it makes: materials, shapes with their geometry, flags and
+// filter data, and static actors that carry shapes at a global pose. Scenes are PxScene.h.
+//   PxPhysics* physics = PxCreatePhysics(kPxKitVersion, *foundation, PxTolerancesScale());
+//   PxMaterial* material = physics->createMaterial(1, 1, 0.01F);
+//   PxRigidStatic* actor = physics->createRigidStatic(PxTransform(PxVec3(0, 1, 0)));
+//   PxShape* box = actor->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material, kPxShapeSceneQuery);
+//   scene->addActor(*actor);
+// Only static actors exist in this kit: scenes step, but nothing moves or touches.
+
+#include "Platform/PhysX/PxFoundation.h"
+
+#include <vector>
+
+namespace physx
+{
+class PxRigidActor;
+class PxScene;
+struct PxSceneDesc;
+
+enum class PxGeometryType
+{
+    kSphere = 0,
+    kPlane = 1,
+    kCapsule = 2,
+    kBox = 3,
+    kConvexMesh = 4,
+    kTriangleMesh = 5,
+    kHeightField = 6,
+    kInvalid = -1,
+};
+
+// One shape's geometry: a box by its half extents, a sphere by its radius, or a capsule along its
+// local X axis by its radius and the half length of its cylinder.
+struct PxGeometry
+{
+    PxGeometryType type = PxGeometryType::kInvalid;
+    PxVec3 halfExtents;
+    float radius = 0.0F;
+    float halfHeight = 0.0F;
+
+    static PxGeometry Box(const PxVec3& halfExtents);
+    static PxGeometry Sphere(float radius);
+    static PxGeometry Capsule(float radius, float halfHeight);
+    // Positive, finite sizes.
+    bool isValid() const;
+};
+
+// The world-space box around a geometry at a pose, scaled about its centre by the inflation.
+PxBounds3 PxGetWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation);
+
+enum PxMaterialFlag : PxU32
+{
+    kPxMaterialDisableFriction = 0x1,
+};
+
+enum class PxCombineMode
+{
+    kAverage = 0,
+    kMin = 1,
+    kMultiply = 2,
+    kMax = 3,
+};
+
+class PxMaterial
+{
+public:
+    float getStaticFriction() const { return m_StaticFriction; }
+    float getDynamicFriction() const { return m_DynamicFriction; }
+    float getRestitution() const { return m_Restitution; }
+    void setStaticFriction(float value) { m_StaticFriction = value; }
+    void setDynamicFriction(float value) { m_DynamicFriction = value; }
+    void setRestitution(float value) { m_Restitution = value; }
+    void setFlag(PxMaterialFlag flag, bool on) { m_Flags = on ? (m_Flags | flag) : (m_Flags & ~PxU32(flag)); }
+    PxU32 getFlags() const { return m_Flags; }
+    PxCombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+    PxCombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
+    void setFrictionCombineMode(PxCombineMode mode) { m_FrictionCombine = mode; }
+    void setRestitutionCombineMode(PxCombineMode mode) { m_RestitutionCombine = mode; }
+    void release();
+
+    PxMaterial(float staticFriction, float dynamicFriction, float restitution)
+        : m_StaticFriction(staticFriction), m_DynamicFriction(dynamicFriction), m_Restitution(restitution)
+    {
+    }
+
+private:
+    float m_StaticFriction;
+    float m_DynamicFriction;
+    float m_Restitution;
+    PxU32 m_Flags = 0;
+    PxCombineMode m_FrictionCombine = PxCombineMode::kAverage;
+    PxCombineMode m_RestitutionCombine = PxCombineMode::kAverage;
+};
+
+enum PxShapeFlag : PxU32
+{
+    kPxShapeSimulation = 0x1,
+    kPxShapeSceneQuery = 0x2,
+    kPxShapeTrigger = 0x4,
+    kPxShapeVisualization = 0x8,
+};
+
+class PxShape
+{
+public:
+    PxGeometryType getGeometryType() const { return m_Geometry.type; }
+    const PxGeometry& getGeometry() const { return m_Geometry; }
+    // Refused (reported, false) for an invalid geometry or one of another type.
+    bool setGeometry(const PxGeometry& geometry);
+    bool getBoxGeometry(PxVec3& halfExtents) const;
+
+    PxU32 getFlags() const { return m_Flags; }
+    void setFlags(PxU32 flags);
+
+    const PxFilterData& getSimulationFilterData() const { return m_SimulationFilter; }
+    void setSimulationFilterData(const PxFilterData& data) { m_SimulationFilter = data; }
+    const PxFilterData& getQueryFilterData() const { return m_QueryFilter; }
+    void setQueryFilterData(const PxFilterData& data) { m_QueryFilter = data; }
+
+    // The pose relative to the actor.
+    const PxTransform& getLocalPose() const { return m_LocalPose; }
+    void setLocalPose(const PxTransform& pose);
+
+    PxMaterial* getMaterial() const { return m_Material; }
+    void setMaterial(PxMaterial& material) { m_Material = &material; }
+
+    float getContactOffset() const { return m_ContactOffset; }
+    void setContactOffset(float offset) { m_ContactOffset = offset; }
+    float getRestOffset() const { return m_RestOffset; }
+    void setRestOffset(float offset) { m_RestOffset = offset; }
+
+    PxRigidActor* getActor() const { return m_Actor; }
+
+    void* userData = nullptr;
+
+    PxShape(const PxGeometry& geometry, PxMaterial& material, PxU32 flags, PxRigidActor& actor)
+        : m_Geometry(geometry), m_Material(&material), m_Flags(flags), m_Actor(&actor)
+    {
+    }
+
+private:
+    friend class PxRigidActor;
+    void Changed();
+
+    PxGeometry m_Geometry;
+    PxMaterial* m_Material;
+    PxU32 m_Flags;
+    PxTransform m_LocalPose;
+    PxFilterData m_SimulationFilter;
+    PxFilterData m_QueryFilter;
+    float m_ContactOffset = 0.02F;
+    float m_RestOffset = 0.0F;
+    PxRigidActor* m_Actor;
+};
+
+enum PxActorType : PxU32
+{
+    kPxActorRigidStatic = 0x1,
+    kPxActorRigidDynamic = 0x2,
+    kPxActorCloth = 0x20,
+};
+
+class PxRigidActor
+{
+public:
+    PxActorType getType() const { return m_Type; }
+    PxTransform getGlobalPose() const { return m_Pose; }
+    // Refused (reported) for a pose that is not finite.
+    void setGlobalPose(const PxTransform& pose, bool autowake = true);
+
+    // A shape of its own; null (reported) for an invalid geometry. The actor owns the shape.
+    PxShape* createShape(const PxGeometry& geometry, PxMaterial& material, PxU32 flags);
+    // Takes the shape off and releases it.
+    void detachShape(PxShape& shape, bool wakeOnLostTouch = true);
+    PxU32 getNbShapes() const { return PxU32(m_Shapes.size()); }
+    PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const;
+
+    PxScene* getScene() const { return m_Scene; }
+    // Leaves its scene and releases its shapes and itself.
+    void release();
+
+    void* userData = nullptr;
+
+    explicit PxRigidActor(PxActorType type, const PxTransform& pose) : m_Type(type), m_Pose(pose) {}
+    ~PxRigidActor();
+
+private:
+    friend class PxScene;
+    friend class PxShape;
+
+    PxActorType m_Type;
+    PxTransform m_Pose;
+    std::vector<PxShape*, internal::KitAllocator<PxShape*>> m_Shapes;
+    PxScene* m_Scene = nullptr;
+    // The actor's place in its scene's actor list.
+    PxU32 m_SceneIndex = 0;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+public:
+    explicit PxRigidStatic(const PxTransform& pose) : PxRigidActor(kPxActorRigidStatic, pose) {}
+};
+
+class PxPhysics
+{
+public:
+    PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+    PxU32 getNbMaterials() const { return PxU32(m_Materials.size()); }
+    // The materials in creation order: the first is the kit's default material.
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize) const;
+    // Null (reported) for a pose that is not finite.
+    PxRigidStatic* createRigidStatic(const PxTransform& pose);
+    // Null (reported) for an invalid description.
+    PxScene* createScene(const PxSceneDesc& description);
+    const PxTolerancesScale& getTolerancesScale() const { return m_Scale; }
+    // Releases what it made and is still alive, then itself.
+    void release();
+
+    explicit PxPhysics(const PxTolerancesScale& scale) : m_Scale(scale) {}
+
+private:
+    friend class PxMaterial;
+    PxTolerancesScale m_Scale;
+    std::vector<PxMaterial*, internal::KitAllocator<PxMaterial*>> m_Materials;
+};
+
+// Null when the version is not the kit's, there is no foundation, a physics object exists already,
+// or a test made the creation fail.
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                           bool trackOutstandingAllocations = false);
+// The physics object, or null.
+PxPhysics* PxGetPhysics();
+} // namespace physx

@@ -1,0 +1,131 @@
+#include "Scripts/Engine/Physics/Physics.h"
+
+#include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InternalCalls.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Physics/Testing/PhysicsTestSupport.h"
+#include "Scripts/Engine/Physics/OrvexEnginePhysicsBindings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace PhysicsFaceTests
+{
+const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+using OrvexEngine::Physics;
+using OrvexEngine::QueryTriggerInteraction;
+using ScriptVector3 = OrvexEngine::Vector3;
+using ScriptHit = OrvexEngine::RaycastHit;
+
+class PhysicsFaceTest : public PhysicsTest
+{
+protected:
+    // The engine's script assembly, loaded as at start-up (the class list is filled then).
+    MonoTest::ScopedMonoManager m_Mono{"OrvexEngine.dll"};
+
+    template<typename T>
+    static T* Wrapper(Object* object)
+    {
+        return static_cast<T*>(GetScriptingWrapper(object));
+    }
+};
+
+TEST_F(PhysicsFaceTest, TheFiveCallsAreRegisteredUnderTheirNames)
+{
+    const char* const signatures[] = {
+        "OrvexEngine.Physics::INTERNAL_CALL_RaycastAll(OrvexEngine.Vector3&,OrvexEngine.Vector3&,System.Single,"
+        "System.Int32,OrvexEngine.QueryTriggerInteraction)",
+        "OrvexEngine.Physics::INTERNAL_CALL_Internal_Raycast(OrvexEngine.Vector3&,OrvexEngine.Vector3&,"
+        "OrvexEngine.RaycastHit&,System.Single,System.Int32,OrvexEngine.QueryTriggerInteraction)",
+        "OrvexEngine.Collider::get_attachedRigidbody()",
+        "OrvexEngine.Collider::INTERNAL_get_bounds(OrvexEngine.Bounds&)",
+        "OrvexEngine.BoxCollider::INTERNAL_set_size(OrvexEngine.Vector3&)",
+    };
+    for (const char* signature : signatures)
+    {
+        SCOPED_TRACE(signature);
+        const std::string_view text(signature);
+        // Registered under the text before the parameter list.
+        EXPECT_NE(nullptr, Kestro::ResolveInternalCall(text.substr(0, text.find('('))));
+    }
+    const PhysicsModuleClassList& classes = GetPhysicsModuleClassListCached();
+    EXPECT_NE(nullptr, classes.raycastHit);
+    EXPECT_NE(nullptr, classes.collision);
+    EXPECT_NE(nullptr, classes.contactPoint);
+    EXPECT_NE(nullptr, classes.controllerColliderHit);
+    EXPECT_EQ(nullptr, classes.clothSphereColliderPair);
+}
+
+TEST_F(PhysicsFaceTest, RaycastsNormaliseTheDirectionAndGiveTheColliderWrapper)
+{
+    BoxCollider* box = NewBox("tile", Vector3f(0, 0, 5));
+    const ScriptVector3 origin{0, 0, 0};
+
+    ScriptHit hit{};
+    ASSERT_TRUE(Physics::Raycast(origin, ScriptVector3{0, 0, 10}, hit));
+    EXPECT_FLOAT_EQ(4.5F, hit.get_distance());
+    EXPECT_EQ(Wrapper<OrvexEngine::Collider>(box), hit.get_collider());
+    EXPECT_FLOAT_EQ(4.5F, hit.get_point().z);
+
+    // A direction too short to have one: false, and the record's collider cleared.
+    EXPECT_FALSE(Physics::Raycast(origin, ScriptVector3{0, 0, 0}, hit));
+    EXPECT_EQ(nullptr, hit.get_collider());
+    EXPECT_FALSE(Physics::Raycast(origin, ScriptVector3{0, 0, 1e-6F}, hit));
+
+    // The short overloads: distance, default mask (layer 2 is left out) and trigger mode.
+    EXPECT_TRUE(Physics::Raycast(origin, ScriptVector3{0, 0, 1}));
+    EXPECT_FALSE(Physics::Raycast(origin, ScriptVector3{0, 0, 1}, 4.0F));
+    NewBox("ignored", Vector3f(3, 0, 5), Vector3f(1, 1, 1), 2);
+    const ScriptVector3 aside{3, 0, 0};
+    EXPECT_FALSE(Physics::Raycast(aside, ScriptVector3{0, 0, 1}));
+    EXPECT_TRUE(Physics::Raycast(aside, ScriptVector3{0, 0, 1}, hit, 10.0F, -1));
+    box->SetIsTrigger(true);
+    EXPECT_FALSE(Physics::Raycast(origin, ScriptVector3{0, 0, 1}, hit, 10.0F, -1, QueryTriggerInteraction::Ignore));
+    EXPECT_TRUE(Physics::Raycast(origin, ScriptVector3{0, 0, 1}, hit, 10.0F, -1, QueryTriggerInteraction::Collide));
+}
+
+TEST_F(PhysicsFaceTest, RaycastAllGivesAnArrayNeverNull)
+{
+    BoxCollider* near = NewBox("near", Vector3f(0, 0, 5));
+    BoxCollider* far = NewBox("far", Vector3f(0, 0, 10));
+    OrvexEngine::Ray ray{};
+    ray.Ctor(ScriptVector3{0, 0, 0}, ScriptVector3{0, 0, 3});
+    Kestro::ArrayRef<ScriptHit> hits = Physics::RaycastAll(ray);
+    ASSERT_EQ(2, hits.Length());
+    std::set<OrvexEngine::Collider*> colliders{hits.GetAt(0).get_collider(), hits.GetAt(1).get_collider()};
+    EXPECT_EQ(
+        (std::set<OrvexEngine::Collider*>{Wrapper<OrvexEngine::Collider>(near), Wrapper<OrvexEngine::Collider>(far)}),
+        colliders);
+
+    Kestro::ArrayRef<ScriptHit> none = Physics::RaycastAll(ScriptVector3{0, 0, 0}, ScriptVector3{1, 0, 0}, 100.0F, -1);
+    ASSERT_TRUE(bool(none));
+    EXPECT_EQ(0, none.Length());
+    EXPECT_EQ(0, Physics::RaycastAll(ScriptVector3{0, 0, 0}, ScriptVector3{0, 0, 0}, 100.0F, -1).Length());
+}
+
+TEST_F(PhysicsFaceTest, ColliderCallsReachTheColliderAndRaiseWhenItIsGone)
+{
+    BoxCollider* box = NewBox("tile", Vector3f(1, 2, 3));
+    auto* scriptBox = Wrapper<OrvexEngine::BoxCollider>(box);
+    scriptBox->set_size(ScriptVector3{4, 6, 8});
+    EXPECT_EQ(Vector3f(4, 6, 8), box->GetSize());
+    const OrvexEngine::Bounds bounds = scriptBox->get_bounds();
+    EXPECT_FLOAT_EQ(3.0F, bounds.m_Center.z);
+    EXPECT_FLOAT_EQ(4.0F, bounds.m_Extents.z);
+    EXPECT_EQ(nullptr, scriptBox->get_attachedRigidbody());
+
+    // The collider destroyed: its wrapper is dead.
+    Orvex::GameObject* gameObject = m_GameObjects.back();
+    m_GameObjects.clear();
+    DestroyTestHierarchy(gameObject);
+    Kestro::Exception* raised = Kestro::CatchExceptions([&] { scriptBox->set_size(ScriptVector3{1, 1, 1}); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
+    EXPECT_NE(nullptr, Kestro::CatchExceptions([&] { scriptBox->get_bounds(); }));
+}
+} // namespace PhysicsFaceTests
