@@ -13,14 +13,14 @@ namespace GeneratedTextCacheTestsDetail
 {
 const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
-
 struct GeneratedTextCacheTest : FontTest
 {
     using Font = TextRenderingPrivate::Font;
 
     GeneratedTextCacheTest()
     {
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
     }
     ~GeneratedTextCacheTest() override
@@ -160,12 +160,11 @@ TEST_F(GeneratedTextCacheTest, CaretsArePlacedAndFoundInsideTheRectangle)
         int index;
     };
     const Case cases[] = {
-        {{95.0F, 75.0F}, 3},   // left of the second line's first character
-        {{600.0F, 75.0F}, 5},  // right of the last line: the end
-        {{112.0F, 55.0F}, 1},  // nearer b's caret than a's
-        {{104.0F, 55.0F}, 0},
-        {{95.0F, 10.0F}, 0},   // above the text
-        {{150.0F, 500.0F}, 5}, // below it
+        {{95.0F, 75.0F}, 3},                        // left of the second line's first character
+        {{600.0F, 75.0F}, 5},                       // right of the last line: the end
+        {{112.0F, 55.0F}, 1},                       // nearer b's caret than a's
+        {{104.0F, 55.0F}, 0},  {{95.0F, 10.0F}, 0}, // above the text
+        {{150.0F, 500.0F}, 5},                      // below it
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.index, text->GetCursorIndex(rect, c.point)) << c.point.x << "," << c.point.y;

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-const char* const RichTextTagNames[kRichTextNameCount] = {"b",        "i",    "color", "size", "material",
-                                                           "quad",     "x",    "y",     "width", "height"};
+const char* const RichTextTagNames[kRichTextNameCount] = {"b",    "i", "color", "size",  "material",
+                                                          "quad", "x", "y",     "width", "height"};
 
 namespace RichTextTagsDetail
 {

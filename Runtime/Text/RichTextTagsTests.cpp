@@ -39,18 +39,15 @@ TEST(RichTextTags, TagNamesMatchIgnoringCaseAndNeedTheRightFollower)
         int position; // after the call
     };
     const Case cases[] = {
-        {u"<b>", 0, false, 2},
-        {u"<B>", 0, false, 2},
-        {u"<br>", -1, false, 0},         // the character after the b is an r
-        {u"</size>", 3, true, 6},
-        {u"</size=4>", -1, false, 0},     // a closing tag takes no value
-        {u"<size=4>", 3, false, 5},
-        {u"<quad x=1>", 5, false, 5},     // an inline image takes its attributes after a space
-        {u"<color >", -1, false, 0},      // other tags do not
-        {u"<\u0162>", 0, false, 2},       // the low byte of U+0162 is 'b'
-        {u"<", -1, false, 0},             // '<' as the last character
-        {u"<b", -1, false, 0},            // the text ends after the name
-        {u"<x>", 6, false, 2},            // attribute names match as tags (and disable all tags)
+        {u"<b>", 0, false, 2},       {u"<B>", 0, false, 2},
+        {u"<br>", -1, false, 0},                                   // the character after the b is an r
+        {u"</size>", 3, true, 6},    {u"</size=4>", -1, false, 0}, // a closing tag takes no value
+        {u"<size=4>", 3, false, 5},  {u"<quad x=1>", 5, false, 5}, // an inline image takes its attributes after a space
+        {u"<color >", -1, false, 0},                               // other tags do not
+        {u"<\u0162>", 0, false, 2},                                // the low byte of U+0162 is 'b'
+        {u"<", -1, false, 0},                                      // '<' as the last character
+        {u"<b", -1, false, 0},                                     // the text ends after the name
+        {u"<x>", 6, false, 2}, // attribute names match as tags (and disable all tags)
         {u"b>", -1, false, 0},
     };
     for (const Case& c : cases)
@@ -85,16 +82,12 @@ TEST(RichTextTags, AttributesAndValues)
         int position;
     };
     const Case cases[] = {
-        {u"=red>", false, "red", 4},
-        {u"='red'>", false, "red", 6},
-        {u"=\"red\">", false, "red", 6},
-        {u"=''>", false, "''", 3},        // exactly two quote characters stay
+        {u"=red>", false, "red", 4},       {u"='red'>", false, "red", 6}, {u"=\"red\">", false, "red", 6},
+        {u"=''>", false, "''", 3},         // exactly two quote characters stay
         {u"='red\">", false, "'red\"", 6}, // quotes that differ stay
-        {u"=a b>", false, "a b", 4},
-        {u"=a b>", true, "a", 2},
-        {u"=>", false, "", 1},
-        {u"=abc", false, "abc", 4},        // the text ends the value
-        {u"x=1>", false, "", 0},           // no '=' at the position
+        {u"=a b>", false, "a b", 4},       {u"=a b>", true, "a", 2},      {u"=>", false, "", 1},
+        {u"=abc", false, "abc", 4}, // the text ends the value
+        {u"x=1>", false, "", 0},    // no '=' at the position
     };
     for (const Case& c : cases)
     {

@@ -93,9 +93,8 @@ bool TextMeshGenerator::Prepare()
     for (RichTextTag& tag : m_Tags)
     {
         if ((tag.flags & RichTextTag::kSetsSize) != 0)
-            tag.format.size = tag.format.size != 0
-                                  ? TruncToInt(double(tag.format.size) * m_ScaleFactor * m_SizeRatio)
-                                  : TruncToInt(double(m_FontSize) * m_ScaleFactor);
+            tag.format.size = tag.format.size != 0 ? TruncToInt(double(tag.format.size) * m_ScaleFactor * m_SizeRatio)
+                                                   : TruncToInt(double(m_FontSize) * m_ScaleFactor);
         // A closing record only pops: its material is never used.
         if ((tag.flags & (RichTextTag::kSetsMaterial | RichTextTag::kInlineImage)) != 0 &&
             (tag.flags & RichTextTag::kClosing) == 0)
@@ -644,8 +643,8 @@ void PopulateTextGeneratorData(TextGeneratorData& data, const char* utf8, Font* 
     const dynamic_array<float>& advances = generator->GetAdvances();
     data.characters.resize_uninitialized(carets.size());
     for (size_t c = 0; c < carets.size(); ++c)
-        data.characters[c] =
-            UICharInfo{Vector2f(carets[c].x + offset.x, -(carets[c].y + offset.y)), c < advances.size() ? advances[c] : 0.0F};
+        data.characters[c] = UICharInfo{Vector2f(carets[c].x + offset.x, -(carets[c].y + offset.y)),
+                                        c < advances.size() ? advances[c] : 0.0F};
     const dynamic_array<UILineInfo>& lines = generator->GetLines();
     data.lines.resize_uninitialized(lines.size());
     for (size_t l = 0; l < lines.size(); ++l)

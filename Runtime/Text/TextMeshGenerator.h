@@ -81,7 +81,8 @@ enum
 // trailing quad.
 inline size_t TextMeshVertexCountFor(int textLength)
 {
-    const int characters = textLength < 0 ? 0 : (textLength > kMaxTextMeshCharacters ? kMaxTextMeshCharacters : textLength);
+    const int characters =
+        textLength < 0 ? 0 : (textLength > kMaxTextMeshCharacters ? kMaxTextMeshCharacters : textLength);
     return size_t(characters) * 4 + 4;
 }
 

@@ -13,7 +13,6 @@ namespace TextMeshGeneratorTestsDetail
 {
 const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
-
 struct TextLayoutTest : FontTest
 {
     using Font = TextRenderingPrivate::Font;
@@ -304,7 +303,8 @@ struct PopulateSettings
     Vector2f pivot{0.0F, 1.0F};
 };
 
-void Populate(TextGeneratorData& data, const char* text, TextRenderingPrivate::Font* font, const PopulateSettings& s = PopulateSettings())
+void Populate(TextGeneratorData& data, const char* text, TextRenderingPrivate::Font* font,
+              const PopulateSettings& s = PopulateSettings())
 {
     PopulateTextGeneratorData(data, text, font, ColorRGBA32(255, 255, 255, 255), s.fontSize, s.scaleFactor, 1.0F, 0,
                               s.richText, s.bestFit, s.minSize, s.maxSize, s.verticalOverflow, s.horizontalOverflow,
