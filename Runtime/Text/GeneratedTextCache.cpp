@@ -270,9 +270,11 @@ GeneratedText* GetGeneratedText(const UTF16String& text, Font* font, int anchor,
     made->m_FontSize = fontSize;
     made->m_FontStyle = fontStyle;
     made->m_Text.CopyFrom(text);
+    // Generating may rebuild a dynamic font's texture, which flushes the cache: the list is looked
+    // up again after it.
     made->Generate();
     made->m_LastUsedFrame = frame;
-    texts.push_back(made);
+    Texts().push_back(made);
     return made;
 }
 

@@ -37,6 +37,14 @@ struct GeneratedTextCacheTest : FontTest
         return font;
     }
 
+    Font& DynamicFont()
+    {
+        Font& font = NewDynamicFont(TestFontPath("OrvexTestSans.ttf"), {"Orvex Test Sans"});
+        font.SetLineSpacing(18.0F);
+        font.SetAscent(15.0F);
+        return font;
+    }
+
     GeneratedText* Get(const char* text, Font& font, int anchor = 0, int alignment = 0, int fontSize = 0)
     {
         const UTF16String units(text);
@@ -53,6 +61,11 @@ struct GeneratedTextCacheTest : FontTest
 
     TimeManager* m_Time = nullptr;
 };
+int s_Rebuilds = 0;
+void CountRebuild(TextRenderingPrivate::Font&)
+{
+    ++s_Rebuilds;
+}
 } // namespace GeneratedTextCacheTestsDetail
 using GeneratedTextCacheTestsDetail::GeneratedTextCacheTest;
 
@@ -172,4 +185,22 @@ TEST_F(GeneratedTextCacheTest, CaretsArePlacedAndFoundInsideTheRectangle)
     // Lower right: the block ends at the rectangle's bottom and starts its lines at its right edge.
     GeneratedText* lower = Get("ab\ncd", TableFont(), 8, kTextAlignFromAnchor);
     EXPECT_EQ(Vector2f(300.0F, 110.0F), lower->GetTextOffset(rect));
+}
+
+TEST_F(GeneratedTextCacheTest, AFontTextureRebuiltWhileATextIsMadeFlushesTheOthersButKeepsIt)
+{
+    using namespace GeneratedTextCacheTestsDetail;
+    Font& font = DynamicFont();
+    Get("B", font);
+    s_Rebuilds = 0;
+    const auto previous = TextRenderingPrivate::SetFontTextureRebuiltHandler(&CountRebuild);
+    // Ever larger glyphs fill the texture until it is rebuilt, flushing the cache from inside the
+    // making of a new text.
+    GeneratedText* made = nullptr;
+    for (int size = 100; size < 200 && s_Rebuilds == 0; ++size)
+        made = Get("B", font, 0, 0, size);
+    TextRenderingPrivate::SetFontTextureRebuiltHandler(previous);
+    ASSERT_EQ(1, s_Rebuilds);
+    EXPECT_EQ(1u, CountGeneratedTexts());
+    EXPECT_EQ(made, Get("B", font, 0, 0, made->m_FontSize));
 }
