@@ -1,6 +1,7 @@
 #include "Classes/DisplayManager.h"
 
 #include "Classes/OrvexAppController.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EAGLLayer.h"
@@ -183,6 +184,11 @@ void DisplayConnection::Present()
     if (m_Surface == nullptr)
         return;
     PreparePresentGLES(m_Surface.get());
+    if (this == DisplayManager::Instance().GetMainDisplay())
+    {
+        if (RenderDelegate* delegate = OrvexAppController::RenderDelegateFor(RenderDelegate::kFrameResolved))
+            delegate->OnFrameResolved();
+    }
     PresentGLES(m_Surface.get());
     if (m_NeedRecreateSurface)
     {

@@ -1,6 +1,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/Testing/AppControllerTestSupport.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLLayer.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/Testing/ShellTestSupport.h"
+#include "Runtime/Platform/iPhone/Shell/TouchInput.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/PNGDecoding.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -442,6 +444,88 @@ TEST_F(DisplayRenderingTest, ManyTurnsInAnyOrderKeepTheSurfaceInTheInterfacesSha
     EXPECT_EQ(30, seen) << "every orientation was turned to";
     Device::Current().EndGeneratingDeviceOrientationNotifications();
     Device::Current().SetOrientation(1);
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
+}
+
+// The render delegate hears of the main surface being made again and of each resolved frame.
+TEST_F(DisplayRenderingTest, TheRenderDelegateHearsOfSurfacesAndFrames)
+{
+    struct Recorder : RenderDelegate
+    {
+        unsigned GetImplementedCalls() const override
+        {
+            return kBeforeMainDisplaySurfaceRecreate | kAfterMainDisplaySurfaceRecreate | kFrameResolved;
+        }
+        void OnBeforeMainDisplaySurfaceRecreate(const RenderingSurfaceParams& params) override
+        {
+            calls.push_back("before " + std::to_string(params.renderW));
+        }
+        void OnAfterMainDisplaySurfaceRecreate() override { calls.push_back("after"); }
+        void OnFrameResolved() override { calls.push_back("resolved"); }
+        std::vector<std::string> calls;
+    };
+    auto recorder = std::make_shared<Recorder>();
+    m_Controller->SetRenderDelegate(recorder);
+    m_Controller->GetOrvexView()->RecreateGLESSurface();
+    m_Controller->Repaint();
+    // The re-created surface's first frame is not presented, so it is not resolved either.
+    EXPECT_EQ((std::vector<std::string>{"before 64", "after", "resolved"}), recorder->calls);
+    m_Controller->SetRenderDelegate(nullptr);
+}
+
+// The X11 pointer is the touch screen: its presses, drags and releases in the window are the game
+// view's touches, listed frame by frame; with Ctrl a second finger mirrors the first.
+TEST_F(DisplayRenderingTest, ThePointerInTheWindowTouchesTheGameView)
+{
+    EGLDisplayConnection& egl = *EGLDisplayConnection::Get();
+    if (egl.GetDrawableKind() != EGLDisplayConnection::kWindow)
+        GTEST_SKIP() << "No X11 window to point at.";
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
+    InitializeScreenManager();
+    const unsigned long window = Layer().GetWindow();
+    // The 64 x 96 pixel window shows the 32 x 48 point game view.
+    auto touches = [] {
+        std::vector<TouchRecord> records(static_cast<size_t>(GetTouchCount()));
+        for (size_t i = 0; i < records.size(); ++i)
+            GetTouchRecord(int(i), records[i]);
+        return records;
+    };
+    ASSERT_TRUE(egl.SendPointerEvent(window, 0, 10, 20, false));
+    egl.ProcessEvents();
+    m_Controller->Repaint();
+    std::vector<TouchRecord> frame = touches();
+    ASSERT_EQ(1u, frame.size());
+    EXPECT_EQ(0, frame[0].phase);
+    EXPECT_FLOAT_EQ(5.0F, frame[0].rawPosition.x);
+    EXPECT_FLOAT_EQ(10.0F, frame[0].rawPosition.y);
+    EXPECT_FLOAT_EQ(10.0F, frame[0].position.x);
+    EXPECT_FLOAT_EQ(76.0F, frame[0].position.y);
+
+    ASSERT_TRUE(egl.SendPointerEvent(window, 1, 30, 20, false));
+    ASSERT_TRUE(egl.SendPointerEvent(window, 2, 30, 20, false));
+    egl.ProcessEvents();
+    m_Controller->Repaint();
+    frame = touches();
+    ASSERT_EQ(1u, frame.size());
+    EXPECT_EQ(3, frame[0].phase);
+    EXPECT_FLOAT_EQ(20.0F, frame[0].deltaPosition.x);
+    m_Controller->Repaint();
+    EXPECT_EQ(0, GetTouchCount());
+
+    ASSERT_TRUE(egl.SendPointerEvent(window, 0, 16, 24, true));
+    egl.ProcessEvents();
+    m_Controller->Repaint();
+    frame = touches();
+    ASSERT_EQ(2u, frame.size());
+    EXPECT_FLOAT_EQ(8.0F, frame[0].rawPosition.x);
+    EXPECT_FLOAT_EQ(24.0F, frame[1].rawPosition.x);
+    EXPECT_FLOAT_EQ(36.0F, frame[1].rawPosition.y);
+    ASSERT_TRUE(egl.SendPointerEvent(window, 2, 16, 24, true));
+    egl.ProcessEvents();
+    m_Controller->Repaint();
+    m_Controller->Repaint();
+    EXPECT_EQ(0, GetTouchCount());
     ReleaseScreenManager();
     SetScreenManagerFactory(nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
+#include "Classes/ShellSensors.h"
 #include "Classes/UI/Keyboard.h"
 #include "Classes/UI/OrvexView.h"
 #include "Classes/UI/OrvexViewControllerBase.h"
@@ -15,6 +16,7 @@
 #include "Platform/Foundation/SystemLog.h"
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/Device.h"
+#include "Platform/UIKit/HardwareKeyboard.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iPhone/Shell/SensorInput.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
 
 #include <algorithm>
@@ -106,6 +109,17 @@ public:
     void ReleaseCurrentContext() override { SetCurrentContextGLES(nullptr); }
     void PresentFrame(const GLESFrameStatistics& statistics) override { OrvexPresentCallback(&statistics); }
     void StartDisplaysFrameRendering() override { ::StartDisplaysFrameRendering(); }
+
+    void StartMotionSensors() override { StartShellMotionSensors(); }
+    void UpdateMotionSensors() override { UpdateShellMotionSensors(); }
+    void StopMotionSensors() override { StopShellMotionSensors(); }
+    void StartLocationService(float desiredAccuracy, float distanceFilter) override
+    {
+        StartShellLocationService(desiredAccuracy, distanceFilter);
+    }
+    void StopLocationService() override { StopShellLocationService(); }
+    void SetCompassEnabled(bool enabled) override { SetShellCompassEnabled(enabled); }
+    int GetLocationServiceStatus() override { return GetShellLocationServiceStatus(); }
 };
 ControllerShellServices s_ShellServices;
 } // namespace OrvexAppControllerDetail
@@ -127,6 +141,7 @@ OrvexAppController::~OrvexAppController()
         DisplayManager::Destroy();
     if (&GetShellServices() == &s_ShellServices)
         SetShellServices(nullptr);
+    SetHardwareKeyHandler(nullptr);
 }
 
 OrvexAppController* OrvexAppController::Get()
@@ -156,6 +171,11 @@ bool OrvexAppController::DidFinishLaunching(Application&)
     CreateUI();
     PreStartOrvex();
     SetShellKeyboard(&KeyboardDelegate::Instance());
+    // Keys of a hardware keyboard are the input manager's keys, as a game controller's buttons are.
+    SetHardwareKeyHandler([](const char* keyName, bool down) {
+        if (const int key = KeyCodeForName(keyName))
+            SetJoystickButton(key, down);
+    });
     return true;
 }
 

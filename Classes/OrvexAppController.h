@@ -21,6 +21,7 @@ class DisplayLink;
 class EAGLContext;
 class OrvexView;
 class OrvexViewControllerBase;
+class RenderDelegate;
 class View;
 class ViewController;
 class Window;
@@ -116,6 +117,13 @@ public:
     void CallbackFramerateChange(int rate);
 
     // Called instead of ending the process when the engine quits.
+    // The rendering plug-ins' delegate (none unless set): told when the main display's surface
+    // exists, is made again, and when a frame is resolved.
+    void SetRenderDelegate(std::shared_ptr<RenderDelegate> delegate) { m_RenderDelegate = std::move(delegate); }
+    RenderDelegate* GetRenderDelegate() const { return m_RenderDelegate.get(); }
+    // The controller's render delegate when it implements the call, else null.
+    static RenderDelegate* RenderDelegateFor(unsigned call);
+
     void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
     const std::function<void()>& GetQuitHandler() const { return m_QuitHandler; }
 
@@ -176,6 +184,7 @@ public:
 private:
     std::unique_ptr<DisplayLink> m_DisplayLink;
     std::function<void()> m_QuitHandler;
+    std::shared_ptr<RenderDelegate> m_RenderDelegate;
     std::unique_ptr<Window> m_Window;
     std::unique_ptr<OrvexView> m_OrvexView;
     DisplayConnection* m_MainDisplay = nullptr;

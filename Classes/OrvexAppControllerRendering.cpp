@@ -4,6 +4,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EGLDisplayConnection.h"
@@ -200,6 +201,8 @@ void OrvexAppController::CallbackGfxInited()
     if (s_SelectedAPI == apiOpenGLES2 || s_SelectedAPI == apiOpenGLES3)
         InitRenderingGLES();
     s_RenderingInitialized = true;
+    if (RenderDelegate* delegate = RenderDelegateFor(RenderDelegate::kMainDisplayInited))
+        delegate->MainDisplayInited(MainSurface());
     if (m_OrvexView != nullptr)
         m_OrvexView->RecreateGLESSurface();
     // Only the main display serves screenshots.
@@ -220,6 +223,13 @@ void OrvexAppController::CallbackFramerateChange(int rate)
     const int interval = rate < 1 ? 1 : std::max(1, int(60.0 / double(rate)));
     if (m_DisplayLink != nullptr)
         m_DisplayLink->SetFrameInterval(interval);
+}
+
+RenderDelegate* OrvexAppController::RenderDelegateFor(unsigned call)
+{
+    OrvexAppController* controller = Get();
+    RenderDelegate* delegate = controller != nullptr ? controller->m_RenderDelegate.get() : nullptr;
+    return delegate != nullptr && (delegate->GetImplementedCalls() & call) != 0 ? delegate : nullptr;
 }
 
 int OrvexSelectedRenderingAPI()

@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/OrvexAppController.h"
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/UIKit/Screen.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iPhone/Shell/TouchInput.h"
 
 namespace OrvexViewDetail
 {
@@ -51,6 +53,33 @@ OrvexView::OrvexView(const Rect& frame, float scaleFactor) : OrvexRenderingView(
     SetExclusiveTouch(true);
     SetContentScaleFactor(scaleFactor);
     OnUpdateSurfaceSize(frame.width, frame.height);
+    SetMainGameView(this);
+}
+
+OrvexView::~OrvexView()
+{
+    if (GetMainGameView() == this)
+        SetMainGameView(nullptr);
+}
+
+void OrvexView::TouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    ProcessTouches(touches, event);
+}
+
+void OrvexView::TouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    ProcessTouches(touches, event);
+}
+
+void OrvexView::TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    ProcessTouches(touches, event);
+}
+
+void OrvexView::TouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    ProcessTouches(touches, event);
 }
 
 OrvexView* OrvexView::CreateFromMainScreen()
@@ -115,9 +144,16 @@ void OrvexView::RecreateGLESSurface()
         DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
         if (main != nullptr)
         {
-            main->RecreateSurface(OrvexViewDetail::WantedSurface());
+            const RenderingSurfaceParams wanted = OrvexViewDetail::WantedSurface();
+            if (RenderDelegate* delegate =
+                    OrvexAppController::RenderDelegateFor(RenderDelegate::kBeforeMainDisplaySurfaceRecreate))
+                delegate->OnBeforeMainDisplaySurfaceRecreate(wanted);
+            main->RecreateSurface(wanted);
             const OrvexDisplaySurfaceBase* surface = main->GetSurface();
             OnMainSurfaceRecreated(surface->orvexColorBuffer, surface->orvexDepthBuffer);
+            if (RenderDelegate* delegate =
+                    OrvexAppController::RenderDelegateFor(RenderDelegate::kAfterMainDisplaySurfaceRecreate))
+                delegate->OnAfterMainDisplaySurfaceRecreate();
         }
         if (OrvexAppController::IsEngineReady())
         {

@@ -3,7 +3,8 @@
 // draws on; its layer is the OpenGL ES layer once the selected API is installed
 // (InitializeForAPI). OrvexView is the main content view: it tracks its size and the orientation
 // of its content, decides when the main display's surface must be made again (size, rotation,
-// quality settings) and does it.
+// quality settings) and does it. It is the main game view: its touches go to the engine's touch
+// tracking.
 
 #include "Platform/UIKit/View.h"
 
@@ -26,6 +27,7 @@ class OrvexView : public OrvexRenderingView
 public:
     OrvexView(const Rect& frame, float scaleFactor);
     explicit OrvexView(const Rect& frame) : OrvexView(frame, 1.0F) {}
+    ~OrvexView() override;
     // The main screen's bounds at its scale.
     static OrvexView* CreateFromMainScreen();
 
@@ -41,6 +43,11 @@ public:
     // Makes the main display's surface again once rendering is initialised; the new buffers get a
     // frame that is not presented. Before that it only forgets the request.
     void RecreateGLESSurface();
+
+    void TouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event) override;
+    void TouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event) override;
+    void TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event) override;
+    void TouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent& event) override;
 
     int GetContentOrientation() const { return m_CurOrientation; }
     bool IsRecreateRequested() const { return m_RecreateView; }

@@ -111,13 +111,15 @@ bool EAGLLayer::EnsureDrawable()
         const Window root = DefaultRootWindow(x);
         XSetWindowAttributes attributes = {};
         attributes.colormap = XCreateColormap(x, root, visual->visual, AllocNone);
-        attributes.event_mask = StructureNotifyMask;
+        // The first button and its drags are the touch screen's finger; keys are the keyboard's.
+        attributes.event_mask = StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
+                                KeyPressMask | KeyReleaseMask;
         attributes.border_pixel = 0;
         m_Colormap = attributes.colormap;
         m_Window = XCreateWindow(x, root, 0, 0, unsigned(width), unsigned(height), 0, visual->depth, InputOutput,
                                  visual->visual, CWColormap | CWEventMask | CWBorderPixel, &attributes);
         XFree(visual);
-        egl->AddWindow(m_Window);
+        egl->AddWindow(m_Window, this);
         Atom deleteWindow = Atom(egl->GetDeleteWindowAtom());
         XSetWMProtocols(x, m_Window, &deleteWindow, 1);
         XStoreName(x, m_Window, "Orvex");

@@ -1,12 +1,15 @@
 #include "Platform/EAGL/EGLDisplayConnection.h"
 
+#include "Platform/EAGL/WindowInput.h"
 #include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/HardwareKeyboard.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Strings/StringUtility.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 
 #include <cstdlib>
@@ -204,6 +207,13 @@ void EGLDisplayConnection::ProcessEvents()
         XNextEvent(x, &event);
         if (event.type == ClientMessage && static_cast<unsigned long>(event.xclient.data.l[0]) == m_DeleteWindowAtom)
             Application::RequestTermination();
+        else if (event.type == ButtonPress || event.type == ButtonRelease || event.type == MotionNotify)
+            HandlePointerEvent(&event);
+        else if ((event.type == KeyPress || event.type == KeyRelease) && m_Windows.count(event.xkey.window) != 0)
+        {
+            const char* keysym = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+            ReportHardwareKey(KeyNameOfKeysym(keysym), event.type == KeyPress);
+        }
         else if (event.type == DestroyNotify && m_Windows.count(event.xdestroywindow.window) != 0 &&
                  m_GoneWindows.insert(event.xdestroywindow.window).second)
         {
@@ -235,16 +245,71 @@ void EGLDisplayConnection::MarkLost(const char* why)
     Application::RequestTermination();
 }
 
-void EGLDisplayConnection::AddWindow(unsigned long window)
+void EGLDisplayConnection::AddWindow(unsigned long window, const Layer* layer)
 {
     m_Windows.insert(window);
     m_GoneWindows.erase(window);
+    m_WindowLayers[window] = layer;
 }
 
 void EGLDisplayConnection::RemoveWindow(unsigned long window)
 {
+    if (window == m_PointerWindow)
+    {
+        PointerTouches& pointer = PointerTouches::Get();
+        // A view that is going has let go of its fingers already.
+        if (ViewOfWindow(window) != nullptr && pointer.GetView() == ViewOfWindow(window))
+            pointer.Cancel(0.0);
+        else
+            pointer.Forget();
+        m_PointerWindow = 0;
+    }
     m_Windows.erase(window);
     m_GoneWindows.erase(window);
+    m_WindowLayers.erase(window);
+}
+
+View* EGLDisplayConnection::ViewOfWindow(unsigned long window) const
+{
+    auto found = m_WindowLayers.find(window);
+    return found != m_WindowLayers.end() && found->second != nullptr ? ViewOfLayer(found->second) : nullptr;
+}
+
+void EGLDisplayConnection::HandlePointerEvent(const void* data)
+{
+    const XEvent& event = *static_cast<const XEvent*>(data);
+    PointerTouches& pointer = PointerTouches::Get();
+    // Only the first button is a finger; the others and the wheel are not.
+    if ((event.type == ButtonPress || event.type == ButtonRelease) && event.xbutton.button != Button1)
+        return;
+    const unsigned long window = event.type == MotionNotify ? event.xmotion.window : event.xbutton.window;
+    View* view = ViewOfWindow(window);
+    // The fingers' view went away without its window: nothing is left to report to.
+    if (pointer.IsDown() && ViewOfWindow(m_PointerWindow) != pointer.GetView())
+    {
+        pointer.Forget();
+        m_PointerWindow = 0;
+    }
+    // While a finger is down, only its window's events count.
+    if (pointer.IsDown() && window != m_PointerWindow)
+        return;
+    if (view == nullptr)
+        return;
+    if (event.type == ButtonPress)
+    {
+        if (pointer.IsDown())
+            return;
+        m_PointerWindow = window;
+        pointer.Press(view, float(event.xbutton.x), float(event.xbutton.y), (event.xbutton.state & ControlMask) != 0,
+                      double(event.xbutton.time) / 1000.0);
+    }
+    else if (event.type == MotionNotify)
+        pointer.Motion(float(event.xmotion.x), float(event.xmotion.y), double(event.xmotion.time) / 1000.0);
+    else
+    {
+        pointer.Release(float(event.xbutton.x), float(event.xbutton.y), double(event.xbutton.time) / 1000.0);
+        m_PointerWindow = 0;
+    }
 }
 
 bool EGLDisplayConnection::IsWindowAlive(unsigned long window) const
@@ -258,6 +323,41 @@ void EGLDisplayConnection::MarkWindowUnusable(unsigned long window, int eglError
         return;
     PrintConsole("The window can no longer be shown (EGL error 0x%04X); the application ends.\n", unsigned(eglError));
     Application::RequestTermination();
+}
+
+bool EGLDisplayConnection::SendPointerEvent(unsigned long window, int kind, int x, int y, bool control)
+{
+    ::Display* display = static_cast<::Display*>(m_NativeDisplay);
+    if (display == nullptr || window == 0 || m_Lost)
+        return false;
+    static unsigned long s_Time = 1000;
+    s_Time += 16;
+    XEvent event = {};
+    long mask = 0;
+    if (kind == 1)
+    {
+        event.xmotion.type = MotionNotify;
+        event.xmotion.window = window;
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.time = s_Time;
+        event.xmotion.state = Button1Mask | (control ? ControlMask : 0);
+        mask = Button1MotionMask;
+    }
+    else
+    {
+        event.xbutton.type = kind == 0 ? ButtonPress : ButtonRelease;
+        event.xbutton.window = window;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.time = s_Time;
+        event.xbutton.button = Button1;
+        event.xbutton.state = (kind == 2 ? Button1Mask : 0) | (control ? ControlMask : 0);
+        mask = kind == 0 ? ButtonPressMask : ButtonReleaseMask;
+    }
+    const bool sent = XSendEvent(display, window, False, mask, &event) != 0;
+    XSync(display, False);
+    return sent;
 }
 
 bool EGLDisplayConnection::SendCloseRequest(unsigned long window)

@@ -18,8 +18,12 @@
 // print a line saying so and ask the application to terminate. X protocol errors (a request on a
 // window that is already gone) are printed and never end the process.
 
+#include <map>
 #include <set>
 #include <string>
+
+class Layer;
+class View;
 
 class EGLDisplayConnection
 {
@@ -51,7 +55,9 @@ public:
     std::string Describe() const;
 
     // Reads the window system's pending events (a window being closed, or destroyed by another
-    // client, asks the application to terminate). Nothing when headless or lost.
+    // client, asks the application to terminate; the pointer's first button and the keys become the
+    // touch screen's fingers and the hardware keyboard's keys, see WindowInput.h). Nothing when
+    // headless or lost.
     void ProcessEvents();
 
     // The X server's connection broke: its drawables are gone and nothing may be sent to it.
@@ -63,8 +69,9 @@ public:
     void MarkLost(const char* why);
 
     // The windows of the application's layers: a window another client destroys is no longer
-    // alive, and its destruction asks the application to terminate.
-    void AddWindow(unsigned long window);
+    // alive, and its destruction asks the application to terminate. Pointer input on a window goes
+    // to the view of its layer.
+    void AddWindow(unsigned long window, const Layer* layer = nullptr);
     // Before the layer destroys its window itself.
     void RemoveWindow(unsigned long window);
     // A window of ours that exists and can be drawn to: added, not destroyed by another client, on
@@ -77,6 +84,9 @@ public:
     // Sends the window the close request a window manager sends when the user closes it (tests and
     // tools; the next ProcessEvents reads it). False when the drawables are not windows.
     bool SendCloseRequest(unsigned long window);
+    // Sends the window a pointer event as the X server would (tests and tools): kind 0 the first
+    // button pressed, 1 the pointer moved with it held, 2 released; Ctrl held when asked.
+    bool SendPointerEvent(unsigned long window, int kind, int x, int y, bool control);
 
 private:
     EGLDisplayConnection() = default;
@@ -84,6 +94,9 @@ private:
     bool OpenWindowed(std::string& error);
     bool OpenHeadless(std::string& error);
     bool ChooseConfig(int surfaceBits);
+    // The view whose layer has the window, or null.
+    View* ViewOfWindow(unsigned long window) const;
+    void HandlePointerEvent(const void* event);
 
     void* m_Display = nullptr;
     void* m_Config = nullptr;
@@ -96,4 +109,7 @@ private:
     bool m_Lost = false;
     std::set<unsigned long> m_Windows;
     std::set<unsigned long> m_GoneWindows;
+    std::map<unsigned long, const Layer*> m_WindowLayers;
+    // The window the pointer's fingers came down on (0: none).
+    unsigned long m_PointerWindow = 0;
 };

@@ -1,5 +1,6 @@
 #include "Platform/UIKit/Application.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/RunLoop.h"
 
 #include <atomic>
@@ -147,6 +148,7 @@ void Application::Launch()
         return;
     m_Delegate->WillFinishLaunching(*this);
     m_Delegate->DidFinishLaunching(*this);
+    NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
 }
 
 void Application::BecomeActive()
@@ -158,6 +160,7 @@ void Application::BecomeActive()
     m_State = kStateActive;
     if (m_Delegate != nullptr)
         m_Delegate->DidBecomeActive(*this);
+    NotificationCenter::Default().Post(kApplicationDidBecomeActiveNotification, this);
 }
 
 void Application::ResignActive()
@@ -167,6 +170,7 @@ void Application::ResignActive()
     m_State = kStateInactive;
     if (m_Delegate != nullptr)
         m_Delegate->WillResignActive(*this);
+    NotificationCenter::Default().Post(kApplicationWillResignActiveNotification, this);
 }
 
 void Application::EnterBackground()
@@ -177,6 +181,7 @@ void Application::EnterBackground()
     m_State = kStateBackground;
     if (m_Delegate != nullptr)
         m_Delegate->DidEnterBackground(*this);
+    NotificationCenter::Default().Post(kApplicationDidEnterBackgroundNotification, this);
 }
 
 void Application::EnterForeground()
@@ -186,6 +191,7 @@ void Application::EnterForeground()
     m_State = kStateInactive;
     if (m_Delegate != nullptr)
         m_Delegate->WillEnterForeground(*this);
+    NotificationCenter::Default().Post(kApplicationWillEnterForegroundNotification, this);
 }
 
 void Application::ReceiveMemoryWarning()
@@ -202,6 +208,7 @@ void Application::Terminate()
     m_Terminating = true;
     if (m_Delegate != nullptr)
         m_Delegate->WillTerminate(*this);
+    NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
 }
 
 bool Application::OpenURL(const std::string& url)

@@ -19,6 +19,15 @@
 
 class Application;
 
+// The notifications the application posts on the default notification centre after telling its
+// delegate of each life-cycle step (the application is the notification's object).
+inline constexpr const char kApplicationDidFinishLaunchingNotification[] = "ApplicationDidFinishLaunching";
+inline constexpr const char kApplicationDidBecomeActiveNotification[] = "ApplicationDidBecomeActive";
+inline constexpr const char kApplicationWillResignActiveNotification[] = "ApplicationWillResignActive";
+inline constexpr const char kApplicationDidEnterBackgroundNotification[] = "ApplicationDidEnterBackground";
+inline constexpr const char kApplicationWillEnterForegroundNotification[] = "ApplicationWillEnterForeground";
+inline constexpr const char kApplicationWillTerminateNotification[] = "ApplicationWillTerminate";
+
 // What the application tells its delegate. Every message has a default that does nothing.
 class ApplicationDelegate
 {

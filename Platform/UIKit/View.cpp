@@ -2,10 +2,12 @@
 
 #include "Platform/QuartzCore/Layer.h"
 #include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/Touch.h"
 #include "Platform/UIKit/ViewController.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace ViewDetail
@@ -13,6 +15,13 @@ namespace ViewDetail
 // Main thread only.
 bool s_AnimationsEnabled = true;
 Window* s_KeyWindow = nullptr;
+// The views of the layers made so far. Never destroyed: views held by other statics go at the end of
+// the process in any order.
+std::map<const Layer*, View*>& LayerViews()
+{
+    static std::map<const Layer*, View*>* s_LayerViews = new std::map<const Layer*, View*>();
+    return *s_LayerViews;
+}
 
 bool IsLandscapeInterface(int orientation)
 {
@@ -80,9 +89,12 @@ View::~View()
 {
     if (m_ViewController != nullptr && m_ViewController->GetView() == this)
         m_ViewController->SetView(nullptr);
+    TouchScreen::Get().ForgetView(this);
     RemoveFromSuperview();
     for (View* child : m_Subviews)
         child->m_Superview = nullptr;
+    if (m_Layer != nullptr)
+        ViewDetail::LayerViews().erase(m_Layer);
     delete m_Layer;
 }
 
@@ -122,6 +134,7 @@ Layer& View::GetLayer()
     if (m_Layer == nullptr)
     {
         m_Layer = CreateLayer();
+        ViewDetail::LayerViews()[m_Layer] = this;
         m_Layer->SetContentsScale(m_ContentScale);
         m_Layer->SetBoundsSize(m_Bounds.width, m_Bounds.height);
     }
@@ -164,6 +177,69 @@ void View::LayoutIfNeeded()
     const std::vector<View*> children = m_Subviews;
     for (View* child : children)
         child->LayoutIfNeeded();
+}
+
+Point View::ConvertPointToWindow(const Point& point) const
+{
+    Point result = point;
+    for (const View* view = this; view->m_Superview != nullptr; view = view->m_Superview)
+    {
+        result.x += view->m_Frame.x - view->m_Bounds.x;
+        result.y += view->m_Frame.y - view->m_Bounds.y;
+    }
+    return result;
+}
+
+Point View::ConvertPointFromWindow(const Point& point) const
+{
+    const Point origin = ConvertPointToWindow(Point{});
+    return Point{point.x - origin.x, point.y - origin.y};
+}
+
+View* View::HitTest(const Point& point)
+{
+    if (point.x < m_Bounds.x || point.y < m_Bounds.y || point.x >= m_Bounds.x + m_Bounds.width ||
+        point.y >= m_Bounds.y + m_Bounds.height)
+        return nullptr;
+    for (auto child = m_Subviews.rbegin(); child != m_Subviews.rend(); ++child)
+    {
+        const View& sub = **child;
+        const Point inChild{point.x - sub.m_Frame.x + sub.m_Bounds.x, point.y - sub.m_Frame.y + sub.m_Bounds.y};
+        if (View* hit = (*child)->HitTest(inChild))
+            return hit;
+    }
+    return this;
+}
+
+View* View::FromLayer(const Layer* layer)
+{
+    const std::map<const Layer*, View*>& views = ViewDetail::LayerViews();
+    auto found = views.find(layer);
+    return found != views.end() ? found->second : nullptr;
+}
+
+void View::TouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesBegan(touches, event);
+}
+
+void View::TouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesMoved(touches, event);
+}
+
+void View::TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesEnded(touches, event);
+}
+
+void View::TouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent& event)
+{
+    if (m_Superview != nullptr)
+        m_Superview->TouchesCancelled(touches, event);
 }
 
 bool View::AreAnimationsEnabled()

@@ -13,7 +13,15 @@
 
 class Layer;
 class Screen;
+class Touch;
+class TouchEvent;
 class ViewController;
+
+struct Point
+{
+    float x = 0.0F;
+    float y = 0.0F;
+};
 
 struct Rect
 {
@@ -85,6 +93,28 @@ public:
     bool HasFlexibleSize() const { return m_FlexibleSize; }
     void SetFlexibleSize(bool flexible) { m_FlexibleSize = flexible; }
 
+    // Points between this view's bounds and its window's (the root of its tree): frame origins and
+    // bounds origins only; transforms are not applied.
+    Point ConvertPointToWindow(const Point& point) const;
+    Point ConvertPointFromWindow(const Point& point) const;
+    // The deepest view of this tree, the view itself included, whose frame holds the point (this
+    // view's bounds); later subviews lie on top. Null when the point is outside the view.
+    View* HitTest(const Point& point);
+    // The view whose layer this is, or null.
+    static View* FromLayer(const Layer* layer);
+
+    // The touch screen reports the touches that changed, with the event that holds every touch
+    // down. A view that does not handle them hands them to its superview.
+    virtual void TouchesBegan(const std::vector<Touch*>& touches, const TouchEvent& event);
+    virtual void TouchesMoved(const std::vector<Touch*>& touches, const TouchEvent& event);
+    virtual void TouchesEnded(const std::vector<Touch*>& touches, const TouchEvent& event);
+    virtual void TouchesCancelled(const std::vector<Touch*>& touches, const TouchEvent& event);
+
+    // Whether the touches on this view report their force (false until set: no touch screen of this
+    // machine measures it).
+    bool IsForceTouchAvailable() const { return m_ForceTouch; }
+    void SetForceTouchAvailable(bool available) { m_ForceTouch = available; }
+
     // Whether changes of views animate, process-wide (true until set). Nothing animates on this
     // machine; the flag is kept for the code that turns it off around rotations.
     static bool AreAnimationsEnabled();
@@ -107,6 +137,7 @@ private:
     bool m_MultipleTouch = false;
     bool m_ExclusiveTouch = false;
     bool m_FlexibleSize = false;
+    bool m_ForceTouch = false;
 };
 
 // A window on a screen: the root of a view tree, with the view controller that owns its content.

@@ -201,6 +201,25 @@ public:
         return m_Batching;
     }
 
+    // The bytes render textures hold on the device, as they count themselves in and out.
+    SInt64 GetRenderTextureBytes() const
+    {
+        return m_RenderTextureBytes;
+    }
+    void AddRenderTextureBytes(SInt64 bytes)
+    {
+        m_RenderTextureBytes += bytes;
+    }
+    // Copies of the screen into render textures so far.
+    UInt32 GetGrabCount() const
+    {
+        return m_GrabCount;
+    }
+    void CountGrab()
+    {
+        ++m_GrabCount;
+    }
+
     // Fences handed out to geometry jobs: callers allocate one versioned index per job.
     VersionedIndexPool m_GeometryJobFences;
 
@@ -240,6 +259,8 @@ protected:
     List<GfxBuffer> m_BufferLists[2];
     DynamicBatchingState m_Batching;
     UInt32 m_SerialNumber;
+    SInt64 m_RenderTextureBytes = 0;
+    UInt32 m_GrabCount = 0;
 };
 
 // A device whose programs the shader system binds through SetShadersThreadable (the OpenGL ES,

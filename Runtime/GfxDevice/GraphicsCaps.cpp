@@ -24,8 +24,15 @@ GraphicsCaps::GraphicsCaps()
       hasDepthStencilTextures(false), hasShadowSamplers(false), shadowFlags(), isDesktopGLLevel(true),
       hasTransformFeedback(false), hasHalfVertexFormat(false), reserved2(0), immediateUsesDynamicVBO(true),
       alternateVertexInputNumbering(false), derivedHighEnd(false), passTagFlag(false), hasSparseTextures(false),
-      isES2(false), reserved3(0), reserved4(0), flagF(false), flagG(false), updateDynamicFontsOnCPU(false), gles()
+      isES2(false), reserved3(0), reserved4(0), flagF(false), flagG(false), hasRenderToCubemap(false),
+      hasRenderTo3D(false), hasRenderTextureMips(false), renderTextureMipsExcludeCube(false),
+      renderTextureMipsExclude3D(false), canSampleDepthBuffers(false), clearHonorsViewport(false),
+      updateDynamicFontsOnCPU(false), gles()
 {
+    for (int i = 0; i < kRenderTextureFormatCount; ++i)
+        renderTextureSampleMask[i] = renderTextureSampleMaskSRGB[i] = 1U << 1;
+    for (UInt32& mask : depthBufferSampleMask)
+        mask = 1U << 1;
     for (int i = 0; i <= 21; ++i)
         supportsTextureFormat[i] = true;
     supportsRenderTextureFormat[7] = true;

@@ -144,6 +144,25 @@ struct GraphicsCaps
     int reserved4;
     bool flagF;
     bool flagG;
+
+    // Render textures beyond plain two-dimensional colour targets (render textures at all:
+    // hasRenderToTexture; their largest side: maxRenderBufferSize; their non-power-of-two level:
+    // npotSupportCopy; multisampling: hasMSAARenderBuffers, resolved by the device itself when
+    // hasMultisampledRenderToTexture). A sample mask has bit n set when n samples per pixel work;
+    // bit 1 alone means no multisampling.
+    bool hasRenderToCubemap;
+    bool hasRenderTo3D;
+    bool hasRenderTextureMips;
+    bool renderTextureMipsExcludeCube;
+    bool renderTextureMipsExclude3D;
+    // Depth surfaces can be sampled as textures.
+    bool canSampleDepthBuffers;
+    UInt32 renderTextureSampleMask[kRenderTextureFormatCount];
+    UInt32 renderTextureSampleMaskSRGB[kRenderTextureFormatCount];
+    UInt32 depthBufferSampleMask[3];
+    // Clear touches only the viewport (else it clears the whole target).
+    bool clearHonorsViewport;
+
     // Dynamic fonts update their glyph texture through its CPU pixels and one whole-texture apply per
     // request instead of sub-rectangle uploads (for devices whose sub-uploads are costly).
     bool updateDynamicFontsOnCPU;

@@ -693,4 +693,17 @@ void DetectRenderTextureFormats(GLWrapperGLES& gl, GraphicsCaps& caps)
     };
     for (const auto& probe : probes)
         formats[probe.format] = probe.allowed && ProbeRenderTextureFormat(gl, probe.format);
+
+    // Cube faces and mip levels are attached like any 2D level; volume slices are never bound.
+    caps.hasRenderToCubemap = true;
+    caps.hasRenderTo3D = false;
+    caps.hasRenderTextureMips = true;
+    caps.canSampleDepthBuffers = caps.hasDepthTextures;
+    UInt32 samples = 1U << 1;
+    for (int count = 2; count <= caps.gles.maxSamples && count <= 8; count *= 2)
+        samples |= 1U << count;
+    for (int format = 0; format < kRenderTextureFormatCount; ++format)
+        caps.renderTextureSampleMask[format] = caps.renderTextureSampleMaskSRGB[format] = samples;
+    for (UInt32& mask : caps.depthBufferSampleMask)
+        mask = samples;
 }

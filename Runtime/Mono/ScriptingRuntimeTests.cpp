@@ -138,11 +138,11 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     const ClassTypeRecord* initializeOnLoad = FindClassTypeRecord(ClassID(RuntimeInitializeOnLoadManager));
     ASSERT_NE(nullptr, initializeOnLoad);
     EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
-    // With the bridge and the asset libraries and physics its tests link, every class of the engine
-    // class list is registered but the text library's and the mesh library's, which the bridge's
+    // With the bridge, the asset libraries and physics its tests link, every class of the engine
+    // class list is registered but the mesh library's and the text library's, which the bridge's
     // tests do not link.
 #define ORVEX_COUNT_CLASS(id, name, ns, base, library, kind, slot) \
-    +(std::strcmp(#library, "Text") != 0 && std::strcmp(#library, "Meshes") != 0 ? 1 : 0)
+    +(std::strcmp(#library, "Meshes") != 0 && std::strcmp(#library, "Text") != 0 ? 1 : 0)
     EXPECT_EQ(size_t(0 ORVEX_ENGINE_CLASSES(ORVEX_COUNT_CLASS)), GetClassRegistry().GetRegisteredClassCount());
 #undef ORVEX_COUNT_CLASS
 }

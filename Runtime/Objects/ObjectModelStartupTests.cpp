@@ -55,9 +55,9 @@ const ::testing::Environment* const s_ObjectModelEnvironment =
 } // namespace
 
 // Every registered class is in the engine class list, and every class the list gives to the
-// libraries this program links is registered. The scripting bridge, the texture objects, the text
-// library and the meshes are not linked: of the bridge's classes only the script asset and script
-// component are, as this program's stand-ins, and the texture classes, the font and the mesh are
+// libraries this program links is registered. The scripting bridge, the texture objects, the meshes
+// and the text library are not linked: of the bridge's classes only the script asset and script
+// component are, as this program's stand-ins, and the texture classes, the mesh and the font are
 // stand-ins too.
 TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
 {

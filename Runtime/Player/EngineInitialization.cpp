@@ -22,6 +22,7 @@
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/ShaderPasses/PassApplication.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 
 #ifndef ORVEX_BUILD_REVISION
@@ -152,6 +153,7 @@ bool InitializeEngineGraphics()
     CreateJobSystem();
     InitializeObjectModelGraphics();
     InitializeBuiltinResources();
+    UpdateBuiltinTimeShaderParams(-1.0F);
     // The shader every failed shader falls back to: a missing one is reported now.
     Shader::GetErrorShader();
     s_GraphicsInitialized = true;
@@ -165,6 +167,9 @@ void CleanupEngine()
     ::DestroyAllObjects();
     CallClassCleanupCallbacks();
     CleanupEngineModules();
+    ResetGrabPassTextures();
+    if (TempBufferPool* pool = GetTempBufferPool())
+        pool->ReleaseAll();
     DestroyTempBufferPool();
     CleanupEngineGraphics();
     StopBatchDeleteThread();

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 
 #include <cmath>
 
@@ -158,7 +159,8 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
 
     PumpStreamedBundles();
     GetPreloadManager().UpdatePreloading();
-    // The stale temporary render textures are released here once the renderers hand them out.
+    if (TempBufferPool* pool = GetTempBufferPool())
+        pool->ReleaseStale(15);
 
     Call(s_Callbacks.textRenderingUpdate);
     Call(s_Callbacks.canvasUpdateAll);

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/TextureAssets/TempBufferPool.h"
 
 namespace PlayerSceneServicesDetail
 {
@@ -69,7 +70,8 @@ public:
     void SceneLoadHousekeeping() override
     {
         GetGlobalCallbacks().sceneLoadHousekeeping.Invoke();
-        // The free temporary render textures are released here once the renderers hand them out.
+        if (TempBufferPool* pool = GetTempBufferPool())
+            pool->ReleaseStale(0);
         if (GfxDevice* device = GetGfxDevice())
             device->InvalidateState();
         ClearLogOnceMessages();

@@ -64,7 +64,7 @@ namespace Fragmatic
 {
 PassState::PassState()
     : m_Programs{}, m_ExcludedSets(kMemShader), m_ProgramFailure(false), m_ReferencedProperties(kMemShader),
-      m_DependsOnOutsideProperties(false)
+      m_DependsOnOutsideProperties(false), m_DeviceStates(kMemShader)
 {
     const float blendDefaults[kBlendValueCount] = {
         kBlendFactorOne, kBlendFactorZero, kBlendFactorOne, kBlendFactorZero, 0, 0, 15, 0};

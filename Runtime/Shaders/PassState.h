@@ -8,8 +8,12 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 
+class GfxDevice;
+class GpuProgramParameters;
 class ShaderPropertySheet;
+struct BuiltinShaderParamValues;
 struct ShaderPassContext;
+struct ShaderPassPrograms;
 
 namespace Fragmatic
 {
@@ -95,6 +99,30 @@ public:
     virtual void QueueForErrorShader() = 0;
 };
 
+// The device state objects of one combination of the property values a pass state reads.
+struct PassDeviceStates
+{
+    UInt32 key;
+    const DeviceBlendState* blend;
+    const DeviceDepthState* depth;
+    const DeviceRasterState* raster;
+    const DeviceStencilState* stencil;
+};
+
+// The device descriptions of a pass state's values, each a literal or a float property looked up
+// in the material's sheet, the global sheet, then the device's built-in values (null: none).
+// Integer values are truncated toward zero, then clamped: colour mask 0..15, factors 0..10,
+// operations 0..35, depth test 0..8, cull 0..2, stencil comparisons 0..8 and operations 0..7. A
+// general stencil group that is not the default stands in for the faces drawn: the back faces
+// with cull 1, the front faces with cull 2, both with cull 0.
+struct PassStateDescriptions
+{
+    GfxBlendState blend;
+    GfxDepthState depth;
+    GfxRasterState raster;
+    GfxStencilState stencil;
+};
+
 class PassState
 {
 public:
@@ -156,11 +184,46 @@ public:
     // known only at draw time and are not judged).
     bool IsBlendSupported() const;
 
+    // --- Device states and application -----------------------------------------------------------
+    // The value of one state value: its literal, or the float property's current value (0 when
+    // no sheet has it).
+    float Evaluate(const ShaderStateValue& value, const ShaderPropertySheet* sheet,
+                   const ShaderPropertySheet* globalSheet, const BuiltinShaderParamValues* builtins) const;
+    PassStateDescriptions BuildDescriptions(const ShaderPropertySheet* sheet, const ShaderPropertySheet* globalSheet,
+                                            const BuiltinShaderParamValues* builtins) const;
+    // Makes the device's state objects for the key once (cached for the pass's life).
+    void EnsureDeviceStates(GfxDevice& device, UInt32 key, const ShaderPropertySheet* sheet,
+                            const ShaderPropertySheet* globalSheet);
+    // The cache entry of the key, else the first one (null when there is none).
+    const PassDeviceStates* FindDeviceStates(UInt32 key) const;
+    int GetDeviceStateCount() const { return static_cast<int>(m_DeviceStates.size()); }
+
+    // Applies the pass: chooses the stage variants for the context's keywords and hands them with
+    // their parameter values to the device, then the blend, depth, raster and stencil states of
+    // the key (recomputed when the state reads properties the shader does not own), and the
+    // stencil reference. Answers the vertex variant's channel bindings, or null.
+    const VertexInputBindings* Apply(GfxDevice& device, UInt32 key, const ShaderPropertySheet& sheet,
+                                     ShaderPassContext& context, ShaderOwner* owner);
+
 private:
     Program* m_Programs[kShaderTypeCount];
     dynamic_array<ShaderKeywordSet> m_ExcludedSets;
     bool m_ProgramFailure;
     dynamic_array<int> m_ReferencedProperties;
     bool m_DependsOnOutsideProperties;
+    dynamic_array<PassDeviceStates> m_DeviceStates;
 };
+
+// The hash of the float values of the listed property ids (material sheet, then global sheet),
+// 0 for an empty list: the key of a material's device states.
+UInt32 ComputeRenderStateKey(const dynamic_array<int>& propertyIDs, const ShaderPropertySheet* sheet,
+                             const ShaderPropertySheet* globalSheet);
+
+// Appends the parameter values of each stage's variant (material sheet, context's global sheet,
+// the device's built-in values) to the buffer, and points each stage's values into it; stages
+// without a variant get nothing. The programs and parameter sets of the variants are filled in.
+void PackStageParameters(dynamic_array<UInt8>& buffer, ShaderPassPrograms& outPrograms,
+                         const GpuProgramParameters* outParameters[kShaderTypeCount],
+                         SubProgram* const stagePrograms[kShaderTypeCount], const ShaderPropertySheet& sheet,
+                         const ShaderPassContext& context, const BuiltinShaderParamValues* builtins);
 }

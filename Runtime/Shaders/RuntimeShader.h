@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+class GfxDevice;
 class ShaderPropertySheet;
 
 namespace Fragmatic
@@ -217,6 +218,9 @@ public:
     void ResolveDependencies(ShaderResolver& resolver);
     // From the last sub-shader to the first, destroys those the device cannot run.
     void RemoveUnsupportedSubShaders();
+    // The device states of the key for every pass of every sub-shader.
+    void EnsureDeviceStates(GfxDevice& device, UInt32 key, const ShaderPropertySheet* sheet,
+                            const ShaderPropertySheet* globalSheet);
 
 private:
     std::vector<SubShader*> m_SubShaders;

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderPropertyLookup.h"
 
+#include "Runtime/Shaders/DefaultTextures.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cstddef>
@@ -16,8 +17,12 @@ static_assert(offsetof(TexturePropertyValue, textureID) == offsetof(PropertyShee
 const float kZeroFloat = 0.0F;
 const Vector4f kZeroVector(0.0F, 0.0F, 0.0F, 0.0F);
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-// No texture of each dimension; the program's texture binding supplies the default texture.
-const PropertySheetTexture kNoTexture[kTexDimAny + 1] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}};
+// Nothing found: the default binding record of the dimension (texture 0 until the built-in
+// textures exist).
+const PropertySheetTexture* NoTexture(int dimension)
+{
+    return reinterpret_cast<const PropertySheetTexture*>(&GetDefaultTexEnvForDimension(dimension));
+}
 
 // The index of a built-in id of the kind within its table, or -1.
 int BuiltinIndex(int nameID, UInt32 kind, int tableSize)
@@ -134,12 +139,12 @@ const PropertySheetTexture* GetShaderTextureProperty(int nameID, int dimension, 
     using namespace ShaderPropertyLookupDetail;
     const int defaultIndex = dimension >= 0 && dimension <= kTexDimAny ? dimension : 0;
     if (nameID == -1)
-        return Found(&kNoTexture[defaultIndex], kPropertySourceNoName, -1, source);
+        return Found(NoTexture(defaultIndex), kPropertySourceNoName, -1, source);
     if (IsBuiltin(nameID))
     {
         if (const PropertySheetTexture* texture = BuiltinTexture(nameID, dimension, builtins, source))
             return texture;
-        return Found(&kNoTexture[defaultIndex], kPropertySourceNotFound, -1, source);
+        return Found(NoTexture(defaultIndex), kPropertySourceNotFound, -1, source);
     }
     const ShaderPropertySheet* sheets[2] = {first, second};
     const int kinds[2] = {kPropertySourceFirstSheet, kPropertySourceSecondSheet};
@@ -159,7 +164,7 @@ const PropertySheetTexture* GetShaderTextureProperty(int nameID, int dimension, 
                 BuiltinTexture(record->defaultTextureName, dimension, builtins, source))
             return fallback;
     }
-    return Found(&kNoTexture[defaultIndex], kPropertySourceNotFound, -1, source);
+    return Found(NoTexture(defaultIndex), kPropertySourceNotFound, -1, source);
 }
 
 const ComputeBufferID* GetShaderBufferProperty(int nameID, const ShaderPropertySheet* first,

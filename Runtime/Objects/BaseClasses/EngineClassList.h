@@ -10,8 +10,8 @@
 //     Namespace  the class's C++ namespace: Global, Orvex, UI or TextRenderingPrivate
 //     Base       its base class, as C++ names it from any namespace
 //     Library    the engine library that defines it: ObjectModel, Persistence, Mono, Textures
-//                (the texture objects), ShaderAssets (the shader asset and the script mapper), Text
-//                (fonts), Meshes, Physics (the physics manager and the colliders), and the
+//                (the texture objects), ShaderAssets (the shader asset and the script mapper),
+//                Meshes, Physics (the physics manager and the colliders), Text (fonts), and the
 //                subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones

@@ -17,8 +17,11 @@ UInt64 TicksToNanoseconds(UInt64 ticks)
 
 double GetRealtimeSeconds()
 {
-    static const UInt64 s_StartTicks = GetAbsoluteTicks();
-    return double(TicksToNanoseconds(GetAbsoluteTicks() - s_StartTicks)) * 1e-9;
+    // One reading serves both: the first call answers exactly 0. A thread whose reading came just
+    // before another thread's first call set the start answers 0 too.
+    const UInt64 now = GetAbsoluteTicks();
+    static const UInt64 s_StartTicks = now;
+    return now > s_StartTicks ? double(TicksToNanoseconds(now - s_StartTicks)) * 1e-9 : 0.0;
 }
 
 double EstimateRemainingSeconds(SInt32 received, SInt32 total, double startSeconds)

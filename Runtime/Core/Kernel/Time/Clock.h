@@ -8,7 +8,7 @@
 UInt64 GetAbsoluteTicks();
 UInt64 TicksToNanoseconds(UInt64 ticks);
 
-// Seconds elapsed since the first call, on the monotonic clock.
+// Seconds elapsed since the first call (which answers 0), on the monotonic clock.
 double GetRealtimeSeconds();
 
 // Seconds until `received` reaches `total`, at the rate observed since `startSeconds` (a

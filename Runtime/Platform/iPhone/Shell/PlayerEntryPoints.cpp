@@ -20,10 +20,14 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
+#include "Runtime/Platform/iPhone/Shell/AssetCatalogFileSystem.h"
 #include "Runtime/Platform/iPhone/Shell/HardwareInfoReporter.h"
+#include "Runtime/Platform/iPhone/Shell/NativeMessageQueue.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerScreenshotServices.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
+#include "Runtime/Platform/iPhone/Shell/SensorInput.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
+#include "Runtime/Platform/iPhone/Shell/TouchInput.h"
 #include "Runtime/Player/PlayerInitProcess.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerPause.h"
@@ -41,7 +45,6 @@ bool s_PreciseTouchBuildOption = true;
 
 bool s_EngineLaunched = false;
 bool s_EngineShutDown = false;
-int s_InputFrameCount = 0;
 
 // The deferred notification flags, in the order FlushDeferredScriptEvents performs them.
 enum DeferredEvent
@@ -163,6 +166,13 @@ void ReadSettingsFromManagers(ShellPlayerSettings& settings)
         settings.antiAliasing = quality->GetCurrent().antiAliasing;
 }
 
+// The player loop's stage for messages from native code.
+void DeliverNativeMessages()
+{
+    FlushDeferredScriptEvents();
+    DeliverQueuedMessages(GetNativeMessageQueue());
+}
+
 void BroadcastPause(bool paused)
 {
     if (IPlayerSceneServices* services = GetIPlayerSceneServices())
@@ -200,7 +210,6 @@ void ResetPlayerEntryPointsState()
     using namespace PlayerEntryPointsDetail;
     s_EngineLaunched = false;
     s_EngineShutDown = false;
-    s_InputFrameCount = 0;
     std::fill(std::begin(s_Deferred), std::end(s_Deferred), UInt8(0));
     s_KeyboardRequested = 0;
 }
@@ -240,11 +249,12 @@ void LaunchEngineFromBundle(const std::string& bundlePath)
     InstallPlayerScreenshotServices();
     RegisterHardwareReporterCallbacks();
     PlayerLoopPlatformHooks hooks = {};
-    hooks.deliverQueuedNotifications = &FlushDeferredScriptEvents;
+    hooks.deliverQueuedNotifications = &DeliverNativeMessages;
     SetPlayerLoopPlatformHooks(hooks);
 
     if (!s_Phases.initializeScripting(managed.c_str()))
         EndAfterFailedPhase("Kestro intialization failed");
+    MountAssetCatalogFileSystem(bundle);
     if (!s_Phases.initEngineNoGraphics(data, bundle))
         EndAfterFailedPhase("engine intialization failed");
     s_EngineLaunched = true;
@@ -302,6 +312,7 @@ void ShutdownEngine()
         return;
     s_EngineShutDown = true;
     s_Phases.cleanup();
+    CleanupInputState();
     if (IsPlayerProcessInitialized())
         PlayerCleanupProcess();
 }
@@ -334,21 +345,25 @@ void UpdateInputForFrame()
     if (GetPlayerPause() != 0)
         return;
     GetShellServices().UpdateMotionSensors();
+    UpdateTouchesForFrame();
 }
 
 void ResetInputState()
 {
-    PlayerEntryPointsDetail::s_InputFrameCount = 1;
+    SetInputFrameNumber(1);
+    ClearTouches();
+    ClearAccelerationEvents();
 }
 
 void CleanupInputState()
 {
-    // Touches and acceleration events join here with the touch input.
+    ClearTouches();
+    ClearAccelerationEvents();
 }
 
 int GetInputFrameCount()
 {
-    return PlayerEntryPointsDetail::s_InputFrameCount;
+    return int(GetInputFrameNumber());
 }
 
 void QueueDisplaysUpdated()

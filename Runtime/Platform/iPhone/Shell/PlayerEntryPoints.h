@@ -57,10 +57,11 @@ void SetPlayerPaused(bool paused);
 bool IsPlayerPaused();
 
 // The input step of a frame: nothing while the engine is paused in any way; otherwise the shell's
-// motion sensors.
+// motion sensors, then the frame's touches (with the emulated mouse and the game controllers).
 void UpdateInputForFrame();
 // The input state after graphics start: frame counter 1, no touches, no acceleration events.
 void ResetInputState();
+// Touches and acceleration events forgotten (the engine's shutdown).
 void CleanupInputState();
 int GetInputFrameCount();
 

@@ -21,6 +21,14 @@ public:
     virtual void StartMotionSensors() {}
     virtual void UpdateMotionSensors() {}
     virtual void StopMotionSensors() {}
+    // The location service: 0 stopped, 1 initialising, 2 running, 3 failed. Started and stopped for
+    // the scripts (accuracy and distance filter in metres); the compass with it when asked.
+    virtual void StartLocationService(float desiredAccuracy, float distanceFilter) {}
+    virtual void StopLocationService() {}
+    virtual void SetCompassEnabled(bool enabled) {}
+    virtual int GetLocationServiceStatus() { return 0; }
+    // The game controllers' buttons and axes, read once per unpaused frame after the touches.
+    virtual void UpdateGameControllers() {}
 
     // The end of the application after the engine shut down: the shell's quit handler when it has
     // one, else the end of the process with status 0.
