@@ -30,7 +30,7 @@ const float kWrapWidth = 300.0F;
 TextRenderingPrivate::Font* s_Font = nullptr;
 UTF16String* s_Label = nullptr;
 
-// About 1,000 characters: sentences in red, lime and blue, one after another.
+// At least 1,000 characters: sentences in red, lime and blue, one after another.
 std::string MakeLabel()
 {
     const char* const colors[] = {"#F00", "lime", "#0000FF"};
@@ -38,7 +38,7 @@ std::string MakeLabel()
     std::string label;
     for (int i = 0; label.size() < 1000; ++i)
         label += std::string("<color=") + colors[i % 3] + ">" + words + "</color>";
-    return label.substr(0, label.rfind("<color="));
+    return label;
 }
 
 GeneratedText* Request()
