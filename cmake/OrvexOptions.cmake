@@ -43,6 +43,12 @@ if(ORVEX_SANITIZE)
   target_compile_options(orvex_build_flags INTERFACE -fsanitize=${_orvex_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(orvex_build_flags INTERFACE -fsanitize=${_orvex_san})
   target_compile_definitions(orvex_build_flags INTERFACE ORVEX_SANITIZER_BUILD=1)
+  # Every program (test programs, the players, the tools) of a ThreadSanitizer build keeps the
+  # uninstrumented OpenGL ES driver out of the reports; libraries do not compile it.
+  if("thread" IN_LIST ORVEX_SANITIZE)
+    target_sources(orvex_build_flags INTERFACE
+                   "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${CMAKE_SOURCE_DIR}/cmake/ThreadSanitizerSuppressions.cpp>")
+  endif()
 endif()
 
 # Fuzz targets steer by the coverage of the engine code they call: instrument every library.

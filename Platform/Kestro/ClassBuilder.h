@@ -294,7 +294,10 @@ struct ClassRegistration
     const char* imageName;
     const char* namespaceName;
     const char* name;
-    ClassRegistration* next = nullptr;
+    // Linked by the registrations that follow: registrations are const objects, so the link is
+    // mutable (writing through a const object would be undefined, and a compiler may place one in
+    // memory that is read-only by then).
+    mutable ClassRegistration* next = nullptr;
 
 private:
     template<typename T, void (*Body)(ClassBuilder<T>&)>

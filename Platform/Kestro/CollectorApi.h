@@ -5,3 +5,13 @@
 #define GC_THREADS
 #define GC_NO_THREAD_REDIRECTS
 #include <gc.h>
+
+// ThreadSanitizer builds: the collector's stop and restart signals and the process's lock waits are
+// arranged so that the sanitizer's runtime delivers them (SanitizedLockWaits.cpp).
+#if defined(__SANITIZE_THREAD__)
+#define KESTRO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KESTRO_THREAD_SANITIZER 1
+#endif
+#endif

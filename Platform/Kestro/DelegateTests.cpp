@@ -1,3 +1,4 @@
+#include "Platform/Kestro/AppDomain.h"
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Delegate.h"
 #include "Platform/Kestro/GCHandle.h"
@@ -6,6 +7,7 @@
 #include "Platform/Kestro/String.h"
 #include "Platform/Kestro/Testing/KestroTestSupport.h"
 #include "Platform/Kestro/Thread.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <string>
 #include <thread>
@@ -184,5 +186,95 @@ TEST_F(DelegateTest, WhatALambdaCapturedStaysAliveWhileTheDelegateIsHeld)
         Kestro::GCHandleFree(handle);
     }
     Kestro::GCHandleFree(root);
+}
+} // namespace DelegateTests
+
+namespace DelegateTests
+{
+// Records what the unhandled-exception handlers receive, in order ("A:tile lost", "B:tile lost
+// (terminating)"); Fail raises from inside a handler.
+struct Observer : Kestro::Object
+{
+    static inline std::vector<std::string> s_Received;
+    Kestro::String* m_Name;
+
+    void Record(Kestro::Object* sender, Kestro::UnhandledExceptionEventArgs* e)
+    {
+        EXPECT_EQ(Kestro::AppDomain::get_CurrentDomain(), sender);
+        s_Received.push_back(m_Name->ToUTF8() + ":" +
+                             static_cast<Kestro::Exception*>(e->get_ExceptionObject())->GetMessageUTF8() +
+                             (e->get_IsTerminating() ? " (terminating)" : ""));
+    }
+    void Fail(Kestro::Object*, Kestro::UnhandledExceptionEventArgs*)
+    {
+        Kestro::Raise<Kestro::InvalidOperationException>("the observer broke");
+    }
+};
+KESTRO_CLASS(Observer, Kestro::Object, KestroTest::kTestImage, "Delegates", "Observer")
+{
+    c.Field("m_Name", &Observer::m_Name);
+}
+
+Observer* NewObserver(const char* name)
+{
+    auto* observer = static_cast<Observer*>(Kestro::Object::New(ClassOf<Observer*>()));
+    observer->m_Name = Kestro::String::New(name);
+    return observer;
+}
+
+TEST_F(DelegateTest, UnhandledExceptionHandlersRunInOrderAndAreRemovedByEquality)
+{
+    using Handler = Kestro::UnhandledExceptionEventHandler;
+    Observer::s_Received.clear();
+    Kestro::AppDomain* domain = Kestro::AppDomain::get_CurrentDomain();
+    ASSERT_EQ(domain, Kestro::AppDomain::get_CurrentDomain());
+    Observer* a = NewObserver("A");
+    Observer* b = NewObserver("B");
+    Observer* broken = NewObserver("broken");
+    domain->add_UnhandledException(Handler::Bind<&Observer::Record>(a));
+    domain->add_UnhandledException(Handler::Bind<&Observer::Fail>(broken));
+    domain->add_UnhandledException(Handler::Bind<&Observer::Record>(b));
+    domain->add_UnhandledException(Handler::Bind<&Observer::Record>(b));
+    domain->add_UnhandledException(nullptr);
+    Kestro::Exception* lost = Kestro::Exception::New(ClassOf<Kestro::InvalidOperationException*>(), "tile lost");
+    {
+        // A handler that raises is reported; the ones after it still run.
+        LogCapture log;
+        log.ExpectError("An unhandled-exception handler raised System.InvalidOperationException: the observer broke");
+        EXPECT_EQ(4, Kestro::NotifyUnhandledException(lost, true));
+    }
+    EXPECT_EQ((std::vector<std::string>{"A:tile lost (terminating)", "B:tile lost (terminating)",
+                                        "B:tile lost (terminating)"}),
+              Observer::s_Received);
+
+    // A delegate of the same method on the same target removes one subscription; another target's
+    // or another method's removes nothing.
+    Observer::s_Received.clear();
+    domain->remove_UnhandledException(Handler::Bind<&Observer::Record>(b));
+    domain->remove_UnhandledException(Handler::Bind<&Observer::Record>(broken));
+    domain->remove_UnhandledException(Handler::Bind<&Observer::Fail>(a));
+    domain->remove_UnhandledException(Handler::Bind<&Observer::Fail>(broken));
+    EXPECT_EQ(2, Kestro::NotifyUnhandledException(lost, false));
+    EXPECT_EQ((std::vector<std::string>{"A:tile lost", "B:tile lost"}), Observer::s_Received);
+
+    // On another attached thread the handlers run there; on one that is not attached nothing runs.
+    Observer::s_Received.clear();
+    std::thread worker([lost] {
+        Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
+        EXPECT_EQ(2, Kestro::NotifyUnhandledException(lost, false));
+    });
+    worker.join();
+    EXPECT_EQ(2u, Observer::s_Received.size());
+    {
+        LogCapture log;
+        std::thread unattached([lost] { EXPECT_EQ(0, Kestro::NotifyUnhandledException(lost, false)); });
+        unattached.join();
+        ASSERT_EQ(1u, log.Entries().size());
+        log.ExpectError(log.Entries()[0].message);
+    }
+    domain->remove_UnhandledException(Handler::Bind<&Observer::Record>(a));
+    domain->remove_UnhandledException(Handler::Bind<&Observer::Record>(b));
+    EXPECT_EQ(0, Kestro::NotifyUnhandledException(lost, false));
+    EXPECT_EQ(0, Kestro::NotifyUnhandledException(nullptr, false));
 }
 } // namespace DelegateTests

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -152,6 +153,14 @@ void Initialize()
 {
     static std::once_flag s_Once;
     std::call_once(s_Once, [] {
+#if defined(KESTRO_THREAD_SANITIZER)
+        // The sanitizer holds an asynchronous signal back until its thread reaches one of its
+        // interception points. A restart signal held back while its thread waits in the stop
+        // handler would be handled from inside the handler's own wait, and the sanitizer's runtime
+        // then leaves every signal of the thread blocked: the next stop never reaches it. A
+        // signal the sanitizer counts as synchronous is handled where it arrives.
+        GC_set_thr_restart_signal(SIGSYS);
+#endif
         GC_INIT();
         GC_allow_register_threads();
         // Finalizers run on the finalizer thread, never inside an allocation of another thread.

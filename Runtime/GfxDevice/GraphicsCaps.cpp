@@ -27,7 +27,7 @@ GraphicsCaps::GraphicsCaps()
       isES2(false), reserved3(0), reserved4(0), flagF(false), flagG(false), hasRenderToCubemap(false),
       hasRenderTo3D(false), hasRenderTextureMips(false), renderTextureMipsExcludeCube(false),
       renderTextureMipsExclude3D(false), canSampleDepthBuffers(false), clearHonorsViewport(false),
-      updateDynamicFontsOnCPU(false), gles()
+      hasDeferredLighting(false), hasDeferredShading(false), updateDynamicFontsOnCPU(false), gles()
 {
     for (int i = 0; i < kRenderTextureFormatCount; ++i)
         renderTextureSampleMask[i] = renderTextureSampleMaskSRGB[i] = 1U << 1;

@@ -162,6 +162,10 @@ struct GraphicsCaps
     UInt32 depthBufferSampleMask[3];
     // Clear touches only the viewport (else it clears the whole target).
     bool clearHonorsViewport;
+    // The deferred render paths (2 deferred lighting, 3 deferred shading) can run; cameras that ask
+    // for one the device lacks render forward. Off on this platform's devices.
+    bool hasDeferredLighting;
+    bool hasDeferredShading;
 
     // Dynamic fonts update their glyph texture through its CPU pixels and one whole-texture apply per
     // request instead of sub-rectangle uploads (for devices whose sub-uploads are costly).

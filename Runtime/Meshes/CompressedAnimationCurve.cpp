@@ -1,44 +1,45 @@
 #include "Runtime/Meshes/CompressedAnimationCurve.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <limits>
 
 namespace CompressedAnimationCurveDetail
 {
-const int kSlopeBits = 6;
 const int kComponents = 4;
-// Keys whose times take no bits (all at one time) are believed up to this many.
-const UInt32 kMaxKeys = 1U << 18;
 
-void StoreSlope(float* out, const Quaternionf& slope)
+// Hundredths of a second, truncated to 32 bits; what no 32-bit tick can hold stays at the ends.
+UInt32 Tick(float secondsFromFirst)
 {
-    for (int c = 0; c < kComponents; ++c)
-        out[c] = slope[c];
-}
-
-// Hundredths of a second, truncated; times no tick can hold stay at the ends.
-UInt32 Tick(float seconds)
-{
-    const float ticks = seconds * 100.0F;
+    const float ticks = secondsFromFirst * 100.0F;
     if (!(ticks > 0.0F))
         return 0;
-    return ticks >= 4294967295.0F ? 0xFFFFFFFFU : UInt32(ticks);
+    return ticks >= 4294967296.0F ? 0xFFFFFFFFu : UInt32(ticks);
 }
 
-// Bitwise: a NaN slope differs from everything, itself included.
-bool SlopesDiffer(const Quaternionf& in, const Quaternionf& out)
+bool SlopesEqual(const Quaternionf& in, const Quaternionf& out)
 {
     for (int c = 0; c < kComponents; ++c)
     {
         if (!(in[c] == out[c]))
-            return true;
+            return false;
     }
-    return false;
+    return true;
 }
 } // namespace CompressedAnimationCurveDetail
+
+void CompressedSlopeVector::PackSlopes(const float* values, size_t count, int bitSize)
+{
+    PackFloats(values, 1, sizeof(float), int(count), bitSize, false);
+    if (count == 0)
+    {
+        m_Start = std::numeric_limits<float>::infinity();
+        m_Range = -std::numeric_limits<float>::infinity();
+        m_BitSize = UInt8(bitSize);
+    }
+}
 
 CompressedAnimationCurve::CompressedAnimationCurve() : m_PreInfinity(0), m_PostInfinity(0) {}
 
@@ -46,88 +47,106 @@ void CompressedAnimationCurve::CompressQuaternionCurve(const AnimationCurveQuat&
 {
     using namespace CompressedAnimationCurveDetail;
     const size_t count = size_t(curve.GetKeyCount());
-    float firstTime = 0.0F;
+    // Times are kept from the earliest of 0 and the first key.
+    float first = 0.0F;
     for (size_t k = 0; k < count; ++k)
-        firstTime = std::min(firstTime, curve.GetKey(int(k)).time);
-
+        first = std::min(first, curve.GetKey(int(k)).time);
     dynamic_array<UInt32> differences(count, kMemTempAlloc);
     UInt32 previous = 0;
     for (size_t k = 0; k < count; ++k)
     {
-        const UInt32 tick = Tick(curve.GetKey(int(k)).time - firstTime);
-        differences[k] = tick >= previous ? tick - previous : 0;
-        previous = std::max(previous, tick);
+        const UInt32 tick = Tick(curve.GetKey(int(k)).time - first);
+        differences[k] = tick - previous; // modulo 2^32
+        previous = tick;
     }
     m_Times.PackInts(differences.data(), count);
 
     dynamic_array<Quaternionf> values(count, kMemTempAlloc);
-    dynamic_array<float> slopes(count * 2 * kComponents, kMemTempAlloc);
-    bool outSlopesDiffer = false;
+    bool slopesEqual = true;
     for (size_t k = 0; k < count; ++k)
     {
         const KeyframeTpl<Quaternionf>& key = curve.GetKey(int(k));
         values[k] = key.value;
-        StoreSlope(&slopes[k * kComponents], key.inSlope);
-        StoreSlope(&slopes[(count + k) * kComponents], key.outSlope);
-        outSlopesDiffer = outSlopesDiffer || SlopesDiffer(key.inSlope, key.outSlope);
+        slopesEqual = slopesEqual && SlopesEqual(key.inSlope, key.outSlope);
     }
     m_Values.PackQuaternions(values.data(), count);
-    // Keys whose slopes agree on both sides store one half.
-    const int slopeCount = int(count * kComponents * (outSlopesDiffer ? 2 : 1));
-    m_Slopes.PackFloats(slopes.data(), 1, sizeof(float), slopeCount, kSlopeBits, false);
+
+    const size_t halves = slopesEqual ? 1 : 2;
+    dynamic_array<float> slopes(count * kComponents * halves, kMemTempAlloc);
+    for (size_t k = 0; k < count; ++k)
+    {
+        const KeyframeTpl<Quaternionf>& key = curve.GetKey(int(k));
+        for (int c = 0; c < kComponents; ++c)
+        {
+            slopes[k * kComponents + size_t(c)] = key.inSlope[c];
+            if (halves == 2)
+                slopes[(count + k) * kComponents + size_t(c)] = key.outSlope[c];
+        }
+    }
+    m_Slopes.PackSlopes(slopes.data(), slopes.size(), kSlopeBitSize);
 
     m_PreInfinity = curve.GetPreInfinity();
     m_PostInfinity = curve.GetPostInfinity();
     m_Path = path;
 }
 
-void CompressedAnimationCurve::DecompressQuaternionCurve(AnimationCurveQuat& curve, CoreString& path) const
+bool CompressedAnimationCurve::DecompressQuaternionCurve(AnimationCurveQuat& curve, CoreString& path) const
 {
     using namespace CompressedAnimationCurveDetail;
-    // Stored counts are believed as far as the stored bytes back them; items of no bits take no
-    // bytes, so their count is bounded on its own.
-    const bool timesHeld = m_Times.HoldsAllItems() && (m_Times.GetBitSize() > 0 || m_Times.GetItemCount() <= kMaxKeys);
-    if (!timesHeld || !m_Values.HoldsAllQuaternions() || !m_Slopes.HoldsAllItems())
+    path = m_Path;
+    curve.SetWrapCodes(m_PreInfinity, m_PostInfinity);
+    AnimationCurveQuat::KeyframeContainer& keys = curve.GetKeys();
+
+    // Items of no bits take no bytes: their counts are held to the keys the values cover, whose
+    // bytes are checked.
+    if (!m_Times.HoldsAllItems() || !m_Values.HoldsAllQuaternions() || !m_Slopes.HoldsAllItems())
     {
-        ErrorString("Corrupt compressed animation curve");
-        curve.GetKeys().clear();
+        ErrorString(FormatString("The compressed rotation curve \"%s\" is damaged: its data is shorter than its "
+                                 "items. It is read without keys.",
+                                 m_Path.c_str()));
+        keys.clear();
         curve.InvalidateCache();
-        path = m_Path;
-        return;
+        return false;
     }
-    const size_t count = m_Times.GetItemCount();
-    dynamic_array<UInt32> differences(count, kMemTempAlloc);
-    m_Times.UnpackInts(differences.data());
+    const size_t timeCount = m_Times.GetItemCount();
+    const size_t slopeCount = m_Slopes.GetItemCount();
+    const size_t count = std::min({timeCount, size_t(m_Values.GetItemCount()), slopeCount / kComponents});
+    const bool agrees = count == timeCount && count == m_Values.GetItemCount() &&
+                        (slopeCount == count * kComponents || slopeCount == 2 * count * kComponents);
+    if (!agrees)
+        ErrorString(FormatString("The compressed rotation curve \"%s\" holds %u key times, %u values and %u slope "
+                                 "components. Only the %u keys all three cover are read.",
+                                 m_Path.c_str(), unsigned(timeCount), unsigned(m_Values.GetItemCount()),
+                                 unsigned(slopeCount), unsigned(count)));
+
+    // Vectors of no bits hold no bytes (every item is 0, or the start): they are not unpacked, so
+    // their counts never size anything. The others are backed by their bytes.
+    dynamic_array<UInt32> differences(m_Times.GetBitSize() != 0 ? timeCount : count, kMemTempAlloc);
+    std::fill(differences.begin(), differences.end(), 0u);
+    if (m_Times.GetBitSize() != 0)
+        m_Times.UnpackInts(differences.data());
     dynamic_array<Quaternionf> values(m_Values.GetItemCount(), kMemTempAlloc);
     m_Values.UnpackQuaternions(values.data());
-    // The slopes read are at most both halves of every key.
-    const size_t slopeCount = std::min<size_t>(m_Slopes.GetItemCount(), count * 2 * kComponents);
-    dynamic_array<float> slopes(slopeCount, kMemTempAlloc);
-    m_Slopes.UnpackFloats(slopes.data(), 1, sizeof(float), 0, int(slopeCount));
-    const bool bothHalves = m_Slopes.GetItemCount() == count * 2 * kComponents;
+    const bool bothHalves = slopeCount == 2 * timeCount * kComponents;
+    const size_t slopesRead = m_Slopes.GetBitSize() != 0 ? slopeCount : 0;
+    dynamic_array<float> slopes(slopesRead, kMemTempAlloc);
+    m_Slopes.UnpackFloats(slopes.data(), 1, sizeof(float), 0, int(slopesRead));
+    auto slopeAt = [&](size_t index) { return index < slopes.size() ? slopes[index] : m_Slopes.GetStart(); };
 
-    AnimationCurveQuat::KeyframeContainer& keys = curve.GetKeys();
     keys.resize(count);
-    UInt64 ticks = 0;
+    UInt32 ticks = 0;
     for (size_t k = 0; k < count; ++k)
     {
         KeyframeTpl<Quaternionf>& key = keys[k];
-        ticks += differences[k];
+        ticks += differences[k]; // modulo 2^32
         key.time = float(double(ticks) * 0.01);
-        key.value = k < values.size() ? values[k] : Quaternionf();
-        Quaternionf in(0, 0, 0, 0);
-        Quaternionf out(0, 0, 0, 0);
+        key.value = values[k];
         for (int c = 0; c < kComponents; ++c)
         {
-            const size_t inIndex = k * kComponents + size_t(c);
-            const size_t outIndex = (count + k) * kComponents + size_t(c);
-            in[c] = inIndex < slopes.size() ? slopes[inIndex] : 0.0F;
-            out[c] = bothHalves ? slopes[outIndex] : in[c];
+            key.inSlope[c] = slopeAt(k * kComponents + size_t(c));
+            key.outSlope[c] = bothHalves ? slopeAt((timeCount + k) * kComponents + size_t(c)) : key.inSlope[c];
         }
-        key.inSlope = in;
-        key.outSlope = out;
     }
-    curve.SetWrapCodes(m_PreInfinity, m_PostInfinity);
     curve.InvalidateCache();
-    path = m_Path;
+    return agrees;
 }

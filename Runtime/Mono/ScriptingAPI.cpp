@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 
+#include "Platform/Kestro/AppDomain.h"
 #include "Platform/Kestro/Array.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Field.h"
@@ -418,6 +419,17 @@ ScriptingObjectPtr ScriptingInvokeMethod(ScriptingMethodPtr method, ScriptingObj
                                          ScriptingExceptionPtr* exception)
 {
     return Kestro::Invoke(method, target, arguments, exception);
+}
+
+bool ScriptingInvokeMethodForValue(ScriptingMethodPtr method, ScriptingObjectPtr target, void* const* arguments,
+                                   void* result, ScriptingExceptionPtr* exception)
+{
+    return Kestro::InvokeForValue(method, target, arguments, result, exception);
+}
+
+int ScriptingUnhandledExceptionNotify(ScriptingExceptionPtr exception, bool isTerminating)
+{
+    return Kestro::NotifyUnhandledException(exception, isTerminating);
 }
 
 ScriptingObjectPtr ScriptingInvokeMethodConverted(ScriptingMethodPtr method, ScriptingObjectPtr target,

@@ -178,6 +178,16 @@ ScriptingObjectPtr NewScriptingWrapperForClassID(int classID);
 // then null; it never propagates.
 ScriptingObjectPtr ScriptingInvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr target, void* const* arguments,
                                          ScriptingExceptionPtr* exception);
+// As ScriptingInvokeMethod, with the result written to *result instead of boxed, so that no call
+// allocates whatever the value: the value's bytes for a value-type result (ScriptingClassGetValueSize
+// of the return class), the object for a reference. Nothing is written for void or after an
+// exception; the answer is then false (after an exception) or true (void).
+bool ScriptingInvokeMethodForValue(ScriptingMethodPtr method, ScriptingObjectPtr target, void* const* arguments,
+                                   void* result, ScriptingExceptionPtr* exception);
+// Hands the exception to the handlers of the runtime's unhandled-exception event (the current
+// domain's UnhandledException), on the calling thread; isTerminating tells them whether the
+// exception ends the thread. Answers how many handlers ran.
+int ScriptingUnhandledExceptionNotify(ScriptingExceptionPtr exception, bool isTerminating);
 // With convert set the arguments are script objects that the runtime converts to the parameter
 // types (argumentCount of them); otherwise as ScriptingInvokeMethod.
 ScriptingObjectPtr ScriptingInvokeMethodConverted(ScriptingMethodPtr method, ScriptingObjectPtr target,

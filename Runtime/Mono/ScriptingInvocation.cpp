@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingStackTrace.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 
+#include <atomic>
 #include <cstring>
 
 void ScriptingArgumentBlock::Clear()
@@ -105,6 +106,21 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeIgnoringException()
     return Invoke(&ignored);
 }
 
+namespace scripting_invocation_detail
+{
+std::atomic<bool> s_ForwardUnhandledExceptions{true};
+} // namespace scripting_invocation_detail
+
+bool GetScriptingForwardUnhandledExceptions()
+{
+    return scripting_invocation_detail::s_ForwardUnhandledExceptions.load(std::memory_order_relaxed);
+}
+
+void SetScriptingForwardUnhandledExceptions(bool forward)
+{
+    scripting_invocation_detail::s_ForwardUnhandledExceptions.store(forward, std::memory_order_relaxed);
+}
+
 ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWithArguments(void* const* arguments,
                                                                   ScriptingExceptionPtr* exceptionOut)
 {
@@ -115,14 +131,26 @@ ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWithArguments(void* const* a
     ScriptingObjectPtr result = ScriptingInvokeMethod(method, target, arguments, &raised);
     if (raised == nullptr)
         return result;
+    HandleRaised(raised, exceptionOut);
+    return nullptr;
+}
+
+void ScriptingInvocationNoArgs::HandleRaised(ScriptingExceptionPtr raised, ScriptingExceptionPtr* exceptionOut)
+{
     exception = raised;
     if (exceptionOut != nullptr)
         *exceptionOut = raised;
     // On a thread that is not attached the runtime refused the call and logged the refusal, naming
-    // the method; the script side cannot be asked for the exception's text there anyway.
-    if (logException && ScriptingThreadCurrent() != nullptr)
+    // the method; the script side cannot be asked for the exception's text there anyway, nor run
+    // its handlers.
+    if (ScriptingThreadCurrent() == nullptr)
+        return;
+    if (logException)
         LogScriptingException(raised, contextInstanceID, "");
-    return nullptr;
+    // The handlers learn of it whether or not this call logged it (a caller that logs it itself
+    // clears logException). It is not terminating: the engine goes on, on every thread.
+    if (GetScriptingForwardUnhandledExceptions())
+        ScriptingUnhandledExceptionNotify(raised, false);
 }
 
 ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* namespaceName, const char* className,
@@ -136,9 +164,22 @@ ScriptingInvocation::ScriptingInvocation(ScriptingClassPtr klass, const char* me
 {
 }
 
+namespace scripting_invocation_detail
+{
+// The argument block for the call, or none when it holds fewer arguments than the method has
+// parameters (AdjustArgumentsToMatchMethod never adds any): the runtime then refuses the call with
+// TargetParameterCountException instead of reading argument pointers nobody set.
+void* const* ArgumentsFor(ScriptingMethodPtr method, const ScriptingArgumentBlock& arguments)
+{
+    if (method != nullptr && arguments.GetCount() < ScriptingMethodGetParamCount(method))
+        return nullptr;
+    return arguments.GetArguments();
+}
+} // namespace scripting_invocation_detail
+
 ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exceptionOut)
 {
-    return InvokeWithArguments(m_Arguments.GetArguments(), exceptionOut);
+    return InvokeWithArguments(scripting_invocation_detail::ArgumentsFor(method, m_Arguments), exceptionOut);
 }
 
 bool ScriptingInvocation::CheckArguments() const
@@ -160,33 +201,69 @@ void ScriptingInvocation::AdjustArgumentsToMatchMethod()
         m_Arguments.SetCount(ScriptingMethodGetParamCount(method));
 }
 
-namespace scripting_invocation_detail
+void ScriptingInvocation::DescribeResultOf(ScriptingMethodPtr called)
 {
-// The boxed value's data when the result is a value of at least the size; null otherwise.
-const void* BoxedPayload(ScriptingObjectPtr result, SInt32 size)
-{
-    if (result == nullptr)
-        return nullptr;
-    ScriptingClassPtr klass = ScriptingObjectGetClass(result);
-    if (!ScriptingClassIsValueType(klass) || ScriptingClassGetValueSize(klass) < size)
-        return nullptr;
-    return ScriptingValueUnbox(result);
+    m_DescribedMethod = called;
+    m_ReturnedValueSize = 0;
+    m_ParameterCount = called != nullptr ? ScriptingMethodGetParamCount(called) : 0;
+    ScriptingClassPtr returned =
+        called != nullptr ? ScriptingClassFromType(ScriptingMethodGetReturnType(called)) : nullptr;
+    if (returned != nullptr && ScriptingClassIsValueType(returned))
+        m_ReturnedValueSize = ScriptingClassGetValueSize(returned);
 }
-} // namespace scripting_invocation_detail
+
+bool ScriptingInvocation::InvokeIntoResultSlot(ScriptingExceptionPtr* exceptionOut)
+{
+    m_ResultSize = 0;
+    if (exceptionOut != nullptr)
+        *exceptionOut = nullptr;
+    exception = nullptr;
+    // What the method returns is looked up once per method: a record called again and again reads
+    // its result at the cost of the call alone.
+    if (method != m_DescribedMethod || method == nullptr)
+        DescribeResultOf(method);
+    void* const* arguments = m_Arguments.GetCount() < m_ParameterCount ? nullptr : m_Arguments.GetArguments();
+    ScriptingExceptionPtr raised = nullptr;
+    if (m_ReturnedValueSize > kResultSlotSize)
+    {
+        // Rare: a large value type keeps its box.
+        ScriptingObjectPtr boxed = ScriptingInvokeMethod(method, target, arguments, &raised);
+        if (raised == nullptr && boxed != nullptr)
+            std::memcpy(m_Result, ScriptingValueUnbox(boxed), kResultSlotSize);
+    }
+    else
+    {
+        ScriptingInvokeMethodForValue(method, target, arguments, m_Result, &raised);
+    }
+    if (raised != nullptr)
+    {
+        HandleRaised(raised, exceptionOut);
+        return false;
+    }
+    m_ResultSize = m_ReturnedValueSize;
+    return true;
+}
+
+bool ScriptingInvocation::ReadResultBytes(void* value, size_t size) const
+{
+    if (m_ResultSize <= 0 || size_t(m_ResultSize) < size || size > size_t(kResultSlotSize))
+        return false;
+    std::memcpy(value, m_Result, size);
+    return true;
+}
 
 bool ScriptingInvocation::InvokeReturningBool(ScriptingExceptionPtr* exceptionOut)
 {
-    const void* payload = scripting_invocation_detail::BoxedPayload(Invoke(exceptionOut), 1);
-    return payload != nullptr && *static_cast<const UInt8*>(payload) != 0;
+    UInt8 payload = 0;
+    return InvokeIntoResultSlot(exceptionOut) && ReadResult(payload) && payload != 0;
 }
 
 SInt32 ScriptingInvocation::InvokeReturningInt(ScriptingExceptionPtr* exceptionOut)
 {
-    const void* payload = scripting_invocation_detail::BoxedPayload(Invoke(exceptionOut), 4);
-    SInt32 value = 0;
-    if (payload != nullptr)
-        std::memcpy(&value, payload, sizeof(value));
-    return value;
+    SInt32 payload = 0;
+    if (!InvokeIntoResultSlot(exceptionOut) || !ReadResult(payload))
+        return 0;
+    return payload;
 }
 
 ScriptingObjectPtr InvokeWithObjectArgument(ScriptingMethodPtr method, Object* object)

@@ -1,8 +1,9 @@
 #pragma once
 // The boundary through which engine code calls a script method. A script exception raised by the
 // method stops at this boundary on every thread: it is stored, logged once (message, exception
-// chain and the context object's instance ID) and never propagates into engine code nor ends the
-// process; the call then answers null.
+// chain and the context object's instance ID), handed to the script handlers of the runtime's
+// unhandled-exception event (as not terminating), and never propagates into engine code nor ends
+// the process; the call then answers null.
 //   ScriptingInvocation invocation(method);
 //   invocation.contextInstanceID = behaviour.GetInstanceID();
 //   invocation.Arguments().AddInt(level);
@@ -99,6 +100,8 @@ public:
 
 protected:
     ScriptingObjectPtr InvokeWithArguments(void* const* arguments, ScriptingExceptionPtr* exceptionOut);
+    // Stores, logs and forwards an exception the method raised.
+    void HandleRaised(ScriptingExceptionPtr raised, ScriptingExceptionPtr* exceptionOut);
 };
 
 class ScriptingInvocation : public ScriptingInvocationNoArgs
@@ -112,6 +115,8 @@ public:
     // The first method of the name in the class or its bases, whatever its parameter count.
     ScriptingInvocation(ScriptingClassPtr klass, const char* methodName);
 
+    // With fewer arguments than the method has parameters the runtime refuses the call: the
+    // exception is TargetParameterCountException, handled as any other.
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exceptionOut) override;
     using ScriptingInvocationNoArgs::Invoke;
     // True when as many arguments were added as the method has parameters.
@@ -120,16 +125,51 @@ public:
     ScriptingObjectPtr InvokeChecked();
     // Drops the arguments the method has no parameters for.
     void AdjustArgumentsToMatchMethod();
-    // The boolean or integer result; false or 0 after an exception or without such a result.
+    // A value-returning call without a box: the method runs as with Invoke and its result is kept
+    // in the record's result slot (the value's bytes for a value type of up to kResultSlotSize
+    // bytes, the object for a reference), so that no call allocates whatever the value. False
+    // after an exception (stored, logged and forwarded as by Invoke); the slot then reads empty.
+    // A larger value type comes back boxed and its first kResultSlotSize bytes are kept.
+    bool InvokeIntoResultSlot(ScriptingExceptionPtr* exceptionOut);
+    // The slot's value read as a T: true when the last call returned a value type of at least
+    // sizeof(T) bytes, whose first bytes are copied into value; false otherwise (value unchanged).
+    template<typename T>
+    bool ReadResult(T& value) const
+    {
+        return ReadResultBytes(&value, sizeof(T));
+    }
+    // The boolean or integer result, through the result slot; false or 0 after an exception or
+    // without such a result.
     bool InvokeReturningBool(ScriptingExceptionPtr* exceptionOut);
     SInt32 InvokeReturningInt(ScriptingExceptionPtr* exceptionOut);
+
+    static constexpr int kResultSlotSize = 16;
 
     ScriptingArgumentBlock& Arguments() { return m_Arguments; }
     const ScriptingArgumentBlock& Arguments() const { return m_Arguments; }
 
 private:
+    bool ReadResultBytes(void* value, size_t size) const;
+    // Looks up the parameter count and the size of the value the method returns.
+    void DescribeResultOf(ScriptingMethodPtr called);
+
     ScriptingArgumentBlock m_Arguments;
+    // The typed result slot: the bytes of the last call's value and their size (0 for void, a
+    // reference or after an exception).
+    alignas(16) UInt8 m_Result[kResultSlotSize];
+    SInt32 m_ResultSize = 0;
+    // The method the two counts below describe (null: none yet).
+    ScriptingMethodPtr m_DescribedMethod = nullptr;
+    int m_ParameterCount = 0;
+    // The value size of a value-type result; 0 for void and references.
+    SInt32 m_ReturnedValueSize = 0;
 };
+
+// Whether an exception caught at the invocation boundary is also handed to the runtime's
+// unhandled-exception handlers after it is logged. On from the start; the engine never turns it
+// off (tests do).
+bool GetScriptingForwardUnhandledExceptions();
+void SetScriptingForwardUnhandledExceptions(bool forward);
 
 // Calls the static method with the engine object's wrapper (GetScriptingWrapper; null for null) as
 // its only argument.

@@ -1,7 +1,9 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 
+#include "Platform/Kestro/AppDomain.h"
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingLookups.h"
@@ -11,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ScriptingInvocationTests
 {
@@ -30,6 +34,12 @@ struct Size
 
 struct Target : Kestro::Object
 {};
+
+// A value larger than the invocation's result slot.
+struct Wide
+{
+    std::int32_t values[6];
+};
 
 // The script methods the engine calls in these tests; each records what it received.
 struct Callee : Kestro::Object
@@ -62,6 +72,8 @@ struct Callee : Kestro::Object
     }
     static bool FailBool() { return Fail() != 0; }
     static Kestro::Object* Echo(Kestro::Object* object) { return object; }
+    static float Half(std::int32_t value) { return float(value) / 2; }
+    static Wide Widen(std::int32_t value) { return Wide{value, value + 1, value + 2, value + 3, value + 4, value + 5}; }
 };
 
 struct Generic : Kestro::Object
@@ -89,7 +101,10 @@ KESTRO_CLASS(Callee, Kestro::Object, MonoTest::kTestImage, "InvocationTests", "C
     c.Method<&Callee::Fail>("Fail");
     c.Method<&Callee::FailBool>("FailBool");
     c.Method<&Callee::Echo>("Echo");
+    c.Method<&Callee::Half>("Half");
+    c.Method<&Callee::Widen>("Widen");
 }
+KESTRO_CLASS(Wide, void, MonoTest::kTestImage, "InvocationTests", "Wide") {}
 KESTRO_CLASS(Generic, Kestro::Object, MonoTest::kTestImage, "InvocationTests", "Generic`1") {}
 KESTRO_CLASS(Derived, Callee, MonoTest::kTestImage, "InvocationTests", "Derived")
 {
@@ -190,6 +205,19 @@ TEST_F(ScriptingInvocationTest, CheckedCallsAndCountAdjustmentFollowTheMethodsPa
         EXPECT_EQ(test.adjustedCount, invocation.Arguments().GetCount()) << test.method << " " << test.added;
     }
 
+    // Invoked anyway with too few arguments, the call is refused rather than run on arguments
+    // nobody set.
+    {
+        LogCapture log;
+        log.ExpectError("TargetParameterCountException: Parameter count mismatch.");
+        ScriptingInvocation tooFew(CalleeClass(), "Add");
+        tooFew.Arguments().AddInt(40);
+        ScriptingExceptionPtr exception = nullptr;
+        EXPECT_EQ(nullptr, tooFew.Invoke(&exception));
+        ASSERT_NE(nullptr, exception);
+        EXPECT_TRUE(exception->IsInstanceOf(Kestro::ClassOf<Kestro::TargetParameterCountException*>()));
+    }
+
     ScriptingInvocation add(CalleeClass(), "Add");
     add.Arguments().AddInt(40);
     add.Arguments().AddInt(2);
@@ -201,6 +229,122 @@ TEST_F(ScriptingInvocationTest, CheckedCallsAndCountAdjustmentFollowTheMethodsPa
     ScriptingInvocation name(CalleeClass(), "Name");
     EXPECT_FALSE(name.InvokeReturningBool(nullptr));
     EXPECT_EQ(0, name.InvokeReturningInt(nullptr));
+}
+
+// Results come back through the record's typed slot, unboxed, whatever the value: across the whole
+// int range no steady call allocates.
+TEST_F(ScriptingInvocationTest, ValueResultsComeBackUnboxedThroughTheResultSlot)
+{
+    ScriptingInvocation add(CalleeClass(), "Add");
+    const std::int32_t values[] = {std::numeric_limits<std::int32_t>::min(), -129, -128, 0, 1023, 1024,
+                                   std::numeric_limits<std::int32_t>::max()};
+    for (std::int32_t value : values)
+    {
+        add.Arguments().Clear();
+        add.Arguments().AddInt(value);
+        add.Arguments().AddInt(0);
+        EXPECT_EQ(value, add.InvokeReturningInt(nullptr)) << value;
+    }
+    const std::uint64_t before = Kestro::GCGetTotalAllocatedBytes();
+    for (std::uint32_t i = 0; i < 1000; ++i)
+    {
+        // Steps of about a thousandth of the range, through the negative half too.
+        const std::int32_t value = std::int32_t(i * 4294967u);
+        add.Arguments().Clear();
+        add.Arguments().AddInt(value);
+        add.Arguments().AddInt(0);
+        EXPECT_EQ(value, add.InvokeReturningInt(nullptr));
+    }
+    EXPECT_EQ(before, Kestro::GCGetTotalAllocatedBytes());
+
+    // What the slot holds, read as each type: a value of at least the type's size only.
+    ScriptingInvocation half(CalleeClass(), "Half");
+    half.Arguments().AddInt(5);
+    ASSERT_TRUE(half.InvokeIntoResultSlot(nullptr));
+    float halved = 0;
+    EXPECT_TRUE(half.ReadResult(halved));
+    EXPECT_EQ(2.5f, halved);
+    double tooWide = 0;
+    EXPECT_FALSE(half.ReadResult(tooWide));
+    ScriptingInvocation name(CalleeClass(), "Name");
+    ASSERT_TRUE(name.InvokeIntoResultSlot(nullptr));
+    EXPECT_FALSE(name.ReadResult(halved));
+    // A value larger than the slot keeps its first bytes.
+    ScriptingInvocation widen(CalleeClass(), "Widen");
+    widen.Arguments().AddInt(7);
+    ASSERT_TRUE(widen.InvokeIntoResultSlot(nullptr));
+    std::int32_t firstFour[4] = {};
+    EXPECT_TRUE(widen.ReadResult(firstFour));
+    EXPECT_EQ(10, firstFour[3]);
+    // After an exception the slot reads empty.
+    LogCapture log;
+    log.ExpectError("ArgumentException: tile 12/7 is out of range");
+    ScriptingInvocation failing(CalleeClass(), "Fail");
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_FALSE(failing.InvokeIntoResultSlot(&exception));
+    EXPECT_NE(nullptr, exception);
+    std::int32_t untouched = 99;
+    EXPECT_FALSE(failing.ReadResult(untouched));
+    EXPECT_EQ(99, untouched);
+}
+
+// A script's handler of the runtime's unhandled-exception event: "message" per exception it gets.
+struct Handlers
+{
+    static inline std::vector<std::string> s_Seen;
+    static void Record(Kestro::Object*, Kestro::UnhandledExceptionEventArgs* e)
+    {
+        s_Seen.push_back(static_cast<Kestro::Exception*>(e->get_ExceptionObject())->GetMessageUTF8() +
+                         (e->get_IsTerminating() ? " (terminating)" : ""));
+    }
+    static Kestro::UnhandledExceptionEventHandler Handler()
+    {
+        return Kestro::UnhandledExceptionEventHandler::New(
+            [](Kestro::Object* sender, Kestro::UnhandledExceptionEventArgs* e) { Record(sender, e); });
+    }
+};
+
+// Every exception the boundary stops is handed to the handlers once, as not terminating, on the
+// thread of the call, whether the call logs it or its caller does.
+TEST_F(ScriptingInvocationTest, CaughtExceptionsAreForwardedToTheUnhandledExceptionHandlers)
+{
+    Handlers::s_Seen.clear();
+    Kestro::AppDomain::get_CurrentDomain()->add_UnhandledException(Handlers::Handler());
+    ScriptingInvocation failing(CalleeClass(), "Fail");
+    {
+        LogCapture log;
+        log.ExpectError("ArgumentException: tile 12/7 is out of range");
+        failing.InvokeIgnoringException();
+        ExpectOneChainEntry(log);
+    }
+    {
+        LogCapture log;
+        failing.logException = false;
+        failing.InvokeIgnoringException();
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    {
+        LogCapture log;
+        log.ExpectError("ArgumentException: tile 12/7 is out of range");
+        std::thread worker([] {
+            ScopedScriptingThreadAttach attach;
+            ScriptingInvocation invocation(CalleeClass(), "FailBool");
+            EXPECT_FALSE(invocation.InvokeReturningBool(nullptr));
+        });
+        worker.join();
+    }
+    EXPECT_EQ(std::vector<std::string>(3, "map refresh failed"), Handlers::s_Seen);
+
+    // With forwarding off the handlers learn nothing; the entry is still written.
+    SetScriptingForwardUnhandledExceptions(false);
+    {
+        LogCapture log;
+        log.ExpectError("ArgumentException: tile 12/7 is out of range");
+        ScriptingInvocation(CalleeClass(), "Fail").InvokeIgnoringException();
+    }
+    SetScriptingForwardUnhandledExceptions(true);
+    EXPECT_EQ(3u, Handlers::s_Seen.size());
+    Kestro::AppDomain::get_CurrentDomain()->remove_UnhandledException(Handlers::Handler());
 }
 
 TEST_F(ScriptingInvocationTest, MethodsAreFoundByNameSilentlyOrWithAnError)

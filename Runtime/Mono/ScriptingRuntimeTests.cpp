@@ -14,11 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,11 +137,10 @@ TEST(ScriptingRuntime, TheClassListRegistersTheBridgesManagers)
     const ClassTypeRecord* initializeOnLoad = FindClassTypeRecord(ClassID(RuntimeInitializeOnLoadManager));
     ASSERT_NE(nullptr, initializeOnLoad);
     EXPECT_STREQ("RuntimeInitializeOnLoadManager", initializeOnLoad->name);
-    // With the bridge, the asset libraries and physics its tests link, every class of the engine
-    // class list is registered but the mesh library's and the text library's, which the bridge's
-    // tests do not link.
-#define ORVEX_COUNT_CLASS(id, name, ns, base, library, kind, slot) \
-    +(std::strcmp(#library, "Meshes") != 0 && std::strcmp(#library, "Text") != 0 ? 1 : 0)
+    // With the bridge and the libraries its tests link (physics, the asset libraries, the animation
+    // clips, which bring the meshes), every class of the engine class list is registered but the
+    // text library's, which the bridge's tests do not link.
+#define ORVEX_COUNT_CLASS(id, name, ns, base, library, kind, slot) +(std::strcmp(#library, "Text") != 0 ? 1 : 0)
     EXPECT_EQ(size_t(0 ORVEX_ENGINE_CLASSES(ORVEX_COUNT_CLASS)), GetClassRegistry().GetRegisteredClassCount());
 #undef ORVEX_COUNT_CLASS
 }

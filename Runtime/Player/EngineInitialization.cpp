@@ -20,6 +20,7 @@
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerQualityTargets.h"
+#include "Runtime/Player/PlayerRenderingScreen.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/PassApplication.h"
@@ -109,13 +110,18 @@ void DestroyAllObjects()
     });
     DestroyGameObjectsWhere([](const Object& object) { return !object.IsPersistent(); });
 
-    ObjectRegistryLock lock;
-    DeleteObjectsWhere([](const Object& object) {
-        return (object.GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0 && !IsManager(object);
-    });
-    GetGlobalCallbacks().afterDestroyNonManagerObjects.Invoke();
-    DeleteObjectsWhere([](const Object& object) { return !IsManager(object); });
+    {
+        ObjectRegistryLock lock;
+        DeleteObjectsWhere([](const Object& object) {
+            return (object.GetHideFlags() & kHideFlagsSurvivesSceneLoad) == 0 && !IsManager(object);
+        });
+        GetGlobalCallbacks().afterDestroyNonManagerObjects.Invoke();
+        DeleteObjectsWhere([](const Object& object) { return !IsManager(object); });
+    }
     // The managers from the highest slot down; the player settings (slot 0) outlive every other.
+    // Each is forgotten by the persistent manager outside the registry lock: loading takes the
+    // persistent manager's lock first and the registry's under it, and the other order here could
+    // deadlock with it.
     for (int slot = kManagerTableSlotCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetManagerFromTable(slot);
@@ -126,6 +132,7 @@ void DestroyAllObjects()
         DeleteObjectInternal(manager);
         SetManagerInTable(slot, nullptr);
     }
+    ObjectRegistryLock lock;
     DeleteObjectsWhere([](const Object&) { return true; });
 }
 
@@ -140,6 +147,7 @@ bool InitializeEngineNoGraphics()
     EngineInitializationDetail::InitializeEngineModules();
     InitializeScreenManager();
     InstallPlayerQualityTargets();
+    InstallPlayerRenderingScreen();
     CallClassInitCallbacks();
     return true;
 }
@@ -175,6 +183,7 @@ void CleanupEngine()
     StopBatchDeleteThread();
     DestroyJobSystem();
     UninstallPlayerQualityTargets();
+    UninstallPlayerRenderingScreen();
     ReleaseScreenManager();
 }
 

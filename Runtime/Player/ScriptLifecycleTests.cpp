@@ -1,3 +1,4 @@
+#include "Platform/Kestro/AppDomain.h"
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/GarbageCollector.h"
@@ -1190,4 +1191,71 @@ TEST_F(ScriptLifecycleTest, AnExceptionInUpdateIsLoggedWithItsChainAndThePlayerF
         EXPECT_EQ("Rethrow as InvalidOperationException: map refresh failed\n", entry.stackTrace);
     }
     EXPECT_EQ(3, exceptions);
+}
+
+namespace ScriptLifecycleTests
+{
+// Subscribes to the runtime's unhandled exceptions while it is enabled and records each one it is
+// handed: "<outer message> / <inner message>", with "(terminating)" when the runtime says so.
+struct Watcher : OrvexEngine::MonoBehaviour
+{
+    static inline std::vector<std::string> s_Seen;
+
+    void OnEnable()
+    {
+        Kestro::AppDomain::get_CurrentDomain()->add_UnhandledException(
+            Kestro::UnhandledExceptionEventHandler::Bind<&Watcher::OnUnhandled>(this));
+    }
+    void OnDisable()
+    {
+        Kestro::AppDomain::get_CurrentDomain()->remove_UnhandledException(
+            Kestro::UnhandledExceptionEventHandler::Bind<&Watcher::OnUnhandled>(this));
+    }
+    void OnUnhandled(Kestro::Object*, Kestro::UnhandledExceptionEventArgs* arguments)
+    {
+        auto* exception = static_cast<Kestro::Exception*>(arguments->get_ExceptionObject());
+        std::string seen = exception->GetMessageUTF8();
+        for (Kestro::Exception* inner = exception->GetInnerException(); inner != nullptr;
+             inner = inner->GetInnerException())
+            seen += " / " + inner->GetMessageUTF8();
+        s_Seen.push_back(seen + (arguments->get_IsTerminating() ? " (terminating)" : ""));
+    }
+};
+KESTRO_CLASS(Watcher, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Watcher")
+{
+    c.Method<&Watcher::OnEnable>("OnEnable");
+    c.Method<&Watcher::OnDisable>("OnDisable");
+}
+} // namespace ScriptLifecycleTests
+
+// The exception of each frame reaches the subscribed script once, with its chain, and is logged
+// once; the frames go on. Without a subscriber it is still logged once.
+TEST_F(ScriptLifecycleTest, AScriptSubscribedToUnhandledExceptionsGetsEachUpdateFailureOnce)
+{
+    CreateMonoScriptForClass(Kestro::ClassOf<Watcher*>());
+    Watcher::s_Seen.clear();
+    Orvex::GameObject* watching = Make("Watching");
+    MonoBehaviour* watcher = AddScript<Watcher>(*watching);
+    ASSERT_NE(nullptr, watcher);
+    Orvex::GameObject* subject = Make("Subject");
+    ASSERT_NE(nullptr, AddScript<Thrower>(*subject));
+    TakeMessages();
+    LogCapture log;
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        log.ExpectError("ArgumentException: tile 12/7 is out of range");
+        RunFrame();
+    }
+    EXPECT_EQ(std::vector<std::string>(3, "map refresh failed / tile 12/7 is out of range"), Watcher::s_Seen);
+    const Messages messages = TakeMessages();
+    for (const char* expected : {"Update@1", "LateUpdate@1", "Update@3", "LateUpdate@3"})
+        EXPECT_EQ(1, std::count(messages.begin(), messages.end(), expected)) << expected;
+    EXPECT_EQ(3u, log.Entries().size());
+
+    // Disabled, the watcher has unsubscribed: the next failure is logged and reaches nobody.
+    watcher->SetEnabled(false);
+    log.ExpectError("ArgumentException: tile 12/7 is out of range");
+    RunFrame();
+    EXPECT_EQ(3u, Watcher::s_Seen.size());
+    EXPECT_EQ(4u, log.Entries().size());
 }

@@ -236,6 +236,8 @@ class Font : public NamedObject
     PPtr<Texture> GetTexture() const { return m_Texture; }
     void SetTexture(PPtr<Texture> texture) { m_Texture = texture; }
     const dynamic_array<KerningPair>& GetKerningValues() const { return m_KerningValues.pairs; }
+    // Pairs are looked up by binary search: keep them sorted by the code pair.
+    dynamic_array<KerningPair>& GetKerningValuesForWriting() { return m_KerningValues.pairs; }
     const CharacterList& GetCharacterRects() const { return m_CharacterRects; }
     CharacterList& GetCharacterRectsForWriting() { return m_CharacterRects; }
     const dynamic_array<char>& GetFontData() const { return m_FontData; }

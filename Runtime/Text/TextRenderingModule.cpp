@@ -23,6 +23,25 @@ void TextRenderingModule::FlushGeneratedTexts()
     ::FlushGeneratedTexts();
 }
 
+GeneratedText* TextRenderingModule::GetGeneratedText(const UTF16String& text, TextRenderingPrivate::Font* font,
+                                                     int anchor, int alignment, float wrapWidth, float tabSize,
+                                                     float lineSpacing, bool richText, bool pixelCorrect,
+                                                     ColorRGBA32 color, float pixelDensity, int fontSize, int fontStyle)
+{
+    return ::GetGeneratedText(text, font, anchor, alignment, wrapWidth, tabSize, lineSpacing, richText, pixelCorrect,
+                              color, pixelDensity, fontSize, fontStyle);
+}
+
+Vector2f TextRenderingModule::GetCursorPosition(const GeneratedText& text, const Rectf& rect, int index)
+{
+    return text.GetCursorPosition(rect, index);
+}
+
+int TextRenderingModule::GetCursorIndex(const GeneratedText& text, const Rectf& rect, Vector2f point)
+{
+    return text.GetCursorIndex(rect, point);
+}
+
 int TextRenderingModule::CountCharactersFittingWidth(TextRenderingPrivate::Font& font, const UInt16* codes, int count,
                                                      float width, int size, UInt32 style)
 {

@@ -11,6 +11,12 @@ class TextRenderingModule : public TextRendering::ITextRendering
 {
 public:
     void FlushGeneratedTexts() override;
+    GeneratedText* GetGeneratedText(const UTF16String& text, TextRenderingPrivate::Font* font, int anchor,
+                                    int alignment, float wrapWidth, float tabSize, float lineSpacing, bool richText,
+                                    bool pixelCorrect, ColorRGBA32 color, float pixelDensity, int fontSize,
+                                    int fontStyle) override;
+    Vector2f GetCursorPosition(const GeneratedText& text, const Rectf& rect, int index) override;
+    int GetCursorIndex(const GeneratedText& text, const Rectf& rect, Vector2f point) override;
     int CountCharactersFittingWidth(TextRenderingPrivate::Font& font, const UInt16* codes, int count, float width,
                                     int size, UInt32 style) override;
 };

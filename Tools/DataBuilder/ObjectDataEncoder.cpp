@@ -245,6 +245,7 @@ bool ObjectDataEncoder::Encode(const TypeTree& tree, const dynamic_array<UInt8>&
     m_ObjectLine = object.line;
     m_ElementCount = 0;
     m_Spans.clear();
+    m_ArraySpans.clear();
     data.clear();
     DescriptionField root;
     root.line = object.line;
@@ -518,13 +519,21 @@ bool ObjectDataEncoder::EmitArray(TypeTreeIterator node, Source* source, const D
                                  path.c_str(), (unsigned long long)ObjectDataEncoderDetail::kMaxObjectElements));
     // Elements below the default count start from the default's; later ones from zero values.
     Output discard{nullptr};
+    ArraySpan elements{{}, 0, path};
     for (SInt32 i = 0; i < std::max(count, defaultCount); ++i)
     {
         Source* elementSource = i < defaultCount ? source : nullptr;
         const DescriptionField* elementField = i < SInt32(elementFields.size()) ? elementFields[size_t(i)] : nullptr;
+        if (i < count)
+            elements.elementStarts.push_back(out.Size());
         if (!Emit(element, elementSource, elementField, path + "[" + std::to_string(i) + "]",
                   i < count ? out : discard))
             return false;
+    }
+    if (out.bytes != nullptr && !elements.elementStarts.empty())
+    {
+        elements.end = out.Size();
+        m_ArraySpans.push_back(std::move(elements));
     }
     return true;
 }

@@ -54,6 +54,15 @@ public:
     // The value that holds the byte, or null.
     const FieldSpan* FindSpan(size_t offset) const;
 
+    // The elements of one written array: where each starts, and where the last ends.
+    struct ArraySpan
+    {
+        std::vector<size_t> elementStarts;
+        size_t end;
+        std::string path;
+    };
+    const std::vector<ArraySpan>& GetArraySpans() const { return m_ArraySpans; }
+
 private:
     struct Source;
     struct Output;
@@ -80,6 +89,7 @@ private:
     UInt64 m_ElementCount = 0;
     std::string m_Error;
     std::vector<FieldSpan> m_Spans;
+    std::vector<ArraySpan> m_ArraySpans;
 };
 
 // Parses a leaf value as orvex-inspect prints it for the node's type and width into size bytes

@@ -27,10 +27,12 @@
 #include "Tools/ShaderPacker/ShaderPacker.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace PlayerDataBuilderDetail
 {
@@ -95,6 +97,51 @@ bool IsScriptOfClassNamed(const Object& object, const std::string& name)
             return true;
     }
     return false;
+}
+
+// True when the written data holds the described data with only the elements of some arrays in
+// another order: a class that keeps a set (the MonoManager's scripts, ordered by instance ID)
+// writes its elements in its own order, whatever order the description lists them in. Only arrays
+// whose elements all have one size are compared this way.
+bool KeepsEveryElementInItsOwnOrder(const dynamic_array<UInt8>& data, const dynamic_array<UInt8>& written,
+                                    const std::vector<ObjectDataEncoder::ArraySpan>& arrays)
+{
+    if (data.size() != written.size())
+        return false;
+    std::vector<UInt8> reordered(written.begin(), written.end());
+    for (const ObjectDataEncoder::ArraySpan& array : arrays)
+    {
+        const std::vector<size_t>& starts = array.elementStarts;
+        if (starts.size() < 2 || array.end > data.size() || starts.front() > array.end)
+            continue;
+        const size_t begin = starts.front();
+        const size_t size = (array.end - begin) / starts.size();
+        if (size == 0)
+            continue;
+        bool uniform = true;
+        for (size_t i = 0; i < starts.size() && uniform; ++i)
+            uniform = starts[i] == begin + i * size;
+        if (!uniform || std::equal(data.begin() + begin, data.begin() + array.end, reordered.begin() + begin))
+            continue;
+        // The elements of each side in byte order, compared element by element.
+        auto sorted = [&](const UInt8* bytes) {
+            std::vector<const UInt8*> result;
+            for (size_t i = 0; i < starts.size(); ++i)
+                result.push_back(bytes + begin + i * size);
+            std::sort(result.begin(), result.end(),
+                      [size](const UInt8* a, const UInt8* b) { return std::memcmp(a, b, size) < 0; });
+            return result;
+        };
+        const std::vector<const UInt8*> described = sorted(data.data());
+        const std::vector<const UInt8*> kept = sorted(reordered.data());
+        for (size_t i = 0; i < described.size(); ++i)
+        {
+            if (std::memcmp(described[i], kept[i], size) != 0)
+                return false;
+        }
+        std::copy(data.begin() + begin, data.begin() + array.end, reordered.begin() + begin);
+    }
+    return std::equal(data.begin(), data.end(), reordered.begin());
 }
 
 // The name the description gives the object, or empty.
@@ -334,6 +381,8 @@ private:
                 ReadObjectFromVector(object, data, 0);
                 WriteObjectToVector(object, written, 0);
                 if (written.size() == data.size() && std::equal(data.begin(), data.end(), written.begin()))
+                    continue;
+                if (KeepsEveryElementInItsOwnOrder(data, written, encoder.GetArraySpans()))
                     continue;
                 size_t difference = 0;
                 while (difference < data.size() && difference < written.size() &&

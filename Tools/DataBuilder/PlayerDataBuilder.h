@@ -12,7 +12,8 @@
 // "globalgamemanagers" sits at local identifier slot + 1 and is of its slot's class; the PreloadData
 // of "globalgamemanagers.assets" is at local identifier 1; references lead to described objects of
 // fitting classes; each class keeps the values as described (a value the class drops or changes,
-// such as a build's authentication token, fails the build).
+// such as a build's authentication token, fails the build; the elements of a set, such as the
+// MonoManager's scripts, may come back in the set's own order).
 
 #include <string>
 #include <vector>

@@ -1,7 +1,9 @@
 // orvex-script-field-player: the player's start-up and shutdown phases with the fixture script
-// assembly linked in. It loads the first scene of a data folder and prints, for every script
+// assemblies linked in. It loads the first scene of a data folder and prints, for every script
 // component whose script is the fixture's FieldShowcase, the values its fields were read with.
-//   orvex-script-field-player -dataFolder <folder>
+// With -frames <n> it then runs n frames of the player loop and prints what the script set's
+// classes received (their Start and Update messages).
+//   orvex-script-field-player -dataFolder <folder> [-frames <n>]
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
@@ -10,8 +12,10 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Player/PlayerInitProcess.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Tools/ScriptFieldCheck/ScriptFieldFixture.h"
+#include "Tools/ScriptFieldCheck/ScriptSetFixture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +55,14 @@ int main(int argc, char** argv)
         ++shown;
     }
     PrintConsole("%d script components shown\n", shown);
+
+    if (HasCommandLineArgument("frames"))
+    {
+        const int frames = std::atoi(GetFirstValueForArgument("frames").c_str());
+        for (int frame = 0; frame < frames; ++frame)
+            PlayerLoop(true, false, nullptr);
+        PrintConsole("%s", Fixtures::ScriptSet::DescribeMessages(frames).c_str());
+    }
 
     PlayerCleanup(true);
     PlayerCleanupProcess();

@@ -1,10 +1,12 @@
 // The cost of calling a script method from the engine through the access layer, beside a plain
 // C++ virtual call: a void method, methods returning a boolean and a small integer (their boxes),
 // an interface method invoked on its target (IEnumerator.MoveNext, resolved to the target's
-// override), and a float result written into the caller's storage instead of a box. Each run
-// reports the bytes it allocated in the script heap per call; the table printed at the end gives
-// the void invoke's cost as a ratio of the virtual call's and each other cost as a ratio of the
-// void invoke's.
+// override), and a float result written into the caller's storage instead of a box. Then the same
+// through the engine's invocation record: a void invoke beside an integer result read through the
+// record's result slot, with values across the whole int range (no box, whatever the value). Each
+// run reports the bytes it allocated in the script heap per call; the table printed at the end
+// gives the void invoke's cost as a ratio of the virtual call's and each other cost as a ratio of
+// its void invoke's.
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/GarbageCollector.h"
@@ -12,6 +14,7 @@
 #include "Platform/Kestro/Runtime.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>
@@ -40,6 +43,12 @@ struct Counter : Kestro::Object
     // Small values: indices, states and counts below a thousand.
     std::int32_t NextIndex() { return ++m_Count & 255; }
     float NextWeight() { return static_cast<float>(++m_Count) * 0.5f; }
+    // Steps through the whole int range, negative values included.
+    std::int32_t NextAnyInt()
+    {
+        m_Count = std::int32_t(std::uint32_t(m_Count) + 0x9E3779B9u);
+        return m_Count;
+    }
 };
 
 KESTRO_CLASS(Counter, Kestro::Object, "BenchScripts.dll", "Bench", "Counter")
@@ -49,6 +58,7 @@ KESTRO_CLASS(Counter, Kestro::Object, "BenchScripts.dll", "Bench", "Counter")
     c.Method<&Counter::MoveNext>("MoveNext");
     c.Method<&Counter::NextIndex>("NextIndex");
     c.Method<&Counter::NextWeight>("NextWeight");
+    c.Method<&Counter::NextAnyInt>("NextAnyInt");
 }
 
 Counter* s_Counter = nullptr;
@@ -128,12 +138,36 @@ void BM_InvokeFloatIntoCallerStorage(benchmark::State& state)
     allocations.Report(state);
 }
 
+void BM_InvocationVoid(benchmark::State& state)
+{
+    ScriptingInvocation invocation(FindMethodInClass(Kestro::ClassOf<Counter*>(), "Tick", 0));
+    invocation.target = s_Counter;
+    invocation.Invoke(nullptr);
+    AllocationCounter allocations;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(invocation.Invoke(nullptr));
+    allocations.Report(state);
+}
+
+void BM_InvocationReturningAnyInt(benchmark::State& state)
+{
+    ScriptingInvocation invocation(FindMethodInClass(Kestro::ClassOf<Counter*>(), "NextAnyInt", 0));
+    invocation.target = s_Counter;
+    invocation.InvokeReturningInt(nullptr);
+    AllocationCounter allocations;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(invocation.InvokeReturningInt(nullptr));
+    allocations.Report(state);
+}
+
 BENCHMARK(BM_VirtualCallBaseline);
 BENCHMARK(BM_InvokeVoid);
 BENCHMARK(BM_InvokeReturningBool);
 BENCHMARK(BM_InvokeReturningSmallInt);
 BENCHMARK(BM_InvokeInterfaceMoveNext);
 BENCHMARK(BM_InvokeFloatIntoCallerStorage);
+BENCHMARK(BM_InvocationVoid);
+BENCHMARK(BM_InvocationReturningAnyInt);
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,7 +181,8 @@ int main(int argc, char** argv)
                                                 {"BM_InvokeReturningBool", "BM_InvokeVoid", 2.0},
                                                 {"BM_InvokeReturningSmallInt", "BM_InvokeVoid", 2.0},
                                                 {"BM_InvokeInterfaceMoveNext", "BM_InvokeVoid", 2.0},
-                                                {"BM_InvokeFloatIntoCallerStorage", "BM_InvokeVoid", 2.0}});
+                                                {"BM_InvokeFloatIntoCallerStorage", "BM_InvokeVoid", 2.0},
+                                                {"BM_InvocationReturningAnyInt", "BM_InvocationVoid", 2.0}});
     Kestro::Shutdown();
     RuntimeCleanup();
     return result;

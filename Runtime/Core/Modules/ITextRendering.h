@@ -4,7 +4,12 @@
 // module is registered.
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector2.h"
 
+class GeneratedText;
+class UTF16String;
 namespace TextRenderingPrivate
 {
 class Font;
@@ -19,6 +24,22 @@ public:
 
     // Deletes every cached text layout (their glyph coordinates may no longer hold).
     virtual void FlushGeneratedTexts() {}
+    // The cached layout of a text with these settings (see GeneratedTextCache.h), valid within the
+    // frame; null without the module.
+    virtual GeneratedText* GetGeneratedText(const UTF16String& text, TextRenderingPrivate::Font* font, int anchor,
+                                            int alignment, float wrapWidth, float tabSize, float lineSpacing,
+                                            bool richText, bool pixelCorrect, ColorRGBA32 color, float pixelDensity,
+                                            int fontSize, int fontStyle)
+    {
+        return nullptr;
+    }
+    // Where the caret before the character of a cached text is drawn inside the rectangle, and the
+    // character nearest a point in it.
+    virtual Vector2f GetCursorPosition(const GeneratedText& text, const Rectf& rect, int index)
+    {
+        return Vector2f(rect.x, rect.y);
+    }
+    virtual int GetCursorIndex(const GeneratedText& text, const Rectf& rect, Vector2f point) { return 0; }
     // How many of the codes, laid out one after another at the size and style, fit into the width:
     // the index of the first code at which the advances exceed it, count when all fit, -1 when a
     // code has no advance before that.

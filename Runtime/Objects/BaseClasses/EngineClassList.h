@@ -11,8 +11,9 @@
 //     Base       its base class, as C++ names it from any namespace
 //     Library    the engine library that defines it: ObjectModel, Persistence, Mono, Textures
 //                (the texture objects), ShaderAssets (the shader asset and the script mapper),
-//                Meshes, Physics (the physics manager and the colliders), Text (fonts), and the
-//                subsystem's library once it is built
+//                Meshes, Physics (the physics manager and the colliders), Text (fonts), Animation
+//                (the motion and the animation clip), Rendering (cameras and the render and graphics
+//                settings), and the subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -38,13 +39,13 @@
     X(13,  InputManager,                   Global,               ::GlobalGameManager, Persistence, Real,           1) \
     X(18,  EditorExtension,                Global,               ::Object,            ObjectModel, Real,          -1) \
     X(19,  Physics2DSettings,              Global,               ::GlobalGameManager, ObjectModel, Shell,         16) \
-    X(20,  Camera,                         Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
+    X(20,  Camera,                         Global,               ::Behaviour,         Rendering,   Real,          -1) \
     X(21,  Material,                       Orvex,                ::NamedObject,       ObjectModel, Shell,         -1) \
     X(25,  Renderer,                       Global,               Orvex::Component,    ObjectModel, AbstractShell, -1) \
     X(23,  MeshRenderer,                   Global,               ::Renderer,          ObjectModel, Shell,         -1) \
     X(27,  Texture,                        Global,               ::NamedObject,       Textures,    Real,          -1) \
     X(28,  Texture2D,                      Global,               ::Texture,           Textures,    Real,          -1) \
-    X(30,  GraphicsSettings,               Global,               ::GlobalGameManager, ObjectModel, Shell,          6) \
+    X(30,  GraphicsSettings,               Global,               ::GlobalGameManager, Rendering,   Real,           6) \
     X(33,  MeshFilter,                     Global,               Orvex::Component,    ObjectModel, Shell,         -1) \
     X(43,  Mesh,                           Global,               ::NamedObject,       Meshes,      Real,          -1) \
     X(47,  QualitySettings,                Global,               ::GlobalGameManager, Persistence, Real,          11) \
@@ -54,8 +55,8 @@
     X(55,  PhysicsManager,                 Global,               ::GlobalGameManager, Physics,     Real,           9) \
     X(56,  Collider,                       Global,               Orvex::Component,    Physics,     Real,          -1) \
     X(65,  BoxCollider,                    Global,               ::Collider,          Physics,     Real,          -1) \
-    X(207, Motion,                         Global,               ::NamedObject,       ObjectModel, AbstractShell, -1) \
-    X(74,  AnimationClip,                  Global,               ::Motion,            ObjectModel, Shell,         -1) \
+    X(207, Motion,                         Global,               ::NamedObject,       Animation,   Real,          -1) \
+    X(74,  AnimationClip,                  Global,               ::Motion,            Animation,   Real,          -1) \
     X(78,  TagManager,                     Global,               ::GlobalGameManager, Persistence, Real,           2) \
     X(180, AudioBehaviour,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
     X(81,  AudioListener,                  Global,               ::AudioBehaviour,    ObjectModel, Shell,         -1) \
@@ -69,7 +70,7 @@
     X(320, DirectorPlayer,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
     X(95,  Animator,                       Global,               ::DirectorPlayer,    ObjectModel, Shell,         -1) \
     X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, Persistence, Real,           8) \
-    X(104, RenderSettings,                 Global,               ::LevelGameManager,  ObjectModel, Shell,         24) \
+    X(104, RenderSettings,                 Global,               ::LevelGameManager,  Rendering,   Real,          24) \
     X(111, Animation,                      Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
     X(114, MonoBehaviour,                  Global,               ::Behaviour,         Mono,        Real,          -1) \
     X(115, MonoScript,                     Global,               ::TextAsset,         Mono,        Real,          -1) \

@@ -94,17 +94,19 @@ void Object::BindScriptingObject(ScriptingObjectPtr wrapper)
     if (bridge == nullptr)
         return;
     // A wrapper bound before is let go first, so its handle is never leaked.
-    if (m_ScriptingObject != nullptr)
+    if (ScriptingObjectPtr previous = GetCachedScriptingObject())
     {
-        bridge->ScriptingObjectSetCachedPtr(m_ScriptingObject, nullptr);
+        bridge->ScriptingObjectSetCachedPtr(previous, nullptr);
         bridge->ScriptingGCHandleFree(m_ScriptingGCHandle);
-        m_ScriptingObject = nullptr;
+        __atomic_store_n(&m_ScriptingObject, nullptr, __ATOMIC_RELEASE);
         m_ScriptingGCHandle = 0;
     }
     if (wrapper != nullptr)
     {
         m_ScriptingGCHandle = bridge->ScriptingGCHandleNew(wrapper);
-        m_ScriptingObject = wrapper;
+        // Published last, with release: a thread that reads it without the mutex sees the wrapper
+        // complete (its instance ID and engine object set by the binder).
+        __atomic_store_n(&m_ScriptingObject, wrapper, __ATOMIC_RELEASE);
     }
 }
 
@@ -128,10 +130,10 @@ void Object::CleanupBeforeDelete()
     PrepareForDestroy();
     m_InstanceID = 0;
 
-    if (m_ScriptingObject != nullptr)
+    if (ScriptingObjectPtr wrapper = GetCachedScriptingObject())
     {
         if (IScriptingObjectBridge* bridge = GetIScriptingObjectBridge())
-            bridge->ScriptingObjectSetInstanceID(m_ScriptingObject, 0);
+            bridge->ScriptingObjectSetInstanceID(wrapper, 0);
         BindScriptingObject(nullptr);
     }
 }

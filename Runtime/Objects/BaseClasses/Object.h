@@ -131,7 +131,13 @@ public:
     // Delivers the message to this object when its class handles it.
     void SendMessage(const MessageDescriptor& message, MessageData& data);
 
-    ScriptingObjectPtr GetCachedScriptingObject() const { return m_ScriptingObject; }
+    // Read with acquire: callers look the wrapper up without the object-registry mutex while another
+    // thread may be binding one under it (BindScriptingObject publishes with release), and then read
+    // the wrapper's fields.
+    ScriptingObjectPtr GetCachedScriptingObject() const
+    {
+        return __atomic_load_n(&m_ScriptingObject, __ATOMIC_ACQUIRE);
+    }
     ScriptingGCHandle GetScriptingGCHandle() const { return m_ScriptingGCHandle; }
 
     // Creates an object of the class: see the modes. instanceID 0 allocates a runtime ID. Null for

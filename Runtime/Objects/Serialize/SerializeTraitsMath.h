@@ -12,6 +12,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -116,6 +117,23 @@ struct SerializeTraits<Rectf> : SerializeTraitsPlainStruct
         transfer.Transfer(data.y, "y");
         transfer.Transfer(data.width, "width");
         transfer.Transfer(data.height, "height");
+    }
+};
+
+// The 27 coefficients "sh[ 0]" to "sh[26]", red's nine first.
+template<>
+struct SerializeTraits<SphericalHarmonicsL2> : SerializeTraitsPlainStruct
+{
+    static const char* GetTypeString() { return "SphericalHarmonicsL2"; }
+    template<typename TransferFunction>
+    static void Transfer(SphericalHarmonicsL2& data, TransferFunction& transfer)
+    {
+        static const char* const kNames[SphericalHarmonicsL2::kCoefficientCount] = {
+            "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
+            "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
+            "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+        for (int i = 0; i < SphericalHarmonicsL2::kCoefficientCount; ++i)
+            transfer.Transfer(data.m_Coefficients[i], kNames[i]);
     }
 };
 

@@ -9,6 +9,9 @@
 // and answers, at compile time, IsReading (binary, swapped and converting readers), IsWriting (the
 // binary writer) and IsRemapping (the reference remapper, which then offers RemapInstanceID and
 // IsWritingBack); all three are false while a type tree is built.
+//
+// A routine may hand the routines of its fields one pointer of its own (SetUserData): a class that
+// builds records from an arena of its own passes the arena this way to the records' routines.
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
 
@@ -16,7 +19,7 @@ template<typename Derived>
 class TransferBase
 {
 public:
-    explicit TransferBase(UInt32 flags) : m_Flags(flags) {}
+    explicit TransferBase(UInt32 flags) : m_Flags(flags), m_UserData(nullptr) {}
 
     UInt32 GetFlags() const { return m_Flags; }
     static constexpr bool IsReading() { return false; }
@@ -38,6 +41,10 @@ public:
         static_cast<Derived&>(*this).Transfer(data, name, metaFlags);
     }
 
+    void SetUserData(void* userData) { m_UserData = userData; }
+    void* GetUserData() const { return m_UserData; }
+
 protected:
     UInt32 m_Flags;
+    void* m_UserData;
 };

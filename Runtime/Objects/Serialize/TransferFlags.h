@@ -33,6 +33,8 @@ enum TransferInstructionFlags : UInt32
     kIgnoreObjectLinks = 0x4000,
     // A load by instance ID: direct pointers resolve through the persistent manager's own lookup.
     kLoadByInstanceID = 0x800000,
+    // Compressed animation clips leave their rotation curves out of the data and the type tree.
+    kLeaveOutCompressedRotationCurves = 0x2000000,
     // The data is a clone's copy of its source, read back from memory.
     kReadForClone = 0x10000000,
 };

@@ -5,9 +5,11 @@
 #include "Runtime/Objects/BaseClasses/EditorExtension.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
+#include "Runtime/Objects/Testing/AnimationStandIns.h"
 #include "Runtime/Objects/Testing/FontStandIn.h"
 #include "Runtime/Objects/Testing/MeshStandIn.h"
 #include "Runtime/Objects/Testing/PhysicsStandIns.h"
+#include "Runtime/Objects/Testing/RenderingStandIns.h"
 #include "Runtime/Objects/Testing/ScriptAssetStandIn.h"
 #include "Runtime/Objects/Testing/ShaderStandIns.h"
 #include "Runtime/Objects/Testing/TextureStandIns.h"
@@ -55,10 +57,10 @@ const ::testing::Environment* const s_ObjectModelEnvironment =
 } // namespace
 
 // Every registered class is in the engine class list, and every class the list gives to the
-// libraries this program links is registered. The scripting bridge, the texture objects, the meshes
-// and the text library are not linked: of the bridge's classes only the script asset and script
-// component are, as this program's stand-ins, and the texture classes, the mesh and the font are
-// stand-ins too.
+// libraries this program links is registered. The scripting bridge, the texture objects, the
+// meshes, the text library and the animation clips are not linked: of the bridge's classes only the
+// script asset and script component are, as this program's stand-ins, and the texture classes, the
+// mesh, the font and the clip classes are stand-ins too.
 TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
 {
     size_t listedAndRegistered = 0;

@@ -7,10 +7,13 @@
 // exception's own stack text is empty: what the log shows under an exception is its chain of inner
 // exceptions.
 
+#include "Platform/Kestro/AppDomain.h"
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/Formatting.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
+#include "Scripts/Engine/Core/Logging.h"
 
 #include <string>
 #include <string_view>
@@ -43,6 +46,9 @@ constexpr std::string_view kAtPrefix = "at ";
 constexpr std::string_view kInstructionOffset = " (0x";
 constexpr std::string_view kFileUrlPrefix = "file://";
 constexpr std::string_view kSourceMarker = " --> ";
+// The titles of an unhandled exception's log entries: the outer exception, then each inner one.
+constexpr const char kUnhandledTitle[] = "Unhandled Exception: ";
+constexpr const char kInnerTitle[] = "Inner Exception: ";
 constexpr const char kNullException[] = "ExtractStringFromException called with null exception";
 constexpr const char kNotAnException[] = "ExtractStringFromException called with an object that is not an exception";
 
@@ -199,16 +205,53 @@ struct StackTraceUtility : Kestro::Object
 };
 Kestro::String* StackTraceUtility::s_ProjectFolder;
 
-// The runtime raises no unhandled-exception event: every script exception stops at the
-// invocation boundary, which logs it once with its chain. The catcher has nothing to subscribe to.
+// Exceptions no script code caught end here, through the runtime's UnhandledException event. The
+// invocation boundary logs each exception it stops (with its chain and the object it concerns) and
+// hands it to the event as not terminating, so this catcher leaves those to that one log entry; it
+// logs the chain of an exception the runtime reports as terminating, which nobody logged. The
+// native handler after it does not end the process: the engine goes on on every thread.
 struct UnhandledExceptionHandler : Kestro::Object
 {
-    static void RegisterUECatcher() {}
+    // Subscribes the catcher once, however often the assemblies are loaded.
+    static void RegisterUECatcher()
+    {
+        Kestro::AppDomain* domain = Kestro::AppDomain::get_CurrentDomain();
+        domain->remove_UnhandledException(Catcher());
+        domain->add_UnhandledException(Catcher());
+    }
+
+    static void HandleUnhandledException(Kestro::Object*, Kestro::UnhandledExceptionEventArgs* arguments)
+    {
+        Kestro::Object* exception = arguments != nullptr ? arguments->get_ExceptionObject() : nullptr;
+        if (exception != nullptr && exception->IsInstanceOf(Kestro::ClassOf<Kestro::Exception*>()) &&
+            arguments->get_IsTerminating())
+            PrintException(Kestro::String::New(stack_traces_detail::kUnhandledTitle),
+                           static_cast<Kestro::Exception*>(exception));
+        NativeUnhandledExceptionHandler();
+    }
+
+    // One error entry per exception of the chain, outer first: the title and the exception's text.
+    static void PrintException(Kestro::String* title, Kestro::Exception* exception)
+    {
+        Debug::LogError(Kestro::String::New((title != nullptr ? title->ToUTF8() : std::string()) +
+                                            Kestro::ToStringUTF8(exception)));
+        if (Kestro::Exception* inner = exception->GetInnerException())
+            PrintException(Kestro::String::New(stack_traces_detail::kInnerTitle), inner);
+    }
+
     static void NativeUnhandledExceptionHandler()
     {
         static Kestro::InternalCall<void()> s_Call(
             "OrvexEngine.UnhandledExceptionHandler::NativeUnhandledExceptionHandler()");
         s_Call();
+    }
+
+    static Kestro::UnhandledExceptionEventHandler Catcher()
+    {
+        return Kestro::UnhandledExceptionEventHandler::New(
+            [](Kestro::Object* sender, Kestro::UnhandledExceptionEventArgs* arguments) {
+                HandleUnhandledException(sender, arguments);
+            });
     }
 };
 
@@ -253,6 +296,10 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::UnhandledExceptionHandler, Kestro::Object
 {
     using OrvexEngine::UnhandledExceptionHandler;
     c.Method<&UnhandledExceptionHandler::RegisterUECatcher>("RegisterUECatcher");
+    c.Method<&UnhandledExceptionHandler::HandleUnhandledException>("HandleUnhandledException",
+                                                                   Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
+    c.Method<&UnhandledExceptionHandler::PrintException>("PrintException",
+                                                         Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
     c.Method<&UnhandledExceptionHandler::NativeUnhandledExceptionHandler>(
         "NativeUnhandledExceptionHandler", Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
 }

@@ -1,9 +1,11 @@
+#include "Platform/Kestro/AppDomain.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/Method.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -139,5 +141,33 @@ TEST_F(StackTraceUtility, TheEnginesExceptionCarriesItsErrorCode)
     EXPECT_EQ(orvexException, raised->GetClass());
     EXPECT_EQ("Texture 'tiles' is not readable.", raised->GetMessageUTF8());
     EXPECT_EQ(kOrvexExceptionErrorCode, raised->GetHResult());
+}
+} // namespace StackTracesTests
+
+namespace StackTracesTests
+{
+// The engine's catcher on the runtime's unhandled-exception event: subscribed once however often
+// the assemblies load; it leaves the exceptions the invocation boundary logged and forwarded to
+// that one entry, and logs the chain of a terminating one, outer first, one error entry each.
+TEST_F(StackTraceUtility, TheCatcherLogsTheChainOfATerminatingExceptionOnly)
+{
+    Kestro::Invoke(Method("UnhandledExceptionHandler", "RegisterUECatcher"), nullptr, nullptr, nullptr);
+    Kestro::Invoke(Method("UnhandledExceptionHandler", "RegisterUECatcher"), nullptr, nullptr, nullptr);
+    Kestro::Exception* outer =
+        NewException(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "map refresh failed",
+                     NewException(Kestro::ClassOf<Kestro::ArgumentException*>(), "tile 12/7 is out of range"));
+    {
+        LogCapture log;
+        EXPECT_EQ(1, Kestro::NotifyUnhandledException(outer, false));
+        EXPECT_TRUE(log.Entries().empty());
+    }
+    LogCapture log;
+    log.ExpectError("Unhandled Exception: System.InvalidOperationException: map refresh failed ---> "
+                    "System.ArgumentException: tile 12/7 is out of range");
+    log.ExpectError("Inner Exception: System.ArgumentException: tile 12/7 is out of range");
+    EXPECT_EQ(1, Kestro::NotifyUnhandledException(outer, true));
+    ASSERT_EQ(2u, log.Entries().size());
+    EXPECT_EQ(LogType_Error, log.Entries()[0].type);
+    EXPECT_NE(std::string::npos, log.Entries()[0].message.find("Unhandled Exception: ")) << log.Entries()[0].message;
 }
 } // namespace StackTracesTests

@@ -8,22 +8,26 @@
 #include <stdexcept>
 #include <type_traits>
 
-// Other threads of the program may allocate strings meanwhile, so the allocator's counts prove
-// nothing here: each buffer is found by its owner instead (and a leaked buffer fails the
-// sanitized runs).
 TEST(CoreString, HeapBuffersLiveUnderTheStringLabel)
 {
+    // Other threads of the test process may allocate strings at any time, so
+    // this looks at the buffers themselves rather than at the label's counters.
     static_assert(std::is_same_v<CoreString::allocator_type, StringAllocator<char, kMemString>>);
     BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemString);
+
     CoreString inlineText("short");
+    const char* inlineData = inlineText.data();
     const char* object = reinterpret_cast<const char*>(&inlineText);
-    EXPECT_TRUE(inlineText.data() >= object && inlineText.data() < object + sizeof(inlineText))
-        << "a short text is kept inside the string";
+    EXPECT_TRUE(inlineData >= object && inlineData < object + sizeof(inlineText))
+        << "short text is kept inside the string";
+
     CoreString heapText(100, 'x');
     EXPECT_EQ(allocator, GetMemoryManager().FindOwningAllocator(heapText.data()));
+    EXPECT_GE(allocator->GetPtrSize(heapText.data()), 101u);
     heapText += heapText;
     EXPECT_EQ(200u, heapText.size());
     EXPECT_EQ(allocator, GetMemoryManager().FindOwningAllocator(heapText.data()));
+    EXPECT_GE(allocator->GetPtrSize(heapText.data()), 201u);
 }
 
 TEST(CoreString, LengthIsCappedAt2147483631Characters)
