@@ -10,8 +10,8 @@
 #include <limits>
 #include <string>
 
-KESTRO_CLASS(OrvexSlippyMap::CoordinateSystem, Kestro::Object, OrvexSlippyMap::kMapImage,
-             OrvexSlippyMap::kMapNamespace, "CoordinateSystem")
+KESTRO_CLASS(OrvexSlippyMap::CoordinateSystem, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "CoordinateSystem")
 {
     using OrvexSlippyMap::CoordinateSystem;
     c.Field("m_Definition", &CoordinateSystem::m_Definition, Kestro::kFieldPrivate);
@@ -120,10 +120,8 @@ bool IsCoordinateSystemType(PJ_TYPE type)
         case PJ_TYPE_COMPOUND_CRS:
         case PJ_TYPE_BOUND_CRS:
         case PJ_TYPE_GEODETIC_CRS:
-        case PJ_TYPE_CRS:
-            return true;
-        default:
-            return false;
+        case PJ_TYPE_CRS: return true;
+        default: return false;
     }
 }
 
@@ -140,7 +138,8 @@ CoordinateSystem* MakeSystem(Kestro::String* definition, bool fromWkt)
     if (crs.object == nullptr || !IsCoordinateSystemType(proj_get_type(crs.object)))
         Kestro::Raise<Kestro::ArgumentException>(fromWkt ? "The text is no coordinate system's Well-Known Text."
                                                          : "The definition names no coordinate system.");
-    CoordinateSystem* system = static_cast<CoordinateSystem*>(Kestro::Object::New(Kestro::ClassOf<CoordinateSystem*>()));
+    CoordinateSystem* system =
+        static_cast<CoordinateSystem*>(Kestro::Object::New(Kestro::ClassOf<CoordinateSystem*>()));
     system->m_Definition = definition;
     const char* name = proj_get_name(crs.object);
     system->m_Name = Kestro::String::New(name != nullptr ? name : "");
@@ -269,7 +268,7 @@ CoordinateTransformationFactory* CoordinateTransformationFactory::New()
 }
 
 CoordinateTransformation* CoordinateTransformationFactory::CreateFromCoordinateSystems(CoordinateSystem* source,
-                                                                                      CoordinateSystem* target)
+                                                                                       CoordinateSystem* target)
 {
     MathTransform* math = MathTransform::Create(source, target);
     auto* transformation =

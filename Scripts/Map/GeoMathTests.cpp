@@ -87,8 +87,8 @@ TEST(CoordinateTransforms, WebMercatorMetresRoundTripWithLongitudeFirst)
     CoordinateSystem* mercator = CoordinateSystem::FromWkt(MapBehaviour::get_WebMercatorWkt());
     EXPECT_TRUE(mercator->get_IsProjected());
     EXPECT_TRUE(CoordinateSystem::get_Wgs84()->get_IsGeographic());
-    CoordinateTransformation* transformation = CoordinateTransformationFactory::New()->CreateFromCoordinateSystems(
-        CoordinateSystem::get_Wgs84(), mercator);
+    CoordinateTransformation* transformation =
+        CoordinateTransformationFactory::New()->CreateFromCoordinateSystems(CoordinateSystem::get_Wgs84(), mercator);
     MathTransform* forward = transformation->get_MathTransform();
     MathTransform* inverse = forward->Inverse();
 
@@ -117,7 +117,8 @@ TEST(CoordinateTransforms, WebMercatorMetresRoundTripWithLongitudeFirst)
     // Unreadable definitions and short points are refused as argument errors.
     for (const char* text : {"", "PROJCS[", "not a system"})
     {
-        Kestro::Exception* raised = Kestro::CatchExceptions([&] { CoordinateSystem::FromWkt(Kestro::String::New(text)); });
+        Kestro::Exception* raised =
+            Kestro::CatchExceptions([&] { CoordinateSystem::FromWkt(Kestro::String::New(text)); });
         ASSERT_NE(nullptr, raised) << text;
         EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::ArgumentException*>())) << text;
     }

@@ -170,7 +170,7 @@ void MapBehaviour::Start()
     if (platform == kIPhonePlayer || platform == kAndroidPlayer)
     {
         const std::int32_t pixels = EngineCalls::ScreenOrientation() == kLandscapeLeft ? EngineCalls::ScreenWidth()
-                                                                                         : EngineCalls::ScreenHeight();
+                                                                                       : EngineCalls::ScreenHeight();
         m_ScreenScale = static_cast<float>(pixels) / 480.0F;
     }
     else

@@ -52,7 +52,10 @@ struct TileBehaviour : OrvexEngine::MonoBehaviour
     static TileBehaviour* CreateTileTemplate(Kestro::String* name, std::int32_t anchor);
     static TileBehaviour* CreateTileTemplateDefault() { return CreateTileTemplate(nullptr, 4); }
     static TileBehaviour* CreateTileTemplateNamed(Kestro::String* name) { return CreateTileTemplate(name, 4); }
-    static TileBehaviour* CreateTileTemplateAnchored(std::int32_t anchor) { return CreateTileTemplate(nullptr, anchor); }
+    static TileBehaviour* CreateTileTemplateAnchored(std::int32_t anchor)
+    {
+        return CreateTileTemplate(nullptr, anchor);
+    }
 
     // "zoom_column_row" in decimal.
     static Kestro::String* GetTileKey(std::int32_t zoom, std::int32_t column, std::int32_t row);

@@ -12,8 +12,7 @@ const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOn
 using OrvexSlippyMap::TileBehaviour;
 
 class Tiles : public MapFrameTest
-{
-};
+{};
 
 TEST_F(Tiles, KeysJoinZoomColumnAndRowAndAnchorsPlaceTheQuad)
 {
@@ -27,8 +26,12 @@ TEST_F(Tiles, KeysJoinZoomColumnAndRowAndAnchorsPlaceTheQuad)
         OrvexSlippyMap::TileQuadExtent extent;
     };
     const Case cases[] = {
-        {0, {0, 1, -1, 0}},      {4, {-0.5F, 0.5F, -0.5F, 0.5F}}, {8, {-1, 0, 0, 1}},
-        {9, {-0.5F, 0.5F, -0.5F, 0.5F}}, {-1, {-0.5F, 0.5F, -0.5F, 0.5F}}, {7, {-0.5F, 0.5F, 0, 1}},
+        {0, {0, 1, -1, 0}},
+        {4, {-0.5F, 0.5F, -0.5F, 0.5F}},
+        {8, {-1, 0, 0, 1}},
+        {9, {-0.5F, 0.5F, -0.5F, 0.5F}},
+        {-1, {-0.5F, 0.5F, -0.5F, 0.5F}},
+        {7, {-0.5F, 0.5F, 0, 1}},
     };
     for (const Case& c : cases)
     {

@@ -27,9 +27,9 @@ constexpr std::array<std::uint8_t, 12> kPNGEnd = {0, 0, 0, 0, 'I', 'E', 'N', 'D'
 constexpr std::int32_t kMaxTileSide = 4096;
 // Query parameters whose values are credentials.
 constexpr std::string_view kCredentialParameters[] = {
-    "key",      "apikey", "api_key",   "api-key", "access_token", "accesstoken",      "token",   "auth",
-    "authorization", "secret", "client_secret", "password", "pass", "pwd", "signature", "sig",
-    "subscription-key", "sessionid", "session",
+    "key",       "apikey",        "api_key",          "api-key",       "access_token", "accesstoken", "token",
+    "auth",      "authorization", "secret",           "client_secret", "password",     "pass",        "pwd",
+    "signature", "sig",           "subscription-key", "sessionid",     "session",
 };
 
 std::uint32_t ReadBigEndian32(const std::uint8_t* bytes)
@@ -246,8 +246,8 @@ std::string FileURLOf(std::string_view path)
     {
         const auto byte = static_cast<unsigned char>(c);
         const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-                           byte == '~' || byte == '/';
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
+                           byte == '/';
         if (plain)
         {
             url.push_back(c);

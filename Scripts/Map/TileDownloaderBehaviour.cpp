@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-KESTRO_CLASS(OrvexSlippyMap::TileCacheEntry, Kestro::Object, OrvexSlippyMap::kMapImage,
-             OrvexSlippyMap::kMapNamespace, "TileCacheEntry")
+KESTRO_CLASS(OrvexSlippyMap::TileCacheEntry, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "TileCacheEntry")
 {
     using OrvexSlippyMap::TileCacheEntry;
     c.Field("timestamp", &TileCacheEntry::m_Timestamp);
@@ -484,8 +484,8 @@ void TileDownloaderBehaviour::StoreDownloaded(TileCacheEntry* entry, Kestro::Arr
     entry->m_WriteTicket = m_NextWriteTicket++;
     if (m_Writer.m_Value == nullptr)
         m_Writer.m_Value = new TileCacheFiles::Writer();
-    TileDownloaderDetail::WriterOf(m_Writer)
-        ->Write(entry->m_WriteTicket, PathOf(entry), std::vector<std::uint8_t>(bytes.Data(), bytes.Data() + bytes.Length()));
+    TileDownloaderDetail::WriterOf(m_Writer)->Write(
+        entry->m_WriteTicket, PathOf(entry), std::vector<std::uint8_t>(bytes.Data(), bytes.Data() + bytes.Length()));
     m_TilesWriting.Add(entry);
 }
 
@@ -524,7 +524,8 @@ void TileDownloaderBehaviour::FlushWrites()
 
 void TileDownloaderBehaviour::ListWritten(TileCacheEntry* entry)
 {
-    if (TileCacheEntry* stored = TileDownloaderDetail::FindIn(m_Tiles, entry->m_Url); stored != nullptr && stored != entry)
+    if (TileCacheEntry* stored = TileDownloaderDetail::FindIn(m_Tiles, entry->m_Url);
+        stored != nullptr && stored != entry)
     {
         if (IsQueued(stored))
         {

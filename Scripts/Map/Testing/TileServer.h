@@ -54,10 +54,10 @@ public:
             hits += line == path ? 1 : 0;
         return hits;
     }
-    // The most requests the server handled at the same time since it started.
-    int MaxInFlight() const
+    // The most requests with the "case" query parameter the server handled at the same time.
+    int MaxInFlight(const std::string& caseName) const
     {
-        std::ifstream file(m_Folder + "/max-in-flight");
+        std::ifstream file(m_Folder + "/max-in-flight-" + caseName);
         int count = 0;
         file >> count;
         return count;

@@ -4,7 +4,8 @@
 Writes a z/x/y tree of 256 x 256 PNG tiles (zoom 0 to --max-zoom) under <root>/tiles, serves it on
 127.0.0.1 on an ephemeral port, prints "http <port>" and exits when its standard input closes.
 Every request line is appended to <root>/requests.log before the reply goes out, and the highest
-number of requests handled at once is kept in <root>/max-in-flight.
+number of requests handled at once is kept in <root>/max-in-flight-<case>, per value of the "case"
+query parameter (empty when none).
 
 Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on demand):
   /tiles/...?size=n&delay=ms  the tile (padded with an ancillary chunk to n bytes), after ms
@@ -29,7 +30,9 @@ import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOCK = threading.Lock()
-STATE = {"in_flight": 0, "max": 0}
+# Requests in flight and the most at once, per value of the "case" query parameter.
+IN_FLIGHT = {}
+MAX_IN_FLIGHT = {}
 CACHE = {}
 
 
@@ -69,19 +72,24 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def case(self):
+        query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))
+        return "".join(c for c in query.get("case", "") if c.isalnum())
+
     def record(self):
+        case = self.case()
         with LOCK:
             with open(os.path.join(self.root, "requests.log"), "a") as log:
                 log.write(self.path + "\n")
-            STATE["in_flight"] += 1
-            if STATE["in_flight"] > STATE["max"]:
-                STATE["max"] = STATE["in_flight"]
-                with open(os.path.join(self.root, "max-in-flight"), "w") as f:
-                    f.write(str(STATE["max"]))
+            IN_FLIGHT[case] = IN_FLIGHT.get(case, 0) + 1
+            if IN_FLIGHT[case] > MAX_IN_FLIGHT.get(case, 0):
+                MAX_IN_FLIGHT[case] = IN_FLIGHT[case]
+                with open(os.path.join(self.root, "max-in-flight-" + case), "w") as f:
+                    f.write(str(MAX_IN_FLIGHT[case]))
 
     def done(self):
         with LOCK:
-            STATE["in_flight"] -= 1
+            IN_FLIGHT[self.case()] -= 1
 
     def send(self, status, body, kind="image/png", length=None):
         self.send_response(status)
