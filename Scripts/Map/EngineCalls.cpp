@@ -18,6 +18,8 @@ Kestro::InternalCall<std::int32_t()> s_ScreenWidth(kScreenWidth);
 Kestro::InternalCall<std::int32_t()> s_ScreenHeight(kScreenHeight);
 Kestro::InternalCall<std::int32_t()> s_ScreenOrientation(kScreenOrientation);
 Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_CameraPixelHeight(kCameraPixelHeight);
+Kestro::InternalCall<void(Kestro::Object*, OrvexEngine::Matrix4x4&)> s_CameraProjection(kCameraProjectionMatrix);
+Kestro::InternalCall<void(Kestro::Object*, OrvexEngine::Matrix4x4&)> s_CameraWorldToCamera(kCameraWorldToCameraMatrix);
 } // namespace
 
 float Time()
@@ -55,6 +57,18 @@ std::int32_t ScreenOrientation()
 std::int32_t CameraPixelHeight(OrvexEngine::Camera* camera)
 {
     return s_CameraPixelHeight(camera);
+}
+OrvexEngine::Matrix4x4 CameraProjectionMatrix(OrvexEngine::Camera* camera)
+{
+    OrvexEngine::Matrix4x4 matrix{};
+    s_CameraProjection(camera, matrix);
+    return matrix;
+}
+OrvexEngine::Matrix4x4 CameraWorldToCameraMatrix(OrvexEngine::Camera* camera)
+{
+    OrvexEngine::Matrix4x4 matrix{};
+    s_CameraWorldToCamera(camera, matrix);
+    return matrix;
 }
 } // namespace EngineCalls
 } // namespace OrvexSlippyMap

@@ -6,6 +6,7 @@
 // internal call.
 
 #include "Platform/Kestro/String.h"
+#include "Scripts/Engine/Core/VectorMath.h"
 
 #include <cstdint>
 
@@ -31,6 +32,9 @@ std::int32_t ScreenHeight();
 std::int32_t ScreenOrientation();
 // OrvexEngine.Camera: the height of the camera's pixel rectangle.
 std::int32_t CameraPixelHeight(OrvexEngine::Camera* camera);
+// The camera's projection matrix and world-to-camera matrix.
+OrvexEngine::Matrix4x4 CameraProjectionMatrix(OrvexEngine::Camera* camera);
+OrvexEngine::Matrix4x4 CameraWorldToCameraMatrix(OrvexEngine::Camera* camera);
 
 // The signature texts, for whoever registers stand-ins.
 inline constexpr const char kTime[] = "OrvexEngine.Time::get_time()";
@@ -42,5 +46,9 @@ inline constexpr const char kScreenWidth[] = "OrvexEngine.Screen::get_width()";
 inline constexpr const char kScreenHeight[] = "OrvexEngine.Screen::get_height()";
 inline constexpr const char kScreenOrientation[] = "OrvexEngine.Screen::get_orientation()";
 inline constexpr const char kCameraPixelHeight[] = "OrvexEngine.Camera::get_pixelHeight()";
+inline constexpr const char kCameraProjectionMatrix[] =
+    "OrvexEngine.Camera::INTERNAL_get_projectionMatrix(OrvexEngine.Matrix4x4&)";
+inline constexpr const char kCameraWorldToCameraMatrix[] =
+    "OrvexEngine.Camera::INTERNAL_get_worldToCameraMatrix(OrvexEngine.Matrix4x4&)";
 } // namespace EngineCalls
 } // namespace OrvexSlippyMap

@@ -28,7 +28,8 @@ TEST(TileCacheFiles, NamesComeFromTheCacheAndURLsLoseTheirCredentials)
         {"https://user:pass@a.example/t/1.png?key=K&style=day&Token=T#top", ".png",
          "https://a.example/t/1.png?style=day"},
         {"http://a.example/t/1.png?api_key=1&access_token=2", ".png", "http://a.example/t/1.png"},
-        {"http://a.example/wms?BBOX=1,2,3,4&LAYERS=a&&SIGNATURE=x", ".png", "http://a.example/wms?BBOX=1,2,3,4&LAYERS=a"},
+        {"http://a.example/wms?BBOX=1,2,3,4&LAYERS=a&&SIGNATURE=x", ".png",
+         "http://a.example/wms?BBOX=1,2,3,4&LAYERS=a"},
     };
     for (const Case& c : cases)
     {
@@ -54,17 +55,18 @@ TEST(TileCacheFiles, NamesComeFromTheCacheAndURLsLoseTheirCredentials)
 TEST(TileCacheFiles, OnlyWholePNGAndJPEGFilesCountAsImages)
 {
     // The smallest PNG that has the parts looked at: signature, header chunk, end chunk.
-    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                     0,    0,   1,   0,   0,    0,    0,    2,    8, 2, 0, 0,  0,   0,   0,   0,
-                                     0,    0,   0,   0,   0,    0,    0,    'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0,    0,    0,   13,
+                                     'I',  'H', 'D', 'R', 0,    0,    1,    0,    0,    0,    0,   2,
+                                     8,    2,   0,   0,   0,    0,    0,    0,    0,    0,    0,   0,
+                                     0,    0,   0,   'I', 'E',  'N',  'D',  0xAE, 0x42, 0x60, 0x82};
     Files::ImageShape shape = Files::ShapeOf(png.data(), png.size());
     EXPECT_EQ(Files::ImageShape::kPNG, shape.kind);
     EXPECT_EQ(256, shape.width);
     EXPECT_EQ(2, shape.height);
     EXPECT_EQ(Files::ImageShape::kNone, Files::ShapeOf(png.data(), png.size() - 1).kind);
 
-    std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0, 16, 1, 0,
-                                      3,    1,    0x22, 0,    0xFF, 0xDA, 0, 2, 0xFF, 0xD9};
+    std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4,    0, 0,    0xFF, 0xC0, 0, 11,   8,   0,
+                                      16,   1,    0,    3,    1, 0x22, 0, 0xFF, 0xDA, 0,    2, 0xFF, 0xD9};
     shape = Files::ShapeOf(jpeg.data(), jpeg.size());
     EXPECT_EQ(Files::ImageShape::kJPEG, shape.kind);
     EXPECT_EQ(256, shape.width);

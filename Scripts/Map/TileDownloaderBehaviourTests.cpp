@@ -1,9 +1,9 @@
 #include "Scripts/Map/TileDownloaderBehaviour.h"
 
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
-#include "Scripts/Map/TileCacheFiles.h"
 #include "Scripts/Map/Testing/MapTestSupport.h"
 #include "Scripts/Map/Testing/TileServer.h"
+#include "Scripts/Map/TileCacheFiles.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -24,6 +24,7 @@
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Scripts/Map/CoroutineJob.h"
 #include "Scripts/Map/EngineCalls.h"
+#include "Scripts/Map/Layers/TileLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
 #include "Scripts/Map/TileDownloaderBehaviour.h"
@@ -45,6 +46,12 @@ inline float s_DeltaTime = 0.02F;
 inline std::string s_CachePath;
 inline std::int32_t s_Platform = 13;
 inline std::int32_t s_PixelHeight = 960;
+// The camera's view: a rectangle of the map plane (centre and half sizes in world units), seen
+// straight down through an orthographic projection.
+inline float s_ViewCentreX = 0.0F;
+inline float s_ViewCentreZ = 0.0F;
+inline float s_ViewHalfWidth = 100.0F;
+inline float s_ViewHalfHeight = 100.0F;
 
 inline float StandInTime()
 {
@@ -79,6 +86,23 @@ inline std::int32_t StandInPixelHeight(Kestro::Object*)
     return s_PixelHeight;
 }
 
+// Clip x from world x, clip y from world z, clip z from world y (a deep range).
+inline void StandInProjection(Kestro::Object*, OrvexEngine::Matrix4x4& matrix)
+{
+    matrix = OrvexEngine::Matrix4x4{};
+    matrix.m00 = 1.0F / s_ViewHalfWidth;
+    matrix.m03 = -s_ViewCentreX / s_ViewHalfWidth;
+    matrix.m12 = 1.0F / s_ViewHalfHeight;
+    matrix.m13 = -s_ViewCentreZ / s_ViewHalfHeight;
+    matrix.m21 = 1.0F / 100000.0F;
+    matrix.m33 = 1.0F;
+}
+inline void StandInWorldToCamera(Kestro::Object*, OrvexEngine::Matrix4x4& matrix)
+{
+    matrix = OrvexEngine::Matrix4x4{};
+    matrix.m00 = matrix.m11 = matrix.m22 = matrix.m33 = 1.0F;
+}
+
 // Registers a stand-in under a name nobody has registered (a real face, once linked, wins).
 template<typename R, typename... A>
 void StandIn(const char* signature, R (*function)(A...))
@@ -99,6 +123,8 @@ inline void RegisterStandIns()
     StandIn(kScreenHeight, &StandInScreenSize);
     StandIn(kScreenOrientation, &StandInOrientation);
     StandIn(kCameraPixelHeight, &StandInPixelHeight);
+    StandIn(kCameraProjectionMatrix, &StandInProjection);
+    StandIn(kCameraWorldToCameraMatrix, &StandInWorldToCamera);
 }
 } // namespace MapTestSupport
 
@@ -111,6 +137,8 @@ protected:
         MapTestSupport::s_Time = 0.0F;
         MapTestSupport::s_DeltaTime = 0.02F;
         MapTestSupport::s_CachePath = m_Folder.Path();
+        MapTestSupport::s_ViewCentreX = MapTestSupport::s_ViewCentreZ = 0.0F;
+        MapTestSupport::s_ViewHalfWidth = MapTestSupport::s_ViewHalfHeight = 100.0F;
         InstallGameObjectServices();
         InstallPlayerSceneServices();
         // Tiles carry box colliders whose bounds follow their transforms.
@@ -141,6 +169,8 @@ protected:
         CoroutineJobManager::ClearInstance();
         DestroyAllOfType(ClassID(GameObject));
         DestroyAllOfType(ClassID(Texture2D));
+        TileLayerBehaviour::s_TemplateTile = nullptr;
+        TileLayerBehaviour::s_TemplateUsers = 0;
         m_Calls->ClearAll();
         RunMainThreadCalls(*GetMainThreadCallQueue());
         SetManagerInTable(DelayedCallManager::kManagerTableSlot, nullptr);
