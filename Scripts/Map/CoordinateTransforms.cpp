@@ -8,7 +8,11 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 KESTRO_CLASS(OrvexSlippyMap::CoordinateSystem, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
              "CoordinateSystem")
@@ -36,7 +40,6 @@ KESTRO_CLASS(OrvexSlippyMap::MathTransform, Kestro::Object, OrvexSlippyMap::kMap
     c.Field("m_Native", &MathTransform::m_Native, Kestro::kFieldPrivate);
     c.Method<&MathTransform::Transform>("Transform");
     c.Method<&MathTransform::Inverse>("Inverse");
-    c.Finalizer<&MathTransform::Finalize>();
 }
 
 KESTRO_CLASS(OrvexSlippyMap::CoordinateTransformation, Kestro::Object, OrvexSlippyMap::kMapImage,
@@ -103,11 +106,28 @@ struct ScopedObject
     PJ* object;
 };
 
+// One PROJ operation per pair of definitions, made once and kept for the process: making one
+// reads PROJ's database, and transforms are asked for again with every map. Each has its own
+// context and lock, as PROJ objects are not to be used by two threads at once. The cache is never
+// destroyed, so nothing depends on the order in which PROJ and this file are torn down.
 struct MathTransformNative
 {
-    PJ_CONTEXT* context;
-    PJ* operation;
+    std::mutex lock;
+    PJ_CONTEXT* context = nullptr;
+    PJ* operation = nullptr;
 };
+
+struct OperationCache
+{
+    std::mutex lock;
+    std::map<std::pair<std::string, std::string>, std::unique_ptr<MathTransformNative>> operations;
+};
+
+OperationCache& Operations()
+{
+    static OperationCache* s_Cache = new OperationCache();
+    return *s_Cache;
+}
 
 bool IsCoordinateSystemType(PJ_TYPE type)
 {
@@ -187,30 +207,53 @@ MathTransform* MathTransform::Create(CoordinateSystem* source, CoordinateSystem*
     MathTransform* transform = static_cast<MathTransform*>(Kestro::Object::New(Kestro::ClassOf<MathTransform*>()));
     transform->m_Source = source;
     transform->m_Target = target;
-    PJ_CONTEXT* context = NewQuietContext();
-    if (context == nullptr)
-        Kestro::Raise<Kestro::InvalidOperationException>("The coordinate library could not start.");
     const std::string from = source->m_Definition->ToUTF8();
     const std::string to = target->m_Definition->ToUTF8();
-    PJ* operation = nullptr;
+    OperationCache& cache = Operations();
+    MathTransformNative* native = nullptr;
     {
-        ScopedObject sourceCrs(proj_create(context, from.c_str()));
-        ScopedObject targetCrs(proj_create(context, to.c_str()));
-        if (sourceCrs.object != nullptr && targetCrs.object != nullptr)
+        std::lock_guard<std::mutex> guard(cache.lock);
+        auto found = cache.operations.find({from, to});
+        if (found != cache.operations.end())
+            native = found->second.get();
+    }
+    if (native == nullptr)
+    {
+        PJ_CONTEXT* context = NewQuietContext();
+        if (context == nullptr)
+            Kestro::Raise<Kestro::InvalidOperationException>("The coordinate library could not start.");
+        PJ* operation = nullptr;
         {
-            ScopedObject raw(
-                proj_create_crs_to_crs_from_pj(context, sourceCrs.object, targetCrs.object, nullptr, nullptr));
-            // Longitude (easting) first, whatever the definitions' axis order.
-            if (raw.object != nullptr)
-                operation = proj_normalize_for_visualization(context, raw.object);
+            ScopedObject sourceCrs(proj_create(context, from.c_str()));
+            ScopedObject targetCrs(proj_create(context, to.c_str()));
+            if (sourceCrs.object != nullptr && targetCrs.object != nullptr)
+            {
+                ScopedObject raw(
+                    proj_create_crs_to_crs_from_pj(context, sourceCrs.object, targetCrs.object, nullptr, nullptr));
+                // Longitude (easting) first, whatever the definitions' axis order.
+                if (raw.object != nullptr)
+                    operation = proj_normalize_for_visualization(context, raw.object);
+            }
         }
+        if (operation == nullptr)
+        {
+            proj_context_destroy(context);
+            Kestro::Raise<Kestro::ArgumentException>("No transformation leads from the source to the target system.");
+        }
+        auto made = std::make_unique<MathTransformNative>();
+        made->context = context;
+        made->operation = operation;
+        std::lock_guard<std::mutex> guard(cache.lock);
+        auto inserted = cache.operations.emplace(std::make_pair(from, to), std::move(made));
+        if (!inserted.second)
+        {
+            // Another thread made the same one meanwhile: theirs is kept.
+            proj_destroy(operation);
+            proj_context_destroy(context);
+        }
+        native = inserted.first->second.get();
     }
-    if (operation == nullptr)
-    {
-        proj_context_destroy(context);
-        Kestro::Raise<Kestro::ArgumentException>("No transformation leads from the source to the target system.");
-    }
-    transform->m_Native.m_Value = new MathTransformNative{context, operation};
+    transform->m_Native.m_Value = native;
     return transform;
 }
 
@@ -219,6 +262,7 @@ bool MathTransform::TransformInPlace(double& x, double& y)
     auto* native = static_cast<CoordinateTransformsDetail::MathTransformNative*>(m_Native.m_Value);
     if (native == nullptr)
         Kestro::Raise<Kestro::ObjectDisposedException>("The transform has been released.");
+    std::lock_guard<std::mutex> guard(native->lock);
     PJ_COORD input = proj_coord(x, y, 0.0, 0.0);
     proj_errno_reset(native->operation);
     PJ_COORD output = proj_trans(native->operation, PJ_FWD, input);
@@ -246,17 +290,6 @@ Kestro::ArrayRef<double> MathTransform::Transform(Kestro::ArrayRef<double> point
 MathTransform* MathTransform::Inverse()
 {
     return Create(m_Target, m_Source);
-}
-
-void MathTransform::Finalize()
-{
-    auto* native = static_cast<CoordinateTransformsDetail::MathTransformNative*>(m_Native.m_Value);
-    m_Native.m_Value = nullptr;
-    if (native == nullptr)
-        return;
-    proj_destroy(native->operation);
-    proj_context_destroy(native->context);
-    delete native;
 }
 
 CoordinateTransformationFactory* CoordinateTransformationFactory::New()

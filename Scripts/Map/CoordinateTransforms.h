@@ -9,8 +9,8 @@
 //   CoordinateTransformation* t = factory->CreateFromCoordinateSystems(CoordinateSystem::get_Wgs84(), mercator);
 //   Kestro::ArrayRef<double> metres = t->get_MathTransform()->Transform(lonLat);
 //
-// A math transform owns a PROJ context of its own (PROJ objects are not shared between threads), so
-// that its finaliser may release it on the runtime's finaliser thread.
+// A math transform uses the PROJ operation of its two systems, made once per pair for the process,
+// with a context and a lock of its own (PROJ objects are not used by two threads at once).
 
 #include "Platform/Kestro/Array.h"
 #include "Platform/Kestro/String.h"
@@ -45,7 +45,7 @@ struct MathTransform : Kestro::Object
 {
     CoordinateSystem* m_Source;
     CoordinateSystem* m_Target;
-    // The PROJ context and operation (MathTransformNative in the source file).
+    // The shared PROJ operation (MathTransformNative in the source file); it lives for the process.
     Kestro::IntPtr m_Native;
 
     // Raises ArgumentException when PROJ finds no operation between the two systems.
@@ -57,7 +57,6 @@ struct MathTransform : Kestro::Object
     bool TransformInPlace(double& x, double& y);
     // The transform the other way (a new object).
     MathTransform* Inverse();
-    void Finalize();
 };
 
 struct CoordinateTransformation : Kestro::Object

@@ -330,7 +330,8 @@ void TileLayerBehaviour::GetCentreTile(std::int32_t, std::int32_t, std::int32_t&
     Kestro::ArrayRef<double> centre = m_Map->get_CentreWgs84();
     const std::array<std::int32_t, 2> tile = GeoMath::TileOf(centre.GetAt(0), centre.GetAt(1), zoom);
     const std::array<double, 2> cornerDegrees = GeoMath::NorthWestCornerOf(tile[0], tile[1], zoom);
-    Kestro::ArrayRef<double> corner = m_Map->get_Wgs84ToMetres()->Transform(NewPair(cornerDegrees[0], cornerDegrees[1]));
+    Kestro::ArrayRef<double> corner =
+        m_Map->get_Wgs84ToMetres()->Transform(NewPair(cornerDegrees[0], cornerDegrees[1]));
     Kestro::ArrayRef<double> centreMetres = m_Map->get_CentreMetres();
     tileX = tile[0];
     tileY = tile[1];

@@ -58,9 +58,9 @@ struct TileLayerBehaviour : LayerBehaviour
     virtual void GetTilesPerAxis(std::int32_t& tilesX, std::int32_t& tilesY);
     virtual void GetCentreTile(std::int32_t tilesX, std::int32_t tilesY, std::int32_t& tileX, std::int32_t& tileY,
                                float& offsetX, float& offsetZ);
-    virtual bool GetNeighbour(std::int32_t tileX, std::int32_t tileY, float offsetX, float offsetZ,
-                              std::int32_t tilesX, std::int32_t tilesY, NeighbourSide side, std::int32_t& nX,
-                              std::int32_t& nY, float& nOffsetX, float& nOffsetZ);
+    virtual bool GetNeighbour(std::int32_t tileX, std::int32_t tileY, float offsetX, float offsetZ, std::int32_t tilesX,
+                              std::int32_t tilesY, NeighbourSide side, std::int32_t& nX, std::int32_t& nY,
+                              float& nOffsetX, float& nOffsetZ);
     // Nothing in the base (script objects are made by the runtime, so the base is no C++ abstract class).
     virtual void RequestTileImage(std::int32_t tileX, std::int32_t tileY, std::int32_t zoom, TileBehaviour* tile) {}
     virtual void CancelTileImage(std::int32_t tileX, std::int32_t tileY, std::int32_t zoom) {}

@@ -103,7 +103,8 @@ TEST_F(TileLayers, ColumnsWrapAroundTheWorldAndRowsStopAtItsEdges)
     auto* layer = map->CreateLayer<RecordingLayer>(Kestro::String::New("Recording"));
     layer->RefreshContent();
     const std::set<std::string> keys = Keys(layer->m_Requested);
-    EXPECT_TRUE(keys.count("3_0_0") && keys.count("3_7_0") && keys.count("3_1_0") && keys.count("3_0_1")) << *keys.begin();
+    EXPECT_TRUE(keys.count("3_0_0") && keys.count("3_7_0") && keys.count("3_1_0") && keys.count("3_0_1"))
+        << *keys.begin();
     for (const std::string& key : keys)
     {
         std::int32_t z = 0, x = 0, y = 0;
@@ -249,7 +250,8 @@ TEST_F(TileLayers, AZXYLayerShowsTheServersTilesAroundTheCentre)
         const OrvexEngine::Color colour = layer->m_LiveTiles.GetAt(i)->get_Texture()->GetPixelBilinear(0.5F, 0.5F);
         EXPECT_NEAR(((x * 7 + 11) % 256) / 255.0F, colour.g, 1e-3F) << x;
         EXPECT_NEAR(((y * 13 + 17) % 256) / 255.0F, colour.b, 1e-3F) << y;
-        EXPECT_EQ(1, TileServer::Get().Hits("/tiles/3/" + std::to_string(x) + "/" + std::to_string(y) + ".png?case=layer"));
+        EXPECT_EQ(
+            1, TileServer::Get().Hits("/tiles/3/" + std::to_string(x) + "/" + std::to_string(y) + ".png?case=layer"));
     }
 }
 } // namespace TileLayerBehaviourTests
