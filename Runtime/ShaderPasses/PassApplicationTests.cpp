@@ -148,8 +148,8 @@ TEST_F(GrabPassTest, DeltaTimesAreCountedWithinFiveAndTwoHundredMilliseconds)
     };
     const Case cases[] = {
         {1000, Vector4f(0.005F, 200.0F, 0.005F, 200.0F)}, // 1 ms frames count as 5 ms
-        {2, Vector4f(0.2F, 5.0F, 0.2F, 5.0F)},           // half-second frames as 200 ms
-        {20, Vector4f(0.05F, 20.0F, 0.05F, 20.0F)},      // within the range: as they are
+        {2, Vector4f(0.2F, 5.0F, 0.2F, 5.0F)},            // half-second frames as 200 ms
+        {20, Vector4f(0.05F, 20.0F, 0.05F, 20.0F)},       // within the range: as they are
     };
     for (const Case& test : cases)
     {
