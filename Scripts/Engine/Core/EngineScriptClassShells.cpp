@@ -2,11 +2,10 @@
 // the engine looks up by name when the script assemblies load (its core module class cache and the
 // initialise-on-load attribute), each with its namespace, base class and kind. Fields and bodies
 // come with the script-facing engine classes themselves; until then the methods do nothing. The
-// logging classes (Logging.cpp), the stack-trace and exception classes (StackTraces.cpp), the value
-// types (EngineValueTypes.cpp), Mathf and Random (Mathf.cpp), Object, Component, GameObject and
-// Transform (EngineObject.cpp, EngineGameObject.cpp, EngineTransform.cpp), and the behaviours,
-// scriptable objects, coroutine handle, yield instructions and component rules (Behaviours.cpp)
-// are complete already.
+// logging classes (Logging.cpp), the stack-trace and exception classes (StackTraces.cpp), the displays (Displays.cpp),
+// the value types (EngineValueTypes.cpp), Mathf and Random (Mathf.cpp), Object, Component, GameObject and Transform
+// (EngineObject.cpp, EngineGameObject.cpp, EngineTransform.cpp), and the behaviours, scriptable objects, coroutine
+// handle, yield instructions and component rules (Behaviours.cpp) are complete already.
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
@@ -66,8 +65,6 @@ struct FormerlySerializedAsAttribute : Kestro::AttributeObject
 struct AudioSettings : Kestro::Object
 {};
 struct CullingGroup : Kestro::Object
-{};
-struct Display : Kestro::Object
 {};
 struct SendMouseEvents : Kestro::Object
 {};
@@ -192,11 +189,6 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AudioSettings, Kestro::Object, "OrvexEngi
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::CullingGroup, Kestro::Object, "OrvexEngine", "CullingGroup")
 {
     c.Method<&OrvexEngine::NoOperation>("SendEvents");
-}
-ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Display, Kestro::Object, "OrvexEngine", "Display")
-{
-    c.Method<&OrvexEngine::NoOperation>("FireDisplaysUpdated");
-    c.Method<&OrvexEngine::NoOperation>("RecreateDisplayList");
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::SendMouseEvents, Kestro::Object, "OrvexEngine", "SendMouseEvents")
 {
