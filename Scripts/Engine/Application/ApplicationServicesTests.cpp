@@ -154,7 +154,8 @@ TEST_F(PlayerPrefsFaceTest, KeysWithAtSignsAndMistypedValues)
 TEST_F(ApplicationFaceTest, DISABLED_PreferencesStep)
 {
     UserDefaults::ResetStandard();
-    const std::string step = std::getenv("ORVEX_PREFERENCES_STEP") != nullptr ? std::getenv("ORVEX_PREFERENCES_STEP") : "";
+    const std::string step =
+        std::getenv("ORVEX_PREFERENCES_STEP") != nullptr ? std::getenv("ORVEX_PREFERENCES_STEP") : "";
     if (step == "write")
     {
         PlayerPrefs::SetInt(Text("first@run"), 42);

@@ -33,8 +33,8 @@ TEST(ScriptDisplays, DisplaysFollowTheEnginesList)
     Display::set_onDisplaysUpdated(nullptr);
 
     // An empty list is stored, then raises.
-    Kestro::Exception* raised = Kestro::CatchExceptions(
-        [] { Display::RecreateDisplayList(Kestro::ArrayRef<Kestro::IntPtr>::New(0)); });
+    Kestro::Exception* raised =
+        Kestro::CatchExceptions([] { Display::RecreateDisplayList(Kestro::ArrayRef<Kestro::IntPtr>::New(0)); });
     ASSERT_NE(nullptr, raised);
     EXPECT_EQ(std::string("IndexOutOfRangeException"), raised->GetClass()->GetName());
     EXPECT_EQ(0, Display::get_displays().Length());

@@ -137,7 +137,8 @@ void Input::INTERNAL_set_compositionCursorPos(Vector2& value)
 LocationService* Input::get_location()
 {
     if (s_LocationServiceInstance == nullptr)
-        s_LocationServiceInstance = static_cast<LocationService*>(Kestro::Object::New(Kestro::ClassOf<LocationService*>()));
+        s_LocationServiceInstance =
+            static_cast<LocationService*>(Kestro::Object::New(Kestro::ClassOf<LocationService*>()));
     return s_LocationServiceInstance;
 }
 
@@ -218,7 +219,8 @@ TouchScreenKeyboard* TouchScreenKeyboard::Open(Kestro::String* text, TouchScreen
                                                bool autocorrection, bool multiline, bool secure, bool alert,
                                                Kestro::String* textPlaceholder)
 {
-    TouchScreenKeyboard* keyboard = static_cast<TouchScreenKeyboard*>(Kestro::Object::New(Kestro::ClassOf<TouchScreenKeyboard*>()));
+    TouchScreenKeyboard* keyboard =
+        static_cast<TouchScreenKeyboard*>(Kestro::Object::New(Kestro::ClassOf<TouchScreenKeyboard*>()));
     keyboard->Ctor(text, keyboardType, autocorrection, multiline, secure, alert, textPlaceholder);
     return keyboard;
 }

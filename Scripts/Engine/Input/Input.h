@@ -224,7 +224,8 @@ struct TouchScreenKeyboard : ScriptingRecordWrapper
     // On the platforms that have a touch-screen keyboard, this one among them.
     static bool get_isSupported();
 
-    void TouchScreenKeyboard_InternalConstructorHelper(TouchScreenKeyboard_InternalConstructorHelperArguments& arguments,
-                                                       Kestro::String* text, Kestro::String* textPlaceholder);
+    void
+    TouchScreenKeyboard_InternalConstructorHelper(TouchScreenKeyboard_InternalConstructorHelperArguments& arguments,
+                                                  Kestro::String* text, Kestro::String* textPlaceholder);
 };
 } // namespace OrvexEngine

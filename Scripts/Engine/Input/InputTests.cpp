@@ -81,7 +81,8 @@ TEST_F(InputFaceTest, KeysAndMouseButtonsCheckTheirRange)
     };
     for (const auto& [what, call] : badCalls)
         ExpectRaised("ArgumentException", "Invalid KeyCode enum.", call, what);
-    ExpectRaised("ArgumentException", "Invalid mouse button index.", [] { Input::GetMouseButton(7); }, "button 7");
+    ExpectRaised(
+        "ArgumentException", "Invalid mouse button index.", [] { Input::GetMouseButton(7); }, "button 7");
     ExpectRaised(
         "ArgumentException", "Invalid mouse button index.", [] { Input::GetMouseButtonUp(-1); }, "button -1");
 
@@ -123,7 +124,8 @@ TEST_F(InputFaceTest, TouchesAreTheFramesTouchRecords)
 {
     EXPECT_EQ(0, Input::get_touchCount());
     EXPECT_EQ(0, Input::get_touches().Length());
-    ExpectRaised("ArgumentException", "Index out of bounds.", [] { Input::GetTouch(0); }, "no touches");
+    ExpectRaised(
+        "ArgumentException", "Index out of bounds.", [] { Input::GetTouch(0); }, "no touches");
 
     ResetScreenState();
     SetScreenManagerFactory(&CreateScreenManagerIPhone);
@@ -157,8 +159,10 @@ TEST_F(InputFaceTest, TouchesAreTheFramesTouchRecords)
     EXPECT_EQ(1000.0F, touch.get_position().y) << "pixels from the bottom";
     ASSERT_EQ(1, Input::get_touches().Length());
     EXPECT_EQ(20.0F, Input::get_touches().GetAt(0).get_position().x);
-    ExpectRaised("ArgumentException", "Index out of bounds.", [] { Input::GetTouch(1); }, "touchCount");
-    ExpectRaised("ArgumentException", "Index out of bounds.", [] { Input::GetTouch(-1); }, "-1");
+    ExpectRaised(
+        "ArgumentException", "Index out of bounds.", [] { Input::GetTouch(1); }, "touchCount");
+    ExpectRaised(
+        "ArgumentException", "Index out of bounds.", [] { Input::GetTouch(-1); }, "-1");
 
     ClearTouches();
     SetMainGameView(nullptr);

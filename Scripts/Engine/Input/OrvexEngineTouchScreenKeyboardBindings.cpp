@@ -13,8 +13,9 @@ namespace orvex_engine_touch_screen_keyboard_bindings
 // The keyboard record of a script keyboard; null for a null keyboard or one destroyed.
 KeyboardRecord* GetRecord(Kestro::Object* self)
 {
-    return self != nullptr ? static_cast<KeyboardRecord*>(static_cast<ScriptingRecordWrapper*>(self)->m_NativeRecord.m_Value)
-                           : nullptr;
+    return self != nullptr
+               ? static_cast<KeyboardRecord*>(static_cast<ScriptingRecordWrapper*>(self)->m_NativeRecord.m_Value)
+               : nullptr;
 }
 
 void TouchScreenKeyboard_InternalConstructorHelper(
