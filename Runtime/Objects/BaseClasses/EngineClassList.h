@@ -10,7 +10,7 @@
 //     Namespace  the class's C++ namespace: Global, Orvex, UI or TextRenderingPrivate
 //     Base       its base class, as C++ names it from any namespace
 //     Library    the engine library that defines it: ObjectModel, Persistence, Mono, Textures
-//                (the texture objects), ShaderAssets (the shader asset and the script mapper),
+//                (the texture objects), ShaderAssets (the shader asset and the script mapper), Materials,
 //                Meshes, Physics (the physics manager and the colliders), Text (fonts), Animation
 //                (the motion and the animation clip), Rendering (cameras and the render and graphics
 //                settings), and the subsystem's library once it is built
@@ -40,7 +40,7 @@
     X(18,  EditorExtension,                Global,               ::Object,            ObjectModel, Real,          -1) \
     X(19,  Physics2DSettings,              Global,               ::GlobalGameManager, ObjectModel, Shell,         16) \
     X(20,  Camera,                         Global,               ::Behaviour,         Rendering,   Real,          -1) \
-    X(21,  Material,                       Orvex,                ::NamedObject,       ObjectModel, Shell,         -1) \
+    X(21,  Material,                       Orvex,                ::NamedObject,       Materials,   Real,          -1) \
     X(25,  Renderer,                       Global,               Orvex::Component,    ObjectModel, AbstractShell, -1) \
     X(23,  MeshRenderer,                   Global,               ::Renderer,          ObjectModel, Shell,         -1) \
     X(27,  Texture,                        Global,               ::NamedObject,       Textures,    Real,          -1) \
