@@ -67,7 +67,7 @@ void SetCameraRenderSteps(ICameraRenderSteps* steps)
 Camera::Camera(MemoryLabel label)
     : Behaviour(label), m_ClearFlags(kCameraClearSkybox), m_BackGroundColor(CameraDetail::kDefaultBackground),
       m_NormalizedViewPortRect(0.0F, 0.0F, 1.0F, 1.0F), m_NearClip(0.3F), m_FarClip(1000.0F), m_FieldOfView(60.0F),
-      m_Orthographic(false), m_OrthographicSize(5.0F), m_Depth(0.0F), m_RenderingPath(kRenderPathUsePlayerSettings),
+      m_Orthographic(false), m_OrthographicSize(5.0F), m_Depth(0.0F), m_RenderingPath(kCameraPathUsePlayerSettings),
       m_TargetDisplay(0), m_TargetEye(3), m_HDR(false), m_OcclusionCulling(true), m_StereoConvergence(10.0F),
       m_StereoSeparation(0.022F), m_StereoMirrorMode(false), m_TargetColorSurfaces(), m_TargetColorSurfaceCount(1),
       m_TargetDepthSurface(nullptr), m_TargetColorTextures(), m_CurrentTargetTexture(nullptr), m_LayerCullDistances(),
@@ -110,7 +110,7 @@ void Camera::InitializeDefaults()
     m_Orthographic = false;
     m_OrthographicSize = 5.0F;
     m_Depth = 0.0F;
-    m_RenderingPath = kRenderPathUsePlayerSettings;
+    m_RenderingPath = kCameraPathUsePlayerSettings;
     m_TargetDisplay = 0;
     m_TargetEye = 3;
     m_HDR = false;
@@ -125,7 +125,7 @@ void Camera::InitializeDefaults()
 void Camera::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_RenderingPath = std::clamp<SInt32>(m_RenderingPath, kRenderPathUsePlayerSettings, kRenderPathDeferredShading);
+    m_RenderingPath = std::clamp<SInt32>(m_RenderingPath, kCameraPathUsePlayerSettings, kCameraPathDeferredShading);
     if (!m_Orthographic && m_NearClip < 0.01F)
         m_NearClip = 0.01F;
     if (m_FarClip < m_NearClip + 0.01F)
@@ -649,17 +649,17 @@ void Camera::OnRenderTextureReleased(RenderSurfaceBase* surface, RenderTexture* 
 int Camera::CalculateRenderingPath()
 {
     int path = m_RenderingPath;
-    if (path == kRenderPathUsePlayerSettings)
+    if (path == kCameraPathUsePlayerSettings)
     {
         PlayerSettings* settings = GetPlayerSettingsIfExists();
-        path = settings != nullptr ? settings->GetRenderingPath() : kRenderPathForward;
+        path = settings != nullptr ? settings->GetRenderingPath() : kCameraPathForward;
     }
-    if (path != kRenderPathDeferredLighting && path != kRenderPathDeferredShading)
+    if (path != kCameraPathDeferredLighting && path != kCameraPathDeferredShading)
         return path;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool deviceHasPath = path == kRenderPathDeferredLighting ? caps.hasDeferredLighting : caps.hasDeferredShading;
+    const bool deviceHasPath = path == kCameraPathDeferredLighting ? caps.hasDeferredLighting : caps.hasDeferredShading;
     if (!deviceHasPath || !caps.hasRenderToTexture || m_Orthographic || CameraDetail::IsOblique(GetProjectionMatrix()))
-        return kRenderPathForward;
+        return kCameraPathForward;
     return path;
 }
 

@@ -34,13 +34,13 @@ enum CameraClearFlags
     kCameraClearNothing = 4,
 };
 
-enum RenderingPath
+enum CameraRenderingPath
 {
-    kRenderPathUsePlayerSettings = -1,
-    kRenderPathVertexLit = 0,
-    kRenderPathForward = 1,
-    kRenderPathDeferredLighting = 2,
-    kRenderPathDeferredShading = 3,
+    kCameraPathUsePlayerSettings = -1,
+    kCameraPathVertexLit = 0,
+    kCameraPathForward = 1,
+    kCameraPathDeferredLighting = 2,
+    kCameraPathDeferredShading = 3,
 };
 
 class Camera : public Behaviour
