@@ -127,9 +127,8 @@ SharedMaterialData::SharedMaterialData()
 }
 
 SharedMaterialData::SharedMaterialData(const SharedMaterialData& other)
-    : ThreadSharedObject(), shader(other.shader), properties(kMemMaterial, other.properties),
-      keywords(other.keywords), shadowCasterHash(other.shadowCasterHash), stateHash(other.stateHash),
-      flags(other.flags)
+    : ThreadSharedObject(), shader(other.shader), properties(kMemMaterial, other.properties), keywords(other.keywords),
+      shadowCasterHash(other.shadowCasterHash), stateHash(other.stateHash), flags(other.flags)
 {
 }
 

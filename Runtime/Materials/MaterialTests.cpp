@@ -108,8 +108,8 @@ protected:
     {
         dynamic_array<UInt8> bytes(kMemTempAlloc);
         WriteObjectToVector(material, bytes, 0);
-        Orvex::Material* read = Track(static_cast<Orvex::Material*>(
-            Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault)));
+        Orvex::Material* read = Track(
+            static_cast<Orvex::Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault)));
         ReadObjectFromVector(*read, bytes, 0);
         read->PostLoad(kPostLoadFromFile);
         if (outBytes != nullptr)
@@ -252,8 +252,8 @@ TEST_F(MaterialTest, SavedMapsAreWrittenByNameAndTheFirstOfTwoEqualNamesIsKept)
     // A stored file naming one float twice: the first entry stays.
     const size_t second = text.find("_MaterialWriteOrderT");
     std::memcpy(bytes.data() + second, "_MaterialWriteOrderA", 20);
-    Orvex::Material* twice = Track(static_cast<Orvex::Material*>(
-        Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault)));
+    Orvex::Material* twice = Track(
+        static_cast<Orvex::Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault)));
     ReadObjectFromVector(*twice, bytes, 0);
     EXPECT_EQ(2.0F, twice->GetSavedProperties().floats.at(a));
     EXPECT_EQ(0U, twice->GetSavedProperties().floats.count(t));
@@ -292,10 +292,9 @@ TEST_F(MaterialTest, ATypeTreeDescribesTheStoredForm)
         EXPECT_STREQ(field.second, node.GetType()) << field.first;
     }
     EXPECT_EQ(2, FindTypeTreeNodeByPath(root, "m_SavedProperties").GetNode().m_Version);
-    EXPECT_NE(0U, FindTypeTreeNodeByPath(root, "m_SavedProperties.m_TexEnvs.Array.data.second.m_Scale")
-                          .GetNode()
-                          .m_MetaFlag &
-                      kVectorValueMetaFlag);
+    EXPECT_NE(
+        0U, FindTypeTreeNodeByPath(root, "m_SavedProperties.m_TexEnvs.Array.data.second.m_Scale").GetNode().m_MetaFlag &
+                kVectorValueMetaFlag);
 }
 
 TEST_F(MaterialTest, InstancesBelongToOneRendererAndCopiesKeepTheirSourcesValues)

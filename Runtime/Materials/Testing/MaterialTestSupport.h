@@ -98,7 +98,8 @@ protected:
         if (IsSkipped())
             return;
         MakeGLESDevice();
-        const SInt32 errorID = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-ErrorShader.shader");
+        const SInt32 errorID =
+            GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-ErrorShader.shader");
         ASSERT_NE(0, errorID);
         m_ErrorShader = LoadPackedShaderSource(ReadProjectShaderSource("Internal-ErrorShader.shader"), errorID);
         ASSERT_EQ(m_ErrorShader, Shader::GetErrorShader());
