@@ -48,9 +48,12 @@ public:
             CleanupPersistentManager();
     }
 
-    static ::testing::Environment* AddOnce()
+    // Programs whose object model another environment starts (the scripting bridge's) ask
+    // without it.
+    static ::testing::Environment* AddOnce(bool startObjectModel = true)
     {
-        ObjectModelTestEnvironment::AddOnce();
+        if (startObjectModel)
+            ObjectModelTestEnvironment::AddOnce();
         static ::testing::Environment* const s_Added = ::testing::AddGlobalTestEnvironment(new MaterialTestEnvironment);
         return s_Added;
     }
