@@ -22,9 +22,7 @@ MeshRenderer* FindMeshRenderer(const MeshFilter& filter)
 }
 } // namespace MeshFilterDetail
 
-MeshFilter::MeshFilter(MemoryLabel label) : Orvex::Component(label)
-{
-}
+MeshFilter::MeshFilter(MemoryLabel label) : Orvex::Component(label) {}
 
 void MeshFilter::InitializeClass()
 {

@@ -5,8 +5,8 @@
 #include "Runtime/GfxDevice/TransformBatchVertices.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Rendering/MeshDrawing.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Rendering/MeshDrawing.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <bit>
@@ -289,8 +289,7 @@ bool FitsDynamicBatch(const SharedMeshData* mesh, UInt32 channelMask, UInt32 ver
     return vertexCount * UInt32(std::popcount(channelMask)) <= UInt32(kDynamicBatchMaxMeshAttributes);
 }
 
-bool FillMeshBuffersFromNode(const MeshRenderNodeData& data, UInt32 channelMask, MeshBuffers& out,
-                             bool keepIndexBuffer)
+bool FillMeshBuffersFromNode(const MeshRenderNodeData& data, UInt32 channelMask, MeshBuffers& out, bool keepIndexBuffer)
 {
     if (data.buffers == nullptr || data.buffers->vertexFormat == nullptr || data.mesh == nullptr ||
         MeshRenderNodesDetail::VertexCountOf(*data.mesh) == 0)
@@ -337,8 +336,9 @@ bool FillMeshBuffersFromNode(const MeshRenderNodeData& data, UInt32 channelMask,
     if (!keepIndexBuffer)
     {
         if (GfxDevice* device = GetGfxDevice())
-            out.streamCount = AddDefaultStreams(*device, out.streams, out.streamCount,
-                                                MeshRenderNodesDetail::VertexCountOf(*data.mesh), channelMask, provided);
+            out.streamCount =
+                AddDefaultStreams(*device, out.streams, out.streamCount,
+                                  MeshRenderNodesDetail::VertexCountOf(*data.mesh), channelMask, provided);
         out.vertexDeclaration = data.buffers->vertexFormat->GetVertexDeclaration(channelMask, additionalFormat);
     }
     return out.indexBuffer != nullptr || out.streamCount > 0;
@@ -480,13 +480,15 @@ void DrawMeshRendererRun(const BatchRun& run, const VertexInputBindings* channel
             entry.available |= additional->GetRenderingData().vertexFormat->GetChannelMask();
         entry.valid = true;
     }
-    DrawRun(*device, entries, run, channels, sharedProperties, true, [&](const RunEntry& entry, const RunEntry& rangeFirst) {
-        if (rangeFirst.custom != nullptr)
-            device->SetShaderPropertiesCopied(*rangeFirst.custom);
-        device->SetWorldMatrixAndType(entry.instance->worldMatrix.GetPtr(), entry.instance->transformType);
-        const SubMesh subMesh = SubMeshForDraw(*entry.mesh, entry.instance->subsetIndex, IsTessellationActive());
-        const DrawBuffersRange range = subMesh.GetDrawRange();
-        device->DrawBuffers(entry.buffers.indexBuffer, entry.buffers.streams, entry.buffers.streamCount, &range, 1,
-                            entry.buffers.vertexDeclaration, channels);
-    });
+    DrawRun(*device, entries, run, channels, sharedProperties, true,
+            [&](const RunEntry& entry, const RunEntry& rangeFirst) {
+                if (rangeFirst.custom != nullptr)
+                    device->SetShaderPropertiesCopied(*rangeFirst.custom);
+                device->SetWorldMatrixAndType(entry.instance->worldMatrix.GetPtr(), entry.instance->transformType);
+                const SubMesh subMesh =
+                    SubMeshForDraw(*entry.mesh, entry.instance->subsetIndex, IsTessellationActive());
+                const DrawBuffersRange range = subMesh.GetDrawRange();
+                device->DrawBuffers(entry.buffers.indexBuffer, entry.buffers.streams, entry.buffers.streamCount, &range,
+                                    1, entry.buffers.vertexDeclaration, channels);
+            });
 }

@@ -89,9 +89,7 @@ struct NodeRun
 class MeshRenderNodesTest : public MaterialDeviceTest
 {};
 
-void CountDeviceEvent(int)
-{
-}
+void CountDeviceEvent(int) {}
 } // namespace MeshRenderNodesTestsDetail
 using MeshRenderNodesTestsDetail::MeshRenderNodesTest;
 
@@ -216,8 +214,8 @@ TEST_F(MeshRenderNodesTest, RendererRunsMergeAsNodeRunsDo)
 TEST(GraphicsPluginInterface, SixtyFourDeviceEventHandlersAtMost)
 {
     using namespace MeshRenderNodesTestsDetail;
-    const GraphicsPluginInterface* graphics = static_cast<const GraphicsPluginInterface*>(
-        GetPluginInterfaces().GetInterface(kGraphicsPluginInterfaceGUID));
+    const GraphicsPluginInterface* graphics =
+        static_cast<const GraphicsPluginInterface*>(GetPluginInterfaces().GetInterface(kGraphicsPluginInterfaceGUID));
     ASSERT_EQ(&GetGraphicsPluginInterface(), graphics);
     CallbackArray<int>& events = GetGlobalCallbacks().gfxDeviceEvent;
     const UInt32 before = events.GetCount();

@@ -7,8 +7,8 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Rendering/MeshDrawing.h"
 #include "Runtime/Renderers/MeshRenderNodes.h"
+#include "Runtime/Rendering/MeshDrawing.h"
 
 #include <cmath>
 

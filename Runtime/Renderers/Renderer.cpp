@@ -59,8 +59,7 @@ void Renderer::InitializeClass()
 {
     RegisterMessageHandler(ClassID(Renderer), kOnTransformChanged, &Renderer::OnTransformChangedMessage,
                            kIntMessageParameter);
-    RegisterMessageHandler(ClassID(Renderer), kOnLayersChanged, &Renderer::OnLayersChangedMessage,
-                           kNoMessageParameter);
+    RegisterMessageHandler(ClassID(Renderer), kOnLayersChanged, &Renderer::OnLayersChangedMessage, kNoMessageParameter);
 }
 
 void Renderer::CleanupClass()
@@ -411,7 +410,8 @@ UInt32 Renderer::ComputeSortingKey(int layerValue, int order)
 void Renderer::UpdateSortingLayerValue()
 {
     const TagManager* tags = static_cast<const TagManager*>(GetManagerFromTable(TagManager::kManagerTableSlot));
-    m_SortingLayerValue = SInt16(tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(UInt32(m_SortingLayerID)) : 0);
+    m_SortingLayerValue =
+        SInt16(tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(UInt32(m_SortingLayerID)) : 0);
 }
 
 void Renderer::SetSortingLayerID(SInt32 id)

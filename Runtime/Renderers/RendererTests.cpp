@@ -1,7 +1,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
-#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/RendererScene.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,10 @@ const ::testing::Environment* const s_Environment = MaterialTestEnvironment::Add
 // Records the event callbacks a renderer runs (0 became visible, 1 became invisible or left).
 struct EventRecorder
 {
-    static void Record(void* userData, Object*, int kind) { static_cast<EventRecorder*>(userData)->kinds.push_back(kind); }
+    static void Record(void* userData, Object*, int kind)
+    {
+        static_cast<EventRecorder*>(userData)->kinds.push_back(kind);
+    }
     std::vector<int> kinds;
 };
 
@@ -53,7 +56,8 @@ TEST(RendererSortingKey, LayerValueAndOrderMakeTheKey)
     {
         int layerValue, order;
         UInt32 key;
-    } cases[] = {{0, 0, 0x80008000U}, {-32768, -32768, 0U}, {1, 0, 0x80018000U}, {0, -1, 0x80007FFFU}, {-1, 2, 0x7FFF8002U}};
+    } cases[] = {
+        {0, 0, 0x80008000U}, {-32768, -32768, 0U}, {1, 0, 0x80018000U}, {0, -1, 0x80007FFFU}, {-1, 2, 0x7FFF8002U}};
     for (const auto& c : cases)
         EXPECT_EQ(c.key, Renderer::ComputeSortingKey(c.layerValue, c.order)) << c.layerValue << " " << c.order;
 }
@@ -217,9 +221,10 @@ TEST_F(RendererTest, TheStoredFormKeepsTheSettingsAndTheLightProbeFlag)
     TypeTree tree;
     BuildObjectTypeTree(*renderer, tree);
     const std::string layout = DescribeTypeTree(tree);
-    for (const char* field : {"m_Enabled bool", "m_CastShadows UInt8", "m_LightmapIndex UInt16 0x800001",
-                              "m_Materials vector", "m_SubsetIndices vector 0x1", "m_StaticBatchRoot PPtr<Transform> 0x1",
-                              "m_UseLightProbes bool", "m_SortingOrder SInt16", "m_AdditionalVertexStreams PPtr<Mesh> 0x1"})
+    for (const char* field :
+         {"m_Enabled bool", "m_CastShadows UInt8", "m_LightmapIndex UInt16 0x800001", "m_Materials vector",
+          "m_SubsetIndices vector 0x1", "m_StaticBatchRoot PPtr<Transform> 0x1", "m_UseLightProbes bool",
+          "m_SortingOrder SInt16", "m_AdditionalVertexStreams PPtr<Mesh> 0x1"})
         EXPECT_NE(std::string::npos, layout.find(field)) << field << "\n" << layout;
     EXPECT_LT(layout.find("m_SortingOrder"), layout.find("m_AdditionalVertexStreams"));
     DestroySingleObject(read);

@@ -3,8 +3,8 @@
 // texture, seen by one camera on the OpenGL ES device (Mesa, headless) and read back. Skipped,
 // saying why, where no EGL display can be opened.
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
-#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Textures/ImagePNG.h"

@@ -28,8 +28,9 @@ void DrawMeshWithChannels(const VertexInputBindings* channels, Mesh& mesh, int s
     MeshBuffers buffers;
     if (!mesh.GetMeshBuffers(buffers, wanted, additionalStreams))
         return;
-    const SubMesh subMesh = mesh.GetSubMeshForDraw(UInt32(ClampSubMeshIndex(mesh, subMeshIndex)), IsTessellationActive());
+    const SubMesh subMesh =
+        mesh.GetSubMeshForDraw(UInt32(ClampSubMeshIndex(mesh, subMeshIndex)), IsTessellationActive());
     const DrawBuffersRange range = subMesh.GetDrawRange();
-    device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
-                        buffers.vertexDeclaration, channels);
+    device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration,
+                        channels);
 }

@@ -13,9 +13,7 @@ size_t AlignedSize(size_t size)
 }
 } // namespace RenderNodeQueueDetail
 
-RenderNodeQueue::RenderNodeQueue() : m_Nodes(kMemRenderer), m_Buffer(kMemRenderer)
-{
-}
+RenderNodeQueue::RenderNodeQueue() : m_Nodes(kMemRenderer), m_Buffer(kMemRenderer) {}
 
 RenderNodeQueue::~RenderNodeQueue()
 {

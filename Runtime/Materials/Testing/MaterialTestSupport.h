@@ -12,15 +12,13 @@
 //   }
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
-#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
+#include "Runtime/Materials/Testing/PackedShaders.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/ShaderAssets/Shader.h"
-#include "Tools/ShaderPacker/ShaderPacker.h"
 
 #include <gtest/gtest.h>
 
@@ -62,34 +60,6 @@ private:
     bool m_Created = false;
 };
 
-// A shader's source packed and loaded as the player loads it: its stored form read into a new
-// object (under the instance ID given, else a runtime one) and post-loaded on the current device.
-inline Shader* LoadPackedShaderSource(const std::string& source, SInt32 instanceID = 0)
-{
-    PackedShader packed;
-    ShaderPackProblem problem;
-    EXPECT_TRUE(PackShaderSource(source, packed, problem)) << problem.line << ": " << problem.message;
-    Shader* built = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
-    built->SetScriptTextForShader(CoreString(packed.text.c_str(), packed.text.size()));
-    built->SetStoredSubProgramData(packed.compressed, packed.decompressedSize, false);
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    WriteObjectToVector(*built, bytes, 0);
-    DestroySingleObject(built);
-    Shader* loaded =
-        static_cast<Shader*>(Object::Produce(ClassID(Shader), instanceID, kMemBaseObject, kCreateObjectDefault));
-    ReadObjectFromVector(*loaded, bytes, 0);
-    loaded->PostLoadOnLoadingThread();
-    loaded->PostLoad(0);
-    return loaded;
-}
-
-inline std::string ReadProjectShaderSource(const char* fileName)
-{
-    std::string source;
-    EXPECT_TRUE(ReadStringFromFile(&source, std::string(ORVEX_PROJECT_SHADER_FOLDER) + "/" + fileName)) << fileName;
-    return source;
-}
-
 // Each test has the OpenGL ES device and the built-in error shader; what it tracks is destroyed
 // after it, the error shader and the default runtime shader last.
 class MaterialDeviceTest : public GfxDeviceGLESTest
@@ -105,6 +75,7 @@ protected:
             GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-ErrorShader.shader");
         ASSERT_NE(0, errorID);
         m_ErrorShader = LoadPackedShaderSource(ReadProjectShaderSource("Internal-ErrorShader.shader"), errorID);
+        ASSERT_NE(nullptr, m_ErrorShader);
         ASSERT_EQ(m_ErrorShader, Shader::GetErrorShader());
     }
 
@@ -132,7 +103,12 @@ protected:
         return object;
     }
 
-    Shader* LoadShader(const std::string& source) { return Track(LoadPackedShaderSource(source)); }
+    Shader* LoadShader(const std::string& source)
+    {
+        Shader* shader = Track(LoadPackedShaderSource(source));
+        EXPECT_NE(nullptr, shader) << "the shader did not pack";
+        return shader;
+    }
     Shader* LoadProjectShader(const char* fileName) { return LoadShader(ReadProjectShaderSource(fileName)); }
 
     // The default materials made during the test go with it (their class forgets them).
