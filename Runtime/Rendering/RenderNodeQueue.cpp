@@ -98,7 +98,7 @@ int RenderNodeQueue::GetSubsetIndex(int nodeIndex, int slot) const
     return static_cast<const SInt32*>(GetData(m_Nodes[nodeIndex].subsetsOffset))[slot];
 }
 
-void RenderNodeQueue::Release()
+void RenderNodeQueue::Release(bool keepStorage)
 {
     for (int i = 0; i < int(m_Nodes.size()); ++i)
     {
@@ -110,6 +110,12 @@ void RenderNodeQueue::Release()
         for (int slot = 0; slot < node.materialCount; ++slot)
             Orvex::Material::ReleaseSharedData(GetMaterial(i, slot).material);
         node.materialCount = 0;
+    }
+    if (keepStorage)
+    {
+        m_Nodes.clear();
+        m_Buffer.clear();
+        return;
     }
     m_Nodes.clear_dealloc();
     m_Buffer.clear_dealloc();

@@ -121,8 +121,8 @@ public:
     const void* GetData(int offset) const { return m_Buffer.data() + offset; }
 
     // Runs every node's release callback and drops the references the nodes hold, then forgets
-    // the nodes and the buffer.
-    void Release();
+    // the nodes and the buffer; with keepStorage their memory stays for the next frame's nodes.
+    void Release(bool keepStorage = false);
 
 private:
     dynamic_array<RenderNode> m_Nodes;

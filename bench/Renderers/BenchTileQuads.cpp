@@ -4,7 +4,9 @@
 // engine frame culls and draws through the camera (scene registration, render nodes, pass
 // application, batching of each material's quads). The baseline is a minimal raw OpenGL ES
 // program drawing the same quads with the same state changes: one program, per material its
-// texture and colour, per quad its matrix and one indexed draw. Both wait for GL every frame.
+// texture and colour, per quad its matrix and one indexed draw, into a target like the camera's
+// (colour and depth) with textures sampled like the engine's (a mip chain). Both wait for GL every
+// frame.
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
@@ -14,6 +16,7 @@
 #include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Testing/PackedShaders.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/ObjectModelStartup.h"
@@ -200,17 +203,18 @@ const char* const kRawVertex = "#version 300 es\n"
                                "uniform highp mat4 mvp;\n"
                                "out highp vec2 uv;\n"
                                "void main() { gl_Position = mvp * position; uv = texcoord; }\n";
-const char* const kRawFragment = "#version 300 es\n"
-                                 "precision mediump float;\n"
-                                 "uniform lowp sampler2D tile;\n"
-                                 "uniform lowp vec4 color;\n"
-                                 "in highp vec2 uv;\n"
-                                 "out lowp vec4 fragColor;\n"
-                                 "void main() { lowp vec4 t = texture(tile, uv); fragColor = vec4(t.rgb, t.a * color.a); }\n";
+const char* const kRawFragment =
+    "#version 300 es\n"
+    "precision mediump float;\n"
+    "uniform lowp sampler2D tile;\n"
+    "uniform lowp vec4 color;\n"
+    "in highp vec2 uv;\n"
+    "out lowp vec4 fragColor;\n"
+    "void main() { lowp vec4 t = texture(tile, uv); fragColor = vec4(t.rgb, t.a * color.a); }\n";
 
 struct RawScene
 {
-    GLuint program = 0, vao = 0, vertices = 0, indices = 0, framebuffer = 0, target = 0;
+    GLuint program = 0, vao = 0, vertices = 0, indices = 0, framebuffer = 0, target = 0, depth = 0;
     GLuint textures[kMaterials] = {};
     GLint mvp = -1, color = -1, tile = -1;
     Matrix4x4f viewProjection;
@@ -242,7 +246,8 @@ bool BuildRawScene()
     s_Raw.color = gl.gl.glGetUniformLocation(s_Raw.program, "color");
     s_Raw.tile = gl.gl.glGetUniformLocation(s_Raw.program, "tile");
 
-    const float vertices[] = {0, 0, 0, 0, 0, kQuadWidth, 0, 0, 1, 0, kQuadWidth, kQuadHeight, 0, 1, 1, 0, kQuadHeight, 0, 0, 1};
+    const float vertices[] = {0,          0,           0, 0, 0, kQuadWidth, 0,           0, 1, 0,
+                              kQuadWidth, kQuadHeight, 0, 1, 1, 0,          kQuadHeight, 0, 0, 1};
     const UInt16 indices[] = {0, 1, 2, 0, 2, 3};
     gl.gl.glGenVertexArrays(1, &s_Raw.vao);
     gl.gl.glBindVertexArray(s_Raw.vao);
@@ -264,16 +269,23 @@ bool BuildRawScene()
         const std::vector<UInt8> pixels = TilePixels(m);
         gl.gl.glBindTexture(GL_TEXTURE_2D, s_Raw.textures[m]);
         gl.gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTile, kTile, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        gl.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        // Sampled as the engine samples its tile textures: bilinear between the levels of a mip chain.
+        gl.gl.glGenerateMipmap(GL_TEXTURE_2D);
+        gl.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         gl.gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     gl.gl.glGenTextures(1, &s_Raw.target);
     gl.gl.glBindTexture(GL_TEXTURE_2D, s_Raw.target);
     gl.gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTarget, kTarget, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     gl.gl.glBindTexture(GL_TEXTURE_2D, 0);
+    // A colour texture and a 24-bit depth buffer, as the camera's render texture has.
+    gl.gl.glGenRenderbuffers(1, &s_Raw.depth);
+    gl.gl.glBindRenderbuffer(GL_RENDERBUFFER, s_Raw.depth);
+    gl.gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kTarget, kTarget);
     gl.gl.glGenFramebuffers(1, &s_Raw.framebuffer);
     gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, s_Raw.framebuffer);
     gl.gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s_Raw.target, 0);
+    gl.gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, s_Raw.depth);
     const bool complete = gl.gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     // The unit square onto clip space.
@@ -293,11 +305,16 @@ void BM_RawTileQuads(benchmark::State& state)
         gl.gl.glBindFramebuffer(GL_FRAMEBUFFER, s_Raw.framebuffer);
         gl.gl.glViewport(0, 0, kTarget, kTarget);
         gl.gl.glClearColor(0, 0, 0, 1);
-        gl.gl.glClear(GL_COLOR_BUFFER_BIT);
-        gl.gl.glDisable(GL_DEPTH_TEST);
+        gl.gl.glDepthMask(GL_TRUE);
+        gl.gl.glClearDepthf(1.0F);
+        gl.gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The tile shader tests depth without writing it.
+        gl.gl.glEnable(GL_DEPTH_TEST);
+        gl.gl.glDepthFunc(GL_LEQUAL);
+        gl.gl.glDepthMask(GL_FALSE);
         gl.gl.glDisable(GL_CULL_FACE);
         gl.gl.glEnable(GL_BLEND);
-        gl.gl.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         gl.gl.glUseProgram(s_Raw.program);
         gl.gl.glBindVertexArray(s_Raw.vao);
         gl.gl.glActiveTexture(GL_TEXTURE0);
@@ -305,7 +322,8 @@ void BM_RawTileQuads(benchmark::State& state)
         for (int m = 0; m < kMaterials; ++m)
         {
             gl.gl.glBindTexture(GL_TEXTURE_2D, s_Raw.textures[m]);
-            gl.gl.glUniform4f(s_Raw.color, 1, 1, 1, 1);
+            const float white[4] = {1, 1, 1, 1};
+            gl.gl.glUniform4fv(s_Raw.color, 1, white);
             for (int q = m; q < kQuads; q += kMaterials)
             {
                 Matrix4x4f world;

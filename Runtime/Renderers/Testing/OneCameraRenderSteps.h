@@ -11,12 +11,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRenderSteps.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Rendering/RendererScene.h"
-#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
@@ -60,8 +60,9 @@ public:
         device.SetProjectionMatrix(camera.GetProjectionMatrix().GetPtr());
 
         RendererScene& scene = GetRendererScene();
-        RenderNodeQueue queue;
-        std::vector<std::pair<Orvex::Material*, BatchInstance>> draws;
+        RenderNodeQueue& queue = m_Queue;
+        std::vector<std::pair<Orvex::Material*, BatchInstance>>& draws = m_Draws;
+        draws.clear();
         for (int index : visible)
         {
             BaseRenderer* renderer = scene.GetNode(scene.GetStaticNodeCount() + index).renderer;
@@ -86,7 +87,7 @@ public:
         std::stable_sort(draws.begin(), draws.end(), [](const auto& a, const auto& b) {
             return a.first->GetInstanceID() < b.first->GetInstanceID();
         });
-        std::vector<BatchInstance> instances;
+        std::vector<BatchInstance>& instances = m_Instances;
         for (size_t first = 0; first < draws.size();)
         {
             Orvex::Material* material = draws[first].first;
@@ -117,9 +118,15 @@ public:
             }
             first = end;
         }
-        queue.Release();
+        queue.Release(true);
     }
 
     std::vector<int> visible;
     bool batchRuns = true;
+
+private:
+    // Kept from frame to frame, so that a frame's nodes reuse the last frame's memory.
+    RenderNodeQueue m_Queue;
+    std::vector<std::pair<Orvex::Material*, BatchInstance>> m_Draws;
+    std::vector<BatchInstance> m_Instances;
 };
