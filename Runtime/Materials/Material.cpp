@@ -287,7 +287,7 @@ Material* Material::GetDefaultStandard()
     if (ScriptMapper* mapper = GetScriptMapperPointer())
         shader = mapper->LookupShaderByName("Standard");
     if (shader == nullptr)
-        shader = Shader::GetErrorShader();
+        shader = Shader::FindErrorShader();
     Material* material = NewForShader(shader, kHideFlagsDroppedComponent);
     s_DefaultStandardMaterialID = material->GetInstanceID();
     return material;
@@ -304,7 +304,7 @@ Shader* Material::GetShader() const
 {
     if (Shader* shader = ResolveShader())
         return shader;
-    return Shader::GetErrorShader();
+    return Shader::FindErrorShader();
 }
 
 void Material::SetShader(Shader* shader)
@@ -556,7 +556,7 @@ void Material::ResetToShaderDefaults(Shader* shader)
     m_SavedProperties.Clear();
     MakeSharedDataUnique();
     GetSharedData().shader = shader;
-    if (shader == nullptr && Shader::GetErrorShader() == nullptr)
+    if (shader == nullptr && Shader::FindErrorShader() == nullptr)
         return;
     MakeSharedDataUnique();
     GetSharedData().keywords.SetFromString(m_ShaderKeywords.c_str());
