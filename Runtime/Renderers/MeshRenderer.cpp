@@ -3,10 +3,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Renderers/MeshRenderNodes.h"
 #include "Runtime/Rendering/MeshDrawing.h"
 

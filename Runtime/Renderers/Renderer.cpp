@@ -4,11 +4,11 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Managers/TagManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/Rendering/RenderNodeQueue.h"
 
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 
 namespace RenderNodeQueueDetail
