@@ -22,7 +22,7 @@ struct AnimatedRendererServices
     void (*setMaterialFloat)(Object& renderer, int index, int propertyID, float value);
     void (*setMaterialVectorComponent)(Object& renderer, int index, int propertyID, int component, float value);
     void (*setMaterialTextureScaleOffsetComponent)(Object& renderer, int index, int propertyID, int component,
-                                                    float value);
+                                                   float value);
     // The index of the named blend shape of a skinned mesh renderer's mesh; -1 without a mesh or such
     // shape.
     int (*getBlendShapeIndex)(Object& renderer, const char* name);

@@ -1073,25 +1073,20 @@ void Animation::OnRendererEvent(void* userData, Object* sender, int eventKind)
     Animation& animation = *static_cast<Animation*>(userData);
     switch (eventKind)
     {
-    case 0:
-        animation.SetVisible(true);
-        break;
-    case 1:
-        animation.RecomputeVisibility();
-        break;
-    case 2:
-    {
-        std::vector<Object*>& renderers = animation.m_CullingRenderers;
-        auto found = std::find(renderers.begin(), renderers.end(), sender);
-        if (found != renderers.end())
+        case 0: animation.SetVisible(true); break;
+        case 1: animation.RecomputeVisibility(); break;
+        case 2:
         {
-            *found = renderers.back();
-            renderers.pop_back();
+            std::vector<Object*>& renderers = animation.m_CullingRenderers;
+            auto found = std::find(renderers.begin(), renderers.end(), sender);
+            if (found != renderers.end())
+            {
+                *found = renderers.back();
+                renderers.pop_back();
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default: break;
     }
 }
 

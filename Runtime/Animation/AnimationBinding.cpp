@@ -59,11 +59,16 @@ bool ParseMaterialIndex(const char* attribute, int& index, const char*& property
         if (value > INT_MAX)
             return false;
     }
-    const char* dot = std::strchr(attribute, '.');
-    if (dot == nullptr)
+    // "[1]_Color.r" and "[1]._Color.r" both name material 1.
+    if (*p != ']')
+        return false;
+    ++p;
+    if (*p == '.')
+        ++p;
+    if (*p == '\0')
         return false;
     index = int(value);
-    property = dot + 1;
+    property = p;
     return true;
 }
 
@@ -326,38 +331,31 @@ bool BoundCurve::SetFloatValue(float value) const
     const AnimatedRendererServices* services = AnimationBindingDetail::s_RendererServices;
     switch (GetKind())
     {
-    case kBindFloat:
-        *static_cast<float*>(target) = value;
-        return true;
-    case kBindFloatToBool:
-        *static_cast<UInt8*>(target) = on ? 1 : 0;
-        return true;
-    case kBindBlendShape:
-        if (services == nullptr)
-            return false;
-        services->setBlendShapeWeight(*targetObject, int((kindWord >> 4) & 0xFFFFFFu), value);
-        return true;
-    case kBindGameObjectActive:
-        static_cast<Orvex::GameObject*>(targetObject)->SetActive(on);
-        return true;
-    case kBindMaterialFloat:
-    case kBindMaterialVectorComponent:
-    case kBindMaterialScaleOffsetComponent:
-    {
-        if (services == nullptr || materialIndex >= services->getMaterialCount(*targetObject))
-            return false;
-        const int component = int(kindWord >> 28);
-        if (GetKind() == kBindMaterialFloat)
-            services->setMaterialFloat(*targetObject, materialIndex, propertyID, value);
-        else if (GetKind() == kBindMaterialVectorComponent)
-            services->setMaterialVectorComponent(*targetObject, materialIndex, propertyID, component, value);
-        else
-            services->setMaterialTextureScaleOffsetComponent(*targetObject, materialIndex, propertyID, component,
-                                                             value);
-        return true;
-    }
-    default:
-        return false;
+        case kBindFloat: *static_cast<float*>(target) = value; return true;
+        case kBindFloatToBool: *static_cast<UInt8*>(target) = on ? 1 : 0; return true;
+        case kBindBlendShape:
+            if (services == nullptr)
+                return false;
+            services->setBlendShapeWeight(*targetObject, int((kindWord >> 4) & 0xFFFFFFu), value);
+            return true;
+        case kBindGameObjectActive: static_cast<Orvex::GameObject*>(targetObject)->SetActive(on); return true;
+        case kBindMaterialFloat:
+        case kBindMaterialVectorComponent:
+        case kBindMaterialScaleOffsetComponent:
+        {
+            if (services == nullptr || materialIndex >= services->getMaterialCount(*targetObject))
+                return false;
+            const int component = int(kindWord >> 28);
+            if (GetKind() == kBindMaterialFloat)
+                services->setMaterialFloat(*targetObject, materialIndex, propertyID, value);
+            else if (GetKind() == kBindMaterialVectorComponent)
+                services->setMaterialVectorComponent(*targetObject, materialIndex, propertyID, component, value);
+            else
+                services->setMaterialTextureScaleOffsetComponent(*targetObject, materialIndex, propertyID, component,
+                                                                 value);
+            return true;
+        }
+        default: return false;
     }
 }
 

@@ -141,8 +141,8 @@ void AnimationState::Init(const CoreString& name, AnimationClip* clip, double no
     m_Layer = 0;
     m_Speed = 1.0F;
     m_EffectiveSpeed = 1.0F;
-    m_StateFlags &= UInt16(~(kFading | kEnabled | kFadeStops | kRemoveWhenStopped | kEndFadeStarted | kRemoveAtUpdate |
-                             kCursorNoneAhead));
+    m_StateFlags &= UInt16(
+        ~(kFading | kEnabled | kFadeStops | kRemoveWhenStopped | kEndFadeStarted | kRemoveAtUpdate | kCursorNoneAhead));
     m_StateFlags |= kCursorRefind;
     SetWrapMode(wrapMode);
     m_Time = 0.0;
@@ -208,8 +208,8 @@ void AnimationState::Stop()
 void AnimationState::StartFade(float target, float length, bool stop)
 {
     const float speed = length > 0.001F ? (target - m_Weight) / length : (target - m_Weight) * 100000.0F;
-    const bool keep = HasFlag(kFading) && std::fabs(m_FadeTarget - target) <= 0.0001F &&
-                      std::fabs(m_FadeSpeed) > std::fabs(speed);
+    const bool keep =
+        HasFlag(kFading) && std::fabs(m_FadeTarget - target) <= 0.0001F && std::fabs(m_FadeSpeed) > std::fabs(speed);
     if (!keep)
         m_FadeSpeed = speed;
     if (std::fabs(m_FadeSpeed) <= 0.0001F)
@@ -231,8 +231,8 @@ void AnimationState::SetWeightImmediate(float weight, bool stop)
 bool AnimationState::UpdateFade(float deltaTime, bool force)
 {
     m_Weight += m_FadeSpeed * deltaTime;
-    const bool complete = force || (m_FadeSpeed > 0.0F && m_Weight > m_FadeTarget) ||
-                          (m_FadeSpeed <= 0.0F && m_Weight < m_FadeTarget);
+    const bool complete =
+        force || (m_FadeSpeed > 0.0F && m_Weight > m_FadeTarget) || (m_FadeSpeed <= 0.0F && m_Weight < m_FadeTarget);
     if (!complete)
         return false;
     m_Weight = m_FadeTarget;
@@ -253,34 +253,31 @@ float AnimationState::WrapAdvancedTime(float tentative) const
     const float length = end - start;
     switch (m_WrapMode)
     {
-    case kWrapModeDefault:
-        return tentative;
-    case kWrapModeOnce:
-    case kWrapModeClampForever:
-    {
-        const double clamped = std::min(std::max(m_Time, double(start)), double(end));
-        return float(clamped);
-    }
-    case kWrapModeLoop:
-    {
-        if (tentative < end && tentative >= start)
-            return tentative;
-        if (!(length > 0.0F))
-            return start;
-        const double offset = m_Time - double(start);
-        return float(double(start) + (offset - double(length) * std::floor(offset / double(length))));
-    }
-    case kWrapModePingPong:
-    {
-        if (!(length > 0.0F))
-            return start;
-        const float offset = float(m_Time - double(start));
-        const float b = offset - 2.0F * length * std::floor(offset / (2.0F * length)) - length;
-        return start + (length - std::fabs(b));
-    }
-    default:
-        ErrorString("Unknown wrapMode");
-        return tentative;
+        case kWrapModeDefault: return tentative;
+        case kWrapModeOnce:
+        case kWrapModeClampForever:
+        {
+            const double clamped = std::min(std::max(m_Time, double(start)), double(end));
+            return float(clamped);
+        }
+        case kWrapModeLoop:
+        {
+            if (tentative < end && tentative >= start)
+                return tentative;
+            if (!(length > 0.0F))
+                return start;
+            const double offset = m_Time - double(start);
+            return float(double(start) + (offset - double(length) * std::floor(offset / double(length))));
+        }
+        case kWrapModePingPong:
+        {
+            if (!(length > 0.0F))
+                return start;
+            const float offset = float(m_Time - double(start));
+            const float b = offset - 2.0F * length * std::floor(offset / (2.0F * length)) - length;
+            return start + (length - std::fabs(b));
+        }
+        default: ErrorString("Unknown wrapMode"); return tentative;
     }
 }
 
@@ -338,85 +335,78 @@ void AnimationState::FireEventsOfUpdate(float previousWrapped, float newWrapped,
 
     switch (m_WrapMode)
     {
-    case kWrapModeDefault:
-        FireEvents(newWrapped, forward, owner, start, start, false);
-        return;
-    case kWrapModeOnce:
-    case kWrapModeClampForever:
-        FireEvents(float(m_Time), forward, owner, start, start, false);
-        return;
-    case kWrapModeLoop:
-        if (tentative >= end)
-        {
-            if (FireEvents(end, forward, owner, start, loopStart - double(length), false))
+        case kWrapModeDefault: FireEvents(newWrapped, forward, owner, start, start, false); return;
+        case kWrapModeOnce:
+        case kWrapModeClampForever: FireEvents(float(m_Time), forward, owner, start, start, false); return;
+        case kWrapModeLoop:
+            if (tentative >= end)
             {
-                restartAt(0);
+                if (FireEvents(end, forward, owner, start, loopStart - double(length), false))
+                {
+                    restartAt(0);
+                    FireEvents(newWrapped, forward, owner, start, loopStart, false);
+                }
+            }
+            else if (tentative < start)
+            {
+                const double anchor = m_Time + double(end - newWrapped);
+                if (FireEvents(start, forward, owner, start, anchor, false))
+                {
+                    restartAt(eventCount() - 1);
+                    FireEvents(newWrapped, forward, owner, start, anchor - double(length), false);
+                }
+            }
+            else
                 FireEvents(newWrapped, forward, owner, start, loopStart, false);
-            }
-        }
-        else if (tentative < start)
+            return;
+        case kWrapModePingPong:
         {
-            const double anchor = m_Time + double(end - newWrapped);
-            if (FireEvents(start, forward, owner, start, anchor, false))
+            double before = 0.0;
+            double after = 0.0;
+            if (length > 0.0F)
             {
-                restartAt(eventCount() - 1);
-                FireEvents(newWrapped, forward, owner, start, anchor - double(length), false);
+                before = std::floor((previousTime - double(start)) / double(length));
+                after = std::floor((m_Time - double(start)) / double(length));
             }
-        }
-        else
-            FireEvents(newWrapped, forward, owner, start, loopStart, false);
-        return;
-    case kWrapModePingPong:
-    {
-        double before = 0.0;
-        double after = 0.0;
-        if (length > 0.0F)
-        {
-            before = std::floor((previousTime - double(start)) / double(length));
-            after = std::floor((m_Time - double(start)) / double(length));
-        }
-        const bool oddAfter = AnimationStateDetail::IsOdd(after);
-        // The direction in clip time after the advance.
-        const bool clipForward = forward != oddAfter;
-        if (before == after)
-        {
-            FireEvents(newWrapped, clipForward, owner, start, loopStart, false);
+            const bool oddAfter = AnimationStateDetail::IsOdd(after);
+            // The direction in clip time after the advance.
+            const bool clipForward = forward != oddAfter;
+            if (before == after)
+            {
+                FireEvents(newWrapped, clipForward, owner, start, loopStart, false);
+                return;
+            }
+            if (clipForward)
+            {
+                // Turned at the range start.
+                if (FireEvents(start, false, owner, end, m_Time, !forward))
+                {
+                    const int count = eventCount();
+                    if (count == 0)
+                        return;
+                    restartAt(m_Clip->GetEvents()[0].time == start ? 1 : 0);
+                    FireEvents(newWrapped, true, owner, start, loopStart, false);
+                }
+            }
+            else
+            {
+                // Turned at the range end.
+                if (FireEvents(end, true, owner, start, loopStart, false))
+                {
+                    const int count = eventCount();
+                    if (count == 0)
+                        return;
+                    restartAt(m_Clip->GetEvents()[size_t(count - 1)].time == end ? count - 2 : count - 1);
+                    FireEvents(newWrapped, false, owner, end, m_Time, true);
+                }
+            }
             return;
         }
-        if (clipForward)
-        {
-            // Turned at the range start.
-            if (FireEvents(start, false, owner, end, m_Time, !forward))
-            {
-                const int count = eventCount();
-                if (count == 0)
-                    return;
-                restartAt(m_Clip->GetEvents()[0].time == start ? 1 : 0);
-                FireEvents(newWrapped, true, owner, start, loopStart, false);
-            }
-        }
-        else
-        {
-            // Turned at the range end.
-            if (FireEvents(end, true, owner, start, loopStart, false))
-            {
-                const int count = eventCount();
-                if (count == 0)
-                    return;
-                restartAt(m_Clip->GetEvents()[size_t(count - 1)].time == end ? count - 2 : count - 1);
-                FireEvents(newWrapped, false, owner, end, m_Time, true);
-            }
-        }
-        return;
-    }
-    default:
-        FireEvents(newWrapped, forward, owner, start, start, false);
-        return;
+        default: FireEvents(newWrapped, forward, owner, start, start, false); return;
     }
 }
 
-bool AnimationState::FireEvents(float to, bool forward, Animation& owner, float reference, double anchor,
-                                bool reversed)
+bool AnimationState::FireEvents(float to, bool forward, Animation& owner, float reference, double anchor, bool reversed)
 {
     if (m_Clip == nullptr)
         return true;

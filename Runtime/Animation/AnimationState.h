@@ -9,10 +9,10 @@
 //
 // Main thread only; states are owned by their component.
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
-#include "Runtime/Animation/AnimationClip.h"
 
 #include <map>
 #include <utility>
@@ -123,7 +123,10 @@ public:
     float GetStopTime() const { return m_StopTime; }
     UInt16 GetFlags() const { return m_StateFlags; }
     bool HasFlag(UInt16 flag) const { return (m_StateFlags & flag) != 0; }
-    void SetFlag(UInt16 flag, bool on) { m_StateFlags = on ? UInt16(m_StateFlags | flag) : UInt16(m_StateFlags & ~flag); }
+    void SetFlag(UInt16 flag, bool on)
+    {
+        m_StateFlags = on ? UInt16(m_StateFlags | flag) : UInt16(m_StateFlags & ~flag);
+    }
     int GetEventCursor() const { return m_EventCursor; }
     // Dirty bits handed to the owner at its next update (1 re-bind, 2 state set changed).
     int TakeStateDirty()

@@ -22,10 +22,10 @@ TEST(WrapAnimationTime, WrapsByModeIntoTheRange)
         float time;
         float expected;
     } cases[] = {
-        {kWrapModeLoop, 2.5F, 0.5F},        {kWrapModeLoop, 2.0F, 0.0F},          {kWrapModeLoop, -0.5F, 1.5F},
-        {kWrapModePingPong, 2.5F, 1.5F},    {kWrapModePingPong, 4.5F, 0.5F},      {kWrapModePingPong, 1.0F, 1.0F},
-        {kWrapModeOnce, 3.0F, 2.0F},        {kWrapModeOnce, -1.0F, 0.0F},         {kWrapModeClampForever, 7.0F, 2.0F},
-        {kWrapModeDefault, 3.0F, 3.0F},     {kWrapModeDefault, 1.25F, 1.25F},
+        {kWrapModeLoop, 2.5F, 0.5F},     {kWrapModeLoop, 2.0F, 0.0F},      {kWrapModeLoop, -0.5F, 1.5F},
+        {kWrapModePingPong, 2.5F, 1.5F}, {kWrapModePingPong, 4.5F, 0.5F},  {kWrapModePingPong, 1.0F, 1.0F},
+        {kWrapModeOnce, 3.0F, 2.0F},     {kWrapModeOnce, -1.0F, 0.0F},     {kWrapModeClampForever, 7.0F, 2.0F},
+        {kWrapModeDefault, 3.0F, 3.0F},  {kWrapModeDefault, 1.25F, 1.25F},
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(c.expected, WrapAnimationTime(c.time, range, c.mode)) << "mode " << c.mode << " at " << c.time;
@@ -108,8 +108,7 @@ protected:
             value[i] = 1.0F;
             AnimationClip* clip = Clip(names[i]);
             AddPositionCurve(*clip, "", {{0.0F, value}, {1.0F, value}});
-            m_Animation->AddClip(*clip, CoreString(names[i]), Animation::kNoFirstFrame, Animation::kNoLastFrame,
-                                 false);
+            m_Animation->AddClip(*clip, CoreString(names[i]), Animation::kNoFirstFrame, Animation::kNoLastFrame, false);
         }
         m_Animation->SetWrapMode(kWrapModeLoop);
     }

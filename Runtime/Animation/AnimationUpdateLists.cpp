@@ -70,8 +70,8 @@ void UpdateAnimationList()
     if (lists == nullptr || time == nullptr)
         return;
     const double now = time->GetCurTime();
-    List<Animation>& list =
-        lists->lists[time->IsUsingFixedTimeStep() ? AnimationUpdateLists::kFixedStepList : AnimationUpdateLists::kFrameList];
+    List<Animation>& list = lists->lists[time->IsUsingFixedTimeStep() ? AnimationUpdateLists::kFixedStepList
+                                                                      : AnimationUpdateLists::kFrameList];
     // The walk list holds the components still to update; each goes back to the list before its
     // update, so one that leaves meanwhile leaves both.
     List<Animation> walk;

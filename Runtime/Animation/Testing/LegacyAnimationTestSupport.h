@@ -67,8 +67,8 @@ inline void AddRotationCurve(AnimationClip& clip, const char* path,
     QuaternionCurve record;
     record.path = path;
     for (const auto& key : keys)
-        record.curve.AddKey(KeyframeTpl<Quaternionf>(key.first, key.second, Quaternionf(0, 0, 0, 0),
-                                                     Quaternionf(0, 0, 0, 0)));
+        record.curve.AddKey(
+            KeyframeTpl<Quaternionf>(key.first, key.second, Quaternionf(0, 0, 0, 0), Quaternionf(0, 0, 0, 0)));
     clip.GetRotationCurves().push_back(record);
     clip.PostLoad(kPostLoadCreatedFromCode);
 }
@@ -123,12 +123,10 @@ struct RecordingRendererServices
             Current()->writes.push_back(Write{index, property, component, value});
         };
         m_Services.setMaterialTextureScaleOffsetComponent = [](Object&, int index, int property, int component,
-                                                              float value) {
+                                                               float value) {
             Current()->writes.push_back(Write{index, property, 10 + component, value});
         };
-        m_Services.getBlendShapeIndex = [](Object&, const char* name) {
-            return std::string(name) == "smile" ? 2 : -1;
-        };
+        m_Services.getBlendShapeIndex = [](Object&, const char* name) { return std::string(name) == "smile" ? 2 : -1; };
         m_Services.setBlendShapeWeight = [](Object&, int index, float weight) {
             Current()->writes.push_back(Write{-1, index, -2, weight});
         };
