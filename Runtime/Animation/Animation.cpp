@@ -965,6 +965,8 @@ void Animation::AddClip(AnimationClip& source, const CoreString& newName, int fi
             Object::Produce(ClassID(AnimationClip), 0, kMemBaseObject, kCreateObjectDefault));
         CopySerializedObject(source, *copy);
         copy->SetName(newName.c_str());
+        // A copy keeps the restriction of the events it copied.
+        copy->SetEventsRestricted(source.AreEventsRestricted());
         if (rangeRequested)
         {
             copy->ClearCurves();

@@ -41,10 +41,15 @@ TEST_F(LegacyCurveBinding, MaterialAttributesNameTheMaterialPropertyAndComponent
         const char* property;
         int component; // as the services record it; 99: unbound
     } cases[] = {
-        {"prop.a", 0, "prop", 3},       {"[1]prop.r", 1, "prop", 0},   {"prop", 0, "prop", -1},
-        {"prop.y", 0, "prop", 1},       {"_MainTex_ST.sx", 0, "_MainTex_ST", 10},
+        {"prop.a", 0, "prop", 3},
+        {"[1]prop.r", 1, "prop", 0},
+        {"prop", 0, "prop", -1},
+        {"prop.y", 0, "prop", 1},
+        {"_MainTex_ST.sx", 0, "_MainTex_ST", 10},
         {"_MainTex_ST.oy", 0, "_MainTex_ST", 13},
-        {"[-1]prop.r", 0, "", 99},      {"[x]prop.r", 0, "", 99},      {"prop.q", 0, "", 99},
+        {"[-1]prop.r", 0, "", 99},
+        {"[x]prop.r", 0, "", 99},
+        {"prop.q", 0, "", 99},
         {"[2]prop.r", 2, "prop", 99}, // beyond the renderer's two materials: bound, nothing written
     };
     for (const auto& c : cases)

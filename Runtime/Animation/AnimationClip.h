@@ -122,6 +122,12 @@ public:
 
     static void SetClipChangedCallback(ClipChangedCallback callback);
 
+    // Whether the events may call only functions marked as animation event receivers: true for a
+    // clip read from a file opened inside a mounted archive (an asset bundle, data the application
+    // did not build) and for clips marked so (copies made from such a clip).
+    bool AreEventsRestricted() const;
+    void SetEventsRestricted(bool restricted) { m_EventsRestricted = restricted; }
+
     QuaternionCurves& GetRotationCurves() { return m_RotationCurves; }
     Vector3Curves& GetEulerCurves() { return m_EulerCurves; }
     Vector3Curves& GetPositionCurves() { return m_PositionCurves; }
@@ -186,6 +192,7 @@ private:
     AnimationClipBindingConstant m_ClipBindingConstant;
     std::pair<float, float> m_CachedRange;
     AABB m_Bounds;
+    bool m_EventsRestricted = false;
 };
 
 #include "Runtime/Animation/AnimationClipTransfer.h"

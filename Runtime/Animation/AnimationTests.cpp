@@ -247,7 +247,7 @@ TEST_F(LegacyAnimation, PeersWriteStatesOnlyWithFiniteTimesAndWeights)
         NetworkAnimationState record;
         bool accepted;
     } cases[] = {
-        {{true, 0.75F, 0.5F}, true},  {{true, nan, 0.5F}, false},      {{true, 0.5F, infinity}, false},
+        {{true, 0.75F, 0.5F}, true},  {{true, nan, 0.5F}, false},   {{true, 0.5F, infinity}, false},
         {{true, -0.5F, 0.5F}, false}, {{false, 0.0F, 0.25F}, true},
     };
     for (const auto& c : cases)
