@@ -5,6 +5,7 @@
 #include "Runtime/Core/Modules/IAnimationStateNetworkProvider.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
@@ -221,13 +222,32 @@ TEST_F(LegacyAnimation, CulledComponentsJoinTheListsOnlyWhileARendererIsVisible)
     EXPECT_TRUE(animation->GetCullingRenderers().empty());
 }
 
-TEST_F(LegacyAnimation, StoredDataOfOlderVersionsLoadsItsCullingType)
+TEST_F(LegacyAnimation, TheStoredFormKeepsClipsAndSettingsAndReadsLaterCullingKindsAsRenderers)
 {
-    Animation* animation = AddAnimation(*Make("Subject"));
+    Animation* source = AddAnimation(*Make("Source"));
+    AnimationClip* walk = Step("Walk");
+    source->SetClips({PPtr<AnimationClip>(walk), PPtr<AnimationClip>(Step("Run"))});
+    source->SetClip(PPtr<AnimationClip>(walk));
+    source->SetWrapMode(kWrapModePingPong);
+    source->SetPlayAutomatically(false);
+    source->SetAnimatePhysics(true);
+    source->SetCullingType(Animation::kBasedOnRenderers);
+    dynamic_array<UInt8> data(kMemTempAlloc);
+    WriteObjectToVector(*source, data, 0);
+
+    Animation* copy = AddAnimation(*Make("Copy"));
+    ReadObjectFromVector(*copy, data, 0);
+    EXPECT_EQ(source->GetClips(), copy->GetClips());
+    EXPECT_EQ(source->GetClip(), copy->GetClip());
+    EXPECT_EQ(kWrapModePingPong, copy->GetWrapMode());
+    EXPECT_FALSE(copy->GetPlayAutomatically());
+    EXPECT_TRUE(copy->GetAnimatePhysics());
+    EXPECT_EQ(Animation::kBasedOnRenderers, copy->GetCullingType());
+
     for (int stored : {2, 3})
     {
-        animation->SetCullingType(stored);
-        EXPECT_EQ(Animation::kBasedOnRenderers, animation->GetCullingType());
+        copy->SetCullingType(stored);
+        EXPECT_EQ(Animation::kBasedOnRenderers, copy->GetCullingType());
     }
 }
 

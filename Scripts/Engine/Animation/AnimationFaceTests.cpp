@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptObjectCreation.h"
+#include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -58,8 +59,7 @@ KESTRO_CLASS(AnimationFaceTests::Dancer, OrvexEngine::MonoBehaviour, MonoTest::k
     c.Method<&Dancer::Say>("Say");
     c.Method<&Dancer::Count>("Count");
     c.Method<&Dancer::Whole>("Whole");
-    c.Method<&Dancer::Marked>("Marked").AddAttribute(
-        Kestro::ClassOf<OrvexEngine::AnimationEventReceiverAttribute*>());
+    c.Method<&Dancer::Marked>("Marked").AddAttribute(Kestro::ClassOf<OrvexEngine::AnimationEventReceiverAttribute*>());
 }
 
 namespace AnimationFaceTests
@@ -143,6 +143,45 @@ TEST_F(AnimationFace, TheMarkerPulsesFrameByFrameThroughTheScriptCalls)
     ASSERT_EQ(expected.size(), positions.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(expected[i], positions[i], 1e-4F) << "frame " << i << " at " << positions[i];
+}
+
+TEST_F(AnimationFace, QueuedPlaysMakeClonesThatPlayInTurnAndGo)
+{
+    Orvex::GameObject* marker = Make("Marker");
+    OrvexEngine::Animation* animation = Wrapper<OrvexEngine::Animation>(AddAnimation(*marker));
+    AnimationClip* clip = NewClip("Hop");
+    AddPositionCurve(*clip, "", {{0.0F, Vector3f(0, 0, 0)}, {0.2F, Vector3f(2, 0, 0)}});
+    OrvexEngine::AnimationClip* script = Wrapper<OrvexEngine::AnimationClip>(clip);
+    animation->AddClip(script, script->get_name());
+    animation->set_wrapMode(OrvexEngine::WrapMode::Once);
+    EXPECT_EQ(1, animation->GetStateCount());
+    const auto queue = static_cast<OrvexEngine::PlayMode>(1);
+    EXPECT_TRUE(animation->Play(Text("Hop"), queue));
+    EXPECT_TRUE(animation->Play(Text("Hop"), queue));
+    ASSERT_EQ(3, animation->GetStateCount());
+    ::Animation* native = ScriptingReference<::Animation>::GetNative(animation);
+    std::vector<std::string> names;
+    for (AnimationState* state : native->GetStates())
+        names.push_back(state->GetName().c_str());
+    EXPECT_EQ((std::vector<std::string>{"Hop", "Hop - Queued Clone", "Hop - Queued Clone"}), names);
+
+    std::vector<int> counts;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        PlayerLoop(true, true, nullptr);
+        counts.push_back(animation->GetStateCount());
+    }
+    // The first clone starts in the first frame and goes in the frame its time passes the clip's end
+    // (0.2 s); the second starts in that frame and goes the same way.
+    EXPECT_EQ((std::vector<int>{3, 3, 3, 2, 2, 1}), counts);
+
+    // Queued and stopped: one update later the count is what it was.
+    animation->Play(Text("Hop"), queue);
+    animation->Play(Text("Hop"), queue);
+    EXPECT_EQ(3, animation->GetStateCount());
+    animation->Stop();
+    PlayerLoop(true, true, nullptr);
+    EXPECT_EQ(1, animation->GetStateCount());
 }
 
 TEST_F(AnimationFace, ScriptCallsReportWhatTheyCannotDo)

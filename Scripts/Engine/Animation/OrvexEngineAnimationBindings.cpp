@@ -1,10 +1,10 @@
 #include "Scripts/Engine/Animation/OrvexEngineAnimationBindings.h"
 
+#include "Platform/Kestro/Marshal.h"
+#include "Platform/Kestro/String.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
-#include "Platform/Kestro/Marshal.h"
-#include "Platform/Kestro/String.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -175,7 +175,8 @@ bool FireAnimationEvent(const AnimationClip& clip, AnimationEvent& event, Orvex:
             ErrorStringObject(FormatString("Failed to call AnimationEvent %s of class %s.\nThe function must have "
                                            "either 0 or 1 parameters and the parameter can only be: string, float, "
                                            "int, enum, Object and AnimationEvent.",
-                                           ScriptingMethodGetName(method), ScriptingClassGetName(behaviour->GetClass())),
+                                           ScriptingMethodGetName(method),
+                                           ScriptingClassGetName(behaviour->GetClass())),
                               behaviour);
             continue;
         }
