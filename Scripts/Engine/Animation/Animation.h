@@ -40,10 +40,8 @@ struct AnimationClip : Motion
 {};
 
 // A state of an Animation component; it lives as long as the state (its record is then null).
-struct AnimationState : Kestro::Object
-{
-    Kestro::IntPtr m_NativeRecord;
-};
+struct AnimationState : ScriptingRecordWrapper
+{};
 
 // What an event hands to a function that takes an AnimationEvent.
 struct AnimationEvent : Kestro::Object
