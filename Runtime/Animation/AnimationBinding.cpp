@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
-#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 #include <climits>
 #include <map>

@@ -14,7 +14,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
