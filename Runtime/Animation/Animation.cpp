@@ -7,8 +7,8 @@
 #include "Runtime/Core/Math/EulerRotation.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
 
 #include <algorithm>
 #include <cmath>

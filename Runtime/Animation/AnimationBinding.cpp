@@ -5,10 +5,10 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"
-#include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 #include <climits>
 #include <map>

@@ -2,8 +2,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
-#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 
 #include <algorithm>
 #include <cmath>

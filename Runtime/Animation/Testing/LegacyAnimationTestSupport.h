@@ -12,9 +12,9 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 #include <gtest/gtest.h>
 
