@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Persistent/PersistentManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,6 +126,19 @@ void AnimationClip::InvalidateRange()
 void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback)
 {
     AnimationClipDetail::s_ClipChangedCallback = callback;
+}
+
+bool AnimationClip::AreEventsRestricted() const
+{
+    if (m_EventsRestricted)
+        return true;
+    if (!IsPersistent())
+        return false;
+    PersistentManager* manager = GetPersistentManager();
+    FileObjectID identity;
+    if (manager == nullptr || !manager->InstanceIDToFileObject(GetInstanceID(), identity))
+        return false;
+    return manager->IsExternalStreamPath(manager->GetFilePath(identity.fileIndex));
 }
 
 float AnimationClip::GetAverageDuration()

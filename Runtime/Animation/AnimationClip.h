@@ -23,18 +23,21 @@ class CompressedAnimationCurve;
 class AnimationClipStateNode
 {
 public:
-    AnimationClipStateNode() : m_Previous(nullptr), m_Next(nullptr) {}
+    explicit AnimationClipStateNode(void* owner = nullptr) : m_Previous(nullptr), m_Next(nullptr), m_Owner(owner) {}
     ~AnimationClipStateNode() { Unlink(); }
     AnimationClipStateNode(const AnimationClipStateNode&) = delete;
     AnimationClipStateNode& operator=(const AnimationClipStateNode&) = delete;
 
     bool IsLinked() const { return m_Next != nullptr; }
     void Unlink();
+    // The state that owns the node.
+    void* GetOwner() const { return m_Owner; }
 
 private:
     friend class AnimationClipStateList;
     AnimationClipStateNode* m_Previous;
     AnimationClipStateNode* m_Next;
+    void* m_Owner;
 };
 
 class AnimationClipStateList
@@ -49,6 +52,18 @@ public:
     void UnlinkAll();
     bool IsEmpty() const { return m_Root.m_Next == &m_Root; }
     int Count() const;
+    // Calls the function with every node's owner, in link order; the function may unlink the node it
+    // is given.
+    template<typename Function>
+    void ForEachOwner(Function&& function)
+    {
+        for (AnimationClipStateNode* node = m_Root.m_Next; node != &m_Root;)
+        {
+            AnimationClipStateNode* next = node->m_Next;
+            function(node->m_Owner);
+            node = next;
+        }
+    }
 
 private:
     AnimationClipStateNode m_Root;
@@ -106,6 +121,12 @@ public:
     void ClearCurves();
 
     static void SetClipChangedCallback(ClipChangedCallback callback);
+
+    // Whether the events may call only functions marked as animation event receivers: true for a
+    // clip read from a file opened inside a mounted archive (an asset bundle, data the application
+    // did not build) and for clips marked so (copies made from such a clip).
+    bool AreEventsRestricted() const;
+    void SetEventsRestricted(bool restricted) { m_EventsRestricted = restricted; }
 
     QuaternionCurves& GetRotationCurves() { return m_RotationCurves; }
     Vector3Curves& GetEulerCurves() { return m_EulerCurves; }
@@ -171,6 +192,7 @@ private:
     AnimationClipBindingConstant m_ClipBindingConstant;
     std::pair<float, float> m_CachedRange;
     AABB m_Bounds;
+    bool m_EventsRestricted = false;
 };
 
 #include "Runtime/Animation/AnimationClipTransfer.h"

@@ -71,7 +71,7 @@
     X(95,  Animator,                       Global,               ::DirectorPlayer,    ObjectModel, Shell,         -1) \
     X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, Persistence, Real,           8) \
     X(104, RenderSettings,                 Global,               ::LevelGameManager,  Rendering,   Real,          24) \
-    X(111, Animation,                      Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
+    X(111, Animation,                      Global,               ::Behaviour,         Animation,   Real,          -1) \
     X(114, MonoBehaviour,                  Global,               ::Behaviour,         Mono,        Real,          -1) \
     X(115, MonoScript,                     Global,               ::TextAsset,         Mono,        Real,          -1) \
     X(116, MonoManager,                    Global,               ::GlobalGameManager, Mono,        Real,           5) \
