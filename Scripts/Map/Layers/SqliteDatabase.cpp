@@ -18,8 +18,8 @@ KESTRO_CLASS(OrvexSlippyMap::SqliteError, Kestro::Exception, OrvexSlippyMap::kMa
     c.Flags(Kestro::kClassPublic | Kestro::kClassSerializable);
 }
 
-KESTRO_CLASS(OrvexSlippyMap::SqliteResultRow, Kestro::Object, OrvexSlippyMap::kMapImage,
-             OrvexSlippyMap::kMapNamespace, "SqliteResultRow")
+KESTRO_CLASS(OrvexSlippyMap::SqliteResultRow, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "SqliteResultRow")
 {
     using Row = OrvexSlippyMap::SqliteResultRow;
     c.Field("m_Names", &Row::m_Names, Kestro::kFieldPrivate);
@@ -187,8 +187,7 @@ class Statement
 public:
     Statement(sqlite3* database, const std::string& sql) : m_Database(database)
     {
-        if (sqlite3_prepare_v2(database, sql.c_str(), static_cast<int>(sql.size()), &m_Statement, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_prepare_v2(database, sql.c_str(), static_cast<int>(sql.size()), &m_Statement, nullptr) != SQLITE_OK)
         {
             const std::string message = ErrorText(database);
             sqlite3_finalize(m_Statement);
@@ -250,15 +249,15 @@ private:
         else if (klass == Kestro::ClassOf<Kestro::String*>())
         {
             const std::string text = static_cast<Kestro::String*>(value)->ToUTF8();
-            result = sqlite3_bind_text(m_Statement, index, text.data(), static_cast<int>(text.size()),
-                                       SQLITE_TRANSIENT);
+            result =
+                sqlite3_bind_text(m_Statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         }
         else if (klass == Kestro::ClassOf<Kestro::ArrayRef<std::uint8_t>>())
         {
             Kestro::ArrayRef<std::uint8_t> bytes(static_cast<Kestro::Array*>(value));
-            result = bytes.Length() == 0 ? sqlite3_bind_zeroblob(m_Statement, index, 0)
-                                         : sqlite3_bind_blob(m_Statement, index, bytes.Data(), bytes.Length(),
-                                                             SQLITE_TRANSIENT);
+            result = bytes.Length() == 0
+                         ? sqlite3_bind_zeroblob(m_Statement, index, 0)
+                         : sqlite3_bind_blob(m_Statement, index, bytes.Data(), bytes.Length(), SQLITE_TRANSIENT);
         }
         else
             Kestro::Raise<Kestro::ArgumentException>("Parameter " + std::to_string(index) +
@@ -323,8 +322,7 @@ Kestro::Object* ColumnValue(sqlite3_stmt* statement, int column)
                 std::memcpy(bytes.Data(), data, static_cast<std::size_t>(length));
             return bytes.Get();
         }
-        default:
-            return nullptr;
+        default: return nullptr;
     }
 }
 
@@ -338,8 +336,7 @@ void RunNonQuery(SqliteDatabase* database, const std::string& sql, Kestro::Array
     statement.Finish();
 }
 
-SqliteResultTable* RunQuery(SqliteDatabase* database, Kestro::String* sql,
-                            Kestro::ArrayRef<Kestro::Object*> parameters)
+SqliteResultTable* RunQuery(SqliteDatabase* database, Kestro::String* sql, Kestro::ArrayRef<Kestro::Object*> parameters)
 {
     sqlite3* handle = RequireOpen(database);
     Statement statement(handle, SqlText(sql));

@@ -168,8 +168,9 @@ TEST_F(SqliteDatabaseTest, OpeningReadOnlyNeverCreatesOrWritesAFile)
 
     OpenNew()->Close();
     database->OpenReadOnly(Text(m_Folder.Path("test.db")));
-    EXPECT_EQ(0u, SqliteErrorOf([&] { database->ExecuteNonQuery(Text("CREATE TABLE w (a)")); })
-                      .find("The statement failed: attempt to write a readonly database"));
+    EXPECT_EQ(0u, SqliteErrorOf([&] {
+                      database->ExecuteNonQuery(Text("CREATE TABLE w (a)"));
+                  }).find("The statement failed: attempt to write a readonly database"));
     database->Close();
 
     // A file that is no database opens (the library reads lazily) and fails at its first query.
