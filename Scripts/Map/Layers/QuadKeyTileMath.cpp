@@ -8,8 +8,8 @@
 #include <cmath>
 #include <numbers>
 
-KESTRO_CLASS(OrvexSlippyMap::QuadKeyTileMath, Kestro::Object, OrvexSlippyMap::kMapImage,
-             OrvexSlippyMap::kMapNamespace, "QuadKeyTileMath")
+KESTRO_CLASS(OrvexSlippyMap::QuadKeyTileMath, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "QuadKeyTileMath")
 {
     using Math = OrvexSlippyMap::QuadKeyTileMath;
     c.Flags(Kestro::kClassPublic | Kestro::kClassAbstract | Kestro::kClassSealed);
@@ -75,8 +75,8 @@ void QuadKeyTileMath::LatLongToPixelXY(double latitude, double longitude, std::i
     pixelY = static_cast<std::int32_t>(Clip(y * size + 0.5, 0.0, size - 1.0));
 }
 
-void QuadKeyTileMath::PixelXYToLatLong(std::int32_t pixelX, std::int32_t pixelY, std::int32_t level,
-                                       double& latitude, double& longitude)
+void QuadKeyTileMath::PixelXYToLatLong(std::int32_t pixelX, std::int32_t pixelY, std::int32_t level, double& latitude,
+                                       double& longitude)
 {
     const double size = MapSize(level);
     const double x = Clip(pixelX, 0.0, size - 1.0) / size - 0.5;
@@ -131,20 +131,14 @@ void QuadKeyTileMath::QuadKeyTextToTileXY(std::u16string_view quadKey, std::int3
         const std::int32_t mask = static_cast<std::int32_t>(QuadKeyTileMathImpl::LevelMask(i));
         switch (quadKey[static_cast<std::size_t>(level - i)])
         {
-            case u'0':
-                break;
-            case u'1':
-                tileX |= mask;
-                break;
-            case u'2':
-                tileY |= mask;
-                break;
+            case u'0': break;
+            case u'1': tileX |= mask; break;
+            case u'2': tileY |= mask; break;
             case u'3':
                 tileX |= mask;
                 tileY |= mask;
                 break;
-            default:
-                Kestro::Raise<Kestro::ArgumentException>(QuadKeyTileMathImpl::kInvalidDigit);
+            default: Kestro::Raise<Kestro::ArgumentException>(QuadKeyTileMathImpl::kInvalidDigit);
         }
     }
 }

@@ -36,8 +36,7 @@ struct QuadKeyTileMath : Kestro::Object
     static void TileXYToPixelXY(std::int32_t tileX, std::int32_t tileY, std::int32_t& pixelX, std::int32_t& pixelY);
     static Kestro::String* TileXYToQuadKey(std::int32_t tileX, std::int32_t tileY, std::int32_t level);
     // Raises ArgumentNullException for null and ArgumentException for a digit outside 0 to 3.
-    static void QuadKeyToTileXY(Kestro::String* quadKey, std::int32_t& tileX, std::int32_t& tileY,
-                                std::int32_t& level);
+    static void QuadKeyToTileXY(Kestro::String* quadKey, std::int32_t& tileX, std::int32_t& tileY, std::int32_t& level);
 
     // The same on C++ text.
     static std::string TileXYToQuadKeyText(std::int32_t tileX, std::int32_t tileY, std::int32_t level);

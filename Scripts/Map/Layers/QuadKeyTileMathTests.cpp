@@ -18,7 +18,8 @@ TEST(QuadKeyTileMath, QuadKeysAndTilesConvertBothWays)
         std::int32_t x, y, level;
         const char* quadKey;
     };
-    const Case cases[] = {{3, 5, 3, "213"}, {0, 0, 1, "0"}, {0, 0, 0, ""}, {1, 1, 1, "3"}, {35210, 21493, 16, "1202102332221212"}};
+    const Case cases[] = {
+        {3, 5, 3, "213"}, {0, 0, 1, "0"}, {0, 0, 0, ""}, {1, 1, 1, "3"}, {35210, 21493, 16, "1202102332221212"}};
     for (const Case& test : cases)
     {
         EXPECT_EQ(test.quadKey, QuadKeyTileMath::TileXYToQuadKey(test.x, test.y, test.level)->ToUTF8());

@@ -24,8 +24,8 @@ KESTRO_CLASS(OrvexSlippyMap::RectSize, void, OrvexSlippyMap::kMapImage, OrvexSli
     c.Field("height", &OrvexSlippyMap::RectSize::height);
 }
 
-KESTRO_CLASS(OrvexSlippyMap::MaxRectsPacker, Kestro::Object, OrvexSlippyMap::kMapImage,
-             OrvexSlippyMap::kMapNamespace, "MaxRectsPacker")
+KESTRO_CLASS(OrvexSlippyMap::MaxRectsPacker, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "MaxRectsPacker")
 {
     using Packer = OrvexSlippyMap::MaxRectsPacker;
     c.Field("binWidth", &Packer::m_BinWidth);
@@ -190,16 +190,16 @@ bool SplitFreeNode(MaxRectsPacker& packer, const Box& free, const Box& node)
         if (node.y > free.y && node.y < free.y + free.height)
             packer.m_FreeRectangles.Add(MakeRect(free.x, free.y, free.width, node.y - free.y));
         if (node.y + node.height < free.y + free.height)
-            packer.m_FreeRectangles.Add(MakeRect(free.x, node.y + node.height, free.width,
-                                                 free.y + free.height - (node.y + node.height)));
+            packer.m_FreeRectangles.Add(
+                MakeRect(free.x, node.y + node.height, free.width, free.y + free.height - (node.y + node.height)));
     }
     if (node.y < free.y + free.height && node.y + node.height > free.y)
     {
         if (node.x > free.x && node.x < free.x + free.width)
             packer.m_FreeRectangles.Add(MakeRect(free.x, free.y, node.x - free.x, free.height));
         if (node.x + node.width < free.x + free.width)
-            packer.m_FreeRectangles.Add(MakeRect(node.x + node.width, free.y,
-                                                 free.x + free.width - (node.x + node.width), free.height));
+            packer.m_FreeRectangles.Add(
+                MakeRect(node.x + node.width, free.y, free.x + free.width - (node.x + node.width), free.height));
     }
     return true;
 }

@@ -57,8 +57,8 @@ TEST(MaxRectsPacker, ABatchPlacesWhatFitsWithoutOverlapAndKeepsTheRest)
     {
         MaxRectsPacker* packer = MaxRectsPacker::New(100, 100, false);
         Kestro::ListRef<RectSize> sizes = Kestro::ListRef<RectSize>::New();
-        for (RectSize size : {RectSize{50, 50}, RectSize{50, 50}, RectSize{30, 70}, RectSize{100, 20},
-                              RectSize{50, 50}, RectSize{120, 5}})
+        for (RectSize size : {RectSize{50, 50}, RectSize{50, 50}, RectSize{30, 70}, RectSize{100, 20}, RectSize{50, 50},
+                              RectSize{120, 5}})
             sizes.Add(size);
         Kestro::ListRef<Rect> placed = Kestro::ListRef<Rect>::New();
         placed.Add(Rect{1, 1, 1, 1}); // cleared first
