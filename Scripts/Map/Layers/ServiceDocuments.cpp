@@ -10,7 +10,7 @@
 #include <string_view>
 
 // Record classes, each field under the name the document gives it.
-#define ORVEX_MAP_RECORD(Type, Base)                                                                         \
+#define ORVEX_MAP_RECORD(Type, Base) \
     KESTRO_CLASS(OrvexSlippyMap::Type, Base, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace, #Type)
 #define ORVEX_RECORD_FIELD(Type, name) c.Field(#name, &OrvexSlippyMap::Type::m_##name)
 
