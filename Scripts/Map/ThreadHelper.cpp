@@ -12,7 +12,7 @@
 #include "Platform/Kestro/Thread.h"
 #include "Scripts/Engine/Core/EngineObject.h"
 #include "Scripts/Engine/Core/Logging.h"
-#include "Scripts/Map/MapAssembly.h"
+#include "Scripts/Map/MapImage.h"
 
 #include <pthread.h>
 
@@ -30,7 +30,7 @@ ThreadHelper* ThreadHelper::s_Instance = nullptr;
 bool ThreadHelper::s_IsWebPlayer = false;
 } // namespace OrvexSlippyMap
 
-#define ORVEX_THREAD_CLASS(Type, Base)                                                                       \
+#define ORVEX_THREAD_CLASS(Type, Base) \
     KESTRO_CLASS(OrvexSlippyMap::Type, Base, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace, #Type)
 
 ORVEX_THREAD_CLASS(ThreadEvent, Kestro::Object)
@@ -813,7 +813,8 @@ void MainThreadDispatcher::Dispose()
 
 MainThreadDispatcher* MainThreadDispatcher::get_Current()
 {
-    auto* current = static_cast<MainThreadDispatcher*>(Kestro::GCHandleGetTarget(ThreadHelperImpl::t_CurrentDispatcher));
+    auto* current =
+        static_cast<MainThreadDispatcher*>(Kestro::GCHandleGetTarget(ThreadHelperImpl::t_CurrentDispatcher));
     if (current == nullptr)
         Kestro::Raise<Kestro::InvalidOperationException>(ThreadHelperImpl::kNoCurrentDispatcher);
     return current;
@@ -1008,8 +1009,8 @@ TaskWorker* TaskWorker::New(TaskDistributor* distributor)
     worker->m_Distributor = distributor;
     worker->m_Dispatcher = MainThreadDispatcher::New(false);
     // A worker reports to the dispatcher of the thread that made the distributor, when it has one.
-    MainThreadDispatcher* target = static_cast<MainThreadDispatcher*>(
-        Kestro::GCHandleGetTarget(ThreadHelperImpl::t_CurrentDispatcher));
+    MainThreadDispatcher* target =
+        static_cast<MainThreadDispatcher*>(Kestro::GCHandleGetTarget(ThreadHelperImpl::t_CurrentDispatcher));
     worker->InitThread(target != nullptr ? target : worker->m_Dispatcher, false);
     return worker;
 }
@@ -1022,7 +1023,8 @@ Kestro::Object* TaskWorker::Do()
             return nullptr;
         // A task that raises is logged and the worker goes on with the next one.
         bool ran = false;
-        if (Kestro::Exception* raised = Kestro::CatchExceptions([this, &ran] { ran = m_Dispatcher->ProcessNextTask(); }))
+        if (Kestro::Exception* raised =
+                Kestro::CatchExceptions([this, &ran] { ran = m_Dispatcher->ProcessNextTask(); }))
         {
             OrvexEngine::Debug::LogException(raised);
             ran = true;
@@ -1192,12 +1194,12 @@ ActionThread* ThreadHelper::CreateThread(Kestro::DelegateRef<void(ActionThread*)
 {
     ThreadHelper* helper = get_Instance();
     // The action runs inside a handler that logs what it raises; the thread then ends.
-    ActionThread* thread = ActionThread::New(
-        Kestro::DelegateRef<void(ActionThread*)>::New([action](ActionThread* self) {
-            if (Kestro::Exception* raised = Kestro::CatchExceptions([action, self] { action(self); }))
-                OrvexEngine::Debug::LogException(raised);
-        }),
-        false);
+    ActionThread* thread =
+        ActionThread::New(Kestro::DelegateRef<void(ActionThread*)>::New([action](ActionThread* self) {
+                              if (Kestro::Exception* raised = Kestro::CatchExceptions([action, self] { action(self); }))
+                                  OrvexEngine::Debug::LogException(raised);
+                          }),
+                          false);
     helper->RegisterThread(thread);
     if (autoStart)
         thread->Start();
@@ -1210,8 +1212,8 @@ ActionThread* ThreadHelper::CreateThreadSimple(Kestro::DelegateRef<void()> actio
                         autoStart);
 }
 
-EnumerableThread* ThreadHelper::CreateEnumerableThread(
-    Kestro::DelegateRef<Kestro::Object*(EnumerableThread*)> function, bool autoStart)
+EnumerableThread* ThreadHelper::CreateEnumerableThread(Kestro::DelegateRef<Kestro::Object*(EnumerableThread*)> function,
+                                                       bool autoStart)
 {
     ThreadHelper* helper = get_Instance();
     EnumerableThread* thread = EnumerableThread::New(function, false);
@@ -1224,10 +1226,9 @@ EnumerableThread* ThreadHelper::CreateEnumerableThread(
 EnumerableThread* ThreadHelper::CreateEnumerableThreadSimple(Kestro::DelegateRef<Kestro::Object*()> function,
                                                              bool autoStart)
 {
-    return CreateEnumerableThread(
-        Kestro::DelegateRef<Kestro::Object*(EnumerableThread*)>::New(
-            [function](EnumerableThread*) -> Kestro::Object* { return function(); }),
-        autoStart);
+    return CreateEnumerableThread(Kestro::DelegateRef<Kestro::Object*(EnumerableThread*)>::New(
+                                      [function](EnumerableThread*) -> Kestro::Object* { return function(); }),
+                                  autoStart);
 }
 
 void ThreadHelper::Update()

@@ -140,7 +140,8 @@ TEST(ThreadHelperQueues, SplittingMovesItsShareOfTheWaitingTasks)
         MainThreadDispatcher* queue = MainThreadDispatcher::New(false);
         for (std::int32_t i = 0; i < 10; ++i)
             queue->AddTask(Appending(trace, i));
-        Kestro::ListRef<ThreadTask*> moved = test.bySplit ? queue->Split(test.argument) : queue->SplitTasks(test.argument);
+        Kestro::ListRef<ThreadTask*> moved =
+            test.bySplit ? queue->Split(test.argument) : queue->SplitTasks(test.argument);
         EXPECT_EQ(test.moved, moved.Count()) << (test.bySplit ? "Split " : "SplitTasks ") << test.argument;
         EXPECT_EQ(10 - test.moved, queue->get_TaskCount());
         // The data event follows whether anything still waits.
@@ -208,16 +209,16 @@ TEST_F(ThreadHelperThreads, AHelperThreadRunsOnItsOwnThreadAndHandsWorkBack)
     EXPECT_EQ(m_Main, MainThreadDispatcher::get_Current());
     Trace* trace = Trace::New();
     const pthread_t mainThread = pthread_self();
-    ActionThread* thread = ActionThread::New(
-        DelegateRef<void(ActionThread*)>::New([trace, mainThread](ActionThread* self) {
-            trace->m_MainThreadRuns += pthread_equal(pthread_self(), mainThread) ? 1 : 0;
-            // Work handed back runs on the creating thread, in its next drain; this thread waits.
-            self->DispatchAndWait(DelegateRef<void()>::New([trace, mainThread] {
-                trace->m_Values.Add(pthread_equal(pthread_self(), mainThread) ? 1 : 0);
-            }));
-            trace->m_Values.Add(2);
-        }),
-        true);
+    ActionThread* thread =
+        ActionThread::New(DelegateRef<void(ActionThread*)>::New([trace, mainThread](ActionThread* self) {
+                              trace->m_MainThreadRuns += pthread_equal(pthread_self(), mainThread) ? 1 : 0;
+                              // Work handed back runs on the creating thread, in its next drain; this thread waits.
+                              self->DispatchAndWait(DelegateRef<void()>::New([trace, mainThread] {
+                                  trace->m_Values.Add(pthread_equal(pthread_self(), mainThread) ? 1 : 0);
+                              }));
+                              trace->m_Values.Add(2);
+                          }),
+                          true);
     ASSERT_TRUE(DrainUntil(m_Main, [&] { return !thread->get_IsAlive(); }));
     EXPECT_EQ(0, trace->m_MainThreadRuns);
     EXPECT_EQ((std::vector<std::int32_t>{1, 2}), Values(trace));
@@ -225,11 +226,10 @@ TEST_F(ThreadHelperThreads, AHelperThreadRunsOnItsOwnThreadAndHandsWorkBack)
     // An enumerator thread: each yielded task runs on the creating thread before it goes on.
     TwoSteps* steps = static_cast<TwoSteps*>(Kestro::Object::New(Kestro::ClassOf<TwoSteps*>()));
     steps->m_Trace = trace;
-    EnumerableThread* walker = EnumerableThread::New(
-        DelegateRef<Kestro::Object*(EnumerableThread*)>::New([steps](EnumerableThread*) -> Kestro::Object* {
-            return steps;
-        }),
-        true);
+    EnumerableThread* walker =
+        EnumerableThread::New(DelegateRef<Kestro::Object*(EnumerableThread*)>::New(
+                                  [steps](EnumerableThread*) -> Kestro::Object* { return steps; }),
+                              true);
     ASSERT_TRUE(DrainUntil(m_Main, [&] { return !walker->get_IsAlive(); }));
     EXPECT_EQ((std::vector<std::int32_t>{1, 2, 100, 101}), Values(trace));
     thread->Dispose();
@@ -249,10 +249,11 @@ TEST_F(ThreadHelperThreads, ADistributorsWorkersRunItsTasks)
     Kestro::ListRef<ResultTask*> tasks = Kestro::ListRef<ResultTask*>::New();
     for (std::int32_t i = 0; i < 20; ++i)
     {
-        tasks.Add(distributor->DispatchFunction(DelegateRef<Kestro::Object*()>::New([i, mainThread]() -> Kestro::Object* {
-            const std::int32_t value = pthread_equal(pthread_self(), mainThread) ? -1 : i * i;
-            return Kestro::Box(Kestro::ClassOf<std::int32_t>(), &value);
-        })));
+        tasks.Add(
+            distributor->DispatchFunction(DelegateRef<Kestro::Object*()>::New([i, mainThread]() -> Kestro::Object* {
+                const std::int32_t value = pthread_equal(pthread_self(), mainThread) ? -1 : i * i;
+                return Kestro::Box(Kestro::ClassOf<std::int32_t>(), &value);
+            })));
     }
     for (std::int32_t i = 0; i < 20; ++i)
         EXPECT_EQ(i * i, Kestro::UnboxAs<std::int32_t>(tasks.GetAt(i)->get_Result()));
@@ -264,9 +265,8 @@ TEST_F(ThreadHelperThreads, ThreadsWithoutADispatcherAreRefused)
     std::string refusal;
     std::thread([&refusal] {
         Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
-        Kestro::Exception* raised = Kestro::CatchExceptions([] {
-            ActionThread::New(DelegateRef<void(ActionThread*)>::New([](ActionThread*) {}), false);
-        });
+        Kestro::Exception* raised = Kestro::CatchExceptions(
+            [] { ActionThread::New(DelegateRef<void(ActionThread*)>::New([](ActionThread*) {}), false); });
         refusal = raised != nullptr ? raised->GetMessageUTF8() : "(made)";
     }).join();
     EXPECT_EQ("The calling thread has no dispatcher; create one before making threads or dispatching to it.", refusal);
@@ -311,8 +311,8 @@ TEST_F(ThreadHelperComponent, TheHelperDrainsTheMainQueueAndDisposesOnlyThreadsT
     // Work on a helper thread whose result is published on the main thread.
     ThreadHelper::CreateThreadSimple(DelegateRef<void()>::New([trace] {
                                          const std::int32_t parsed = 7;
-                                         ThreadHelper::get_Dispatcher()->Dispatch(
-                                             DelegateRef<void()>::New([trace, parsed] { trace->m_Values.Add(parsed); }));
+                                         ThreadHelper::get_Dispatcher()->Dispatch(DelegateRef<void()>::New(
+                                             [trace, parsed] { trace->m_Values.Add(parsed); }));
                                      }),
                                      true);
     // A thread made without starting survives the updates until it is started.

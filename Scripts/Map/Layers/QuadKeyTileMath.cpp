@@ -2,7 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
-#include "Scripts/Map/MapAssembly.h"
+#include "Scripts/Map/MapImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Scripts/Map/Layers/ServiceDocuments.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Scripts/Map/MapAssembly.h"
+#include "Scripts/Map/MapImage.h"
 
 #include <pugixml.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/CoreLibrary.h"
-#include "Scripts/Map/MapAssembly.h"
+#include "Scripts/Map/MapImage.h"
 
 #include <dlfcn.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 #include "Scripts/Map/Support/MaxRectsPacker.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Scripts/Map/MapAssembly.h"
+#include "Scripts/Map/MapImage.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,5 @@
 #pragma once
-// The map framework's script assembly: every class of Scripts/Map registers in it, in the namespace
-// OrvexSlippyMap.
+// The map framework's script assembly and namespace.
 
 namespace OrvexSlippyMap
 {
