@@ -108,8 +108,8 @@ std::vector<float> ParseNumbers(Kestro::String* text, std::size_t count, const s
     }
     if (parts.size() < count)
         Kestro::Raise<Kestro::IndexOutOfRangeException>("The " + std::string(key) + " entry of the MBTiles file " +
-                                                        path + " has " + std::to_string(parts.size()) +
-                                                        " parts; " + std::to_string(count) + " are needed.");
+                                                        path + " has " + std::to_string(parts.size()) + " parts; " +
+                                                        std::to_string(count) + " are needed.");
     std::vector<float> numbers;
     for (std::size_t i = 0; i < count; ++i)
         numbers.push_back(ParseFloat(parts[i], path, key));
@@ -158,8 +158,8 @@ bool IsStartOfFrame(std::uint8_t marker)
 [[noreturn]] void RaiseTileError(MBTilesSource* source, std::int32_t x, std::int32_t y, std::int32_t zoom,
                                  const std::string& reason)
 {
-    Kestro::Raise<SqliteError>("The tile " + std::to_string(zoom) + "/" + std::to_string(x) + "/" +
-                               std::to_string(y) + " of the MBTiles file " + PathOf(source) + " " + reason);
+    Kestro::Raise<SqliteError>("The tile " + std::to_string(zoom) + "/" + std::to_string(x) + "/" + std::to_string(y) +
+                               " of the MBTiles file " + PathOf(source) + " " + reason);
 }
 } // namespace MBTilesSourceImpl
 
@@ -187,8 +187,8 @@ bool MBTilesSource::OpenOrLog(Kestro::String* path)
         return true;
     Kestro::CatchExceptions([this] { Close(); });
     const std::string file = path != nullptr ? path->ToUTF8() : std::string("(none)");
-    OrvexEngine::Debug::LogError(Kestro::String::New("The map goes on without the tile file " + file + ": " +
-                                                     failure->GetMessageUTF8()));
+    OrvexEngine::Debug::LogError(
+        Kestro::String::New("The map goes on without the tile file " + file + ": " + failure->GetMessageUTF8()));
     return false;
 }
 
@@ -279,8 +279,9 @@ OrvexEngine::Texture2D* MBTilesSource::LoadTileTexture(std::int32_t x, std::int3
         Impl::RaiseTileError(this, x, y, zoom, "holds no image data.");
     Kestro::ArrayRef<std::uint8_t> blob(static_cast<Kestro::Array*>(value));
     if (blob.Length() > kMaximumTileBytes)
-        Impl::RaiseTileError(this, x, y, zoom, "is " + std::to_string(blob.Length()) + " bytes long; at most " +
-                                                   std::to_string(kMaximumTileBytes) + " are read.");
+        Impl::RaiseTileError(this, x, y, zoom,
+                             "is " + std::to_string(blob.Length()) + " bytes long; at most " +
+                                 std::to_string(kMaximumTileBytes) + " are read.");
     std::int32_t width = 0, height = 0;
     if (!ReadImageSize(blob.Data(), blob.Length(), width, height))
         Impl::RaiseTileError(this, x, y, zoom, "is no PNG or JPEG image.");
@@ -345,8 +346,7 @@ bool MBTilesSource::GetNeighbour(std::int32_t tileX, std::int32_t tileY, float o
             nOffsetX = offsetX - tileSize;
             nOffsetZ = offsetZ;
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -363,7 +363,8 @@ bool MBTilesSource::ReadImageSize(const std::uint8_t* data, std::int32_t length,
     if (size >= 24 && std::equal(std::begin(kPngSignature), std::end(kPngSignature), data))
     {
         // The first chunk is the header: length 13, "IHDR", width, height.
-        if (Impl::BigEndian32(data + 8) != 13 || std::string_view(reinterpret_cast<const char*>(data + 12), 4) != "IHDR")
+        if (Impl::BigEndian32(data + 8) != 13 ||
+            std::string_view(reinterpret_cast<const char*>(data + 12), 4) != "IHDR")
             return false;
         const std::uint32_t w = Impl::BigEndian32(data + 16);
         const std::uint32_t h = Impl::BigEndian32(data + 20);

@@ -66,20 +66,18 @@ struct MBTilesSource : Kestro::Object
     // The tile's image decoded into a new texture of the edge, or null when the file holds no such
     // tile. A value that is no image, an image whose header the checks refuse and one that does
     // not decode raise (SqliteError naming the file and tile); no texture outlives a failure.
-    OrvexEngine::Texture2D* LoadTileTexture(std::int32_t x, std::int32_t y, std::int32_t zoom,
-                                            std::int32_t resolution);
+    OrvexEngine::Texture2D* LoadTileTexture(std::int32_t x, std::int32_t y, std::int32_t zoom, std::int32_t resolution);
 
     // The south-origin row of a north-origin row and back.
     static std::int32_t FlipRow(std::int32_t row, std::int32_t tilesY) { return tilesY - row - 1; }
     // The neighbour step with rows growing northward: side 0 (+z) to row + 1, side 1 (-z) to
     // row - 1, sides 2 and 3 (+x, -x) to the next columns; false when there is none.
     static bool GetNeighbour(std::int32_t tileX, std::int32_t tileY, float offsetX, float offsetZ, std::int32_t tilesX,
-                             std::int32_t tilesY, std::int32_t side, float tileSize, std::int32_t& nX,
-                             std::int32_t& nY, float& nOffsetX, float& nOffsetZ);
+                             std::int32_t tilesY, std::int32_t side, float tileSize, std::int32_t& nX, std::int32_t& nY,
+                             float& nOffsetX, float& nOffsetZ);
 
     // The edges an image's header claims (PNG or JPEG); false for anything else or a header cut
     // short.
-    static bool ReadImageSize(const std::uint8_t* data, std::int32_t length, std::int32_t& width,
-                              std::int32_t& height);
+    static bool ReadImageSize(const std::uint8_t* data, std::int32_t length, std::int32_t& width, std::int32_t& height);
 };
 } // namespace OrvexSlippyMap

@@ -67,10 +67,9 @@ protected:
         std::vector<UInt8> pixels(256 * 256 * 4, 200);
         dynamic_array<UInt8> png(kMemTempAlloc);
         EXPECT_TRUE(WritePNGToMemory(pixels.data(), 256, 256, 256 * 4, kTexFormatRGBA32, png));
-        std::ofstream(m_Folder.Path("tile.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                                         static_cast<std::streamsize>(png.size()));
-        std::ofstream(m_Folder.Path("cut.png"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), 40);
+        std::ofstream(m_Folder.Path("tile.png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        std::ofstream(m_Folder.Path("cut.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), 40);
         std::ofstream(m_Folder.Path("text.bin"), std::ios::binary) << "<html>not an image</html>";
     }
 
@@ -240,8 +239,7 @@ TEST_F(MBTilesSourceTest, ATileThatIsNoImageLeavesNoTextureBehind)
     {
         LogCapture capture;
         capture.AllowAnyErrors();
-        Kestro::Exception* raised =
-            Kestro::CatchExceptions([&] { source->LoadTileTexture(test.column, 0, 2, 256); });
+        Kestro::Exception* raised = Kestro::CatchExceptions([&] { source->LoadTileTexture(test.column, 0, 2, 256); });
         ASSERT_NE(nullptr, raised) << test.column;
         EXPECT_EQ("The tile 2/" + std::to_string(test.column) + "/0 of the MBTiles file " + path + " " + test.reason,
                   raised->GetMessageUTF8());
@@ -256,8 +254,8 @@ TEST_F(MBTilesSourceTest, ATileThatIsNoImageLeavesNoTextureBehind)
 
 TEST(MBTilesImageHeaders, SizesComeFromPNGAndJPEGHeadersOnly)
 {
-    const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                0,    0,   1,   0,   0,    0,    0,    64};
+    const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,
+                                'I',  'H', 'D', 'R', 0,    0,    1,    0,    0, 0, 0, 64};
     const std::uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0, 32, 1, 0, 3, 1, 2, 3};
     const std::uint8_t scanFirst[] = {0xFF, 0xD8, 0xFF, 0xDA, 0, 2, 0xFF, 0xC0, 0, 11, 8, 0, 32, 1, 0};
     std::int32_t width = 0, height = 0;
