@@ -17,8 +17,8 @@ Kestro::String* SpatialReferenceTable::s_ResourceName = nullptr;
 Kestro::DelegateRef<Kestro::String*(Kestro::String*)> SpatialReferenceTable::s_LoadText;
 } // namespace OrvexSlippyMap
 
-KESTRO_CLASS(OrvexSlippyMap::CoordinateSystem, Kestro::Object, OrvexSlippyMap::kMapImage,
-             OrvexSlippyMap::kMapNamespace, "CoordinateSystem")
+KESTRO_CLASS(OrvexSlippyMap::CoordinateSystem, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "CoordinateSystem")
 {
     using System = OrvexSlippyMap::CoordinateSystem;
     c.Field("name", &System::m_Name, Kestro::kFieldPrivate);

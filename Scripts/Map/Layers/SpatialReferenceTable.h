@@ -45,7 +45,7 @@ struct SpatialReferenceEntry
 // The lazy walk over the resource's entries (System.Collections.IEnumerator); Reset is refused.
 struct SpatialReferenceEntries : Kestro::Object
 {
-    Kestro::String* m_Text; // the resource's text, read on the first step
+    Kestro::String* m_Text;  // the resource's text, read on the first step
     std::int32_t m_Position; // where the next line starts (UTF-16 units); -1 once closed
     bool m_Started;
     std::int32_t m_CurrentId;

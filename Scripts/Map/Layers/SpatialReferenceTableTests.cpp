@@ -29,7 +29,8 @@ protected:
         Kestro::String* resource = Kestro::String::New(text);
         SpatialReferenceTable::s_LoadText = Kestro::DelegateRef<Kestro::String*(Kestro::String*)>::New(
             [resource](Kestro::String* name) -> Kestro::String* {
-                return name != nullptr && name->Equals(SpatialReferenceTable::kDefaultResourceName) ? resource : nullptr;
+                return name != nullptr && name->Equals(SpatialReferenceTable::kDefaultResourceName) ? resource
+                                                                                                    : nullptr;
             });
     }
     void TearDown() override { SpatialReferenceTable::s_LoadText = nullptr; }
@@ -37,8 +38,8 @@ protected:
 
 TEST_F(SpatialReferenceTableTest, TheFirstLineOfAnIdentifierGivesItsSystem)
 {
-    Use(std::string("# systems the map knows\n\n4326;") + CoordinateSystem::Wgs84()->m_Wkt->ToUTF8() +
-        "\r\n3857;" + kMercator + "\r" + "3857;GEOGCS[\"second, never read\"]\n" + "27700;not;well known\n");
+    Use(std::string("# systems the map knows\n\n4326;") + CoordinateSystem::Wgs84()->m_Wkt->ToUTF8() + "\r\n3857;" +
+        kMercator + "\r" + "3857;GEOGCS[\"second, never read\"]\n" + "27700;not;well known\n");
     CoordinateSystem* mercator = SpatialReferenceTable::GetCoordinateSystem(3857);
     ASSERT_NE(nullptr, mercator);
     EXPECT_TRUE(mercator->m_Name->Equals("WGS 84 / Pseudo-Mercator"));
