@@ -30,9 +30,9 @@ bool IsSecretName(std::string_view name)
     std::string lower;
     for (char c : name)
         lower += LowerAscii(c);
-    static constexpr std::array<std::string_view, 12> kSecrets = {
-        "key", "apikey", "api_key", "api-key", "token", "access_token", "auth", "password", "pass",
-        "secret", "signature", "sig"};
+    static constexpr std::array<std::string_view, 12> kSecrets = {"key",   "apikey",       "api_key",   "api-key",
+                                                                  "token", "access_token", "auth",      "password",
+                                                                  "pass",  "secret",       "signature", "sig"};
     for (std::string_view secret : kSecrets)
     {
         if (lower == secret)
@@ -41,6 +41,8 @@ bool IsSecretName(std::string_view name)
     return false;
 }
 } // namespace ServiceUrlsImpl
+
+static std::string RedactPlain(std::string_view url);
 
 bool IsHttpsUrl(std::string_view url)
 {
@@ -52,7 +54,48 @@ bool IsWebUrl(std::string_view url)
     return IsHttpsUrl(url) || ServiceUrlsImpl::StartsWithNoCase(url, "http://");
 }
 
+// Secrets inside an escaped address nested in a parameter ("url=https%3a%2f%2fx%3fkey%3ds"): after
+// an escaped '?' or '&', a secret name and an escaped '=', the value up to the next escaped '&'.
+static std::string RedactNested(std::string text)
+{
+    std::string lower;
+    for (char c : text)
+        lower += ServiceUrlsImpl::LowerAscii(c);
+    for (std::size_t at = lower.find("%3d"); at != std::string::npos; at = lower.find("%3d", at + 3))
+    {
+        std::size_t nameStart = at;
+        while (nameStart > 0)
+        {
+            if (nameStart >= 3 &&
+                (lower.compare(nameStart - 3, 3, "%26") == 0 || lower.compare(nameStart - 3, 3, "%3f") == 0))
+                break;
+            const char c = lower[nameStart - 1];
+            if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+                break;
+            --nameStart;
+        }
+        const bool afterSeparator = nameStart >= 3 && (lower.compare(nameStart - 3, 3, "%26") == 0 ||
+                                                       lower.compare(nameStart - 3, 3, "%3f") == 0);
+        if (!afterSeparator ||
+            !ServiceUrlsImpl::IsSecretName(std::string_view(lower).substr(nameStart, at - nameStart)))
+            continue;
+        const std::size_t valueStart = at + 3;
+        std::size_t valueEnd = lower.find("%26", valueStart);
+        const std::size_t plainEnd = lower.find_first_of("&#", valueStart);
+        if (valueEnd == std::string::npos || (plainEnd != std::string::npos && plainEnd < valueEnd))
+            valueEnd = plainEnd == std::string::npos ? lower.size() : plainEnd;
+        text.replace(valueStart, valueEnd - valueStart, "REDACTED");
+        lower.replace(valueStart, valueEnd - valueStart, "redacted");
+    }
+    return text;
+}
+
 std::string RedactUrl(std::string_view url)
+{
+    return RedactNested(RedactPlain(url));
+}
+
+static std::string RedactPlain(std::string_view url)
 {
     std::string result;
     std::size_t at = 0;
@@ -62,9 +105,9 @@ std::string RedactUrl(std::string_view url)
         // User information: everything before an '@' in the authority.
         const std::size_t authorityStart = scheme + 3;
         const std::size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-        const std::string_view authority = url.substr(authorityStart, authorityEnd == std::string_view::npos
-                                                                          ? std::string_view::npos
-                                                                          : authorityEnd - authorityStart);
+        const std::string_view authority =
+            url.substr(authorityStart,
+                       authorityEnd == std::string_view::npos ? std::string_view::npos : authorityEnd - authorityStart);
         result.append(url.substr(0, authorityStart));
         const std::size_t atSign = authority.rfind('@');
         if (atSign != std::string_view::npos)

@@ -92,8 +92,8 @@ void MetresToDegrees(double x, double y, double& longitude, double& latitude)
 {
     longitude = x / kOriginShift * 180.0;
     const double northing = y / kOriginShift * 180.0;
-    latitude = 180.0 / std::numbers::pi * (2.0 * std::atan(std::exp(northing * std::numbers::pi / 180.0)) -
-                                           std::numbers::pi / 2.0);
+    latitude = 180.0 / std::numbers::pi *
+               (2.0 * std::atan(std::exp(northing * std::numbers::pi / 180.0)) - std::numbers::pi / 2.0);
 }
 
 void LogError(const std::string& message)
@@ -141,8 +141,8 @@ void WMSService::set_Srs(CoordinateSystem* system)
     if (system == nullptr)
         Kestro::Raise<Kestro::ArgumentNullException>("value");
     m_Srs = system;
-    m_SrsName = Kestro::String::New(WMSServiceImpl::Text(system->m_Authority) + ":" +
-                                    WMSServiceImpl::Text(system->m_Code));
+    m_SrsName =
+        Kestro::String::New(WMSServiceImpl::Text(system->m_Authority) + ":" + WMSServiceImpl::Text(system->m_Code));
     ValidateSrs();
     if (!m_ReadyForTiles && m_Capabilities != nullptr && m_CapabilitiesRequest == nullptr && m_LastError != nullptr)
     {
@@ -175,8 +175,8 @@ void WMSService::ValidateLayerNames()
         for (Layer* layer : layers)
             found |= layer != nullptr && layer->m_Name != nullptr && layer->m_Name->GetView() == part;
         if (!found)
-            Kestro::Raise<Kestro::ArgumentException>("The WMS server has no layer named '" +
-                                                     Kestro::UTF16ToUTF8(part) + "'.");
+            Kestro::Raise<Kestro::ArgumentException>("The WMS server has no layer named '" + Kestro::UTF16ToUTF8(part) +
+                                                     "'.");
         if (comma == std::u16string_view::npos)
             return;
         start = comma + 1;
@@ -200,9 +200,10 @@ void WMSService::ValidateSrs()
 Kestro::String* WMSService::CapabilitiesUrl()
 {
     const std::string base = WMSServiceImpl::Text(m_BaseUrl);
-    return Kestro::String::New(base + (WMSServiceImpl::EndsWith(base, WMSServiceImpl::kSeparator)
-                                           ? std::string()
-                                           : std::string(WMSServiceImpl::kSeparator)) +
+    return Kestro::String::New(base +
+                               (WMSServiceImpl::EndsWith(base, WMSServiceImpl::kSeparator)
+                                    ? std::string()
+                                    : std::string(WMSServiceImpl::kSeparator)) +
                                WMSServiceImpl::kCapabilitiesQuery);
 }
 
@@ -240,9 +241,9 @@ void WMSService::Update()
     if (m_ParsingCapabilities)
         return;
     Kestro::ArrayRef<std::uint8_t> bytes = request->get_bytes();
-    const std::string_view body = bytes ? std::string_view(reinterpret_cast<const char*>(bytes.Data()),
-                                                           static_cast<std::size_t>(bytes.Length()))
-                                        : std::string_view();
+    const std::string_view body =
+        bytes ? std::string_view(reinterpret_cast<const char*>(bytes.Data()), static_cast<std::size_t>(bytes.Length()))
+              : std::string_view();
     if (body.find(kErrorMarker) != std::string_view::npos)
     {
         m_LastError = Kestro::String::New("The server answered with an error report.");
@@ -261,8 +262,8 @@ void WMSService::Update()
         Kestro::DelegateRef<void()>::New([service, generation, mainThread, bytes] {
             WMT_MS_Capabilities* capabilities = nullptr;
             Kestro::String* refusal = nullptr;
-            if (Kestro::Exception* failure =
-                    Kestro::CatchExceptions([&capabilities, bytes] { capabilities = ServiceDocuments::ReadCapabilities(bytes); }))
+            if (Kestro::Exception* failure = Kestro::CatchExceptions(
+                    [&capabilities, bytes] { capabilities = ServiceDocuments::ReadCapabilities(bytes); }))
                 refusal = failure->GetMessage();
             mainThread->Dispatch(Kestro::DelegateRef<void()>::New([service, generation, capabilities, refusal] {
                 service->CompleteReading(generation, capabilities, refusal);
@@ -276,8 +277,8 @@ void WMSService::CompleteReading(std::int32_t generation, WMT_MS_Capabilities* c
     namespace Impl = WMSServiceImpl;
     if (generation != m_RequestGeneration)
         return; // a later request replaced the one read
-    const std::string url = m_CapabilitiesRequest != nullptr ? Impl::Text(m_CapabilitiesRequest->get_url())
-                                                             : std::string();
+    const std::string url =
+        m_CapabilitiesRequest != nullptr ? Impl::Text(m_CapabilitiesRequest->get_url()) : std::string();
     if (m_CapabilitiesRequest != nullptr)
         m_CapabilitiesRequest->Dispose();
     m_CapabilitiesRequest = nullptr;

@@ -241,7 +241,8 @@ TEST_F(WMSServiceTest, HostileCapabilitiesAreRefusedAndTheServiceStaysNotReady)
         {"100 MB", LoopbackHTTPServer::Get().SecureURL("/file?name=huge.xml&request="),
          "The capabilities document is 104857600 bytes long; at most 16777216 bytes are read."},
         {"another namespace",
-         Serve("ns.xml", "<WMT_MS_Capabilities xmlns=\"http://www.opengis.net/wms\"><Capability/></WMT_MS_Capabilities>"),
+         Serve("ns.xml",
+               "<WMT_MS_Capabilities xmlns=\"http://www.opengis.net/wms\"><Capability/></WMT_MS_Capabilities>"),
          "The capabilities document's root element is WMT_MS_Capabilities in the namespace "
          "'http://www.opengis.net/wms', not WMT_MS_Capabilities in the namespace ''."},
         {"an error report", Serve("error.xml", "<ServiceExceptionReport><ServiceException>no</ServiceException>"),
