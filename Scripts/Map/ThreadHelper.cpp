@@ -440,17 +440,30 @@ void ThreadTask::Abort()
     m_AbortEvent->Set();
 }
 
+namespace ThreadHelperImpl
+{
+// Waiting for a task of a distributor from one of its own workers would block that worker.
+void CheckWaitAllowed(ThreadTask* task)
+{
+    DispatcherBase* dispatcher = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_Lock);
+        dispatcher = task->m_Dispatcher;
+    }
+    if (dispatcher != nullptr && dispatcher->IsInstanceOf(Kestro::ClassOf<TaskDistributor*>()))
+        TaskDistributor::CheckNotOnWorker(static_cast<TaskDistributor*>(dispatcher));
+}
+} // namespace ThreadHelperImpl
+
 void ThreadTask::Wait()
 {
-    if (m_Dispatcher != nullptr && m_Dispatcher->IsInstanceOf(Kestro::ClassOf<TaskDistributor*>()))
-        TaskDistributor::CheckNotOnWorker(static_cast<TaskDistributor*>(m_Dispatcher));
+    ThreadHelperImpl::CheckWaitAllowed(this);
     m_EndedEvent->Wait();
 }
 
 bool ThreadTask::WaitForSeconds(float seconds)
 {
-    if (m_Dispatcher != nullptr && m_Dispatcher->IsInstanceOf(Kestro::ClassOf<TaskDistributor*>()))
-        TaskDistributor::CheckNotOnWorker(static_cast<TaskDistributor*>(m_Dispatcher));
+    ThreadHelperImpl::CheckWaitAllowed(this);
     return m_EndedEvent->WaitForSeconds(seconds);
 }
 
@@ -622,7 +635,8 @@ void DispatcherBase::AddTask(ThreadTask* task)
     {
         std::lock_guard<std::mutex> lock(ThreadHelperImpl::s_Lock);
         ThreadHelperImpl::RaiseIfClosed(m_DataEvent);
-        task->m_Dispatcher = this;
+        if (task->m_Dispatcher == nullptr)
+            task->m_Dispatcher = this; // the queue it was dispatched to, kept when a worker takes it
         m_TaskList.Add(task);
         if (m_TaskSortingSystem == 1 || m_TaskSortingSystem == 2)
             ThreadHelperImpl::SortByPriority(m_TaskList);
@@ -642,7 +656,8 @@ void DispatcherBase::AddTasks(Kestro::ListRef<ThreadTask*> tasks)
         ThreadHelperImpl::RaiseIfClosed(m_DataEvent);
         for (ThreadTask* task : tasks)
         {
-            task->m_Dispatcher = this;
+            if (task->m_Dispatcher == nullptr)
+                task->m_Dispatcher = this;
             m_TaskList.Add(task);
         }
         if (m_TaskSortingSystem == 1 || m_TaskSortingSystem == 2)

@@ -68,7 +68,7 @@ struct ThreadTask : Kestro::Object
     bool m_HasStarted;
     // The work raised: the task ended and counts as failed.
     bool m_Raised;
-    // The queue the task was last added to.
+    // The queue the task was first dispatched to.
     DispatcherBase* m_Dispatcher;
 
     // Makes the events; every kind of task calls it from its constructor.

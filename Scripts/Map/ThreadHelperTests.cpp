@@ -257,6 +257,16 @@ TEST_F(ThreadHelperThreads, ADistributorsWorkersRunItsTasks)
     }
     for (std::int32_t i = 0; i < 20; ++i)
         EXPECT_EQ(i * i, Kestro::UnboxAs<std::int32_t>(tasks.GetAt(i)->get_Result()));
+
+    // A worker may not wait for its own distributor's tasks: it would block itself.
+    ResultTask* waiting =
+        distributor->DispatchFunction(DelegateRef<Kestro::Object*()>::New([distributor]() -> Kestro::Object* {
+            ActionTask* inner = distributor->Dispatch(DelegateRef<void()>::New([] {}));
+            Kestro::Exception* refused = Kestro::CatchExceptions([inner] { inner->Wait(); });
+            return Kestro::String::New(refused != nullptr ? refused->GetMessageUTF8() : "(waited)");
+        }));
+    EXPECT_EQ("A worker thread of a task distributor may not wait for that distributor's tasks: it would block itself.",
+              static_cast<Kestro::String*>(waiting->get_Result())->ToUTF8());
     distributor->Dispose();
 }
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-KESTRO_CLASS(OrvexSlippyMap::QuadKeyService, Kestro::Object, OrvexSlippyMap::kMapImage,
-             OrvexSlippyMap::kMapNamespace, "QuadKeyService")
+KESTRO_CLASS(OrvexSlippyMap::QuadKeyService, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "QuadKeyService")
 {
     using Service = OrvexSlippyMap::QuadKeyService;
     c.Field("baseUrl", &Service::m_BaseUrl, Kestro::kFieldPrivate);
@@ -198,9 +198,9 @@ void QuadKeyService::Update()
     if (m_ParsingMetadata)
         return;
     Kestro::ArrayRef<std::uint8_t> bytes = request->get_bytes();
-    const std::string_view body = bytes ? std::string_view(reinterpret_cast<const char*>(bytes.Data()),
-                                                           static_cast<std::size_t>(bytes.Length()))
-                                        : std::string_view();
+    const std::string_view body =
+        bytes ? std::string_view(reinterpret_cast<const char*>(bytes.Data()), static_cast<std::size_t>(bytes.Length()))
+              : std::string_view();
     if (body.find(kErrorMarker) != std::string_view::npos)
     {
         Impl::LogError("The imagery metadata request to " + RedactUrl(Impl::Text(request->get_url())) +

@@ -91,7 +91,8 @@ TEST(QuadKeyServiceUrls, SecretsNeverReachALoggedAddress)
         const char* redacted;
     };
     const Case cases[] = {
-        {"https://imagery.test/m/aerial?output=xml&key=s3cret", "https://imagery.test/m/aerial?output=xml&key=REDACTED"},
+        {"https://imagery.test/m/aerial?output=xml&key=s3cret",
+         "https://imagery.test/m/aerial?output=xml&key=REDACTED"},
         {"https://p.test/tile?KEY=a&url=x&Token=b#frag", "https://p.test/tile?KEY=REDACTED&url=x&Token=REDACTED#frag"},
         {"https://user:pw@host.test/path?a=1", "https://REDACTED@host.test/path?a=1"},
         {"https://host.test/plain", "https://host.test/plain"},
