@@ -1,11 +1,11 @@
 #include "Scripts/Map/Layers/QuadKeyService.h"
 
-#include "Classes/Orvex/URLConnection.h"
 #include "Platform/Kestro/Exception.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Platform/iPhone/WebConnection/URLConnection.h"
 #include "Scripts/Map/ServiceUrls.h"
 #include "Scripts/Map/ThreadHelper.h"
 #include "Tools/TestSupport/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"

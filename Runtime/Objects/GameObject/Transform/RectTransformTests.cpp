@@ -1,5 +1,5 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
-#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Serialize/TypeTree.h"

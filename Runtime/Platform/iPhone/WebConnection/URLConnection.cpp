@@ -1,11 +1,11 @@
-#include "Classes/Orvex/URLConnection.h"
+#include "Runtime/Platform/iPhone/WebConnection/URLConnection.h"
 
-#include "Classes/Orvex/HTTPHeaderRules.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Kernel/Threads/Mutex.h"
 #include "Runtime/Core/Kernel/Threads/Thread.h"
 #include "Runtime/Core/Strings/StringUtility.h"
+#include "Runtime/Platform/iPhone/WebConnection/HTTPHeaderRules.h"
 
 #include <curl/curl.h>
 

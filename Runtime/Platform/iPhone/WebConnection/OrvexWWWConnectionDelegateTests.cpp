@@ -1,4 +1,4 @@
-#include "Classes/Orvex/OrvexWWWConnectionDelegate.h"
+#include "Runtime/Platform/iPhone/WebConnection/OrvexWWWConnectionDelegate.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/LoopbackHTTPServer.h"
 

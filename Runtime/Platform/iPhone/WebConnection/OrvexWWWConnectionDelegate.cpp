@@ -1,4 +1,4 @@
-#include "Classes/Orvex/OrvexWWWConnectionDelegate.h"
+#include "Runtime/Platform/iPhone/WebConnection/OrvexWWWConnectionDelegate.h"
 
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Strings/StringUtility.h"

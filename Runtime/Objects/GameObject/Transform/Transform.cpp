@@ -1,4 +1,4 @@
-#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 #include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Math/Matrix3x3.h"

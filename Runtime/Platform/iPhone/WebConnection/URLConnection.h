@@ -18,7 +18,7 @@
 //   connection->Start();    // later, on another thread: delegate calls
 //   connection->Cancel();
 
-#include "Classes/Orvex/HTTPHeaderRules.h"
+#include "Runtime/Platform/iPhone/WebConnection/HTTPHeaderRules.h"
 
 #include <atomic>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "Classes/Orvex/OrvexWWWConnectionDelegate.h"
-#include "Classes/Orvex/URLConnection.h"
+#include "Runtime/Platform/iPhone/WebConnection/OrvexWWWConnectionDelegate.h"
+#include "Runtime/Platform/iPhone/WebConnection/URLConnection.h"
 #include "Tools/TestSupport/ChildTestProcess.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/LoopbackHTTPServer.h"

@@ -1,4 +1,4 @@
-#include "Classes/Orvex/HTTPHeaderRules.h"
+#include "Runtime/Platform/iPhone/WebConnection/HTTPHeaderRules.h"
 
 #include "Runtime/Core/Kernel/AsciiCase.h"
 

@@ -3,14 +3,14 @@
 // from data.
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
-#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 #include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
-#include "Runtime/Objects/Transform/RectTransform.h"
 
 #include <algorithm>
 #include <atomic>

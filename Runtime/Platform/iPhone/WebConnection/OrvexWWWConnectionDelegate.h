@@ -13,7 +13,7 @@
 //   while (!IsWWWConnectionDone(d)) ...;      // or WaitForWWWConnection(d)
 //   DestroyWWWConnection(d);
 
-#include "Classes/Orvex/URLConnection.h"
+#include "Runtime/Platform/iPhone/WebConnection/URLConnection.h"
 
 #include <condition_variable>
 #include <map>
