@@ -17,23 +17,6 @@ Kestro::String* SpatialReferenceTable::s_ResourceName = nullptr;
 Kestro::DelegateRef<Kestro::String*(Kestro::String*)> SpatialReferenceTable::s_LoadText;
 } // namespace OrvexSlippyMap
 
-KESTRO_CLASS(OrvexSlippyMap::CoordinateSystem, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
-             "CoordinateSystem")
-{
-    using System = OrvexSlippyMap::CoordinateSystem;
-    c.Field("name", &System::m_Name, Kestro::kFieldPrivate);
-    c.Field("authority", &System::m_Authority, Kestro::kFieldPrivate);
-    c.Field("code", &System::m_Code, Kestro::kFieldPrivate);
-    c.Field("wkt", &System::m_Wkt, Kestro::kFieldPrivate);
-    c.Field("isGeographic", &System::m_IsGeographic, Kestro::kFieldPrivate);
-    c.Method<&System::Wgs84>("get_WGS84");
-    c.Method<&System::FromWkt>("FromWkt");
-    c.Method<&System::get_Name>("get_Name");
-    c.Method<&System::get_Authority>("get_Authority");
-    c.Method<&System::get_AuthorityCode>("get_AuthorityCode");
-    c.Method<&System::get_WKT>("get_WKT");
-}
-
 KESTRO_CLASS(OrvexSlippyMap::SpatialReferenceEntries, Kestro::Object, OrvexSlippyMap::kMapImage,
              OrvexSlippyMap::kMapNamespace, "SpatialReferenceEntries")
 {
@@ -60,17 +43,13 @@ KESTRO_CLASS(OrvexSlippyMap::SpatialReferenceTable, Kestro::Object, OrvexSlippyM
     c.Method<&Table::set_ResourceName>("set_ResourceName");
     c.Method<&Table::Entries>("Entries");
     c.Method<&Table::GetCoordinateSystem>("GetCoordinateSystem");
+    c.Method<&Table::AuthorityCodeOf>("AuthorityCodeOf");
 }
 
 namespace OrvexSlippyMap
 {
 namespace SpatialReferenceTableImpl
 {
-constexpr const char kWgs84Wkt[] =
-    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],"
-    "AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\","
-    "0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AUTHORITY[\"EPSG\",\"4326\"]]";
-
 // The engine's resource loader, as scripts reach it.
 Kestro::String* LoadResourceText(Kestro::String* name)
 {
@@ -117,61 +96,7 @@ std::int32_t ParseIdentifier(std::u16string_view text)
     return static_cast<std::int32_t>(value);
 }
 
-Kestro::String* ProjText(const char* text)
-{
-    return text != nullptr ? Kestro::String::New(text) : nullptr;
-}
 } // namespace SpatialReferenceTableImpl
-
-CoordinateSystem* CoordinateSystem::Wgs84()
-{
-    auto* system = static_cast<CoordinateSystem*>(Kestro::Object::New(Kestro::ClassOf<CoordinateSystem*>()));
-    system->m_Name = Kestro::String::New("WGS 84");
-    system->m_Authority = Kestro::String::New("EPSG");
-    system->m_Code = Kestro::String::New("4326");
-    system->m_Wkt = Kestro::String::New(SpatialReferenceTableImpl::kWgs84Wkt);
-    system->m_IsGeographic = true;
-    return system;
-}
-
-CoordinateSystem* CoordinateSystem::FromWkt(Kestro::String* wkt)
-{
-    if (wkt == nullptr)
-        Kestro::Raise<Kestro::ArgumentNullException>("wkt");
-    const std::string text = wkt->ToUTF8();
-    PJ_CONTEXT* context = proj_context_create();
-    PROJ_STRING_LIST warnings = nullptr;
-    PROJ_STRING_LIST errors = nullptr;
-    PJ* object = proj_create_from_wkt(context, text.c_str(), nullptr, &warnings, &errors);
-    std::string reasons;
-    for (PROJ_STRING_LIST list : {errors, warnings})
-    {
-        for (PROJ_STRING_LIST item = list; item != nullptr && *item != nullptr; ++item)
-            reasons += std::string(reasons.empty() ? "" : "; ") + *item;
-    }
-    proj_string_list_destroy(warnings);
-    proj_string_list_destroy(errors);
-
-    CoordinateSystem* system = nullptr;
-    if (object != nullptr && proj_is_crs(object))
-    {
-        system = static_cast<CoordinateSystem*>(Kestro::Object::New(Kestro::ClassOf<CoordinateSystem*>()));
-        system->m_Name = SpatialReferenceTableImpl::ProjText(proj_get_name(object));
-        system->m_Authority = SpatialReferenceTableImpl::ProjText(proj_get_id_auth_name(object, 0));
-        system->m_Code = SpatialReferenceTableImpl::ProjText(proj_get_id_code(object, 0));
-        system->m_Wkt = wkt;
-        const PJ_TYPE type = proj_get_type(object);
-        system->m_IsGeographic = type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS;
-    }
-    const bool unreadable = object == nullptr;
-    if (object != nullptr)
-        proj_destroy(object);
-    proj_context_destroy(context);
-    if (unreadable)
-        Kestro::Raise<Kestro::ArgumentException>("The coordinate system's Well-Known Text could not be read: " +
-                                                 (reasons.empty() ? std::string("no reason given") : reasons));
-    return system;
-}
 
 bool SpatialReferenceEntries::MoveNext()
 {
@@ -252,5 +177,31 @@ CoordinateSystem* SpatialReferenceTable::GetCoordinateSystem(std::int32_t id)
             return CoordinateSystem::FromWkt(entries->m_CurrentDefinition);
     }
     return nullptr;
+}
+} // namespace OrvexSlippyMap
+
+namespace OrvexSlippyMap
+{
+Kestro::String* SpatialReferenceTable::AuthorityCodeOf(CoordinateSystem* system)
+{
+    if (system == nullptr)
+        Kestro::Raise<Kestro::ArgumentNullException>("system");
+    if (system->m_Definition == nullptr)
+        return nullptr;
+    const std::string definition = system->m_Definition->ToUTF8();
+    PJ_CONTEXT* context = proj_context_create();
+    proj_log_level(context, PJ_LOG_NONE);
+    PJ* object = proj_create(context, definition.c_str());
+    std::string code;
+    if (object != nullptr)
+    {
+        const char* authority = proj_get_id_auth_name(object, 0);
+        const char* number = proj_get_id_code(object, 0);
+        if (authority != nullptr && number != nullptr)
+            code = std::string(authority) + ":" + number;
+        proj_destroy(object);
+    }
+    proj_context_destroy(context);
+    return code.empty() ? nullptr : Kestro::String::New(code);
 }
 } // namespace OrvexSlippyMap

@@ -8,33 +8,12 @@
 
 #include "Platform/Kestro/Delegate.h"
 #include "Platform/Kestro/String.h"
+#include "Scripts/Map/CoordinateTransforms.h"
 
 #include <cstdint>
 
 namespace OrvexSlippyMap
 {
-// A coordinate reference system as the coordinate library (PROJ) reads it from Well-Known Text.
-struct CoordinateSystem : Kestro::Object
-{
-    Kestro::String* m_Name;
-    // The identifier's authority and code ("EPSG", "4326"); null when the text names none.
-    Kestro::String* m_Authority;
-    Kestro::String* m_Code;
-    Kestro::String* m_Wkt;
-    bool m_IsGeographic;
-
-    // WGS 84 in longitude and latitude.
-    static CoordinateSystem* Wgs84();
-    // The system the text defines; null when it defines something else (a datum, say). Text the
-    // library cannot read raises ArgumentException with its reasons.
-    static CoordinateSystem* FromWkt(Kestro::String* wkt);
-
-    Kestro::String* get_Name() { return m_Name; }
-    Kestro::String* get_Authority() { return m_Authority; }
-    Kestro::String* get_AuthorityCode() { return m_Code; }
-    Kestro::String* get_WKT() { return m_Wkt; }
-};
-
 // One line of the resource.
 struct SpatialReferenceEntry
 {
@@ -71,8 +50,12 @@ struct SpatialReferenceTable : Kestro::Object
     static Kestro::String* get_ResourceName();
     static void set_ResourceName(Kestro::String* name) { s_ResourceName = name; }
     static SpatialReferenceEntries* Entries();
-    // The first entry of the identifier, parsed; null when none has it or it is no coordinate
-    // system. A line whose identifier is not a decimal number raises FormatException.
+    // The first entry of the identifier, parsed (text the library cannot read as a coordinate
+    // system raises ArgumentException); null when none has it. A line whose identifier is not a
+    // decimal number raises FormatException.
     static CoordinateSystem* GetCoordinateSystem(std::int32_t id);
+    // The system's identifier as authority and code ("EPSG:3857"); null when its definition names
+    // none.
+    static Kestro::String* AuthorityCodeOf(CoordinateSystem* system);
 };
 } // namespace OrvexSlippyMap

@@ -14,6 +14,9 @@ const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOn
 using OrvexSlippyMap::CoordinateSystem;
 using OrvexSlippyMap::SpatialReferenceTable;
 
+constexpr const char kWgs84[] =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
+    "UNIT[\"degree\",0.0174532925199433],AUTHORITY[\"EPSG\",\"4326\"]]";
 constexpr const char kMercator[] =
     "PROJCS[\"WGS 84 / Pseudo-Mercator\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
     "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Mercator_1SP\"],"
@@ -38,17 +41,17 @@ protected:
 
 TEST_F(SpatialReferenceTableTest, TheFirstLineOfAnIdentifierGivesItsSystem)
 {
-    Use(std::string("# systems the map knows\n\n4326;") + CoordinateSystem::Wgs84()->m_Wkt->ToUTF8() + "\r\n3857;" +
-        kMercator + "\r" + "3857;GEOGCS[\"second, never read\"]\n" + "27700;not;well known\n");
+    Use(std::string("# systems the map knows\n\n4326;") + kWgs84 + "\r\n3857;" + kMercator + "\r" +
+        "3857;GEOGCS[\"second, never read\"]\n" + "27700;not;well known\n");
     CoordinateSystem* mercator = SpatialReferenceTable::GetCoordinateSystem(3857);
     ASSERT_NE(nullptr, mercator);
     EXPECT_TRUE(mercator->m_Name->Equals("WGS 84 / Pseudo-Mercator"));
-    EXPECT_TRUE(mercator->m_Authority->Equals("EPSG"));
-    EXPECT_TRUE(mercator->m_Code->Equals("3857"));
+    EXPECT_EQ("EPSG:3857", SpatialReferenceTable::AuthorityCodeOf(mercator)->ToUTF8());
     EXPECT_FALSE(mercator->m_IsGeographic);
     CoordinateSystem* wgs84 = SpatialReferenceTable::GetCoordinateSystem(4326);
     ASSERT_NE(nullptr, wgs84);
     EXPECT_TRUE(wgs84->m_IsGeographic);
+    EXPECT_EQ("EPSG:4326", SpatialReferenceTable::AuthorityCodeOf(wgs84)->ToUTF8());
     // Not listed: none.
     EXPECT_EQ(nullptr, SpatialReferenceTable::GetCoordinateSystem(2154));
 

@@ -106,7 +106,7 @@ WMSService* WMSService::New()
 {
     auto* service = static_cast<WMSService*>(Kestro::Object::New(Kestro::ClassOf<WMSService*>()));
     service->m_LayerNames = Kestro::String::New("");
-    service->m_Srs = CoordinateSystem::Wgs84();
+    service->m_Srs = CoordinateSystem::get_Wgs84();
     service->m_SrsName = Kestro::String::New(kDefaultSrsName);
     service->m_ImageFormat = Kestro::String::New(kDefaultImageFormat);
     return service;
@@ -141,8 +141,8 @@ void WMSService::set_Srs(CoordinateSystem* system)
     if (system == nullptr)
         Kestro::Raise<Kestro::ArgumentNullException>("value");
     m_Srs = system;
-    m_SrsName =
-        Kestro::String::New(WMSServiceImpl::Text(system->m_Authority) + ":" + WMSServiceImpl::Text(system->m_Code));
+    Kestro::String* code = SpatialReferenceTable::AuthorityCodeOf(system);
+    m_SrsName = code != nullptr ? code : Kestro::String::New("");
     ValidateSrs();
     if (!m_ReadyForTiles && m_Capabilities != nullptr && m_CapabilitiesRequest == nullptr && m_LastError != nullptr)
     {

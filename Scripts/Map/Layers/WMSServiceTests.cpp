@@ -95,10 +95,7 @@ TEST(WMSServiceUrls, MapRequestsCarryTheTilesBoxInDegreesAndWholeSizes)
     service->set_BaseUrl(Text("https://maps.test/wms?"));
     EXPECT_EQ("https://maps.test/wms?SERVICE=WMS&VERSION=1.1.1&REQUEST=GetCapabilities",
               service->CapabilitiesUrl()->ToUTF8());
-    OrvexSlippyMap::CoordinateSystem* mercator = OrvexSlippyMap::CoordinateSystem::Wgs84();
-    mercator->m_Code = Text("3857");
-    mercator->m_IsGeographic = false;
-    service->set_Srs(mercator);
+    service->set_Srs(OrvexSlippyMap::CoordinateSystem::FromDefinition(Text("EPSG:3857")));
     EXPECT_EQ("EPSG:3857", service->get_SrsName()->ToUTF8());
     const std::string tile = service->BuildTileUrl(1, 0, 1, 256.0f, 78271.517f)->ToUTF8();
     EXPECT_EQ(0u, tile.find("https://maps.test/wms?SERVICE=WMS")) << tile;
