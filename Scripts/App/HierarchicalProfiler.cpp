@@ -54,9 +54,10 @@ void ProfilerAppendReport(std::string& out, ProfilerNode* node, const std::strin
     {
         const std::int64_t parentTicks = node->m_Parent->m_ElapsedTicks;
         // Halves go to the even neighbour (the default rounding mode).
-        share = parentTicks == 0 ? 0.0
-                                 : std::nearbyint(static_cast<double>(node->m_ElapsedTicks) /
-                                                  static_cast<double>(parentTicks) * 100.0);
+        share =
+            parentTicks == 0
+                ? 0.0
+                : std::nearbyint(static_cast<double>(node->m_ElapsedTicks) / static_cast<double>(parentTicks) * 100.0);
     }
     const std::int64_t milliseconds = node->m_ElapsedTicks / kTicksPerMillisecond;
     const long long hours = milliseconds / 3600000 % 24;

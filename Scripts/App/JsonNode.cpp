@@ -311,24 +311,24 @@ void JsonAppendEscaped(std::u16string& out, std::u16string_view text)
     {
         switch (character)
         {
-        case u'\\': out += u"\\\\"; break;
-        case u'"': out += u"\\\""; break;
-        case u'\n': out += u"\\n"; break;
-        case u'\r': out += u"\\r"; break;
-        case u'\t': out += u"\\t"; break;
-        case u'\b': out += u"\\b"; break;
-        case u'\f': out += u"\\f"; break;
-        default:
-            if (character < 0x20)
-            {
-                out += u"\\u00";
-                out.push_back(static_cast<char16_t>(kHex[character >> 4]));
-                out.push_back(static_cast<char16_t>(kHex[character & 0x0F]));
-            }
-            else
-            {
-                out.push_back(character);
-            }
+            case u'\\': out += u"\\\\"; break;
+            case u'"': out += u"\\\""; break;
+            case u'\n': out += u"\\n"; break;
+            case u'\r': out += u"\\r"; break;
+            case u'\t': out += u"\\t"; break;
+            case u'\b': out += u"\\b"; break;
+            case u'\f': out += u"\\f"; break;
+            default:
+                if (character < 0x20)
+                {
+                    out += u"\\u00";
+                    out.push_back(static_cast<char16_t>(kHex[character >> 4]));
+                    out.push_back(static_cast<char16_t>(kHex[character & 0x0F]));
+                }
+                else
+                {
+                    out.push_back(character);
+                }
         }
     }
 }
@@ -366,7 +366,8 @@ std::string JsonQuoteForMessage(std::u16string_view token)
 void JsonAddElement(JsonNode* context, std::u16string_view token, std::u16string_view tokenName, bool quoted)
 {
     if (context == nullptr)
-        Kestro::Raise<Kestro::FormatException>("JSON value " + JsonQuoteForMessage(token) + " is outside any container.");
+        Kestro::Raise<Kestro::FormatException>("JSON value " + JsonQuoteForMessage(token) +
+                                               " is outside any container.");
     JsonNode* node;
     if (quoted)
     {
@@ -469,118 +470,120 @@ JsonNode* JsonParseText(std::u16string_view text)
         const char16_t character = text[i];
         switch (character)
         {
-        case u'{':
-        case u'[': {
-            if (quoteMode)
+            case u'{':
+            case u'[':
             {
-                token.push_back(character);
-                break;
-            }
-            if (stack.Count() >= JsonNode::kMaxDepth)
-                Kestro::Raise<Kestro::FormatException>("JSON text is nested too deeply.");
-            JsonNode* container =
-                character == u'{' ? static_cast<JsonNode*>(JsonObject::New()) : static_cast<JsonNode*>(JsonArray::New());
-            stack.Add(container);
-            if (context != nullptr)
-            {
-                const std::u16string_view name = JsonTrim(tokenName);
-                if (dynamic_cast<JsonArray*>(context) != nullptr)
-                    context->Add(container);
-                else if (!name.empty())
-                    context->Add(JsonNewString(name), container);
-            }
-            tokenName.clear();
-            token.clear();
-            context = container;
-            break;
-        }
-        case u'}':
-        case u']':
-            if (quoteMode)
-            {
-                token.push_back(character);
-                break;
-            }
-            if (stack.Count() == 0)
-                Kestro::Raise<Kestro::FormatException>("JSON text has too many closing brackets.");
-            stack.RemoveAt(stack.Count() - 1);
-            if (!token.empty())
-            {
-                JsonAddElement(context, token, JsonTrim(tokenName), tokenIsQuoted);
-                tokenIsQuoted = false;
-            }
-            tokenName.clear();
-            token.clear();
-            if (stack.Count() > 0)
-                context = stack.GetAt(stack.Count() - 1);
-            break;
-        case u':':
-            if (quoteMode)
-            {
-                token.push_back(character);
-                break;
-            }
-            tokenName = token;
-            token.clear();
-            tokenIsQuoted = false;
-            break;
-        case u',':
-            if (quoteMode)
-            {
-                token.push_back(character);
-                break;
-            }
-            if (!token.empty())
-                JsonAddElement(context, token, tokenName, tokenIsQuoted);
-            tokenName.clear();
-            token.clear();
-            tokenIsQuoted = false;
-            break;
-        case u'"':
-            quoteMode = !quoteMode;
-            tokenIsQuoted |= quoteMode;
-            break;
-        case u'\r':
-        case u'\n':
-            break;
-        case u' ':
-        case u'\t':
-            if (quoteMode)
-                token.push_back(character);
-            break;
-        case u'\\':
-            ++i;
-            if (i >= text.size())
-                Kestro::Raise<Kestro::FormatException>("JSON text ends inside an escape.");
-            if (quoteMode)
-            {
-                switch (const char16_t escaped = text[i])
+                if (quoteMode)
                 {
-                case u't': token.push_back(u'\t'); break;
-                case u'r': token.push_back(u'\r'); break;
-                case u'n': token.push_back(u'\n'); break;
-                case u'b': token.push_back(u'\b'); break;
-                case u'f': token.push_back(u'\f'); break;
-                case u'u': {
-                    if (text.size() - i <= 4)
-                        Kestro::Raise<Kestro::FormatException>("JSON text ends inside a \\u escape.");
-                    int code = 0;
-                    for (std::size_t k = 1; k <= 4; ++k)
-                    {
-                        const int digit = JsonHexDigit(text[i + k]);
-                        if (digit < 0)
-                            Kestro::Raise<Kestro::FormatException>("JSON text has a \\u escape that is not hexadecimal.");
-                        code = code * 16 + digit;
-                    }
-                    token.push_back(static_cast<char16_t>(code));
-                    i += 4;
+                    token.push_back(character);
                     break;
                 }
-                default: token.push_back(escaped); break;
+                if (stack.Count() >= JsonNode::kMaxDepth)
+                    Kestro::Raise<Kestro::FormatException>("JSON text is nested too deeply.");
+                JsonNode* container = character == u'{' ? static_cast<JsonNode*>(JsonObject::New())
+                                                        : static_cast<JsonNode*>(JsonArray::New());
+                stack.Add(container);
+                if (context != nullptr)
+                {
+                    const std::u16string_view name = JsonTrim(tokenName);
+                    if (dynamic_cast<JsonArray*>(context) != nullptr)
+                        context->Add(container);
+                    else if (!name.empty())
+                        context->Add(JsonNewString(name), container);
                 }
+                tokenName.clear();
+                token.clear();
+                context = container;
+                break;
             }
-            break;
-        default: token.push_back(character); break;
+            case u'}':
+            case u']':
+                if (quoteMode)
+                {
+                    token.push_back(character);
+                    break;
+                }
+                if (stack.Count() == 0)
+                    Kestro::Raise<Kestro::FormatException>("JSON text has too many closing brackets.");
+                stack.RemoveAt(stack.Count() - 1);
+                if (!token.empty())
+                {
+                    JsonAddElement(context, token, JsonTrim(tokenName), tokenIsQuoted);
+                    tokenIsQuoted = false;
+                }
+                tokenName.clear();
+                token.clear();
+                if (stack.Count() > 0)
+                    context = stack.GetAt(stack.Count() - 1);
+                break;
+            case u':':
+                if (quoteMode)
+                {
+                    token.push_back(character);
+                    break;
+                }
+                tokenName = token;
+                token.clear();
+                tokenIsQuoted = false;
+                break;
+            case u',':
+                if (quoteMode)
+                {
+                    token.push_back(character);
+                    break;
+                }
+                if (!token.empty())
+                    JsonAddElement(context, token, tokenName, tokenIsQuoted);
+                tokenName.clear();
+                token.clear();
+                tokenIsQuoted = false;
+                break;
+            case u'"':
+                quoteMode = !quoteMode;
+                tokenIsQuoted |= quoteMode;
+                break;
+            case u'\r':
+            case u'\n': break;
+            case u' ':
+            case u'\t':
+                if (quoteMode)
+                    token.push_back(character);
+                break;
+            case u'\\':
+                ++i;
+                if (i >= text.size())
+                    Kestro::Raise<Kestro::FormatException>("JSON text ends inside an escape.");
+                if (quoteMode)
+                {
+                    switch (const char16_t escaped = text[i])
+                    {
+                        case u't': token.push_back(u'\t'); break;
+                        case u'r': token.push_back(u'\r'); break;
+                        case u'n': token.push_back(u'\n'); break;
+                        case u'b': token.push_back(u'\b'); break;
+                        case u'f': token.push_back(u'\f'); break;
+                        case u'u':
+                        {
+                            if (text.size() - i <= 4)
+                                Kestro::Raise<Kestro::FormatException>("JSON text ends inside a \\u escape.");
+                            int code = 0;
+                            for (std::size_t k = 1; k <= 4; ++k)
+                            {
+                                const int digit = JsonHexDigit(text[i + k]);
+                                if (digit < 0)
+                                    Kestro::Raise<Kestro::FormatException>(
+                                        "JSON text has a \\u escape that is not hexadecimal.");
+                                code = code * 16 + digit;
+                            }
+                            token.push_back(static_cast<char16_t>(code));
+                            i += 4;
+                            break;
+                        }
+                        default: token.push_back(escaped); break;
+                    }
+                }
+                break;
+            default: token.push_back(character); break;
         }
     }
     if (quoteMode)
@@ -598,44 +601,47 @@ JsonNode* JsonDeserialize(JsonBinaryReader& reader, int depth)
     const std::uint8_t tag = reader.Byte();
     switch (tag)
     {
-    case static_cast<std::uint8_t>(JsonBinaryTag::Array): {
-        const std::int32_t count = reader.Int32();
-        if (count < 0)
-            Kestro::Raise<Kestro::FormatException>("Binary JSON data has a negative element count.");
-        JsonArray* array = JsonArray::New();
-        for (std::int32_t i = 0; i < count; ++i)
-            array->Add(JsonDeserialize(reader, depth + 1));
-        return array;
-    }
-    case static_cast<std::uint8_t>(JsonBinaryTag::Class): {
-        const std::int32_t count = reader.Int32();
-        if (count < 0)
-            Kestro::Raise<Kestro::FormatException>("Binary JSON data has a negative member count.");
-        JsonObject* object = JsonObject::New();
-        for (std::int32_t i = 0; i < count; ++i)
+        case static_cast<std::uint8_t>(JsonBinaryTag::Array):
         {
-            Kestro::String* key = reader.Text();
-            object->Add(key, JsonDeserialize(reader, depth + 1));
+            const std::int32_t count = reader.Int32();
+            if (count < 0)
+                Kestro::Raise<Kestro::FormatException>("Binary JSON data has a negative element count.");
+            JsonArray* array = JsonArray::New();
+            for (std::int32_t i = 0; i < count; ++i)
+                array->Add(JsonDeserialize(reader, depth + 1));
+            return array;
         }
-        return object;
-    }
-    case static_cast<std::uint8_t>(JsonBinaryTag::Value): return JsonValue::FromText(reader.Text());
-    case static_cast<std::uint8_t>(JsonBinaryTag::IntValue): return JsonValue::FromInt(reader.Int32());
-    case static_cast<std::uint8_t>(JsonBinaryTag::DoubleValue): {
-        const double value = reader.Double();
-        if (!std::isfinite(value))
-            Kestro::Raise<Kestro::FormatException>("Binary JSON data holds a number that is not finite.");
-        return JsonValue::FromDouble(value);
-    }
-    case static_cast<std::uint8_t>(JsonBinaryTag::BoolValue): return JsonValue::FromBool(reader.Byte() != 0);
-    case static_cast<std::uint8_t>(JsonBinaryTag::FloatValue): {
-        const float value = reader.Float();
-        if (!std::isfinite(value))
-            Kestro::Raise<Kestro::FormatException>("Binary JSON data holds a number that is not finite.");
-        return JsonValue::FromFloat(value);
-    }
-    default:
-        Kestro::Raise<Kestro::FormatException>("Binary JSON data has an unknown tag: " + std::to_string(tag));
+        case static_cast<std::uint8_t>(JsonBinaryTag::Class):
+        {
+            const std::int32_t count = reader.Int32();
+            if (count < 0)
+                Kestro::Raise<Kestro::FormatException>("Binary JSON data has a negative member count.");
+            JsonObject* object = JsonObject::New();
+            for (std::int32_t i = 0; i < count; ++i)
+            {
+                Kestro::String* key = reader.Text();
+                object->Add(key, JsonDeserialize(reader, depth + 1));
+            }
+            return object;
+        }
+        case static_cast<std::uint8_t>(JsonBinaryTag::Value): return JsonValue::FromText(reader.Text());
+        case static_cast<std::uint8_t>(JsonBinaryTag::IntValue): return JsonValue::FromInt(reader.Int32());
+        case static_cast<std::uint8_t>(JsonBinaryTag::DoubleValue):
+        {
+            const double value = reader.Double();
+            if (!std::isfinite(value))
+                Kestro::Raise<Kestro::FormatException>("Binary JSON data holds a number that is not finite.");
+            return JsonValue::FromDouble(value);
+        }
+        case static_cast<std::uint8_t>(JsonBinaryTag::BoolValue): return JsonValue::FromBool(reader.Byte() != 0);
+        case static_cast<std::uint8_t>(JsonBinaryTag::FloatValue):
+        {
+            const float value = reader.Float();
+            if (!std::isfinite(value))
+                Kestro::Raise<Kestro::FormatException>("Binary JSON data holds a number that is not finite.");
+            return JsonValue::FromFloat(value);
+        }
+        default: Kestro::Raise<Kestro::FormatException>("Binary JSON data has an unknown tag: " + std::to_string(tag));
     }
 }
 
@@ -1551,24 +1557,25 @@ void JsonValue::AppendJson(std::u16string& out, int, int)
     const std::u16string_view text = JsonView(m_Data);
     switch (m_Tag)
     {
-    case static_cast<std::int32_t>(JsonBinaryTag::Value): JsonAppendQuoted(out, text); break;
-    case static_cast<std::int32_t>(JsonBinaryTag::IntValue):
-    case static_cast<std::int32_t>(JsonBinaryTag::DoubleValue):
-    case static_cast<std::int32_t>(JsonBinaryTag::BoolValue):
-    case static_cast<std::int32_t>(JsonBinaryTag::FloatValue): {
-        // Written bare only when the text is a JSON number or word, so the output stays JSON
-        // whatever text was stored under the tag.
-        double number;
-        const bool bare = JsonParseFloating(text, number) || text == kJsonTrue || text == kJsonFalse;
-        if (bare)
-            out += text;
-        else
-            JsonAppendQuoted(out, text);
-        break;
-    }
-    default:
-        Kestro::Raise<Kestro::NotSupportedException>("A JSON value with tag " + std::to_string(m_Tag) +
-                                                     " has no JSON text.");
+        case static_cast<std::int32_t>(JsonBinaryTag::Value): JsonAppendQuoted(out, text); break;
+        case static_cast<std::int32_t>(JsonBinaryTag::IntValue):
+        case static_cast<std::int32_t>(JsonBinaryTag::DoubleValue):
+        case static_cast<std::int32_t>(JsonBinaryTag::BoolValue):
+        case static_cast<std::int32_t>(JsonBinaryTag::FloatValue):
+        {
+            // Written bare only when the text is a JSON number or word, so the output stays JSON
+            // whatever text was stored under the tag.
+            double number;
+            const bool bare = JsonParseFloating(text, number) || text == kJsonTrue || text == kJsonFalse;
+            if (bare)
+                out += text;
+            else
+                JsonAppendQuoted(out, text);
+            break;
+        }
+        default:
+            Kestro::Raise<Kestro::NotSupportedException>("A JSON value with tag " + std::to_string(m_Tag) +
+                                                         " has no JSON text.");
     }
 }
 

@@ -262,8 +262,8 @@ TEST_F(JsonNodeTest, BinaryFormPicksTheNarrowestTagThatKeepsTheText)
         EXPECT_EQ(c.bytes, Bytes(JsonValue::FromText(c.text)->SaveToBytes())) << Kestro::UTF16ToUTF8(c.text);
     EXPECT_EQ(7, JsonNode::LoadFromBytes(Array(cases[0].bytes))->m_Tag);
 
-    JsonNode* tree = JsonNode::Parse(Text(R"({"name":"x","list":[1,2.5,"s",false,{"": 45.76487}],"long":")" +
-                                          std::string(300, 'z') + "\"}"));
+    JsonNode* tree = JsonNode::Parse(
+        Text(R"({"name":"x","list":[1,2.5,"s",false,{"": 45.76487}],"long":")" + std::string(300, 'z') + "\"}"));
     const std::vector<std::uint8_t> bytes = Bytes(tree->SaveToBytes());
     EXPECT_EQ(Utf8(tree->ToString()), Utf8(JsonNode::LoadFromBytes(Array(bytes))->ToString()));
     EXPECT_EQ(Utf8(tree->ToString()), Utf8(JsonNode::LoadFromBase64(tree->SaveToBase64())->ToString()));
@@ -324,8 +324,7 @@ TEST_F(JsonNodeTest, FilesAreWrittenWholeAndReadBack)
     EXPECT_EQ(Bytes(small->SaveToBytes()).size(), std::filesystem::file_size(path));
     EXPECT_EQ("s", JsonNode::LoadFromFile(Text(path))->ValueUTF8());
 
-    EXPECT_EQ("FileNotFoundException",
-              RaisedBy([&] { JsonNode::LoadFromFile(Text(folder.Path() + "/missing.bin")); }));
+    EXPECT_EQ("FileNotFoundException", RaisedBy([&] { JsonNode::LoadFromFile(Text(folder.Path() + "/missing.bin")); }));
     EXPECT_EQ("ArgumentNullException", RaisedBy([&] { JsonNode::LoadFromFile(nullptr); }));
 }
 
@@ -344,8 +343,12 @@ TEST_F(JsonNodeTest, NumbersIgnoreTheLocaleAndConvertForgivingly)
         std::int32_t asInt;
     };
     const Case cases[] = {
-        {u"", false, 0},       {u"FALSE", false, 0},     {u" true ", true, 0},
-        {u"yes", true, 0},     {u"2147483647", true, 2147483647}, {u"2147483648", true, 0},
+        {u"", false, 0},
+        {u"FALSE", false, 0},
+        {u" true ", true, 0},
+        {u"yes", true, 0},
+        {u"2147483647", true, 2147483647},
+        {u"2147483648", true, 0},
         {u"4,5", true, 0},
     };
     for (const Case& c : cases)
