@@ -171,8 +171,8 @@ void GUIClipStack::Apply(InputEvent& event, const GUIClipRecord& record)
     event.mousePosition = ToLocal(m_AbsolutePointer);
     const Vector2f pointer = GUIClipStackDetail::TransformWithDivide(m_InverseMatrix, m_AbsolutePointer);
     const Rectf& top = m_Records.back().physicalRect;
-    m_PointerInside = pointer.x >= top.x && pointer.x < top.x + top.width && pointer.y >= top.y &&
-                      pointer.y < top.y + top.height;
+    m_PointerInside =
+        pointer.x >= top.x && pointer.x < top.x + top.width && pointer.y >= top.y && pointer.y < top.y + top.height;
     if (event.type != 6)
         event.delta = event.mousePosition - ToLocal(m_AbsolutePreviousPointer);
     m_VisibleRect =
@@ -201,8 +201,9 @@ void GUIClipStack::LoadDrawingTransform(const GUIClipRecord& record)
     }
     const float sx = screenWidth > 0 ? areaWidth / float(screenWidth) : 0.0F;
     const float sy = screenHeight > 0 ? areaHeight / float(screenHeight) : 0.0F;
-    const Vector2f origin = GUIClipStackDetail::TransformWithDivide(
-        m_Matrix, Vector2f(record.physicalRect.x - record.renderOffset.x, record.physicalRect.y - record.renderOffset.y));
+    const Vector2f origin =
+        GUIClipStackDetail::TransformWithDivide(m_Matrix, Vector2f(record.physicalRect.x - record.renderOffset.x,
+                                                                   record.physicalRect.y - record.renderOffset.y));
     Matrix4x4f clip;
     clip.SetScale(Vector3f(sx, sy, 1.0F));
     clip.Get(0, 3) = origin.x * sx;
@@ -212,9 +213,9 @@ void GUIClipStack::LoadDrawingTransform(const GUIClipRecord& record)
     const Vector2f q =
         GUIClipStackDetail::TransformWithDivide(m_Matrix, Vector2f(-record.scrollOffset.x, -record.scrollOffset.y));
     const float pixelsPerPoint = HasGUIStates() ? GetCurrentGUIState().pixelsPerPoint : 1.0F;
-    Matrix4x4f projection =
-        BuildRectOrthoMatrix(q.x * sx, q.y * sy + record.physicalRect.height / pixelsPerPoint,
-                             record.physicalRect.width / pixelsPerPoint, -(record.physicalRect.height / pixelsPerPoint));
+    Matrix4x4f projection = BuildRectOrthoMatrix(q.x * sx, q.y * sy + record.physicalRect.height / pixelsPerPoint,
+                                                 record.physicalRect.width / pixelsPerPoint,
+                                                 -(record.physicalRect.height / pixelsPerPoint));
     Matrix4x4f clipAndGUI;
     MultiplyMatrices4x4(clip, m_Matrix, clipAndGUI);
     Matrix4x4f combined;

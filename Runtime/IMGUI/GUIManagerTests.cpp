@@ -30,7 +30,6 @@ TEST_F(GUIManagerTest, LayoutUsersGetTheLayoutPassThenTheEventInObjectListOrder)
     AddBehaviour("second");
     EXPECT_EQ(InputEvent::kMouseDown, Deliver(InputEvent::kMouseDown, Vector2f(5, 5)));
     EXPECT_EQ((Lines{"first 1:8", "second 1:8", "first 1:0", "second 1:0"}), callLog);
-
 }
 
 TEST_F(GUIManagerTest, AUsedEventStopsTheWalkAfterTheBehaviourThatUsedIt)

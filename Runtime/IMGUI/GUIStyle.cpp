@@ -43,14 +43,13 @@ ColorRGBA32 ToColor32(const ColorRGBA& c)
 
 Texture* ResolveTexture(SInt32 instanceID)
 {
-    return instanceID != 0 ? CastObjectTo<Texture>(DereferenceInstanceID(instanceID))
-                           : nullptr;
+    return instanceID != 0 ? CastObjectTo<Texture>(DereferenceInstanceID(instanceID)) : nullptr;
 }
 
 Rectf Inset(const Rectf& rect, const RectOffset& offset)
 {
-    return Rectf(rect.x + float(offset.left), rect.y + float(offset.top), rect.width - float(offset.left + offset.right),
-                 rect.height - float(offset.top + offset.bottom));
+    return Rectf(rect.x + float(offset.left), rect.y + float(offset.top),
+                 rect.width - float(offset.left + offset.right), rect.height - float(offset.top + offset.bottom));
 }
 
 bool Contains(const Rectf& rect, const Vector2f& point)
@@ -126,8 +125,7 @@ TextRenderingPrivate::Font* GUIStyle::GetFont() const
     using TextRenderingPrivate::Font;
     if (Font* own = CastObjectTo<Font>(DereferenceInstanceID(font.GetInstanceID())))
         return own;
-    if (Font* skinDefault =
-            CastObjectTo<Font>(DereferenceInstanceID(GUIStyleDetail::s_DefaultGUIFont)))
+    if (Font* skinDefault = CastObjectTo<Font>(DereferenceInstanceID(GUIStyleDetail::s_DefaultGUIFont)))
         return skinDefault;
     return LoadDefaultGUIFont();
 }
@@ -232,16 +230,15 @@ GeneratedText* GUIStyle::RequestText(GUIState& state, const Rectf& rect, const N
         wrapWidth = padded.width;
         const Vector2f image = GUIStyleDetail::ImageSize(content);
         if (imagePosition == kImageLeft && image.x > 0.0F)
-            wrapWidth -= GUIStyleDetail::Round(
-                image.x * std::min({1.0F, padded.width / image.x, padded.height / image.y}));
+            wrapWidth -=
+                GUIStyleDetail::Round(image.x * std::min({1.0F, padded.width / image.x, padded.height / image.y}));
     }
     return text->GetGeneratedText(content.text, GetFont(), alignment, kTextAlignFromAnchor, wrapWidth, 16.0F, 1.0F,
                                   richText, true, GUIStyleDetail::ToColor32(color), state.pixelsPerPoint, fontSize,
                                   fontStyle);
 }
 
-GeneratedText* GUIStyle::RequestMeasuringText(GUIState& state, const Rectf& rect,
-                                              const NativeGUIContent& content) const
+GeneratedText* GUIStyle::RequestMeasuringText(GUIState& state, const Rectf& rect, const NativeGUIContent& content) const
 {
     using GUIStyleDetail::Multiply;
     ColorRGBA color = Multiply(Multiply(states[kGUIStyleNormal].textColor, state.color), state.contentColor);
@@ -372,10 +369,9 @@ void GUIStyle::CalcMinMaxWidth(GUIState& state, const NativeGUIContent& content,
     TextRendering::ITextRendering* text = GetITextRendering();
     if (text != nullptr && content.text.GetLength() != 0)
     {
-        if (GeneratedText* laidOut =
-                text->GetGeneratedText(content.text, GetFont(), alignment, kTextAlignFromAnchor, 0.0F, 16.0F, 1.0F,
-                                       richText, true, ColorRGBA32(255, 255, 255, 255), state.pixelsPerPoint,
-                                       fontSize, fontStyle))
+        if (GeneratedText* laidOut = text->GetGeneratedText(
+                content.text, GetFont(), alignment, kTextAlignFromAnchor, 0.0F, 16.0F, 1.0F, richText, true,
+                ColorRGBA32(255, 255, 255, 255), state.pixelsPerPoint, fontSize, fontStyle))
             width = laidOut->m_TextRect.width;
     }
     outMax = width;
@@ -457,10 +453,14 @@ void GUIStyle::Draw(GUIState& state, const Rectf& rect, const NativeGUIContent& 
     }
 }
 
-void GUIStyle::DrawState(GUIState& state, const Rectf& rect, const NativeGUIContent& content, bool hover,
-                         bool active, bool on, bool keyboardFocus) const
+void GUIStyle::DrawState(GUIState& state, const Rectf& rect, const NativeGUIContent& content, bool hover, bool active,
+                         bool on, bool keyboardFocus) const
 {
     using GUIStyleDetail::Round;
+    // Only a repaint has the clip stack's projection loaded; drawing at any other event would land
+    // anywhere on the target.
+    if (state.event->type != InputEvent::kRepaint)
+        return;
     const float width = fixedWidth != 0.0F ? fixedWidth : rect.width;
     const float height = fixedHeight != 0.0F ? fixedHeight : rect.height;
     const float left = Round(rect.x);

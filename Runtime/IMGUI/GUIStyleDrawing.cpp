@@ -62,14 +62,14 @@ Rectf Intersect(const Rectf& a, const Rectf& b)
 
 Rectf Inset(const Rectf& rect, const RectOffset& offset)
 {
-    return Rectf(rect.x + float(offset.left), rect.y + float(offset.top), rect.width - float(offset.left + offset.right),
-                 rect.height - float(offset.top + offset.bottom));
+    return Rectf(rect.x + float(offset.left), rect.y + float(offset.top),
+                 rect.width - float(offset.left + offset.right), rect.height - float(offset.top + offset.bottom));
 }
 
 Rectf Outset(const Rectf& rect, const RectOffset& offset)
 {
-    return Rectf(rect.x - float(offset.left), rect.y - float(offset.top), rect.width + float(offset.left + offset.right),
-                 rect.height + float(offset.top + offset.bottom));
+    return Rectf(rect.x - float(offset.left), rect.y - float(offset.top),
+                 rect.width + float(offset.left + offset.right), rect.height + float(offset.top + offset.bottom));
 }
 
 // A one-texel transparent frame around an opaque 14 x 14 interior.
@@ -118,8 +118,8 @@ void DrawTextMesh(GfxDevice& device, Mesh& mesh, const VertexInputBindings& chan
     const SubMesh& subMesh = mesh.GetSubMesh(0);
     if (subMesh.indexCount == 0)
         return;
-    const DrawBuffersRange range = {kPrimitiveTriangles, subMesh.firstByte, subMesh.indexCount, 0, 0,
-                                    UInt32(mesh.GetVertexCount()), 1};
+    const DrawBuffersRange range = {
+        kPrimitiveTriangles, subMesh.firstByte, subMesh.indexCount, 0, 0, UInt32(mesh.GetVertexCount()), 1};
     device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration,
                        &channels);
 }
@@ -280,7 +280,7 @@ void GUIStyle::DrawCursor(GUIState& state, const Rectf& rect, const NativeGUICon
                           const ColorRGBA& cursorColor) const
 {
     using namespace GUIStyleDrawingDetail;
-    if (state.enabled == 0)
+    if (state.enabled == 0 || state.event->type != InputEvent::kRepaint)
         return;
     const bool narrowed = NarrowClipForText(state, *this, rect);
     const Vector2f position = GetCursorPixelPosition(state, rect, content, index) - clipOffset;
@@ -294,6 +294,8 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const N
                                      const ColorRGBA& cursorColor, const ColorRGBA& selectionColor) const
 {
     using namespace GUIStyleDrawingDetail;
+    if (state.event->type != InputEvent::kRepaint)
+        return;
     const float width = fixedWidth != 0.0F ? fixedWidth : rect.width;
     const float height = fixedHeight != 0.0F ? fixedHeight : rect.height;
     const Rectf drawn(std::floor(rect.x + 0.5F), std::floor(rect.y + 0.5F), std::floor(width + 0.5F),
@@ -327,9 +329,9 @@ void GUIStyle::DrawWithTextSelection(GUIState& state, const Rectf& rect, const N
                 firstLine = false;
             }
             const float startX = firstLine ? a.x : contentRect.x;
-            DrawSelectionRect(
-                state, Rectf(startX, lineTop + lineHeight * 0.95F - thickness, b.x + 1.0F - startX, thickness),
-                underline);
+            DrawSelectionRect(state,
+                              Rectf(startX, lineTop + lineHeight * 0.95F - thickness, b.x + 1.0F - startX, thickness),
+                              underline);
             drawCursorAtLast = true;
         }
         if (drawCursorAtLast || first == last)

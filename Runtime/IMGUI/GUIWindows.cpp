@@ -277,9 +277,7 @@ void SendEventToGUIWindows(GUIState& state, bool clipBegin, bool notModal)
         case kGUIEventScroll:
         case 9:
         case 10:
-        case 15:
-            target = modal != nullptr ? modal : GUIWindowUnderPointer(state);
-            break;
+        case 15: target = modal != nullptr ? modal : GUIWindowUnderPointer(state); break;
         case InputEvent::kRepaint:
             state.shared->hoverAllowed = modal == nullptr && GUIWindowUnderPointer(state) == nullptr;
             return;
@@ -289,9 +287,7 @@ void SendEventToGUIWindows(GUIState& state, bool clipBegin, bool notModal)
             if (list->GetModalWindow() != nullptr)
                 list->GetModalWindow()->used = false;
             break;
-        default:
-            target = modal != nullptr ? modal : FocusedGUIWindow(state);
-            break;
+        default: target = modal != nullptr ? modal : FocusedGUIWindow(state); break;
     }
     if (target != nullptr && (target->nativeFunction != nullptr || target->function != 0))
         target->Call(state);

@@ -10,6 +10,8 @@
 
 namespace GUIMaterialDetail
 {
+GUIShaderLookup s_Lookup = nullptr;
+
 const Fragmatic::SubShader* ActiveSubShader(const Shader* shader)
 {
     const Fragmatic::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
@@ -35,7 +37,8 @@ Shader* GUIMaterial::GetShader() const
 
 GUIMaterial* GUIMaterial::CreateFromBuiltinShader(const char* name)
 {
-    Shader* shader = GetBuiltinResource<Shader>(name);
+    Shader* shader =
+        GUIMaterialDetail::s_Lookup != nullptr ? GUIMaterialDetail::s_Lookup(name) : GetBuiltinResource<Shader>(name);
     if (shader == nullptr)
         return nullptr;
     return ORVEX_NEW(GUIMaterial, kMemMaterial)(shader);
@@ -92,4 +95,9 @@ ShaderTextureDescription DescribeTextureForShader(const Texture& texture)
     description.lightmapFormat = texture.GetLightmapFormat();
     description.colorSpace = texture.GetStoredColorSpace();
     return description;
+}
+
+void SetGUIShaderLookup(GUIShaderLookup lookup)
+{
+    GUIMaterialDetail::s_Lookup = lookup;
 }

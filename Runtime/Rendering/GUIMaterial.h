@@ -51,5 +51,10 @@ private:
     ShaderPropertySheet m_Properties;
 };
 
+// Where CreateFromBuiltinShader finds its shaders: the built-in resources, unless a lookup is set
+// (tools and tests hand over shaders they built themselves). Null restores the built-in resources.
+typedef Shader* (*GUIShaderLookup)(const char* name);
+void SetGUIShaderLookup(GUIShaderLookup lookup);
+
 // What a shader sheet reads of a texture.
 ShaderTextureDescription DescribeTextureForShader(const Texture& texture);

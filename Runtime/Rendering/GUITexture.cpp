@@ -151,22 +151,21 @@ void SetGUITextureMainTex(GUIMaterial& material, Texture* texture)
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int left, int right, int top,
                     int bottom, ColorRGBA32 color, GUIMaterial* material)
 {
-    GUIMaterial* defaultMaterial = GetDefaultGUITextureMaterial();
     if (texture == nullptr)
     {
         ErrorString("DrawGUITexture: texture is null");
         return;
     }
     GfxDevice* device = GetGfxDevice();
-    GUIMaterial* used = material != nullptr ? material : defaultMaterial;
+    GUIMaterial* used = material != nullptr ? material : GetDefaultGUITextureMaterial();
     if (device == nullptr || used == nullptr)
         return;
     GUITextureVertex vertices[kGUITextureMaxVertices];
     UInt16 indices[kGUITextureMaxIndices];
     int vertexCount = 0;
     int indexCount = 0;
-    BuildGUITextureGeometry(screenRect, texture->GetDataWidth(), texture->GetDataHeight(), sourceRect, left, right,
-                            top, bottom, color, vertices, vertexCount, indices, indexCount);
+    BuildGUITextureGeometry(screenRect, texture->GetDataWidth(), texture->GetDataHeight(), sourceRect, left, right, top,
+                            bottom, color, vertices, vertexCount, indices, indexCount);
     SetGUITextureMainTex(*used, texture);
     ShaderPassContext& context = GetShaderPassContext();
     DynamicVBO& vbo = device->GetDynamicVBO();
