@@ -139,7 +139,8 @@ protected:
         EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kWidth, kHeight, bottomUp.data()));
         std::vector<UInt8> topDown(bottomUp.size());
         for (int row = 0; row < kHeight; ++row)
-            std::copy_n(&bottomUp[size_t(kHeight - 1 - row) * kWidth * 4], kWidth * 4, &topDown[size_t(row) * kWidth * 4]);
+            std::copy_n(&bottomUp[size_t(kHeight - 1 - row) * kWidth * 4], kWidth * 4,
+                        &topDown[size_t(row) * kWidth * 4]);
         return topDown;
     }
 
@@ -160,7 +161,8 @@ protected:
     GUIStyle WhiteStyle()
     {
         GUIStyle style;
-        style.GetState(kGUIStyleNormal).background = PPtr<GUIStyleBackgroundClass>::FromInstanceID(m_White->GetInstanceID());
+        style.GetState(kGUIStyleNormal).background =
+            PPtr<GUIStyleBackgroundClass>::FromInstanceID(m_White->GetInstanceID());
         return style;
     }
 
@@ -177,9 +179,11 @@ TEST_F(GUIDrawingOnDevice, AFixedWidthStyleDrawsItsBackgroundThatWideWhateverThe
     using namespace GUIDrawingOnDeviceTestsDetail;
     GUIStyle style = WhiteStyle();
     style.fixedWidth = 100;
-    Repaint([&](GUIState& state) { style.DrawState(state, Rectf(10, 5, 20, 10), NativeGUIContent(), false, false, false, false); });
-    EXPECT_TRUE(ImagesMatch(ReadTopDown(), Expected(Rectf(10, 5, 100, 10), 255), kWidth, kHeight, ImageTolerance{0, 0.0},
-                            "gui-fixed-width"));
+    Repaint([&](GUIState& state) {
+        style.DrawState(state, Rectf(10, 5, 20, 10), NativeGUIContent(), false, false, false, false);
+    });
+    EXPECT_TRUE(ImagesMatch(ReadTopDown(), Expected(Rectf(10, 5, 100, 10), 255), kWidth, kHeight,
+                            ImageTolerance{0, 0.0}, "gui-fixed-width"));
 }
 
 TEST_F(GUIDrawingOnDevice, ADisabledGUIDrawsTheNormalBackgroundAtHalfAlphaEvenWhenHovered)
@@ -194,8 +198,8 @@ TEST_F(GUIDrawingOnDevice, ADisabledGUIDrawsTheNormalBackgroundAtHalfAlphaEvenWh
             style.DrawState(state, Rectf(0, 0, 40, 20), NativeGUIContent(), true, false, false, false);
         },
         Vector2f(5, 5));
-    EXPECT_TRUE(ImagesMatch(ReadTopDown(), Expected(Rectf(0, 0, 40, 20), 128, 191), kWidth, kHeight, ImageTolerance{1, 0.0},
-                            "gui-disabled-half-alpha"));
+    EXPECT_TRUE(ImagesMatch(ReadTopDown(), Expected(Rectf(0, 0, 40, 20), 128, 191), kWidth, kHeight,
+                            ImageTolerance{1, 0.0}, "gui-disabled-half-alpha"));
 }
 
 TEST_F(GUIDrawingOnDevice, WhatADrawLeavesOutsideItsGroupIsClippedAway)

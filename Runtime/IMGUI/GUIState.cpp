@@ -59,8 +59,8 @@ GUIState::GUIState(int display, GUISharedState& sharedState)
     : keyboardControl(0), nameMap(nullptr), windows(nullptr), color(1, 1, 1, 1), backgroundColor(1, 1, 1, 1),
       contentColor(1, 1, 1, 1), enabled(1), changed(0), depth(0), keyboardFocusAllowed(1), hasPendingControlName(false),
       mouseTooltip(nullptr), keyboardTooltip(nullptr), currentList(nullptr), mouseUsed(0), shared(&sharedState),
-      event(ORVEX_NEW(InputEvent, kMemEditorGui)(display)), ownsEvent(true), onGUIDepth(0), pixelsPerPoint(1.0F),
-      displayIndex(display)
+      event(ORVEX_NEW(InputEvent, kMemEditorGui)(display)), ownsEvent(true), eventHandle(0), onGUIDepth(0),
+      pixelsPerPoint(1.0F), displayIndex(display)
 {
 }
 
@@ -71,6 +71,7 @@ GUIState::~GUIState()
     if (ownsEvent)
         ORVEX_DELETE(event, kMemEditorGui);
     event = nullptr;
+    ReleaseGUIScriptHandle(eventHandle);
 }
 
 void GUIState::SetEvent(const InputEvent& source)

@@ -17,6 +17,7 @@
 #include "Runtime/IMGUI/ControlIDList.h"
 #include "Runtime/IMGUI/GUIClipStack.h"
 #include "Runtime/Objects/Managers/InputEvent.h"
+#include "Runtime/Objects/Scripting/ScriptingTypes.h"
 
 #include <map>
 
@@ -117,6 +118,8 @@ public:
     GUISharedState* shared;
     InputEvent* event;
     bool ownsEvent;
+    // The script event whose record is the current event, kept alive while it is (0: none).
+    ScriptingGCHandle eventHandle;
     int onGUIDepth;
     float pixelsPerPoint;
     int displayIndex;

@@ -1,6 +1,7 @@
 #include "Runtime/IMGUI/IMGUIScripting.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
@@ -188,6 +189,16 @@ void ReleaseGUIScriptHandle(ScriptingGCHandle& handle)
 {
     if (handle == 0)
         return;
-    ScriptingGCHandleFree(handle);
+    // After the script runtime shut down its handles are gone with it.
+    if (PeekMonoManager() != nullptr)
+        ScriptingGCHandleFree(handle);
     handle = 0;
+}
+
+void SetGUIStateScriptEvent(GUIState& state, ScriptingObjectPtr owner, InputEvent* record)
+{
+    ScriptingGCHandle previous = state.eventHandle;
+    state.eventHandle = owner != nullptr ? ScriptingGCHandleNew(owner) : 0;
+    state.SetExternalEvent(record);
+    ReleaseGUIScriptHandle(previous);
 }

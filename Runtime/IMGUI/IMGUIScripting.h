@@ -7,7 +7,9 @@
 
 #include "Runtime/Mono/ScriptingHandles.h"
 
+class GUIState;
 class GUIStyle;
+struct InputEvent;
 struct GUIWindowRecord;
 
 // OrvexEngine.Event.Internal_MakeMasterEventCurrent(display).
@@ -34,3 +36,7 @@ ScriptingClassPtr GetGUIStyleScriptClass();
 const GUIStyle* ResolveGUIStyleHandle(ScriptingGCHandle handle);
 // Frees the handle and sets it to 0 (nothing for 0).
 void ReleaseGUIScriptHandle(ScriptingGCHandle& handle);
+
+// Makes the record of the script event object the display's current event; the state holds the
+// object (a handle) until another event replaces it, so the record cannot be freed under it.
+void SetGUIStateScriptEvent(GUIState& state, ScriptingObjectPtr owner, InputEvent* record);
