@@ -4,22 +4,22 @@
 // NullReferenceException "GetRef"); indices from scripts are checked (ArgumentException).
 #include "Scripts/Engine/IMGUI/OrvexEngineIMGUIBindings.h"
 
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Utilities/CopyBuffer.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/IMGUI/IMGUIScripting.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingLookups.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Serialization/ScriptFieldAccess.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/IMGUI/IMGUIScripting.h"
-#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/Managers/GUIEventManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Text/Font.h"
@@ -518,7 +518,7 @@ SInt32 FontInstanceID(ScriptingObjectPtr font)
 {
     Object* object = font != nullptr ? ScriptingObjectGetCachedPtr(font) : nullptr;
     return object != nullptr && CastObjectTo<TextRenderingPrivate::Font>(object) != nullptr ? object->GetInstanceID()
-                                                                                              : 0;
+                                                                                            : 0;
 }
 
 void GUIStyle_SetFontInternal(ScriptingObjectPtr self, ScriptingObjectPtr font)
@@ -589,8 +589,7 @@ void GUIStyle_DrawWithTextSelection(ScriptingObjectPtr self, Rect& rect, OrvexEn
 {
     const GUIStyle& style = StyleOf(self);
     style.DrawWithTextSelection(GetCurrentGUIState(), ToRect(rect), ConvertContent(content), hover, active, on,
-                                keyboardFocus, composition, first, last, ToColor(cursorColor),
-                                ToColor(selectionColor));
+                                keyboardFocus, composition, first, last, ToColor(cursorColor), ToColor(selectionColor));
 }
 
 void GUIStyle_GetCursorPixelPosition(ScriptingObjectPtr self, Rect& rect, OrvexEngine::GUIContent* content,

@@ -82,7 +82,8 @@ TEST_F(GUIBindings, StyleIndicesFromScriptsAreCheckedAndStatesResolveThroughThei
     Call<void(KObject*)>("OrvexEngine.GUIStyle::Init")(style);
     OrvexEngine::Color blue{0, 0, 1, 1};
     setColor(hover, blue);
-    EXPECT_EQ(ColorRGBA(0, 0, 1, 1), ScriptingObjectGetNativeRecord<GUIStyle>(style)->GetState(kGUIStyleHover).textColor);
+    EXPECT_EQ(ColorRGBA(0, 0, 1, 1),
+              ScriptingObjectGetNativeRecord<GUIStyle>(style)->GetState(kGUIStyleHover).textColor);
 
     // Offsets go back by value.
     ScriptingObjectGetNativeRecord<RectOffset>(offset)->left = 7;
@@ -95,7 +96,8 @@ TEST_F(GUIBindings, AStyleWithoutItsRecordRaisesGetRef)
     using namespace OrvexEngineIMGUIBindingsTestsDetail;
     OrvexEngine::GUIStyle* freed = New<OrvexEngine::GUIStyle>();
     Call<void(KObject*)>("OrvexEngine.GUIStyle::Cleanup")(freed);
-    OrvexEngine::GUIStyle* copy = static_cast<OrvexEngine::GUIStyle*>(KObject::New(Kestro::ClassOf<OrvexEngine::GUIStyle*>()));
+    OrvexEngine::GUIStyle* copy =
+        static_cast<OrvexEngine::GUIStyle*>(KObject::New(Kestro::ClassOf<OrvexEngine::GUIStyle*>()));
     Kestro::Class* nullReference = Kestro::ClassOf<Kestro::NullReferenceException*>();
     ExpectRaised([&] { Call<void(KObject*, KObject*)>("OrvexEngine.GUIStyle::InitCopy")(copy, freed); }, nullReference,
                  "GetRef");
