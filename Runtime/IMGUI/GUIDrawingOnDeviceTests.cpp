@@ -11,6 +11,9 @@
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/GUIMaterial.h"
 #include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/GeneratedTextCache.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture2D.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -214,4 +218,109 @@ TEST_F(GUIDrawingOnDevice, WhatADrawLeavesOutsideItsGroupIsClippedAway)
     });
     EXPECT_TRUE(ImagesMatch(ReadTopDown(), Expected(Rectf(20, 4, 30, 20), 255), kWidth, kHeight, ImageTolerance{0, 0.0},
                             "gui-group-clip"));
+}
+
+namespace GUIDrawingOnDeviceTestsDetail
+{
+// Labels of the test font ('B' is a filled 10 x 12 rectangle at 16 pixels per em) through the text
+// module and the clip text material.
+class GUITextOnDevice : public GUIDrawingOnDevice
+{
+protected:
+    void SetUp() override
+    {
+        GUIDrawingOnDevice::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CreateTextRenderingModule();
+        m_Font = static_cast<TextRenderingPrivate::Font*>(
+            Object::Produce(TextRenderingPrivate::Font::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Font->InitializeDefaults();
+        m_Font->SetConvertCase(TextRenderingPrivate::Font::kDynamicFont);
+        m_Font->SetFontSize(16);
+        m_Font->GetFontNames().emplace_back("Orvex Test Sans");
+        std::string bytes;
+        ASSERT_TRUE(ReadStringFromFile(&bytes, std::string(ORVEX_TEXT_TEST_DATA) + "/OrvexTestSans.ttf"));
+        m_Font->SetFontData(reinterpret_cast<const UInt8*>(bytes.data()), bytes.size());
+        m_FontTexture =
+            static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_FontTexture->InitializeDefaults();
+        m_Font->SetTexture(m_FontTexture);
+        m_Font->PostLoad(kPostLoadCreatedFromCode);
+        m_FontTexture->SetFilterMode(kTexFilterNearest);
+    }
+    void TearDown() override
+    {
+        if (m_Font != nullptr)
+        {
+            DestroyTextRenderingModule();
+            DestroySingleObject(m_Font);
+            DestroySingleObject(m_FontTexture);
+        }
+        GUIDrawingOnDevice::TearDown();
+    }
+
+    // White text, upper left, no padding, the test font.
+    GUIStyle TextStyle(int clipping)
+    {
+        GUIStyle style;
+        style.GetState(kGUIStyleNormal).textColor = ColorRGBA(1, 1, 1, 1);
+        style.font = PPtr<GUIStyleFontClass>::FromInstanceID(m_Font->GetInstanceID());
+        style.textClipping = clipping;
+        return style;
+    }
+
+    // The columns of the image's top-down rows that hold any lit pixel.
+    static int RightmostLitColumn(const std::vector<UInt8>& pixels)
+    {
+        int rightmost = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (pixels[(size_t(y) * kWidth + size_t(x)) * 4] > 128)
+                    rightmost = std::max(rightmost, x);
+        return rightmost;
+    }
+
+    TextRenderingPrivate::Font* m_Font = nullptr;
+    Texture2D* m_FontTexture = nullptr;
+};
+} // namespace GUIDrawingOnDeviceTestsDetail
+using GUIDrawingOnDeviceTestsDetail::GUITextOnDevice;
+
+TEST_F(GUITextOnDevice, ALabelDrawsItsGlyphsAndAClippingStyleCutsThemAtItsRect)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    const NativeGUIContent content("BBBB");
+    for (const int clipping : {0, 1})
+    {
+        SCOPED_TRACE(clipping);
+        GUIStyle style = TextStyle(clipping);
+        m_Device->Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        Repaint([&](GUIState& state) { DoGUILabel(state, Rectf(4, 4, 25, 20), content, style); });
+        const std::vector<UInt8> pixels = ReadTopDown();
+        const int rightmost = RightmostLitColumn(pixels);
+        // Four glyphs run past the rect's right edge (x 29) unless the style clips them there.
+        if (clipping == 0)
+            EXPECT_GT(rightmost, 40);
+        else
+            EXPECT_EQ(28, rightmost);
+        // The first glyph starts at the rect's left edge and is lit.
+        EXPECT_GT(pixels[(size_t(10) * kWidth + size_t(6)) * 4], 128);
+    }
+}
+
+TEST_F(GUITextOnDevice, TextIsMeasuredWithTheStylesFontAndPadding)
+{
+    GUIStyle style = TextStyle(0);
+    style.padding = RectOffset{2, 3, 4, 5};
+    const NativeGUIContent content("BB");
+    const Vector2f size = style.CalcSize(GetGUIState(0), content, Vector2f());
+    GeneratedText* text = style.RequestMeasuringText(GetGUIState(0), Rectf(), content);
+    ASSERT_NE(nullptr, text);
+    // Two 10-pixel glyphs and their advance; the padding around them.
+    EXPECT_GE(text->m_TextRect.width, 20.0F);
+    EXPECT_FLOAT_EQ(text->m_TextRect.width + 5.0F, size.x);
+    EXPECT_FLOAT_EQ(text->m_TextRect.height + 9.0F, size.y);
+    // Texts are laid out plain unless the style asks for markup.
+    EXPECT_FALSE(text->m_RichText);
 }

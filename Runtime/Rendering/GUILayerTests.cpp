@@ -24,10 +24,7 @@ class TestGUIElement : public Behaviour, public GUIElement
 
 public:
     explicit TestGUIElement(MemoryLabel label) : Behaviour(label) {}
-    static Object* Create(MemoryLabel label, ObjectCreationMode)
-    {
-        return ORVEX_NEW(TestGUIElement, label)(label);
-    }
+    static Object* Create(MemoryLabel label, ObjectCreationMode) { return ORVEX_NEW(TestGUIElement, label)(label); }
 
     void RenderGUIElement(const Rectf&) override { s_Drawn.push_back(GetGameObject().GetName()); }
     Rectf GetScreenRect(const Rectf&) override { return rect; }
@@ -98,8 +95,11 @@ TEST_F(GUILayerTest, HitTestIncludesLeftAndBottomEdgesExcludesRightAndTopAndLaye
         bool hit;
     };
     const Case cases[] = {
-        {Vector3f(10, 20, 0), true},  {Vector3f(39.9F, 59.9F, 0), true}, {Vector3f(40, 30, 0), false},
-        {Vector3f(20, 60, 0), false}, {Vector3f(9.9F, 30, 0), false},
+        {Vector3f(10, 20, 0), true},
+        {Vector3f(39.9F, 59.9F, 0), true},
+        {Vector3f(40, 30, 0), false},
+        {Vector3f(20, 60, 0), false},
+        {Vector3f(9.9F, 30, 0), false},
         // Outside the camera's viewport.
         {Vector3f(-5, 30, 0), false},
     };
