@@ -4,6 +4,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Exception.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
@@ -34,7 +35,23 @@ struct Painter : OrvexEngine::MonoBehaviour
             event.type = InputEvent::kUsed;
     }
 };
+// Pushes a group and throws in the middle of its pass.
+struct Thrower : OrvexEngine::MonoBehaviour
+{
+    void OnGUI()
+    {
+        GUIState& state = GetCurrentGUIState();
+        s_Calls.push_back("Thrower " + std::to_string(state.event->type));
+        state.clipStack.Push(*state.event, Rectf(0, 0, 10, 10), Vector2f(), Vector2f(), false);
+        Kestro::Raise(Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "panel broke"));
+    }
+};
 } // namespace IMGUIModuleTestsDetail
+
+KESTRO_CLASS(IMGUIModuleTestsDetail::Thrower, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "GUITests", "Thrower")
+{
+    c.Method<&IMGUIModuleTestsDetail::Thrower::OnGUI>("OnGUI");
+}
 
 KESTRO_CLASS(IMGUIModuleTestsDetail::Painter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "GUITests", "Painter")
 {
@@ -52,6 +69,7 @@ protected:
         PlayerFrameTest::SetUp();
         IMGUIModuleStart();
         CreateMonoScriptForClass(Kestro::ClassOf<Painter*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Thrower*>());
         s_Calls.clear();
     }
     void TearDown() override
@@ -106,4 +124,21 @@ TEST_F(ScriptsWithOnGUI, WithoutTheModuleAScriptWithOnGUISaysItIsNotCalled)
               log.ConsoleText().find(
                   "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped."));
     IMGUIModuleStart();
+}
+
+TEST_F(ScriptsWithOnGUI, AnExceptionInOnGUIIsLoggedAndTheNextBehaviourStillGetsTheEvent)
+{
+    using namespace IMGUIModuleTestsDetail;
+    AddScript<Thrower>(*Make("Thrower"));
+    AddScript<Painter>(*Make("Painter"));
+    s_Calls.clear();
+    {
+        LogCapture log;
+        log.ExpectError("InvalidOperationException: panel broke");
+        log.ExpectError("InvalidOperationException: panel broke");
+        EXPECT_EQ(InputEvent::kUsed, Deliver(InputEvent::kMouseDown));
+    }
+    EXPECT_EQ((std::vector<std::string>{"Thrower 8", "Start", "OnGUI 8", "Thrower 0", "OnGUI 0"}), s_Calls);
+    // The thrown pass left no group behind: the state's clip stack is empty and the event whole.
+    EXPECT_EQ(0, GetGUIState(0).clipStack.GetRecordCount());
 }
