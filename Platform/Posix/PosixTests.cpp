@@ -20,6 +20,7 @@ int FlakyCount()
 
 TEST(ProcessorCount, IsAskedAgainUntilThePlatformAnswersAPositiveNumberThenKept)
 {
+    s_Asked = 0; // the answers start over when the test runs again (--gtest_repeat)
     ProcessorCountCache cache(&FlakyCount);
     EXPECT_EQ(1, cache.Get());
     EXPECT_EQ(1, cache.Get());

@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Testing/MeshFuzzing.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 #include <string>
 

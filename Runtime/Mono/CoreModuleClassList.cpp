@@ -12,12 +12,6 @@ namespace core_module_class_list_detail
 {
 constexpr const char kEngineAssembly[] = "OrvexEngine.dll";
 
-#define ORVEX_COUNT_ENTRY(...) +1
-static_assert(0 ORVEX_CORE_MODULE_REQUIRED_CLASSES(ORVEX_COUNT_ENTRY) == 40);
-static_assert(0 ORVEX_CORE_MODULE_OPTIONAL_CLASSES(ORVEX_COUNT_ENTRY) == 33);
-static_assert(0 ORVEX_CORE_MODULE_METHODS(ORVEX_COUNT_ENTRY) == 46);
-#undef ORVEX_COUNT_ENTRY
-
 std::atomic<CoreModuleClassList*> s_List{nullptr};
 std::mutex s_BuildMutex;
 
@@ -42,15 +36,18 @@ void BuildCoreModuleClassList()
 {
     using namespace core_module_class_list_detail;
     CoreModuleClassList* list = ORVEX_NEW_ALIGNED(CoreModuleClassList, kMemScriptManager, 16)();
-#define ORVEX_LOOK_UP_REQUIRED_CLASS(field, namespaceName, className) \
-    list->field = GetScriptingClassOrError(kEngineAssembly, namespaceName, className);
-#define ORVEX_LOOK_UP_OPTIONAL_CLASS(field, namespaceName, className) \
-    list->field = GetScriptingClass(kEngineAssembly, namespaceName, className);
-#define ORVEX_LOOK_UP_METHOD(field, namespaceName, className, methodName) \
-    list->field = GetScriptingMethodOrError(kEngineAssembly, namespaceName, className, methodName);
-    ORVEX_CORE_MODULE_REQUIRED_CLASSES(ORVEX_LOOK_UP_REQUIRED_CLASS)
-    ORVEX_CORE_MODULE_OPTIONAL_CLASSES(ORVEX_LOOK_UP_OPTIONAL_CLASS)
-    ORVEX_CORE_MODULE_METHODS(ORVEX_LOOK_UP_METHOD)
+    // The required classes first, then the optional ones, then the methods.
+#define ORVEX_LOOK_UP_REQUIRED_CLASS(field, namespaceName, className, lookup, ...) \
+    ORVEX_WHEN_LOOKUP(lookup, Required,                                            \
+                      list->field = GetScriptingClassOrError(kEngineAssembly, namespaceName, className);)
+#define ORVEX_LOOK_UP_OPTIONAL_CLASS(field, namespaceName, className, lookup, ...) \
+    ORVEX_WHEN_LOOKUP(lookup, Optional, list->field = GetScriptingClass(kEngineAssembly, namespaceName, className);)
+#define ORVEX_LOOK_UP_METHOD(field, owner, methodName, parameters)                                        \
+    list->field = GetScriptingMethodOrError(kEngineAssembly, EngineScriptClassNames::owner.namespaceName, \
+                                            EngineScriptClassNames::owner.className, methodName);
+    ORVEX_ENGINE_SCRIPT_CLASSES(ORVEX_LOOK_UP_REQUIRED_CLASS, ORVEX_LOOK_UP_REQUIRED_CLASS)
+    ORVEX_ENGINE_SCRIPT_CLASSES(ORVEX_LOOK_UP_OPTIONAL_CLASS, ORVEX_LOOK_UP_OPTIONAL_CLASS)
+    ORVEX_ENGINE_SCRIPT_METHODS(ORVEX_LOOK_UP_METHOD)
 #undef ORVEX_LOOK_UP_REQUIRED_CLASS
 #undef ORVEX_LOOK_UP_OPTIONAL_CLASS
 #undef ORVEX_LOOK_UP_METHOD

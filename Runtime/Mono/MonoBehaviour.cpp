@@ -479,6 +479,11 @@ void MonoBehaviour::CallUpdateMethod(int slot)
     invocation.Invoke(&exception);
 }
 
+void MonoBehaviour::OnRenderObject()
+{
+    CallUpdateMethod(kScriptMessageRenderObject);
+}
+
 bool MonoBehaviour::IsSkippedObject() const
 {
     // The asset copy of a state-machine behaviour gets no messages; its instantiated copies do.
@@ -535,6 +540,11 @@ void MonoBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMessageMethod(kScriptMessageLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMessageMethod(kScriptMessageRenderObject) != nullptr)
+    {
+        if (IRenderObjectReceivers* receivers = GetRenderObjectReceivers())
+            receivers->AddOnRenderObject(*this);
+    }
     if (GetMessageMethod(kScriptMessageGUI) != nullptr)
     {
         if (IIMGUI* imgui = GetIIMGUI())
@@ -578,6 +588,7 @@ void MonoBehaviour::UnlinkListNodes()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    GetRenderObjectNode().RemoveFromList();
     m_GUINode.RemoveFromList();
 }
 

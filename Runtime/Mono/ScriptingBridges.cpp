@@ -8,10 +8,10 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
-#include "Runtime/Objects/Transform/RectTransform.h"
 
 namespace scripting_bridges_detail
 {

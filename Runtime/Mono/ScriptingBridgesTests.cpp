@@ -2,10 +2,10 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Loading/GenericSlowGarbageCollector.h"
 #include "Runtime/Objects/Loading/IScriptingLivenessBridge.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
-#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -9,8 +9,8 @@
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Loading/IScriptingThreadBridge.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 
 #include <gtest/gtest.h>
 

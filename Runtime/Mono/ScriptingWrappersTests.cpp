@@ -12,7 +12,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
-#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "Platform/PhysX/PxScene.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
-#include "Runtime/Objects/Transform/Transform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,10 +4,10 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/GameObjectUtility.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/CollisionFiltering.h"
 
 #include <algorithm>

@@ -13,15 +13,16 @@
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/PlayerRenderingScreen.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/PassApplication.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
@@ -164,6 +165,8 @@ bool InitializeEngineGraphics()
     UpdateBuiltinTimeShaderParams(-1.0F);
     // The shader every failed shader falls back to: a missing one is reported now.
     Shader::GetErrorShader();
+    if (GraphicsSettings* settings = PeekGraphicsSettings())
+        settings->WarmUpPreloadedShaders();
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().initializedEngineGraphics.Invoke();
     return true;

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/BaseClasses/IPersistentManager.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Player/ComponentRequirements.h"
 
 #include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"

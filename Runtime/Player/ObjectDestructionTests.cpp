@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/GameObject/CloneObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/GameObjectServices.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -11,12 +11,12 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 

@@ -3,7 +3,7 @@
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Tools/DataBuilder/DataBuildCommand.h"
 
 #include <cstdio>

@@ -83,13 +83,13 @@ class TheTree(unittest.TestCase):
                                    'Runtime/Core/Kernel/Memory/Wrong.cpp=// fine\\n#include "Runtime/Objects/BaseClasses/Object.h"')
         self.assertEqual(1, status, output)
         self.assertIn("Runtime/Core/Kernel/Memory/Wrong.cpp:2: includes Runtime/Objects/BaseClasses/Object.h: "
-                      "kernel (orvex_kernel) may not use objects (orvex_object_model)", output)
+                      "kernel (orvex_kernel) may not use objects (orvex_base_classes)", output)
 
     def test_the_object_model_may_not_reach_into_scenes(self):
         status, output = run_check("--root", ROOT, "--inject",
-                                   'Runtime/Objects/Transform/Wrong.cpp=#include "Runtime/Objects/Scenes/Scene.h"')
+                                   'Runtime/Objects/GameObject/Transform/Wrong.cpp=#include "Runtime/Objects/Scenes/Scene.h"')
         self.assertEqual(1, status, output)
-        self.assertIn("game-objects (orvex_object_model) may not use scenes (orvex_scenes)", output)
+        self.assertIn("game-objects (orvex_game_objects) may not use scenes (orvex_scenes)", output)
 
     def test_library_code_may_not_use_test_support(self):
         status, output = run_check("--root", ROOT, "--inject",

@@ -7,9 +7,9 @@
 
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "bench/Support/BaselineRatios.h"

@@ -13,10 +13,10 @@
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Loading/PreloadData.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Player/PlayerDataArchive.h"
 

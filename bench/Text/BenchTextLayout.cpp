@@ -8,7 +8,7 @@
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GeneratedTextCache.h"
 #include "Runtime/TextureAssets/Texture2D.h"

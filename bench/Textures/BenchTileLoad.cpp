@@ -10,7 +10,7 @@
 #include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Textures/ImageCodecs.h"
 #include "Runtime/Textures/RasterImage.h"

@@ -272,7 +272,10 @@ TEST_F(FileUtilitiesTest, CopyingOrMovingOntoTheSourceKeepsIt)
     namespace fs = std::filesystem;
     const std::string file = m_Folder.Path("file");
     auto prepare = [&] {
-        fs::remove_all(m_Folder.Path());
+        // Empty the test's folder but keep it: without it "TestTemp" could be empty for a moment,
+        // and another test program removes an empty "TestTemp" under the folders made here.
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_Folder.Path()))
+            fs::remove_all(entry.path());
         fs::create_directories(m_Folder.Path("dir/sub"));
         Write(file, "precious");
         fs::create_hard_link(file, m_Folder.Path("hard"));

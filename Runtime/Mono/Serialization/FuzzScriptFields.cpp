@@ -9,7 +9,7 @@
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/Testing/ScriptFieldFuzzing.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 
 #include <cstdarg>
 #include <cstdint>

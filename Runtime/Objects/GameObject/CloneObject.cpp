@@ -3,13 +3,13 @@
 #include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
 #include "Runtime/Objects/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Objects/Serialize/BinaryWriteTransfer.h"
 #include "Runtime/Objects/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Objects/Serialize/ObjectRefRemapTransfer.h"
-#include "Runtime/Objects/Transform/RectTransform.h"
 
 #include <algorithm>
 #include <string>

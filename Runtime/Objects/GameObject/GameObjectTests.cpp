@@ -1,8 +1,8 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 
+#include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/SerializeTestSupport.h"
-#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Scripting/IScriptingObjectBridge.h"
-#include "Runtime/Objects/Transform/Transform.h"
 
 namespace
 {

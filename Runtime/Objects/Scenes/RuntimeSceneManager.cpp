@@ -11,6 +11,7 @@
 #include "Runtime/Objects/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Loading/GenericSlowGarbageCollector.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
@@ -19,7 +20,6 @@
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Scenes/LoadSceneOperation.h"
 #include "Runtime/Objects/Scenes/Scene.h"
-#include "Runtime/Objects/Transform/Transform.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/Scenes/Scene.h"
 
 #include "Runtime/Core/Paths/PathNameUtility.h"
-#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 
 Scene::Scene(SInt32 handle, const char* path, const char* sharedAssetsPath, const GUID& guid, SInt32 buildIndex)
     : m_Handle(handle), m_Path(path), m_Name(DeletePathNameExtension(GetLastPathNameComponent(path)).c_str()),

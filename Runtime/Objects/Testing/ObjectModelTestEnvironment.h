@@ -5,7 +5,7 @@
 //   const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
-#include "Runtime/Objects/ObjectModelStartup.h"
+#include "Runtime/Objects/Startup/ObjectModelStartup.h"
 
 #include <gtest/gtest.h>
 

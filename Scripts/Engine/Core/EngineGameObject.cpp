@@ -387,4 +387,17 @@ ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::GameObject, OrvexEngine::Object, "Ga
     c.Method<&GameObject::SendMessage>("SendMessage");
     c.Method<&GameObject::Find>("Find");
 }
+
+ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Collider, OrvexEngine::Component, "Collider")
+{
+    constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Method<&OrvexEngine::Collider::get_attachedRigidbody>("get_attachedRigidbody");
+    c.Method<&OrvexEngine::Collider::get_bounds>("get_bounds");
+    c.Method<&OrvexEngine::Collider::INTERNAL_get_bounds>("INTERNAL_get_bounds", kPrivate);
+}
+
+ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "Collider2D")
+{
+    c.Method<&OrvexEngine::Collider2D::get_attachedRigidbody>("get_attachedRigidbody");
+}
 #undef ORVEX_ENGINE_GAME_OBJECT_CLASS

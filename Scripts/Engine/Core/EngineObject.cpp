@@ -189,6 +189,13 @@ void DestroyImmediateWithoutFlag(OrvexEngine::Object* object)
 
 #define ORVEX_ENGINE_OBJECT_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
 
+// Its methods run around the transfers of a script object that implements it.
+ORVEX_ENGINE_OBJECT_CLASS(OrvexEngine::ISerializationCallbackReceiver, void, "ISerializationCallbackReceiver")
+{
+    c.AbstractMethod<void()>("OnBeforeSerialize");
+    c.AbstractMethod<void()>("OnAfterDeserialize");
+}
+
 ORVEX_ENGINE_OBJECT_CLASS(OrvexEngine::HideFlags, void, "HideFlags")
 {
     using OrvexEngine::HideFlags;

@@ -4,12 +4,15 @@
 // interface of serialization, the value types (VectorMath.h, Colors.h, Shapes.h: laid out as the
 // engine's own, a Vector3 is a Vector3f, a Matrix4x4 keeps its floats by columns) and the wrappers
 // of engine values (AnimationCurve, Gradient, RectOffset), whose first field points to the native
-// value their constructor makes and their finalizer frees. Registered in "OrvexEngine.dll".
+// value their constructor makes and their finalizer frees, and the shells of the one list
+// (Runtime/Mono/EngineScriptClassList.h): empty classes of the names the engine and scripts use
+// before their face is built. Registered in "OrvexEngine.dll".
 
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
 #include "Runtime/Core/Math/Gradient.h"
+#include "Runtime/Mono/EngineScriptClassList.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/Serialization/GUIStyleRecord.h"
 #include "Scripts/Engine/Core/Colors.h"
@@ -21,13 +24,9 @@
 
 namespace OrvexEngine
 {
-// Wrappers of engine objects (beside those of EngineObject.h).
-struct Camera : Behaviour
-{};
-struct RectTransform : Transform
-{};
-struct Rigidbody : Component
-{};
+// Wrappers of engine objects (beside those of EngineObject.h; the shells below add more).
+struct Rigidbody;
+struct Rigidbody2D;
 // The 3D colliders' base; its calls reach the physics face's internal calls, so they raise
 // System.MissingMethodException in a program that does not link it.
 struct Collider : Component
@@ -38,8 +37,6 @@ struct Collider : Component
     Bounds get_bounds();
     void INTERNAL_get_bounds(Bounds& bounds);
 };
-struct Rigidbody2D : Component
-{};
 struct Collider2D : Behaviour
 {
     // Null when no rigid body is attached.
@@ -47,12 +44,9 @@ struct Collider2D : Behaviour
 };
 
 // Serialization: a private field marked SerializeField is serialized, as is every field of a class
-// marked SerializePrivateVariables; ISerializationCallbackReceiver's methods run around transfers.
+// marked SerializePrivateVariables (both shells below); ISerializationCallbackReceiver's methods run
+// around transfers.
 struct ISerializationCallbackReceiver : Kestro::Interface
-{};
-struct SerializeField : Kestro::AttributeObject
-{};
-struct SerializePrivateVariables : Kestro::AttributeObject
 {};
 
 // Value types beside those of VectorMath.h, Colors.h and Shapes.h.
@@ -78,4 +72,29 @@ struct Gradient : NativeValueWrapper<::Gradient>
 struct RectOffset : NativeValueWrapper<::RectOffset>
 {};
 
+// The base of a shell: its base class, or nothing for a value type.
+template<typename Base>
+struct EngineScriptShellBase
+{
+    using base = Base;
+};
+struct EngineScriptShellValueType
+{};
+template<>
+struct EngineScriptShellBase<void>
+{
+    using base = EngineScriptShellValueType;
+};
 } // namespace OrvexEngine
+
+// The shells of the one list, each in its C++ namespace (EngineScriptClassShells.cpp registers them).
+#define ORVEX_DECLARE_ENGINE_SCRIPT_SHELL(field, namespaceName, className, lookup, scope, Type, Base) \
+    namespace scope                                                                                   \
+    {                                                                                                 \
+    struct Type : ::OrvexEngine::EngineScriptShellBase<Base>::base                                    \
+    {};                                                                                               \
+    }
+#define ORVEX_NOT_AN_ENGINE_SCRIPT_SHELL(...)
+ORVEX_ENGINE_SCRIPT_CLASSES(ORVEX_NOT_AN_ENGINE_SCRIPT_SHELL, ORVEX_DECLARE_ENGINE_SCRIPT_SHELL)
+#undef ORVEX_DECLARE_ENGINE_SCRIPT_SHELL
+#undef ORVEX_NOT_AN_ENGINE_SCRIPT_SHELL

@@ -13,8 +13,8 @@
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Managers/TagManager.h"
-#include "Runtime/Objects/Transform/Transform.h"
 
 #include <string>
 

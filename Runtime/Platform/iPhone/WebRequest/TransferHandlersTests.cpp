@@ -1,5 +1,5 @@
-#include "Classes/Orvex/HTTPHeaderRules.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Platform/iPhone/WebConnection/HTTPHeaderRules.h"
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
 
 #include <gtest/gtest.h>

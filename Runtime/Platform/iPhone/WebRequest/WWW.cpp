@@ -1,10 +1,10 @@
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
-#include "Classes/Orvex/URLConnection.h"
 #include "Runtime/Core/Archive/ArchiveFormat.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntryData.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
+#include "Runtime/Platform/iPhone/WebConnection/URLConnection.h"
 #include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
 #include "Runtime/Platform/iPhone/WebRequest/iPhoneWWW.h"
 

@@ -1,10 +1,10 @@
 #include "Runtime/Platform/iPhone/WebRequest/iPhoneWWW.h"
 
-#include "Classes/Orvex/HTTPHeaderRules.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Time/Clock.h"
+#include "Runtime/Platform/iPhone/WebConnection/HTTPHeaderRules.h"
 #include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
 
 #include <vector>

@@ -5,9 +5,9 @@
 // destroying the request wait for a report under way, and no report follows them. So never
 // cancel or release a request while holding its partial-data lock.
 
-#include "Classes/Orvex/HTTPHeaderRules.h"
-#include "Classes/Orvex/OrvexWWWConnectionDelegate.h"
 #include "Runtime/Core/Kernel/Threads/Mutex.h"
+#include "Runtime/Platform/iPhone/WebConnection/HTTPHeaderRules.h"
+#include "Runtime/Platform/iPhone/WebConnection/OrvexWWWConnectionDelegate.h"
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 

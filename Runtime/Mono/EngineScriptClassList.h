@@ -1,0 +1,220 @@
+#pragma once
+// The one list of the script-facing engine classes in "OrvexEngine.dll" that the engine knows by
+// name: the classes and methods engine code looks up and calls into, the attributes and marker
+// classes scripts name, and the classes whose script face is not built yet. From it come
+//   - the core module's class cache (CoreModuleClassList.h): a handle per looked-up class and per
+//     method, found by name when the script assemblies load;
+//   - the shells the core face declares and registers (Scripts/Engine/Core/EngineScriptClasses.h,
+//     EngineScriptClassShells.cpp): an empty class of the name, its methods doing nothing;
+//   - the check that the list tells the truth (every class and method of a face is in the
+//     assembly, every absent one is not: Runtime/Player/EngineScriptClassListTests.cpp).
+// A face that builds a class turns its SHELL line into a CLASS line naming the face, and defines
+// the class itself with KESTRO_CLASS; a face's new class that the engine calls into is one CLASS
+// line; a class the engine never names needs no line.
+//
+// ORVEX_ENGINE_SCRIPT_CLASSES(CLASS, SHELL), in lookup order, a base before the shells built on it:
+//   CLASS(field, namespace, name, lookup, home)
+//   SHELL(field, namespace, name, lookup, scope, Type, Base)
+// field   the name of its handle in GetCoreModuleClassList(), and of the class in the method list
+// lookup  Required (a missing class is logged when the assemblies load), Optional (looked up
+//         silently), or NoLookup (no handle: the class is here for its methods or its shell)
+// home    the face that defines the class: Core (Scripts/Engine/Core), Textures, Web, ..., or
+//         Absent (no face builds it yet: looked up in case a later one does)
+// scope, Type, Base   a shell's C++ class (scope::Type) and base class (void: a value type)
+//
+// ORVEX_ENGINE_SCRIPT_METHODS(METHOD), in lookup order: METHOD(field, class field, name, parameters)
+// Every method is required; its class has a line above. parameters: how many it takes (a shell's
+// method takes them as objects and does nothing).
+//
+// Both lists keep one entry per line, which the formatter would join.
+// clang-format off
+#define ORVEX_ENGINE_SCRIPT_CLASSES(CLASS, SHELL)                                                                           \
+    CLASS(animationCurve, "OrvexEngine", "AnimationCurve", Required, Core)                                                  \
+    SHELL(assemblyIsEditorAssembly, "OrvexEngine", "AssemblyIsEditorAssembly", Required,                                    \
+          OrvexEngine, AssemblyIsEditorAssembly, Kestro::AttributeObject)                                                   \
+    SHELL(asyncOperation, "OrvexEngine", "AsyncOperation", Required, OrvexEngine, AsyncOperation,                           \
+          OrvexEngine::YieldInstruction)                                                                                    \
+    SHELL(assetBundleCreateRequest, "OrvexEngine", "AssetBundleCreateRequest", Required,                                    \
+          OrvexEngine, AssetBundleCreateRequest, OrvexEngine::AsyncOperation)                                               \
+    SHELL(assetBundleRequest, "OrvexEngine", "AssetBundleRequest", Required, OrvexEngine, AssetBundleRequest,               \
+          OrvexEngine::AsyncOperation)                                                                                      \
+    SHELL(bitStream, "OrvexEngine", "BitStream", Required, OrvexEngine, BitStream, Kestro::Object)                          \
+    CLASS(component, "OrvexEngine", "Component", Required, Core)                                                            \
+    CLASS(coroutine, "OrvexEngine", "Coroutine", Required, Core)                                                            \
+    SHELL(playable, "OrvexEngine.Experimental.Director", "Playable", Required, OrvexEngine::Experimental::Director,         \
+          Playable, Kestro::Object)                                                                                         \
+    CLASS(gradient, "OrvexEngine", "Gradient", Required, Core)                                                              \
+    SHELL(hostData, "OrvexEngine", "HostData", Required, OrvexEngine, HostData, Kestro::Object)                             \
+    SHELL(adBannerView, "OrvexEngine.iOS", "ADBannerView", Required, OrvexEngine::iOS, ADBannerView, Kestro::Object)        \
+    SHELL(adInterstitialAd, "OrvexEngine.iOS", "ADInterstitialAd", Required, OrvexEngine::iOS, ADInterstitialAd,            \
+          Kestro::Object)                                                                                                   \
+    SHELL(localNotification, "OrvexEngine.iOS", "LocalNotification", Required, OrvexEngine::iOS, LocalNotification,         \
+          Kestro::Object)                                                                                                   \
+    SHELL(remoteNotification, "OrvexEngine.iOS", "RemoteNotification", Required, OrvexEngine::iOS, RemoteNotification,      \
+          Kestro::Object)                                                                                                   \
+    CLASS(iSerializationCallbackReceiver, "OrvexEngine", "ISerializationCallbackReceiver", Required, Core)                  \
+    SHELL(keyframe, "OrvexEngine", "Keyframe", Required, OrvexEngine, Keyframe, void)                                       \
+    CLASS(monoBehaviour, "OrvexEngine", "MonoBehaviour", Required, Core)                                                    \
+    SHELL(networkMessageInfo, "OrvexEngine", "NetworkMessageInfo", Required, OrvexEngine, NetworkMessageInfo, void)         \
+    SHELL(networkPlayer, "OrvexEngine", "NetworkPlayer", Required, OrvexEngine, NetworkPlayer, void)                        \
+    SHELL(networkViewID, "OrvexEngine", "NetworkViewID", Required, OrvexEngine, NetworkViewID, void)                        \
+    CLASS(object, "OrvexEngine", "Object", Required, Core)                                                                  \
+    SHELL(resourceRequest, "OrvexEngine", "ResourceRequest", Required, OrvexEngine, ResourceRequest,                        \
+          OrvexEngine::AsyncOperation)                                                                                      \
+    SHELL(rpc, "OrvexEngine", "RPC", Required, OrvexEngine, RPC, Kestro::AttributeObject)                                   \
+    CLASS(scriptableObject, "OrvexEngine", "ScriptableObject", Required, Core)                                              \
+    SHELL(formerlySerializedAsAttribute, "OrvexEngine.Serialization", "FormerlySerializedAsAttribute", Required,            \
+          OrvexEngine::Serialization, FormerlySerializedAsAttribute, Kestro::AttributeObject)                               \
+    SHELL(serializeField, "OrvexEngine", "SerializeField", Required, OrvexEngine, SerializeField,                           \
+          Kestro::AttributeObject)                                                                                          \
+    SHELL(serializePrivateVariables, "OrvexEngine", "SerializePrivateVariables", Required, OrvexEngine,                     \
+          SerializePrivateVariables, Kestro::AttributeObject)                                                               \
+    CLASS(setupCoroutine, "OrvexEngine", "SetupCoroutine", Required, Core)                                                  \
+    SHELL(sharedBetweenAnimatorsAttribute, "OrvexEngine", "SharedBetweenAnimatorsAttribute", Required, OrvexEngine,         \
+          SharedBetweenAnimatorsAttribute, Kestro::AttributeObject)                                                         \
+    SHELL(gameCenterPlatform, ORVEX_GAME_CENTER, "GameCenterPlatform", Required,                                            \
+          OrvexEngine::SocialPlatforms::GameCenter, GameCenterPlatform, Kestro::Object)                                     \
+    SHELL(gcAchievementData, ORVEX_GAME_CENTER, "GcAchievementData", Required,                                              \
+          OrvexEngine::SocialPlatforms::GameCenter, GcAchievementData, void)                                                \
+    SHELL(gcAchievementDescriptionData, ORVEX_GAME_CENTER, "GcAchievementDescriptionData", Required,                        \
+          OrvexEngine::SocialPlatforms::GameCenter, GcAchievementDescriptionData, void)                                     \
+    SHELL(gcScoreData, ORVEX_GAME_CENTER, "GcScoreData", Required, OrvexEngine::SocialPlatforms::GameCenter,                \
+          GcScoreData, void)                                                                                                \
+    SHELL(gcUserProfileData, ORVEX_GAME_CENTER, "GcUserProfileData", Required,                                              \
+          OrvexEngine::SocialPlatforms::GameCenter, GcUserProfileData, void)                                                \
+    CLASS(stateMachineBehaviour, "OrvexEngine", "StateMachineBehaviour", Required, Core)                                    \
+    CLASS(orvexException, "OrvexEngine", "OrvexException", Required, Core)                                                  \
+    CLASS(waitForEndOfFrame, "OrvexEngine", "WaitForEndOfFrame", Required, Core)                                            \
+    CLASS(waitForFixedUpdate, "OrvexEngine", "WaitForFixedUpdate", Required, Core)                                          \
+    CLASS(waitForSeconds, "OrvexEngine", "WaitForSeconds", Required, Core)                                                  \
+    CLASS(androidJNIHelperInternal, "OrvexEngine", "_AndroidJNIHelper", Optional, Absent)                                   \
+    CLASS(androidJNIHelper, "OrvexEngine", "AndroidJNIHelper", Optional, Absent)                                            \
+    CLASS(animator, "OrvexEngine", "Animator", Optional, Absent)                                                            \
+    CLASS(boneWeight, "OrvexEngine", "BoneWeight", Optional, Absent)                                                        \
+    CLASS(bounds, "OrvexEngine", "Bounds", Optional, Core)                                                                  \
+    CLASS(cacheIndex, "OrvexEngine", "CacheIndex", Optional, Absent)                                                        \
+    SHELL(camera, "OrvexEngine", "Camera", Optional, OrvexEngine, Camera, OrvexEngine::Behaviour)                           \
+    CLASS(color, "OrvexEngine", "Color", Optional, Core)                                                                    \
+    CLASS(color32, "OrvexEngine", "Color32", Optional, Core)                                                                \
+    SHELL(display, "OrvexEngine", "Display", Optional, OrvexEngine, Display, Kestro::Object)                                \
+    CLASS(gradientAlphaKey, "OrvexEngine", "GradientAlphaKey", Optional, Absent)                                            \
+    CLASS(gradientColorKey, "OrvexEngine", "GradientColorKey", Optional, Absent)                                            \
+    CLASS(hideInInspector, "OrvexEngine", "HideInInspector", Optional, Absent)                                              \
+    CLASS(imageEffectOpaque, "OrvexEngine", "ImageEffectOpaque", Optional, Absent)                                          \
+    CLASS(imageEffectTransformsToLDR, "OrvexEngine", "ImageEffectTransformsToLDR", Optional, Absent)                        \
+    CLASS(onDemandResourcesRequest, "OrvexEngine.iOS", "OnDemandResourcesRequest", Optional, Absent)                        \
+    CLASS(layerMask, "OrvexEngine", "LayerMask", Optional, Core)                                                            \
+    CLASS(lod, "OrvexEngine", "LOD", Optional, Absent)                                                                      \
+    CLASS(matrix4x4, "OrvexEngine", "Matrix4x4", Optional, Core)                                                            \
+    CLASS(proceduralPropertyDescription, "OrvexEngine", "ProceduralPropertyDescription", Optional, Absent)                  \
+    CLASS(quaternion, "OrvexEngine", "Quaternion", Optional, Core)                                                          \
+    CLASS(rect, "OrvexEngine", "Rect", Optional, Core)                                                                      \
+    CLASS(rectOffset, "OrvexEngine", "RectOffset", Optional, Core)                                                          \
+    CLASS(commandBuffer, "OrvexEngine.Rendering", "CommandBuffer", Optional, Absent)                                        \
+    CLASS(graphicsDeviceType, "OrvexEngine.Rendering", "GraphicsDeviceType", Optional, Absent)                              \
+    CLASS(reflectionProbeBlendInfo, "OrvexEngine.Rendering", "ReflectionProbeBlendInfo", Optional, Absent)                  \
+    CLASS(sphericalHarmonicsL2, "OrvexEngine.Rendering", "SphericalHarmonicsL2", Optional, Absent)                          \
+    CLASS(renderTexture, "OrvexEngine", "RenderTexture", Optional, Textures)                                                \
+    CLASS(resolution, "OrvexEngine", "Resolution", Optional, Absent)                                                        \
+    CLASS(vector2, "OrvexEngine", "Vector2", Optional, Core)                                                                \
+    CLASS(vector3, "OrvexEngine", "Vector3", Optional, Core)                                                                \
+    CLASS(vector4, "OrvexEngine", "Vector4", Optional, Core)                                                                \
+    CLASS(www, "OrvexEngine", "WWW", Optional, Web)                                                                         \
+    CLASS(application, "OrvexEngine", "Application", NoLookup, Core)                                                        \
+    CLASS(attributeHelperEngine, "OrvexEngine", "AttributeHelperEngine", NoLookup, Core)                                    \
+    SHELL(audioSettings, "OrvexEngine", "AudioSettings", NoLookup, OrvexEngine, AudioSettings, Kestro::Object)              \
+    CLASS(collider2D, "OrvexEngine", "Collider2D", NoLookup, Core)                                                          \
+    CLASS(collider, "OrvexEngine", "Collider", NoLookup, Core)                                                              \
+    SHELL(cullingGroup, "OrvexEngine", "CullingGroup", NoLookup, OrvexEngine, CullingGroup, Kestro::Object)                 \
+    SHELL(rectTransform, "OrvexEngine", "RectTransform", NoLookup, OrvexEngine, RectTransform, OrvexEngine::Transform)      \
+    SHELL(rigidbody, "OrvexEngine", "Rigidbody", NoLookup, OrvexEngine, Rigidbody, OrvexEngine::Component)                  \
+    SHELL(rigidbody2D, "OrvexEngine", "Rigidbody2D", NoLookup, OrvexEngine, Rigidbody2D, OrvexEngine::Component)            \
+    SHELL(runtimeInitializeOnLoadMethodAttribute, "OrvexEngine", "RuntimeInitializeOnLoadMethodAttribute", NoLookup,        \
+          OrvexEngine, RuntimeInitializeOnLoadMethodAttribute, Kestro::AttributeObject)                                     \
+    SHELL(sendMouseEvents, "OrvexEngine", "SendMouseEvents", NoLookup, OrvexEngine, SendMouseEvents, Kestro::Object)        \
+    CLASS(stackTraceUtility, "OrvexEngine", "StackTraceUtility", NoLookup, Core)                                            \
+    CLASS(unhandledExceptionHandler, "OrvexEngine", "UnhandledExceptionHandler", NoLookup, Core)
+
+#define ORVEX_ENGINE_SCRIPT_METHODS(METHOD)                                                                                 \
+    METHOD(application_CallLogCallback, application, "CallLogCallback", 4)                                                  \
+    METHOD(attributeHelperEngine_CheckIsEditorScript, attributeHelperEngine, "CheckIsEditorScript", 1)                      \
+    METHOD(attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, attributeHelperEngine,                          \
+           "GetParentTypeDisallowingMultipleInclusion", 1)                                                                  \
+    METHOD(attributeHelperEngine_GetRequiredComponents, attributeHelperEngine, "GetRequiredComponents", 1)                  \
+    METHOD(audioSettings_InvokeOnAudioConfigurationChanged, audioSettings, "InvokeOnAudioConfigurationChanged", 0)          \
+    METHOD(camera_FireOnPostRender, camera, "FireOnPostRender", 0)                                                          \
+    METHOD(camera_FireOnPreCull, camera, "FireOnPreCull", 0)                                                                \
+    METHOD(camera_FireOnPreRender, camera, "FireOnPreRender", 0)                                                            \
+    METHOD(cullingGroup_SendEvents, cullingGroup, "SendEvents", 0)                                                          \
+    METHOD(display_FireDisplaysUpdated, display, "FireDisplaysUpdated", 0)                                                  \
+    METHOD(display_RecreateDisplayList, display, "RecreateDisplayList", 1)                                                  \
+    METHOD(adBannerView_FireBannerFailedToLoad, adBannerView, "FireBannerFailedToLoad", 0)                                  \
+    METHOD(adBannerView_FireBannerWasClicked, adBannerView, "FireBannerWasClicked", 0)                                      \
+    METHOD(adBannerView_FireBannerWasLoaded, adBannerView, "FireBannerWasLoaded", 0)                                        \
+    METHOD(adInterstitialAd_FireInterstitialWasLoaded, adInterstitialAd, "FireInterstitialWasLoaded", 0)                    \
+    METHOD(adInterstitialAd_FireInterstitialWasViewed, adInterstitialAd, "FireInterstitialWasViewed", 0)                    \
+    METHOD(rectTransform_SendReapplyDrivenProperties, rectTransform, "SendReapplyDrivenProperties", 1)                      \
+    METHOD(sendMouseEvents_DoSendMouseEvents, sendMouseEvents, "DoSendMouseEvents", 0)                                      \
+    METHOD(sendMouseEvents_SetMouseMoved, sendMouseEvents, "SetMouseMoved", 0)                                              \
+    METHOD(setupCoroutine_InvokeMember, setupCoroutine, "InvokeMember", 3)                                                  \
+    ORVEX_GAME_CENTER_METHODS(METHOD)                                                                                       \
+    METHOD(stackTraceUtility_ExtractStackTrace, stackTraceUtility, "ExtractStackTrace", 0)                                  \
+    METHOD(stackTraceUtility_PostprocessStacktrace, stackTraceUtility, "PostprocessStacktrace", 2)                          \
+    METHOD(stackTraceUtility_ExtractStringFromExceptionInternal, stackTraceUtility,                                         \
+           "ExtractStringFromExceptionInternal", 3)                                                                         \
+    METHOD(stackTraceUtility_SetProjectFolder, stackTraceUtility, "SetProjectFolder", 1)                                    \
+    METHOD(unhandledExceptionHandler_RegisterUECatcher, unhandledExceptionHandler, "RegisterUECatcher", 0)
+
+#define ORVEX_GAME_CENTER "OrvexEngine.SocialPlatforms.GameCenter"
+#define ORVEX_GAME_CENTER_METHOD(METHOD, name) METHOD(gameCenterPlatform_##name, gameCenterPlatform, #name, 0)
+#define ORVEX_GAME_CENTER_METHODS(METHOD)                                                                                   \
+    ORVEX_GAME_CENTER_METHOD(METHOD, AchievementCallbackWrapper)                                                            \
+    ORVEX_GAME_CENTER_METHOD(METHOD, AuthenticateCallbackWrapper)                                                           \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ClearAchievementDescriptions)                                                          \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ClearFriends)                                                                          \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ClearUsers)                                                                            \
+    ORVEX_GAME_CENTER_METHOD(METHOD, LeaderboardCallbackWrapper)                                                            \
+    ORVEX_GAME_CENTER_METHOD(METHOD, PopulateLocalUser)                                                                     \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ProgressCallbackWrapper)                                                               \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SafeSetUserImage)                                                                      \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ScoreCallbackWrapper)                                                                  \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ScoreLoaderCallbackWrapper)                                                            \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetAchievementDescription)                                                             \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetAchievementDescriptionImage)                                                        \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetFriendImage)                                                                        \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetFriends)                                                                            \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetUser)                                                                               \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetUserImage)                                                                          \
+    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerAchievementDescriptionCallback)                                                 \
+    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerFriendsCallbackWrapper)                                                         \
+    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerResetAchievementCallback)                                                       \
+    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerUsersCallbackWrapper)
+// clang-format on
+
+// Helpers for the users of the lists: ORVEX_WHEN_LOOKUP(lookup, Required, code) is code only on a
+// line whose lookup is Required; likewise Optional and Looked (Required or Optional).
+#define ORVEX_WHEN_LOOKUP(lookup, which, ...) ORVEX_WHEN_LOOKUP_##which##_##lookup(__VA_ARGS__)
+#define ORVEX_WHEN_LOOKUP_Required_Required(...) __VA_ARGS__
+#define ORVEX_WHEN_LOOKUP_Required_Optional(...)
+#define ORVEX_WHEN_LOOKUP_Required_NoLookup(...)
+#define ORVEX_WHEN_LOOKUP_Optional_Required(...)
+#define ORVEX_WHEN_LOOKUP_Optional_Optional(...) __VA_ARGS__
+#define ORVEX_WHEN_LOOKUP_Optional_NoLookup(...)
+#define ORVEX_WHEN_LOOKUP_Looked_Required(...) __VA_ARGS__
+#define ORVEX_WHEN_LOOKUP_Looked_Optional(...) __VA_ARGS__
+#define ORVEX_WHEN_LOOKUP_Looked_NoLookup(...)
+
+// The namespace and name of every class of the list by its field, for the lookups of its methods:
+// EngineScriptClassNames::camera.className is "Camera".
+struct EngineScriptClassName
+{
+    const char* namespaceName;
+    const char* className;
+};
+namespace EngineScriptClassNames
+{
+#define ORVEX_ENGINE_SCRIPT_CLASS_NAME(field, namespaceName, className, ...) \
+    inline constexpr EngineScriptClassName field{namespaceName, className};
+ORVEX_ENGINE_SCRIPT_CLASSES(ORVEX_ENGINE_SCRIPT_CLASS_NAME, ORVEX_ENGINE_SCRIPT_CLASS_NAME)
+#undef ORVEX_ENGINE_SCRIPT_CLASS_NAME
+} // namespace EngineScriptClassNames
