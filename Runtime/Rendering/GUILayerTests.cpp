@@ -2,8 +2,8 @@
 
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ObjectDefines.h"
-#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 
 #include <gtest/gtest.h>
