@@ -53,11 +53,13 @@ const EventInvoker& EventDispatch::Invoker(UIEventKind kind)
 UI::ObjectRecycler* EventDispatch::ReceiverLists()
 {
     if (s_ReceiverLists == nullptr)
-        s_ReceiverLists = UI::ObjectRecycler::New(
-            UI::ObjectRecycler::Factory::New(
-                [] { return static_cast<Kestro::Object*>(Kestro::ListRef<Component*>::New().Get()); }),
-            nullptr,
-            UI::ObjectRecycler::Action::New([](Kestro::Object* list) { Kestro::ListRef<Component*>(static_cast<Kestro::ListObject*>(list)).Clear(); }));
+        s_ReceiverLists =
+            UI::ObjectRecycler::New(UI::ObjectRecycler::Factory::New([] {
+                                        return static_cast<Kestro::Object*>(Kestro::ListRef<Component*>::New().Get());
+                                    }),
+                                    nullptr, UI::ObjectRecycler::Action::New([](Kestro::Object* list) {
+                                        Kestro::ListRef<Component*>(static_cast<Kestro::ListObject*>(list)).Clear();
+                                    }));
     return s_ReceiverLists;
 }
 
@@ -152,8 +154,8 @@ SystemEventInfo* EventDispatch::CheckInfoType(SystemEventInfo* info, Kestro::Cla
     if (info == nullptr)
         Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object.");
     if (!info->GetClass()->IsSubclassOf(payloadClass))
-        Kestro::Raise<Kestro::ArgumentException>("Invalid type: " + info->GetClass()->GetFullName() + " passed to event expecting " +
-                                                 payloadClass->GetFullName());
+        Kestro::Raise<Kestro::ArgumentException>("Invalid type: " + info->GetClass()->GetFullName() +
+                                                 " passed to event expecting " + payloadClass->GetFullName());
     return info;
 }
 

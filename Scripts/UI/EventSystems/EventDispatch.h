@@ -62,8 +62,7 @@ struct EventDispatch : Kestro::Object
     }
     // Appends the object's receivers of the interface (none for none or an inactive object); a
     // null list raises ArgumentNullException.
-    static void CollectReceivers(GameObject* object, Kestro::Class* receiverClass,
-                                 Kestro::ListRef<Component*> results);
+    static void CollectReceivers(GameObject* object, Kestro::Class* receiverClass, Kestro::ListRef<Component*> results);
     static bool IsDeliverable(Component* component, Kestro::Class* receiverClass);
     // The payload when it is of the class; ArgumentException otherwise, NullReferenceException for
     // none.

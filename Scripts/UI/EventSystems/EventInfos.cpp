@@ -185,8 +185,9 @@ Kestro::String* PointerEventInfo::ToString()
 } // namespace EventSystems
 } // namespace OrvexEngine
 
-#define ORVEX_UI_CLASS(Type, Base, name) \
-    KESTRO_CLASS(Type, Base, OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace, name)
+#define ORVEX_UI_CLASS(Type, Base, name)                                                                             \
+    KESTRO_CLASS(Type, Base, OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace, \
+                 name)
 
 ORVEX_UI_CLASS(OrvexEngine::EventSystems::UIEventKind, void, "UIEventKind")
 {
@@ -225,11 +226,11 @@ ORVEX_UI_CLASS(OrvexEngine::EventSystems::ButtonFrameState, void, "ButtonFrameSt
 
 ORVEX_UI_CLASS(OrvexEngine::EventSystems::IEventReceiver, void, "IEventReceiver") {}
 
-#define ORVEX_UI_REGISTER_RECEIVER(id, kind, receiver, method, payload)          \
-    ORVEX_UI_CLASS(OrvexEngine::EventSystems::receiver, void, #receiver)         \
-    {                                                                            \
-        c.Implements<OrvexEngine::EventSystems::IEventReceiver>();               \
-        c.AbstractMethod<void(OrvexEngine::EventSystems::payload*)>(#method);    \
+#define ORVEX_UI_REGISTER_RECEIVER(id, kind, receiver, method, payload)       \
+    ORVEX_UI_CLASS(OrvexEngine::EventSystems::receiver, void, #receiver)      \
+    {                                                                         \
+        c.Implements<OrvexEngine::EventSystems::IEventReceiver>();            \
+        c.AbstractMethod<void(OrvexEngine::EventSystems::payload*)>(#method); \
     }
 ORVEX_UI_EVENT_KINDS(ORVEX_UI_REGISTER_RECEIVER)
 #undef ORVEX_UI_REGISTER_RECEIVER

@@ -61,8 +61,8 @@ KESTRO_CLASS(OrvexEngine::EventSystems::EventTrigger, OrvexEngine::MonoBehaviour
     c.Method<&EventTrigger::set_triggers>("set_triggers");
     c.Method<&EventTrigger::get_delegates>("get_delegates");
     c.Method<&EventTrigger::set_delegates>("set_delegates");
-#define ORVEX_UI_TRIGGER_IMPLEMENTS(id, kind, receiver, method, payload)     \
-    c.Implements<OrvexEngine::EventSystems::receiver>();                     \
+#define ORVEX_UI_TRIGGER_IMPLEMENTS(id, kind, receiver, method, payload) \
+    c.Implements<OrvexEngine::EventSystems::receiver>();                 \
     c.Method<&EventTrigger::method>(#method, Kestro::kMethodPublic | Kestro::kMethodVirtual);
     ORVEX_UI_EVENT_KINDS(ORVEX_UI_TRIGGER_IMPLEMENTS)
 #undef ORVEX_UI_TRIGGER_IMPLEMENTS

@@ -39,7 +39,10 @@ struct EventTrigger : MonoBehaviour
     void Forward(UIEventKind kind, SystemEventInfo* info);
 
 #define ORVEX_UI_TRIGGER_RECEIVER(id, kind, receiver, method, payload) \
-    void method(payload* info) { Forward(UIEventKind::kind, info); }
+    void method(payload* info)                                         \
+    {                                                                  \
+        Forward(UIEventKind::kind, info);                              \
+    }
     ORVEX_UI_EVENT_KINDS(ORVEX_UI_TRIGGER_RECEIVER)
 #undef ORVEX_UI_TRIGGER_RECEIVER
 };

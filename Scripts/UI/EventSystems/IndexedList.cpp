@@ -247,8 +247,7 @@ void IndexedList::Insert(std::int32_t, Kestro::Object*)
 
 Kestro::Object* IndexedList::GetEnumerator()
 {
-    Kestro::Raise<Kestro::NotImplementedException>(
-        "An indexed list is not enumerated: walk its elements by position.");
+    Kestro::Raise<Kestro::NotImplementedException>("An indexed list is not enumerated: walk its elements by position.");
 }
 } // namespace UI
 } // namespace OrvexEngine

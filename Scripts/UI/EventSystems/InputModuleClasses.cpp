@@ -4,8 +4,9 @@
 #include "Scripts/UI/EventSystems/InputModules.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
-#define ORVEX_UI_MODULE_CLASS(Type, Base, name) \
-    KESTRO_CLASS(Type, Base, OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace, name)
+#define ORVEX_UI_MODULE_CLASS(Type, Base, name)                                                                      \
+    KESTRO_CLASS(Type, Base, OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace, \
+                 name)
 
 namespace InputModuleClasses
 {
@@ -16,8 +17,8 @@ constexpr std::uint16_t kSetting = Kestro::kFieldPrivate;
 ORVEX_UI_MODULE_CLASS(OrvexEngine::EventSystems::InputModuleBase, OrvexEngine::EventSystems::UIElementBehaviour,
                       "InputModuleBase")
 {
-    using OrvexEngine::EventSystems::InputModuleBase;
     using InputModuleClasses::kOverridable;
+    using OrvexEngine::EventSystems::InputModuleBase;
     c.Flags(Kestro::kClassAbstract);
     c.Field("m_RaycastResultCache", &InputModuleBase::m_RaycastResultCache, Kestro::kFieldFamily);
     c.Field("m_MoveInfo", &InputModuleBase::m_MoveInfo, Kestro::kFieldPrivate);
@@ -71,8 +72,8 @@ ORVEX_UI_MODULE_CLASS(OrvexEngine::EventSystems::MouseFrameState, Kestro::Object
 ORVEX_UI_MODULE_CLASS(OrvexEngine::EventSystems::PointerInputModuleBase, OrvexEngine::EventSystems::InputModuleBase,
                       "PointerInputModuleBase")
 {
-    using OrvexEngine::EventSystems::PointerInputModuleBase;
     using InputModuleClasses::kOverridable;
+    using OrvexEngine::EventSystems::PointerInputModuleBase;
     c.Flags(Kestro::kClassAbstract);
     c.Field("m_PointerMap", &PointerInputModuleBase::m_PointerMap, Kestro::kFieldFamily);
     c.Field("m_MouseState", &PointerInputModuleBase::m_MouseState, Kestro::kFieldPrivate);
@@ -94,8 +95,8 @@ ORVEX_UI_MODULE_CLASS(OrvexEngine::EventSystems::PointerInputModuleBase, OrvexEn
 ORVEX_UI_MODULE_CLASS(OrvexEngine::EventSystems::StandaloneInputModule,
                       OrvexEngine::EventSystems::PointerInputModuleBase, "StandaloneInputModule")
 {
-    using OrvexEngine::EventSystems::StandaloneInputModule;
     using InputModuleClasses::kSetting;
+    using OrvexEngine::EventSystems::StandaloneInputModule;
     auto serialized = [](Kestro::Field& field) -> Kestro::Field& {
         return field.AddAttribute(Kestro::ClassOf<OrvexEngine::SerializeField*>());
     };

@@ -77,7 +77,8 @@ GameObject* InputModuleBase::CommonAncestor(GameObject* a, GameObject* b)
     if (!OrvexEngine::Object::op_Implicit(a) || !OrvexEngine::Object::op_Implicit(b))
         return nullptr;
     for (Transform* first = a->get_transform(); OrvexEngine::Object::op_Implicit(first); first = first->get_parent())
-        for (Transform* second = b->get_transform(); OrvexEngine::Object::op_Implicit(second); second = second->get_parent())
+        for (Transform* second = b->get_transform(); OrvexEngine::Object::op_Implicit(second);
+             second = second->get_parent())
             if (OrvexEngine::Object::CompareBaseObjects(first, second))
                 return first->get_gameObject();
     return nullptr;
@@ -102,9 +103,11 @@ void InputModuleBase::UpdateHover(PointerEventInfo* pointer, GameObject* newTarg
     GameObject* root = CommonAncestor(pointer->m_EnteredObject, newTarget);
     if (OrvexEngine::Object::op_Implicit(pointer->m_EnteredObject))
     {
-        for (Transform* t = pointer->m_EnteredObject->get_transform(); OrvexEngine::Object::op_Implicit(t); t = t->get_parent())
+        for (Transform* t = pointer->m_EnteredObject->get_transform(); OrvexEngine::Object::op_Implicit(t);
+             t = t->get_parent())
         {
-            if (OrvexEngine::Object::op_Implicit(root) && OrvexEngine::Object::CompareBaseObjects(root->get_transform(), t))
+            if (OrvexEngine::Object::op_Implicit(root) &&
+                OrvexEngine::Object::CompareBaseObjects(root->get_transform(), t))
                 break;
             GameObject* left = t->get_gameObject();
             EventDispatch::Execute(left, pointer, UIEventKind::PointerExit);
@@ -112,7 +115,8 @@ void InputModuleBase::UpdateHover(PointerEventInfo* pointer, GameObject* newTarg
         }
     }
     pointer->m_EnteredObject = newTarget;
-    for (Transform* t = newTarget->get_transform(); OrvexEngine::Object::op_Implicit(t) && !OrvexEngine::Object::CompareBaseObjects(t->get_gameObject(), root);
+    for (Transform* t = newTarget->get_transform();
+         OrvexEngine::Object::op_Implicit(t) && !OrvexEngine::Object::CompareBaseObjects(t->get_gameObject(), root);
          t = t->get_parent())
     {
         GameObject* entered = t->get_gameObject();
@@ -218,7 +222,8 @@ PointerEventInfo* PointerInputModuleBase::TouchPointerInfo(const TouchRecord& to
     if (pressed)
         pointer->m_Delta = Vector2{0.0F, 0.0F};
     else
-        pointer->m_Delta = Vector2{touch.m_Position.x - pointer->m_Position.x, touch.m_Position.y - pointer->m_Position.y};
+        pointer->m_Delta =
+            Vector2{touch.m_Position.x - pointer->m_Position.x, touch.m_Position.y - pointer->m_Position.y};
     pointer->m_Position = touch.m_Position;
     pointer->m_Button = PointerButton::Left;
     m_EventSystem->RaycastAll(pointer, m_RaycastResultCache);
@@ -363,9 +368,7 @@ void PointerInputModuleBase::PressSteps(PointerEventInfo* pointer, bool touchFor
         pressed = EventDispatch::GetReceiverInParents<IClickReceiver>(target);
     const float time = UIEngineCalls::UnscaledTime();
     if (OrvexEngine::Object::CompareBaseObjects(pressed, pointer->m_LastPressedObject))
-        pointer->m_ClickCount = time - pointer->m_ClickTime < kDoubleClickSeconds
-                                    ? pointer->m_ClickCount + 1
-                                    : 1;
+        pointer->m_ClickCount = time - pointer->m_ClickTime < kDoubleClickSeconds ? pointer->m_ClickCount + 1 : 1;
     else
         pointer->m_ClickCount = 1;
     pointer->set_pressedObject(pressed);

@@ -131,8 +131,7 @@ struct PointerInputModuleBase : InputModuleBase
     bool IsPointerOverObject(std::int32_t pointerId) override;
     void ClearSelection();
     void DeselectIfSelectionChanged(GameObject* current, SystemEventInfo* info);
-    static bool ShouldStartDrag(Vector2 pressPosition, Vector2 currentPosition, float threshold,
-                                bool applyThreshold);
+    static bool ShouldStartDrag(Vector2 pressPosition, Vector2 currentPosition, float threshold, bool applyThreshold);
     Kestro::String* ToString();
 
 protected:

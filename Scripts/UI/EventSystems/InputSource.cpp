@@ -118,4 +118,5 @@ KESTRO_CLASS(OrvexEngine::EventSystems::InputSource, Kestro::Object, OrvexEngine
 KESTRO_CLASS(OrvexEngine::EventSystems::EngineInputSource, OrvexEngine::EventSystems::InputSource,
              OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace,
              "EngineInputSource")
-{}
+{
+}

@@ -71,7 +71,8 @@ struct EngineInputSource : InputSource
     bool GetButtonDown(Kestro::String* buttonName) override;
 
     // The signature texts, for whoever registers stand-ins.
-    static constexpr const char kMousePosition[] = "OrvexEngine.Input::INTERNAL_get_mousePosition(OrvexEngine.Vector3&)";
+    static constexpr const char kMousePosition[] =
+        "OrvexEngine.Input::INTERNAL_get_mousePosition(OrvexEngine.Vector3&)";
     static constexpr const char kMouseScrollDelta[] =
         "OrvexEngine.Input::INTERNAL_get_mouseScrollDelta(OrvexEngine.Vector2&)";
     static constexpr const char kMouseButtonDown[] = "OrvexEngine.Input::GetMouseButtonDown(System.Int32)";

@@ -182,8 +182,7 @@ KESTRO_CLASS(OrvexEngine::EventSystems::RaycasterRegistry, Kestro::Object, Orvex
 }
 
 KESTRO_CLASS(OrvexEngine::EventSystems::PhysicsRaycaster, OrvexEngine::EventSystems::RaycasterBase,
-             OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace,
-             "PhysicsRaycaster")
+             OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace, "PhysicsRaycaster")
 {
     using OrvexEngine::EventSystems::PhysicsRaycaster;
     static const OrvexEngine::RequiredComponentTypes s_RequiresCamera{{Kestro::ClassOf<OrvexEngine::Camera*>()}};

@@ -67,11 +67,12 @@ struct ListRecycler
     static ObjectRecycler* Pool()
     {
         if (s_Pool == nullptr)
-            s_Pool = ObjectRecycler::New(
-                ObjectRecycler::Factory::New([] { return static_cast<Kestro::Object*>(Kestro::ListRef<T>::New().Get()); }),
-                nullptr, ObjectRecycler::Action::New([](Kestro::Object* list) {
-                    Kestro::ListRef<T>(static_cast<Kestro::ListObject*>(list)).Clear();
-                }));
+            s_Pool = ObjectRecycler::New(ObjectRecycler::Factory::New([] {
+                                             return static_cast<Kestro::Object*>(Kestro::ListRef<T>::New().Get());
+                                         }),
+                                         nullptr, ObjectRecycler::Action::New([](Kestro::Object* list) {
+                                             Kestro::ListRef<T>(static_cast<Kestro::ListObject*>(list)).Clear();
+                                         }));
         return s_Pool;
     }
 

@@ -39,20 +39,20 @@ FloatTransitionCallback* FloatTransitionCallback::New()
 } // namespace UI
 } // namespace OrvexEngine
 
-#define ORVEX_UI_RUNTIME_EVENT_CLASS(Type, namespaceName, name)                                     \
-    KESTRO_CLASS(Type, Kestro::Object, OrvexEngine::EventSystems::kUIImage, namespaceName, name)  \
-    {                                                                                               \
-        c.Flags(Kestro::kClassSerializable);                                                        \
-        c.Field("m_Listeners", &Type::m_Listeners, Kestro::kFieldPrivate);                          \
-        c.Constructor<&Type::Ctor>();                                                               \
-        c.Method<&Type::AddListener>("AddListener");                                                \
-        c.Method<&Type::RemoveListener>("RemoveListener");                                          \
-        c.Method<&Type::RemoveAllListeners>("RemoveAllListeners");                                  \
-        c.Method<&Type::Invoke>("Invoke");                                                          \
+#define ORVEX_UI_RUNTIME_EVENT_CLASS(Type, namespaceName, name)                                  \
+    KESTRO_CLASS(Type, Kestro::Object, OrvexEngine::EventSystems::kUIImage, namespaceName, name) \
+    {                                                                                            \
+        c.Flags(Kestro::kClassSerializable);                                                     \
+        c.Field("m_Listeners", &Type::m_Listeners, Kestro::kFieldPrivate);                       \
+        c.Constructor<&Type::Ctor>();                                                            \
+        c.Method<&Type::AddListener>("AddListener");                                             \
+        c.Method<&Type::RemoveListener>("RemoveListener");                                       \
+        c.Method<&Type::RemoveAllListeners>("RemoveAllListeners");                               \
+        c.Method<&Type::Invoke>("Invoke");                                                       \
     }
 
-ORVEX_UI_RUNTIME_EVENT_CLASS(OrvexEngine::EventSystems::TriggerCallback, OrvexEngine::EventSystems::kEventSystemsNamespace,
-                             "TriggerCallback")
+ORVEX_UI_RUNTIME_EVENT_CLASS(OrvexEngine::EventSystems::TriggerCallback,
+                             OrvexEngine::EventSystems::kEventSystemsNamespace, "TriggerCallback")
 ORVEX_UI_RUNTIME_EVENT_CLASS(OrvexEngine::UI::ColorTransitionCallback, OrvexEngine::UI::kUINamespace,
                              "ColorTransitionCallback")
 ORVEX_UI_RUNTIME_EVENT_CLASS(OrvexEngine::UI::FloatTransitionCallback, OrvexEngine::UI::kUINamespace,

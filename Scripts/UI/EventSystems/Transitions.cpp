@@ -76,7 +76,7 @@ bool TransitionRoutine<Record>::MoveNext()
     if (m_Elapsed < duration)
     {
         m_Elapsed += m_Record.GetIgnoreTimescale() ? EventSystems::UIEngineCalls::UnscaledDeltaTime()
-                                                    : EventSystems::UIEngineCalls::DeltaTime();
+                                                   : EventSystems::UIEngineCalls::DeltaTime();
         m_Record.TweenValue(Mathf::Clamp01(m_Elapsed / duration));
         return true;
     }
@@ -115,8 +115,8 @@ void TransitionRunner<Record>::StartTween(Record record)
         record.TweenValue(1.0F);
         return;
     }
-    auto* routine = static_cast<TransitionRoutine<Record>*>(
-        Kestro::Object::New(Kestro::ClassOf<TransitionRoutine<Record>*>()));
+    auto* routine =
+        static_cast<TransitionRoutine<Record>*>(Kestro::Object::New(Kestro::ClassOf<TransitionRoutine<Record>*>()));
     routine->m_Record = record;
     m_Running = routine;
     m_Host->StartCoroutine(reinterpret_cast<Kestro::IEnumerator*>(routine));
@@ -171,25 +171,25 @@ ORVEX_UI_TWEEN_CLASS(OrvexEngine::UI::FloatTransition, void, "FloatTransition")
     c.Method<&FloatTransition::GetDuration>("GetDuration");
 }
 
-#define ORVEX_UI_TWEEN_RUNNER_CLASSES(Record, routineName, runnerName)                                      \
+#define ORVEX_UI_TWEEN_RUNNER_CLASSES(Record, routineName, runnerName)                                             \
     ORVEX_UI_TWEEN_CLASS(OrvexEngine::UI::TransitionRoutine<OrvexEngine::UI::Record>, Kestro::Object, routineName) \
-    {                                                                                                        \
-        using Routine = OrvexEngine::UI::TransitionRoutine<OrvexEngine::UI::Record>;                         \
-        c.Implements<Kestro::IEnumerator>();                                                                 \
-        c.Field("m_Record", &Routine::m_Record, Kestro::kFieldPrivate);                                      \
-        c.Field("m_Elapsed", &Routine::m_Elapsed, Kestro::kFieldPrivate);                                    \
-        c.Field("m_Stage", &Routine::m_Stage, Kestro::kFieldPrivate);                                        \
-        c.Method<&Routine::MoveNext>("MoveNext");                                                            \
-        c.Method<&Routine::get_Current>("get_Current");                                                      \
-        c.Method<&Routine::Reset>("Reset");                                                                  \
-    }                                                                                                        \
-    ORVEX_UI_TWEEN_CLASS(OrvexEngine::UI::TransitionRunner<OrvexEngine::UI::Record>, Kestro::Object, runnerName) \
-    {                                                                                                        \
-        using Runner = OrvexEngine::UI::TransitionRunner<OrvexEngine::UI::Record>;                           \
-        c.Field("m_Host", &Runner::m_Host, Kestro::kFieldPrivate);                                           \
-        c.Field("m_Running", &Runner::m_Running, Kestro::kFieldPrivate);                                     \
-        c.Method<&Runner::Init>("Init");                                                                     \
-        c.Method<&Runner::StartTween>("StartTween");                                                         \
+    {                                                                                                              \
+        using Routine = OrvexEngine::UI::TransitionRoutine<OrvexEngine::UI::Record>;                               \
+        c.Implements<Kestro::IEnumerator>();                                                                       \
+        c.Field("m_Record", &Routine::m_Record, Kestro::kFieldPrivate);                                            \
+        c.Field("m_Elapsed", &Routine::m_Elapsed, Kestro::kFieldPrivate);                                          \
+        c.Field("m_Stage", &Routine::m_Stage, Kestro::kFieldPrivate);                                              \
+        c.Method<&Routine::MoveNext>("MoveNext");                                                                  \
+        c.Method<&Routine::get_Current>("get_Current");                                                            \
+        c.Method<&Routine::Reset>("Reset");                                                                        \
+    }                                                                                                              \
+    ORVEX_UI_TWEEN_CLASS(OrvexEngine::UI::TransitionRunner<OrvexEngine::UI::Record>, Kestro::Object, runnerName)   \
+    {                                                                                                              \
+        using Runner = OrvexEngine::UI::TransitionRunner<OrvexEngine::UI::Record>;                                 \
+        c.Field("m_Host", &Runner::m_Host, Kestro::kFieldPrivate);                                                 \
+        c.Field("m_Running", &Runner::m_Running, Kestro::kFieldPrivate);                                           \
+        c.Method<&Runner::Init>("Init");                                                                           \
+        c.Method<&Runner::StartTween>("StartTween");                                                               \
     }
 
 ORVEX_UI_TWEEN_RUNNER_CLASSES(ColorTransition, "ColorTransitionRoutine", "ColorTransitionRunner")
