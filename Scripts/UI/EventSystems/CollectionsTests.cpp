@@ -94,16 +94,16 @@ TEST_F(Collections, RemoveWhereSortAndManyElementsKeepTheMapExact)
     for (Kestro::Object* element : e)
         list->Add(element);
     // Every third one goes; the element moved into a freed position is examined in turn.
-    list->RemoveWhere(IndexedList::Predicate::New([](Kestro::Object* element) {
-        return std::stoi(static_cast<Kestro::String*>(element)->ToUTF8()) % 3 == 0;
-    }));
+    list->RemoveWhere(IndexedList::Predicate::New(
+        [](Kestro::Object* element) { return std::stoi(static_cast<Kestro::String*>(element)->ToUTF8()) % 3 == 0; }));
     EXPECT_EQ(200, list->get_Count());
     for (int i = 0; i < 300; ++i)
         EXPECT_EQ(i % 3 != 0, list->Contains(e[i])) << i;
     ExpectConsistent(list);
 
     list->SortBy(IndexedList::Comparison::New([](Kestro::Object* a, Kestro::Object* b) {
-        return std::stoi(static_cast<Kestro::String*>(a)->ToUTF8()) - std::stoi(static_cast<Kestro::String*>(b)->ToUTF8());
+        return std::stoi(static_cast<Kestro::String*>(a)->ToUTF8()) -
+               std::stoi(static_cast<Kestro::String*>(b)->ToUTF8());
     }));
     for (std::int32_t i = 1; i < list->get_Count(); ++i)
         EXPECT_LT(std::stoi(static_cast<Kestro::String*>(list->get_Item(i - 1))->ToUTF8()),

@@ -84,10 +84,10 @@ UI_TEST_CLASS(UITestScripts::RecorderBase, OrvexEngine::EventSystems::UIElementB
     c.Field("m_NoDragThreshold", &UITestScripts::RecorderBase::m_NoDragThreshold);
 }
 
-#define UI_TEST_RECORDER_CLASS(id, kind, receiver, method, payload)                                           \
-    UI_TEST_CLASS(UITestScripts::kind##Recorder, UITestScripts::RecorderBase, #kind "Recorder")              \
-    {                                                                                                         \
-        c.Implements<OrvexEngine::EventSystems::receiver>();                                                  \
+#define UI_TEST_RECORDER_CLASS(id, kind, receiver, method, payload)                                                \
+    UI_TEST_CLASS(UITestScripts::kind##Recorder, UITestScripts::RecorderBase, #kind "Recorder")                    \
+    {                                                                                                              \
+        c.Implements<OrvexEngine::EventSystems::receiver>();                                                       \
         c.Method<&UITestScripts::kind##Recorder::method>(#method, Kestro::kMethodPublic | Kestro::kMethodVirtual); \
     }
 ORVEX_UI_EVENT_KINDS(UI_TEST_RECORDER_CLASS)

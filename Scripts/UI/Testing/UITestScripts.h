@@ -38,7 +38,10 @@ ORVEX_UI_EVENT_KINDS(UI_TEST_RECORDER)
 struct Recorder : RecorderBase
 {
 #define UI_TEST_RECORDER_METHOD(id, kind, receiver, method, payload) \
-    void method(payload* info) { Record(#kind, info); }
+    void method(payload* info)                                       \
+    {                                                                \
+        Record(#kind, info);                                         \
+    }
     ORVEX_UI_EVENT_KINDS(UI_TEST_RECORDER_METHOD)
 #undef UI_TEST_RECORDER_METHOD
 };

@@ -219,7 +219,8 @@ protected:
         return taken;
     }
 
-    MonoTest::ScopedMonoManager m_Manager{{"OrvexEngine.dll", OrvexEngine::EventSystems::kUIImage, MonoTest::kTestImage}};
+    MonoTest::ScopedMonoManager m_Manager{
+        {"OrvexEngine.dll", OrvexEngine::EventSystems::kUIImage, MonoTest::kTestImage}};
     TimeManager* m_TimeManager = nullptr;
     DelayedCallManager* m_Calls = nullptr;
     OrvexEngine::EventSystems::ScriptedInputSource* m_Input = nullptr;
