@@ -57,7 +57,8 @@ protected:
         return camera;
     }
 
-    ListedRaycaster* MakeRaycaster(const char* name, Camera* camera, std::int32_t sortOrder = RaycasterBase::kLowestPriority)
+    ListedRaycaster* MakeRaycaster(const char* name, Camera* camera,
+                                   std::int32_t sortOrder = RaycasterBase::kLowestPriority)
     {
         auto* raycaster = Add<ListedRaycaster>(Make(name));
         raycaster->m_Camera = camera;
