@@ -141,7 +141,8 @@ TEST_F(Modules, ADragBeginsOnceThePointerMovesTheThresholdFromThePress)
         m_Input->m_MousePosition = Vector2{100.0F + c.move.x, 100.0F + c.move.y};
         Frame();
         const Strings dragged = Only(TakeLog(), {"DragBegin", "Drag"});
-        EXPECT_EQ(c.begins ? (Strings{"item:DragBegin", "item:Drag"}) : Strings{}, dragged) << c.move.x << ", " << c.move.y;
+        EXPECT_EQ(c.begins ? (Strings{"item:DragBegin", "item:Drag"}) : Strings{}, dragged)
+            << c.move.x << ", " << c.move.y;
         m_Input->ReleaseMouseButton(0);
         Frame();
         // The pressed object is the drag object: the release over it still clicks.
