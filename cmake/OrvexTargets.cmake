@@ -82,7 +82,7 @@ endfunction()
 # benchmarks and fuzz targets only.
 function(orvex_add_test_support)
   set(headers)
-  foreach(root Runtime Platform Classes)
+  foreach(root Runtime Platform Classes Scripts)
     file(GLOB_RECURSE matches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*.h)
     list(FILTER matches INCLUDE REGEX "/Testing/")
     list(APPEND headers ${matches})

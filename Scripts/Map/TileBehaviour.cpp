@@ -1,0 +1,141 @@
+#include "Scripts/Map/TileBehaviour.h"
+
+#include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Physics/Physics.h"
+#include "Scripts/Map/EngineCalls.h"
+#include "Scripts/Map/MapBehaviour.h"
+#include "Scripts/Map/MapImage.h"
+
+#include <string>
+
+KESTRO_CLASS(OrvexSlippyMap::TileAnchor, void, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace, "TileAnchor")
+{
+    using OrvexSlippyMap::TileAnchor;
+    c.Value("TopLeft", TileAnchor::TopLeft);
+    c.Value("TopCentre", TileAnchor::TopCentre);
+    c.Value("TopRight", TileAnchor::TopRight);
+    c.Value("MiddleLeft", TileAnchor::MiddleLeft);
+    c.Value("MiddleCentre", TileAnchor::MiddleCentre);
+    c.Value("MiddleRight", TileAnchor::MiddleRight);
+    c.Value("BottomLeft", TileAnchor::BottomLeft);
+    c.Value("BottomCentre", TileAnchor::BottomCentre);
+    c.Value("BottomRight", TileAnchor::BottomRight);
+}
+
+KESTRO_CLASS(OrvexSlippyMap::TileBehaviour, OrvexEngine::MonoBehaviour, OrvexSlippyMap::kMapImage,
+             OrvexSlippyMap::kMapNamespace, "TileBehaviour")
+{
+    using OrvexSlippyMap::TileBehaviour;
+    c.Field("m_IsShowing", &TileBehaviour::m_IsShowing, Kestro::kFieldPrivate);
+    c.Field("m_FadeDuration", &TileBehaviour::m_FadeDuration, Kestro::kFieldPrivate);
+    c.Field("m_ShowStartTime", &TileBehaviour::m_ShowStartTime, Kestro::kFieldPrivate);
+    c.Field("m_Texture", &TileBehaviour::m_Texture, Kestro::kFieldPrivate);
+    c.Field("m_Alpha", &TileBehaviour::m_Alpha, Kestro::kFieldPrivate);
+    c.Field("m_RendererEnabled", &TileBehaviour::m_RendererEnabled, Kestro::kFieldPrivate);
+    c.Field("m_Anchor", &TileBehaviour::m_Anchor, Kestro::kFieldPrivate);
+    c.Constructor<&TileBehaviour::Ctor>();
+    c.Method<&TileBehaviour::CreateTileTemplate>("CreateTileTemplate");
+    c.Method<&TileBehaviour::CreateTileTemplateDefault>("CreateTileTemplate");
+    c.Method<&TileBehaviour::CreateTileTemplateNamed>("CreateTileTemplate");
+    c.Method<&TileBehaviour::CreateTileTemplateAnchored>("CreateTileTemplate");
+    c.Method<&TileBehaviour::GetTileKey>("GetTileKey");
+    c.Method<&TileBehaviour::SetTexture>("SetTexture");
+    c.Method<&TileBehaviour::Show>("Show");
+    c.Method<&TileBehaviour::get_IsShowing>("get_IsShowing");
+    c.Method<&TileBehaviour::get_FadeDuration>("get_FadeDuration");
+    c.Method<&TileBehaviour::set_FadeDuration>("set_FadeDuration");
+    c.Method<&TileBehaviour::Update>("Update");
+}
+
+namespace OrvexSlippyMap
+{
+TileQuadExtent TileQuadExtentOf(std::int32_t anchor)
+{
+    switch (static_cast<TileAnchor>(anchor))
+    {
+        case TileAnchor::TopLeft: return {0.0F, 1.0F, -1.0F, 0.0F};
+        case TileAnchor::TopCentre: return {-0.5F, 0.5F, -1.0F, 0.0F};
+        case TileAnchor::TopRight: return {-1.0F, 0.0F, -1.0F, 0.0F};
+        case TileAnchor::MiddleLeft: return {0.0F, 1.0F, -0.5F, 0.5F};
+        case TileAnchor::MiddleRight: return {-1.0F, 0.0F, -0.5F, 0.5F};
+        case TileAnchor::BottomLeft: return {0.0F, 1.0F, 0.0F, 1.0F};
+        case TileAnchor::BottomCentre: return {-0.5F, 0.5F, 0.0F, 1.0F};
+        case TileAnchor::BottomRight: return {-1.0F, 0.0F, 0.0F, 1.0F};
+        case TileAnchor::MiddleCentre:
+        default: return {-0.5F, 0.5F, -0.5F, 0.5F};
+    }
+}
+
+void TileBehaviour::Ctor()
+{
+    m_FadeDuration = 0.5F;
+    m_Alpha = 1.0F;
+    m_Anchor = static_cast<std::int32_t>(TileAnchor::MiddleCentre);
+}
+
+TileBehaviour* TileBehaviour::CreateTileTemplate(Kestro::String* name, std::int32_t anchor)
+{
+    OrvexEngine::GameObject* tileObject =
+        OrvexEngine::GameObject::New(name != nullptr ? name : Kestro::String::New(kDefaultTemplateName));
+    TileBehaviour* tile = tileObject->AddComponent<TileBehaviour>();
+    const TileQuadExtent extent = TileQuadExtentOf(anchor);
+    const bool known = anchor >= 0 && anchor <= 8;
+    tile->m_Anchor = known ? anchor : static_cast<std::int32_t>(TileAnchor::MiddleCentre);
+    (void)extent; // the quad's vertices, once tiles carry a mesh
+    OrvexEngine::BoxCollider* collider = tileObject->AddComponent<OrvexEngine::BoxCollider>();
+    collider->set_size(OrvexEngine::Vector3{1.0F, 0.0F, 1.0F});
+    return tile;
+}
+
+Kestro::String* TileBehaviour::GetTileKey(std::int32_t zoom, std::int32_t column, std::int32_t row)
+{
+    return Kestro::String::New(std::to_string(zoom) + "_" + std::to_string(column) + "_" + std::to_string(row));
+}
+
+void TileBehaviour::SetTexture(OrvexEngine::Texture2D* texture)
+{
+    m_Texture = texture;
+    if (Object::op_Implicit(texture))
+    {
+        texture->set_wrapMode(OrvexEngine::TextureWrapMode::Clamp);
+        texture->set_filterMode(OrvexEngine::FilterMode::Trilinear);
+    }
+    m_RendererEnabled = true;
+    Show();
+}
+
+void TileBehaviour::Show()
+{
+    m_IsShowing = true;
+    m_Alpha = 0.0F;
+    m_ShowStartTime = EngineCalls::Time();
+}
+
+void TileBehaviour::ReleaseTexture()
+{
+    if (Object::op_Implicit(m_Texture))
+        Object::DestroyImmediate(m_Texture);
+    m_Texture = nullptr;
+    m_RendererEnabled = false;
+    m_IsShowing = false;
+}
+
+void TileBehaviour::Update()
+{
+    if (!m_IsShowing)
+        return;
+    const float elapsed = EngineCalls::Time() - m_ShowStartTime;
+    float alpha = 1.0F;
+    if (m_FadeDuration >= elapsed)
+    {
+        alpha = elapsed / m_FadeDuration;
+    }
+    else
+    {
+        m_IsShowing = false;
+        // The layers may now release the tiles this one replaces.
+        MapBehaviour::get_Instance()->set_IsDirty(true);
+    }
+    m_Alpha = alpha;
+}
+} // namespace OrvexSlippyMap
