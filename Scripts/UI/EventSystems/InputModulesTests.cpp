@@ -339,3 +339,52 @@ TEST_F(Modules, SubmitGoesBeforeCancelAndAUsedUpdateStopsNavigation)
     EXPECT_EQ((Strings{"selected:SelectedUpdate"}), Only(TakeLog(), {"SelectedUpdate", "Submit", "Cancel", "Move"}));
 }
 } // namespace InputModulesTests
+
+namespace InputModulesTests
+{
+TEST_F(Modules, DeactivationSendsExitForEveryHoverChainAndClearsTheSelection)
+{
+    GameObject* parent = Make("parent");
+    GameObject* child = Make("child", parent);
+    Add<UITestScripts::Recorder>(parent);
+    Add<UITestScripts::Recorder>(child);
+    Under(child);
+    Frame();
+    m_Events->SetSelection(child);
+    TakeLog();
+    m_Events->set_enabled(false);
+    EXPECT_EQ((Strings{"child:PointerExit", "parent:PointerExit", "child:Deselect"}),
+              Only(TakeLog(), {"PointerExit", "Deselect"}));
+    EXPECT_EQ(nullptr, m_Events->get_selectedObject());
+    EXPECT_EQ(nullptr, Mouse());
+}
+
+// The older module: where the platform has no touch, the left mouse button stands in for a finger.
+class TouchModule : public UIFrameTest
+{};
+
+TEST_F(TouchModule, TheMouseStandsInForAFingerWithoutTouchSupport)
+{
+    GameObject* events = Make("events");
+    Add<EventSystem>(events);
+    auto* module = Add<OrvexEngine::EventSystems::TouchInputModule>(events);
+    auto* raycaster = Add<UITestScripts::ListedRaycaster>(Make("raycaster"));
+    GameObject* item = Make("item");
+    Add<UITestScripts::Recorder>(item);
+    raycaster->AddHit(item, 1.0F);
+
+    m_Input->m_TouchSupported = false;
+    EXPECT_TRUE(module->UsesMouseAsTouch());
+    EXPECT_FALSE(module->IsSupported());
+    module->set_forceModuleActive(true);
+    Frame();
+    TakeLog();
+    m_Input->PressMouseButton(0);
+    Frame();
+    m_Input->ReleaseMouseButton(0);
+    Frame();
+    EXPECT_EQ((Strings{"item:PointerEnter", "item:PointerDown", "item:PointerUp", "item:Click", "item:PointerExit"}),
+              Only(TakeLog(), {"PointerEnter", "PointerDown", "PointerUp", "Click", "PointerExit"}));
+    EXPECT_NE(std::string::npos, module->ToString()->ToUTF8().find("faked from the mouse"));
+}
+} // namespace InputModulesTests
