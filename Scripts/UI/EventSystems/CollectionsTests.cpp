@@ -19,12 +19,12 @@ using OrvexEngine::UI::IndexedList;
 using OrvexEngine::UI::ListRecycler;
 using OrvexEngine::UI::ObjectRecycler;
 
-// Plain script objects to hold in the lists.
-std::vector<Kestro::Object*> MakeElements(int count)
+// Plain script objects to hold in the lists, in a script array the collector sees.
+Kestro::ArrayRef<Kestro::Object*> MakeElements(int count)
 {
-    std::vector<Kestro::Object*> elements;
+    Kestro::ArrayRef<Kestro::Object*> elements = Kestro::ArrayRef<Kestro::Object*>::New(count);
     for (int i = 0; i < count; ++i)
-        elements.push_back(Kestro::String::New(std::to_string(i)));
+        elements.SetAt(i, Kestro::String::New(std::to_string(i)));
     return elements;
 }
 
@@ -41,46 +41,46 @@ class Collections : public UIFrameTest
 
 TEST_F(Collections, RemovalsMoveTheLastElementIntoTheHole)
 {
-    std::vector<Kestro::Object*> e = MakeElements(5);
+    Kestro::ArrayRef<Kestro::Object*> e = MakeElements(5);
     IndexedList* list = IndexedList::New();
-    for (Kestro::Object* element : e)
-        list->Add(element);
-    EXPECT_FALSE(list->AddIfAbsent(e[2]));
+    for (std::int32_t i = 0; i < e.Length(); ++i)
+        list->Add(e.GetAt(i));
+    EXPECT_FALSE(list->AddIfAbsent(e.GetAt(2)));
 
     // The last one goes: the others keep their order.
-    EXPECT_TRUE(list->Remove(e[4]));
-    EXPECT_EQ(e[3], list->get_Item(3));
+    EXPECT_TRUE(list->Remove(e.GetAt(4)));
+    EXPECT_EQ(e.GetAt(3), list->get_Item(3));
     // Another one goes: the last one takes its place.
-    EXPECT_TRUE(list->Remove(e[1]));
+    EXPECT_TRUE(list->Remove(e.GetAt(1)));
     EXPECT_EQ(3, list->get_Count());
-    EXPECT_EQ(e[3], list->get_Item(1));
-    EXPECT_EQ(1, list->IndexOf(e[3]));
-    EXPECT_EQ(-1, list->IndexOf(e[1]));
-    EXPECT_FALSE(list->Remove(e[1]));
+    EXPECT_EQ(e.GetAt(3), list->get_Item(1));
+    EXPECT_EQ(1, list->IndexOf(e.GetAt(3)));
+    EXPECT_EQ(-1, list->IndexOf(e.GetAt(1)));
+    EXPECT_FALSE(list->Remove(e.GetAt(1)));
     ExpectConsistent(list);
 
     // Writing a position forgets the element held there.
-    list->set_Item(0, e[4]);
-    EXPECT_TRUE(list->Contains(e[4]));
-    EXPECT_FALSE(list->Contains(e[0]));
+    list->set_Item(0, e.GetAt(4));
+    EXPECT_TRUE(list->Contains(e.GetAt(4)));
+    EXPECT_FALSE(list->Contains(e.GetAt(0)));
     ExpectConsistent(list);
 
     list->Clear();
     EXPECT_EQ(0, list->get_Count());
-    EXPECT_FALSE(list->Contains(e[3]));
+    EXPECT_FALSE(list->Contains(e.GetAt(3)));
 }
 
 TEST_F(Collections, RefusalsRaiseTheirErrors)
 {
-    std::vector<Kestro::Object*> e = MakeElements(2);
+    Kestro::ArrayRef<Kestro::Object*> e = MakeElements(2);
     IndexedList* list = IndexedList::New();
-    list->Add(e[0]);
+    list->Add(e.GetAt(0));
     auto raised = [](auto&& call) {
         Kestro::Exception* exception = Kestro::CatchExceptions(call);
         return exception != nullptr ? exception->GetClass() : nullptr;
     };
-    EXPECT_EQ(Kestro::ClassOf<Kestro::ArgumentException*>(), raised([&] { list->Add(e[0]); }));
-    EXPECT_EQ(Kestro::ClassOf<Kestro::NotSupportedException*>(), raised([&] { list->Insert(0, e[1]); }));
+    EXPECT_EQ(Kestro::ClassOf<Kestro::ArgumentException*>(), raised([&] { list->Add(e.GetAt(0)); }));
+    EXPECT_EQ(Kestro::ClassOf<Kestro::NotSupportedException*>(), raised([&] { list->Insert(0, e.GetAt(1)); }));
     EXPECT_EQ(Kestro::ClassOf<Kestro::NotImplementedException*>(), raised([&] { list->GetEnumerator(); }));
     EXPECT_EQ(1, list->get_Count());
     ExpectConsistent(list);
@@ -89,16 +89,16 @@ TEST_F(Collections, RefusalsRaiseTheirErrors)
 TEST_F(Collections, RemoveWhereSortAndManyElementsKeepTheMapExact)
 {
     // Enough elements to grow the map several times and to collide in it.
-    std::vector<Kestro::Object*> e = MakeElements(300);
+    Kestro::ArrayRef<Kestro::Object*> e = MakeElements(300);
     IndexedList* list = IndexedList::New();
-    for (Kestro::Object* element : e)
-        list->Add(element);
+    for (std::int32_t i = 0; i < e.Length(); ++i)
+        list->Add(e.GetAt(i));
     // Every third one goes; the element moved into a freed position is examined in turn.
     list->RemoveWhere(IndexedList::Predicate::New(
         [](Kestro::Object* element) { return std::stoi(static_cast<Kestro::String*>(element)->ToUTF8()) % 3 == 0; }));
     EXPECT_EQ(200, list->get_Count());
     for (int i = 0; i < 300; ++i)
-        EXPECT_EQ(i % 3 != 0, list->Contains(e[i])) << i;
+        EXPECT_EQ(i % 3 != 0, list->Contains(e.GetAt(i))) << i;
     ExpectConsistent(list);
 
     list->SortBy(IndexedList::Comparison::New([](Kestro::Object* a, Kestro::Object* b) {
