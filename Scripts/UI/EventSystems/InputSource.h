@@ -54,8 +54,9 @@ struct InputSource : Kestro::Object
     static InputSource* s_Engine;
 };
 
-// The engine's input, by the internal-call names of OrvexEngine.Input. Touch support is always
-// reported, as the device does.
+// The engine's input, by the internal-call names of OrvexEngine.Input (the input face registers
+// them in the programs that link it); the touches through the face's Input.GetTouch, found by name.
+// Touch support is always reported, as the device does.
 struct EngineInputSource : InputSource
 {
     Vector2 get_mousePosition() override;
