@@ -27,22 +27,29 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 
 bool IsSecretName(std::string_view name)
 {
-    std::string lower;
-    for (char c : name)
-        lower += LowerAscii(c);
-    static constexpr std::array<std::string_view, 12> kSecrets = {"key",   "apikey",       "api_key",   "api-key",
-                                                                  "token", "access_token", "auth",      "password",
-                                                                  "pass",  "secret",       "signature", "sig"};
-    for (std::string_view secret : kSecrets)
-    {
-        if (lower == secret)
-            return true;
-    }
-    return false;
+    return IsCredentialParameter(name);
 }
 } // namespace ServiceUrlsImpl
 
 static std::string RedactPlain(std::string_view url);
+
+bool IsCredentialParameter(std::string_view name)
+{
+    static constexpr std::string_view kCredentials[] = {
+        "key",       "apikey",        "api_key",          "api-key",       "access_token", "accesstoken", "token",
+        "auth",      "authorization", "secret",           "client_secret", "password",     "pass",        "pwd",
+        "signature", "sig",           "subscription-key", "sessionid",     "session",
+    };
+    std::string lower;
+    for (char c : name)
+        lower += ServiceUrlsImpl::LowerAscii(c);
+    for (std::string_view credential : kCredentials)
+    {
+        if (lower == credential)
+            return true;
+    }
+    return false;
+}
 
 bool IsHttpsUrl(std::string_view url)
 {

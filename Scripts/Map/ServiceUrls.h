@@ -14,6 +14,10 @@ namespace OrvexSlippyMap
 // indexes. Text that is no address comes back unchanged.
 std::string RedactUrl(std::string_view url);
 // True when the address uses https (any case).
+// Whether a query parameter's name (any case) names a credential: its value never reaches a log or
+// the tile cache's index.
+bool IsCredentialParameter(std::string_view name);
+
 bool IsHttpsUrl(std::string_view url);
 // True when it uses http or https.
 bool IsWebUrl(std::string_view url);

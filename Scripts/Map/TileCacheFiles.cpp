@@ -1,5 +1,7 @@
 #include "Scripts/Map/TileCacheFiles.h"
 
+#include "Scripts/Map/ServiceUrls.h"
+
 #include <pugixml.hpp>
 
 #include <dirent.h>
@@ -25,12 +27,6 @@ constexpr std::array<std::uint8_t, 8> kPNGSignature = {0x89, 'P', 'N', 'G', '\r'
 constexpr std::array<std::uint8_t, 12> kPNGEnd = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 // Tiles are small; a header claiming more is no tile.
 constexpr std::int32_t kMaxTileSide = 4096;
-// Query parameters whose values are credentials.
-constexpr std::string_view kCredentialParameters[] = {
-    "key",       "apikey",        "api_key",          "api-key",       "access_token", "accesstoken", "token",
-    "auth",      "authorization", "secret",           "client_secret", "password",     "pass",        "pwd",
-    "signature", "sig",           "subscription-key", "sessionid",     "session",
-};
 
 std::uint32_t ReadBigEndian32(const std::uint8_t* bytes)
 {
@@ -227,8 +223,7 @@ std::string IndexKeyOf(std::string_view url)
         const std::string_view parameter = parameters.substr(0, amp);
         parameters = amp == std::string_view::npos ? std::string_view() : parameters.substr(amp + 1);
         const std::string name = LowerASCII(parameter.substr(0, parameter.find('=')));
-        const bool secret = std::find(std::begin(kCredentialParameters), std::end(kCredentialParameters), name) !=
-                            std::end(kCredentialParameters);
+        const bool secret = IsCredentialParameter(name);
         if (secret || parameter.empty())
             continue;
         query.append(query.empty() ? "" : "&").append(parameter);

@@ -95,6 +95,9 @@ TEST(QuadKeyServiceUrls, SecretsNeverReachALoggedAddress)
          "https://imagery.test/m/aerial?output=xml&key=REDACTED"},
         {"https://p.test/tile?KEY=a&url=x&Token=b#frag", "https://p.test/tile?KEY=REDACTED&url=x&Token=REDACTED#frag"},
         {"https://user:pw@host.test/path?a=1", "https://REDACTED@host.test/path?a=1"},
+        // The same names the tile cache keeps out of its index.
+        {"https://t.test/a?client_secret=s&subscription-key=k&z=1",
+         "https://t.test/a?client_secret=REDACTED&subscription-key=REDACTED&z=1"},
         {"https://host.test/plain", "https://host.test/plain"},
         {"https://p.test/m?u=https%3a%2f%2fi.test%2fm%3fo%3dxml%26key%3ds3cret%26z%3d1",
          "https://p.test/m?u=https%3a%2f%2fi.test%2fm%3fo%3dxml%26key%3dREDACTED%26z%3d1"},
