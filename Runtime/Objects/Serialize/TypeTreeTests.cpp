@@ -219,12 +219,14 @@ TEST(TypeTree, FlatEncodingIsTakenAsStoredAndBoundedByTheData)
     TypeTree source;
     AddNode(source, "SInt32", "m_Count", 1);
     AddNode(source, "Custom", "m_Extra", 1);
-    std::vector<UInt8> bytes(8);
-    const SInt32 header[2] = {SInt32(source.GetNodeCount()), SInt32(source.GetStringBuffer().size())};
+    // Sized once and filled by copies: header, the nodes as stored, then the string buffer.
+    const size_t nodeBytes = source.GetNodeCount() * sizeof(TypeTreeNode);
+    const size_t stringBytes = source.GetStringBuffer().size();
+    std::vector<UInt8> bytes(8 + nodeBytes + stringBytes);
+    const SInt32 header[2] = {SInt32(source.GetNodeCount()), SInt32(stringBytes)};
     std::memcpy(bytes.data(), header, 8);
-    const UInt8* nodes = reinterpret_cast<const UInt8*>(&source.GetNode(0));
-    bytes.insert(bytes.end(), nodes, nodes + source.GetNodeCount() * sizeof(TypeTreeNode));
-    bytes.insert(bytes.end(), source.GetStringBuffer().begin(), source.GetStringBuffer().end());
+    std::memcpy(bytes.data() + 8, &source.GetNode(0), nodeBytes);
+    std::memcpy(bytes.data() + 8 + nodeBytes, source.GetStringBuffer().data(), stringBytes);
 
     TypeTree tree;
     ASSERT_TRUE(ReadStoredTree(tree, bytes, 15));
