@@ -113,12 +113,16 @@ public:
     void StartMotionSensors() override { StartShellMotionSensors(); }
     void UpdateMotionSensors() override { UpdateShellMotionSensors(); }
     void StopMotionSensors() override { StopShellMotionSensors(); }
+    void UpdateGameControllers() override { UpdateShellJoysticks(); }
+    bool IsLocationServiceEnabledByUser() override { return IsShellLocationServiceEnabledByUser(); }
     void StartLocationService(float desiredAccuracy, float distanceFilter) override
     {
-        StartShellLocationService(desiredAccuracy, distanceFilter);
+        SetShellLocationDesiredAccuracy(desiredAccuracy);
+        SetShellLocationDistanceFilter(distanceFilter);
+        StartShellLocationService();
     }
     void StopLocationService() override { StopShellLocationService(); }
-    void SetCompassEnabled(bool enabled) override { SetShellCompassEnabled(enabled); }
+    void SetCompassEnabled(bool enabled) override { SetShellHeadingUpdatesEnabled(enabled); }
     int GetLocationServiceStatus() override { return GetShellLocationServiceStatus(); }
 };
 ControllerShellServices s_ShellServices;

@@ -5,6 +5,7 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/RenderPluginDelegate.h"
+#include "Classes/ShellSensors.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EGLDisplayConnection.h"
@@ -165,6 +166,8 @@ void OrvexAppController::Repaint()
     CheckOrientationRequest();
     if (m_OrvexView != nullptr)
         m_OrvexView->RecreateGLESSurfaceIfNeeded();
+    // What the location source reports between frames reaches the service now.
+    DeliverShellLocationEvents();
     ShowPendingKeyboard();
     if (!IsPlayerPaused())
         RunFrameFunction();

@@ -1,9 +1,15 @@
 #include "Platform/CoreLocation/LocationManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <fstream>
+#include <iterator>
 #include <numbers>
 #include <sstream>
 #include <vector>
@@ -19,6 +25,103 @@ std::vector<LocationManager*>& Registry()
 std::optional<LocationFix> s_LastFix;
 bool s_FixedPositionRead = false;
 std::optional<LocationFix> s_FixedPosition;
+
+// One event of the scripted feed.
+struct FeedEvent
+{
+    enum Kind
+    {
+        kFix,
+        kHeading,
+        kFailure,
+        kWait,
+    };
+    Kind kind = kWait;
+    LocationFix fix;
+    bool fixHasTimestamp = false;
+    HeadingReading heading;
+    int waitCalls = 0;
+};
+
+struct ScriptedFeed
+{
+    bool loaded = false;
+    bool servicesEnabled = true;
+    std::deque<FeedEvent> events;
+    // Calls still to let pass for the current wait.
+    int waiting = 0;
+};
+ScriptedFeed s_Feed;
+bool s_FeedRead = false;
+
+void ReadFeedFromEnvironment()
+{
+    if (s_FeedRead)
+        return;
+    s_FeedRead = true;
+    const char* path = std::getenv("ORVEX_LOCATION_FEED");
+    if (path != nullptr && path[0] != '\0' && !LocationManager::LoadScriptedFeed(path))
+        std::fprintf(stderr, "The location feed \"%s\" could not be read.\n", path);
+}
+
+// A number member of a JSON object; false when it is missing or no finite number.
+bool ReadNumber(const nlohmann::json& object, const char* name, double& value)
+{
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_number())
+        return false;
+    const double number = found->get<double>();
+    if (!std::isfinite(number))
+        return false;
+    value = number;
+    return true;
+}
+
+bool ParseFeedEvent(const nlohmann::json& item, FeedEvent& event)
+{
+    if (!item.is_object())
+        return false;
+    if (const auto fix = item.find("fix"); fix != item.end())
+    {
+        if (!fix->is_object())
+            return false;
+        event.kind = FeedEvent::kFix;
+        if (!ReadNumber(*fix, "latitude", event.fix.latitude) || !ReadNumber(*fix, "longitude", event.fix.longitude))
+            return false;
+        ReadNumber(*fix, "altitude", event.fix.altitude);
+        ReadNumber(*fix, "horizontalAccuracy", event.fix.horizontalAccuracy);
+        ReadNumber(*fix, "verticalAccuracy", event.fix.verticalAccuracy);
+        event.fixHasTimestamp = ReadNumber(*fix, "timestamp", event.fix.timestamp);
+        return true;
+    }
+    if (const auto heading = item.find("heading"); heading != item.end())
+    {
+        if (!heading->is_object())
+            return false;
+        event.kind = FeedEvent::kHeading;
+        ReadNumber(*heading, "magnetic", event.heading.magneticHeading);
+        ReadNumber(*heading, "true", event.heading.trueHeading);
+        ReadNumber(*heading, "x", event.heading.x);
+        ReadNumber(*heading, "y", event.heading.y);
+        ReadNumber(*heading, "z", event.heading.z);
+        ReadNumber(*heading, "timestamp", event.heading.timestamp);
+        return true;
+    }
+    if (item.contains("error"))
+    {
+        event.kind = FeedEvent::kFailure;
+        return true;
+    }
+    if (const auto wait = item.find("wait"); wait != item.end())
+    {
+        if (!wait->is_number_integer() || wait->get<long long>() < 0 || wait->get<long long>() > 1000000)
+            return false;
+        event.kind = FeedEvent::kWait;
+        event.waitCalls = int(wait->get<long long>());
+        return true;
+    }
+    return false;
+}
 
 const std::optional<LocationFix>& FixedPosition()
 {
@@ -67,10 +170,22 @@ LocationManager::~LocationManager()
     managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
 }
 
+bool LocationManager::s_ServicesEnabled = false;
+bool LocationManager::s_HeadingAvailable = true;
+
 bool LocationManager::LocationServicesEnabled()
 {
     using namespace LocationManagerDetail;
-    return FixedPosition().has_value() || s_LastFix.has_value();
+    ReadFeedFromEnvironment();
+    if (s_Feed.loaded)
+        return s_Feed.servicesEnabled;
+    return s_ServicesEnabled || FixedPosition().has_value() || s_LastFix.has_value();
+}
+
+bool LocationManager::HeadingAvailable()
+{
+    LocationManagerDetail::ReadFeedFromEnvironment();
+    return s_HeadingAvailable;
 }
 
 void LocationManager::StartUpdatingLocation()
@@ -87,7 +202,7 @@ void LocationManager::StartUpdatingLocation()
     m_HasDelivered = false;
     if (s_LastFix.has_value())
         Deliver(*s_LastFix);
-    else
+    else if (FixedPosition().has_value())
     {
         LocationFix fix = *FixedPosition();
         fix.timestamp = double(std::time(nullptr));
@@ -102,7 +217,7 @@ void LocationManager::StopUpdatingLocation()
 
 void LocationManager::StartUpdatingHeading()
 {
-    m_UpdatingHeading = true;
+    m_UpdatingHeading = HeadingAvailable();
 }
 
 void LocationManager::StopUpdatingHeading()
@@ -142,6 +257,102 @@ void LocationManager::ReportHeading(const HeadingReading& heading)
     }
 }
 
+void LocationManager::ReportFailure()
+{
+    using namespace LocationManagerDetail;
+    for (LocationManager* manager : Managers())
+    {
+        if (IsManager(manager) && (manager->m_UpdatingLocation || manager->m_UpdatingHeading) &&
+            manager->m_Delegate != nullptr)
+            manager->m_Delegate->DidFail();
+    }
+}
+
+bool LocationManager::LoadScriptedFeed(const std::string& path)
+{
+    using namespace LocationManagerDetail;
+    s_FeedRead = true;
+    s_Feed = ScriptedFeed();
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+    if (document.is_discarded() || !document.is_object())
+        return false;
+    ScriptedFeed feed;
+    feed.loaded = true;
+    if (const auto enabled = document.find("servicesEnabled"); enabled != document.end())
+    {
+        if (!enabled->is_boolean())
+            return false;
+        feed.servicesEnabled = enabled->get<bool>();
+    }
+    bool compass = true;
+    if (const auto found = document.find("compass"); found != document.end())
+    {
+        if (!found->is_boolean())
+            return false;
+        compass = found->get<bool>();
+    }
+    if (const auto events = document.find("events"); events != document.end())
+    {
+        if (!events->is_array())
+            return false;
+        for (const nlohmann::json& item : *events)
+        {
+            FeedEvent event;
+            if (!ParseFeedEvent(item, event))
+                return false;
+            feed.events.push_back(event);
+        }
+    }
+    s_Feed = std::move(feed);
+    s_HeadingAvailable = compass;
+    return true;
+}
+
+bool LocationManager::PlayScriptedFeed()
+{
+    using namespace LocationManagerDetail;
+    ReadFeedFromEnvironment();
+    const std::vector<LocationManager*> managers = Registry();
+    const bool listening = std::any_of(managers.begin(), managers.end(), [](const LocationManager* manager) {
+        return manager->m_UpdatingLocation || manager->m_UpdatingHeading;
+    });
+    if (!listening || s_Feed.events.empty())
+        return false;
+    if (s_Feed.waiting > 0)
+    {
+        --s_Feed.waiting;
+        return false;
+    }
+    FeedEvent event = s_Feed.events.front();
+    s_Feed.events.pop_front();
+    switch (event.kind)
+    {
+        case FeedEvent::kFix:
+            if (!event.fixHasTimestamp)
+                event.fix.timestamp = double(std::time(nullptr));
+            ReportLocation(event.fix);
+            break;
+        case FeedEvent::kHeading:
+            if (event.heading.timestamp == 0.0)
+                event.heading.timestamp = double(std::time(nullptr));
+            ReportHeading(event.heading);
+            break;
+        case FeedEvent::kFailure: ReportFailure(); break;
+        case FeedEvent::kWait: s_Feed.waiting = std::max(0, event.waitCalls - 1); break;
+    }
+    return true;
+}
+
+int LocationManager::GetScriptedFeedEventsLeft()
+{
+    LocationManagerDetail::ReadFeedFromEnvironment();
+    return int(LocationManagerDetail::s_Feed.events.size());
+}
+
 std::optional<LocationFix> LocationManager::ParseFixedPosition(const std::string& text)
 {
     std::vector<double> values;
@@ -172,4 +383,8 @@ void LocationManager::ResetSource()
     s_LastFix.reset();
     s_FixedPositionRead = false;
     s_FixedPosition.reset();
+    s_Feed = ScriptedFeed();
+    s_FeedRead = false;
+    s_ServicesEnabled = false;
+    s_HeadingAvailable = true;
 }

@@ -1,8 +1,11 @@
 #include "Platform/CoreLocation/LocationManager.h"
 
+#include "Tools/TestSupport/TestTemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -88,5 +91,49 @@ TEST_F(LocationManagerTest, TheFixedPositionComesFromTheEnvironment)
     ASSERT_TRUE(fix.has_value());
     EXPECT_EQ(-33.9, fix->latitude);
     EXPECT_EQ(10.0, fix->horizontalAccuracy);
+}
+// A feed may switch location services or the compass off; a feed that does not parse is refused
+// whole, and the other sources count again.
+TEST_F(LocationManagerTest, AScriptedFeedSetsWhatTheDeviceHas)
+{
+    TestTemporaryFolder folder;
+    const std::string path = folder.Path("feed.json");
+    struct Case
+    {
+        const char* text;
+        bool loads;
+        bool servicesEnabled;
+        bool compass;
+        int events;
+    };
+    const Case cases[] = {
+        {R"({})", true, true, true, 0},
+        {R"({"servicesEnabled": false, "compass": false})", true, false, false, 0},
+        {R"({"events": [{"wait": 1}, {"error": "denied"}, {"heading": {"true": 5}}]})", true, true, true, 3},
+        {R"({"events": [{"fix": {"latitude": 1}}]})", false, false, true, 0},
+        {R"({"events": [{"wait": -2}]})", false, false, true, 0},
+        {R"({"events": [{"teleport": {}}]})", false, false, true, 0},
+        {R"({"compass": "yes"})", false, false, true, 0},
+        {R"([1, 2])", false, false, true, 0},
+        {R"({"events": [)", false, false, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        LocationManager::ResetSource();
+        std::ofstream(path, std::ios::trunc) << c.text;
+        EXPECT_EQ(c.loads, LocationManager::LoadScriptedFeed(path));
+        EXPECT_EQ(c.servicesEnabled, LocationManager::LocationServicesEnabled());
+        EXPECT_EQ(c.compass, LocationManager::HeadingAvailable());
+        EXPECT_EQ(c.events, LocationManager::GetScriptedFeedEventsLeft());
+    }
+    EXPECT_FALSE(LocationManager::LoadScriptedFeed(folder.Path("missing.json")));
+
+    // Without a compass a manager does not update its heading.
+    std::ofstream(path, std::ios::trunc) << R"({"compass": false})";
+    ASSERT_TRUE(LocationManager::LoadScriptedFeed(path));
+    LocationManager manager;
+    manager.StartUpdatingHeading();
+    EXPECT_FALSE(manager.IsUpdatingHeading());
 }
 } // namespace LocationManagerTests

@@ -2,7 +2,6 @@
 
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
-#include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
 
@@ -55,7 +54,7 @@ TEST_F(LegacyCurveBinding, MaterialAttributesNameTheMaterialPropertyAndComponent
     for (const auto& c : cases)
     {
         Orvex::GameObject* subject = Make("Subject");
-        Orvex::Component* renderer = AddComponentOf<MeshRenderer>(*subject);
+        Orvex::Component* renderer = AddComponentByClassID(*subject, ClassID(MeshRenderer));
         renderers.materialCounts[renderer->GetInstanceID()] = 2;
         AnimationClip* clip = Clip("Tint");
         AddFloatCurve(*clip, "", ClassID(Material), c.attribute, {{0.0F, 0.25F}, {1.0F, 0.25F}});
@@ -82,7 +81,7 @@ TEST_F(LegacyCurveBinding, ADestroyedRendererIsUnboundAtTheNextSample)
 {
     RecordingRendererServices renderers;
     Orvex::GameObject* subject = Make("Subject");
-    Orvex::Component* renderer = AddComponentOf<MeshRenderer>(*subject);
+    Orvex::Component* renderer = AddComponentByClassID(*subject, ClassID(MeshRenderer));
     AnimationClip* clip = Clip("Fade");
     AddFloatCurve(*clip, "", ClassID(Material), "_Color.a", {{0.0F, 0.0F}, {1.0F, 1.0F}});
     // No skinned mesh renderer class exists: its blend shapes stay unbound.

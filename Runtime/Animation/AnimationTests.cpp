@@ -6,7 +6,8 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
-#include "Runtime/Objects/Shells/EngineClassShells.h"
+// The program registers the renderer and material stand-ins here.
+#include "Runtime/Objects/Testing/MaterialStandIns.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -197,7 +198,7 @@ TEST_F(LegacyAnimation, CulledComponentsJoinTheListsOnlyWhileARendererIsVisible)
     // No renderer in the hierarchy: never in a list.
     EXPECT_FALSE(animation->IsInUpdateList());
 
-    Orvex::Component* renderer = AddComponentOf<MeshRenderer>(*child);
+    Orvex::Component* renderer = AddComponentByClassID(*child, ClassID(MeshRenderer));
     animation->SetCullingType(Animation::kBasedOnRenderers);
     ASSERT_EQ(1u, animation->GetCullingRenderers().size());
     EXPECT_FALSE(animation->IsInUpdateList());

@@ -68,10 +68,18 @@ void GfxDevice::ResetBaseState()
     m_InvertCulling = false;
     m_ForceCullMode = -1;
     m_StencilRef = 0;
+    for (Plane& plane : m_FrustumPlanes)
+        plane = Plane(0.0F, 0.0F, 0.0F, 0.0F);
     for (BuiltinMatrixParamBinding& binding : m_EmptyMatrixBindings)
         binding = BuiltinMatrixParamBinding();
     for (const BuiltinMatrixParamBinding*& bindings : m_StageMatrixBindings)
         bindings = m_EmptyMatrixBindings;
+}
+
+void GfxDevice::SetFrustumPlanes(const Plane planes[6])
+{
+    for (int i = 0; i < 6; ++i)
+        m_FrustumPlanes[i] = planes[i];
 }
 
 void GfxDevice::SetBuiltinMatrixBindings(ShaderType stage, const BuiltinMatrixParamBinding* bindings)

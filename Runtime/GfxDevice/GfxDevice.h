@@ -14,6 +14,7 @@
 #include "Runtime/Core/Kernel/Memory/VersionedIndexPool.h"
 #include "Runtime/Core/Kernel/Threads/ThreadSharedObject.h"
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/Geometry/Plane.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
@@ -158,6 +159,13 @@ public:
     {
         return m_BuiltinParamValues;
     }
+    // The view frustum's planes (left, right, bottom, top, near, far, facing inwards) of the device's
+    // projection and view, as the rendering code last stored them; all zero until it does.
+    const Plane* GetFrustumPlanes() const
+    {
+        return m_FrustumPlanes;
+    }
+    void SetFrustumPlanes(const Plane planes[6]);
     GfxDeviceStats& GetFrameStats()
     {
         return m_Stats;
@@ -230,6 +238,7 @@ protected:
     void SyncGeometryJobSlot(UInt32 slotIndex);
 
     BuiltinShaderParamValues m_BuiltinParamValues;
+    Plane m_FrustumPlanes[6];
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;
     bool m_InsideFrame;

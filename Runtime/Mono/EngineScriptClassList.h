@@ -96,7 +96,7 @@
     SHELL(camera, "OrvexEngine", "Camera", Optional, OrvexEngine, Camera, OrvexEngine::Behaviour)                           \
     CLASS(color, "OrvexEngine", "Color", Optional, Core)                                                                    \
     CLASS(color32, "OrvexEngine", "Color32", Optional, Core)                                                                \
-    SHELL(display, "OrvexEngine", "Display", Optional, OrvexEngine, Display, Kestro::Object)                                \
+    CLASS(display, "OrvexEngine", "Display", Optional, Core)                                                                \
     CLASS(gradientAlphaKey, "OrvexEngine", "GradientAlphaKey", Optional, Absent)                                            \
     CLASS(gradientColorKey, "OrvexEngine", "GradientColorKey", Optional, Absent)                                            \
     CLASS(hideInInspector, "OrvexEngine", "HideInInspector", Optional, Absent)                                              \

@@ -436,6 +436,11 @@ void MonoBehaviour::CallUpdateMethod(int slot)
     invocation.Invoke(&exception);
 }
 
+void MonoBehaviour::OnRenderObject()
+{
+    CallUpdateMethod(kScriptMessageRenderObject);
+}
+
 bool MonoBehaviour::IsSkippedObject() const
 {
     // The asset copy of a state-machine behaviour gets no messages; its instantiated copies do.
@@ -492,6 +497,11 @@ void MonoBehaviour::AddToManager()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMessageMethod(kScriptMessageLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMessageMethod(kScriptMessageRenderObject) != nullptr)
+    {
+        if (IRenderObjectReceivers* receivers = GetRenderObjectReceivers())
+            receivers->AddOnRenderObject(*this);
+    }
     if (GetMessageMethod(kScriptMessageGUI) != nullptr)
         PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
 
@@ -524,6 +534,7 @@ void MonoBehaviour::UnlinkListNodes()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    GetRenderObjectNode().RemoveFromList();
 }
 
 void MonoBehaviour::RemoveFromManager()

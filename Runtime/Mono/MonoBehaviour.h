@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
+#include "Runtime/Objects/Behaviour/RenderObjectReceivers.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
 #include "Runtime/Objects/Shells/EngineClassShells.h"
@@ -21,7 +22,7 @@
 
 struct MonoScriptCache;
 
-class MonoBehaviour : public Behaviour
+class MonoBehaviour : public Behaviour, public RenderObjectReceiver
 {
     ORVEX_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
     ORVEX_DECLARE_SERIALIZE
@@ -47,6 +48,10 @@ class MonoBehaviour : public Behaviour
     void Update() override { CallUpdateMethod(0); }
     void FixedUpdate() override { CallUpdateMethod(2); }
     void LateUpdate() override { CallUpdateMethod(1); }
+    // Cameras send it after drawing to the enabled behaviours whose script has the method (they
+    // join the render manager's list with the update lists): Start first when it has not run, then
+    // the method while the game object is active.
+    void OnRenderObject() override;
 
     // The script instance (the object's wrapper); null without a usable script class.
     ScriptingObjectPtr GetInstance() const { return GetCachedScriptingObject(); }

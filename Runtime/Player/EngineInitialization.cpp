@@ -22,6 +22,7 @@
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/PlayerRenderingScreen.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/PassApplication.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
@@ -164,6 +165,8 @@ bool InitializeEngineGraphics()
     UpdateBuiltinTimeShaderParams(-1.0F);
     // The shader every failed shader falls back to: a missing one is reported now.
     Shader::GetErrorShader();
+    if (GraphicsSettings* settings = PeekGraphicsSettings())
+        settings->WarmUpPreloadedShaders();
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().initializedEngineGraphics.Invoke();
     return true;

@@ -22,7 +22,10 @@
 #include "Runtime/Objects/Managers/InputManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderingScreen.h"
 #include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 
 #include <cmath>
@@ -338,22 +341,34 @@ void PlayerRender(bool presentImmediately)
             return;
         }
     }
-    // Off-screen cameras render here, into their own targets.
+    // Cameras with a target texture render first, into their own targets; the screen's cameras
+    // then draw into the back buffer, display by display.
+    RenderManager* cameras = GetRenderManagerPtr();
+    if (cameras != nullptr)
+        cameras->RenderOffscreenCameras();
+    RenderTexture::BindTarget(nullptr, 0, -1, 0);
     if (!device->IsInsideFrame())
         device->BeginFrame();
     ScreenManager* screen = GetScreenManagerPtr();
-    // Only display 0 is renderable on this platform.
-    device->SetActiveDisplay(0);
-    // The display's cameras render here.
-    if (s_Callbacks.canvasRenderOverlays != nullptr)
-        s_Callbacks.canvasRenderOverlays(0);
-    if (screen != nullptr && screen->IsStereoscopic())
+    IRenderingScreen& displays = GetRenderingScreen();
+    for (int display = 0; display < displays.GetDisplayCount(); ++display)
     {
-        device->SetStereoTarget(1);
-        PlayerRenderOverlays(0);
-        device->SetStereoTarget(0);
+        // Only display 0 is renderable on this platform.
+        if (!displays.IsDisplayRenderable(display))
+            continue;
+        device->SetActiveDisplay(display);
+        if (cameras != nullptr)
+            cameras->RenderCameras(display);
+        if (s_Callbacks.canvasRenderOverlays != nullptr)
+            s_Callbacks.canvasRenderOverlays(display);
+        if (screen != nullptr && screen->IsStereoscopic())
+        {
+            device->SetStereoTarget(1);
+            PlayerRenderOverlays(display);
+            device->SetStereoTarget(0);
+        }
+        PlayerRenderOverlays(display);
     }
-    PlayerRenderOverlays(0);
     device->SyncAllGeometryJobs();
     s_FrameRendered = true;
     if (presentImmediately)

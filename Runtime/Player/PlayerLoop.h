@@ -56,8 +56,10 @@ public:
 // frame.
 void PlayerLoop(bool noGraphics = false, bool performRendering = true, PlayerLoopFrameHook* frameHook = nullptr);
 
-// Renders every renderable display; a device that stays in an invalid state skips the drawing with
-// a log line. presentImmediately also ends and presents the frame.
+// Renders the cameras that have a target texture, then, with the back buffer bound, every
+// renderable display: its cameras, its canvases and its GUI overlay. A device that stays in an
+// invalid state skips the drawing with a log line. presentImmediately also ends and presents the
+// frame.
 void PlayerRender(bool presentImmediately);
 void PlayerRenderOverlays(int display);
 // The end-of-frame delayed calls (waiting for the frame's end), then the endOfFrame entry.

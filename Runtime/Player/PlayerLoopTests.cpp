@@ -11,7 +11,10 @@
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Tools/ShaderPacker/ShaderPacker.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -25,6 +28,7 @@
 
 namespace PlayerLoopTests
 {
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 std::vector<std::string> s_Steps;
 int s_FixedStepsAtFrameEnd = -1;
 SInt32 s_QueuedShaderID = 0;
@@ -212,6 +216,32 @@ TEST_F(PlayerLoopTest, AFrameCallsTheTableInTheFramesOrder)
         "canvasBeforeJobSync", "canvasAfterJobSync", "canvasRenderOverlays(0)", "imguiRepaint(0)", "endOfFrame"};
     EXPECT_EQ(expected, s_Steps);
     EXPECT_EQ(1, s_FixedStepsAtFrameEnd);
+}
+
+TEST_F(PlayerLoopTest, CamerasRenderOffscreenFirstThenOnTheirDisplayBeforeItsOverlays)
+{
+    ASSERT_NE(nullptr, GetRenderManagerPtr());
+    TestScreen screen(800, 600, 2);
+    RecordingRenderSteps steps;
+    steps.duringRender = [](Camera& camera) { s_Steps.push_back("render " + CameraName(camera)); };
+    RenderTexture* target =
+        static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    {
+        TestCameras cameras;
+        cameras.Add("Main", 0.0F);
+        cameras.Add("Offscreen", 5.0F, target);
+        cameras.Add("SecondDisplay", -1.0F).SetTargetDisplay(1);
+        RunFrameAfter(0.0);
+    }
+    DestroySingleObject(target);
+    const auto at = [](const char* step) { return std::find(s_Steps.begin(), s_Steps.end(), step) - s_Steps.begin(); };
+    ASSERT_LT(at("render Offscreen"), at("render Main"));
+    EXPECT_LT(at("canvasAfterJobSync"), at("render Offscreen"));
+    EXPECT_EQ(at("render Main") + 1, at("canvasRenderOverlays(0)"));
+    EXPECT_EQ(at("canvasRenderOverlays(0)") + 1, at("imguiRepaint(0)"));
+    EXPECT_EQ(0, std::count(s_Steps.begin(), s_Steps.end(), "render SecondDisplay"));
+    EXPECT_EQ(0, std::count(s_Steps.begin(), s_Steps.end(), "imguiRepaint(1)"));
+    GetRenderManager().SetCurrentCameraID(0);
 }
 
 TEST_F(PlayerLoopTest, FixedStepsFollowTheTimeAndAPausedClockCallsThePausedPhysics)

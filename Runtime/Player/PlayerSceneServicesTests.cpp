@@ -20,7 +20,9 @@ namespace PlayerSceneServicesTests
 {
 const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
 
-typedef RecordingComponent<ClassID(Camera)> RecordingCamera;
+// A plain component: the player links the real component classes, whose message handlers would
+// take a stand-in posing as one of them for the real thing.
+typedef RecordingComponent<ClassID(Component)> RecordingCamera;
 
 int s_UnloadCallbacks = 0;
 void CountUnload()

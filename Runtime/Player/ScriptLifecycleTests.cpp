@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSceneServices.h"
 #include "Runtime/Player/Testing/PlayerFrameFixture.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -238,6 +239,18 @@ struct Toucher : OrvexEngine::MonoBehaviour
     void OnAnimatorIK(std::int32_t) {}
 };
 
+// Draws after the cameras ("OnRenderObject").
+struct Painter : OrvexEngine::MonoBehaviour
+{
+    void Start() { Received(this, "Start"); }
+    void OnRenderObject() { Received(this, "OnRenderObject"); }
+};
+KESTRO_CLASS(Painter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Painter")
+{
+    c.Method<&Painter::Start>("Start");
+    c.Method<&Painter::OnRenderObject>("OnRenderObject");
+}
+
 // Its Start is a coroutine of two steps yielding null.
 struct Starter : OrvexEngine::MonoBehaviour
 {
@@ -356,6 +369,7 @@ protected:
         CreateMonoScriptForClass(Kestro::ClassOf<Listener*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Toucher*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Thrower*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Painter*>());
     }
     void RunFrame()
     {
@@ -386,6 +400,36 @@ TEST_F(ScriptLifecycleTest, AnEnabledScriptIsWokenStartedAndUpdatedEachFrame)
     EXPECT_EQ((Messages{"OnDisable@2", "OnEnable@3"}), TakeMessages());
     DestroyObjectChecked(subject);
     EXPECT_EQ((Messages{"OnDisable@3", "OnDestroy@3"}), TakeMessages());
+}
+
+TEST_F(ScriptLifecycleTest, ScriptsWithOnRenderObjectHearItAfterTheCamerasWhileEnabledAndActive)
+{
+    ASSERT_NE(nullptr, GetRenderManagerPtr());
+    Orvex::GameObject* subject = Make("Subject");
+    MonoBehaviour* painter = AddScript<Painter>(*subject);
+    ASSERT_NE(nullptr, painter);
+    ASSERT_NE(nullptr, AddScript<Recorder>(*Make("Other")));
+    TakeMessages();
+
+    // Start runs first when the script has not started yet.
+    GetRenderManager().InvokeOnRenderObject();
+    GetRenderManager().InvokeOnRenderObject();
+    EXPECT_EQ((Messages{"Start@0", "OnRenderObject@0", "OnRenderObject@0"}), TakeMessages());
+
+    painter->SetEnabled(false);
+    GetRenderManager().InvokeOnRenderObject();
+    EXPECT_EQ(Messages{}, TakeMessages());
+    painter->SetEnabled(true);
+    GetRenderManager().InvokeOnRenderObject();
+    EXPECT_EQ((Messages{"OnRenderObject@0"}), TakeMessages());
+
+    subject->Deactivate(kDeactivateNormal);
+    GetRenderManager().InvokeOnRenderObject();
+    EXPECT_EQ(Messages{}, TakeMessages());
+    subject->Activate();
+    DestroyObjectChecked(subject);
+    GetRenderManager().InvokeOnRenderObject();
+    EXPECT_EQ(Messages{}, TakeMessages());
 }
 
 TEST_F(ScriptLifecycleTest, ADisabledScriptIsOnlyWokenUntilEnabled)

@@ -67,14 +67,15 @@ void SetCameraRenderSteps(ICameraRenderSteps* steps)
 Camera::Camera(MemoryLabel label)
     : Behaviour(label), m_ClearFlags(kCameraClearSkybox), m_BackGroundColor(CameraDetail::kDefaultBackground),
       m_NormalizedViewPortRect(0.0F, 0.0F, 1.0F, 1.0F), m_NearClip(0.3F), m_FarClip(1000.0F), m_FieldOfView(60.0F),
-      m_Orthographic(false), m_OrthographicSize(5.0F), m_Depth(0.0F), m_RenderingPath(kRenderPathUsePlayerSettings),
-      m_TargetDisplay(0), m_TargetEye(3), m_HDR(false), m_OcclusionCulling(true), m_StereoConvergence(10.0F),
-      m_StereoSeparation(0.022F), m_StereoMirrorMode(false), m_TargetColorSurfaces(), m_TargetColorSurfaceCount(1),
-      m_TargetDepthSurface(nullptr), m_TargetColorTextures(), m_CurrentTargetTexture(nullptr), m_LayerCullDistances(),
-      m_Aspect(1.0F), m_OpaqueSortMode(0), m_TransparencySortMode(0), m_DepthTextureMode(0), m_DirtyWorldToCamera(true),
-      m_DirtyProjection(true), m_DirtyWorldToClip(true), m_DirtyNonObliqueProjection(true),
-      m_ImplicitWorldToCamera(true), m_ImplicitProjection(true), m_ImplicitNonObliqueProjection(true),
-      m_ImplicitAspect(true), m_LayerCullSpherical(false), m_IsRendering(false), m_IsCulling(false)
+      m_Orthographic(false), m_OrthographicSize(5.0F), m_Depth(0.0F),
+      m_RenderingPath(kCameraRenderPathUsePlayerSettings), m_TargetDisplay(0), m_TargetEye(3), m_HDR(false),
+      m_OcclusionCulling(true), m_StereoConvergence(10.0F), m_StereoSeparation(0.022F), m_StereoMirrorMode(false),
+      m_TargetColorSurfaces(), m_TargetColorSurfaceCount(1), m_TargetDepthSurface(nullptr), m_TargetColorTextures(),
+      m_CurrentTargetTexture(nullptr), m_LayerCullDistances(), m_Aspect(1.0F), m_OpaqueSortMode(0),
+      m_TransparencySortMode(0), m_DepthTextureMode(0), m_DirtyWorldToCamera(true), m_DirtyProjection(true),
+      m_DirtyWorldToClip(true), m_DirtyNonObliqueProjection(true), m_ImplicitWorldToCamera(true),
+      m_ImplicitProjection(true), m_ImplicitNonObliqueProjection(true), m_ImplicitAspect(true),
+      m_LayerCullSpherical(false), m_IsRendering(false), m_IsCulling(false)
 {
     m_CullingMask.bits = CameraDetail::kAllLayers;
     m_WorldToCameraMatrix.SetIdentity();
@@ -110,7 +111,7 @@ void Camera::InitializeDefaults()
     m_Orthographic = false;
     m_OrthographicSize = 5.0F;
     m_Depth = 0.0F;
-    m_RenderingPath = kRenderPathUsePlayerSettings;
+    m_RenderingPath = kCameraRenderPathUsePlayerSettings;
     m_TargetDisplay = 0;
     m_TargetEye = 3;
     m_HDR = false;
@@ -125,7 +126,8 @@ void Camera::InitializeDefaults()
 void Camera::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_RenderingPath = std::clamp<SInt32>(m_RenderingPath, kRenderPathUsePlayerSettings, kRenderPathDeferredShading);
+    m_RenderingPath =
+        std::clamp<SInt32>(m_RenderingPath, kCameraRenderPathUsePlayerSettings, kCameraRenderPathDeferredShading);
     if (!m_Orthographic && m_NearClip < 0.01F)
         m_NearClip = 0.01F;
     if (m_FarClip < m_NearClip + 0.01F)
@@ -649,17 +651,18 @@ void Camera::OnRenderTextureReleased(RenderSurfaceBase* surface, RenderTexture* 
 int Camera::CalculateRenderingPath()
 {
     int path = m_RenderingPath;
-    if (path == kRenderPathUsePlayerSettings)
+    if (path == kCameraRenderPathUsePlayerSettings)
     {
         PlayerSettings* settings = GetPlayerSettingsIfExists();
-        path = settings != nullptr ? settings->GetRenderingPath() : kRenderPathForward;
+        path = settings != nullptr ? settings->GetRenderingPath() : kCameraRenderPathForward;
     }
-    if (path != kRenderPathDeferredLighting && path != kRenderPathDeferredShading)
+    if (path != kCameraRenderPathDeferredLighting && path != kCameraRenderPathDeferredShading)
         return path;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool deviceHasPath = path == kRenderPathDeferredLighting ? caps.hasDeferredLighting : caps.hasDeferredShading;
+    const bool deviceHasPath =
+        path == kCameraRenderPathDeferredLighting ? caps.hasDeferredLighting : caps.hasDeferredShading;
     if (!deviceHasPath || !caps.hasRenderToTexture || m_Orthographic || CameraDetail::IsOblique(GetProjectionMatrix()))
-        return kRenderPathForward;
+        return kCameraRenderPathForward;
     return path;
 }
 

@@ -34,13 +34,15 @@ enum CameraClearFlags
     kCameraClearNothing = 4,
 };
 
-enum RenderingPath
+// The path a camera renders with (the shaders' own path numbers, the bits of a sub-shader's path
+// mask, are another list).
+enum CameraRenderingPath
 {
-    kRenderPathUsePlayerSettings = -1,
-    kRenderPathVertexLit = 0,
-    kRenderPathForward = 1,
-    kRenderPathDeferredLighting = 2,
-    kRenderPathDeferredShading = 3,
+    kCameraRenderPathUsePlayerSettings = -1,
+    kCameraRenderPathVertexLit = 0,
+    kCameraRenderPathForward = 1,
+    kCameraRenderPathDeferredLighting = 2,
+    kCameraRenderPathDeferredShading = 3,
 };
 
 class Camera : public Behaviour

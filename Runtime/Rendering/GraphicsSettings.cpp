@@ -20,6 +20,19 @@ void GraphicsSettings::Reset()
     m_ShaderSettings.useScreenSpaceShadows = false;
 }
 
+int GraphicsSettings::WarmUpPreloadedShaders()
+{
+    int warmed = 0;
+    for (const ShaderVariantCollectionReference& entry : m_PreloadedShaders)
+    {
+        // A collection would be warmed up here (ShaderVariantCollection::WarmUp); stored
+        // collections have no class to be loaded as, so their references never resolve.
+        if (entry.Resolve() != nullptr)
+            ++warmed;
+    }
+    return warmed;
+}
+
 const BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSetting(int kind) const
 {
     return const_cast<GraphicsSettings*>(this)->GetBuiltinShaderSettingForWriting(kind);

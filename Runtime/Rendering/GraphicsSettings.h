@@ -87,11 +87,17 @@ public:
     // Modes back to 1 and screen-space shadows off; the shader references and lists stay.
     void Reset() override;
 
+    // Graphics start-up: warms up every preloaded collection that resolves, in order; the others
+    // are passed over without a word. No collection objects exist in this engine, so none resolves.
+    // Answers how many were warmed up.
+    int WarmUpPreloadedShaders();
+
     // Kinds outside 0..2 answer the deferred shading setting.
     const BuiltinShaderSettings& GetBuiltinShaderSetting(int kind) const;
     BuiltinShaderSettings& GetBuiltinShaderSettingForWriting(int kind);
     const dynamic_array<ShaderReference>& GetAlwaysIncludedShaders() const { return m_AlwaysIncludedShaders; }
     const dynamic_array<ShaderVariantCollectionReference>& GetPreloadedShaders() const { return m_PreloadedShaders; }
+    dynamic_array<ShaderVariantCollectionReference>& GetPreloadedShadersForWriting() { return m_PreloadedShaders; }
     bool GetUseScreenSpaceShadows() const { return m_ShaderSettings.useScreenSpaceShadows; }
     void SetUseScreenSpaceShadows(bool use) { m_ShaderSettings.useScreenSpaceShadows = use; }
 

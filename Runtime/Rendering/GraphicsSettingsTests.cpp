@@ -135,3 +135,23 @@ TEST(GraphicsSettingsTest, ResetKeepsReferencesAndRemappingVisitsThemAll)
 }
 
 } // namespace GraphicsSettingsTests
+
+namespace GraphicsSettingsTests
+{
+TEST(GraphicsSettingsTest, PreloadedEntriesThatDoNotResolveArePassedOverSilently)
+{
+    Settings settings;
+    EXPECT_EQ(0, settings->WarmUpPreloadedShaders());
+    // An entry naming nothing, one naming an object of another class (the settings themselves),
+    // and one naming an instance that does not exist.
+    const SInt32 ids[] = {0, settings->GetInstanceID(), 987654};
+    for (SInt32 id : ids)
+    {
+        ShaderVariantCollectionReference entry;
+        entry.SetInstanceID(id);
+        settings->GetPreloadedShadersForWriting().push_back(entry);
+    }
+    EXPECT_EQ(0, settings->WarmUpPreloadedShaders());
+    EXPECT_EQ(3U, settings->GetPreloadedShaders().size());
+}
+} // namespace GraphicsSettingsTests

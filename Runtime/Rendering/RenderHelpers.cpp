@@ -116,6 +116,21 @@ void ExtractFrustumPlanes(const Matrix4x4f& matrix, Plane outPlanes[kFrustumPlan
     }
 }
 
+void UpdateDeviceFrustumPlanes(GfxDevice& device)
+{
+    const float* deviceProjection = device.GetDeviceProjectionMatrix();
+    Matrix4x4f projection;
+    std::memcpy(projection.m_Data, deviceProjection != nullptr ? deviceProjection : device.GetProjectionMatrix(),
+                sizeof(projection.m_Data));
+    Matrix4x4f view;
+    std::memcpy(view.m_Data, device.GetViewMatrix(), sizeof(view.m_Data));
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(projection, view, viewProjection);
+    Plane planes[kFrustumPlaneCount];
+    ExtractFrustumPlanes(viewProjection, planes);
+    device.SetFrustumPlanes(planes);
+}
+
 bool ProjectWorldPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
                        const RectInt& rect, Vector3f& outScreen)
 {
@@ -172,6 +187,7 @@ SavedDeviceMatrices::~SavedDeviceMatrices()
     m_Device.SetProjectionMatrix(m_Projection);
     m_Device.SetViewMatrix(m_View);
     m_Device.SetWorldMatrix(m_World);
+    UpdateDeviceFrustumPlanes(m_Device);
 }
 
 SavedDeviceViewProjection::SavedDeviceViewProjection(GfxDevice& device) : m_Device(device)
@@ -184,4 +200,5 @@ SavedDeviceViewProjection::~SavedDeviceViewProjection()
 {
     m_Device.SetProjectionMatrix(m_Projection);
     m_Device.SetViewMatrix(m_View);
+    UpdateDeviceFrustumPlanes(m_Device);
 }

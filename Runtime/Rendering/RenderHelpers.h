@@ -49,6 +49,9 @@ enum FrustumPlaneIndex
 // r3 - r1, near r3 + r2, far r3 - r2), each normalised by its normal's length.
 void ExtractFrustumPlanes(const Matrix4x4f& matrix, Plane outPlanes[kFrustumPlaneCount]);
 
+// The planes of the device's projection times its view, stored in the device.
+void UpdateDeviceFrustumPlanes(GfxDevice& device);
+
 // The point on the screen: x and y inside the pixel rect, z its distance in front of the camera.
 // False (and (0, 0, 0)) when the point's clip w is about 0.
 bool ProjectWorldPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
@@ -58,7 +61,8 @@ bool ProjectWorldPoint(const Vector3f& point, const Matrix4x4f& cameraToWorld, c
 bool UnprojectScreenPoint(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,
                           const RectInt& rect, Vector3f& outWorld);
 
-// Restores the device's projection, view and world matrices, in that order, when it goes.
+// Restores the device's projection, view and world matrices, in that order, when it goes, and the
+// device's frustum planes with them.
 class SavedDeviceMatrices
 {
 public:

@@ -1,6 +1,11 @@
 #include "Runtime/Rendering/RenderHelpers.h"
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace RenderHelpersTests
 {
@@ -48,6 +53,57 @@ TEST(RenderHelpersTest, FrustumPlanesFaceInwards)
         EXPECT_GT(planes[i].GetDistanceToPoint(Vector3f(0.0F, 0.0F, -50.0F)), 0.0F) << i;
     EXPECT_LT(planes[kFrustumPlaneFar].GetDistanceToPoint(Vector3f(0.0F, 0.0F, -150.0F)), 0.0F);
     EXPECT_LT(planes[kFrustumPlaneNear].GetDistanceToPoint(Vector3f(0.0F, 0.0F, -0.5F)), 0.0F);
+}
+
+// The camera at z = 10 looking down -z, at a device (with OpenGL's clip depth, as on OpenGL ES)
+// whose frustum planes the helpers keep.
+TEST(RenderHelpersTest, TheDevicesFrustumPlanesFollowItsMatricesAndTheirRestoring)
+{
+    ScopedGraphicsCaps caps;
+    GetGraphicsCaps().usesOpenGLTextureCoords = true;
+    GfxDeviceNull device;
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0F, 1.0F, 1.0F, 100.0F);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(0.0F, 0.0F, -10.0F));
+    device.SetProjectionMatrix(projection.GetPtr());
+    device.SetViewMatrix(view.GetPtr());
+    EXPECT_EQ(0.0F, device.GetFrustumPlanes()[kFrustumPlaneNear].m_Normal.z);
+
+    UpdateDeviceFrustumPlanes(device);
+    Plane expected[kFrustumPlaneCount];
+    Matrix4x4f deviceProjection(*reinterpret_cast<const float(*)[16]>(device.GetDeviceProjectionMatrix()));
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(deviceProjection, view, viewProjection);
+    ExtractFrustumPlanes(viewProjection, expected);
+    const Plane* planes = device.GetFrustumPlanes();
+    for (int i = 0; i < kFrustumPlaneCount; ++i)
+    {
+        EXPECT_NEAR(expected[i].m_Distance, planes[i].m_Distance, 1e-5F) << i;
+        EXPECT_NEAR(1.0F, Magnitude(planes[i].m_Normal), 1e-5F) << i;
+    }
+    // In world space: the origin is 10 in front of the camera, inside; z = 9.5 is nearer than the
+    // near plane and z = -95 beyond the far plane.
+    for (int i = 0; i < kFrustumPlaneCount; ++i)
+        EXPECT_GT(planes[i].GetDistanceToPoint(Vector3f::zero), 0.0F) << i;
+    EXPECT_NEAR(-0.5F, planes[kFrustumPlaneNear].GetDistanceToPoint(Vector3f(0.0F, 0.0F, 9.5F)), 1e-3F);
+    EXPECT_LT(planes[kFrustumPlaneFar].GetDistanceToPoint(Vector3f(0.0F, 0.0F, -95.0F)), 0.0F);
+
+    // Matrices changed inside a saved scope come back with their planes.
+    for (int scope = 0; scope < 2; ++scope)
+    {
+        SCOPED_TRACE(scope);
+        {
+            std::unique_ptr<SavedDeviceMatrices> all(scope == 0 ? new SavedDeviceMatrices(device) : nullptr);
+            std::unique_ptr<SavedDeviceViewProjection> viewOnly(scope == 1 ? new SavedDeviceViewProjection(device)
+                                                                           : nullptr);
+            device.SetViewMatrix(Matrix4x4f::identity.GetPtr());
+            UpdateDeviceFrustumPlanes(device);
+            EXPECT_LT(device.GetFrustumPlanes()[kFrustumPlaneNear].GetDistanceToPoint(Vector3f::zero), 0.0F);
+        }
+        EXPECT_NEAR(expected[kFrustumPlaneNear].m_Distance, planes[kFrustumPlaneNear].m_Distance, 1e-5F);
+        EXPECT_GT(planes[kFrustumPlaneNear].GetDistanceToPoint(Vector3f::zero), 0.0F);
+    }
 }
 
 TEST(RenderHelpersTest, RectOrthoMapsTheRectOntoClipSpace)

@@ -280,6 +280,7 @@ void InitializeRenderManager()
     CreateHaloManager(*s_Manager);
     GetGfxDeviceCallbacks(kGfxCallbacksFrameDraws).Register(&ClearAllIntermediateRenderers);
     SetRenderTargetServices(&s_TargetServices);
+    SetRenderObjectReceivers(s_Manager);
 }
 
 void CleanupRenderManager()
@@ -289,6 +290,8 @@ void CleanupRenderManager()
         return;
     if (GetRenderTargetServices() == &s_TargetServices)
         SetRenderTargetServices(nullptr);
+    if (GetRenderObjectReceivers() == s_Manager)
+        SetRenderObjectReceivers(nullptr);
     GetGfxDeviceCallbacks(kGfxCallbacksFrameDraws).Unregister(&ClearAllIntermediateRenderers);
     DestroyHaloManager(*s_Manager);
     ORVEX_DELETE(s_Manager, kMemRenderer);

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Objects/Behaviour/RenderObjectReceivers.h"
 
 #include <map>
 
@@ -35,22 +36,7 @@ public:
     virtual void Render(CullResults& results, ShaderPassContext& context) = 0;
 };
 
-// A receiver of "OnRenderObject": script components whose script has the message join the list.
-class RenderObjectReceiver
-{
-public:
-    virtual void OnRenderObject() = 0;
-    ListNode<RenderObjectReceiver>& GetRenderObjectNode() { return m_RenderObjectNode; }
-
-protected:
-    RenderObjectReceiver() : m_RenderObjectNode(this) {}
-    ~RenderObjectReceiver() = default;
-
-private:
-    ListNode<RenderObjectReceiver> m_RenderObjectNode;
-};
-
-class RenderManager
+class RenderManager : public IRenderObjectReceivers
 {
 public:
     typedef dynamic_array<SInt32> CameraList; // instance IDs
@@ -82,7 +68,9 @@ public:
     void RemoveRenderable(Renderable* renderable);
     const Renderables& GetRenderables() const { return m_Renderables; }
 
-    void AddOnRenderObject(RenderObjectReceiver& receiver);
+    // Script components whose script has "OnRenderObject" join while they are enabled (the manager
+    // is their list while it exists).
+    void AddOnRenderObject(RenderObjectReceiver& receiver) override;
     void RemoveOnRenderObject(RenderObjectReceiver& receiver);
     // Sends "OnRenderObject" to every receiver; receivers may join or leave during the walk.
     void InvokeOnRenderObject();

@@ -322,6 +322,18 @@ Shader* Shader::GetErrorShader()
     return shader;
 }
 
+Shader* Shader::FindErrorShader()
+{
+    using namespace ShaderDetail;
+    if (Shader* cached = ResolveShader(s_ErrorShaderID))
+        return cached;
+    const SInt32 instanceID =
+        GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-ErrorShader.shader");
+    if (instanceID == 0 || !IsObjectAvailable(instanceID))
+        return nullptr;
+    return GetErrorShader();
+}
+
 Shader* Shader::GetClearShader()
 {
     using namespace ShaderDetail;

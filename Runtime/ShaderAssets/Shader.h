@@ -79,6 +79,9 @@ public:
     // The built-in error shader ("Internal-ErrorShader.shader"); its runtime shader becomes the
     // default one. Null when the built-in resources lack it.
     static Shader* GetErrorShader();
+    // The same, but null without a message when the built-in resources cannot deliver it (tools
+    // and programs that run without them).
+    static Shader* FindErrorShader();
     static Shader* GetClearShader();
     static Fragmatic::RuntimeShader* GetDefaultRuntimeShader();
     // Graphics shutdown: the default runtime shader goes.

@@ -1,6 +1,8 @@
 #include "Runtime/ShaderPasses/PassApplication.h"
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -129,4 +131,42 @@ TEST_F(GrabPassTest, TimeValuesFollowTheGivenTime)
     EXPECT_FLOAT_EQ(200.0F, delta.y);
     const Vector4f grey = PassApplicationTestsDetail::BuiltinVector(device, "orvex_ColorSpaceGrey");
     EXPECT_FLOAT_EQ(0.5F, grey.w);
+}
+
+TEST_F(GrabPassTest, DeltaTimesAreCountedWithinFiveAndTwoHundredMilliseconds)
+{
+    // Frames of exactly 1 / rate seconds; the smoothed delta settles on the frame's after a while.
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    time->InitializeDefaults();
+    time->SetMaximumTimestep(1.0F);
+    SetManagerInTable(TimeManager::kManagerTableSlot, time);
+    struct Case
+    {
+        int frameRate;
+        Vector4f expected;
+    };
+    const Case cases[] = {
+        {1000, Vector4f(0.005F, 200.0F, 0.005F, 200.0F)}, // 1 ms frames count as 5 ms
+        {2, Vector4f(0.2F, 5.0F, 0.2F, 5.0F)},            // half-second frames as 200 ms
+        {20, Vector4f(0.05F, 20.0F, 0.05F, 20.0F)},       // within the range: as they are
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.frameRate);
+        time->SetCaptureFramerate(test.frameRate);
+        for (int frame = 0; frame < 400; ++frame)
+            time->Update();
+        ASSERT_FLOAT_EQ(1.0F / float(test.frameRate), time->GetDeltaTime());
+        UpdateBuiltinTimeShaderParams(-1.0F);
+        const Vector4f delta = PassApplicationTestsDetail::BuiltinVector(device, "orvex_DeltaTime");
+        EXPECT_FLOAT_EQ(test.expected.x, delta.x);
+        EXPECT_FLOAT_EQ(test.expected.y, delta.y);
+        EXPECT_NEAR(test.expected.z, delta.z, 1e-4F);
+        EXPECT_NEAR(test.expected.w, delta.w, test.expected.w * 1e-3F);
+        // A negative time is the time manager's.
+        EXPECT_FLOAT_EQ(float(time->GetCurTime()), PassApplicationTestsDetail::BuiltinVector(device, "_Time").y);
+    }
+    SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
+    DestroySingleObject(time);
 }

@@ -13,41 +13,29 @@
 namespace RenderTargetHelpersDetail
 {
 constexpr int kClearShaderPassCount = 8;
-
-// The device's matrices for the scope, a full-screen orthographic projection inside it.
-class ScopedFullScreenOrtho
-{
-public:
-    ScopedFullScreenOrtho(GfxDevice& device, float nearPlane, float farPlane) : m_Device(device)
-    {
-        std::memcpy(m_World, device.GetWorldMatrix(), sizeof(m_World));
-        std::memcpy(m_View, device.GetViewMatrix(), sizeof(m_View));
-        std::memcpy(m_Projection, device.GetProjectionMatrix(), sizeof(m_Projection));
-        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-        // Column-major orthographic projection of [0, 1] x [0, 1] between the clip planes.
-        const float depth = farPlane - nearPlane;
-        const float projection[16] = {
-            2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -2.0F / depth, 0, -1, -1, -(farPlane + nearPlane) / depth, 1};
-        device.SetProjectionMatrix(projection);
-        device.SetViewMatrix(identity);
-        device.SetWorldMatrix(identity);
-    }
-    ~ScopedFullScreenOrtho()
-    {
-        m_Device.SetProjectionMatrix(m_Projection);
-        m_Device.SetViewMatrix(m_View);
-        m_Device.SetWorldMatrix(m_World);
-    }
-    ScopedFullScreenOrtho(const ScopedFullScreenOrtho&) = delete;
-    ScopedFullScreenOrtho& operator=(const ScopedFullScreenOrtho&) = delete;
-
-private:
-    GfxDevice& m_Device;
-    float m_World[16];
-    float m_View[16];
-    float m_Projection[16];
-};
 } // namespace RenderTargetHelpersDetail
+
+ScopedFullScreenOrtho::ScopedFullScreenOrtho(GfxDevice& device, float nearPlane, float farPlane) : m_Device(device)
+{
+    std::memcpy(m_World, device.GetWorldMatrix(), sizeof(m_World));
+    std::memcpy(m_View, device.GetViewMatrix(), sizeof(m_View));
+    std::memcpy(m_Projection, device.GetProjectionMatrix(), sizeof(m_Projection));
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    // Column-major orthographic projection of [0, 1] x [0, 1] between the clip planes.
+    const float depth = farPlane - nearPlane;
+    const float projection[16] = {
+        2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -2.0F / depth, 0, -1, -1, -(farPlane + nearPlane) / depth, 1};
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(identity);
+    device.SetWorldMatrix(identity);
+}
+
+ScopedFullScreenOrtho::~ScopedFullScreenOrtho()
+{
+    m_Device.SetProjectionMatrix(m_Projection);
+    m_Device.SetViewMatrix(m_View);
+    m_Device.SetWorldMatrix(m_World);
+}
 
 int ClearRenderTarget(UInt32 clearFlags, const ColorRGBA& color, float depth, int stencil, ShaderPassContext& context)
 {

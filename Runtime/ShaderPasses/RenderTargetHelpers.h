@@ -31,3 +31,21 @@ void ClearWithQuadUsing(const Fragmatic::RuntimeShader* shader, UInt32 clearFlag
 // flipped vertically when asked.
 void DrawFullScreenQuad(GfxDevice& device, const VertexInputBindings* channels, bool flipVertically, float uMax,
                         float vMax);
+
+// The device's world, view and projection matrices are kept for the scope and given back at its
+// end; inside it the projection is the orthographic one of [0, 1] x [0, 1] between the clip planes
+// and the view and world are the identity.
+class ScopedFullScreenOrtho
+{
+public:
+    ScopedFullScreenOrtho(GfxDevice& device, float nearPlane, float farPlane);
+    ~ScopedFullScreenOrtho();
+    ScopedFullScreenOrtho(const ScopedFullScreenOrtho&) = delete;
+    ScopedFullScreenOrtho& operator=(const ScopedFullScreenOrtho&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    float m_World[16];
+    float m_View[16];
+    float m_Projection[16];
+};

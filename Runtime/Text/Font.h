@@ -22,6 +22,7 @@
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"

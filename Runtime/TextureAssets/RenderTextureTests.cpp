@@ -1,5 +1,6 @@
 #include "Runtime/TextureAssets/RenderTexture.h"
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
 #include "Runtime/TextureAssets/Testing/RenderTargetTestSupport.h"
@@ -294,6 +295,36 @@ TEST_F(RenderTextureTests, ReleasingTheActiveTextureBindsTheBackBufferFirst)
     RenderTexture::ReleaseAll();
     EXPECT_FALSE(texture.IsCreated());
     EXPECT_FALSE(other.IsCreated());
+}
+
+TEST_F(RenderTextureTests, ADeviceReloadReleasesEveryTextureAfterBindingTheBackBuffer)
+{
+    RenderTexture& active = NewRenderTexture(64, 64);
+    RenderTexture& other = NewRenderTexture(16, 16);
+    RenderTexture& described = NewRenderTexture(32, 32);
+    ASSERT_TRUE(other.Create());
+    ASSERT_TRUE(RenderTexture::BindTarget(&active));
+    const size_t switches = device.targetSwitches.size();
+
+    // A reload of the textures alone leaves render textures as they are.
+    ReloadDeviceResources(kReloadTextures);
+    EXPECT_TRUE(active.IsCreated());
+    EXPECT_EQ(&active, RenderTexture::GetCurrentTarget());
+
+    // The active texture is released without the warning: the back buffer is bound first.
+    ReloadDeviceResources(kReloadRenderTextures);
+    EXPECT_FALSE(active.IsCreated());
+    EXPECT_FALSE(other.IsCreated());
+    EXPECT_FALSE(described.IsCreated());
+    EXPECT_EQ(0, device.GetRenderTextureBytes());
+    ASSERT_LT(switches, device.targetSwitches.size());
+    EXPECT_EQ(device.GetBackBufferColorSurface().object, device.targetSwitches[switches].color[0]);
+    EXPECT_EQ(nullptr, RenderTexture::GetCurrentTarget());
+    EXPECT_EQ(4U, services.released.size());
+
+    // They are made again the next time they are bound.
+    ASSERT_TRUE(RenderTexture::BindTarget(&active));
+    EXPECT_TRUE(active.IsCreated());
 }
 
 TEST_F(RenderTextureTests, PostLoadMakesTheDescriptionConsistent)

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Loading/IGraphicsDeviceLayer.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 
 #include <map>
@@ -21,6 +22,12 @@ bool UploadTexture2DWithMipLimit(GfxDevice& device, TextureID texture, const UIn
 void ReuploadAllTextures()
 {
     Texture::ReloadAllTextures(1, 1, false);
+}
+
+// The back buffer bound as render textures bind it: with the current camera's viewport.
+void BindBackBufferTarget()
+{
+    RenderTexture::BindTarget(nullptr, 0, -1, 0);
 }
 
 // Loaded textures whose streamed upload is queued are integrated once it is done. The loading
@@ -72,6 +79,8 @@ void InstallTextureDeviceServices()
     GetAsyncUploadManager().SetTextureServices(services);
     GfxDeviceReloadHooks hooks{};
     hooks.reuploadAllTextures = &ReuploadAllTextures;
+    hooks.releaseAllRenderTextures = &RenderTexture::ReleaseAll;
+    hooks.bindBackBuffer = &BindBackBufferTarget;
     SetGfxDeviceReloadHooks(hooks);
     if (GetIGraphicsDeviceLayer() == nullptr && s_Fences == nullptr)
     {

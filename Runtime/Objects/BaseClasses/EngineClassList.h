@@ -10,7 +10,7 @@
 //     Namespace  the class's C++ namespace: Global, Orvex, UI or TextRenderingPrivate
 //     Base       its base class, as C++ names it from any namespace
 //     Library    the engine library that defines it: ObjectModel, Persistence, Mono, Textures
-//                (the texture objects), ShaderAssets (the shader asset and the script mapper),
+//                (the texture objects), ShaderAssets (the shader asset and the script mapper), Materials, Renderers,
 //                Meshes, Physics (the physics manager and the colliders), Text (fonts), Animation
 //                (the motion and the animation clip), Rendering (cameras and the render and graphics
 //                settings), and the subsystem's library once it is built
@@ -40,13 +40,13 @@
     X(18,  EditorExtension,                Global,               ::Object,            ObjectModel, Real,          -1) \
     X(19,  Physics2DSettings,              Global,               ::GlobalGameManager, ObjectModel, Shell,         16) \
     X(20,  Camera,                         Global,               ::Behaviour,         Rendering,   Real,          -1) \
-    X(21,  Material,                       Orvex,                ::NamedObject,       ObjectModel, Shell,         -1) \
-    X(25,  Renderer,                       Global,               Orvex::Component,    ObjectModel, AbstractShell, -1) \
-    X(23,  MeshRenderer,                   Global,               ::Renderer,          ObjectModel, Shell,         -1) \
+    X(21,  Material,                       Orvex,                ::NamedObject,       Materials,   Real,          -1) \
+    X(25,  Renderer,                       Global,               Orvex::Component,    Renderers,   Real,          -1) \
+    X(23,  MeshRenderer,                   Global,               ::Renderer,          Renderers,   Real,          -1) \
     X(27,  Texture,                        Global,               ::NamedObject,       Textures,    Real,          -1) \
     X(28,  Texture2D,                      Global,               ::Texture,           Textures,    Real,          -1) \
     X(30,  GraphicsSettings,               Global,               ::GlobalGameManager, Rendering,   Real,           6) \
-    X(33,  MeshFilter,                     Global,               Orvex::Component,    ObjectModel, Shell,         -1) \
+    X(33,  MeshFilter,                     Global,               Orvex::Component,    Renderers,   Real,          -1) \
     X(43,  Mesh,                           Global,               ::NamedObject,       Meshes,      Real,          -1) \
     X(47,  QualitySettings,                Global,               ::GlobalGameManager, Persistence, Real,          11) \
     X(49,  TextAsset,                      Global,               ::NamedObject,       ObjectModel, Real,          -1) \
@@ -87,7 +87,7 @@
     X(150, PreloadData,                    Global,               ::NamedObject,       Persistence, Real,          -1) \
     X(155, MasterServerInterface,          Global,               ::GlobalGameManager, ObjectModel, Shell,         14) \
     X(157, LightmapSettings,               Global,               ::LevelGameManager,  ObjectModel, Shell,         25) \
-    X(212, SpriteRenderer,                 Global,               ::Renderer,          ObjectModel, Shell,         -1) \
+    X(212, SpriteRenderer,                 Global,               ::Renderer,          Renderers,   Real,          -1) \
     X(213, Sprite,                         Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
     X(222, CanvasRenderer,                 UI,                   Orvex::Component,    ObjectModel, Shell,         -1) \
     X(223, Canvas,                         UI,                   ::Behaviour,         ObjectModel, Shell,         -1) \

@@ -301,6 +301,22 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Application, Kestro::Object, "Application
     c.StaticField("s_LogCallbackHandler", &Application::s_LogCallbackHandler, Kestro::kFieldPrivate);
     c.StaticField("s_LogCallbackHandlerThreaded", &Application::s_LogCallbackHandlerThreaded, Kestro::kFieldPrivate);
     c.Method<&Application::CallLogCallback>("CallLogCallback");
+    c.Method<&Application::get_isPlaying>("get_isPlaying");
+    c.Method<&Application::get_isEditor>("get_isEditor");
+    c.Method<&Application::get_isWebPlayer>("get_isWebPlayer");
+    c.Method<&Application::get_platform>("get_platform");
+    c.Method<&Application::get_streamingAssetsPath>("get_streamingAssetsPath");
+    c.Method<&Application::get_temporaryCachePath>("get_temporaryCachePath");
+    c.Method<&Application::OpenURL>("OpenURL");
+}
+
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::RuntimePlatform, void, "RuntimePlatform")
+{
+    using OrvexEngine::RuntimePlatform;
+    c.Value("OSXWebPlayer", RuntimePlatform::OSXWebPlayer);
+    c.Value("WindowsWebPlayer", RuntimePlatform::WindowsWebPlayer);
+    c.Value("IPhonePlayer", RuntimePlatform::IPhonePlayer);
+    c.Value("Android", RuntimePlatform::Android);
 }
 
 #undef ORVEX_ENGINE_SCRIPT_CLASS

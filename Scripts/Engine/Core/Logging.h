@@ -92,8 +92,32 @@ struct Debug : Kestro::Object
 // The log callbacks' type: log text, stack text, log type.
 typedef Kestro::DelegateRef<void(Kestro::String*, Kestro::String*, LogType)> LogCallback;
 
+// The platform numbers scripts compare with; this player is always IPhonePlayer.
+enum class RuntimePlatform : std::int32_t
+{
+    OSXWebPlayer = 3,
+    WindowsWebPlayer = 5,
+    IPhonePlayer = 8,
+    Android = 11,
+};
+
+// The running application: its log callbacks (here), and what the application and system face
+// answers through its internal calls (play state, platform, folders, opening URLs; they raise
+// System.MissingMethodException in a program that does not link that face).
 struct Application : Kestro::Object
 {
+    static bool get_isPlaying();
+    static bool get_isEditor();
+    // The web players' platforms (3 and 5); never this one.
+    static bool get_isWebPlayer();
+    static RuntimePlatform get_platform();
+    // The data folder with "Raw" appended.
+    static Kestro::String* get_streamingAssetsPath();
+    // The platform's caches folder; empty when there is none.
+    static Kestro::String* get_temporaryCachePath();
+    // Asks the system to open the URL; nothing is reported.
+    static void OpenURL(Kestro::String* url);
+
     // Runs the main-thread handler when the caller says it is on the main thread, then the threaded
     // handler; unset handlers are skipped.
     static void CallLogCallback(Kestro::String* logText, Kestro::String* stackText, LogType type, bool onMainThread);

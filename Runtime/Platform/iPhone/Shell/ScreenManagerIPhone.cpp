@@ -6,6 +6,7 @@
 #include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
 #include "Runtime/Platform/iPhone/Shell/PlatformServices.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Rendering/RenderManager.h"
 
 #include <utility>
 
@@ -21,6 +22,13 @@ bool IsPortrait(int orientation)
 bool IsLandscape(int orientation)
 {
     return orientation == 3 || orientation == 4;
+}
+
+// Cameras whose aspect follows the screen take the new size.
+void TellCamerasOfScreenSize()
+{
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->OnScreenSizeChanged();
 }
 } // namespace ScreenManagerIPhoneDetail
 
@@ -145,14 +153,15 @@ int UpdateSurfaceSize(int width, int height, int orientation)
         s_State.requestedOrientation = orientation;
     s_State.currentWidth = s_State.requestedWidth > 0 ? s_State.requestedWidth : width;
     s_State.currentHeight = s_State.requestedHeight > 0 ? s_State.requestedHeight : height;
+    TellCamerasOfScreenSize();
     return orientation;
 }
 
 void SetCurrentScreenSize(int width, int height)
 {
-    // The render manager hears of the change once the cameras exist.
     ScreenManagerIPhoneDetail::s_State.currentWidth = width;
     ScreenManagerIPhoneDetail::s_State.currentHeight = height;
+    ScreenManagerIPhoneDetail::TellCamerasOfScreenSize();
 }
 
 void GetSurfaceSizeForRendering(int& width, int& height)

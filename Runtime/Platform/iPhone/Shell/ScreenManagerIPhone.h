@@ -54,9 +54,11 @@ ScreenManagerIPhone* GetScreenManagerIPhone();
 void ConfigureScreenFromPlayerSettings(ScreenManager& screen, const ShellPlayerSettings& settings);
 
 // The main view reports its surface size and orientation; answers the corrected orientation (0
-// leaves all but the surface size and the orientation unchanged and answers 0).
+// leaves all but the surface size and the orientation unchanged and answers 0). The render manager,
+// when there is one, tells its on-screen cameras of the new size.
 int UpdateSurfaceSize(int width, int height, int orientation);
-// The size the engine is told, set when a render surface is re-created.
+// The size the engine is told, set when a render surface is re-created; the cameras hear of it as
+// above.
 void SetCurrentScreenSize(int width, int height);
 // The size the main view's surface should have: the requested one where there is one.
 void GetSurfaceSizeForRendering(int& width, int& height);

@@ -1,14 +1,19 @@
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Platform/iPhone/Shell/PlatformServices.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
+#include "Runtime/Player/PlayerRenderingScreen.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 namespace ScreenManagerIPhoneTests
 {
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
 class ScreenManagerIPhoneTest : public ::testing::Test
 {
 protected:
@@ -116,5 +121,31 @@ TEST_F(ScreenManagerIPhoneTest, StartUpSettingsAndTheOrientationOnlyTheViewChang
     LogCapture log;
     Screen().SetScreenOrientation(2);
     EXPECT_EQ("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n", log.ConsoleText());
+}
+} // namespace ScreenManagerIPhoneTests
+
+namespace ScreenManagerIPhoneTests
+{
+TEST_F(ScreenManagerIPhoneTest, CamerasFollowTheSizeTheViewAndTheRenderSurfacesReport)
+{
+    InstallPlayerRenderingScreen();
+    UpdateSurfaceSize(640, 1136, 1);
+    {
+        TestCameras cameras;
+        Camera& follows = cameras.Add("Follows");
+        Camera& fixed = cameras.Add("Fixed");
+        fixed.SetAspect(2.0F);
+        EXPECT_FLOAT_EQ(640.0F / 1136.0F, follows.GetAspect());
+
+        UpdateSurfaceSize(1136, 640, 3);
+        EXPECT_FLOAT_EQ(1136.0F / 640.0F, follows.GetAspect());
+        SetCurrentScreenSize(800, 600);
+        EXPECT_FLOAT_EQ(800.0F / 600.0F, follows.GetAspect());
+        // A report without an orientation changes only the surface: the cameras keep theirs.
+        UpdateSurfaceSize(100, 900, 0);
+        EXPECT_FLOAT_EQ(800.0F / 600.0F, follows.GetAspect());
+        EXPECT_FLOAT_EQ(2.0F, fixed.GetAspect());
+    }
+    UninstallPlayerRenderingScreen();
 }
 } // namespace ScreenManagerIPhoneTests

@@ -175,6 +175,11 @@ void StartLocationService(float desiredAccuracy, float distanceFilter)
     GetShellServices().StartLocationService(desiredAccuracy, distanceFilter);
 }
 
+bool IsLocationServiceEnabledByUser()
+{
+    return GetShellServices().IsLocationServiceEnabledByUser();
+}
+
 void StopLocationService()
 {
     GetShellServices().StopLocationService();

@@ -92,6 +92,8 @@ int GetLocationServiceStatus();
 // The shell's location service and compass, for the scripts: its fixes and headings arrive through
 // SetLastLocation and SetLastHeading.
 void StartLocationService(float desiredAccuracy, float distanceFilter);
+// Whether the user allows location services (the shell's answer; false without a shell).
+bool IsLocationServiceEnabledByUser();
 void StopLocationService();
 void SetCompassEnabled(bool enabled);
 

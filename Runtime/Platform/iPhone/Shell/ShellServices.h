@@ -23,6 +23,7 @@ public:
     virtual void StopMotionSensors() {}
     // The location service: 0 stopped, 1 initialising, 2 running, 3 failed. Started and stopped for
     // the scripts (accuracy and distance filter in metres); the compass with it when asked.
+    virtual bool IsLocationServiceEnabledByUser() { return false; }
     virtual void StartLocationService(float desiredAccuracy, float distanceFilter) {}
     virtual void StopLocationService() {}
     virtual void SetCompassEnabled(bool enabled) {}

@@ -1,0 +1,146 @@
+// A map tile drawn as the map draws it: a quad made in code on a game object with a MeshFilter and
+// a MeshRenderer, whose material uses the project's tile shader with a PNG tile loaded into a
+// texture, seen by one camera on the OpenGL ES device (Mesa, headless) and read back. Skipped,
+// saying why, where no EGL display can be opened.
+#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
+#include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/Texture2D.h"
+#include "Runtime/Textures/ImagePNG.h"
+#include "Runtime/Textures/RasterImage.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace TileRenderingTestsDetail
+{
+const ::testing::Environment* const s_Environment = MaterialTestEnvironment::AddOnce();
+
+const int kTileSize = 64;
+
+// Every pixel differs from its neighbours in each channel, bottom row first.
+std::vector<UInt8> TilePixels()
+{
+    std::vector<UInt8> pixels(size_t(kTileSize) * kTileSize * 4);
+    for (int y = 0; y < kTileSize; ++y)
+    {
+        for (int x = 0; x < kTileSize; ++x)
+        {
+            UInt8* pixel = &pixels[(size_t(y) * kTileSize + size_t(x)) * 4];
+            pixel[0] = UInt8(x * 4);
+            pixel[1] = UInt8(y * 4);
+            pixel[2] = UInt8((x * 7) ^ (y * 13));
+            pixel[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+class TileRendering : public MaterialDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
+        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+    }
+
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+            RenderTexture::BindTarget(nullptr);
+        MaterialDeviceTest::TearDown();
+    }
+
+    Texture2D* LoadTile(const std::vector<UInt8>& pixels)
+    {
+        const RasterView view(kTileSize, kTileSize, kTileSize * 4, kTexFormatRGBA32, const_cast<UInt8*>(pixels.data()));
+        dynamic_array<UInt8> png(kMemTempAlloc);
+        EXPECT_TRUE(EncodeImageToPNG(view, png));
+        Texture2D* texture = Track(Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject));
+        EXPECT_TRUE(texture->LoadImage(png.data(), png.size(), 0, false));
+        texture->SetFilterMode(kTexFilterNearest);
+        texture->SetWrapMode(1);
+        return texture;
+    }
+
+    RenderTexture* NewTarget()
+    {
+        RenderTexture* target = Track(static_cast<RenderTexture*>(
+            Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+        target->InitializeDefaults();
+        target->SetWidth(kTileSize);
+        target->SetHeight(kTileSize);
+        target->PostLoad(kPostLoadCreatedFromCode);
+        return target;
+    }
+
+    // An orthographic camera over the unit square, rendering into the target.
+    Camera& NewCamera(TestCameras& cameras, RenderTexture* target)
+    {
+        Camera& camera = cameras.Add("Camera", 0.0F, target);
+        camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.5F, 0.5F, -5.0F));
+        camera.SetOrthographic(true);
+        camera.SetOrthographicSize(0.5F);
+        camera.SetNear(0.1F);
+        camera.SetFar(20.0F);
+        camera.SetClearFlags(kCameraClearSolidColor);
+        camera.SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+        return camera;
+    }
+
+    std::vector<UInt8> ReadTarget()
+    {
+        std::vector<UInt8> pixels(size_t(kTileSize) * kTileSize * 4);
+        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kTileSize, kTileSize, pixels.data()));
+        return pixels;
+    }
+};
+} // namespace TileRenderingTestsDetail
+using TileRenderingTestsDetail::TileRendering;
+
+TEST_F(TileRendering, AQuadWithTheTileMaterialReadsBackWithTheTilesPixels)
+{
+    using namespace TileRenderingTestsDetail;
+    const std::vector<UInt8> tile = TilePixels();
+    Texture2D* texture = LoadTile(tile);
+    Shader* shader = LoadProjectShader("Map-Tile.shader");
+    ASSERT_TRUE(shader->IsSupported());
+    Orvex::Material* material = Track(Orvex::Material::NewForShader(shader, 0));
+    material->SetTexture(FastPropertyName::AssignID("_MainTex"), texture);
+
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Tile quad");
+    SetQuad(*quad, 0.0F, 0.0F, 1.0F, 1.0F);
+    renderers.Add("Tile", quad, {material->GetInstanceID()});
+
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, NewTarget());
+    OneCameraRenderSteps steps;
+    CullResults results;
+    camera.Cull(results);
+    ASSERT_EQ(1U, steps.visible.size());
+    camera.Render(results, GetShaderPassContext(), 0);
+    EXPECT_TRUE(ImagesMatch(ReadTarget(), tile, kTileSize, kTileSize, ImageTolerance{0, 0.0}, "tile-through-renderer"));
+
+    // The fade-in of a tile is its colour's alpha: half of it blends the tile over the background.
+    material->SetColor(FastPropertyName::AssignID("_Color"), ColorRGBA(1, 1, 1, 0.5F));
+    camera.Cull(results);
+    camera.Render(results, GetShaderPassContext(), 0);
+    std::vector<UInt8> faded = tile;
+    for (size_t i = 0; i < faded.size(); i += 4)
+    {
+        for (size_t c = 0; c < 3; ++c)
+            faded[i + c] = UInt8(faded[i + c] / 2);
+        faded[i + 3] = 191; // alpha blends too: 0.5 * 0.5 + 1 * 0.5
+    }
+    EXPECT_TRUE(ImagesMatch(ReadTarget(), std::vector<UInt8>(faded), kTileSize, kTileSize, ImageTolerance{2, 0.0},
+                            "tile-faded"));
+    // The camera lets its target go when it is destroyed: the back buffer is bound first.
+    RenderTexture::BindTarget(nullptr);
+}
