@@ -139,5 +139,8 @@ KESTRO_EXCEPTION(OutOfMemoryException, SystemException, "System")
 KESTRO_EXCEPTION(KeyNotFoundException, SystemException, "System.Collections.Generic")
 KESTRO_EXCEPTION(SecurityException, SystemException, "System.Security")
 KESTRO_EXCEPTION(TargetParameterCountException, Exception, "System.Reflection")
+KESTRO_EXCEPTION(IOException, SystemException, "System.IO")
+KESTRO_EXCEPTION(EndOfStreamException, IOException, "System.IO")
+KESTRO_EXCEPTION(FileNotFoundException, IOException, "System.IO")
 #undef KESTRO_EXCEPTION
 } // namespace Kestro

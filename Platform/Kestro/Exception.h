@@ -81,6 +81,12 @@ struct SecurityException : SystemException
 {}; // System.Security
 struct TargetParameterCountException : Exception
 {}; // System.Reflection
+struct IOException : SystemException
+{}; // System.IO
+struct EndOfStreamException : IOException
+{}; // System.IO
+struct FileNotFoundException : IOException
+{}; // System.IO
 
 // The C++ form of a raised script exception. It keeps the exception object alive with a strong
 // GC handle while it unwinds (C++ exception storage is not scanned by the collector); the

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 
 #include <gtest/gtest.h>
 

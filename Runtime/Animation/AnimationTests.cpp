@@ -10,6 +10,7 @@
 #include "Runtime/Objects/Testing/MaterialStandIns.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

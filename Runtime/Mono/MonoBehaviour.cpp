@@ -4,6 +4,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -38,6 +39,48 @@ MonoScript* FindScript(PPtr<MonoScript> script, UInt32 transferFlags)
 MonoBehaviour::MonoBehaviour(MemoryLabel label)
     : Behaviour(label), m_ScriptCache(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
 {
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    m_GUINode.RemoveFromList();
+    DestroyGUIControlList(m_GUIControlList);
+    m_GUIControlList = nullptr;
+}
+
+bool MonoBehaviour::GUIReceiver::CallGUI(int layoutFlag, int mode, int displayIndex)
+{
+    return m_Owner.DoGUI(layoutFlag, mode, displayIndex);
+}
+
+ControlIDList& MonoBehaviour::GUIReceiver::GetGUIControlList()
+{
+    if (m_Owner.m_GUIControlList == nullptr)
+    {
+        IIMGUI* imgui = GetIIMGUI();
+        m_Owner.m_GUIControlList = imgui != nullptr ? imgui->CreateControlIDList() : nullptr;
+    }
+    return *m_Owner.m_GUIControlList;
+}
+
+bool MonoBehaviour::DoGUI(int layoutFlag, int mode, int displayIndex)
+{
+    IIMGUI* imgui = GetIIMGUI();
+    ScriptingMethodPtr onGUI = GetInstance() != nullptr ? GetMessageMethod(kScriptMessageGUI) : nullptr;
+    if (imgui == nullptr || onGUI == nullptr)
+        return false;
+    const SInt32 instanceID = GetInstanceID();
+    if (!m_DidStart)
+    {
+        CallStartIfNeeded();
+        if (!IsStillBound(instanceID))
+            return false;
+    }
+    if (m_GUIControlList == nullptr)
+        m_GUIControlList = imgui->CreateControlIDList();
+    if (m_GUIControlList == nullptr)
+        return false;
+    return imgui->CallOnGUI(displayIndex, *m_GUIControlList, layoutFlag, mode, onGUI, instanceID);
 }
 
 template<typename TransferFunction>
@@ -503,7 +546,18 @@ void MonoBehaviour::AddToManager()
             receivers->AddOnRenderObject(*this);
     }
     if (GetMessageMethod(kScriptMessageGUI) != nullptr)
-        PrintConsole("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    {
+        if (IIMGUI* imgui = GetIIMGUI())
+        {
+            m_GUIDisplayMask = imgui->GetGUITargetDisplays(GetClass());
+            imgui->AddGUIObject(m_GUINode);
+        }
+        else
+        {
+            PrintConsole(
+                "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+        }
+    }
 
     if (!m_DidAwake)
     {
@@ -535,6 +589,7 @@ void MonoBehaviour::UnlinkListNodes()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
     GetRenderObjectNode().RemoveFromList();
+    m_GUINode.RemoveFromList();
 }
 
 void MonoBehaviour::RemoveFromManager()

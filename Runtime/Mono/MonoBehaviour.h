@@ -9,6 +9,7 @@
 // class's layout; a read that brings another script reference binds the class of that script.
 
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
+#include "Runtime/Core/Modules/IIMGUI.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
@@ -28,6 +29,7 @@ class MonoBehaviour : public Behaviour, public RenderObjectReceiver
     ORVEX_DECLARE_SERIALIZE
 
     explicit MonoBehaviour(MemoryLabel label);
+    ~MonoBehaviour() override;
 
     // The game object's name when attached, else the behaviour's own.
     const char* GetName() const override;
@@ -141,6 +143,11 @@ class MonoBehaviour : public Behaviour, public RenderObjectReceiver
     bool IsDestroying() const { return m_IsDestroying; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+    // One OnGUI call for the current GUI event of the display (Start first when it has not run);
+    // false without an instance or an OnGUI method, else whether the event ended used.
+    bool DoGUI(int layoutFlag, int mode, int displayIndex);
+    // Whether the behaviour is in the GUI's object list.
+    bool IsInGUIList() const { return m_GUINode.IsInList(); }
 
     // "Namespace.Class" of the script class (the name alone without a namespace): from the script
     // asset when it is loaded, else from the bound class; "" without either.
@@ -187,6 +194,24 @@ private:
     bool m_DidStart = false;
     bool m_IsDestroying = false;
     bool m_UseGUILayout = true;
+    // The behaviour as the GUI calls it, its node in the GUI's object list, its control list (made
+    // on first use) and the displays its class draws on.
+    class GUIReceiver : public IMGUIBehaviour
+    {
+    public:
+        explicit GUIReceiver(MonoBehaviour& owner) : m_Owner(owner) {}
+        bool CallGUI(int layoutFlag, int mode, int displayIndex) override;
+        bool UsesGUILayout() const override { return m_Owner.m_UseGUILayout; }
+        UInt32 GetGUIDisplayMask() const override { return m_Owner.m_GUIDisplayMask; }
+        ControlIDList& GetGUIControlList() override;
+
+    private:
+        MonoBehaviour& m_Owner;
+    };
+    GUIReceiver m_GUIReceiver{*this};
+    IMGUIObjectNode m_GUINode{&m_GUIReceiver};
+    ControlIDList* m_GUIControlList = nullptr;
+    UInt32 m_GUIDisplayMask = 1;
     bool m_MissingClassReported = false;
     // The instance SetScriptClassWithInstance hands to the rebuild (for that call only).
     ScriptingObjectPtr m_PendingInstance = nullptr;

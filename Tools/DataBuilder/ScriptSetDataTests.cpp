@@ -174,12 +174,13 @@ TEST(ScriptSetData, ScriptsInAnyOrderBuildAndEveryClassRunsItsMessages)
         WriteText(descriptions / "level0.desc", Scene());
         WriteText(descriptions / "sharedassets0.assets.desc",
                   "Serialized file \"sharedassets0.assets\"\n  path 1: PreloadData\n    m_Assets = 0 elements\n");
-        // The built-in resources with the shader source they name, beside them.
+        // The built-in resources with the shader sources they name, beside them.
         fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "builtin-resources.desc",
                       descriptions / "builtin-resources.desc");
         fs::create_directories(descriptions / "Shaders");
-        fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "Shaders/Internal-ErrorShader.shader",
-                      descriptions / "Shaders/Internal-ErrorShader.shader");
+        for (const char* shader : {"Internal-ErrorShader.shader", "Internal-GUITexture.shader",
+                                   "Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
+            fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "Shaders" / shader, descriptions / "Shaders" / shader);
 
         DataDescription description;
         std::string error;

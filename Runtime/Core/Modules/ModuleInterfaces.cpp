@@ -1,5 +1,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 
+#include "Runtime/Core/Modules/IIMGUI.h"
+
 // Zero-initialised storage: every slot is null from program load, before any static constructor.
 #define ORVEX_MODULE_INTERFACE_SLOT(Type, Name) \
     static constinit Type* s_##Name = nullptr;  \
@@ -53,4 +55,21 @@ int ResolvePauseWithVRDevice(int requestedPause)
 {
     // With a device present its answers (active, present, may resume) would decide; there is none.
     return requestedPause;
+}
+
+namespace ModuleInterfacesDetail
+{
+typedef void (*GUIControlListDeleter)(ControlIDList* list);
+constinit GUIControlListDeleter s_GUIControlListDeleter = nullptr;
+}
+
+void SetGUIControlListDeleter(void (*deleter)(ControlIDList* list))
+{
+    ModuleInterfacesDetail::s_GUIControlListDeleter = deleter;
+}
+
+void DestroyGUIControlList(ControlIDList* list)
+{
+    if (list != nullptr && ModuleInterfacesDetail::s_GUIControlListDeleter != nullptr)
+        ModuleInterfacesDetail::s_GUIControlListDeleter(list);
 }

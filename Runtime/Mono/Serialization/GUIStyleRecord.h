@@ -1,7 +1,8 @@
 #pragma once
-// The native values behind the script classes RectOffset and GUIStyle, in their serialized forms.
-// The GUI subsystem owns both; until it lands these plain records stand in for them, so that
-// script fields of these types are written, read, described and remapped like the others.
+// The native values behind the script classes RectOffset and GUIStyle, in their serialized forms,
+// so that script fields of these types are written, read, described and remapped like the others.
+// The immediate-mode GUI's GUIStyle (Runtime/IMGUI/GUIStyle.h) is this record with its drawing
+// and measuring; the serializer copies only the record's part.
 
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Core/Math/Color.h"
@@ -68,7 +69,7 @@ struct GUIStyleState
     }
 };
 
-struct GUIStyle
+struct GUIStyleRecord
 {
     enum
     {
@@ -86,7 +87,9 @@ struct GUIStyle
     SInt32 fontStyle = 0;
     SInt32 alignment = 0;
     bool wordWrap = false;
-    bool richText = true;
+    // Off unless a style asks for it: labels and buttons also show text from outside (web services),
+    // whose markup must not restyle or inflate the interface.
+    bool richText = false;
     SInt32 textClipping = 0;
     SInt32 imagePosition = 0;
     Vector2f contentOffset;

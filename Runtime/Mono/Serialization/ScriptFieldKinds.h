@@ -63,7 +63,7 @@ ORVEX_SCRIPT_FIELD_KIND(kScriptFieldLayerMask, BitField, kScriptFieldInPlace, fa
 ORVEX_SCRIPT_FIELD_KIND(kScriptFieldAnimationCurve, AnimationCurve, kScriptFieldWrapper, false, true)
 ORVEX_SCRIPT_FIELD_KIND(kScriptFieldGradient, Gradient, kScriptFieldWrapper, false, true)
 ORVEX_SCRIPT_FIELD_KIND(kScriptFieldRectOffset, RectOffset, kScriptFieldWrapper, false, true)
-ORVEX_SCRIPT_FIELD_KIND(kScriptFieldGUIStyle, GUIStyle, kScriptFieldWrapper, false, true)
+ORVEX_SCRIPT_FIELD_KIND(kScriptFieldGUIStyle, GUIStyleRecord, kScriptFieldWrapper, false, true)
 ORVEX_SCRIPT_FIELD_KIND(kScriptFieldReference, SInt32, kScriptFieldObject, false, true)
 #undef ORVEX_SCRIPT_FIELD_KIND
 

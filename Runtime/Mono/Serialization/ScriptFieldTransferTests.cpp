@@ -266,11 +266,11 @@ TEST_F(ScriptFieldTransfers, RemappingPassesEveryReferenceWithItsFlagsAndWritesB
 }
 
 // Wrappers of engine values, and a style class the GUI module would report.
-struct TestStyle : OrvexEngine::NativeValueWrapper<GUIStyle>
+struct TestStyle : OrvexEngine::NativeValueWrapper<GUIStyleRecord>
 {
     std::int32_t m_Deserialized;
     void InternalOnAfterDeserialize() { ++m_Deserialized; }
-    GUIStyle& Native() { return *static_cast<GUIStyle*>(m_NativeRecord.m_Value); }
+    GUIStyleRecord& Native() { return *static_cast<GUIStyleRecord*>(m_NativeRecord.m_Value); }
 };
 struct Wrapped : OrvexEngine::MonoBehaviour
 {

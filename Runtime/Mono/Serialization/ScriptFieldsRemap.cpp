@@ -22,7 +22,7 @@ ScriptingObjectPtr RemapStyle(ObjectRefRemapTransfer& transfer, ScriptingObjectP
                               const char* name, UInt32 metaFlags)
 {
     style = GetOrCreateWrapper(style, klass);
-    GUIStyle value;
+    GUIStyleRecord value;
     CopyFromWrapper(style, value);
     transfer.Transfer(value, name, metaFlags);
     CopyIntoWrapper(style, value);

@@ -64,7 +64,7 @@
     X(83,  AudioClip,                      Global,               ::SampleClip,        ObjectModel, Shell,         -1) \
     X(84,  RenderTexture,                  Global,               ::Texture,           Textures,    Real,          -1) \
     X(89,  Cubemap,                        Global,               ::Texture2D,         Textures,    Real,          -1) \
-    X(92,  GUILayer,                       Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
+    X(92,  GUILayer,                       Global,               ::Behaviour,         Rendering,   Real,          -1) \
     X(93,  RuntimeAnimatorController,      Global,               ::NamedObject,       ObjectModel, AbstractShell, -1) \
     X(94,  ScriptMapper,                   Global,               ::GlobalGameManager, ShaderAssets, Real,          4) \
     X(320, DirectorPlayer,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \

@@ -1,0 +1,326 @@
+// Style drawing on the OpenGL ES device (Mesa, headless): a repaint delivered to a behaviour draws
+// through the clip stack's projection, the GUI clip materials of the project's shaders and the GUI
+// textures into a render texture, which is read back. Skipped, saying why, where no EGL display can
+// be opened.
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/GUIStyleDrawing.h"
+#include "Runtime/IMGUI/Testing/IMGUITestSupport.h"
+#include "Runtime/Objects/BaseClasses/TransferUtility.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Rendering/GUIMaterial.h"
+#include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/GeneratedTextCache.h"
+#include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/TextureAssets/BuiltinTextures.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
+#include "Runtime/TextureAssets/Texture2D.h"
+#include "Tools/ShaderPacker/ShaderPacker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace GUIDrawingOnDeviceTestsDetail
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+constexpr int kWidth = 128;
+constexpr int kHeight = 32;
+
+std::map<std::string, Shader*>* s_Shaders = nullptr;
+
+Shader* LookupTestShader(const char* name)
+{
+    const auto it = s_Shaders->find(name);
+    return it != s_Shaders->end() ? it->second : nullptr;
+}
+
+// A project shader as the data builder stores it, read back and built as the player does.
+Shader* LoadProjectShader(const char* fileName)
+{
+    std::string source;
+    EXPECT_TRUE(ReadStringFromFile(&source, std::string(ORVEX_PROJECT_SHADER_FOLDER) + "/" + fileName)) << fileName;
+    PackedShader packed;
+    ShaderPackProblem problem;
+    EXPECT_TRUE(PackShaderSource(source, packed, problem)) << problem.line << ": " << problem.message;
+    Shader* built = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
+    built->SetScriptTextForShader(CoreString(packed.text.c_str(), packed.text.size()));
+    built->SetStoredSubProgramData(packed.compressed, packed.decompressedSize, false);
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    WriteObjectToVector(*built, bytes, 0);
+    DestroySingleObject(built);
+    Shader* loaded =
+        static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectFromLoadingThread));
+    ReadObjectFromVector(*loaded, bytes, 0);
+    loaded->PostLoadOnLoadingThread();
+    loaded->PostLoad(0);
+    return loaded;
+}
+
+void FillWhite(UInt8* texel, int, int, int, int)
+{
+    texel[0] = texel[1] = texel[2] = texel[3] = 255;
+}
+
+class GUIDrawingOnDevice : public GfxDeviceGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTest::SetUp();
+        if (IsSkipped())
+            return;
+        GfxDeviceGLES& device = MakeGLESDevice(3);
+        FramebufferCacheGLES& cache = device.GetFramebufferCache();
+        device.SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        s_Shaders = &m_Shaders;
+        for (const char* name :
+             {"Internal-GUITexture.shader", "Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
+            m_Shaders[name] = LoadProjectShader(name);
+        SetGUIShaderLookup(&LookupTestShader);
+        IMGUIModuleStart();
+        m_White = BuildBuiltinTexture2D("test white", 4, 4, kTexFormatRGBA32, &FillWhite, 0, false);
+        m_Target = static_cast<RenderTexture*>(
+            Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Target->InitializeDefaults();
+        m_Target->SetWidth(kWidth);
+        m_Target->SetHeight(kHeight);
+        m_Target->PostLoad(kPostLoadCreatedFromCode);
+        ASSERT_TRUE(RenderTexture::BindTarget(m_Target));
+        device.Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+    }
+
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+        {
+            RenderTexture::BindTarget(nullptr);
+            m_Behaviour.reset();
+            IMGUIModuleShutdown();
+            CleanupGUIStyleDrawing();
+            SetGUIShaderLookup(nullptr);
+            DestroySingleObject(m_Target);
+            DestroySingleObject(m_White);
+            for (auto& entry : m_Shaders)
+                DestroySingleObject(entry.second);
+            m_Shaders.clear();
+            s_Shaders = nullptr;
+        }
+        GfxDeviceGLESTest::TearDown();
+    }
+
+    bool IsSkipped() const { return ::testing::Test::IsSkipped(); }
+
+    // Repaints display 0 with the body as the only behaviour's OnGUI (called for the repaint only,
+    // not for the layout event before it); the pointer at the position.
+    void Repaint(FakeGUIBehaviour::Body body, Vector2f pointer = Vector2f(-100, -100))
+    {
+        FakeGUIBehaviour::Body onRepaint = [body](GUIState& state) {
+            if (state.event->type == InputEvent::kRepaint)
+                body(state);
+        };
+        m_Behaviour = std::make_unique<FakeGUIBehaviour>("painter", std::move(onRepaint), true);
+        std::vector<std::string> log;
+        m_Behaviour->log = &log;
+        GetGUIManager().AddGUIObject(m_Behaviour->node);
+        InputEvent event(0);
+        event.type = InputEvent::kRepaint;
+        event.mousePosition = pointer;
+        GetGUIManager().DeliverEvent(event, false);
+        m_Behaviour.reset();
+    }
+
+    // The target's pixels, top row first (GUI coordinates run down).
+    std::vector<UInt8> ReadTopDown()
+    {
+        std::vector<UInt8> bottomUp(size_t(kWidth) * kHeight * 4);
+        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kWidth, kHeight, bottomUp.data()));
+        std::vector<UInt8> topDown(bottomUp.size());
+        for (int row = 0; row < kHeight; ++row)
+            std::copy_n(&bottomUp[size_t(kHeight - 1 - row) * kWidth * 4], kWidth * 4,
+                        &topDown[size_t(row) * kWidth * 4]);
+        return topDown;
+    }
+
+    // Black, with the rect (GUI coordinates) in the grey level (and alpha: blending writes it too).
+    static std::vector<UInt8> Expected(const Rectf& rect, UInt8 level, UInt8 alpha = 255)
+    {
+        std::vector<UInt8> pixels;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                const bool inside = x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+                const UInt8 v = inside ? level : 0;
+                pixels.insert(pixels.end(), {v, v, v, inside ? alpha : UInt8(255)});
+            }
+        return pixels;
+    }
+
+    GUIStyle WhiteStyle()
+    {
+        GUIStyle style;
+        style.GetState(kGUIStyleNormal).background =
+            PPtr<GUIStyleBackgroundClass>::FromInstanceID(m_White->GetInstanceID());
+        return style;
+    }
+
+    std::map<std::string, Shader*> m_Shaders;
+    Texture2D* m_White = nullptr;
+    RenderTexture* m_Target = nullptr;
+    std::unique_ptr<FakeGUIBehaviour> m_Behaviour;
+};
+} // namespace GUIDrawingOnDeviceTestsDetail
+using GUIDrawingOnDeviceTestsDetail::GUIDrawingOnDevice;
+
+TEST_F(GUIDrawingOnDevice, AFixedWidthStyleDrawsItsBackgroundThatWideWhateverTheRect)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    GUIStyle style = WhiteStyle();
+    style.fixedWidth = 100;
+    Repaint([&](GUIState& state) {
+        style.DrawState(state, Rectf(10, 5, 20, 10), NativeGUIContent(), false, false, false, false);
+    });
+    EXPECT_TRUE(ImagesMatch(ReadTopDown(), Expected(Rectf(10, 5, 100, 10), 255), kWidth, kHeight,
+                            ImageTolerance{0, 0.0}, "gui-fixed-width"));
+}
+
+TEST_F(GUIDrawingOnDevice, ADisabledGUIDrawsTheNormalBackgroundAtHalfAlphaEvenWhenHovered)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    GUIStyle style = WhiteStyle();
+    // A hover background that must not be chosen while disabled.
+    style.GetState(kGUIStyleHover).background = style.GetState(kGUIStyleNormal).background;
+    Repaint(
+        [&](GUIState& state) {
+            state.enabled = 0;
+            style.DrawState(state, Rectf(0, 0, 40, 20), NativeGUIContent(), true, false, false, false);
+        },
+        Vector2f(5, 5));
+    EXPECT_TRUE(ImagesMatch(ReadTopDown(), Expected(Rectf(0, 0, 40, 20), 128, 191), kWidth, kHeight,
+                            ImageTolerance{1, 0.0}, "gui-disabled-half-alpha"));
+}
+
+TEST_F(GUIDrawingOnDevice, WhatADrawLeavesOutsideItsGroupIsClippedAway)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    GUIStyle style = WhiteStyle();
+    Repaint([&](GUIState& state) {
+        state.clipStack.Push(*state.event, Rectf(20, 4, 30, 20), Vector2f(), Vector2f(), false);
+        // In the group's coordinates: starts 10 points left of it and runs far past its right.
+        style.DrawState(state, Rectf(-10, 0, 100, 30), NativeGUIContent(), false, false, false, false);
+        state.clipStack.Pop(*state.event);
+    });
+    EXPECT_TRUE(ImagesMatch(ReadTopDown(), Expected(Rectf(20, 4, 30, 20), 255), kWidth, kHeight, ImageTolerance{0, 0.0},
+                            "gui-group-clip"));
+}
+
+namespace GUIDrawingOnDeviceTestsDetail
+{
+// Labels of the test font ('B' is a filled 10 x 12 rectangle at 16 pixels per em) through the text
+// module and the clip text material.
+class GUITextOnDevice : public GUIDrawingOnDevice
+{
+protected:
+    void SetUp() override
+    {
+        GUIDrawingOnDevice::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CreateTextRenderingModule();
+        m_Font = static_cast<TextRenderingPrivate::Font*>(
+            Object::Produce(TextRenderingPrivate::Font::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Font->InitializeDefaults();
+        m_Font->SetConvertCase(TextRenderingPrivate::Font::kDynamicFont);
+        m_Font->SetFontSize(16);
+        m_Font->GetFontNames().emplace_back("Orvex Test Sans");
+        std::string bytes;
+        ASSERT_TRUE(ReadStringFromFile(&bytes, std::string(ORVEX_TEXT_TEST_DATA) + "/OrvexTestSans.ttf"));
+        m_Font->SetFontData(reinterpret_cast<const UInt8*>(bytes.data()), bytes.size());
+        m_FontTexture =
+            static_cast<Texture2D*>(Object::Produce(Texture2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_FontTexture->InitializeDefaults();
+        m_Font->SetTexture(m_FontTexture);
+        m_Font->PostLoad(kPostLoadCreatedFromCode);
+        m_FontTexture->SetFilterMode(kTexFilterNearest);
+    }
+    void TearDown() override
+    {
+        if (m_Font != nullptr)
+        {
+            DestroyTextRenderingModule();
+            DestroySingleObject(m_Font);
+            DestroySingleObject(m_FontTexture);
+        }
+        GUIDrawingOnDevice::TearDown();
+    }
+
+    // White text, upper left, no padding, the test font.
+    GUIStyle TextStyle(int clipping)
+    {
+        GUIStyle style;
+        style.GetState(kGUIStyleNormal).textColor = ColorRGBA(1, 1, 1, 1);
+        style.font = PPtr<GUIStyleFontClass>::FromInstanceID(m_Font->GetInstanceID());
+        style.textClipping = clipping;
+        return style;
+    }
+
+    // The columns of the image's top-down rows that hold any lit pixel.
+    static int RightmostLitColumn(const std::vector<UInt8>& pixels)
+    {
+        int rightmost = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (pixels[(size_t(y) * kWidth + size_t(x)) * 4] > 128)
+                    rightmost = std::max(rightmost, x);
+        return rightmost;
+    }
+
+    TextRenderingPrivate::Font* m_Font = nullptr;
+    Texture2D* m_FontTexture = nullptr;
+};
+} // namespace GUIDrawingOnDeviceTestsDetail
+using GUIDrawingOnDeviceTestsDetail::GUITextOnDevice;
+
+TEST_F(GUITextOnDevice, ALabelDrawsItsGlyphsAndAClippingStyleCutsThemAtItsRect)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    const NativeGUIContent content("BBBB");
+    for (const int clipping : {0, 1})
+    {
+        SCOPED_TRACE(clipping);
+        GUIStyle style = TextStyle(clipping);
+        m_Device->Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        Repaint([&](GUIState& state) { DoGUILabel(state, Rectf(4, 4, 25, 20), content, style); });
+        const std::vector<UInt8> pixels = ReadTopDown();
+        const int rightmost = RightmostLitColumn(pixels);
+        // Four glyphs run past the rect's right edge (x 29) unless the style clips them there.
+        if (clipping == 0)
+            EXPECT_GT(rightmost, 40);
+        else
+            EXPECT_EQ(28, rightmost);
+        // The first glyph starts at the rect's left edge and is lit.
+        EXPECT_GT(pixels[(size_t(10) * kWidth + size_t(6)) * 4], 128);
+    }
+}
+
+TEST_F(GUITextOnDevice, TextIsMeasuredWithTheStylesFontAndPadding)
+{
+    GUIStyle style = TextStyle(0);
+    style.padding = RectOffset{2, 3, 4, 5};
+    const NativeGUIContent content("BB");
+    const Vector2f size = style.CalcSize(GetGUIState(0), content, Vector2f());
+    GeneratedText* text = style.RequestMeasuringText(GetGUIState(0), Rectf(), content);
+    ASSERT_NE(nullptr, text);
+    // Two 10-pixel glyphs and their advance; the padding around them.
+    EXPECT_GE(text->m_TextRect.width, 20.0F);
+    EXPECT_FLOAT_EQ(text->m_TextRect.width + 5.0F, size.x);
+    EXPECT_FLOAT_EQ(text->m_TextRect.height + 9.0F, size.y);
+    // Texts are laid out plain unless the style asks for markup.
+    EXPECT_FALSE(text->m_RichText);
+}
