@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -55,7 +56,7 @@ TEST_F(LegacyCurveBinding, MaterialAttributesNameTheMaterialPropertyAndComponent
     for (const auto& c : cases)
     {
         Orvex::GameObject* subject = Make("Subject");
-        Orvex::Component* renderer = AddComponentByClassID(*subject, ClassID(MeshRenderer));
+        Orvex::Component* renderer = AddComponentOf<MeshRenderer>(*subject);
         renderers.materialCounts[renderer->GetInstanceID()] = 2;
         AnimationClip* clip = Clip("Tint");
         AddFloatCurve(*clip, "", ClassID(Material), c.attribute, {{0.0F, 0.25F}, {1.0F, 0.25F}});
@@ -82,7 +83,7 @@ TEST_F(LegacyCurveBinding, ADestroyedRendererIsUnboundAtTheNextSample)
 {
     RecordingRendererServices renderers;
     Orvex::GameObject* subject = Make("Subject");
-    Orvex::Component* renderer = AddComponentByClassID(*subject, ClassID(MeshRenderer));
+    Orvex::Component* renderer = AddComponentOf<MeshRenderer>(*subject);
     AnimationClip* clip = Clip("Fade");
     AddFloatCurve(*clip, "", ClassID(Material), "_Color.a", {{0.0F, 0.0F}, {1.0F, 1.0F}});
     // No skinned mesh renderer class exists: its blend shapes stay unbound.

@@ -6,8 +6,7 @@
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
-// The program registers the renderer and material stand-ins here.
-#include "Runtime/Objects/Testing/MaterialStandIns.h"
+#include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -199,7 +198,7 @@ TEST_F(LegacyAnimation, CulledComponentsJoinTheListsOnlyWhileARendererIsVisible)
     // No renderer in the hierarchy: never in a list.
     EXPECT_FALSE(animation->IsInUpdateList());
 
-    Orvex::Component* renderer = AddComponentByClassID(*child, ClassID(MeshRenderer));
+    Orvex::Component* renderer = AddComponentOf<MeshRenderer>(*child);
     animation->SetCullingType(Animation::kBasedOnRenderers);
     ASSERT_EQ(1u, animation->GetCullingRenderers().size());
     EXPECT_FALSE(animation->IsInUpdateList());

@@ -212,17 +212,6 @@ protected:
 
     Animation* AddAnimation(Orvex::GameObject& gameObject) { return AddComponentOf<Animation>(gameObject); }
 
-    // A component of a class this program registers by ID only (the renderer stand-ins).
-    Orvex::Component* AddComponentByClassID(Orvex::GameObject& gameObject, int classID)
-    {
-        Orvex::Component* component =
-            CastObjectTo<Orvex::Component>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-        component->InitializeDefaults();
-        gameObject.AddComponentInternal(*component);
-        component->PostLoad(kPostLoadCreatedFromCode);
-        return component;
-    }
-
     AnimationClip* Clip(const char* name, bool legacy = true)
     {
         AnimationClip* clip = NewLegacyClip(name, legacy);
