@@ -19,6 +19,7 @@
 #include "Runtime/Objects/Shells/EngineClassShells.h"
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Player/PlayerAnimatedRenderers.h"
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/PlayerRenderingScreen.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -149,6 +150,7 @@ bool InitializeEngineNoGraphics()
     InitializeScreenManager();
     InstallPlayerQualityTargets();
     InstallPlayerRenderingScreen();
+    InstallPlayerAnimatedRenderers();
     CallClassInitCallbacks();
     return true;
 }
