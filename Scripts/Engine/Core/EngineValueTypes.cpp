@@ -295,7 +295,10 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::RaycastHit2D, void, "RaycastHit2D")
 
 ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
 {
-    c.Field("m_Mask", &OrvexEngine::LayerMask::m_Mask);
+    using OrvexEngine::LayerMask;
+    c.Field("m_Mask", &LayerMask::m_Mask);
+    c.Method<static_cast<std::int32_t (*)(LayerMask)>(&LayerMask::op_Implicit)>("op_Implicit");
+    c.Method<static_cast<LayerMask (*)(std::int32_t)>(&LayerMask::op_Implicit)>("op_Implicit");
 }
 
 #define ORVEX_ENGINE_WRAPPER_CLASS(Type, name)                                    \
@@ -305,7 +308,6 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
         c.Constructor<&Type::Ctor>();                                             \
         c.Finalizer<&Type::Finalize>();                                           \
     }
-ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::AnimationCurve, "AnimationCurve")
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::Gradient, "Gradient")
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::RectOffset, "RectOffset")
 #undef ORVEX_ENGINE_WRAPPER_CLASS
