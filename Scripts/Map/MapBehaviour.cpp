@@ -41,6 +41,8 @@ KESTRO_CLASS(OrvexSlippyMap::MapBehaviour, OrvexEngine::MonoBehaviour, OrvexSlip
     c.Field("m_ShowsGUIControls", &MapBehaviour::m_ShowsGUIControls, Kestro::kFieldPrivate);
     c.Field("m_InputsEnabled", &MapBehaviour::m_InputsEnabled, Kestro::kFieldPrivate);
     c.Field("m_Layers", &MapBehaviour::m_Layers, Kestro::kFieldPrivate);
+    c.Field("m_Markers", &MapBehaviour::m_Markers, Kestro::kFieldPrivate);
+    c.Field("m_LocationMarker", &MapBehaviour::m_LocationMarker, Kestro::kFieldPrivate);
     c.Field("m_HasMoved", &MapBehaviour::m_HasMoved, Kestro::kFieldPrivate);
     c.Field("m_CoordinateTransformationFactory", &MapBehaviour::m_CoordinateTransformationFactory,
             Kestro::kFieldPrivate);
@@ -123,6 +125,7 @@ void MapBehaviour::Ctor()
     m_ScreenScale = 1.0F;
     m_UpdatesCentreWithLocation = true;
     m_Layers = Kestro::ListRef<LayerBehaviour*>::New();
+    m_Markers = Kestro::ListRef<OrvexEngine::MonoBehaviour*>::New();
 }
 
 MapBehaviour* MapBehaviour::get_Instance()

@@ -48,6 +48,9 @@ struct MapBehaviour : OrvexEngine::MonoBehaviour
     bool m_ShowsGUIControls;
     bool m_InputsEnabled;
     Kestro::ListRef<LayerBehaviour*> m_Layers;
+    // The markers made through the map, and the device's own (MapMarkers.h).
+    Kestro::ListRef<OrvexEngine::MonoBehaviour*> m_Markers;
+    OrvexEngine::MonoBehaviour* m_LocationMarker;
     bool m_HasMoved;
     CoordinateTransformationFactory* m_CoordinateTransformationFactory;
     CoordinateSystem* m_WebMercator;
@@ -139,6 +142,23 @@ struct MapBehaviour : OrvexEngine::MonoBehaviour
         return static_cast<T*>(CreateLayer(OrvexEngine::TypeOf<T>(), name));
     }
 
+    // The marker factories (bodies in MapMarkers.h): a child object of the map named name, the
+    // visual under it (at its local origin, or where it is for the keeping form), a T component
+    // with the map and the coordinates, listed among the markers; the map marked dirty.
+    template<typename T>
+    T* CreateMarker(Kestro::String* name, Kestro::ArrayRef<double> coordinatesWgs84, OrvexEngine::GameObject* visual);
+    template<typename T>
+    T* CreateMarkerKeepingPosition(Kestro::String* name, Kestro::ArrayRef<double> coordinatesWgs84,
+                                   OrvexEngine::GameObject* visual);
+    // The device's marker, at the last fix while the map uses the location and the service runs,
+    // else inactive; it replaces the map's location marker (the previous one stays in the scene).
+    template<typename T>
+    T* SetLocationMarker(OrvexEngine::GameObject* visual, OrvexEngine::GameObject* orientationVisual);
+    Kestro::ListRef<OrvexEngine::MonoBehaviour*> get_Markers() { return m_Markers; }
+    OrvexEngine::MonoBehaviour* get_LocationMarker() { return m_LocationMarker; }
+    bool get_UsesLocation() { return m_UsesLocation; }
+    void set_UsesLocation(bool value) { m_UsesLocation = value; }
+
     // Engine messages.
     void Awake();
     void Start();
@@ -149,6 +169,12 @@ struct MapBehaviour : OrvexEngine::MonoBehaviour
     void PlaceCamera();
 
 private:
+    OrvexEngine::GameObject* NewMarkerObject(Kestro::String* name);
+    void ParentVisual(OrvexEngine::GameObject* visual, OrvexEngine::GameObject* markerObject, bool atOrigin);
+    void AdoptMarker(OrvexEngine::MonoBehaviour* marker);
+    // The last fix as (longitude, latitude) while the service runs, else null.
+    static Kestro::ArrayRef<double> LocationFixIfRunning();
+
     // Moves the centre to the metres, displacing the map object by the world distance; returns
     // the new centre with its easting wrapped into the world.
     Kestro::ArrayRef<double> MoveCentre(Kestro::ArrayRef<double> metres);
