@@ -106,7 +106,8 @@ TEST_F(MapMarkers, MarkersWrapTheirLongitudeAndHangUnderTheMap)
         EXPECT_EQ(map->get_transform(), pin->get_transform()->get_parent());
         EXPECT_EQ(pin->get_transform(), visual->get_transform()->get_parent());
         EXPECT_EQ(0.0F, visual->get_transform()->get_localPosition().x);
-        EXPECT_EQ(static_cast<OrvexEngine::MonoBehaviour*>(pin), map->get_Markers().GetAt(map->get_Markers().Count() - 1));
+        EXPECT_EQ(static_cast<OrvexEngine::MonoBehaviour*>(pin),
+                  map->get_Markers().GetAt(map->get_Markers().Count() - 1));
         EXPECT_TRUE(map->get_IsDirty());
     }
     EXPECT_EQ(4, map->get_Markers().Count());
