@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <limits>
 
-KESTRO_CLASS(OrvexSlippyMap::MapInputHandler, Kestro::Object, OrvexSlippyMap::kMapImage,
-             OrvexSlippyMap::kMapNamespace, "MapInputHandler")
+KESTRO_CLASS(OrvexSlippyMap::MapInputHandler, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "MapInputHandler")
 {
     using OrvexSlippyMap::MapInputHandler;
     c.StaticField("s_LastHitPosition", &MapInputHandler::s_LastHitPosition, Kestro::kFieldPrivate);
@@ -21,8 +21,8 @@ KESTRO_CLASS(OrvexSlippyMap::MapInputHandler, Kestro::Object, OrvexSlippyMap::kM
     c.Method<&MapInputHandler::HandleInput>("HandleInput");
 }
 
-KESTRO_CLASS(OrvexSlippyMap::MapGUIHandler, Kestro::Object, OrvexSlippyMap::kMapImage,
-             OrvexSlippyMap::kMapNamespace, "MapGUIHandler")
+KESTRO_CLASS(OrvexSlippyMap::MapGUIHandler, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "MapGUIHandler")
 {
     c.Method<&OrvexSlippyMap::MapGUIHandler::DrawZoomButtons>("DrawZoomButtons");
 }
@@ -87,8 +87,8 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
             {
                 const OrvexEngine::Touch touch = touches.GetAt(i);
                 if (touch.get_phase() != TouchPhase::Ended)
-                    spread += Vector3::Distance(Vector3{touch.get_position().x, touch.get_position().y, 0.0F},
-                                                screenPoint);
+                    spread +=
+                        Vector3::Distance(Vector3{touch.get_position().x, touch.get_position().y, 0.0F}, screenPoint);
                 if (touch.get_phase() == TouchPhase::Began || touch.get_phase() == TouchPhase::Ended)
                     changed = true;
             }
