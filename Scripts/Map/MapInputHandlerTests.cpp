@@ -15,11 +15,11 @@ namespace MapInputHandlerTests
 {
 const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
 
+using DeviceStandIn::TouchAt;
 using OrvexEngine::TouchPhase;
 using OrvexEngine::Vector3;
 using OrvexSlippyMap::MapBehaviour;
 using OrvexSlippyMap::MapInputHandler;
-using DeviceStandIn::TouchAt;
 
 class MapInput : public MapFrameTest
 {
@@ -124,8 +124,7 @@ TEST_F(MapInput, KeysZoomAndSWinsWhenBothAreHeld)
         const float zoom = m_Map->get_CurrentZoom();
         DeviceStandIn::s_KeysHeld = c.held;
         MapInputHandler::HandleInput(m_Map, false);
-        EXPECT_FLOAT_EQ(zoom + c.steps * 4.0F * MapTestSupport::s_DeltaTime, m_Map->get_CurrentZoom())
-            << c.held.size();
+        EXPECT_FLOAT_EQ(zoom + c.steps * 4.0F * MapTestSupport::s_DeltaTime, m_Map->get_CurrentZoom()) << c.held.size();
     }
 }
 
@@ -142,9 +141,9 @@ TEST_F(MapInput, TheGUIPassHandsPointerEventsToTheInputCallbackWithTheGUIsAnswer
     s_InputCalls = 0;
     m_Map->set_ShowsGUIControls(true);
     m_Map->set_InputsEnabled(true);
-    m_Map->set_GuiDelegate(OrvexSlippyMap::CombineGuiDelegates(
-        OrvexSlippyMap::MapGUIDelegate::New([](MapBehaviour*) { return true; }),
-        OrvexSlippyMap::MapGUIDelegate::New([](MapBehaviour*) { return false; })));
+    m_Map->set_GuiDelegate(
+        OrvexSlippyMap::CombineGuiDelegates(OrvexSlippyMap::MapGUIDelegate::New([](MapBehaviour*) { return true; }),
+                                            OrvexSlippyMap::MapGUIDelegate::New([](MapBehaviour*) { return false; })));
     m_Map->set_InputDelegate(OrvexSlippyMap::MapInputDelegate::New([](MapBehaviour*, bool intercepted) {
         ++s_InputCalls;
         s_Intercepted = intercepted;

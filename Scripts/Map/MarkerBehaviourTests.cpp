@@ -48,8 +48,8 @@ protected:
 TEST_F(Markers, PositionsWrapTheShortWayAndLongitudesComeBackIntoRange)
 {
     MapBehaviour* map = MapAt(-179.0, 0.0);
-    MarkerBehaviour* east = map->CreateMarker<MarkerBehaviour>(Kestro::String::New("East"), NewPair(179.0, 0.0),
-                                                               Picture("EastPicture"));
+    MarkerBehaviour* east =
+        map->CreateMarker<MarkerBehaviour>(Kestro::String::New("East"), NewPair(179.0, 0.0), Picture("EastPicture"));
     EXPECT_NEAR(-UnitsOfDegrees(map, 2.0), east->get_transform()->get_position().x, 1e-3F)
         << "179 seen from -179 lies 2 degrees west across the date line, not 358 degrees east";
 

@@ -63,48 +63,59 @@ inline void Install()
 {
     using OrvexEngine::LocationServiceStatus;
     Reset();
-    Kestro::RegisterInternalCall("OrvexEngine.Input::get_touchCount()",
-                                 +[]() { return static_cast<std::int32_t>(s_Touches.size()); });
-    Kestro::RegisterInternalCall("OrvexEngine.Input::GetTouch(System.Int32)",
-                                 +[](std::int32_t i) { return s_Touches.at(static_cast<std::size_t>(i)); });
-    Kestro::RegisterInternalCall("OrvexEngine.Input::GetKeyInt(System.Int32)",
-                                 +[](std::int32_t key) { return s_KeysHeld.count(key) > 0; });
-    Kestro::RegisterInternalCall("OrvexEngine.Input::GetKeyUpInt(System.Int32)",
-                                 +[](std::int32_t key) { return s_KeysUp.count(key) > 0; });
-    Kestro::RegisterInternalCall("OrvexEngine.Input::GetMouseButton(System.Int32)",
-                                 +[](std::int32_t button) { return button == 0 && s_MouseHeld; });
-    Kestro::RegisterInternalCall("OrvexEngine.Input::GetMouseButtonUp(System.Int32)",
-                                 +[](std::int32_t button) { return button == 0 && s_MouseUp; });
-    Kestro::RegisterInternalCall("OrvexEngine.Input::INTERNAL_get_mousePosition(OrvexEngine.Vector3&)",
-                                 +[](OrvexEngine::Vector3* value) { *value = s_MousePosition; });
-    Kestro::RegisterInternalCall("OrvexEngine.LocationService::get_isEnabledByUser()",
-                                 +[](Kestro::Object*) { return s_LocationAllowed; });
-    Kestro::RegisterInternalCall("OrvexEngine.LocationService::get_status()", +[](Kestro::Object*) {
-        ++s_StatusReads;
-        if (!s_Statuses.empty())
-        {
-            s_Status = s_Statuses.front();
-            s_Statuses.pop_front();
-        }
-        return s_Status;
-    });
-    Kestro::RegisterInternalCall("OrvexEngine.LocationService::get_lastData()",
-                                 +[](Kestro::Object*) { return s_Fix; });
-    Kestro::RegisterInternalCall("OrvexEngine.LocationService::Start(System.Single,System.Single)",
-                                 +[](Kestro::Object*, float, float) { ++s_Starts; });
-    Kestro::RegisterInternalCall("OrvexEngine.LocationService::Stop()", +[](Kestro::Object*) {
-        ++s_Stops;
-        s_Status = LocationServiceStatus::Stopped;
-    });
-    Kestro::RegisterInternalCall("OrvexEngine.Compass::get_trueHeading()", +[](Kestro::Object*) { return s_TrueHeading; });
-    Kestro::RegisterInternalCall("OrvexEngine.Compass::set_enabled(System.Boolean)", +[](Kestro::Object*, bool) {});
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Input::get_touchCount()", +[]() { return static_cast<std::int32_t>(s_Touches.size()); });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Input::GetTouch(System.Int32)",
+        +[](std::int32_t i) { return s_Touches.at(static_cast<std::size_t>(i)); });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Input::GetKeyInt(System.Int32)", +[](std::int32_t key) { return s_KeysHeld.count(key) > 0; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Input::GetKeyUpInt(System.Int32)", +[](std::int32_t key) { return s_KeysUp.count(key) > 0; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Input::GetMouseButton(System.Int32)",
+        +[](std::int32_t button) { return button == 0 && s_MouseHeld; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Input::GetMouseButtonUp(System.Int32)",
+        +[](std::int32_t button) { return button == 0 && s_MouseUp; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Input::INTERNAL_get_mousePosition(OrvexEngine.Vector3&)",
+        +[](OrvexEngine::Vector3* value) { *value = s_MousePosition; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.LocationService::get_isEnabledByUser()", +[](Kestro::Object*) { return s_LocationAllowed; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.LocationService::get_status()", +[](Kestro::Object*) {
+            ++s_StatusReads;
+            if (!s_Statuses.empty())
+            {
+                s_Status = s_Statuses.front();
+                s_Statuses.pop_front();
+            }
+            return s_Status;
+        });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.LocationService::get_lastData()", +[](Kestro::Object*) { return s_Fix; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.LocationService::Start(System.Single,System.Single)",
+        +[](Kestro::Object*, float, float) { ++s_Starts; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.LocationService::Stop()", +[](Kestro::Object*) {
+            ++s_Stops;
+            s_Status = LocationServiceStatus::Stopped;
+        });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Compass::get_trueHeading()", +[](Kestro::Object*) { return s_TrueHeading; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Compass::set_enabled(System.Boolean)", +[](Kestro::Object*, bool) {});
     using namespace OrvexSlippyMap::EngineCalls;
-    Kestro::RegisterInternalCall(kMainCamera, +[]() -> Kestro::Object* { return s_MainCamera; });
-    Kestro::RegisterInternalCall(kCameraAspect, +[](Kestro::Object*) { return 1.5F; });
-    Kestro::RegisterInternalCall(kCameraScreenPointToRay,
-                                 +[](Kestro::Object*, OrvexEngine::Vector3& point, OrvexEngine::Ray& ray) {
-                                     ray.m_Origin = OrvexEngine::Vector3{point.x / 10.0F, 1000.0F, point.y / 10.0F};
-                                     ray.m_Direction = OrvexEngine::Vector3{0.0F, -1.0F, 0.0F};
-                                 });
+    Kestro::RegisterInternalCall(
+        kMainCamera, +[]() -> Kestro::Object* { return s_MainCamera; });
+    Kestro::RegisterInternalCall(
+        kCameraAspect, +[](Kestro::Object*) { return 1.5F; });
+    Kestro::RegisterInternalCall(
+        kCameraScreenPointToRay, +[](Kestro::Object*, OrvexEngine::Vector3& point, OrvexEngine::Ray& ray) {
+            ray.m_Origin = OrvexEngine::Vector3{point.x / 10.0F, 1000.0F, point.y / 10.0F};
+            ray.m_Direction = OrvexEngine::Vector3{0.0F, -1.0F, 0.0F};
+        });
 }
 } // namespace DeviceStandIn
