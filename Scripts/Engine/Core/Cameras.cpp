@@ -29,17 +29,17 @@ void Fire(Kestro::ListRef<Camera::CameraCallback> list, Camera* camera)
 } // namespace camera_detail
 
 // One wrapper per getter and setter of a plain value, each resolving its internal call once.
-#define ORVEX_CAMERA_GETTER(Type, name, signature)                                 \
-    Type Camera::name()                                                            \
-    {                                                                              \
-        static Kestro::InternalCall<Type(Kestro::Object*)> s_Call(signature);      \
-        return s_Call(this);                                                       \
+#define ORVEX_CAMERA_GETTER(Type, name, signature)                            \
+    Type Camera::name()                                                       \
+    {                                                                         \
+        static Kestro::InternalCall<Type(Kestro::Object*)> s_Call(signature); \
+        return s_Call(this);                                                  \
     }
-#define ORVEX_CAMERA_SETTER(Type, name, signature)                                 \
-    void Camera::name(Type value)                                                  \
-    {                                                                              \
+#define ORVEX_CAMERA_SETTER(Type, name, signature)                                  \
+    void Camera::name(Type value)                                                   \
+    {                                                                               \
         static Kestro::InternalCall<void(Kestro::Object*, Type)> s_Call(signature); \
-        s_Call(this, value);                                                       \
+        s_Call(this, value);                                                        \
     }
 
 ORVEX_CAMERA_GETTER(float, get_nearClipPlane, CameraCalls::kGetNearClipPlane)

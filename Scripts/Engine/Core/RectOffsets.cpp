@@ -8,17 +8,17 @@
 
 namespace OrvexEngine
 {
-#define ORVEX_RECT_OFFSET_ACCESSORS(field)                                                                          \
-    std::int32_t RectOffset::get_##field()                                                                        \
-    {                                                                                                             \
+#define ORVEX_RECT_OFFSET_ACCESSORS(field)                                                                             \
+    std::int32_t RectOffset::get_##field()                                                                             \
+    {                                                                                                                  \
         static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Call("OrvexEngine.RectOffset::get_" #field "()"); \
-        return s_Call(this);                                                                                      \
-    }                                                                                                             \
-    void RectOffset::set_##field(std::int32_t value)                                                              \
-    {                                                                                                             \
-        static Kestro::InternalCall<void(Kestro::Object*, std::int32_t)> s_Call(                                  \
-            "OrvexEngine.RectOffset::set_" #field "(System.Int32)");                                              \
-        s_Call(this, value);                                                                                      \
+        return s_Call(this);                                                                                           \
+    }                                                                                                                  \
+    void RectOffset::set_##field(std::int32_t value)                                                                   \
+    {                                                                                                                  \
+        static Kestro::InternalCall<void(Kestro::Object*, std::int32_t)> s_Call("OrvexEngine.RectOffset::set_" #field  \
+                                                                                "(System.Int32)");                     \
+        s_Call(this, value);                                                                                           \
     }
 ORVEX_RECT_OFFSET_ACCESSORS(left)
 ORVEX_RECT_OFFSET_ACCESSORS(right)
@@ -46,14 +46,14 @@ namespace orvex_engine_rect_offset_bindings
     return *ScriptingObjectGetNativeRecord<::RectOffset>(self);
 }
 
-#define ORVEX_RECT_OFFSET_BINDINGS(field)                                           \
-    std::int32_t RectOffset_get_##field(ScriptingObjectPtr self)                    \
-    {                                                                               \
-        return Record(self).field;                                                  \
-    }                                                                               \
-    void RectOffset_set_##field(ScriptingObjectPtr self, std::int32_t value)        \
-    {                                                                               \
-        Record(self).field = value;                                                 \
+#define ORVEX_RECT_OFFSET_BINDINGS(field)                                    \
+    std::int32_t RectOffset_get_##field(ScriptingObjectPtr self)             \
+    {                                                                        \
+        return Record(self).field;                                           \
+    }                                                                        \
+    void RectOffset_set_##field(ScriptingObjectPtr self, std::int32_t value) \
+    {                                                                        \
+        Record(self).field = value;                                          \
     }
 ORVEX_RECT_OFFSET_BINDINGS(left)
 ORVEX_RECT_OFFSET_BINDINGS(right)

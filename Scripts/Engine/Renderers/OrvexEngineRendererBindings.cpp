@@ -198,8 +198,8 @@ ScriptingArrayPtr Mesh_ExtractListData(ScriptingObjectPtr list)
     return list != nullptr ? static_cast<Kestro::ListObject*>(list)->GetItems() : nullptr;
 }
 
-void Mesh_SetUVsInternal(ScriptingObjectPtr self, ScriptingArrayPtr items, std::int32_t channel,
-                         std::int32_t dimension, std::int32_t count)
+void Mesh_SetUVsInternal(ScriptingObjectPtr self, ScriptingArrayPtr items, std::int32_t channel, std::int32_t dimension,
+                         std::int32_t count)
 {
     ::Mesh* mesh = ReadableMesh(self, kUVMessage);
     if (mesh == nullptr || dimension < 2 || dimension > 4)
@@ -214,8 +214,7 @@ void Mesh_SetUVsInternal(ScriptingObjectPtr self, ScriptingArrayPtr items, std::
     const SInt32 elementSize = ScriptingArrayClassElementSize(ScriptingObjectGetClass(items));
     if (count < 0 || elementSize != itemSize || ScriptingArrayLengthNoNullCheck(items) < count)
         RaiseArgumentException("The array must hold at least %d items of %d bytes.", count, itemSize);
-    mesh->SetUVChannel(channel, count > 0 ? ScriptingArrayElementAddress<float>(items, 0) : nullptr, dimension,
-                       count);
+    mesh->SetUVChannel(channel, count > 0 ? ScriptingArrayElementAddress<float>(items, 0) : nullptr, dimension, count);
 }
 
 ScriptingArrayPtr Mesh_get_colors32(ScriptingObjectPtr self)
@@ -239,8 +238,7 @@ void Mesh_set_triangles(ScriptingObjectPtr self, ScriptingArrayPtr triangles)
     {
         mesh->ResizeSubMeshes(1, true);
         const SInt32 count = ScriptingArrayLength(triangles);
-        mesh->SetTriangles(count > 0 ? ScriptingArrayElementAddress<UInt32>(triangles, 0) : nullptr, UInt32(count),
-                           0);
+        mesh->SetTriangles(count > 0 ? ScriptingArrayElementAddress<UInt32>(triangles, 0) : nullptr, UInt32(count), 0);
     }
 }
 

@@ -45,7 +45,7 @@ void Mesh::RecalculateBounds()
 
 Kestro::ArrayRef<Vector3> Mesh::get_vertices()
 {
-    ORVEX_MESH_CALL(Kestro::Array*(Kestro::Object*), "OrvexEngine.Mesh::get_vertices()");
+    ORVEX_MESH_CALL(Kestro::Array * (Kestro::Object*), "OrvexEngine.Mesh::get_vertices()");
     return Kestro::ArrayRef<Vector3>(s_Call(this));
 }
 
@@ -68,7 +68,7 @@ void Mesh::SetVerticesInternal(Kestro::Object* list)
 
 Kestro::ArrayRef<Vector3> Mesh::get_normals()
 {
-    ORVEX_MESH_CALL(Kestro::Array*(Kestro::Object*), "OrvexEngine.Mesh::get_normals()");
+    ORVEX_MESH_CALL(Kestro::Array * (Kestro::Object*), "OrvexEngine.Mesh::get_normals()");
     return Kestro::ArrayRef<Vector3>(s_Call(this));
 }
 
@@ -91,7 +91,7 @@ void Mesh::SetNormalsInternal(Kestro::Object* list)
 
 Kestro::ArrayRef<Vector4> Mesh::get_tangents()
 {
-    ORVEX_MESH_CALL(Kestro::Array*(Kestro::Object*), "OrvexEngine.Mesh::get_tangents()");
+    ORVEX_MESH_CALL(Kestro::Array * (Kestro::Object*), "OrvexEngine.Mesh::get_tangents()");
     return Kestro::ArrayRef<Vector4>(s_Call(this));
 }
 
@@ -108,13 +108,13 @@ void Mesh::SetTangentsInternal(Kestro::Object* list)
 
 Kestro::ArrayRef<Vector2> Mesh::get_uv()
 {
-    ORVEX_MESH_CALL(Kestro::Array*(Kestro::Object*), "OrvexEngine.Mesh::get_uv()");
+    ORVEX_MESH_CALL(Kestro::Array * (Kestro::Object*), "OrvexEngine.Mesh::get_uv()");
     return Kestro::ArrayRef<Vector2>(s_Call(this));
 }
 
 Kestro::ArrayRef<Vector2> Mesh::get_uv2()
 {
-    ORVEX_MESH_CALL(Kestro::Array*(Kestro::Object*), "OrvexEngine.Mesh::get_uv2()");
+    ORVEX_MESH_CALL(Kestro::Array * (Kestro::Object*), "OrvexEngine.Mesh::get_uv2()");
     return Kestro::ArrayRef<Vector2>(s_Call(this));
 }
 
@@ -126,7 +126,7 @@ void Mesh::set_uv(Kestro::ArrayRef<Vector2> uv)
 
 Kestro::Array* Mesh::ExtractListData(Kestro::Object* list)
 {
-    ORVEX_MESH_CALL(Kestro::Array*(Kestro::Object*), "OrvexEngine.Mesh::ExtractListData(System.Object)");
+    ORVEX_MESH_CALL(Kestro::Array * (Kestro::Object*), "OrvexEngine.Mesh::ExtractListData(System.Object)");
     return s_Call(list);
 }
 
@@ -147,7 +147,7 @@ void Mesh::SetUVsInternal(Kestro::Array* items, std::int32_t channel, std::int32
 
 Kestro::ArrayRef<Color32> Mesh::get_colors32()
 {
-    ORVEX_MESH_CALL(Kestro::Array*(Kestro::Object*), "OrvexEngine.Mesh::get_colors32()");
+    ORVEX_MESH_CALL(Kestro::Array * (Kestro::Object*), "OrvexEngine.Mesh::get_colors32()");
     return Kestro::ArrayRef<Color32>(s_Call(this));
 }
 
@@ -182,7 +182,7 @@ void Mesh::SetTrianglesInternal(Kestro::Object* list, std::int32_t subMesh)
 
 Kestro::ArrayRef<std::int32_t> Mesh::GetIndices(std::int32_t subMesh)
 {
-    ORVEX_MESH_CALL(Kestro::Array*(Kestro::Object*, std::int32_t), "OrvexEngine.Mesh::GetIndices(System.Int32)");
+    ORVEX_MESH_CALL(Kestro::Array * (Kestro::Object*, std::int32_t), "OrvexEngine.Mesh::GetIndices(System.Int32)");
     return Kestro::ArrayRef<std::int32_t>(s_Call(this, subMesh));
 }
 
@@ -190,7 +190,7 @@ Kestro::ArrayRef<std::int32_t> Mesh::GetIndices(std::int32_t subMesh)
 
 Mesh* MeshFilter::get_mesh()
 {
-    ORVEX_MESH_CALL(Kestro::Object*(Kestro::Object*), "OrvexEngine.MeshFilter::get_mesh()");
+    ORVEX_MESH_CALL(Kestro::Object * (Kestro::Object*), "OrvexEngine.MeshFilter::get_mesh()");
     return static_cast<Mesh*>(s_Call(this));
 }
 
@@ -201,7 +201,7 @@ void MeshFilter::set_mesh(Mesh* mesh)
 
 Mesh* MeshFilter::get_sharedMesh()
 {
-    ORVEX_MESH_CALL(Kestro::Object*(Kestro::Object*), "OrvexEngine.MeshFilter::get_sharedMesh()");
+    ORVEX_MESH_CALL(Kestro::Object * (Kestro::Object*), "OrvexEngine.MeshFilter::get_sharedMesh()");
     return static_cast<Mesh*>(s_Call(this));
 }
 
@@ -227,7 +227,7 @@ void Renderer::set_enabled(bool enabled)
 
 Material* Renderer::get_material()
 {
-    ORVEX_MESH_CALL(Kestro::Object*(Kestro::Object*), "OrvexEngine.Renderer::get_material()");
+    ORVEX_MESH_CALL(Kestro::Object * (Kestro::Object*), "OrvexEngine.Renderer::get_material()");
     return static_cast<Material*>(s_Call(this));
 }
 
@@ -239,7 +239,7 @@ void Renderer::set_material(Material* material)
 
 Material* Renderer::get_sharedMaterial()
 {
-    ORVEX_MESH_CALL(Kestro::Object*(Kestro::Object*), "OrvexEngine.Renderer::get_sharedMaterial()");
+    ORVEX_MESH_CALL(Kestro::Object * (Kestro::Object*), "OrvexEngine.Renderer::get_sharedMaterial()");
     return static_cast<Material*>(s_Call(this));
 }
 
@@ -328,9 +328,7 @@ ORVEX_ENGINE_RENDERERS_CLASS(OrvexEngine::Renderer, OrvexEngine::Component, "Ren
     c.Method<&Renderer::set_sortingOrder>("set_sortingOrder");
 }
 
-ORVEX_ENGINE_RENDERERS_CLASS(OrvexEngine::MeshRenderer, OrvexEngine::Renderer, "MeshRenderer")
-{
-}
+ORVEX_ENGINE_RENDERERS_CLASS(OrvexEngine::MeshRenderer, OrvexEngine::Renderer, "MeshRenderer") {}
 
 ORVEX_ENGINE_RENDERERS_CLASS(OrvexEngine::SortingLayer, void, "SortingLayer")
 {

@@ -164,8 +164,9 @@ TEST_F(ScriptRenderers, TheUVCallRefusesAnArrayShorterOrOfOtherItemsThanItsCount
     };
     for (const Case& call : refused)
     {
-        EXPECT_EQ(0u, Raised([&] { mesh->SetUVsInternal(call.items, 0, call.dimension, call.count); })
-                          .rfind("ArgumentException: ", 0))
+        EXPECT_EQ(0u, Raised([&] {
+                          mesh->SetUVsInternal(call.items, 0, call.dimension, call.count);
+                      }).rfind("ArgumentException: ", 0))
             << call.name;
         EXPECT_EQ(0, mesh->get_uv().Length()) << call.name;
     }

@@ -29,8 +29,7 @@ std::string Raised(const std::function<void()>& call)
     Kestro::Exception* raised = Kestro::CatchExceptions(call);
     if (raised == nullptr)
         return "";
-    return std::string(ScriptingClassGetName(raised->GetClass())) + ": " +
-           raised->GetMessageUTF8();
+    return std::string(ScriptingClassGetName(raised->GetClass())) + ": " + raised->GetMessageUTF8();
 }
 
 class CameraFace : public PhysicsTest
@@ -217,8 +216,9 @@ TEST_F(CameraFace, FrustumPlanesOfTheIdentityAreTheUnitCubesFacesFacingIn)
     EXPECT_TRUE(GeometryUtility::TestPlanesAABB(Kestro::ArrayRef<ScriptPlane>::New(0), outside));
 
     // Fewer than six planes would be written past the array's end: refused.
-    EXPECT_EQ("ArgumentException: The array must hold at least 6 planes.",
-              Raised([&] { GeometryUtility::Internal_ExtractPlanes(Kestro::ArrayRef<ScriptPlane>::New(5), identity); }));
+    EXPECT_EQ("ArgumentException: The array must hold at least 6 planes.", Raised([&] {
+                  GeometryUtility::Internal_ExtractPlanes(Kestro::ArrayRef<ScriptPlane>::New(5), identity);
+              }));
     EXPECT_EQ("ArgumentException: The array does not hold planes.", Raised([&] {
                   GeometryUtility::INTERNAL_CALL_TestPlanesAABB(
                       Kestro::ArrayRef<ScriptPlane>(Kestro::ArrayRef<float>::New(24).Get()), inside);

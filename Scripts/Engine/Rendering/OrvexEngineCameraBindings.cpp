@@ -217,8 +217,7 @@ ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, Orve
     const float length = Magnitude(direction);
     if (length <= kMinimumDirectionLength)
         return nullptr;
-    const std::int32_t mask =
-        std::int32_t(camera.GetCullingMask() & camera.GetEventMask()) & ~kIgnoreRaycastLayerBit;
+    const std::int32_t mask = std::int32_t(camera.GetCullingMask() & camera.GetEventMask()) & ~kIgnoreRaycastLayerBit;
     const Ray query(Reinterpreted<Vector3f>(ray.m_Origin), direction / length);
     RaycastHit hit{};
     if (!raycast->Raycast(query, distance, mask, queryTriggerInteraction, hit))

@@ -33,7 +33,8 @@ void GeometryUtility::Internal_ExtractPlanes(Kestro::ArrayRef<Plane> planes, Mat
 void GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes(Kestro::ArrayRef<Plane> planes, Matrix4x4& worldToClip)
 {
     static Kestro::InternalCall<void(Kestro::Array*, Matrix4x4&)> s_Call(
-        "OrvexEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes(OrvexEngine.Plane[],OrvexEngine.Matrix4x4&)");
+        "OrvexEngine.GeometryUtility::INTERNAL_CALL_Internal_ExtractPlanes(OrvexEngine.Plane[],OrvexEngine.Matrix4x4&"
+        ")");
     s_Call(planes.Get(), worldToClip);
 }
 
