@@ -36,6 +36,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,14 @@ void StandIn(const char* signature, R (*function)(A...))
 {
     Kestro::RegisterInternalCall(signature, function);
 }
+// Registers a stand-in in place of whatever is registered: the tests script the camera's view that
+// the real face would read from an engine camera.
+template<typename R, typename... A>
+void Replace(const char* signature, R (*function)(A...))
+{
+    std::string_view name(signature);
+    Kestro::RegisterInternalCall(name.substr(0, name.find('(')), function);
+}
 
 inline void RegisterStandIns()
 {
@@ -123,9 +132,9 @@ inline void RegisterStandIns()
     StandIn(kScreenWidth, &StandInScreenSize);
     StandIn(kScreenHeight, &StandInScreenSize);
     StandIn(kScreenOrientation, &StandInOrientation);
-    StandIn(kCameraPixelHeight, &StandInPixelHeight);
-    StandIn(kCameraProjectionMatrix, &StandInProjection);
-    StandIn(kCameraWorldToCameraMatrix, &StandInWorldToCamera);
+    Replace(kCameraPixelHeight, &StandInPixelHeight);
+    Replace(kCameraProjectionMatrix, &StandInProjection);
+    Replace(kCameraWorldToCameraMatrix, &StandInWorldToCamera);
 }
 } // namespace MapTestSupport
 
