@@ -69,8 +69,27 @@ struct AnimationCurve : NativeValueWrapper<::AnimationCurve>
 {};
 struct Gradient : NativeValueWrapper<::Gradient>
 {};
+// Four whole-number sides (left, right, top, bottom). Its own record, or a view of one offset of a
+// GUI style (the style and the offset's index), which then keeps the style alive; the sides are
+// read and written through internal calls that resolve the record on the engine's side (they
+// belong to the GUI's face and raise System.MissingMethodException without it).
 struct RectOffset : NativeValueWrapper<::RectOffset>
-{};
+{
+    Kestro::Object* m_SourceStyle;
+    std::int32_t m_SourceIndex;
+
+    std::int32_t get_left();
+    std::int32_t get_right();
+    std::int32_t get_top();
+    std::int32_t get_bottom();
+    void set_left(std::int32_t value);
+    void set_right(std::int32_t value);
+    void set_top(std::int32_t value);
+    void set_bottom(std::int32_t value);
+    std::int32_t get_horizontal() { return get_left() + get_right(); }
+    std::int32_t get_vertical() { return get_top() + get_bottom(); }
+    Kestro::String* ToString();
+};
 
 // The base of a shell: its base class, or nothing for a value type.
 template<typename Base>

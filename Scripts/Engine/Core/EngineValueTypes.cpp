@@ -2,7 +2,10 @@
 // LayerMask), with their fields in layout order and their methods under their script names.
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/InternalCalls.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
+
+#include <cstdio>
 
 namespace OrvexEngine::value_type_registration
 {
@@ -307,6 +310,51 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
     }
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::AnimationCurve, "AnimationCurve")
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::Gradient, "Gradient")
-ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::RectOffset, "RectOffset")
+
+#define ORVEX_RECT_OFFSET_SIDE(side)                                                                                  \
+    std::int32_t OrvexEngine::RectOffset::get_##side()                                                                \
+    {                                                                                                                 \
+        static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Get("OrvexEngine.RectOffset::get_" #side);       \
+        return s_Get(this);                                                                                           \
+    }                                                                                                                 \
+    void OrvexEngine::RectOffset::set_##side(std::int32_t value)                                                      \
+    {                                                                                                                 \
+        static Kestro::InternalCall<void(Kestro::Object*, std::int32_t)> s_Set("OrvexEngine.RectOffset::set_" #side); \
+        s_Set(this, value);                                                                                           \
+    }
+ORVEX_RECT_OFFSET_SIDE(left)
+ORVEX_RECT_OFFSET_SIDE(right)
+ORVEX_RECT_OFFSET_SIDE(top)
+ORVEX_RECT_OFFSET_SIDE(bottom)
+#undef ORVEX_RECT_OFFSET_SIDE
+
+Kestro::String* OrvexEngine::RectOffset::ToString()
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "RectOffset (l:%d r:%d t:%d b:%d)", get_left(), get_right(), get_top(),
+                  get_bottom());
+    return Kestro::String::New(text);
+}
+
+ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::RectOffset, Kestro::Object, "RectOffset")
+{
+    using OrvexEngine::RectOffset;
+    c.Field("m_NativeRecord", &RectOffset::m_NativeRecord, Kestro::kFieldAssembly);
+    c.Field("m_SourceStyle", &RectOffset::m_SourceStyle, Kestro::kFieldPrivate);
+    c.Field("m_SourceIndex", &RectOffset::m_SourceIndex, Kestro::kFieldPrivate);
+    c.Constructor<&RectOffset::Ctor>();
+    c.Finalizer<&RectOffset::Finalize>();
+    c.Method<&RectOffset::get_left>("get_left");
+    c.Method<&RectOffset::get_right>("get_right");
+    c.Method<&RectOffset::get_top>("get_top");
+    c.Method<&RectOffset::get_bottom>("get_bottom");
+    c.Method<&RectOffset::set_left>("set_left");
+    c.Method<&RectOffset::set_right>("set_right");
+    c.Method<&RectOffset::set_top>("set_top");
+    c.Method<&RectOffset::set_bottom>("set_bottom");
+    c.Method<&RectOffset::get_horizontal>("get_horizontal");
+    c.Method<&RectOffset::get_vertical>("get_vertical");
+    c.Method<&RectOffset::ToString>("ToString", Kestro::kMethodPublic | Kestro::kMethodVirtual);
+}
 #undef ORVEX_ENGINE_WRAPPER_CLASS
 #undef ORVEX_ENGINE_VALUE_CLASS
