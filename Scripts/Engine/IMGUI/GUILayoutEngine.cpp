@@ -73,12 +73,18 @@ struct Axis
 
 const Axis& AxisOf(bool widthAxis)
 {
-    static const Axis s_Width{&GUILayoutItem::m_MinWidth,          &GUILayoutItem::m_MaxWidth,
-                              &GUILayoutItem::m_StretchWidth,      &GUILayoutItemGroup::m_ContentMinWidth,
-                              &GUILayoutItemGroup::m_ContentMaxWidth, &GUILayoutItemGroup::m_StretchCountX};
-    static const Axis s_Height{&GUILayoutItem::m_MinHeight,          &GUILayoutItem::m_MaxHeight,
-                               &GUILayoutItem::m_StretchHeight,      &GUILayoutItemGroup::m_ContentMinHeight,
-                               &GUILayoutItemGroup::m_ContentMaxHeight, &GUILayoutItemGroup::m_StretchCountY};
+    static const Axis s_Width{&GUILayoutItem::m_MinWidth,
+                              &GUILayoutItem::m_MaxWidth,
+                              &GUILayoutItem::m_StretchWidth,
+                              &GUILayoutItemGroup::m_ContentMinWidth,
+                              &GUILayoutItemGroup::m_ContentMaxWidth,
+                              &GUILayoutItemGroup::m_StretchCountX};
+    static const Axis s_Height{&GUILayoutItem::m_MinHeight,
+                               &GUILayoutItem::m_MaxHeight,
+                               &GUILayoutItem::m_StretchHeight,
+                               &GUILayoutItemGroup::m_ContentMinHeight,
+                               &GUILayoutItemGroup::m_ContentMaxHeight,
+                               &GUILayoutItemGroup::m_StretchCountY};
     return widthAxis ? s_Width : s_Height;
 }
 
@@ -245,14 +251,9 @@ void GUILayoutItem::ApplyConstraints(GUILayoutConstraints constraints)
                     m_MinHeight = m_MaxHeight;
                 m_StretchHeight = 0;
                 break;
-            case GUILayoutConstraint::StretchWidth:
-                m_StretchWidth = constraint->IntValue();
-                break;
-            case GUILayoutConstraint::StretchHeight:
-                m_StretchHeight = constraint->IntValue();
-                break;
-            default:
-                break;
+            case GUILayoutConstraint::StretchWidth: m_StretchWidth = constraint->IntValue(); break;
+            case GUILayoutConstraint::StretchHeight: m_StretchHeight = constraint->IntValue(); break;
+            default: break;
         }
     }
     if (m_MaxWidth != 0.0F && m_MaxWidth < m_MinWidth)
@@ -268,8 +269,8 @@ Kestro::String* GUILayoutItem::ToString()
     char text[256];
     std::snprintf(text, sizeof(text), "%*s%s %s (%g - %g, %g - %g) %g, %g%s x %g, %g%s", s_Indent, "", name.c_str(),
                   GetClass()->GetName().c_str(), m_Rect.m_XMin, m_Rect.m_XMin + m_Rect.m_Width, m_Rect.m_YMin,
-                  m_Rect.m_YMin + m_Rect.m_Height, m_MinWidth, m_MaxWidth, m_StretchWidth != 0 ? "+" : "",
-                  m_MinHeight, m_MaxHeight, m_StretchHeight != 0 ? "+" : "");
+                  m_Rect.m_YMin + m_Rect.m_Height, m_MinWidth, m_MaxWidth, m_StretchWidth != 0 ? "+" : "", m_MinHeight,
+                  m_MaxHeight, m_StretchHeight != 0 ? "+" : "");
     return Kestro::String::New(text);
 }
 
@@ -328,19 +329,12 @@ void GUILayoutItemGroup::ApplyConstraints(GUILayoutConstraints constraints)
         {
             case GUILayoutConstraint::FixedWidth:
             case GUILayoutConstraint::MinWidth:
-            case GUILayoutConstraint::MaxWidth:
-                m_WidthOptionSet = true;
-                break;
+            case GUILayoutConstraint::MaxWidth: m_WidthOptionSet = true; break;
             case GUILayoutConstraint::FixedHeight:
             case GUILayoutConstraint::MinHeight:
-            case GUILayoutConstraint::MaxHeight:
-                m_HeightOptionSet = true;
-                break;
-            case GUILayoutConstraint::Spacing:
-                m_Spacing = static_cast<float>(constraint->IntValue());
-                break;
-            default:
-                break;
+            case GUILayoutConstraint::MaxHeight: m_HeightOptionSet = true; break;
+            case GUILayoutConstraint::Spacing: m_Spacing = static_cast<float>(constraint->IntValue()); break;
+            default: break;
         }
     }
 }
@@ -698,8 +692,8 @@ void GUILayoutScrollGroup::PlaceHorizontally(float x, float width)
 {
     float contentWidth = width;
     if (m_HasVerticalBar && m_VerticalBarStyle != nullptr)
-        contentWidth -= m_VerticalBarStyle->get_fixedWidth() +
-                        static_cast<float>(m_VerticalBarStyle->get_margin()->get_left());
+        contentWidth -=
+            m_VerticalBarStyle->get_fixedWidth() + static_cast<float>(m_VerticalBarStyle->get_margin()->get_left());
     if (m_ScrollsHorizontally && contentWidth < m_NaturalMinWidth)
     {
         m_HasHorizontalBar = true;
@@ -731,8 +725,8 @@ void GUILayoutScrollGroup::MeasureHeight()
     m_NaturalMaxHeight = m_MaxHeight;
     if (m_HasHorizontalBar && m_HorizontalBarStyle != nullptr)
     {
-        const float bar = m_HorizontalBarStyle->get_fixedHeight() +
-                          static_cast<float>(m_HorizontalBarStyle->get_margin()->get_top());
+        const float bar =
+            m_HorizontalBarStyle->get_fixedHeight() + static_cast<float>(m_HorizontalBarStyle->get_margin()->get_top());
         m_MinHeight += bar;
         m_MaxHeight += bar;
     }
@@ -752,8 +746,8 @@ void GUILayoutScrollGroup::PlaceVertically(float y, float height)
 {
     float contentHeight = height;
     if (m_HasHorizontalBar && m_HorizontalBarStyle != nullptr)
-        contentHeight -= m_HorizontalBarStyle->get_fixedHeight() +
-                         static_cast<float>(m_HorizontalBarStyle->get_margin()->get_top());
+        contentHeight -=
+            m_HorizontalBarStyle->get_fixedHeight() + static_cast<float>(m_HorizontalBarStyle->get_margin()->get_top());
     if (m_ScrollsVertically && contentHeight < m_NaturalMinHeight)
     {
         if (!m_HasHorizontalBar && !m_HasVerticalBar)

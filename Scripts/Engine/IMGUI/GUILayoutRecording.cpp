@@ -154,8 +154,7 @@ void GUILayoutUtility::BeginLayout(std::int32_t id)
 void GUILayoutUtility::BeginWindowLayout(std::int32_t windowID, GUIStyle* style, GUILayoutConstraints constraints)
 {
     GUILayoutCache* cache = SelectCache(windowID, true);
-    GUILayoutRecordingDetail::BeginCache(cache, style != nullptr ? style : GUIStyle::get_none(), constraints,
-                                         windowID);
+    GUILayoutRecordingDetail::BeginCache(cache, style != nullptr ? style : GUIStyle::get_none(), constraints, windowID);
 }
 
 Rect GUILayoutUtility::GetRect(GUIContent* content, GUIStyle* style, GUILayoutConstraints constraints)
@@ -386,8 +385,7 @@ GUIStyle* SkinStyle(std::int32_t slot)
 
 void BeginLayoutGroup(GUIContent* content, GUIStyle* style, GUILayoutConstraints constraints, bool vertical)
 {
-    GUILayoutItemGroup* group =
-        GUILayoutUtility::OpenGroup(style, constraints, Kestro::ClassOf<GUILayoutItemGroup*>());
+    GUILayoutItemGroup* group = GUILayoutUtility::OpenGroup(style, constraints, Kestro::ClassOf<GUILayoutItemGroup*>());
     group->m_Vertical = vertical;
     if (style != GUIStyle::get_none() || content != GUIContent::get_none())
         GUI::Box(group->m_Rect, content, style);
@@ -534,25 +532,24 @@ GUIStyle* NewStyle(std::int32_t margin, std::int32_t padding, std::int32_t align
 GUISkin* MakeBuiltinGUISkin()
 {
     using namespace GUILayoutRecordingDetail;
-    Kestro::Object* created =
-        ScriptableObject::CreateInstanceFromType(static_cast<Kestro::SystemType*>(Kestro::ClassOf<GUISkin*>()->GetSystemType()));
+    Kestro::Object* created = ScriptableObject::CreateInstanceFromType(
+        static_cast<Kestro::SystemType*>(Kestro::ClassOf<GUISkin*>()->GetSystemType()));
     GUISkin* skin = created != nullptr && created->IsInstanceOf(Kestro::ClassOf<GUISkin*>())
                         ? static_cast<GUISkin*>(created)
                         : nullptr;
     if (skin == nullptr)
         return nullptr;
     // Alignments: 0 upper left, 1 upper centre, 4 middle centre.
-    skin->m_BuiltinStyles.SetAt(0, NewStyle(4, 4, 1, false));  // box
-    skin->m_BuiltinStyles.SetAt(1, NewStyle(4, 6, 4, false));  // button
-    skin->m_BuiltinStyles.SetAt(3, NewStyle(4, 3, 0, true));   // label
-    skin->m_BuiltinStyles.SetAt(6, NewStyle(0, 8, 1, false));  // window
+    skin->m_BuiltinStyles.SetAt(0, NewStyle(4, 4, 1, false)); // box
+    skin->m_BuiltinStyles.SetAt(1, NewStyle(4, 6, 4, false)); // button
+    skin->m_BuiltinStyles.SetAt(3, NewStyle(4, 3, 0, true));  // label
+    skin->m_BuiltinStyles.SetAt(6, NewStyle(0, 8, 1, false)); // window
     skin->Apply();
     return skin;
 }
 } // namespace OrvexEngine
 
-#define ORVEX_ENGINE_LAYOUT_API_CLASS(Type, Base, name) \
-    KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
+#define ORVEX_ENGINE_LAYOUT_API_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
 
 ORVEX_ENGINE_LAYOUT_API_CLASS(OrvexEngine::GUILayoutCache, Kestro::Object, "GUILayoutCache")
 {

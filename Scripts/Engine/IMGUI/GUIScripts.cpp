@@ -64,10 +64,10 @@ Event* Event::s_MasterEvent = nullptr;
 
 Kestro::String* EventType::Name(std::int32_t type)
 {
-    static const char* const s_Names[] = {"MouseDown",      "MouseUp",    "MouseMove",   "MouseDrag",
-                                          "KeyDown",        "KeyUp",      "ScrollWheel", "Repaint",
-                                          "Layout",         "DragUpdated", "DragPerform", "Ignore",
-                                          "Used",           "ValidateCommand", "ExecuteCommand"};
+    static const char* const s_Names[] = {"MouseDown", "MouseUp",         "MouseMove",     "MouseDrag",
+                                          "KeyDown",   "KeyUp",           "ScrollWheel",   "Repaint",
+                                          "Layout",    "DragUpdated",     "DragPerform",   "Ignore",
+                                          "Used",      "ValidateCommand", "ExecuteCommand"};
     if (type >= 0 && type < static_cast<std::int32_t>(sizeof(s_Names) / sizeof(s_Names[0])))
         return Kestro::String::New(s_Names[type]);
     return Kestro::String::New(std::to_string(type));
@@ -235,11 +235,11 @@ Kestro::String* Event::ToString()
     {
         const char16_t character = get_character();
         if (character == 0)
-            std::snprintf(text, sizeof(text), "Event:%s   Modifiers:%d   KeyCode:%d", typeName.c_str(),
-                          get_modifiers(), get_keyCode());
+            std::snprintf(text, sizeof(text), "Event:%s   Modifiers:%d   KeyCode:%d", typeName.c_str(), get_modifiers(),
+                          get_keyCode());
         else
-            std::snprintf(text, sizeof(text), "Event:%s   Character:%d   Modifiers:%d   KeyCode:%d",
-                          typeName.c_str(), static_cast<int>(character), get_modifiers(), get_keyCode());
+            std::snprintf(text, sizeof(text), "Event:%s   Character:%d   Modifiers:%d   KeyCode:%d", typeName.c_str(),
+                          static_cast<int>(character), get_modifiers(), get_keyCode());
     }
     else if (get_isMouseEvent())
     {
@@ -487,16 +487,16 @@ void GUIStyle::set_font(OrvexEngine::Object* font)
     m_Font = font;
 }
 
-#define ORVEX_GUI_STYLE_PROPERTY(Type, CallType, name)                                                            \
-    Type GUIStyle::get_##name()                                                                                   \
-    {                                                                                                             \
-        static Kestro::InternalCall<CallType(Kestro::Object*)> s_Get("OrvexEngine.GUIStyle::get_" #name "()");    \
-        return s_Get(this);                                                                                       \
-    }                                                                                                             \
-    void GUIStyle::set_##name(Type value)                                                                         \
-    {                                                                                                             \
+#define ORVEX_GUI_STYLE_PROPERTY(Type, CallType, name)                                                          \
+    Type GUIStyle::get_##name()                                                                                 \
+    {                                                                                                           \
+        static Kestro::InternalCall<CallType(Kestro::Object*)> s_Get("OrvexEngine.GUIStyle::get_" #name "()");  \
+        return s_Get(this);                                                                                     \
+    }                                                                                                           \
+    void GUIStyle::set_##name(Type value)                                                                       \
+    {                                                                                                           \
         static Kestro::InternalCall<void(Kestro::Object*, CallType)> s_Set("OrvexEngine.GUIStyle::set_" #name); \
-        s_Set(this, value);                                                                                       \
+        s_Set(this, value);                                                                                     \
     }
 ORVEX_GUI_STYLE_PROPERTY(std::int32_t, std::int32_t, imagePosition)
 ORVEX_GUI_STYLE_PROPERTY(std::int32_t, std::int32_t, alignment)
@@ -561,8 +561,8 @@ Color CaretColor()
     static Kestro::InternalCall<float()> s_Time("OrvexEngine.Time::get_realtimeSinceStartup()");
     static Kestro::InternalCall<float()> s_Offset("OrvexEngine.GUIStyle::Internal_GetCursorFlashOffset()");
     GUISkin* skin = GUI::s_Skin;
-    const Color color = skin != nullptr && skin->m_Settings != nullptr ? skin->m_Settings->m_CursorColor
-                                                                       : Color{1, 1, 1, 1};
+    const Color color =
+        skin != nullptr && skin->m_Settings != nullptr ? skin->m_Settings->m_CursorColor : Color{1, 1, 1, 1};
     const float period = CursorFlashSpeed();
     if (period == 0.0F)
         return color;
@@ -570,6 +570,11 @@ Color CaretColor()
     return std::fmod(time, period) / period < 0.5F ? color : Color{0, 0, 0, 0};
 }
 } // namespace GUIScriptsDetail
+
+Color GUIStyle::CurrentCaretColor()
+{
+    return GUIScriptsDetail::CaretColor();
+}
 
 void GUIStyle::DrawCursor(Rect position, GUIContent* content, std::int32_t controlID, std::int32_t character)
 {
@@ -620,10 +625,9 @@ Vector2 GUIStyle::CalcPaddedSize(Vector2 contentSize)
     RectOffset* padding = get_padding();
     const float fixedWidth = get_fixedWidth();
     const float fixedHeight = get_fixedHeight();
-    return Vector2{fixedWidth != 0.0F ? fixedWidth
-                                      : std::ceil(contentSize.x + static_cast<float>(padding->get_horizontal())),
-                   fixedHeight != 0.0F ? fixedHeight
-                                       : std::ceil(contentSize.y + static_cast<float>(padding->get_vertical()))};
+    return Vector2{
+        fixedWidth != 0.0F ? fixedWidth : std::ceil(contentSize.x + static_cast<float>(padding->get_horizontal())),
+        fixedHeight != 0.0F ? fixedHeight : std::ceil(contentSize.y + static_cast<float>(padding->get_vertical()))};
 }
 
 Kestro::String* GUIStyle::ToString()
@@ -654,10 +658,10 @@ GUIStyle* GUISkin::s_Error = nullptr;
 const char* GUISkin::BuiltinStyleName(std::int32_t slot)
 {
     static const char* const s_Names[kBuiltinStyleCount] = {
-        "box",          "button",           "toggle",          "label",           "textfield",
-        "textarea",     "window",           "hslider",         "hsliderthumb",    "vslider",
-        "vsliderthumb", "hscrollbar",       "hscrollbarthumb", "hscrollbarleft",  "hscrollbarright",
-        "vscrollbar",   "vscrollbarthumb",  "vscrollbarup",    "vscrollbardown",  "scrollview"};
+        "box",          "button",          "toggle",          "label",          "textfield",
+        "textarea",     "window",          "hslider",         "hsliderthumb",   "vslider",
+        "vsliderthumb", "hscrollbar",      "hscrollbarthumb", "hscrollbarleft", "hscrollbarright",
+        "vscrollbar",   "vscrollbarthumb", "vscrollbarup",    "vscrollbardown", "scrollview"};
     return slot >= 1 && slot <= kBuiltinStyleCount ? s_Names[slot - 1] : "";
 }
 
@@ -764,7 +768,7 @@ void GUISkin::BuildStyleCache()
     m_CacheNames = Kestro::ListRef<Kestro::String*>::New();
     m_CacheStyles = Kestro::ListRef<GUIStyle*>::New();
     // The window comes before the two text fields.
-    static const std::int32_t s_Order[kBuiltinStyleCount] = {1, 2, 3, 4, 7, 5, 6, 8, 9, 10,
+    static const std::int32_t s_Order[kBuiltinStyleCount] = {1,  2,  3,  4,  7,  5,  6,  8,  9,  10,
                                                              11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     for (std::int32_t slot : s_Order)
     {
@@ -925,8 +929,7 @@ bool GUI::DoRepeatButton(Rect position, GUIContent* content, GUIStyle* style, st
         case EventType::Repaint:
             style->Draw(position, content, id);
             return id == GUIUtility::get_hotControl() && position.Contains(current->get_mousePosition());
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -987,7 +990,8 @@ void GUI::CallWindowDelegate(WindowFunction function, std::int32_t id, GUISkin* 
 
 void GUIClip::Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset)
 {
-    static Kestro::InternalCall<void(Rect&, Vector2&, Vector2&, bool)> s_Call("OrvexEngine.GUIClip::INTERNAL_CALL_Push");
+    static Kestro::InternalCall<void(Rect&, Vector2&, Vector2&, bool)> s_Call(
+        "OrvexEngine.GUIClip::INTERNAL_CALL_Push");
     s_Call(screenRect, scrollOffset, renderOffset, resetOffset);
 }
 
@@ -1031,7 +1035,8 @@ std::int32_t GUIUtility::get_hotControl()
 
 void GUIUtility::set_hotControl(std::int32_t id)
 {
-    static Kestro::InternalCall<void(std::int32_t)> s_Call("OrvexEngine.GUIUtility::Internal_SetHotControl(System.Int32)");
+    static Kestro::InternalCall<void(std::int32_t)> s_Call(
+        "OrvexEngine.GUIUtility::Internal_SetHotControl(System.Int32)");
     s_Call(id);
 }
 

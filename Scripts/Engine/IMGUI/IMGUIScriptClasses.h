@@ -206,6 +206,9 @@ struct GUIStyle : ScriptingRecordWrapper
     void Draw(Rect position, GUIContent* content, bool isHover, bool isActive, bool on, bool hasKeyboardFocus);
     // The caret at the character, on repaint only; invisible during the off half of its flash.
     void DrawCursor(Rect position, GUIContent* content, std::int32_t controlID, std::int32_t character);
+    // The caret's colour now: the current skin's caret colour during the first half of each flash
+    // period (always, for a period of 0), else transparent.
+    static Color CurrentCaretColor();
 
     Vector2 CalcSize(GUIContent* content);
     // The size within the limits (x width, y height; 0 for none).
