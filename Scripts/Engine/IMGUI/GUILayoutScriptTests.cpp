@@ -468,7 +468,8 @@ TEST_F(ScriptGUI, PassesEndQuietlyOnlyForTheExitRequestAndAlwaysClearTemporaries
     EXPECT_FALSE(GUIUtility::EndGUIFromException(twice));
     EXPECT_FALSE(GUIUtility::EndGUIFromException(nullptr));
 
-    Kestro::SystemType* type = static_cast<Kestro::SystemType*>(Kestro::ClassOf<OrvexEngine::GUIStyle*>()->GetSystemType());
+    Kestro::SystemType* type =
+        static_cast<Kestro::SystemType*>(Kestro::ClassOf<OrvexEngine::GUIStyle*>()->GetSystemType());
     EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(type, Kestro::String::New("OnGUI")));
     EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(type, Kestro::String::New("get_name")));
 
