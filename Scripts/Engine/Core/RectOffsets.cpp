@@ -39,10 +39,24 @@ std::int32_t RectOffset::get_vertical()
 }
 } // namespace OrvexEngine
 
+namespace
+{
+OrvexEngine::RectOffsetViewResolver s_ViewResolver = nullptr;
+}
+
+void OrvexEngine::SetRectOffsetViewResolver(RectOffsetViewResolver resolver)
+{
+    s_ViewResolver = resolver;
+}
+
 namespace orvex_engine_rect_offset_bindings
 {
+// A view of a GUI style's offset reads its style's record; any other offset its own.
 ::RectOffset& Record(ScriptingObjectPtr self)
 {
+    OrvexEngine::RectOffset* offset = static_cast<OrvexEngine::RectOffset*>(self);
+    if (offset != nullptr && offset->m_SourceStyle != nullptr && s_ViewResolver != nullptr)
+        return s_ViewResolver(*offset);
     return *ScriptingObjectGetNativeRecord<::RectOffset>(self);
 }
 
