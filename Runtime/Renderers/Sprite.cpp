@@ -59,10 +59,7 @@ void SpriteRenderData::Transfer(TransferFunction& transfer)
 
 // --- Sprite ----------------------------------------------------------------------------------------
 
-Sprite::Sprite(MemoryLabel label)
-    : NamedObject(label), m_PixelsToUnits(100.0F), m_Extrude(0), m_IsPolygon(false)
-{
-}
+Sprite::Sprite(MemoryLabel label) : NamedObject(label), m_PixelsToUnits(100.0F), m_Extrude(0), m_IsPolygon(false) {}
 
 Sprite::~Sprite() = default;
 
@@ -159,8 +156,7 @@ AABB Sprite::GetBounds(const Vector2f& offset, bool flipX, bool flipY) const
         y1 = -y0;
         y0 = low;
     }
-    return AABB(Vector3f((x0 + x1) * 0.5F, (y0 + y1) * 0.5F, 0.0F),
-                Vector3f((x1 - x0) * 0.5F, (y1 - y0) * 0.5F, 0.1F));
+    return AABB(Vector3f((x0 + x1) * 0.5F, (y0 + y1) * 0.5F, 0.0F), Vector3f((x1 - x0) * 0.5F, (y1 - y0) * 0.5F, 0.1F));
 }
 
 Vector4f Sprite::GetOuterUV() const

@@ -1,8 +1,8 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
-#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Renderers/Testing/SpriteTestSupport.h"
+#include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -159,8 +159,8 @@ TEST_F(SpriteRendererTest, SpriteTexturesReachTheRenderersOwnPropertiesAndKeywor
     sprites.Track(alpha);
     sprite->RenderDataRef().texture = texture;
     sprite->RenderDataRef().alphaTexture = alpha;
-    Orvex::Material* material = static_cast<Orvex::Material*>(
-        Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
+    Orvex::Material* material =
+        static_cast<Orvex::Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
     sprites.Track(material);
     SpriteRenderer& renderer = sprites.AddRenderer("Sprite", nullptr);
     renderer.SetMaterialCount(1);
@@ -198,7 +198,8 @@ TEST_F(SpriteRendererTest, RenderSubsetWritesTheMirroredSpriteAndWarnsForExtraMa
     const UInt8* first = vbo.GetVertexData();
     EXPECT_FLOAT_EQ(1.0F, SpriteRendererTestsDetail::ReadFloat(first));
     EXPECT_FLOAT_EQ(-0.5F, SpriteRendererTestsDetail::ReadFloat(first + 4));
-    EXPECT_EQ(ColorRGBA32(255, 128, 0, 255), SpriteRendererTestsDetail::Bytes(*reinterpret_cast<const UInt32*>(first + 12)));
+    EXPECT_EQ(ColorRGBA32(255, 128, 0, 255),
+              SpriteRendererTestsDetail::Bytes(*reinterpret_cast<const UInt32*>(first + 12)));
     EXPECT_EQ(3, vbo.GetIndexData()[5]);
 
     LogCapture log;

@@ -72,15 +72,16 @@ TEST_F(SpriteTest, OuterInnerUVsAndPaddingMeasureTheTrimmedRectangle)
     data.textureRectOffset = Vector2f(4, 2);
     sprite->SetBorder(Vector4f(8, 4, 6, 2));
     EXPECT_EQ(Vector4f(32 / 128.0F, 16 / 64.0F, 62 / 128.0F, 32 / 64.0F), sprite->GetOuterUV());
-    EXPECT_EQ(Vector4f((32 + 8 - 4) / 128.0F, (16 + 4 - 2) / 64.0F, (32 + 40 - 4 - 6) / 128.0F, (16 + 20 - 2 - 2) / 64.0F),
-              sprite->GetInnerUV());
+    EXPECT_EQ(
+        Vector4f((32 + 8 - 4) / 128.0F, (16 + 4 - 2) / 64.0F, (32 + 40 - 4 - 6) / 128.0F, (16 + 20 - 2 - 2) / 64.0F),
+        sprite->GetInnerUV());
     EXPECT_EQ(Vector4f(4, 2, 40 - 34, 20 - 18), sprite->GetPadding());
 }
 
 TEST_F(SpriteTest, GeneratedUVsFollowThePackingRotation)
 {
     const float w = 256, h = 128;
-    const Rectf t(16, 8, 64, 32);  // texture rect
+    const Rectf t(16, 8, 64, 32);   // texture rect
     const Vector4f u(2, 10, 3, 20); // uv transform
     const Vector3f pos(1.5F, -2.0F, 0);
     const Vector2f pivot(0.5F, 0.5F);

@@ -29,7 +29,8 @@ public:
 
     Sprite* NewSprite(const char* name)
     {
-        Sprite* sprite = static_cast<Sprite*>(Object::Produce(ClassID(Sprite), 0, kMemBaseObject, kCreateObjectDefault));
+        Sprite* sprite =
+            static_cast<Sprite*>(Object::Produce(ClassID(Sprite), 0, kMemBaseObject, kCreateObjectDefault));
         sprite->InitializeDefaults();
         sprite->SetName(name);
         m_Objects.push_back(sprite->GetInstanceID());
