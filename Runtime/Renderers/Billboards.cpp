@@ -1,12 +1,12 @@
 #include "Runtime/Renderers/Billboards.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Meshes/ChannelLayout.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Core/Kernel/Logging/FormatString.h"
 
 #include <cmath>
 
@@ -124,7 +124,8 @@ void InitializeBillboards()
         formats[i] = kDefaultChannelFormats[i];
     formats[kShaderChannelTexCoord1].dimension = 4;
     VertexChannelsLayout layout = {};
-    const UInt32 mask = (1U << kShaderChannelVertex) | (1U << kShaderChannelTexCoord0) | (1U << kShaderChannelTexCoord1);
+    const UInt32 mask =
+        (1U << kShaderChannelVertex) | (1U << kShaderChannelTexCoord0) | (1U << kShaderChannelTexCoord1);
     s_VertexStride = BuildDefaultChannelLayout(mask, formats, layout);
     s_VertexFormat = GetMeshVertexFormatManager().GetFormatForLayout(layout);
     s_FaceCameraPositionKeyword = ShaderKeywordIndexFor("BILLBOARD_FACE_CAMERA_POS");

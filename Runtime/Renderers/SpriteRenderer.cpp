@@ -18,6 +18,7 @@
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Renderers/Sprite.h"
 #include "Runtime/Rendering/RenderNodeQueue.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -45,6 +46,7 @@ const UInt32 kChannelTangent = 1U << 7;
 void LoadDefaultSpriteMaterial()
 {
     s_DefaultMaterial = GetBuiltinResource<Orvex::Material>("Sprites-Default.mat");
+    RegisterSpriteRendererAnimationBinding();
 }
 
 UInt8 ChannelToByte(float value)
@@ -189,6 +191,7 @@ void SpriteRenderer::InitializeClass()
 void SpriteRenderer::CleanupClass()
 {
     GetGlobalCallbacks().initializedEngineGraphics.Unregister(&SpriteRendererDetail::LoadDefaultSpriteMaterial);
+    UnregisterSpriteRendererAnimationBinding();
     SpriteRendererDetail::s_DefaultMaterial = PPtr<Orvex::Material>();
 }
 
