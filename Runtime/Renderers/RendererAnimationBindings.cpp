@@ -109,8 +109,7 @@ public:
 
         // The blue component ends a colour's write: a realtime-lightmapped renderer's emission
         // reaches global illumination then.
-        if (scalar || component != 2 ||
-            nameID != int(UInt32(s_EmissionColor.GetID()) & kMaterialPropertyNameMask) ||
+        if (scalar || component != 2 || nameID != int(UInt32(s_EmissionColor.GetID()) & kMaterialPropertyNameMask) ||
             renderer.GetLightmapIndexDynamic() > 0xFFFD)
             return;
         IEnlighten* enlighten = GetIEnlighten();

@@ -30,8 +30,8 @@ protected:
 
     Orvex::Material* NewMaterial()
     {
-        Orvex::Material* material = static_cast<Orvex::Material*>(
-            Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
+        Orvex::Material* material =
+            static_cast<Orvex::Material*>(Object::Produce(ClassID(Material), 0, kMemBaseObject, kCreateObjectDefault));
         sprites.Track(material);
         return material;
     }
@@ -114,13 +114,13 @@ TEST_F(RendererBindingTest, MaterialPropertyAttributesBecomeNameComponentAndKind
 
 TEST_F(RendererBindingTest, MaterialPropertyWritesGoToTheRenderersOwnSheet)
 {
-    MeshRenderer& renderer = renderers.Add("Lit", renderers.NewMesh("quad"), {NewMaterial()->GetInstanceID()});
+    MeshRenderer& renderer = renderers.Add("Lit", renderers.NewMesh("quad"));
     IAnimationBinding& binding = GetRendererMaterialPropertyBinding();
     BoundGenericCurve alpha;
     ASSERT_EQ(100002, Bind(binding, "material._Color.a", false, renderer, alpha));
     const int color = FastPropertyName::AssignID("_Color");
     EXPECT_EQ(SInt32(0x70000000U | UInt32(color)), alpha.valueWord);
-    EXPECT_EQ(0.0F, binding.ReadFloat(alpha)); // neither in the sheet nor in a material
+    EXPECT_EQ(0.0F, binding.ReadFloat(alpha)); // neither in its sheet nor in a material
 
     binding.WriteFloat(alpha, 0.25F);
     const ShaderPropertySheet& sheet = *renderer.GetCustomProperties();
