@@ -41,12 +41,12 @@ UInt8 OptionByte(float parameter, int byte)
 
 void InitializeTreeWind(void*)
 {
-    const char* const names[] = {"_ST_WindVector",         "_ST_WindGlobal",          "_ST_WindBranch",
-                                 "_ST_WindBranchTwitch",   "_ST_WindBranchWhip",      "_ST_WindBranchAnchor",
-                                 "_ST_WindBranchAdherences", "_ST_WindTurbulences",   "_ST_WindLeaf1Ripple",
-                                 "_ST_WindLeaf1Tumble",    "_ST_WindLeaf1Twitch",     "_ST_WindLeaf2Ripple",
-                                 "_ST_WindLeaf2Tumble",    "_ST_WindLeaf2Twitch",     "_ST_WindFrondRipple",
-                                 "_ST_WindAnimation",      "_WindEnabled"};
+    const char* const names[] = {"_ST_WindVector",           "_ST_WindGlobal",      "_ST_WindBranch",
+                                 "_ST_WindBranchTwitch",     "_ST_WindBranchWhip",  "_ST_WindBranchAnchor",
+                                 "_ST_WindBranchAdherences", "_ST_WindTurbulences", "_ST_WindLeaf1Ripple",
+                                 "_ST_WindLeaf1Tumble",      "_ST_WindLeaf1Twitch", "_ST_WindLeaf2Ripple",
+                                 "_ST_WindLeaf2Tumble",      "_ST_WindLeaf2Twitch", "_ST_WindFrondRipple",
+                                 "_ST_WindAnimation",        "_WindEnabled"};
     for (const char* name : names)
         FastPropertyName::AssignID(name);
     if (s_Manager == nullptr)
@@ -113,8 +113,7 @@ void TreeWind::SetTarget(const Vector3f& direction, float strength)
 {
     const double t0 = m_LastUpdateTime;
     const float* p = m_Parameters;
-    if (direction.x != m_TargetDirection.x || direction.y != m_TargetDirection.y ||
-        direction.z != m_TargetDirection.z)
+    if (direction.x != m_TargetDirection.x || direction.y != m_TargetDirection.y || direction.z != m_TargetDirection.z)
     {
         m_TargetDirection = direction;
         m_DirectionChangeStart = t0;
@@ -196,8 +195,9 @@ void TreeWind::Advance(bool enabled, double t)
         const double span = m_DirectionChangeEnd - m_DirectionChangeStart;
         const float h = span == 0.0 ? 1.0F : std::clamp(float((t - m_DirectionChangeStart) / span), 0.0F, 1.0F);
         const float l = 0.5F * h + 0.5F * h * h * (3.0F - 2.0F * h);
-        const Vector3f direction = l < 0.5F ? TreeWindDetail::Lerp(m_PreviousDirection, m_MiddleDirection, 2.0F * l)
-                                            : TreeWindDetail::Lerp(m_MiddleDirection, m_TargetDirection, 2.0F * (l - 0.5F));
+        const Vector3f direction = l < 0.5F
+                                       ? TreeWindDetail::Lerp(m_PreviousDirection, m_MiddleDirection, 2.0F * l)
+                                       : TreeWindDetail::Lerp(m_MiddleDirection, m_TargetDirection, 2.0F * (l - 0.5F));
         m_CurrentDirection = TreeWindDetail::NormalizeOrZero(direction);
     }
     {
@@ -229,8 +229,9 @@ void TreeWind::Advance(bool enabled, double t)
         const Vector3f n = TreeWindDetail::NormalizeOrZero(Vector3f(d.x, d.y + p[2], d.z));
         const Vector3f anchor = Vector3f(p[333], p[334], p[335]) + p[3] * n * p[336];
         const float length = Magnitude(anchor);
-        o[kWindBranchAnchor] =
-            length == 0.0F ? Vector4f(0, 0, 0, 0) : Vector4f(anchor.x / length, anchor.y / length, anchor.z / length, length);
+        o[kWindBranchAnchor] = length == 0.0F
+                                   ? Vector4f(0, 0, 0, 0)
+                                   : Vector4f(anchor.x / length, anchor.y / length, anchor.z / length, length);
     }
     const bool optionA = TreeWindDetail::OptionByte(p[337], 3) != 0;
     const bool optionB = TreeWindDetail::OptionByte(p[339], 1) != 0;
@@ -276,8 +277,8 @@ Vector3f SumWindZones(const AABB& bounds, int mode)
             continue;
         if (mode == 0)
         {
-            sum = sum + TreeWindDetail::NormalizeOrZero(RotateVectorByQuat(zone.rotation, Vector3f(0, 0, 1))) *
-                            zone.strength;
+            sum = sum +
+                  TreeWindDetail::NormalizeOrZero(RotateVectorByQuat(zone.rotation, Vector3f(0, 0, 1))) * zone.strength;
             continue;
         }
         // Distance from the zone to the box, 0 inside.
