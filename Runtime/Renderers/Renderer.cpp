@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -60,11 +61,13 @@ void Renderer::InitializeClass()
     RegisterMessageHandler(ClassID(Renderer), kOnTransformChanged, &Renderer::OnTransformChangedMessage,
                            kIntMessageParameter);
     RegisterMessageHandler(ClassID(Renderer), kOnLayersChanged, &Renderer::OnLayersChangedMessage, kNoMessageParameter);
+    RegisterRendererAnimationBindings();
 }
 
 void Renderer::CleanupClass()
 {
     using namespace RendererDetail;
+    UnregisterRendererAnimationBindings();
     ORVEX_DELETE(s_PendingQueue, kMemRenderer);
     ORVEX_DELETE(s_DeferredQueue, kMemRenderer);
     s_PendingQueue = nullptr;

@@ -88,7 +88,7 @@
     X(155, MasterServerInterface,          Global,               ::GlobalGameManager, ObjectModel, Shell,         14) \
     X(157, LightmapSettings,               Global,               ::LevelGameManager,  ObjectModel, Shell,         25) \
     X(212, SpriteRenderer,                 Global,               ::Renderer,          Renderers,   Real,          -1) \
-    X(213, Sprite,                         Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
+    X(213, Sprite,                         Global,               ::NamedObject,       Renderers,   Real,          -1) \
     X(222, CanvasRenderer,                 UI,                   Orvex::Component,    ObjectModel, Shell,         -1) \
     X(223, Canvas,                         UI,                   ::Behaviour,         ObjectModel, Shell,         -1) \
     X(224, RectTransform,                  UI,                   ::Transform,         ObjectModel, Real,          -1) \

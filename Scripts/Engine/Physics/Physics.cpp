@@ -5,7 +5,6 @@
 #include "Platform/Kestro/InternalCalls.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Modules/IRaycast.h"
-#include "Scripts/Engine/Core/Mathf.h"
 
 #include <cmath>
 #include <limits>
@@ -178,25 +177,6 @@ Kestro::ArrayRef<RaycastHit2D> Physics2D::INTERNAL_CALL_GetRayIntersectionAll(Ra
     return Kestro::ArrayRef<RaycastHit2D>(s_Call(ray, distance, layerMask));
 }
 
-void Plane::Ctor(Vector3 inNormal, Vector3 inPoint)
-{
-    m_Normal = Vector3::Normalize(inNormal);
-    m_Distance = -Vector3::Dot(m_Normal, inPoint);
-}
-
-bool Plane::Raycast(Ray ray, float& enter) const
-{
-    const float along = Vector3::Dot(ray.m_Direction, m_Normal);
-    const float toPlane = -Vector3::Dot(ray.m_Origin, m_Normal) - m_Distance;
-    if (Mathf::Approximately(along, 0.0F))
-    {
-        enter = 0.0F;
-        return false;
-    }
-    enter = toPlane / along;
-    return enter > 0.0F;
-}
-
 namespace physics_face_detail
 {
 // The rigid body while it exists, else the collider; the null-reference error when neither is set.
@@ -341,17 +321,6 @@ ORVEX_ENGINE_PHYSICS_CLASS(OrvexEngine::Physics2D, Kestro::Object, "Physics2D")
     c.Method<&Physics2D::GetRayIntersectionAll>("GetRayIntersectionAll");
     c.Method<&Physics2D::INTERNAL_CALL_Internal_Raycast>("INTERNAL_CALL_Internal_Raycast", kPrivate);
     c.Method<&Physics2D::INTERNAL_CALL_GetRayIntersectionAll>("INTERNAL_CALL_GetRayIntersectionAll", kPrivate);
-}
-
-ORVEX_ENGINE_PHYSICS_CLASS(OrvexEngine::Plane, void, "Plane")
-{
-    using OrvexEngine::Plane;
-    c.Field("m_Normal", &Plane::m_Normal, Kestro::kFieldPrivate);
-    c.Field("m_Distance", &Plane::m_Distance, Kestro::kFieldPrivate);
-    c.Constructor<&Plane::Ctor>();
-    c.Method<&Plane::get_normal>("get_normal");
-    c.Method<&Plane::get_distance>("get_distance");
-    c.Method<&Plane::Raycast>("Raycast");
 }
 
 ORVEX_ENGINE_PHYSICS_CLASS(OrvexEngine::ContactPoint, void, "ContactPoint")

@@ -1,5 +1,5 @@
 #pragma once
-// The script-facing physics: OrvexEngine.Physics (rays cast into the scene), Physics2D, Plane, the
+// The script-facing physics: OrvexEngine.Physics (rays cast into the scene), Physics2D, the
 // collision records that collision messages carry, and BoxCollider (its size). The collider base,
 // OrvexEngine.Collider, is a class of the core face (its bounds and attached rigid body reach this
 // face's internal calls).
@@ -79,21 +79,6 @@ struct Physics2D : Kestro::Object
                                                RaycastHit2D& hit);
     static Kestro::ArrayRef<RaycastHit2D> INTERNAL_CALL_GetRayIntersectionAll(Ray& ray, float distance,
                                                                               std::int32_t layerMask);
-};
-
-// The points p with dot(normal, p) + distance = 0.
-struct Plane
-{
-    Vector3 m_Normal;
-    float m_Distance;
-
-    // Through the point, the normal made unit length.
-    void Ctor(Vector3 inNormal, Vector3 inPoint);
-    Vector3 get_normal() const { return m_Normal; }
-    float get_distance() const { return m_Distance; }
-    // Where along the ray it meets the plane; false when it meets it behind the origin (enter is
-    // then negative) or runs parallel to it (enter 0).
-    bool Raycast(Ray ray, float& enter) const;
 };
 
 // One contact of a collision: where, its normal, and the instance IDs of the two colliders.
