@@ -60,11 +60,14 @@ void Renderer::InitializeClass()
     RegisterMessageHandler(ClassID(Renderer), kOnTransformChanged, &Renderer::OnTransformChangedMessage,
                            kIntMessageParameter);
     RegisterMessageHandler(ClassID(Renderer), kOnLayersChanged, &Renderer::OnLayersChangedMessage, kNoMessageParameter);
+    // Cameras bring in the queued registrations before they cull.
+    RendererScene::SetPendingUpdatesHook(&Renderer::ProcessPendingSceneUpdates);
 }
 
 void Renderer::CleanupClass()
 {
     using namespace RendererDetail;
+    RendererScene::SetPendingUpdatesHook(nullptr);
     ORVEX_DELETE(s_PendingQueue, kMemRenderer);
     ORVEX_DELETE(s_DeferredQueue, kMemRenderer);
     s_PendingQueue = nullptr;
@@ -284,6 +287,15 @@ void Renderer::QueueSceneRegistration()
     RemoveFromScene();
     m_PendingNode.RemoveFromList();
     InvokeEventCallbacks(1);
+}
+
+void Renderer::SendWillRenderObject()
+{
+    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
+    {
+        MessageData data;
+        gameObject->SendMessage(kOnWillRenderObject, data);
+    }
 }
 
 void Renderer::ProcessPendingSceneUpdates(bool includeDeferred)
