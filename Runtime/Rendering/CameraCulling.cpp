@@ -59,7 +59,10 @@ struct SceneCullJobs
     int listStart[kRendererListCount];
     bool typeHasCallbacks[kRendererTypeCount];
 
-    SceneCullJobs() : results(nullptr), parameters(nullptr), cullRangeCount(0), batchCount(0), listStart(), typeHasCallbacks() {}
+    SceneCullJobs()
+        : results(nullptr), parameters(nullptr), cullRangeCount(0), batchCount(0), listStart(), typeHasCallbacks()
+    {
+    }
 };
 
 void CullRangeJob(void* userData, UInt32 index)
@@ -89,7 +92,8 @@ void CombineCullRanges(void* userData)
         const SceneCullJobs::CullRange& range = jobs.cullRanges[r];
         int* indices = jobs.results->visibleLists[range.list].indices;
         if (written[range.list] != range.start && range.visibleCount > 0)
-            std::memmove(indices + written[range.list], indices + range.start, sizeof(int) * size_t(range.visibleCount));
+            std::memmove(indices + written[range.list], indices + range.start,
+                         sizeof(int) * size_t(range.visibleCount));
         written[range.list] += range.visibleCount;
     }
     for (int list = 0; list < kRendererListCount; ++list)
@@ -175,8 +179,8 @@ void PrepareVisibleNodesJob(void* userData, UInt32)
         {
             const VisibleNode& record = results.visibleNodes[position];
             const int list = jobs.batches[b].list;
-            const SceneNode& node =
-                jobs.parameters->renderers[list].nodes[results.visibleLists[list].indices[position - jobs.listStart[list]]];
+            const SceneNode& node = jobs.parameters->renderers[list]
+                                        .nodes[results.visibleLists[list].indices[position - jobs.listStart[list]]];
             if (node.wantsOnWillRenderObject)
                 results.willRenderObjectRenderers.push_back(record.renderer);
             const int type = record.renderer->GetRendererType();

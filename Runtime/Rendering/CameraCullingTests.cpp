@@ -130,12 +130,12 @@ TEST_P(CameraCullingTest, VisibilityIsReportedOncePerFrameAndInvisibilityAtTheNe
 TEST_P(CameraCullingTest, TheFrustumTheLayersAndTheLayerDistancesDecide)
 {
     TestBoxRenderer& ahead = Add(Vector3f(0.0F, 0.0F, 10.0F));
-    Add(Vector3f(0.0F, 0.0F, -10.0F));         // behind
-    Add(Vector3f(100.0F, 0.0F, 10.0F));        // far to the side
-    Add(Vector3f(0.0F, 0.0F, 2000.0F));        // beyond the far plane
-    Add(Vector3f(0.0F, 0.0F, 10.0F), 5);       // a layer the camera skips
+    Add(Vector3f(0.0F, 0.0F, -10.0F));   // behind
+    Add(Vector3f(100.0F, 0.0F, 10.0F));  // far to the side
+    Add(Vector3f(0.0F, 0.0F, 2000.0F));  // beyond the far plane
+    Add(Vector3f(0.0F, 0.0F, 10.0F), 5); // a layer the camera skips
     TestBoxRenderer& near8 = Add(Vector3f(0.0F, 0.0F, 20.0F), 8);
-    Add(Vector3f(0.0F, 0.0F, 60.0F), 8);       // beyond layer 8's distance
+    Add(Vector3f(0.0F, 0.0F, 60.0F), 8); // beyond layer 8's distance
     camera->SetCullingMask(~(1U << 5));
     float distances[32] = {};
     distances[8] = 50.0F;
@@ -215,8 +215,8 @@ TEST_P(CameraCullingTest, AnObjectMovedByOnWillRenderObjectIsRecordedWhereItMove
     ASSERT_EQ(2U, results.visibleNodes.size());
     EXPECT_EQ(1, box.willRenderObject);
     EXPECT_EQ(0, quiet.willRenderObject);
-    EXPECT_EQ((std::vector<BaseRenderer*>{&box}),
-              std::vector<BaseRenderer*>(results.willRenderObjectRenderers.begin(), results.willRenderObjectRenderers.end()));
+    EXPECT_EQ((std::vector<BaseRenderer*>{&box}), std::vector<BaseRenderer*>(results.willRenderObjectRenderers.begin(),
+                                                                             results.willRenderObjectRenderers.end()));
     const VisibleNode& moved = results.visibleNodes[0];
     EXPECT_EQ(Vector3f(2.0F, 3.0F, 12.0F), moved.transformInfo.worldMatrix.GetPosition());
     EXPECT_EQ(Vector3f(2.0F, 3.0F, 12.0F), moved.transformInfo.worldAABB.m_Center);

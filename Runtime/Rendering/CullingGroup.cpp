@@ -79,8 +79,9 @@ struct CullingGroupJobs
         for (int i = first; i < end; ++i)
         {
             const CullingSphere& sphere = w.spheres[i];
-            const bool visible = IntersectSphereBlockPlanes(Sphere(Vector3f(sphere.x, sphere.y, sphere.z), sphere.radius),
-                                                            parameters->preparedPlanes, parameters->preparedPlaneCount);
+            const bool visible =
+                IntersectSphereBlockPlanes(Sphere(Vector3f(sphere.x, sphere.y, sphere.z), sphere.radius),
+                                           parameters->preparedPlanes, parameters->preparedPlaneCount);
             w.states[i] = UInt8((w.states[i] & ~kCullingGroupVisible) | (visible ? kCullingGroupVisible : 0));
         }
     }
@@ -227,9 +228,7 @@ void CullingGroup::CullAndSendEvents(const CullingParameters& parameters, SInt32
     }
 }
 
-CullingGroupRegistry::CullingGroupRegistry() : m_Groups(kMemRenderer)
-{
-}
+CullingGroupRegistry::CullingGroupRegistry() : m_Groups(kMemRenderer) {}
 
 void CullingGroupRegistry::Add(CullingGroup& group)
 {
