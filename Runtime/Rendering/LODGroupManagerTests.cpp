@@ -77,10 +77,10 @@ TEST_F(LODGroupManagerTest, BiasMaximumLevelAndCullDistanceChooseTheLevels)
         UInt8 state;
     };
     const Case cases[] = {
-        {1.0F, 0, 4.0F, 1},   {1.0F, 0, 6.0F, 2},   {1.0F, 0, 19.0F, 8},  {1.0F, 0, 21.0F, 0}, // beyond the last level
-        {2.0F, 0, 8.0F, 1},   {2.0F, 0, 12.0F, 2},  {2.0F, 0, 38.0F, 8},  {2.0F, 0, 41.0F, 0}, // twice the distance
-        {1.0F, 2, 1.0F, 4},   {1.0F, 2, 12.0F, 4},  {1.0F, 2, 16.0F, 8},                       // levels 0-1 never
-        {1.0F, 8, 1.0F, 0},                                                                     // start bit 128
+        {1.0F, 0, 4.0F, 1}, {1.0F, 0, 6.0F, 2},  {1.0F, 0, 19.0F, 8}, {1.0F, 0, 21.0F, 0}, // beyond the last level
+        {2.0F, 0, 8.0F, 1}, {2.0F, 0, 12.0F, 2}, {2.0F, 0, 38.0F, 8}, {2.0F, 0, 41.0F, 0}, // twice the distance
+        {1.0F, 2, 1.0F, 4}, {1.0F, 2, 12.0F, 4}, {1.0F, 2, 16.0F, 8},                      // levels 0-1 never
+        {1.0F, 8, 1.0F, 0},                                                                // start bit 128
     };
     for (const Case& c : cases)
     {
@@ -180,11 +180,10 @@ TEST(ComputeLODFadeTest, TheRenderersShareOfTheFadeNeverReachesZeroHalfOrOne)
         float expected;
     };
     const Case cases[] = {
-        {3, 0.5F, 1, 0.4999F},  {3, 0.5F, 2, 0.4999F}, {3, 0.7F, 1, 0.7F},   {3, 0.7F, 2, 0.3F},
-        {3, 1.0F, 1, 0.9999F},  {3, 0.0F, 1, 0.0001F}, {3, 0.52F, 1, 0.52F}, {6, 0.2F, 2, 0.2F},
-        {3, 0.5F, 3, 0.0F},     // in both levels
-        {1, 0.3F, 1, -0.3F},    // percentage fading
-        {1, -1.0F, 1, 0.0F},    {7, 0.5F, 1, 0.0F}, {3, 0.5F, 0, 0.0F}, // outside any group
+        {3, 0.5F, 1, 0.4999F}, {3, 0.5F, 2, 0.4999F}, {3, 0.7F, 1, 0.7F}, {3, 0.7F, 2, 0.3F}, {3, 1.0F, 1, 0.9999F},
+        {3, 0.0F, 1, 0.0001F}, {3, 0.52F, 1, 0.52F},  {6, 0.2F, 2, 0.2F}, {3, 0.5F, 3, 0.0F}, // in both levels
+        {1, 0.3F, 1, -0.3F},                                                                  // percentage fading
+        {1, -1.0F, 1, 0.0F},   {7, 0.5F, 1, 0.0F},    {3, 0.5F, 0, 0.0F},                     // outside any group
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(c.expected, ComputeLODFade(0, c.mask, &c.state, &c.fade))
