@@ -225,7 +225,8 @@ bool IsNodeVisible(const SceneCullingParameters& parameters, const SceneNode& no
         if (node.lodGroup >= 0 && node.lodGroup < lod.groupCount && (lod.states[node.lodGroup] & node.lodMask) == 0)
             return false;
     }
-    if (CameraCullingDetail::IsOutsideLayerDistance(parameters, node.layer, bounds))
+    if ((parameters.layerDistanceMask & (1U << node.layer)) != 0 &&
+        CameraCullingDetail::IsOutsideLayerDistance(parameters, node.layer, bounds))
         return false;
     return IntersectAABBBlockPlanes(bounds, parameters.preparedPlanes, parameters.preparedPlaneCount);
 }
@@ -291,6 +292,12 @@ void Camera::CalculateCullingParameters(SceneCullingParameters& parameters)
         PrepareBlockPlanes(parameters.cullingPlanes, parameters.cullingPlaneCount, parameters.preparedPlanes);
     parameters.cullingMask = m_CullingMask.bits;
     parameters.layerCull = kLayerCullNone;
+    parameters.layerDistanceMask = 0;
+    for (int layer = 0; layer < kCullingLayerCount; ++layer)
+    {
+        if (m_LayerCullDistances[layer] != 0.0F)
+            parameters.layerDistanceMask |= 1U << layer;
+    }
     parameters.cameraForward = -GetCameraToWorldMatrix().GetAxisZ();
 
     if (m_LayerCullSpherical)

@@ -109,6 +109,9 @@ struct CullingParameters : LODParameters
     UInt32 cullingMask = 0;
     float layerCullDistances[kCullingLayerCount] = {};
     int layerCull = kLayerCullNone;
+    // Layers with a distance of their own (the others end at the far plane, which the frustum
+    // planes test already).
+    UInt32 layerDistanceMask = 0;
     // The camera's forward axis (planar layer distances are measured along it).
     Vector3f cameraForward = Vector3f(0.0F, 0.0F, 1.0F);
 };

@@ -26,8 +26,8 @@ void CreateIntermediateRendererPools(void*)
     s_CanvasPool = ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(true, "CanvasBatchIntermediateRenderer",
                                                            sizeof(CanvasBatchIntermediateRenderer), kPoolChunkBytes,
                                                            kMemRenderer, 16);
-    s_MeshPool =
-        ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(true, "MeshIntermediateRenderer", 256, kPoolChunkBytes, kMemRenderer, 16);
+    s_MeshPool = ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(true, "MeshIntermediateRenderer", 256, kPoolChunkBytes,
+                                                         kMemRenderer, 16);
 }
 
 void DestroyIntermediateRendererPools(void*)
@@ -63,8 +63,8 @@ IntermediateRenderer::~IntermediateRenderer()
     m_IsVisible = false;
 }
 
-void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds,
-                                      Orvex::Material* material, int layer, int castShadows, bool receiveShadows)
+void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds, Orvex::Material* material,
+                                      int layer, int castShadows, bool receiveShadows)
 {
     m_Material = PPtr<Orvex::Material>(material);
     m_Layer = layer >= 0 && layer < 32 ? layer : 0;
@@ -115,8 +115,7 @@ void CanvasBatchIntermediateRenderer::operator delete(void* block)
 CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
     List<CanvasBatchIntermediateRenderer>* canvasList, GfxBuffer* vertexBuffer, VertexDeclaration* declaration,
     int vertexStride, GfxBuffer* indexBuffer, const Matrix4x4f& worldMatrix, int batchDrawOrder, const Vector3f& centre,
-    const Vector3f& extents, Orvex::Material* material, int layer, int castShadows, bool receiveShadows,
-    Camera* camera)
+    const Vector3f& extents, Orvex::Material* material, int layer, int castShadows, bool receiveShadows, Camera* camera)
 {
     CanvasBatchIntermediateRenderer* renderer = new CanvasBatchIntermediateRenderer();
     if (canvasList != nullptr)
@@ -127,8 +126,9 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(
     renderer->m_IndexBuffer = indexBuffer;
     renderer->m_BatchDrawOrder = batchDrawOrder;
     renderer->Initialize(worldMatrix, AABB(centre, extents), material, layer, castShadows, receiveShadows);
-    RendererScene::AddIntermediateNode(
-        camera != nullptr ? camera->GetIntermediateRenderers() : GetRendererScene().GetIntermediateRenderers(), *renderer);
+    RendererScene::AddIntermediateNode(camera != nullptr ? camera->GetIntermediateRenderers()
+                                                         : GetRendererScene().GetIntermediateRenderers(),
+                                       *renderer);
     return renderer;
 }
 

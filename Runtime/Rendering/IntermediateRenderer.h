@@ -61,20 +61,18 @@ public:
 
     // A pooled renderer over the canvas's buffers, in `canvasList` when given (the canvas's own
     // renderers), in the camera's intermediate list when a camera is given, else the scene's.
-    static CanvasBatchIntermediateRenderer* Create(List<CanvasBatchIntermediateRenderer>* canvasList,
-                                                   GfxBuffer* vertexBuffer, VertexDeclaration* declaration,
-                                                   int vertexStride, GfxBuffer* indexBuffer,
-                                                   const Matrix4x4f& worldMatrix, int batchDrawOrder,
-                                                   const Vector3f& centre, const Vector3f& extents,
-                                                   Orvex::Material* material, int layer, int castShadows,
-                                                   bool receiveShadows, Camera* camera);
+    static CanvasBatchIntermediateRenderer*
+    Create(List<CanvasBatchIntermediateRenderer>* canvasList, GfxBuffer* vertexBuffer, VertexDeclaration* declaration,
+           int vertexStride, GfxBuffer* indexBuffer, const Matrix4x4f& worldMatrix, int batchDrawOrder,
+           const Vector3f& centre, const Vector3f& extents, Orvex::Material* material, int layer, int castShadows,
+           bool receiveShadows, Camera* camera);
     // The canvas's side: nothing for an empty box (no renderer), else Create with its centre and
     // extents and the sorting value of the deciding canvas's layer value and order.
-    static CanvasBatchIntermediateRenderer* CreateForCanvasBox(
-        List<CanvasBatchIntermediateRenderer>* canvasList, GfxBuffer* vertexBuffer, VertexDeclaration* declaration,
-        int vertexStride, GfxBuffer* indexBuffer, const Matrix4x4f& worldMatrix, int batchDrawOrder,
-        const MinMaxAABB& box, Orvex::Material* material, int layer, int sortingLayerValue, int sortingOrder,
-        Camera* camera);
+    static CanvasBatchIntermediateRenderer*
+    CreateForCanvasBox(List<CanvasBatchIntermediateRenderer>* canvasList, GfxBuffer* vertexBuffer,
+                       VertexDeclaration* declaration, int vertexStride, GfxBuffer* indexBuffer,
+                       const Matrix4x4f& worldMatrix, int batchDrawOrder, const MinMaxAABB& box,
+                       Orvex::Material* material, int layer, int sortingLayerValue, int sortingOrder, Camera* camera);
     // ((layer value + 32768) << 16) + (order + 32768), modulo 2^32.
     static UInt32 ComputeCanvasSortingValue(int sortingLayerValue, int sortingOrder);
 

@@ -74,8 +74,8 @@ TEST(IntermediateRendererTest, CanvasRenderersComeFromTheirPoolAndGoBackWhenTheL
     // An empty box makes no renderer.
     Matrix4x4f world;
     world.SetIdentity();
-    EXPECT_EQ(nullptr, CanvasBatchIntermediateRenderer::CreateForCanvasBox(&canvas, nullptr, nullptr, 16, nullptr, world,
-                                                                           0, MinMaxAABB(), nullptr, 0, 0, 0, &camera));
+    EXPECT_EQ(nullptr, CanvasBatchIntermediateRenderer::CreateForCanvasBox(
+                           &canvas, nullptr, nullptr, 16, nullptr, world, 0, MinMaxAABB(), nullptr, 0, 0, 0, &camera));
     const float m = std::numeric_limits<float>::max();
     EXPECT_EQ(nullptr, CanvasBatchIntermediateRenderer::CreateForCanvasBox(
                            &canvas, nullptr, nullptr, 16, nullptr, world, 0,
@@ -115,9 +115,9 @@ TEST(IntermediateRendererTest, ACanvasRendererDrawsEveryBatchWithItsProperties)
     NullGfxBuffer indices(kGfxBufferIndex);
     Matrix4x4f world;
     world.SetIdentity();
-    CanvasBatchIntermediateRenderer* renderer = CanvasBatchIntermediateRenderer::Create(
-        nullptr, &vertices, nullptr, 20, &indices, world, 0, Vector3f::zero, Vector3f(1, 1, 1), nullptr, 0, 0, false,
-        nullptr);
+    CanvasBatchIntermediateRenderer* renderer =
+        CanvasBatchIntermediateRenderer::Create(nullptr, &vertices, nullptr, 20, &indices, world, 0, Vector3f::zero,
+                                                Vector3f(1, 1, 1), nullptr, 0, 0, false, nullptr);
     ShaderPropertySheet properties(kMemShader);
     DrawBuffersRange first = {kPrimitiveTriangles, 0, 6, 0, 0, 4, 1};
     DrawBuffersRange second = {kPrimitiveTriangles, 12, 3, 0, 4, 3, 1};
