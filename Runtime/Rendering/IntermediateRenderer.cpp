@@ -32,6 +32,10 @@ void CreateIntermediateRendererPools(void*)
 
 void DestroyIntermediateRendererPools(void*)
 {
+    // The scene's per-frame renderers live in these pools: they go first, whichever of the two
+    // is cleaned up first.
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers(0);
     ORVEX_DELETE(s_CanvasPool, kMemPoolAlloc);
     ORVEX_DELETE(s_MeshPool, kMemPoolAlloc);
     s_CanvasPool = nullptr;
@@ -109,7 +113,8 @@ void* CanvasBatchIntermediateRenderer::operator new(size_t size)
 
 void CanvasBatchIntermediateRenderer::operator delete(void* block)
 {
-    GetCanvasBatchIntermediateRendererPool().Deallocate(block);
+    if (IntermediateRendererDetail::s_CanvasPool != nullptr)
+        IntermediateRendererDetail::s_CanvasPool->Deallocate(block);
 }
 
 CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(

@@ -40,6 +40,11 @@ RendererScene& GetRendererScene()
     return *RendererSceneDetail::s_Scene;
 }
 
+RendererScene* GetRendererScenePtr()
+{
+    return RendererSceneDetail::s_Scene;
+}
+
 RendererScene::RendererScene()
     : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Flags(kMemRenderer),
       m_DirtyBounds(kMemRenderer), m_StaticNodeCount(0), m_LockCount(0), m_RebuildRequested(false)

@@ -148,3 +148,5 @@ private:
 
 // The process's scene (exists from runtime start-up to shutdown).
 RendererScene& GetRendererScene();
+// Null outside that time.
+RendererScene* GetRendererScenePtr();
