@@ -121,7 +121,8 @@ int main(int argc, char** argv)
     CallClassInitCallbacks();
     BenchCullingDetail::BuildScene();
     const double cores = double(QueryProcessorCount());
-    return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_CullOnAllWorkers/real_time", "BM_CullOnTheCallingThread/real_time", 1.0 / (0.6 * cores)},
-                                    {"BM_CullOnTheCallingThread/real_time", "BM_PlainPlaneLoop/real_time", 2.0}});
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_CullOnAllWorkers/real_time", "BM_CullOnTheCallingThread/real_time", 1.0 / (0.6 * cores)},
+         {"BM_CullOnTheCallingThread/real_time", "BM_PlainPlaneLoop/real_time", 2.0}});
 }
