@@ -44,8 +44,7 @@ Transform* TransformOf(const Orvex::Component& component)
 UI::Canvas* CanvasOn(Transform& transform)
 {
     Orvex::GameObject* gameObject = transform.GetGameObjectPtr();
-    return gameObject != nullptr ? static_cast<UI::Canvas*>(gameObject->QueryComponentExact(ClassID(Canvas)))
-                                 : nullptr;
+    return gameObject != nullptr ? static_cast<UI::Canvas*>(gameObject->QueryComponentExact(ClassID(Canvas))) : nullptr;
 }
 
 // The nearest canvas on the renderer's game object or above it.
@@ -68,7 +67,8 @@ TagManager* FindTagManager()
 bool NestedCanvasLess(const UI::Canvas* p, const UI::Canvas* q)
 {
     const bool overlay = p->GetRenderMode() == UI::Canvas::kScreenSpaceOverlay;
-    if (!overlay && p->GetSortingRootCanvas()->GetSortingLayerValue() != q->GetSortingRootCanvas()->GetSortingLayerValue())
+    if (!overlay &&
+        p->GetSortingRootCanvas()->GetSortingLayerValue() != q->GetSortingRootCanvas()->GetSortingLayerValue())
         return p->GetSortingRootCanvas()->GetSortingLayerValue() < q->GetSortingRootCanvas()->GetSortingLayerValue();
     if (p->GetSortingOrder() != q->GetSortingOrder())
         return p->GetSortingOrder() < q->GetSortingOrder();
@@ -81,27 +81,12 @@ bool NestedCanvasLess(const UI::Canvas* p, const UI::Canvas* q)
 namespace UI
 {
 Canvas::Canvas(MemoryLabel label)
-    : Behaviour(label)
-    , m_OverlayMatrix(Matrix4x4f::identity)
-    , m_ParentCanvas(nullptr)
-    , m_RenderOrder(-1.0F)
-    , m_ScaleFactor(1.0F)
-    , m_ReferencePixelsPerUnit(100.0F)
-    , m_RenderMode(kWorldSpace)
-    , m_PlaneDistance(100.0F)
-    , m_PixelPerfect(false)
-    , m_ReceivesEvents(true)
-    , m_OverrideSorting(false)
-    , m_OverridePixelPerfect(false)
-    , m_SortingBucketNormalizedSize(0.0F)
-    , m_SortingLayerID(0)
-    , m_SortingOrder(0)
-    , m_TargetDisplay(0)
-    , m_HierarchyBoundsDirty(1)
-    , m_RectUpdatePending(0)
-    , m_SortingLayerValue(0)
-    , m_InManager(false)
-    , m_NestedCanvases(kMemRenderer)
+    : Behaviour(label), m_OverlayMatrix(Matrix4x4f::identity), m_ParentCanvas(nullptr), m_RenderOrder(-1.0F),
+      m_ScaleFactor(1.0F), m_ReferencePixelsPerUnit(100.0F), m_RenderMode(kWorldSpace), m_PlaneDistance(100.0F),
+      m_PixelPerfect(false), m_ReceivesEvents(true), m_OverrideSorting(false), m_OverridePixelPerfect(false),
+      m_SortingBucketNormalizedSize(0.0F), m_SortingLayerID(0), m_SortingOrder(0), m_TargetDisplay(0),
+      m_HierarchyBoundsDirty(1), m_RectUpdatePending(0), m_SortingLayerValue(0), m_InManager(false),
+      m_NestedCanvases(kMemRenderer)
 {
 }
 
@@ -273,7 +258,8 @@ int Canvas::GetRenderOrder() const
 void Canvas::UpdateSortingLayerValue()
 {
     TagManager* tags = CanvasDetail::FindTagManager();
-    m_SortingLayerValue = tags != nullptr ? SInt16(tags->GetSortingLayerValueFromUniqueID(UInt32(m_SortingLayerID))) : 0;
+    m_SortingLayerValue =
+        tags != nullptr ? SInt16(tags->GetSortingLayerValueFromUniqueID(UInt32(m_SortingLayerID))) : 0;
 }
 
 Orvex::Material* Canvas::GetDefaultCanvasMaterial()
@@ -437,7 +423,8 @@ void Canvas::OnTransformChanged(int mask)
             Transform* walk = pending.back();
             pending.pop_back();
             Orvex::GameObject* gameObject = walk->GetGameObjectPtr();
-            if (walk != transform && gameObject != nullptr && gameObject->QueryComponentExact(ClassID(Canvas)) != nullptr)
+            if (walk != transform && gameObject != nullptr &&
+                gameObject->QueryComponentExact(ClassID(Canvas)) != nullptr)
                 continue;
             if (gameObject != nullptr)
             {
@@ -571,8 +558,9 @@ void Canvas::AppendNestedPlaceholder(Canvas& nested)
     if (UI::RectTransform* rect = ToRectTransform(transform))
     {
         const Rectf& r = rect->GetRect();
-        placeholder.localBounds = MinMaxAABB(Vector3f(std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), 0.0F),
-                                             Vector3f(std::max(r.x, r.x + r.width), std::max(r.y, r.y + r.height), 0.0F));
+        placeholder.localBounds =
+            MinMaxAABB(Vector3f(std::min(r.x, r.x + r.width), std::min(r.y, r.y + r.height), 0.0F),
+                       Vector3f(std::max(r.x, r.x + r.width), std::max(r.y, r.y + r.height), 0.0F));
     }
     if (placeholder.localBounds.IsValid())
     {

@@ -224,8 +224,8 @@ void FillCanvasGeometryRecord(const CanvasElement& element, CanvasBatchBuildCont
     context.vertexTotal += element.subMesh.vertexCount;
     context.indexTotal += element.subMesh.indexCount;
 
-    const ColorRGBA tint(QuantizeToByte(context.tint.r), QuantizeToByte(context.tint.g),
-                         QuantizeToByte(context.tint.b), QuantizeToByte(context.tint.a));
+    const ColorRGBA tint(QuantizeToByte(context.tint.r), QuantizeToByte(context.tint.g), QuantizeToByte(context.tint.b),
+                         QuantizeToByte(context.tint.a));
     for (int c = 0; c < 3; ++c)
     {
         if (context.linear)

@@ -79,8 +79,8 @@ void Build(std::vector<CanvasElement> elements, Built& built, SInt32 cellSize = 
         built.batches += "g" + std::to_string(group.materialID) + ":";
         for (UInt32 c = 0; c < group.drawCallCount; ++c)
         {
-            built.batches += (c > 0 ? "," : "") +
-                             std::to_string(built.state.drawCalls[group.firstDrawCall + c].range.vertexCount);
+            built.batches +=
+                (c > 0 ? "," : "") + std::to_string(built.state.drawCalls[group.firstDrawCall + c].range.vertexCount);
         }
     }
 }
@@ -126,7 +126,8 @@ TEST(CanvasBatching, DepthsFollowOverlapsAndBatchability)
         {"overlapping, other texture", {Quad(0, 0, 10, 10), Quad(5, 5, 15, 15, 1, 7)}, {0, 1}},
         {"touching edges, other material", {Quad(0, 0, 10, 10), Quad(10, 0, 20, 10, 2)}, {0, 0}},
         {"on top of the higher of two", {Quad(0, 0, 10, 10), Quad(0, 0, 10, 10, 2), Quad(0, 0, 10, 10)}, {0, 1, 2}},
-        {"batchable with the highest only", {Quad(0, 0, 10, 10), Quad(0, 0, 10, 10, 2), Quad(0, 0, 10, 10, 2)},
+        {"batchable with the highest only",
+         {Quad(0, 0, 10, 10), Quad(0, 0, 10, 10, 2), Quad(0, 0, 10, 10, 2)},
          {0, 1, 1}},
         {"across cells", {Quad(0, 0, 35, 5), Quad(31, 0, 32, 1, 2)}, {0, 1}},
     };

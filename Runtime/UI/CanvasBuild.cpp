@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-void FillCanvasElement(CanvasElement& element, const CanvasInstruction& instruction, int subMesh,
-                       bool cullEmptyRects)
+void FillCanvasElement(CanvasElement& element, const CanvasInstruction& instruction, int subMesh, bool cullEmptyRects)
 {
     const bool inRange = subMesh >= 0 && subMesh < instruction.count;
     element.nestedCanvas = instruction.nestedCanvas;

@@ -9,8 +9,7 @@
 #include "Runtime/UI/CanvasBatchRecords.h"
 
 // Fills one element from sub-mesh k of the instruction and decides whether it is drawn.
-void FillCanvasElement(CanvasElement& element, const CanvasInstruction& instruction, int subMesh,
-                       bool cullEmptyRects);
+void FillCanvasElement(CanvasElement& element, const CanvasInstruction& instruction, int subMesh, bool cullEmptyRects);
 
 // Resets the state and builds its batches; nothing is built (the canvas draws nothing) unless the
 // instruction count and both totals are non-zero. The alpha (0 to 1) becomes the tint's alpha byte.

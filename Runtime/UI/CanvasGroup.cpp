@@ -31,8 +31,8 @@ void CanvasGroup::InitializeClass()
 {
     RegisterMessageHandler(ClassID(CanvasGroup), kOnTransformParentChanged, &CanvasGroup::OnHierarchyChangedMessage,
                            kNoMessageParameter);
-    RegisterMessageHandler(ClassID(CanvasGroup), kOnTransformChildrenChanged,
-                           &CanvasGroup::OnHierarchyChangedMessage, kNoMessageParameter);
+    RegisterMessageHandler(ClassID(CanvasGroup), kOnTransformChildrenChanged, &CanvasGroup::OnHierarchyChangedMessage,
+                           kNoMessageParameter);
 }
 
 void CanvasGroup::OnHierarchyChangedMessage(Object* receiver, int, MessageData&)

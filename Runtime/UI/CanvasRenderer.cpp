@@ -58,24 +58,10 @@ bool IsAlphaOnlyTexture(const Texture* texture)
 namespace UI
 {
 CanvasRenderer::CanvasRenderer(MemoryLabel label)
-    : Orvex::Component(label)
-    , m_Color(1.0F, 1.0F, 1.0F, 1.0F)
-    , m_MeshData(nullptr)
-    , m_SubMeshes(kMemRenderer)
-    , m_Materials(kMemRenderer)
-    , m_PopMaterials(kMemRenderer)
-    , m_TextureID(0)
-    , m_TextureInfo{0.0F, 0.0F, 0.0F, 0.0F}
-    , m_AlphaOnlyTexture(0)
-    , m_DirtyFlags(0)
-    , m_Cull(0)
-    , m_RectClipping(0)
-    , m_ClipRect()
-    , m_HasPopInstruction(0)
-    , m_Canvas(nullptr)
-    , m_VertexCount(0)
-    , m_IndexCount(0)
-    , m_CanvasMoved(0)
+    : Orvex::Component(label), m_Color(1.0F, 1.0F, 1.0F, 1.0F), m_MeshData(nullptr), m_SubMeshes(kMemRenderer),
+      m_Materials(kMemRenderer), m_PopMaterials(kMemRenderer), m_TextureID(0), m_TextureInfo{0.0F, 0.0F, 0.0F, 0.0F},
+      m_AlphaOnlyTexture(0), m_DirtyFlags(0), m_Cull(0), m_RectClipping(0), m_ClipRect(), m_HasPopInstruction(0),
+      m_Canvas(nullptr), m_VertexCount(0), m_IndexCount(0), m_CanvasMoved(0)
 {
 }
 
@@ -88,8 +74,8 @@ void CanvasRenderer::InitializeClass()
 {
     RegisterMessageHandler(ClassID(CanvasRenderer), kOnTransformChanged, &CanvasRenderer::OnTransformChangedMessage,
                            kIntMessageParameter);
-    RegisterMessageHandler(ClassID(CanvasRenderer), kOnCanvasGroupChanged,
-                           &CanvasRenderer::OnCanvasGroupChangedMessage, kNoMessageParameter);
+    RegisterMessageHandler(ClassID(CanvasRenderer), kOnCanvasGroupChanged, &CanvasRenderer::OnCanvasGroupChangedMessage,
+                           kNoMessageParameter);
     RegisterMessageHandler(ClassID(CanvasRenderer), kOnCanvasHierarchyChanged,
                            &CanvasRenderer::OnCanvasHierarchyChangedMessage, kNoMessageParameter);
 }
