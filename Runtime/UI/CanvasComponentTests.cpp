@@ -83,8 +83,8 @@ public:
         for (UInt32 i = 0; i < subMeshes; ++i)
         {
             const float x = 20.0F * float(i);
-            for (Vector3f corner : {Vector3f(x, 0, 0), Vector3f(x + 10, 0, 0), Vector3f(x + 10, 10, 0),
-                                    Vector3f(x, 10, 0)})
+            for (Vector3f corner :
+                 {Vector3f(x, 0, 0), Vector3f(x + 10, 0, 0), Vector3f(x + 10, 10, 0), Vector3f(x, 10, 0)})
                 positions.push_back(corner);
         }
         mesh->SetVertices(positions.data(), UInt32(positions.size()));
@@ -290,10 +290,10 @@ TEST(Canvas, InstructionsFollowTheHierarchyWithPopsAfterChildrenAndNestedPlaceho
     // after the mask's pop.
     ASSERT_TRUE(nestedRenderer->GetMainHandle().IsRegistered());
     EXPECT_EQ(&nested->GetCanvasData(), nestedRenderer->GetMainHandle().owner);
-    EXPECT_EQ((std::vector<SInt32>{0, 1, 2, 3, 4}),
-              (std::vector<SInt32>{mask->GetAbsoluteDepth(), inside->GetAbsoluteDepth(),
-                                   mask->GetPopHandle().absoluteDepth, nestedRenderer->GetAbsoluteDepth(),
-                                   last->GetAbsoluteDepth()}));
+    EXPECT_EQ(
+        (std::vector<SInt32>{0, 1, 2, 3, 4}),
+        (std::vector<SInt32>{mask->GetAbsoluteDepth(), inside->GetAbsoluteDepth(), mask->GetPopHandle().absoluteDepth,
+                             nestedRenderer->GetAbsoluteDepth(), last->GetAbsoluteDepth()}));
     // The pop doubles the mask's share of the totals.
     EXPECT_EQ(4 * 2 + 4 + 4, f.canvas->GetCanvasData().vertexTotal);
     // Batches: the mask with its child, the nested canvas's place, the last image.
