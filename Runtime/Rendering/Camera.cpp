@@ -78,6 +78,7 @@ Camera::Camera(MemoryLabel label)
       m_LayerCullSpherical(false), m_IsRendering(false), m_IsCulling(false)
 {
     m_CullingMask.bits = CameraDetail::kAllLayers;
+    m_EventMask = CameraDetail::kAllLayers;
     m_WorldToCameraMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
     m_WorldToClipMatrix.SetIdentity();
@@ -717,4 +718,21 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, int render
     m_IsRendering = true;
     steps->Render(*this, results, context, renderFlags);
     m_IsRendering = false;
+}
+
+Camera* FindMainCamera()
+{
+    constexpr UInt16 kMainCameraTag = 5;
+    Orvex::ActiveGameObjectLists* lists = Orvex::GetActiveGameObjectLists();
+    if (lists == nullptr)
+        return nullptr;
+    for (Orvex::GameObject& gameObject : lists->tagged)
+    {
+        if (gameObject.GetTag() != kMainCameraTag)
+            continue;
+        Camera* camera = static_cast<Camera*>(gameObject.QueryComponentExact(ClassID(Camera)));
+        if (camera != nullptr && camera->GetEnabled())
+            return camera;
+    }
+    return nullptr;
 }

@@ -164,6 +164,9 @@ public:
     void SetDepth(float depth) { m_Depth = depth; }
     UInt32 GetCullingMask() const { return m_CullingMask.bits; }
     void SetCullingMask(UInt32 mask) { m_CullingMask.bits = mask; }
+    // The layers whose objects receive the camera's mouse events (all by default; not saved).
+    UInt32 GetEventMask() const { return m_EventMask; }
+    void SetEventMask(UInt32 mask) { m_EventMask = mask; }
     int GetRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     int GetTargetDisplay() const { return m_TargetDisplay; }
@@ -267,6 +270,7 @@ private:
     bool m_StereoMirrorMode;
 
     // Run-time state.
+    UInt32 m_EventMask;
     Matrix4x4f m_WorldToCameraMatrix;
     Matrix4x4f m_ProjectionMatrix;
     Matrix4x4f m_WorldToClipMatrix;
@@ -330,3 +334,7 @@ void Camera::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_StereoMirrorMode, "m_StereoMirrorMode");
     }
 }
+
+// The first enabled camera (exact class) of the active game objects tagged "MainCamera" (tag 5), in
+// the order of the active tagged objects; null when none.
+Camera* FindMainCamera();

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/EngineScriptClassList.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/Serialization/GUIStyleRecord.h"
+#include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Core/Colors.h"
 #include "Scripts/Engine/Core/EngineObject.h"
 #include "Scripts/Engine/Core/Shapes.h"
@@ -69,8 +70,22 @@ struct AnimationCurve : NativeValueWrapper<::AnimationCurve>
 {};
 struct Gradient : NativeValueWrapper<::Gradient>
 {};
+// Four margins kept in the native record the GUI's layout and styles read; a rect offset whose
+// record is gone (or was never made) raises System.NullReferenceException "GetRef".
 struct RectOffset : NativeValueWrapper<::RectOffset>
-{};
+{
+    std::int32_t get_left();
+    void set_left(std::int32_t value);
+    std::int32_t get_right();
+    void set_right(std::int32_t value);
+    std::int32_t get_top();
+    void set_top(std::int32_t value);
+    std::int32_t get_bottom();
+    void set_bottom(std::int32_t value);
+    // left + right and top + bottom, as 32-bit int sums.
+    std::int32_t get_horizontal();
+    std::int32_t get_vertical();
+};
 
 // The base of a shell: its base class, or nothing for a value type.
 template<typename Base>
