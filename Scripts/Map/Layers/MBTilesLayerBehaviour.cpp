@@ -65,8 +65,8 @@ void MBTilesLayerBehaviour::GetCentreTile(std::int32_t tilesX, std::int32_t tile
 }
 
 bool MBTilesLayerBehaviour::GetNeighbour(std::int32_t tileX, std::int32_t tileY, float offsetX, float offsetZ,
-                                         std::int32_t tilesX, std::int32_t tilesY, NeighbourSide side,
-                                         std::int32_t& nX, std::int32_t& nY, float& nOffsetX, float& nOffsetZ)
+                                         std::int32_t tilesX, std::int32_t tilesY, NeighbourSide side, std::int32_t& nX,
+                                         std::int32_t& nY, float& nOffsetX, float& nOffsetZ)
 {
     return MBTilesSource::GetNeighbour(tileX, tileY, offsetX, offsetZ, tilesX, tilesY, static_cast<std::int32_t>(side),
                                        m_Map->get_TileSize(), nX, nY, nOffsetX, nOffsetZ);

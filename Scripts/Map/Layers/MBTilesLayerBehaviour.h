@@ -17,8 +17,7 @@
 namespace OrvexSlippyMap
 {
 struct DatabaseTileLayerBehaviour : TileLayerBehaviour
-{
-};
+{};
 
 struct MBTilesLayerBehaviour : DatabaseTileLayerBehaviour
 {

@@ -37,11 +37,11 @@ protected:
             .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
         const std::string imageUrl = LoopbackHTTPServer::Get().SecureURL("/file?name=quad.png&amp;q={quadkey}") +
                                      "&amp;s={subdomain}&amp;c={culture}";
-        std::ofstream(root + "/imagery.xml") << "<Response xmlns=\"" << OrvexSlippyMap::QuadKeyService::kDefaultNamespace
-                                             << "\"><ResourceSets><ResourceSet><Resources><ImageryMetadata><ImageUrl>"
-                                             << imageUrl
-                                             << "</ImageUrl></ImageryMetadata></Resources></ResourceSet>"
-                                                "</ResourceSets></Response>";
+        std::ofstream(root + "/imagery.xml")
+            << "<Response xmlns=\"" << OrvexSlippyMap::QuadKeyService::kDefaultNamespace
+            << "\"><ResourceSets><ResourceSet><Resources><ImageryMetadata><ImageUrl>" << imageUrl
+            << "</ImageUrl></ImageryMetadata></Resources></ResourceSet>"
+               "</ResourceSets></Response>";
     }
     void TearDown() override
     {

@@ -17,8 +17,7 @@ using OrvexSlippyMap::MapBehaviour;
 using OrvexSlippyMap::WMSTileLayerBehaviour;
 
 class WMSLayers : public MapLayerTest
-{
-};
+{};
 
 TEST_F(WMSLayers, TilesWaitForTheCapabilitiesThenShowTheServersPictureOfTheirBoxes)
 {
