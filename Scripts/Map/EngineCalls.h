@@ -35,6 +35,11 @@ std::int32_t CameraPixelHeight(OrvexEngine::Camera* camera);
 // The camera's projection matrix and world-to-camera matrix.
 OrvexEngine::Matrix4x4 CameraProjectionMatrix(OrvexEngine::Camera* camera);
 OrvexEngine::Matrix4x4 CameraWorldToCameraMatrix(OrvexEngine::Camera* camera);
+// The first enabled camera tagged as the main one (null when there is none), the ray from a camera
+// through a screen point (pixels, origin bottom left) and the camera's width over its height.
+OrvexEngine::Camera* MainCamera();
+OrvexEngine::Ray CameraScreenPointToRay(OrvexEngine::Camera* camera, OrvexEngine::Vector3 position);
+float CameraAspect(OrvexEngine::Camera* camera);
 
 // The signature texts, for whoever registers stand-ins.
 inline constexpr const char kTime[] = "OrvexEngine.Time::get_time()";
@@ -50,5 +55,9 @@ inline constexpr const char kCameraProjectionMatrix[] =
     "OrvexEngine.Camera::INTERNAL_get_projectionMatrix(OrvexEngine.Matrix4x4&)";
 inline constexpr const char kCameraWorldToCameraMatrix[] =
     "OrvexEngine.Camera::INTERNAL_get_worldToCameraMatrix(OrvexEngine.Matrix4x4&)";
+inline constexpr const char kMainCamera[] = "OrvexEngine.Camera::get_main()";
+inline constexpr const char kCameraScreenPointToRay[] =
+    "OrvexEngine.Camera::INTERNAL_CALL_ScreenPointToRay(OrvexEngine.Camera,OrvexEngine.Vector3&,OrvexEngine.Ray&)";
+inline constexpr const char kCameraAspect[] = "OrvexEngine.Camera::get_aspect()";
 } // namespace EngineCalls
 } // namespace OrvexSlippyMap

@@ -3,12 +3,15 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Input/Input.h"
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
+#include "Scripts/Map/ImmediateGui.h"
 #include "Scripts/Map/MapImage.h"
 #include "Scripts/Map/TileDownloaderBehaviour.h"
 
 #include <cmath>
+#include <string>
 
 KESTRO_CLASS(OrvexSlippyMap::MapBehaviour, OrvexEngine::MonoBehaviour, OrvexSlippyMap::kMapImage,
              OrvexSlippyMap::kMapNamespace, "MapBehaviour")
@@ -48,6 +51,11 @@ KESTRO_CLASS(OrvexSlippyMap::MapBehaviour, OrvexEngine::MonoBehaviour, OrvexSlip
     c.Field("m_Wgs84ToWebMercator", &MapBehaviour::m_Wgs84ToWebMercator, Kestro::kFieldPrivate);
     c.Field("m_Wgs84ToMetres", &MapBehaviour::m_Wgs84ToMetres, Kestro::kFieldPrivate);
     c.Field("m_MetresToWgs84", &MapBehaviour::m_MetresToWgs84, Kestro::kFieldPrivate);
+    c.Field("m_Markers", &MapBehaviour::m_Markers, Kestro::kFieldPrivate);
+    c.Field("m_LocationMarker", &MapBehaviour::m_LocationMarker, Kestro::kFieldPrivate);
+    c.Field("m_GuiDelegate", &MapBehaviour::m_GuiDelegate, Kestro::kFieldPrivate);
+    c.Field("m_InputDelegate", &MapBehaviour::m_InputDelegate, Kestro::kFieldPrivate);
+    c.Field("m_WasInputInterceptedByGUI", &MapBehaviour::m_WasInputInterceptedByGUI, Kestro::kFieldPrivate);
     c.StaticField("s_Instance", &MapBehaviour::s_Instance, Kestro::kFieldPrivate);
     c.Constructor<&MapBehaviour::Ctor>();
     c.Method<&MapBehaviour::get_Instance>("get_Instance");
@@ -78,6 +86,14 @@ KESTRO_CLASS(OrvexSlippyMap::MapBehaviour, OrvexEngine::MonoBehaviour, OrvexSlip
     c.Method<&MapBehaviour::Start>("Start");
     c.Method<&MapBehaviour::Update>("Update");
     c.Method<&MapBehaviour::OnDestroy>("OnDestroy");
+    c.Method<&MapBehaviour::OnGUI>("OnGUI");
+    c.Method<&MapBehaviour::get_UsesLocation>("get_UsesLocation");
+    c.Method<&MapBehaviour::set_UsesLocation>("set_UsesLocation");
+    c.Method<&MapBehaviour::get_UsesOrientation>("get_UsesOrientation");
+    c.Method<&MapBehaviour::set_UsesOrientation>("set_UsesOrientation");
+    c.Method<&MapBehaviour::get_Markers>("get_Markers");
+    c.Method<&MapBehaviour::RemoveMarker>("RemoveMarker");
+    c.Method<&MapBehaviour::CentreOnLocation>("CentreOnLocation");
 }
 
 namespace OrvexSlippyMap
@@ -123,6 +139,7 @@ void MapBehaviour::Ctor()
     m_ScreenScale = 1.0F;
     m_UpdatesCentreWithLocation = true;
     m_Layers = Kestro::ListRef<LayerBehaviour*>::New();
+    m_Markers = Kestro::ListRef<MarkerBehaviour*>::New();
 }
 
 MapBehaviour* MapBehaviour::get_Instance()
@@ -332,7 +349,8 @@ LayerBehaviour* MapBehaviour::CreateLayer(Kestro::SystemType* type, Kestro::Stri
 void MapBehaviour::Update()
 {
     using namespace MapBehaviourDetail;
-    // Following the device's location and heading arrives with the location and compass API.
+    FollowLocation();
+    FollowHeading();
     TileDownloaderBehaviour* downloader = TileDownloaderBehaviour::get_Instance();
     if (m_HasMoved)
         downloader->PauseAll();
@@ -345,7 +363,14 @@ void MapBehaviour::Update()
         return;
     }
     m_IsDirty = false;
+    if (Object::op_Implicit(m_LocationMarker) && m_LocationMarker->get_gameObject()->get_activeSelf())
+        m_LocationMarker->UpdateMarker();
     RefreshLayers();
+    for (MarkerBehaviour* marker : m_Markers)
+    {
+        if (IsActiveAndEnabled(marker))
+            marker->UpdateMarker();
+    }
     OrvexEngine::Transform* transform = get_transform();
     if (OrvexEngine::Vector3::SqrMagnitude(transform->get_position()) >= kOriginEpsilon)
         transform->set_position(OrvexEngine::Vector3::get_zero());
@@ -364,5 +389,242 @@ void MapBehaviour::RefreshLayers()
         if (Kestro::Exception* raised = Kestro::CatchExceptions([layer] { layer->RefreshContent(); }))
             OrvexEngine::Debug::LogExceptionWithContext(raised, layer);
     }
+}
+
+namespace MapBehaviourDetail
+{
+constexpr std::int32_t kPortrait = 1;
+
+bool IsOnEarth(float longitude, float latitude)
+{
+    return longitude >= -180.0F && longitude <= 180.0F && latitude >= -90.0F && latitude <= 90.0F;
+}
+
+// Starts or stops the location service for a change of use, when the user allows location use.
+void ApplyLocationUse(bool use)
+{
+    OrvexEngine::LocationService* location = OrvexEngine::Input::get_location();
+    if (!location->get_isEnabledByUser())
+        return;
+    const OrvexEngine::LocationServiceStatus status = location->get_status();
+    if (use &&
+        (status == OrvexEngine::LocationServiceStatus::Stopped || status == OrvexEngine::LocationServiceStatus::Failed))
+        location->Start(10.0F, 10.0F);
+    else if (!use && (status == OrvexEngine::LocationServiceStatus::Initializing ||
+                      status == OrvexEngine::LocationServiceStatus::Running))
+        location->Stop();
+}
+
+void WarnOffEarth(const OrvexEngine::LocationRecord&, OrvexEngine::LocationServiceStatus status)
+{
+    // The fix itself stays out of the log: it is the user's position.
+    OrvexEngine::Debug::LogWarning(
+        Kestro::String::New("The location service gave a position off the map; it is not used (status " +
+                            std::to_string(static_cast<int>(status)) + ")."));
+}
+} // namespace MapBehaviourDetail
+
+MapGUIDelegate CombineGuiDelegates(MapGUIDelegate first, MapGUIDelegate second)
+{
+    if (!first)
+        return second;
+    if (!second)
+        return first;
+    return MapGUIDelegate::New([first, second](MapBehaviour* map) {
+        first(map);
+        return second(map);
+    });
+}
+
+MapInputDelegate CombineInputDelegates(MapInputDelegate first, MapInputDelegate second)
+{
+    if (!first)
+        return second;
+    if (!second)
+        return first;
+    return MapInputDelegate::New([first, second](MapBehaviour* map, bool intercepted) {
+        first(map, intercepted);
+        second(map, intercepted);
+    });
+}
+
+void MapBehaviour::set_UsesLocation(bool value)
+{
+    if (value == m_UsesLocation)
+        return;
+    m_UsesLocation = value;
+    MapBehaviourDetail::ApplyLocationUse(value);
+}
+
+void MapBehaviour::set_UsesOrientation(bool value)
+{
+    if (value == m_UsesOrientation)
+        return;
+    m_UsesOrientation = value;
+    if (!m_UsesLocation)
+        MapBehaviourDetail::ApplyLocationUse(value);
+    OrvexEngine::Input::get_compass()->set_enabled(value);
+}
+
+void MapBehaviour::FollowLocation()
+{
+    using namespace MapBehaviourDetail;
+    if (!m_UsesLocation)
+        return;
+    OrvexEngine::LocationService* location = OrvexEngine::Input::get_location();
+    const OrvexEngine::LocationServiceStatus status = location->get_status();
+    if (status != OrvexEngine::LocationServiceStatus::Running)
+        return;
+    if (m_UpdatesCentreWithLocation)
+    {
+        const OrvexEngine::LocationRecord fix = location->get_lastData();
+        const float longitude = fix.get_longitude();
+        const float latitude = fix.get_latitude();
+        if (IsOnEarth(longitude, latitude))
+        {
+            if (m_CentreWgs84.GetAt(0) != longitude || m_CentreWgs84.GetAt(1) != latitude)
+                set_CentreWgs84(NewPair(longitude, latitude));
+        }
+        else
+        {
+            WarnOffEarth(fix, status);
+        }
+    }
+    if (Object::op_Implicit(m_LocationMarker))
+    {
+        if (!m_LocationMarker->get_gameObject()->get_activeSelf())
+            m_LocationMarker->get_gameObject()->SetActive(true);
+        const OrvexEngine::LocationRecord fix = location->get_lastData();
+        if (IsOnEarth(fix.get_longitude(), fix.get_latitude()))
+            m_LocationMarker->set_CoordinatesWgs84(NewPair(fix.get_longitude(), fix.get_latitude()));
+        else
+            WarnOffEarth(fix, status);
+    }
+}
+
+void MapBehaviour::FollowHeading()
+{
+    using namespace MapBehaviourDetail;
+    if (!m_UsesOrientation)
+        return;
+    const std::int32_t orientation = EngineCalls::ScreenOrientation();
+    const float trueHeading = OrvexEngine::Input::get_compass()->get_trueHeading();
+    const float heading = orientation == kPortrait ? -trueHeading : orientation == kLandscapeLeft ? trueHeading : 0.0F;
+    if (m_CameraFollowsOrientation && Object::op_Implicit(m_CurrentCamera))
+    {
+        OrvexEngine::Transform* camera = m_CurrentCamera->get_transform();
+        const OrvexEngine::Vector3 origin = OrvexEngine::Vector3::get_zero();
+        const OrvexEngine::Vector3 up = OrvexEngine::Vector3::get_up();
+        if (m_LastCameraHeading == 0.0F)
+        {
+            camera->RotateAround(origin, up, heading);
+            m_LastCameraHeading = heading;
+        }
+        else
+        {
+            const float step = EngineCalls::DeltaTime() * (heading - m_LastCameraHeading);
+            if (step > 0.01F)
+            {
+                camera->RotateAround(origin, up, step);
+                m_LastCameraHeading += step;
+            }
+            else
+            {
+                camera->RotateAround(origin, up, heading - m_LastCameraHeading);
+                m_LastCameraHeading = heading;
+            }
+        }
+        m_IsDirty = true;
+    }
+    if (Object::op_Implicit(m_LocationMarker) && Object::op_Implicit(m_LocationMarker->get_OrientationMarker()))
+        m_LocationMarker->get_OrientationMarker()->set_rotation(
+            OrvexEngine::Quaternion::AngleAxis(heading, OrvexEngine::Vector3::get_up()));
+}
+
+void MapBehaviour::OnGUI()
+{
+    const ImmediateGui& gui = GetImmediateGui();
+    if (m_ShowsGUIControls && m_GuiDelegate)
+        m_WasInputInterceptedByGUI = m_GuiDelegate(this);
+    switch (gui.CurrentEventType())
+    {
+        case GuiEventType::Repaint:
+        case GuiEventType::MouseDown:
+        case GuiEventType::MouseDrag:
+        case GuiEventType::MouseMove:
+        case GuiEventType::MouseUp:
+            if (m_InputsEnabled && m_InputDelegate)
+                m_InputDelegate(this, m_WasInputInterceptedByGUI);
+            break;
+        default: break;
+    }
+}
+
+void MapBehaviour::CentreOnLocation()
+{
+    if (Object::op_Implicit(m_LocationMarker) && m_LocationMarker->get_gameObject()->get_activeSelf())
+        set_CentreWgs84(m_LocationMarker->get_CoordinatesWgs84());
+    m_UpdatesCentreWithLocation = true;
+}
+
+MarkerBehaviour* MapBehaviour::CreateMarker(Kestro::SystemType* type, Kestro::String* name,
+                                            Kestro::ArrayRef<double> coordinates, OrvexEngine::GameObject* shown,
+                                            bool keepPosition)
+{
+    OrvexEngine::GameObject* markerObject = OrvexEngine::GameObject::New(name);
+    OrvexEngine::Transform* markerTransform = markerObject->get_transform();
+    markerTransform->set_parent(get_transform());
+    OrvexEngine::Transform* shownTransform = shown->get_transform();
+    shownTransform->set_parent(markerTransform);
+    if (!keepPosition)
+        shownTransform->set_localPosition(OrvexEngine::Vector3::get_zero());
+    MarkerBehaviour* marker = OrvexEngine::CastTo<MarkerBehaviour>(markerObject->AddComponent(type));
+    if (marker == nullptr)
+        Kestro::Raise<Kestro::ArgumentException>("The marker type could not be added.");
+    marker->set_Map(this);
+    marker->set_CoordinatesWgs84(coordinates);
+    m_Markers.Add(marker);
+    m_IsDirty = true;
+    return marker;
+}
+
+LocationMarkerBehaviour* MapBehaviour::CreateLocationMarker(Kestro::SystemType* type, OrvexEngine::GameObject* shown,
+                                                            OrvexEngine::GameObject* orientationMarker)
+{
+    OrvexEngine::GameObject* markerObject = OrvexEngine::GameObject::New(Kestro::String::New(kLocationMarkerName));
+    OrvexEngine::Transform* markerTransform = markerObject->get_transform();
+    markerTransform->set_parent(get_transform());
+    LocationMarkerBehaviour* marker = OrvexEngine::CastTo<LocationMarkerBehaviour>(markerObject->AddComponent(type));
+    if (marker == nullptr)
+        Kestro::Raise<Kestro::ArgumentException>("The location marker type could not be added.");
+    OrvexEngine::Transform* shownTransform = shown->get_transform();
+    shownTransform->set_parent(markerTransform);
+    shownTransform->set_localPosition(OrvexEngine::Vector3::get_zero());
+    if (Object::op_Implicit(orientationMarker))
+        marker->set_OrientationMarker(orientationMarker->get_transform());
+    marker->set_Map(this);
+    OrvexEngine::LocationService* location = OrvexEngine::Input::get_location();
+    if (m_UsesLocation && location->get_status() == OrvexEngine::LocationServiceStatus::Running)
+    {
+        const OrvexEngine::LocationRecord fix = location->get_lastData();
+        marker->set_CoordinatesWgs84(NewPair(fix.get_longitude(), fix.get_latitude()));
+    }
+    else
+    {
+        markerObject->SetActive(false);
+    }
+    m_LocationMarker = marker;
+    m_IsDirty = true;
+    return marker;
+}
+
+void MapBehaviour::RemoveMarker(MarkerBehaviour* marker)
+{
+    if (marker == nullptr)
+        Kestro::Raise<Kestro::ArgumentNullException>("marker");
+    if (m_Markers.IndexOf(marker) < 0)
+        Kestro::Raise<Kestro::ArgumentOutOfRangeException>("marker");
+    m_Markers.Remove(marker);
+    Object::DestroyImmediate(marker->get_gameObject());
 }
 } // namespace OrvexSlippyMap

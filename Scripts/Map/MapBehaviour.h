@@ -13,12 +13,23 @@
 //   map->set_CurrentZoom(12);
 //   map->set_CentreWgs84(NewPair(longitude, latitude));
 
+#include "Platform/Kestro/Delegate.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Scripts/Map/CoordinateTransforms.h"
 #include "Scripts/Map/LayerBehaviour.h"
+#include "Scripts/Map/MarkerBehaviour.h"
 
 namespace OrvexSlippyMap
 {
+struct MapBehaviour;
+// The map's GUI callback: draws controls, true when they took the pointer in this event.
+using MapGUIDelegate = Kestro::DelegateRef<bool(MapBehaviour*)>;
+// The map's input callback, told whether the GUI took the pointer.
+using MapInputDelegate = Kestro::DelegateRef<void(MapBehaviour*, bool)>;
+// Callbacks run one after the other (either may be null); a GUI chain answers as its last callback.
+MapGUIDelegate CombineGuiDelegates(MapGUIDelegate first, MapGUIDelegate second);
+MapInputDelegate CombineInputDelegates(MapInputDelegate first, MapInputDelegate second);
+
 struct MapBehaviour : OrvexEngine::MonoBehaviour
 {
     OrvexEngine::Camera* m_CurrentCamera;
@@ -54,6 +65,11 @@ struct MapBehaviour : OrvexEngine::MonoBehaviour
     CoordinateTransformation* m_Wgs84ToWebMercator;
     MathTransform* m_Wgs84ToMetres;
     MathTransform* m_MetresToWgs84;
+    Kestro::ListRef<MarkerBehaviour*> m_Markers;
+    LocationMarkerBehaviour* m_LocationMarker;
+    MapGUIDelegate m_GuiDelegate;
+    MapInputDelegate m_InputDelegate;
+    bool m_WasInputInterceptedByGUI;
 
     static MapBehaviour* s_Instance;
     // The spherical Web Mercator projection on the WGS84 datum, in metres.
@@ -81,6 +97,18 @@ struct MapBehaviour : OrvexEngine::MonoBehaviour
     void set_InputsEnabled(bool value) { m_InputsEnabled = value; }
     bool get_UpdatesCentreWithLocation() { return m_UpdatesCentreWithLocation; }
     void set_UpdatesCentreWithLocation(bool value) { m_UpdatesCentreWithLocation = value; }
+    // Turning location use on starts the location service (when the user allows it), turning it
+    // off stops it; the compass follows UsesOrientation.
+    bool get_UsesLocation() { return m_UsesLocation; }
+    void set_UsesLocation(bool value);
+    bool get_UsesOrientation() { return m_UsesOrientation; }
+    void set_UsesOrientation(bool value);
+    MapGUIDelegate get_GuiDelegate() { return m_GuiDelegate; }
+    void set_GuiDelegate(MapGUIDelegate callback) { m_GuiDelegate = callback; }
+    MapInputDelegate get_InputDelegate() { return m_InputDelegate; }
+    void set_InputDelegate(MapInputDelegate callback) { m_InputDelegate = callback; }
+    Kestro::ListRef<MarkerBehaviour*> get_Markers() { return m_Markers; }
+    LocationMarkerBehaviour* get_LocationMarker() { return m_LocationMarker; }
     bool get_CameraFollowsOrientation() { return m_CameraFollowsOrientation; }
     void set_CameraFollowsOrientation(bool value)
     {
@@ -139,11 +167,45 @@ struct MapBehaviour : OrvexEngine::MonoBehaviour
         return static_cast<T*>(CreateLayer(OrvexEngine::TypeOf<T>(), name));
     }
 
+    // Markers: a new child object named name with a marker component of the type, showing the
+    // object given (moved to the marker's origin, or keeping its own offset), at the coordinates;
+    // appended to Markers.
+    MarkerBehaviour* CreateMarker(Kestro::SystemType* type, Kestro::String* name, Kestro::ArrayRef<double> coordinates,
+                                  OrvexEngine::GameObject* shown, bool keepPosition);
+    template<typename T>
+    T* CreateMarker(Kestro::String* name, Kestro::ArrayRef<double> coordinates, OrvexEngine::GameObject* shown)
+    {
+        return static_cast<T*>(CreateMarker(OrvexEngine::TypeOf<T>(), name, coordinates, shown, false));
+    }
+    template<typename T>
+    T* CreateMarkerKeepingPosition(Kestro::String* name, Kestro::ArrayRef<double> coordinates,
+                                   OrvexEngine::GameObject* shown)
+    {
+        return static_cast<T*>(CreateMarker(OrvexEngine::TypeOf<T>(), name, coordinates, shown, true));
+    }
+    // The marker of the device's position (it replaces the previous one, which stays in place):
+    // at the last fix when the map uses a running location service, else inactive until it runs.
+    LocationMarkerBehaviour* CreateLocationMarker(Kestro::SystemType* type, OrvexEngine::GameObject* shown,
+                                                  OrvexEngine::GameObject* orientationMarker);
+    template<typename T>
+    T* CreateLocationMarker(OrvexEngine::GameObject* shown, OrvexEngine::GameObject* orientationMarker)
+    {
+        return static_cast<T*>(CreateLocationMarker(OrvexEngine::TypeOf<T>(), shown, orientationMarker));
+    }
+    // ArgumentNullException for null, ArgumentOutOfRangeException for a marker of another map;
+    // otherwise the marker leaves the list and its object is destroyed at once.
+    void RemoveMarker(MarkerBehaviour* marker);
+    // Back to the location marker's position (when it shows), and following the location again.
+    void CentreOnLocation();
+
+    static constexpr const char kLocationMarkerName[] = "LocationMarker";
+
     // Engine messages.
     void Awake();
     void Start();
     void Update();
     void OnDestroy();
+    void OnGUI();
 
     // The camera at the height of the current zoom, looking at the map's origin.
     void PlaceCamera();
@@ -155,5 +217,7 @@ private:
     void KeepCentreInsideWorld();
     void UpdateDerivedSizes();
     void RefreshLayers();
+    void FollowLocation();
+    void FollowHeading();
 };
 } // namespace OrvexSlippyMap

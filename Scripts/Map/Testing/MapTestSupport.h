@@ -22,6 +22,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSceneServices.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Map/CoroutineJob.h"
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/Layers/TileLayerBehaviour.h"
@@ -70,9 +71,9 @@ inline Kestro::String* StandInCachePath()
 {
     return Kestro::String::New(s_CachePath);
 }
-inline std::int32_t StandInPlatform()
+inline OrvexEngine::RuntimePlatform StandInPlatform()
 {
-    return s_Platform;
+    return static_cast<OrvexEngine::RuntimePlatform>(s_Platform);
 }
 inline std::int32_t StandInScreenSize()
 {
@@ -104,12 +105,12 @@ inline void StandInWorldToCamera(Kestro::Object*, OrvexEngine::Matrix4x4& matrix
     matrix.m00 = matrix.m11 = matrix.m22 = matrix.m33 = 1.0F;
 }
 
-// Registers a stand-in under a name nobody has registered (a real face, once linked, wins).
+// Registers a stand-in in place of whatever is registered: the map's tests set the clock, the
+// platform and the screen themselves, even where the real faces are linked.
 template<typename R, typename... A>
 void StandIn(const char* signature, R (*function)(A...))
 {
-    if (Kestro::ResolveInternalCall(signature) == nullptr)
-        Kestro::RegisterInternalCall(signature, function);
+    Kestro::RegisterInternalCall(signature, function);
 }
 
 inline void RegisterStandIns()

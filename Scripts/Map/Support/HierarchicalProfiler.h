@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace OrvexApp
+namespace OrvexSlippyMap
 {
 struct ProfilerNode : Kestro::Object
 {
@@ -55,4 +55,4 @@ struct HierarchicalProfiler : Kestro::Object
     // The root section, made on first use.
     static ProfilerNode* Root();
 };
-} // namespace OrvexApp
+} // namespace OrvexSlippyMap

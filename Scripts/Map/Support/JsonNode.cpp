@@ -1,7 +1,8 @@
-#include "Scripts/App/JsonNode.h"
+#include "Scripts/Map/Support/JsonNode.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Scripts/Map/MapImage.h"
 
 #include <array>
 #include <charconv>
@@ -15,9 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-KESTRO_CLASS(OrvexApp::JsonNode, Kestro::Object, "OrvexApp.dll", "OrvexApp", "JsonNode")
+KESTRO_CLASS(OrvexSlippyMap::JsonNode, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "JsonNode")
 {
-    using OrvexApp::JsonNode;
+    using OrvexSlippyMap::JsonNode;
     c.Flags(Kestro::kClassAbstract);
     c.Field("m_Tag", &JsonNode::m_Tag, Kestro::kFieldPrivate);
     const std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual | Kestro::kMethodHideBySig;
@@ -66,32 +68,36 @@ KESTRO_CLASS(OrvexApp::JsonNode, Kestro::Object, "OrvexApp.dll", "OrvexApp", "Js
     c.Method<&JsonNode::ToText>("op_Implicit");
 }
 
-KESTRO_CLASS(OrvexApp::JsonArray, OrvexApp::JsonNode, "OrvexApp.dll", "OrvexApp", "JsonArray")
+KESTRO_CLASS(OrvexSlippyMap::JsonArray, OrvexSlippyMap::JsonNode, OrvexSlippyMap::kMapImage,
+             OrvexSlippyMap::kMapNamespace, "JsonArray")
 {
-    c.Field("m_List", &OrvexApp::JsonArray::m_List, Kestro::kFieldPrivate);
-    c.Constructor<&OrvexApp::JsonArray::Ctor>();
+    c.Field("m_List", &OrvexSlippyMap::JsonArray::m_List, Kestro::kFieldPrivate);
+    c.Constructor<&OrvexSlippyMap::JsonArray::Ctor>();
 }
 
-KESTRO_CLASS(OrvexApp::JsonObject, OrvexApp::JsonNode, "OrvexApp.dll", "OrvexApp", "JsonObject")
+KESTRO_CLASS(OrvexSlippyMap::JsonObject, OrvexSlippyMap::JsonNode, OrvexSlippyMap::kMapImage,
+             OrvexSlippyMap::kMapNamespace, "JsonObject")
 {
-    c.Field("m_Keys", &OrvexApp::JsonObject::m_Keys, Kestro::kFieldPrivate);
-    c.Field("m_Values", &OrvexApp::JsonObject::m_Values, Kestro::kFieldPrivate);
-    c.Field("m_Index", &OrvexApp::JsonObject::m_Index, Kestro::kFieldPrivate);
-    c.Constructor<&OrvexApp::JsonObject::Ctor>();
+    c.Field("m_Keys", &OrvexSlippyMap::JsonObject::m_Keys, Kestro::kFieldPrivate);
+    c.Field("m_Values", &OrvexSlippyMap::JsonObject::m_Values, Kestro::kFieldPrivate);
+    c.Field("m_Index", &OrvexSlippyMap::JsonObject::m_Index, Kestro::kFieldPrivate);
+    c.Constructor<&OrvexSlippyMap::JsonObject::Ctor>();
 }
 
-KESTRO_CLASS(OrvexApp::JsonValue, OrvexApp::JsonNode, "OrvexApp.dll", "OrvexApp", "JsonValue")
+KESTRO_CLASS(OrvexSlippyMap::JsonValue, OrvexSlippyMap::JsonNode, OrvexSlippyMap::kMapImage,
+             OrvexSlippyMap::kMapNamespace, "JsonValue")
 {
-    c.Field("m_Data", &OrvexApp::JsonValue::m_Data, Kestro::kFieldPrivate);
+    c.Field("m_Data", &OrvexSlippyMap::JsonValue::m_Data, Kestro::kFieldPrivate);
 }
 
-KESTRO_CLASS(OrvexApp::JsonLazyCreator, OrvexApp::JsonNode, "OrvexApp.dll", "OrvexApp", "JsonLazyCreator")
+KESTRO_CLASS(OrvexSlippyMap::JsonLazyCreator, OrvexSlippyMap::JsonNode, OrvexSlippyMap::kMapImage,
+             OrvexSlippyMap::kMapNamespace, "JsonLazyCreator")
 {
-    c.Field("m_Node", &OrvexApp::JsonLazyCreator::m_Node, Kestro::kFieldPrivate);
-    c.Field("m_Key", &OrvexApp::JsonLazyCreator::m_Key, Kestro::kFieldPrivate);
+    c.Field("m_Node", &OrvexSlippyMap::JsonLazyCreator::m_Node, Kestro::kFieldPrivate);
+    c.Field("m_Key", &OrvexSlippyMap::JsonLazyCreator::m_Key, Kestro::kFieldPrivate);
 }
 
-namespace OrvexApp
+namespace OrvexSlippyMap
 {
 // Native byte buffers of the binary form; they hold no script references.
 class JsonBinaryWriter
@@ -1757,4 +1763,4 @@ JsonObject* JsonLazyCreator::get_AsObject()
 void JsonLazyCreator::AppendCompact(std::u16string&, int) {}
 void JsonLazyCreator::AppendIndented(std::u16string&, std::u16string_view, int) {}
 void JsonLazyCreator::AppendJson(std::u16string&, int, int) {}
-} // namespace OrvexApp
+} // namespace OrvexSlippyMap

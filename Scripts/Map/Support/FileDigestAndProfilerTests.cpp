@@ -1,5 +1,5 @@
-#include "Scripts/App/FileMD5.h"
-#include "Scripts/App/HierarchicalProfiler.h"
+#include "Scripts/Map/Support/FileMD5.h"
+#include "Scripts/Map/Support/HierarchicalProfiler.h"
 
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Testing/KestroTestSupport.h"
@@ -13,9 +13,9 @@
 
 namespace FileDigestAndProfilerTests
 {
-using OrvexApp::FileMD5;
-using OrvexApp::HierarchicalProfiler;
-using OrvexApp::ProfilerNode;
+using OrvexSlippyMap::FileMD5;
+using OrvexSlippyMap::HierarchicalProfiler;
+using OrvexSlippyMap::ProfilerNode;
 
 class FileDigestAndProfilerTest : public KestroTest::RuntimeTest
 {};

@@ -5,7 +5,7 @@
 #include "Platform/Kestro/Array.h"
 #include "Platform/Kestro/String.h"
 
-namespace OrvexApp
+namespace OrvexSlippyMap
 {
 struct FileMD5 : Kestro::Object
 {
@@ -15,4 +15,4 @@ struct FileMD5 : Kestro::Object
     // Two hexadecimal digits per byte, in order; ArgumentNullException for null.
     static Kestro::String* ToHex(Kestro::ArrayRef<std::uint8_t> bytes);
 };
-} // namespace OrvexApp
+} // namespace OrvexSlippyMap

@@ -1,7 +1,8 @@
-#include "Scripts/App/FileMD5.h"
+#include "Scripts/Map/Support/FileMD5.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Scripts/Map/MapImage.h"
 
 #include <openssl/evp.h>
 
@@ -10,14 +11,15 @@
 #include <string>
 #include <unistd.h>
 
-KESTRO_CLASS(OrvexApp::FileMD5, Kestro::Object, "OrvexApp.dll", "OrvexApp", "FileMD5")
+KESTRO_CLASS(OrvexSlippyMap::FileMD5, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "FileMD5")
 {
     c.Flags(Kestro::kClassAbstract | Kestro::kClassSealed);
-    c.Method<&OrvexApp::FileMD5::GetDigest>("GetMD5HashFromFile");
-    c.Method<&OrvexApp::FileMD5::ToHex>("ToHex");
+    c.Method<&OrvexSlippyMap::FileMD5::GetDigest>("GetMD5HashFromFile");
+    c.Method<&OrvexSlippyMap::FileMD5::ToHex>("ToHex");
 }
 
-namespace OrvexApp
+namespace OrvexSlippyMap
 {
 namespace
 {
@@ -88,4 +90,4 @@ Kestro::String* FileMD5::ToHex(Kestro::ArrayRef<std::uint8_t> bytes)
     }
     return Kestro::String::New(text);
 }
-} // namespace OrvexApp
+} // namespace OrvexSlippyMap

@@ -1,4 +1,4 @@
-#include "Scripts/App/JsonNode.h"
+#include "Scripts/Map/Support/JsonNode.h"
 
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/Testing/KestroTestSupport.h"
@@ -13,10 +13,10 @@
 
 namespace JsonNodeTests
 {
-using OrvexApp::JsonArray;
-using OrvexApp::JsonNode;
-using OrvexApp::JsonObject;
-using OrvexApp::JsonValue;
+using OrvexSlippyMap::JsonArray;
+using OrvexSlippyMap::JsonNode;
+using OrvexSlippyMap::JsonObject;
+using OrvexSlippyMap::JsonValue;
 
 class JsonNodeTest : public KestroTest::RuntimeTest
 {};

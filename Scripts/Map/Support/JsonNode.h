@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-namespace OrvexApp
+namespace OrvexSlippyMap
 {
 enum class JsonBinaryTag : std::int32_t
 {
@@ -254,4 +254,4 @@ struct JsonLazyCreator : JsonNode
 private:
     void Attach(JsonNode* node);
 };
-} // namespace OrvexApp
+} // namespace OrvexSlippyMap

@@ -1,16 +1,18 @@
-#include "Scripts/App/HierarchicalProfiler.h"
+#include "Scripts/Map/Support/HierarchicalProfiler.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Scripts/Map/MapImage.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-KESTRO_CLASS(OrvexApp::ProfilerNode, Kestro::Object, "OrvexApp.dll", "OrvexApp", "ProfilerNode")
+KESTRO_CLASS(OrvexSlippyMap::ProfilerNode, Kestro::Object, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
+             "ProfilerNode")
 {
-    using OrvexApp::ProfilerNode;
+    using OrvexSlippyMap::ProfilerNode;
     c.Field("m_Name", &ProfilerNode::m_Name);
     c.Field("m_Running", &ProfilerNode::m_Running, Kestro::kFieldPrivate);
     c.Field("m_StartTicks", &ProfilerNode::m_StartTicks, Kestro::kFieldPrivate);
@@ -21,9 +23,10 @@ KESTRO_CLASS(OrvexApp::ProfilerNode, Kestro::Object, "OrvexApp.dll", "OrvexApp",
     c.Field("m_CallCount", &ProfilerNode::m_CallCount);
 }
 
-KESTRO_CLASS(OrvexApp::HierarchicalProfiler, Kestro::Object, "OrvexApp.dll", "OrvexApp", "HierarchicalProfiler")
+KESTRO_CLASS(OrvexSlippyMap::HierarchicalProfiler, Kestro::Object, OrvexSlippyMap::kMapImage,
+             OrvexSlippyMap::kMapNamespace, "HierarchicalProfiler")
 {
-    using OrvexApp::HierarchicalProfiler;
+    using OrvexSlippyMap::HierarchicalProfiler;
     c.Flags(Kestro::kClassAbstract | Kestro::kClassSealed);
     c.StaticField("s_Root", &HierarchicalProfiler::s_Root, Kestro::kFieldPrivate);
     c.StaticField("s_Current", &HierarchicalProfiler::s_Current, Kestro::kFieldPrivate);
@@ -33,7 +36,7 @@ KESTRO_CLASS(OrvexApp::HierarchicalProfiler, Kestro::Object, "OrvexApp.dll", "Or
     c.Method<&HierarchicalProfiler::Reset>("Reset");
 }
 
-namespace OrvexApp
+namespace OrvexSlippyMap
 {
 ProfilerNode* HierarchicalProfiler::s_Root;
 ProfilerNode* HierarchicalProfiler::s_Current;
@@ -183,4 +186,4 @@ void HierarchicalProfiler::Reset()
 {
     ProfilerResetNode(Root());
 }
-} // namespace OrvexApp
+} // namespace OrvexSlippyMap

@@ -1,0 +1,143 @@
+#include "Scripts/Map/MarkerBehaviour.h"
+
+#include "Platform/Kestro/Exception.h"
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Scripts/Map/GeoMath.h"
+#include "Scripts/Map/Testing/DeviceStandIn.h"
+#include "Scripts/Map/Testing/MapTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace MarkerBehaviourTests
+{
+const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+using OrvexSlippyMap::LocationMarkerBehaviour;
+using OrvexSlippyMap::MapBehaviour;
+using OrvexSlippyMap::MarkerBehaviour;
+using OrvexSlippyMap::NewPair;
+
+class Markers : public MapFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        MapFrameTest::SetUp();
+        DeviceStandIn::Install();
+    }
+    static OrvexEngine::GameObject* Picture(const char* name)
+    {
+        return OrvexEngine::GameObject::New(Kestro::String::New(name));
+    }
+    static MapBehaviour* MapAt(double longitude, double latitude)
+    {
+        MapBehaviour* map = MapBehaviour::get_Instance();
+        map->set_CurrentZoom(10.0F);
+        map->set_CentreWgs84(NewPair(longitude, latitude));
+        map->get_transform()->set_position(OrvexEngine::Vector3::get_zero());
+        return map;
+    }
+    // The world units of a longitude difference at the equator.
+    static float UnitsOfDegrees(MapBehaviour* map, double degrees)
+    {
+        return static_cast<float>(degrees / 360.0 * OrvexSlippyMap::GeoMath::EarthCircumference *
+                                  map->get_CurrentWorldUnitsPerMetre());
+    }
+};
+
+TEST_F(Markers, PositionsWrapTheShortWayAndLongitudesComeBackIntoRange)
+{
+    MapBehaviour* map = MapAt(-179.0, 0.0);
+    MarkerBehaviour* east =
+        map->CreateMarker<MarkerBehaviour>(Kestro::String::New("East"), NewPair(179.0, 0.0), Picture("EastPicture"));
+    EXPECT_NEAR(-UnitsOfDegrees(map, 2.0), east->get_transform()->get_position().x, 1e-3F)
+        << "179 seen from -179 lies 2 degrees west across the date line, not 358 degrees east";
+
+    map->set_CentreWgs84(NewPair(179.0, 0.0));
+    map->get_transform()->set_position(OrvexEngine::Vector3::get_zero());
+    Kestro::ArrayRef<double> beyond = NewPair(181.0, 0.0);
+    east->set_CoordinatesWgs84(beyond);
+    EXPECT_EQ(beyond, east->get_CoordinatesWgs84()) << "the array given is kept";
+    EXPECT_EQ(-179.0, beyond.GetAt(0));
+    EXPECT_NEAR(UnitsOfDegrees(map, 2.0), east->get_transform()->get_position().x, 1e-3F);
+
+    MarkerBehaviour* centre = map->CreateMarker<MarkerBehaviour>(Kestro::String::New("Centre"), NewPair(179.0, 0.0),
+                                                                 Picture("CentrePicture"));
+    EXPECT_EQ(0.0F, centre->get_transform()->get_position().x);
+    EXPECT_EQ(0.0F, centre->get_transform()->get_position().z);
+    EXPECT_EQ(2, map->get_Markers().Count());
+    EXPECT_TRUE(map->get_IsDirty());
+}
+
+TEST_F(Markers, AMarkerStaysWhereTheRefreshPutItOnceTheMapIsBackAtTheOrigin)
+{
+    MapBehaviour* map = MapAt(4.0, 45.0);
+    OrvexEngine::GameObject* picture = Picture("Picture");
+    picture->get_transform()->set_localPosition(OrvexEngine::Vector3{0.0F, 0.0F, 3.0F});
+    MarkerBehaviour* marker =
+        map->CreateMarkerKeepingPosition<MarkerBehaviour>(Kestro::String::New("Pin"), NewPair(4.0, 45.0), picture);
+    EXPECT_EQ(3.0F, picture->get_transform()->get_localPosition().z) << "the shown object keeps its offset";
+    // A pan displaces the map's object; the refresh of the next still frame puts it back.
+    map->set_CentreWgs84(NewPair(4.01, 45.0));
+    ASSERT_GT(OrvexEngine::Vector3::SqrMagnitude(map->get_transform()->get_position()), 0.0F);
+    RunFrames(2);
+    ASSERT_EQ(0.0F, OrvexEngine::Vector3::SqrMagnitude(map->get_transform()->get_position()));
+    EXPECT_NEAR(-UnitsOfDegrees(map, 0.01), marker->get_transform()->get_position().x, 1e-3F);
+    EXPECT_EQ(map->get_CurrentTileSize(), marker->get_transform()->get_localScale().x);
+}
+
+TEST_F(Markers, RemovingRefusesNullAndForeignMarkersAndChangesNothing)
+{
+    MapBehaviour* map = MapAt(0.0, 0.0);
+    MarkerBehaviour* kept =
+        map->CreateMarker<MarkerBehaviour>(Kestro::String::New("Kept"), NewPair(1.0, 1.0), Picture("A"));
+    OrvexEngine::GameObject* strayObject = Picture("Stray");
+    MarkerBehaviour* stray = strayObject->AddComponent<MarkerBehaviour>();
+
+    Kestro::Exception* none = Kestro::CatchExceptions([map] { map->RemoveMarker(nullptr); });
+    ASSERT_NE(nullptr, none);
+    EXPECT_EQ("ArgumentNullException", none->GetClass()->GetName());
+    Kestro::Exception* foreign = Kestro::CatchExceptions([map, stray] { map->RemoveMarker(stray); });
+    ASSERT_NE(nullptr, foreign);
+    EXPECT_EQ("ArgumentOutOfRangeException", foreign->GetClass()->GetName());
+    EXPECT_EQ(1, map->get_Markers().Count());
+    EXPECT_TRUE(OrvexEngine::Object::op_Implicit(stray));
+
+    OrvexEngine::GameObject* keptObject = kept->get_gameObject();
+    map->RemoveMarker(kept);
+    EXPECT_EQ(0, map->get_Markers().Count());
+    EXPECT_FALSE(OrvexEngine::Object::op_Implicit(keptObject));
+}
+
+TEST_F(Markers, TheLocationMarkerWaitsInactiveUntilTheServiceRuns)
+{
+    MapBehaviour* map = MapAt(0.0, 0.0);
+    map->set_UsesLocation(true);
+    EXPECT_EQ(1, DeviceStandIn::s_Starts) << "using the location starts the service";
+    OrvexEngine::GameObject* heading = Picture("Heading");
+    LocationMarkerBehaviour* marker = map->CreateLocationMarker<LocationMarkerBehaviour>(Picture("Dot"), heading);
+    EXPECT_FALSE(marker->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(marker->get_transform(), heading->get_transform()->get_parent());
+    EXPECT_FALSE(heading->get_activeInHierarchy()) << "the heading shows as the marker does";
+
+    DeviceStandIn::s_Status = OrvexEngine::LocationServiceStatus::Running;
+    DeviceStandIn::s_Fix.m_Longitude = 2.5F;
+    DeviceStandIn::s_Fix.m_Latitude = 1.5F;
+    RunFrames(1);
+    EXPECT_TRUE(marker->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(2.5, marker->get_CoordinatesWgs84().GetAt(0));
+    EXPECT_EQ(2.5, map->get_CentreWgs84().GetAt(0)) << "the centre follows the fix";
+
+    // A fix off the map is not used.
+    DeviceStandIn::s_Fix.m_Latitude = 95.0F;
+    RunFrames(1);
+    EXPECT_EQ(1.5, marker->get_CoordinatesWgs84().GetAt(1));
+
+    // Panning stops the following; centring on the location brings it back.
+    map->set_UpdatesCentreWithLocation(false);
+    map->set_CentreWgs84(NewPair(10.0, 10.0));
+    map->CentreOnLocation();
+    EXPECT_EQ(2.5, map->get_CentreWgs84().GetAt(0));
+    EXPECT_TRUE(map->get_UpdatesCentreWithLocation());
+}
+} // namespace MarkerBehaviourTests
