@@ -154,10 +154,10 @@ TEST_F(PanScene, AcrossTwoThousandTiles)
     Build();
     Warm();
     s_Scene = this;
-    s_Result = RunBenchmarksWithRatios(s_Argc, s_Argv,
-                                       {{"BM_PanFrameP99/iterations:1/manual_time",
-                                         "BM_PanFrameMedian/iterations:1/manual_time", 2.0},
-                                        {"BM_PanFrameMedian/iterations:1/manual_time", "BM_DecodeTileWithLibpng", 0.0}});
+    s_Result = RunBenchmarksWithRatios(
+        s_Argc, s_Argv,
+        {{"BM_PanFrameP99/iterations:1/manual_time", "BM_PanFrameMedian/iterations:1/manual_time", 2.0},
+         {"BM_PanFrameMedian/iterations:1/manual_time", "BM_DecodeTileWithLibpng", 0.0}});
     s_Scene = nullptr;
 }
 } // namespace BenchMapPanDetail
