@@ -62,12 +62,15 @@ void Renderer::InitializeClass()
                            kIntMessageParameter);
     RegisterMessageHandler(ClassID(Renderer), kOnLayersChanged, &Renderer::OnLayersChangedMessage, kNoMessageParameter);
     RegisterRendererAnimationBindings();
+    // Cameras bring in the queued registrations before they cull.
+    RendererScene::SetPendingUpdatesHook(&Renderer::ProcessPendingSceneUpdates);
 }
 
 void Renderer::CleanupClass()
 {
     using namespace RendererDetail;
     UnregisterRendererAnimationBindings();
+    RendererScene::SetPendingUpdatesHook(nullptr);
     ORVEX_DELETE(s_PendingQueue, kMemRenderer);
     ORVEX_DELETE(s_DeferredQueue, kMemRenderer);
     s_PendingQueue = nullptr;
@@ -287,6 +290,15 @@ void Renderer::QueueSceneRegistration()
     RemoveFromScene();
     m_PendingNode.RemoveFromList();
     InvokeEventCallbacks(1);
+}
+
+void Renderer::SendWillRenderObject()
+{
+    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
+    {
+        MessageData data;
+        gameObject->SendMessage(kOnWillRenderObject, data);
+    }
 }
 
 void Renderer::ProcessPendingSceneUpdates(bool includeDeferred)

@@ -53,6 +53,7 @@ public:
         return m_SubsetIndices.empty() ? materialIndex : int(m_SubsetIndices[materialIndex]);
     }
     void SetSceneHandle(int handle) override { m_SceneHandle = handle; }
+    void SendWillRenderObject() override;
 
     // Derived kinds compute their local bounds here.
     virtual void UpdateLocalAABB() {}

@@ -28,6 +28,7 @@
 #include "Scripts/Map/Layers/TileLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
+#include "Scripts/Map/ThreadHelper.h"
 #include "Scripts/Map/TileDownloaderBehaviour.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
@@ -174,6 +175,9 @@ protected:
         DestroyService(TileDownloaderBehaviour::s_Instance);
         DestroyService(MapBehaviour::s_Instance);
         DestroyService(CoroutineJobManager::s_Instance);
+        // The helper ends its threads (the service layers read their documents on them).
+        DestroyService(ThreadHelper::s_Instance);
+        ThreadHelper::s_Instance = nullptr;
         TileDownloaderBehaviour::ClearInstance();
         MapBehaviour::ClearInstance();
         CoroutineJobManager::ClearInstance();
