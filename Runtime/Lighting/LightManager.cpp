@@ -141,12 +141,9 @@ bool LightHasValidSize(const LightRecord& record)
     using namespace LightManagerDetail;
     switch (record.type)
     {
-        case kLightPoint:
-            return record.range >= kMinimumPointRange;
-        case kLightSpot:
-            return record.range >= kMinimumSpotSize && record.spotAngle >= kMinimumSpotSize;
-        default:
-            return true;
+        case kLightPoint: return record.range >= kMinimumPointRange;
+        case kLightSpot: return record.range >= kMinimumSpotSize && record.spotAngle >= kMinimumSpotSize;
+        default: return true;
     }
 }
 

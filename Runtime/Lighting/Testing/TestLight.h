@@ -31,3 +31,12 @@ struct TestLight
     LightRecord* record;
     SceneLight light;
 };
+
+// A spot or point light of that range at a position, shining along +z.
+inline void PlaceLight(TestLight& light, const Vector3f& position, float range, float spotAngle = 30.0F)
+{
+    light.record->localToWorld.SetTranslate(position);
+    light.record->range = range;
+    light.record->spotAngle = spotAngle;
+    light.Update();
+}
