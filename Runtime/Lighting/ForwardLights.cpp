@@ -118,7 +118,8 @@ size_t AssignForwardLights(dynamic_array<UInt8>& buffer, const RendererLightEntr
         if (lights.hasMainLight && !lights.lights.empty())
         {
             const CulledLight& main = lights.lights[0];
-            if ((main.cullingMask & layerBit) != 0 && !main.hasCookie && !(probeLit && main.bakeType == kLightBakeMixed))
+            if ((main.cullingMask & layerBit) != 0 && !main.hasCookie &&
+                !(probeLit && main.bakeType == kLightBakeMixed))
                 header.mainLight = &main;
         }
         if (probeLit)

@@ -239,22 +239,17 @@ void CollectLights(UInt32 cameraCullingMask, dynamic_array<SceneLight*>& directi
             continue;
         switch (record.type)
         {
-            case kLightDirectional:
-                directionalLights.push_back(&light);
-                break;
+            case kLightDirectional: directionalLights.push_back(&light); break;
             case kLightSpot:
             case kLightPoint:
             {
-                const float radius =
-                    record.type == kLightSpot ? record.range * record.spotSphereFactor : record.range;
+                const float radius = record.type == kLightSpot ? record.range * record.spotSphereFactor : record.range;
                 spheres.push_back(Vector4f(record.GetPosition(), radius));
                 localLights.push_back(&light);
                 shadowFlags.push_back(record.shadowType != 0 ? 1 : 0);
                 break;
             }
-            default:
-                ErrorStringInstanceID("Unsupported light type", light.instanceID);
-                break;
+            default: ErrorStringInstanceID("Unsupported light type", light.instanceID); break;
         }
     }
 }
