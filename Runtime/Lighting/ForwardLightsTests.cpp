@@ -149,7 +149,8 @@ TEST_F(ForwardLightsTest, BudgetsSplitLightsBetweenPixelVertexAndHarmonics)
     for (int i = 0; i < 5; ++i)
         AddLight(kLightPoint);
     settings.maxPixelLights = 0;
-    const ForwardLightsBlock& block = Assign({{important, 1001.0F}, {1, 5.0F}, {2, 4.0F}, {3, 3.0F}, {4, 2.0F}, {5, 1.0F}});
+    const ForwardLightsBlock& block =
+        Assign({{important, 1001.0F}, {1, 5.0F}, {2, 4.0F}, {3, 3.0F}, {4, 2.0F}, {5, 1.0F}});
     EXPECT_EQ(1, block.pixelLightCount);
     EXPECT_EQ(&list.lights[size_t(important)], block.GetPixelLights()[0]);
     EXPECT_EQ(4, block.vertexLightCount);
