@@ -43,10 +43,10 @@ int FindVectorSlot(const char* name)
 const VectorSlots& GetSlots()
 {
     static const VectorSlots slots = {
-        FindVectorSlot("_WorldSpaceLightPos0"), FindVectorSlot("_LightColor0"),
+        FindVectorSlot("_WorldSpaceLightPos0"),    FindVectorSlot("_LightColor0"),
         FindVectorSlot("orvex_VertexLightParams"), FindVectorSlot("orvex_4LightPosX0"),
-        FindVectorSlot("orvex_4LightPosY0"), FindVectorSlot("orvex_4LightPosZ0"),
-        FindVectorSlot("orvex_4LightAtten0"), FastPropertyName("_LightTexture0").GetID(),
+        FindVectorSlot("orvex_4LightPosY0"),       FindVectorSlot("orvex_4LightPosZ0"),
+        FindVectorSlot("orvex_4LightAtten0"),      FastPropertyName("_LightTexture0").GetID(),
     };
     return slots;
 }
@@ -103,17 +103,12 @@ void SetLightKeywords(const LightRecord& record, ShaderPassContext& pass)
         pass.keywords.Disable(keyword);
     switch (record.type)
     {
-        case kLightSpot:
-            pass.keywords.Enable(kKeywordSpot);
-            break;
+        case kLightSpot: pass.keywords.Enable(kKeywordSpot); break;
         case kLightDirectional:
             pass.keywords.Enable(record.hasCookie ? kKeywordDirectionalCookie : kKeywordDirectional);
             break;
-        case kLightPoint:
-            pass.keywords.Enable(record.hasCookie ? kKeywordPointCookie : kKeywordPoint);
-            break;
-        default:
-            break;
+        case kLightPoint: pass.keywords.Enable(record.hasCookie ? kKeywordPointCookie : kKeywordPoint); break;
+        default: break;
     }
 }
 
@@ -155,8 +150,7 @@ void ComputeLightMatrix(const LightRecord& record, Matrix4x4f& matrix)
             MultiplyMatrices4x4(projection, scaled, matrix);
             return;
         }
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -177,26 +171,22 @@ void SetLightColorAndCookie(const LightRecord& record, float colorMultiplier, Li
             BindLightTexture(cookie, kTexDim2D, state);
             break;
         }
-        case kLightDirectional:
-            BindLightTexture(cookie, kTexDim2D, state);
-            break;
+        case kLightDirectional: BindLightTexture(cookie, kTexDim2D, state); break;
         case kLightPoint:
             if (cookie != nullptr)
                 BindLightTexture(cookie, kTexDimCube, state);
             else
                 BindLightTexture(GetAttenuationTexture(), kTexDim2D, state);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
 void SetupPixelLight(const LightRecord& record, float colorMultiplier, LightShaderState& state)
 {
     using namespace LightShaderSetupDetail;
-    state.builtins.GetVector(GetSlots().worldSpaceLightPos0) = record.type == kLightDirectional
-                                                                   ? Vector4f(-record.GetForward(), 0.0F)
-                                                                   : Vector4f(record.GetPosition(), 1.0F);
+    state.builtins.GetVector(GetSlots().worldSpaceLightPos0) =
+        record.type == kLightDirectional ? Vector4f(-record.GetForward(), 0.0F) : Vector4f(record.GetPosition(), 1.0F);
     Matrix4x4f lightMatrix = GetMatrix(state.builtins, kShaderMatLightMatrix);
     ComputeLightMatrix(record, lightMatrix);
     SetMatrix(state.builtins, kShaderMatLightMatrix, lightMatrix);

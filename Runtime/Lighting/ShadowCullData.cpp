@@ -3,6 +3,8 @@
 
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Core/Math/Geometry/Sphere.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
@@ -106,4 +108,29 @@ bool IsObjectWithinShadowRange(const ShadowCullData& data, const AABB& bounds)
     if (SqrMagnitude(bounds.m_Center - data.cullSphereCenter) < data.cullSphereSqrRadius)
         return true;
     return IntersectAABBSphere(bounds, Sphere(data.cullSphereCenter, data.cullSphereRadius));
+}
+
+bool CheckPlatformShadowSupport(const GraphicsCaps& caps)
+{
+    return caps.hasRenderToTexture && caps.hasShadowSamplers && caps.hasRenderToCubemap && caps.npotSupport != 0;
+}
+
+bool AreShadowsEnabled(int lightType, const GraphicsCaps& caps, const ShadowQuality& quality)
+{
+    if (!CheckPlatformShadowSupport(caps) || quality.shadows == 0)
+        return false;
+    return lightType != kLightDirectional || quality.shadowDistance > 0.0F;
+}
+
+bool AreShadowsEnabled(int lightType)
+{
+    return AreShadowsEnabled(lightType, GetGraphicsCaps(), GetCurrentShadowQuality());
+}
+
+bool AreSoftShadowsEnabled(const GraphicsCaps& caps, const ShadowQuality& quality)
+{
+    // The OpenGL ES back end cannot filter shadow maps softly on OpenGL ES 2.
+    if (caps.isES2)
+        return false;
+    return quality.shadows >= 2 && quality.shadowDistance > 0.0F;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Math/Vector4.h"
 
 class Camera;
+struct GraphicsCaps;
 struct SceneCullingParameters;
 
 struct ShadowCullData
@@ -66,6 +67,15 @@ float GetShadowSphereOffsetFactor(bool orthographic, float fieldOfView);
 
 // The value of "_LightShadowData" for a light of that shadow strength.
 Vector4f CalculateLightShadowData(float farClip, float shadowStrength, float shadowDistance, float fadeDistance);
+
+// The device can render shadow maps: render textures, comparison sampling, cube-map targets and
+// non-power-of-two render textures.
+bool CheckPlatformShadowSupport(const GraphicsCaps& caps);
+// Shadows for a light type under that quality; a directional light also needs a shadow distance.
+bool AreShadowsEnabled(int lightType, const GraphicsCaps& caps, const ShadowQuality& quality);
+bool AreShadowsEnabled(int lightType);
+// Soft shadows: not on OpenGL ES 2 devices, else when the quality asks for them within a distance.
+bool AreSoftShadowsEnabled(const GraphicsCaps& caps, const ShadowQuality& quality);
 
 // Whether a renderer's world bounds can receive shadows in this view.
 bool IsObjectWithinShadowRange(const ShadowCullData& data, const AABB& bounds);
