@@ -1,0 +1,108 @@
+// The lighting behind the rendering's culling seam, and the lighting's runtime set-up.
+#include "Runtime/Lighting/CameraLightCulling.h"
+
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullingJobScheduling.h"
+
+namespace CameraLightCullingDetail
+{
+CameraLightCulling s_Instance;
+
+LightCullResults& GetOrCreate(CullResults& results)
+{
+    if (results.lights == nullptr)
+        results.lights = ORVEX_NEW(LightCullResults, kMemTempAlloc)();
+    return *results.lights;
+}
+
+void InitializeLighting(void*)
+{
+    CreateLightManager();
+    SetLightCulling(&s_Instance);
+}
+
+void CleanupLighting(void*)
+{
+    if (GetLightCulling() == &s_Instance)
+        SetLightCulling(nullptr);
+    DestroyLightManager();
+}
+
+RuntimeInitializeAndCleanup s_LightingRegistration(&InitializeLighting, &CleanupLighting);
+} // namespace CameraLightCullingDetail
+
+LightCullResults::LightCullResults() : localLightSpheres(kMemTempJobAlloc) {}
+
+const RendererLightEntry* LightCullResults::GetNodeLights(int node, int& count) const
+{
+    if (node < 0 || size_t(node) + 1 >= perObject.offsets.size())
+    {
+        count = 0;
+        return nullptr;
+    }
+    const int first = perObject.offsets[size_t(node)];
+    count = perObject.offsets[size_t(node) + 1] - first;
+    return perObject.pairs.data() + first;
+}
+
+CameraLightCulling& GetCameraLightCulling()
+{
+    return CameraLightCullingDetail::s_Instance;
+}
+
+void CameraLightCulling::PrepareShadowCulling(Camera& camera, CullResults& results)
+{
+    LightCullResults& lights = CameraLightCullingDetail::GetOrCreate(results);
+    PrepareShadowCullData(camera, results.sceneCullParameters, lights.shadowData);
+}
+
+void CameraLightCulling::CullLights(Camera& camera, CullResults& results)
+{
+    LightCullResults& lights = CameraLightCullingDetail::GetOrCreate(results);
+    if (lights.shadowData.camera != &camera)
+        PrepareShadowCullData(camera, results.sceneCullParameters, lights.shadowData);
+    CullLightsForCamera(lights.shadowData, results.sceneCullParameters, camera.GetCullingMask(), lights.culledLights,
+                        &lights.localLightSpheres);
+
+    const CulledLightList& list = lights.culledLights;
+    results.directionalLightCount = list.directionalCount;
+    results.localLightCount = int(list.lights.size()) - list.directionalCount;
+    results.mainLightIndex = list.hasMainLight ? 0 : -1;
+    results.mainLightCastsShadows = list.hasMainLight && list.lights[0].record->shadowType != 0;
+    int shadowed = 0;
+    for (const CulledLight& light : list.lights)
+    {
+        if (light.shadowsInView && light.record->shadowType != 0)
+            ++shadowed;
+    }
+    results.shadowedLightCount = shadowed;
+}
+
+void CameraLightCulling::CullShadowCasters(Camera& camera, CullResults& results)
+{
+    // The visible renderers are final here: their light lists follow.
+    if (results.lights == nullptr)
+        return;
+    LightCullResults& lights = *results.lights;
+    CalculatePerObjectLights(lights.perObjectFence, results.sceneCullParameters.renderingPath,
+                             results.visibleNodes.data(), int(results.visibleNodes.size()), lights.culledLights,
+                             lights.perObject);
+}
+
+void CameraLightCulling::SyncJobs(CullResults& results)
+{
+    if (results.lights != nullptr)
+        SyncCullingJobs(results.lights->perObjectFence);
+}
+
+void CameraLightCulling::Release(CullResults& results)
+{
+    if (results.lights == nullptr)
+        return;
+    SyncCullingJobs(results.lights->perObjectFence);
+    ORVEX_DELETE(results.lights, kMemTempAlloc);
+    results.lights = nullptr;
+}
