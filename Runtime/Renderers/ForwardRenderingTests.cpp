@@ -1,0 +1,208 @@
+// Cameras drawing mesh renderers through the render loop and the forward path on the OpenGL ES
+// device (Mesa, headless), read back from an off-screen target. Skipped, saying why, where no EGL
+// display can be opened.
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
+#include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace ForwardRenderingTestsDetail
+{
+const ::testing::Environment* const s_Environment = MaterialTestEnvironment::AddOnce();
+
+const int kSize = 32;
+
+// One colour, no lighting, at the geometry queue unless the material says otherwise.
+const char* const kUnlitShader = R"(Shader "Test/Unlit" {
+Properties { _Color ("Colour", Color) = (1, 1, 1, 1) }
+SubShader {
+    Tags { "Queue" = "Geometry" }
+    Pass {
+        Cull Off
+        Program "vp" { SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+out lowp vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+" } }
+        Program "fp" { SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+out lowp vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+" } }
+    }
+}
+Fallback Off
+})";
+
+bool s_Linear = false;
+bool ReadColorSpace(SInt32* space)
+{
+    *space = s_Linear ? kLinearColorSpace : kGammaColorSpace;
+    return true;
+}
+bool AllowColorSpace()
+{
+    return true;
+}
+
+// The project renders in linear space while it lives.
+struct LinearColorSpace
+{
+    LinearColorSpace()
+    {
+        s_Linear = true;
+        SetGraphicsColorSpaceCapabilityReader(&AllowColorSpace);
+        SetPlayerSettingsColorSpaceReader(&ReadColorSpace);
+    }
+    ~LinearColorSpace()
+    {
+        SetPlayerSettingsColorSpaceReader(nullptr);
+        SetGraphicsColorSpaceCapabilityReader(nullptr);
+        s_Linear = false;
+    }
+};
+
+class ForwardRendering : public MaterialDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
+        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+    }
+
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+            RenderTexture::BindTarget(nullptr);
+        MaterialDeviceTest::TearDown();
+    }
+
+    RenderTexture* NewTarget()
+    {
+        RenderTexture* target = Track(static_cast<RenderTexture*>(
+            Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+        target->InitializeDefaults();
+        target->SetWidth(kSize);
+        target->SetHeight(kSize);
+        target->PostLoad(kPostLoadCreatedFromCode);
+        return target;
+    }
+
+    // An orthographic camera over the unit square clearing to the colour, rendering into a target.
+    Camera& NewCamera(TestCameras& cameras, const ColorRGBA& background)
+    {
+        Camera& camera = cameras.Add("Camera", 0.0F, NewTarget());
+        camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.5F, 0.5F, -5.0F));
+        camera.SetOrthographic(true);
+        camera.SetOrthographicSize(0.5F);
+        camera.SetNear(0.1F);
+        camera.SetFar(20.0F);
+        camera.SetClearFlags(kCameraClearSolidColor);
+        camera.SetBackgroundColor(background);
+        return camera;
+    }
+
+    Orvex::Material* NewUnlit(const ColorRGBA& color, int queue = -1)
+    {
+        Shader* shader = LoadShader(kUnlitShader);
+        EXPECT_TRUE(shader != nullptr && shader->IsSupported());
+        Orvex::Material* material = Track(Orvex::Material::NewForShader(shader, 0));
+        material->SetColor(FastPropertyName::AssignID("_Color"), color);
+        material->SetCustomRenderQueue(queue);
+        return material;
+    }
+
+    std::vector<UInt8> Read()
+    {
+        std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
+        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        return pixels;
+    }
+
+    static const UInt8* Pixel(const std::vector<UInt8>& pixels, int x, int y)
+    {
+        return &pixels[(size_t(y) * kSize + size_t(x)) * 4];
+    }
+
+    void Render(Camera& camera)
+    {
+        Renderer::ProcessPendingSceneUpdates(false);
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_TRUE(results.isValid);
+        ASSERT_FALSE(results.visibleNodes.empty());
+        camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    }
+};
+
+// Each channel within 1 of the expected value.
+::testing::AssertionResult IsRGBA(const UInt8* pixel, int r, int g, int b, int a)
+{
+    const int expected[4] = {r, g, b, a};
+    for (int c = 0; c < 4; ++c)
+    {
+        if (std::abs(int(pixel[c]) - expected[c]) > 1)
+            return ::testing::AssertionFailure() << "pixel (" << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+                                                 << int(pixel[2]) << ", " << int(pixel[3]) << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+} // namespace ForwardRenderingTestsDetail
+using ForwardRenderingTestsDetail::ForwardRendering;
+
+TEST_F(ForwardRendering, AnUnlitQuadIsDrawnOverTheCamerasBackgroundInGammaAndLinearSpace)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    Orvex::Material* material = NewUnlit(ColorRGBA(1, 0, 0, 1), 2000);
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
+    renderers.Add("Quad", quad, {material->GetInstanceID()});
+
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0.5F, 0.5F, 0.5F, 1));
+    Render(camera);
+    std::vector<UInt8> gamma = Read();
+    EXPECT_TRUE(IsRGBA(Pixel(gamma, 2, 2), 128, 128, 128, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(gamma, kSize - 3, kSize - 3), 128, 128, 128, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(gamma, kSize / 2, kSize / 2), 255, 0, 0, 255));
+
+    {
+        LinearColorSpace linear;
+        Render(camera);
+        // 0.5 linearised is 0.214 (55 of 255); the target holds linear values.
+        std::vector<UInt8> pixels = Read();
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, 2, 2), 55, 55, 55, 255));
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, kSize / 2, kSize / 2), 255, 0, 0, 255));
+    }
+    RenderTexture::BindTarget(nullptr);
+}
