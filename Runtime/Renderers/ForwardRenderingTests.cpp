@@ -5,6 +5,7 @@
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -152,13 +153,13 @@ protected:
         return &pixels[(size_t(y) * kSize + size_t(x)) * 4];
     }
 
-    void Render(Camera& camera)
+    void Render(Camera& camera, bool expectVisible = true)
     {
         Renderer::ProcessPendingSceneUpdates(false);
         CullResults results;
         camera.Cull(results);
         ASSERT_TRUE(results.isValid);
-        ASSERT_FALSE(results.visibleNodes.empty());
+        ASSERT_EQ(expectVisible, !results.visibleNodes.empty());
         camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
     }
 };
@@ -204,5 +205,86 @@ TEST_F(ForwardRendering, AnUnlitQuadIsDrawnOverTheCamerasBackgroundInGammaAndLin
         EXPECT_TRUE(IsRGBA(Pixel(pixels, 2, 2), 55, 55, 55, 255));
         EXPECT_TRUE(IsRGBA(Pixel(pixels, kSize / 2, kSize / 2), 255, 0, 0, 255));
     }
+    RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, RenderObjectsSplitAtQueue2500AndShadowOnlyRenderersAreLeftOut)
+{
+    using namespace ForwardRenderingTestsDetail;
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
+    struct Case
+    {
+        int queue;
+        int castShadows;
+        int opaque;
+        int transparent;
+    } cases[] = {
+        {2000, 1, 1, 0}, {2500, 1, 1, 0}, {2501, 1, 0, 1}, {3000, 1, 0, 1}, {2000, 3, 0, 0}, {3000, 3, 0, 0},
+    };
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "queue " << c.queue << " shadow casting " << c.castShadows);
+        Orvex::Material* material = NewUnlit(ColorRGBA(1, 1, 1, 1), c.queue);
+        MeshRenderer& renderer = renderers.Add("Quad", quad, {material->GetInstanceID()});
+        renderer.SetCastShadows(UInt8(c.castShadows));
+        Renderer::ProcessPendingSceneUpdates(false);
+        CullResults results;
+        camera.Cull(results);
+        RenderLoop loop(camera);
+        loop.Prepare(results);
+        EXPECT_EQ(c.opaque, int(loop.GetOpaqueObjects().size()));
+        EXPECT_EQ(c.transparent, int(loop.GetTransparentObjects().size()));
+        if (!loop.GetOpaqueObjects().empty())
+        {
+            EXPECT_EQ(c.queue, loop.GetOpaqueObjects()[0].renderQueue);
+        }
+        renderer.SetEnabled(false);
+    }
+}
+
+namespace ForwardRenderingTestsDetail
+{
+std::vector<int> s_Events;
+void RecordEvent(Camera&, int event)
+{
+    s_Events.push_back(event);
+}
+} // namespace ForwardRenderingTestsDetail
+
+TEST_F(ForwardRendering, VertexLitAndForwardPathsBothDrawAndAnEmptySceneStillClearsAndRunsItsEvents)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    SetCameraEventRunner(&RecordEvent);
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
+
+    // Nothing to draw: the first forward pass still clears, and the events around both lists run.
+    s_Events.clear();
+    Render(camera, false);
+    EXPECT_TRUE(IsRGBA(Pixel(Read(), kSize / 2, kSize / 2), 0, 0, 255, 255));
+    EXPECT_EQ(
+        (std::vector<int>{kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardOpaque,
+                          kCameraEventBeforeForwardAlpha, kCameraEventAfterForwardAlpha, kCameraEventAfterEverything}),
+        s_Events);
+
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
+    renderers.Add("Quad", quad, {NewUnlit(ColorRGBA(0, 1, 0, 1))->GetInstanceID()});
+    for (int path : {kCameraRenderPathVertexLit, kCameraRenderPathForward})
+    {
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        camera.SetRenderingPath(path);
+        Render(camera);
+        const std::vector<UInt8> pixels = Read();
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, kSize / 2, kSize / 2), 0, 255, 0, 255));
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, 1, 1), 0, 0, 255, 255));
+    }
+    SetCameraEventRunner(nullptr);
     RenderTexture::BindTarget(nullptr);
 }

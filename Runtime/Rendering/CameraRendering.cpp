@@ -50,15 +50,9 @@ void ClearCameraTarget(Camera& camera, bool colorOnly)
     UInt32 mask;
     switch (camera.GetClearFlags())
     {
-    case kCameraClearDepthOnly:
-        mask = kGfxClearDepth | kGfxClearStencil;
-        break;
-    case kCameraClearNothing:
-        mask = 0;
-        break;
-    default:
-        mask = kGfxClearAll;
-        break;
+        case kCameraClearDepthOnly: mask = kGfxClearDepth | kGfxClearStencil; break;
+        case kCameraClearNothing: mask = 0; break;
+        default: mask = kGfxClearAll; break;
     }
     if (colorOnly)
         mask &= kGfxClearColor;
@@ -121,8 +115,8 @@ void SetCameraShaderProps(Camera& camera, GfxDevice& device, const CameraRenderi
     if (BuiltinShaderParams::FindVector("orvex_OrthoParams", &orthoIndex))
     {
         const Matrix4x4f& p = params.projection;
-        const bool orthographic = p.Get(3, 0) == 0.0F && p.Get(3, 1) == 0.0F && p.Get(3, 2) == 0.0F &&
-                                  p.Get(3, 3) == 1.0F;
+        const bool orthographic =
+            p.Get(3, 0) == 0.0F && p.Get(3, 1) == 0.0F && p.Get(3, 2) == 0.0F && p.Get(3, 3) == 1.0F;
         const float size = camera.GetOrthographicSize();
         values.GetVector(orthoIndex) = Vector4f(size * camera.GetAspect(), size, 0.0F, orthographic ? 1.0F : 0.0F);
     }
@@ -172,8 +166,7 @@ void ForwardCameraRenderSteps::Cull(Camera&, CullResults&)
     // Culling already gathered the visible renderers the loop reads.
 }
 
-void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, ShaderPassContext& context,
-                                      int renderFlags)
+void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, ShaderPassContext& context, int renderFlags)
 {
     using namespace CameraRenderingDetail;
     GfxDevice* device = GetGfxDevice();

@@ -1,8 +1,8 @@
 #include "Runtime/Rendering/RenderLoop.h"
 
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/BatchRenderer.h"
@@ -10,11 +10,11 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
-#include "Runtime/Shaders/FastPropertyName.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +46,7 @@ int MaterialID(const RenderObject& object)
 }
 
 // -1, 0 or 1 for a < b, equal, a > b.
-template <typename T>
+template<typename T>
 int Compare(T a, T b)
 {
     return a < b ? -1 : (b < a ? 1 : 0);
@@ -141,16 +141,11 @@ bool IsForwardPassUsed(bool softVegetationOn, bool passNeedsSoftVegetation, int 
     }
     switch (lightMode)
     {
-    case kLightModeAlways:
-        return true;
-    case kLightModeVertex:
-        return !lightmapped;
-    case kLightModeVertexLM:
-        return lightmapped && !rgbmLightmaps;
-    case kLightModeVertexLMRGBM:
-        return lightmapped && rgbmLightmaps;
-    default:
-        return false;
+        case kLightModeAlways: return true;
+        case kLightModeVertex: return !lightmapped;
+        case kLightModeVertexLM: return lightmapped && !rgbmLightmaps;
+        case kLightModeVertexLMRGBM: return lightmapped && rgbmLightmaps;
+        default: return false;
     }
 }
 
@@ -317,8 +312,7 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             subShader = vertexLitPath ? -1 : shader.GetPathSubShader(kRenderPathForward);
             if (subShader < 0)
             {
-                subShader =
-                    shader.GetPathSubShader(lightmapped ? kRenderPathVertexLitLightmaps : kRenderPathVertexLit);
+                subShader = shader.GetPathSubShader(lightmapped ? kRenderPathVertexLitLightmaps : kRenderPathVertexLit);
                 vertexLit = true;
             }
             if (subShader < 0)
@@ -408,8 +402,8 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         key.lightmapIndexDynamic = object.lightmapIndexDynamic;
         key.lodFade = node.lodFade;
         key.pass = item.pass;
-        const bool mayBatch = !(object.batchGroup == 0 &&
-                                (noDynamicBatching || (item.packed & ForwardPassItem::kSeveralPasses) != 0));
+        const bool mayBatch =
+            !(object.batchGroup == 0 && (noDynamicBatching || (item.packed & ForwardPassItem::kSeveralPasses) != 0));
         const int mode = int((item.packed >> ForwardPassItem::kLightModeShift) & 0xFF);
         bool stateChanged = false;
         if (mode != kLightModeForwardAdd && key == previous && channels != nullptr)
