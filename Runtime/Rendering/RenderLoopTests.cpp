@@ -48,7 +48,7 @@ public:
 };
 
 // Objects ordered by a comparator: the indices of the objects in sorted order.
-template <typename Less>
+template<typename Less>
 std::vector<int> SortedOrder(const std::vector<RenderObject>& objects, Less less)
 {
     std::vector<ForwardPassItem> items(objects.size());
@@ -142,8 +142,8 @@ TEST(RenderLoopForwardPasses, WhichPassesAreDrawn)
     {
         SCOPED_TRACE(testing::Message() << "mode " << c.lightMode << " lightmapped " << c.lightmapped << " rgbm "
                                         << c.rgbm << " vertex lit " << c.vertexLit);
-        EXPECT_EQ(c.drawn, IsForwardPassUsed(false, false, c.lightMode, c.lightmapped, c.rgbm, c.vertexLit,
-                                             c.pixelLights));
+        EXPECT_EQ(c.drawn,
+                  IsForwardPassUsed(false, false, c.lightMode, c.lightmapped, c.rgbm, c.vertexLit, c.pixelLights));
     }
     // A pass that needs soft vegetation is drawn only with it on.
     EXPECT_FALSE(IsForwardPassUsed(false, true, kLightModeAlways, false, false, false, false));
@@ -173,8 +173,7 @@ TEST(RenderLoopProbes, SHCoefficientsArePackedIntoTheSevenVectors)
 class RenderLoopBatching : public ::testing::Test
 {
 protected:
-    RenderLoopTestsDetail::CountingRenderer& Add(const char* name, bool batchable,
-                                                 RendererType type = kRendererMesh)
+    RenderLoopTestsDetail::CountingRenderer& Add(const char* name, bool batchable, RendererType type = kRendererMesh)
     {
         m_Renderers.emplace_back(new RenderLoopTestsDetail::CountingRenderer(batchable, type));
         m_Renderers.back()->name = name;
@@ -226,8 +225,8 @@ TEST_F(RenderLoopBatching, RunsSplitAtUnbatchableRenderersAndTypeChanges)
 
 TEST_F(RenderLoopBatching, TheBuildSettingsDecideTheDynamicBatchingPermission)
 {
-    BuildSettings* settings = static_cast<BuildSettings*>(
-        Object::Produce(ClassID(BuildSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    BuildSettings* settings =
+        static_cast<BuildSettings*>(Object::Produce(ClassID(BuildSettings), 0, kMemBaseObject, kCreateObjectDefault));
     SetManagerInTable(BuildSettings::kManagerTableSlot, settings);
     for (bool enabled : {true, false})
     {

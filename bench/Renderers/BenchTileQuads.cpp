@@ -25,7 +25,7 @@
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Renderers/Testing/OneCameraRenderSteps.h"
+#include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Textures/ImagePNG.h"
@@ -89,7 +89,7 @@ struct EngineScene
 {
     Camera* camera = nullptr;
     RenderTexture* target = nullptr;
-    OneCameraRenderSteps steps;
+    ForwardCameraRenderSteps steps;
 };
 EngineScene* s_Scene = nullptr;
 
@@ -189,7 +189,7 @@ void BM_EngineTileQuads(benchmark::State& state)
     {
         CullResults results;
         s_Scene->camera->Cull(results);
-        s_Scene->camera->Render(results, GetShaderPassContext(), 0);
+        s_Scene->camera->Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         s_Device->GetGL().gl.glFinish();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kQuads);
