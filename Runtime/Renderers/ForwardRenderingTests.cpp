@@ -8,6 +8,9 @@
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/Cubemap.h"
+#include "Runtime/TextureAssets/Texture2D.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -286,5 +289,79 @@ TEST_F(ForwardRendering, VertexLitAndForwardPathsBothDrawAndAnEmptySceneStillCle
         EXPECT_TRUE(IsRGBA(Pixel(pixels, 1, 1), 0, 0, 255, 255));
     }
     SetCameraEventRunner(nullptr);
+    RenderTexture::BindTarget(nullptr);
+}
+
+namespace ForwardRenderingTestsDetail
+{
+std::vector<Matrix4x4f> s_Views;
+void RecordView(Camera& camera, int event)
+{
+    if (event == kCameraEventAfterEverything)
+        s_Views.push_back(camera.GetWorldToCameraMatrix());
+}
+} // namespace ForwardRenderingTestsDetail
+
+TEST_F(ForwardRendering, CubemapRendersRefuseWhatIsNoCubeAndDrawOnlyTheMaskedFaces)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0F);
+    RenderTexture* flat = camera.GetTargetTexture();
+
+    Cubemap* unreadable =
+        Track(static_cast<Cubemap*>(Object::Produce(ClassID(Cubemap), 0, kMemBaseObject, kCreateObjectDefault)));
+    unreadable->InitializeDefaults();
+    ASSERT_TRUE(unreadable->Reinitialize(16, 16, kTexFormatARGB32, 0, 6, 1, 0));
+    unreadable->SetIsReadable(false);
+    Cubemap* wrongFormat =
+        Track(static_cast<Cubemap*>(Object::Produce(ClassID(Cubemap), 0, kMemBaseObject, kCreateObjectDefault)));
+    wrongFormat->InitializeDefaults();
+    ASSERT_TRUE(wrongFormat->Reinitialize(16, 16, kTexFormatRGBA32, 0, 6, 1, 0));
+    wrongFormat->SetIsReadable(true);
+    Texture2D* plain = Track(Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject));
+    struct Case
+    {
+        Texture* texture;
+        const char* error;
+    } cases[] = {
+        {unreadable, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {wrongFormat, "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+        {flat, "Render texture must be a cubemap"},
+        {plain, "A valid Cubemap texture or render texture must be provided"},
+        {nullptr, "A valid Cubemap texture or render texture must be provided"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        LogCapture log;
+        log.ExpectError(c.error);
+        EXPECT_FALSE(RenderCameraToCubemap(camera, c.texture, 0x3F));
+        EXPECT_EQ(60.0F, camera.GetFov());
+        EXPECT_EQ(flat, camera.GetTargetTexture());
+    }
+
+    RenderTexture* cube = NewTarget();
+    cube->Release();
+    cube->SetDimension(kTexDimCube);
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    s_Views.clear();
+    SetCameraEventRunner(&RecordView);
+    EXPECT_TRUE(RenderCameraToCubemap(camera, cube, 0b000101));
+    SetCameraEventRunner(nullptr);
+    const Vector3f position = camera.GetPosition();
+    ASSERT_EQ(2U, s_Views.size());
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(CubemapFaceWorldToCamera(0, position).m_Data[i], s_Views[0].m_Data[i]);
+        EXPECT_EQ(CubemapFaceWorldToCamera(2, position).m_Data[i], s_Views[1].m_Data[i]);
+    }
+    // The camera is as it was.
+    EXPECT_EQ(60.0F, camera.GetFov());
+    EXPECT_EQ(flat, camera.GetTargetTexture());
     RenderTexture::BindTarget(nullptr);
 }

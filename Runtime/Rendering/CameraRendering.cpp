@@ -15,11 +15,14 @@
 #include "Runtime/ShaderPasses/RenderTargetHelpers.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/Cubemap.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 
 namespace CameraRenderingDetail
 {
 CameraEventRunner s_EventRunner = nullptr;
+// The cube face a cubemap render draws into (-1 outside one).
+int s_CubeFace = -1;
 ForwardCameraRenderSteps* s_Installed = nullptr;
 
 void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& matrix)
@@ -139,12 +142,115 @@ void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraR
     camera.SetCurrentTargetTexture(target);
     if ((flags & kRenderFlagSetupTarget) != 0)
     {
-        RenderTexture::BindTarget(target);
+        RenderTexture::BindTarget(target, 0, CameraRenderingDetail::s_CubeFace);
         device.SetViewport(RoundRectToPixels(camera.GetRenderRectangle()));
     }
     device.SetProjectionMatrix(params.projection.GetPtr());
     device.SetViewMatrix(params.worldToCamera.GetPtr());
     SetCameraShaderProps(camera, device, params);
+}
+
+Matrix4x4f CubemapFaceWorldToCamera(int face, const Vector3f& position)
+{
+    // Rows of each face's rotation.
+    static const float kBases[6][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    Matrix4x4f rotation = Matrix4x4f::identity;
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+            rotation.Get(row, column) = kBases[face][row][column];
+    }
+    Matrix4x4f translation;
+    translation.SetTranslate(-position);
+    Matrix4x4f result;
+    MultiplyMatrices4x4(rotation, translation, result);
+    return result;
+}
+
+bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
+{
+    RenderTexture* target = dynamic_cast<RenderTexture*>(texture);
+    if (Cubemap* cubemap = dynamic_cast<Cubemap*>(texture))
+    {
+        if (!cubemap->IsReadable())
+        {
+            ErrorString("Unable to render to cubemap, make sure it's marked as'Readable'");
+            return false;
+        }
+        const int format = cubemap->GetTextureFormat();
+        if (format != kTexFormatARGB32 && format != kTexFormatRGB24)
+        {
+            ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", &camera);
+            return false;
+        }
+        // Reading faces back into a cubemap asset is not supported yet.
+        ErrorStringObject("Rendering into a cubemap asset is not supported; use a cube render texture", &camera);
+        return false;
+    }
+    if (target == nullptr)
+    {
+        ErrorString("A valid Cubemap texture or render texture must be provided");
+        return false;
+    }
+    if (target->GetDimension() != kTexDimCube)
+    {
+        ErrorString("Render texture must be a cubemap");
+        return false;
+    }
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !HasShaderPassContext())
+        return false;
+    const bool beganFrame = !device->IsInsideFrame();
+    if (beganFrame)
+        device->BeginFrame();
+
+    // Saved and overridden for the faces, restored after them.
+    RenderTexture* savedTarget = camera.GetTargetTexture();
+    const float savedFov = camera.GetFov();
+    const float savedAspect = camera.GetAspect();
+    const bool savedAspectImplicit = camera.IsAspectImplicit();
+    const int savedPath = camera.GetRenderingPath();
+    camera.SetTargetTexture(target);
+    camera.SetFov(90.0F);
+    camera.SetAspect(1.0F);
+    if (savedPath > kCameraRenderPathForward)
+        camera.SetRenderingPath(kCameraRenderPathForward);
+    device->SetInvertCulling(true);
+    const Vector3f position = camera.GetPosition();
+    for (int face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        camera.SetWorldToCameraMatrix(CubemapFaceWorldToCamera(face, position));
+        CullingArguments arguments;
+        arguments.camera = &camera;
+        arguments.flags = kCullEvenWhenDisabled | kCullLightsAndShadows;
+        CullResults results;
+        camera.CustomCull(arguments, results);
+        if (results.isValid)
+        {
+            CameraRenderingDetail::s_CubeFace = face;
+            camera.Render(results, GetShaderPassContext(), kRenderFlagEvenWhenDisabled | kRenderFlagSetupTarget);
+            CameraRenderingDetail::s_CubeFace = -1;
+        }
+        results.SyncJobs();
+    }
+    camera.ResetWorldToCameraMatrix();
+    camera.SetRenderingPath(savedPath);
+    camera.SetFov(savedFov);
+    if (savedAspectImplicit)
+        camera.ResetAspect();
+    else
+        camera.SetAspect(savedAspect);
+    camera.SetTargetTexture(savedTarget);
+    device->SetInvertCulling(false);
+    RenderTexture::BindTarget(nullptr);
+    if (beganFrame)
+        device->EndFrame();
+    return true;
 }
 
 ForwardCameraRenderSteps::ForwardCameraRenderSteps(bool install) : m_Installed(install), m_Loops(kMemRenderer)
