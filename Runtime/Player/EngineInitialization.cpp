@@ -23,6 +23,7 @@
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/PlayerRenderingScreen.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/ShaderPasses/PassApplication.h"
@@ -58,6 +59,7 @@ void CleanupEngineGraphics()
 {
     if (!s_GraphicsInitialized)
         return;
+    RemoveForwardCameraRendering();
     GetBuiltinResourceManager().UnloadAllResources();
     s_GraphicsInitialized = false;
 }
@@ -169,6 +171,8 @@ bool InitializeEngineGraphics()
     Shader::GetErrorShader();
     if (GraphicsSettings* settings = PeekGraphicsSettings())
         settings->WarmUpPreloadedShaders();
+    // Cameras draw their scenes through the forward path from now on.
+    InstallForwardCameraRendering();
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().initializedEngineGraphics.Invoke();
     return true;

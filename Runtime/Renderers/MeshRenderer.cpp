@@ -149,12 +149,13 @@ void MeshRenderer::RenderSubset(int subsetIndex, const VertexInputBindings* chan
     DrawMeshWithChannels(channels, *m_CachedMesh, subsetIndex, GetAdditionalVertexStreamsMesh());
 }
 
-void MeshRenderer::RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels)
+void MeshRenderer::RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels,
+                               bool dynamicBatchingAllowed)
 {
     BatchRun run;
     run.instances = instances;
     run.count = count;
-    run.dynamicBatchingAllowed = true;
+    run.dynamicBatchingAllowed = dynamicBatchingAllowed;
     DrawMeshRendererRun(run, channels, true);
 }
 

@@ -28,7 +28,8 @@ public:
 
     // --- BaseRenderer ---------------------------------------------------------------------------
     bool CanBeBatched() const override { return true; }
-    void RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels) override;
+    void RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels,
+                     bool dynamicBatchingAllowed = true) override;
     void RenderSubset(int subsetIndex, const VertexInputBindings* channels) override;
     int AddRenderNode(RenderNodeQueue& queue, int wordA, int wordB, int tagID) override;
     // The cached mesh's instance ID while statically batched, else 0.

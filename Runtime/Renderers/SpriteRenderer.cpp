@@ -349,7 +349,7 @@ void SpriteRenderer::RenderSubset(int subsetIndex, const VertexInputBindings* ch
     ThreadSharedObject::Release(data, kMemSprites);
 }
 
-void SpriteRenderer::RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels)
+void SpriteRenderer::RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels, bool)
 {
     using namespace SpriteRendererDetail;
     GfxDevice& device = *GetGfxDevice();

@@ -50,7 +50,8 @@ public:
     // --- BaseRenderer ---------------------------------------------------------------------------
     void RenderSubset(int subsetIndex, const VertexInputBindings* channels) override;
     bool CanBeBatched() const override { return true; }
-    void RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels) override;
+    void RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels,
+                     bool dynamicBatchingAllowed = true) override;
 
     // --- Sprite and settings --------------------------------------------------------------------
     void SetSprite(PPtr<Sprite> sprite);

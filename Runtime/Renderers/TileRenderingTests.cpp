@@ -4,6 +4,7 @@
 // saying why, where no EGL display can be opened.
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/Texture2D.h"
@@ -121,17 +122,17 @@ TEST_F(TileRendering, AQuadWithTheTileMaterialReadsBackWithTheTilesPixels)
 
     TestCameras cameras;
     Camera& camera = NewCamera(cameras, NewTarget());
-    OneCameraRenderSteps steps;
+    ForwardCameraRenderSteps steps;
     CullResults results;
     camera.Cull(results);
-    ASSERT_EQ(1U, steps.visible.size());
-    camera.Render(results, GetShaderPassContext(), 0);
+    ASSERT_EQ(1U, results.visibleNodes.size());
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
     EXPECT_TRUE(ImagesMatch(ReadTarget(), tile, kTileSize, kTileSize, ImageTolerance{0, 0.0}, "tile-through-renderer"));
 
     // The fade-in of a tile is its colour's alpha: half of it blends the tile over the background.
     material->SetColor(FastPropertyName::AssignID("_Color"), ColorRGBA(1, 1, 1, 0.5F));
     camera.Cull(results);
-    camera.Render(results, GetShaderPassContext(), 0);
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
     std::vector<UInt8> faded = tile;
     for (size_t i = 0; i < faded.size(); i += 4)
     {

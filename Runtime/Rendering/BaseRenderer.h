@@ -72,7 +72,11 @@ public:
     virtual int AddRenderNode(RenderNodeQueue& queue, int wordA, int wordB, int tagID);
     virtual bool CanBeBatched() const { return false; }
     // Draws several instances of this renderer kind at once.
-    virtual void RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels) {}
+    // Draws a run of instances of one pass; dynamicBatchingAllowed false keeps them separate draws.
+    virtual void RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels,
+                             bool dynamicBatchingAllowed = true)
+    {
+    }
     virtual void BecameVisible() { m_IsVisible = true; }
     virtual void BecameInvisible() { m_IsVisible = false; }
     virtual int GetLayer() const = 0;

@@ -721,6 +721,13 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, int render
     ICameraRenderSteps* steps = GetCameraRenderSteps();
     if (steps == nullptr)
         return;
+    if (m_IsRendering)
+    {
+        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                            "camera (Camera.CopyFrom) if you wish to do this.",
+                            this);
+        return;
+    }
     m_IsRendering = true;
     steps->Render(*this, results, context, renderFlags);
     m_IsRendering = false;

@@ -10,6 +10,7 @@
 
 #include "Runtime/Core/Files/Async/AsyncReadManager.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
@@ -25,8 +26,14 @@
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Renderers/Testing/OneCameraRenderSteps.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Runtime/Textures/ImagePNG.h"
 #include "Runtime/Textures/RasterImage.h"
@@ -89,7 +96,7 @@ struct EngineScene
 {
     Camera* camera = nullptr;
     RenderTexture* target = nullptr;
-    OneCameraRenderSteps steps;
+    ForwardCameraRenderSteps steps;
 };
 EngineScene* s_Scene = nullptr;
 
@@ -189,7 +196,7 @@ void BM_EngineTileQuads(benchmark::State& state)
     {
         CullResults results;
         s_Scene->camera->Cull(results);
-        s_Scene->camera->Render(results, GetShaderPassContext(), 0);
+        s_Scene->camera->Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
         s_Device->GetGL().gl.glFinish();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kQuads);

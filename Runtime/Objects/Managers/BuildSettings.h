@@ -47,6 +47,7 @@ class BuildSettings : public GlobalGameManager
     Hash128 GetScriptHash(const Hash128& script) const;
 
     bool GetEnableDynamicBatching() const { return m_EnableDynamicBatching; }
+    void SetEnableDynamicBatching(bool enable) { m_EnableDynamicBatching = enable; }
     bool GetIsDebugBuild() const { return m_IsDebugBuild; }
     bool GetUsesOnMouseEvents() const { return m_UsesOnMouseEvents; }
     bool GetHasClusterRendering() const { return m_HasClusterRendering; }

@@ -15,7 +15,12 @@
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Renderers/Testing/OneCameraRenderSteps.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
 
 #include <vector>
 

@@ -1,0 +1,367 @@
+// Cameras drawing mesh renderers through the render loop and the forward path on the OpenGL ES
+// device (Mesa, headless), read back from an off-screen target. Skipped, saying why, where no EGL
+// display can be opened.
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
+#include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/Cubemap.h"
+#include "Runtime/TextureAssets/Texture2D.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace ForwardRenderingTestsDetail
+{
+const ::testing::Environment* const s_Environment = MaterialTestEnvironment::AddOnce();
+
+const int kSize = 32;
+
+// One colour, no lighting, at the geometry queue unless the material says otherwise.
+const char* const kUnlitShader = R"(Shader "Test/Unlit" {
+Properties { _Color ("Colour", Color) = (1, 1, 1, 1) }
+SubShader {
+    Tags { "Queue" = "Geometry" }
+    Pass {
+        Cull Off
+        Program "vp" { SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+out lowp vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+" } }
+        Program "fp" { SubProgram "gles3" { "#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+out lowp vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+" } }
+    }
+}
+Fallback Off
+})";
+
+bool s_Linear = false;
+bool ReadColorSpace(SInt32* space)
+{
+    *space = s_Linear ? kLinearColorSpace : kGammaColorSpace;
+    return true;
+}
+bool AllowColorSpace()
+{
+    return true;
+}
+
+// The project renders in linear space while it lives.
+struct LinearColorSpace
+{
+    LinearColorSpace()
+    {
+        s_Linear = true;
+        SetGraphicsColorSpaceCapabilityReader(&AllowColorSpace);
+        SetPlayerSettingsColorSpaceReader(&ReadColorSpace);
+    }
+    ~LinearColorSpace()
+    {
+        SetPlayerSettingsColorSpaceReader(nullptr);
+        SetGraphicsColorSpaceCapabilityReader(nullptr);
+        s_Linear = false;
+    }
+};
+
+class ForwardRendering : public MaterialDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        MaterialDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
+        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+    }
+
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+            RenderTexture::BindTarget(nullptr);
+        MaterialDeviceTest::TearDown();
+    }
+
+    RenderTexture* NewTarget()
+    {
+        RenderTexture* target = Track(static_cast<RenderTexture*>(
+            Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+        target->InitializeDefaults();
+        target->SetWidth(kSize);
+        target->SetHeight(kSize);
+        target->PostLoad(kPostLoadCreatedFromCode);
+        return target;
+    }
+
+    // An orthographic camera over the unit square clearing to the colour, rendering into a target.
+    Camera& NewCamera(TestCameras& cameras, const ColorRGBA& background)
+    {
+        Camera& camera = cameras.Add("Camera", 0.0F, NewTarget());
+        camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.5F, 0.5F, -5.0F));
+        camera.SetOrthographic(true);
+        camera.SetOrthographicSize(0.5F);
+        camera.SetNear(0.1F);
+        camera.SetFar(20.0F);
+        camera.SetClearFlags(kCameraClearSolidColor);
+        camera.SetBackgroundColor(background);
+        return camera;
+    }
+
+    Orvex::Material* NewUnlit(const ColorRGBA& color, int queue = -1)
+    {
+        Shader* shader = LoadShader(kUnlitShader);
+        EXPECT_TRUE(shader != nullptr && shader->IsSupported());
+        Orvex::Material* material = Track(Orvex::Material::NewForShader(shader, 0));
+        material->SetColor(FastPropertyName::AssignID("_Color"), color);
+        material->SetCustomRenderQueue(queue);
+        return material;
+    }
+
+    std::vector<UInt8> Read()
+    {
+        std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
+        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        return pixels;
+    }
+
+    static const UInt8* Pixel(const std::vector<UInt8>& pixels, int x, int y)
+    {
+        return &pixels[(size_t(y) * kSize + size_t(x)) * 4];
+    }
+
+    void Render(Camera& camera, bool expectVisible = true)
+    {
+        Renderer::ProcessPendingSceneUpdates(false);
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_TRUE(results.isValid);
+        ASSERT_EQ(expectVisible, !results.visibleNodes.empty());
+        camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    }
+};
+
+// Each channel within 1 of the expected value.
+::testing::AssertionResult IsRGBA(const UInt8* pixel, int r, int g, int b, int a)
+{
+    const int expected[4] = {r, g, b, a};
+    for (int c = 0; c < 4; ++c)
+    {
+        if (std::abs(int(pixel[c]) - expected[c]) > 1)
+            return ::testing::AssertionFailure() << "pixel (" << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+                                                 << int(pixel[2]) << ", " << int(pixel[3]) << ")";
+    }
+    return ::testing::AssertionSuccess();
+}
+} // namespace ForwardRenderingTestsDetail
+using ForwardRenderingTestsDetail::ForwardRendering;
+
+TEST_F(ForwardRendering, AnUnlitQuadIsDrawnOverTheCamerasBackgroundInGammaAndLinearSpace)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    Orvex::Material* material = NewUnlit(ColorRGBA(1, 0, 0, 1), 2000);
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
+    renderers.Add("Quad", quad, {material->GetInstanceID()});
+
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0.5F, 0.5F, 0.5F, 1));
+    Render(camera);
+    std::vector<UInt8> gamma = Read();
+    EXPECT_TRUE(IsRGBA(Pixel(gamma, 2, 2), 128, 128, 128, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(gamma, kSize - 3, kSize - 3), 128, 128, 128, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(gamma, kSize / 2, kSize / 2), 255, 0, 0, 255));
+
+    {
+        LinearColorSpace linear;
+        Render(camera);
+        // 0.5 linearised is 0.214 (55 of 255); the target holds linear values.
+        std::vector<UInt8> pixels = Read();
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, 2, 2), 55, 55, 55, 255));
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, kSize / 2, kSize / 2), 255, 0, 0, 255));
+    }
+    RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, RenderObjectsSplitAtQueue2500AndShadowOnlyRenderersAreLeftOut)
+{
+    using namespace ForwardRenderingTestsDetail;
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
+    struct Case
+    {
+        int queue;
+        int castShadows;
+        int opaque;
+        int transparent;
+    } cases[] = {
+        {2000, 1, 1, 0}, {2500, 1, 1, 0}, {2501, 1, 0, 1}, {3000, 1, 0, 1}, {2000, 3, 0, 0}, {3000, 3, 0, 0},
+    };
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "queue " << c.queue << " shadow casting " << c.castShadows);
+        Orvex::Material* material = NewUnlit(ColorRGBA(1, 1, 1, 1), c.queue);
+        MeshRenderer& renderer = renderers.Add("Quad", quad, {material->GetInstanceID()});
+        renderer.SetCastShadows(UInt8(c.castShadows));
+        Renderer::ProcessPendingSceneUpdates(false);
+        CullResults results;
+        camera.Cull(results);
+        RenderLoop loop(camera);
+        loop.Prepare(results);
+        EXPECT_EQ(c.opaque, int(loop.GetOpaqueObjects().size()));
+        EXPECT_EQ(c.transparent, int(loop.GetTransparentObjects().size()));
+        if (!loop.GetOpaqueObjects().empty())
+        {
+            EXPECT_EQ(c.queue, loop.GetOpaqueObjects()[0].renderQueue);
+        }
+        renderer.SetEnabled(false);
+    }
+}
+
+namespace ForwardRenderingTestsDetail
+{
+std::vector<int> s_Events;
+void RecordEvent(Camera&, int event)
+{
+    s_Events.push_back(event);
+}
+} // namespace ForwardRenderingTestsDetail
+
+TEST_F(ForwardRendering, VertexLitAndForwardPathsBothDrawAndAnEmptySceneStillClearsAndRunsItsEvents)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    SetCameraEventRunner(&RecordEvent);
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
+
+    // Nothing to draw: the first forward pass still clears, and the events around both lists run.
+    s_Events.clear();
+    Render(camera, false);
+    EXPECT_TRUE(IsRGBA(Pixel(Read(), kSize / 2, kSize / 2), 0, 0, 255, 255));
+    EXPECT_EQ(
+        (std::vector<int>{kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardOpaque,
+                          kCameraEventBeforeForwardAlpha, kCameraEventAfterForwardAlpha, kCameraEventAfterEverything}),
+        s_Events);
+
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
+    renderers.Add("Quad", quad, {NewUnlit(ColorRGBA(0, 1, 0, 1))->GetInstanceID()});
+    for (int path : {kCameraRenderPathVertexLit, kCameraRenderPathForward})
+    {
+        SCOPED_TRACE(testing::Message() << "path " << path);
+        camera.SetRenderingPath(path);
+        Render(camera);
+        const std::vector<UInt8> pixels = Read();
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, kSize / 2, kSize / 2), 0, 255, 0, 255));
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, 1, 1), 0, 0, 255, 255));
+    }
+    SetCameraEventRunner(nullptr);
+    RenderTexture::BindTarget(nullptr);
+}
+
+namespace ForwardRenderingTestsDetail
+{
+std::vector<Matrix4x4f> s_Views;
+void RecordView(Camera& camera, int event)
+{
+    if (event == kCameraEventAfterEverything)
+        s_Views.push_back(camera.GetWorldToCameraMatrix());
+}
+} // namespace ForwardRenderingTestsDetail
+
+TEST_F(ForwardRendering, CubemapRendersRefuseWhatIsNoCubeAndDrawOnlyTheMaskedFaces)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    camera.SetOrthographic(false);
+    camera.SetFov(60.0F);
+    RenderTexture* flat = camera.GetTargetTexture();
+
+    Cubemap* unreadable =
+        Track(static_cast<Cubemap*>(Object::Produce(ClassID(Cubemap), 0, kMemBaseObject, kCreateObjectDefault)));
+    unreadable->InitializeDefaults();
+    ASSERT_TRUE(unreadable->Reinitialize(16, 16, kTexFormatARGB32, 0, 6, 1, 0));
+    unreadable->SetIsReadable(false);
+    Cubemap* wrongFormat =
+        Track(static_cast<Cubemap*>(Object::Produce(ClassID(Cubemap), 0, kMemBaseObject, kCreateObjectDefault)));
+    wrongFormat->InitializeDefaults();
+    ASSERT_TRUE(wrongFormat->Reinitialize(16, 16, kTexFormatRGBA32, 0, 6, 1, 0));
+    wrongFormat->SetIsReadable(true);
+    Texture2D* plain = Track(Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject));
+    struct Case
+    {
+        Texture* texture;
+        const char* error;
+    } cases[] = {
+        {unreadable, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {wrongFormat, "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+        {flat, "Render texture must be a cubemap"},
+        {plain, "A valid Cubemap texture or render texture must be provided"},
+        {nullptr, "A valid Cubemap texture or render texture must be provided"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        LogCapture log;
+        log.ExpectError(c.error);
+        EXPECT_FALSE(RenderCameraToCubemap(camera, c.texture, 0x3F));
+        EXPECT_EQ(60.0F, camera.GetFov());
+        EXPECT_EQ(flat, camera.GetTargetTexture());
+    }
+
+    RenderTexture* cube = NewTarget();
+    cube->Release();
+    cube->SetDimension(kTexDimCube);
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    s_Views.clear();
+    SetCameraEventRunner(&RecordView);
+    EXPECT_TRUE(RenderCameraToCubemap(camera, cube, 0b000101));
+    SetCameraEventRunner(nullptr);
+    const Vector3f position = camera.GetPosition();
+    ASSERT_EQ(2U, s_Views.size());
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(CubemapFaceWorldToCamera(0, position).m_Data[i], s_Views[0].m_Data[i]);
+        EXPECT_EQ(CubemapFaceWorldToCamera(2, position).m_Data[i], s_Views[1].m_Data[i]);
+    }
+    // The camera is as it was.
+    EXPECT_EQ(60.0F, camera.GetFov());
+    EXPECT_EQ(flat, camera.GetTargetTexture());
+    RenderTexture::BindTarget(nullptr);
+}

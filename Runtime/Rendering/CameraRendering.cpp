@@ -1,0 +1,328 @@
+#include "Runtime/Rendering/CameraRendering.h"
+
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Math/ColorSpaceConversion.h"
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderHelpers.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/ShaderPasses/RenderTargetHelpers.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/Cubemap.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
+
+namespace CameraRenderingDetail
+{
+CameraEventRunner s_EventRunner = nullptr;
+// The cube face a cubemap render draws into (-1 outside one).
+int s_CubeFace = -1;
+ForwardCameraRenderSteps* s_Installed = nullptr;
+
+void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& matrix)
+{
+    std::copy(matrix.GetPtr(), matrix.GetPtr() + 16, device.GetBuiltinParamValues().GetMatrix(index));
+}
+
+void SendCameraMessage(Camera& camera, const MessageDescriptor& message)
+{
+    MessageData none;
+    camera.GetGameObject().SendMessage(message, none);
+}
+} // namespace CameraRenderingDetail
+
+void SetCameraEventRunner(CameraEventRunner runner)
+{
+    CameraRenderingDetail::s_EventRunner = runner;
+}
+
+void RunCameraEvent(Camera& camera, int event)
+{
+    if (CameraRenderingDetail::s_EventRunner != nullptr)
+        CameraRenderingDetail::s_EventRunner(camera, event);
+}
+
+void ClearCameraTarget(Camera& camera, bool colorOnly)
+{
+    UInt32 mask;
+    switch (camera.GetClearFlags())
+    {
+        case kCameraClearDepthOnly: mask = kGfxClearDepth | kGfxClearStencil; break;
+        case kCameraClearNothing: mask = 0; break;
+        default: mask = kGfxClearAll; break;
+    }
+    if (colorOnly)
+        mask &= kGfxClearColor;
+    if (mask == 0)
+        return;
+    ColorRGBA color = camera.GetBackgroundColor();
+    if (GetActiveColorSpace() == kLinearColorSpace)
+    {
+        color.r = GammaToLinearSpace(color.r);
+        color.g = GammaToLinearSpace(color.g);
+        color.b = GammaToLinearSpace(color.b);
+    }
+    GfxDevice& device = *GetGfxDevice();
+    device.SetScissorRect(RoundRectToPixels(camera.GetRenderRectangle()));
+    ClearRenderTarget(mask, color, 1.0F, 0, GetShaderPassContext());
+    device.DisableScissor();
+}
+
+void RenderCameraSkybox(Camera& camera)
+{
+    if (camera.GetClearFlags() != kCameraClearSkybox)
+        return;
+    RunCameraEvent(camera, kCameraEventBeforeSkybox);
+    RunCameraEvent(camera, kCameraEventAfterSkybox);
+}
+
+void SetCameraShaderProps(Camera& camera, GfxDevice& device, const CameraRenderingParams& params)
+{
+    using namespace CameraRenderingDetail;
+    BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    values.GetVector(kShaderVecWorldSpaceCameraPos) =
+        Vector4f(params.position.x, params.position.y, params.position.z, 0.0F);
+
+    Matrix4x4f flipZ;
+    flipZ.SetScale(Vector3f(1.0F, 1.0F, -1.0F));
+    Matrix4x4f worldToCamera;
+    MultiplyMatrices4x4(flipZ, params.worldToCamera, worldToCamera);
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f::InvertGeneral3D(worldToCamera, cameraToWorld);
+    SetMatrix(device, kShaderMatWorldToCamera, worldToCamera);
+    SetMatrix(device, kShaderMatCameraToWorld, cameraToWorld);
+    UpdateDeviceFrustumPlanes(device);
+
+    const float n = camera.GetProjectionNear();
+    const float f = camera.GetProjectionFar();
+    const float inverseFar = f != 0.0F ? 1.0F / f : 1.0F;
+    const float inverseNear = n != 0.0F ? 1.0F / n : 1.0F;
+    values.GetVector(kShaderVecProjectionParams) =
+        Vector4f(device.GetInvertProjectionMatrix() ? -1.0F : 1.0F, n, f, inverseFar);
+    const Rectf pixels = camera.GetScreenViewportRect();
+    const float w = pixels.width;
+    const float h = pixels.height;
+    values.GetVector(kShaderVecScreenParams) =
+        Vector4f(w, h, 1.0F + (w != 0.0F ? 1.0F / w : 1.0F), 1.0F + (h != 0.0F ? 1.0F / h : 1.0F));
+    const float farOverNear = f * inverseNear;
+    values.GetVector(kShaderVecZBufferParams) =
+        Vector4f(1.0F - farOverNear, farOverNear, (1.0F - farOverNear) * inverseFar, inverseNear);
+
+    int orthoIndex = -1;
+    if (BuiltinShaderParams::FindVector("orvex_OrthoParams", &orthoIndex))
+    {
+        const Matrix4x4f& p = params.projection;
+        const bool orthographic =
+            p.Get(3, 0) == 0.0F && p.Get(3, 1) == 0.0F && p.Get(3, 2) == 0.0F && p.Get(3, 3) == 1.0F;
+        const float size = camera.GetOrthographicSize();
+        values.GetVector(orthoIndex) = Vector4f(size * camera.GetAspect(), size, 0.0F, orthographic ? 1.0F : 0.0F);
+    }
+    Matrix4x4f inverseProjection;
+    Matrix4x4f::InvertFull(params.projection, inverseProjection);
+    SetMatrix(device, kShaderMatCameraProjection, params.projection);
+    SetMatrix(device, kShaderMatCameraInvProjection, inverseProjection);
+}
+
+void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraRenderingParams& params, int flags)
+{
+    GfxDevice& device = *GetGfxDevice();
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        context.keywords.Disable(ShaderKeywordIndexFor("ORVEX_COLORSPACE_GAMMA"));
+    else
+        context.keywords.Enable(ShaderKeywordIndexFor("ORVEX_COLORSPACE_GAMMA"));
+    context.keywords.Disable(kKeywordHDROn);
+
+    RenderTexture* target = camera.GetTargetTexture();
+    camera.SetCurrentTargetTexture(target);
+    if ((flags & kRenderFlagSetupTarget) != 0)
+    {
+        RenderTexture::BindTarget(target, 0, CameraRenderingDetail::s_CubeFace);
+        device.SetViewport(RoundRectToPixels(camera.GetRenderRectangle()));
+    }
+    device.SetProjectionMatrix(params.projection.GetPtr());
+    device.SetViewMatrix(params.worldToCamera.GetPtr());
+    SetCameraShaderProps(camera, device, params);
+}
+
+Matrix4x4f CubemapFaceWorldToCamera(int face, const Vector3f& position)
+{
+    // Rows of each face's rotation.
+    static const float kBases[6][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},  {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    Matrix4x4f rotation = Matrix4x4f::identity;
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+            rotation.Get(row, column) = kBases[face][row][column];
+    }
+    Matrix4x4f translation;
+    translation.SetTranslate(-position);
+    Matrix4x4f result;
+    MultiplyMatrices4x4(rotation, translation, result);
+    return result;
+}
+
+bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
+{
+    RenderTexture* target = dynamic_cast<RenderTexture*>(texture);
+    if (Cubemap* cubemap = dynamic_cast<Cubemap*>(texture))
+    {
+        if (!cubemap->IsReadable())
+        {
+            ErrorString("Unable to render to cubemap, make sure it's marked as'Readable'");
+            return false;
+        }
+        const int format = cubemap->GetTextureFormat();
+        if (format != kTexFormatARGB32 && format != kTexFormatRGB24)
+        {
+            ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", &camera);
+            return false;
+        }
+        // Reading faces back into a cubemap asset is not supported yet.
+        ErrorStringObject("Rendering into a cubemap asset is not supported; use a cube render texture", &camera);
+        return false;
+    }
+    if (target == nullptr)
+    {
+        ErrorString("A valid Cubemap texture or render texture must be provided");
+        return false;
+    }
+    if (target->GetDimension() != kTexDimCube)
+    {
+        ErrorString("Render texture must be a cubemap");
+        return false;
+    }
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !HasShaderPassContext())
+        return false;
+    const bool beganFrame = !device->IsInsideFrame();
+    if (beganFrame)
+        device->BeginFrame();
+
+    // Saved and overridden for the faces, restored after them.
+    RenderTexture* savedTarget = camera.GetTargetTexture();
+    const float savedFov = camera.GetFov();
+    const float savedAspect = camera.GetAspect();
+    const bool savedAspectImplicit = camera.IsAspectImplicit();
+    const int savedPath = camera.GetRenderingPath();
+    camera.SetTargetTexture(target);
+    camera.SetFov(90.0F);
+    camera.SetAspect(1.0F);
+    if (savedPath > kCameraRenderPathForward)
+        camera.SetRenderingPath(kCameraRenderPathForward);
+    device->SetInvertCulling(true);
+    const Vector3f position = camera.GetPosition();
+    for (int face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        camera.SetWorldToCameraMatrix(CubemapFaceWorldToCamera(face, position));
+        CullingArguments arguments;
+        arguments.camera = &camera;
+        arguments.flags = kCullEvenWhenDisabled | kCullLightsAndShadows;
+        CullResults results;
+        camera.CustomCull(arguments, results);
+        if (results.isValid)
+        {
+            CameraRenderingDetail::s_CubeFace = face;
+            camera.Render(results, GetShaderPassContext(), kRenderFlagEvenWhenDisabled | kRenderFlagSetupTarget);
+            CameraRenderingDetail::s_CubeFace = -1;
+        }
+        results.SyncJobs();
+    }
+    camera.ResetWorldToCameraMatrix();
+    camera.SetRenderingPath(savedPath);
+    camera.SetFov(savedFov);
+    if (savedAspectImplicit)
+        camera.ResetAspect();
+    else
+        camera.SetAspect(savedAspect);
+    camera.SetTargetTexture(savedTarget);
+    device->SetInvertCulling(false);
+    RenderTexture::BindTarget(nullptr);
+    if (beganFrame)
+        device->EndFrame();
+    return true;
+}
+
+ForwardCameraRenderSteps::ForwardCameraRenderSteps(bool install) : m_Installed(install), m_Loops(kMemRenderer)
+{
+    if (install)
+        SetCameraRenderSteps(this);
+}
+
+ForwardCameraRenderSteps::~ForwardCameraRenderSteps()
+{
+    if (m_Installed && GetCameraRenderSteps() == this)
+        SetCameraRenderSteps(nullptr);
+    for (RenderLoop* loop : m_Loops)
+        delete loop;
+}
+
+void ForwardCameraRenderSteps::Cull(Camera&, CullResults&)
+{
+    // Culling already gathered the visible renderers the loop reads.
+}
+
+void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, ShaderPassContext& context, int renderFlags)
+{
+    using namespace CameraRenderingDetail;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !camera.IsValidToRender() || !results.isValid)
+        return;
+    if (!device->IsInsideFrame())
+        device->BeginFrame();
+
+    if ((renderFlags & kRenderFlagNoMessages) == 0)
+        SendCameraMessage(camera, kOnPreRender);
+
+    CameraRenderingParams params;
+    params.worldToCamera = camera.GetWorldToCameraMatrix();
+    params.projection = camera.GetProjectionMatrix();
+    params.position = camera.GetPosition();
+    SetupCameraRender(camera, context, params, renderFlags | kRenderFlagPrepareImageFilters);
+
+    if (m_Depth == int(m_Loops.size()))
+        m_Loops.push_back(nullptr);
+    RenderLoop*& slot = m_Loops[m_Depth];
+    if (slot == nullptr)
+        slot = new RenderLoop(camera);
+    // The slot's loop (and its lists' memory) serves whichever camera renders at this depth.
+    RenderLoop& loop = *slot;
+    loop.SetCamera(camera);
+    ++m_Depth;
+    loop.Run(camera.CalculateRenderingPath(), results, context);
+    if ((renderFlags & kRenderFlagNoMessages) == 0)
+        SendCameraMessage(camera, kOnPostRender);
+    device->SetNegativeScaleCulling(false);
+    --m_Depth;
+
+    if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->InvokeOnRenderObject();
+    }
+    camera.SetCurrentTargetTexture(camera.GetTargetTexture());
+    if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
+        RunCameraEvent(camera, kCameraEventAfterEverything);
+}
+
+void InstallForwardCameraRendering()
+{
+    if (CameraRenderingDetail::s_Installed == nullptr)
+        CameraRenderingDetail::s_Installed = new ForwardCameraRenderSteps(true);
+}
+
+void RemoveForwardCameraRendering()
+{
+    delete CameraRenderingDetail::s_Installed;
+    CameraRenderingDetail::s_Installed = nullptr;
+}

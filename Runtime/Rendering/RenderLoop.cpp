@@ -1,0 +1,442 @@
+#include "Runtime/Rendering/RenderLoop.h"
+
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
+#include "Runtime/Rendering/BatchRenderer.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/ShaderAssets/Shader.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/RuntimeShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace RenderLoopDetail
+{
+UInt32 FloatBits(float value)
+{
+    UInt32 bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// The 32 bits of both lightmap indices, static in the high half.
+UInt32 LightmapKey(const RenderObject& object)
+{
+    return (UInt32(object.lightmapIndex) << 16) | object.lightmapIndexDynamic;
+}
+
+int ShaderID(const RenderObject& object)
+{
+    return object.shader != nullptr ? object.shader->GetInstanceID() : 0;
+}
+
+int MaterialID(const RenderObject& object)
+{
+    return object.material != nullptr ? object.material->GetInstanceID() : 0;
+}
+
+// -1, 0 or 1 for a < b, equal, a > b.
+template<typename T>
+int Compare(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+} // namespace RenderLoopDetail
+
+bool ForwardOpaqueLess(const RenderObject* objects, const ForwardPassItem& a, const ForwardPassItem& b,
+                       bool coarseDistance)
+{
+    using namespace RenderLoopDetail;
+    const RenderObject& x = objects[a.object];
+    const RenderObject& y = objects[b.object];
+    int order = Compare(x.sortingValue, y.sortingValue);
+    if (order == 0)
+        order = Compare(x.renderQueue, y.renderQueue);
+    if (order == 0)
+        order = -Compare(a.packed & ForwardPassItem::kFirstPass, b.packed & ForwardPassItem::kFirstPass);
+    if (order == 0 && coarseDistance)
+        order = Compare(FloatBits(x.distance) >> 24, FloatBits(y.distance) >> 24);
+    if (order == 0)
+        order = Compare(LightmapKey(x), LightmapKey(y));
+    if (order == 0)
+        order = -Compare(x.batchGroup, y.batchGroup);
+    if (order == 0)
+        order = Compare(ShaderID(x), ShaderID(y));
+    if (order == 0)
+        order = Compare(MaterialID(x), MaterialID(y));
+    if (order == 0)
+        order = Compare(a.packed & ForwardPassItem::kPassIndexMask, b.packed & ForwardPassItem::kPassIndexMask);
+    if (order == 0)
+        order = -Compare(x.distance, y.distance);
+    if (order == 0)
+        order = -Compare(UInt16(x.sortPriority), UInt16(y.sortPriority));
+    if (order == 0)
+        order = Compare(a.object, b.object);
+    return order < 0;
+}
+
+bool ForwardTransparentLess(const RenderObject* objects, const ForwardPassItem& a, const ForwardPassItem& b,
+                            bool coarseDistance)
+{
+    using namespace RenderLoopDetail;
+    const RenderObject& x = objects[a.object];
+    const RenderObject& y = objects[b.object];
+    int order = Compare(x.sortingValue, y.sortingValue);
+    if (order == 0)
+        order = Compare(x.renderQueue, y.renderQueue);
+    if (order == 0)
+        order = Compare(x.distance, y.distance);
+    if (order == 0)
+        order = Compare(UInt16(x.sortPriority), UInt16(y.sortPriority));
+    if (order == 0)
+        order = Compare(x.materialSlot, y.materialSlot);
+    if (order == 0)
+        order = -Compare(a.packed & ForwardPassItem::kFirstPass, b.packed & ForwardPassItem::kFirstPass);
+    if (order == 0 && coarseDistance)
+        order = Compare(FloatBits(x.distance) >> 24, FloatBits(y.distance) >> 24);
+    if (order == 0)
+        order = Compare(LightmapKey(x), LightmapKey(y));
+    if (order == 0)
+        order = -Compare(x.batchGroup, y.batchGroup);
+    if (order == 0)
+        order = Compare(ShaderID(x), ShaderID(y));
+    if (order == 0)
+        order = Compare(MaterialID(x), MaterialID(y));
+    if (order == 0)
+        order = Compare(a.packed & ForwardPassItem::kPassIndexMask, b.packed & ForwardPassItem::kPassIndexMask);
+    if (order == 0)
+        order = Compare(a.object, b.object);
+    return order < 0;
+}
+
+bool ReplacementSortLess(const ReplacementSortItem& a, const ReplacementSortItem& b)
+{
+    if (a.sortingValue != b.sortingValue)
+        return a.sortingValue < b.sortingValue;
+    if (a.sortKey != b.sortKey)
+        return a.sortKey < b.sortKey;
+    return UInt16(a.sortPriority) > UInt16(b.sortPriority);
+}
+
+bool IsForwardPassUsed(bool softVegetationOn, bool passNeedsSoftVegetation, int lightMode, bool lightmapped,
+                       bool rgbmLightmaps, bool vertexLit, bool hasPixelLights)
+{
+    if (passNeedsSoftVegetation && !softVegetationOn)
+        return false;
+    if (!vertexLit)
+    {
+        if (lightMode == kLightModeAlways || lightMode == kLightModeForwardBase)
+            return true;
+        return lightMode == kLightModeForwardAdd && hasPixelLights;
+    }
+    switch (lightMode)
+    {
+        case kLightModeAlways: return true;
+        case kLightModeVertex: return !lightmapped;
+        case kLightModeVertexLM: return lightmapped && !rgbmLightmaps;
+        case kLightModeVertexLMRGBM: return lightmapped && rgbmLightmaps;
+        default: return false;
+    }
+}
+
+void SetObjectSHParams(ShaderPropertySheet& sheet, const SphericalHarmonicsL2& probe)
+{
+    static const char* const kNames[7] = {"orvex_SHAr", "orvex_SHAg", "orvex_SHAb", "orvex_SHBr",
+                                          "orvex_SHBg", "orvex_SHBb", "orvex_SHC"};
+    for (int c = 0; c < 3; ++c)
+    {
+        const float* sh = probe.m_Coefficients + c * SphericalHarmonicsL2::kCoefficientsPerChannel;
+        sheet.SetVector(FastPropertyName::AssignID(kNames[c]), Vector4f(sh[3], sh[1], sh[2], sh[0] - sh[6]));
+        sheet.SetVector(FastPropertyName::AssignID(kNames[3 + c]), Vector4f(sh[4], sh[5], 3.0F * sh[6], sh[7]));
+    }
+    sheet.SetVector(FastPropertyName::AssignID(kNames[6]),
+                    Vector4f(probe.m_Coefficients[8], probe.m_Coefficients[17], probe.m_Coefficients[26], 1.0F));
+}
+
+RenderLoop::RenderLoop(Camera& camera)
+    : m_Camera(&camera), m_WorldToCamera(Matrix4x4f::identity), m_Opaque(kMemRenderer), m_Transparent(kMemRenderer)
+{
+}
+
+void RenderLoop::Prepare(const CullResults& results)
+{
+    Camera& camera = *m_Camera;
+    m_WorldToCamera = camera.GetWorldToCameraMatrix();
+    m_CameraPosition = camera.GetPosition();
+    const int sortMode = camera.GetTransparencySortMode();
+    m_SortByViewDepth = sortMode == 2 || (sortMode == 0 && camera.GetOrthographic());
+    m_Opaque.clear();
+    m_Transparent.clear();
+
+    for (const VisibleNode& node : results.visibleNodes)
+    {
+        BaseRenderer* renderer = node.renderer;
+        if (renderer == nullptr || renderer->GetCastShadows() == 3)
+            continue;
+        const Vector3f center = node.transformInfo.worldAABB.m_Center;
+        const float viewZ = m_WorldToCamera.MultiplyPoint3(center).z;
+        float distance = m_SortByViewDepth ? viewZ : -SqrMagnitude(center - m_CameraPosition);
+        distance -= renderer->GetSortDistanceBias();
+        const bool negativeScale = (node.transformInfo.transformType & kTransformOddNegativeScale) != 0;
+
+        const int materialCount = renderer->GetMaterialCount();
+        for (int slot = 0; slot < materialCount; ++slot)
+        {
+            Orvex::Material* material = renderer->GetMaterial(slot).Dereference();
+            if (material == nullptr)
+                material = Orvex::Material::GetDefault();
+            if (material == nullptr)
+                continue;
+            RenderObject object;
+            object.material = material;
+            object.shader = material->GetShader();
+            object.renderQueue = SInt16(material->GetRenderQueue());
+            object.subsetIndex = UInt16(renderer->GetSubsetIndex(slot));
+            object.subShaderIndex = UInt16(kSubShaderIndexMask | (negativeScale ? kSubShaderNegativeScale : 0));
+            object.materialSlot = UInt16(slot);
+            object.lightmapIndex = renderer->GetLightmapIndex();
+            object.lightmapIndexDynamic = renderer->GetLightmapIndexDynamic();
+            object.batchGroup = renderer->GetBatchGroup();
+            object.distance = distance;
+            object.viewDepth = -viewZ;
+            object.visibleNode = &node;
+            object.sortPriority = renderer->GetSortPriority();
+            object.sortingValue = renderer->GetSortingKey();
+            (object.renderQueue > kOpaqueQueueLast ? m_Transparent : m_Opaque).push_back(object);
+        }
+    }
+}
+
+void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext& context)
+{
+    GfxDevice& device = *GetGfxDevice();
+    const bool wireframe = device.GetWireframe();
+    m_Results = &results;
+    m_RenderingPath = renderingPath;
+    Prepare(results);
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        device.SetSRGBWrite(true);
+
+    // The deferred paths draw through the forward loop until they have loops of their own.
+    m_FirstQueue = 0;
+    m_LastQueue = kOpaqueQueueLast + 1;
+    RenderForwardObjects(*this, m_Opaque, true, false, true, 0, context);
+
+    RenderCameraSkybox(*m_Camera);
+
+    m_FirstQueue = kOpaqueQueueLast + 1;
+    m_LastQueue = kTransparentQueueLast;
+    RenderForwardObjects(*this, m_Transparent, false, false, false, 0, context);
+
+    device.SetWireframe(wireframe);
+    m_Results = nullptr;
+}
+
+namespace RenderLoopDetail
+{
+// What decides whether consecutive items share pass state.
+struct BatchingKey
+{
+    const Orvex::Material* material = nullptr;
+    const Shader* shader = nullptr;
+    UInt32 customHash = 0;
+    UInt16 subShader = 0xFFFF;
+    UInt16 lightmapIndex = 0xFFFF;
+    UInt16 lightmapIndexDynamic = 0xFFFF;
+    float lodFade = -1.0F;
+    const void* pass = nullptr;
+
+    static int FadeSign(float fade) { return fade < 0.0F ? -1 : (fade > 0.0F ? 1 : 0); }
+
+    bool operator==(const BatchingKey& other) const
+    {
+        if (material != other.material || shader != other.shader || customHash != other.customHash ||
+            subShader != other.subShader || lightmapIndex != other.lightmapIndex ||
+            lightmapIndexDynamic != other.lightmapIndexDynamic || pass != other.pass)
+            return false;
+        if (FadeSign(lodFade) != FadeSign(other.lodFade))
+            return false;
+        if (lodFade < 0.0F)
+            return std::fabs(lodFade - other.lodFade) <= 1e-6F;
+        return std::floor(16.0F * lodFade) == std::floor(16.0F * other.lodFade);
+    }
+};
+
+// Calls the render manager's renderables whose queue is not above `queue`, from `position` on.
+void CallRenderables(RenderManager::Renderables::const_iterator& position,
+                     RenderManager::Renderables::const_iterator end, int queue, CullResults& results,
+                     ShaderPassContext& context)
+{
+    for (; position != end && position->first <= queue; ++position)
+        position->second->Render(results, context);
+}
+} // namespace RenderLoopDetail
+
+void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, bool opaque, bool noDynamicBatching,
+                          bool firstForwardPass, int renderFlags, ShaderPassContext& context)
+{
+    using namespace RenderLoopDetail;
+    (void)renderFlags;
+    Camera& camera = loop.GetCamera();
+    GfxDevice& device = *GetGfxDevice();
+    CullResults& results = *loop.GetCullResults();
+    QualitySettings* quality = PeekQualitySettings();
+    const bool softVegetation = quality != nullptr && quality->GetCurrent().softVegetation;
+    const bool vertexLitPath = loop.GetRenderingPath() == kCameraRenderPathVertexLit;
+
+    // Pass items: every drawn pass of every object. Lights reach objects through the lighting's
+    // per-object assignment; without one no object has pixel lights.
+    dynamic_array<ForwardPassItem> items(kMemTempAlloc);
+    items.reserve(objects.size());
+    for (size_t index = 0; index < objects.size(); ++index)
+    {
+        RenderObject& object = objects[index];
+        if (object.shader == nullptr || object.shader->GetRuntimeShader() == nullptr)
+            continue;
+        const Fragmatic::RuntimeShader& shader = *object.shader->GetRuntimeShader();
+        const bool lightmapped = object.lightmapIndex < 0xFFFE;
+        bool vertexLit = false;
+        int subShader = object.subShaderIndex & kSubShaderIndexMask;
+        if (subShader == kSubShaderIndexMask)
+        {
+            subShader = vertexLitPath ? -1 : shader.GetPathSubShader(kRenderPathForward);
+            if (subShader < 0)
+            {
+                subShader = shader.GetPathSubShader(lightmapped ? kRenderPathVertexLitLightmaps : kRenderPathVertexLit);
+                vertexLit = true;
+            }
+            if (subShader < 0)
+                continue;
+            object.subShaderIndex = UInt16((object.subShaderIndex & kSubShaderNegativeScale) | UInt16(subShader));
+        }
+        else
+            vertexLit = vertexLitPath || shader.GetPathSubShader(kRenderPathForward) != subShader;
+        const Fragmatic::SubShader& sub = shader.GetSubShader(subShader);
+        const int passCount = sub.GetPassCount();
+        int used = 0;
+        for (int pass = 0; pass < passCount && used < 2; ++pass)
+        {
+            const Fragmatic::Pass& candidate = *sub.GetPass(pass);
+            if (IsForwardPassUsed(softVegetation, candidate.RequiresSoftVegetation(), candidate.GetLightMode(),
+                                  lightmapped, false, vertexLit, false))
+                ++used;
+        }
+        bool first = true;
+        for (int pass = 0; pass < passCount; ++pass)
+        {
+            const Fragmatic::Pass& candidate = *sub.GetPass(pass);
+            const int mode = candidate.GetLightMode();
+            if (!IsForwardPassUsed(softVegetation, candidate.RequiresSoftVegetation(), mode, lightmapped, false,
+                                   vertexLit, false))
+                continue;
+            ForwardPassItem item;
+            item.pass = &candidate;
+            item.object = int(index);
+            item.packed = UInt32(pass & 0xFF) | (UInt32(mode & 0xFF) << ForwardPassItem::kLightModeShift) |
+                          (first ? UInt32(ForwardPassItem::kFirstPass) : 0U) |
+                          (used >= 2 ? UInt32(ForwardPassItem::kSeveralPasses) : 0U);
+            first = false;
+            items.push_back(item);
+        }
+    }
+
+    const int opaqueSortMode = camera.GetOpaqueSortMode();
+    const bool coarseDistance = opaqueSortMode == 1 || opaqueSortMode == 0;
+    const RenderObject* records = objects.data();
+    if (opaque)
+        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b) {
+            return ForwardOpaqueLess(records, a, b, coarseDistance);
+        });
+    else
+        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b) {
+            return ForwardTransparentLess(records, a, b, coarseDistance);
+        });
+
+    // Drawing.
+    device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
+    if (firstForwardPass)
+        ClearCameraTarget(camera, false);
+    else
+        device.ResetCurrentTargetContentFlags();
+    RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+
+    RenderManager* manager = GetRenderManagerPtr();
+    RenderManager::Renderables::const_iterator renderable, renderablesEnd;
+    if (manager != nullptr)
+    {
+        renderable = manager->GetRenderables().begin();
+        renderablesEnd = manager->GetRenderables().end();
+    }
+    int currentQueue = loop.GetFirstQueue();
+    BatchRenderer batcher;
+    BatchingKey previous;
+    const VertexInputBindings* channels = nullptr;
+    for (const ForwardPassItem& item : items)
+    {
+        const RenderObject& object = objects[item.object];
+        if (object.renderQueue > currentQueue)
+        {
+            batcher.Flush();
+            if (manager != nullptr)
+                CallRenderables(renderable, renderablesEnd, object.renderQueue, results, context);
+            currentQueue = object.renderQueue;
+        }
+        const VisibleNode& node = *object.visibleNode;
+        BaseRenderer& renderer = *node.renderer;
+        BatchingKey key;
+        key.material = object.material;
+        key.shader = object.shader;
+        key.customHash = renderer.GetCustomProperties() != nullptr ? renderer.GetCustomProperties()->GetHash() : 0U;
+        key.subShader = object.subShaderIndex;
+        key.lightmapIndex = object.lightmapIndex;
+        key.lightmapIndexDynamic = object.lightmapIndexDynamic;
+        key.lodFade = node.lodFade;
+        key.pass = item.pass;
+        const bool mayBatch =
+            !(object.batchGroup == 0 && (noDynamicBatching || (item.packed & ForwardPassItem::kSeveralPasses) != 0));
+        const int mode = int((item.packed >> ForwardPassItem::kLightModeShift) & 0xFF);
+        bool stateChanged = false;
+        if (mode != kLightModeForwardAdd && key == previous && channels != nullptr)
+        {
+            if (!mayBatch || object.shader->IsBatchingDisabled(node.lodFade))
+                batcher.Flush();
+        }
+        else
+        {
+            batcher.Flush();
+            previous = key;
+            SetLODFadeForDraw(device, context.keywords, node.lodFade);
+            SetNegativeScaleSign(device, (object.subShaderIndex & kSubShaderNegativeScale) != 0);
+            stateChanged = true;
+        }
+        if (mode == kLightModeForwardAdd)
+            continue; // no pixel lights reach an object yet
+        if (stateChanged)
+        {
+            channels = object.material->PreparePass(
+                *const_cast<Fragmatic::Pass*>(static_cast<const Fragmatic::Pass*>(item.pass)), context, object.shader);
+        }
+        if (channels != nullptr)
+            batcher.Add(renderer, node.transformInfo, object.subsetIndex, channels);
+    }
+    batcher.Flush();
+    if (manager != nullptr)
+    {
+        while (renderable != renderablesEnd && renderable->first < loop.GetFirstQueue())
+            ++renderable;
+        for (; renderable != renderablesEnd && renderable->first < loop.GetLastQueue(); ++renderable)
+            renderable->second->Render(results, context);
+    }
+    device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
+    RunCameraEvent(camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
+}

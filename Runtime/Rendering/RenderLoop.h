@@ -1,0 +1,135 @@
+#pragma once
+// The render loop of one camera: the culled visible renderers become sortable render objects, one
+// per material slot, split at render queue 2500 into an opaque and a transparent list; the opaque
+// list is drawn by the forward loop (the vertex-lit and forward paths, and for now the deferred
+// paths too), then the transparent list by the forward loop.
+//
+//   RenderLoop loop(camera);
+//   loop.Run(camera.CalculateRenderingPath(), results, context);
+//
+// Main thread only.
+
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/SphericalHarmonicsL2.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Rendering/CullResults.h"
+
+class Camera;
+class Shader;
+struct ShaderPassContext;
+class ShaderPropertySheet;
+namespace Orvex
+{
+class Material;
+}
+
+const int kOpaqueQueueLast = 2500;
+const int kTransparentQueueLast = 5000;
+// The sub-shader word: bit 15 an odd negative scale, bits 0-14 the sub-shader index (none yet:
+// 0x7FFF).
+const UInt16 kSubShaderIndexMask = 0x7FFF;
+const UInt16 kSubShaderNegativeScale = 0x8000;
+
+struct RenderObject
+{
+    Orvex::Material* material = nullptr;
+    SInt16 renderQueue = 0;
+    UInt16 subsetIndex = 0;
+    UInt16 subShaderIndex = kSubShaderIndexMask;
+    UInt16 materialSlot = 0;
+    UInt16 lightmapIndex = 0xFFFF;
+    UInt16 lightmapIndexDynamic = 0xFFFF;
+    SInt32 batchGroup = 0;
+    // Minus the squared distance to the bounds centre, or the view depth with view-depth sorting;
+    // less the renderer's sort distance bias.
+    float distance = 0.0F;
+    float viewDepth = 0.0F;
+    const VisibleNode* visibleNode = nullptr;
+    Shader* shader = nullptr;
+    SInt16 sortPriority = 0;
+    UInt32 sortingValue = 0;
+};
+
+// One drawn pass of a render object, as the forward loop sorts them.
+struct ForwardPassItem
+{
+    enum : UInt32
+    {
+        kPassIndexMask = 0xFF,
+        kLightModeShift = 8,
+        kFirstPass = 1U << 24,
+        kSeveralPasses = 1U << 25,
+    };
+    const void* pass = nullptr;
+    int object = 0;
+    UInt32 packed = 0;
+};
+
+// Sort orders of the forward loop's pass items (true when a goes first).
+bool ForwardOpaqueLess(const RenderObject* objects, const ForwardPassItem& a, const ForwardPassItem& b,
+                       bool coarseDistance);
+bool ForwardTransparentLess(const RenderObject* objects, const ForwardPassItem& a, const ForwardPassItem& b,
+                            bool coarseDistance);
+
+// A sort item of the replacement pass.
+struct ReplacementSortItem
+{
+    UInt32 sortKey = 0;
+    int nodeIndex = 0;
+    int subShaderIndex = 0;
+    Shader* shader = nullptr;
+    int materialSlot = 0;
+    float lodFade = 0.0F;
+    UInt32 sortingValue = 0;
+    SInt16 sortPriority = 0;
+};
+// Ascending sorting value, ascending key, then the higher sort priority first.
+bool ReplacementSortLess(const ReplacementSortItem& a, const ReplacementSortItem& b);
+
+// Whether a pass of the light mode is drawn for an object (the forward loop's pass filter).
+bool IsForwardPassUsed(bool softVegetationOn, bool passNeedsSoftVegetation, int lightMode, bool lightmapped,
+                       bool rgbmLightmaps, bool vertexLit, bool hasPixelLights);
+
+// The seven SH vectors of an object's light probe into the sheet.
+void SetObjectSHParams(ShaderPropertySheet& sheet, const SphericalHarmonicsL2& probe);
+
+class RenderLoop
+{
+public:
+    explicit RenderLoop(Camera& camera);
+    RenderLoop(const RenderLoop&) = delete;
+    RenderLoop& operator=(const RenderLoop&) = delete;
+
+    void Run(int renderingPath, CullResults& results, ShaderPassContext& context);
+    // Builds both lists from the cull results.
+    void Prepare(const CullResults& results);
+
+    Camera& GetCamera() const { return *m_Camera; }
+    void SetCamera(Camera& camera) { m_Camera = &camera; }
+    dynamic_array<RenderObject>& GetOpaqueObjects() { return m_Opaque; }
+    dynamic_array<RenderObject>& GetTransparentObjects() { return m_Transparent; }
+    const Matrix4x4f& GetWorldToCamera() const { return m_WorldToCamera; }
+    CullResults* GetCullResults() const { return m_Results; }
+    int GetRenderingPath() const { return m_RenderingPath; }
+    int GetFirstQueue() const { return m_FirstQueue; }
+    int GetLastQueue() const { return m_LastQueue; }
+
+private:
+    Camera* m_Camera;
+    CullResults* m_Results = nullptr;
+    Matrix4x4f m_WorldToCamera;
+    Vector3f m_CameraPosition = Vector3f::zero;
+    bool m_SortByViewDepth = false;
+    int m_RenderingPath = 1;
+    int m_FirstQueue = 0;
+    int m_LastQueue = 0;
+    dynamic_array<RenderObject> m_Opaque;
+    dynamic_array<RenderObject> m_Transparent;
+};
+
+// Draws one list of render objects with the passes of their shaders. opaque marks the opaque list;
+// noDynamicBatching keeps objects from batching with each other; firstForwardPass clears the
+// camera's target first.
+void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, bool opaque, bool noDynamicBatching,
+                          bool firstForwardPass, int renderFlags, ShaderPassContext& context);

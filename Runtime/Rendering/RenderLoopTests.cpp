@@ -1,0 +1,301 @@
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Managers/BuildSettings.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Rendering/BatchRenderer.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/Testing/CullingTestSupport.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace RenderLoopTestsDetail
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+// Records what the batcher hands it.
+class CountingRenderer : public TestBoxRenderer
+{
+public:
+    CountingRenderer(bool batchable, RendererType type) : TestBoxRenderer(Vector3f::zero, 0, type), batchable(batchable)
+    {
+    }
+    bool CanBeBatched() const override { return batchable; }
+    void RenderSubset(int subset, const VertexInputBindings*) override { log->push_back("subset " + Name()); }
+    void RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings*, bool allowed) override
+    {
+        std::string entry = "batch";
+        for (int i = 0; i < count; ++i)
+            entry += " " + static_cast<CountingRenderer*>(instances[i].renderer)->Name();
+        log->push_back(entry + (allowed ? "" : " (unbatched)"));
+    }
+    std::string Name() const { return name; }
+
+    bool batchable;
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+};
+
+// Objects ordered by a comparator: the indices of the objects in sorted order.
+template<typename Less>
+std::vector<int> SortedOrder(const std::vector<RenderObject>& objects, Less less)
+{
+    std::vector<ForwardPassItem> items(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        items[i].object = int(i);
+        items[i].packed = ForwardPassItem::kFirstPass;
+    }
+    std::sort(items.begin(), items.end(),
+              [&](const ForwardPassItem& a, const ForwardPassItem& b) { return less(objects.data(), a, b, false); });
+    std::vector<int> order;
+    for (const ForwardPassItem& item : items)
+        order.push_back(item.object);
+    return order;
+}
+
+RenderObject Drawn(int queue, float distance, SInt16 priority = 0, UInt32 sortingValue = 0)
+{
+    RenderObject object;
+    object.renderQueue = SInt16(queue);
+    object.distance = distance;
+    object.sortPriority = priority;
+    object.sortingValue = sortingValue;
+    return object;
+}
+} // namespace RenderLoopTestsDetail
+
+TEST(RenderLoopSorting, OpaqueAndTransparentOrders)
+{
+    using namespace RenderLoopTestsDetail;
+    // Distances are minus the squared distance: -1 is near, -100 far.
+    struct Case
+    {
+        const char* name;
+        std::vector<RenderObject> objects;
+        std::vector<int> opaque;
+        std::vector<int> transparent;
+    } cases[] = {
+        {"by distance", {Drawn(2000, -100), Drawn(2000, -1), Drawn(2000, -10)}, {1, 2, 0}, {0, 2, 1}},
+        {"queue before distance", {Drawn(2001, -1), Drawn(2000, -100)}, {1, 0}, {1, 0}},
+        {"sorting value before queue", {Drawn(1000, -1, 0, 2), Drawn(3000, -1, 0, 1)}, {1, 0}, {1, 0}},
+        // Opaque: the higher priority first; transparent: the lower first.
+        {"sort priority", {Drawn(2000, -5, 1), Drawn(2000, -5, 7)}, {1, 0}, {0, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.opaque, SortedOrder(c.objects, &ForwardOpaqueLess));
+        EXPECT_EQ(c.transparent, SortedOrder(c.objects, &ForwardTransparentLess));
+    }
+}
+
+TEST(RenderLoopSorting, ReplacementItemsWithEqualKeysPutTheHigherSortPriorityFirst)
+{
+    ReplacementSortItem low;
+    low.sortKey = 5;
+    low.sortPriority = 1;
+    ReplacementSortItem high = low;
+    high.sortPriority = 9;
+    ReplacementSortItem lowerKey = low;
+    lowerKey.sortKey = 4;
+    std::vector<ReplacementSortItem> items = {low, high, lowerKey};
+    std::sort(items.begin(), items.end(), &ReplacementSortLess);
+    EXPECT_EQ(4U, items[0].sortKey);
+    EXPECT_EQ(9, items[1].sortPriority);
+    EXPECT_EQ(1, items[2].sortPriority);
+}
+
+TEST(RenderLoopForwardPasses, WhichPassesAreDrawn)
+{
+    struct Case
+    {
+        int lightMode;
+        bool lightmapped, rgbm, vertexLit, pixelLights;
+        bool drawn;
+    } cases[] = {
+        {kLightModeAlways, false, false, false, false, true},
+        {kLightModeForwardBase, false, false, false, false, true},
+        {kLightModeForwardAdd, false, false, false, false, false},
+        {kLightModeForwardAdd, false, false, false, true, true},
+        {kLightModeVertex, false, false, false, false, false},
+        {kLightModeAlways, false, false, true, false, true},
+        {kLightModeVertex, false, false, true, false, true},
+        {kLightModeVertex, true, false, true, false, false},
+        {kLightModeVertexLM, true, false, true, false, true},
+        {kLightModeVertexLM, true, true, true, false, false},
+        {kLightModeVertexLMRGBM, true, true, true, false, true},
+        {kLightModeForwardBase, false, false, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.lightMode << " lightmapped " << c.lightmapped << " rgbm "
+                                        << c.rgbm << " vertex lit " << c.vertexLit);
+        EXPECT_EQ(c.drawn,
+                  IsForwardPassUsed(false, false, c.lightMode, c.lightmapped, c.rgbm, c.vertexLit, c.pixelLights));
+    }
+    // A pass that needs soft vegetation is drawn only with it on.
+    EXPECT_FALSE(IsForwardPassUsed(false, true, kLightModeAlways, false, false, false, false));
+    EXPECT_TRUE(IsForwardPassUsed(true, true, kLightModeAlways, false, false, false, false));
+}
+
+TEST(RenderLoopProbes, SHCoefficientsArePackedIntoTheSevenVectors)
+{
+    SphericalHarmonicsL2 probe;
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 9; ++k)
+            probe.m_Coefficients[c * 9 + k] = float(c * 10 + k);
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    SetObjectSHParams(sheet, probe);
+    auto vector = [&](const char* name) {
+        return sheet.GetVector(sheet.FindPropertyIndex(FastPropertyName::AssignID(name), kPropertyGroupVector));
+    };
+    // SHA = (c3, c1, c2, c0 - c6), SHB = (c4, c5, 3 c6, c7), SHC = the three c8 and 1.
+    EXPECT_EQ(Vector4f(3, 1, 2, -6), vector("orvex_SHAr"));
+    EXPECT_EQ(Vector4f(13, 11, 12, -6), vector("orvex_SHAg"));
+    EXPECT_EQ(Vector4f(23, 21, 22, -6), vector("orvex_SHAb"));
+    EXPECT_EQ(Vector4f(4, 5, 18, 7), vector("orvex_SHBr"));
+    EXPECT_EQ(Vector4f(24, 25, 78, 27), vector("orvex_SHBb"));
+    EXPECT_EQ(Vector4f(8, 18, 28, 1), vector("orvex_SHC"));
+}
+
+class RenderLoopBatching : public ::testing::Test
+{
+protected:
+    RenderLoopTestsDetail::CountingRenderer& Add(const char* name, bool batchable, RendererType type = kRendererMesh)
+    {
+        m_Renderers.emplace_back(new RenderLoopTestsDetail::CountingRenderer(batchable, type));
+        m_Renderers.back()->name = name;
+        m_Renderers.back()->log = &log;
+        return *m_Renderers.back();
+    }
+
+    void Draw(BatchRenderer& batcher, RenderLoopTestsDetail::CountingRenderer& renderer)
+    {
+        batcher.Add(renderer, renderer.GetTransformInfo(), 0, &m_Channels);
+    }
+
+    RecordingGfxDevice m_Device;
+    ScopedCurrentGfxDevice m_Current{&m_Device};
+    VertexInputBindings m_Channels{};
+    std::vector<std::unique_ptr<RenderLoopTestsDetail::CountingRenderer>> m_Renderers;
+    std::vector<std::string> log;
+};
+
+TEST_F(RenderLoopBatching, RunsSplitAtUnbatchableRenderersAndTypeChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<bool, RendererType>> renderers; // batchable, type
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"two batchable", {{true, kRendererMesh}, {true, kRendererMesh}}, {"batch r0 r1"}},
+        {"unbatchable flushes and draws at once",
+         {{true, kRendererMesh}, {true, kRendererMesh}, {false, kRendererMesh}, {true, kRendererMesh}},
+         {"batch r0 r1", "subset r2", "subset r3"}},
+        {"type change splits",
+         {{true, kRendererMesh}, {true, kRendererMesh}, {true, kRendererSprite}, {true, kRendererSprite}},
+         {"batch r0 r1", "batch r2 r3"}},
+    };
+    static const char* const kNames[] = {"r0", "r1", "r2", "r3"};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        BatchRenderer batcher;
+        for (size_t i = 0; i < c.renderers.size(); ++i)
+            Draw(batcher, Add(kNames[i], c.renderers[i].first, c.renderers[i].second));
+        batcher.Flush();
+        EXPECT_EQ(c.expected, log);
+        EXPECT_EQ(0, batcher.GetPendingCount());
+    }
+}
+
+TEST_F(RenderLoopBatching, TheBuildSettingsDecideTheDynamicBatchingPermission)
+{
+    BuildSettings* settings =
+        static_cast<BuildSettings*>(Object::Produce(ClassID(BuildSettings), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInTable(BuildSettings::kManagerTableSlot, settings);
+    for (bool enabled : {true, false})
+    {
+        settings->SetEnableDynamicBatching(enabled);
+        log.clear();
+        BatchRenderer batcher;
+        Draw(batcher, Add("a", true));
+        Draw(batcher, Add("b", true));
+        batcher.Flush();
+        EXPECT_EQ(std::vector<std::string>{enabled ? "batch a b" : "batch a b (unbatched)"}, log);
+    }
+    SetManagerInTable(BuildSettings::kManagerTableSlot, nullptr);
+    DestroySingleObject(settings);
+}
+
+TEST(CameraShaderProps, ProjectionZBufferAndScreenParameters)
+{
+    RecordingGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    TestScreen screen(640, 480);
+    TestCameras cameras;
+    Camera& camera = cameras.Add("Camera");
+    camera.SetNormalizedViewportRect(Rectf(0.0F, 0.0F, 0.5F, 1.0F));
+    camera.SetNear(0.5F);
+    camera.SetFar(200.0F);
+    CameraRenderingParams params;
+    params.worldToCamera = camera.GetWorldToCameraMatrix();
+    params.projection = camera.GetProjectionMatrix();
+    params.position = Vector3f(1, 2, 3);
+    SetCameraShaderProps(camera, device, params);
+
+    const BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+    const float n = 0.5F;
+    const float f = 200.0F;
+    EXPECT_EQ(Vector4f(1, 2, 3, 0), values.GetVector(kShaderVecWorldSpaceCameraPos));
+    EXPECT_EQ(Vector4f(device.GetInvertProjectionMatrix() ? -1.0F : 1.0F, n, f, 1.0F / f),
+              values.GetVector(kShaderVecProjectionParams));
+    EXPECT_EQ(Vector4f(1.0F - f / n, f / n, (1.0F - f / n) / f, 1.0F / n), values.GetVector(kShaderVecZBufferParams));
+    // The pixel rect: half of the screen's width.
+    EXPECT_EQ(Vector4f(320, 480, 1.0F + 1.0F / 320, 1.0F + 1.0F / 480), values.GetVector(kShaderVecScreenParams));
+}
+
+TEST(CameraRenderGuard, RenderingACameraFromItsOwnRenderIsRefusedWithAWarning)
+{
+    // Steps that render the camera again from inside its render, as an "OnPostRender" could.
+    struct ReentrantSteps : ICameraRenderSteps
+    {
+        void Cull(Camera&, CullResults&) override {}
+        void Render(Camera& camera, CullResults& results, ShaderPassContext& context, int flags) override
+        {
+            ++renders;
+            if (renders == 1)
+                camera.Render(results, context, flags);
+        }
+        int renders = 0;
+    } steps;
+    SetCameraRenderSteps(&steps);
+    TestCameras cameras;
+    Camera& camera = cameras.Add("Camera");
+    LogCapture log;
+    CullResults results;
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    SetCameraRenderSteps(nullptr);
+    EXPECT_EQ(1, steps.renders);
+    EXPECT_FALSE(camera.IsRendering());
+    bool warned = false;
+    for (const LogCapture::Entry& entry : log.Entries())
+        warned = warned || (entry.type == LogType_Warning &&
+                            entry.message == "Attempting to render from a camera that is currently rendering. Create a "
+                                             "copy of the camera (Camera.CopyFrom) if you wish to do this.");
+    EXPECT_TRUE(warned);
+}
