@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Scripts/Engine/Physics/Physics.h"
+#include "Scripts/Engine/Renderers/Renderers.h"
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
@@ -31,7 +32,7 @@ KESTRO_CLASS(OrvexSlippyMap::TileBehaviour, OrvexEngine::MonoBehaviour, OrvexSli
     c.Field("m_ShowStartTime", &TileBehaviour::m_ShowStartTime, Kestro::kFieldPrivate);
     c.Field("m_Texture", &TileBehaviour::m_Texture, Kestro::kFieldPrivate);
     c.Field("m_Alpha", &TileBehaviour::m_Alpha, Kestro::kFieldPrivate);
-    c.Field("m_RendererEnabled", &TileBehaviour::m_RendererEnabled, Kestro::kFieldPrivate);
+    c.Field("m_Material", &TileBehaviour::m_Material, Kestro::kFieldPrivate);
     c.Field("m_Anchor", &TileBehaviour::m_Anchor, Kestro::kFieldPrivate);
     c.Constructor<&TileBehaviour::Ctor>();
     c.Method<&TileBehaviour::CreateTileTemplate>("CreateTileTemplate");
@@ -44,6 +45,7 @@ KESTRO_CLASS(OrvexSlippyMap::TileBehaviour, OrvexEngine::MonoBehaviour, OrvexSli
     c.Method<&TileBehaviour::get_IsShowing>("get_IsShowing");
     c.Method<&TileBehaviour::get_FadeDuration>("get_FadeDuration");
     c.Method<&TileBehaviour::set_FadeDuration>("set_FadeDuration");
+    c.Method<&TileBehaviour::get_Material>("get_Material");
     c.Method<&TileBehaviour::Update>("Update");
 }
 
@@ -75,16 +77,58 @@ void TileBehaviour::Ctor()
 
 TileBehaviour* TileBehaviour::CreateTileTemplate(Kestro::String* name, std::int32_t anchor)
 {
+    using OrvexEngine::Vector2;
+    using OrvexEngine::Vector3;
     OrvexEngine::GameObject* tileObject =
         OrvexEngine::GameObject::New(name != nullptr ? name : Kestro::String::New(kDefaultTemplateName));
     TileBehaviour* tile = tileObject->AddComponent<TileBehaviour>();
-    const TileQuadExtent extent = TileQuadExtentOf(anchor);
+    auto* filter = tileObject->AddComponent<OrvexEngine::MeshFilter>();
+    auto* renderer = tileObject->AddComponent<OrvexEngine::MeshRenderer>();
     const bool known = anchor >= 0 && anchor <= 8;
     tile->m_Anchor = known ? anchor : static_cast<std::int32_t>(TileAnchor::MiddleCentre);
-    (void)extent; // the quad's vertices, once tiles carry a mesh
+
+    // Corners right-top, right-bottom, left-bottom, left-top; u runs along x and v along z.
+    const TileQuadExtent extent = TileQuadExtentOf(anchor);
+    auto vertices = Kestro::ArrayRef<Vector3>::New(4);
+    vertices.SetAt(0, Vector3{extent.maxX, 0.0F, extent.maxZ});
+    vertices.SetAt(1, Vector3{extent.maxX, 0.0F, extent.minZ});
+    vertices.SetAt(2, Vector3{extent.minX, 0.0F, extent.minZ});
+    vertices.SetAt(3, Vector3{extent.minX, 0.0F, extent.maxZ});
+    auto normals = Kestro::ArrayRef<Vector3>::New(4);
+    auto uv = Kestro::ArrayRef<Vector2>::New(4);
+    const Vector2 corners[4] = {{1.0F, 1.0F}, {1.0F, 0.0F}, {0.0F, 0.0F}, {0.0F, 1.0F}};
+    for (std::int32_t i = 0; i < 4; ++i)
+    {
+        normals.SetAt(i, Vector3{0.0F, 1.0F, 0.0F});
+        uv.SetAt(i, corners[i]);
+    }
+    // Clockwise seen from above: the front faces the camera looking down on the map.
+    auto triangles = Kestro::ArrayRef<std::int32_t>::New(6);
+    const std::int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    for (std::int32_t i = 0; i < 6; ++i)
+        triangles.SetAt(i, indices[i]);
+    OrvexEngine::Mesh* quad = OrvexEngine::Mesh::New();
+    quad->set_vertices(vertices);
+    quad->set_triangles(triangles);
+    quad->set_normals(normals);
+    quad->set_uv(uv);
+    quad->RecalculateBounds();
+    filter->set_sharedMesh(quad);
+
+    OrvexEngine::Material* material =
+        OrvexEngine::Material::New(OrvexEngine::Shader::Find(Kestro::String::New(kTileShaderName)));
+    renderer->set_material(material);
+    tile->m_Material = material;
+
     OrvexEngine::BoxCollider* collider = tileObject->AddComponent<OrvexEngine::BoxCollider>();
-    collider->set_size(OrvexEngine::Vector3{1.0F, 0.0F, 1.0F});
+    collider->set_size(Vector3{1.0F, kColliderThickness, 1.0F});
     return tile;
+}
+
+bool TileBehaviour::get_RendererEnabled()
+{
+    auto* renderer = GetComponent<OrvexEngine::Renderer>();
+    return Object::op_Implicit(renderer) && renderer->get_enabled();
 }
 
 Kestro::String* TileBehaviour::GetTileKey(std::int32_t zoom, std::int32_t column, std::int32_t row)
@@ -94,29 +138,50 @@ Kestro::String* TileBehaviour::GetTileKey(std::int32_t zoom, std::int32_t column
 
 void TileBehaviour::SetTexture(OrvexEngine::Texture2D* texture)
 {
+    auto* renderer = GetComponent<OrvexEngine::Renderer>();
+    // The renderer hands out its own instance, so that each tile fades on its own.
+    if (Object::op_Implicit(renderer))
+        m_Material = renderer->get_material();
     m_Texture = texture;
+    if (Object::op_Implicit(m_Material))
+        m_Material->set_mainTexture(texture);
     if (Object::op_Implicit(texture))
     {
         texture->set_wrapMode(OrvexEngine::TextureWrapMode::Clamp);
         texture->set_filterMode(OrvexEngine::FilterMode::Trilinear);
     }
-    m_RendererEnabled = true;
+    if (Object::op_Implicit(renderer))
+        renderer->set_enabled(true);
     Show();
+}
+
+void TileBehaviour::ApplyAlpha(float alpha)
+{
+    m_Alpha = alpha;
+    if (!Object::op_Implicit(m_Material))
+        return;
+    OrvexEngine::Color colour = m_Material->get_color();
+    colour.a = alpha;
+    m_Material->set_color(colour);
 }
 
 void TileBehaviour::Show()
 {
     m_IsShowing = true;
-    m_Alpha = 0.0F;
+    ApplyAlpha(0.0F);
     m_ShowStartTime = EngineCalls::Time();
 }
 
 void TileBehaviour::ReleaseTexture()
 {
+    if (Object::op_Implicit(m_Material))
+        m_Material->set_mainTexture(nullptr);
     if (Object::op_Implicit(m_Texture))
         Object::DestroyImmediate(m_Texture);
     m_Texture = nullptr;
-    m_RendererEnabled = false;
+    auto* renderer = GetComponent<OrvexEngine::Renderer>();
+    if (Object::op_Implicit(renderer))
+        renderer->set_enabled(false);
     m_IsShowing = false;
 }
 
@@ -136,6 +201,6 @@ void TileBehaviour::Update()
         // The layers may now release the tiles this one replaces.
         MapBehaviour::get_Instance()->set_IsDirty(true);
     }
-    m_Alpha = alpha;
+    ApplyAlpha(alpha);
 }
 } // namespace OrvexSlippyMap

@@ -4,10 +4,11 @@
 // receives the tile's texture from the downloader or a database layer and fades it in, and builds
 // the key under which tile layers file their tiles: zoom, column and row joined by underscores.
 //
-// The quad's mesh, renderer and material join the template once the script faces of meshes,
-// renderers and materials exist; until then the tile keeps its texture and its fade's alpha itself.
+// The quad's mesh is shared by the template's clones; each tile draws with its renderer's own
+// material instance, whose main texture is the tile's image and whose colour alpha is the fade.
 
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
+#include "Scripts/Engine/Materials/Materials.h"
 #include "Scripts/Engine/Textures/Textures.h"
 
 namespace OrvexSlippyMap
@@ -38,17 +39,23 @@ struct TileBehaviour : OrvexEngine::MonoBehaviour
     bool m_IsShowing;
     float m_FadeDuration;
     float m_ShowStartTime;
-    // The image shown and the fade's alpha (the material's colour alpha once tiles are drawn).
+    // The renderer's own material instance, taken when a texture arrives.
+    OrvexEngine::Material* m_Material;
+    // The image shown and the fade's alpha, as last given to the material.
     OrvexEngine::Texture2D* m_Texture;
     float m_Alpha;
-    bool m_RendererEnabled;
     std::int32_t m_Anchor;
 
     void Ctor();
 
     static constexpr const char kDefaultTemplateName[] = "TileTemplate";
+    static constexpr const char kTileShaderName[] = "Map/Tile";
+    // The collider's height: rays cast onto the map meet a box that has some thickness, and a
+    // hundredth of a tile keeps the hit point on the tile's plane for any practical purpose.
+    static constexpr float kColliderThickness = 0.01F;
 
-    // A new tile object: the component and a box collider of size (1, 0, 1).
+    // A new tile object: the component, a mesh filter with the anchored unit quad, a mesh renderer
+    // drawing it with a new material of the tile shader, and a box collider around the quad.
     static TileBehaviour* CreateTileTemplate(Kestro::String* name, std::int32_t anchor);
     static TileBehaviour* CreateTileTemplateDefault() { return CreateTileTemplate(nullptr, 4); }
     static TileBehaviour* CreateTileTemplateNamed(Kestro::String* name) { return CreateTileTemplate(name, 4); }
@@ -68,11 +75,17 @@ struct TileBehaviour : OrvexEngine::MonoBehaviour
     void set_FadeDuration(float seconds) { m_FadeDuration = seconds; }
     OrvexEngine::Texture2D* get_Texture() { return m_Texture; }
     float get_Alpha() { return m_Alpha; }
-    bool get_RendererEnabled() { return m_RendererEnabled; }
+    OrvexEngine::Material* get_Material() { return m_Material; }
+    // Whether the tile's renderer draws it.
+    bool get_RendererEnabled();
     // Lets go of the image (destroyed now) and hides the tile: how released tiles are pooled.
     void ReleaseTexture();
 
     // Advances the fade.
     void Update();
+
+private:
+    // The fade's alpha into the material's colour (red, green and blue kept).
+    void ApplyAlpha(float alpha);
 };
 } // namespace OrvexSlippyMap

@@ -1,6 +1,7 @@
 #include "Scripts/Map/Layers/TileLayerBehaviour.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Renderers/Renderers.h"
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/MapBehaviour.h"
@@ -111,7 +112,7 @@ void TileLayerBehaviour::Awake()
     {
         s_TemplateTile = TileBehaviour::CreateTileTemplateDefault();
         s_TemplateTile->get_gameObject()->set_hideFlags(OrvexEngine::HideFlags::HideAndDontSave);
-        s_TemplateTile->m_RendererEnabled = false;
+        s_TemplateTile->GetComponent<OrvexEngine::Renderer>()->set_enabled(false);
     }
     ++s_TemplateUsers;
 }

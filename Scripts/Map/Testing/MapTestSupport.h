@@ -10,6 +10,9 @@
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Testing/PackedShaders.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
@@ -21,6 +24,7 @@
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSceneServices.h"
+#include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Map/CoroutineJob.h"
@@ -166,6 +170,13 @@ protected:
         m_Calls = static_cast<DelayedCallManager*>(
             Object::Produce(ClassID(DelayedCallManager), 0, kMemBaseObject, kCreateObjectDefault));
         SetManagerInTable(DelayedCallManager::kManagerTableSlot, m_Calls);
+        // Tiles draw with the project's tile shader, found by name.
+        m_Shaders =
+            static_cast<ScriptMapper*>(Object::Produce(ClassID(ScriptMapper), 0, kMemBaseObject, kCreateObjectDefault));
+        m_TileShader = LoadPackedShaderSource(ReadProjectShaderSource("Map-Tile.shader"));
+        ASSERT_NE(nullptr, m_TileShader);
+        m_Shaders->GetShaders().Add(PPtr<Shader>(m_TileShader), CoreString(m_TileShader->GetName()));
+        SetManagerInTable(ScriptMapper::kManagerTableSlot, m_Shaders);
     }
 
     void TearDown() override
@@ -183,6 +194,8 @@ protected:
         CoroutineJobManager::ClearInstance();
         DestroyAllOfType(ClassID(GameObject));
         DestroyAllOfType(ClassID(Texture2D));
+        DestroyAllOfType(ClassID(Material));
+        DestroyAllOfType(ClassID(Mesh));
         TileLayerBehaviour::s_TemplateTile = nullptr;
         TileLayerBehaviour::s_TemplateUsers = 0;
         m_Calls->ClearAll();
@@ -193,6 +206,10 @@ protected:
         DestroySingleObject(m_TimeManager);
         SetManagerInTable(PhysicsManager::kManagerTableSlot, nullptr);
         DestroySingleObject(m_Physics);
+        SetManagerInTable(ScriptMapper::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Shaders);
+        if (m_TileShader != nullptr)
+            DestroySingleObject(m_TileShader);
         UninstallPlayerSceneServices();
         UninstallGameObjectServices();
     }
@@ -250,5 +267,7 @@ protected:
     MonoTest::ScopedMonoManager m_Manager{{"OrvexEngine.dll", OrvexSlippyMap::kMapImage}};
     TimeManager* m_TimeManager = nullptr;
     PhysicsManager* m_Physics = nullptr;
+    ScriptMapper* m_Shaders = nullptr;
+    Shader* m_TileShader = nullptr;
     DelayedCallManager* m_Calls = nullptr;
 };
