@@ -158,8 +158,8 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
     const UInt32 vertexCount = mesh->GetVertexCount();
     // Skinning needs one influence record per vertex and the renderer's own bones (no skeleton
     // binding is offered here).
-    const bool skinning = boneCount >= 1 && mesh->GetBoneWeights().size() == vertexCount && vertexCount > 0 &&
-                          !m_Bones.empty();
+    const bool skinning =
+        boneCount >= 1 && mesh->GetBoneWeights().size() == vertexCount && vertexCount > 0 && !m_Bones.empty();
 
     SkinJob* job = AllocateSkinJob(skinning ? boneCount : 0, int(weightCount));
     job->vertexCount = vertexCount;
@@ -262,8 +262,8 @@ void UpdateSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* ou
     dynamic_array<SkinnedMeshRenderer*> owners(kMemTempAlloc);
     jobs.reserve(count);
     owners.reserve(count);
-    const int flags = clothPass ? SkinnedMeshRenderer::kPrepareToCPUVertices
-                                : SkinnedMeshRenderer::kPrepareAllowDeviceSkinning;
+    const int flags =
+        clothPass ? SkinnedMeshRenderer::kPrepareToCPUVertices : SkinnedMeshRenderer::kPrepareAllowDeviceSkinning;
     for (SkinnedMeshRenderer& renderer : renderers)
     {
         if (renderer.HasCloth() != clothPass)

@@ -151,7 +151,8 @@ SkinJob* AllocateSkinJob(int boneCount, int shapeWeightCount)
     const size_t matrixCount = boneCount > 0 || shapeWeightCount > 0 ? size_t(boneCount) : 1;
     const size_t matrixBytes = AlignUp(matrixCount * sizeof(Matrix4x4f), 16);
     const size_t weightBytes = size_t(shapeWeightCount) * sizeof(float);
-    UInt8* block = static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, recordBytes + matrixBytes + weightBytes, 64));
+    UInt8* block =
+        static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, recordBytes + matrixBytes + weightBytes, 64));
     SkinJob* job = new (block) SkinJob();
     job->boneMatrices = reinterpret_cast<Matrix4x4f*>(block + recordBytes);
     job->shapeWeights = shapeWeightCount > 0 ? reinterpret_cast<float*>(block + recordBytes + matrixBytes) : nullptr;

@@ -50,7 +50,8 @@ std::vector<UInt8> Influences(int bones, UInt32 count, int boneCount)
         if (bones == 1)
         {
             const SInt32 index = SInt32(i % UInt32(boneCount));
-            bytes.insert(bytes.end(), reinterpret_cast<const UInt8*>(&index), reinterpret_cast<const UInt8*>(&index) + 4);
+            bytes.insert(bytes.end(), reinterpret_cast<const UInt8*>(&index),
+                         reinterpret_cast<const UInt8*>(&index) + 4);
             continue;
         }
         std::vector<float> weights(size_t(bones), 1.0F / float(bones));
@@ -89,15 +90,15 @@ TEST(Skinning, PortableVariantsMatchTheVectorKernelsAndWriteNothingPastTheLastVe
         {
             for (UInt32 count : vertexCounts)
             {
-                SCOPED_TRACE(testing::Message() << bones << " bones, layout " << layout << ", " << count << " vertices");
+                SCOPED_TRACE(testing::Message()
+                             << bones << " bones, layout " << layout << ", " << count << " vertices");
                 const UInt32 stride = strides[layout];
                 const std::vector<UInt8> source = Vertices(stride, count, 7 * count + UInt32(layout));
                 const std::vector<UInt8> influences = Influences(bones, count, 5);
                 const int row = bones == 1 ? 0 : bones == 2 ? 1 : 2;
                 std::vector<UInt8> expected(source.size());
-                VectorKernelsReference::SkinKernels[row][layout](matrices.data(), source.data(),
-                                                                  source.data() + source.size(), influences.data(),
-                                                                  expected.data());
+                VectorKernelsReference::SkinKernels[row][layout](
+                    matrices.data(), source.data(), source.data() + source.size(), influences.data(), expected.data());
                 // Exactly the vertices' bytes (the sanitizers see a write past them), then a guard.
                 std::unique_ptr<UInt8[]> portable(new UInt8[source.size()]);
                 std::vector<UInt8> guarded(source.size() + 16, 0xCD);
@@ -157,7 +158,7 @@ TEST(Skinning, LayoutsTheKernelsDoNotKnowTakeThePortablePath)
             std::vector<UInt8> destination(source.size(), 0);
             BoneWeights2 two[2] = {{{1, 0}, {0, 0}}, {{1, 0}, {0, 0}}};
             BoneWeights1 one[2] = {{0}, {0}};
-            const void* influences = bones == 4 ? static_cast<const void*>(weights)
+            const void* influences = bones == 4   ? static_cast<const void*>(weights)
                                      : bones == 2 ? static_cast<const void*>(two)
                                                   : static_cast<const void*>(one);
             EXPECT_FALSE(SkinVertices(bones, bone, source.data(), destination.data(), c.stride, 2, influences,
@@ -250,7 +251,8 @@ protected:
         DestroyTestHierarchy(owner);
     }
 
-    void SetGeometry(const std::vector<Vector3f>& positions, int bindPoseCount, const std::vector<BoneWeights4>& weights)
+    void SetGeometry(const std::vector<Vector3f>& positions, int bindPoseCount,
+                     const std::vector<BoneWeights4>& weights)
     {
         mesh->SetVertices(positions.data(), UInt32(positions.size()));
         std::vector<Vector3f> normals(positions.size(), Vector3f(0, 0, 1));
@@ -353,4 +355,53 @@ TEST_F(SkinnedRendererTest, TrailingIdleShapeWeightsAreDroppedAndOutOfRangeChann
     EXPECT_EQ(0, job->boneCount);
     FreeSkinJob(job);
     shapes.Clear();
+}
+
+namespace SkinningTestsDetail
+{
+class ClothRecordingRenderer : public SkinnedMeshRenderer
+{
+public:
+    void OnClothSkinned(const UInt8* positions, const UInt8* normals, UInt32 stride, UInt32 vertexCount) override
+    {
+        for (UInt32 i = 0; i < vertexCount; ++i)
+        {
+            Vector3f p;
+            std::memcpy(&p, positions + size_t(i) * stride, 12);
+            received.push_back(p);
+        }
+        receivedNormals = normals != nullptr && normals == positions + 12;
+    }
+    std::vector<Vector3f> received;
+    bool receivedNormals = false;
+};
+} // namespace SkinningTestsDetail
+
+TEST_F(SkinnedRendererTest, ClothPassHandsTheSkinnedVerticesToTheClothAndUploadsThemAfterwards)
+{
+    SkinningTestsDetail::JobSystemScope jobs;
+    SetGeometry({{1, 0, 0}, {0, 1, 0}}, 1, {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}});
+    bone->QueryTransform()->SetPosition(Vector3f(0, 0, 4));
+    RecordingGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    SkinningTestsDetail::ClothRecordingRenderer renderer;
+    renderer.SetMesh(mesh.get());
+    renderer.SetTransform(owner->QueryTransform());
+    renderer.SetHasCloth(true);
+    Transform* bones[1] = {bone->QueryTransform()};
+    renderer.SetBones(bones, 1);
+
+    dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+    UpdateSkinnedMeshes(false, &skinned);
+    EXPECT_TRUE(skinned.empty()); // renderers with cloth wait for the cloth pass
+    UpdateSkinnedMeshes(true, &skinned);
+    ASSERT_EQ(1U, skinned.size());
+    EXPECT_EQ((std::vector<Vector3f>{{1, 0, 4}, {0, 1, 4}}), renderer.received);
+    EXPECT_TRUE(renderer.receivedNormals);
+    ASSERT_EQ(48U, renderer.GetCPUVertices().size());
+
+    UploadClothVertices(skinned.data(), int(skinned.size()));
+    const dynamic_array<UInt8>& uploaded = device.BufferBytes(renderer.GetVertexBuffer());
+    ASSERT_EQ(48U, uploaded.size());
+    EXPECT_EQ(0, std::memcmp(uploaded.data(), renderer.GetCPUVertices().data(), 48));
 }
