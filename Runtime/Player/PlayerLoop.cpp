@@ -22,6 +22,7 @@
 #include "Runtime/Objects/Managers/InputManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingScreen.h"
 #include "Runtime/ShaderAssets/Shader.h"
@@ -239,7 +240,8 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         frameHook->OnFrameStage();
     {
         ScopedTiming timing(s_Timings.skinningTime);
-        // Skinned meshes update here when the device is valid.
+        if (IsDeviceValid(performRendering))
+            UpdateSkinnedMeshes(false, nullptr);
     }
 
     CallHook(s_PlatformHooks.deliverNativeMessages);

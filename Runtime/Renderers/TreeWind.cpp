@@ -1,6 +1,8 @@
 #include "Runtime/Renderers/TreeWind.h"
 
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 #include <algorithm>
@@ -39,6 +41,15 @@ UInt8 OptionByte(float parameter, int byte)
     return bytes[byte];
 }
 
+// The player loop's wind stage: once a frame with the time manager's current time (nothing before
+// the managers are loaded).
+void UpdateTreeWindStage()
+{
+    TimeManager* time = GetTimeManagerIfExists();
+    if (s_Manager != nullptr && time != nullptr)
+        s_Manager->Update(time->GetCurTime());
+}
+
 void InitializeTreeWind(void*)
 {
     const char* const names[] = {"_ST_WindVector",           "_ST_WindGlobal",      "_ST_WindBranch",
@@ -51,10 +62,13 @@ void InitializeTreeWind(void*)
         FastPropertyName::AssignID(name);
     if (s_Manager == nullptr)
         s_Manager = ORVEX_NEW(TreeWindManager, kMemRenderer)();
+    GetPlayerLoopCallbacks().windUpdate = &UpdateTreeWindStage;
 }
 
 void CleanupTreeWind(void*)
 {
+    if (GetPlayerLoopCallbacks().windUpdate == &UpdateTreeWindStage)
+        GetPlayerLoopCallbacks().windUpdate = nullptr;
     ORVEX_DELETE(s_Manager, kMemRenderer);
     s_Manager = nullptr;
     ORVEX_DELETE(s_Zones, kMemRenderer);

@@ -1,5 +1,8 @@
 #include "Runtime/Renderers/TreeWind.h"
 
+#include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,6 +141,34 @@ TEST(TreeWindManager, UsedWindsWithoutZonesCalmDownAndUnusedOnesTrackTime)
     EXPECT_EQ(3.0, used.GetLastUpdateTime());
     EXPECT_EQ(3.0, idle.GetLastUpdateTime());
     EXPECT_EQ(0.0F, idle.GetOscillatorPhase(0));
+}
+
+TEST(TreeWindManager, PlayerLoopWindStageAdvancesWithTheTimeManagersTime)
+{
+    std::vector<float> p = TreeWindTestsDetail::Parameters();
+    TreeWind idle(p.data());
+    ASSERT_NE(nullptr, GetTreeWindManager());
+    ASSERT_NE(nullptr, GetPlayerLoopCallbacks().windUpdate);
+    dynamic_array<TreeWindManager::SharedWind>& winds = GetTreeWindManager()->GetSharedWinds();
+    winds.push_back(TreeWindManager::SharedWind{&idle, false});
+
+    // Before the managers are loaded the stage does nothing.
+    ASSERT_EQ(nullptr, GetTimeManagerIfExists());
+    idle.SetLastUpdateTime(-1.0);
+    GetPlayerLoopCallbacks().windUpdate();
+    EXPECT_EQ(-1.0, idle.GetLastUpdateTime());
+
+    TimeManager* time =
+        static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+    SetManagerInTable(TimeManager::kManagerTableSlot, time);
+    time->ResetTime(true);
+    time->Update();
+    GetPlayerLoopCallbacks().windUpdate();
+    EXPECT_EQ(time->GetCurTime(), idle.GetLastUpdateTime());
+
+    winds.pop_back();
+    SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
+    DestroySingleObject(time);
 }
 
 TEST(TreeWindZones, DirectionalZonesAddUpAndSphericalOnesReachOnlyNearbyBounds)

@@ -1,0 +1,335 @@
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/neon/VectorKernels.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace SkinnedMeshRendererDetail
+{
+List<SkinnedMeshRenderer>* s_Renderers = nullptr;
+
+void InitializeSkinnedMeshRenderers(void*)
+{
+    if (s_Renderers == nullptr)
+        s_Renderers = ORVEX_NEW(List<SkinnedMeshRenderer>, kMemRenderer)();
+}
+
+void CleanupSkinnedMeshRenderers(void*)
+{
+    ORVEX_DELETE(s_Renderers, kMemRenderer);
+    s_Renderers = nullptr;
+}
+
+const RuntimeInitializeAndCleanup s_Registration(&InitializeSkinnedMeshRenderers, &CleanupSkinnedMeshRenderers, 0);
+
+// Bones per vertex the kernels know: 1, 2 or 4; another count is taken down to the next of them.
+int SupportedBonesPerVertex(int bones)
+{
+    if (bones >= 4)
+        return 4;
+    if (bones >= 2)
+        return 2;
+    return 1;
+}
+
+int QualityBlendWeights()
+{
+    QualitySettings* settings = PeekQualitySettings();
+    return settings != nullptr ? settings->GetCurrent().blendWeights : 4;
+}
+} // namespace SkinnedMeshRendererDetail
+
+List<SkinnedMeshRenderer>& GetSkinnedMeshRenderers()
+{
+    SkinnedMeshRendererDetail::InitializeSkinnedMeshRenderers(nullptr);
+    return *SkinnedMeshRendererDetail::s_Renderers;
+}
+
+SkinnedMeshRenderer::SkinnedMeshRenderer()
+    : m_ListNode(this), m_Bones(kMemRenderer), m_BlendShapeWeights(kMemRenderer), m_CPUVertices(kMemRenderer)
+{
+    GetSkinnedMeshRenderers().PushBack(m_ListNode);
+}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer()
+{
+    m_ListNode.RemoveFromList();
+    SyncGeometryJob();
+    DeleteVertexBuffer();
+}
+
+void SkinnedMeshRenderer::SetBones(Transform* const* bones, int count)
+{
+    m_Bones.assign(bones, bones + (count > 0 ? count : 0));
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(UInt32 channel, float weight)
+{
+    const UInt32 channels = m_Mesh != nullptr ? UInt32(m_Mesh->GetBlendShapes().channels.size()) : 0;
+    if (channel >= channels)
+    {
+        ErrorStringInstanceID(FormatString("Array index (%d) is out of bounds (size=%d)", int(channel), int(channels)),
+                              m_InstanceID);
+        return;
+    }
+    if (m_BlendShapeWeights.size() < channels)
+        m_BlendShapeWeights.resize(channels, 0.0F);
+    m_BlendShapeWeights[channel] = weight;
+}
+
+void SkinnedMeshRenderer::SyncGeometryJob()
+{
+    if (!m_HasGeometryJob)
+        return;
+    m_HasGeometryJob = false;
+    if (GfxDevice* device = GetGfxDevice())
+        device->SyncGeometryJob(m_GeometryJob);
+}
+
+void SkinnedMeshRenderer::DeleteVertexBuffer()
+{
+    if (m_VertexBuffer != nullptr && m_VertexBufferDevice != nullptr && m_VertexBufferDevice == GetGfxDevice())
+        m_VertexBufferDevice->DeleteBuffer(m_VertexBuffer);
+    m_VertexBuffer = nullptr;
+    m_VertexBufferDevice = nullptr;
+    m_VertexBufferUsage = -1;
+    m_VertexBufferSize = 0;
+}
+
+bool SkinnedMeshRenderer::FillBoneMatrices(SkinJob& job, int boneCount)
+{
+    if (int(m_Bones.size()) < boneCount)
+        return false;
+    const dynamic_array<Matrix4x4f>& bindPoses = m_Mesh->GetBindPoses();
+    Matrix4x4f* world = job.boneMatrices;
+    bool anyResolved = false;
+    for (int i = 0; i < boneCount; ++i)
+    {
+        if (m_Bones[i] != nullptr)
+        {
+            m_Bones[i]->GetLocalToWorldMatrix(world[i]);
+            anyResolved = true;
+        }
+        else
+        {
+            world[i] = Matrix4x4f::identity;
+        }
+    }
+    if (!anyResolved)
+        return false;
+    Matrix4x4f rootWorldToLocal = Matrix4x4f::identity;
+    if (Transform* root = GetRootBoneTransform())
+        root->GetWorldToLocalMatrixNoScale(rootWorldToLocal);
+    // matrix i = root's world-to-local (no scale) x bone i's local-to-world x bind pose i.
+    MultiplyMatrixArrayWithBase4x4NEON(rootWorldToLocal.GetPtr(), world->GetPtr(), bindPoses.data()->GetPtr(),
+                                       world->GetPtr(), size_t(boneCount));
+    return true;
+}
+
+SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
+{
+    using namespace SkinnedMeshRendererDetail;
+    Mesh* mesh = m_Mesh;
+    if (mesh == nullptr || mesh->CountSubMeshes() == 0)
+        return nullptr;
+
+    // Trailing weights that do nothing are dropped; a zero in the middle is kept.
+    const UInt32 channelCount = UInt32(mesh->GetBlendShapes().channels.size());
+    UInt32 weightCount = std::min(channelCount, UInt32(m_BlendShapeWeights.size()));
+    while (weightCount > 0 && m_BlendShapeWeights[weightCount - 1] <= 0.0001F)
+        --weightCount;
+
+    const int boneCount = int(mesh->GetBindPoses().size());
+    if (boneCount >= 1 && !mesh->ValidateBoneInfluences(boneCount))
+    {
+        ErrorStringInstanceID("Bone influences do not match bones.", m_InstanceID);
+        return nullptr;
+    }
+    const UInt32 vertexCount = mesh->GetVertexCount();
+    // Skinning needs one influence record per vertex and the renderer's own bones (no skeleton
+    // binding is offered here).
+    const bool skinning =
+        boneCount >= 1 && mesh->GetBoneWeights().size() == vertexCount && vertexCount > 0 && !m_Bones.empty();
+
+    SkinJob* job = AllocateSkinJob(skinning ? boneCount : 0, int(weightCount));
+    job->vertexCount = vertexCount;
+    if (skinning)
+    {
+        job->bonesPerVertex = SupportedBonesPerVertex(m_Quality != 0 ? m_Quality : QualityBlendWeights());
+        job->influences = mesh->GetSkinInfluences(job->bonesPerVertex);
+        if (job->influences == nullptr || !FillBoneMatrices(*job, boneCount))
+        {
+            FreeSkinJob(job);
+            return nullptr;
+        }
+    }
+    else if (m_HasCloth && m_Transform != nullptr)
+    {
+        // Cloth without bones: the positions by the renderer's world rotation and scale.
+        Matrix4x4f world;
+        m_Transform->GetLocalToWorldMatrix(world);
+        world.m_Data[12] = world.m_Data[13] = world.m_Data[14] = 0.0F;
+        *job->boneMatrices = world;
+        job->clothMatrix = true;
+    }
+
+    if (weightCount > 0)
+    {
+        std::memcpy(job->shapeWeights, m_BlendShapeWeights.data(), weightCount * sizeof(float));
+        job->shapeWeightCount = weightCount;
+        job->shapes = &mesh->GetBlendShapes();
+    }
+
+    const VertexData& vertexData = mesh->GetVertexData();
+    const StreamInfo& stream = vertexData.GetStream(0);
+    job->source = vertexData.GetDataPtr() != nullptr ? vertexData.GetDataPtr() + stream.offset : nullptr;
+    job->sourceStride = stream.stride;
+    job->destinationStride = stream.stride;
+
+    // The buffer the deformed vertices land in.
+    GfxDevice* device = GetGfxDevice();
+    const UInt32 bufferSize = UInt32(stream.stride) * vertexCount;
+    if (device != nullptr && bufferSize > 0)
+    {
+        if (m_VertexBuffer != nullptr && m_VertexBufferDevice != device)
+            DeleteVertexBuffer();
+        if (m_VertexBuffer == nullptr)
+        {
+            m_VertexBuffer = device->CreateVertexBuffer();
+            m_VertexBufferDevice = device;
+        }
+        if (m_VertexBufferUsage != kGfxBufferUsageDynamic || m_VertexBufferSize != bufferSize)
+        {
+            device->UpdateBuffer(m_VertexBuffer, kGfxBufferUsageDynamic, 0, bufferSize, nullptr, 0);
+            m_VertexBufferUsage = kGfxBufferUsageDynamic;
+            m_VertexBufferSize = bufferSize;
+        }
+    }
+
+    const ChannelInfo& normal = vertexData.GetChannel(kShaderChannelNormal);
+    const ChannelInfo& tangent = vertexData.GetChannel(kShaderChannelTangent);
+    job->hasNormals = normal.IsValid() && normal.stream == 0;
+    job->hasTangents = tangent.IsValid() && tangent.stream == 0;
+    job->normalOffset = normal.offset;
+    job->tangentOffset = tangent.offset;
+    if ((flags & kPrepareToCPUVertices) != 0)
+    {
+        m_CPUVertices.resize_uninitialized(bufferSize);
+        job->destination = m_CPUVertices.data();
+    }
+    (void)(flags & kPrepareAllowDeviceSkinning); // no device here skins on its own
+    return job;
+}
+
+void SkinnedMeshRenderer::DispatchSkinJob(SkinJob* job, bool, GfxDevice& device, GeometryJobRecord* entries,
+                                          int& entryCount)
+{
+    SyncGeometryJob();
+    job->sharedData = m_Mesh->AcquireSharedMeshData();
+    m_GeometryJob = device.m_GeometryJobFences.Allocate();
+    m_HasGeometryJob = true;
+    GeometryJobRecord& entry = entries[entryCount++];
+    entry = GeometryJobRecord();
+    entry.fence = m_GeometryJob;
+    entry.output = &job->output;
+    entry.vertexBuffer = m_VertexBuffer;
+    entry.vertexBytes = m_VertexBufferSize;
+    entry.vertexStride = job->destinationStride;
+    entry.vertexCount = job->vertexCount;
+}
+
+void SkinnedMeshRenderer::OnClothSkinned(const UInt8*, const UInt8*, UInt32, UInt32) {}
+
+void UpdateSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* out)
+{
+    List<SkinnedMeshRenderer>& renderers = GetSkinnedMeshRenderers();
+    const size_t count = renderers.CountSlow();
+    if (out != nullptr)
+        out->clear();
+    if (count == 0)
+        return;
+    dynamic_array<SkinJob*> jobs(kMemTempAlloc);
+    dynamic_array<SkinnedMeshRenderer*> owners(kMemTempAlloc);
+    jobs.reserve(count);
+    owners.reserve(count);
+    const int flags =
+        clothPass ? SkinnedMeshRenderer::kPrepareToCPUVertices : SkinnedMeshRenderer::kPrepareAllowDeviceSkinning;
+    for (SkinnedMeshRenderer& renderer : renderers)
+    {
+        if (renderer.HasCloth() != clothPass)
+            continue;
+        SkinJob* job = renderer.PrepareSkinJob(flags);
+        if (job == nullptr)
+            continue;
+        job->freeAfterRun = !clothPass;
+        jobs.push_back(job);
+        owners.push_back(&renderer);
+    }
+    if (out != nullptr)
+        out->assign(owners.begin(), owners.end());
+    if (jobs.empty())
+        return;
+
+    if (!clothPass)
+    {
+        GfxDevice* device = GetGfxDevice();
+        if (device == nullptr)
+        {
+            for (SkinJob* job : jobs)
+                FreeSkinJob(job);
+            return;
+        }
+        dynamic_array<GeometryJobRecord> entries(kMemTempAlloc);
+        entries.resize_uninitialized(jobs.size());
+        int entryCount = 0;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            owners[i]->DispatchSkinJob(jobs[i], false, *device, entries.data(), entryCount);
+        device->ScheduleGeometryJobs(&DeformSkinnedMesh, entries.data(), entryCount);
+        return;
+    }
+
+    // Cloth pass: the jobs on the workers, then each result to its renderer's cloth in order.
+    dynamic_array<JobFence> fences(jobs.size(), kMemTempAlloc);
+    for (size_t i = 0; i < jobs.size(); ++i)
+        ScheduleJobDepends(fences[i], &DeformSkinnedMesh, jobs[i], jobs[i]->boneJobFence);
+    for (size_t i = 0; i < jobs.size(); ++i)
+    {
+        SyncFence(fences[i]);
+        SkinJob* job = jobs[i];
+        const UInt8* vertices = job->destination;
+        if (vertices != nullptr)
+            owners[i]->OnClothSkinned(vertices, job->hasNormals ? vertices + job->normalOffset : nullptr,
+                                      job->destinationStride, job->vertexCount);
+        FreeSkinJob(job);
+    }
+}
+
+void UploadClothVertices(SkinnedMeshRenderer* const* renderers, int count)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        SkinnedMeshRenderer& renderer = *renderers[i];
+        const dynamic_array<UInt8>& vertices = renderer.GetCPUVertices();
+        if (vertices.empty() || renderer.GetVertexBuffer() == nullptr)
+            continue;
+        const size_t bytes = std::min(size_t(renderer.GetVertexBufferSize()), vertices.size());
+        void* mapped = device->BeginBufferWrite(renderer.GetVertexBuffer(), 0, bytes);
+        if (mapped == nullptr)
+            continue;
+        std::memcpy(mapped, vertices.data(), bytes);
+        device->EndBufferWrite(renderer.GetVertexBuffer(), bytes);
+    }
+}
