@@ -319,7 +319,6 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
         c.Finalizer<&Type::Finalize>();                                           \
     }
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::AnimationCurve, "AnimationCurve")
-ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::Gradient, "Gradient")
 
 Kestro::String* OrvexEngine::RectOffset::ToString()
 {
@@ -329,6 +328,17 @@ Kestro::String* OrvexEngine::RectOffset::ToString()
     return Kestro::String::New(text);
 }
 #undef ORVEX_ENGINE_WRAPPER_CLASS
+
+ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::Gradient, Kestro::Object, "Gradient")
+{
+    using OrvexEngine::Gradient;
+    constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Field("m_NativeRecord", &Gradient::m_NativeRecord, Kestro::kFieldAssembly);
+    c.Constructor<&Gradient::Ctor>();
+    c.Finalizer<&Gradient::Finalize>();
+    c.Method<&Gradient::Init>("Init", kPrivate);
+    c.Method<&Gradient::Cleanup>("Cleanup", kPrivate);
+}
 
 ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::RectOffset, Kestro::Object, "RectOffset")
 {
