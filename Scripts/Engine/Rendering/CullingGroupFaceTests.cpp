@@ -77,8 +77,7 @@ TEST_F(CullingGroupFace, TheTargetCamerasCullingReachesTheHandlerAndDisposeLeave
     ScriptGroup* group = ScriptGroup::New();
     EXPECT_EQ(1, GetCullingGroupRegistry().GetCount());
     // In front of the camera, behind it, and in front but beyond the sphere count.
-    Kestro::ArrayRef<BoundingSphere> spheres =
-        Spheres({{{0, 0, 10}, 1}, {{0, 0, -10}, 1}, {{0, 0, 20}, 1}});
+    Kestro::ArrayRef<BoundingSphere> spheres = Spheres({{{0, 0, 10}, 1}, {{0, 0, -10}, 1}, {{0, 0, 20}, 1}});
     group->SetBoundingSpheres(spheres);
     group->SetBoundingSphereCount(2);
     group->set_targetCamera(static_cast<OrvexEngine::Camera*>(GetScriptingWrapper(&camera)));

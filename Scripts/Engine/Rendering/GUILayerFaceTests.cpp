@@ -28,10 +28,7 @@ class FaceTestGUIElement : public Behaviour, public GUIElement
 
 public:
     explicit FaceTestGUIElement(MemoryLabel label) : Behaviour(label) {}
-    static Object* Create(MemoryLabel label, ObjectCreationMode)
-    {
-        return ORVEX_NEW(FaceTestGUIElement, label)(label);
-    }
+    static Object* Create(MemoryLabel label, ObjectCreationMode) { return ORVEX_NEW(FaceTestGUIElement, label)(label); }
 
     void RenderGUIElement(const Rectf&) override {}
     Rectf GetScreenRect(const Rectf&) override { return rect; }
