@@ -125,7 +125,7 @@
     SHELL(audioSettings, "OrvexEngine", "AudioSettings", NoLookup, OrvexEngine, AudioSettings, Kestro::Object)              \
     CLASS(collider2D, "OrvexEngine", "Collider2D", NoLookup, Core)                                                          \
     CLASS(collider, "OrvexEngine", "Collider", NoLookup, Core)                                                              \
-    SHELL(cullingGroup, "OrvexEngine", "CullingGroup", NoLookup, OrvexEngine, CullingGroup, Kestro::Object)                 \
+    CLASS(cullingGroup, "OrvexEngine", "CullingGroup", NoLookup, Core)                                                      \
     SHELL(rectTransform, "OrvexEngine", "RectTransform", NoLookup, OrvexEngine, RectTransform, OrvexEngine::Transform)      \
     SHELL(rigidbody, "OrvexEngine", "Rigidbody", NoLookup, OrvexEngine, Rigidbody, OrvexEngine::Component)                  \
     SHELL(rigidbody2D, "OrvexEngine", "Rigidbody2D", NoLookup, OrvexEngine, Rigidbody2D, OrvexEngine::Component)            \
@@ -145,7 +145,7 @@
     METHOD(camera_FireOnPostRender, camera, "FireOnPostRender", 1)                                                          \
     METHOD(camera_FireOnPreCull, camera, "FireOnPreCull", 1)                                                                \
     METHOD(camera_FireOnPreRender, camera, "FireOnPreRender", 1)                                                            \
-    METHOD(cullingGroup_SendEvents, cullingGroup, "SendEvents", 0)                                                          \
+    METHOD(cullingGroup_SendEvents, cullingGroup, "SendEvents", 3)                                                          \
     METHOD(display_FireDisplaysUpdated, display, "FireDisplaysUpdated", 0)                                                  \
     METHOD(display_RecreateDisplayList, display, "RecreateDisplayList", 1)                                                  \
     METHOD(adBannerView_FireBannerFailedToLoad, adBannerView, "FireBannerFailedToLoad", 0)                                  \

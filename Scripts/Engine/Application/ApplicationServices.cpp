@@ -84,6 +84,30 @@ std::int32_t PlayerPrefs::GetInt(Kestro::String* key, std::int32_t defaultValue)
     return s_Call(key, defaultValue);
 }
 
+std::int32_t Screen::get_width()
+{
+    static Kestro::InternalCall<std::int32_t()> s_Call("OrvexEngine.Screen::get_width()");
+    return s_Call();
+}
+
+std::int32_t Screen::get_height()
+{
+    static Kestro::InternalCall<std::int32_t()> s_Call("OrvexEngine.Screen::get_height()");
+    return s_Call();
+}
+
+float Screen::get_dpi()
+{
+    static Kestro::InternalCall<float()> s_Call("OrvexEngine.Screen::get_dpi()");
+    return s_Call();
+}
+
+std::int32_t Screen::get_orientation()
+{
+    static Kestro::InternalCall<std::int32_t()> s_Call("OrvexEngine.Screen::get_orientation()");
+    return s_Call();
+}
+
 void PlayerPrefs::Save()
 {
     static Kestro::InternalCall<void()> s_Call("OrvexEngine.PlayerPrefs::Save()");
@@ -110,6 +134,16 @@ ORVEX_ENGINE_APPLICATION_CLASS(OrvexEngine::Time, Kestro::Object, "Time")
     c.Method<&Time::get_unscaledTime>("get_unscaledTime");
     c.Method<&Time::get_unscaledDeltaTime>("get_unscaledDeltaTime");
     c.Method<&Time::get_realtimeSinceStartup>("get_realtimeSinceStartup");
+}
+
+ORVEX_ENGINE_APPLICATION_CLASS(OrvexEngine::Screen, Kestro::Object, "Screen")
+{
+    using OrvexEngine::Screen;
+    c.Flags(Kestro::kClassPublic | Kestro::kClassSealed);
+    c.Method<&Screen::get_width>("get_width");
+    c.Method<&Screen::get_height>("get_height");
+    c.Method<&Screen::get_dpi>("get_dpi");
+    c.Method<&Screen::get_orientation>("get_orientation");
 }
 
 ORVEX_ENGINE_APPLICATION_CLASS(OrvexEngine::PlayerPrefsException, Kestro::Exception, "PlayerPrefsException")

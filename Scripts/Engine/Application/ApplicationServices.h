@@ -1,7 +1,8 @@
 #pragma once
 // The script-facing application services: OrvexEngine.SystemInfo (the processor count),
-// OrvexEngine.Time (the frame clock), OrvexEngine.PlayerPrefs (small values kept across runs) and
-// the internal calls behind OrvexEngine.Application's questions (whose class is the core face's).
+// OrvexEngine.Time (the frame clock), OrvexEngine.PlayerPrefs (small values kept across runs),
+// OrvexEngine.Screen (the screen's size, density and orientation) and the internal calls behind
+// OrvexEngine.Application's questions (whose class is the core face's).
 //
 //   float step = Time::get_deltaTime();
 //   if (PlayerPrefs::GetInt(String::New("firstRun"), 1) == 1) ShowWelcome();
@@ -31,6 +32,16 @@ struct Time : Kestro::Object
     static float get_unscaledDeltaTime();
     // Real time since start-up: it goes on while the game is paused or its time scale is 0.
     static float get_realtimeSinceStartup();
+};
+
+// The installed screen manager's answers. Orientation: 1 portrait, 2 portrait upside down, 3
+// landscape left, 4 landscape right. The density is 0 where the platform reports none.
+struct Screen : Kestro::Object
+{
+    static std::int32_t get_width();
+    static std::int32_t get_height();
+    static float get_dpi();
+    static std::int32_t get_orientation();
 };
 
 // Raised by the setters when the store refuses a value.

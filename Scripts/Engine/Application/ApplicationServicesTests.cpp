@@ -7,6 +7,7 @@
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Tools/TestSupport/ChildTestProcess.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
@@ -180,5 +181,39 @@ TEST_F(PlayerPrefsFaceTest, SavedValuesSurviveARestart)
     ChildTestProcess second("ApplicationFaceTest.DISABLED_PreferencesStep", {library, "ORVEX_PREFERENCES_STEP=read"});
     ASSERT_TRUE(second.Wait(60)) << "it hung";
     EXPECT_EQ(0, second.ExitStatus()) << second.Output();
+}
+// A landscape screen that reports a density when asked to.
+class FaceTestScreen : public ScreenManager
+{
+public:
+    int GetWidth() const override { return 1136; }
+    int GetHeight() const override { return 640; }
+    float GetDPI() const override { return s_Dpi; }
+    static float s_Dpi;
+};
+float FaceTestScreen::s_Dpi = 0.0F;
+
+TEST_F(ApplicationFaceTest, TheScreenAnswersFromTheScreenManagerAndZeroWithoutOne)
+{
+    using OrvexEngine::Screen;
+    EXPECT_EQ(0, Screen::get_width());
+    EXPECT_EQ(0, Screen::get_height());
+    EXPECT_EQ(0.0F, Screen::get_dpi());
+
+    SetScreenManagerFactory([]() -> ScreenManager* { return ORVEX_NEW(FaceTestScreen, kMemManager)(); });
+    InitializeScreenManager();
+    EXPECT_EQ(1136, Screen::get_width());
+    EXPECT_EQ(640, Screen::get_height());
+    // A platform without a density reports 0; one that has it passes it through.
+    EXPECT_EQ(0.0F, Screen::get_dpi());
+    FaceTestScreen::s_Dpi = 326.0F;
+    EXPECT_EQ(326.0F, Screen::get_dpi());
+    EXPECT_EQ(1, Screen::get_orientation());
+    GetScreenManager().SetScreenOrientation(3);
+    EXPECT_EQ(3, Screen::get_orientation());
+
+    ReleaseScreenManager();
+    SetScreenManagerFactory(nullptr);
+    FaceTestScreen::s_Dpi = 0.0F;
 }
 } // namespace ApplicationFaceTests

@@ -10,6 +10,7 @@
 #include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
 #include "Runtime/Platform/iPhone/Shell/PlatformServices.h"
 #include "Runtime/Player/PlayerHelpers.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Scripts/Engine/Core/Logging.h"
 
 namespace orvex_engine_application_bindings
@@ -86,6 +87,31 @@ float Time_get_realtimeSinceStartup()
     return time != nullptr ? float(time->GetRealtimeSinceStartup()) : 0.0F;
 }
 
+// The screen answers 0 before the platform's screen manager exists (start-up, tools).
+std::int32_t Screen_get_width()
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetWidth() : 0;
+}
+
+std::int32_t Screen_get_height()
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetHeight() : 0;
+}
+
+float Screen_get_dpi()
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetDPI() : 0.0F;
+}
+
+std::int32_t Screen_get_orientation()
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? screen->GetScreenOrientation() : 0;
+}
+
 bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, std::int32_t value)
 {
     return PlayerPrefs::SetInt(ScriptingStringToUTF8(key), value);
@@ -123,6 +149,10 @@ void RegisterOrvexEngineApplicationBindings()
     RegisterInternalCall("OrvexEngine.Time::get_unscaledTime", &Time_get_unscaledTime);
     RegisterInternalCall("OrvexEngine.Time::get_unscaledDeltaTime", &Time_get_unscaledDeltaTime);
     RegisterInternalCall("OrvexEngine.Time::get_realtimeSinceStartup", &Time_get_realtimeSinceStartup);
+    RegisterInternalCall("OrvexEngine.Screen::get_width", &Screen_get_width);
+    RegisterInternalCall("OrvexEngine.Screen::get_height", &Screen_get_height);
+    RegisterInternalCall("OrvexEngine.Screen::get_dpi", &Screen_get_dpi);
+    RegisterInternalCall("OrvexEngine.Screen::get_orientation", &Screen_get_orientation);
     RegisterInternalCall("OrvexEngine.PlayerPrefs::TrySetInt", &PlayerPrefs_TrySetInt);
     RegisterInternalCall("OrvexEngine.PlayerPrefs::TrySetSetString", &PlayerPrefs_TrySetSetString);
     RegisterInternalCall("OrvexEngine.PlayerPrefs::GetInt", &PlayerPrefs_GetInt);

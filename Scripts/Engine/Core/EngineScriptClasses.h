@@ -17,6 +17,7 @@
 #include "Runtime/Mono/Serialization/GUIStyleRecord.h"
 #include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Core/Colors.h"
+#include "Scripts/Engine/Core/CullingGroups.h"
 #include "Scripts/Engine/Core/EngineObject.h"
 #include "Scripts/Engine/Core/Shapes.h"
 #include "Scripts/Engine/Core/VectorMath.h"
@@ -110,8 +111,16 @@ struct AnimationCurve : ScriptingRecordWrapper
     void Cleanup();
     void Finalize() { Cleanup(); }
 };
-struct Gradient : NativeValueWrapper<::Gradient>
-{};
+// A colour gradient whose record its constructor makes through "Init" (two opaque white keys at
+// times 0 and 1) and whose finaliser gives back through "Cleanup", which hands the release to the
+// main thread.
+struct Gradient : ScriptingRecordWrapper
+{
+    void Ctor();
+    void Finalize();
+    void Init();
+    void Cleanup();
+};
 // Four whole-number sides (left, right, top, bottom). Its own record, or a view of one offset of a
 // GUI style (the style and the offset's index), which then keeps the style alive; the sides are
 // read and written through internal calls that resolve the record on the engine's side. A rect

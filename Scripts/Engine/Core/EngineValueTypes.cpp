@@ -316,15 +316,6 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
     c.Method<static_cast<LayerMask (*)(std::int32_t)>(&LayerMask::op_Implicit)>("op_Implicit");
 }
 
-#define ORVEX_ENGINE_WRAPPER_CLASS(Type, name)                                    \
-    ORVEX_ENGINE_VALUE_CLASS(Type, Kestro::Object, name)                          \
-    {                                                                             \
-        c.Field("m_NativeRecord", &Type::m_NativeRecord, Kestro::kFieldAssembly); \
-        c.Constructor<&Type::Ctor>();                                             \
-        c.Finalizer<&Type::Finalize>();                                           \
-    }
-ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::Gradient, "Gradient")
-
 Kestro::String* OrvexEngine::RectOffset::ToString()
 {
     char text[96];
@@ -332,7 +323,17 @@ Kestro::String* OrvexEngine::RectOffset::ToString()
                   get_bottom());
     return Kestro::String::New(text);
 }
-#undef ORVEX_ENGINE_WRAPPER_CLASS
+
+ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::Gradient, Kestro::Object, "Gradient")
+{
+    using OrvexEngine::Gradient;
+    constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Field("m_NativeRecord", &Gradient::m_NativeRecord, Kestro::kFieldAssembly);
+    c.Constructor<&Gradient::Ctor>();
+    c.Finalizer<&Gradient::Finalize>();
+    c.Method<&Gradient::Init>("Init", kPrivate);
+    c.Method<&Gradient::Cleanup>("Cleanup", kPrivate);
+}
 
 ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::RectOffset, Kestro::Object, "RectOffset")
 {

@@ -12,6 +12,8 @@
 #include "Runtime/Objects/Managers/TagManager.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Renderers/Sprite.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 #include <algorithm>
@@ -336,6 +338,76 @@ std::int32_t SortingLayer_GetLayerValueFromID(std::int32_t id)
 {
     return GetTagManager().GetSortingLayerValueFromUniqueID(UInt32(id));
 }
+
+// --- Sprite ----------------------------------------------------------------------------------------
+
+Sprite& SpriteOf(ScriptingObjectPtr sprite)
+{
+    return *ScriptingReference<Sprite>::GetNative(sprite);
+}
+
+void StoreRect(const Rectf& from, OrvexEngine::Rect& to)
+{
+    to = OrvexEngine::Rect{from.x, from.y, from.width, from.height};
+}
+
+void StoreVector4(const Vector4f& from, OrvexEngine::Vector4& to)
+{
+    to = OrvexEngine::Vector4{from.x, from.y, from.z, from.w};
+}
+
+void Sprite_INTERNAL_get_rect(ScriptingObjectPtr self, OrvexEngine::Rect& rect)
+{
+    StoreRect(SpriteOf(self).GetRect(), rect);
+}
+
+float Sprite_get_pixelsPerUnit(ScriptingObjectPtr self)
+{
+    return SpriteOf(self).GetPixelsToUnits();
+}
+
+ScriptingObjectPtr Sprite_get_texture(ScriptingObjectPtr self)
+{
+    Texture2D* texture = SpriteOf(self).RenderDataRef().texture.Dereference();
+    return texture != nullptr ? GetScriptingWrapper(texture) : nullptr;
+}
+
+// Packing settings whose low two bits are 1: packed, but not as a rectangle.
+constexpr UInt32 kTightlyPackedSprite = 1;
+
+void Sprite_INTERNAL_get_textureRect(ScriptingObjectPtr self, OrvexEngine::Rect& rect)
+{
+    const SpriteRenderData& data = SpriteOf(self).RenderDataRef();
+    if ((data.settingsRaw & 3) == kTightlyPackedSprite)
+        RaiseOrvexException("Sprite is not rectangle-packed. TextureRect is invalid.");
+    StoreRect(data.textureRect, rect);
+}
+
+void Sprite_INTERNAL_get_border(ScriptingObjectPtr self, OrvexEngine::Vector4& border)
+{
+    StoreVector4(SpriteOf(self).GetBorder(), border);
+}
+
+void DataUtility_INTERNAL_CALL_GetInnerUV(ScriptingObjectPtr sprite, OrvexEngine::Vector4& result)
+{
+    StoreVector4(SpriteOf(sprite).GetInnerUV(), result);
+}
+
+void DataUtility_INTERNAL_CALL_GetOuterUV(ScriptingObjectPtr sprite, OrvexEngine::Vector4& result)
+{
+    StoreVector4(SpriteOf(sprite).GetOuterUV(), result);
+}
+
+void DataUtility_INTERNAL_CALL_GetPadding(ScriptingObjectPtr sprite, OrvexEngine::Vector4& result)
+{
+    StoreVector4(SpriteOf(sprite).GetPadding(), result);
+}
+
+void DataUtility_Internal_GetMinSize(ScriptingObjectPtr sprite, OrvexEngine::Vector2& result)
+{
+    const Vector4f& border = SpriteOf(sprite).GetBorder();
+    result = OrvexEngine::Vector2{border.x + border.z, border.y + border.w};
+}
 } // namespace orvex_engine_renderer_bindings
 
 void RegisterOrvexEngineRendererBindings()
@@ -374,5 +446,17 @@ void RegisterOrvexEngineRendererBindings()
     RegisterInternalCall("OrvexEngine.Renderer::get_sortingOrder", &Renderer_get_sortingOrder);
     RegisterInternalCall("OrvexEngine.Renderer::set_sortingOrder", &Renderer_set_sortingOrder);
     RegisterInternalCall("OrvexEngine.SortingLayer::GetLayerValueFromID", &SortingLayer_GetLayerValueFromID);
+    RegisterInternalCall("OrvexEngine.Sprite::INTERNAL_get_rect", &Sprite_INTERNAL_get_rect);
+    RegisterInternalCall("OrvexEngine.Sprite::get_pixelsPerUnit", &Sprite_get_pixelsPerUnit);
+    RegisterInternalCall("OrvexEngine.Sprite::get_texture", &Sprite_get_texture);
+    RegisterInternalCall("OrvexEngine.Sprite::INTERNAL_get_textureRect", &Sprite_INTERNAL_get_textureRect);
+    RegisterInternalCall("OrvexEngine.Sprite::INTERNAL_get_border", &Sprite_INTERNAL_get_border);
+    RegisterInternalCall("OrvexEngine.Sprites.DataUtility::INTERNAL_CALL_GetInnerUV",
+                         &DataUtility_INTERNAL_CALL_GetInnerUV);
+    RegisterInternalCall("OrvexEngine.Sprites.DataUtility::INTERNAL_CALL_GetOuterUV",
+                         &DataUtility_INTERNAL_CALL_GetOuterUV);
+    RegisterInternalCall("OrvexEngine.Sprites.DataUtility::INTERNAL_CALL_GetPadding",
+                         &DataUtility_INTERNAL_CALL_GetPadding);
+    RegisterInternalCall("OrvexEngine.Sprites.DataUtility::Internal_GetMinSize", &DataUtility_Internal_GetMinSize);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineRendererBindings);

@@ -269,6 +269,122 @@ std::int32_t SortingLayer::GetLayerValueFromID(std::int32_t id)
 #undef ORVEX_MESH_CALL
 } // namespace OrvexEngine
 
+namespace OrvexEngine
+{
+Rect Sprite::get_rect()
+{
+    Rect rect{};
+    INTERNAL_get_rect(this, rect);
+    return rect;
+}
+
+float Sprite::get_pixelsPerUnit()
+{
+    static Kestro::InternalCall<float(Kestro::Object*)> s_Call("OrvexEngine.Sprite::get_pixelsPerUnit()");
+    return s_Call(this);
+}
+
+Texture2D* Sprite::get_texture()
+{
+    static Kestro::InternalCall<Kestro::Object*(Kestro::Object*)> s_Call("OrvexEngine.Sprite::get_texture()");
+    return static_cast<Texture2D*>(s_Call(this));
+}
+
+Rect Sprite::get_textureRect()
+{
+    Rect rect{};
+    INTERNAL_get_textureRect(this, rect);
+    return rect;
+}
+
+Vector4 Sprite::get_border()
+{
+    Vector4 border{};
+    INTERNAL_get_border(this, border);
+    return border;
+}
+
+void Sprite::INTERNAL_get_rect(Sprite* self, Rect& rect)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Rect&)> s_Call(
+        "OrvexEngine.Sprite::INTERNAL_get_rect(OrvexEngine.Rect&)");
+    s_Call(self, rect);
+}
+
+void Sprite::INTERNAL_get_textureRect(Sprite* self, Rect& rect)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Rect&)> s_Call(
+        "OrvexEngine.Sprite::INTERNAL_get_textureRect(OrvexEngine.Rect&)");
+    s_Call(self, rect);
+}
+
+void Sprite::INTERNAL_get_border(Sprite* self, Vector4& border)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Vector4&)> s_Call(
+        "OrvexEngine.Sprite::INTERNAL_get_border(OrvexEngine.Vector4&)");
+    s_Call(self, border);
+}
+
+namespace Sprites
+{
+Vector4 DataUtility::GetOuterUV(Sprite* sprite)
+{
+    Vector4 result{};
+    INTERNAL_CALL_GetOuterUV(sprite, result);
+    return result;
+}
+
+Vector4 DataUtility::GetInnerUV(Sprite* sprite)
+{
+    Vector4 result{};
+    INTERNAL_CALL_GetInnerUV(sprite, result);
+    return result;
+}
+
+Vector4 DataUtility::GetPadding(Sprite* sprite)
+{
+    Vector4 result{};
+    INTERNAL_CALL_GetPadding(sprite, result);
+    return result;
+}
+
+Vector2 DataUtility::GetMinSize(Sprite* sprite)
+{
+    Vector2 result{};
+    Internal_GetMinSize(sprite, result);
+    return result;
+}
+
+void DataUtility::INTERNAL_CALL_GetInnerUV(Sprite* sprite, Vector4& result)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Vector4&)> s_Call(
+        "OrvexEngine.Sprites.DataUtility::INTERNAL_CALL_GetInnerUV(OrvexEngine.Sprite,OrvexEngine.Vector4&)");
+    s_Call(sprite, result);
+}
+
+void DataUtility::INTERNAL_CALL_GetOuterUV(Sprite* sprite, Vector4& result)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Vector4&)> s_Call(
+        "OrvexEngine.Sprites.DataUtility::INTERNAL_CALL_GetOuterUV(OrvexEngine.Sprite,OrvexEngine.Vector4&)");
+    s_Call(sprite, result);
+}
+
+void DataUtility::INTERNAL_CALL_GetPadding(Sprite* sprite, Vector4& result)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Vector4&)> s_Call(
+        "OrvexEngine.Sprites.DataUtility::INTERNAL_CALL_GetPadding(OrvexEngine.Sprite,OrvexEngine.Vector4&)");
+    s_Call(sprite, result);
+}
+
+void DataUtility::Internal_GetMinSize(Sprite* sprite, Vector2& result)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Vector2&)> s_Call(
+        "OrvexEngine.Sprites.DataUtility::Internal_GetMinSize(OrvexEngine.Sprite,OrvexEngine.Vector2&)");
+    s_Call(sprite, result);
+}
+} // namespace Sprites
+} // namespace OrvexEngine
+
 #define ORVEX_ENGINE_RENDERERS_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
 
 ORVEX_ENGINE_RENDERERS_CLASS(OrvexEngine::Mesh, OrvexEngine::Object, "Mesh")
@@ -336,4 +452,31 @@ ORVEX_ENGINE_RENDERERS_CLASS(OrvexEngine::SortingLayer, void, "SortingLayer")
     c.Field("m_Id", &SortingLayer::m_Id, Kestro::kFieldPrivate);
     c.Method<&SortingLayer::GetLayerValueFromID>("GetLayerValueFromID");
 }
+ORVEX_ENGINE_RENDERERS_CLASS(OrvexEngine::Sprite, OrvexEngine::Object, "Sprite")
+{
+    using OrvexEngine::Sprite;
+    constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Method<&Sprite::get_rect>("get_rect");
+    c.Method<&Sprite::get_pixelsPerUnit>("get_pixelsPerUnit");
+    c.Method<&Sprite::get_texture>("get_texture");
+    c.Method<&Sprite::get_textureRect>("get_textureRect");
+    c.Method<&Sprite::get_border>("get_border");
+    c.Method<&Sprite::INTERNAL_get_rect>("INTERNAL_get_rect", kPrivate);
+    c.Method<&Sprite::INTERNAL_get_textureRect>("INTERNAL_get_textureRect", kPrivate);
+    c.Method<&Sprite::INTERNAL_get_border>("INTERNAL_get_border", kPrivate);
+}
 #undef ORVEX_ENGINE_RENDERERS_CLASS
+
+KESTRO_CLASS(OrvexEngine::Sprites::DataUtility, Kestro::Object, "OrvexEngine.dll", "OrvexEngine.Sprites", "DataUtility")
+{
+    using OrvexEngine::Sprites::DataUtility;
+    constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Method<&DataUtility::GetOuterUV>("GetOuterUV");
+    c.Method<&DataUtility::GetInnerUV>("GetInnerUV");
+    c.Method<&DataUtility::GetPadding>("GetPadding");
+    c.Method<&DataUtility::GetMinSize>("GetMinSize");
+    c.Method<&DataUtility::INTERNAL_CALL_GetInnerUV>("INTERNAL_CALL_GetInnerUV", kPrivate);
+    c.Method<&DataUtility::INTERNAL_CALL_GetOuterUV>("INTERNAL_CALL_GetOuterUV", kPrivate);
+    c.Method<&DataUtility::INTERNAL_CALL_GetPadding>("INTERNAL_CALL_GetPadding", kPrivate);
+    c.Method<&DataUtility::Internal_GetMinSize>("Internal_GetMinSize", kPrivate);
+}

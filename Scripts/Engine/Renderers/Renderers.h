@@ -2,8 +2,9 @@
 // The script-facing meshes and renderers: OrvexEngine.Mesh (made by scripts; positions, normals,
 // tangents, texture coordinates, colours and triangles set and read back as whole arrays),
 // OrvexEngine.MeshFilter (the mesh a game object draws, as its own copy), OrvexEngine.Renderer
-// (switched on and off, its sorting, its material) with OrvexEngine.MeshRenderer, and
-// OrvexEngine.SortingLayer (a layer's order value).
+// (switched on and off, its sorting, its material) with OrvexEngine.MeshRenderer,
+// OrvexEngine.SortingLayer (a layer's order value), OrvexEngine.Sprite (its rectangles, border,
+// density and texture) and OrvexEngine.Sprites.DataUtility (what slicing a sprite needs).
 //
 //   Mesh* quad = Mesh::New();
 //   quad->set_vertices(corners);  quad->set_uv(uvs);  quad->set_triangles(indices);
@@ -18,6 +19,7 @@
 #include "Platform/Kestro/List.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Scripts/Engine/Materials/Materials.h"
+#include "Scripts/Engine/Textures/Textures.h"
 
 #include <cstdint>
 
@@ -109,4 +111,44 @@ struct SortingLayer
     // 0 for an ID no layer has.
     static std::int32_t GetLayerValueFromID(std::int32_t id);
 };
+
+// A sprite asset: a rectangle of a texture, in the source image's pixels.
+struct Sprite : Object
+{
+    Rect get_rect();
+    float get_pixelsPerUnit();
+    // Null when the sprite has no texture.
+    Texture2D* get_texture();
+    // Where the sprite lies in its (packed) texture; a tightly packed sprite raises
+    // OrvexEngine.OrvexException "Sprite is not rectangle-packed. TextureRect is invalid.".
+    Rect get_textureRect();
+    // Left, bottom, right and top borders in pixels.
+    Vector4 get_border();
+
+    static void INTERNAL_get_rect(Sprite* self, Rect& rect);
+    static void INTERNAL_get_textureRect(Sprite* self, Rect& rect);
+    static void INTERNAL_get_border(Sprite* self, Vector4& border);
+};
+
+namespace Sprites
+{
+// What UI code needs to slice a sprite. A null or destroyed sprite raises
+// System.NullReferenceException.
+struct DataUtility : Kestro::Object
+{
+    // The texture rectangle over the texture's size as (x0, y0, x1, y1); (0, 0, 1, 1) without a
+    // texture. The inner one lies inside the borders.
+    static Vector4 GetOuterUV(Sprite* sprite);
+    static Vector4 GetInnerUV(Sprite* sprite);
+    // The transparent margins the packer trimmed: left, bottom, right, top.
+    static Vector4 GetPadding(Sprite* sprite);
+    // The borders' sums: (left + right, bottom + top).
+    static Vector2 GetMinSize(Sprite* sprite);
+
+    static void INTERNAL_CALL_GetInnerUV(Sprite* sprite, Vector4& result);
+    static void INTERNAL_CALL_GetOuterUV(Sprite* sprite, Vector4& result);
+    static void INTERNAL_CALL_GetPadding(Sprite* sprite, Vector4& result);
+    static void Internal_GetMinSize(Sprite* sprite, Vector2& result);
+};
+} // namespace Sprites
 } // namespace OrvexEngine

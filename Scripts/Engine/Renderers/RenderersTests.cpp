@@ -6,6 +6,8 @@
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Renderers/Testing/SpriteTestSupport.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -250,4 +252,69 @@ TEST_F(ScriptRenderers, TheFiltersMeshIsItsOwnCopyNamedAfterTheSharedOne)
     EXPECT_NE(shared, own);
     EXPECT_EQ(own, script->get_mesh());
     EXPECT_STREQ("Quad Instance", Engine(own).GetName());
+}
+
+TEST_F(ScriptRenderers, SpritesReportTheirRectanglesBorderTextureAndSlicingData)
+{
+    using namespace RenderersTests;
+    using OrvexEngine::Sprites::DataUtility;
+    TestSprites sprites;
+    ::Sprite* sprite = sprites.NewQuad("Tile", Rectf(0, 0, 40, 20));
+    OrvexEngine::Sprite* script = static_cast<OrvexEngine::Sprite*>(GetScriptingWrapper(sprite));
+    ASSERT_NE(nullptr, script);
+
+    // Without a texture the coordinates are the whole square.
+    EXPECT_EQ(nullptr, script->get_texture());
+    const OrvexEngine::Vector4 unit = DataUtility::GetOuterUV(script);
+    EXPECT_EQ((std::vector<float>{0, 0, 1, 1}), (std::vector<float>{unit.x, unit.y, unit.z, unit.w}));
+
+    Texture2D* texture = Texture2D::CreateFromCode(128, 64, kTexFormatRGBA32, false, true, 0);
+    sprites.Track(texture);
+    SpriteRenderData& data = sprite->RenderDataRef();
+    data.texture = texture;
+    data.textureRect = Rectf(32, 16, 30, 16);
+    data.textureRectOffset = Vector2f(4, 2);
+    sprite->SetBorder(Vector4f(10, 10, 10, 10));
+    sprite->SetPixelsToUnits(100.0F);
+
+    EXPECT_EQ(GetScriptingWrapper(texture), script->get_texture());
+    EXPECT_EQ(100.0F, script->get_pixelsPerUnit());
+    const OrvexEngine::Rect rect = script->get_rect();
+    EXPECT_EQ((std::vector<float>{0, 0, 40, 20}),
+              (std::vector<float>{rect.m_XMin, rect.m_YMin, rect.m_Width, rect.m_Height}));
+    const OrvexEngine::Rect packed = script->get_textureRect();
+    EXPECT_EQ((std::vector<float>{32, 16, 30, 16}),
+              (std::vector<float>{packed.m_XMin, packed.m_YMin, packed.m_Width, packed.m_Height}));
+    EXPECT_EQ(10.0F, script->get_border().w);
+    const OrvexEngine::Vector2 minimum = DataUtility::GetMinSize(script);
+    EXPECT_EQ(20.0F, minimum.x);
+    EXPECT_EQ(20.0F, minimum.y);
+    const OrvexEngine::Vector4 padding = DataUtility::GetPadding(script);
+    EXPECT_EQ((std::vector<float>{4, 2, 6, 2}), (std::vector<float>{padding.x, padding.y, padding.z, padding.w}));
+    const OrvexEngine::Vector4 outer = DataUtility::GetOuterUV(script);
+    EXPECT_EQ((std::vector<float>{32 / 128.0F, 16 / 64.0F, 62 / 128.0F, 32 / 64.0F}),
+              (std::vector<float>{outer.x, outer.y, outer.z, outer.w}));
+    const OrvexEngine::Vector4 inner = DataUtility::GetInnerUV(script);
+    EXPECT_EQ((32 + 10 - 4) / 128.0F, inner.x);
+
+    // Packing settings: bit 0 packed, bit 1 rectangle packing. Only a tight pack refuses.
+    const struct
+    {
+        UInt32 settings;
+        bool refused;
+    } packings[] = {{0, false}, {1, true}, {3, false}, {1 | (2 << 2), true}, {2, false}};
+    for (const auto& c : packings)
+    {
+        data.settingsRaw = c.settings;
+        EXPECT_EQ(c.refused ? "OrvexException: Sprite is not rectangle-packed. TextureRect is invalid." : "",
+                  Raised([&] { script->get_textureRect(); }))
+            << c.settings;
+    }
+
+    EXPECT_EQ("NullReferenceException: ", Raised([&] { DataUtility::GetMinSize(nullptr); }));
+    // A destroyed sprite's wrapper raises as a null one does.
+    const SInt32 id = sprite->GetInstanceID();
+    DestroySingleObject(sprite);
+    ASSERT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_EQ("NullReferenceException: ", Raised([&] { script->get_rect(); }));
 }

@@ -1,10 +1,12 @@
 #include "Scripts/Engine/Rendering/OrvexEngineCameraBindings.h"
 
+#include "Platform/Kestro/Exception.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
@@ -235,6 +237,18 @@ ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, Or
         return nullptr;
     return nullptr;
 }
+
+// The engine's culling runs the script side's pre-cull callbacks with the camera's wrapper; an
+// exception they raise is logged and stays on the script side.
+void FireScriptOnPreCull(Camera& camera)
+{
+    if (!IsScriptingRuntimeRunning())
+        return;
+    OrvexEngine::Camera* script = static_cast<OrvexEngine::Camera*>(GetScriptingWrapper(&camera));
+    Kestro::Exception* raised = Kestro::CatchExceptions([&] { OrvexEngine::Camera::FireOnPreCull(script); });
+    if (raised != nullptr)
+        LogScriptingException(raised, camera.GetInstanceID(), "");
+}
 } // namespace orvex_engine_camera_bindings
 
 void RegisterOrvexEngineCameraBindings()
@@ -278,5 +292,6 @@ void RegisterOrvexEngineCameraBindings()
     RegisterInternalCall("OrvexEngine.Camera::GetAllCameras", &Camera_GetAllCameras);
     RegisterInternalCall("OrvexEngine.Camera::INTERNAL_CALL_RaycastTry", &Camera_INTERNAL_CALL_RaycastTry);
     RegisterInternalCall("OrvexEngine.Camera::INTERNAL_CALL_RaycastTry2D", &Camera_INTERNAL_CALL_RaycastTry2D);
+    Camera::SetFireOnPreCullHook(&FireScriptOnPreCull);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineCameraBindings);
