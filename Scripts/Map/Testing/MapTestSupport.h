@@ -132,6 +132,13 @@ inline void RegisterStandIns()
 class MapFrameTest : public ::testing::Test
 {
 protected:
+    MapFrameTest() : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage} {}
+    // With the assembly of the scripts built on the map framework too.
+    explicit MapFrameTest(const char* scriptImage)
+        : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage, scriptImage}
+    {
+    }
+
     void SetUp() override
     {
         MapTestSupport::RegisterStandIns();
@@ -234,7 +241,7 @@ protected:
     }
 
     TestTemporaryFolder m_Folder;
-    MonoTest::ScopedMonoManager m_Manager{{"OrvexEngine.dll", OrvexSlippyMap::kMapImage}};
+    MonoTest::ScopedMonoManager m_Manager;
     TimeManager* m_TimeManager = nullptr;
     PhysicsManager* m_Physics = nullptr;
     DelayedCallManager* m_Calls = nullptr;
