@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#define ORVEX_APP_ROUTINE_CLASS(Type)                                                                                  \
+#define ORVEX_APP_ROUTINE_CLASS(Type) \
     KESTRO_CLASS(OrvexApp::Type, OrvexApp::AppRoutine, OrvexApp::kAppImage, OrvexApp::kAppNamespace, #Type)
 
 KESTRO_CLASS(OrvexApp::AppRoutine, Kestro::Object, OrvexApp::kAppImage, OrvexApp::kAppNamespace, "AppRoutine")
@@ -163,8 +163,8 @@ T* NewRoutine(MainUIBehaviour* owner)
 
 OrvexEngine::WaitForSeconds* Wait(float seconds)
 {
-    auto* wait = static_cast<OrvexEngine::WaitForSeconds*>(
-        Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WaitForSeconds*>()));
+    auto* wait =
+        static_cast<OrvexEngine::WaitForSeconds*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WaitForSeconds*>()));
     wait->Ctor(seconds);
     return wait;
 }
@@ -196,6 +196,7 @@ void MainUIBehaviour::Ctor()
     m_TiltAngle = 30.0F;
     m_TiltDuration = 0.5F;
     m_DemoIconPath = Kestro::String::New("");
+    m_PlaceMarkers = Kestro::ListRef<OrvexSlippyMap::MarkerBehaviour*>::New();
 }
 
 void MainUIBehaviour::ResetPosition()
@@ -336,40 +337,35 @@ bool LocationStartupRoutine::MoveNext()
     OrvexEngine::LocationService* location = OrvexEngine::Input::get_location();
     switch (m_State)
     {
-    case 0:
-        if (!location->get_isEnabledByUser())
-        {
-            MainUIBehaviour::Log("Location services are off; asking the IP locator instead.");
-            m_Owner->StartIpLocate();
-            m_Current = static_cast<Kestro::Object*>(
-                m_Owner->StartCoroutine(m_Owner->ShowThenHide(MainUIBehaviour::kFallbackNoticeSeconds)));
-            m_State = 1;
-            return true;
-        }
-        location->Start();
-        m_Budget = MainUIBehaviour::kLocationWaits;
-        break;
-    case 1:
-        return FinishFallback(5, nullptr);
-    case 2:
-        --m_Budget;
-        break;
-    case 3:
-        return FinishFallback(6, "The location service gave no fix in time; the map starts from the IP locator's "
-                                 "position.");
-    case 4:
-        return FinishFallback(7, "The location service failed; the map starts from the IP locator's position.");
-    case 5:
-    case 6:
-    case 7:
-        // The IP lookup ended (or gave up): the map starts from whatever position it left.
-        m_Owner->m_IpLocateRoutine = nullptr;
-        m_Owner->StartMapSceneSetup();
-        MainUIDetail::SetPanelActive(m_Owner->m_FallbackPanel, true);
-        m_State = -1;
-        return false;
-    default:
-        return false;
+        case 0:
+            if (!location->get_isEnabledByUser())
+            {
+                MainUIBehaviour::Log("Location services are off; asking the IP locator instead.");
+                m_Owner->StartIpLocate();
+                m_Current = static_cast<Kestro::Object*>(
+                    m_Owner->StartCoroutine(m_Owner->ShowThenHide(MainUIBehaviour::kFallbackNoticeSeconds)));
+                m_State = 1;
+                return true;
+            }
+            location->Start();
+            m_Budget = MainUIBehaviour::kLocationWaits;
+            break;
+        case 1: return FinishFallback(5, nullptr);
+        case 2: --m_Budget; break;
+        case 3:
+            return FinishFallback(6, "The location service gave no fix in time; the map starts from the IP locator's "
+                                     "position.");
+        case 4: return FinishFallback(7, "The location service failed; the map starts from the IP locator's position.");
+        case 5:
+        case 6:
+        case 7:
+            // The IP lookup ended (or gave up): the map starts from whatever position it left.
+            m_Owner->m_IpLocateRoutine = nullptr;
+            m_Owner->StartMapSceneSetup();
+            MainUIDetail::SetPanelActive(m_Owner->m_FallbackPanel, true);
+            m_State = -1;
+            return false;
+        default: return false;
     }
 
     const LocationServiceStatus status = location->get_status();
@@ -464,7 +460,8 @@ bool IpLocateRoutine::MoveNext()
         MainUIBehaviour::LogWarning("The IP locator failed (" + request->get_error()->ToUTF8() +
                                     "); the map starts from the default position.");
     }
-    else if (Kestro::String* text = request->get_text(); text == nullptr || !MainUIBehaviour::ReadIpLocationReply(text->ToUTF8()))
+    else if (Kestro::String* text = request->get_text();
+             text == nullptr || !MainUIBehaviour::ReadIpLocationReply(text->ToUTF8()))
         MainUIBehaviour::LogWarning("The IP locator's reply holds no position; the map starts from the default "
                                     "position.");
     else

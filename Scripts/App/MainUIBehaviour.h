@@ -149,8 +149,7 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     OrvexSlippyMap::MarkerBehaviour* AddMarkerAtMapCentre();
     OrvexSlippyMap::MarkerBehaviour* AddRandomDemoMarker();
     OrvexSlippyMap::MarkerBehaviour* CreateRandomDemoMarker(double longitude, double latitude);
-    OrvexSlippyMap::MarkerBehaviour* CreateDemoMarker(double longitude, double latitude,
-                                                      OrvexEngine::Texture* texture);
+    OrvexSlippyMap::MarkerBehaviour* CreateDemoMarker(double longitude, double latitude, OrvexEngine::Texture* texture);
     static Kestro::String* RandomIconNumber();
     // Builds one marker: a centred quad showing the texture in the render queue, scaled, turned
     // to the camera about the axis, handed to the map.

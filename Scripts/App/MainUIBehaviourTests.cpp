@@ -192,10 +192,14 @@ TEST(AppSettingsFile, ValuesComeFromTheFileAndAddressesMustBeHttps)
         bool loopbackAllowed;
         bool allowed;
     } cases[] = {
-        {"https://places.test/list", false, true},  {"HTTPS://places.test/", false, true},
-        {"http://places.test/list", true, false},   {"http://127.0.0.1:8000/x", false, false},
-        {"http://127.0.0.1:8000/x", true, true},    {"http://localhost/x", true, true},
-        {"http://127.0.0.1.evil.test/", true, false}, {"ftp://places.test/", true, false},
+        {"https://places.test/list", false, true},
+        {"HTTPS://places.test/", false, true},
+        {"http://places.test/list", true, false},
+        {"http://127.0.0.1:8000/x", false, false},
+        {"http://127.0.0.1:8000/x", true, true},
+        {"http://localhost/x", true, true},
+        {"http://127.0.0.1.evil.test/", true, false},
+        {"ftp://places.test/", true, false},
         {"https://", false, false},
     };
     for (const auto& c : cases)

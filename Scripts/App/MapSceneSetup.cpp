@@ -48,13 +48,13 @@ OrvexSlippyMap::LayerBehaviour* CreateConfiguredLayer(OrvexSlippyMap::MapBehavio
                                     " is left out.");
         return nullptr;
     }
-    OrvexSlippyMap::LayerBehaviour* layer = map->CreateLayer(
-        static_cast<Kestro::SystemType*>(klass->GetSystemType()), Kestro::String::New(name));
+    OrvexSlippyMap::LayerBehaviour* layer =
+        map->CreateLayer(static_cast<Kestro::SystemType*>(klass->GetSystemType()), Kestro::String::New(name));
     Kestro::Exception* failure = Kestro::CatchExceptions([&] { configure(layer); });
     if (failure == nullptr)
         return layer;
-    MainUIBehaviour::LogError(std::string("The layer ") + name + " could not be set up (" +
-                              failure->GetMessageUTF8() + "); the map goes on without it.");
+    MainUIBehaviour::LogError(std::string("The layer ") + name + " could not be set up (" + failure->GetMessageUTF8() +
+                              "); the map goes on without it.");
     map->get_Layers().Remove(layer);
     OrvexEngine::Object::DestroyImmediate(layer->get_gameObject());
     return nullptr;
@@ -146,9 +146,9 @@ void MainUIBehaviour::CreateTileDatabaseLayer()
         return;
     }
     Log("Opening the offline map " + path + ".");
-    OrvexSlippyMap::LayerBehaviour* layer = Detail::CreateConfiguredLayer(
-        m_MapBehaviour, s_LayerKinds.tileDatabase, Detail::kTileDatabaseLayerName,
-        [&path](auto* created) { Detail::SetText(created, "set_FilePath", path); });
+    OrvexSlippyMap::LayerBehaviour* layer =
+        Detail::CreateConfiguredLayer(m_MapBehaviour, s_LayerKinds.tileDatabase, Detail::kTileDatabaseLayerName,
+                                      [&path](auto* created) { Detail::SetText(created, "set_FilePath", path); });
     if (layer == nullptr)
         return;
     layer->get_gameObject()->SetActive(false);

@@ -126,6 +126,9 @@ void PlaceListRoutine::ReadReply(Kestro::String* reply)
     if (root == nullptr)
         Kestro::Raise<Kestro::FormatException>("The reply holds no JSON object.");
     JsonNode* list = root->Get(Kestro::String::New(MainUIBehaviour::kPlaceListMember));
+    // A reply without the list says nothing about the places: the markers shown stay.
+    if (JsonNode::IsNull(list))
+        Kestro::Raise<Kestro::FormatException>("The reply has no place list.");
     MainUIBehaviour* owner = m_Owner;
     // The new list replaces the markers of the previous one.
     OrvexSlippyMap::MapBehaviour* map = owner->m_MapBehaviour;
@@ -142,9 +145,10 @@ void PlaceListRoutine::ReadReply(Kestro::String* reply)
         JsonNode* entry = list->GetAt(i);
         double longitude = 0.0;
         double latitude = 0.0;
-        if (JsonNode::IsNull(entry) || !PlaceMarkersDetail::Coordinate(entry, MainUIBehaviour::kLongitudeMember, longitude) ||
-            !PlaceMarkersDetail::Coordinate(entry, MainUIBehaviour::kLatitudeMember, latitude) ||
-            latitude < -90.0 || latitude > 90.0)
+        if (JsonNode::IsNull(entry) ||
+            !PlaceMarkersDetail::Coordinate(entry, MainUIBehaviour::kLongitudeMember, longitude) ||
+            !PlaceMarkersDetail::Coordinate(entry, MainUIBehaviour::kLatitudeMember, latitude) || latitude < -90.0 ||
+            latitude > 90.0)
         {
             ++skipped;
             continue;
