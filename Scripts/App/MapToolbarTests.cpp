@@ -39,9 +39,7 @@ struct ToolbarGui
         gui.BeginHorizontal = [] { s_Labels.clear(); };
         gui.Button = &Control;
         gui.RepeatButton = &Control;
-        gui.LastRect = [] {
-            return OrvexEngine::Rect{10.0F * float(s_Labels.size() - 1), 0.0F, 10.0F, 10.0F};
-        };
+        gui.LastRect = [] { return OrvexEngine::Rect{10.0F * float(s_Labels.size() - 1), 0.0F, 10.0F, 10.0F}; };
         return gui;
     }
 };
@@ -64,7 +62,8 @@ protected:
         m_UI->m_LayerList = Kestro::ListRef<OrvexSlippyMap::LayerBehaviour*>::New();
         for (const char* name : {"Streets", "Server", "Imagery", "Offline"})
         {
-            OrvexSlippyMap::LayerBehaviour* layer = m_Map->CreateLayer<OrvexSlippyMap::LayerBehaviour>(Kestro::String::New(name));
+            OrvexSlippyMap::LayerBehaviour* layer =
+                m_Map->CreateLayer<OrvexSlippyMap::LayerBehaviour>(Kestro::String::New(name));
             layer->set_MinZoom(3.0F);
             layer->set_MaxZoom(18.0F);
             layer->get_gameObject()->SetActive(m_UI->m_LayerList.Count() == 0);
