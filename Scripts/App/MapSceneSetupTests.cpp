@@ -53,22 +53,6 @@ const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOn
 
 using OrvexApp::MainUIBehaviour;
 
-std::int32_t s_Width = 1024;
-std::int32_t s_Height = 768;
-std::int32_t s_Orientation = 3;
-std::int32_t Width()
-{
-    return s_Width;
-}
-std::int32_t Height()
-{
-    return s_Height;
-}
-std::int32_t Orientation()
-{
-    return s_Orientation;
-}
-
 std::vector<int> s_Queues;
 OrvexEngine::Texture* NoIcon(Kestro::String*)
 {
@@ -86,10 +70,6 @@ protected:
     void SetUp() override
     {
         AppFrameTest::SetUp();
-        using namespace OrvexSlippyMap::EngineCalls;
-        MapTestSupport::StandIn(kScreenWidth, &Width);
-        MapTestSupport::StandIn(kScreenHeight, &Height);
-        MapTestSupport::StandIn(kScreenOrientation, &Orientation);
         OrvexApp::SetAppEngineCalls(&kRecording);
         m_SavedKinds = MainUIBehaviour::s_LayerKinds;
         MainUIBehaviour::s_LayerKinds = {"MapSceneSetupTests", "ConfiguredLayer", "ConfiguredLayer", "ConfiguredLayer",
@@ -140,9 +120,9 @@ TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
         if (std::string(c.databaseFile) == "damaged.mbtiles")
             log.ExpectError("The layer OfflineMap could not be set up (The file is not an offline map.); the map goes "
                             "on without it.");
-        s_Orientation = c.orientation;
-        s_Width = c.width;
-        s_Height = c.height;
+        MapTestSupport::s_ScreenOrientation = c.orientation;
+        MapTestSupport::s_ScreenWidth = c.width;
+        MapTestSupport::s_ScreenHeight = c.height;
         s_Queues.clear();
         Kestro::String* key = Kestro::String::New(MainUIBehaviour::kFirstRunKey);
         // A key holding text reads as no integer stored.
