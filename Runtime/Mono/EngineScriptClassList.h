@@ -93,7 +93,7 @@
     CLASS(boneWeight, "OrvexEngine", "BoneWeight", Optional, Absent)                                                        \
     CLASS(bounds, "OrvexEngine", "Bounds", Optional, Core)                                                                  \
     CLASS(cacheIndex, "OrvexEngine", "CacheIndex", Optional, Absent)                                                        \
-    SHELL(camera, "OrvexEngine", "Camera", Optional, OrvexEngine, Camera, OrvexEngine::Behaviour)                           \
+    CLASS(camera, "OrvexEngine", "Camera", Optional, Core)                                                                  \
     CLASS(color, "OrvexEngine", "Color", Optional, Core)                                                                    \
     CLASS(color32, "OrvexEngine", "Color32", Optional, Core)                                                                \
     CLASS(display, "OrvexEngine", "Display", Optional, Core)                                                                \
@@ -142,9 +142,9 @@
            "GetParentTypeDisallowingMultipleInclusion", 1)                                                                  \
     METHOD(attributeHelperEngine_GetRequiredComponents, attributeHelperEngine, "GetRequiredComponents", 1)                  \
     METHOD(audioSettings_InvokeOnAudioConfigurationChanged, audioSettings, "InvokeOnAudioConfigurationChanged", 0)          \
-    METHOD(camera_FireOnPostRender, camera, "FireOnPostRender", 0)                                                          \
-    METHOD(camera_FireOnPreCull, camera, "FireOnPreCull", 0)                                                                \
-    METHOD(camera_FireOnPreRender, camera, "FireOnPreRender", 0)                                                            \
+    METHOD(camera_FireOnPostRender, camera, "FireOnPostRender", 1)                                                          \
+    METHOD(camera_FireOnPreCull, camera, "FireOnPreCull", 1)                                                                \
+    METHOD(camera_FireOnPreRender, camera, "FireOnPreRender", 1)                                                            \
     METHOD(cullingGroup_SendEvents, cullingGroup, "SendEvents", 0)                                                          \
     METHOD(display_FireDisplaysUpdated, display, "FireDisplaysUpdated", 0)                                                  \
     METHOD(display_RecreateDisplayList, display, "RecreateDisplayList", 1)                                                  \

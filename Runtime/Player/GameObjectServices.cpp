@@ -490,20 +490,3 @@ void UninstallGameObjectServices()
 {
     SetIGameObjectServices(nullptr);
 }
-
-Behaviour* FindMainCamera()
-{
-    constexpr UInt16 kMainCameraTag = 5;
-    Orvex::ActiveGameObjectLists* lists = Orvex::GetActiveGameObjectLists();
-    if (lists == nullptr)
-        return nullptr;
-    for (Orvex::GameObject& gameObject : lists->tagged)
-    {
-        if (gameObject.GetTag() != kMainCameraTag)
-            continue;
-        Behaviour* camera = static_cast<Behaviour*>(gameObject.QueryComponentExact(ClassID(Camera)));
-        if (camera != nullptr && camera->GetEnabled())
-            return camera;
-    }
-    return nullptr;
-}

@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <initializer_list>
 
-class Behaviour;
 namespace Orvex
 {
 class Component;
@@ -59,10 +58,6 @@ Orvex::Component* GetComponentInParentsExact(const Orvex::GameObject& gameObject
 // True when the component's script class (a script component's own, else the one bound to its
 // engine class) is the class or derives from it.
 bool ComponentMatchesScriptClass(const Orvex::Component& component, ScriptingClassPtr klass);
-
-// The first enabled camera component (exact class) of the active game objects tagged "MainCamera"
-// (tag 5), in the order of the active tagged objects; null when none.
-Behaviour* FindMainCamera();
 
 void InstallGameObjectServices();
 void UninstallGameObjectServices();

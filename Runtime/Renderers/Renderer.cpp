@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -60,11 +61,16 @@ void Renderer::InitializeClass()
     RegisterMessageHandler(ClassID(Renderer), kOnTransformChanged, &Renderer::OnTransformChangedMessage,
                            kIntMessageParameter);
     RegisterMessageHandler(ClassID(Renderer), kOnLayersChanged, &Renderer::OnLayersChangedMessage, kNoMessageParameter);
+    RegisterRendererAnimationBindings();
+    // Cameras bring in the queued registrations before they cull.
+    RendererScene::SetPendingUpdatesHook(&Renderer::ProcessPendingSceneUpdates);
 }
 
 void Renderer::CleanupClass()
 {
     using namespace RendererDetail;
+    UnregisterRendererAnimationBindings();
+    RendererScene::SetPendingUpdatesHook(nullptr);
     ORVEX_DELETE(s_PendingQueue, kMemRenderer);
     ORVEX_DELETE(s_DeferredQueue, kMemRenderer);
     s_PendingQueue = nullptr;
@@ -284,6 +290,15 @@ void Renderer::QueueSceneRegistration()
     RemoveFromScene();
     m_PendingNode.RemoveFromList();
     InvokeEventCallbacks(1);
+}
+
+void Renderer::SendWillRenderObject()
+{
+    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
+    {
+        MessageData data;
+        gameObject->SendMessage(kOnWillRenderObject, data);
+    }
 }
 
 void Renderer::ProcessPendingSceneUpdates(bool includeDeferred)

@@ -53,6 +53,7 @@ public:
         return m_SubsetIndices.empty() ? materialIndex : int(m_SubsetIndices[materialIndex]);
     }
     void SetSceneHandle(int handle) override { m_SceneHandle = handle; }
+    void SendWillRenderObject() override;
 
     // Derived kinds compute their local bounds here.
     virtual void UpdateLocalAABB() {}
@@ -76,6 +77,8 @@ public:
     bool GetEnabled() const { return m_Enabled; }
     void SetEnabled(bool enabled);
     void SetMaterialCount(int count);
+    // The realtime lightmap's index (0xFFFF: none); loaded with the renderer, set by lightmapping.
+    void SetLightmapIndexDynamic(UInt16 index) { m_LightmapIndexDynamic = index; }
     // Stores the material in the slot directly (no check, no notification).
     void SetMaterial(SInt32 materialInstanceID, int index) { m_Materials[index].SetInstanceID(materialInstanceID); }
     // The renderer's own copy of the material of the slot (made on first request).

@@ -89,6 +89,8 @@ public:
     virtual void UpdateTransformInfo() = 0;
     // The renderer scene moved this renderer's node (handle -1: no longer in the scene).
     virtual void SetSceneHandle(int handle) {}
+    // A camera found the renderer visible and its scene node wants scripts told ("OnWillRenderObject").
+    virtual void SendWillRenderObject() {}
 
     // --- Transform information -------------------------------------------------------------------
     // The world bounds, the transform information refreshed first when either flag is set.

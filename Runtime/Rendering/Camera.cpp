@@ -11,6 +11,8 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Rendering/CameraRenderSteps.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingScreen.h"
@@ -78,6 +80,7 @@ Camera::Camera(MemoryLabel label)
       m_LayerCullSpherical(false), m_IsRendering(false), m_IsCulling(false)
 {
     m_CullingMask.bits = CameraDetail::kAllLayers;
+    m_EventMask = CameraDetail::kAllLayers;
     m_WorldToCameraMatrix.SetIdentity();
     m_ProjectionMatrix.SetIdentity();
     m_WorldToClipMatrix.SetIdentity();
@@ -154,6 +157,9 @@ void Camera::PrepareForDestroy()
         RemoveFromManager();
     if (RenderTexture* target = m_TargetTexture)
         target->Release();
+    ClearIntermediateRenderers();
+    if (LODGroupManager* lod = GetLODGroupManagerPtr())
+        lod->RemoveCameraData(this);
 }
 
 void Camera::AddToManager()
@@ -701,12 +707,13 @@ float Camera::CalculateShadowDistance() const
 
 void Camera::Cull(CullResults& results)
 {
+    CullingArguments arguments;
+    arguments.camera = this;
+    arguments.flags = UInt32(kCullLightsAndShadows) | (m_OcclusionCulling ? UInt32(kCullUseOcclusion) : 0U);
+    CustomCull(arguments, results);
     ICameraRenderSteps* steps = GetCameraRenderSteps();
-    if (steps == nullptr)
-        return;
-    m_IsCulling = true;
-    steps->Cull(*this, results);
-    m_IsCulling = false;
+    if (steps != nullptr && results.isValid)
+        steps->Cull(*this, results);
 }
 
 void Camera::Render(CullResults& results, ShaderPassContext& context, int renderFlags)
@@ -717,4 +724,21 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, int render
     m_IsRendering = true;
     steps->Render(*this, results, context, renderFlags);
     m_IsRendering = false;
+}
+
+Camera* FindMainCamera()
+{
+    constexpr UInt16 kMainCameraTag = 5;
+    Orvex::ActiveGameObjectLists* lists = Orvex::GetActiveGameObjectLists();
+    if (lists == nullptr)
+        return nullptr;
+    for (Orvex::GameObject& gameObject : lists->tagged)
+    {
+        if (gameObject.GetTag() != kMainCameraTag)
+            continue;
+        Camera* camera = static_cast<Camera*>(gameObject.QueryComponentExact(ClassID(Camera)));
+        if (camera != nullptr && camera->GetEnabled())
+            return camera;
+    }
+    return nullptr;
 }

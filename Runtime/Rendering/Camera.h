@@ -21,9 +21,12 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Behaviour/Behaviour.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsBitField.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 
 struct CullResults;
+struct CullingArguments;
+struct SceneCullingParameters;
 struct ShaderPassContext;
 
 enum CameraClearFlags
@@ -164,6 +167,9 @@ public:
     void SetDepth(float depth) { m_Depth = depth; }
     UInt32 GetCullingMask() const { return m_CullingMask.bits; }
     void SetCullingMask(UInt32 mask) { m_CullingMask.bits = mask; }
+    // The layers whose objects receive the camera's mouse events (all by default; not saved).
+    UInt32 GetEventMask() const { return m_EventMask; }
+    void SetEventMask(UInt32 mask) { m_EventMask = mask; }
     int GetRenderingPath() const { return m_RenderingPath; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     int GetTargetDisplay() const { return m_TargetDisplay; }
@@ -219,11 +225,29 @@ public:
     float CalculateFrustumPlanes(Plane outPlanes[6], const Matrix4x4f& worldToClip, float farDistance, bool force);
     // min(far plane, the quality level's shadow distance).
     float CalculateShadowDistance() const;
-    // Through the installed render steps (nothing without them).
+    // Culls with lights and shadows (and occlusion when the camera uses it), then lets the
+    // installed render steps add to the results.
     void Cull(CullResults& results);
+    // Fills the results: "OnPreCull", culling groups, the renderer lists, level of detail, then the
+    // scene culling on jobs. Results stay not valid for a camera that cannot render, an inactive or
+    // disabled one (unless the arguments say so) and a camera culled again while it culls.
+    void CustomCull(const CullingArguments& arguments, CullResults& results);
+    // Matrix, position, frustum planes (far at the far clip plane), the LOD values, culling mask and
+    // the per-layer cull distances.
+    void CalculateCullingParameters(SceneCullingParameters& parameters);
+    // Through the installed render steps (nothing without them).
     void Render(CullResults& results, ShaderPassContext& context, int renderFlags);
 
     bool IsRendering() const { return m_IsRendering; }
+    bool IsCulling() const { return m_IsCulling; }
+
+    // The camera's own intermediate renderers (drawn by this camera only); cleared after it rendered.
+    IntermediateNodeList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    void ClearIntermediateRenderers() { RendererScene::ClearIntermediateRenderers(m_IntermediateRenderers, 0); }
+
+    // The script side's "FireOnPreCull", called after "OnPreCull" was sent (null: none).
+    typedef void (*FireOnPreCullHook)(Camera& camera);
+    static void SetFireOnPreCullHook(FireOnPreCullHook hook);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -267,6 +291,7 @@ private:
     bool m_StereoMirrorMode;
 
     // Run-time state.
+    UInt32 m_EventMask;
     Matrix4x4f m_WorldToCameraMatrix;
     Matrix4x4f m_ProjectionMatrix;
     Matrix4x4f m_WorldToClipMatrix;
@@ -294,6 +319,7 @@ private:
     bool m_LayerCullSpherical;
     bool m_IsRendering;
     bool m_IsCulling;
+    IntermediateNodeList m_IntermediateRenderers;
 };
 
 template<typename TransferFunction>
@@ -330,3 +356,7 @@ void Camera::Transfer(TransferFunction& transfer)
         transfer.Transfer(m_StereoMirrorMode, "m_StereoMirrorMode");
     }
 }
+
+// The first enabled camera (exact class) of the active game objects tagged "MainCamera" (tag 5), in
+// the order of the active tagged objects; null when none.
+Camera* FindMainCamera();

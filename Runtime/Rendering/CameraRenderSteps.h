@@ -1,7 +1,7 @@
 #pragma once
-// How one camera is culled and drawn. The render loops install it; while none is installed the
-// render manager still walks its cameras in order (making each current in turn) but nothing is
-// culled or drawn.
+// How one camera is drawn. The render loops install it; while none is installed the render manager
+// still walks its cameras in order (making each current in turn and culling it) but nothing is
+// drawn.
 
 class Camera;
 struct CullResults;
@@ -11,7 +11,7 @@ class ICameraRenderSteps
 {
 public:
     virtual ~ICameraRenderSteps() = default;
-    // Fills the results with what the camera sees.
+    // After the camera culled into valid results: adds what the loops need of their own.
     virtual void Cull(Camera& camera, CullResults& results) = 0;
     // Draws what culling found into the camera's target.
     virtual void Render(Camera& camera, CullResults& results, ShaderPassContext& context, int renderFlags) = 0;

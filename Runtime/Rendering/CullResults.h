@@ -1,15 +1,220 @@
 #pragma once
-// What culling one camera produced for its render: the render manager makes one per camera and
-// frame, culling fills it (with jobs of its own) and rendering reads it. Destroying it waits for
-// those jobs.
+// What culling one camera produced for its render. The render manager makes one per camera and
+// frame on the stack, Camera::Cull fills it on job workers and rendering reads it; a result that
+// is not valid renders nothing. Destroying it waits for the jobs that may still run (occlusion,
+// shadow casters) and frees every array.
+//
+//   CullResults results;
+//   camera.Cull(results);
+//   for (const VisibleNode& node : results.visibleNodes) ...   // when results.isValid
+//
+// Renderer lists, in this order: 0 static scene nodes (baked occlusion data), 1 dynamic scene
+// nodes, 2 the scene's intermediate renderers, 3 the camera's own intermediate renderers, 4 an
+// extra list an optional renderer module fills. Each has a visible index list of the same number.
+
+#include "Runtime/Core/Jobs/JobFence.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Geometry/Plane.h"
+#include "Runtime/Rendering/BaseRenderer.h"
+
+class Camera;
+class Shader;
+struct SceneNode;
+struct LightCullResults;
+
+enum RendererCullListIndex
+{
+    kStaticRenderers = 0,
+    kDynamicRenderers = 1,
+    kSceneIntermediateRenderers = 2,
+    kCameraIntermediateRenderers = 3,
+    kExtraRenderers = 4,
+    kRendererListCount = 5,
+};
+
+// Renderer types with a per-type list of visible renderers (BaseRenderer's type, 0 to 10).
+const int kRendererTypeCount = 11;
+const int kMaxCullingPlanes = 10;
+const int kCullingLayerCount = 32;
+
+// Bits of CullingArguments::flags.
+enum CullingFlags : UInt32
+{
+    // Cull even when the camera is disabled or its game object inactive (standalone renders).
+    kCullEvenWhenDisabled = 1 << 0,
+    kCullUseOcclusion = 1 << 1,
+    kCullLightsAndShadows = 1 << 2,
+};
+
+enum LayerCullMode
+{
+    kLayerCullNone = 0,
+    kLayerCullPlanar = 1,
+    kLayerCullSpherical = 2,
+};
+
+// Indices of one renderer list's visible nodes.
+struct IndexList
+{
+    int* indices = nullptr;
+    int size = 0;
+    int reservedSize = 0;
+};
+
+// One renderer list as culling reads it.
+struct RendererCullData
+{
+    const AABB* bounds = nullptr;
+    const SceneNode* nodes = nullptr;
+    int count = 0;
+};
+
+// One LOD registry's result for the culling camera: per group a state byte (bit i: level i is
+// drawn) and a fade value.
+struct LODDataRecord
+{
+    const UInt8* states = nullptr;
+    const float* fades = nullptr;
+    int groupCount = 0;
+};
+
+struct CullingArguments
+{
+    Camera* camera = nullptr;
+    Shader* replacementShader = nullptr;
+    int replacementTag = -1;
+    UInt32 flags = 0;
+    int optionA = 0;
+    int optionB = 0;
+};
+
+// What level-of-detail selection needs of the camera.
+struct LODParameters
+{
+    bool orthographic = false;
+    Vector3f cameraPosition = Vector3f::zero;
+    float fieldOfView = 60.0F;
+    float orthographicSize = 5.0F;
+    int cameraPixelHeight = 0;
+};
+
+// Frustum and layer data of a culling, and the same planes prepared for the job-side tests.
+struct CullingParameters : LODParameters
+{
+    Plane cullingPlanes[kMaxCullingPlanes];
+    int cullingPlaneCount = 0;
+    // Groups of four planes (PrepareBlockPlanes).
+    float preparedPlanes[16 * ((kMaxCullingPlanes + 3) / 4)] = {};
+    int preparedPlaneCount = 0;
+    UInt32 cullingMask = 0;
+    float layerCullDistances[kCullingLayerCount] = {};
+    int layerCull = kLayerCullNone;
+    // Layers with a distance of their own (the others end at the far plane, which the frustum
+    // planes test already).
+    UInt32 layerDistanceMask = 0;
+    // The camera's forward axis (planar layer distances are measured along it).
+    Vector3f cameraForward = Vector3f(0.0F, 0.0F, 1.0F);
+};
+
+struct SceneCullingParameters : CullingParameters
+{
+    Matrix4x4f worldToClip;
+    Vector3f position = Vector3f::zero;
+    RendererCullData renderers[kRendererListCount];
+    const LODDataRecord* lodData = nullptr;
+    int lodDataCount = 0;
+    bool forward = false;
+    bool cullLightsAndShadows = false;
+    int renderingPath = 1;
+    bool stereoFrustum = false;
+    IndexList* visibleLists = nullptr;
+    void* occlusionHandle = nullptr;
+    UInt8* visibilityBuffer = nullptr;
+    int optionA = 0;
+};
+
+// One visible renderer.
+struct VisibleNode
+{
+    RendererTransformInfo transformInfo;
+    BaseRenderer* renderer = nullptr;
+    // Cross-fade of the renderer's level of detail, 0 outside LOD groups.
+    float lodFade = 0.0F;
+};
 
 struct CullResults
 {
-    CullResults() = default;
-    ~CullResults() { SyncJobs(); }
+    CullResults();
+    ~CullResults();
     CullResults(const CullResults&) = delete;
     CullResults& operator=(const CullResults&) = delete;
 
-    // Waits for the culling jobs; none are started yet.
-    void SyncJobs() {}
+    // Waits for the jobs that may outlive culling: occlusion, shadow-caster culling and the
+    // lighting's own.
+    void SyncJobs();
+
+    JobFence occlusionFence;
+    JobFence sceneCullingFence;
+    // The storage of the visible index lists (sceneCullParameters.visibleLists points here).
+    dynamic_array<int> visibleIndices[kRendererListCount];
+    IndexList visibleLists[kRendererListCount];
+    bool usesOcclusion = false;
+    void* occlusionQuery = nullptr;
+    JobFence prepareFence;
+
+    dynamic_array<VisibleNode> visibleNodes;
+    dynamic_array<BaseRenderer*> willRenderObjectRenderers;
+    dynamic_array<BaseRenderer*> visibleByRendererType[kRendererTypeCount];
+
+    // Light results: the counters stay 0 while nothing culls lights; the records themselves belong
+    // to the lighting (ILightCulling), which allocates and frees them.
+    int directionalLightCount = 0;
+    int localLightCount = 0;
+    int shadowedLightCount = 0;
+    int mainLightIndex = -1;
+    bool mainLightCastsShadows = false;
+    LightCullResults* lights = nullptr;
+    JobFence shadowCasterFence;
+
+    SceneCullingParameters sceneCullParameters;
+    int optionB = 0;
+
+    // One record per LOD registry, pointing into the registry's camera record.
+    dynamic_array<LODDataRecord> lodData;
+
+    // The extra renderer list's nodes and bounds (filled by an optional renderer module).
+    dynamic_array<SceneNode> extraNodes;
+    dynamic_array<AABB> extraBounds;
+
+    Shader* replacementShader = nullptr;
+    int replacementTag = -1;
+
+    bool isValid = false;
 };
+
+// The lighting's part of culling. Installed by the lighting; while none is installed no light is
+// culled and the light counters stay 0.
+class ILightCulling
+{
+public:
+    virtual ~ILightCulling() = default;
+    // Before the scene is culled, when lights and shadows are culled.
+    virtual void PrepareShadowCulling(Camera& camera, CullResults& results) = 0;
+    // Lights against the camera (after the renderer jobs were scheduled).
+    virtual void CullLights(Camera& camera, CullResults& results) = 0;
+    // Shadow casters, after the visible renderers are final.
+    virtual void CullShadowCasters(Camera& camera, CullResults& results) = 0;
+    virtual void SyncJobs(CullResults& results) = 0;
+    // Frees results.lights and whatever the lighting kept in the results.
+    virtual void Release(CullResults& results) = 0;
+};
+
+ILightCulling* GetLightCulling();
+void SetLightCulling(ILightCulling* culling);
+
+// Culls the scene for already prepared parameters (Camera::CustomCull's last step): renderer
+// jobs, visibility bookkeeping, visible renderer records, per-type lists and "OnWillRenderObject".
+void CullScene(Camera& camera, CullResults& results);
+
+// The culling test of one node, as the jobs run it (exposed for the benchmark's reference loop).
+bool IsNodeVisible(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds);

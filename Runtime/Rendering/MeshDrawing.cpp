@@ -1,9 +1,16 @@
 #include "Runtime/Rendering/MeshDrawing.h"
 
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderManager.h"
+
+#include <cstring>
 
 int ClampSubMeshIndex(const Mesh& mesh, int subMeshIndex)
 {
@@ -33,4 +40,78 @@ void DrawMeshWithChannels(const VertexInputBindings* channels, Mesh& mesh, int s
     const DrawBuffersRange range = subMesh.GetDrawRange();
     device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration,
                         channels);
+}
+
+void DrawMeshBuffers(const MeshBuffers& buffers, Mesh& mesh, const VertexInputBindings* channels, int subMeshIndex)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const SubMesh subMesh =
+        mesh.GetSubMeshForDraw(UInt32(ClampSubMeshIndex(mesh, subMeshIndex)), IsTessellationActive());
+    const DrawBuffersRange range = subMesh.GetDrawRange();
+    if (range.indexCount == 0 && range.vertexCount == 0)
+        return;
+    device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration,
+                        channels);
+}
+
+void DrawMeshWithMatrix(const VertexInputBindings* channels, Mesh& mesh, const Matrix4x4f& worldMatrix,
+                        int subMeshIndex, int transformType)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    float savedView[16];
+    float savedWorld[16];
+    std::memcpy(savedView, device->GetViewMatrix(), sizeof(savedView));
+    std::memcpy(savedWorld, device->GetWorldMatrix(), sizeof(savedWorld));
+    RenderManager* manager = GetRenderManagerPtr();
+    if (Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr)
+        device->SetViewMatrix(camera->GetWorldToCameraMatrix().GetPtr());
+    device->SetWorldMatrixAndType(worldMatrix.GetPtr(), transformType);
+    if (subMeshIndex >= 0)
+        DrawMeshWithChannels(channels, mesh, subMeshIndex, nullptr);
+    else
+    {
+        for (int i = 0; i < int(mesh.CountSubMeshes()); ++i)
+            DrawMeshWithChannels(channels, mesh, i, nullptr);
+    }
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
+}
+
+void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    if (instanceCount >= 2 && !GetGraphicsCaps().hasInstancing)
+    {
+        ErrorString("Can't do instanced Graphics.DrawProcedural");
+        return;
+    }
+    device->DrawNullGeometry(topology, vertexCount, instanceCount);
+    device->GetFrameStats().counters.drawCalls += 1;
+    device->GetFrameStats().counters.vertices += UInt32(vertexCount) * UInt32(instanceCount);
+}
+
+void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID argumentsBuffer, UInt32 argumentsOffset)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasInstancing || !caps.gles.hasDrawIndirect)
+    {
+        ErrorString("Can't do indirect Graphics.DrawProcedural");
+        return;
+    }
+    if (argumentsBuffer == 0)
+    {
+        ErrorString("Graphics.DrawProcedural with invalid buffer");
+        return;
+    }
+    device->DrawNullGeometryIndirect(topology, argumentsBuffer, argumentsOffset);
+    device->GetFrameStats().counters.drawCalls += 1;
 }

@@ -6,8 +6,12 @@
 //   const VertexInputBindings* channels = material.ActivatePass(0, context, subShader);
 //   DrawMeshWithChannels(channels, *mesh, subMeshIndex, nullptr);
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 class Mesh;
+class Matrix4x4f;
 class VertexInputBindings;
+struct MeshBuffers;
 
 // An index past the last sub-mesh draws the last one; a mesh without sub-meshes or buffers draws
 // nothing. Without channels the mesh's own channels are drawn.
@@ -18,3 +22,17 @@ int ClampSubMeshIndex(const Mesh& mesh, int subMeshIndex);
 
 // Whether a hull or domain program is bound, so that strip and quad sub-meshes draw as triangles.
 bool IsTessellationActive();
+
+// One sub-mesh (clamped to the last) of buffers already fetched; nothing for an invalid range.
+void DrawMeshBuffers(const MeshBuffers& buffers, Mesh& mesh, const VertexInputBindings* channels, int subMeshIndex);
+
+// With the current camera's view and the given world matrix; -1 draws every sub-mesh in order.
+// The device's view and world matrices are restored afterwards.
+void DrawMeshWithMatrix(const VertexInputBindings* channels, Mesh& mesh, const Matrix4x4f& worldMatrix,
+                        int subMeshIndex, int transformType);
+
+// Geometry the vertex program makes up. Instances (2 or more) need a device with instancing: else
+// the error "Can't do instanced Graphics.DrawProcedural" and nothing is drawn.
+void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);
+// Counts from a device buffer; needs instancing and indirect draws, and a buffer.
+void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID argumentsBuffer, UInt32 argumentsOffset);

@@ -5,6 +5,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/HaloManager.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/RenderingScreen.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/RenderTargetServices.h"
@@ -56,9 +57,23 @@ public:
 
 TargetServices s_TargetServices;
 
+// At frame end (and when the device drops its frame's draws): every camera's intermediate
+// renderers and the scene's.
 void ClearAllIntermediateRenderers()
 {
-    // Cameras and the renderer scene keep no per-frame draws yet.
+    if (s_Manager != nullptr)
+    {
+        for (const RenderManager::CameraList* list :
+             {&s_Manager->GetOnscreenCameras(), &s_Manager->GetOffscreenCameras()})
+        {
+            for (SInt32 id : *list)
+            {
+                if (Camera* camera = CameraOfID(id))
+                    camera->ClearIntermediateRenderers();
+            }
+        }
+    }
+    GetRendererScene().ClearIntermediateRenderers(0);
 }
 } // namespace RenderManagerDetail
 
@@ -158,10 +173,18 @@ void RenderManager::RenderOneCamera(Camera& camera)
     {
         camera.Cull(results);
         // A camera may switch itself off while it is culled.
-        if (camera.GetEnabled() && HasShaderPassContext())
+        if (camera.GetEnabled() && HasShaderPassContext() && results.isValid)
             camera.Render(results, GetShaderPassContext(), RenderManagerDetail::kRenderFlagsStandard);
     }
     results.SyncJobs();
+    // The camera's own per-frame draws are done; renderers removed by its scripts leave now.
+    camera.ClearIntermediateRenderers();
+    GetRendererScene().ApplyPendingRemovals();
+}
+
+void RenderManager::ClearAllIntermediateRenderers()
+{
+    RenderManagerDetail::ClearAllIntermediateRenderers();
 }
 
 void RenderManager::RenderOffscreenCameras()

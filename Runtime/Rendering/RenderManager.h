@@ -59,6 +59,9 @@ public:
     // Culls and renders the on-screen cameras of the display in list order.
     void RenderCameras(int display);
 
+    // Destroys every camera's and the scene's intermediate renderers (frame end).
+    void ClearAllIntermediateRenderers();
+
     void OnScreenSizeChanged();
     void OnRenderTextureReleased(RenderSurfaceBase* surface, RenderTexture* texture);
 

@@ -1,8 +1,10 @@
 #include "Runtime/Rendering/RendererScene.h"
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/CullResults.h"
 
 #include <algorithm>
 
@@ -22,17 +24,38 @@ void DestroyRendererScene(void*)
 }
 
 RuntimeInitializeAndCleanup s_RendererSceneRegistration(&CreateRendererScene, &DestroyRendererScene);
+
+RendererScene::PendingUpdatesHook s_PendingUpdatesHook = nullptr;
 } // namespace RendererSceneDetail
+
+IntermediateNodeList::IntermediateNodeList() : nodes(kMemRenderer), bounds(kMemRenderer) {}
+
+IntermediateNodeList::~IntermediateNodeList()
+{
+    RendererScene::ClearIntermediateRenderers(*this, 0);
+}
 
 RendererScene& GetRendererScene()
 {
     return *RendererSceneDetail::s_Scene;
 }
 
+RendererScene* GetRendererScenePtr()
+{
+    return RendererSceneDetail::s_Scene;
+}
+
 RendererScene::RendererScene()
     : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Flags(kMemRenderer),
-      m_DirtyBounds(kMemRenderer), m_StaticNodeCount(0), m_LockCount(0)
+      m_DirtyBounds(kMemRenderer), m_StaticNodeCount(0), m_LockCount(0), m_RebuildRequested(false)
 {
+    GetGlobalCallbacks().afterSceneCulling.Register(&RendererScene::OnVisibleNodesCallback);
+}
+
+RendererScene::~RendererScene()
+{
+    GetGlobalCallbacks().afterSceneCulling.Unregister(&RendererScene::OnVisibleNodesCallback);
+    ClearIntermediateRenderers(0);
 }
 
 int RendererScene::AddRenderer(BaseRenderer& renderer)
@@ -127,12 +150,19 @@ void RendererScene::UpdateDirtyBounds()
     m_DirtyBounds.clear();
 }
 
-void RendererScene::OnVisibleNodes(const int* visible, int count)
+void RendererScene::OnVisibleNodes(const int* staticVisible, int staticCount, const int* dynamicVisible,
+                                   int dynamicCount)
 {
-    for (int i = 0; i < count; ++i)
+    const int nodeCount = int(m_Flags.size());
+    for (int i = 0; i < staticCount; ++i)
     {
-        const int handle = m_StaticNodeCount + visible[i];
-        if (handle < int(m_Flags.size()))
+        if (staticVisible[i] >= 0 && staticVisible[i] < nodeCount)
+            m_Flags[staticVisible[i]] |= kVisibleThisFrame;
+    }
+    for (int i = 0; i < dynamicCount; ++i)
+    {
+        const int handle = m_StaticNodeCount + dynamicVisible[i];
+        if (handle < nodeCount)
             m_Flags[handle] |= kVisibleThisFrame;
     }
     SetLocked(true);
@@ -146,6 +176,16 @@ void RendererScene::OnVisibleNodes(const int* visible, int count)
     SetLocked(false);
 }
 
+void RendererScene::OnVisibleNodesCallback(const IndexList* visibleLists, const RendererCullData*)
+{
+    if (RendererSceneDetail::s_Scene == nullptr || visibleLists == nullptr)
+        return;
+    const IndexList& staticList = visibleLists[kStaticRenderers];
+    const IndexList& dynamicList = visibleLists[kDynamicRenderers];
+    RendererSceneDetail::s_Scene->OnVisibleNodes(staticList.indices, staticList.size, dynamicList.indices,
+                                                 dynamicList.size);
+}
+
 void RendererScene::NotifyInvisible()
 {
     for (int handle = 0; handle < int(m_Flags.size()); ++handle)
@@ -155,6 +195,65 @@ void RendererScene::NotifyInvisible()
     }
     for (UInt8& flags : m_Flags)
         flags = (flags & kVisibleThisFrame) != 0 ? kVisibleLastFrame : 0;
+}
+
+void RendererScene::AddIntermediateNode(IntermediateNodeList& list, BaseRenderer& renderer)
+{
+    SceneNode node;
+    node.renderer = &renderer;
+    node.layer = renderer.GetLayer();
+    list.nodes.push_back(node);
+    list.bounds.push_back(renderer.GetWorldAABB());
+}
+
+void RendererScene::ClearIntermediateRenderers(IntermediateNodeList& list, int firstIndex)
+{
+    const int count = int(list.nodes.size());
+    if (firstIndex < 0)
+        firstIndex = 0;
+    if (firstIndex >= count)
+        return;
+    for (int i = firstIndex; i < count; ++i)
+        delete list.nodes[i].renderer;
+    list.nodes.resize_uninitialized(size_t(firstIndex));
+    list.bounds.resize_uninitialized(size_t(firstIndex));
+}
+
+void RendererScene::RebuildIfDirty()
+{
+    if (!m_RebuildRequested)
+        return;
+    m_RebuildRequested = false;
+    Rebuild();
+}
+
+void RendererScene::Rebuild()
+{
+    UpdateDirtyBounds();
+    if (m_StaticNodeCount == 0)
+        return;
+    // Without occlusion data nothing makes a static block again: its live nodes join the dynamic
+    // block in place, the emptied ones leave (each removal tells the node moved into its place).
+    const int staticCount = m_StaticNodeCount;
+    m_StaticNodeCount = 0;
+    for (SceneNode& node : m_Nodes)
+        node.staticIndex = -1;
+    for (int handle = staticCount - 1; handle >= 0; --handle)
+    {
+        if (m_Nodes[handle].renderer == nullptr)
+            RemoveNow(handle);
+    }
+}
+
+void RendererScene::SetPendingUpdatesHook(PendingUpdatesHook hook)
+{
+    RendererSceneDetail::s_PendingUpdatesHook = hook;
+}
+
+void RendererScene::ProcessPendingUpdates(bool includeDeferred)
+{
+    if (RendererSceneDetail::s_PendingUpdatesHook != nullptr)
+        RendererSceneDetail::s_PendingUpdatesHook(includeDeferred);
 }
 
 void RendererScene::Clear()

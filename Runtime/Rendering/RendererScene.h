@@ -9,12 +9,18 @@
 //   int handle = GetRendererScene().AddRenderer(renderer);    // -1 while locked
 //   GetRendererScene().RemoveRenderer(handle);
 //
+// Beside the scene renderers it keeps intermediate renderers: objects made for one frame by
+// immediate draws and canvases, culled like any renderer and destroyed when their list is cleared
+// (the scene's list at frame end, a camera's own list after that camera rendered).
+//
 // Main thread only; culling jobs read the arrays between scheduling and their fence.
 
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Geometry/AABB.h"
 
 class BaseRenderer;
+struct IndexList;
+struct RendererCullData;
 
 struct SceneNode
 {
@@ -29,6 +35,20 @@ struct SceneNode
     UInt8 removalPending = 0;
 };
 
+// Nodes of intermediate renderers with their world bounds; the list owns the renderers.
+struct IntermediateNodeList
+{
+    IntermediateNodeList();
+    ~IntermediateNodeList();
+    IntermediateNodeList(const IntermediateNodeList&) = delete;
+    IntermediateNodeList& operator=(const IntermediateNodeList&) = delete;
+
+    int GetCount() const { return int(nodes.size()); }
+
+    dynamic_array<SceneNode> nodes;
+    dynamic_array<AABB> bounds;
+};
+
 class RendererScene
 {
 public:
@@ -39,7 +59,11 @@ public:
         kBecameVisibleSent = 1 << 2,
     };
 
+    // Registers the scene's visibility bookkeeping after every scene culling.
     RendererScene();
+    ~RendererScene();
+    RendererScene(const RendererScene&) = delete;
+    RendererScene& operator=(const RendererScene&) = delete;
 
     // A new node with the renderer's world bounds and layer; -1 while the scene is locked.
     int AddRenderer(BaseRenderer& renderer);
@@ -57,9 +81,12 @@ public:
     // Refreshes the bounds of the queued nodes still in range.
     void UpdateDirtyBounds();
 
-    // The nodes culling found visible (indices of the dynamic block): the flags are set, and
-    // renderers newly visible this frame hear of it once.
-    void OnVisibleNodes(const int* visible, int count);
+    // The nodes culling found visible (static nodes by handle, dynamic ones by their index in the
+    // dynamic block): the flags are set, and renderers newly visible this frame hear of it once.
+    void OnVisibleNodes(const int* staticVisible, int staticCount, const int* dynamicVisible, int dynamicCount);
+    void OnVisibleNodes(const int* visible, int count) { OnVisibleNodes(nullptr, 0, visible, count); }
+    // The after-scene-culling callback: lists 0 (static) and 1 (dynamic) of a culling.
+    static void OnVisibleNodesCallback(const IndexList* visibleLists, const RendererCullData* rendererLists);
     // Once per frame before rendering: renderers visible last frame and not in this one hear of it,
     // then this frame's visibility becomes last frame's.
     void NotifyInvisible();
@@ -72,6 +99,35 @@ public:
     UInt8 GetNodeFlags(int handle) const { return m_Flags[handle]; }
     int GetStaticNodeCount() const { return m_StaticNodeCount; }
     int GetDirtyBoundsCount() const { return int(m_DirtyBounds.size()); }
+    // The nodes and bounds culling reads: the whole array, and the dynamic block after the static one.
+    const SceneNode* GetNodes() const { return m_Nodes.data(); }
+    const AABB* GetBoundsArray() const { return m_Bounds.data(); }
+    const SceneNode* GetDynamicNodes() const { return m_Nodes.data() + m_StaticNodeCount; }
+    const AABB* GetDynamicBounds() const { return m_Bounds.data() + m_StaticNodeCount; }
+    int GetDynamicNodeCount() const { return int(m_Nodes.size()) - m_StaticNodeCount; }
+
+    // --- Intermediate renderers ------------------------------------------------------------------
+    // Appends a node {renderer, its layer, no static index, no LOD} with its world bounds; the list
+    // owns the renderer from now on.
+    static void AddIntermediateNode(IntermediateNodeList& list, BaseRenderer& renderer);
+    // Destroys the renderers from `firstIndex` on and truncates the list there.
+    static void ClearIntermediateRenderers(IntermediateNodeList& list, int firstIndex);
+    IntermediateNodeList& GetIntermediateRenderers() { return m_Intermediate; }
+    void ClearIntermediateRenderers(int firstIndex) { ClearIntermediateRenderers(m_Intermediate, firstIndex); }
+
+    // --- Rebuild ---------------------------------------------------------------------------------
+    void RequestRebuild() { m_RebuildRequested = true; }
+    // Before each camera: a requested rebuild runs once.
+    void RebuildIfDirty();
+    // Refreshes dirty bounds and drops the static block (no occlusion data is loaded, so none is
+    // made again): emptied static nodes leave, the others become dynamic.
+    void Rebuild();
+
+    // Renderer components registered or removed since the last culling are brought in by the
+    // renderer layer's hook, run before every camera culls (null: none).
+    typedef void (*PendingUpdatesHook)(bool includeDeferred);
+    static void SetPendingUpdatesHook(PendingUpdatesHook hook);
+    static void ProcessPendingUpdates(bool includeDeferred);
 
     // Forgets every node (the renderers are not told); for engine shutdown and tests.
     void Clear();
@@ -79,6 +135,7 @@ public:
 private:
     void RemoveNow(int handle);
 
+    IntermediateNodeList m_Intermediate;
     dynamic_array<int> m_PendingRemovals;
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
@@ -86,7 +143,10 @@ private:
     dynamic_array<int> m_DirtyBounds;
     int m_StaticNodeCount;
     int m_LockCount;
+    bool m_RebuildRequested;
 };
 
 // The process's scene (exists from runtime start-up to shutdown).
 RendererScene& GetRendererScene();
+// Null outside that time.
+RendererScene* GetRendererScenePtr();

@@ -597,15 +597,18 @@ void PopulateTextGeneratorData(TextGeneratorData& data, const char* utf8, Font* 
     const UInt16* units = reinterpret_cast<const UInt16*>(text.data());
     const int length = int(std::min<size_t>(text.size(), 0x7FFFFFFF));
 
-    std::optional<TextMeshGenerator> generator;
+    // On the heap: GCC 12's optimised sanitizer builds take an optional's payload for uninitialised
+    // on the paths that reset it.
+    std::unique_ptr<TextMeshGenerator> generator;
     for (;;)
     {
         // Sized for the characters a layout can take, however long the text.
         data.vertices.resize(TextMeshVertexCountFor(length), UIVertex());
         const float ratio = start == 0 ? 1.0F : float(current) / float(start);
         generator.reset();
-        generator.emplace(units, length, *font, color, start, scaleFactor, limits, richText, fontStyle, lineSpacing,
-                          alignment, 4, true, 1.0F, ratio, generateOutOfBounds, alignByGeometry, data.vertices);
+        generator = std::make_unique<TextMeshGenerator>(units, length, *font, color, start, scaleFactor, limits,
+                                                        richText, fontStyle, lineSpacing, alignment, 4, true, 1.0F,
+                                                        ratio, generateOutOfBounds, alignByGeometry, data.vertices);
         bool ok = generator->Prepare();
         if (ok)
             ok = generator->Generate();

@@ -1,5 +1,6 @@
 #include "Scripts/Map/MapBehaviour.h"
 
+#include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/Testing/MapTestSupport.h"

@@ -6,6 +6,7 @@
 #include "Scripts/Engine/Textures/Textures.h"
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/MapImage.h"
+#include "Scripts/Map/PlaceholderTileCheck.h"
 #include "Scripts/Map/TileCacheFiles.h"
 
 #include <algorithm>
@@ -78,6 +79,7 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownloaderBehaviour, OrvexEngine::MonoBehaviour
     c.Field("m_NextWriteTicket", &TileDownloaderBehaviour::m_NextWriteTicket, Kestro::kFieldPrivate);
     c.Field("m_Writer", &TileDownloaderBehaviour::m_Writer, Kestro::kFieldPrivate);
     c.StaticField("s_Instance", &TileDownloaderBehaviour::s_Instance, Kestro::kFieldPrivate);
+    c.Method<&TileDownloaderBehaviour::LoadPlaceholder>("LoadPlaceholder");
     c.Constructor<&TileDownloaderBehaviour::Ctor>();
     c.Method<&TileDownloaderBehaviour::get_Instance>("get_Instance");
     c.Method<&TileDownloaderBehaviour::ClearInstance>("ClearInstance");
@@ -574,6 +576,11 @@ void TileDownloaderBehaviour::Evict(TileCacheEntry* keep)
         }
         DeleteCachedTile(oldest);
     }
+}
+
+void TileDownloaderBehaviour::LoadPlaceholder()
+{
+    PlaceholderTileCheck::StartLoading(this);
 }
 
 void TileDownloaderBehaviour::DeleteCachedTile(TileCacheEntry* entry)

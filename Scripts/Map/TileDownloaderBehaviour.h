@@ -120,6 +120,9 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void LoadTiles();
     void SaveTiles();
     void DeleteCachedTile(TileCacheEntry* entry);
+    // Fetches the tile service's placeholder image as a coroutine of the downloader
+    // (PlaceholderTileCheck).
+    void LoadPlaceholder();
 
     std::int32_t get_MaxSimultaneousDownloads() { return m_MaxSimultaneousDownloads; }
     void set_MaxSimultaneousDownloads(std::int32_t count) { m_MaxSimultaneousDownloads = count; }

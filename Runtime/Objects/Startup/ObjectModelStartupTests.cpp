@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Testing/ScriptAssetStandIn.h"
 #include "Runtime/Objects/Testing/ShaderStandIns.h"
 #include "Runtime/Objects/Testing/TextureStandIns.h"
+#include "Runtime/Objects/Testing/UIStandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,10 @@ const ::testing::Environment* const s_ObjectModelEnvironment =
 
 // Every registered class is in the engine class list, and every class the list gives to the
 // libraries this program links is registered. The scripting bridge, the texture objects, the
-// meshes, the text library and the animation library are not linked: of the bridge's classes only the
-// script asset and script component are, as this program's stand-ins, and the texture classes, the
-// mesh, the font, the clip classes and the Animation component are stand-ins too.
+// meshes, the text library, the animation library and the UI library are not linked: of the bridge's
+// classes only the script asset and script component are, as this program's stand-ins, and the
+// texture classes, the mesh, the font, the clip classes, the Animation component and the canvas
+// classes are stand-ins too.
 TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
 {
     size_t listedAndRegistered = 0;

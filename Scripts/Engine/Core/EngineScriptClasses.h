@@ -15,6 +15,7 @@
 #include "Runtime/Mono/EngineScriptClassList.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/Serialization/GUIStyleRecord.h"
+#include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Core/Colors.h"
 #include "Scripts/Engine/Core/EngineObject.h"
 #include "Scripts/Engine/Core/Shapes.h"
@@ -69,8 +70,33 @@ struct AnimationCurve : NativeValueWrapper<::AnimationCurve>
 {};
 struct Gradient : NativeValueWrapper<::Gradient>
 {};
+// Four whole-number sides (left, right, top, bottom). Its own record, or a view of one offset of a
+// GUI style (the style and the offset's index), which then keeps the style alive; the sides are
+// read and written through internal calls that resolve the record on the engine's side. A rect
+// offset whose record is gone (or was never made) raises System.NullReferenceException "GetRef".
 struct RectOffset : NativeValueWrapper<::RectOffset>
-{};
+{
+    Kestro::Object* m_SourceStyle;
+    std::int32_t m_SourceIndex;
+
+    std::int32_t get_left();
+    void set_left(std::int32_t value);
+    std::int32_t get_right();
+    void set_right(std::int32_t value);
+    std::int32_t get_top();
+    void set_top(std::int32_t value);
+    std::int32_t get_bottom();
+    void set_bottom(std::int32_t value);
+    // left + right and top + bottom, as 32-bit int sums.
+    std::int32_t get_horizontal();
+    std::int32_t get_vertical();
+    Kestro::String* ToString();
+};
+
+// The record a view of a GUI style's offset stands for. The GUI's face installs it; without it a
+// view has no record of its own and reads raise "GetRef".
+using RectOffsetViewResolver = ::RectOffset& (*)(RectOffset& view);
+void SetRectOffsetViewResolver(RectOffsetViewResolver resolver);
 
 // The base of a shell: its base class, or nothing for a value type.
 template<typename Base>

@@ -2,7 +2,10 @@
 // LayerMask), with their fields in layout order and their methods under their script names.
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/InternalCalls.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
+
+#include <cstdio>
 
 namespace OrvexEngine::value_type_registration
 {
@@ -261,6 +264,16 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::Ray, void, "Ray")
     c.Method<&Ray::ToString>("ToString", OrvexEngine::value_type_registration::kOverride);
 }
 
+ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::Plane, void, "Plane")
+{
+    using OrvexEngine::Plane;
+    c.Field("m_Normal", &Plane::m_Normal, Kestro::kFieldPrivate);
+    c.Field("m_Distance", &Plane::m_Distance, Kestro::kFieldPrivate);
+    c.Method<&Plane::get_normal>("get_normal");
+    c.Method<&Plane::get_distance>("get_distance");
+    c.Method<&Plane::GetDistanceToPoint>("GetDistanceToPoint");
+}
+
 ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::RaycastHit, void, "RaycastHit")
 {
     using OrvexEngine::RaycastHit;
@@ -307,6 +320,34 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
     }
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::AnimationCurve, "AnimationCurve")
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::Gradient, "Gradient")
-ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::RectOffset, "RectOffset")
+
+Kestro::String* OrvexEngine::RectOffset::ToString()
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "RectOffset (l:%d r:%d t:%d b:%d)", get_left(), get_right(), get_top(),
+                  get_bottom());
+    return Kestro::String::New(text);
+}
 #undef ORVEX_ENGINE_WRAPPER_CLASS
+
+ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::RectOffset, Kestro::Object, "RectOffset")
+{
+    using OrvexEngine::RectOffset;
+    c.Field("m_NativeRecord", &RectOffset::m_NativeRecord, Kestro::kFieldAssembly);
+    c.Field("m_SourceStyle", &RectOffset::m_SourceStyle, Kestro::kFieldPrivate);
+    c.Field("m_SourceIndex", &RectOffset::m_SourceIndex, Kestro::kFieldPrivate);
+    c.Constructor<&RectOffset::Ctor>();
+    c.Finalizer<&RectOffset::Finalize>();
+    c.Method<&RectOffset::get_left>("get_left");
+    c.Method<&RectOffset::get_right>("get_right");
+    c.Method<&RectOffset::get_top>("get_top");
+    c.Method<&RectOffset::get_bottom>("get_bottom");
+    c.Method<&RectOffset::set_left>("set_left");
+    c.Method<&RectOffset::set_right>("set_right");
+    c.Method<&RectOffset::set_top>("set_top");
+    c.Method<&RectOffset::set_bottom>("set_bottom");
+    c.Method<&RectOffset::get_horizontal>("get_horizontal");
+    c.Method<&RectOffset::get_vertical>("get_vertical");
+    c.Method<&RectOffset::ToString>("ToString", Kestro::kMethodPublic | Kestro::kMethodVirtual);
+}
 #undef ORVEX_ENGINE_VALUE_CLASS

@@ -148,6 +148,11 @@ void Bounds::Encapsulate(Vector3 point)
     SetMinMax(Vector3::Min(get_min(), point), Vector3::Max(get_max(), point));
 }
 
+float Plane::GetDistanceToPoint(Vector3 point) const
+{
+    return Vector3::Dot(m_Normal, point) + m_Distance;
+}
+
 bool Bounds::op_Equality(Bounds lhs, Bounds rhs)
 {
     return lhs.m_Center == rhs.m_Center && lhs.m_Extents == rhs.m_Extents;

@@ -112,6 +112,18 @@ struct Ray
     Kestro::String* ToString() const;
 };
 
+// A plane: the points p with dot(normal, p) + distance = 0; the normal's side is the positive one.
+struct Plane
+{
+    Vector3 m_Normal;
+    float m_Distance;
+
+    Vector3 get_normal() const { return m_Normal; }
+    float get_distance() const { return m_Distance; }
+    // Signed distance of the point from the plane.
+    float GetDistanceToPoint(Vector3 point) const;
+};
+
 // What a 3D ray query hit.
 struct RaycastHit
 {

@@ -429,25 +429,40 @@ void GUIStyle_AssignStyleState(ScriptingObjectPtr self, std::int32_t index, Scri
     style.GetState(index) = copy;
 }
 
-// A copy of the border, margin, padding or overflow; scripts give a changed one back with
-// AssignRectOffset.
+// A view of the border, margin, padding or overflow: the offset object names its style and the
+// offset's index, and every side it reads or writes is resolved through the style now.
 ScriptingObjectPtr GUIStyle_GetRectOffset(ScriptingObjectPtr self, std::int32_t index)
 {
-    const GUIStyle& style = StyleOf(self);
+    StyleOf(self);
     CheckIndex(index, kGUIStyleRectOffsetCount, "rect offset");
     ScriptingClassPtr klass = GetScriptingClass("OrvexEngine.dll", "OrvexEngine", "RectOffset");
-    ScriptingObjectPtr offset = klass != nullptr ? NewConstructedScriptObject(klass) : nullptr;
+    OrvexEngine::RectOffset* offset =
+        klass != nullptr ? static_cast<OrvexEngine::RectOffset*>(ScriptingObjectNew(klass)) : nullptr;
     if (offset == nullptr)
         return nullptr;
-    *ScriptingObjectGetNativeRecord<RectOffset>(offset) = style.GetRectOffset(index);
+    offset->m_SourceStyle = self;
+    offset->m_SourceIndex = index;
     return offset;
+}
+
+// The record an offset object stands for: its own, or its style's offset of its index.
+RectOffset& OffsetOf(ScriptingObjectPtr self)
+{
+    OrvexEngine::RectOffset* offset = static_cast<OrvexEngine::RectOffset*>(RaiseNullReferenceIfNull(self));
+    if (offset->m_SourceStyle != nullptr)
+    {
+        CheckIndex(offset->m_SourceIndex, kGUIStyleRectOffsetCount, "rect offset");
+        return StyleOf(offset->m_SourceStyle).GetRectOffset(offset->m_SourceIndex);
+    }
+    return *ScriptingObjectGetNativeRecord<RectOffset>(self);
 }
 
 void GUIStyle_AssignRectOffset(ScriptingObjectPtr self, std::int32_t index, ScriptingObjectPtr offset)
 {
     GUIStyle& style = StyleOf(self);
     CheckIndex(index, kGUIStyleRectOffsetCount, "rect offset");
-    style.GetRectOffset(index) = *ScriptingObjectGetNativeRecord<RectOffset>(RaiseNullReferenceIfNull(offset));
+    const RectOffset copy = OffsetOf(RaiseNullReferenceIfNull(offset));
+    style.GetRectOffset(index) = copy;
 }
 
 #define ORVEX_GUI_STYLE_INT(name, field)                                  \
@@ -719,6 +734,8 @@ void RegisterOrvexEngineIMGUIBindings()
     RegisterInternalCall("OrvexEngine.GUIStyle::AssignStyleState", &GUIStyle_AssignStyleState);
     RegisterInternalCall("OrvexEngine.GUIStyle::GetRectOffset", &GUIStyle_GetRectOffset);
     RegisterInternalCall("OrvexEngine.GUIStyle::AssignRectOffset", &GUIStyle_AssignRectOffset);
+    // The core face reads and writes offsets; views of a style's offsets resolve through the style.
+    OrvexEngine::SetRectOffsetViewResolver([](OrvexEngine::RectOffset& view) -> RectOffset& { return OffsetOf(&view); });
     RegisterInternalCall("OrvexEngine.GUIStyle::get_imagePosition", &GUIStyle_get_imagePosition);
     RegisterInternalCall("OrvexEngine.GUIStyle::set_imagePosition", &GUIStyle_set_imagePosition);
     RegisterInternalCall("OrvexEngine.GUIStyle::get_alignment", &GUIStyle_get_alignment);

@@ -85,10 +85,14 @@ TEST_F(GUIBindings, StyleIndicesFromScriptsAreCheckedAndStatesResolveThroughThei
     EXPECT_EQ(ColorRGBA(0, 0, 1, 1),
               ScriptingObjectGetNativeRecord<GUIStyle>(style)->GetState(kGUIStyleHover).textColor);
 
-    // Offsets go back by value.
-    ScriptingObjectGetNativeRecord<RectOffset>(offset)->left = 7;
-    assignOffset(style, kGUIStylePadding, offset);
+    // An offset view writes into its style; another offset object is copied in by value.
+    Call<void(KObject*, std::int32_t)>("OrvexEngine.RectOffset::set_left")(offset, 7);
     EXPECT_EQ(7, ScriptingObjectGetNativeRecord<GUIStyle>(style)->padding.left);
+    OrvexEngine::RectOffset* ownOffset = New<OrvexEngine::RectOffset>();
+    ScriptingObjectGetNativeRecord<RectOffset>(ownOffset)->top = 9;
+    assignOffset(style, kGUIStyleMargin, ownOffset);
+    ScriptingObjectGetNativeRecord<RectOffset>(ownOffset)->top = 1;
+    EXPECT_EQ(9, ScriptingObjectGetNativeRecord<GUIStyle>(style)->margin.top);
 }
 
 TEST_F(GUIBindings, AStyleWithoutItsRecordRaisesGetRef)

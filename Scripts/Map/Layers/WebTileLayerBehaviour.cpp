@@ -14,7 +14,7 @@ KESTRO_CLASS(OrvexSlippyMap::WebTileLayerBehaviour, OrvexSlippyMap::TileLayerBeh
     c.Flags(Kestro::kClassAbstract);
     c.Field("m_BaseUrl", &WebTileLayerBehaviour::m_BaseUrl, Kestro::kFieldPrivate);
     c.Method<&WebTileLayerBehaviour::get_BaseUrl>("get_BaseUrl");
-    c.Method<&WebTileLayerBehaviour::set_BaseUrl>("set_BaseUrl");
+    c.Method<&WebTileLayerBehaviour::set_BaseUrl>("set_BaseUrl", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }
 
 KESTRO_CLASS(OrvexSlippyMap::XYZTileLayerBehaviour, OrvexSlippyMap::WebTileLayerBehaviour, OrvexSlippyMap::kMapImage,
@@ -57,12 +57,14 @@ void WebTileLayerBehaviour::set_BaseUrl(Kestro::String* value)
 void WebTileLayerBehaviour::RequestTileImage(std::int32_t tileX, std::int32_t tileY, std::int32_t zoom,
                                              TileBehaviour* tile)
 {
-    TileDownloaderBehaviour::get_Instance()->Get(BuildTileUrl(tileX, tileY, zoom), tile);
+    if (Kestro::String* url = BuildTileUrl(tileX, tileY, zoom))
+        TileDownloaderBehaviour::get_Instance()->Get(url, tile);
 }
 
 void WebTileLayerBehaviour::CancelTileImage(std::int32_t tileX, std::int32_t tileY, std::int32_t zoom)
 {
-    TileDownloaderBehaviour::get_Instance()->Cancel(BuildTileUrl(tileX, tileY, zoom));
+    if (Kestro::String* url = BuildTileUrl(tileX, tileY, zoom))
+        TileDownloaderBehaviour::get_Instance()->Cancel(url);
 }
 
 void XYZTileLayerBehaviour::Ctor()

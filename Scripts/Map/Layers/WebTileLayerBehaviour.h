@@ -17,9 +17,12 @@ struct WebTileLayerBehaviour : TileLayerBehaviour
     Kestro::String* m_BaseUrl;
 
     Kestro::String* get_BaseUrl() { return m_BaseUrl; }
-    // Null is refused (ArgumentNullException); the empty text is accepted.
-    void set_BaseUrl(Kestro::String* value);
+    // Null is refused (ArgumentNullException); the empty text is accepted. The service layers check
+    // their addresses further.
+    virtual void set_BaseUrl(Kestro::String* value);
 
+    // Null while the layer cannot address tiles yet (no address read from its service): such a
+    // tile is neither requested nor cancelled.
     virtual Kestro::String* BuildTileUrl(std::int32_t tileX, std::int32_t tileY, std::int32_t zoom) { return nullptr; }
 
     void RequestTileImage(std::int32_t tileX, std::int32_t tileY, std::int32_t zoom, TileBehaviour* tile) override;

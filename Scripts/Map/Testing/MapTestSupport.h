@@ -28,6 +28,7 @@
 #include "Scripts/Map/Layers/TileLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
+#include "Scripts/Map/ThreadHelper.h"
 #include "Scripts/Map/TileDownloaderBehaviour.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -118,6 +120,14 @@ void StandIn(const char* signature, R (*function)(A...))
 {
     Kestro::RegisterInternalCall(signature, function);
 }
+// Registers a stand-in in place of whatever is registered: the tests script the camera's view that
+// the real face would read from an engine camera.
+template<typename R, typename... A>
+void Replace(const char* signature, R (*function)(A...))
+{
+    std::string_view name(signature);
+    Kestro::RegisterInternalCall(name.substr(0, name.find('(')), function);
+}
 
 inline void RegisterStandIns()
 {
@@ -130,9 +140,9 @@ inline void RegisterStandIns()
     StandIn(kScreenWidth, &StandInScreenWidth);
     StandIn(kScreenHeight, &StandInScreenHeight);
     StandIn(kScreenOrientation, &StandInOrientation);
-    StandIn(kCameraPixelHeight, &StandInPixelHeight);
-    StandIn(kCameraProjectionMatrix, &StandInProjection);
-    StandIn(kCameraWorldToCameraMatrix, &StandInWorldToCamera);
+    Replace(kCameraPixelHeight, &StandInPixelHeight);
+    Replace(kCameraProjectionMatrix, &StandInProjection);
+    Replace(kCameraWorldToCameraMatrix, &StandInWorldToCamera);
 }
 } // namespace MapTestSupport
 
@@ -181,6 +191,9 @@ protected:
         DestroyService(TileDownloaderBehaviour::s_Instance);
         DestroyService(MapBehaviour::s_Instance);
         DestroyService(CoroutineJobManager::s_Instance);
+        // The helper ends its threads (the service layers read their documents on them).
+        DestroyService(ThreadHelper::s_Instance);
+        ThreadHelper::s_Instance = nullptr;
         TileDownloaderBehaviour::ClearInstance();
         MapBehaviour::ClearInstance();
         CoroutineJobManager::ClearInstance();

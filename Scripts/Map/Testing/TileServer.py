@@ -17,8 +17,14 @@ Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on
   /notimage/...               200 with an HTML page
   /noise/...                  200 with bytes that are no image
   /large/...?mb=n             200 with n (50) megabytes that start like a PNG
+  /wms?REQUEST=GetCapabilities[&doc=bomb]
+                              a WMS 1.1.1 capabilities document (with a document type) naming the
+                              layers a and b; doc=bomb gives one that declares an entity bomb
+  /wms?REQUEST=GetMap&BBOX=w,s,e,n
+                              the tile of the tree whose box that is (its zoom from the box's width)
 """
 import argparse
+import math
 import os
 import socket
 import struct
@@ -57,6 +63,40 @@ def tile_png(z, x, y, size=None):
     with LOCK:
         CACHE[key] = data
     return data
+
+
+CAPABILITIES = b"""<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE WMT_MS_Capabilities SYSTEM "http://127.0.0.1:1/capabilities_1_1_1.dtd">
+<WMT_MS_Capabilities version="1.1.1">
+  <Service><Name>OGC:WMS</Name><Title>Loopback</Title></Service>
+  <Capability>
+    <Layer>
+      <Title>All</Title>
+      <SRS>EPSG:4326</SRS>
+      <Layer queryable="1"><Name>a</Name></Layer>
+      <Layer><Name>b</Name></Layer>
+    </Layer>
+  </Capability>
+</WMT_MS_Capabilities>
+"""
+
+ENTITY_BOMB = b"""<?xml version="1.0"?>
+<!DOCTYPE WMT_MS_Capabilities [
+  <!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">
+  <!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">
+  <!ENTITY c "&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;">
+]>
+<WMT_MS_Capabilities><Capability><Layer><Title>&c;&c;&c;</Title></Layer></Capability></WMT_MS_Capabilities>
+"""
+
+
+def tile_of_box(box):
+    """The z/x/y tile whose WGS 84 box (west, south, east, north) a map request names."""
+    west, _, east, north = (float(v) for v in box.split(","))
+    z = int(round(math.log2(360.0 / (east - west))))
+    x = int(round((west + 180.0) / 360.0 * 2 ** z))
+    y = int(round((1.0 - math.asinh(math.tan(math.radians(north))) / math.pi) / 2.0 * 2 ** z))
+    return z, x, y
 
 
 def parse_tile(parts):
@@ -124,6 +164,16 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(int(query["delay"]) / 1000.0)
             self.send(200, data)
             self.wfile.write(data)
+        elif route == "wms":
+            request = query.get("REQUEST", "")
+            if request == "GetCapabilities":
+                body = ENTITY_BOMB if query.get("doc") == "bomb" else CAPABILITIES
+                self.send(200, body, "application/vnd.ogc.wms_xml")
+                self.wfile.write(body)
+            else:
+                data = tile_png(*tile_of_box(query["BBOX"]))
+                self.send(200, data)
+                self.wfile.write(data)
         elif route in ("stall", "truncated", "cut", "reset"):
             data = tile_png(*parse_tile(parts))
             half = data[: len(data) // 2]

@@ -13,12 +13,6 @@ namespace
 Kestro::InternalCall<float()> s_DeltaTime(kDeltaTime);
 Kestro::InternalCall<float()> s_UnscaledTime(kUnscaledTime);
 Kestro::InternalCall<float()> s_UnscaledDeltaTime(kUnscaledDeltaTime);
-Kestro::InternalCall<Kestro::Object*()> s_MainCamera(kMainCamera);
-Kestro::InternalCall<float(Kestro::Object*)> s_CameraDepth(kCameraDepth);
-Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_CameraCullingMask(kCameraCullingMask);
-Kestro::InternalCall<float(Kestro::Object*)> s_CameraNearClipPlane(kCameraNearClipPlane);
-Kestro::InternalCall<float(Kestro::Object*)> s_CameraFarClipPlane(kCameraFarClipPlane);
-Kestro::InternalCall<void(Kestro::Object*, Vector3&, Ray&)> s_CameraScreenPointToRay(kCameraScreenPointToRay);
 Kestro::InternalCall<std::int32_t(std::int32_t)> s_SortingLayerValue(kSortingLayerValue);
 Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_RendererSortingLayerID(kRendererSortingLayerID);
 Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_RendererSortingOrder(kRendererSortingOrder);
@@ -39,29 +33,27 @@ float UnscaledDeltaTime()
 }
 Camera* MainCamera()
 {
-    return static_cast<Camera*>(s_MainCamera());
+    return Camera::get_main();
 }
 float CameraDepth(Camera* camera)
 {
-    return s_CameraDepth(camera);
+    return camera->get_depth();
 }
 std::int32_t CameraCullingMask(Camera* camera)
 {
-    return s_CameraCullingMask(camera);
+    return camera->get_cullingMask();
 }
 float CameraNearClipPlane(Camera* camera)
 {
-    return s_CameraNearClipPlane(camera);
+    return camera->get_nearClipPlane();
 }
 float CameraFarClipPlane(Camera* camera)
 {
-    return s_CameraFarClipPlane(camera);
+    return camera->get_farClipPlane();
 }
 Ray CameraScreenPointToRay(Camera* camera, Vector3 position)
 {
-    Ray ray{};
-    s_CameraScreenPointToRay(camera, position, ray);
-    return ray;
+    return camera->ScreenPointToRay(position);
 }
 std::int32_t SortingLayerValue(std::int32_t id)
 {

@@ -1,9 +1,9 @@
 #pragma once
-// Engine services the UI's scripts call by their internal-call names where the script-facing class
-// that will wrap them (time, camera queries, sorting layers, renderer sorting, 2D ray queries) is
-// not in this tree yet. Each resolves its registered function on first use; while none is
-// registered a call raises System.MissingMethodException naming the signature, like any script
-// wrapper of an internal call.
+// Engine services the UI's scripts use: the camera's through the script-facing OrvexEngine.Camera,
+// and by their internal-call names those whose script-facing class the UI does not link (time,
+// sorting layers, renderer sorting, 2D ray queries). Each resolves its registered function on first
+// use; while none is registered a call raises System.MissingMethodException naming the signature,
+// like any script wrapper of an internal call.
 
 #include "Platform/Kestro/Array.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
@@ -43,13 +43,12 @@ Kestro::ArrayRef<RaycastHit2D> GetRayIntersectionAll(Ray ray, float distance, st
 inline constexpr const char kDeltaTime[] = "OrvexEngine.Time::get_deltaTime()";
 inline constexpr const char kUnscaledTime[] = "OrvexEngine.Time::get_unscaledTime()";
 inline constexpr const char kUnscaledDeltaTime[] = "OrvexEngine.Time::get_unscaledDeltaTime()";
-inline constexpr const char kMainCamera[] = "OrvexEngine.Camera::get_main()";
-inline constexpr const char kCameraDepth[] = "OrvexEngine.Camera::get_depth()";
-inline constexpr const char kCameraCullingMask[] = "OrvexEngine.Camera::get_cullingMask()";
-inline constexpr const char kCameraNearClipPlane[] = "OrvexEngine.Camera::get_nearClipPlane()";
-inline constexpr const char kCameraFarClipPlane[] = "OrvexEngine.Camera::get_farClipPlane()";
-inline constexpr const char kCameraScreenPointToRay[] =
-    "OrvexEngine.Camera::INTERNAL_CALL_ScreenPointToRay(OrvexEngine.Camera,OrvexEngine.Vector3&)";
+inline constexpr const char* kMainCamera = CameraCalls::kGetMain;
+inline constexpr const char* kCameraDepth = CameraCalls::kGetDepth;
+inline constexpr const char* kCameraCullingMask = CameraCalls::kGetCullingMask;
+inline constexpr const char* kCameraNearClipPlane = CameraCalls::kGetNearClipPlane;
+inline constexpr const char* kCameraFarClipPlane = CameraCalls::kGetFarClipPlane;
+inline constexpr const char* kCameraScreenPointToRay = CameraCalls::kScreenPointToRay;
 inline constexpr const char kSortingLayerValue[] = "OrvexEngine.SortingLayer::GetLayerValueFromID(System.Int32)";
 inline constexpr const char kRendererSortingLayerID[] = "OrvexEngine.Renderer::get_sortingLayerID()";
 inline constexpr const char kRendererSortingOrder[] = "OrvexEngine.Renderer::get_sortingOrder()";

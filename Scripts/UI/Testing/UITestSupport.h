@@ -30,6 +30,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace UITestSupport
@@ -107,6 +108,14 @@ void StandIn(const char* signature, R (*function)(A...))
     if (Kestro::ResolveInternalCall(signature) == nullptr)
         Kestro::RegisterInternalCall(signature, function);
 }
+// Registers a stand-in in place of whatever is registered: the tests script the cameras and the
+// sorting that the real faces would read from the engine.
+template<typename R, typename... A>
+void Replace(const char* signature, R (*function)(A...))
+{
+    std::string_view name(signature);
+    Kestro::RegisterInternalCall(name.substr(0, name.find('(')), function);
+}
 
 inline void RegisterStandIns()
 {
@@ -114,15 +123,15 @@ inline void RegisterStandIns()
     StandIn(kUnscaledTime, &StandInUnscaledTime);
     StandIn(kUnscaledDeltaTime, &StandInUnscaledDeltaTime);
     StandIn(kDeltaTime, &StandInDeltaTime);
-    StandIn(kMainCamera, &StandInMainCamera);
-    StandIn(kCameraDepth, &StandInCameraDepth);
-    StandIn(kCameraCullingMask, &StandInCullingMask);
-    StandIn(kCameraNearClipPlane, &StandInNearClip);
-    StandIn(kCameraFarClipPlane, &StandInFarClip);
-    StandIn(kCameraScreenPointToRay, &StandInScreenPointToRay);
-    StandIn(kSortingLayerValue, &StandInLayerValue);
-    StandIn(kRendererSortingLayerID, &StandInRendererValue);
-    StandIn(kRendererSortingOrder, &StandInRendererValue);
+    Replace(kMainCamera, &StandInMainCamera);
+    Replace(kCameraDepth, &StandInCameraDepth);
+    Replace(kCameraCullingMask, &StandInCullingMask);
+    Replace(kCameraNearClipPlane, &StandInNearClip);
+    Replace(kCameraFarClipPlane, &StandInFarClip);
+    Replace(kCameraScreenPointToRay, &StandInScreenPointToRay);
+    Replace(kSortingLayerValue, &StandInLayerValue);
+    Replace(kRendererSortingLayerID, &StandInRendererValue);
+    Replace(kRendererSortingOrder, &StandInRendererValue);
     StandIn(kGetRayIntersectionAll, &StandInRayIntersectionAll);
 }
 

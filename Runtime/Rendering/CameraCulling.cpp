@@ -1,0 +1,476 @@
+// Camera culling: the camera's custom cull (script messages, culling groups, renderer lists, level
+// of detail) and the scene culling it ends with, whose per-renderer work runs on job workers.
+#include "Runtime/Core/Jobs/BlockRange.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Math/Geometry/Intersection.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Messages/MessageRegistry.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/CullingGroup.h"
+#include "Runtime/Rendering/CullingJobScheduling.h"
+#include "Runtime/Rendering/LODGroupManager.h"
+#include "Runtime/Rendering/RenderHelpers.h"
+#include "Runtime/Rendering/RendererScene.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace CameraCullingDetail
+{
+ILightCulling* s_LightCulling = nullptr;
+Camera::FireOnPreCullHook s_FireOnPreCull = nullptr;
+
+// Renderer lists are cut into jobs of at least this many nodes, visible indices into batches of at
+// least this many records.
+const int kMinNodesPerCullJob = 256;
+const int kMinIndicesPerPrepareBatch = 500;
+
+// Every job of one scene culling and what they share. Lives until both fences passed.
+struct SceneCullJobs
+{
+    struct CullRange
+    {
+        int list;
+        int start;
+        int size;
+        int visibleCount;
+    };
+
+    struct PrepareBatch
+    {
+        int list;
+        int start; // in the list's visible indices
+        int size;
+        dynamic_array<int> remembered; // visible-record positions wanting "OnWillRenderObject" or a type list
+        PrepareBatch() : list(0), start(0), size(0), remembered(kMemTempJobAlloc) {}
+    };
+
+    CullResults* results;
+    const SceneCullingParameters* parameters;
+    CullRange cullRanges[kRendererListCount * kMaxJobsPerLoop];
+    int cullRangeCount;
+    PrepareBatch batches[kRendererListCount * kMaxJobsPerLoop];
+    int batchCount;
+    int listStart[kRendererListCount];
+    bool typeHasCallbacks[kRendererTypeCount];
+
+    SceneCullJobs()
+        : results(nullptr), parameters(nullptr), cullRangeCount(0), batchCount(0), listStart(), typeHasCallbacks()
+    {
+    }
+};
+
+void CullRangeJob(void* userData, UInt32 index)
+{
+    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
+    SceneCullJobs::CullRange& range = jobs.cullRanges[index];
+    const SceneCullingParameters& parameters = *jobs.parameters;
+    const RendererCullData& list = parameters.renderers[range.list];
+    int* out = jobs.results->visibleLists[range.list].indices + range.start;
+    int visible = 0;
+    const int end = range.start + range.size;
+    for (int i = range.start; i < end; ++i)
+    {
+        if (IsNodeVisible(parameters, list.nodes[i], list.bounds[i]))
+            out[visible++] = i;
+    }
+    range.visibleCount = visible;
+}
+
+// Each job wrote its visible indices at the start of its own range: close the gaps, in order.
+void CombineCullRanges(void* userData)
+{
+    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
+    int written[kRendererListCount] = {};
+    for (int r = 0; r < jobs.cullRangeCount; ++r)
+    {
+        const SceneCullJobs::CullRange& range = jobs.cullRanges[r];
+        int* indices = jobs.results->visibleLists[range.list].indices;
+        if (written[range.list] != range.start && range.visibleCount > 0)
+            std::memmove(indices + written[range.list], indices + range.start,
+                         sizeof(int) * size_t(range.visibleCount));
+        written[range.list] += range.visibleCount;
+    }
+    for (int list = 0; list < kRendererListCount; ++list)
+        jobs.results->visibleLists[list].size = written[list];
+}
+
+void PrepareBatchJob(void* userData, UInt32 index)
+{
+    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
+    SceneCullJobs::PrepareBatch& batch = jobs.batches[index];
+    CullResults& results = *jobs.results;
+    const SceneCullingParameters& parameters = *jobs.parameters;
+    const RendererCullData& list = parameters.renderers[batch.list];
+    const int* visible = results.visibleLists[batch.list].indices;
+    VisibleNode* records = results.visibleNodes.data();
+    const int end = batch.start + batch.size;
+    for (int i = batch.start; i < end; ++i)
+    {
+        const SceneNode& node = list.nodes[visible[i]];
+        const int position = jobs.listStart[batch.list] + i;
+        VisibleNode& record = records[position];
+        BaseRenderer* renderer = node.renderer;
+        record.transformInfo = renderer->GetTransformInfoNoUpdate();
+        record.renderer = renderer;
+        record.lodFade = 0.0F;
+        if (node.lodMask != 0 && node.lodDataSet >= 0 && node.lodDataSet < parameters.lodDataCount)
+        {
+            const LODDataRecord& lod = parameters.lodData[node.lodDataSet];
+            if (node.lodGroup >= 0 && node.lodGroup < lod.groupCount)
+                record.lodFade = ComputeLODFade(node.lodGroup, node.lodMask, lod.states, lod.fades);
+        }
+        const int type = renderer->GetRendererType();
+        if (node.wantsOnWillRenderObject || (type < kRendererTypeCount && jobs.typeHasCallbacks[type]))
+            batch.remembered.push_back(position);
+    }
+}
+
+// One job after the renderer jobs: sizes the records, fills them in parallel batches and gathers
+// the renderers that scripts or per-type callbacks want, in list order.
+void PrepareVisibleNodesJob(void* userData, UInt32)
+{
+    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
+    CullResults& results = *jobs.results;
+    int total = 0;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        jobs.listStart[list] = total;
+        total += results.visibleLists[list].size;
+    }
+    results.visibleNodes.resize_uninitialized(size_t(total));
+
+    const GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    for (int type = 0; type < kRendererTypeCount; ++type)
+        jobs.typeHasCallbacks[type] = callbacks.rendererTypeCulled[type].GetCount() > 0;
+
+    jobs.batchCount = 0;
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        const int count = results.visibleLists[list].size;
+        if (count == 0)
+            continue;
+        BlockRange ranges[kMaxJobsPerLoop];
+        const int rangeCount = ConfigureBlockRangesWithMinIndices(ranges, count, kMinIndicesPerPrepareBatch);
+        for (int r = 0; r < rangeCount; ++r)
+        {
+            SceneCullJobs::PrepareBatch& batch = jobs.batches[jobs.batchCount++];
+            batch.list = list;
+            batch.start = ranges[r].startIndex;
+            batch.size = ranges[r].rangeSize;
+            batch.remembered.clear();
+        }
+    }
+    if (jobs.batchCount > 0)
+    {
+        JobFence batches;
+        ScheduleCullingJobs(batches, &PrepareBatchJob, &jobs, jobs.batchCount, nullptr);
+        SyncCullingJobs(batches);
+    }
+
+    for (int b = 0; b < jobs.batchCount; ++b)
+    {
+        for (int position : jobs.batches[b].remembered)
+        {
+            const VisibleNode& record = results.visibleNodes[position];
+            const int list = jobs.batches[b].list;
+            const SceneNode& node = jobs.parameters->renderers[list]
+                                        .nodes[results.visibleLists[list].indices[position - jobs.listStart[list]]];
+            if (node.wantsOnWillRenderObject)
+                results.willRenderObjectRenderers.push_back(record.renderer);
+            const int type = record.renderer->GetRendererType();
+            if (type < kRendererTypeCount && jobs.typeHasCallbacks[type])
+                results.visibleByRendererType[type].push_back(record.renderer);
+        }
+    }
+}
+
+bool IsOutsideLayerDistance(const SceneCullingParameters& parameters, int layer, const AABB& bounds)
+{
+    if (parameters.layerCull == kLayerCullPlanar)
+    {
+        const Plane& far = parameters.cullingPlanes[kFrustumPlaneFar];
+        const Vector3f& n = far.m_Normal;
+        const Vector3f& c = bounds.m_Center;
+        const Vector3f& e = bounds.m_Extent;
+        const float reach = std::fabs(n.x) * e.x + std::fabs(n.y) * e.y + std::fabs(n.z) * e.z;
+        return Dot(n, c) + parameters.layerCullDistances[layer] + reach < 0.0F;
+    }
+    if (parameters.layerCull == kLayerCullSpherical)
+    {
+        const float distance = parameters.layerCullDistances[layer];
+        if (distance <= 0.0F)
+            return false;
+        const float reach = distance + Magnitude(bounds.m_Extent);
+        return SqrMagnitude(bounds.m_Center - parameters.cameraPosition) > reach * reach;
+    }
+    return false;
+}
+} // namespace CameraCullingDetail
+
+bool IsNodeVisible(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds)
+{
+    if (node.renderer == nullptr || node.layer < 0 || node.layer >= kCullingLayerCount)
+        return false;
+    if ((parameters.cullingMask & (1U << node.layer)) == 0)
+        return false;
+    if (node.lodMask != 0 && node.lodDataSet >= 0 && node.lodDataSet < parameters.lodDataCount)
+    {
+        const LODDataRecord& lod = parameters.lodData[node.lodDataSet];
+        if (node.lodGroup >= 0 && node.lodGroup < lod.groupCount && (lod.states[node.lodGroup] & node.lodMask) == 0)
+            return false;
+    }
+    if ((parameters.layerDistanceMask & (1U << node.layer)) != 0 &&
+        CameraCullingDetail::IsOutsideLayerDistance(parameters, node.layer, bounds))
+        return false;
+    return IntersectAABBBlockPlanes(bounds, parameters.preparedPlanes, parameters.preparedPlaneCount);
+}
+
+// --- CullResults --------------------------------------------------------------------------------------
+
+CullResults::CullResults()
+    : visibleNodes(kMemTempJobAlloc), willRenderObjectRenderers(kMemTempJobAlloc), lodData(kMemTempJobAlloc),
+      extraNodes(kMemTempJobAlloc), extraBounds(kMemTempJobAlloc)
+{
+    for (dynamic_array<int>& indices : visibleIndices)
+        indices.set_memory_label(kMemTempJobAlloc);
+    for (dynamic_array<BaseRenderer*>& list : visibleByRendererType)
+        list.set_memory_label(kMemTempJobAlloc);
+}
+
+CullResults::~CullResults()
+{
+    SyncJobs();
+    if (lights != nullptr && CameraCullingDetail::s_LightCulling != nullptr)
+        CameraCullingDetail::s_LightCulling->Release(*this);
+}
+
+void CullResults::SyncJobs()
+{
+    SyncCullingJobs(occlusionFence);
+    SyncCullingJobs(shadowCasterFence);
+    if (CameraCullingDetail::s_LightCulling != nullptr)
+        CameraCullingDetail::s_LightCulling->SyncJobs(*this);
+}
+
+ILightCulling* GetLightCulling()
+{
+    return CameraCullingDetail::s_LightCulling;
+}
+
+void SetLightCulling(ILightCulling* culling)
+{
+    CameraCullingDetail::s_LightCulling = culling;
+}
+
+// --- Camera -------------------------------------------------------------------------------------------
+
+void Camera::SetFireOnPreCullHook(FireOnPreCullHook hook)
+{
+    CameraCullingDetail::s_FireOnPreCull = hook;
+}
+
+void Camera::CalculateCullingParameters(SceneCullingParameters& parameters)
+{
+    parameters.worldToClip = GetWorldToClipMatrix();
+    parameters.position = GetPosition();
+    const float baseDistance =
+        CalculateFrustumPlanes(parameters.cullingPlanes, parameters.worldToClip, m_FarClip, false);
+
+    parameters.orthographic = m_Orthographic;
+    parameters.cameraPosition = parameters.position;
+    parameters.fieldOfView = m_FieldOfView;
+    parameters.orthographicSize = m_OrthographicSize;
+    parameters.cameraPixelHeight = int(GetScreenViewportRect().height);
+    parameters.cullingPlaneCount = 6;
+    parameters.preparedPlaneCount =
+        PrepareBlockPlanes(parameters.cullingPlanes, parameters.cullingPlaneCount, parameters.preparedPlanes);
+    parameters.cullingMask = m_CullingMask.bits;
+    parameters.layerCull = kLayerCullNone;
+    parameters.layerDistanceMask = 0;
+    for (int layer = 0; layer < kCullingLayerCount; ++layer)
+    {
+        if (m_LayerCullDistances[layer] != 0.0F)
+            parameters.layerDistanceMask |= 1U << layer;
+    }
+    parameters.cameraForward = -GetCameraToWorldMatrix().GetAxisZ();
+
+    if (m_LayerCullSpherical)
+    {
+        std::memcpy(parameters.layerCullDistances, m_LayerCullDistances, sizeof(parameters.layerCullDistances));
+        parameters.layerCull = kLayerCullSpherical;
+        return;
+    }
+    for (int layer = 0; layer < kCullingLayerCount; ++layer)
+    {
+        const float distance = m_LayerCullDistances[layer] != 0.0F ? m_LayerCullDistances[layer] : m_FarClip;
+        parameters.layerCullDistances[layer] = baseDistance + distance;
+    }
+    parameters.layerCull = kLayerCullPlanar;
+}
+
+void Camera::CustomCull(const CullingArguments& arguments, CullResults& results)
+{
+    using namespace CameraCullingDetail;
+    if (m_IsCulling)
+    {
+        ErrorStringObject("Recursive culling with the same camera is not possible.", this);
+        return;
+    }
+    if (!IsValidToRender())
+        return;
+
+    // The guard stands before any script hears of this culling, so that a script culling this
+    // camera again from "OnPreCull" is refused instead of recursing.
+    m_IsCulling = true;
+    Orvex::GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject != nullptr)
+    {
+        MessageData data;
+        gameObject->SendMessage(kOnPreCull, data);
+    }
+    if (s_FireOnPreCull != nullptr)
+        s_FireOnPreCull(*this);
+
+    gameObject = GetGameObjectPtr();
+    const bool active = gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled();
+    if (!active && (arguments.flags & kCullEvenWhenDisabled) == 0)
+    {
+        m_IsCulling = false;
+        return;
+    }
+
+    RendererScene& scene = GetRendererScene();
+    SceneCullingParameters& parameters = results.sceneCullParameters;
+    // No occlusion data is ever loaded, so no handle is taken even when occlusion is asked for.
+    CalculateCullingParameters(parameters);
+    parameters.visibleLists = results.visibleLists;
+    parameters.optionA = arguments.optionA;
+    results.optionB = arguments.optionB;
+    parameters.occlusionHandle = nullptr;
+    parameters.visibilityBuffer = nullptr;
+    parameters.stereoFrustum = GetStereoEnabled();
+    parameters.cullLightsAndShadows = (arguments.flags & kCullLightsAndShadows) != 0;
+    parameters.renderingPath = CalculateRenderingPath();
+    parameters.forward = parameters.renderingPath == kCameraRenderPathForward;
+    results.usesOcclusion = false;
+
+    CullingGroup::CullAndSendEvents(parameters, GetInstanceID());
+
+    RendererScene::ProcessPendingUpdates(false);
+    scene.UpdateDirtyBounds();
+
+    // The renderer lists and room for their visible indices.
+    IntermediateNodeList& sceneIntermediate = scene.GetIntermediateRenderers();
+    RendererCullData* lists = parameters.renderers;
+    lists[kStaticRenderers] = {scene.GetBoundsArray(), scene.GetNodes(), scene.GetStaticNodeCount()};
+    lists[kDynamicRenderers] = {scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount()};
+    lists[kSceneIntermediateRenderers] = {sceneIntermediate.bounds.data(), sceneIntermediate.nodes.data(),
+                                          sceneIntermediate.GetCount()};
+    lists[kCameraIntermediateRenderers] = {m_IntermediateRenderers.bounds.data(), m_IntermediateRenderers.nodes.data(),
+                                           m_IntermediateRenderers.GetCount()};
+    lists[kExtraRenderers] = {results.extraBounds.data(), results.extraNodes.data(), int(results.extraNodes.size())};
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        results.visibleIndices[list].resize_uninitialized(size_t(lists[list].count));
+        results.visibleLists[list].indices = results.visibleIndices[list].data();
+        results.visibleLists[list].size = 0;
+        results.visibleLists[list].reservedSize = lists[list].count;
+    }
+
+    // Level of detail, one record per registry.
+    TimeManager* time = GetTimeManagerIfExists();
+    const float deltaTime = time != nullptr ? time->GetDeltaTime() : 0.0F;
+    dynamic_array<LODGroupManager*> managers(kMemTempAlloc);
+    GetLODGroupManagers(managers);
+    results.lodData.resize(managers.size());
+    for (size_t i = 0; i < managers.size(); ++i)
+        managers[i]->UpdateForCamera(results.lodData[i], parameters, this, deltaTime);
+    parameters.lodData = results.lodData.data();
+    parameters.lodDataCount = int(results.lodData.size());
+
+    // No camera replacement shader exists yet: only the arguments' one.
+    results.replacementShader = arguments.replacementShader;
+    results.replacementTag = arguments.replacementShader != nullptr ? arguments.replacementTag : -1;
+
+    if (parameters.cullLightsAndShadows && s_LightCulling != nullptr)
+        s_LightCulling->PrepareShadowCulling(*this, results);
+
+    CullScene(*this, results);
+    results.isValid = true;
+    m_IsCulling = false;
+}
+
+void CullScene(Camera& camera, CullResults& results)
+{
+    using namespace CameraCullingDetail;
+    SceneCullingParameters& parameters = results.sceneCullParameters;
+    SceneCullJobs* jobs = ORVEX_NEW(SceneCullJobs, kMemTempJobAlloc)();
+    jobs->results = &results;
+    jobs->parameters = &parameters;
+
+    // 1. The renderer jobs: every non-empty list cut into ranges of at least 256 nodes.
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        const int count = parameters.renderers[list].count;
+        if (count == 0)
+            continue;
+        BlockRange ranges[kMaxJobsPerLoop];
+        const int rangeCount = ConfigureBlockRangesWithMinIndices(ranges, count, kMinNodesPerCullJob);
+        for (int r = 0; r < rangeCount; ++r)
+            jobs->cullRanges[jobs->cullRangeCount++] = {list, ranges[r].startIndex, ranges[r].rangeSize, 0};
+    }
+    if (jobs->cullRangeCount > 0)
+        ScheduleCullingJobs(results.sceneCullingFence, &CullRangeJob, jobs, jobs->cullRangeCount, &CombineCullRanges,
+                            &results.occlusionFence);
+    else
+        CombineCullRanges(jobs);
+
+    // 2. The visible records, after the renderer jobs.
+    ScheduleCullingJobs(results.prepareFence, &PrepareVisibleNodesJob, jobs, 1, nullptr, &results.sceneCullingFence);
+
+    // 3. Lights.
+    if (parameters.cullLightsAndShadows && s_LightCulling != nullptr)
+        s_LightCulling->CullLights(camera, results);
+
+    // 4. Visibility bookkeeping and the other listeners of culling.
+    SyncCullingJobs(results.sceneCullingFence);
+    GetGlobalCallbacks().afterSceneCulling.Invoke(results.visibleLists, parameters.renderers);
+
+    // 5. The per-type lists.
+    SyncCullingJobs(results.prepareFence);
+    for (int type = 0; type < kRendererTypeCount; ++type)
+    {
+        const dynamic_array<BaseRenderer*>& visible = results.visibleByRendererType[type];
+        if (!visible.empty())
+            GetGlobalCallbacks().rendererTypeCulled[type].Invoke(visible.data(), int(visible.size()), camera);
+    }
+    ORVEX_DELETE(jobs, kMemTempJobAlloc);
+
+    // 6. Scripts: renderers removed meanwhile leave the scene after the camera.
+    RendererScene& scene = GetRendererScene();
+    if (!results.willRenderObjectRenderers.empty())
+    {
+        scene.SetLocked(true);
+        for (BaseRenderer* renderer : results.willRenderObjectRenderers)
+            renderer->SendWillRenderObject();
+        scene.SetLocked(false);
+    }
+
+    // 7. The scripts (and the became-visible handlers) may have moved what they draw.
+    for (VisibleNode& record : results.visibleNodes)
+    {
+        BaseRenderer& renderer = *record.renderer;
+        if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
+            record.transformInfo = renderer.GetTransformInfo();
+    }
+
+    // 8. Shadow casters.
+    if (parameters.cullLightsAndShadows && s_LightCulling != nullptr)
+        s_LightCulling->CullShadowCasters(camera, results);
+}

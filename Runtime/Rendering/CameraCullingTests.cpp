@@ -1,0 +1,301 @@
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/Testing/CullingTestSupport.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace CameraCullingTests
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+std::vector<BaseRenderer*> VisibleRenderers(const CullResults& results)
+{
+    std::vector<BaseRenderer*> renderers;
+    for (const VisibleNode& node : results.visibleNodes)
+        renderers.push_back(node.renderer);
+    return renderers;
+}
+
+// A camera at the origin looking down +z (60 degrees, near 0.3, far 1000) over an empty scene;
+// with the job system running or not.
+class CameraCullingTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            CreateJobSystem();
+        camera = &cameras.Add("Camera");
+    }
+    void TearDown() override
+    {
+        if (GetParam())
+            DestroyJobSystem();
+    }
+
+    TestBoxRenderer& Add(const Vector3f& position, int layer = 0)
+    {
+        boxes.push_back(std::make_unique<TestBoxRenderer>(position, layer));
+        TestBoxRenderer& box = *boxes.back();
+        box.handle = GetRendererScene().AddRenderer(box);
+        return box;
+    }
+
+    TestScreen screen{800, 600};
+    ScopedEmptyRendererScene emptyScene;
+    TestCameras cameras;
+    Camera* camera = nullptr;
+    std::vector<std::unique_ptr<TestBoxRenderer>> boxes;
+};
+
+TEST(RendererSceneTest, RemovalsAndAdditionsWhileLockedWaitOrAreRefused)
+{
+    ScopedEmptyRendererScene emptyScene;
+    RendererScene& scene = GetRendererScene();
+    std::vector<std::unique_ptr<TestBoxRenderer>> boxes;
+    for (int i = 0; i < 9; ++i)
+    {
+        boxes.push_back(std::make_unique<TestBoxRenderer>(Vector3f(float(i), 0.0F, 0.0F)));
+        boxes.back()->handle = scene.AddRenderer(*boxes.back());
+    }
+
+    scene.SetLocked(true);
+    EXPECT_EQ(boxes[3].get(), scene.RemoveRenderer(3));
+    EXPECT_EQ(boxes[7].get(), scene.RemoveRenderer(7));
+    TestBoxRenderer late;
+    EXPECT_EQ(-1, scene.AddRenderer(late));
+    EXPECT_EQ(9, scene.GetNodeCount());
+    EXPECT_EQ(1, scene.GetNode(3).removalPending);
+    scene.SetLocked(false);
+
+    // 7 first (node 8 moves into it), then 3 (node 7, formerly 8, moves into it): had 3 gone
+    // first, node 8 would have moved to 3 and the removal of 7 would have taken the wrong node.
+    scene.ApplyPendingRemovals();
+    ASSERT_EQ(7, scene.GetNodeCount());
+    EXPECT_EQ((std::vector<int>{7, 3}), boxes[8]->handlesTold);
+    EXPECT_EQ(boxes[8].get(), scene.GetNode(3).renderer);
+    for (int handle = 0; handle < scene.GetNodeCount(); ++handle)
+    {
+        EXPECT_NE(boxes[3].get(), scene.GetNode(handle).renderer);
+        EXPECT_NE(boxes[7].get(), scene.GetNode(handle).renderer);
+    }
+
+    LogCapture log;
+    log.ExpectError("Invalid SceneHandle");
+    log.ExpectError("Invalid SceneHandle");
+    EXPECT_EQ(nullptr, scene.RemoveRenderer(-1));
+    EXPECT_EQ(nullptr, scene.RemoveRenderer(scene.GetNodeCount()));
+    EXPECT_EQ(7, scene.GetNodeCount());
+}
+
+TEST_P(CameraCullingTest, VisibilityIsReportedOncePerFrameAndInvisibilityAtTheNextFramesStart)
+{
+    TestBoxRenderer& box = Add(Vector3f(0.0F, 0.0F, 10.0F));
+    Camera& second = cameras.Add("Second");
+    RendererScene& scene = GetRendererScene();
+
+    // Frame 1: two cameras see it, one notification.
+    scene.NotifyInvisible();
+    for (Camera* culling : {camera, &second})
+    {
+        CullResults results;
+        culling->Cull(results);
+        ASSERT_TRUE(results.isValid);
+        EXPECT_EQ((std::vector<BaseRenderer*>{&box}), VisibleRenderers(results));
+    }
+    EXPECT_EQ(1, box.becameVisible);
+    EXPECT_TRUE(box.IsVisibleFlagSet());
+
+    // Frame 2: nobody looks; nothing is said yet.
+    scene.NotifyInvisible();
+    EXPECT_EQ(0, box.becameInvisible);
+    // Frame 3 starts: now it is invisible.
+    scene.NotifyInvisible();
+    EXPECT_EQ(1, box.becameInvisible);
+    EXPECT_FALSE(box.IsVisibleFlagSet());
+    scene.NotifyInvisible();
+    EXPECT_EQ(1, box.becameInvisible);
+}
+
+TEST_P(CameraCullingTest, TheFrustumTheLayersAndTheLayerDistancesDecide)
+{
+    TestBoxRenderer& ahead = Add(Vector3f(0.0F, 0.0F, 10.0F));
+    Add(Vector3f(0.0F, 0.0F, -10.0F));   // behind
+    Add(Vector3f(100.0F, 0.0F, 10.0F));  // far to the side
+    Add(Vector3f(0.0F, 0.0F, 2000.0F));  // beyond the far plane
+    Add(Vector3f(0.0F, 0.0F, 10.0F), 5); // a layer the camera skips
+    TestBoxRenderer& near8 = Add(Vector3f(0.0F, 0.0F, 20.0F), 8);
+    Add(Vector3f(0.0F, 0.0F, 60.0F), 8); // beyond layer 8's distance
+    camera->SetCullingMask(~(1U << 5));
+    float distances[32] = {};
+    distances[8] = 50.0F;
+    camera->SetLayerCullDistances(distances);
+
+    for (bool spherical : {false, true})
+    {
+        camera->SetLayerCullSpherical(spherical);
+        CullResults results;
+        camera->Cull(results);
+        ASSERT_TRUE(results.isValid);
+        EXPECT_EQ((std::vector<BaseRenderer*>{&ahead, &near8}), VisibleRenderers(results)) << spherical;
+        EXPECT_EQ(2, results.visibleLists[kDynamicRenderers].size);
+        EXPECT_EQ(0, results.directionalLightCount + results.localLightCount + results.shadowedLightCount);
+    }
+}
+
+TEST_P(CameraCullingTest, ManyRenderersSplitOverJobsComeBackInSceneOrder)
+{
+    // Every third box is behind the camera; the rest stand in a column ahead.
+    std::vector<BaseRenderer*> expected;
+    for (int i = 0; i < 3000; ++i)
+    {
+        const bool behind = i % 3 == 0;
+        TestBoxRenderer& box = Add(Vector3f(0.0F, 0.0F, behind ? -5.0F : 5.0F + float(i % 100)));
+        if (!behind)
+            expected.push_back(&box);
+    }
+    CullResults results;
+    camera->Cull(results);
+    ASSERT_TRUE(results.isValid);
+    EXPECT_EQ(expected, VisibleRenderers(results));
+    for (const VisibleNode& node : results.visibleNodes)
+        EXPECT_EQ(node.renderer->GetTransformInfoNoUpdate().worldAABB.m_Center, node.transformInfo.worldAABB.m_Center);
+}
+
+TEST_P(CameraCullingTest, CamerasThatShowNothingOrAreOffLeaveTheResultsNotValid)
+{
+    TestBoxRenderer& box = Add(Vector3f(0.0F, 0.0F, 10.0F));
+    {
+        // A zero-width viewport: nothing culled, nothing rendered.
+        camera->SetNormalizedViewportRect(Rectf(0.0F, 0.0F, 0.0F, 1.0F));
+        RecordingRenderSteps steps;
+        GetRenderManager().RenderCameras(0);
+        EXPECT_EQ(0U, steps.calls.size());
+        CullResults results;
+        camera->Cull(results);
+        EXPECT_FALSE(results.isValid);
+        EXPECT_EQ(0, box.becameVisible);
+        camera->SetNormalizedViewportRect(Rectf(0.0F, 0.0F, 1.0F, 1.0F));
+    }
+    camera->SetEnabled(false);
+    CullResults disabled;
+    camera->Cull(disabled);
+    EXPECT_FALSE(disabled.isValid);
+
+    // A standalone render culls a disabled camera all the same.
+    CullingArguments arguments;
+    arguments.camera = camera;
+    arguments.flags = kCullEvenWhenDisabled | kCullLightsAndShadows;
+    CullResults standalone;
+    camera->CustomCull(arguments, standalone);
+    EXPECT_TRUE(standalone.isValid);
+    EXPECT_EQ((std::vector<BaseRenderer*>{&box}), VisibleRenderers(standalone));
+}
+
+TEST_P(CameraCullingTest, AnObjectMovedByOnWillRenderObjectIsRecordedWhereItMoved)
+{
+    TestBoxRenderer& box = Add(Vector3f(0.0F, 0.0F, 10.0F));
+    TestBoxRenderer& quiet = Add(Vector3f(1.0F, 0.0F, 10.0F));
+    GetRendererScene().GetNode(box.handle).wantsOnWillRenderObject = 1;
+    box.moveOnWillRenderObject = true;
+    box.moveTo = Vector3f(2.0F, 3.0F, 12.0F);
+
+    CullResults results;
+    camera->Cull(results);
+    ASSERT_EQ(2U, results.visibleNodes.size());
+    EXPECT_EQ(1, box.willRenderObject);
+    EXPECT_EQ(0, quiet.willRenderObject);
+    EXPECT_EQ((std::vector<BaseRenderer*>{&box}), std::vector<BaseRenderer*>(results.willRenderObjectRenderers.begin(),
+                                                                             results.willRenderObjectRenderers.end()));
+    const VisibleNode& moved = results.visibleNodes[0];
+    EXPECT_EQ(Vector3f(2.0F, 3.0F, 12.0F), moved.transformInfo.worldMatrix.GetPosition());
+    EXPECT_EQ(Vector3f(2.0F, 3.0F, 12.0F), moved.transformInfo.worldAABB.m_Center);
+}
+
+TEST_P(CameraCullingTest, ARendererRemovedByItsScriptStaysVisibleUntilTheCameraIsDone)
+{
+    class RemovingBox : public TestBoxRenderer
+    {
+    public:
+        using TestBoxRenderer::TestBoxRenderer;
+        void SendWillRenderObject() override
+        {
+            TestBoxRenderer::SendWillRenderObject();
+            GetRendererScene().RemoveRenderer(handle);
+        }
+    };
+    RemovingBox box(Vector3f(0.0F, 0.0F, 10.0F));
+    box.handle = GetRendererScene().AddRenderer(box);
+    GetRendererScene().GetNode(box.handle).wantsOnWillRenderObject = 1;
+
+    CullResults results;
+    camera->Cull(results);
+    EXPECT_EQ((std::vector<BaseRenderer*>{&box}), VisibleRenderers(results));
+    EXPECT_EQ(1, GetRendererScene().GetNodeCount());
+    GetRendererScene().ApplyPendingRemovals();
+    EXPECT_EQ(0, GetRendererScene().GetNodeCount());
+}
+
+TEST_P(CameraCullingTest, CullingTheSameCameraFromItsPreCullIsRefused)
+{
+    Add(Vector3f(0.0F, 0.0F, 10.0F));
+    static Camera* s_Culling;
+    static bool s_Inner;
+    s_Culling = camera;
+    s_Inner = true;
+    Camera::SetFireOnPreCullHook([](Camera& culled) {
+        CullResults inner;
+        culled.Cull(inner);
+        s_Inner = inner.isValid;
+    });
+    LogCapture log;
+    log.ExpectError("Recursive culling with the same camera is not possible.");
+    CullResults results;
+    camera->Cull(results);
+    Camera::SetFireOnPreCullHook(nullptr);
+    EXPECT_FALSE(s_Inner);
+    EXPECT_TRUE(results.isValid);
+    EXPECT_FALSE(camera->IsCulling());
+    (void)s_Culling;
+}
+
+TEST_P(CameraCullingTest, PerTypeListsGoToTheirCallbacksAndIntermediateListsAreCulledToo)
+{
+    static std::vector<int> s_Counts;
+    s_Counts.clear();
+    auto meshCulled = [](BaseRenderer* const*, int count, Camera&) { s_Counts.push_back(count); };
+    GetGlobalCallbacks().rendererTypeCulled[kRendererMesh].Register(meshCulled);
+    Add(Vector3f(0.0F, 0.0F, 10.0F));
+    Add(Vector3f(0.0F, 0.0F, 11.0F));
+    Add(Vector3f(0.0F, 0.0F, -11.0F));
+    // Intermediate renderers: one in the scene's list, one in the camera's; the lists own them.
+    RendererScene::AddIntermediateNode(GetRendererScene().GetIntermediateRenderers(),
+                                       *new TestBoxRenderer(Vector3f(0.0F, 1.0F, 10.0F), 0, kRendererIntermediate));
+    RendererScene::AddIntermediateNode(camera->GetIntermediateRenderers(),
+                                       *new TestBoxRenderer(Vector3f(0.0F, 1.0F, -10.0F), 0, kRendererIntermediate));
+
+    CullResults results;
+    camera->Cull(results);
+    GetGlobalCallbacks().rendererTypeCulled[kRendererMesh].Unregister(meshCulled);
+    EXPECT_EQ((std::vector<int>{2}), s_Counts);
+    EXPECT_EQ(2U, results.visibleByRendererType[kRendererMesh].size());
+    EXPECT_EQ(0U, results.visibleByRendererType[kRendererIntermediate].size());
+    EXPECT_EQ(1, results.visibleLists[kSceneIntermediateRenderers].size);
+    EXPECT_EQ(0, results.visibleLists[kCameraIntermediateRenderers].size);
+    EXPECT_EQ(3U, results.visibleNodes.size());
+    camera->ClearIntermediateRenderers();
+    EXPECT_EQ(0, camera->GetIntermediateRenderers().GetCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(JobsOrInline, CameraCullingTest, ::testing::Bool());
+} // namespace CameraCullingTests

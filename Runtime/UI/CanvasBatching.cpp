@@ -1,0 +1,360 @@
+#include "Runtime/UI/CanvasBatching.h"
+
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Math/ColorSpaceConversion.h"
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace CanvasBatchingDetail
+{
+// Grid coordinates stay well inside int range whatever the content's coordinates.
+constexpr float kGridCoordinateLimit = 1073741824.0F;
+
+SInt32 GridCoordinate(float value)
+{
+    return SInt32(std::clamp(value, -kGridCoordinateLimit, kGridCoordinateLimit));
+}
+
+bool SameClipRect(const CanvasElement& a, const CanvasElement& b)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        if (std::fabs(a.clipRect[i] - b.clipRect[i]) > kCanvasClipRectTolerance)
+            return false;
+    }
+    return true;
+}
+
+// Whether the later element joins a draw call begun by the first one (vertex limit aside).
+bool MatchesDrawCall(const CanvasElement& first, const CanvasElement& later)
+{
+    if (later.nestedCanvas || later.materialID != first.materialID || later.clipEnabled != first.clipEnabled ||
+        later.textureID != first.textureID || later.alphaOnlyTexture != first.alphaOnlyTexture)
+        return false;
+    return !first.clipEnabled || SameClipRect(first, later);
+}
+
+float QuantizeToByte(float value)
+{
+    const float clamped = std::clamp(value, 0.0F, 1.0F);
+    return std::floor(clamped * 255.0F + 0.5F) / 255.0F;
+}
+
+bool SortRecordLess(const CanvasSortRecord& a, const CanvasSortRecord& b)
+{
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    if (a.materialID != b.materialID)
+        return a.materialID < b.materialID;
+    if (a.textureID != b.textureID)
+        return a.textureID < b.textureID;
+    return a.elementIndex < b.elementIndex;
+}
+} // namespace CanvasBatchingDetail
+
+const CanvasDrawCallPropertyIDs& GetCanvasDrawCallPropertyIDs()
+{
+    static const CanvasDrawCallPropertyIDs s_IDs = {
+        FastPropertyName::AssignID("_MainTex"), FastPropertyName::AssignID("_TextureSampleAdd"),
+        FastPropertyName::AssignID("_UseClipRect"), FastPropertyName::AssignID("_ClipRect")};
+    return s_IDs;
+}
+
+int CanBatchCanvasElements(const CanvasElement& earlier, const CanvasElement& later)
+{
+    if (&earlier == &later)
+        return 0;
+    if (!later.flat || later.nestedCanvas || later.materialID != earlier.materialID ||
+        later.clipEnabled != earlier.clipEnabled || later.textureID != earlier.textureID ||
+        later.alphaOnlyTexture != earlier.alphaOnlyTexture)
+        return 1;
+    if (!later.clipEnabled)
+        return 0;
+    return CanvasBatchingDetail::SameClipRect(earlier, later) ? 0 : 1;
+}
+
+SInt32 CanvasDepthCell::FindDepth(const CanvasDepthCell& cell, const CanvasElement& element,
+                                  const CanvasElement* elements)
+{
+    SInt32 highest = -1;
+    // The overlapping entries at the highest depth, as indices into the cell.
+    dynamic_array<UInt32> atHighest(kMemTempAlloc);
+    for (size_t i = 0; i < cell.records.size(); ++i)
+    {
+        const float* a = cell.rectangles[i].a;
+        const float* b = element.rectB;
+        const bool overlaps = b[0] > a[0] && b[1] > a[1] && b[2] > a[2] && b[3] > a[3];
+        if (!overlaps)
+            continue;
+        const SInt32 depth = cell.records[i].depth;
+        if (depth > highest)
+        {
+            highest = depth;
+            atHighest.clear();
+        }
+        if (depth == highest)
+            atHighest.push_back(UInt32(i));
+    }
+    if (highest < 0)
+        return 0;
+    for (UInt32 index : atHighest)
+    {
+        if (CanBatchCanvasElements(elements[cell.records[index].elementIndex], element) != 0)
+            return highest + 1;
+    }
+    return highest;
+}
+
+void CanvasDepthCell::Add(CanvasDepthCell& cell, const CanvasElement& element, SInt32 depth)
+{
+    Rectangles rectangles;
+    std::copy(element.rectA, element.rectA + 4, rectangles.a);
+    std::copy(element.rectB, element.rectB + 4, rectangles.b);
+    cell.rectangles.push_back(rectangles);
+    cell.records.push_back(
+        CanvasSortRecord{element.elementIndex, depth, element.materialID, UInt32(element.textureID)});
+}
+
+SInt32 ComputeElementDepth(CanvasDepthGrid& grid, const CanvasElement& element, const CanvasElement* elements,
+                           SInt32 cellSize)
+{
+    using CanvasBatchingDetail::GridCoordinate;
+    const float size = float(std::max<SInt32>(cellSize, 1));
+    // Rectangle A is (min x, min y, -max x, -max y): the floors of the last two are minus the
+    // ceilings of max x and max y. A rectangle with NaN coordinates covers no cell.
+    const float* a = element.rectA;
+    SInt32 beginX = 0, endX = 0, beginY = 0, endY = 0;
+    if (!(std::isnan(a[0]) || std::isnan(a[1]) || std::isnan(a[2]) || std::isnan(a[3])))
+    {
+        beginX = GridCoordinate(std::floor(a[0] / size));
+        beginY = GridCoordinate(std::floor(a[1] / size));
+        endX = -GridCoordinate(std::floor(a[2] / size));
+        endY = -GridCoordinate(std::floor(a[3] / size));
+    }
+    SInt32 relative = 0;
+    for (SInt32 x = beginX; x < endX; ++x)
+    {
+        for (SInt32 y = beginY; y < endY; ++y)
+        {
+            CanvasDepthCell& cell = grid.cells[std::make_pair(x, y)];
+            relative = std::max(relative, CanvasDepthCell::FindDepth(cell, element, elements));
+        }
+    }
+    for (SInt32 x = beginX; x < endX; ++x)
+    {
+        for (SInt32 y = beginY; y < endY; ++y)
+            CanvasDepthCell::Add(grid.cells[std::make_pair(x, y)], element, relative);
+    }
+    return relative + grid.baseDepth;
+}
+
+void SortCanvasElements(const CanvasElement* elements, UInt32 count, CanvasElement* output, SInt32 cellSize)
+{
+    dynamic_array<CanvasSortRecord> records(kMemTempJobAlloc);
+    records.reserve(count);
+    CanvasDepthGrid grid;
+    SInt32 top = 0;
+    UInt32 i = 0;
+    while (i < count)
+    {
+        const CanvasElement& element = elements[i];
+        if (!element.flat || element.nestedCanvas)
+        {
+            // A run of elements that cannot share depths: each gets a depth of its own above
+            // everything before, and what follows starts above the run on an empty grid.
+            UInt32 length = 0;
+            while (i + length < count && (!elements[i + length].flat || elements[i + length].nestedCanvas))
+            {
+                records.push_back(CanvasSortRecord{elements[i + length].elementIndex, top + 1 + SInt32(length), 0, 0});
+                ++length;
+            }
+            i += length;
+            if (i < count)
+            {
+                grid.cells.clear();
+                grid.baseDepth = top + 1 + SInt32(length);
+                top = grid.baseDepth;
+            }
+            else
+            {
+                top += SInt32(length);
+            }
+            continue;
+        }
+        const SInt32 depth = ComputeElementDepth(grid, element, elements, cellSize);
+        records.push_back(CanvasSortRecord{element.elementIndex, depth, element.materialID, UInt32(element.textureID)});
+        top = std::max(top, depth);
+        ++i;
+    }
+    std::sort(records.begin(), records.end(), &CanvasBatchingDetail::SortRecordLess);
+    for (UInt32 r = 0; r < records.size(); ++r)
+        output[r] = elements[records[r].elementIndex];
+}
+
+SInt32 ComputeCanvasSortCellSize(const CanvasSortSettings& settings, const Vector3f& boundsMin,
+                                 const Vector3f& boundsMax)
+{
+    const float extent = std::max(boundsMax.x - boundsMin.x, boundsMax.y - boundsMin.y);
+    const float scaled = settings.bucketSize * extent;
+    // Empty or non-finite bounds leave the minimum.
+    SInt32 fromExtent = 0;
+    if (std::isfinite(scaled) && scaled > 0.0F)
+        fromExtent = SInt32(std::min(scaled, CanvasBatchingDetail::kGridCoordinateLimit));
+    return std::max({settings.minCellSize, fromExtent, SInt32(1)});
+}
+
+void FillCanvasGeometryRecord(const CanvasElement& element, CanvasBatchBuildContext& context,
+                              UInt32 drawCallFirstVertex)
+{
+    using CanvasBatchingDetail::QuantizeToByte;
+    CanvasGeometryRecord& record = context.records[context.recordCount];
+    record.meshData = element.meshData;
+    record.firstVertex = element.subMesh.firstVertex;
+    record.vertexCount = element.subMesh.vertexCount;
+    record.firstIndexByte = element.subMesh.firstByte;
+    record.indexCount = element.subMesh.indexCount;
+    record.matrix = element.matrix;
+    context.vertexTotal += element.subMesh.vertexCount;
+    context.indexTotal += element.subMesh.indexCount;
+
+    const ColorRGBA tint(QuantizeToByte(context.tint.r), QuantizeToByte(context.tint.g), QuantizeToByte(context.tint.b),
+                         QuantizeToByte(context.tint.a));
+    for (int c = 0; c < 3; ++c)
+    {
+        if (context.linear)
+            record.color[c] = GammaToLinearSpace(tint[c]) * GammaToLinearSpace(element.color[c]);
+        else
+            record.color[c] = tint[c] * element.color[c];
+    }
+    record.color.a = tint.a * element.color.a * element.inheritedAlpha;
+    record.drawCallFirstVertex = drawCallFirstVertex;
+    record.active = 1;
+    ++context.recordCount;
+}
+
+UInt32 BuildCanvasDrawCall(const CanvasElement* first, const CanvasElement* end, CanvasBatchState& state,
+                           CanvasBatchBuildContext& context)
+{
+    if (state.usedDrawCalls == state.drawCalls.size())
+    {
+        CanvasDrawCall fresh;
+        fresh.properties = ORVEX_NEW_ALIGNED(ShaderPropertySheet, kMemShader, 16)(kMemShader);
+        state.drawCalls.push_back(fresh);
+    }
+    CanvasDrawCall& call = state.drawCalls[state.usedDrawCalls++];
+
+    const CanvasDrawCallPropertyIDs& ids = GetCanvasDrawCallPropertyIDs();
+    ShaderPropertySheet& sheet = *call.properties;
+    sheet.Clear(true);
+    sheet.ReserveProperties(4);
+    sheet.SetTextureWithTexelSize(ids.mainTex, TextureID(first->textureID), int(first->textureInfo[2]),
+                                  int(first->textureInfo[3]), first->textureInfo[0], first->textureInfo[1]);
+    sheet.SetVector(ids.textureSampleAdd,
+                    first->alphaOnlyTexture ? Vector4f(1.0F, 1.0F, 1.0F, 0.0F) : Vector4f(0.0F, 0.0F, 0.0F, 0.0F));
+    sheet.SetFloat(ids.useClipRect, first->clipEnabled ? 1.0F : 0.0F);
+    const float infinity = std::numeric_limits<float>::infinity();
+    sheet.SetVector(ids.clipRect, first->clipEnabled ? Vector4f(first->clipRect[0], first->clipRect[1],
+                                                                first->clipRect[0] + first->clipRect[2],
+                                                                first->clipRect[1] + first->clipRect[3])
+                                                     : Vector4f(-infinity, -infinity, infinity, infinity));
+
+    const UInt32 firstIndexByte = 2 * context.indexTotal;
+    const UInt32 firstVertex = context.vertexTotal;
+    UInt32 taken = 0;
+    UInt32 vertices = 0;
+    for (const CanvasElement* element = first; element != end; ++element)
+    {
+        if (taken > 0 && !CanvasBatchingDetail::MatchesDrawCall(*first, *element))
+            break;
+        if (taken > 0 && vertices + element->subMesh.vertexCount > kCanvasMaxDrawCallVertices)
+            break;
+        FillCanvasGeometryRecord(*element, context, firstVertex);
+        context.bounds.Encapsulate(element->canvasBounds);
+        vertices += element->subMesh.vertexCount;
+        ++taken;
+    }
+    call.range = DrawBuffersRange{kPrimitiveTriangles,
+                                  firstIndexByte,
+                                  context.indexTotal - firstIndexByte / 2,
+                                  0,
+                                  firstVertex,
+                                  context.vertexTotal - firstVertex,
+                                  0};
+    return taken;
+}
+
+UInt32 BuildCanvasDrawGroup(const CanvasElement* first, const CanvasElement* end, CanvasBatchState& state,
+                            CanvasBatchBuildContext& context)
+{
+    state.drawGroups.push_back(CanvasDrawGroup());
+    const size_t groupIndex = state.drawGroups.size() - 1;
+    if (first->nestedCanvas)
+    {
+        state.drawGroups[groupIndex].nestedCanvas = 1;
+        CanvasGeometryRecord& record = context.records[context.recordCount++];
+        record = CanvasGeometryRecord();
+        record.active = 0;
+        return 1;
+    }
+    const UInt32 material = UInt32(first->materialID);
+    const UInt32 firstCall = state.usedDrawCalls;
+    UInt32 calls = 0;
+    const CanvasElement* next = first;
+    while (next != end && !next->nestedCanvas && UInt32(next->materialID) == material)
+    {
+        next += BuildCanvasDrawCall(next, end, state, context);
+        ++calls;
+    }
+    CanvasDrawGroup& group = state.drawGroups[groupIndex];
+    group.materialID = material;
+    group.firstDrawCall = firstCall;
+    group.drawCallCount = calls;
+    return UInt32(next - first);
+}
+
+void BuildCanvasBatches(CanvasBatchState& state, const CanvasElement* elements, CanvasGeometryRecord* records,
+                        UInt32 count, float tintRed, float tintGreen, float tintBlue, float tintAlpha)
+{
+    CanvasBatchBuildContext context;
+    context.linear = GetActiveColorSpace() == kLinearColorSpace ? 1 : 0;
+    context.tint = ColorRGBA(tintRed, tintGreen, tintBlue, tintAlpha);
+    context.records = records;
+    UInt32 consumed = 0;
+    while (consumed < count)
+        consumed += BuildCanvasDrawGroup(elements + consumed, elements + count, state, context);
+    state.bounds = context.bounds;
+}
+
+void ReleaseCanvasBatchState(CanvasBatchState& state)
+{
+    SyncFence(state.batchFence);
+    for (CanvasDrawCall& call : state.drawCalls)
+    {
+        ThreadSharedObject::Release(call.properties, kMemShader);
+        call.properties = nullptr;
+    }
+    GfxDevice* device = IsGfxDeviceCreated() ? GetGfxDevice() : nullptr;
+    if (device != nullptr)
+    {
+        if (state.geometryJob != 0)
+            device->SyncGeometryJob(state.geometryJob);
+        if (state.vertexBuffer != nullptr)
+            device->DeleteBuffer(state.vertexBuffer);
+        if (state.indexBuffer != nullptr)
+            device->DeleteBuffer(state.indexBuffer);
+    }
+    state.drawGroups.clear_dealloc();
+    state.drawCalls.clear_dealloc();
+    state.usedDrawCalls = 0;
+    state.vertexDeclaration = nullptr;
+    state.vertexBuffer = nullptr;
+    state.indexBuffer = nullptr;
+    state.geometryJob = 0;
+}

@@ -1,0 +1,103 @@
+#include "Scripts/Engine/Core/Resources.h"
+
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/BaseClasses/TextAsset.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/ResourceManager.h"
+#include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ResourcesTests
+{
+const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+using OrvexEngine::Resources;
+using OrvexEngine::TypeOf;
+using ScriptTextAsset = OrvexEngine::TextAsset;
+
+class ScriptResources : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Manager = static_cast<ResourceManager*>(
+            Keep(Object::Produce(ClassID(ResourceManager), 0, kMemBaseObject, kCreateObjectDefault)));
+        SetManagerInTable(ResourceManager::kManagerTableSlot, m_Manager);
+    }
+    void TearDown() override
+    {
+        SetManagerInTable(ResourceManager::kManagerTableSlot, nullptr);
+        for (Orvex::GameObject* prefab : m_Prefabs)
+            DestroyTestHierarchy(prefab);
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+    }
+
+    Object* Keep(Object* object)
+    {
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    // The container, references written as instance IDs.
+    void Store(const std::vector<std::pair<std::string, SInt32>>& entries)
+    {
+        StoredBytes image(false);
+        image.Int32(SInt32(entries.size()));
+        for (const auto& [path, instanceID] : entries)
+            image.String(path.c_str()).Reference(instanceID);
+        image.Int32(0);
+        ReadObjectBytes(*m_Manager, image.Bytes());
+    }
+
+    static Kestro::String* Text(const char* text) { return Kestro::String::New(text); }
+
+    MonoTest::ScopedMonoManager m_Mono{"OrvexEngine.dll"};
+    ResourceManager* m_Manager = nullptr;
+    std::vector<Object*> m_Objects;
+    std::vector<Orvex::GameObject*> m_Prefabs;
+};
+} // namespace ResourcesTests
+using ResourcesTests::ScriptResources;
+
+TEST_F(ScriptResources, APathFindsItsAssetByTypeAndAPrefabAnswersForItsComponents)
+{
+    using namespace ResourcesTests;
+    Object* camera = Keep(Object::Produce(ClassID(Camera), 0, kMemBaseObject, kCreateObjectDefault));
+    Orvex::GameObject* prefab = NewTestGameObject("Marker", true, false);
+    m_Prefabs.push_back(prefab);
+    prefab->AddComponentInternal(*static_cast<Orvex::Component*>(camera));
+    m_Objects.pop_back();
+    ::TextAsset* text =
+        static_cast<::TextAsset*>(Keep(Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault)));
+    text->SetText(CoreString("layers", kMemString));
+    Object* other = Keep(Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
+    Store({{"foo/bar", other->GetInstanceID()},
+           {"foo/bar", text->GetInstanceID()},
+           {"prefabs/marker", prefab->GetInstanceID()}});
+
+    // Any type: the first of the path; a type: the first of that type.
+    EXPECT_EQ(GetScriptingWrapper(other), Resources::Load(Text("Foo\\Bar")));
+    ScriptTextAsset* found = static_cast<ScriptTextAsset*>(Resources::Load(Text("FOO/bar"), TypeOf<ScriptTextAsset>()));
+    ASSERT_EQ(GetScriptingWrapper(text), found);
+    EXPECT_EQ("layers", found->get_text()->ToUTF8());
+
+    EXPECT_EQ(GetScriptingWrapper(camera), Resources::Load(Text("Prefabs/Marker"), TypeOf<OrvexEngine::Camera>()));
+    EXPECT_EQ(nullptr, Resources::Load(Text("Prefabs/Marker"), TypeOf<ScriptTextAsset>()));
+    EXPECT_EQ(nullptr, Resources::Load(Text("no/such/asset")));
+    EXPECT_EQ(nullptr, Resources::Load(nullptr));
+    Kestro::Exception* raised = Kestro::CatchExceptions([&] { Resources::Load(Text("foo/bar"), nullptr); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_EQ("(null)", raised->GetMessageUTF8());
+}

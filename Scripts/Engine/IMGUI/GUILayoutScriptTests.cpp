@@ -1,0 +1,485 @@
+// The script GUI as OnGUI code uses it: the layout passes, recording and replay, events, controls,
+// skins and the per-pass utility. Measuring uses a font without glyphs (its line spacing only).
+#include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InternalCalls.h"
+#include "Runtime/IMGUI/GUIState.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/Testing/IMGUITestSupport.h"
+#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Text/Font.h"
+#include "Scripts/Engine/IMGUI/GUILayoutScript.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace GUILayoutScriptTestsDetail
+{
+const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+using namespace OrvexEngine;
+
+std::int32_t s_ScreenWidth = 640;
+std::int32_t s_ScreenHeight = 480;
+std::int32_t ScreenWidth()
+{
+    return s_ScreenWidth;
+}
+std::int32_t ScreenHeight()
+{
+    return s_ScreenHeight;
+}
+
+template<typename T>
+T* NewObject()
+{
+    return static_cast<T*>(Kestro::Object::New(Kestro::ClassOf<T*>()));
+}
+
+OrvexEngine::GUIStyle* NewStyle(std::int32_t margin, bool stretchWidth)
+{
+    OrvexEngine::GUIStyle* style = NewObject<OrvexEngine::GUIStyle>();
+    style->Ctor();
+    OrvexEngine::RectOffset* offset = style->get_margin();
+    offset->set_left(margin);
+    offset->set_right(margin);
+    offset->set_top(margin);
+    offset->set_bottom(margin);
+    style->set_stretchWidth(stretchWidth);
+    return style;
+}
+
+Kestro::Exception* Raised(const std::function<void()>& call)
+{
+    return Kestro::CatchExceptions(call);
+}
+
+class ScriptGUI : public IMGUITest
+{
+protected:
+    ScriptGUI()
+    {
+        // The screen's script face is not part of this program.
+        if (Kestro::ResolveInternalCall("OrvexEngine.Screen::get_width") == nullptr)
+        {
+            Kestro::RegisterInternalCall("OrvexEngine.Screen::get_width", &ScreenWidth);
+            Kestro::RegisterInternalCall("OrvexEngine.Screen::get_height", &ScreenHeight);
+        }
+        font = static_cast<TextRenderingPrivate::Font*>(
+            ::Object::Produce(TextRenderingPrivate::Font::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        font->InitializeDefaults();
+        font->SetLineSpacing(12.5F);
+        font->SetFontSize(16);
+        SetDefaultGUIFont(font->GetInstanceID());
+        GetGUIState(0).pixelsPerPoint = 1.0F;
+    }
+    ~ScriptGUI() override
+    {
+        // The skin made for the test's passes goes with its test.
+        if (OrvexEngine::GUIUtility::s_BuiltinSkin != nullptr)
+            DestroyObjectByInstanceID(OrvexEngine::GUIUtility::s_BuiltinSkin->m_InstanceID);
+        OrvexEngine::GUIUtility::s_BuiltinSkin = nullptr;
+        OrvexEngine::GUI::s_Skin = nullptr;
+        OrvexEngine::GUISkin::s_Current = nullptr;
+        GetGUIState(0).onGUIDepth = 0;
+        SetDefaultGUIFont(0);
+        DestroyObjectByInstanceID(font->GetInstanceID());
+    }
+
+    // Enters an OnGUI pass of the owner with the master event of the type.
+    static void BeginPass(std::int32_t type, std::int32_t owner = 1, Vector2f mouse = Vector2f(0, 0))
+    {
+        GetGUIState(0).onGUIDepth = 1;
+        Event::Internal_MakeMasterEventCurrent(0);
+        SetType(type);
+        ScriptingObjectGetNativeRecord<InputEvent>(Event::get_current())->mousePosition = mouse;
+        GUIUtility::BeginGUI(0, owner, 1);
+    }
+    static void SetType(std::int32_t type)
+    {
+        ScriptingObjectGetNativeRecord<InputEvent>(Event::get_current())->type = type;
+    }
+
+    // Delivers the event to a behaviour whose OnGUI (after the engine's layout pass) runs the body;
+    // returns the type the GUI left.
+    int DeliverTo(std::int32_t type, Vector2f mouse, std::function<void(std::int32_t)> body)
+    {
+        m_Body = std::move(body);
+        if (m_Behaviour == nullptr)
+            m_Behaviour = &AddBehaviour("script", [this](GUIState& state) {
+                const std::int32_t seen = state.event->type;
+                Kestro::Exception* raised = Kestro::CatchExceptions([&] {
+                    OrvexEngine::GUIUtility::BeginGUI(0, 1, 1);
+                    m_Body(seen);
+                });
+                EXPECT_EQ(nullptr, raised) << (raised != nullptr ? raised->GetMessageUTF8() : "");
+            });
+        return Deliver(type, mouse);
+    }
+
+    MonoTest::ScopedMonoManager m_Manager{"OrvexEngine.dll"};
+    TextRenderingPrivate::Font* font = nullptr;
+    FakeGUIBehaviour* m_Behaviour = nullptr;
+    std::function<void(std::int32_t)> m_Body;
+};
+} // namespace GUILayoutScriptTestsDetail
+using GUILayoutScriptTestsDetail::ScriptGUI;
+
+TEST_F(ScriptGUI, GroupsCollapseMarginsStretchRoundAndObeyConstraints)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    // Three items with margins 4 in a style-less row: gaps of 4, the outer margins handed up.
+    OrvexEngine::GUIStyle* margined = NewStyle(4, false);
+    GUILayoutItemGroup* row = GUILayoutItemGroup::New();
+    row->m_Vertical = false;
+    const float widths[] = {10, 20, 30};
+    const float heights[] = {20, 30, 10};
+    for (int i = 0; i < 3; ++i)
+        row->Add(GUILayoutItem::New(widths[i], widths[i], heights[i], heights[i], margined));
+    row->MeasureWidth();
+    EXPECT_FLOAT_EQ(68.0F, row->m_ContentMinWidth);
+    EXPECT_EQ(4, row->m_OwnMargin->get_left());
+    EXPECT_EQ(4, row->m_OwnMargin->get_right());
+    row->PlaceHorizontally(100, 68);
+    EXPECT_FLOAT_EQ(100.0F, row->m_Items.GetAt(0)->m_Rect.m_XMin);
+    EXPECT_FLOAT_EQ(114.0F, row->m_Items.GetAt(1)->m_Rect.m_XMin);
+    EXPECT_FLOAT_EQ(138.0F, row->m_Items.GetAt(2)->m_Rect.m_XMin);
+    // Across the row, heights compare without margins; the margins become the group's own.
+    row->MeasureHeight();
+    EXPECT_FLOAT_EQ(30.0F, row->m_ContentMinHeight);
+    EXPECT_EQ(4, row->m_OwnMargin->get_top());
+
+    // Fixed widths 50 with stretch weights 1 and 2 in a row 300 wide.
+    OrvexEngine::GUIStyle* plain = NewStyle(0, false);
+    GUILayoutItemGroup* stretching = GUILayoutItemGroup::New();
+    stretching->m_Vertical = false;
+    for (int weight = 1; weight <= 2; ++weight)
+    {
+        GUILayoutItem* item = GUILayoutItem::New(50, 50, 10, 10, plain);
+        item->m_StretchWidth = weight;
+        stretching->Add(item);
+    }
+    stretching->MeasureWidth();
+    stretching->PlaceHorizontally(0, 300);
+    EXPECT_FLOAT_EQ(0.0F, stretching->m_Items.GetAt(0)->m_Rect.m_XMin);
+    EXPECT_FLOAT_EQ(117.0F, stretching->m_Items.GetAt(0)->m_Rect.m_Width);
+    EXPECT_FLOAT_EQ(117.0F, stretching->m_Items.GetAt(1)->m_Rect.m_XMin);
+    EXPECT_FLOAT_EQ(183.0F, stretching->m_Items.GetAt(1)->m_Rect.m_Width);
+
+    // Placed positions round halves to even: 2.5 -> 2, 3.5 -> 4.
+    GUILayoutItemGroup* halves = GUILayoutItemGroup::New();
+    halves->m_Vertical = false;
+    for (float width : {2.5F, 1.0F, 1.0F})
+        halves->Add(GUILayoutItem::New(width, width, 1, 1, plain));
+    halves->MeasureWidth();
+    halves->PlaceHorizontally(0, 4.5F);
+    EXPECT_FLOAT_EQ(2.0F, halves->m_Items.GetAt(0)->m_Rect.m_Width);
+    EXPECT_FLOAT_EQ(2.0F, halves->m_Items.GetAt(1)->m_Rect.m_XMin);
+    EXPECT_FLOAT_EQ(4.0F, halves->m_Items.GetAt(2)->m_Rect.m_XMin);
+
+    // An empty group is its style's padding.
+    OrvexEngine::GUIStyle* padded = NewStyle(0, false);
+    padded->get_padding()->set_left(3);
+    padded->get_padding()->set_right(5);
+    padded->get_padding()->set_top(2);
+    padded->get_padding()->set_bottom(2);
+    GUILayoutItemGroup* empty = GUILayoutItemGroup::New();
+    empty->set_style(padded);
+    empty->MeasureWidth();
+    empty->MeasureHeight();
+    EXPECT_FLOAT_EQ(8.0F, empty->m_MinWidth);
+    EXPECT_FLOAT_EQ(8.0F, empty->m_MaxWidth);
+    EXPECT_FLOAT_EQ(4.0F, empty->m_MinHeight);
+
+    // Later constraints win; a maximum below the minimum pulls it down and stops stretching.
+    GUILayoutConstraints fixedThenMin = GUILayoutConstraints::New(2);
+    fixedThenMin.SetAt(0, GUILayout::Width(50));
+    fixedThenMin.SetAt(1, GUILayoutConstraint::New(GUILayoutConstraint::MinWidth, 80));
+    GUILayoutItem* widened = GUILayoutItem::New(0, 0, 0, 0, plain, fixedThenMin);
+    EXPECT_FLOAT_EQ(80.0F, widened->m_MinWidth);
+    EXPECT_FLOAT_EQ(80.0F, widened->m_MaxWidth);
+    GUILayoutConstraints capped = GUILayoutConstraints::New(1);
+    capped.SetAt(0, GUILayoutConstraint::New(GUILayoutConstraint::MaxWidth, 30));
+    GUILayoutItem* narrowed = GUILayoutItem::New(50, 60, 0, 0, NewStyle(0, true), capped);
+    EXPECT_FLOAT_EQ(30.0F, narrowed->m_MinWidth);
+    EXPECT_FLOAT_EQ(30.0F, narrowed->m_MaxWidth);
+    EXPECT_EQ(0, narrowed->m_StretchWidth);
+    // A constraint carrying a value of the wrong type is an invalid cast.
+    GUILayoutConstraints wrong = GUILayoutConstraints::New(1);
+    wrong.SetAt(0, GUILayoutConstraint::NewInt(GUILayoutConstraint::FixedWidth, 5));
+    Kestro::Exception* raised = Raised([&] { GUILayoutItem::New(0, 0, 0, 0, plain, wrong); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::InvalidCastException*>()));
+}
+
+TEST_F(ScriptGUI, LayoutRecordsPlaceholdersAndReplaysTheComputedRects)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    OrvexEngine::GUIStyle* style = NewStyle(0, false);
+    style->set_fixedWidth(40);
+    style->set_fixedHeight(10);
+    GUIContent* content = GUIContent::TempText(Kestro::String::New(""));
+    const auto body = [&] {
+        GUILayoutUtility::GetRect(content, style, nullptr);
+        GUILayoutUtility::GetRect(content, style, nullptr);
+    };
+
+    BeginPass(EventType::Layout);
+    const Rect placeholder = GUILayoutUtility::GetRect(content, style, nullptr);
+    EXPECT_TRUE(Rect::op_Equality(Rect{0, 0, 1, 1}, placeholder));
+    GUILayoutUtility::GetRect(content, style, nullptr);
+    EXPECT_TRUE(Rect::op_Equality(Rect{0, 0, 1, 1}, GUILayoutUtility::GetLastRect()));
+    GUIUtility::EndGUI(1);
+
+    BeginPass(EventType::Repaint);
+    EXPECT_TRUE(Rect::op_Equality(Rect{0, 0, 40, 10}, GUILayoutUtility::GetRect(content, style, nullptr)));
+    EXPECT_TRUE(Rect::op_Equality(Rect{0, 10, 40, 10}, GUILayoutUtility::GetRect(content, style, nullptr)));
+    EXPECT_TRUE(Rect::op_Equality(Rect{0, 10, 40, 10}, GUILayoutUtility::GetLastRect()));
+    // One more call than the layout event made.
+    Kestro::Exception* raised = Raised([&] { GUILayoutUtility::GetRect(content, style, nullptr); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::ArgumentException*>()));
+    EXPECT_NE(std::string::npos, raised->GetMessageUTF8().find("control 2's position in a group with only 2 "
+                                                               "controls when doing Repaint"));
+    GUIUtility::EndGUI(1);
+
+    // A group opened where a control was recorded.
+    BeginPass(EventType::Layout);
+    body();
+    GUIUtility::EndGUI(1);
+    BeginPass(EventType::MouseDown);
+    raised = Raised([] { GUILayout::BeginHorizontal(nullptr); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::ArgumentException*>()));
+    const std::string eventName = EventType::Name(Event::get_current()->get_type())->ToUTF8();
+    EXPECT_EQ("A layout group was opened where the layout event recorded a control: the calls differ between "
+              "events (event " +
+                  eventName + ").",
+              raised->GetMessageUTF8());
+    GUIUtility::EndGUI(1);
+
+    // Another owner keeps its own tree.
+    BeginPass(EventType::Layout, 1);
+    body();
+    GUIUtility::EndGUI(1);
+    BeginPass(EventType::Layout, 2);
+    GUIUtility::EndGUI(1);
+    BeginPass(EventType::Repaint, 1);
+    EXPECT_TRUE(Rect::op_Equality(Rect{0, 0, 40, 10}, GUILayoutUtility::GetRect(content, style, nullptr)));
+    GUIUtility::EndGUI(1);
+}
+
+TEST_F(ScriptGUI, RootsFitTheScreenInPointsAndAreasKeepTheirSize)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    GetGUIState(0).pixelsPerPoint = 2.0F;
+    OrvexEngine::GUIStyle* plain = NewStyle(0, false);
+    struct Case
+    {
+        float maxWidth;
+        std::int32_t layoutType;
+        float expected;
+    } const cases[] = {{500, 1, 320}, {500, 2, 320}, {200, 1, 200}, {200, 2, 320}};
+    for (const Case& c : cases)
+    {
+        BeginPass(EventType::Layout);
+        GUILayoutUtility::get_activeCache()->m_TopGroup->Add(GUILayoutItem::New(0, c.maxWidth, 5, 5, plain));
+        GUIUtility::EndGUI(c.layoutType);
+        EXPECT_FLOAT_EQ(c.expected, GUILayoutUtility::get_activeCache()->m_TopGroup->m_Rect.m_Width)
+            << c.maxWidth << " with layout " << c.layoutType;
+    }
+    GetGUIState(0).pixelsPerPoint = 1.0F;
+
+    GetGUIState(0).onGUIDepth = 0;
+
+    // An area fixed at 300 x 40 keeps that size whatever its content needs, and its controls are
+    // placed from its corner.
+    OrvexEngine::GUIStyle* big = NewStyle(0, false);
+    big->set_fixedWidth(500);
+    big->set_fixedHeight(100);
+    Rect inner{0, 0, 0, 0};
+    Rect area{0, 0, 0, 0};
+    DeliverTo(EventType::Repaint, Vector2f(0, 0), [&](std::int32_t) {
+        GUILayout::BeginArea(Rect{10, 20, 300, 40});
+        inner = GUILayoutUtility::GetRect(GUIContent::get_none(), big, nullptr);
+        GUILayout::EndArea();
+        GUILayoutItemGroup* areas = GUILayoutUtility::get_activeCache()->m_AreaGroup;
+        area = static_cast<GUILayoutItemGroup*>(areas->m_Items.GetAt(0))->m_Rect;
+    });
+    EXPECT_TRUE(Rect::op_Equality(Rect{10, 20, 300, 40}, area));
+    EXPECT_TRUE(Rect::op_Equality(Rect{0, 0, 500, 100}, inner));
+}
+
+TEST_F(ScriptGUI, EventsHashCompareAndUse)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    Event* fresh = NewObject<Event>();
+    fresh->Ctor();
+    EXPECT_EQ(EventType::Ignore, fresh->get_type());
+    EXPECT_EQ(EventType::Ignore, fresh->get_rawType());
+    EXPECT_EQ(0, ScriptingObjectGetNativeRecord<InputEvent>(fresh)->displayIndex);
+    EXPECT_EQ(u'\0', fresh->get_character());
+    EXPECT_EQ("", fresh->get_commandName()->ToUTF8());
+
+    const auto make = [](std::int32_t type, std::int32_t keyCode, std::int32_t modifiers) {
+        Event* event = NewObject<Event>();
+        event->Ctor();
+        InputEvent& record = *ScriptingObjectGetNativeRecord<InputEvent>(event);
+        record.type = type;
+        record.keyCode = static_cast<UInt16>(keyCode);
+        record.modifiers = modifiers;
+        return event;
+    };
+    EXPECT_EQ(370, make(EventType::KeyDown, 10, 0)->GetHashCode());
+    EXPECT_EQ(39, make(EventType::Repaint, 0, 2)->GetHashCode());
+    EXPECT_TRUE(make(EventType::KeyDown, 10, 1)->Equals(make(EventType::KeyDown, 10, 1 | 0x20)));
+    EXPECT_FALSE(make(EventType::KeyDown, 10, 1)->Equals(make(EventType::KeyDown, 11, 1)));
+    EXPECT_FALSE(make(EventType::Repaint, 0, 0)->Equals(make(EventType::Repaint, 0, 0)));
+    EXPECT_FALSE(fresh->Equals(GUIContent::get_none()));
+
+    Event* used = make(EventType::Repaint, 0, 0);
+    used->Use();
+    EXPECT_EQ(EventType::Used, used->get_type());
+    EXPECT_EQ(EventType::Used, used->get_rawType());
+    EXPECT_FALSE(Event::PopEvent(used));
+    EXPECT_EQ(EventType::Used, used->get_rawType());
+}
+
+TEST_F(ScriptGUI, RepeatButtonsHoldTheHotControlUntilAnyRelease)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    OrvexEngine::GUIStyle* style = NewStyle(0, false);
+    GUIContent* content = GUIContent::get_none();
+    const Rect button{10, 10, 20, 20};
+    struct Step
+    {
+        std::int32_t type;
+        Vector2f mouse;
+        bool result;
+        bool hot;
+        std::int32_t typeAfter;
+    } const steps[] = {
+        {EventType::MouseDown, Vector2f(0, 0), false, false, EventType::MouseDown},
+        {EventType::MouseDown, Vector2f(15, 15), false, true, EventType::Used},
+        {EventType::Repaint, Vector2f(15, 15), true, true, EventType::Repaint},
+        {EventType::Repaint, Vector2f(50, 50), false, true, EventType::Repaint},
+        {EventType::MouseUp, Vector2f(15, 15), true, false, EventType::Used},
+        {EventType::MouseUp, Vector2f(15, 15), false, false, EventType::MouseUp},
+        {EventType::MouseDown, Vector2f(15, 15), false, true, EventType::Used},
+        {EventType::MouseUp, Vector2f(90, 90), false, false, EventType::Used},
+    };
+    int index = 0;
+    for (const Step& step : steps)
+    {
+        bool result = !step.result;
+        const int typeAfter = DeliverTo(step.type, step.mouse, [&](std::int32_t seen) {
+            const bool pressed = GUI::RepeatButton(button, content, style);
+            if (seen != EventType::Layout)
+                result = pressed;
+        });
+        EXPECT_EQ(step.result, result) << "step " << index;
+        EXPECT_EQ(step.hot, GUIUtility::get_hotControl() != 0) << "step " << index;
+        EXPECT_EQ(step.typeAfter, typeAfter) << "step " << index;
+        ++index;
+    }
+
+    // A box takes a control ID on every event, drawing or not.
+    for (const std::int32_t type : {EventType::Layout, EventType::MouseDown, EventType::Repaint})
+    {
+        BeginPass(type);
+        const std::int32_t before = GUIUtility::GetControlID(1, 2);
+        GUI::Box(button, content, style);
+        EXPECT_EQ(before + 2, GUIUtility::GetControlID(1, 2)) << type;
+        GUIUtility::EndGUI(0);
+    }
+
+    // Outside OnGUI the controls refuse.
+    GetGUIState(0).onGUIDepth = 0;
+    const std::function<void()> outside[] = {
+        [&] { GUI::Label(button, content, style); },
+        [&] { GUI::Button(button, content, style); },
+        [&] { GUILayout::BeginArea(button); },
+    };
+    for (const auto& call : outside)
+    {
+        Kestro::Exception* raised = Raised(call);
+        ASSERT_NE(nullptr, raised);
+        EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::ArgumentException*>()));
+        EXPECT_EQ("GUI functions can only be called from inside OnGUI.", raised->GetMessageUTF8());
+    }
+}
+
+TEST_F(ScriptGUI, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    BeginPass(EventType::Repaint);
+    GUISkin* skin = GUI::get_skin();
+    ASSERT_NE(nullptr, skin);
+    OrvexEngine::GUIStyle* button = skin->get_button();
+    EXPECT_EQ(button, skin->FindStyle(Kestro::String::New("BUTTON")));
+    EXPECT_EQ(nullptr, skin->FindStyle(Kestro::String::New("no such style")));
+
+    OrvexEngine::GUIStyle* custom = NewStyle(0, false);
+    custom->set_name(Kestro::String::New("Button"));
+    Kestro::ArrayRef<OrvexEngine::GUIStyle*> customs = Kestro::ArrayRef<OrvexEngine::GUIStyle*>::New(1);
+    customs.SetAt(0, custom);
+    skin->set_customStyles(customs);
+    EXPECT_EQ(custom, skin->FindStyle(Kestro::String::New("button")));
+
+    {
+        LogCapture log;
+        OrvexEngine::GUIStyle* first = skin->GetStyle(Kestro::String::New("missing"));
+        OrvexEngine::GUIStyle* second = skin->GetStyle(Kestro::String::New("missing"));
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(GUISkin::get_error(), first);
+        EXPECT_EQ(Color(1, 0, 0, 1).r, first->get_normal()->get_textColor().r);
+    }
+
+    // Line heights round halves to even (the skin has no font of its own: the test's font measures).
+    SetDefaultGUIFont(font->GetInstanceID());
+    for (const auto& [spacing, expected] : {std::pair{12.5F, 12.0F}, std::pair{13.5F, 14.0F}})
+    {
+        font->SetLineSpacing(spacing);
+        EXPECT_FLOAT_EQ(expected, button->get_lineHeight()) << spacing;
+    }
+
+    // A caret that does not flash is always drawn in the settings' colour.
+    skin->get_settings()->m_CursorFlashSpeed = 0.0F;
+    skin->get_settings()->m_CursorColor = Color{0, 1, 0, 1};
+    EXPECT_EQ(1.0F, OrvexEngine::GUIStyle::CurrentCaretColor().g);
+    GUIUtility::EndGUI(0);
+}
+
+TEST_F(ScriptGUI, PassesEndQuietlyOnlyForTheExitRequestAndAlwaysClearTemporaries)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    Kestro::Class* exitClass = Kestro::ClassOf<GUIExitRequest*>();
+    Kestro::Exception* exit = Kestro::Exception::New(exitClass, "exit");
+    Kestro::Exception* once = Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "once");
+    once->m_InnerException = exit;
+    Kestro::Exception* twice = Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "twice");
+    twice->m_InnerException = once;
+    EXPECT_TRUE(GUIUtility::EndGUIFromException(exit));
+    EXPECT_TRUE(GUIUtility::EndGUIFromException(once));
+    EXPECT_FALSE(GUIUtility::EndGUIFromException(twice));
+    EXPECT_FALSE(GUIUtility::EndGUIFromException(nullptr));
+
+    Kestro::SystemType* type =
+        static_cast<Kestro::SystemType*>(Kestro::ClassOf<OrvexEngine::GUIStyle*>()->GetSystemType());
+    EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(type, Kestro::String::New("OnGUI")));
+    EXPECT_EQ(-1, GUITargetAttribute::GetGUITargetAttrValue(type, Kestro::String::New("get_name")));
+
+    // Layout type 0 lays nothing out but still selects the owner's cache and clears the temporaries.
+    BeginPass(EventType::Layout, 7);
+    GUIContent* temporary = GUIContent::TempText(Kestro::String::New("kept?"));
+    GUILayoutCache* own = GUILayoutUtility::SelectCache(7, false);
+    GUILayoutUtility::SelectCache(8, false);
+    GUIUtility::EndGUI(0);
+    EXPECT_EQ(nullptr, temporary->m_Text);
+    EXPECT_EQ(own->m_TopGroup, GUILayoutUtility::get_activeCache()->m_TopGroup);
+    EXPECT_FLOAT_EQ(0.0F, GUILayoutUtility::get_activeCache()->m_TopGroup->m_Rect.m_Width);
+}
