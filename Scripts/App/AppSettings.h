@@ -22,9 +22,11 @@ namespace AppSettings
 inline constexpr const char kPlaceListUrl[] = "placeListUrl";
 inline constexpr const char kIpLocatorUrl[] = "ipLocatorUrl";
 inline constexpr const char kIpLocatorTimeout[] = "ipLocatorTimeoutSeconds";
-inline constexpr const char kTileUrlTemplate[] = "tileUrlTemplate";
+// The z/x/y tile server's address, to which the tile path "{zoom}/{column}/{row}.png" is joined.
+inline constexpr const char kTileServerUrl[] = "tileServerUrl";
 inline constexpr const char kWmsUrl[] = "wmsUrl";
 inline constexpr const char kWmsLayers[] = "wmsLayers";
+// The imagery service's key; when unset, the key the deployment configures for the layer.
 inline constexpr const char kQuadKeyServiceKey[] = "quadKeyServiceKey";
 inline constexpr const char kMBTilesFolder[] = "mbtilesFolder";
 inline constexpr const char kMBTilesFile[] = "mbtilesFile";

@@ -143,8 +143,6 @@ double MainUIBehaviour::s_CurrentLongitude = 0.0;
 double MainUIBehaviour::s_SubmitLongitude = 0.0;
 double MainUIBehaviour::s_SubmitLatitude = 0.0;
 float MainUIBehaviour::s_StartZoom = MainUIBehaviour::kDefaultStartZoom;
-MapLayerKinds MainUIBehaviour::s_LayerKinds{"OrvexSlippyMap", "XYZTileLayerBehaviour", "WMSTileLayerBehaviour",
-                                            "QuadKeyTileLayerBehaviour", "MBTilesLayerBehaviour"};
 
 Kestro::IEnumerator* AsEnumerator(Kestro::Object* routine)
 {

@@ -39,17 +39,6 @@ namespace OrvexApp
 constexpr const char kAppImage[] = "OrvexApp.dll";
 constexpr const char kAppNamespace[] = "OrvexApp";
 
-// The script classes of the four layers the set-up creates, by namespace and name (the map's layer
-// kinds; tests name stand-ins).
-struct MapLayerKinds
-{
-    const char* layerNamespace;
-    const char* webTiles;
-    const char* mapServer;
-    const char* quadKeyImagery;
-    const char* tileDatabase;
-};
-
 struct MainUIBehaviour : OrvexEngine::MonoBehaviour
 {
     // Scene references.
@@ -92,7 +81,6 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     static double s_SubmitLongitude;
     static double s_SubmitLatitude;
     static float s_StartZoom;
-    static MapLayerKinds s_LayerKinds;
 
     static constexpr double kFallbackLatitude = 45.76487;
     static constexpr double kFallbackLongitude = 4.83527;

@@ -1,5 +1,4 @@
 #include "Platform/Kestro/Exception.h"
-#include "Platform/Kestro/Image.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/Engine/Animation/Animation.h"
@@ -9,7 +8,10 @@
 #include "Scripts/Engine/Web/WebRequests.h"
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
-#include "Scripts/Map/LayerBehaviour.h"
+#include "Scripts/Map/Layers/MBTilesLayerBehaviour.h"
+#include "Scripts/Map/Layers/QuadKeyTileLayerBehaviour.h"
+#include "Scripts/Map/Layers/WMSTileLayerBehaviour.h"
+#include "Scripts/Map/Layers/WebTileLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapInputHandler.h"
 
@@ -35,21 +37,12 @@ std::string Text(Kestro::String* text)
     return text != nullptr ? text->ToUTF8() : std::string();
 }
 
-// A new layer of the kind, configured by the callback; on any failure the layer is logged and
-// left out, and the set-up goes on with the others.
-template<typename Configure>
-OrvexSlippyMap::LayerBehaviour* CreateConfiguredLayer(OrvexSlippyMap::MapBehaviour* map, const char* kind,
-                                                      const char* name, Configure configure)
+// A new layer of the kind, configured by the callback; a layer whose configuration is refused is
+// logged and left out, and the set-up goes on with the others.
+template<typename Layer, typename Configure>
+Layer* CreateConfiguredLayer(OrvexSlippyMap::MapBehaviour* map, const char* name, Configure configure)
 {
-    Kestro::Class* klass = Kestro::FindClass(Kestro::GetImages(), MainUIBehaviour::s_LayerKinds.layerNamespace, kind);
-    if (klass == nullptr)
-    {
-        MainUIBehaviour::LogWarning(std::string("The map has no layer kind ") + kind + "; the layer " + name +
-                                    " is left out.");
-        return nullptr;
-    }
-    OrvexSlippyMap::LayerBehaviour* layer =
-        map->CreateLayer(static_cast<Kestro::SystemType*>(klass->GetSystemType()), Kestro::String::New(name));
+    Layer* layer = map->CreateLayer<Layer>(Kestro::String::New(name));
     Kestro::Exception* failure = Kestro::CatchExceptions([&] { configure(layer); });
     if (failure == nullptr)
         return layer;
@@ -60,9 +53,9 @@ OrvexSlippyMap::LayerBehaviour* CreateConfiguredLayer(OrvexSlippyMap::MapBehavio
     return nullptr;
 }
 
-void SetText(OrvexSlippyMap::LayerBehaviour* layer, const char* setter, const std::string& value)
+Kestro::String* Setting(std::string_view key)
 {
-    OrvexEngine::SetupCoroutine::InvokeMember(layer, Kestro::String::New(setter), Kestro::String::New(value));
+    return Kestro::String::New(AppSettings::Get(key));
 }
 } // namespace MapSceneSetupDetail
 
@@ -106,28 +99,32 @@ void MainUIBehaviour::ConfigureMap()
 void MainUIBehaviour::CreateLayers()
 {
     namespace Detail = MapSceneSetupDetail;
-    OrvexSlippyMap::MapBehaviour* map = m_MapBehaviour;
-    m_LayerList = Kestro::ListRef<OrvexSlippyMap::LayerBehaviour*>::New();
+    using namespace OrvexSlippyMap;
+    MapBehaviour* map = m_MapBehaviour;
+    m_LayerList = Kestro::ListRef<LayerBehaviour*>::New();
     m_ActiveLayerIndex = 0;
-    const MapLayerKinds& kinds = s_LayerKinds;
-    OrvexSlippyMap::LayerBehaviour* layer =
-        Detail::CreateConfiguredLayer(map, kinds.webTiles, Detail::kWebTilesLayerName, [](auto* created) {
-            Detail::SetText(created, "set_BaseUrl", AppSettings::Get(AppSettings::kTileUrlTemplate));
-        });
+    LayerBehaviour* layer = Detail::CreateConfiguredLayer<XYZTileLayerBehaviour>(
+        map, Detail::kWebTilesLayerName,
+        [](XYZTileLayerBehaviour* created) { created->set_BaseUrl(Detail::Setting(AppSettings::kTileServerUrl)); });
     if (layer != nullptr)
         m_LayerList.Add(layer);
-    layer = Detail::CreateConfiguredLayer(map, kinds.mapServer, Detail::kMapServerLayerName, [](auto* created) {
-        Detail::SetText(created, "set_BaseUrl", AppSettings::Get(AppSettings::kWmsUrl));
-        Detail::SetText(created, "set_LayerNames", AppSettings::Get(AppSettings::kWmsLayers));
-    });
+    layer = Detail::CreateConfiguredLayer<WMSTileLayerBehaviour>(
+        map, Detail::kMapServerLayerName, [](WMSTileLayerBehaviour* created) {
+            created->set_BaseUrl(Detail::Setting(AppSettings::kWmsUrl));
+            created->set_LayerNames(Detail::Setting(AppSettings::kWmsLayers));
+        });
     if (layer != nullptr)
     {
         layer->get_gameObject()->SetActive(false);
         m_LayerList.Add(layer);
     }
-    layer = Detail::CreateConfiguredLayer(map, kinds.quadKeyImagery, Detail::kQuadKeyLayerName, [](auto* created) {
-        Detail::SetText(created, "set_ServiceKey", AppSettings::Get(AppSettings::kQuadKeyServiceKey));
-    });
+    layer = Detail::CreateConfiguredLayer<QuadKeyTileLayerBehaviour>(
+        map, Detail::kQuadKeyLayerName, [](QuadKeyTileLayerBehaviour* created) {
+            // The application's own setting wins over the key the deployment gives every layer;
+            // with neither the layer is refused.
+            const std::string key = AppSettings::Get(AppSettings::kQuadKeyServiceKey);
+            created->set_ServiceKey(key.empty() ? created->get_ServiceKey() : Kestro::String::New(key));
+        });
     if (layer != nullptr)
     {
         layer->get_gameObject()->SetActive(false);
@@ -146,9 +143,9 @@ void MainUIBehaviour::CreateTileDatabaseLayer()
         return;
     }
     Log("Opening the offline map " + path + ".");
-    OrvexSlippyMap::LayerBehaviour* layer =
-        Detail::CreateConfiguredLayer(m_MapBehaviour, s_LayerKinds.tileDatabase, Detail::kTileDatabaseLayerName,
-                                      [&path](auto* created) { Detail::SetText(created, "set_FilePath", path); });
+    OrvexSlippyMap::LayerBehaviour* layer = Detail::CreateConfiguredLayer<OrvexSlippyMap::MBTilesLayerBehaviour>(
+        m_MapBehaviour, Detail::kTileDatabaseLayerName,
+        [&path](OrvexSlippyMap::MBTilesLayerBehaviour* created) { created->set_FilePath(Kestro::String::New(path)); });
     if (layer == nullptr)
         return;
     layer->get_gameObject()->SetActive(false);

@@ -1,51 +1,23 @@
-#include "Platform/Kestro/ClassBuilder.h"
-#include "Platform/Kestro/Exception.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/App/AppEngineSeams.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/App/Testing/AppTestSupport.h"
 #include "Scripts/Engine/Application/ApplicationServices.h"
 #include "Scripts/Map/ImmediateGui.h"
-#include "Scripts/Map/LayerBehaviour.h"
+#include "Scripts/Map/Layers/MBTilesLayerBehaviour.h"
+#include "Scripts/Map/Layers/QuadKeyService.h"
+#include "Scripts/Map/Layers/QuadKeyTileLayerBehaviour.h"
+#include "Scripts/Map/Layers/WMSTileLayerBehaviour.h"
+#include "Scripts/Map/Layers/WebTileLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
-
-namespace MapSceneSetupTests
-{
-// Layers that keep what the set-up configures; the database layer refuses a file that does not
-// hold an offline map, as opening a damaged database does.
-struct ConfiguredLayer : OrvexSlippyMap::LayerBehaviour
-{
-    Kestro::String* m_Value;
-    void set_Value(Kestro::String* value) { m_Value = value; }
-    void set_FilePath(Kestro::String* path)
-    {
-        std::ifstream file(path->ToUTF8());
-        std::string text;
-        std::getline(file, text);
-        if (text != "offline map")
-            Kestro::Raise<Kestro::ArgumentException>("The file is not an offline map.");
-        m_Value = path;
-    }
-};
-} // namespace MapSceneSetupTests
-
-KESTRO_CLASS(MapSceneSetupTests::ConfiguredLayer, OrvexSlippyMap::LayerBehaviour, OrvexApp::kAppImage,
-             "MapSceneSetupTests", "ConfiguredLayer")
-{
-    using MapSceneSetupTests::ConfiguredLayer;
-    c.Field("m_Value", &ConfiguredLayer::m_Value);
-    c.Method<&ConfiguredLayer::set_Value>("set_BaseUrl");
-    c.Method<&ConfiguredLayer::set_Value>("set_LayerNames");
-    c.Method<&ConfiguredLayer::set_Value>("set_ServiceKey");
-    c.Method<&ConfiguredLayer::set_FilePath>("set_FilePath");
-}
 
 namespace MapSceneSetupTests
 {
@@ -71,23 +43,33 @@ protected:
     {
         AppFrameTest::SetUp();
         OrvexApp::SetAppEngineCalls(&kRecording);
-        m_SavedKinds = MainUIBehaviour::s_LayerKinds;
-        MainUIBehaviour::s_LayerKinds = {"MapSceneSetupTests", "ConfiguredLayer", "ConfiguredLayer", "ConfiguredLayer",
-                                         "ConfiguredLayer"};
-        using OrvexApp::AppSettings::Set;
-        Set(OrvexApp::AppSettings::kTileUrlTemplate, "https://tiles.test/{z}/{x}/{y}.png");
-        Set(OrvexApp::AppSettings::kWmsUrl, "https://maps.test/wms");
-        Set(OrvexApp::AppSettings::kWmsLayers, "roads");
-        Set(OrvexApp::AppSettings::kQuadKeyServiceKey, "deployment-key");
+        OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kQuadKeyServiceKey, "deployment-key");
         std::ofstream(AppTestSupport::s_StreamingAssets + "/maps/damaged.mbtiles") << "SQLite format 2";
     }
     void TearDown() override
     {
-        MainUIBehaviour::s_LayerKinds = m_SavedKinds;
+        unsetenv(OrvexSlippyMap::QuadKeyService::kServiceKeyVariable);
         OrvexApp::SetAppEngineCalls(nullptr);
         AppFrameTest::TearDown();
     }
-    OrvexApp::MapLayerKinds m_SavedKinds{};
+
+    // Runs the set-up with a running location service; the component after it.
+    MainUIBehaviour* SetUpScene()
+    {
+        DeviceStandIn::Reset();
+        DeviceStandIn::s_Statuses = {OrvexEngine::LocationServiceStatus::Running};
+        MainUIBehaviour* ui = MakeUI();
+        RunFrames(1);
+        EXPECT_EQ(1, ui->m_SetupRuns);
+        return ui;
+    }
+
+    void TearDownScene(MainUIBehaviour* ui)
+    {
+        OrvexEngine::Object::DestroyImmediate(ui->get_gameObject());
+        DestroyService(OrvexSlippyMap::MapBehaviour::s_Instance);
+        OrvexSlippyMap::MapBehaviour::ClearInstance();
+    }
 };
 
 TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
@@ -118,8 +100,10 @@ TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
         if (std::string(c.databaseFile) == "absent.mbtiles")
             log.ExpectError("The offline map file is missing; the map goes on without it.");
         if (std::string(c.databaseFile) == "damaged.mbtiles")
-            log.ExpectError("The layer OfflineMap could not be set up (The file is not an offline map.); the map goes "
-                            "on without it.");
+            log.ExpectError("The layer OfflineMap could not be set up (The MBTiles file " +
+                            AppTestSupport::s_StreamingAssets +
+                            "/maps/damaged.mbtiles could not be read: file is not a database); the map goes on "
+                            "without it.");
         MapTestSupport::s_ScreenOrientation = c.orientation;
         MapTestSupport::s_ScreenWidth = c.width;
         MapTestSupport::s_ScreenHeight = c.height;
@@ -131,10 +115,7 @@ TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
         else
             OrvexEngine::PlayerPrefs::SetString(key, Kestro::String::New(""));
         OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kMBTilesFile, c.databaseFile);
-        DeviceStandIn::Reset();
-        DeviceStandIn::s_Statuses = {OrvexEngine::LocationServiceStatus::Running};
-        MainUIBehaviour* ui = MakeUI();
-        RunFrames(1);
+        MainUIBehaviour* ui = SetUpScene();
         ASSERT_EQ(1, ui->m_SetupRuns);
 
         EXPECT_FLOAT_EQ(c.scaleX, ui->m_GuiScaleX);
@@ -145,17 +126,99 @@ TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
         EXPECT_EQ(c.layers, ui->m_MapBehaviour->get_Layers().Count()) << "a layer left out leaves the map too";
         for (int i = 0; i < c.layers; ++i)
             EXPECT_EQ(i == 0, ui->m_LayerList.GetAt(i)->get_gameObject()->get_activeSelf()) << "layer " << i;
-        auto* quadKey = static_cast<ConfiguredLayer*>(ui->m_LayerList.GetAt(2));
-        EXPECT_EQ("deployment-key", quadKey->m_Value->ToUTF8());
+        // The real layer kinds in their order, configured from the settings.
+        auto* streets = ui->m_LayerList.GetAt(0);
+        ASSERT_TRUE(streets->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::XYZTileLayerBehaviour*>()));
+        EXPECT_EQ(TileServer::Get().URL("/tiles/"),
+                  static_cast<OrvexSlippyMap::XYZTileLayerBehaviour*>(streets)->get_BaseUrl()->ToUTF8());
+        auto* mapServer = ui->m_LayerList.GetAt(1);
+        ASSERT_TRUE(mapServer->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::WMSTileLayerBehaviour*>()));
+        EXPECT_EQ("a,b", static_cast<OrvexSlippyMap::WMSTileLayerBehaviour*>(mapServer)->get_LayerNames()->ToUTF8());
+        auto* quadKey = ui->m_LayerList.GetAt(2);
+        ASSERT_TRUE(quadKey->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::QuadKeyTileLayerBehaviour*>()));
+        EXPECT_EQ("deployment-key",
+                  static_cast<OrvexSlippyMap::QuadKeyTileLayerBehaviour*>(quadKey)->get_ServiceKey()->ToUTF8());
+        if (c.layers == 4)
+        {
+            auto* offline = ui->m_LayerList.GetAt(3);
+            ASSERT_TRUE(offline->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::MBTilesLayerBehaviour*>()));
+            EXPECT_EQ("offline",
+                      static_cast<OrvexSlippyMap::MBTilesLayerBehaviour*>(offline)->get_TilesetName()->ToUTF8());
+        }
         EXPECT_EQ((std::vector<int>{4001, 4000, 4001}), s_Queues) << "start, position and demo markers";
         EXPECT_EQ(3, ui->m_MapBehaviour->get_Markers().Count());
         EXPECT_EQ(c.regularPanel, IsShown(ui->m_RegularPanel));
         EXPECT_EQ(!c.regularPanel, IsShown(ui->m_FirstRunPanel));
         EXPECT_EQ(16.0F, ui->m_MapBehaviour->get_CurrentZoom());
+        TearDownScene(ui);
+    }
+}
 
-        OrvexEngine::Object::DestroyImmediate(ui->get_gameObject());
-        DestroyService(OrvexSlippyMap::MapBehaviour::s_Instance);
-        OrvexSlippyMap::MapBehaviour::ClearInstance();
+// A layer whose settings its kind refuses is logged and left out; the other layers, the markers and
+// the panel still come. The service key falls back to the one the deployment configures.
+TEST_F(SceneSetup, ALayerWhoseSettingsAreRefusedIsLeftOutAndTheSetUpGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* wmsUrl;
+        const char* wmsLayers;
+        const char* serviceKey;
+        const char* deploymentKey; // null: none configured
+        const char* error;         // null: every layer is made
+        const char* expectedKey;
+    };
+    const Case cases[] = {
+        {"no WMS server address", "", "a,b", "deployment-key", nullptr,
+         "The layer MapServer could not be set up (The WMS server address must not be empty.); the map goes on "
+         "without it.",
+         "deployment-key"},
+        {"a WMS address that is not http", "ftp://127.0.0.1/wms", "a,b", "deployment-key", nullptr,
+         "The layer MapServer could not be set up (The WMS server address must be an http or https address.); the "
+         "map goes on without it.",
+         "deployment-key"},
+        {"no service key anywhere", nullptr, "a,b", "", nullptr,
+         "The layer AerialImagery could not be set up (The service key must not be empty.); the map goes on without "
+         "it.",
+         nullptr},
+        {"the deployment's key", nullptr, "a,b", "", "from-the-deployment", nullptr, "from-the-deployment"},
+        {"the setting wins over the deployment's key", nullptr, "a,b", "from-the-settings", "from-the-deployment",
+         nullptr, "from-the-settings"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        if (c.error != nullptr)
+            log.ExpectError(c.error);
+        using namespace OrvexApp::AppSettings;
+        Set(kWmsUrl, c.wmsUrl != nullptr ? std::string(c.wmsUrl) : TileServer::Get().URL("/wms"));
+        Set(kWmsLayers, c.wmsLayers);
+        Set(kQuadKeyServiceKey, c.serviceKey);
+        if (c.deploymentKey != nullptr)
+            setenv(OrvexSlippyMap::QuadKeyService::kServiceKeyVariable, c.deploymentKey, 1);
+        else
+            unsetenv(OrvexSlippyMap::QuadKeyService::kServiceKeyVariable);
+        s_Queues.clear();
+        MainUIBehaviour* ui = SetUpScene();
+
+        EXPECT_EQ(c.error != nullptr ? 3 : 4, ui->m_LayerList.Count());
+        EXPECT_EQ(ui->m_LayerList.Count(), ui->m_MapBehaviour->get_Layers().Count());
+        EXPECT_TRUE(ui->m_LayerList.GetAt(0)->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::XYZTileLayerBehaviour*>()));
+        OrvexSlippyMap::QuadKeyTileLayerBehaviour* quadKey = nullptr;
+        for (OrvexSlippyMap::LayerBehaviour* layer : ui->m_LayerList)
+            if (layer->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::QuadKeyTileLayerBehaviour*>()))
+                quadKey = static_cast<OrvexSlippyMap::QuadKeyTileLayerBehaviour*>(layer);
+        if (c.expectedKey != nullptr)
+        {
+            ASSERT_NE(nullptr, quadKey);
+            EXPECT_EQ(c.expectedKey, quadKey->get_ServiceKey()->ToUTF8());
+        }
+        else
+            EXPECT_EQ(nullptr, quadKey);
+        EXPECT_EQ((std::vector<int>{4001, 4000, 4001}), s_Queues) << "the markers still come";
+        EXPECT_TRUE(IsShown(ui->m_FirstRunPanel) || IsShown(ui->m_RegularPanel)) << "and the panel";
+        TearDownScene(ui);
     }
 }
 } // namespace MapSceneSetupTests
