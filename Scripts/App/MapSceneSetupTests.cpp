@@ -53,11 +53,13 @@ protected:
         AppFrameTest::TearDown();
     }
 
-    // Runs the set-up with a running location service; the component after it.
+    // Runs the set-up with a running location service and a main camera; the component after it.
     MainUIBehaviour* SetUpScene()
     {
         DeviceStandIn::Reset();
         DeviceStandIn::s_Statuses = {OrvexEngine::LocationServiceStatus::Running};
+        OrvexEngine::GameObject* eye = OrvexEngine::GameObject::New(Kestro::String::New("Main Camera"));
+        m_MainCamera = DeviceStandIn::s_MainCamera = eye->AddComponent<OrvexEngine::Camera>();
         MainUIBehaviour* ui = MakeUI();
         RunFrames(1);
         EXPECT_EQ(1, ui->m_SetupRuns);
@@ -67,9 +69,12 @@ protected:
     void TearDownScene(MainUIBehaviour* ui)
     {
         OrvexEngine::Object::DestroyImmediate(ui->get_gameObject());
+        OrvexEngine::Object::DestroyImmediate(m_MainCamera->get_gameObject());
         DestroyService(OrvexSlippyMap::MapBehaviour::s_Instance);
         OrvexSlippyMap::MapBehaviour::ClearInstance();
     }
+
+    OrvexEngine::Camera* m_MainCamera = nullptr;
 };
 
 TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
@@ -150,6 +155,7 @@ TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
         EXPECT_EQ(c.regularPanel, IsShown(ui->m_RegularPanel));
         EXPECT_EQ(!c.regularPanel, IsShown(ui->m_FirstRunPanel));
         EXPECT_EQ(16.0F, ui->m_MapBehaviour->get_CurrentZoom());
+        EXPECT_EQ(m_MainCamera, ui->m_MapBehaviour->get_CurrentCamera()) << "the map looks through the main camera";
         TearDownScene(ui);
     }
 }

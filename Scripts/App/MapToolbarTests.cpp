@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -137,5 +138,75 @@ TEST_F(Toolbar, ItTakesThePointerOnlyOverItsControlsOrWhileAZoomButtonIsHeld)
     m_UI->MapToolbarGUI(m_Map);
     EXPECT_EQ(-30.0F, m_UI->m_TiltTarget) << "the second click tilts back";
     EXPECT_FALSE(m_UI->m_IsTilted);
+}
+
+// The tilt turns the main camera about the map's origin over half a second of game time: part way
+// at a quarter second, the full 30 degrees once the time is up (the map then redraws), and the
+// second click brings it back. The camera keeps its distance and keeps looking at the origin.
+TEST_F(Toolbar, TheTiltTurnsTheMainCameraAboutTheOriginOverItsDurationAndBack)
+{
+    OrvexEngine::GameObject* eye = OrvexEngine::GameObject::New(Kestro::String::New("Main Camera"));
+    DeviceStandIn::s_MainCamera = eye->AddComponent<OrvexEngine::Camera>();
+    OrvexEngine::Transform* camera = eye->get_transform();
+    camera->set_position(OrvexEngine::Vector3{0.0F, 10.0F, 0.0F});
+    camera->set_rotation(OrvexEngine::Quaternion::Euler(90.0F, 0.0F, 0.0F)); // looking straight down
+
+    // The camera's angle from straight above the origin, in degrees.
+    const auto tilt = [camera] {
+        const OrvexEngine::Vector3 at = camera->get_position();
+        return std::acos(std::fmin(1.0F, at.y / std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z))) * 57.29578F;
+    };
+    const auto expectOnItsSphereFacingTheOrigin = [camera](const char* when) {
+        const OrvexEngine::Vector3 at = camera->get_position();
+        const float distance = std::sqrt(at.x * at.x + at.y * at.y + at.z * at.z);
+        EXPECT_NEAR(10.0F, distance, 1e-3F) << when;
+        const OrvexEngine::Vector3 forward = camera->get_forward();
+        EXPECT_NEAR(-at.x / distance, forward.x, 1e-3F) << when;
+        EXPECT_NEAR(-at.y / distance, forward.y, 1e-3F) << when;
+        EXPECT_NEAR(-at.z / distance, forward.z, 1e-3F) << when;
+    };
+
+    const struct
+    {
+        const char* name;
+        float clickAt;
+        float partWay, partWayTilt;
+        float done, doneTilt;
+    } steps[] = {
+        {"tilting", 1.0F, 1.25F, 15.0F, 1.6F, 30.0F},
+        {"tilting back", 2.0F, 2.25F, 15.0F, 2.5F, 0.0F},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        SetTime(step.clickAt);
+        ToolbarGui::s_Click = "Tilt";
+        m_UI->MapToolbarGUI(m_Map);
+        ToolbarGui::s_Click.clear();
+        m_UI->Update();
+        EXPECT_NEAR(step.doneTilt == 0.0F ? 30.0F : 0.0F, tilt(), 1e-2F) << "nothing turns at the click's own time";
+
+        SetTime(step.partWay);
+        m_Map->set_IsDirty(false);
+        m_UI->Update();
+        EXPECT_NEAR(step.partWayTilt, tilt(), 1e-2F);
+        EXPECT_TRUE(m_Map->get_HasMoved());
+        EXPECT_FALSE(m_Map->get_IsDirty()) << "the map redraws only at the end";
+        expectOnItsSphereFacingTheOrigin("part way");
+
+        SetTime(step.done);
+        m_UI->Update();
+        EXPECT_NEAR(step.doneTilt, tilt(), 1e-2F);
+        EXPECT_EQ(0.0F, m_UI->m_TiltTarget) << "the tilt is over";
+        EXPECT_TRUE(m_Map->get_IsDirty());
+        expectOnItsSphereFacingTheOrigin("done");
+
+        SetTime(step.done + 1.0F);
+        m_UI->Update();
+        EXPECT_NEAR(step.doneTilt, tilt(), 1e-2F) << "a finished tilt leaves the camera alone";
+    }
+    const OrvexEngine::Vector3 back = camera->get_position();
+    EXPECT_NEAR(0.0F, back.x, 1e-3F);
+    EXPECT_NEAR(0.0F, back.z, 1e-3F);
 }
 } // namespace MapToolbarTests
