@@ -10,6 +10,7 @@
 #include "Scripts/Engine/Web/WebRequests.h"
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/LayerBehaviour.h"
+#include "Scripts/Map/Layers/MBTilesLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/ServiceUrls.h"
 
@@ -125,6 +126,7 @@ KESTRO_CLASS(OrvexApp::MainUIBehaviour, OrvexEngine::MonoBehaviour, OrvexApp::kA
     c.Method<&MainUIBehaviour::HideOverlayAnimation>("HideOverlayAnimation");
     c.Method<&MainUIBehaviour::PlayLocationAnimation>("PlayLocationAnimation");
     c.Method<&MainUIBehaviour::ReleaseMap>("ReleaseMap");
+    c.Method<&MainUIBehaviour::OnDestroy>("OnDestroy");
     c.Method<&MainUIBehaviour::StartPlaceListDownload>("StartPlaceListDownload");
     c.Method<&MainUIBehaviour::PlaceListDownload>("PlaceListDownload");
     c.Method<&MainUIBehaviour::AddPlaceMarker>("AddPlaceMarker");
@@ -321,6 +323,17 @@ void MainUIBehaviour::PlayLocationAnimation()
 void MainUIBehaviour::ReleaseMap()
 {
     m_MapBehaviour = nullptr;
+}
+
+void MainUIBehaviour::OnDestroy()
+{
+    // The layer may be gone already (the map's objects go first at shutdown); its file is the
+    // script object's and still closes.
+    if (m_LayerList)
+        for (OrvexSlippyMap::LayerBehaviour* layer : m_LayerList)
+            if (layer != nullptr && layer->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::MBTilesLayerBehaviour*>()))
+                static_cast<OrvexSlippyMap::MBTilesLayerBehaviour*>(layer)->Close();
+    ReleaseMap();
 }
 
 void AppRoutine::Reset()

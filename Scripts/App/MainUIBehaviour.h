@@ -127,6 +127,9 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     void HideOverlayAnimation();
     void PlayLocationAnimation();
     void ReleaseMap();
+    // The screen goes: the offline map file its layer holds open is closed at once (not when the
+    // collector finds the layer), and the map is released.
+    void OnDestroy();
 
     // Place markers.
     void StartPlaceListDownload();

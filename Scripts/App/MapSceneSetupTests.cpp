@@ -5,6 +5,7 @@
 #include "Scripts/Engine/Application/ApplicationServices.h"
 #include "Scripts/Map/ImmediateGui.h"
 #include "Scripts/Map/Layers/MBTilesLayerBehaviour.h"
+#include "Scripts/Map/Layers/MBTilesSource.h"
 #include "Scripts/Map/Layers/QuadKeyService.h"
 #include "Scripts/Map/Layers/QuadKeyTileLayerBehaviour.h"
 #include "Scripts/Map/Layers/WMSTileLayerBehaviour.h"
@@ -143,12 +144,14 @@ TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
         ASSERT_TRUE(quadKey->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::QuadKeyTileLayerBehaviour*>()));
         EXPECT_EQ("deployment-key",
                   static_cast<OrvexSlippyMap::QuadKeyTileLayerBehaviour*>(quadKey)->get_ServiceKey()->ToUTF8());
+        OrvexSlippyMap::MBTilesLayerBehaviour* offline = nullptr;
         if (c.layers == 4)
         {
-            auto* offline = ui->m_LayerList.GetAt(3);
-            ASSERT_TRUE(offline->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::MBTilesLayerBehaviour*>()));
-            EXPECT_EQ("offline",
-                      static_cast<OrvexSlippyMap::MBTilesLayerBehaviour*>(offline)->get_TilesetName()->ToUTF8());
+            OrvexSlippyMap::LayerBehaviour* last = ui->m_LayerList.GetAt(3);
+            ASSERT_TRUE(last->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::MBTilesLayerBehaviour*>()));
+            offline = static_cast<OrvexSlippyMap::MBTilesLayerBehaviour*>(last);
+            EXPECT_EQ("offline", offline->get_TilesetName()->ToUTF8());
+            EXPECT_NE(nullptr, offline->m_Source->m_Database);
         }
         EXPECT_EQ((std::vector<int>{4001, 4000, 4001}), s_Queues) << "start, position and demo markers";
         EXPECT_EQ(3, ui->m_MapBehaviour->get_Markers().Count());
@@ -157,6 +160,10 @@ TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
         EXPECT_EQ(16.0F, ui->m_MapBehaviour->get_CurrentZoom());
         EXPECT_EQ(m_MainCamera, ui->m_MapBehaviour->get_CurrentCamera()) << "the map looks through the main camera";
         TearDownScene(ui);
+        if (offline != nullptr)
+        {
+            EXPECT_EQ(nullptr, offline->m_Source->m_Database) << "the screen going closes the offline map's file";
+        }
     }
 }
 
