@@ -53,7 +53,7 @@
     SHELL(remoteNotification, "OrvexEngine.iOS", "RemoteNotification", Required, OrvexEngine::iOS, RemoteNotification,      \
           Kestro::Object)                                                                                                   \
     CLASS(iSerializationCallbackReceiver, "OrvexEngine", "ISerializationCallbackReceiver", Required, Core)                  \
-    SHELL(keyframe, "OrvexEngine", "Keyframe", Required, OrvexEngine, Keyframe, void)                                       \
+    CLASS(keyframe, "OrvexEngine", "Keyframe", Required, Core)                                                              \
     CLASS(monoBehaviour, "OrvexEngine", "MonoBehaviour", Required, Core)                                                    \
     SHELL(networkMessageInfo, "OrvexEngine", "NetworkMessageInfo", Required, OrvexEngine, NetworkMessageInfo, void)         \
     SHELL(networkPlayer, "OrvexEngine", "NetworkPlayer", Required, OrvexEngine, NetworkPlayer, void)                        \

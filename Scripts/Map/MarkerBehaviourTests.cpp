@@ -67,6 +67,16 @@ TEST_F(Markers, PositionsWrapTheShortWayAndLongitudesComeBackIntoRange)
     EXPECT_EQ(0.0F, centre->get_transform()->get_position().z);
     EXPECT_EQ(2, map->get_Markers().Count());
     EXPECT_TRUE(map->get_IsDirty());
+
+    // Created beyond the date line, a marker keeps the array it was given, brought back in range.
+    for (const auto& [given, stored] : {std::pair{190.0, -170.0}, {-185.0, 175.0}, {180.0, 180.0}})
+    {
+        Kestro::ArrayRef<double> coordinates = NewPair(given, 0.0);
+        MarkerBehaviour* made =
+            map->CreateMarker<MarkerBehaviour>(Kestro::String::New("Wrapped"), coordinates, Picture("Wrapped"));
+        EXPECT_EQ(coordinates, made->get_CoordinatesWgs84()) << given;
+        EXPECT_EQ(stored, coordinates.GetAt(0)) << given;
+    }
 }
 
 TEST_F(Markers, AMarkerStaysWhereTheRefreshPutItOnceTheMapIsBackAtTheOrigin)

@@ -124,6 +124,12 @@ struct ResultTask : ThreadTask
     Kestro::Object* get_Result();
     // Waits at most the time: the result when the task succeeded by then, else the default.
     Kestro::Object* GetResultWithin(float seconds, Kestro::Object* defaultValue);
+    // The same, typed: a result of another type raises System.InvalidCastException.
+    template<typename T>
+    T* GetResult(float seconds, T* defaultValue)
+    {
+        return OrvexEngine::CastTo<T>(GetResultWithin(seconds, defaultValue));
+    }
 };
 
 // A task queue; the list is guarded by the helper's lock.

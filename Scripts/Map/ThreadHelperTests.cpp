@@ -192,6 +192,17 @@ TEST(ThreadHelperQueues, TasksEndInEveryCaseAndReportHowTheyEnded)
     EXPECT_TRUE(safe->get_IsFailed());
     Kestro::Object* fallback = Kestro::String::New("default");
     EXPECT_EQ(fallback, safe->GetResultWithin(0.0f, fallback));
+    // Typed: the result as its type, the fallback for a failed task, and another type refused.
+    EXPECT_TRUE(answer->GetResult<Kestro::String>(0.0F, nullptr)->Equals("42"));
+    EXPECT_EQ(fallback, safe->GetResult<Kestro::String>(0.0F, static_cast<Kestro::String*>(fallback)));
+    Kestro::Exception* refused = Kestro::CatchExceptions([&] { answer->GetResult<ThreadTask>(0.0F, nullptr); });
+    ASSERT_NE(nullptr, refused);
+    EXPECT_TRUE(refused->IsInstanceOf(Kestro::ClassOf<Kestro::InvalidCastException*>()));
+    // Unfinished, with no time to wait: the fallback at once.
+    ResultTask* pending = queue->DispatchFunction(
+        DelegateRef<Kestro::Object*()>::New([]() -> Kestro::Object* { return Kestro::String::New("late"); }));
+    EXPECT_EQ(fallback, pending->GetResult<Kestro::String>(0.0F, static_cast<Kestro::String*>(fallback)));
+    queue->ProcessTasks();
     queue->Dispose();
 }
 

@@ -88,6 +88,25 @@ AnimationState* Animation::GetStateAtIndex(std::int32_t index)
         "OrvexEngine.Animation::GetStateAtIndex(System.Int32)");
     return static_cast<AnimationState*>(s_Call(this, index));
 }
+
+Animation::Enumerator* Animation::GetEnumerator()
+{
+    Enumerator* enumerator = static_cast<Enumerator*>(Kestro::Object::New(Kestro::ClassOf<Enumerator*>()));
+    enumerator->m_Outer = this;
+    enumerator->m_CurrentIndex = -1;
+    return enumerator;
+}
+
+Kestro::Object* Animation::Enumerator::get_Current()
+{
+    return m_Outer->GetStateAtIndex(m_CurrentIndex);
+}
+
+bool Animation::Enumerator::MoveNext()
+{
+    const std::int32_t count = m_Outer->GetStateCount();
+    return ++m_CurrentIndex < count;
+}
 } // namespace OrvexEngine
 
 #define ORVEX_ENGINE_ANIMATION_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
@@ -168,4 +187,17 @@ ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::Animation, OrvexEngine::Behaviour, "An
         &Animation::AddClip)>("AddClip");
     c.Method<&Animation::GetStateCount>("GetStateCount");
     c.Method<&Animation::GetStateAtIndex>("GetStateAtIndex");
+    c.Method<&Animation::GetEnumerator>("GetEnumerator");
+}
+
+ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::Animation::Enumerator, Kestro::Object, "AnimationStateEnumerator")
+{
+    using Enumerator = OrvexEngine::Animation::Enumerator;
+    c.NestedIn<OrvexEngine::Animation>();
+    c.Implements<Kestro::IEnumerator>();
+    c.Field("m_Outer", &Enumerator::m_Outer, Kestro::kFieldPrivate);
+    c.Field("m_CurrentIndex", &Enumerator::m_CurrentIndex, Kestro::kFieldPrivate);
+    c.Method<&Enumerator::get_Current>("get_Current");
+    c.Method<&Enumerator::MoveNext>("MoveNext");
+    c.Method<&Enumerator::Reset>("Reset");
 }

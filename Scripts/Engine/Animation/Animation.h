@@ -92,7 +92,23 @@ struct Animation : Behaviour
     void AddClip(AnimationClip* clip, Kestro::String* newName, std::int32_t firstFrame, std::int32_t lastFrame,
                  bool addLoopFrame);
     std::int32_t GetStateCount();
-    // Raises System.IndexOutOfRangeException outside the states.
+    // Raises OrvexException "Animation State out of bounds!" outside the states.
     AnimationState* GetStateAtIndex(std::int32_t index);
+
+    // Walks the states; the count is read again at every step, so states added meanwhile are
+    // visited and removed ones shorten the walk. Its script name is AnimationStateEnumerator (the
+    // runtime keys nested classes by their own name, and Transform's enumerator has the plain one).
+    struct Enumerator;
+    Enumerator* GetEnumerator();
+};
+
+struct Animation::Enumerator : Kestro::Object
+{
+    Animation* m_Outer;
+    std::int32_t m_CurrentIndex;
+
+    Kestro::Object* get_Current();
+    bool MoveNext();
+    void Reset() { m_CurrentIndex = -1; }
 };
 } // namespace OrvexEngine

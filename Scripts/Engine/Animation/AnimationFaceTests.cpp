@@ -192,17 +192,55 @@ TEST_F(AnimationFace, ScriptCallsReportWhatTheyCannotDo)
     log.ExpectError("The animation state Missing could not be played because it couldn't be found!\nPlease attach "
                     "an animation clip with the name 'Missing' or call this function only for existing animations.");
     EXPECT_FALSE(animation->Play(Text("Missing")));
+    // No default clip: false, quietly.
     EXPECT_FALSE(animation->Play());
-    std::string raised;
-    try
+    EXPECT_EQ(std::string::npos, log.ConsoleText().find("Default clip"));
+
+    // A default clip that is not among the component's clips: false after the log line, and
+    // nothing plays.
+    ::Animation* native = ScriptingReference<::Animation>::GetNative(animation);
+    AnimationClip* listed = NewClip("Listed");
+    native->AddClip(*listed, CoreString("Listed"), ::Animation::kNoFirstFrame, ::Animation::kNoLastFrame, false);
+    native->SetClip(NewClip("Stray"));
+    EXPECT_FALSE(animation->Play());
+    EXPECT_NE(std::string::npos,
+              log.ConsoleText().find("Default clip could not be found in attached animations list."));
+    for (AnimationState* state : native->GetStates())
+        EXPECT_FALSE(state->IsEnabled()) << state->GetName().c_str();
+
+    // Both ends of the state range raise the engine's exception.
+    ASSERT_EQ(1, animation->GetStateCount());
+    for (const std::int32_t index : {-1, 1})
     {
-        animation->GetStateAtIndex(3);
+        Kestro::Exception* raised = Kestro::CatchExceptions([&] { animation->GetStateAtIndex(index); });
+        ASSERT_NE(nullptr, raised) << index;
+        EXPECT_STREQ("OrvexException", ScriptingClassGetName(raised->GetClass())) << index;
+        EXPECT_EQ("Animation State out of bounds!", raised->GetMessageUTF8()) << index;
     }
-    catch (const Kestro::ScriptException& exception)
+}
+
+TEST_F(AnimationFace, TheEnumeratorReadsTheCountAtEveryStep)
+{
+    Orvex::GameObject* marker = Make("Marker");
+    OrvexEngine::Animation* animation = Wrapper<OrvexEngine::Animation>(AddAnimation(*marker));
+    for (const char* name : {"A", "B", "C"})
+        animation->AddClip(Wrapper<OrvexEngine::AnimationClip>(NewClip(name)), Text(name));
+
+    OrvexEngine::Animation::Enumerator* states = animation->GetEnumerator();
+    std::vector<std::string> visited;
+    while (states->MoveNext())
     {
-        raised = exception.GetException()->GetMessageUTF8();
+        auto* state = static_cast<OrvexEngine::AnimationState*>(states->get_Current());
+        visited.push_back(ScriptingObjectGetNativeRecord<AnimationState>(state)->GetName().c_str());
+        // A state added while walking is visited too.
+        if (visited.size() == 1)
+            animation->AddClip(Wrapper<OrvexEngine::AnimationClip>(NewClip("D")), Text("D"));
     }
-    EXPECT_EQ("Animation State out of bounds!", raised);
+    EXPECT_EQ((std::vector<std::string>{"A", "B", "C", "D"}), visited);
+    EXPECT_FALSE(states->MoveNext());
+    states->Reset();
+    ASSERT_TRUE(states->MoveNext());
+    EXPECT_EQ(animation->GetStateAtIndex(0), states->get_Current());
 }
 
 TEST_F(AnimationFace, EventsCallScriptFunctionsWithTheirArgument)

@@ -261,7 +261,7 @@ ScriptingObjectPtr Animation_GetStateAtIndex(ScriptingObjectPtr self, std::int32
 {
     ::Animation* animation = Self(self);
     if (index < 0 || index >= animation->GetStateCount())
-        Kestro::Raise<Kestro::IndexOutOfRangeException>("Animation State out of bounds!");
+        RaiseOrvexException("Animation State out of bounds!");
     return StateWrapper(animation->GetStateAtIndex(index));
 }
 

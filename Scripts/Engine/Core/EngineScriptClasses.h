@@ -54,6 +54,10 @@ struct ISerializationCallbackReceiver : Kestro::Interface
 struct LayerMask
 {
     std::int32_t m_Mask;
+
+    // Bit n for layer n, both ways.
+    static std::int32_t op_Implicit(LayerMask mask) { return mask.m_Mask; }
+    static LayerMask op_Implicit(std::int32_t mask) { return LayerMask{mask}; }
 };
 
 // Wrappers of engine values: a script object that owns one native value (its record). The
@@ -66,8 +70,46 @@ struct NativeValueWrapper : ScriptingRecordWrapper
     static void DeleteNative(void* record) { ORVEX_DELETE(static_cast<Native*>(record), kMemMono); }
 };
 
-struct AnimationCurve : NativeValueWrapper<::AnimationCurve>
-{};
+// A key of a curve: its time and value and the slopes on either side, as the engine's float key.
+struct Keyframe
+{
+    float m_Time;
+    float m_Value;
+    float m_InTangent;
+    float m_OutTangent;
+
+    // Both tangents 0.
+    void Ctor(float time, float value);
+    void CtorWithTangents(float time, float value, float inTangent, float outTangent);
+    float get_time() const { return m_Time; }
+    void set_time(float value) { m_Time = value; }
+    float get_value() const { return m_Value; }
+    void set_value(float value) { m_Value = value; }
+    float get_inTangent() const { return m_InTangent; }
+    void set_inTangent(float value) { m_InTangent = value; }
+    float get_outTangent() const { return m_OutTangent; }
+    void set_outTangent(float value) { m_OutTangent = value; }
+    // Kept for old scripts: always 0, and writing it changes nothing.
+    std::int32_t get_tangentMode() const { return 0; }
+    void set_tangentMode(std::int32_t) {}
+};
+
+// A float curve built from keys (in any order: they are sorted by time), holding the first and
+// last key's value outside them.
+//
+//   AnimationCurve* fade = NewAnimationCurve({Keyframe{0, 0}, Keyframe{0.5F, 1}});
+//   alpha = fade->Evaluate(elapsed);
+struct AnimationCurve : ScriptingRecordWrapper
+{
+    void Ctor(Kestro::ArrayRef<Keyframe> keys) { Init(keys); }
+    void CtorEmpty() { Init(Kestro::ArrayRef<Keyframe>()); }
+    void Init(Kestro::ArrayRef<Keyframe> keys);
+    // 0 without keys; the key's value with one.
+    float Evaluate(float time);
+    // Hands the native curve to the main thread to be freed; the finaliser's work.
+    void Cleanup();
+    void Finalize() { Cleanup(); }
+};
 struct Gradient : NativeValueWrapper<::Gradient>
 {};
 // Four whole-number sides (left, right, top, bottom). Its own record, or a view of one offset of a

@@ -269,9 +269,11 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::Plane, void, "Plane")
     using OrvexEngine::Plane;
     c.Field("m_Normal", &Plane::m_Normal, Kestro::kFieldPrivate);
     c.Field("m_Distance", &Plane::m_Distance, Kestro::kFieldPrivate);
+    c.Constructor<&Plane::Ctor>();
     c.Method<&Plane::get_normal>("get_normal");
     c.Method<&Plane::get_distance>("get_distance");
     c.Method<&Plane::GetDistanceToPoint>("GetDistanceToPoint");
+    c.Method<&Plane::Raycast>("Raycast");
 }
 
 ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::RaycastHit, void, "RaycastHit")
@@ -308,7 +310,10 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::RaycastHit2D, void, "RaycastHit2D")
 
 ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
 {
-    c.Field("m_Mask", &OrvexEngine::LayerMask::m_Mask);
+    using OrvexEngine::LayerMask;
+    c.Field("m_Mask", &LayerMask::m_Mask);
+    c.Method<static_cast<std::int32_t (*)(LayerMask)>(&LayerMask::op_Implicit)>("op_Implicit");
+    c.Method<static_cast<LayerMask (*)(std::int32_t)>(&LayerMask::op_Implicit)>("op_Implicit");
 }
 
 #define ORVEX_ENGINE_WRAPPER_CLASS(Type, name)                                    \
@@ -318,7 +323,6 @@ ORVEX_ENGINE_VALUE_CLASS(OrvexEngine::LayerMask, void, "LayerMask")
         c.Constructor<&Type::Ctor>();                                             \
         c.Finalizer<&Type::Finalize>();                                           \
     }
-ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::AnimationCurve, "AnimationCurve")
 ORVEX_ENGINE_WRAPPER_CLASS(OrvexEngine::Gradient, "Gradient")
 
 Kestro::String* OrvexEngine::RectOffset::ToString()

@@ -81,7 +81,7 @@ TEST_F(ScriptResources, APathFindsItsAssetByTypeAndAPrefabAnswersForItsComponent
     m_Objects.pop_back();
     ::TextAsset* text =
         static_cast<::TextAsset*>(Keep(Object::Produce(ClassID(TextAsset), 0, kMemBaseObject, kCreateObjectDefault)));
-    text->SetText(CoreString("layers", kMemString));
+    text->SetText(CoreString("layers"));
     Object* other = Keep(Object::Produce(ClassID(GameObject), 0, kMemBaseObject, kCreateObjectDefault));
     Store({{"foo/bar", other->GetInstanceID()},
            {"foo/bar", text->GetInstanceID()},

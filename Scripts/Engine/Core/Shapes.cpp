@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Core/Shapes.h"
 
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/Mathf.h"
 
 namespace OrvexEngine
 {
@@ -151,6 +152,25 @@ void Bounds::Encapsulate(Vector3 point)
 float Plane::GetDistanceToPoint(Vector3 point) const
 {
     return Vector3::Dot(m_Normal, point) + m_Distance;
+}
+
+void Plane::Ctor(Vector3 inNormal, Vector3 inPoint)
+{
+    m_Normal = Vector3::Normalize(inNormal);
+    m_Distance = -Vector3::Dot(m_Normal, inPoint);
+}
+
+bool Plane::Raycast(Ray ray, float& enter) const
+{
+    const float along = Vector3::Dot(ray.m_Direction, m_Normal);
+    const float toPlane = -Vector3::Dot(ray.m_Origin, m_Normal) - m_Distance;
+    if (Mathf::Approximately(along, 0.0F))
+    {
+        enter = 0.0F;
+        return false;
+    }
+    enter = toPlane / along;
+    return enter > 0.0F;
 }
 
 bool Bounds::op_Equality(Bounds lhs, Bounds rhs)

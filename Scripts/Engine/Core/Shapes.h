@@ -118,10 +118,15 @@ struct Plane
     Vector3 m_Normal;
     float m_Distance;
 
+    // Through the point, the normal made unit length.
+    void Ctor(Vector3 inNormal, Vector3 inPoint);
     Vector3 get_normal() const { return m_Normal; }
     float get_distance() const { return m_Distance; }
     // Signed distance of the point from the plane.
     float GetDistanceToPoint(Vector3 point) const;
+    // Where along the ray it meets the plane; false when it meets it behind the origin (enter is
+    // then negative) or runs parallel to it (enter 0).
+    bool Raycast(Ray ray, float& enter) const;
 };
 
 // What a 3D ray query hit.

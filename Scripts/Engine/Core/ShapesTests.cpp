@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace ShapesTests
@@ -166,4 +167,42 @@ TEST(ScriptHitRecords, A2DHitOnAColliderThatIsGoneHasNoBodyOrTransform)
     EXPECT_EQ(nullptr, hit.get_transform());
     EXPECT_EQ(collider, hit.get_collider());
 }
+TEST(ScriptPlanes, RaycastsMeetThePlaneAheadAndMasksConvertBothWays)
+{
+    OrvexEngine::Plane floor{};
+    floor.Ctor(Vector3{0, 2, 0}, Vector3{0, 1, 0});
+    EXPECT_EQ(0.0F, floor.get_normal().x);
+    EXPECT_EQ(1.0F, floor.get_normal().y);
+    EXPECT_EQ(-1.0F, floor.get_distance());
+
+    struct Case
+    {
+        const char* name;
+        Vector3 origin;
+        Vector3 direction;
+        bool hits;
+        float enter;
+    };
+    const Case cases[] = {
+        {"down onto it", {0, 5, 0}, {0, -1, 0}, true, 4.0F},
+        {"slanted", {0, 3, 0}, {1, -1, 0}, true, 2.0F * std::sqrt(2.0F)},
+        {"parallel", {0, 5, 0}, {1, 0, 0}, false, 0.0F},
+        {"away from it", {0, 5, 0}, {0, 1, 0}, false, -4.0F},
+        {"from below", {0, -1, 0}, {0, 1, 0}, true, 2.0F},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OrvexEngine::Ray ray{};
+        ray.Ctor(c.origin, c.direction);
+        float enter = 123.0F;
+        EXPECT_EQ(c.hits, floor.Raycast(ray, enter));
+        EXPECT_NEAR(c.enter, enter, 1e-5F);
+    }
+
+    using OrvexEngine::LayerMask;
+    for (const std::int32_t mask : {-5, 0, 1 << 31, 0x7FFFFFFF})
+        EXPECT_EQ(mask, LayerMask::op_Implicit(LayerMask::op_Implicit(mask)));
+}
+
 } // namespace ShapesTests

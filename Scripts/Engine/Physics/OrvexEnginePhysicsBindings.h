@@ -1,6 +1,6 @@
 #pragma once
-// The native side of the 3D physics script classes' internal calls (OrvexEngine.Physics,
-// OrvexEngine.Collider, OrvexEngine.BoxCollider) and the physics module's script classes.
+// The native side of the physics script classes' internal calls (OrvexEngine.Physics, Physics2D,
+// Collider, Collider2D, BoxCollider) and the physics module's script classes.
 
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
 
@@ -14,6 +14,7 @@ struct PhysicsModuleClassList
     ScriptingClassPtr contactPoint = nullptr;
     ScriptingClassPtr controllerColliderHit = nullptr;
     ScriptingClassPtr raycastHit = nullptr;
+    ScriptingClassPtr raycastHit2D = nullptr;
 };
 const PhysicsModuleClassList& GetPhysicsModuleClassListCached();
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace PhysicsFaceTests
@@ -35,9 +36,13 @@ protected:
     }
 };
 
-TEST_F(PhysicsFaceTest, TheFiveCallsAreRegisteredUnderTheirNames)
+TEST_F(PhysicsFaceTest, TheCallsAreRegisteredUnderTheirNames)
 {
     const char* const signatures[] = {
+        "OrvexEngine.Physics2D::INTERNAL_CALL_Internal_Raycast(OrvexEngine.Vector2&,OrvexEngine.Vector2&,System.Single,"
+        "System.Int32,System.Single,System.Single,OrvexEngine.RaycastHit2D&)",
+        "OrvexEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll(OrvexEngine.Ray&,System.Single,System.Int32)",
+        "OrvexEngine.Collider2D::get_attachedRigidbody()",
         "OrvexEngine.Physics::INTERNAL_CALL_RaycastAll(OrvexEngine.Vector3&,OrvexEngine.Vector3&,System.Single,"
         "System.Int32,OrvexEngine.QueryTriggerInteraction)",
         "OrvexEngine.Physics::INTERNAL_CALL_Internal_Raycast(OrvexEngine.Vector3&,OrvexEngine.Vector3&,"
@@ -106,6 +111,94 @@ TEST_F(PhysicsFaceTest, RaycastAllGivesAnArrayNeverNull)
     ASSERT_TRUE(bool(none));
     EXPECT_EQ(0, none.Length());
     EXPECT_EQ(0, Physics::RaycastAll(ScriptVector3{0, 0, 0}, ScriptVector3{0, 0, 0}, 100.0F, -1).Length());
+}
+
+TEST_F(PhysicsFaceTest, SetSizeMovesTheBoxThatRaysHit)
+{
+    BoxCollider* box = NewBox("tile", Vector3f(0, 0, 10));
+    auto* scriptBox = Wrapper<OrvexEngine::BoxCollider>(box);
+    const ScriptVector3 origin{0, 0, 0};
+    const ScriptVector3 forward{0, 0, 1};
+    ScriptHit hit{};
+    ASSERT_TRUE(Physics::Raycast(origin, forward, hit));
+    EXPECT_FLOAT_EQ(9.5F, hit.get_distance());
+
+    // Grown to 4 deep, the near face comes 1.5 closer; a ray beside the old box now hits too.
+    scriptBox->set_size(ScriptVector3{4, 4, 4});
+    ASSERT_TRUE(Physics::Raycast(origin, forward, hit));
+    EXPECT_FLOAT_EQ(8.0F, hit.get_distance());
+    EXPECT_TRUE(Physics::Raycast(ScriptVector3{1.5F, 0, 0}, forward));
+    // Shrunk, the ray beside it misses again.
+    scriptBox->set_size(ScriptVector3{1, 1, 1});
+    EXPECT_FALSE(Physics::Raycast(ScriptVector3{1.5F, 0, 0}, forward));
+}
+
+TEST_F(PhysicsFaceTest, TwoDimensionalCastsFindNothingWithoutATwoDimensionalWorld)
+{
+    NewBox("tile", Vector3f(0, 0, 5));
+    const OrvexEngine::RaycastHit2D hit =
+        OrvexEngine::Physics2D::Raycast(OrvexEngine::Vector2{0, 0}, OrvexEngine::Vector2{0, 1}, 100.0F, -1);
+    const OrvexEngine::RaycastHit2D zero{};
+    EXPECT_EQ(0, std::memcmp(&zero, &hit, sizeof(hit)));
+    OrvexEngine::Ray ray{};
+    ray.Ctor(ScriptVector3{0, 0, 0}, ScriptVector3{0, 0, 1});
+    Kestro::ArrayRef<OrvexEngine::RaycastHit2D> all = OrvexEngine::Physics2D::GetRayIntersectionAll(ray, 100.0F, -1);
+    ASSERT_TRUE(bool(all));
+    EXPECT_EQ(0, all.Length());
+}
+
+TEST_F(PhysicsFaceTest, CollisionRecordsPreferTheLiveBodyElseTheCollider)
+{
+    BoxCollider* tile = NewBox("tile", Vector3f(0, 0, 0));
+    // Any component stands in for the body: the records only ask for its transform and game object.
+    BoxCollider* body = NewBox("body", Vector3f(5, 0, 0));
+    Orvex::GameObject* bodyObject = m_GameObjects.back();
+    auto* collision =
+        static_cast<OrvexEngine::Collision*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::Collision*>()));
+    collision->m_Collider = Wrapper<OrvexEngine::Collider>(tile);
+    collision->m_Rigidbody = reinterpret_cast<OrvexEngine::Rigidbody*>(Wrapper<OrvexEngine::Collider>(body));
+    collision->m_RelativeVelocity = ScriptVector3{1, 2, 3};
+    collision->m_Contacts = Kestro::ArrayRef<OrvexEngine::ContactPoint>::New(2);
+    collision->m_Contacts.SetAt(1, OrvexEngine::ContactPoint{{7, 8, 9}, {0, 1, 0}, 1, 2});
+
+    EXPECT_EQ(Wrapper<OrvexEngine::GameObject>(bodyObject), collision->get_gameObject());
+    EXPECT_EQ(Wrapper<OrvexEngine::Collider>(body), static_cast<Kestro::Object*>(collision->get_other()));
+    EXPECT_EQ(0.0F, collision->get_forceTotal().x);
+    EXPECT_EQ(2.0F, collision->get_velocityOfImpact().y);
+    EXPECT_EQ(collision->m_Contacts.Get(), collision->get_contacts().Get());
+    Kestro::IEnumerator* contacts = collision->GetEnumerator();
+    auto* enumerator = static_cast<OrvexEngine::ContactEnumerator*>(Kestro::AsObject(contacts));
+    ASSERT_TRUE(enumerator->MoveNext());
+    ASSERT_TRUE(enumerator->MoveNext());
+    EXPECT_EQ(7.0F, Kestro::UnboxAs<OrvexEngine::ContactPoint>(enumerator->get_Current()).m_Point.x);
+    EXPECT_FALSE(enumerator->MoveNext());
+
+    // The body destroyed: its dead wrapper counts as null, and the collider answers.
+    m_GameObjects.pop_back();
+    DestroyTestHierarchy(bodyObject);
+    EXPECT_EQ(Wrapper<OrvexEngine::GameObject>(m_GameObjects.back()), collision->get_gameObject());
+    EXPECT_EQ(Wrapper<OrvexEngine::Collider>(tile), static_cast<Kestro::Object*>(collision->get_other()));
+
+    // Neither set, or no contacts: the null-reference error.
+    collision->m_Collider = nullptr;
+    collision->m_Contacts = nullptr;
+    for (Kestro::Exception* raised : {Kestro::CatchExceptions([&] { collision->get_transform(); }),
+                                      Kestro::CatchExceptions([&] { collision->GetEnumerator(); })})
+    {
+        ASSERT_NE(nullptr, raised);
+        EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
+    }
+
+    auto* controllerHit = static_cast<OrvexEngine::ControllerColliderHit*>(
+        Kestro::Object::New(Kestro::ClassOf<OrvexEngine::ControllerColliderHit*>()));
+    controllerHit->set_push(true);
+    EXPECT_EQ(1, controllerHit->m_Push);
+    controllerHit->m_Push = 5;
+    EXPECT_TRUE(controllerHit->get_push());
+    EXPECT_NE(nullptr, Kestro::CatchExceptions([&] { controllerHit->get_gameObject(); }));
+    controllerHit->m_Collider = Wrapper<OrvexEngine::Collider>(tile);
+    EXPECT_EQ(nullptr, controllerHit->get_rigidbody());
+    EXPECT_EQ(Wrapper<OrvexEngine::GameObject>(m_GameObjects.back()), controllerHit->get_gameObject());
 }
 
 TEST_F(PhysicsFaceTest, ColliderCallsReachTheColliderAndRaiseWhenItIsGone)
