@@ -53,6 +53,9 @@ inline float s_DeltaTime = 0.02F;
 inline std::string s_CachePath;
 inline std::int32_t s_Platform = 13;
 inline std::int32_t s_PixelHeight = 960;
+inline std::int32_t s_ScreenWidth = 960;
+inline std::int32_t s_ScreenHeight = 960;
+inline std::int32_t s_ScreenOrientation = 1;
 // The camera's view: a rectangle of the map plane (centre and half sizes in world units), seen
 // straight down through an orthographic projection.
 inline float s_ViewCentreX = 0.0F;
@@ -80,13 +83,17 @@ inline OrvexEngine::RuntimePlatform StandInPlatform()
 {
     return static_cast<OrvexEngine::RuntimePlatform>(s_Platform);
 }
-inline std::int32_t StandInScreenSize()
+inline std::int32_t StandInScreenWidth()
 {
-    return 960;
+    return s_ScreenWidth;
+}
+inline std::int32_t StandInScreenHeight()
+{
+    return s_ScreenHeight;
 }
 inline std::int32_t StandInOrientation()
 {
-    return 1;
+    return s_ScreenOrientation;
 }
 inline std::int32_t StandInPixelHeight(Kestro::Object*)
 {
@@ -134,8 +141,8 @@ inline void RegisterStandIns()
     StandIn(kRealtimeSinceStartup, &StandInRealtime);
     StandIn(kTemporaryCachePath, &StandInCachePath);
     StandIn(kPlatform, &StandInPlatform);
-    StandIn(kScreenWidth, &StandInScreenSize);
-    StandIn(kScreenHeight, &StandInScreenSize);
+    StandIn(kScreenWidth, &StandInScreenWidth);
+    StandIn(kScreenHeight, &StandInScreenHeight);
     StandIn(kScreenOrientation, &StandInOrientation);
     Replace(kCameraPixelHeight, &StandInPixelHeight);
     Replace(kCameraProjectionMatrix, &StandInProjection);
@@ -146,11 +153,20 @@ inline void RegisterStandIns()
 class MapFrameTest : public ::testing::Test
 {
 protected:
+    MapFrameTest() : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage} {}
+    // With the assembly of the scripts built on the map framework too.
+    explicit MapFrameTest(const char* scriptImage)
+        : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage, scriptImage}
+    {
+    }
+
     void SetUp() override
     {
         MapTestSupport::RegisterStandIns();
         MapTestSupport::s_Time = 0.0F;
         MapTestSupport::s_DeltaTime = 0.02F;
+        MapTestSupport::s_ScreenWidth = MapTestSupport::s_ScreenHeight = 960;
+        MapTestSupport::s_ScreenOrientation = 1;
         MapTestSupport::s_CachePath = m_Folder.Path();
         MapTestSupport::s_ViewCentreX = MapTestSupport::s_ViewCentreZ = 0.0F;
         MapTestSupport::s_ViewHalfWidth = MapTestSupport::s_ViewHalfHeight = 100.0F;
@@ -264,7 +280,7 @@ protected:
     }
 
     TestTemporaryFolder m_Folder;
-    MonoTest::ScopedMonoManager m_Manager{{"OrvexEngine.dll", OrvexSlippyMap::kMapImage}};
+    MonoTest::ScopedMonoManager m_Manager;
     TimeManager* m_TimeManager = nullptr;
     PhysicsManager* m_Physics = nullptr;
     ScriptMapper* m_Shaders = nullptr;

@@ -1,0 +1,171 @@
+#include "Scripts/App/AppSettings.h"
+
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
+#include "Scripts/App/AppNumbers.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace OrvexApp
+{
+namespace AppSettings
+{
+namespace
+{
+struct Store
+{
+    std::map<std::string, std::string, std::less<>> values;
+    bool loaded = false;
+    bool loopbackHttpAllowed = false;
+};
+
+Store& TheStore()
+{
+    static Store s_Store;
+    return s_Store;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// "key=value" into the store; false when there is no "=" or no key.
+bool StoreAssignment(std::string_view line)
+{
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    const std::string_view key = Trimmed(line.substr(0, equals));
+    if (key.empty())
+        return false;
+    TheStore().values[std::string(key)] = std::string(Trimmed(line.substr(equals + 1)));
+    return true;
+}
+
+void EnsureLoaded()
+{
+    Store& store = TheStore();
+    if (store.loaded)
+        return;
+    store.loaded = true;
+    LoadFile(DefaultFilePath());
+    if (HasCommandLineArgument("appSettings"))
+        LoadFile(GetFirstValueForArgument("appSettings"));
+    for (const std::string& assignment : GetValuesForArgument("appSetting"))
+        StoreAssignment(assignment);
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (LowerAscii(text[i]) != prefix[i])
+            return false;
+    return true;
+}
+} // namespace
+
+std::string Get(std::string_view key)
+{
+    EnsureLoaded();
+    const auto found = TheStore().values.find(key);
+    return found != TheStore().values.end() ? found->second : std::string();
+}
+
+double GetNumber(std::string_view key, double fallback)
+{
+    double value = 0.0;
+    return ParseDecimal(Get(key), value) ? value : fallback;
+}
+
+void Set(std::string_view key, std::string_view value)
+{
+    EnsureLoaded();
+    TheStore().values[std::string(key)] = std::string(value);
+}
+
+bool LoadFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::ifstream file(path);
+    if (!file)
+        return false;
+    std::stringstream text;
+    text << file.rdbuf();
+    LoadText(text.str());
+    return true;
+}
+
+void LoadText(std::string_view text)
+{
+    while (!text.empty())
+    {
+        const std::size_t end = text.find('\n');
+        std::string_view line = Trimmed(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.front() != '#')
+            StoreAssignment(line);
+    }
+}
+
+void Reset()
+{
+    TheStore().values.clear();
+    TheStore().loaded = false;
+}
+
+void MarkLoaded()
+{
+    TheStore().loaded = true;
+}
+
+std::string DefaultFilePath()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/')
+        return std::string(config) + "/orvex/map-app.conf";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.config/orvex/map-app.conf";
+    return std::string();
+}
+
+bool IsAllowedServiceUrl(std::string_view url)
+{
+    if (StartsWithNoCase(url, "https://"))
+        return url.size() > 8;
+    if (!TheStore().loopbackHttpAllowed || !StartsWithNoCase(url, "http://"))
+        return false;
+    std::string_view rest = url.substr(7);
+    for (std::string_view host : {"127.0.0.1", "localhost", "[::1]"})
+    {
+        if (StartsWithNoCase(rest, host))
+        {
+            const std::string_view after = rest.substr(host.size());
+            if (after.empty() || after.front() == ':' || after.front() == '/')
+                return true;
+        }
+    }
+    return false;
+}
+
+void SetLoopbackHttpAllowed(bool allowed)
+{
+    TheStore().loopbackHttpAllowed = allowed;
+}
+} // namespace AppSettings
+} // namespace OrvexApp

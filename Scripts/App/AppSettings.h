@@ -1,0 +1,55 @@
+#pragma once
+// The application's settings: the addresses of its web services and the names of its data files.
+// They come from a settings file the user can edit ("key = value" lines, "#" starts a comment) and
+// from the command line, which wins:
+//   player -appSettings /path/to/app.conf -appSetting placeListUrl=https://example.test/places
+// The default file is $XDG_CONFIG_HOME/orvex/map-app.conf (else ~/.config/orvex/map-app.conf).
+//
+// Service addresses must be https (libcurl verifies the peer and the host name); plain http is
+// accepted only for the loopback host, and only once a test allowed it.
+//
+//   std::string url = AppSettings::Get(AppSettings::kPlaceListUrl);
+//   if (!AppSettings::IsAllowedServiceUrl(url)) ...
+
+#include <string>
+#include <string_view>
+
+namespace OrvexApp
+{
+namespace AppSettings
+{
+// Setting keys.
+inline constexpr const char kPlaceListUrl[] = "placeListUrl";
+inline constexpr const char kIpLocatorUrl[] = "ipLocatorUrl";
+inline constexpr const char kIpLocatorTimeout[] = "ipLocatorTimeoutSeconds";
+// The z/x/y tile server's address, to which the tile path "{zoom}/{column}/{row}.png" is joined.
+inline constexpr const char kTileServerUrl[] = "tileServerUrl";
+inline constexpr const char kWmsUrl[] = "wmsUrl";
+inline constexpr const char kWmsLayers[] = "wmsLayers";
+// The imagery service's key; when unset, the key the deployment configures for the layer.
+inline constexpr const char kQuadKeyServiceKey[] = "quadKeyServiceKey";
+inline constexpr const char kMBTilesFolder[] = "mbtilesFolder";
+inline constexpr const char kMBTilesFile[] = "mbtilesFile";
+
+// The value of the key, or an empty text. Loads the default file and the command line on first use.
+std::string Get(std::string_view key);
+// The value read as a number (locale-independent), or the fallback when absent or not a number.
+double GetNumber(std::string_view key, double fallback);
+void Set(std::string_view key, std::string_view value);
+// Reads "key = value" lines over the current values; false when the file cannot be read. Lines
+// without "=" are ignored.
+bool LoadFile(const std::string& path);
+// Reads the text of a settings file over the current values.
+void LoadText(std::string_view text);
+// Forgets every value; the next Get reads the default file and the command line again.
+void Reset();
+// Marks the settings as loaded without reading the default file or the command line (tests).
+void MarkLoaded();
+std::string DefaultFilePath();
+
+// https, or http to 127.0.0.1, ::1 or localhost when loopback http is allowed.
+bool IsAllowedServiceUrl(std::string_view url);
+// Tests serve the application's replies from loopback http servers.
+void SetLoopbackHttpAllowed(bool allowed);
+} // namespace AppSettings
+} // namespace OrvexApp

@@ -1,0 +1,213 @@
+#include "Scripts/App/MainUIBehaviour.h"
+
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Scripts/App/AppNumbers.h"
+#include "Scripts/App/Testing/AppTestSupport.h"
+#include "Scripts/Map/MapBehaviour.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace MainUIBehaviourTests
+{
+const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+using OrvexApp::MainUIBehaviour;
+using OrvexEngine::LocationServiceStatus;
+
+class LocationStartup : public AppFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        AppFrameTest::SetUp();
+        ASSERT_TRUE(AppServer::Get().IsRunning());
+        AppServer::Get().SetReply("ip.json", R"({"latitude": 120.5, "longitude": "30.2"})");
+    }
+    static void UseIpLocator(const std::string& path)
+    {
+        OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kIpLocatorUrl, AppServer::Get().URL(path));
+    }
+    // Runs frames until the set-up has run; false when it never does.
+    bool RunUntilSetUp(MainUIBehaviour* ui)
+    {
+        return RunFramesUntil([ui] { return ui->m_SetupRuns > 0; });
+    }
+};
+
+TEST_F(LocationStartup, ARunningServiceAtTheFirstTestCentresOnTheFixWithoutWaiting)
+{
+    DeviceStandIn::s_Statuses = {LocationServiceStatus::Running};
+    DeviceStandIn::s_Fix.m_Latitude = 48.5F;
+    DeviceStandIn::s_Fix.m_Longitude = 2.25F;
+    UseIpLocator("/reply/ip.json");
+    MainUIBehaviour* ui = MakeUI();
+    RunFrames(1);
+    EXPECT_EQ(1, ui->m_SetupRuns) << "the set-up starts in the first step: no one-second wait";
+    EXPECT_EQ(48.5, MainUIBehaviour::s_CurrentLatitude);
+    EXPECT_EQ(2.25, MainUIBehaviour::s_CurrentLongitude);
+    EXPECT_EQ(16.0F, MainUIBehaviour::s_StartZoom);
+    EXPECT_EQ(1, DeviceStandIn::s_Stops) << "the service is stopped once the map has the position";
+    EXPECT_FALSE(IsShown(ui->m_FallbackPanel));
+    EXPECT_FALSE(IsShown(ui->m_NoticePanel));
+    EXPECT_EQ(2.25, OrvexSlippyMap::MapBehaviour::get_Instance()->get_CentreWgs84().GetAt(0));
+}
+
+// Every way the location service does not deliver a running fix falls back to the IP locator; the
+// set-up waits for its reply (latitude and longitude swapped back, zoom 6.8).
+TEST_F(LocationStartup, WithoutARunningServiceTheMapStartsFromTheIpLocatorsReply)
+{
+    struct Case
+    {
+        const char* name;
+        bool allowed;
+        std::deque<LocationServiceStatus> statuses;
+        // The start-up's tests, and one more by the map when the set-up turns location use on.
+        int expectedStatusReads;
+    };
+    const std::deque<LocationServiceStatus> initialising(25, LocationServiceStatus::Initializing);
+    std::deque<LocationServiceStatus> runningAtTheLastTest(20, LocationServiceStatus::Initializing);
+    runningAtTheLastTest.push_back(LocationServiceStatus::Running);
+    const Case cases[] = {
+        {"not allowed", false, {}, 0},
+        {"still initialising after 20 waits", true, initialising, 21 + 1},
+        {"running only at the 21st test, with no budget left", true, runningAtTheLastTest, 21 + 1},
+        {"failed", true, {LocationServiceStatus::Initializing, LocationServiceStatus::Failed}, 2 + 1},
+        {"stopped", true, {LocationServiceStatus::Stopped}, 1 + 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MainUIBehaviour::ResetPosition();
+        DeviceStandIn::Reset();
+        DeviceStandIn::s_LocationAllowed = c.allowed;
+        DeviceStandIn::s_Statuses = c.statuses;
+        DeviceStandIn::s_Fix.m_Latitude = 1.0F;
+        UseIpLocator("/slow/300/ip.json");
+        MainUIBehaviour* ui = MakeUI();
+        ASSERT_TRUE(RunUntilSetUp(ui));
+        EXPECT_EQ(c.expectedStatusReads, DeviceStandIn::s_StatusReads);
+        EXPECT_EQ(30.2, MainUIBehaviour::s_CurrentLatitude) << "the set-up waited for the slow reply";
+        EXPECT_EQ(120.5, MainUIBehaviour::s_CurrentLongitude);
+        EXPECT_EQ(6.8F, MainUIBehaviour::s_StartZoom);
+        EXPECT_TRUE(IsShown(ui->m_FallbackPanel));
+        EXPECT_FALSE(IsShown(ui->m_NoticePanel)) << "the notice was hidden again";
+        OrvexSlippyMap::MapBehaviour* map = OrvexSlippyMap::MapBehaviour::get_Instance();
+        EXPECT_EQ(120.5, map->get_CentreWgs84().GetAt(0));
+        EXPECT_EQ(6.8F, map->get_CurrentZoom());
+        OrvexEngine::Object::DestroyImmediate(ui->get_gameObject());
+        DestroyService(OrvexSlippyMap::MapBehaviour::s_Instance);
+        OrvexSlippyMap::MapBehaviour::ClearInstance();
+    }
+}
+
+TEST_F(LocationStartup, AFailedSlowOrRefusedIpLookupLeavesTheDefaultPosition)
+{
+    struct Case
+    {
+        const char* name;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"not found", AppServer::Get().URL("/missing")},
+        {"not JSON", AppServer::Get().URL("/reply/notjson.txt")},
+        {"later than the time-out", AppServer::Get().URL("/slow/20000/ip.json")},
+        {"plain http to another host", "http://example.invalid/ip"},
+        {"not set", ""},
+    };
+    AppServer::Get().SetReply("notjson.txt", "latitude=1");
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kIpLocatorTimeout, "0.5");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MainUIBehaviour::ResetPosition();
+        DeviceStandIn::Reset();
+        DeviceStandIn::s_LocationAllowed = false;
+        OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kIpLocatorUrl, c.url);
+        MainUIBehaviour* ui = MakeUI();
+        ASSERT_TRUE(RunUntilSetUp(ui));
+        EXPECT_EQ(MainUIBehaviour::kFallbackLatitude, MainUIBehaviour::s_CurrentLatitude);
+        EXPECT_EQ(MainUIBehaviour::kFallbackLongitude, MainUIBehaviour::s_CurrentLongitude);
+        EXPECT_EQ(16.0F, MainUIBehaviour::s_StartZoom);
+        OrvexEngine::Object::DestroyImmediate(ui->get_gameObject());
+        DestroyService(OrvexSlippyMap::MapBehaviour::s_Instance);
+        OrvexSlippyMap::MapBehaviour::ClearInstance();
+    }
+}
+
+TEST(IpLocatorReplies, NumbersAndTextsAreReadTheSameInEveryLocaleAndBadRepliesChangeNothing)
+{
+    // A comma-decimal locale, where the C library would read "4.83527" as 4.
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    const bool commaLocale = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    struct Case
+    {
+        const char* reply;
+        bool read;
+        double latitude, longitude;
+    };
+    const Case cases[] = {
+        {R"({"latitude": 45.76487, "longitude": 4.83527})", true, 45.76487, 4.83527},
+        {R"({"latitude": " 45.76487 ", "longitude": "4.83527"})", true, 45.76487, 4.83527},
+        {R"({"latitude": 120.5, "longitude": 30.2})", true, 30.2, 120.5},
+        {R"({"latitude": 100, "longitude": 30.2})", true, 100.0, 30.2},
+        {R"({"latitude": "4,5", "longitude": 3})", false, 0, 0},
+        {R"({"latitude": 1})", false, 0, 0},
+        {R"([1, 2])", false, 0, 0},
+        {"not json", false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reply);
+        MainUIBehaviour::ResetPosition();
+        EXPECT_EQ(c.read, MainUIBehaviour::ReadIpLocationReply(c.reply));
+        EXPECT_EQ(c.latitude, MainUIBehaviour::s_CurrentLatitude);
+        EXPECT_EQ(c.longitude, MainUIBehaviour::s_CurrentLongitude);
+        EXPECT_EQ(c.read ? 6.8F : 16.0F, MainUIBehaviour::s_StartZoom);
+    }
+    MainUIBehaviour::ResetPosition();
+    EXPECT_TRUE(MainUIBehaviour::ReadIpPairReply(R"({"loc": "4.83527,45.76487"})"));
+    EXPECT_EQ(4.83527, MainUIBehaviour::s_CurrentLongitude);
+    EXPECT_EQ(45.76487, MainUIBehaviour::s_CurrentLatitude);
+    EXPECT_FALSE(MainUIBehaviour::ReadIpPairReply(R"({"loc": "4.83527"})")) << "no second part: nothing stored";
+    EXPECT_EQ("4.83527", OrvexApp::FormatDecimal(4.83527));
+    std::setlocale(LC_ALL, saved.c_str());
+    if (!commaLocale)
+        GTEST_LOG_(INFO) << "No comma-decimal locale on this machine: the parse ran in the C locale.";
+}
+
+TEST(AppSettingsFile, ValuesComeFromTheFileAndAddressesMustBeHttps)
+{
+    using namespace OrvexApp;
+    AppSettings::Reset();
+    AppSettings::MarkLoaded();
+    AppSettings::LoadText("# the place list\n placeListUrl = https://places.test/list \nnoequals\n =x\n");
+    EXPECT_EQ("https://places.test/list", AppSettings::Get(AppSettings::kPlaceListUrl));
+    EXPECT_EQ("", AppSettings::Get("noequals"));
+    const struct
+    {
+        const char* url;
+        bool loopbackAllowed;
+        bool allowed;
+    } cases[] = {
+        {"https://places.test/list", false, true},
+        {"HTTPS://places.test/", false, true},
+        {"http://places.test/list", true, false},
+        {"http://127.0.0.1:8000/x", false, false},
+        {"http://127.0.0.1:8000/x", true, true},
+        {"http://localhost/x", true, true},
+        {"http://127.0.0.1.evil.test/", true, false},
+        {"ftp://places.test/", true, false},
+        {"https://", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        AppSettings::SetLoopbackHttpAllowed(c.loopbackAllowed);
+        EXPECT_EQ(c.allowed, AppSettings::IsAllowedServiceUrl(c.url)) << c.url;
+    }
+    AppSettings::SetLoopbackHttpAllowed(false);
+    AppSettings::Reset();
+}
+} // namespace MainUIBehaviourTests

@@ -1,0 +1,243 @@
+#include "Platform/Kestro/Exception.h"
+#include "Scripts/App/AppEngineSeams.h"
+#include "Scripts/App/AppNumbers.h"
+#include "Scripts/App/AppSettings.h"
+#include "Scripts/App/MainUIBehaviour.h"
+#include "Scripts/App/VisualEffects.h"
+#include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Core/Mathf.h"
+#include "Scripts/Engine/Web/WebRequests.h"
+#include "Scripts/Map/GeoMath.h"
+#include "Scripts/Map/MapBehaviour.h"
+#include "Scripts/Map/ServiceUrls.h"
+#include "Scripts/Map/Support/JsonNode.h"
+#include "Scripts/Map/TileBehaviour.h"
+
+#include <string>
+
+namespace OrvexApp
+{
+namespace PlaceMarkersDetail
+{
+struct DemoRegion
+{
+    float latitudeFrom, latitudeTo, longitudeFrom, longitudeTo;
+};
+constexpr DemoRegion kDemoRegions[] = {
+    {37.090240F, 37.999989F, -96.712891F, -95.712891F},
+    {-26.274399F, -25.274399F, 133.775131F, 134.775131F},
+    {-40.900558F, -39.900558F, 174.885971F, 175.885971F},
+};
+
+OrvexEngine::Texture* LoadIcon(Kestro::String* iconNumber)
+{
+    const std::string number = iconNumber != nullptr ? iconNumber->ToUTF8() : std::string();
+    return GetAppEngineCalls().LoadTexture(Kestro::String::New(MainUIBehaviour::kIconPathPrefix + number));
+}
+
+void SetNoticeActive(MainUIBehaviour* owner, bool active)
+{
+    if (OrvexEngine::Object::op_Implicit(owner->m_NoticePanel))
+        owner->m_NoticePanel->get_gameObject()->SetActive(active);
+}
+
+bool Holds(OrvexSlippyMap::MapBehaviour* map, OrvexSlippyMap::MarkerBehaviour* marker)
+{
+    for (OrvexSlippyMap::MarkerBehaviour* held : map->get_Markers())
+        if (held == marker)
+            return true;
+    return false;
+}
+
+// The member's text as a coordinate; false (logged by the caller) when it is missing or no number.
+bool Coordinate(OrvexSlippyMap::JsonNode* entry, const char* member, double& value)
+{
+    Kestro::String* text = OrvexSlippyMap::JsonNode::ToText(entry->Get(Kestro::String::New(member)));
+    return text != nullptr && ParseDecimal(text->ToUTF8(), value);
+}
+} // namespace PlaceMarkersDetail
+
+void MainUIBehaviour::StartPlaceListDownload()
+{
+    StartCoroutine(PlaceListDownload());
+}
+
+Kestro::IEnumerator* MainUIBehaviour::PlaceListDownload()
+{
+    auto* routine = static_cast<PlaceListRoutine*>(Kestro::Object::New(Kestro::ClassOf<PlaceListRoutine*>()));
+    routine->m_Owner = this;
+    return AsEnumerator(routine);
+}
+
+bool PlaceListRoutine::MoveNext()
+{
+    m_Current = nullptr;
+    if (m_State == 0)
+    {
+        PlaceMarkersDetail::SetNoticeActive(m_Owner, true);
+        const std::string url = AppSettings::Get(AppSettings::kPlaceListUrl);
+        if (!AppSettings::IsAllowedServiceUrl(url))
+        {
+            MainUIBehaviour::LogWarning("The place list's address is not set to an https address.");
+            m_Current = m_Owner->StartCoroutine(m_Owner->ShowThenHide(MainUIBehaviour::kEmptyListNoticeSeconds));
+            m_State = 2;
+            return true;
+        }
+        m_Request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
+        m_Request->Ctor(Kestro::String::New(url));
+        m_Current = m_Request;
+        m_State = 1;
+        return true;
+    }
+    if (m_State != 1)
+        return false;
+    OrvexEngine::WWW* request = m_Request;
+    m_Request = nullptr;
+    Kestro::String* error = request->get_error();
+    Kestro::String* text = error == nullptr ? request->get_text() : nullptr;
+    request->Dispose();
+    float notice = MainUIBehaviour::kListNoticeSeconds;
+    if (error != nullptr)
+    {
+        MainUIBehaviour::LogWarning("The place list could not be loaded: " + error->ToUTF8());
+        notice = MainUIBehaviour::kEmptyListNoticeSeconds;
+    }
+    else if (text == nullptr || text->GetLength() == 0)
+    {
+        MainUIBehaviour::Log("The place list is empty.");
+        notice = MainUIBehaviour::kEmptyListNoticeSeconds;
+    }
+    else
+    {
+        // Whatever the reply holds, the notice closes: a bad reply is logged, not thrown.
+        Kestro::Exception* failure = Kestro::CatchExceptions([this, text] { ReadReply(text); });
+        if (failure != nullptr)
+            MainUIBehaviour::LogWarning("The place list could not be read: " + failure->GetMessageUTF8());
+    }
+    m_Current = m_Owner->StartCoroutine(m_Owner->ShowThenHide(notice));
+    m_State = 2;
+    return true;
+}
+
+void PlaceListRoutine::ReadReply(Kestro::String* reply)
+{
+    using OrvexSlippyMap::JsonNode;
+    JsonNode* root = JsonNode::Parse(reply);
+    if (root == nullptr)
+        Kestro::Raise<Kestro::FormatException>("The reply holds no JSON object.");
+    JsonNode* list = root->Get(Kestro::String::New(MainUIBehaviour::kPlaceListMember));
+    // A reply without the list says nothing about the places: the markers shown stay.
+    if (JsonNode::IsNull(list))
+        Kestro::Raise<Kestro::FormatException>("The reply has no place list.");
+    MainUIBehaviour* owner = m_Owner;
+    // The new list replaces the markers of the previous one.
+    OrvexSlippyMap::MapBehaviour* map = owner->m_MapBehaviour;
+    for (OrvexSlippyMap::MarkerBehaviour* marker : owner->m_PlaceMarkers)
+    {
+        if (OrvexEngine::Object::op_Implicit(map) && OrvexEngine::Object::op_Implicit(marker) &&
+            PlaceMarkersDetail::Holds(map, marker))
+            map->RemoveMarker(marker);
+    }
+    owner->m_PlaceMarkers.Clear();
+    std::int32_t skipped = 0;
+    for (std::int32_t i = 0; i < list->get_Count(); ++i)
+    {
+        JsonNode* entry = list->GetAt(i);
+        double longitude = 0.0;
+        double latitude = 0.0;
+        if (JsonNode::IsNull(entry) ||
+            !PlaceMarkersDetail::Coordinate(entry, MainUIBehaviour::kLongitudeMember, longitude) ||
+            !PlaceMarkersDetail::Coordinate(entry, MainUIBehaviour::kLatitudeMember, latitude) || latitude < -90.0 ||
+            latitude > 90.0)
+        {
+            ++skipped;
+            continue;
+        }
+        OrvexSlippyMap::MarkerBehaviour* marker =
+            owner->AddPlaceMarker(longitude, latitude, MainUIBehaviour::RandomIconNumber());
+        owner->m_PlaceMarkers.Add(marker);
+    }
+    if (skipped > 0)
+        MainUIBehaviour::LogWarning("The place list has " + std::to_string(skipped) +
+                                    " entries without usable coordinates; they were skipped.");
+    MainUIBehaviour::Log("The place list gave " + std::to_string(owner->m_PlaceMarkers.Count()) + " places.");
+}
+
+Kestro::String* MainUIBehaviour::RandomIconNumber()
+{
+    return Kestro::String::New(std::to_string(OrvexEngine::Random::Range(1, 8)));
+}
+
+OrvexSlippyMap::MarkerBehaviour* MainUIBehaviour::AddPlaceMarker(double longitude, double latitude,
+                                                                 Kestro::String* iconNumber)
+{
+    return CreatePlaceMarker(longitude, latitude, PlaceMarkersDetail::LoadIcon(iconNumber));
+}
+
+OrvexSlippyMap::MarkerBehaviour* MainUIBehaviour::CreatePlaceMarker(double longitude, double latitude,
+                                                                    OrvexEngine::Texture* texture)
+{
+    return BuildMarker(longitude, latitude, texture, kPlaceMarkerQueue, 1.5F / 5.0F, OrvexEngine::Vector3{0, 1, 0},
+                       false);
+}
+
+OrvexSlippyMap::MarkerBehaviour* MainUIBehaviour::AddMarkerAtMapCentre()
+{
+    Kestro::ArrayRef<double> centre = m_MapBehaviour->get_CentreWgs84();
+    return AddPlaceMarker(centre.GetAt(0), centre.GetAt(1), Kestro::String::New(kCentreIconNumber));
+}
+
+OrvexSlippyMap::MarkerBehaviour* MainUIBehaviour::AddRandomDemoMarker()
+{
+    const PlaceMarkersDetail::DemoRegion& region = PlaceMarkersDetail::kDemoRegions[OrvexEngine::Random::Range(0, 3)];
+    m_DemoLatitude = static_cast<double>(OrvexEngine::Random::Range(region.latitudeFrom, region.latitudeTo));
+    m_DemoLongitude = static_cast<double>(OrvexEngine::Random::Range(region.longitudeFrom, region.longitudeTo));
+    return CreateRandomDemoMarker(m_DemoLongitude, m_DemoLatitude);
+}
+
+OrvexSlippyMap::MarkerBehaviour* MainUIBehaviour::CreateRandomDemoMarker(double longitude, double latitude)
+{
+    m_DemoIconPath = Kestro::String::New(std::string(kIconPathPrefix) + RandomIconNumber()->ToUTF8());
+    m_DemoIconTexture = GetAppEngineCalls().LoadTexture(m_DemoIconPath);
+    return CreateDemoMarker(longitude, latitude, m_DemoIconTexture);
+}
+
+OrvexSlippyMap::MarkerBehaviour* MainUIBehaviour::CreateDemoMarker(double longitude, double latitude,
+                                                                   OrvexEngine::Texture* texture)
+{
+    return BuildMarker(longitude, latitude, texture, kStartMarkerQueue, 1.0F / 7.0F, OrvexEngine::Vector3{0, 1, 0},
+                       false);
+}
+
+OrvexSlippyMap::MarkerBehaviour* MainUIBehaviour::BuildMarker(double longitude, double latitude,
+                                                              OrvexEngine::Texture* texture, std::int32_t renderQueue,
+                                                              float scale, OrvexEngine::Vector3 axis,
+                                                              bool positionMarker)
+{
+    OrvexSlippyMap::TileBehaviour* tile = OrvexSlippyMap::TileBehaviour::CreateTileTemplate(
+        nullptr, static_cast<std::int32_t>(OrvexSlippyMap::TileAnchor::MiddleCentre));
+    OrvexEngine::GameObject* quad = tile->get_gameObject();
+    GetAppEngineCalls().SetMarkerMaterial(quad, texture, renderQueue);
+    quad->get_transform()->set_localScale(OrvexEngine::Vector3{scale, scale, scale});
+    CameraFacingBillboard* billboard = quad->AddComponent<CameraFacingBillboard>();
+    billboard->m_BillboardAxis = axis;
+    OrvexEngine::GameObject* shown = OrvexEngine::Object::Instantiate(quad);
+    if (positionMarker)
+    {
+        if (OrvexEngine::Object::op_Implicit(m_LocationClip))
+        {
+            m_LocationAnimation = shown->AddComponent<OrvexEngine::Animation>();
+            m_LocationAnimation->AddClip(m_LocationClip, m_LocationClip->get_name());
+        }
+    }
+    OrvexSlippyMap::MarkerBehaviour* marker = nullptr;
+    Kestro::ArrayRef<double> coordinates = OrvexSlippyMap::NewPair(longitude, latitude);
+    if (positionMarker)
+        marker = m_MapBehaviour->CreateMarkerKeepingPosition<PositionMarkerBehaviour>(Kestro::String::New(""),
+                                                                                      coordinates, shown);
+    else
+        marker = m_MapBehaviour->CreateMarker<PlaceMarkerBehaviour>(Kestro::String::New(""), coordinates, shown);
+    OrvexEngine::Object::DestroyImmediate(quad);
+    return marker;
+}
+} // namespace OrvexApp

@@ -1,0 +1,149 @@
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Scripts/App/AppEngineSeams.h"
+#include "Scripts/App/MainUIBehaviour.h"
+#include "Scripts/App/Testing/AppTestSupport.h"
+#include "Scripts/Map/MapBehaviour.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace PlaceMarkersTests
+{
+const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+using OrvexApp::MainUIBehaviour;
+using OrvexSlippyMap::MarkerBehaviour;
+
+// What the set-up and the markers asked of the engine: icon paths and render queues, in order.
+std::vector<std::string> s_IconPaths;
+std::vector<int> s_Queues;
+
+OrvexEngine::Texture* RecordIcon(Kestro::String* path)
+{
+    s_IconPaths.push_back(path->ToUTF8());
+    return nullptr;
+}
+void RecordMaterial(OrvexEngine::GameObject*, OrvexEngine::Texture*, std::int32_t queue)
+{
+    s_Queues.push_back(queue);
+}
+const OrvexApp::AppEngineCalls kRecording{&RecordIcon, &RecordMaterial};
+
+using Coordinates = std::vector<std::pair<double, double>>;
+
+class PlaceList : public AppFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        AppFrameTest::SetUp();
+        ASSERT_TRUE(AppServer::Get().IsRunning());
+        s_IconPaths.clear();
+        s_Queues.clear();
+        OrvexApp::SetAppEngineCalls(&kRecording);
+        m_UI = MakeUI();
+        // Only the place list runs: the start-up stays off.
+        m_UI->set_enabled(false);
+        m_UI->m_MapBehaviour = OrvexSlippyMap::MapBehaviour::get_Instance();
+        m_UI->m_MapBehaviour->set_CurrentZoom(10.0F);
+    }
+    void TearDown() override
+    {
+        OrvexApp::SetAppEngineCalls(nullptr);
+        AppFrameTest::TearDown();
+    }
+
+    // Loads the reply and runs frames until the notice is hidden again.
+    void Load(const std::string& reply)
+    {
+        AppServer::Get().SetReply("places.json", reply);
+        Load();
+    }
+    void Load()
+    {
+        OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListUrl, AppServer::Get().URL("/reply/places.json"));
+        m_UI->StartPlaceListDownload();
+        EXPECT_TRUE(IsShown(m_UI->m_NoticePanel)) << "the notice shows while the list loads";
+        ASSERT_TRUE(RunFramesUntil([this] { return !IsShown(m_UI->m_NoticePanel); }));
+    }
+    std::vector<std::pair<double, double>> PlacesShown() const
+    {
+        std::vector<std::pair<double, double>> places;
+        for (MarkerBehaviour* marker : m_UI->m_PlaceMarkers)
+            places.emplace_back(marker->get_CoordinatesWgs84().GetAt(0), marker->get_CoordinatesWgs84().GetAt(1));
+        return places;
+    }
+
+    MainUIBehaviour* m_UI = nullptr;
+};
+
+TEST_F(PlaceList, EntriesBecomeMarkersInListOrderWhetherNumbersOrTexts)
+{
+    const char* replies[] = {
+        R"({"places": [{"longitude": 4.83527, "latitude": 45.76487}, {"longitude": -73.5, "latitude": 40.25},
+                       {"longitude": 151.2, "latitude": -33.86, "name": "extra"}]})",
+        R"({"places": [{"longitude": " 4.83527", "latitude": "45.76487 "}, {"longitude": "-73.5", "latitude": "40.25"},
+                       {"longitude": "151.2", "latitude": " -33.86 "}]})",
+    };
+    for (const char* reply : replies)
+    {
+        SCOPED_TRACE(reply);
+        s_IconPaths.clear();
+        s_Queues.clear();
+        Load(reply);
+        EXPECT_EQ((Coordinates{{4.83527, 45.76487}, {-73.5, 40.25}, {151.2, -33.86}}), PlacesShown());
+        ASSERT_EQ(3u, s_IconPaths.size());
+        for (const std::string& path : s_IconPaths)
+        {
+            const std::string prefix = MainUIBehaviour::kIconPathPrefix;
+            ASSERT_EQ(prefix, path.substr(0, prefix.size()));
+            const int icon = std::stoi(path.substr(prefix.size()));
+            EXPECT_TRUE(icon >= 1 && icon <= 7) << path;
+        }
+        EXPECT_EQ((std::vector<int>{4009, 4009, 4009}), s_Queues);
+        EXPECT_EQ(3, m_UI->m_MapBehaviour->get_Markers().Count()) << "a new list replaces the previous markers";
+    }
+}
+
+TEST_F(PlaceList, BadRepliesAndEntriesAreLoggedAndTheNoticeAlwaysCloses)
+{
+    Load(R"({"places": [{"longitude": 1, "latitude": 2}]})");
+    ASSERT_EQ((Coordinates{{1.0, 2.0}}), PlacesShown());
+
+    struct Case
+    {
+        const char* name;
+        const char* reply; // null: the request fails
+        Coordinates expected;
+    };
+    const Case cases[] = {
+        {"entries without usable coordinates are skipped",
+         R"({"places": [{"longitude": "east", "latitude": 2}, {"latitude": 2}, {"longitude": 3, "latitude": 4},
+                        {"longitude": "5,5", "latitude": 6}, 7, {"longitude": 8, "latitude": 91}]})",
+         {{3.0, 4.0}}},
+        {"no list member", R"({"other": []})", {{3.0, 4.0}}},
+        {"empty reply", "", {{3.0, 4.0}}},
+        {"failed request", nullptr, {{3.0, 4.0}}},
+        {"not JSON", "{\"places\": [", {{3.0, 4.0}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.reply != nullptr)
+            Load(c.reply);
+        else
+        {
+            OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListUrl, AppServer::Get().URL("/missing"));
+            m_UI->StartPlaceListDownload();
+            ASSERT_TRUE(RunFramesUntil([this] { return !IsShown(m_UI->m_NoticePanel); }));
+        }
+        EXPECT_EQ(c.expected, PlacesShown());
+        EXPECT_EQ(static_cast<int>(c.expected.size()), m_UI->m_MapBehaviour->get_Markers().Count());
+    }
+    Load(R"({"places": []})");
+    EXPECT_EQ(0, m_UI->m_MapBehaviour->get_Markers().Count()) << "an empty list clears the markers";
+}
+} // namespace PlaceMarkersTests
