@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/ShaderAssets/Shader.h"
@@ -167,7 +168,7 @@ void Canvas::SetScaleFactor(float value)
     if (value == root->m_ScaleFactor)
         return;
     root->m_ScaleFactor = value;
-    root->DriveRectTransform();
+    root->DriveRectTransform(false);
     root->SendToHierarchy(kOnRectTransformDimensionsChange);
 }
 
@@ -536,11 +537,138 @@ void Canvas::ReleaseRenderData()
     MarkRebuild();
 }
 
-void Canvas::DriveRectTransform()
+void Canvas::DriveRectTransform(bool includeCameraPlacement)
 {
-    // Screen-space placement lays the rects out from the screen or the camera; until it runs the
-    // rects keep their own layout.
+    Transform* transform = CanvasDetail::TransformOf(*this);
+    UI::RectTransform* rect = transform != nullptr ? ToRectTransform(transform) : nullptr;
+    if (m_RenderMode != kWorldSpace && m_ParentCanvas == nullptr && rect != nullptr)
+    {
+        rect->SetAnchorMin(Vector2f(0.0F, 0.0F));
+        rect->SetAnchorMax(Vector2f(0.0F, 0.0F));
+        rect->SetPivot(Vector2f(0.5F, 0.5F));
+
+        const int mode = GetRenderMode();
+        const float scaleFactor = GetScaleFactor();
+        float width = 0.0F;
+        float height = 0.0F;
+        float scale = scaleFactor;
+        if (mode == kScreenSpaceCamera)
+        {
+            const Camera* camera = m_Camera.Dereference();
+            const Rectf pixels = camera->GetScreenViewportRect();
+            width = pixels.width;
+            height = pixels.height;
+            scale = 1.0F;
+            if (height != 0.0F && !std::isnan(height))
+            {
+                float visible = 0.0F;
+                if (camera->GetOrthographic())
+                    visible = 2.0F * camera->GetOrthographicSize();
+                else
+                    visible = float(double(m_PlaneDistance) * 2.0 *
+                                    std::tan(double(camera->GetFov() * float(M_PI) / 360.0F)));
+                scale = visible / height;
+            }
+            scale *= scaleFactor;
+        }
+        else if (ScreenManager* screen = GetScreenManagerPtr())
+        {
+            width = float(screen->GetWidth());
+            height = float(screen->GetHeight());
+        }
+        rect->SetSizeDelta(Vector2f(width / scaleFactor, height / scaleFactor));
+
+        UInt32 changed = 0;
+        const Vector3f localScale(scale, scale, mode == kScreenSpaceCamera ? scale : 1.0F);
+        if (transform->GetLocalScale() != localScale)
+        {
+            // Stores, marks the scale changed and reclassifies it; announced below.
+            transform->SetLocalValues(transform->GetLocalRotation(), transform->GetLocalPosition(), localScale);
+            changed |= 0x08;
+        }
+        if (mode == kScreenSpaceOverlay)
+        {
+            rect->SetAnchoredPosition(Vector2f(width * 0.5F, height * 0.5F));
+            if (transform->GetRotation() != Quaternionf::identity)
+            {
+                transform->SetRotationSilently(Quaternionf::identity);
+                changed |= 0x02;
+            }
+        }
+        else if (includeCameraPlacement)
+        {
+            PlaceInFrontOfCamera(changed);
+        }
+        if (changed != 0)
+            transform->NotifyTransformChanged(changed);
+    }
     m_RectUpdatePending = 0;
+    for (Canvas* nested : m_NestedCanvases)
+        nested->DriveRectTransform(true);
+}
+
+void Canvas::PlaceInFrontOfCamera(UInt32& changed)
+{
+    if (m_ParentCanvas != nullptr || GetRenderMode() != kScreenSpaceCamera)
+        return;
+    Transform* transform = CanvasDetail::TransformOf(*this);
+    Camera* camera = m_Camera.Dereference();
+    Transform* cameraTransform = camera != nullptr ? CanvasDetail::TransformOf(*camera) : nullptr;
+    if (transform == nullptr || cameraTransform == nullptr || transform->IsSelfOrAncestorOf(*cameraTransform))
+        return;
+    Vector3f cameraPosition;
+    Quaternionf cameraRotation;
+    cameraTransform->GetPositionAndRotation(cameraPosition, cameraRotation);
+    const Vector3f position =
+        cameraPosition + RotateVectorByQuat(cameraRotation, Vector3f(0.0F, 0.0F, m_PlaneDistance));
+    if (transform->GetPosition() != position)
+    {
+        transform->SetPositionSilently(position);
+        changed |= 0x01;
+    }
+    if (transform->GetRotation() != cameraRotation)
+    {
+        transform->SetRotationSilently(cameraRotation);
+        changed |= 0x02;
+    }
+}
+
+void Canvas::UpdateCameraPlacement()
+{
+    UInt32 changed = 0;
+    PlaceInFrontOfCamera(changed);
+    Transform* transform = CanvasDetail::TransformOf(*this);
+    if (changed != 0 && transform != nullptr)
+        transform->NotifyTransformChanged(changed);
+}
+
+Matrix4x4f Canvas::GetOverlayMatrix()
+{
+    float width = 0.0F;
+    float height = 0.0F;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        width = float(screen->GetWidth());
+        height = float(screen->GetHeight());
+    }
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0F, width, 0.0F, height, -1000.0F, 1000.0F);
+    Matrix4x4f localToWorld = Matrix4x4f::identity;
+    if (Transform* transform = CanvasDetail::TransformOf(*GetRootCanvas()))
+        transform->GetLocalToWorldMatrix(localToWorld);
+    Matrix4x4f result;
+    MultiplyMatrices4x4(projection, localToWorld, result);
+    m_OverlayMatrix = result;
+    return result;
+}
+
+void Canvas::SetupOverlayMatrices()
+{
+    const Matrix4x4f projection = GetOverlayMatrix();
+    GfxDevice& device = *GetGfxDevice();
+    device.SetProjectionMatrix(projection.GetPtr());
+    device.SetViewMatrix(Matrix4x4f::identity.GetPtr());
+    device.SetWorldMatrix(Matrix4x4f::identity.GetPtr());
 }
 
 // --- Instruction list -------------------------------------------------------------------------
@@ -700,9 +828,7 @@ void Canvas::UpdateCanvas(bool forceRectUpdate)
     bool forceNested = false;
     if (forceRectUpdate || m_RectUpdatePending)
     {
-        DriveRectTransform();
-        for (Canvas* nested : m_NestedCanvases)
-            nested->DriveRectTransform();
+        DriveRectTransform(true);
         m_RectUpdatePending = 0;
         forceNested = true;
     }

@@ -120,8 +120,20 @@ public:
     // The sort settings the update hands to the build.
     CanvasSortSettings GetSortSettings() const;
 
-    // Drives the rect transforms of this canvas and its nested canvases for screen-space placement.
-    void DriveRectTransform();
+    // Screen-space placement of a root canvas: anchors and pivot fixed, size and scale from the
+    // screen (overlay) or the camera's view at the plane distance (camera mode), then the same for
+    // the nested canvases. World-space and nested canvases keep their own layout.
+    void DriveRectTransform(bool includeCameraPlacement);
+    // Puts a camera-mode root canvas at the plane distance in front of its camera, facing the same
+    // way; the change bits (0x01 position, 0x02 rotation) are or-ed into changed.
+    void PlaceInFrontOfCamera(UInt32& changed);
+    // PlaceInFrontOfCamera, then the transform-change notification when anything moved.
+    void UpdateCameraPlacement();
+    // Orthographic projection of the whole screen (depth -1000..1000) times the root's
+    // local-to-world matrix; computed again on every call.
+    Matrix4x4f GetOverlayMatrix();
+    // Loads the overlay projection with identity view and world matrices into the device.
+    void SetupOverlayMatrices();
     // Drops the batch output (the device drops its render data) and marks the canvas for rebuild.
     virtual void ReleaseRenderData();
 

@@ -73,6 +73,9 @@ struct alignas(16) CanvasInstruction
     // The canvas bounds lie within 0.001 of the canvas plane.
     UInt8 flat = 1;
     UInt8 culled = 0;
+    // Bit k: material k named a live object when the build was scheduled. Decided on the main
+    // thread, so the build jobs never consult the object registry while objects are created.
+    UInt8 liveMaterials = 0;
 };
 
 struct alignas(16) CanvasElement

@@ -6,6 +6,22 @@
 #include <algorithm>
 #include <cmath>
 
+void MarkLiveCanvasMaterials(CanvasInstruction* instructions, UInt32 count)
+{
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        CanvasInstruction& instruction = instructions[i];
+        UInt8 live = 0;
+        for (int k = 0; k < instruction.count && k < kCanvasMaxSubMeshes; ++k)
+        {
+            const SInt32 id = instruction.materialIDs[k];
+            if (id != 0 && Object::IDToPointer(id) != nullptr)
+                live = UInt8(live | (1u << k));
+        }
+        instruction.liveMaterials = live;
+    }
+}
+
 void FillCanvasElement(CanvasElement& element, const CanvasInstruction& instruction, int subMesh, bool cullEmptyRects)
 {
     const bool inRange = subMesh >= 0 && subMesh < instruction.count;
@@ -41,16 +57,17 @@ void FillCanvasElement(CanvasElement& element, const CanvasInstruction& instruct
     }
     visible = visible && element.materialID != 0 && element.subMesh.indexCount != 0 &&
               element.subMesh.vertexCount != 0 && !element.culled && element.color.a > 0.0F &&
-              element.inheritedAlpha > 0.0F && Object::IDToPointer(element.materialID) != nullptr;
+              element.inheritedAlpha > 0.0F && inRange && ((instruction.liveMaterials >> subMesh) & 1) != 0;
     element.visible = visible ? 1 : 0;
 }
 
-void ScheduleCanvasBuild(CanvasBatchState& state, UInt32 instructionCount, const CanvasInstruction* instructions,
-                         float alpha, SInt32 vertexCount, SInt32 indexCount, const CanvasSortSettings& settings)
+void ScheduleCanvasBuild(CanvasBatchState& state, UInt32 instructionCount, CanvasInstruction* instructions, float alpha,
+                         SInt32 vertexCount, SInt32 indexCount, const CanvasSortSettings& settings)
 {
     state.ResetForBuild();
     if (instructionCount == 0 || vertexCount <= 0 || indexCount <= 0)
         return;
+    MarkLiveCanvasMaterials(instructions, instructionCount);
     // The tint's alpha byte: floor(alpha x 255 + 0.5).
     const float scaled = alpha * 255.0F + 0.5F;
     const int alphaByte = int(scaled < 0.0F ? scaled - 0.99999994F : scaled);
