@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
@@ -22,19 +23,25 @@ void InitializeLighting(void*)
 {
     CreateLightManager();
     SetLightCulling(&s_Instance);
+    SetForwardObjectLighting(&GetForwardLoopLighting());
 }
 
 void CleanupLighting(void*)
 {
     if (GetLightCulling() == &s_Instance)
         SetLightCulling(nullptr);
+    if (GetForwardObjectLighting() == &GetForwardLoopLighting())
+        SetForwardObjectLighting(nullptr);
     DestroyLightManager();
 }
 
 RuntimeInitializeAndCleanup s_LightingRegistration(&InitializeLighting, &CleanupLighting);
 } // namespace CameraLightCullingDetail
 
-LightCullResults::LightCullResults() : localLightSpheres(kMemTempJobAlloc) {}
+LightCullResults::LightCullResults()
+    : localLightSpheres(kMemTempJobAlloc), forwardBlocks(kMemTempAlloc), forwardBlockOffsets(kMemTempAlloc)
+{
+}
 
 const RendererLightEntry* LightCullResults::GetNodeLights(int node, int& count) const
 {

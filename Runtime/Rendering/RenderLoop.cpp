@@ -8,6 +8,7 @@
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -22,6 +23,8 @@
 
 namespace RenderLoopDetail
 {
+IForwardObjectLighting* s_ForwardObjectLighting = nullptr;
+
 UInt32 FloatBits(float value)
 {
     UInt32 bits;
@@ -149,6 +152,16 @@ bool IsForwardPassUsed(bool softVegetationOn, bool passNeedsSoftVegetation, int 
     }
 }
 
+IForwardObjectLighting* GetForwardObjectLighting()
+{
+    return RenderLoopDetail::s_ForwardObjectLighting;
+}
+
+void SetForwardObjectLighting(IForwardObjectLighting* lighting)
+{
+    RenderLoopDetail::s_ForwardObjectLighting = lighting;
+}
+
 void SetObjectSHParams(ShaderPropertySheet& sheet, const SphericalHarmonicsL2& probe)
 {
     static const char* const kNames[7] = {"orvex_SHAr", "orvex_SHAg", "orvex_SHAb", "orvex_SHBr",
@@ -224,6 +237,8 @@ void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext&
     m_Results = &results;
     m_RenderingPath = renderingPath;
     Prepare(results);
+    if (IForwardObjectLighting* lighting = GetForwardObjectLighting())
+        lighting->AssignLights(results, renderingPath);
     if (GetActiveColorSpace() == kLinearColorSpace)
         device.SetSRGBWrite(true);
 
@@ -255,6 +270,8 @@ struct BatchingKey
     UInt16 lightmapIndexDynamic = 0xFFFF;
     float lodFade = -1.0F;
     const void* pass = nullptr;
+    // The visible node whose lights a lit pass carries; -1 for passes without lights.
+    int lightsNode = -1;
 
     static int FadeSign(float fade) { return fade < 0.0F ? -1 : (fade > 0.0F ? 1 : 0); }
 
@@ -262,7 +279,7 @@ struct BatchingKey
     {
         if (material != other.material || shader != other.shader || customHash != other.customHash ||
             subShader != other.subShader || lightmapIndex != other.lightmapIndex ||
-            lightmapIndexDynamic != other.lightmapIndexDynamic || pass != other.pass)
+            lightmapIndexDynamic != other.lightmapIndexDynamic || pass != other.pass || lightsNode != other.lightsNode)
             return false;
         if (FadeSign(lodFade) != FadeSign(other.lodFade))
             return false;
@@ -280,6 +297,12 @@ void CallRenderables(RenderManager::Renderables::const_iterator& position,
     for (; position != end && position->first <= queue; ++position)
         position->second->Render(results, context);
 }
+
+bool IsLitLightMode(int mode)
+{
+    return mode == kLightModeForwardBase || mode == kLightModeVertex || mode == kLightModeVertexLM ||
+           mode == kLightModeVertexLMRGBM;
+}
 } // namespace RenderLoopDetail
 
 void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, bool opaque, bool noDynamicBatching,
@@ -296,6 +319,8 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
 
     // Pass items: every drawn pass of every object. Lights reach objects through the lighting's
     // per-object assignment; without one no object has pixel lights.
+    IForwardObjectLighting* lighting = GetForwardObjectLighting();
+    const VisibleNode* firstNode = results.visibleNodes.data();
     dynamic_array<ForwardPassItem> items(kMemTempAlloc);
     items.reserve(objects.size());
     for (size_t index = 0; index < objects.size(); ++index)
@@ -323,12 +348,14 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             vertexLit = vertexLitPath || shader.GetPathSubShader(kRenderPathForward) != subShader;
         const Fragmatic::SubShader& sub = shader.GetSubShader(subShader);
         const int passCount = sub.GetPassCount();
+        const bool hasPixelLights =
+            lighting != nullptr && lighting->GetPixelLightCount(results, int(object.visibleNode - firstNode)) > 0;
         int used = 0;
         for (int pass = 0; pass < passCount && used < 2; ++pass)
         {
             const Fragmatic::Pass& candidate = *sub.GetPass(pass);
             if (IsForwardPassUsed(softVegetation, candidate.RequiresSoftVegetation(), candidate.GetLightMode(),
-                                  lightmapped, false, vertexLit, false))
+                                  lightmapped, false, vertexLit, hasPixelLights))
                 ++used;
         }
         bool first = true;
@@ -337,7 +364,7 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             const Fragmatic::Pass& candidate = *sub.GetPass(pass);
             const int mode = candidate.GetLightMode();
             if (!IsForwardPassUsed(softVegetation, candidate.RequiresSoftVegetation(), mode, lightmapped, false,
-                                   vertexLit, false))
+                                   vertexLit, hasPixelLights))
                 continue;
             ForwardPassItem item;
             item.pass = &candidate;
@@ -402,9 +429,12 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         key.lightmapIndexDynamic = object.lightmapIndexDynamic;
         key.lodFade = node.lodFade;
         key.pass = item.pass;
+        const int nodeIndex = int(&node - firstNode);
+        const int mode = int((item.packed >> ForwardPassItem::kLightModeShift) & 0xFF);
+        if (lighting != nullptr && IsLitLightMode(mode))
+            key.lightsNode = nodeIndex;
         const bool mayBatch =
             !(object.batchGroup == 0 && (noDynamicBatching || (item.packed & ForwardPassItem::kSeveralPasses) != 0));
-        const int mode = int((item.packed >> ForwardPassItem::kLightModeShift) & 0xFF);
         bool stateChanged = false;
         if (mode != kLightModeForwardAdd && key == previous && channels != nullptr)
         {
@@ -419,12 +449,32 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             SetNegativeScaleSign(device, (object.subShaderIndex & kSubShaderNegativeScale) != 0);
             stateChanged = true;
         }
+        Fragmatic::Pass& pass = *const_cast<Fragmatic::Pass*>(static_cast<const Fragmatic::Pass*>(item.pass));
         if (mode == kLightModeForwardAdd)
-            continue; // no pixel lights reach an object yet
+        {
+            // One draw per pixel light, each with that light's state; nothing batches across them.
+            previous = BatchingKey();
+            channels = nullptr;
+            const int pixelLights = lighting != nullptr ? lighting->GetPixelLightCount(results, nodeIndex) : 0;
+            for (int light = 0; light < pixelLights; ++light)
+            {
+                lighting->SetupAddPass(results, nodeIndex, light, context);
+                const VertexInputBindings* addChannels = object.material->PreparePass(pass, context, object.shader);
+                if (addChannels != nullptr)
+                    batcher.DrawNow(renderer, node.transformInfo, object.subsetIndex, addChannels);
+            }
+            continue;
+        }
         if (stateChanged)
         {
-            channels = object.material->PreparePass(
-                *const_cast<Fragmatic::Pass*>(static_cast<const Fragmatic::Pass*>(item.pass)), context, object.shader);
+            if (key.lightsNode >= 0)
+            {
+                if (mode == kLightModeForwardBase)
+                    lighting->SetupBasePass(results, nodeIndex, context);
+                else
+                    lighting->SetupVertexPass(results, nodeIndex, context);
+            }
+            channels = object.material->PreparePass(pass, context, object.shader);
         }
         if (channels != nullptr)
             batcher.Add(renderer, node.transformInfo, object.subsetIndex, channels);
