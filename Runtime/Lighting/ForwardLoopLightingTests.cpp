@@ -2,6 +2,7 @@
 // through the forward loop on the OpenGL ES device (Mesa, headless), read back from an off-screen
 // target. Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
+#include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/ForwardLights.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
@@ -10,10 +11,16 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/Texture2D.h"
+#include "Runtime/Textures/ImagePNG.h"
+#include "Runtime/Textures/RasterImage.h"
+#include "Tools/TestSupport/GoldenImages.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,46 +32,46 @@ const int kSize = 32;
 
 // Facing the camera (normal -z): the base pass lights with the main directional light, each
 // additional pass adds one pixel light, fading to 0 at the light's range.
-#define ORVEX_LIT_BASE_PROGRAM                                                                                        \
-    "#version 300 es\n"                                                                                              \
-    "#ifdef VERTEX\n"                                                                                                \
-    "in highp vec4 in_POSITION0;\n"                                                                                  \
-    "uniform highp mat4 glstate_matrix_mvp;\n"                                                                       \
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"                                             \
-    "#endif\n"                                                                                                       \
-    "#ifdef FRAGMENT\n"                                                                                              \
-    "precision mediump float;\n"                                                                                     \
-    "uniform lowp vec4 _Color;\n"                                                                                    \
-    "uniform highp vec4 _WorldSpaceLightPos0;\n"                                                                     \
-    "uniform lowp vec4 _LightColor0;\n"                                                                              \
-    "out lowp vec4 fragColor;\n"                                                                                     \
-    "void main() {\n"                                                                                                \
-    "  float lambert = max(0.0, dot(vec3(0.0, 0.0, -1.0), normalize(_WorldSpaceLightPos0.xyz)));\n"                 \
-    "  fragColor = vec4(_Color.rgb * _LightColor0.rgb * lambert, 1.0);\n"                                           \
-    "}\n"                                                                                                            \
+#define ORVEX_LIT_BASE_PROGRAM                                                                      \
+    "#version 300 es\n"                                                                             \
+    "#ifdef VERTEX\n"                                                                               \
+    "in highp vec4 in_POSITION0;\n"                                                                 \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                                      \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n"                            \
+    "#endif\n"                                                                                      \
+    "#ifdef FRAGMENT\n"                                                                             \
+    "precision mediump float;\n"                                                                    \
+    "uniform lowp vec4 _Color;\n"                                                                   \
+    "uniform highp vec4 _WorldSpaceLightPos0;\n"                                                    \
+    "uniform lowp vec4 _LightColor0;\n"                                                             \
+    "out lowp vec4 fragColor;\n"                                                                    \
+    "void main() {\n"                                                                               \
+    "  float lambert = max(0.0, dot(vec3(0.0, 0.0, -1.0), normalize(_WorldSpaceLightPos0.xyz)));\n" \
+    "  fragColor = vec4(_Color.rgb * _LightColor0.rgb * lambert, 1.0);\n"                           \
+    "}\n"                                                                                           \
     "#endif\n"
-#define ORVEX_LIT_ADD_PROGRAM                                                                                         \
-    "#version 300 es\n"                                                                                              \
-    "#ifdef VERTEX\n"                                                                                                \
-    "in highp vec4 in_POSITION0;\n"                                                                                  \
-    "uniform highp mat4 glstate_matrix_mvp;\n"                                                                       \
-    "uniform highp mat4 _Object2World;\n"                                                                            \
-    "out highp vec3 worldPosition;\n"                                                                                \
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldPosition = (_Object2World * "             \
-    "in_POSITION0).xyz; }\n"                                                                                         \
-    "#endif\n"                                                                                                       \
-    "#ifdef FRAGMENT\n"                                                                                              \
-    "precision mediump float;\n"                                                                                     \
-    "uniform lowp vec4 _Color;\n"                                                                                    \
-    "uniform lowp vec4 _LightColor0;\n"                                                                              \
-    "uniform highp mat4 _LightMatrix0;\n"                                                                            \
-    "in highp vec3 worldPosition;\n"                                                                                 \
-    "out lowp vec4 fragColor;\n"                                                                                     \
-    "void main() {\n"                                                                                                \
-    "  highp vec3 light = (_LightMatrix0 * vec4(worldPosition, 1.0)).xyz;\n"                                         \
-    "  float attenuation = max(0.0, 1.0 - dot(light, light));\n"                                                     \
-    "  fragColor = vec4(_Color.rgb * _LightColor0.rgb * attenuation, 1.0);\n"                                       \
-    "}\n"                                                                                                            \
+#define ORVEX_LIT_ADD_PROGRAM                                                                          \
+    "#version 300 es\n"                                                                                \
+    "#ifdef VERTEX\n"                                                                                  \
+    "in highp vec4 in_POSITION0;\n"                                                                    \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                                         \
+    "uniform highp mat4 _Object2World;\n"                                                              \
+    "out highp vec3 worldPosition;\n"                                                                  \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; worldPosition = (_Object2World * " \
+    "in_POSITION0).xyz; }\n"                                                                           \
+    "#endif\n"                                                                                         \
+    "#ifdef FRAGMENT\n"                                                                                \
+    "precision mediump float;\n"                                                                       \
+    "uniform lowp vec4 _Color;\n"                                                                      \
+    "uniform lowp vec4 _LightColor0;\n"                                                                \
+    "uniform highp mat4 _LightMatrix0;\n"                                                              \
+    "in highp vec3 worldPosition;\n"                                                                   \
+    "out lowp vec4 fragColor;\n"                                                                       \
+    "void main() {\n"                                                                                  \
+    "  highp vec3 light = (_LightMatrix0 * vec4(worldPosition, 1.0)).xyz;\n"                           \
+    "  float attenuation = max(0.0, 1.0 - dot(light, light));\n"                                       \
+    "  fragColor = vec4(_Color.rgb * _LightColor0.rgb * attenuation, 1.0);\n"                          \
+    "}\n"                                                                                              \
     "#endif\n"
 
 const char* const kLitShader = "Shader \"Test/Lit\" {\n"
@@ -116,14 +123,15 @@ protected:
         MaterialDeviceTest::TearDown();
     }
 
-    // An orthographic camera at z = -5 over the unit square, clearing to dark blue.
-    Camera& NewCamera(TestCameras& cameras)
+    // An orthographic camera at z = -5 over the unit square, clearing to dark blue, rendering into a
+    // target of size x size pixels.
+    Camera& NewCamera(TestCameras& cameras, int size = kSize)
     {
         RenderTexture* target = Track(static_cast<RenderTexture*>(
             Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
         target->InitializeDefaults();
-        target->SetWidth(kSize);
-        target->SetHeight(kSize);
+        target->SetWidth(size);
+        target->SetHeight(size);
         target->PostLoad(kPostLoadCreatedFromCode);
         Camera& camera = cameras.Add("Camera", 0.0F, target);
         camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.5F, 0.5F, -5.0F));
@@ -176,8 +184,8 @@ protected:
     for (int c = 0; c < 3; ++c)
     {
         if (std::abs(int(pixel[c]) - expected[c]) > 2)
-            return ::testing::AssertionFailure() << "pixel (" << int(pixel[0]) << ", " << int(pixel[1]) << ", "
-                                                 << int(pixel[2]) << ")";
+            return ::testing::AssertionFailure()
+                   << "pixel (" << int(pixel[0]) << ", " << int(pixel[1]) << ", " << int(pixel[2]) << ")";
     }
     return ::testing::AssertionSuccess();
 }
@@ -262,4 +270,65 @@ TEST_F(LitRendering, PointLightAddsItsColourNearItAndNothingBeyondItsRange)
     EXPECT_LT(dimmer[1], nearLight[1]);
     // Beyond the range the quad stays unlit (no directional light): black, not the background.
     EXPECT_TRUE(IsRGB(Pixel(pixels, kSize * 3 / 4, kSize / 2), 0, 0, 0));
+}
+
+// A small scene as the player draws one: a camera, a directional light and a point light over a lit
+// quad, and a textured quad of the map's tile shader in the transparent queue, read back through
+// the engine's screenshot capture and compared with its golden picture (`./dev golden` renews it).
+TEST_F(LitRendering, LitSceneMatchesItsGoldenPicture)
+{
+    using namespace ForwardLoopLightingTests;
+    const int size = 64;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    Mesh* litQuad = renderers.NewMesh("Lit quad");
+    SetQuad(*litQuad, 0.05F, 0.05F, 0.45F, 0.9F);
+    renderers.Add("Lit", litQuad, {NewLit(ColorRGBA(1, 1, 1, 1))->GetInstanceID()});
+
+    // A 4 x 4 checker of red and white, drawn texel for texel.
+    std::vector<UInt8> checker(4 * 4 * 4);
+    for (int i = 0; i < 16; ++i)
+    {
+        const bool red = ((i % 4) + (i / 4)) % 2 == 0;
+        const UInt8 texel[4] = {255, UInt8(red ? 40 : 255), UInt8(red ? 40 : 255), 255};
+        std::memcpy(&checker[size_t(i) * 4], texel, 4);
+    }
+    dynamic_array<UInt8> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(RasterView(4, 4, 16, kTexFormatRGBA32, checker.data()), png));
+    Texture2D* texture = Track(Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject));
+    ASSERT_TRUE(texture->LoadImage(png.data(), png.size(), 0, false));
+    texture->SetFilterMode(kTexFilterNearest);
+    Shader* tile = LoadProjectShader("Map-Tile.shader");
+    ASSERT_TRUE(tile != nullptr && tile->IsSupported());
+    Orvex::Material* tileMaterial = Track(Orvex::Material::NewForShader(tile, 0));
+    tileMaterial->SetTexture(FastPropertyName::AssignID("_MainTex"), texture);
+    Mesh* tileQuad = renderers.NewMesh("Tile quad");
+    SetQuad(*tileQuad, 0.55F, 0.3F, 0.4F, 0.4F);
+    renderers.Add("Tile", tileQuad, {tileMaterial->GetInstanceID()});
+
+    TestLight sun(kLightDirectional);
+    sun.record->color = ColorRGBA(1.0F, 0.6F, 0.2F, 1.0F);
+    sun.record->intensity = 0.5F;
+    sun.Update();
+    sun.Register();
+    TestLight lamp(kLightPoint);
+    lamp.record->color = ColorRGBA(0.2F, 0.6F, 1.0F, 1.0F);
+    lamp.record->renderMode = kLightRenderImportant;
+    PlaceLight(lamp, Vector3f(0.3F, 0.7F, -0.05F), 0.35F);
+    lamp.Register();
+
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, size);
+    Renderer::ProcessPendingSceneUpdates(false);
+    CullResults results;
+    camera.Cull(results);
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+
+    TestTemporaryFolder folder;
+    const std::string picture = folder.Path() + "/lit-scene.png";
+    RequestScreenshot(picture, 1);
+    CaptureScreenshotIfRequested();
+    WaitForScreenshotWriter();
+    RenderTexture::BindTarget(nullptr);
+    EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/lit-scene.png", 3));
 }
