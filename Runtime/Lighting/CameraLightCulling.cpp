@@ -38,10 +38,7 @@ void CleanupLighting(void*)
 RuntimeInitializeAndCleanup s_LightingRegistration(&InitializeLighting, &CleanupLighting);
 } // namespace CameraLightCullingDetail
 
-LightCullResults::LightCullResults()
-    : localLightSpheres(kMemTempJobAlloc), forwardBlocks(kMemTempAlloc), forwardBlockOffsets(kMemTempAlloc)
-{
-}
+LightCullResults::LightCullResults() : localLightSpheres(kMemTempJobAlloc) {}
 
 const RendererLightEntry* LightCullResults::GetNodeLights(int node, int& count) const
 {

@@ -22,10 +22,6 @@ struct LightCullResults
     dynamic_array<Vector4f> localLightSpheres;
     PerObjectLightsOutput perObject;
     JobFence perObjectFence;
-    // The forward light blocks of the visible nodes (AssignForwardLights), made when the camera
-    // renders: node i's block starts at forwardBlockOffsets[i].
-    dynamic_array<UInt8> forwardBlocks;
-    dynamic_array<size_t> forwardBlockOffsets;
 
     // The renderer lights of visible node i (empty when the lists were not made).
     const RendererLightEntry* GetNodeLights(int node, int& count) const;

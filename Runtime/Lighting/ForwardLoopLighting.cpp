@@ -1,10 +1,12 @@
-// Forward light blocks of a camera's visible nodes and the light state of their lit passes.
+// Forward light blocks of a camera's drawn objects and the light state of their lit passes.
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/ForwardLights.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightShaderSetup.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
@@ -13,12 +15,23 @@
 #include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
-#include <limits>
+#include <cmath>
 
 namespace ForwardLoopLightingDetail
 {
+static_assert(int(kForwardObjectLightmapped) == int(kForwardRendererLightmapped) &&
+                  int(kForwardObjectVertexLit) == int(kForwardVertexLitOnly) &&
+                  int(kForwardObjectNoAdditivePass) == int(kForwardNoPixelLights),
+              "the forward loop's object flags are the assignment's own");
+
 ForwardLoopLighting s_Instance;
-const size_t kNoBlock = std::numeric_limits<size_t>::max();
+
+// The light list of objects culled without lights.
+const CulledLightList& NoLights()
+{
+    static const CulledLightList* const s_None = new CulledLightList();
+    return *s_None;
+}
 
 SphericalHarmonicsL2 SceneAmbient()
 {
@@ -30,20 +43,12 @@ SphericalHarmonicsL2 SceneAmbient()
     return none;
 }
 
-// The light state of a node without a block: no lights, the scene's ambient.
-struct UnlitBlock
+void SetZeroSH(ShaderPassContext& context)
 {
-    ForwardLightsBlock header;
-    UnlitBlock()
-    {
-        header.sh = SceneAmbient();
-        header.mainLight = nullptr;
-        header.pixelLightCount = 0;
-        header.vertexLightCount = 0;
-        header.pixelFade = 1.0F;
-        header.vertexFade = 1.0F;
-    }
-};
+    SphericalHarmonicsL2 zero;
+    zero.SetZero();
+    SetObjectSHParams(context.properties, zero);
+}
 } // namespace ForwardLoopLightingDetail
 
 ForwardLoopLighting& GetForwardLoopLighting()
@@ -51,104 +56,106 @@ ForwardLoopLighting& GetForwardLoopLighting()
     return ForwardLoopLightingDetail::s_Instance;
 }
 
-const ForwardLightsBlock* ForwardLoopLighting::GetBlock(const CullResults& results, int node)
+ForwardLoopLighting::ForwardLoopLighting() : m_Blocks(kMemRenderer) {}
+
+const ForwardLightsBlock& ForwardLoopLighting::GetBlock(ForwardLightBlockHandle block) const
 {
-    const LightCullResults* lights = results.lights;
-    if (lights == nullptr || node < 0 || size_t(node) >= lights->forwardBlockOffsets.size())
-        return nullptr;
-    const size_t offset = lights->forwardBlockOffsets[size_t(node)];
-    if (offset == ForwardLoopLightingDetail::kNoBlock)
-        return nullptr;
-    return &GetForwardLightsBlock(lights->forwardBlocks, offset);
+    return GetForwardLightsBlock(m_Blocks, block);
 }
 
-void ForwardLoopLighting::AssignLights(CullResults& results, int renderingPath)
+void ForwardLoopLighting::BeginObjects(CullResults& results, int renderingPath)
 {
-    using namespace ForwardLoopLightingDetail;
-    LightCullResults* lights = results.lights;
-    if (lights == nullptr)
-        return;
-    SyncCullingJobs(lights->perObjectFence);
-    lights->forwardBlocks.clear();
-    lights->forwardBlockOffsets.clear();
-    const size_t nodeCount = results.visibleNodes.size();
-    lights->forwardBlockOffsets.resize(nodeCount, kNoBlock);
-
-    ForwardPassSettings settings;
-    if (renderingPath == kCameraRenderPathVertexLit)
-        settings.flags |= kForwardVertexLitOnly;
-    if (QualitySettings* quality = PeekQualitySettings())
-        settings.maxPixelLights = quality->GetCurrent().pixelLightCount;
-    settings.ambient = SceneAmbient();
-
-    for (size_t i = 0; i < nodeCount; ++i)
+    m_Blocks.clear();
+    m_RenderingPath = renderingPath;
+    QualitySettings* quality = PeekQualitySettings();
+    m_MaxPixelLights = quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
+    m_Lights = &ForwardLoopLightingDetail::NoLights();
+    if (results.lights != nullptr)
     {
-        const VisibleNode& node = results.visibleNodes[i];
-        if (node.renderer == nullptr)
-            continue;
-        int count = 0;
-        const RendererLightEntry* entries = lights->GetNodeLights(int(i), count);
-        ForwardPassSettings nodeSettings = settings;
-        if (node.renderer->GetLightmapIndex() < 0xFFFE)
-            nodeSettings.flags |= kForwardRendererLightmapped;
-        ForwardRendererLighting renderer;
-        renderer.renderer = node.renderer;
-        renderer.worldCenter = node.transformInfo.worldAABB.m_Center;
-        renderer.localExtents = node.transformInfo.localAABB.m_Extent;
-        lights->forwardBlockOffsets[i] =
-            AssignForwardLights(lights->forwardBlocks, entries, count, lights->culledLights, renderer, nodeSettings);
+        SyncCullingJobs(results.lights->perObjectFence);
+        m_Lights = &results.lights->culledLights;
     }
 }
 
-int ForwardLoopLighting::GetPixelLightCount(const CullResults& results, int node) const
+ForwardLightBlockHandle ForwardLoopLighting::AssignObjectLights(const CullResults& results, int node, UInt8 flags)
 {
-    const ForwardLightsBlock* block = GetBlock(results, node);
-    return block != nullptr ? block->pixelLightCount : 0;
+    int count = 0;
+    const RendererLightEntry* entries = nullptr;
+    if (results.lights != nullptr)
+        entries = results.lights->GetNodeLights(node, count);
+    ForwardPassSettings settings;
+    settings.flags = flags;
+    if (m_RenderingPath == kCameraRenderPathVertexLit)
+        settings.flags |= kForwardVertexLitOnly;
+    settings.maxPixelLights = m_RenderingPath == kCameraRenderPathVertexLit ? 0 : m_MaxPixelLights;
+    settings.ambient = ForwardLoopLightingDetail::SceneAmbient();
+    const VisibleNode& visible = results.visibleNodes[size_t(node)];
+    ForwardRendererLighting renderer;
+    renderer.renderer = visible.renderer;
+    renderer.worldCenter = visible.transformInfo.worldAABB.m_Center;
+    renderer.localExtents = visible.transformInfo.localAABB.m_Extent;
+    return AssignForwardLights(m_Blocks, entries, count, *m_Lights, renderer, settings);
 }
 
-void ForwardLoopLighting::SetupBasePass(const CullResults& results, int node, ShaderPassContext& context)
+int ForwardLoopLighting::GetPixelLightCount(ForwardLightBlockHandle block) const
+{
+    return GetBlock(block).pixelLightCount;
+}
+
+bool ForwardLoopLighting::SameLights(ForwardLightBlockHandle a, ForwardLightBlockHandle b) const
+{
+    if (a == b)
+        return true;
+    const ForwardLightsBlock& x = GetBlock(a);
+    const ForwardLightsBlock& y = GetBlock(b);
+    if (x.mainLight != y.mainLight || x.pixelLightCount != y.pixelLightCount ||
+        x.vertexLightCount != y.vertexLightCount || std::fabs(x.pixelFade - y.pixelFade) > 1e-6F ||
+        std::fabs(x.vertexFade - y.vertexFade) > 1e-6F)
+        return false;
+    const int lights = x.pixelLightCount + x.vertexLightCount;
+    for (int i = 0; i < lights; ++i)
+    {
+        if (x.GetPixelLights()[i] != y.GetPixelLights()[i])
+            return false;
+    }
+    return true;
+}
+
+void ForwardLoopLighting::SetupBasePass(ForwardLightBlockHandle handle, ShaderPassContext& context)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
     LightShaderState state = {context, device->GetBuiltinParamValues()};
-    const ForwardLightsBlock* block = GetBlock(results, node);
-    ForwardLoopLightingDetail::UnlitBlock unlit;
-    if (block == nullptr)
-        block = &unlit.header;
-    SetupForwardBaseLights(*block, state);
-    SetObjectSHParams(context.properties, block->sh);
+    const ForwardLightsBlock& block = GetBlock(handle);
+    SetupForwardBaseLights(block, state);
+    SetObjectSHParams(context.properties, block.sh);
 }
 
-void ForwardLoopLighting::SetupAddPass(const CullResults& results, int node, int light, ShaderPassContext& context)
+void ForwardLoopLighting::SetupAddPass(ForwardLightBlockHandle handle, int light, const Rectf& viewport,
+                                       ShaderPassContext& context)
 {
     GfxDevice* device = GetGfxDevice();
-    const ForwardLightsBlock* block = GetBlock(results, node);
-    if (device == nullptr || block == nullptr || light < 0 || light >= block->pixelLightCount)
+    const ForwardLightsBlock& block = GetBlock(handle);
+    if (device == nullptr || light < 0 || light >= block.pixelLightCount)
         return;
     LightShaderState state = {context, device->GetBuiltinParamValues()};
     // The last pixel light carries the fade into the vertex lights.
-    const float multiplier = light == block->pixelLightCount - 1 ? block->pixelFade : 1.0F;
-    SetupPixelLight(*block->GetPixelLights()[light]->record, multiplier, state);
+    const float multiplier = light == block.pixelLightCount - 1 ? block.pixelFade : 1.0F;
+    const CulledLight& culled = *block.GetPixelLights()[light];
+    SetupPixelLight(*culled.record, multiplier, state);
+    ForwardLoopLightingDetail::SetZeroSH(context);
+    if (culled.type != kLightDirectional)
+        SetLightScissorRect(culled.screenRect, viewport, false, *device);
 }
 
-void ForwardLoopLighting::SetupVertexPass(const CullResults& results, int node, ShaderPassContext& context)
+void ForwardLoopLighting::SetupVertexPass(ForwardLightBlockHandle handle, ShaderPassContext& context)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
     LightShaderState state = {context, device->GetBuiltinParamValues()};
-    const ForwardLightsBlock* block = GetBlock(results, node);
-    const CulledLight* lights[8];
-    int count = 0;
-    if (block != nullptr)
-    {
-        if (block->mainLight != nullptr)
-            lights[count++] = block->mainLight;
-        for (int i = 0; i < block->pixelLightCount && count < 8; ++i)
-            lights[count++] = block->GetPixelLights()[i];
-        for (int i = 0; i < block->vertexLightCount && count < 8; ++i)
-            lights[count++] = block->GetVertexLights()[i];
-    }
-    SetupCulledVertexLights(count, lights, state);
+    const ForwardLightsBlock& block = GetBlock(handle);
+    SetupCulledVertexLights(block.vertexLightCount, block.GetVertexLights(), state);
+    ForwardLoopLightingDetail::SetZeroSH(context);
 }

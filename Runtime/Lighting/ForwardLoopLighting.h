@@ -1,27 +1,40 @@
 #pragma once
-// The lighting behind the forward loop's seam: when a camera renders, every visible node's light
-// list becomes a forward light block (main light, pixel lights, vertex lights, ambient rest), and
-// the loop's lit passes push that block's lights into the shaders.
+// The lighting behind the forward loop's seam: each drawn object's light list becomes a forward
+// light block (main light, pixel lights, vertex lights, ambient rest) in one byte buffer, and the
+// loop's lit passes push that block's lights into the shaders.
 //
 //   SetForwardObjectLighting(&GetForwardLoopLighting());   // the runtime's initialisation does this
 //
-// Nodes of a camera culled without lights draw with no lights and the scene's ambient.
+// Objects of a camera culled without lights get a block without lights and the scene's ambient.
 
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Rendering/ForwardObjectLighting.h"
 
+struct CulledLightList;
 struct ForwardLightsBlock;
 
 class ForwardLoopLighting : public IForwardObjectLighting
 {
 public:
-    void AssignLights(CullResults& results, int renderingPath) override;
-    int GetPixelLightCount(const CullResults& results, int node) const override;
-    void SetupBasePass(const CullResults& results, int node, ShaderPassContext& context) override;
-    void SetupAddPass(const CullResults& results, int node, int light, ShaderPassContext& context) override;
-    void SetupVertexPass(const CullResults& results, int node, ShaderPassContext& context) override;
+    ForwardLoopLighting();
 
-    // Node's block, or null when none was assigned.
-    static const ForwardLightsBlock* GetBlock(const CullResults& results, int node);
+    void BeginObjects(CullResults& results, int renderingPath) override;
+    ForwardLightBlockHandle AssignObjectLights(const CullResults& results, int node, UInt8 flags) override;
+    int GetPixelLightCount(ForwardLightBlockHandle block) const override;
+    bool SameLights(ForwardLightBlockHandle a, ForwardLightBlockHandle b) const override;
+    void SetupBasePass(ForwardLightBlockHandle block, ShaderPassContext& context) override;
+    void SetupAddPass(ForwardLightBlockHandle block, int light, const Rectf& viewport,
+                      ShaderPassContext& context) override;
+    void SetupVertexPass(ForwardLightBlockHandle block, ShaderPassContext& context) override;
+
+    const ForwardLightsBlock& GetBlock(ForwardLightBlockHandle block) const;
+
+private:
+    dynamic_array<UInt8> m_Blocks;
+    // The culled lights the blocks point into (none: an empty list of the lighting's own).
+    const CulledLightList* m_Lights = nullptr;
+    int m_RenderingPath = 1;
+    int m_MaxPixelLights = 0;
 };
 
 ForwardLoopLighting& GetForwardLoopLighting();

@@ -96,6 +96,43 @@ const char* const kLitShader = "Shader \"Test/Lit\" {\n"
                                "Fallback Off\n"
                                "}\n";
 
+// Lights shown flat, without falloff: a base pass alone, adding the first vertex light's colour to
+// the main light's; and a base pass with an additional pass that adds each pixel light's colour
+// wherever it draws.
+#define ORVEX_FLAT_PROGRAM(COLOR)                                        \
+    "#version 300 es\n"                                                  \
+    "#ifdef VERTEX\n"                                                    \
+    "in highp vec4 in_POSITION0;\n"                                      \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                           \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }\n" \
+    "#endif\n"                                                           \
+    "#ifdef FRAGMENT\n"                                                  \
+    "precision mediump float;\n"                                         \
+    "uniform lowp vec4 _LightColor0;\n"                                  \
+    "uniform lowp vec4 orvex_LightColor0;\n"                             \
+    "out lowp vec4 fragColor;\n"                                         \
+    "void main() { fragColor = vec4((" COLOR ").rgb, 1.0); }\n"          \
+    "#endif\n"
+#define ORVEX_FLAT_PASS(TAGS, COLOR)                                                                 \
+    "  Pass {\n"                                                                                     \
+    "    Tags { \"LightMode\" = \"" TAGS "\" }\n"                                                    \
+    "    Cull Off\n"                                                                                 \
+    "    Blend One One\n"                                                                            \
+    "    Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_FLAT_PROGRAM(                             \
+        COLOR) "\" } }\n"                                                                            \
+               "    Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_FLAT_PROGRAM(COLOR) "\" } }\n" \
+                                                                                          "  }\n"
+const char* const kBaseOnlyShader =
+    "Shader \"Test/BaseOnly\" {\n"
+    "SubShader {\n" ORVEX_FLAT_PASS("ForwardBase", "_LightColor0 + orvex_LightColor0") "}\n"
+                                                                                       "Fallback Off\n"
+                                                                                       "}\n";
+const char* const kFlatAddShader = "Shader \"Test/FlatAdd\" {\n"
+                                   "SubShader {\n" ORVEX_FLAT_PASS("ForwardBase", "_LightColor0")
+                                       ORVEX_FLAT_PASS("ForwardAdd", "_LightColor0") "}\n"
+                                                                                     "Fallback Off\n"
+                                                                                     "}\n";
+
 class LitRendering : public MaterialDeviceTest
 {
 protected:
@@ -331,4 +368,61 @@ TEST_F(LitRendering, LitSceneMatchesItsGoldenPicture)
     WaitForScreenshotWriter();
     RenderTexture::BindTarget(nullptr);
     EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/lit-scene.png", 3));
+}
+
+TEST_F(LitRendering, AdditionalLightsOfAShaderWithoutAnAdditivePassBecomeVertexLights)
+{
+    using namespace ForwardLoopLightingTests;
+    ForwardCameraRenderSteps steps;
+    Shader* shader = LoadShader(kBaseOnlyShader);
+    ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+    Orvex::Material* material = Track(Orvex::Material::NewForShader(shader, 0));
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.0F, 0.0F, 1.0F, 1.0F);
+    renderers.Add("Quad", quad, {material->GetInstanceID()});
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras);
+
+    // Important: a pixel light wherever the shader can draw one; here it has to light per vertex.
+    TestLight lamp(kLightPoint);
+    lamp.record->color = ColorRGBA(0, 1, 0, 1);
+    lamp.record->renderMode = kLightRenderImportant;
+    PlaceLight(lamp, Vector3f(0.5F, 0.5F, -0.5F), 5.0F);
+    lamp.Register();
+
+    const std::vector<UInt8> pixels = Render(camera);
+    // The passes add to the background (0, 0, 51).
+    EXPECT_TRUE(IsRGB(Pixel(pixels, kSize / 2, kSize / 2), 0, 255, 51));
+}
+
+TEST_F(LitRendering, AdditionalPassOfAPointLightDrawsInsideItsScreenRectangleOnly)
+{
+    using namespace ForwardLoopLightingTests;
+    ForwardCameraRenderSteps steps;
+    Shader* shader = LoadShader(kFlatAddShader);
+    ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+    Orvex::Material* material = Track(Orvex::Material::NewForShader(shader, 0));
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.0F, 0.0F, 1.0F, 1.0F);
+    renderers.Add("Quad", quad, {material->GetInstanceID()});
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras);
+
+    // Its bounding cube covers x and y from 0.1 to 0.4 of the view.
+    TestLight lamp(kLightPoint);
+    lamp.record->color = ColorRGBA(0, 1, 0, 1);
+    lamp.record->renderMode = kLightRenderImportant;
+    PlaceLight(lamp, Vector3f(0.25F, 0.25F, 0.0F), 0.15F);
+    lamp.Register();
+
+    const std::vector<UInt8> pixels = Render(camera);
+    // The passes add to the background (0, 0, 51).
+    EXPECT_TRUE(IsRGB(Pixel(pixels, kSize / 4, kSize / 4), 0, 255, 51));
+    EXPECT_TRUE(IsRGB(Pixel(pixels, kSize * 3 / 4, kSize / 4), 0, 0, 51));
+    EXPECT_TRUE(IsRGB(Pixel(pixels, kSize / 4, kSize * 3 / 4), 0, 0, 51));
+    EXPECT_TRUE(IsRGB(Pixel(pixels, kSize * 3 / 4, kSize * 3 / 4), 0, 0, 51));
+    // The scissor is off again after the pass.
+    EXPECT_FALSE(m_Device->IsScissorEnabled());
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -237,8 +238,6 @@ void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext&
     m_Results = &results;
     m_RenderingPath = renderingPath;
     Prepare(results);
-    if (IForwardObjectLighting* lighting = GetForwardObjectLighting())
-        lighting->AssignLights(results, renderingPath);
     if (GetActiveColorSpace() == kLinearColorSpace)
         device.SetSRGBWrite(true);
 
@@ -270,8 +269,9 @@ struct BatchingKey
     UInt16 lightmapIndexDynamic = 0xFFFF;
     float lodFade = -1.0F;
     const void* pass = nullptr;
-    // The visible node whose lights a lit pass carries; -1 for passes without lights.
-    int lightsNode = -1;
+    // The light block of a lit pass (none for passes without lights); equal blocks share state.
+    const IForwardObjectLighting* lighting = nullptr;
+    ForwardLightBlockHandle lightBlock = 0;
 
     static int FadeSign(float fade) { return fade < 0.0F ? -1 : (fade > 0.0F ? 1 : 0); }
 
@@ -279,9 +279,11 @@ struct BatchingKey
     {
         if (material != other.material || shader != other.shader || customHash != other.customHash ||
             subShader != other.subShader || lightmapIndex != other.lightmapIndex ||
-            lightmapIndexDynamic != other.lightmapIndexDynamic || pass != other.pass || lightsNode != other.lightsNode)
+            lightmapIndexDynamic != other.lightmapIndexDynamic || pass != other.pass || lighting != other.lighting)
             return false;
         if (FadeSign(lodFade) != FadeSign(other.lodFade))
+            return false;
+        if (lighting != nullptr && !lighting->SameLights(lightBlock, other.lightBlock))
             return false;
         if (lodFade < 0.0F)
             return std::fabs(lodFade - other.lodFade) <= 1e-6F;
@@ -320,7 +322,11 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
     // Pass items: every drawn pass of every object. Lights reach objects through the lighting's
     // per-object assignment; without one no object has pixel lights.
     IForwardObjectLighting* lighting = GetForwardObjectLighting();
+    if (lighting != nullptr)
+        lighting->BeginObjects(results, loop.GetRenderingPath());
     const VisibleNode* firstNode = results.visibleNodes.data();
+    dynamic_array<ForwardLightBlockHandle> blocks(kMemTempAlloc);
+    blocks.resize(objects.size(), 0);
     dynamic_array<ForwardPassItem> items(kMemTempAlloc);
     items.reserve(objects.size());
     for (size_t index = 0; index < objects.size(); ++index)
@@ -348,8 +354,25 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             vertexLit = vertexLitPath || shader.GetPathSubShader(kRenderPathForward) != subShader;
         const Fragmatic::SubShader& sub = shader.GetSubShader(subShader);
         const int passCount = sub.GetPassCount();
-        const bool hasPixelLights =
-            lighting != nullptr && lighting->GetPixelLightCount(results, int(object.visibleNode - firstNode)) > 0;
+        bool hasPixelLights = false;
+        if (lighting != nullptr)
+        {
+            UInt8 flags = 0;
+            if (lightmapped)
+                flags |= kForwardObjectLightmapped;
+            if (vertexLit)
+                flags |= kForwardObjectVertexLit;
+            else
+            {
+                bool additive = false;
+                for (int pass = 0; pass < passCount && !additive; ++pass)
+                    additive = sub.GetPass(pass)->GetLightMode() == kLightModeForwardAdd;
+                if (!additive)
+                    flags |= kForwardObjectNoAdditivePass;
+            }
+            blocks[index] = lighting->AssignObjectLights(results, int(object.visibleNode - firstNode), flags);
+            hasPixelLights = lighting->GetPixelLightCount(blocks[index]) > 0;
+        }
         int used = 0;
         for (int pass = 0; pass < passCount && used < 2; ++pass)
         {
@@ -395,6 +418,8 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         ClearCameraTarget(camera, false);
     else
         device.ResetCurrentTargetContentFlags();
+    if (RenderSettings* settings = PeekRenderSettings())
+        settings->ApplyAmbientColors();
     RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
 
     RenderManager* manager = GetRenderManagerPtr();
@@ -429,10 +454,13 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         key.lightmapIndexDynamic = object.lightmapIndexDynamic;
         key.lodFade = node.lodFade;
         key.pass = item.pass;
-        const int nodeIndex = int(&node - firstNode);
+        const ForwardLightBlockHandle block = blocks[size_t(item.object)];
         const int mode = int((item.packed >> ForwardPassItem::kLightModeShift) & 0xFF);
         if (lighting != nullptr && IsLitLightMode(mode))
-            key.lightsNode = nodeIndex;
+        {
+            key.lighting = lighting;
+            key.lightBlock = block;
+        }
         const bool mayBatch =
             !(object.batchGroup == 0 && (noDynamicBatching || (item.packed & ForwardPassItem::kSeveralPasses) != 0));
         bool stateChanged = false;
@@ -455,24 +483,32 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             // One draw per pixel light, each with that light's state; nothing batches across them.
             previous = BatchingKey();
             channels = nullptr;
-            const int pixelLights = lighting != nullptr ? lighting->GetPixelLightCount(results, nodeIndex) : 0;
+            const int pixelLights = lighting != nullptr ? lighting->GetPixelLightCount(block) : 0;
             for (int light = 0; light < pixelLights; ++light)
             {
-                lighting->SetupAddPass(results, nodeIndex, light, context);
+                // A spot or point light draws inside its screen rectangle only.
+                const bool scissored = device.IsScissorEnabled();
+                RectInt scissor;
+                device.GetScissorRect(scissor);
+                lighting->SetupAddPass(block, light, camera.GetScreenViewportRect(), context);
                 const VertexInputBindings* addChannels = object.material->PreparePass(pass, context, object.shader);
                 if (addChannels != nullptr)
                     batcher.DrawNow(renderer, node.transformInfo, object.subsetIndex, addChannels);
+                if (scissored)
+                    device.SetScissorRect(scissor);
+                else
+                    device.DisableScissor();
             }
             continue;
         }
         if (stateChanged)
         {
-            if (key.lightsNode >= 0)
+            if (key.lighting != nullptr)
             {
                 if (mode == kLightModeForwardBase)
-                    lighting->SetupBasePass(results, nodeIndex, context);
+                    lighting->SetupBasePass(block, context);
                 else
-                    lighting->SetupVertexPass(results, nodeIndex, context);
+                    lighting->SetupVertexPass(block, context);
             }
             channels = object.material->PreparePass(pass, context, object.shader);
         }
