@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
@@ -22,12 +23,15 @@ void InitializeLighting(void*)
 {
     CreateLightManager();
     SetLightCulling(&s_Instance);
+    SetForwardObjectLighting(&GetForwardLoopLighting());
 }
 
 void CleanupLighting(void*)
 {
     if (GetLightCulling() == &s_Instance)
         SetLightCulling(nullptr);
+    if (GetForwardObjectLighting() == &GetForwardLoopLighting())
+        SetForwardObjectLighting(nullptr);
     DestroyLightManager();
 }
 

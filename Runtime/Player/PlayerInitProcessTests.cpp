@@ -1,6 +1,8 @@
 #include "Runtime/Player/PlayerInitProcess.h"
 
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/ForwardObjectLighting.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +29,13 @@ TEST(PlayerInitProcess, InitialisesTheRuntimeOnceAndCleansUpOnce)
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// The player links the lighting, whose runtime initialisation installs it behind the cameras'
+// culling and the forward loop: its scenes' lights are culled and reach lit draws.
+TEST(PlayerInitProcess, TheRuntimeCullsLightsAndHandsThemToTheForwardLoop)
+{
+    ASSERT_TRUE(IsRuntimeInitialized());
+    EXPECT_NE(nullptr, GetLightCulling());
+    EXPECT_NE(nullptr, GetForwardObjectLighting());
 }

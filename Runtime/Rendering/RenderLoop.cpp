@@ -8,7 +8,9 @@
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/ForwardObjectLighting.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -22,6 +24,8 @@
 
 namespace RenderLoopDetail
 {
+IForwardObjectLighting* s_ForwardObjectLighting = nullptr;
+
 UInt32 FloatBits(float value)
 {
     UInt32 bits;
@@ -149,6 +153,16 @@ bool IsForwardPassUsed(bool softVegetationOn, bool passNeedsSoftVegetation, int 
     }
 }
 
+IForwardObjectLighting* GetForwardObjectLighting()
+{
+    return RenderLoopDetail::s_ForwardObjectLighting;
+}
+
+void SetForwardObjectLighting(IForwardObjectLighting* lighting)
+{
+    RenderLoopDetail::s_ForwardObjectLighting = lighting;
+}
+
 void SetObjectSHParams(ShaderPropertySheet& sheet, const SphericalHarmonicsL2& probe)
 {
     static const char* const kNames[7] = {"orvex_SHAr", "orvex_SHAg", "orvex_SHAb", "orvex_SHBr",
@@ -255,6 +269,9 @@ struct BatchingKey
     UInt16 lightmapIndexDynamic = 0xFFFF;
     float lodFade = -1.0F;
     const void* pass = nullptr;
+    // The light block of a lit pass (none for passes without lights); equal blocks share state.
+    const IForwardObjectLighting* lighting = nullptr;
+    ForwardLightBlockHandle lightBlock = 0;
 
     static int FadeSign(float fade) { return fade < 0.0F ? -1 : (fade > 0.0F ? 1 : 0); }
 
@@ -262,9 +279,11 @@ struct BatchingKey
     {
         if (material != other.material || shader != other.shader || customHash != other.customHash ||
             subShader != other.subShader || lightmapIndex != other.lightmapIndex ||
-            lightmapIndexDynamic != other.lightmapIndexDynamic || pass != other.pass)
+            lightmapIndexDynamic != other.lightmapIndexDynamic || pass != other.pass || lighting != other.lighting)
             return false;
         if (FadeSign(lodFade) != FadeSign(other.lodFade))
+            return false;
+        if (lighting != nullptr && !lighting->SameLights(lightBlock, other.lightBlock))
             return false;
         if (lodFade < 0.0F)
             return std::fabs(lodFade - other.lodFade) <= 1e-6F;
@@ -279,6 +298,12 @@ void CallRenderables(RenderManager::Renderables::const_iterator& position,
 {
     for (; position != end && position->first <= queue; ++position)
         position->second->Render(results, context);
+}
+
+bool IsLitLightMode(int mode)
+{
+    return mode == kLightModeForwardBase || mode == kLightModeVertex || mode == kLightModeVertexLM ||
+           mode == kLightModeVertexLMRGBM;
 }
 } // namespace RenderLoopDetail
 
@@ -296,6 +321,12 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
 
     // Pass items: every drawn pass of every object. Lights reach objects through the lighting's
     // per-object assignment; without one no object has pixel lights.
+    IForwardObjectLighting* lighting = GetForwardObjectLighting();
+    if (lighting != nullptr)
+        lighting->BeginObjects(results, loop.GetRenderingPath());
+    const VisibleNode* firstNode = results.visibleNodes.data();
+    dynamic_array<ForwardLightBlockHandle> blocks(kMemTempAlloc);
+    blocks.resize(objects.size(), 0);
     dynamic_array<ForwardPassItem> items(kMemTempAlloc);
     items.reserve(objects.size());
     for (size_t index = 0; index < objects.size(); ++index)
@@ -323,12 +354,31 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             vertexLit = vertexLitPath || shader.GetPathSubShader(kRenderPathForward) != subShader;
         const Fragmatic::SubShader& sub = shader.GetSubShader(subShader);
         const int passCount = sub.GetPassCount();
+        bool hasPixelLights = false;
+        if (lighting != nullptr)
+        {
+            UInt8 flags = 0;
+            if (lightmapped)
+                flags |= kForwardObjectLightmapped;
+            if (vertexLit)
+                flags |= kForwardObjectVertexLit;
+            else
+            {
+                bool additive = false;
+                for (int pass = 0; pass < passCount && !additive; ++pass)
+                    additive = sub.GetPass(pass)->GetLightMode() == kLightModeForwardAdd;
+                if (!additive)
+                    flags |= kForwardObjectNoAdditivePass;
+            }
+            blocks[index] = lighting->AssignObjectLights(results, int(object.visibleNode - firstNode), flags);
+            hasPixelLights = lighting->GetPixelLightCount(blocks[index]) > 0;
+        }
         int used = 0;
         for (int pass = 0; pass < passCount && used < 2; ++pass)
         {
             const Fragmatic::Pass& candidate = *sub.GetPass(pass);
             if (IsForwardPassUsed(softVegetation, candidate.RequiresSoftVegetation(), candidate.GetLightMode(),
-                                  lightmapped, false, vertexLit, false))
+                                  lightmapped, false, vertexLit, hasPixelLights))
                 ++used;
         }
         bool first = true;
@@ -337,7 +387,7 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             const Fragmatic::Pass& candidate = *sub.GetPass(pass);
             const int mode = candidate.GetLightMode();
             if (!IsForwardPassUsed(softVegetation, candidate.RequiresSoftVegetation(), mode, lightmapped, false,
-                                   vertexLit, false))
+                                   vertexLit, hasPixelLights))
                 continue;
             ForwardPassItem item;
             item.pass = &candidate;
@@ -368,6 +418,8 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         ClearCameraTarget(camera, false);
     else
         device.ResetCurrentTargetContentFlags();
+    if (RenderSettings* settings = PeekRenderSettings())
+        settings->ApplyAmbientColors();
     RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
 
     RenderManager* manager = GetRenderManagerPtr();
@@ -402,9 +454,15 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         key.lightmapIndexDynamic = object.lightmapIndexDynamic;
         key.lodFade = node.lodFade;
         key.pass = item.pass;
+        const ForwardLightBlockHandle block = blocks[size_t(item.object)];
+        const int mode = int((item.packed >> ForwardPassItem::kLightModeShift) & 0xFF);
+        if (lighting != nullptr && IsLitLightMode(mode))
+        {
+            key.lighting = lighting;
+            key.lightBlock = block;
+        }
         const bool mayBatch =
             !(object.batchGroup == 0 && (noDynamicBatching || (item.packed & ForwardPassItem::kSeveralPasses) != 0));
-        const int mode = int((item.packed >> ForwardPassItem::kLightModeShift) & 0xFF);
         bool stateChanged = false;
         if (mode != kLightModeForwardAdd && key == previous && channels != nullptr)
         {
@@ -419,12 +477,40 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             SetNegativeScaleSign(device, (object.subShaderIndex & kSubShaderNegativeScale) != 0);
             stateChanged = true;
         }
+        Fragmatic::Pass& pass = *const_cast<Fragmatic::Pass*>(static_cast<const Fragmatic::Pass*>(item.pass));
         if (mode == kLightModeForwardAdd)
-            continue; // no pixel lights reach an object yet
+        {
+            // One draw per pixel light, each with that light's state; nothing batches across them.
+            previous = BatchingKey();
+            channels = nullptr;
+            const int pixelLights = lighting != nullptr ? lighting->GetPixelLightCount(block) : 0;
+            for (int light = 0; light < pixelLights; ++light)
+            {
+                // A spot or point light draws inside its screen rectangle only.
+                const bool scissored = device.IsScissorEnabled();
+                RectInt scissor;
+                device.GetScissorRect(scissor);
+                lighting->SetupAddPass(block, light, camera.GetScreenViewportRect(), context);
+                const VertexInputBindings* addChannels = object.material->PreparePass(pass, context, object.shader);
+                if (addChannels != nullptr)
+                    batcher.DrawNow(renderer, node.transformInfo, object.subsetIndex, addChannels);
+                if (scissored)
+                    device.SetScissorRect(scissor);
+                else
+                    device.DisableScissor();
+            }
+            continue;
+        }
         if (stateChanged)
         {
-            channels = object.material->PreparePass(
-                *const_cast<Fragmatic::Pass*>(static_cast<const Fragmatic::Pass*>(item.pass)), context, object.shader);
+            if (key.lighting != nullptr)
+            {
+                if (mode == kLightModeForwardBase)
+                    lighting->SetupBasePass(block, context);
+                else
+                    lighting->SetupVertexPass(block, context);
+            }
+            channels = object.material->PreparePass(pass, context, object.shader);
         }
         if (channels != nullptr)
             batcher.Add(renderer, node.transformInfo, object.subsetIndex, channels);

@@ -1,0 +1,161 @@
+// Forward light blocks of a camera's drawn objects and the light state of their lit passes.
+#include "Runtime/Lighting/ForwardLoopLighting.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Lighting/CameraLightCulling.h"
+#include "Runtime/Lighting/ForwardLights.h"
+#include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightShaderSetup.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullingJobScheduling.h"
+#include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+#include <cmath>
+
+namespace ForwardLoopLightingDetail
+{
+static_assert(int(kForwardObjectLightmapped) == int(kForwardRendererLightmapped) &&
+                  int(kForwardObjectVertexLit) == int(kForwardVertexLitOnly) &&
+                  int(kForwardObjectNoAdditivePass) == int(kForwardNoPixelLights),
+              "the forward loop's object flags are the assignment's own");
+
+ForwardLoopLighting s_Instance;
+
+// The light list of objects culled without lights.
+const CulledLightList& NoLights()
+{
+    static const CulledLightList* const s_None = new CulledLightList();
+    return *s_None;
+}
+
+SphericalHarmonicsL2 SceneAmbient()
+{
+    RenderSettings* settings = PeekRenderSettings();
+    if (settings != nullptr)
+        return settings->GetEffectiveAmbientProbe();
+    SphericalHarmonicsL2 none;
+    none.SetZero();
+    return none;
+}
+
+void SetZeroSH(ShaderPassContext& context)
+{
+    SphericalHarmonicsL2 zero;
+    zero.SetZero();
+    SetObjectSHParams(context.properties, zero);
+}
+} // namespace ForwardLoopLightingDetail
+
+ForwardLoopLighting& GetForwardLoopLighting()
+{
+    return ForwardLoopLightingDetail::s_Instance;
+}
+
+ForwardLoopLighting::ForwardLoopLighting() : m_Blocks(kMemRenderer) {}
+
+const ForwardLightsBlock& ForwardLoopLighting::GetBlock(ForwardLightBlockHandle block) const
+{
+    return GetForwardLightsBlock(m_Blocks, block);
+}
+
+void ForwardLoopLighting::BeginObjects(CullResults& results, int renderingPath)
+{
+    m_Blocks.clear();
+    m_RenderingPath = renderingPath;
+    QualitySettings* quality = PeekQualitySettings();
+    m_MaxPixelLights = quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
+    m_Lights = &ForwardLoopLightingDetail::NoLights();
+    if (results.lights != nullptr)
+    {
+        SyncCullingJobs(results.lights->perObjectFence);
+        m_Lights = &results.lights->culledLights;
+    }
+}
+
+ForwardLightBlockHandle ForwardLoopLighting::AssignObjectLights(const CullResults& results, int node, UInt8 flags)
+{
+    int count = 0;
+    const RendererLightEntry* entries = nullptr;
+    if (results.lights != nullptr)
+        entries = results.lights->GetNodeLights(node, count);
+    ForwardPassSettings settings;
+    settings.flags = flags;
+    if (m_RenderingPath == kCameraRenderPathVertexLit)
+        settings.flags |= kForwardVertexLitOnly;
+    settings.maxPixelLights = m_RenderingPath == kCameraRenderPathVertexLit ? 0 : m_MaxPixelLights;
+    settings.ambient = ForwardLoopLightingDetail::SceneAmbient();
+    const VisibleNode& visible = results.visibleNodes[size_t(node)];
+    ForwardRendererLighting renderer;
+    renderer.renderer = visible.renderer;
+    renderer.worldCenter = visible.transformInfo.worldAABB.m_Center;
+    renderer.localExtents = visible.transformInfo.localAABB.m_Extent;
+    return AssignForwardLights(m_Blocks, entries, count, *m_Lights, renderer, settings);
+}
+
+int ForwardLoopLighting::GetPixelLightCount(ForwardLightBlockHandle block) const
+{
+    return GetBlock(block).pixelLightCount;
+}
+
+bool ForwardLoopLighting::SameLights(ForwardLightBlockHandle a, ForwardLightBlockHandle b) const
+{
+    if (a == b)
+        return true;
+    const ForwardLightsBlock& x = GetBlock(a);
+    const ForwardLightsBlock& y = GetBlock(b);
+    if (x.mainLight != y.mainLight || x.pixelLightCount != y.pixelLightCount ||
+        x.vertexLightCount != y.vertexLightCount || std::fabs(x.pixelFade - y.pixelFade) > 1e-6F ||
+        std::fabs(x.vertexFade - y.vertexFade) > 1e-6F)
+        return false;
+    const int lights = x.pixelLightCount + x.vertexLightCount;
+    for (int i = 0; i < lights; ++i)
+    {
+        if (x.GetPixelLights()[i] != y.GetPixelLights()[i])
+            return false;
+    }
+    return true;
+}
+
+void ForwardLoopLighting::SetupBasePass(ForwardLightBlockHandle handle, ShaderPassContext& context)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    LightShaderState state = {context, device->GetBuiltinParamValues()};
+    const ForwardLightsBlock& block = GetBlock(handle);
+    SetupForwardBaseLights(block, state);
+    SetObjectSHParams(context.properties, block.sh);
+}
+
+void ForwardLoopLighting::SetupAddPass(ForwardLightBlockHandle handle, int light, const Rectf& viewport,
+                                       ShaderPassContext& context)
+{
+    GfxDevice* device = GetGfxDevice();
+    const ForwardLightsBlock& block = GetBlock(handle);
+    if (device == nullptr || light < 0 || light >= block.pixelLightCount)
+        return;
+    LightShaderState state = {context, device->GetBuiltinParamValues()};
+    // The last pixel light carries the fade into the vertex lights.
+    const float multiplier = light == block.pixelLightCount - 1 ? block.pixelFade : 1.0F;
+    const CulledLight& culled = *block.GetPixelLights()[light];
+    SetupPixelLight(*culled.record, multiplier, state);
+    ForwardLoopLightingDetail::SetZeroSH(context);
+    if (culled.type != kLightDirectional)
+        SetLightScissorRect(culled.screenRect, viewport, false, *device);
+}
+
+void ForwardLoopLighting::SetupVertexPass(ForwardLightBlockHandle handle, ShaderPassContext& context)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    LightShaderState state = {context, device->GetBuiltinParamValues()};
+    const ForwardLightsBlock& block = GetBlock(handle);
+    SetupCulledVertexLights(block.vertexLightCount, block.GetVertexLights(), state);
+    ForwardLoopLightingDetail::SetZeroSH(context);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The lighting behind the forward loop's seam: each drawn object's light list becomes a forward
+// light block (main light, pixel lights, vertex lights, ambient rest) in one byte buffer, and the
+// loop's lit passes push that block's lights into the shaders.
+//
+//   SetForwardObjectLighting(&GetForwardLoopLighting());   // the runtime's initialisation does this
+//
+// Objects of a camera culled without lights get a block without lights and the scene's ambient.
+
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Rendering/ForwardObjectLighting.h"
+
+struct CulledLightList;
+struct ForwardLightsBlock;
+
+class ForwardLoopLighting : public IForwardObjectLighting
+{
+public:
+    ForwardLoopLighting();
+
+    void BeginObjects(CullResults& results, int renderingPath) override;
+    ForwardLightBlockHandle AssignObjectLights(const CullResults& results, int node, UInt8 flags) override;
+    int GetPixelLightCount(ForwardLightBlockHandle block) const override;
+    bool SameLights(ForwardLightBlockHandle a, ForwardLightBlockHandle b) const override;
+    void SetupBasePass(ForwardLightBlockHandle block, ShaderPassContext& context) override;
+    void SetupAddPass(ForwardLightBlockHandle block, int light, const Rectf& viewport,
+                      ShaderPassContext& context) override;
+    void SetupVertexPass(ForwardLightBlockHandle block, ShaderPassContext& context) override;
+
+    const ForwardLightsBlock& GetBlock(ForwardLightBlockHandle block) const;
+
+private:
+    dynamic_array<UInt8> m_Blocks;
+    // The culled lights the blocks point into (none: an empty list of the lighting's own).
+    const CulledLightList* m_Lights = nullptr;
+    int m_RenderingPath = 1;
+    int m_MaxPixelLights = 0;
+};
+
+ForwardLoopLighting& GetForwardLoopLighting();
