@@ -14,7 +14,11 @@
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/ServiceUrls.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #define ORVEX_APP_ROUTINE_CLASS(Type) \
     KESTRO_CLASS(OrvexApp::Type, OrvexApp::AppRoutine, OrvexApp::kAppImage, OrvexApp::kAppNamespace, #Type)
@@ -296,6 +300,34 @@ bool MainUIBehaviour::ReadIpPairReply(std::string_view reply)
     s_CurrentLongitude = longitude;
     s_CurrentLatitude = latitude;
     return true;
+}
+
+Kestro::String* MainUIBehaviour::GetLocalIpAddress()
+{
+    char host[256] = {};
+    std::string last;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (gethostname(host, sizeof(host) - 1) == 0 && getaddrinfo(host, nullptr, &hints, &found) == 0)
+    {
+        for (const addrinfo* address = found; address != nullptr; address = address->ai_next)
+        {
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* raw = nullptr;
+            if (address->ai_family == AF_INET)
+                raw = &reinterpret_cast<const sockaddr_in*>(address->ai_addr)->sin_addr;
+            else if (address->ai_family == AF_INET6)
+                raw = &reinterpret_cast<const sockaddr_in6*>(address->ai_addr)->sin6_addr;
+            if (raw != nullptr && inet_ntop(address->ai_family, raw, text, sizeof(text)) != nullptr)
+                last = text;
+        }
+        freeaddrinfo(found);
+    }
+    if (last.empty())
+        Kestro::Raise<Kestro::IndexOutOfRangeException>("Index was outside the bounds of the array.");
+    return Kestro::String::New(last);
 }
 
 void MainUIBehaviour::ShowOverlayAnimation()

@@ -121,6 +121,10 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     static bool ReadIpLocationReply(std::string_view reply);
     // The reply form with one "longitude,latitude" member; false, nothing changed, when it has none.
     static bool ReadIpPairReply(std::string_view reply);
+    // The text form of the last address the lookup of this device's own host name gives (IPv4
+    // dotted, IPv6 colon form), trimmed; nothing in the application calls it. Raises
+    // IndexOutOfRangeException when the lookup gives no address.
+    static Kestro::String* GetLocalIpAddress();
 
     // Panels and animations.
     void ShowOverlayAnimation();

@@ -68,14 +68,25 @@ struct TileDownload : Kestro::Object
     double m_ActiveSeconds;
     double m_LastStepClock;
     float m_LastProgress;
+    // The received bytes (kept for the disk until the image is in its texture), the decode running
+    // on a worker (Texture2D::BeginDecodeImage) and the size the bytes' header announced.
+    Kestro::ArrayRef<std::uint8_t> m_Bytes;
+    Kestro::IntPtr m_Decode;
+    std::int32_t m_Width;
+    std::int32_t m_Height;
 
     bool MoveNext();
     Kestro::Object* get_Current() { return m_Current; }
     void Reset() {}
 
     void Begin();
+    // The request is done: the bytes are checked and handed to a worker to decode.
+    void Received();
+    // The decode is done and the frame has an upload left: the image goes into its texture.
     void Finish();
     void Fail();
+    // Ends the worker's decode (waiting for it if it still runs) and lets go of the bytes.
+    void ReleaseDecode();
 };
 
 struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
@@ -100,6 +111,9 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     std::int32_t m_NextWriteTicket;
     // The writer thread (TileCacheFiles::Writer), made on the first write.
     Kestro::IntPtr m_Writer;
+    // Decoded images put into textures (and uploaded) per frame, and how many this frame has had.
+    std::int32_t m_MaxUploadsPerFrame;
+    std::int32_t m_UploadsThisFrame;
 
     static TileDownloaderBehaviour* s_Instance;
     static constexpr const char kObjectName[] = "TileDownloader";
@@ -134,6 +148,11 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void set_TilePath(Kestro::String* path);
     void set_StallTimeout(float seconds) { m_StallTimeout = seconds; }
     void set_MaxTileBytes(std::int32_t bytes) { m_MaxTileBytes = bytes; }
+    std::int32_t get_MaxUploadsPerFrame() { return m_MaxUploadsPerFrame; }
+    // At least one, so that every tile gets its image.
+    void set_MaxUploadsPerFrame(std::int32_t count) { m_MaxUploadsPerFrame = count < 1 ? 1 : count; }
+    // Takes one of this frame's uploads; false when they are used up.
+    bool TakeUpload();
 
     Kestro::ListRef<TileCacheEntry*> get_TilesToLoad() { return m_TilesToLoad; }
     Kestro::ListRef<TileCacheEntry*> get_TilesLoading() { return m_TilesLoading; }
