@@ -250,11 +250,13 @@ KESTRO_CLASS(OrvexEngine::UI::CanvasRebuildStage, void, OrvexEngine::EventSystem
 
 KESTRO_CLASS(OrvexEngine::UI::ICanvasRebuildTarget, void, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "ICanvasRebuildTarget")
-{}
+{
+}
 
 KESTRO_CLASS(OrvexEngine::UI::IClipRegion, void, OrvexEngine::EventSystems::kUIImage, OrvexEngine::UI::kUINamespace,
              "IClipRegion")
-{}
+{
+}
 
 KESTRO_CLASS(OrvexEngine::UI::CanvasRebuildScheduler, Kestro::Object, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "CanvasRebuildScheduler")

@@ -34,18 +34,29 @@ ORVEX_CANVAS_CALL(s_SortingOrder, std::int32_t(Obj), "OrvexEngine.Canvas::get_so
 ORVEX_CANVAS_CALL(s_RenderOrder, std::int32_t(Obj), "OrvexEngine.Canvas::get_renderOrder()");
 ORVEX_CANVAS_CALL(s_SortingLayerID, std::int32_t(Obj), "OrvexEngine.Canvas::get_sortingLayerID()");
 ORVEX_CANVAS_CALL(s_DefaultMaterial, Obj(), "OrvexEngine.Canvas::GetDefaultCanvasMaterial()");
-ORVEX_CANVAS_CALL(s_AddWillRender, void(Obj), "OrvexEngine.Canvas::add_willRenderCanvases(OrvexEngine.Canvas/WillRenderCanvases)");
+ORVEX_CANVAS_CALL(s_AddWillRender, void(Obj),
+                  "OrvexEngine.Canvas::add_willRenderCanvases(OrvexEngine.Canvas/WillRenderCanvases)");
 ORVEX_CANVAS_CALL(s_IgnoreParentGroups, bool(Obj), "OrvexEngine.CanvasGroup::get_ignoreParentGroups()");
-ORVEX_CANVAS_CALL(s_GroupAccepts, bool(Obj, Vector2, Obj), "OrvexEngine.CanvasGroup::IsRaycastLocationValid(OrvexEngine.Vector2,OrvexEngine.Camera)");
-ORVEX_CANVAS_CALL(s_GetColor, void(Obj, Color&), "OrvexEngine.CanvasRenderer::INTERNAL_CALL_GetColor(OrvexEngine.CanvasRenderer,OrvexEngine.Color&)");
-ORVEX_CANVAS_CALL(s_SetColor, void(Obj, Color&), "OrvexEngine.CanvasRenderer::INTERNAL_CALL_SetColor(OrvexEngine.CanvasRenderer,OrvexEngine.Color&)");
-ORVEX_CANVAS_CALL(s_EnableRectClipping, void(Obj, Rect&), "OrvexEngine.CanvasRenderer::INTERNAL_CALL_EnableRectClipping(OrvexEngine.CanvasRenderer,OrvexEngine.Rect&)");
+ORVEX_CANVAS_CALL(s_GroupAccepts, bool(Obj, Vector2, Obj),
+                  "OrvexEngine.CanvasGroup::IsRaycastLocationValid(OrvexEngine.Vector2,OrvexEngine.Camera)");
+ORVEX_CANVAS_CALL(s_GetColor, void(Obj, Color&),
+                  "OrvexEngine.CanvasRenderer::INTERNAL_CALL_GetColor(OrvexEngine.CanvasRenderer,OrvexEngine.Color&)");
+ORVEX_CANVAS_CALL(s_SetColor, void(Obj, Color&),
+                  "OrvexEngine.CanvasRenderer::INTERNAL_CALL_SetColor(OrvexEngine.CanvasRenderer,OrvexEngine.Color&)");
+ORVEX_CANVAS_CALL(
+    s_EnableRectClipping, void(Obj, Rect&),
+    "OrvexEngine.CanvasRenderer::INTERNAL_CALL_EnableRectClipping(OrvexEngine.CanvasRenderer,OrvexEngine.Rect&)");
 ORVEX_CANVAS_CALL(s_DisableRectClipping, void(Obj), "OrvexEngine.CanvasRenderer::DisableRectClipping()");
-ORVEX_CANVAS_CALL(s_SetHasPopInstruction, void(Obj, bool), "OrvexEngine.CanvasRenderer::set_hasPopInstruction(System.Boolean)");
-ORVEX_CANVAS_CALL(s_SetMaterialCount, void(Obj, std::int32_t), "OrvexEngine.CanvasRenderer::set_materialCount(System.Int32)");
-ORVEX_CANVAS_CALL(s_SetMaterial, void(Obj, Obj, std::int32_t), "OrvexEngine.CanvasRenderer::SetMaterial(OrvexEngine.Material,System.Int32)");
-ORVEX_CANVAS_CALL(s_SetPopMaterialCount, void(Obj, std::int32_t), "OrvexEngine.CanvasRenderer::set_popMaterialCount(System.Int32)");
-ORVEX_CANVAS_CALL(s_SetPopMaterial, void(Obj, Obj, std::int32_t), "OrvexEngine.CanvasRenderer::SetPopMaterial(OrvexEngine.Material,System.Int32)");
+ORVEX_CANVAS_CALL(s_SetHasPopInstruction, void(Obj, bool),
+                  "OrvexEngine.CanvasRenderer::set_hasPopInstruction(System.Boolean)");
+ORVEX_CANVAS_CALL(s_SetMaterialCount, void(Obj, std::int32_t),
+                  "OrvexEngine.CanvasRenderer::set_materialCount(System.Int32)");
+ORVEX_CANVAS_CALL(s_SetMaterial, void(Obj, Obj, std::int32_t),
+                  "OrvexEngine.CanvasRenderer::SetMaterial(OrvexEngine.Material,System.Int32)");
+ORVEX_CANVAS_CALL(s_SetPopMaterialCount, void(Obj, std::int32_t),
+                  "OrvexEngine.CanvasRenderer::set_popMaterialCount(System.Int32)");
+ORVEX_CANVAS_CALL(s_SetPopMaterial, void(Obj, Obj, std::int32_t),
+                  "OrvexEngine.CanvasRenderer::SetPopMaterial(OrvexEngine.Material,System.Int32)");
 ORVEX_CANVAS_CALL(s_SetTexture, void(Obj, Obj), "OrvexEngine.CanvasRenderer::SetTexture(OrvexEngine.Texture)");
 ORVEX_CANVAS_CALL(s_SetMesh, void(Obj, Obj), "OrvexEngine.CanvasRenderer::SetMesh(OrvexEngine.Mesh)");
 ORVEX_CANVAS_CALL(s_Clear, void(Obj), "OrvexEngine.CanvasRenderer::Clear()");
@@ -54,13 +65,23 @@ ORVEX_CANVAS_CALL(s_SetCull, void(Obj, bool), "OrvexEngine.CanvasRenderer::set_c
 ORVEX_CANVAS_CALL(s_AbsoluteDepth, std::int32_t(Obj), "OrvexEngine.CanvasRenderer::get_absoluteDepth()");
 ORVEX_CANVAS_CALL(s_HasMoved, bool(Obj), "OrvexEngine.CanvasRenderer::get_hasMoved()");
 ORVEX_CANVAS_CALL(s_GetRect, void(Obj, Rect&), "OrvexEngine.RectTransform::INTERNAL_get_rect(OrvexEngine.Rect&)");
-ORVEX_CANVAS_CALL(s_GetWorldCorners, void(Obj, Kestro::Array*), "OrvexEngine.RectTransform::GetWorldCorners(OrvexEngine.Vector3[])");
-ORVEX_CANVAS_CALL(s_GetAnchorMin, void(Obj, Vector2&), "OrvexEngine.RectTransform::INTERNAL_get_anchorMin(OrvexEngine.Vector2&)");
-ORVEX_CANVAS_CALL(s_SetAnchorMax, void(Obj, Vector2&), "OrvexEngine.RectTransform::INTERNAL_set_anchorMax(OrvexEngine.Vector2&)");
-ORVEX_CANVAS_CALL(s_SetSizeDelta, void(Obj, Vector2&), "OrvexEngine.RectTransform::INTERNAL_set_sizeDelta(OrvexEngine.Vector2&)");
-ORVEX_CANVAS_CALL(s_ContainsScreenPoint, bool(Obj, Vector2&, Obj), "OrvexEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(OrvexEngine.RectTransform,OrvexEngine.Vector2&,OrvexEngine.Camera)");
-ORVEX_CANVAS_CALL(s_PixelAdjustRect, void(Obj, Obj, Rect&), "OrvexEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustRect(OrvexEngine.RectTransform,OrvexEngine.Canvas,OrvexEngine.Rect&)");
-ORVEX_CANVAS_CALL(s_PixelAdjustPoint, void(Vector2&, Obj, Obj, Vector2&), "OrvexEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(OrvexEngine.Vector2&,OrvexEngine.Transform,OrvexEngine.Canvas,OrvexEngine.Vector2&)");
+ORVEX_CANVAS_CALL(s_GetWorldCorners, void(Obj, Kestro::Array*),
+                  "OrvexEngine.RectTransform::GetWorldCorners(OrvexEngine.Vector3[])");
+ORVEX_CANVAS_CALL(s_GetAnchorMin, void(Obj, Vector2&),
+                  "OrvexEngine.RectTransform::INTERNAL_get_anchorMin(OrvexEngine.Vector2&)");
+ORVEX_CANVAS_CALL(s_SetAnchorMax, void(Obj, Vector2&),
+                  "OrvexEngine.RectTransform::INTERNAL_set_anchorMax(OrvexEngine.Vector2&)");
+ORVEX_CANVAS_CALL(s_SetSizeDelta, void(Obj, Vector2&),
+                  "OrvexEngine.RectTransform::INTERNAL_set_sizeDelta(OrvexEngine.Vector2&)");
+ORVEX_CANVAS_CALL(s_ContainsScreenPoint, bool(Obj, Vector2&, Obj),
+                  "OrvexEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(OrvexEngine."
+                  "RectTransform,OrvexEngine.Vector2&,OrvexEngine.Camera)");
+ORVEX_CANVAS_CALL(s_PixelAdjustRect, void(Obj, Obj, Rect&),
+                  "OrvexEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustRect(OrvexEngine.RectTransform,"
+                  "OrvexEngine.Canvas,OrvexEngine.Rect&)");
+ORVEX_CANVAS_CALL(s_PixelAdjustPoint, void(Vector2&, Obj, Obj, Vector2&),
+                  "OrvexEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(OrvexEngine.Vector2&,OrvexEngine."
+                  "Transform,OrvexEngine.Canvas,OrvexEngine.Vector2&)");
 #undef ORVEX_CANVAS_CALL
 
 class EngineCanvasServices final : public CanvasServices

@@ -19,7 +19,6 @@ VertexHelper* Graphic::s_SharedVertexHelper = nullptr;
 CanvasGraphicRegistry* CanvasGraphicRegistry::s_Instance = nullptr;
 IndexedList* CanvasGraphicRegistry::s_Empty = nullptr;
 
-
 void Graphic::AddListener(Kestro::ListRef<Kestro::Object*>& listeners, Kestro::DelegateRef<void()> action)
 {
     if (!listeners)

@@ -107,7 +107,10 @@ struct Graphic : EventSystems::UIElementBehaviour, ICanvasRebuildTarget::Calls
     virtual void MarkMaterialDirty();
     // A callback added twice runs twice; removal takes out one occurrence.
     void AddLayoutDirtyListener(Kestro::DelegateRef<void()> action) { AddListener(m_LayoutDirtyListeners, action); }
-    void RemoveLayoutDirtyListener(Kestro::DelegateRef<void()> action) { RemoveListener(m_LayoutDirtyListeners, action); }
+    void RemoveLayoutDirtyListener(Kestro::DelegateRef<void()> action)
+    {
+        RemoveListener(m_LayoutDirtyListeners, action);
+    }
     void AddVerticesDirtyListener(Kestro::DelegateRef<void()> action) { AddListener(m_VerticesDirtyListeners, action); }
     void RemoveVerticesDirtyListener(Kestro::DelegateRef<void()> action)
     {

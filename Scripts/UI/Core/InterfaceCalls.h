@@ -33,9 +33,8 @@ template<typename I, typename T>
 void ImplementCalls(Kestro::ClassBuilder<T>& builder)
 {
     builder.template Implements<I>();
-    InterfaceCallTable<I>::Casts()[&builder.GetClass()] = [](Kestro::Object* object) -> typename I::Calls* {
-        return static_cast<T*>(object);
-    };
+    InterfaceCallTable<I>::Casts()[&builder.GetClass()] = [](Kestro::Object* object) ->
+        typename I::Calls* { return static_cast<T*>(object); };
 }
 
 // The object's Calls of the interface, or null when it is null or its class does not implement it.

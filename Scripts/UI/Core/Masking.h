@@ -36,7 +36,7 @@ constexpr std::int32_t kColorWriteAll = 15;
 // The shader properties and keyword through which the UI shaders take their stencil state.
 struct StencilProperties
 {
-    static constexpr const char* kNames[6] = {"_StencilRef",       "_StencilOp",        "_StencilComp",
+    static constexpr const char* kNames[6] = {"_StencilRef",      "_StencilOp",        "_StencilComp",
                                               "_StencilReadMask", "_StencilWriteMask", "_ColorMask"};
     static constexpr const char kAlphaClip[] = "_UseAlphaClip";
     static constexpr const char kAlphaClipKeyword[] = "UI_ALPHA_CLIP";

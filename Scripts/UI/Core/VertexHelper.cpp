@@ -9,8 +9,8 @@ namespace OrvexEngine
 {
 namespace UI
 {
-UIVertex UIVertex::s_DefaultVertex = {Vector3{0, 0, 0}, Vector3{0, 0, -1},     Color32{255, 255, 255, 255},
-                                      Vector2{0, 0},    Vector2{0, 0},         Vector4{1, 0, 0, -1}};
+UIVertex UIVertex::s_DefaultVertex = {Vector3{0, 0, 0}, Vector3{0, 0, -1}, Color32{255, 255, 255, 255},
+                                      Vector2{0, 0},    Vector2{0, 0},     Vector4{1, 0, 0, -1}};
 Vector3 VertexHelper::s_DefaultNormal = Vector3{0, 0, -1};
 Vector4 VertexHelper::s_DefaultTangent = Vector4{1, 0, 0, -1};
 
@@ -137,8 +137,7 @@ void VertexHelper::SetUIVertex(UIVertex vertex, std::int32_t index)
     m_Tangents.SetAt(index, vertex.tangent);
 }
 
-void VertexHelper::AddVert(Vector3 position, Color32 color, Vector2 uv0, Vector2 uv1, Vector3 normal,
-                           Vector4 tangent)
+void VertexHelper::AddVert(Vector3 position, Color32 color, Vector2 uv0, Vector2 uv1, Vector3 normal, Vector4 tangent)
 {
     CheckAlive();
     m_Positions.Add(position);

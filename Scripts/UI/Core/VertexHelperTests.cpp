@@ -69,7 +69,8 @@ TEST_F(VertexHelpers, QuadsAppendVerticesAndTwoTrianglesEach)
 
     // A short array: the vertices it has are added, no triangle is.
     Kestro::ArrayRef<UIVertex> shortQuad = Kestro::ArrayRef<UIVertex>::New(3);
-    EXPECT_EQ(Kestro::ClassOf<Kestro::IndexOutOfRangeException*>(), Raised([&] { helper->AddUIVertexQuad(shortQuad); }));
+    EXPECT_EQ(Kestro::ClassOf<Kestro::IndexOutOfRangeException*>(),
+              Raised([&] { helper->AddUIVertexQuad(shortQuad); }));
     EXPECT_EQ(11, helper->get_currentVertCount());
     EXPECT_EQ(12, helper->get_currentIndexCount());
 }
