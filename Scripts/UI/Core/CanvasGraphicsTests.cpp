@@ -1,5 +1,6 @@
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/Core/GraphicRaycaster.h"
 #include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/Core/Masking.h"
 #include "Scripts/UI/Core/RawImage.h"
@@ -38,8 +39,7 @@ const char* const kStageNames[] = {"BeforeLayout", "Layout", "AfterLayout", "Bef
 
 // Writes "name:Stage" for every rebuild and "name:LayoutDone" / "name:GraphicDone"; raises in the
 // stage it is told to, and queues itself for graphic rebuild again in BeforeRender when asked.
-struct StageRecorder : OrvexEngine::EventSystems::UIElementBehaviour,
-                       OrvexEngine::UI::ICanvasRebuildTarget::Calls
+struct StageRecorder : OrvexEngine::EventSystems::UIElementBehaviour, OrvexEngine::UI::ICanvasRebuildTarget::Calls
 {
     std::int32_t m_RaiseIn = -1;
     bool m_Requeue;
@@ -200,9 +200,9 @@ TEST_F(CanvasGraphics, EmptyQueuesStillClipOnceAndRemovalsTellTheElement)
     CanvasRebuildScheduler::QueueGraphicRebuild(element);
     OrvexEngine::Object::DestroyImmediate(doomed);
     RunRebuilds();
-    EXPECT_EQ((Strings{"destroyed:GraphicDone", "element:BeforeRender", "element:LateBeforeRender",
-                       "element:GraphicDone"}),
-              TakeLog());
+    EXPECT_EQ(
+        (Strings{"destroyed:GraphicDone", "element:BeforeRender", "element:LateBeforeRender", "element:GraphicDone"}),
+        TakeLog());
 
     // The will-render-canvases event runs the same pass.
     ASSERT_TRUE(UITestScripts::CanvasStandIn::s_WillRender);
@@ -322,5 +322,65 @@ TEST_F(CanvasGraphics, NestedRectMasksClipToTheirIntersectionAndEmptyOnesCull)
     EXPECT_TRUE(deep->AcceptsRaycast(OrvexEngine::Vector2{10, 10}, nullptr));
     outerMask->set_enabled(false);
     EXPECT_EQ(0, ActiveClippers::get_instance()->m_Clippers->get_Count());
+}
+} // namespace CanvasGraphicsTests
+
+namespace CanvasGraphicsTests
+{
+using OrvexEngine::EventSystems::UIRaycastHit;
+using OrvexEngine::UI::GraphicRaycaster;
+
+std::int32_t StandInScreenSize()
+{
+    return 200;
+}
+
+TEST_F(CanvasGraphics, TheGraphicRaycasterHitsTheDeepestFirstAndSkipsWhatCannotBeHit)
+{
+    UITestSupport::Replace("OrvexEngine.Screen::get_width()", &StandInScreenSize);
+    UITestSupport::Replace("OrvexEngine.Screen::get_height()", &StandInScreenSize);
+    GameObject* canvas = Canvas("canvas");
+    auto* raycaster = Add<GraphicRaycaster>(canvas);
+    RawImage* below = Image("below", canvas);
+    RawImage* above = Image("above", canvas);
+    RawImage* silent = Image("silent", canvas);
+    RawImage* undrawn = Image("undrawn", canvas);
+    RawImage* turned = Image("turned", canvas);
+    m_Canvas.SetRect(below->get_transform(), Rect{0, 0, 200, 200});
+    Renderer(below)->m_Depth = 1;
+    Renderer(above)->m_Depth = 2;
+    Renderer(silent)->m_Depth = 3;
+    silent->set_receivesRaycasts(false);
+    turned->get_transform()->set_rotation(OrvexEngine::Quaternion::Euler(0, 180, 0));
+    Renderer(turned)->m_Depth = 4;
+    (void)undrawn; // depth -1: never drawn
+
+    auto* pointer = static_cast<OrvexEngine::EventSystems::PointerEventInfo*>(
+        Kestro::Object::New(Kestro::ClassOf<OrvexEngine::EventSystems::PointerEventInfo*>()));
+    struct Case
+    {
+        float x, y;
+        bool ignoreReversed;
+        Strings expected;
+    };
+    const Case cases[] = {
+        {50, 50, true, {"above", "below"}}, {50, 50, false, {"turned", "above", "below"}},
+        {200, 150, true, {"below"}}, // the right edge is still on the screen
+        {150, 150, true, {"below"}},        {201, 50, true, {}},
+    };
+    for (const Case& test : cases)
+    {
+        raycaster->set_ignoreReversedGraphics(test.ignoreReversed);
+        pointer->m_Position = OrvexEngine::Vector2{test.x, test.y};
+        Kestro::ListRef<UIRaycastHit> hits = Kestro::ListRef<UIRaycastHit>::New();
+        raycaster->Raycast(pointer, hits);
+        Strings names;
+        for (std::int32_t i = 0; i < hits.Count(); ++i)
+        {
+            names.push_back(hits.GetAt(i).m_HitObject->get_name()->ToUTF8());
+            EXPECT_EQ(static_cast<float>(i), hits.GetAt(i).m_Index);
+        }
+        EXPECT_EQ(test.expected, names) << test.x << ", " << test.y;
+    }
 }
 } // namespace CanvasGraphicsTests

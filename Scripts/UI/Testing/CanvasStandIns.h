@@ -45,9 +45,15 @@ public:
     CanvasStandIn() { Install(this); }
     ~CanvasStandIn() override { Install(nullptr); }
 
-    void SetRect(OrvexEngine::Transform* transform, OrvexEngine::Rect rect) { m_Rects[transform->GetInstanceID()] = rect; }
+    void SetRect(OrvexEngine::Transform* transform, OrvexEngine::Rect rect)
+    {
+        m_Rects[transform->GetInstanceID()] = rect;
+    }
     OrvexEngine::Vector2 SizeDelta(OrvexEngine::Transform* transform) { return m_Sizes[transform->GetInstanceID()]; }
-    OrvexEngine::Vector2 AnchorMax(OrvexEngine::Transform* transform) { return m_AnchorMax[transform->GetInstanceID()]; }
+    OrvexEngine::Vector2 AnchorMax(OrvexEngine::Transform* transform)
+    {
+        return m_AnchorMax[transform->GetInstanceID()];
+    }
 
     using Component = OrvexEngine::Component;
     using Rect = OrvexEngine::Rect;
@@ -67,7 +73,10 @@ public:
         for (std::int32_t i = 0; found && i < found.Length(); ++i)
             canvases.Add(found.GetAt(i));
     }
-    bool IsCanvas(Component* c) override { return c != nullptr && c->GetClass()->IsSubclassOf(Kestro::ClassOf<TestCanvas*>()); }
+    bool IsCanvas(Component* c) override
+    {
+        return c != nullptr && c->GetClass()->IsSubclassOf(Kestro::ClassOf<TestCanvas*>());
+    }
     bool IsCanvasGroup(Component*) override { return false; }
     bool CanvasIsActiveAndEnabled(Component* c) override { return AsCanvas(c)->get_isActiveAndEnabled(); }
     bool CanvasOverrideSorting(Component* c) override { return AsCanvas(c)->m_OverrideSorting; }
@@ -95,9 +104,18 @@ public:
     void RendererDisableRectClipping(Component* r) override { AsRenderer(r)->m_ClipEnabled = false; }
     void RendererSetHasPopInstruction(Component* r, bool value) override { AsRenderer(r)->m_HasPopInstruction = value; }
     void RendererSetMaterialCount(Component*, std::int32_t) override {}
-    void RendererSetMaterial(Component* r, OrvexEngine::Material* m, std::int32_t) override { AsRenderer(r)->m_Material = m; }
-    void RendererSetPopMaterialCount(Component* r, std::int32_t count) override { AsRenderer(r)->m_PopMaterialCount = count; }
-    void RendererSetPopMaterial(Component* r, OrvexEngine::Material* m, std::int32_t) override { AsRenderer(r)->m_PopMaterial = m; }
+    void RendererSetMaterial(Component* r, OrvexEngine::Material* m, std::int32_t) override
+    {
+        AsRenderer(r)->m_Material = m;
+    }
+    void RendererSetPopMaterialCount(Component* r, std::int32_t count) override
+    {
+        AsRenderer(r)->m_PopMaterialCount = count;
+    }
+    void RendererSetPopMaterial(Component* r, OrvexEngine::Material* m, std::int32_t) override
+    {
+        AsRenderer(r)->m_PopMaterial = m;
+    }
     void RendererSetTexture(Component* r, OrvexEngine::Texture* t) override { AsRenderer(r)->m_Texture = t; }
     void RendererSetMesh(Component* r, OrvexEngine::Mesh* mesh) override
     {
