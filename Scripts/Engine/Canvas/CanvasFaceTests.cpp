@@ -137,7 +137,10 @@ TEST_F(CanvasFace, RendererCallsReachTheRendererAndRaiseOnceItIsDestroyed)
 
     DestroyObjectChecked(renderer);
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
-        {"SetColor", [&] { script->SetColor(OrvexEngine::Color{1, 1, 1, 1}); }},
+        {"SetColor",
+         [&] {
+             script->SetColor(OrvexEngine::Color{1, 1, 1, 1});
+         }},
         {"get_cull", [&] { script->get_cull(); }},
         {"set_materialCount", [&] { script->set_materialCount(1); }},
         {"SetMesh", [&] { script->SetMesh(nullptr); }},

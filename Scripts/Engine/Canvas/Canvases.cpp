@@ -52,17 +52,17 @@ void Canvas::SendWillRenderCanvases()
 }
 
 // One wrapper per getter and setter of a plain value, each resolving its internal call once.
-#define ORVEX_CANVAS_GETTER(Class, Type, name)                                                   \
-    Type Class::name()                                                                           \
-    {                                                                                            \
+#define ORVEX_CANVAS_GETTER(Class, Type, name)                                                       \
+    Type Class::name()                                                                               \
+    {                                                                                                \
         static Kestro::InternalCall<Type(Kestro::Object*)> s_Call("OrvexEngine." #Class "::" #name); \
-        return s_Call(this);                                                                     \
+        return s_Call(this);                                                                         \
     }
-#define ORVEX_CANVAS_SETTER(Class, Type, name)                                                         \
-    void Class::name(Type value)                                                                       \
-    {                                                                                                  \
+#define ORVEX_CANVAS_SETTER(Class, Type, name)                                                             \
+    void Class::name(Type value)                                                                           \
+    {                                                                                                      \
         static Kestro::InternalCall<void(Kestro::Object*, Type)> s_Call("OrvexEngine." #Class "::" #name); \
-        s_Call(this, value);                                                                           \
+        s_Call(this, value);                                                                               \
     }
 ORVEX_CANVAS_GETTER(Canvas, RenderMode, get_renderMode)
 ORVEX_CANVAS_GETTER(Canvas, bool, get_isRootCanvas)
@@ -174,8 +174,8 @@ void CanvasRenderer::SplitUIVertexStreams(Kestro::ListRef<UIVertex> vertices, Ke
                                           Kestro::ListRef<Vector2> uv1s, Kestro::ListRef<Vector3> normals,
                                           Kestro::ListRef<Vector4> tangents, Kestro::ListRef<std::int32_t> indices)
 {
-    SplitUIVertexStreamsInternal(vertices.Get(), positions.Get(), colors.Get(), uv0s.Get(), uv1s.Get(),
-                                 normals.Get(), tangents.Get());
+    SplitUIVertexStreamsInternal(vertices.Get(), positions.Get(), colors.Get(), uv0s.Get(), uv1s.Get(), normals.Get(),
+                                 tangents.Get());
     SplitIndiciesStreamsInternal(vertices.Get(), indices.Get());
 }
 
@@ -184,8 +184,8 @@ void CanvasRenderer::CreateUIVertexStream(Kestro::ListRef<UIVertex> vertices, Ke
                                           Kestro::ListRef<Vector2> uv1s, Kestro::ListRef<Vector3> normals,
                                           Kestro::ListRef<Vector4> tangents, Kestro::ListRef<std::int32_t> indices)
 {
-    CreateUIVertexStreamInternal(vertices.Get(), positions.Get(), colors.Get(), uv0s.Get(), uv1s.Get(),
-                                 normals.Get(), tangents.Get(), indices.Get());
+    CreateUIVertexStreamInternal(vertices.Get(), positions.Get(), colors.Get(), uv0s.Get(), uv1s.Get(), normals.Get(),
+                                 tangents.Get(), indices.Get());
 }
 
 void CanvasRenderer::INTERNAL_CALL_SetColor(CanvasRenderer* self, Color& color)

@@ -2,9 +2,8 @@
 
 #include "Platform/Kestro/List.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
-#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/TextureAssets/Texture.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/TextureAssets/Texture.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
