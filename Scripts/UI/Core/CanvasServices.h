@@ -3,10 +3,9 @@
 // canvases and canvas groups, the calls on them, the rect-transform queries and the per-frame
 // will-render-canvases event. The script-facing canvas classes reach the module through internal
 // calls; CanvasServices is the one place the graphics go through, so that a program can put a
-// recording stand-in in its place (Install). The default resolves the script classes
-// "OrvexEngine.Canvas", "OrvexEngine.CanvasRenderer", "OrvexEngine.CanvasGroup" by name and calls
-// their internal calls by name; while the canvas faces are not loaded it finds no canvas, no
-// renderer and no group, and the calls on them raise System.MissingMethodException.
+// recording stand-in in its place (Install). The default goes through the canvas face
+// (OrvexEngine.Canvas, CanvasGroup, CanvasRenderer, RectTransformUtility) and reaches the rect
+// transform's accessors by their internal-call names.
 //   CanvasServices& canvas = CanvasServices::Current();
 //   if (Component* renderer = canvas.CanvasRendererOf(gameObject)) canvas.SetMesh(renderer, mesh);
 

@@ -31,10 +31,11 @@ Component* GraphicRaycaster::get_canvas()
     {
         Kestro::ListRef<Component*> canvases = Kestro::ListRef<Component*>::New();
         Canvas().CanvasesInParents(get_gameObject(), canvases);
-        m_Canvas = canvases.Count() > 0 && Alive(canvases.GetAt(0)) &&
-                           OrvexEngine::Object::CompareBaseObjects(canvases.GetAt(0)->get_gameObject(), get_gameObject())
-                       ? canvases.GetAt(0)
-                       : nullptr;
+        m_Canvas =
+            canvases.Count() > 0 && Alive(canvases.GetAt(0)) &&
+                    OrvexEngine::Object::CompareBaseObjects(canvases.GetAt(0)->get_gameObject(), get_gameObject())
+                ? canvases.GetAt(0)
+                : nullptr;
     }
     return m_Canvas;
 }
@@ -46,8 +47,7 @@ Camera* GraphicRaycaster::get_eventCamera()
         return nullptr;
     const CanvasRenderMode mode = Canvas().CanvasRenderModeOf(canvas);
     Camera* world = Canvas().CanvasWorldCamera(canvas);
-    if (mode == CanvasRenderMode::ScreenSpaceOverlay ||
-        (mode == CanvasRenderMode::ScreenSpaceCamera && !Alive(world)))
+    if (mode == CanvasRenderMode::ScreenSpaceOverlay || (mode == CanvasRenderMode::ScreenSpaceCamera && !Alive(world)))
         return nullptr;
     return Alive(world) ? world : Camera::get_main();
 }
@@ -122,8 +122,7 @@ void GraphicRaycaster::Raycast(EventSystems::PointerEventInfo* pointer,
     const std::int32_t blocking = static_cast<std::int32_t>(m_BlockingObjects);
     if (!IsOverlay(canvas) && blocking != 0 && (blocking & 2) != 0)
     {
-        const float distance =
-            camera != nullptr ? camera->get_farClipPlane() - camera->get_nearClipPlane() : 100.0F;
+        const float distance = camera != nullptr ? camera->get_farClipPlane() - camera->get_nearClipPlane() : 100.0F;
         RaycastHit hit{};
         if (Physics::Raycast(ray, hit, distance, m_BlockingLayers.m_Mask))
             hitDistance = hit.m_Distance;

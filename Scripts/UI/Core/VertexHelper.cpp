@@ -9,8 +9,8 @@ namespace OrvexEngine
 {
 namespace UI
 {
-UIVertex UIVertex::s_DefaultVertex = {Vector3{0, 0, 0}, Vector3{0, 0, -1}, Color32{255, 255, 255, 255},
-                                      Vector2{0, 0},    Vector2{0, 0},     Vector4{1, 0, 0, -1}};
+UIVertex VertexHelper::s_SimpleVertex = {Vector3{0, 0, 0}, Vector3{0, 0, -1}, Color32{255, 255, 255, 255},
+                                         Vector2{0, 0},    Vector2{0, 0},     Vector4{1, 0, 0, -1}};
 Vector3 VertexHelper::s_DefaultNormal = Vector3{0, 0, -1};
 Vector4 VertexHelper::s_DefaultTangent = Vector4{1, 0, 0, -1};
 
@@ -208,7 +208,7 @@ void VertexHelper::GetUIVertexStream(Kestro::ListRef<UIVertex> stream)
     {
         const std::int32_t index = m_Indices.GetAt(j);
         // An index past the vertices gives the default record rather than reading outside a list.
-        UIVertex vertex = UIVertex::s_DefaultVertex;
+        UIVertex vertex = s_SimpleVertex;
         if (index >= 0 && index < vertexCount)
             PopulateUIVertex(vertex, index);
         stream.Add(vertex);
@@ -252,20 +252,6 @@ void VertexHelper::Dispose()
 } // namespace UI
 } // namespace OrvexEngine
 
-KESTRO_CLASS(OrvexEngine::UI::UIVertex, void, OrvexEngine::EventSystems::kUIImage, OrvexEngine::UI::kUINamespace,
-             "UIVertex")
-{
-    using OrvexEngine::UI::UIVertex;
-    c.Field("position", &UIVertex::position);
-    c.Field("normal", &UIVertex::normal);
-    c.Field("color", &UIVertex::color);
-    c.Field("uv0", &UIVertex::uv0);
-    c.Field("uv1", &UIVertex::uv1);
-    c.Field("tangent", &UIVertex::tangent);
-    c.StaticField("s_DefaultVertex", &UIVertex::s_DefaultVertex, Kestro::kFieldPrivate);
-    c.Method<&UIVertex::get_simpleVert>("get_simpleVert");
-}
-
 KESTRO_CLASS(OrvexEngine::UI::VertexHelper, Kestro::Object, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "VertexHelper")
 {
@@ -281,6 +267,7 @@ KESTRO_CLASS(OrvexEngine::UI::VertexHelper, Kestro::Object, OrvexEngine::EventSy
     c.Field("m_Indices", &VertexHelper::m_Indices, Kestro::kFieldPrivate);
     c.StaticField("s_DefaultNormal", &VertexHelper::s_DefaultNormal, Kestro::kFieldPrivate);
     c.StaticField("s_DefaultTangent", &VertexHelper::s_DefaultTangent, Kestro::kFieldPrivate);
+    c.StaticField("s_SimpleVertex", &VertexHelper::s_SimpleVertex, Kestro::kFieldPrivate);
     c.Constructor<&VertexHelper::Ctor>();
     c.Constructor<&VertexHelper::CtorFromMesh>();
     c.Method<&VertexHelper::Clear>("Clear");
@@ -291,7 +278,7 @@ KESTRO_CLASS(OrvexEngine::UI::VertexHelper, Kestro::Object, OrvexEngine::EventSy
     c.Method<static_cast<void (VertexHelper::*)(Vector3, Color32, Vector2, Vector2, Vector3, Vector4)>(
         &VertexHelper::AddVert)>("AddVert");
     c.Method<static_cast<void (VertexHelper::*)(Vector3, Color32, Vector2)>(&VertexHelper::AddVert)>("AddVert");
-    c.Method<static_cast<void (VertexHelper::*)(OrvexEngine::UI::UIVertex)>(&VertexHelper::AddVert)>("AddVert");
+    c.Method<static_cast<void (VertexHelper::*)(OrvexEngine::UIVertex)>(&VertexHelper::AddVert)>("AddVert");
     c.Method<&VertexHelper::AddTriangle>("AddTriangle");
     c.Method<&VertexHelper::AddUIVertexQuad>("AddUIVertexQuad");
     c.Method<&VertexHelper::AddUIVertexStream>("AddUIVertexStream");

@@ -8,12 +8,13 @@
 //   helper->FillMesh(mesh);
 //   helper->Dispose();                       // the lists go back; every later call raises
 //
-// UIVertex is the one-vertex view of the same data, laid out as the canvas's 60-byte vertex.
+// UIVertex (the text face's) is the one-vertex view of the same data, the canvas's 60-byte vertex.
 
 #include "Platform/Kestro/Array.h"
 #include "Platform/Kestro/List.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Scripts/Engine/Renderers/Renderers.h"
+#include "Scripts/Engine/Text/TextGenerator.h"
 
 #include <cstdint>
 
@@ -21,21 +22,6 @@ namespace OrvexEngine
 {
 namespace UI
 {
-struct UIVertex
-{
-    Vector3 position;
-    Vector3 normal;
-    Color32 color;
-    Vector2 uv0;
-    Vector2 uv1;
-    Vector4 tangent;
-
-    // White, normal (0, 0, -1), tangent (1, 0, 0, -1), everything else zero: what new records copy.
-    static UIVertex s_DefaultVertex;
-    static UIVertex get_simpleVert() { return s_DefaultVertex; }
-};
-static_assert(sizeof(UIVertex) == 60, "the canvas vertex is 60 bytes");
-
 struct VertexHelper : Kestro::Object
 {
     // A mesh refuses this many vertices or more.
@@ -51,6 +37,8 @@ struct VertexHelper : Kestro::Object
 
     static Vector3 s_DefaultNormal;
     static Vector4 s_DefaultTangent;
+    // White, normal (0, 0, -1), tangent (1, 0, 0, -1), everything else zero: what new records copy.
+    static UIVertex s_SimpleVertex;
 
     // Empty streams.
     void Ctor();

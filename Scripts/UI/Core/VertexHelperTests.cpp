@@ -14,10 +14,10 @@ const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOn
 
 using OrvexEngine::Color32;
 using OrvexEngine::Mesh;
+using OrvexEngine::UIVertex;
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
 using OrvexEngine::Vector4;
-using OrvexEngine::UI::UIVertex;
 using OrvexEngine::UI::VertexHelper;
 
 constexpr Color32 kRed{255, 0, 0, 255};
@@ -36,7 +36,7 @@ protected:
     // Vertex i sits at (i, 0, 0).
     static UIVertex Vertex(float i)
     {
-        UIVertex vertex = UIVertex::s_DefaultVertex;
+        UIVertex vertex = VertexHelper::s_SimpleVertex;
         vertex.position = Vector3{i, 0, 0};
         return vertex;
     }
