@@ -119,29 +119,28 @@ void AspectRatioFitter::UpdateRect()
     RectTransform* rect = get_rectTransform();
     switch (m_AspectRule)
     {
-    case AspectRule::WidthDrivesHeight:
-        RectLayout::SetSizeAlongAxis(rect, 1, RectLayout::SizeAlong(rect, 0) / m_AspectRatio);
-        break;
-    case AspectRule::HeightDrivesWidth:
-        RectLayout::SetSizeAlongAxis(rect, 0, RectLayout::SizeAlong(rect, 1) * m_AspectRatio);
-        break;
-    case AspectRule::FitInsideParent:
-    case AspectRule::CoverParent:
-    {
-        RectLayout::SetAnchorMin(rect, Vector2{0.0F, 0.0F});
-        RectLayout::SetAnchorMax(rect, Vector2{1.0F, 1.0F});
-        RectLayout::SetAnchoredPosition(rect, Vector2{0.0F, 0.0F});
-        Vector2 sizeDelta{0.0F, 0.0F};
-        const Vector2 parent = RectLayout::GetParentSize(rect);
-        if ((parent.y * m_AspectRatio < parent.x) != (m_AspectRule == AspectRule::FitInsideParent))
-            sizeDelta.y = GetSizeDeltaToProduceSize(parent.x / m_AspectRatio, 1);
-        else
-            sizeDelta.x = GetSizeDeltaToProduceSize(parent.y * m_AspectRatio, 0);
-        RectLayout::SetSizeDelta(rect, sizeDelta);
-        break;
-    }
-    case AspectRule::Off:
-        break;
+        case AspectRule::WidthDrivesHeight:
+            RectLayout::SetSizeAlongAxis(rect, 1, RectLayout::SizeAlong(rect, 0) / m_AspectRatio);
+            break;
+        case AspectRule::HeightDrivesWidth:
+            RectLayout::SetSizeAlongAxis(rect, 0, RectLayout::SizeAlong(rect, 1) * m_AspectRatio);
+            break;
+        case AspectRule::FitInsideParent:
+        case AspectRule::CoverParent:
+        {
+            RectLayout::SetAnchorMin(rect, Vector2{0.0F, 0.0F});
+            RectLayout::SetAnchorMax(rect, Vector2{1.0F, 1.0F});
+            RectLayout::SetAnchoredPosition(rect, Vector2{0.0F, 0.0F});
+            Vector2 sizeDelta{0.0F, 0.0F};
+            const Vector2 parent = RectLayout::GetParentSize(rect);
+            if ((parent.y * m_AspectRatio < parent.x) != (m_AspectRule == AspectRule::FitInsideParent))
+                sizeDelta.y = GetSizeDeltaToProduceSize(parent.x / m_AspectRatio, 1);
+            else
+                sizeDelta.x = GetSizeDeltaToProduceSize(parent.y * m_AspectRatio, 0);
+            RectLayout::SetSizeDelta(rect, sizeDelta);
+            break;
+        }
+        case AspectRule::Off: break;
     }
 }
 
@@ -169,10 +168,10 @@ ORVEX_LAYOUT_CLASS(OrvexEngine::UI::LayoutElement, OrvexEngine::EventSystems::UI
     using OrvexEngine::UI::LayoutElement;
     c.Implements<OrvexEngine::UI::ILayoutSizeSource>();
     c.Implements<OrvexEngine::UI::ILayoutOptOut>();
-#define ORVEX_LAYOUT_ELEMENT_VALUE(field, name)                                                        \
-    c.Field("m_" #field, &LayoutElement::m_##field, Kestro::kFieldPrivate)                             \
-        .AddAttribute(Kestro::ClassOf<OrvexEngine::SerializeField*>());                                \
-    c.Method<&LayoutElement::get_##name>("get_" #name, kFitterVirtual);                                      \
+#define ORVEX_LAYOUT_ELEMENT_VALUE(field, name)                            \
+    c.Field("m_" #field, &LayoutElement::m_##field, Kestro::kFieldPrivate) \
+        .AddAttribute(Kestro::ClassOf<OrvexEngine::SerializeField*>());    \
+    c.Method<&LayoutElement::get_##name>("get_" #name, kFitterVirtual);    \
     c.Method<&LayoutElement::set_##name>("set_" #name, kFitterVirtual);
     ORVEX_LAYOUT_ELEMENT_VALUE(ExcludeFromLayout, excludeFromLayout)
     ORVEX_LAYOUT_ELEMENT_VALUE(MinWidth, minWidth)

@@ -179,8 +179,8 @@ bool LayoutGroupBase::get_isRootLayoutGroup()
     Transform* parent = get_transform()->get_parent();
     if (parent == nullptr)
         return true;
-    return parent->GetComponent(static_cast<Kestro::SystemType*>(
-               Kestro::ClassOf<ILayoutChildDriver>()->GetSystemType())) == nullptr;
+    return parent->GetComponent(
+               static_cast<Kestro::SystemType*>(Kestro::ClassOf<ILayoutChildDriver>()->GetSystemType())) == nullptr;
 }
 
 void LayoutGroupBase::SetDirty()
@@ -392,8 +392,7 @@ void GridLayoutGroup::ComputeSizesVertical()
     else if (m_Constraint == GridConstraint::FixedRows)
         rows = m_ConstraintCount;
     else
-        rows = static_cast<std::int32_t>(
-            std::ceil(static_cast<double>(n) / static_cast<double>(CellsThatFit(0))));
+        rows = static_cast<std::int32_t>(std::ceil(static_cast<double>(n) / static_cast<double>(CellsThatFit(0))));
     const float v = PaddingAlong(1) + (m_CellSize.y + m_Spacing.y) * static_cast<float>(rows) - m_Spacing.y;
     SetLayoutInputForAxis(v, v, -1.0F, 1);
 }
@@ -451,10 +450,8 @@ void GridLayoutGroup::PlaceCells(std::int32_t axis)
         actualY = ClampCount(countY, 1, n);
         actualX = ClampCount(countX, 1, lines(perLine));
     }
-    const float requiredX =
-        static_cast<float>(actualX) * m_CellSize.x + static_cast<float>(actualX - 1) * m_Spacing.x;
-    const float requiredY =
-        static_cast<float>(actualY) * m_CellSize.y + static_cast<float>(actualY - 1) * m_Spacing.y;
+    const float requiredX = static_cast<float>(actualX) * m_CellSize.x + static_cast<float>(actualX - 1) * m_Spacing.x;
+    const float requiredY = static_cast<float>(actualY) * m_CellSize.y + static_cast<float>(actualY - 1) * m_Spacing.y;
     const float startX = GetStartOffset(0, requiredX);
     const float startY = GetStartOffset(1, requiredY);
     for (std::int32_t i = 0; i < n; ++i)

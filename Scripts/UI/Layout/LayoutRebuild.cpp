@@ -150,7 +150,8 @@ ObjectRecycler* LayoutRootRebuilder::Pool()
 {
     if (s_Pool == nullptr)
         s_Pool = ObjectRecycler::Of<LayoutRootRebuilder>(nullptr, ObjectRecycler::Action::New([](Kestro::Object* item) {
-                                                             static_cast<LayoutRootRebuilder*>(item)->m_Target = nullptr;
+                                                             static_cast<LayoutRootRebuilder*>(item)->m_Target =
+                                                                 nullptr;
                                                          }));
     return s_Pool;
 }
@@ -345,8 +346,7 @@ float LayoutSizeQuery::GetLayoutProperty(RectTransform* rect, Selector selector,
     return GetLayoutProperty(rect, selector, defaultValue, source);
 }
 
-float LayoutSizeQuery::GetLayoutProperty(RectTransform* rect, Selector selector, float defaultValue,
-                                         Component*& source)
+float LayoutSizeQuery::GetLayoutProperty(RectTransform* rect, Selector selector, float defaultValue, Component*& source)
 {
     source = nullptr;
     if (RectLayout::IsDead(rect))
@@ -449,8 +449,8 @@ void RunLayoutStages()
         for (std::int32_t i = 0; i < queue.Count(); ++i)
         {
             LayoutRootRebuilder* rebuilder = queue.GetAt(i);
-            Kestro::Exception* exception = Kestro::CatchExceptions(
-                [&] { rebuilder->Rebuild(static_cast<CanvasRebuildStage>(stage)); });
+            Kestro::Exception* exception =
+                Kestro::CatchExceptions([&] { rebuilder->Rebuild(static_cast<CanvasRebuildStage>(stage)); });
             if (exception != nullptr)
                 Debug::LogExceptionWithContext(exception, rebuilder->get_rebuildTransform());
         }
