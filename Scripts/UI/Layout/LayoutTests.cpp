@@ -66,14 +66,14 @@ void GetRect(Kestro::Object* self, Rectf* value)
 {
     *value = Native(self)->GetRect();
 }
-#define LAYOUT_TEST_VECTOR(Name)                                    \
-    void Get##Name(Kestro::Object* self, Vector2f* value)           \
-    {                                                               \
-        *value = Native(self)->Get##Name();                         \
-    }                                                               \
-    void Set##Name(Kestro::Object* self, const Vector2f* value)     \
-    {                                                               \
-        Native(self)->Set##Name(*value);                            \
+#define LAYOUT_TEST_VECTOR(Name)                                \
+    void Get##Name(Kestro::Object* self, Vector2f* value)       \
+    {                                                           \
+        *value = Native(self)->Get##Name();                     \
+    }                                                           \
+    void Set##Name(Kestro::Object* self, const Vector2f* value) \
+    {                                                           \
+        Native(self)->Set##Name(*value);                        \
     }
 LAYOUT_TEST_VECTOR(AnchorMin)
 LAYOUT_TEST_VECTOR(AnchorMax)
