@@ -105,15 +105,9 @@ void CanvasScaler::ApplyScaling()
     }
     switch (m_ScaleMode)
     {
-    case CanvasScaleMode::FixedPixelSize:
-        ApplyFixedPixelSize();
-        break;
-    case CanvasScaleMode::ScaleWithScreen:
-        ApplyScreenScale();
-        break;
-    case CanvasScaleMode::FixedPhysicalSize:
-        ApplyPhysicalSize();
-        break;
+        case CanvasScaleMode::FixedPixelSize: ApplyFixedPixelSize(); break;
+        case CanvasScaleMode::ScaleWithScreen: ApplyScreenScale(); break;
+        case CanvasScaleMode::FixedPhysicalSize: ApplyPhysicalSize(); break;
     }
 }
 
@@ -136,20 +130,20 @@ void CanvasScaler::ApplyScreenScale()
     float scale = 0.0F;
     switch (m_ScreenMatchMode)
     {
-    case ScreenMatchMode::BlendWidthHeight:
-    {
-        const float a = static_cast<float>(std::log2(static_cast<double>(width / m_ReferenceResolution.x)));
-        const float b = static_cast<float>(std::log2(static_cast<double>(height / m_ReferenceResolution.y)));
-        const float t = std::fmin(std::fmax(m_WidthHeightBlend, 0.0F), 1.0F);
-        scale = std::pow(2.0F, a + (b - a) * t);
-        break;
-    }
-    case ScreenMatchMode::FitInside:
-        scale = std::fmin(width / m_ReferenceResolution.x, height / m_ReferenceResolution.y);
-        break;
-    case ScreenMatchMode::CoverScreen:
-        scale = std::fmax(width / m_ReferenceResolution.x, height / m_ReferenceResolution.y);
-        break;
+        case ScreenMatchMode::BlendWidthHeight:
+        {
+            const float a = static_cast<float>(std::log2(static_cast<double>(width / m_ReferenceResolution.x)));
+            const float b = static_cast<float>(std::log2(static_cast<double>(height / m_ReferenceResolution.y)));
+            const float t = std::fmin(std::fmax(m_WidthHeightBlend, 0.0F), 1.0F);
+            scale = std::pow(2.0F, a + (b - a) * t);
+            break;
+        }
+        case ScreenMatchMode::FitInside:
+            scale = std::fmin(width / m_ReferenceResolution.x, height / m_ReferenceResolution.y);
+            break;
+        case ScreenMatchMode::CoverScreen:
+            scale = std::fmax(width / m_ReferenceResolution.x, height / m_ReferenceResolution.y);
+            break;
     }
     SetCanvasScaleFactor(scale);
     SetCanvasReferencePixelsPerUnit(m_ReferencePixelsPerUnit);
@@ -163,21 +157,11 @@ void CanvasScaler::ApplyPhysicalSize()
     float unitsPerInch = 1.0F;
     switch (m_PhysicalUnit)
     {
-    case PhysicalUnit::Centimetres:
-        unitsPerInch = 2.54F;
-        break;
-    case PhysicalUnit::Millimetres:
-        unitsPerInch = 25.4F;
-        break;
-    case PhysicalUnit::Inches:
-        unitsPerInch = 1.0F;
-        break;
-    case PhysicalUnit::Points:
-        unitsPerInch = 72.0F;
-        break;
-    case PhysicalUnit::Picas:
-        unitsPerInch = 6.0F;
-        break;
+        case PhysicalUnit::Centimetres: unitsPerInch = 2.54F; break;
+        case PhysicalUnit::Millimetres: unitsPerInch = 25.4F; break;
+        case PhysicalUnit::Inches: unitsPerInch = 1.0F; break;
+        case PhysicalUnit::Points: unitsPerInch = 72.0F; break;
+        case PhysicalUnit::Picas: unitsPerInch = 6.0F; break;
     }
     SetCanvasScaleFactor(dpi / unitsPerInch);
     SetCanvasReferencePixelsPerUnit(m_ReferencePixelsPerUnit * unitsPerInch / m_DefaultSpriteDpi);
@@ -278,6 +262,5 @@ ORVEX_SCALER_CLASS(OrvexEngine::UI::CanvasScaler, OrvexEngine::EventSystems::UIE
     c.Method<&CanvasScaler::ApplyScreenScale>("ApplyScreenScale", kScalerVirtual);
     c.Method<&CanvasScaler::ApplyPhysicalSize>("ApplyPhysicalSize", kScalerVirtual);
     c.Method<&CanvasScaler::SetCanvasScaleFactor>("SetCanvasScaleFactor", Kestro::kMethodFamily);
-    c.Method<&CanvasScaler::SetCanvasReferencePixelsPerUnit>("SetCanvasReferencePixelsPerUnit",
-                                                             Kestro::kMethodFamily);
+    c.Method<&CanvasScaler::SetCanvasReferencePixelsPerUnit>("SetCanvasReferencePixelsPerUnit", Kestro::kMethodFamily);
 }

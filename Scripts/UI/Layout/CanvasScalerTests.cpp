@@ -162,4 +162,5 @@ TEST_F(Scaler, SettersKeepTheScaleAndTheReferenceResolutionAwayFromZero)
 
 KESTRO_CLASS(CanvasScalerTests::FakeCanvas, OrvexEngine::EventSystems::UIElementBehaviour, MonoTest::kTestImage,
              "CanvasScalerTests", "FakeCanvas")
-{}
+{
+}

@@ -5,6 +5,8 @@
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/UI/Core/Graphic.h"
+#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Layout/RectLayout.h"
@@ -16,7 +18,17 @@ namespace OrvexEngine
 namespace UI
 {
 ObjectRecycler* LayoutRootRebuilder::s_Pool = nullptr;
-Kestro::ListRef<LayoutRootRebuilder*> LayoutRootRebuilder::s_Queue;
+
+namespace
+{
+// Graphics ask for layout through this hook when their layout-relevant state changes.
+void MarkFromGraphic(Transform* rect)
+{
+    LayoutRootRebuilder::MarkLayoutForRebuild(RectLayout::AsRect(rect));
+}
+[[maybe_unused]] const bool s_GraphicHookInstalled =
+    (LayoutRebuildHook::s_MarkLayoutForRebuild = &MarkFromGraphic, true);
+} // namespace
 
 namespace LayoutCalls
 {
@@ -199,8 +211,20 @@ void LayoutRootRebuilder::MarkLayoutRootForRebuild(RectTransform* root)
         return;
     LayoutRootRebuilder* rebuilder = Pool()->Take<LayoutRootRebuilder>();
     rebuilder->Initialize(root);
-    if (!LayoutRebuildQueue::TryQueue(rebuilder))
+    if (FindQueued(rebuilder) != nullptr || !CanvasRebuildScheduler::TryQueueLayoutRebuild(rebuilder))
         Pool()->Give(rebuilder);
+}
+
+LayoutRootRebuilder* LayoutRootRebuilder::FindQueued(LayoutRootRebuilder* rebuilder)
+{
+    IndexedList* queue = CanvasRebuildScheduler::get_instance()->m_LayoutQueue;
+    for (std::int32_t i = 0; i < queue->get_Count(); ++i)
+    {
+        Kestro::Object* queued = queue->get_Item(i);
+        if (queued != nullptr && rebuilder->Equals(queued))
+            return static_cast<LayoutRootRebuilder*>(queued);
+    }
+    return nullptr;
 }
 
 void LayoutRootRebuilder::RebuildNow(RectTransform* root)
@@ -382,84 +406,6 @@ float LayoutSizeQuery::GetLayoutProperty(RectTransform* rect, Selector selector,
     return best;
 }
 
-namespace LayoutRebuildQueue
-{
-namespace
-{
-Kestro::ListRef<LayoutRootRebuilder*> Queue()
-{
-    if (!LayoutRootRebuilder::s_Queue)
-        LayoutRootRebuilder::s_Queue = Kestro::ListRef<LayoutRootRebuilder*>::New();
-    return LayoutRootRebuilder::s_Queue;
-}
-
-std::int32_t AncestorCount(Transform* transform)
-{
-    std::int32_t count = 0;
-    if (transform == nullptr)
-        return 0;
-    for (Transform* parent = transform->get_parent(); parent != nullptr; parent = parent->get_parent())
-        ++count;
-    return count;
-}
-} // namespace
-
-bool TryQueue(LayoutRootRebuilder* rebuilder)
-{
-    Kestro::ListRef<LayoutRootRebuilder*> queue = Queue();
-    for (std::int32_t i = 0; i < queue.Count(); ++i)
-        if (queue.GetAt(i)->Equals(rebuilder))
-            return false;
-    queue.Add(rebuilder);
-    return true;
-}
-
-std::int32_t Count()
-{
-    return Queue().Count();
-}
-
-void RunLayoutStages()
-{
-    Kestro::ListRef<LayoutRootRebuilder*> queue = Queue();
-    for (std::int32_t i = queue.Count() - 1; i >= 0; --i)
-    {
-        LayoutRootRebuilder* rebuilder = queue.GetAt(i);
-        if (rebuilder->IsRebuildTargetDestroyed())
-        {
-            queue.RemoveAt(i);
-            rebuilder->OnLayoutRebuildDone();
-        }
-    }
-    // Parents first (insertion sort: the queue is short and keeps its order among equals).
-    for (std::int32_t i = 1; i < queue.Count(); ++i)
-    {
-        LayoutRootRebuilder* moving = queue.GetAt(i);
-        const std::int32_t depth = AncestorCount(moving->get_rebuildTransform());
-        std::int32_t j = i - 1;
-        while (j >= 0 && AncestorCount(queue.GetAt(j)->get_rebuildTransform()) > depth)
-        {
-            queue.SetAt(j + 1, queue.GetAt(j));
-            --j;
-        }
-        queue.SetAt(j + 1, moving);
-    }
-    for (std::int32_t stage = 0; stage <= 2; ++stage)
-    {
-        for (std::int32_t i = 0; i < queue.Count(); ++i)
-        {
-            LayoutRootRebuilder* rebuilder = queue.GetAt(i);
-            Kestro::Exception* exception =
-                Kestro::CatchExceptions([&] { rebuilder->Rebuild(static_cast<CanvasRebuildStage>(stage)); });
-            if (exception != nullptr)
-                Debug::LogExceptionWithContext(exception, rebuilder->get_rebuildTransform());
-        }
-    }
-    for (std::int32_t i = 0; i < queue.Count(); ++i)
-        queue.GetAt(i)->OnLayoutRebuildDone();
-    queue.Clear();
-}
-} // namespace LayoutRebuildQueue
 } // namespace UI
 } // namespace OrvexEngine
 
@@ -500,24 +446,14 @@ ORVEX_LAYOUT_CLASS(OrvexEngine::UI::ILayoutOptOut, void, "ILayoutOptOut")
     c.AbstractMethod<bool()>("get_excludeFromLayout");
 }
 
-ORVEX_LAYOUT_CLASS(OrvexEngine::UI::CanvasRebuildStage, void, "CanvasRebuildStage")
-{
-    using OrvexEngine::UI::CanvasRebuildStage;
-    c.Value("BeforeLayout", CanvasRebuildStage::BeforeLayout);
-    c.Value("Layout", CanvasRebuildStage::Layout);
-    c.Value("AfterLayout", CanvasRebuildStage::AfterLayout);
-    c.Value("BeforeRender", CanvasRebuildStage::BeforeRender);
-    c.Value("LateBeforeRender", CanvasRebuildStage::LateBeforeRender);
-}
-
 ORVEX_LAYOUT_CLASS(OrvexEngine::UI::LayoutRootRebuilder, Kestro::Object, "LayoutRootRebuilder")
 {
     using OrvexEngine::UI::LayoutRootRebuilder;
+    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, LayoutRootRebuilder>(c);
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;
     c.Field("m_Target", &LayoutRootRebuilder::m_Target, Kestro::kFieldPrivate);
     c.Field("m_CachedHash", &LayoutRootRebuilder::m_CachedHash, Kestro::kFieldPrivate);
     c.StaticField("s_Pool", &LayoutRootRebuilder::s_Pool, Kestro::kFieldPrivate);
-    c.StaticField("s_Queue", &LayoutRootRebuilder::s_Queue, Kestro::kFieldPrivate);
     c.Method<&LayoutRootRebuilder::MarkLayoutForRebuild>("MarkLayoutForRebuild");
     c.Method<&LayoutRootRebuilder::MarkLayoutRootForRebuild>("MarkLayoutRootForRebuild");
     c.Method<&LayoutRootRebuilder::RebuildNow>("RebuildNow");

@@ -14,6 +14,7 @@
 //   float width = LayoutSizeQuery::GetPreferredSize(child, 0);
 
 #include "Platform/Kestro/List.h"
+#include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/EventSystems/UIElementBehaviour.h"
 
 #include <cstdint>
@@ -64,24 +65,12 @@ void RemoveDisabledBehaviours(Kestro::ListRef<Component*> list);
 bool IsDisabledBehaviour(Component* component);
 } // namespace LayoutCalls
 
-// The stages of a canvas rebuild; layout work happens in Layout.
-enum class CanvasRebuildStage : std::int32_t
-{
-    BeforeLayout = 0,
-    Layout = 1,
-    AfterLayout = 2,
-    BeforeRender = 3,
-    LateBeforeRender = 4,
-};
-
-struct LayoutRootRebuilder : Kestro::Object
+struct LayoutRootRebuilder : Kestro::Object, ICanvasRebuildTarget::Calls
 {
     RectTransform* m_Target;
     std::int32_t m_CachedHash;
 
     static ObjectRecycler* s_Pool;
-    // Roots waiting for the layout stage.
-    static Kestro::ListRef<LayoutRootRebuilder*> s_Queue;
 
     static void MarkLayoutForRebuild(RectTransform* rect);
     static void MarkLayoutRootForRebuild(RectTransform* root);
@@ -90,12 +79,12 @@ struct LayoutRootRebuilder : Kestro::Object
 
     void Initialize(RectTransform* root);
     // Only the Layout stage does anything.
-    void Rebuild(CanvasRebuildStage stage);
-    Transform* get_rebuildTransform();
-    bool IsRebuildTargetDestroyed();
+    void Rebuild(CanvasRebuildStage stage) override;
+    Transform* get_rebuildTransform() override;
+    bool IsRebuildTargetDestroyed() override;
     // Back to the pool (the target is cleared).
-    void OnLayoutRebuildDone();
-    void OnGraphicRebuildDone() {}
+    void OnLayoutRebuildDone() override;
+    void OnGraphicRebuildDone() override {}
     std::int32_t GetHashCode() { return m_CachedHash; }
     // Equal for the same root: other's hash is this one's.
     bool Equals(Kestro::Object* other);
@@ -104,6 +93,9 @@ struct LayoutRootRebuilder : Kestro::Object
     static ObjectRecycler* Pool();
     // The handler of the engine's request to apply driven values again.
     static void ReapplyDrivenProperties(RectTransform* rect);
+    // The queued rebuilder of the root, or null: the scheduler's queue tells elements apart by
+    // identity, so equal rebuilders are looked for here.
+    static LayoutRootRebuilder* FindQueued(LayoutRootRebuilder* rebuilder);
 
 private:
     typedef void (*Action)(Kestro::Object*);
@@ -131,16 +123,5 @@ struct LayoutSizeQuery : Kestro::Object
     static float GetLayoutProperty(RectTransform* rect, Selector selector, float defaultValue, Component*& source);
 };
 
-// Where queued layout roots wait for the layout stage of the canvas rebuild. At most one rebuilder
-// per root is held (rebuilders of one root are equal).
-namespace LayoutRebuildQueue
-{
-// False when an equal rebuilder is queued already.
-bool TryQueue(LayoutRootRebuilder* rebuilder);
-std::int32_t Count();
-// Runs the three layout stages over the queue, parents before children, then lets every queued
-// rebuilder go.
-void RunLayoutStages();
-} // namespace LayoutRebuildQueue
 } // namespace UI
 } // namespace OrvexEngine

@@ -1,10 +1,11 @@
 // Layout rebuilds on real rect transforms: the rect transform calls are bound to the engine's rect
 // transform here while the script face of the rect transform is not in this tree (a registered
-// face wins), and the queued roots are run through the layout stages by the test.
+// face wins), and the test runs the rebuild scheduler's frame itself.
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Objects/GameObject/Transform/RectTransform.h"
+#include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/Layout/LayoutFitters.h"
 #include "Scripts/UI/Layout/LayoutGroups.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
@@ -82,9 +83,23 @@ LAYOUT_TEST_VECTOR(SizeDelta)
 LAYOUT_TEST_VECTOR(Pivot)
 #undef LAYOUT_TEST_VECTOR
 
+void IgnoreHandler(Kestro::Object*) {}
+
+// The scheduler's frame, as the canvas module's will-render event would run it.
+void RunRebuilds()
+{
+    CanvasRebuildScheduler::get_instance()->RunRebuilds();
+}
+
+std::int32_t QueuedLayoutCount()
+{
+    return CanvasRebuildScheduler::get_instance()->m_LayoutQueue->get_Count();
+}
+
 void BindRectCalls()
 {
     using UITestSupport::StandIn;
+    StandIn("OrvexEngine.Canvas::add_willRenderCanvases(OrvexEngine.Canvas/WillRenderCanvases)", &IgnoreHandler);
     StandIn(RectLayout::kGetRect, &GetRect);
     StandIn(RectLayout::kGetAnchorMin, &GetAnchorMin);
     StandIn(RectLayout::kSetAnchorMin, &SetAnchorMin);
@@ -112,12 +127,12 @@ protected:
     {
         UIFrameTest::SetUp();
         BindRectCalls();
-        LayoutRebuildQueue::RunLayoutStages();
+        RunRebuilds();
     }
 
     void TearDown() override
     {
-        LayoutRebuildQueue::RunLayoutStages();
+        RunRebuilds();
         UIFrameTest::TearDown();
     }
 
@@ -193,21 +208,23 @@ TEST_F(Layout, AChangeQueuesTheTopmostGroupOfItsChainOncePerFrame)
     AddTo<HorizontalLayoutGroup>(inner);
     OrvexEngine::RectTransform* leaf = MakeRect("leaf", inner);
     OrvexEngine::RectTransform* loose = MakeRect("loose");
-    LayoutRebuildQueue::RunLayoutStages();
+    RunRebuilds();
 
     LayoutRootRebuilder::MarkLayoutForRebuild(leaf);
     LayoutRootRebuilder::MarkLayoutForRebuild(inner);
-    ASSERT_EQ(1, LayoutRebuildQueue::Count());
-    EXPECT_EQ(outer, LayoutRootRebuilder::s_Queue.GetAt(0)->get_rebuildTransform());
+    ASSERT_EQ(1, QueuedLayoutCount());
+    EXPECT_EQ(
+        outer,
+        CanvasRebuildScheduler::get_instance()->m_LayoutQueue->GetAt<LayoutRootRebuilder>(0)->get_rebuildTransform());
     const std::int32_t idle = LayoutRootRebuilder::Pool()->get_idleCount();
     LayoutRootRebuilder::MarkLayoutForRebuild(leaf);
     EXPECT_EQ(idle, LayoutRootRebuilder::Pool()->get_idleCount()) << "the refused rebuilder is back at once";
 
     // Nothing to lay out: no group above, no driver on itself.
     LayoutRootRebuilder::MarkLayoutForRebuild(loose);
-    EXPECT_EQ(1, LayoutRebuildQueue::Count());
-    LayoutRebuildQueue::RunLayoutStages();
-    EXPECT_EQ(0, LayoutRebuildQueue::Count());
+    EXPECT_EQ(1, QueuedLayoutCount());
+    RunRebuilds();
+    EXPECT_EQ(0, QueuedLayoutCount());
     EXPECT_EQ(0, LayoutRootRebuilder::Pool()->get_inUseCount());
 }
 
@@ -245,7 +262,7 @@ TEST_F(Layout, HorizontalGroupSharesItsWidthByMinPreferredAndFlexibleSizes)
             children.push_back(MakeRect("cell", row));
             Sized(children.back(), 20.0F, 50.0F, -1.0F);
         }
-        LayoutRebuildQueue::RunLayoutStages();
+        RunRebuilds();
 
         EXPECT_EQ(90.0F, group->get_minWidth());
         EXPECT_EQ(180.0F, group->get_preferredWidth());
@@ -278,7 +295,7 @@ TEST_F(Layout, AcrossTheLineChildrenFillTheInnerSizeWithinTheirLimits)
     inactive->get_gameObject()->SetActive(false);
     OrvexEngine::RectTransform* excluded = MakeRect("excluded", row);
     AddTo<Excluder>(excluded)->set_enabled(false);
-    LayoutRebuildQueue::RunLayoutStages();
+    RunRebuilds();
 
     EXPECT_EQ(3, group->get_rectChildren().Count());
     EXPECT_NEAR(80.0F, Place(flexible).height, 1e-3F);
@@ -295,7 +312,7 @@ TEST_F(Layout, GridCountsCellsWithItsGuardAndFillsFromItsStartCorner)
     std::vector<OrvexEngine::RectTransform*> cells;
     for (int i = 0; i < 7; ++i)
         cells.push_back(MakeRect("cell", grid));
-    LayoutRebuildQueue::RunLayoutStages();
+    RunRebuilds();
     const float expected[7][2] = {{0, 0}, {110, 0}, {220, 0}, {0, 110}, {110, 110}, {220, 110}, {0, 220}};
     for (int i = 0; i < 7; ++i)
     {
@@ -312,7 +329,7 @@ TEST_F(Layout, GridCountsCellsWithItsGuardAndFillsFromItsStartCorner)
     group->set_startAxis(GridFillAxis::Vertical);
     group->set_constraint(GridConstraint::FixedRows);
     group->set_constraintCount(3);
-    LayoutRebuildQueue::RunLayoutStages();
+    RunRebuilds();
     EXPECT_NEAR(220.0F, Place(cells[0]).x, 1e-3F);
     EXPECT_NEAR(220.0F, Place(cells[0]).y, 1e-3F);
     EXPECT_NEAR(220.0F, Place(cells[1]).x, 1e-3F);
@@ -321,12 +338,12 @@ TEST_F(Layout, GridCountsCellsWithItsGuardAndFillsFromItsStartCorner)
 
     // Fixed columns: rows = ceil(n / 3 - 0.001).
     group->set_constraint(GridConstraint::FixedColumns);
-    LayoutRebuildQueue::RunLayoutStages();
+    RunRebuilds();
     EXPECT_EQ(320.0F, group->get_preferredHeight()) << "seven children, three rows";
     // A bare child says nothing when it goes inactive: the grid is marked by hand.
     cells[6]->get_gameObject()->SetActive(false);
     LayoutRootRebuilder::MarkLayoutForRebuild(grid);
-    LayoutRebuildQueue::RunLayoutStages();
+    RunRebuilds();
     EXPECT_EQ(210.0F, group->get_preferredHeight()) << "six children, two rows";
 
     group->set_constraintCount(0);
@@ -373,12 +390,12 @@ TEST_F(Layout, ContentFitterSizesItsRectToTheGroupOnIt)
     for (int i = 0; i < 3; ++i)
         Sized(MakeRect("cell", row), 20.0F, 50.0F, -1.0F);
     ContentSizeFitter* fitter = AddTo<ContentSizeFitter>(row);
-    LayoutRebuildQueue::RunLayoutStages();
+    RunRebuilds();
     EXPECT_EQ(10.0F, Native(row)->GetRect().width) << "both fits None drive nothing";
 
     fitter->set_horizontalFit(SizeFit::Preferred);
     fitter->set_verticalFit(SizeFit::Minimum);
-    LayoutRebuildQueue::RunLayoutStages();
+    RunRebuilds();
     EXPECT_EQ(160.0F, Native(row)->GetRect().width);
     EXPECT_EQ(20.0F, Native(row)->GetRect().height);
 }
