@@ -6,6 +6,7 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
+#include "Scripts/UI/EventSystems/Recyclers.h"
 #include "Scripts/UI/Layout/LayoutFitters.h"
 #include "Scripts/UI/Layout/LayoutGroups.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
