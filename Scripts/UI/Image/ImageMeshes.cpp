@@ -337,8 +337,7 @@ void GenerateTiled(VertexHelper* helper, const ImageSpriteData& sprite, Rect rec
     if (fillCenter && tileWidth > 0.0F && tileHeight > 0.0F)
     {
         for (std::int32_t row = 0; cut(yMin, yMax, tileHeight, row, uvMin.y, uvMax.y, y1, y2, clipV); ++row)
-            for (std::int32_t column = 0; cut(xMin, xMax, tileWidth, column, uvMin.x, uvMax.x, x1, x2, clipU);
-                 ++column)
+            for (std::int32_t column = 0; cut(xMin, xMax, tileWidth, column, uvMin.x, uvMax.x, x1, x2, clipU); ++column)
                 quad(x1, y1, x2, y2, uvMin, Vector2{clipU, clipV});
     }
     if (!sprite.present || !sprite.HasBorder())
@@ -434,52 +433,51 @@ void GenerateFilled(VertexHelper* helper, const ImageSpriteData& sprite, Rect re
     }
     switch (shape)
     {
-    case FillShape::QuarterCircle:
-        if (RadialCut(positions, uvs, fillAmount, clockwise, origin))
-            AddQuad(helper, positions, color, uvs);
-        break;
-    case FillShape::HalfCircle:
-    {
-        const std::int32_t even = origin > 1 ? 1 : 0;
-        for (std::int32_t side = 0; side < 2; ++side)
-        {
-            float fx0 = 0.0F;
-            float fx1 = 1.0F;
-            float fy0 = 0.0F;
-            float fy1 = 1.0F;
-            if (origin == 0 || origin == 2)
-            {
-                fx0 = side == even ? 0.0F : 0.5F;
-                fx1 = side == even ? 0.5F : 1.0F;
-            }
-            else
-            {
-                fy0 = side == even ? 0.5F : 0.0F;
-                fy1 = side == even ? 1.0F : 0.5F;
-            }
-            SubQuad(v, tx0, ty0, tx1, ty1, fx0, fx1, fy0, fy1, positions, uvs);
-            const float value = clockwise ? fillAmount * 2.0F - static_cast<float>(side)
-                                          : fillAmount * 2.0F - static_cast<float>(1 - side);
-            if (RadialCut(positions, uvs, Clamp01(value), clockwise, (side + origin + 3) % 4))
+        case FillShape::QuarterCircle:
+            if (RadialCut(positions, uvs, fillAmount, clockwise, origin))
                 AddQuad(helper, positions, color, uvs);
-        }
-        break;
-    }
-    case FillShape::FullCircle:
-        for (std::int32_t corner = 0; corner < 4; ++corner)
+            break;
+        case FillShape::HalfCircle:
         {
-            const float fx0 = corner < 2 ? 0.0F : 0.5F;
-            const float fy0 = (corner == 0 || corner == 3) ? 0.0F : 0.5F;
-            SubQuad(v, tx0, ty0, tx1, ty1, fx0, fx0 + 0.5F, fy0, fy0 + 0.5F, positions, uvs);
-            const std::int32_t k = (corner + origin) % 4;
-            const float value = clockwise ? fillAmount * 4.0F - static_cast<float>(k)
-                                          : fillAmount * 4.0F - static_cast<float>(3 - k);
-            if (RadialCut(positions, uvs, Clamp01(value), clockwise, (corner + 2) % 4))
-                AddQuad(helper, positions, color, uvs);
+            const std::int32_t even = origin > 1 ? 1 : 0;
+            for (std::int32_t side = 0; side < 2; ++side)
+            {
+                float fx0 = 0.0F;
+                float fx1 = 1.0F;
+                float fy0 = 0.0F;
+                float fy1 = 1.0F;
+                if (origin == 0 || origin == 2)
+                {
+                    fx0 = side == even ? 0.0F : 0.5F;
+                    fx1 = side == even ? 0.5F : 1.0F;
+                }
+                else
+                {
+                    fy0 = side == even ? 0.5F : 0.0F;
+                    fy1 = side == even ? 1.0F : 0.5F;
+                }
+                SubQuad(v, tx0, ty0, tx1, ty1, fx0, fx1, fy0, fy1, positions, uvs);
+                const float value = clockwise ? fillAmount * 2.0F - static_cast<float>(side)
+                                              : fillAmount * 2.0F - static_cast<float>(1 - side);
+                if (RadialCut(positions, uvs, Clamp01(value), clockwise, (side + origin + 3) % 4))
+                    AddQuad(helper, positions, color, uvs);
+            }
+            break;
         }
-        break;
-    default:
-        break;
+        case FillShape::FullCircle:
+            for (std::int32_t corner = 0; corner < 4; ++corner)
+            {
+                const float fx0 = corner < 2 ? 0.0F : 0.5F;
+                const float fy0 = (corner == 0 || corner == 3) ? 0.0F : 0.5F;
+                SubQuad(v, tx0, ty0, tx1, ty1, fx0, fx0 + 0.5F, fy0, fy0 + 0.5F, positions, uvs);
+                const std::int32_t k = (corner + origin) % 4;
+                const float value = clockwise ? fillAmount * 4.0F - static_cast<float>(k)
+                                              : fillAmount * 4.0F - static_cast<float>(3 - k);
+                if (RadialCut(positions, uvs, Clamp01(value), clockwise, (corner + 2) % 4))
+                    AddQuad(helper, positions, color, uvs);
+            }
+            break;
+        default: break;
     }
 }
 

@@ -166,16 +166,14 @@ TEST_F(ImageGeometry, TiledRepeatsTheInsideAndCutsTheLastRowAndColumn)
     // Borders that cover the sprite: one tile spans the inside; no centre: frame only.
     GenerateTiled(m_Helper, MakeSprite(20, 20, Vector4{10, 10, 10, 10}), MakeRect(0, 0, 100, 50), kWhite, true, 1.0F);
     EXPECT_EQ(9 * 4, m_Helper->get_currentVertCount()) << "one centre tile, four strips, four corners";
-    GenerateTiled(m_Helper, MakeSprite(20, 20, Vector4{10, 10, 10, 10}), MakeRect(0, 0, 100, 50), kWhite, false,
-                  1.0F);
+    GenerateTiled(m_Helper, MakeSprite(20, 20, Vector4{10, 10, 10, 10}), MakeRect(0, 0, 100, 50), kWhite, false, 1.0F);
     EXPECT_EQ(8 * 4, m_Helper->get_currentVertCount());
 }
 
 TEST_F(ImageGeometry, TiledEndsForNegativeAndTinyTilesWithinTheQuadCap)
 {
     // Borders larger than the sprite: a negative tile size counts as one tile.
-    GenerateTiled(m_Helper, MakeSprite(10, 10, Vector4{20, 20, 20, 20}), MakeRect(0, 0, 200, 200), kWhite, true,
-                  1.0F);
+    GenerateTiled(m_Helper, MakeSprite(10, 10, Vector4{20, 20, 20, 20}), MakeRect(0, 0, 200, 200), kWhite, true, 1.0F);
     EXPECT_EQ(9 * 4, m_Helper->get_currentVertCount());
 
     // A sprite of one pixel at a huge density on a large rect: the tiles grow to the cap.
@@ -207,8 +205,8 @@ TEST_F(ImageGeometry, FilledShapesGrowFromTheirOriginOrSweepTheirQuarters)
     ExpectPoints({{0, 0}, {1, 0.41421F}, {1, 0.41421F}, {1, 0}}, Positions(), "quarter counter-clockwise");
 
     GenerateFilled(m_Helper, sprite, unit, centre, kWhite, false, FillShape::FullCircle, 0.5F, true, 0);
-    ExpectPoints({{0, 0}, {0, 0.5F}, {0.5F, 0.5F}, {0.5F, 0}, {0, 0.5F}, {0, 1}, {0.5F, 1}, {0.5F, 0.5F}},
-                 Positions(), "half a full circle: the two left quadrants");
+    ExpectPoints({{0, 0}, {0, 0.5F}, {0.5F, 0.5F}, {0.5F, 0}, {0, 0.5F}, {0, 1}, {0.5F, 1}, {0.5F, 0.5F}}, Positions(),
+                 "half a full circle: the two left quadrants");
 
     GenerateFilled(m_Helper, sprite, unit, centre, kWhite, false, FillShape::HalfCircle, 1.0F, true, 0);
     EXPECT_EQ(4, m_Helper->get_currentVertCount()) << "a full fill is one uncut quad";

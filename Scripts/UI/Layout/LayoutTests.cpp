@@ -64,18 +64,20 @@ UI::RectTransform* Native(Kestro::Object* self)
 {
     return ScriptingReference<UI::RectTransform>::GetNative(self);
 }
-void GetRect(Kestro::Object* self, Rectf* value)
+void GetRect(Kestro::Object* self, OrvexEngine::Rect& value)
 {
-    *value = Native(self)->GetRect();
+    const Rectf rect = Native(self)->GetRect();
+    value = OrvexEngine::Rect{rect.x, rect.y, rect.width, rect.height};
 }
-#define LAYOUT_TEST_VECTOR(Name)                                \
-    void Get##Name(Kestro::Object* self, Vector2f* value)       \
-    {                                                           \
-        *value = Native(self)->Get##Name();                     \
-    }                                                           \
-    void Set##Name(Kestro::Object* self, const Vector2f* value) \
-    {                                                           \
-        Native(self)->Set##Name(*value);                        \
+#define LAYOUT_TEST_VECTOR(Name)                             \
+    void Get##Name(Kestro::Object* self, Vector2& value)     \
+    {                                                        \
+        const Vector2f native = Native(self)->Get##Name();   \
+        value = Vector2{native.x, native.y};                 \
+    }                                                        \
+    void Set##Name(Kestro::Object* self, Vector2& value)     \
+    {                                                        \
+        Native(self)->Set##Name(Vector2f(value.x, value.y)); \
     }
 LAYOUT_TEST_VECTOR(AnchorMin)
 LAYOUT_TEST_VECTOR(AnchorMax)

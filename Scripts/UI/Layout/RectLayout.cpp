@@ -1,8 +1,6 @@
 #include "Scripts/UI/Layout/RectLayout.h"
 
 #include "Platform/Kestro/InternalCalls.h"
-#include "Runtime/Core/Math/Rect.h"
-#include "Runtime/Core/Math/Vector2.h"
 
 namespace OrvexEngine
 {
@@ -12,8 +10,9 @@ namespace RectLayout
 {
 namespace
 {
-using GetVector = Kestro::InternalCall<void(Kestro::Object*, Vector2f*)>;
-using SetVector = Kestro::InternalCall<void(Kestro::Object*, const Vector2f*)>;
+// Every call passes its value by reference, the canvas services' way.
+using GetVector = Kestro::InternalCall<void(Kestro::Object*, Vector2&)>;
+using SetVector = Kestro::InternalCall<void(Kestro::Object*, Vector2&)>;
 
 GetVector s_GetAnchorMin(kGetAnchorMin);
 SetVector s_SetAnchorMin(kSetAnchorMin);
@@ -25,19 +24,18 @@ GetVector s_GetSizeDelta(kGetSizeDelta);
 SetVector s_SetSizeDelta(kSetSizeDelta);
 GetVector s_GetPivot(kGetPivot);
 SetVector s_SetPivot(kSetPivot);
-Kestro::InternalCall<void(Kestro::Object*, Rectf*)> s_GetRect(kGetRect);
+Kestro::InternalCall<void(Kestro::Object*, Rect&)> s_GetRect(kGetRect);
 
 Vector2 Read(RectTransform* rect, GetVector& call)
 {
-    static_assert(sizeof(Vector2) == sizeof(Vector2f));
     Vector2 value{};
-    call(rect, reinterpret_cast<Vector2f*>(&value));
+    call(rect, value);
     return value;
 }
 
 void Write(RectTransform* rect, SetVector& call, Vector2 value)
 {
-    call(rect, reinterpret_cast<const Vector2f*>(&value));
+    call(rect, value);
 }
 
 float& Component(Vector2& value, std::int32_t axis)
@@ -60,9 +58,8 @@ bool IsDead(Kestro::Object* rect)
 
 Rect GetRect(RectTransform* rect)
 {
-    static_assert(sizeof(Rect) == sizeof(Rectf));
     Rect value{};
-    s_GetRect(rect, reinterpret_cast<Rectf*>(&value));
+    s_GetRect(rect, value);
     return value;
 }
 
