@@ -22,8 +22,8 @@ namespace UI
 {
 namespace
 {
-Kestro::InternalCall<float(Kestro::Object*)> s_ReferencePixelsPerUnit(
-    "OrvexEngine.Canvas::get_referencePixelsPerUnit()");
+Kestro::InternalCall<float(Kestro::Object*)>
+    s_ReferencePixelsPerUnit("OrvexEngine.Canvas::get_referencePixelsPerUnit()");
 
 bool SameSprite(Sprite* a, Sprite* b)
 {
@@ -223,19 +223,19 @@ void Image::OnPopulateMesh(VertexHelper* helper)
     const Color32 color = Color32::op_Implicit(get_color());
     switch (m_Type)
     {
-    case ImageKind::Simple:
-        ImageMeshes::GenerateSimple(helper, data, rect, Pivot(), color, m_PreserveAspect);
-        break;
-    case ImageKind::Sliced:
-        ImageMeshes::GenerateSliced(helper, data, rect, Pivot(), color, m_FillCenter, get_pixelsPerUnit());
-        break;
-    case ImageKind::Tiled:
-        ImageMeshes::GenerateTiled(helper, data, rect, color, m_FillCenter, get_pixelsPerUnit());
-        break;
-    case ImageKind::Filled:
-        ImageMeshes::GenerateFilled(helper, data, rect, Pivot(), color, m_PreserveAspect, m_FillMethod, m_FillAmount,
-                                    m_FillClockwise, m_FillOrigin);
-        break;
+        case ImageKind::Simple:
+            ImageMeshes::GenerateSimple(helper, data, rect, Pivot(), color, m_PreserveAspect);
+            break;
+        case ImageKind::Sliced:
+            ImageMeshes::GenerateSliced(helper, data, rect, Pivot(), color, m_FillCenter, get_pixelsPerUnit());
+            break;
+        case ImageKind::Tiled:
+            ImageMeshes::GenerateTiled(helper, data, rect, color, m_FillCenter, get_pixelsPerUnit());
+            break;
+        case ImageKind::Filled:
+            ImageMeshes::GenerateFilled(helper, data, rect, Pivot(), color, m_PreserveAspect, m_FillMethod,
+                                        m_FillAmount, m_FillClockwise, m_FillOrigin);
+            break;
     }
 }
 
@@ -294,6 +294,8 @@ bool Image::AcceptsRaycastAt(Vector2 screenPoint, Camera* eventCamera)
     Kestro::Exception* exception = Kestro::CatchExceptions([&] {
         const Rect textureRect = sprite->get_textureRect();
         Texture2D* texture = sprite->get_texture();
+        if (!Alive(texture))
+            return;
         const float nx = Clamp01(local.x / textureRect.m_Width);
         const float ny = Clamp01(local.y / textureRect.m_Height);
         const float u = (textureRect.m_XMin + textureRect.m_Width * nx) / static_cast<float>(texture->get_width());

@@ -3,7 +3,6 @@
 // face wins), and the test runs the rebuild scheduler's frame itself.
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
@@ -11,6 +10,7 @@
 #include "Scripts/UI/Layout/LayoutGroups.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 #include "Scripts/UI/Layout/RectLayout.h"
+#include "Scripts/UI/Testing/RectTransformStandIns.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
 
 #include <cmath>
@@ -60,62 +60,6 @@ struct Excluder : OrvexEngine::EventSystems::UIElementBehaviour
     bool Exclude() { return true; }
 };
 
-UI::RectTransform* Native(Kestro::Object* self)
-{
-    return ScriptingReference<UI::RectTransform>::GetNative(self);
-}
-void GetRect(Kestro::Object* self, OrvexEngine::Rect& value)
-{
-    const Rectf rect = Native(self)->GetRect();
-    value = OrvexEngine::Rect{rect.x, rect.y, rect.width, rect.height};
-}
-#define LAYOUT_TEST_VECTOR(Name)                             \
-    void Get##Name(Kestro::Object* self, Vector2& value)     \
-    {                                                        \
-        const Vector2f native = Native(self)->Get##Name();   \
-        value = Vector2{native.x, native.y};                 \
-    }                                                        \
-    void Set##Name(Kestro::Object* self, Vector2& value)     \
-    {                                                        \
-        Native(self)->Set##Name(Vector2f(value.x, value.y)); \
-    }
-LAYOUT_TEST_VECTOR(AnchorMin)
-LAYOUT_TEST_VECTOR(AnchorMax)
-LAYOUT_TEST_VECTOR(AnchoredPosition)
-LAYOUT_TEST_VECTOR(SizeDelta)
-LAYOUT_TEST_VECTOR(Pivot)
-#undef LAYOUT_TEST_VECTOR
-
-void IgnoreHandler(Kestro::Object*) {}
-
-// The scheduler's frame, as the canvas module's will-render event would run it.
-void RunRebuilds()
-{
-    CanvasRebuildScheduler::get_instance()->RunRebuilds();
-}
-
-std::int32_t QueuedLayoutCount()
-{
-    return CanvasRebuildScheduler::get_instance()->m_LayoutQueue->get_Count();
-}
-
-void BindRectCalls()
-{
-    using UITestSupport::StandIn;
-    StandIn("OrvexEngine.Canvas::add_willRenderCanvases(OrvexEngine.Canvas/WillRenderCanvases)", &IgnoreHandler);
-    StandIn(RectLayout::kGetRect, &GetRect);
-    StandIn(RectLayout::kGetAnchorMin, &GetAnchorMin);
-    StandIn(RectLayout::kSetAnchorMin, &SetAnchorMin);
-    StandIn(RectLayout::kGetAnchorMax, &GetAnchorMax);
-    StandIn(RectLayout::kSetAnchorMax, &SetAnchorMax);
-    StandIn(RectLayout::kGetAnchoredPosition, &GetAnchoredPosition);
-    StandIn(RectLayout::kSetAnchoredPosition, &SetAnchoredPosition);
-    StandIn(RectLayout::kGetSizeDelta, &GetSizeDelta);
-    StandIn(RectLayout::kSetSizeDelta, &SetSizeDelta);
-    StandIn(RectLayout::kGetPivot, &GetPivot);
-    StandIn(RectLayout::kSetPivot, &SetPivot);
-}
-
 // Where a child of a group lies: its left edge from the parent's left, its top edge from the
 // parent's top, and its size.
 struct Placement
@@ -129,13 +73,13 @@ protected:
     void SetUp() override
     {
         UIFrameTest::SetUp();
-        BindRectCalls();
-        RunRebuilds();
+        RectTransformStandIns::Register();
+        RectTransformStandIns::RunRebuilds();
     }
 
     void TearDown() override
     {
-        RunRebuilds();
+        RectTransformStandIns::RunRebuilds();
         UIFrameTest::TearDown();
     }
 
@@ -171,7 +115,7 @@ protected:
 
     static Placement Place(OrvexEngine::RectTransform* child)
     {
-        UI::RectTransform* rect = Native(child);
+        UI::RectTransform* rect = RectTransformStandIns::Native(child);
         const Rectf parent = static_cast<UI::RectTransform*>(rect->GetParent())->GetRect();
         const Rectf own = rect->GetRect();
         const Vector3f local = rect->GetLocalPosition();
@@ -211,11 +155,11 @@ TEST_F(Layout, AChangeQueuesTheTopmostGroupOfItsChainOncePerFrame)
     AddTo<HorizontalLayoutGroup>(inner);
     OrvexEngine::RectTransform* leaf = MakeRect("leaf", inner);
     OrvexEngine::RectTransform* loose = MakeRect("loose");
-    RunRebuilds();
+    RectTransformStandIns::RunRebuilds();
 
     LayoutRootRebuilder::MarkLayoutForRebuild(leaf);
     LayoutRootRebuilder::MarkLayoutForRebuild(inner);
-    ASSERT_EQ(1, QueuedLayoutCount());
+    ASSERT_EQ(1, RectTransformStandIns::QueuedLayoutCount());
     EXPECT_EQ(
         outer,
         CanvasRebuildScheduler::get_instance()->m_LayoutQueue->GetAt<LayoutRootRebuilder>(0)->get_rebuildTransform());
@@ -225,9 +169,9 @@ TEST_F(Layout, AChangeQueuesTheTopmostGroupOfItsChainOncePerFrame)
 
     // Nothing to lay out: no group above, no driver on itself.
     LayoutRootRebuilder::MarkLayoutForRebuild(loose);
-    EXPECT_EQ(1, QueuedLayoutCount());
-    RunRebuilds();
-    EXPECT_EQ(0, QueuedLayoutCount());
+    EXPECT_EQ(1, RectTransformStandIns::QueuedLayoutCount());
+    RectTransformStandIns::RunRebuilds();
+    EXPECT_EQ(0, RectTransformStandIns::QueuedLayoutCount());
     EXPECT_EQ(0, LayoutRootRebuilder::Pool()->get_inUseCount());
 }
 
@@ -265,7 +209,7 @@ TEST_F(Layout, HorizontalGroupSharesItsWidthByMinPreferredAndFlexibleSizes)
             children.push_back(MakeRect("cell", row));
             Sized(children.back(), 20.0F, 50.0F, -1.0F);
         }
-        RunRebuilds();
+        RectTransformStandIns::RunRebuilds();
 
         EXPECT_EQ(90.0F, group->get_minWidth());
         EXPECT_EQ(180.0F, group->get_preferredWidth());
@@ -298,7 +242,7 @@ TEST_F(Layout, AcrossTheLineChildrenFillTheInnerSizeWithinTheirLimits)
     inactive->get_gameObject()->SetActive(false);
     OrvexEngine::RectTransform* excluded = MakeRect("excluded", row);
     AddTo<Excluder>(excluded)->set_enabled(false);
-    RunRebuilds();
+    RectTransformStandIns::RunRebuilds();
 
     EXPECT_EQ(3, group->get_rectChildren().Count());
     EXPECT_NEAR(80.0F, Place(flexible).height, 1e-3F);
@@ -315,7 +259,7 @@ TEST_F(Layout, GridCountsCellsWithItsGuardAndFillsFromItsStartCorner)
     std::vector<OrvexEngine::RectTransform*> cells;
     for (int i = 0; i < 7; ++i)
         cells.push_back(MakeRect("cell", grid));
-    RunRebuilds();
+    RectTransformStandIns::RunRebuilds();
     const float expected[7][2] = {{0, 0}, {110, 0}, {220, 0}, {0, 110}, {110, 110}, {220, 110}, {0, 220}};
     for (int i = 0; i < 7; ++i)
     {
@@ -332,7 +276,7 @@ TEST_F(Layout, GridCountsCellsWithItsGuardAndFillsFromItsStartCorner)
     group->set_startAxis(GridFillAxis::Vertical);
     group->set_constraint(GridConstraint::FixedRows);
     group->set_constraintCount(3);
-    RunRebuilds();
+    RectTransformStandIns::RunRebuilds();
     EXPECT_NEAR(220.0F, Place(cells[0]).x, 1e-3F);
     EXPECT_NEAR(220.0F, Place(cells[0]).y, 1e-3F);
     EXPECT_NEAR(220.0F, Place(cells[1]).x, 1e-3F);
@@ -341,12 +285,12 @@ TEST_F(Layout, GridCountsCellsWithItsGuardAndFillsFromItsStartCorner)
 
     // Fixed columns: rows = ceil(n / 3 - 0.001).
     group->set_constraint(GridConstraint::FixedColumns);
-    RunRebuilds();
+    RectTransformStandIns::RunRebuilds();
     EXPECT_EQ(320.0F, group->get_preferredHeight()) << "seven children, three rows";
     // A bare child says nothing when it goes inactive: the grid is marked by hand.
     cells[6]->get_gameObject()->SetActive(false);
     LayoutRootRebuilder::MarkLayoutForRebuild(grid);
-    RunRebuilds();
+    RectTransformStandIns::RunRebuilds();
     EXPECT_EQ(210.0F, group->get_preferredHeight()) << "six children, two rows";
 
     group->set_constraintCount(0);
@@ -373,7 +317,7 @@ TEST_F(Layout, AspectFitterDrivesOneSideFromTheOtherOrFromItsParent)
         AspectRatioFitter* fitter = AddTo<AspectRatioFitter>(child);
         fitter->set_aspectRatio(2.0F);
         fitter->set_aspectRule(c.rule);
-        const Vector2f sizeDelta = Native(child)->GetSizeDelta();
+        const Vector2f sizeDelta = RectTransformStandIns::Native(child)->GetSizeDelta();
         EXPECT_EQ(c.sizeDelta.x, sizeDelta.x) << static_cast<int>(c.rule);
         EXPECT_EQ(c.sizeDelta.y, sizeDelta.y) << static_cast<int>(c.rule);
         DestroyAllGameObjects();
@@ -382,7 +326,7 @@ TEST_F(Layout, AspectFitterDrivesOneSideFromTheOtherOrFromItsParent)
     AspectRatioFitter* fitter = AddTo<AspectRatioFitter>(wide);
     fitter->set_aspectRatio(2.0F);
     fitter->set_aspectRule(AspectRule::WidthDrivesHeight);
-    EXPECT_EQ(150.0F, Native(wide)->GetRect().height);
+    EXPECT_EQ(150.0F, RectTransformStandIns::Native(wide)->GetRect().height);
 }
 
 TEST_F(Layout, ContentFitterSizesItsRectToTheGroupOnIt)
@@ -393,14 +337,14 @@ TEST_F(Layout, ContentFitterSizesItsRectToTheGroupOnIt)
     for (int i = 0; i < 3; ++i)
         Sized(MakeRect("cell", row), 20.0F, 50.0F, -1.0F);
     ContentSizeFitter* fitter = AddTo<ContentSizeFitter>(row);
-    RunRebuilds();
-    EXPECT_EQ(10.0F, Native(row)->GetRect().width) << "both fits None drive nothing";
+    RectTransformStandIns::RunRebuilds();
+    EXPECT_EQ(10.0F, RectTransformStandIns::Native(row)->GetRect().width) << "both fits None drive nothing";
 
     fitter->set_horizontalFit(SizeFit::Preferred);
     fitter->set_verticalFit(SizeFit::Minimum);
-    RunRebuilds();
-    EXPECT_EQ(160.0F, Native(row)->GetRect().width);
-    EXPECT_EQ(20.0F, Native(row)->GetRect().height);
+    RectTransformStandIns::RunRebuilds();
+    EXPECT_EQ(160.0F, RectTransformStandIns::Native(row)->GetRect().width);
+    EXPECT_EQ(20.0F, RectTransformStandIns::Native(row)->GetRect().height);
 }
 } // namespace LayoutTests
 
