@@ -6,11 +6,13 @@
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Renderers/Sprite.h"
+#include "Runtime/TextureAssets/Texture2D.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/Layout/LayoutFitters.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 #include "Scripts/UI/Testing/RectTransformStandIns.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,23 @@ protected:
                 DestroySingleObject(sprite);
     }
 
+    // A sprite over the whole of a texture made in code, two pixels wide: the left one clear, the
+    // right one opaque.
+    OrvexEngine::Sprite* MakeHalfClearSprite(bool readable)
+    {
+        Texture2D* texture = Texture2D::CreateFromCode(2, 1, kTexFormatRGBA32, false, true, 0);
+        if (texture == nullptr)
+            return nullptr;
+        m_Sprites.push_back(texture->GetInstanceID());
+        texture->SetPixel(0, 0, 0, ColorRGBAf(1, 1, 1, 0));
+        texture->SetPixel(0, 1, 0, ColorRGBAf(1, 1, 1, 1));
+        texture->SetIsReadable(readable);
+        OrvexEngine::Sprite* script = MakeSprite(2, 1);
+        ::Sprite* sprite = static_cast<::Sprite*>(Object::IDToPointer(m_Sprites[m_Sprites.size() - 1]));
+        sprite->RenderDataRef().texture = texture;
+        return script;
+    }
+
     // A sprite of the pixel size and borders at 100 pixels per unit.
     OrvexEngine::Sprite* MakeSprite(float width, float height, float border = 0.0F)
     {
@@ -64,10 +83,7 @@ protected:
         return gameObject->AddComponent<Image>();
     }
 
-    static OrvexEngine::RectTransform* RectOf(Image* image)
-    {
-        return RectLayout::AsRect(image->get_transform());
-    }
+    static OrvexEngine::RectTransform* RectOf(Image* image) { return RectLayout::AsRect(image->get_transform()); }
 
     std::vector<SInt32> m_Sprites;
 };
@@ -109,8 +125,11 @@ TEST_F(Images, SettingsRepairTheirValues)
         std::int32_t origin;
         std::int32_t repaired;
     };
-    const Case cases[] = {{FillShape::Horizontal, 3, 0}, {FillShape::Vertical, 1, 1}, {FillShape::FullCircle, 3, 3},
-                          {FillShape::QuarterCircle, 4, 0}, {FillShape::HalfCircle, -1, 0}};
+    const Case cases[] = {{FillShape::Horizontal, 3, 0},
+                          {FillShape::Vertical, 1, 1},
+                          {FillShape::FullCircle, 3, 3},
+                          {FillShape::QuarterCircle, 4, 0},
+                          {FillShape::HalfCircle, -1, 0}};
     for (const Case& c : cases)
     {
         image->m_FillMethod = c.shape;
@@ -175,5 +194,25 @@ TEST_F(Images, HitsNeedNoTextureUntilTheThresholdDropsBelowOne)
     EXPECT_TRUE(ScreenPointToLocalPointInRect(image->get_transform(), Vector2{12, -7}, nullptr, local));
     EXPECT_EQ(12.0F, local.x);
     EXPECT_EQ(-7.0F, local.y);
+}
+TEST_F(Images, HitsFollowTheSpritesAlphaAndAnUnreadableTextureAcceptsWithAnError)
+{
+    Image* image = MakeImage(Vector2{100, 100});
+    image->set_hitAlphaThreshold(0.5F);
+    OrvexEngine::Sprite* sprite = MakeHalfClearSprite(true);
+    ASSERT_NE(nullptr, sprite);
+    image->set_sprite(sprite);
+    // The texture samples its right pixel whole at u 0.5 (the rect's middle) and mostly its left
+    // one near u 0.
+    EXPECT_FALSE(image->AcceptsRaycastAt(Vector2{-45, 0}, nullptr)) << "over the clear pixel";
+    EXPECT_TRUE(image->AcceptsRaycastAt(Vector2{0, 0}, nullptr)) << "over the opaque pixel";
+
+    image->set_sprite(MakeHalfClearSprite(false));
+    LogCapture log;
+    log.ExpectError(std::string(Image::kUnreadableLead) +
+                    "Texture '' is not readable, the texture memory can not be accessed from scripts. You can make "
+                    "the texture readable in the Texture Import Settings." +
+                    Image::kUnreadableClose);
+    EXPECT_TRUE(image->AcceptsRaycastAt(Vector2{-45, 0}, nullptr));
 }
 } // namespace ImageTests

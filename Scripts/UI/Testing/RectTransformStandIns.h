@@ -24,15 +24,15 @@ inline void GetRect(Kestro::Object* self, OrvexEngine::Rect& value)
     const Rectf rect = Native(self)->GetRect();
     value = OrvexEngine::Rect{rect.x, rect.y, rect.width, rect.height};
 }
-#define LAYOUT_TEST_VECTOR(Name)                             \
-    inline void Get##Name(Kestro::Object* self, Vector2& value)     \
-    {                                                        \
-        const Vector2f native = Native(self)->Get##Name();   \
-        value = Vector2{native.x, native.y};                 \
-    }                                                        \
-    inline void Set##Name(Kestro::Object* self, Vector2& value)     \
-    {                                                        \
-        Native(self)->Set##Name(Vector2f(value.x, value.y)); \
+#define LAYOUT_TEST_VECTOR(Name)                                \
+    inline void Get##Name(Kestro::Object* self, Vector2& value) \
+    {                                                           \
+        const Vector2f native = Native(self)->Get##Name();      \
+        value = Vector2{native.x, native.y};                    \
+    }                                                           \
+    inline void Set##Name(Kestro::Object* self, Vector2& value) \
+    {                                                           \
+        Native(self)->Set##Name(Vector2f(value.x, value.y));    \
     }
 LAYOUT_TEST_VECTOR(AnchorMin)
 LAYOUT_TEST_VECTOR(AnchorMax)
