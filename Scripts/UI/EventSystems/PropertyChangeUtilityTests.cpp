@@ -20,8 +20,7 @@ using UITestScripts::Keyed;
 using UITestScripts::TweenHost;
 
 class PropertyChange : public UIFrameTest
-{
-};
+{};
 
 TEST_F(PropertyChange, FloatsChangeOnlyWhenTheBoxedValuesDiffer)
 {
