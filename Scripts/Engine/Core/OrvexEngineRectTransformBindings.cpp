@@ -41,7 +41,7 @@ void RegisterOrvexEngineRectTransformBindings()
 {
     using namespace orvex_engine_rect_transform_bindings;
     RegisterInternalCall("OrvexEngine.RectTransform::INTERNAL_get_rect", &RectTransform_INTERNAL_get_rect);
-#define ORVEX_REGISTER_RECT_TRANSFORM_BINDINGS(name)                                                           \
+#define ORVEX_REGISTER_RECT_TRANSFORM_BINDINGS(name)                                                            \
     RegisterInternalCall("OrvexEngine.RectTransform::INTERNAL_get_" #name, &RectTransform_INTERNAL_get_##name); \
     RegisterInternalCall("OrvexEngine.RectTransform::INTERNAL_set_" #name, &RectTransform_INTERNAL_set_##name);
     ORVEX_REGISTER_RECT_TRANSFORM_BINDINGS(anchorMin)

@@ -17,28 +17,28 @@ Kestro::ArrayRef<Vector3> RectTransformUtility::s_Corners;
 namespace
 {
 // The internal calls of the five vector properties, by the property's name.
-#define ORVEX_RECT_TRANSFORM_VECTOR_CALLS(name)                                                                        \
-    void RectTransform::INTERNAL_get_##name(RectTransform* self, Vector2& value)                                       \
-    {                                                                                                                  \
-        static Kestro::InternalCall<void(Kestro::Object*, Vector2f*)> s_Call(                                          \
-            "OrvexEngine.RectTransform::INTERNAL_get_" #name "(OrvexEngine.Vector2&)");                                \
-        s_Call(self, reinterpret_cast<Vector2f*>(&value));                                                             \
-    }                                                                                                                  \
-    void RectTransform::INTERNAL_set_##name(RectTransform* self, Vector2& value)                                       \
-    {                                                                                                                  \
-        static Kestro::InternalCall<void(Kestro::Object*, const Vector2f*)> s_Call(                                    \
-            "OrvexEngine.RectTransform::INTERNAL_set_" #name "(OrvexEngine.Vector2&)");                                \
-        s_Call(self, reinterpret_cast<const Vector2f*>(&value));                                                       \
-    }                                                                                                                  \
-    Vector2 RectTransform::get_##name()                                                                                \
-    {                                                                                                                  \
-        Vector2 value{};                                                                                               \
-        INTERNAL_get_##name(this, value);                                                                              \
-        return value;                                                                                                  \
-    }                                                                                                                  \
-    void RectTransform::set_##name(Vector2 value)                                                                      \
-    {                                                                                                                  \
-        INTERNAL_set_##name(this, value);                                                                              \
+#define ORVEX_RECT_TRANSFORM_VECTOR_CALLS(name)                                         \
+    void RectTransform::INTERNAL_get_##name(RectTransform* self, Vector2& value)        \
+    {                                                                                   \
+        static Kestro::InternalCall<void(Kestro::Object*, Vector2f*)> s_Call(           \
+            "OrvexEngine.RectTransform::INTERNAL_get_" #name "(OrvexEngine.Vector2&)"); \
+        s_Call(self, reinterpret_cast<Vector2f*>(&value));                              \
+    }                                                                                   \
+    void RectTransform::INTERNAL_set_##name(RectTransform* self, Vector2& value)        \
+    {                                                                                   \
+        static Kestro::InternalCall<void(Kestro::Object*, const Vector2f*)> s_Call(     \
+            "OrvexEngine.RectTransform::INTERNAL_set_" #name "(OrvexEngine.Vector2&)"); \
+        s_Call(self, reinterpret_cast<const Vector2f*>(&value));                        \
+    }                                                                                   \
+    Vector2 RectTransform::get_##name()                                                 \
+    {                                                                                   \
+        Vector2 value{};                                                                \
+        INTERNAL_get_##name(this, value);                                               \
+        return value;                                                                   \
+    }                                                                                   \
+    void RectTransform::set_##name(Vector2 value)                                       \
+    {                                                                                   \
+        INTERNAL_set_##name(this, value);                                               \
     }
 } // namespace
 
@@ -150,8 +150,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size)
     Vector2 anchorMax = get_anchorMax();
     Vector2 anchorMin = get_anchorMin();
     Vector2 sizeDelta = get_sizeDelta();
-    OnAxis(sizeDelta, index) =
-        size - OnAxis(parent, index) * (OnAxis(anchorMax, index) - OnAxis(anchorMin, index));
+    OnAxis(sizeDelta, index) = size - OnAxis(parent, index) * (OnAxis(anchorMax, index) - OnAxis(anchorMin, index));
     set_sizeDelta(sizeDelta);
 }
 
@@ -181,8 +180,8 @@ bool RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(RectTransf
     return s_Call(rect, screenPoint, camera);
 }
 
-void RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform, Behaviour* canvas,
-                                                          Vector2& value)
+void RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform,
+                                                          Behaviour* canvas, Vector2& value)
 {
     static Kestro::InternalCall<void(Vector2&, Kestro::Object*, Kestro::Object*, Vector2&)> s_Call(
         "OrvexEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(OrvexEngine.Vector2&,OrvexEngine.Transform,"
@@ -226,8 +225,8 @@ Ray RectTransformUtility::ScreenPointToRay(Camera* camera, Vector2 screenPoint)
     return ray;
 }
 
-bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint,
-                                                              Camera* camera, Vector3& worldPoint)
+bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* camera,
+                                                              Vector3& worldPoint)
 {
     worldPoint = Vector3{0.0F, 0.0F, 0.0F};
     const Ray ray = ScreenPointToRay(camera, screenPoint);
@@ -242,8 +241,8 @@ bool RectTransformUtility::ScreenPointToWorldPointInRectangle(RectTransform* rec
     return true;
 }
 
-bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint,
-                                                              Camera* camera, Vector2& localPoint)
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(RectTransform* rect, Vector2 screenPoint, Camera* camera,
+                                                              Vector2& localPoint)
 {
     localPoint = Vector2{0.0F, 0.0F};
     Vector3 worldPoint{};

@@ -143,7 +143,8 @@ TEST_F(ScriptRectTransforms, CornersFillTheFirstFourElementsOfALongEnoughArray)
     rect->set_sizeDelta(Vector2{100.0F, 50.0F});
     rect->set_localPosition(Vector3{5.0F, 6.0F, 7.0F});
     const Vector3 sentinel{9.0F, 9.0F, 9.0F};
-    const Vector3 local[] = {{-50.0F, -25.0F, 0.0F}, {-50.0F, 25.0F, 0.0F}, {50.0F, 25.0F, 0.0F}, {50.0F, -25.0F, 0.0F}};
+    const Vector3 local[] = {
+        {-50.0F, -25.0F, 0.0F}, {-50.0F, 25.0F, 0.0F}, {50.0F, 25.0F, 0.0F}, {50.0F, -25.0F, 0.0F}};
 
     Kestro::ArrayRef<Vector3> six = Kestro::ArrayRef<Vector3>::New(6);
     for (std::int32_t i = 0; i < 6; ++i)

@@ -142,6 +142,8 @@ UI_TEST_CLASS(UITestScripts::TweenHost, OrvexEngine::MonoBehaviour, "TweenHost")
     c.Field("m_ColorRunner", &TweenHost::m_ColorRunner);
     c.Field("m_FloatRunner", &TweenHost::m_FloatRunner);
     c.Constructor<&TweenHost::Ctor>();
+    c.Method<&TweenHost::OnColor>("OnColor");
+    c.Method<&TweenHost::OnValue>("OnValue");
 }
 
 UI_TEST_CLASS(UITestScripts::Keyed, Kestro::Object, "Keyed")
