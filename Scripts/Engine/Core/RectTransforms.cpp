@@ -374,6 +374,7 @@ KESTRO_CLASS(OrvexEngine::RectTransformUtility, Kestro::Object, "OrvexEngine.dll
     constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
     c.Flags(Kestro::kClassAbstract | Kestro::kClassSealed);
     c.StaticField("s_Corners", &RectTransformUtility::s_Corners, Kestro::kFieldPrivate);
+    c.Method<&RectTransformUtility::RectangleContainsScreenPointWithoutCamera>("RectangleContainsScreenPoint");
     c.Method<&RectTransformUtility::RectangleContainsScreenPoint>("RectangleContainsScreenPoint");
     c.Method<&RectTransformUtility::PixelAdjustPoint>("PixelAdjustPoint");
     c.Method<&RectTransformUtility::PixelAdjustRect>("PixelAdjustRect");

@@ -84,6 +84,11 @@ struct RectTransformUtility : Kestro::Object
 
     // Whether the screen point falls in the rect seen through the camera (the canvas module's call).
     static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* camera);
+    // Without a camera: the overlay's screen space.
+    static bool RectangleContainsScreenPointWithoutCamera(RectTransform* rect, Vector2 screenPoint)
+    {
+        return RectangleContainsScreenPoint(rect, screenPoint, nullptr);
+    }
     // The point and the rect snapped to the canvas's pixel grid (the canvas module's calls; the
     // canvas is taken as the behaviour it is).
     static Vector2 PixelAdjustPoint(Vector2 point, Transform* elementTransform, Behaviour* canvas);
