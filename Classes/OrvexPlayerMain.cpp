@@ -9,6 +9,8 @@
 // objects, then runs frames until something asks to quit. "-quitAfterFrames <n>" asks for the
 // quit at the end of the n-th frame (what a script's quit request does), which the shell's quit
 // path then carries out: headless runs and tests play a set number of frames and end cleanly.
+// "-screenshot <file>" with it stores the last frame as shown, as a PNG ("Screenshot stored: <file>"
+// once it is written), so the README's picture and the tests' comparisons come from a real run.
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
@@ -18,6 +20,7 @@
 #include "Platform/UIKit/Application.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
+#include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
@@ -42,11 +45,15 @@ namespace
 {
 int s_FramesBeforeQuit = 0;
 int s_FramesRun = 0;
+std::string s_ScreenshotPath;
 
-// The end of every frame: counts it and asks to quit after the last one asked for.
+// The end of every frame: counts it and asks to quit after the last one asked for. The screenshot
+// is asked for at the end of the frame before the last, so the last frame's present captures it.
 void CountFrameAndQuitAfterLast()
 {
     ++s_FramesRun;
+    if (!s_ScreenshotPath.empty() && s_FramesRun + 1 == s_FramesBeforeQuit)
+        RequestScreenshot(s_ScreenshotPath, 1);
     if (s_FramesBeforeQuit > 0 && s_FramesRun == s_FramesBeforeQuit)
     {
         PrintConsole("Frames run: %d\n", s_FramesRun);
@@ -156,6 +163,15 @@ public:
     {
         SetQuitHandler([] {
             PrintConsole("Frames presented: %d\n", CountPresentedFrames());
+            if (!s_ScreenshotPath.empty())
+            {
+                WaitForScreenshotWriter();
+                std::error_code error;
+                if (std::filesystem::is_regular_file(s_ScreenshotPath, error))
+                    PrintConsole("Screenshot stored: %s\n", s_ScreenshotPath.c_str());
+                else
+                    PrintConsole("No screenshot was stored at %s.\n", s_ScreenshotPath.c_str());
+            }
             std::fflush(nullptr);
             std::exit(0);
         });
@@ -202,6 +218,21 @@ int main(int argc, char** argv)
         }
         s_FramesBeforeQuit = static_cast<int>(frames);
         GetPlayerLoopCallbacks().endOfFrame = &CountFrameAndQuitAfterLast;
+    }
+
+    if (HasCommandLineArgument("screenshot"))
+    {
+        s_ScreenshotPath = GetFirstValueForArgument("screenshot");
+        if (s_ScreenshotPath.empty() || s_FramesBeforeQuit == 0)
+        {
+            PrintConsole("-screenshot needs a file and -quitAfterFrames <n>: the n-th frame is stored.\n");
+            PlayerCleanupProcess();
+            return 2;
+        }
+        std::error_code error;
+        std::filesystem::remove(s_ScreenshotPath, error);
+        if (s_FramesBeforeQuit == 1)
+            RequestScreenshot(s_ScreenshotPath, 1);
     }
 
     RegisterApplicationDelegateClass("OrvexAppController", [] { return new OrvexPlayerController(); });

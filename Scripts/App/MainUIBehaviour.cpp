@@ -433,6 +433,12 @@ bool IpLocateRoutine::MoveNext()
         MainUIBehaviour::s_CurrentLatitude = MainUIBehaviour::kFallbackLatitude;
         MainUIBehaviour::s_CurrentLongitude = MainUIBehaviour::kFallbackLongitude;
         const std::string url = AppSettings::Get(AppSettings::kIpLocatorUrl);
+        if (url.empty())
+        {
+            MainUIBehaviour::Log("No IP locator address is set; the map starts from the default position.");
+            m_State = -1;
+            return false;
+        }
         if (!AppSettings::IsAllowedServiceUrl(url))
         {
             MainUIBehaviour::LogWarning("The IP locator's address is not set to an https address; the map starts "
