@@ -193,6 +193,7 @@ bool MemberNumber(const nlohmann::json& object, const char* key, double& value)
 
 void MainUIBehaviour::Ctor()
 {
+    m_ReportedTiles = -1;
     m_TiltAngle = 30.0F;
     m_TiltDuration = 0.5F;
     m_DemoIconPath = Kestro::String::New("");
