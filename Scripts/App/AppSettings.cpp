@@ -61,7 +61,7 @@ void EnsureLoaded()
     LoadFile(DefaultFilePath());
     if (HasCommandLineArgument("appSettings"))
         LoadFile(GetFirstValueForArgument("appSettings"));
-    for (const std::string& assignment : GetValuesForArgument("appSetting"))
+    for (const std::string& assignment : GetValuesForEveryArgument("appSetting"))
         StoreAssignment(assignment);
     const auto allowLoopback = store.values.find(kAllowLoopbackHttp);
     if (allowLoopback != store.values.end() && allowLoopback->second == "true")

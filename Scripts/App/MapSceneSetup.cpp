@@ -247,6 +247,10 @@ bool MapSceneSetupRoutine::MoveNext()
     owner->CreateTileDatabaseLayer();
     owner->CreateStartMarkers();
     owner->ChoosePanel();
+    // With a place list service set, its places are on the map from the start; the screen's
+    // controls load the list again.
+    if (!AppSettings::Get(AppSettings::kPlaceListUrl).empty())
+        owner->StartPlaceListDownload();
     return false;
 }
 } // namespace OrvexApp

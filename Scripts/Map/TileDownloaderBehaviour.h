@@ -75,7 +75,9 @@ struct TileDownload : Kestro::Object
 
     void Begin();
     void Finish();
-    void Fail();
+    // The load failed for the reason: the entry is dropped (and fetched again when still wanted);
+    // the first failure of each tile is logged.
+    void Fail(const char* reason);
 };
 
 struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
@@ -100,6 +102,8 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     std::int32_t m_NextWriteTicket;
     // The writer thread (TileCacheFiles::Writer), made on the first write.
     Kestro::IntPtr m_Writer;
+    // The addresses of the tiles whose failure was logged: a tile that keeps failing is named once.
+    Kestro::ListRef<Kestro::String*> m_FailedUrls;
 
     static TileDownloaderBehaviour* s_Instance;
     static constexpr const char kObjectName[] = "TileDownloader";
@@ -120,6 +124,8 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void LoadTiles();
     void SaveTiles();
     void DeleteCachedTile(TileCacheEntry* entry);
+    // Logs "The map tile <address> could not be downloaded (<reason>)." the first time the tile fails.
+    void ReportFailure(Kestro::String* url, const char* reason);
     // Fetches the tile service's placeholder image as a coroutine of the downloader
     // (PlaceholderTileCheck).
     void LoadPlaceholder();
