@@ -197,6 +197,7 @@ bool MemberNumber(const nlohmann::json& object, const char* key, double& value)
 
 void MainUIBehaviour::Ctor()
 {
+    m_ReportedTiles = -1;
     m_TiltAngle = 30.0F;
     m_TiltDuration = 0.5F;
     m_DemoIconPath = Kestro::String::New("");
@@ -465,6 +466,12 @@ bool IpLocateRoutine::MoveNext()
         MainUIBehaviour::s_CurrentLatitude = MainUIBehaviour::kFallbackLatitude;
         MainUIBehaviour::s_CurrentLongitude = MainUIBehaviour::kFallbackLongitude;
         const std::string url = AppSettings::Get(AppSettings::kIpLocatorUrl);
+        if (url.empty())
+        {
+            MainUIBehaviour::Log("No IP locator address is set; the map starts from the default position.");
+            m_State = -1;
+            return false;
+        }
         if (!AppSettings::IsAllowedServiceUrl(url))
         {
             MainUIBehaviour::LogWarning("The IP locator's address is not set to an https address; the map starts "

@@ -7,6 +7,7 @@
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/MapImage.h"
 #include "Scripts/Map/PlaceholderTileCheck.h"
+#include "Scripts/Map/ServiceUrls.h"
 #include "Scripts/Map/TileCacheFiles.h"
 
 #include <algorithm>
@@ -72,6 +73,7 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownloaderBehaviour, OrvexEngine::MonoBehaviour
     c.Field("m_Tiles", &TileDownloaderBehaviour::m_Tiles, Kestro::kFieldPrivate);
     c.Field("m_TilesWriting", &TileDownloaderBehaviour::m_TilesWriting, Kestro::kFieldPrivate);
     c.Field("m_TilePath", &TileDownloaderBehaviour::m_TilePath, Kestro::kFieldPrivate);
+    c.Field("m_FailedUrls", &TileDownloaderBehaviour::m_FailedUrls, Kestro::kFieldPrivate);
     c.Field("m_MaxSimultaneousDownloads", &TileDownloaderBehaviour::m_MaxSimultaneousDownloads, Kestro::kFieldPrivate);
     c.Field("m_MaxCacheSize", &TileDownloaderBehaviour::m_MaxCacheSize, Kestro::kFieldPrivate);
     c.Field("m_CacheSize", &TileDownloaderBehaviour::m_CacheSize, Kestro::kFieldPrivate);
@@ -191,7 +193,7 @@ bool TileDownload::MoveNext()
     if (m_StalledSeconds >= m_Downloader->m_StallTimeout || m_ActiveSeconds >= m_Downloader->m_DownloadTimeout)
     {
         m_Step = 2;
-        Fail();
+        Fail(m_StalledSeconds >= m_Downloader->m_StallTimeout ? "the transfer stalled" : "the transfer took too long");
         return false;
     }
     return true;
@@ -225,10 +227,11 @@ void TileDownload::Begin()
     m_Request->Ctor(Kestro::String::New(source));
 }
 
-void TileDownload::Fail()
+void TileDownload::Fail(const char* reason)
 {
     m_Entry->m_Error = true;
     ReleaseDecode();
+    m_Downloader->ReportFailure(m_Entry->m_Url, reason);
     if (m_Request != nullptr)
         m_Request->Dispose();
     m_Request = nullptr;
@@ -246,18 +249,21 @@ void TileDownload::Received()
 {
     Kestro::String* error = m_Request->get_error();
     if (error != nullptr && error->GetLength() > 0)
-        return Fail();
+        return Fail("the request failed");
     Kestro::ArrayRef<std::uint8_t> bytes = m_Request->get_bytes();
     const std::size_t size = bytes ? static_cast<std::size_t>(bytes.Length()) : 0;
     const std::uint8_t* data = size > 0 ? bytes.Data() : nullptr;
-    if (size == 0 || size > static_cast<std::size_t>(m_Downloader->m_MaxTileBytes) ||
-        TileCacheFiles::Contains(data, size, TileDownloaderBehaviour::kFailedReplyMarker))
-        return Fail();
+    if (size == 0)
+        return Fail("the reply was empty");
+    if (size > static_cast<std::size_t>(m_Downloader->m_MaxTileBytes))
+        return Fail("the reply was too large");
+    if (TileCacheFiles::Contains(data, size, TileDownloaderBehaviour::kFailedReplyMarker))
+        return Fail("the reply was an error page");
     // The bytes are checked before a worker decodes them; no texture exists until the decode
     // has succeeded.
     const TileCacheFiles::ImageShape shape = TileCacheFiles::ShapeOf(data, size);
     if (shape.kind == TileCacheFiles::ImageShape::kNone)
-        return Fail();
+        return Fail("the reply was no image");
     m_Width = shape.width;
     m_Height = shape.height;
     m_Bytes = bytes;
@@ -276,7 +282,7 @@ void TileDownload::Finish()
     {
         // The decoder did not take the bytes after all.
         OrvexEngine::Object::DestroyImmediate(texture);
-        return Fail();
+        return Fail("the image could not be decoded");
     }
     if (!entry->m_Cached)
         m_Downloader->StoreDownloaded(entry, m_Bytes);
@@ -290,12 +296,25 @@ void TileDownload::Finish()
 
 // ---- the downloader ----
 
+void TileDownloaderBehaviour::ReportFailure(Kestro::String* url, const char* reason)
+{
+    if (url == nullptr)
+        return;
+    for (Kestro::String* failed : m_FailedUrls)
+        if (failed->GetView() == url->GetView())
+            return;
+    m_FailedUrls.Add(url);
+    TileDownloaderDetail::Warn("The map tile " + RedactUrl(url->ToUTF8()) + " could not be downloaded (" + reason +
+                               ").");
+}
+
 void TileDownloaderBehaviour::Ctor()
 {
     m_TilesToLoad = Kestro::ListRef<TileCacheEntry*>::New();
     m_TilesLoading = Kestro::ListRef<TileCacheEntry*>::New();
     m_Tiles = Kestro::ListRef<TileCacheEntry*>::New();
     m_TilesWriting = Kestro::ListRef<TileCacheEntry*>::New();
+    m_FailedUrls = Kestro::ListRef<Kestro::String*>::New();
     m_MaxSimultaneousDownloads = 2;
     m_MaxUploadsPerFrame = 2;
     m_UploadsThisFrame = 0;

@@ -84,7 +84,9 @@ struct TileDownload : Kestro::Object
     void Received();
     // The decode is done and the frame has an upload left: the image goes into its texture.
     void Finish();
-    void Fail();
+    // The load failed for the reason: the entry is dropped (and fetched again when still wanted);
+    // the first failure of each tile is logged.
+    void Fail(const char* reason);
     // Ends the worker's decode (waiting for it if it still runs) and lets go of the bytes.
     void ReleaseDecode();
 };
@@ -114,6 +116,8 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     // Decoded images put into textures (and uploaded) per frame, and how many this frame has had.
     std::int32_t m_MaxUploadsPerFrame;
     std::int32_t m_UploadsThisFrame;
+    // The addresses of the tiles whose failure was logged: a tile that keeps failing is named once.
+    Kestro::ListRef<Kestro::String*> m_FailedUrls;
 
     static TileDownloaderBehaviour* s_Instance;
     static constexpr const char kObjectName[] = "TileDownloader";
@@ -134,6 +138,8 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void LoadTiles();
     void SaveTiles();
     void DeleteCachedTile(TileCacheEntry* entry);
+    // Logs "The map tile <address> could not be downloaded (<reason>)." the first time the tile fails.
+    void ReportFailure(Kestro::String* url, const char* reason);
     // Fetches the tile service's placeholder image as a coroutine of the downloader
     // (PlaceholderTileCheck).
     void LoadPlaceholder();
