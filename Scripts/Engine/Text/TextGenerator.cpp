@@ -3,10 +3,120 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Text/OrvexEngineTextGeneratorBindings.h"
+
+#include <cstddef>
 
 namespace OrvexEngine
 {
+static_assert(offsetof(TextGenerationSettings, color) == 8 && offsetof(TextGenerationSettings, fontSize) == 24 &&
+                  offsetof(TextGenerationSettings, scaleFactor) == 36 &&
+                  offsetof(TextGenerationSettings, alignByGeometry) == 48 &&
+                  offsetof(TextGenerationSettings, resizeTextMinSize) == 52 &&
+                  offsetof(TextGenerationSettings, updateBounds) == 60 &&
+                  offsetof(TextGenerationSettings, generationExtents) == 72 &&
+                  offsetof(TextGenerationSettings, pivot) == 80 &&
+                  offsetof(TextGenerationSettings, generateOutOfBounds) == 88,
+              "the settings keep the 4-byte-reference layout shifted by the wider font reference");
+
+namespace
+{
+bool SameColor(const Color& a, const Color& b)
+{
+    return Mathf::Approximately(a.r, b.r) && Mathf::Approximately(a.g, b.g) && Mathf::Approximately(a.b, b.b) &&
+           Mathf::Approximately(a.a, b.a);
+}
+
+bool SameVector(const Vector2& a, const Vector2& b)
+{
+    return Mathf::Approximately(a.x, b.x) && Mathf::Approximately(a.y, b.y);
+}
+
+bool SameString(Kestro::String* a, Kestro::String* b)
+{
+    if (a == b)
+        return true;
+    return a != nullptr && b != nullptr && a->GetView() == b->GetView();
+}
+
+const char* const kFixedFontSizeWarning =
+    "Font size and style overrides are only supported for dynamic fonts: the font's own size and style are used.";
+const char* const kFixedFontBestFitWarning = "Best fit is only supported for dynamic fonts: it is turned off.";
+} // namespace
+
+bool TextGenerationSettings::Equals(const TextGenerationSettings& other) const
+{
+    return SameColor(color, other.color) && fontSize == other.fontSize &&
+           Mathf::Approximately(scaleFactor, other.scaleFactor) && resizeTextMinSize == other.resizeTextMinSize &&
+           resizeTextMaxSize == other.resizeTextMaxSize && Mathf::Approximately(lineSpacing, other.lineSpacing) &&
+           fontStyle == other.fontStyle && richText == other.richText && textAnchor == other.textAnchor &&
+           alignByGeometry == other.alignByGeometry && resizeTextForBestFit == other.resizeTextForBestFit &&
+           updateBounds == other.updateBounds && horizontalOverflow == other.horizontalOverflow &&
+           verticalOverflow == other.verticalOverflow && SameVector(generationExtents, other.generationExtents) &&
+           SameVector(pivot, other.pivot) && OrvexEngine::Object::op_Equality(font, other.font);
+}
+
+TextGenerationSettings TextGenerator::ValidatedSettings(TextGenerationSettings settings)
+{
+    if (OrvexEngine::Object::op_Implicit(settings.font) && settings.font->get_dynamic())
+        return settings;
+    if (settings.fontSize != 0 || settings.fontStyle != FontStyle::Normal)
+    {
+        Debug::LogWarning(Kestro::String::New(kFixedFontSizeWarning));
+        settings.fontSize = 0;
+        settings.fontStyle = FontStyle::Normal;
+    }
+    if (settings.resizeTextForBestFit)
+    {
+        Debug::LogWarning(Kestro::String::New(kFixedFontBestFitWarning));
+        settings.resizeTextForBestFit = false;
+    }
+    return settings;
+}
+
+bool TextGenerator::Populate(Kestro::String* text, TextGenerationSettings settings)
+{
+    if (m_HasGenerated && SameString(text, m_LastString) && settings.Equals(m_LastSettings))
+        return m_LastValid;
+    return PopulateAlways(text, settings);
+}
+
+bool TextGenerator::PopulateAlways(Kestro::String* text, TextGenerationSettings settings)
+{
+    m_LastString = text;
+    m_HasGenerated = true;
+    m_CachedVerts = m_CachedCharacters = m_CachedLines = false;
+    m_LastSettings = settings;
+    const TextGenerationSettings valid = ValidatedSettings(settings);
+    Color color = valid.color;
+    m_LastValid = INTERNAL_CALL_Populate_Internal_cpp(
+        this, text, valid.font, color, valid.fontSize, valid.scaleFactor, valid.lineSpacing, valid.fontStyle,
+        valid.richText, valid.resizeTextForBestFit, valid.resizeTextMinSize, valid.resizeTextMaxSize,
+        valid.verticalOverflow, valid.horizontalOverflow, valid.updateBounds, valid.textAnchor,
+        valid.generationExtents.x, valid.generationExtents.y, valid.pivot.x, valid.pivot.y, valid.generateOutOfBounds,
+        valid.alignByGeometry);
+    return m_LastValid;
+}
+
+float TextGenerator::GetPreferredWidth(Kestro::String* text, TextGenerationSettings settings)
+{
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().m_Width;
+}
+
+float TextGenerator::GetPreferredHeight(Kestro::String* text, TextGenerationSettings settings)
+{
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().m_Height;
+}
+
 void TextGenerator::Ctor()
 {
     CtorCapacity(50);
@@ -233,12 +343,36 @@ ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::UILineInfo, void, "UILineInfo")
     c.Field("topY", &UILineInfo::topY);
 }
 
+ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGenerationSettings, void, "TextGenerationSettings")
+{
+    using OrvexEngine::TextGenerationSettings;
+    c.Field("font", &TextGenerationSettings::font);
+    c.Field("color", &TextGenerationSettings::color);
+    c.Field("fontSize", &TextGenerationSettings::fontSize);
+    c.Field("lineSpacing", &TextGenerationSettings::lineSpacing);
+    c.Field("richText", &TextGenerationSettings::richText);
+    c.Field("scaleFactor", &TextGenerationSettings::scaleFactor);
+    c.Field("fontStyle", &TextGenerationSettings::fontStyle);
+    c.Field("textAnchor", &TextGenerationSettings::textAnchor);
+    c.Field("alignByGeometry", &TextGenerationSettings::alignByGeometry);
+    c.Field("resizeTextForBestFit", &TextGenerationSettings::resizeTextForBestFit);
+    c.Field("resizeTextMinSize", &TextGenerationSettings::resizeTextMinSize);
+    c.Field("resizeTextMaxSize", &TextGenerationSettings::resizeTextMaxSize);
+    c.Field("updateBounds", &TextGenerationSettings::updateBounds);
+    c.Field("verticalOverflow", &TextGenerationSettings::verticalOverflow);
+    c.Field("horizontalOverflow", &TextGenerationSettings::horizontalOverflow);
+    c.Field("generationExtents", &TextGenerationSettings::generationExtents);
+    c.Field("pivot", &TextGenerationSettings::pivot);
+    c.Field("generateOutOfBounds", &TextGenerationSettings::generateOutOfBounds);
+}
+
 ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGenerator, Kestro::Object, "TextGenerator")
 {
     using OrvexEngine::TextGenerator;
     constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
     c.Field("m_NativeRecord", &TextGenerator::m_NativeRecord, Kestro::kFieldPrivate);
     c.Field("m_LastString", &TextGenerator::m_LastString, Kestro::kFieldPrivate);
+    c.Field("m_LastSettings", &TextGenerator::m_LastSettings, Kestro::kFieldPrivate);
     c.Field("m_HasGenerated", &TextGenerator::m_HasGenerated, Kestro::kFieldPrivate);
     c.Field("m_LastValid", &TextGenerator::m_LastValid, Kestro::kFieldPrivate);
     c.Field("m_Verts", &TextGenerator::m_Verts, Kestro::kFieldPrivate);
@@ -261,6 +395,11 @@ ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGenerator, Kestro::Object, "TextGenerat
     c.Method<&TextGenerator::get_verts>("get_verts");
     c.Method<&TextGenerator::get_characters>("get_characters");
     c.Method<&TextGenerator::get_lines>("get_lines");
+    c.Method<&TextGenerator::Populate>("Populate");
+    c.Method<&TextGenerator::PopulateAlways>("PopulateAlways", kPrivate);
+    c.Method<&TextGenerator::GetPreferredWidth>("GetPreferredWidth");
+    c.Method<&TextGenerator::GetPreferredHeight>("GetPreferredHeight");
+    c.Method<&TextGenerator::ValidatedSettings>("ValidatedSettings", kPrivate);
     c.Method<&TextGenerator::Populate_Internal_cpp>("Populate_Internal_cpp", kPrivate);
     c.Method<&TextGenerator::Init>("Init", kPrivate);
     c.Method<&TextGenerator::Dispose_cpp>("Dispose_cpp", kPrivate);

@@ -3,7 +3,8 @@
 // engine's text layout into a record the engine owns (its first field, from Init until Dispose or
 // the finaliser), and copies the vertices, characters and lines of the last layout into script
 // lists. The vertex, character and line structs have the engine's layouts and are copied as bytes.
-// A generator without its record raises NullReferenceException "GetRef".
+// A generator without its record raises NullReferenceException "GetRef". Populate with a settings
+// record skips the layout when the string and the settings equal those of the last run.
 //
 //   TextGenerator* generator = ScriptNew<TextGenerator>();   // the script constructor: capacity 50
 //   Color white{1, 1, 1, 1};
@@ -67,9 +68,38 @@ struct UILineInfo
     float topY;
 };
 
+// Everything a layout run takes besides the string. Laid out with 8-byte references: each field
+// sits 4 bytes after where a 4-byte font reference would put it.
+struct TextGenerationSettings
+{
+    Font* font;
+    Color color;
+    std::int32_t fontSize;
+    float lineSpacing;
+    bool richText;
+    float scaleFactor;
+    FontStyle fontStyle;
+    TextAnchor textAnchor;
+    bool alignByGeometry;
+    bool resizeTextForBestFit;
+    std::int32_t resizeTextMinSize;
+    std::int32_t resizeTextMaxSize;
+    bool updateBounds;
+    std::int32_t verticalOverflow;
+    std::int32_t horizontalOverflow;
+    Vector2 generationExtents;
+    Vector2 pivot;
+    bool generateOutOfBounds;
+
+    // Field by field, floats approximately, fonts by engine-object equality; generateOutOfBounds
+    // takes no part.
+    bool Equals(const TextGenerationSettings& other) const;
+};
+
 struct TextGenerator : ScriptingRecordWrapper
 {
     Kestro::String* m_LastString;
+    TextGenerationSettings m_LastSettings;
     bool m_HasGenerated;
     bool m_LastValid;
     Kestro::ListRef<UIVertex> m_Verts;
@@ -100,6 +130,18 @@ struct TextGenerator : ScriptingRecordWrapper
     Kestro::ListRef<UIVertex> get_verts();
     Kestro::ListRef<UICharInfo> get_characters();
     Kestro::ListRef<UILineInfo> get_lines();
+
+    // The layout unless the string (ordinal) and the settings equal the last run's; true when the
+    // result is valid.
+    bool Populate(Kestro::String* text, TextGenerationSettings settings);
+    // The layout, always. A font that is not dynamic takes no size, style or best fit: they are
+    // warned about and dropped for the run, while the last settings keep what was asked.
+    bool PopulateAlways(Kestro::String* text, TextGenerationSettings settings);
+    // The extents of the text laid out without wrapping or clipping (width), or without clipping
+    // (height). The measuring run becomes the last run.
+    float GetPreferredWidth(Kestro::String* text, TextGenerationSettings settings);
+    float GetPreferredHeight(Kestro::String* text, TextGenerationSettings settings);
+    static TextGenerationSettings ValidatedSettings(TextGenerationSettings settings);
 
     // The layout with every setting; true when its result is valid.
     bool Populate_Internal_cpp(Kestro::String* text, Font* font, Color color, std::int32_t fontSize, float scaleFactor,

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Text/Font.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -197,4 +198,110 @@ TEST_F(ScriptTextGenerators, NullListsAndDisposedGeneratorsRaise)
     for (const auto& call : calls)
         ExpectRaised(call.second, nullReference, "GetRef", call.first);
     fresh->Dispose();
+}
+
+namespace TextGeneratorTests
+{
+OrvexEngine::TextGenerationSettings SettingsFor(OrvexEngine::Font* font)
+{
+    OrvexEngine::TextGenerationSettings settings{};
+    settings.font = font;
+    settings.color = Color{1.0F, 1.0F, 1.0F, 1.0F};
+    settings.lineSpacing = 1.0F;
+    settings.scaleFactor = 1.0F;
+    settings.generationExtents = OrvexEngine::Vector2{200.0F, 100.0F};
+    settings.pivot = OrvexEngine::Vector2{0.0F, 1.0F};
+    return settings;
+}
+} // namespace TextGeneratorTests
+
+TEST_F(ScriptTextGenerators, PopulateRunsTheLayoutOnlyForNewInput)
+{
+    using namespace TextGeneratorTests;
+    TextGenerator* generator = NewGenerator();
+    OrvexEngine::Font* font = TableFont();
+    Kestro::String* text = Kestro::String::New("abc");
+    const OrvexEngine::TextGenerationSettings base = SettingsFor(font);
+    ASSERT_TRUE(generator->Populate(text, base));
+
+    // A run marks the cached vertices stale: reading them between calls shows whether one ran.
+    const struct
+    {
+        const char* what;
+        const char* text;
+        void (*change)(OrvexEngine::TextGenerationSettings&);
+        bool runs;
+    } cases[] = {
+        {"same input", "abc", [](OrvexEngine::TextGenerationSettings&) {}, false},
+        {"an equal string object", "abc", [](OrvexEngine::TextGenerationSettings&) {}, false},
+        {"out-of-bounds flag", "abc", [](OrvexEngine::TextGenerationSettings& s) { s.generateOutOfBounds = true; },
+         false},
+        {"scale within tolerance", "abc", [](OrvexEngine::TextGenerationSettings& s) { s.scaleFactor = 1.0000001F; },
+         false},
+        {"scale", "abc", [](OrvexEngine::TextGenerationSettings& s) { s.scaleFactor = 2.0F; }, true},
+        {"pivot", "abc", [](OrvexEngine::TextGenerationSettings& s) { s.pivot.x = 0.5F; }, true},
+        {"no font", "abc", [](OrvexEngine::TextGenerationSettings& s) { s.font = nullptr; }, true},
+        {"string", "abd", [](OrvexEngine::TextGenerationSettings&) {}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(generator->Populate(text, base)); // back to the base input
+        generator->get_verts();
+        OrvexEngine::TextGenerationSettings changed = base;
+        c.change(changed);
+        generator->Populate(c.text == std::string("abc") && c.what != std::string("an equal string object")
+                                ? text
+                                : Kestro::String::New(c.text),
+                            changed);
+        EXPECT_EQ(!c.runs, generator->m_CachedVerts);
+    }
+
+    // Invalidate forces the next run.
+    generator->Populate(text, base);
+    generator->get_verts();
+    generator->Invalidate();
+    generator->Populate(text, base);
+    EXPECT_FALSE(generator->m_CachedVerts);
+    generator->Dispose();
+}
+
+TEST_F(ScriptTextGenerators, PreferredSizesMeasureWithoutWrapOrClipAndBecomeTheLastRun)
+{
+    using namespace TextGeneratorTests;
+    TextGenerator* generator = NewGenerator();
+    Kestro::String* text = Kestro::String::New("abc abc");
+    OrvexEngine::TextGenerationSettings narrow = SettingsFor(TableFont());
+    narrow.generationExtents = OrvexEngine::Vector2{35.0F, 0.0F};
+    // Unwrapped on one line: six letters advance 10 each (the font has no space).
+    EXPECT_NEAR(60.0F, generator->GetPreferredWidth(text, narrow), 1.0F);
+    // Wrapped at 35 units the two words take two lines of 20, unclipped by the zero height.
+    EXPECT_NEAR(40.0F, generator->GetPreferredHeight(text, narrow), 1.0F);
+    generator->get_verts();
+    generator->Populate(text, narrow);
+    EXPECT_FALSE(generator->m_CachedVerts) << "the measuring run's settings were the last ones";
+    generator->Dispose();
+}
+
+TEST_F(ScriptTextGenerators, AFixedFontTakesNoSizeStyleOrBestFit)
+{
+    using namespace TextGeneratorTests;
+    TextGenerator* generator = NewGenerator();
+    Kestro::String* text = Kestro::String::New("ab");
+    OrvexEngine::TextGenerationSettings settings = SettingsFor(TableFont());
+    settings.fontSize = 14;
+    settings.fontStyle = FontStyle::Bold;
+    settings.resizeTextForBestFit = true;
+    LogCapture log;
+    ASSERT_TRUE(generator->Populate(text, settings));
+    // The layout ran with the font's own size, while the last settings keep what was asked, so
+    // the same input is still recognised.
+    EXPECT_EQ(14, generator->m_LastSettings.fontSize);
+    EXPECT_TRUE(generator->m_LastSettings.resizeTextForBestFit);
+    EXPECT_NEAR(20.0F, generator->GetPreferredWidth(text, settings), 1.0F);
+    std::size_t warnings = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        warnings += entry.type == LogType_Warning ? 1 : 0;
+    EXPECT_EQ(4U, warnings); // two per run, two runs
+    generator->Dispose();
 }
