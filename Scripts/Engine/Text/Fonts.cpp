@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Text/Fonts.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InternalCalls.h"
 
 namespace OrvexEngine
@@ -54,15 +55,21 @@ void Font::InvokeTextureRebuilt_Internal(Font* font)
     const TextureRebuiltCallback callback = textureRebuilt;
     if (callback)
         callback(font);
-    if (!s_TextureRebuiltHandlers || s_TextureRebuiltHandlers.Count() == 0)
-        return;
-    // A snapshot: handlers that add or remove handlers change the next rebuild, not this one.
-    Kestro::ListRef<TextureRebuiltCallback> handlers =
-        Kestro::ListRef<TextureRebuiltCallback>::New(s_TextureRebuiltHandlers.Count());
-    for (TextureRebuiltCallback handler : s_TextureRebuiltHandlers)
-        handlers.Add(handler);
-    for (TextureRebuiltCallback handler : handlers)
-        handler(font);
+    if (s_TextureRebuiltHandlers && s_TextureRebuiltHandlers.Count() > 0)
+    {
+        // A snapshot: handlers that add or remove handlers change the next rebuild, not this one.
+        Kestro::ListRef<TextureRebuiltCallback> handlers =
+            Kestro::ListRef<TextureRebuiltCallback>::New(s_TextureRebuiltHandlers.Count());
+        for (TextureRebuiltCallback handler : s_TextureRebuiltHandlers)
+            handlers.Add(handler);
+        for (TextureRebuiltCallback handler : handlers)
+            handler(font);
+    }
+    if (font == nullptr)
+        Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object.");
+    const FontTextureRebuildCallback own = font->m_FontTextureRebuildCallback;
+    if (own)
+        own();
 }
 
 void Font::add_textureRebuilt(TextureRebuiltCallback handler)
@@ -91,6 +98,7 @@ KESTRO_CLASS(OrvexEngine::Font, OrvexEngine::Object, "OrvexEngine.dll", "OrvexEn
 {
     using OrvexEngine::Font;
     constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Field("m_FontTextureRebuildCallback", &Font::m_FontTextureRebuildCallback, Kestro::kFieldPrivate);
     c.Constructor<&Font::Ctor>();
     c.Method<&Font::get_material>("get_material");
     c.Method<&Font::HasCharacter>("HasCharacter");

@@ -7,115 +7,45 @@
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Text/OrvexEngineTextGeneratorBindings.h"
 
-#include <cstddef>
-
 namespace OrvexEngine
 {
-static_assert(offsetof(TextGenerationSettings, color) == 8 && offsetof(TextGenerationSettings, fontSize) == 24 &&
-                  offsetof(TextGenerationSettings, scaleFactor) == 36 &&
-                  offsetof(TextGenerationSettings, alignByGeometry) == 48 &&
-                  offsetof(TextGenerationSettings, resizeTextMinSize) == 52 &&
-                  offsetof(TextGenerationSettings, updateBounds) == 60 &&
-                  offsetof(TextGenerationSettings, generationExtents) == 72 &&
-                  offsetof(TextGenerationSettings, pivot) == 80 &&
-                  offsetof(TextGenerationSettings, generateOutOfBounds) == 88,
-              "the settings keep the 4-byte-reference layout shifted by the wider font reference");
+Color32 UIVertex::defaultColour{255, 255, 255, 255};
+Vector4 UIVertex::defaultTangent{1.0F, 0.0F, 0.0F, -1.0F};
+UIVertex UIVertex::defaultVertex{{0.0F, 0.0F, 0.0F}, {0.0F, 0.0F, -1.0F}, UIVertex::defaultColour,
+                                 {0.0F, 0.0F},       {0.0F, 0.0F},        UIVertex::defaultTangent};
 
-namespace
+bool TextGeneratorSettings::CompareColors(Color left, Color right)
 {
-bool SameColor(const Color& a, const Color& b)
-{
-    return Mathf::Approximately(a.r, b.r) && Mathf::Approximately(a.g, b.g) && Mathf::Approximately(a.b, b.b) &&
-           Mathf::Approximately(a.a, b.a);
+    return Mathf::Approximately(left.r, right.r) && Mathf::Approximately(left.g, right.g) &&
+           Mathf::Approximately(left.b, right.b) && Mathf::Approximately(left.a, right.a);
 }
 
-bool SameVector(const Vector2& a, const Vector2& b)
+bool TextGeneratorSettings::CompareVector2(Vector2 left, Vector2 right)
 {
-    return Mathf::Approximately(a.x, b.x) && Mathf::Approximately(a.y, b.y);
+    return Mathf::Approximately(left.x, right.x) && Mathf::Approximately(left.y, right.y);
 }
 
-bool SameString(Kestro::String* a, Kestro::String* b)
+bool TextGeneratorSettings::Equals(const TextGeneratorSettings& other) const
 {
-    if (a == b)
-        return true;
-    return a != nullptr && b != nullptr && a->GetView() == b->GetView();
-}
-
-const char* const kFixedFontSizeWarning =
-    "Font size and style overrides are only supported for dynamic fonts: the font's own size and style are used.";
-const char* const kFixedFontBestFitWarning = "Best fit is only supported for dynamic fonts: it is turned off.";
-} // namespace
-
-bool TextGenerationSettings::Equals(const TextGenerationSettings& other) const
-{
-    return SameColor(color, other.color) && fontSize == other.fontSize &&
+    return CompareColors(color, other.color) && fontSize == other.fontSize &&
            Mathf::Approximately(scaleFactor, other.scaleFactor) && resizeTextMinSize == other.resizeTextMinSize &&
            resizeTextMaxSize == other.resizeTextMaxSize && Mathf::Approximately(lineSpacing, other.lineSpacing) &&
            fontStyle == other.fontStyle && richText == other.richText && textAnchor == other.textAnchor &&
            alignByGeometry == other.alignByGeometry && resizeTextForBestFit == other.resizeTextForBestFit &&
            updateBounds == other.updateBounds && horizontalOverflow == other.horizontalOverflow &&
-           verticalOverflow == other.verticalOverflow && SameVector(generationExtents, other.generationExtents) &&
-           SameVector(pivot, other.pivot) && OrvexEngine::Object::op_Equality(font, other.font);
+           verticalOverflow == other.verticalOverflow && CompareVector2(generationExtents, other.generationExtents) &&
+           CompareVector2(pivot, other.pivot) && OrvexEngine::Object::CompareBaseObjects(font, other.font);
 }
 
-TextGenerationSettings TextGenerator::ValidatedSettings(TextGenerationSettings settings)
+namespace
 {
-    if (OrvexEngine::Object::op_Implicit(settings.font) && settings.font->get_dynamic())
-        return settings;
-    if (settings.fontSize != 0 || settings.fontStyle != FontStyle::Normal)
-    {
-        Debug::LogWarning(Kestro::String::New(kFixedFontSizeWarning));
-        settings.fontSize = 0;
-        settings.fontStyle = FontStyle::Normal;
-    }
-    if (settings.resizeTextForBestFit)
-    {
-        Debug::LogWarning(Kestro::String::New(kFixedFontBestFitWarning));
-        settings.resizeTextForBestFit = false;
-    }
-    return settings;
-}
-
-bool TextGenerator::Populate(Kestro::String* text, TextGenerationSettings settings)
+bool SameText(Kestro::String* left, Kestro::String* right)
 {
-    if (m_HasGenerated && SameString(text, m_LastString) && settings.Equals(m_LastSettings))
-        return m_LastValid;
-    return PopulateAlways(text, settings);
+    if (left == nullptr || right == nullptr)
+        return left == right;
+    return left->GetView() == right->GetView();
 }
-
-bool TextGenerator::PopulateAlways(Kestro::String* text, TextGenerationSettings settings)
-{
-    m_LastString = text;
-    m_HasGenerated = true;
-    m_CachedVerts = m_CachedCharacters = m_CachedLines = false;
-    m_LastSettings = settings;
-    const TextGenerationSettings valid = ValidatedSettings(settings);
-    Color color = valid.color;
-    m_LastValid = INTERNAL_CALL_Populate_Internal_cpp(
-        this, text, valid.font, color, valid.fontSize, valid.scaleFactor, valid.lineSpacing, valid.fontStyle,
-        valid.richText, valid.resizeTextForBestFit, valid.resizeTextMinSize, valid.resizeTextMaxSize,
-        valid.verticalOverflow, valid.horizontalOverflow, valid.updateBounds, valid.textAnchor,
-        valid.generationExtents.x, valid.generationExtents.y, valid.pivot.x, valid.pivot.y, valid.generateOutOfBounds,
-        valid.alignByGeometry);
-    return m_LastValid;
-}
-
-float TextGenerator::GetPreferredWidth(Kestro::String* text, TextGenerationSettings settings)
-{
-    settings.horizontalOverflow = 1;
-    settings.verticalOverflow = 1;
-    settings.updateBounds = true;
-    Populate(text, settings);
-    return get_rectExtents().m_Width;
-}
-
-float TextGenerator::GetPreferredHeight(Kestro::String* text, TextGenerationSettings settings)
-{
-    settings.verticalOverflow = 1;
-    settings.updateBounds = true;
-    Populate(text, settings);
-    return get_rectExtents().m_Height;
-}
+} // namespace
 
 void TextGenerator::Ctor()
 {
@@ -212,6 +142,72 @@ Kestro::ListRef<UILineInfo> TextGenerator::get_lines()
     return m_Lines;
 }
 
+TextGeneratorSettings TextGenerator::ValidateSettings(TextGeneratorSettings settings)
+{
+    if (OrvexEngine::Object::op_Implicit(settings.font) && settings.font->get_dynamic())
+        return settings;
+    if (settings.fontSize != 0 || settings.fontStyle != FontStyle::Normal)
+    {
+        Debug::LogWarning(Kestro::String::New("Font size and style overrides are only supported for dynamic fonts."));
+        settings.fontSize = 0;
+        settings.fontStyle = FontStyle::Normal;
+    }
+    if (settings.resizeTextForBestFit)
+    {
+        Debug::LogWarning(Kestro::String::New("BestFit is only supported for dynamic fonts."));
+        settings.resizeTextForBestFit = false;
+    }
+    return settings;
+}
+
+bool TextGenerator::Populate(Kestro::String* text, TextGeneratorSettings settings)
+{
+    if (m_HasGenerated && SameText(text, m_LastString) && settings.Equals(m_LastSettings))
+        return m_LastValid;
+    return PopulateAlways(text, settings);
+}
+
+bool TextGenerator::PopulateAlways(Kestro::String* text, TextGeneratorSettings settings)
+{
+    m_LastString = text;
+    m_HasGenerated = true;
+    m_CachedVerts = m_CachedCharacters = m_CachedLines = false;
+    m_LastSettings = settings;
+    const TextGeneratorSettings valid = ValidateSettings(settings);
+    Color color = valid.color;
+    m_LastValid = INTERNAL_CALL_Populate_Internal_cpp(
+        this, text, valid.font, color, valid.fontSize, valid.scaleFactor, valid.lineSpacing, valid.fontStyle,
+        valid.richText, valid.resizeTextForBestFit, valid.resizeTextMinSize, valid.resizeTextMaxSize,
+        valid.verticalOverflow, valid.horizontalOverflow, valid.updateBounds, valid.textAnchor,
+        valid.generationExtents.x, valid.generationExtents.y, valid.pivot.x, valid.pivot.y, valid.generateOutOfBounds,
+        valid.alignByGeometry);
+    return m_LastValid;
+}
+
+float TextGenerator::GetPreferredWidth(Kestro::String* text, TextGeneratorSettings settings)
+{
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().m_Width;
+}
+
+float TextGenerator::GetPreferredHeight(Kestro::String* text, TextGeneratorSettings settings)
+{
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().m_Height;
+}
+
+std::int32_t TextGenerator::get_characterCountVisible()
+{
+    if (m_LastString == nullptr || m_LastString->GetLength() == 0)
+        return 0;
+    return std::min(m_LastString->GetLength(), std::max(0, (get_vertexCount() - 4) / 4));
+}
+
 bool TextGenerator::Populate_Internal_cpp(Kestro::String* text, Font* font, Color color, std::int32_t fontSize,
                                           float scaleFactor, float lineSpacing, FontStyle style, bool richText,
                                           bool resizeTextForBestFit, std::int32_t resizeTextMinSize,
@@ -220,15 +216,10 @@ bool TextGenerator::Populate_Internal_cpp(Kestro::String* text, Font* font, Colo
                                           float extentsX, float extentsY, float pivotX, float pivotY,
                                           bool generateOutOfBounds, bool alignByGeometry)
 {
-    const bool valid = INTERNAL_CALL_Populate_Internal_cpp(
-        this, text, font, color, fontSize, scaleFactor, lineSpacing, style, richText, resizeTextForBestFit,
-        resizeTextMinSize, resizeTextMaxSize, verticalOverflow, horizontalOverflow, updateBounds, anchor, extentsX,
-        extentsY, pivotX, pivotY, generateOutOfBounds, alignByGeometry);
-    m_CachedVerts = m_CachedCharacters = m_CachedLines = false;
-    m_LastString = text;
-    m_HasGenerated = true;
-    m_LastValid = valid;
-    return valid;
+    return INTERNAL_CALL_Populate_Internal_cpp(this, text, font, color, fontSize, scaleFactor, lineSpacing, style,
+                                               richText, resizeTextForBestFit, resizeTextMinSize, resizeTextMaxSize,
+                                               verticalOverflow, horizontalOverflow, updateBounds, anchor, extentsX,
+                                               extentsY, pivotX, pivotY, generateOutOfBounds, alignByGeometry);
 }
 
 void TextGenerator::Init()
@@ -326,6 +317,9 @@ ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::UIVertex, void, "UIVertex")
     c.Field("uv0", &UIVertex::uv0);
     c.Field("uv1", &UIVertex::uv1);
     c.Field("tangent", &UIVertex::tangent);
+    c.StaticField("defaultColour", &UIVertex::defaultColour);
+    c.StaticField("defaultTangent", &UIVertex::defaultTangent);
+    c.StaticField("defaultVertex", &UIVertex::defaultVertex);
 }
 
 ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::UICharInfo, void, "UICharInfo")
@@ -343,27 +337,30 @@ ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::UILineInfo, void, "UILineInfo")
     c.Field("topY", &UILineInfo::topY);
 }
 
-ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGenerationSettings, void, "TextGenerationSettings")
+ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGeneratorSettings, void, "TextGeneratorSettings")
 {
-    using OrvexEngine::TextGenerationSettings;
-    c.Field("font", &TextGenerationSettings::font);
-    c.Field("color", &TextGenerationSettings::color);
-    c.Field("fontSize", &TextGenerationSettings::fontSize);
-    c.Field("lineSpacing", &TextGenerationSettings::lineSpacing);
-    c.Field("richText", &TextGenerationSettings::richText);
-    c.Field("scaleFactor", &TextGenerationSettings::scaleFactor);
-    c.Field("fontStyle", &TextGenerationSettings::fontStyle);
-    c.Field("textAnchor", &TextGenerationSettings::textAnchor);
-    c.Field("alignByGeometry", &TextGenerationSettings::alignByGeometry);
-    c.Field("resizeTextForBestFit", &TextGenerationSettings::resizeTextForBestFit);
-    c.Field("resizeTextMinSize", &TextGenerationSettings::resizeTextMinSize);
-    c.Field("resizeTextMaxSize", &TextGenerationSettings::resizeTextMaxSize);
-    c.Field("updateBounds", &TextGenerationSettings::updateBounds);
-    c.Field("verticalOverflow", &TextGenerationSettings::verticalOverflow);
-    c.Field("horizontalOverflow", &TextGenerationSettings::horizontalOverflow);
-    c.Field("generationExtents", &TextGenerationSettings::generationExtents);
-    c.Field("pivot", &TextGenerationSettings::pivot);
-    c.Field("generateOutOfBounds", &TextGenerationSettings::generateOutOfBounds);
+    using OrvexEngine::TextGeneratorSettings;
+    c.Field("font", &TextGeneratorSettings::font);
+    c.Field("color", &TextGeneratorSettings::color);
+    c.Field("fontSize", &TextGeneratorSettings::fontSize);
+    c.Field("lineSpacing", &TextGeneratorSettings::lineSpacing);
+    c.Field("richText", &TextGeneratorSettings::richText);
+    c.Field("scaleFactor", &TextGeneratorSettings::scaleFactor);
+    c.Field("fontStyle", &TextGeneratorSettings::fontStyle);
+    c.Field("textAnchor", &TextGeneratorSettings::textAnchor);
+    c.Field("alignByGeometry", &TextGeneratorSettings::alignByGeometry);
+    c.Field("resizeTextForBestFit", &TextGeneratorSettings::resizeTextForBestFit);
+    c.Field("resizeTextMinSize", &TextGeneratorSettings::resizeTextMinSize);
+    c.Field("resizeTextMaxSize", &TextGeneratorSettings::resizeTextMaxSize);
+    c.Field("updateBounds", &TextGeneratorSettings::updateBounds);
+    c.Field("verticalOverflow", &TextGeneratorSettings::verticalOverflow);
+    c.Field("horizontalOverflow", &TextGeneratorSettings::horizontalOverflow);
+    c.Field("generationExtents", &TextGeneratorSettings::generationExtents);
+    c.Field("pivot", &TextGeneratorSettings::pivot);
+    c.Field("generateOutOfBounds", &TextGeneratorSettings::generateOutOfBounds);
+    c.Method<&TextGeneratorSettings::Equals>("Equals");
+    c.Method<&TextGeneratorSettings::CompareColors>("CompareColors", Kestro::kMethodPrivate);
+    c.Method<&TextGeneratorSettings::CompareVector2>("CompareVector2", Kestro::kMethodPrivate);
 }
 
 ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGenerator, Kestro::Object, "TextGenerator")
@@ -397,9 +394,10 @@ ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGenerator, Kestro::Object, "TextGenerat
     c.Method<&TextGenerator::get_lines>("get_lines");
     c.Method<&TextGenerator::Populate>("Populate");
     c.Method<&TextGenerator::PopulateAlways>("PopulateAlways", kPrivate);
+    c.Method<&TextGenerator::ValidateSettings>("ValidateSettings", kPrivate);
     c.Method<&TextGenerator::GetPreferredWidth>("GetPreferredWidth");
     c.Method<&TextGenerator::GetPreferredHeight>("GetPreferredHeight");
-    c.Method<&TextGenerator::ValidatedSettings>("ValidatedSettings", kPrivate);
+    c.Method<&TextGenerator::get_characterCountVisible>("get_characterCountVisible");
     c.Method<&TextGenerator::Populate_Internal_cpp>("Populate_Internal_cpp", kPrivate);
     c.Method<&TextGenerator::Init>("Init", kPrivate);
     c.Method<&TextGenerator::Dispose_cpp>("Dispose_cpp", kPrivate);

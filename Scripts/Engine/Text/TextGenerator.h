@@ -3,8 +3,7 @@
 // engine's text layout into a record the engine owns (its first field, from Init until Dispose or
 // the finaliser), and copies the vertices, characters and lines of the last layout into script
 // lists. The vertex, character and line structs have the engine's layouts and are copied as bytes.
-// A generator without its record raises NullReferenceException "GetRef". Populate with a settings
-// record skips the layout when the string and the settings equal those of the last run.
+// A generator without its record raises NullReferenceException "GetRef".
 //
 //   TextGenerator* generator = ScriptNew<TextGenerator>();   // the script constructor: capacity 50
 //   Color white{1, 1, 1, 1};
@@ -53,7 +52,14 @@ struct UIVertex
     Vector2 uv0;
     Vector2 uv1;
     Vector4 tangent;
+
+    // Opaque white; the tangent (1, 0, 0, -1); a vertex at the origin facing -z with those two and
+    // zero texture coordinates. Set once, in this order, before any script runs.
+    static Color32 defaultColour;
+    static Vector4 defaultTangent;
+    static UIVertex defaultVertex;
 };
+static_assert(sizeof(UIVertex) == 60, "the engine's vertex record");
 
 struct UICharInfo
 {
@@ -68,9 +74,9 @@ struct UILineInfo
     float topY;
 };
 
-// Everything a layout run takes besides the string. Laid out with 8-byte references: each field
-// sits 4 bytes after where a 4-byte font reference would put it.
-struct TextGenerationSettings
+// Every setting of one layout run. Equals compares colours, scale factor, line spacing, extents
+// and pivot approximately, fonts by the engine-object rule, and ignores generateOutOfBounds.
+struct TextGeneratorSettings
 {
     Font* font;
     Color color;
@@ -85,21 +91,22 @@ struct TextGenerationSettings
     std::int32_t resizeTextMinSize;
     std::int32_t resizeTextMaxSize;
     bool updateBounds;
+    // Overflow modes of the text layout: 0 wraps or truncates, 1 overflows.
     std::int32_t verticalOverflow;
     std::int32_t horizontalOverflow;
     Vector2 generationExtents;
     Vector2 pivot;
     bool generateOutOfBounds;
 
-    // Field by field, floats approximately, fonts by engine-object equality; generateOutOfBounds
-    // takes no part.
-    bool Equals(const TextGenerationSettings& other) const;
+    bool Equals(const TextGeneratorSettings& other) const;
+    static bool CompareColors(Color left, Color right);
+    static bool CompareVector2(Vector2 left, Vector2 right);
 };
 
 struct TextGenerator : ScriptingRecordWrapper
 {
     Kestro::String* m_LastString;
-    TextGenerationSettings m_LastSettings;
+    TextGeneratorSettings m_LastSettings;
     bool m_HasGenerated;
     bool m_LastValid;
     Kestro::ListRef<UIVertex> m_Verts;
@@ -131,19 +138,23 @@ struct TextGenerator : ScriptingRecordWrapper
     Kestro::ListRef<UICharInfo> get_characters();
     Kestro::ListRef<UILineInfo> get_lines();
 
-    // The layout unless the string (ordinal) and the settings equal the last run's; true when the
-    // result is valid.
-    bool Populate(Kestro::String* text, TextGenerationSettings settings);
-    // The layout, always. A font that is not dynamic takes no size, style or best fit: they are
-    // warned about and dropped for the run, while the last settings keep what was asked.
-    bool PopulateAlways(Kestro::String* text, TextGenerationSettings settings);
-    // The extents of the text laid out without wrapping or clipping (width), or without clipping
-    // (height). The measuring run becomes the last run.
-    float GetPreferredWidth(Kestro::String* text, TextGenerationSettings settings);
-    float GetPreferredHeight(Kestro::String* text, TextGenerationSettings settings);
-    static TextGenerationSettings ValidatedSettings(TextGenerationSettings settings);
+    // Lays the text out unless the text (ordinal) and the settings equal those of the last run
+    // since construction or Invalidate; whether the last run's result is valid.
+    bool Populate(Kestro::String* text, TextGeneratorSettings settings);
+    // Lays the text out: the settings are kept as given, a copy is corrected for the font first
+    // (see ValidateSettings), and the cached lists become stale.
+    bool PopulateAlways(Kestro::String* text, TextGeneratorSettings settings);
+    // A font that is missing or not dynamic takes no size or style (warned, set to 0) and no best
+    // fit (warned, cleared); the warnings come on every run.
+    static TextGeneratorSettings ValidateSettings(TextGeneratorSettings settings);
+    // The width (both overflows on) or height (vertical overflow on) of the text laid out with
+    // bounds; these settings become the last ones, so the next ordinary Populate runs again.
+    float GetPreferredWidth(Kestro::String* text, TextGeneratorSettings settings);
+    float GetPreferredHeight(Kestro::String* text, TextGeneratorSettings settings);
+    // Characters with a quad of their own: min(length, max(0, (vertices - 4) / 4)); 0 without text.
+    std::int32_t get_characterCountVisible();
 
-    // The layout with every setting; true when its result is valid.
+    // The layout with every setting, forwarded to the engine as it is; true when its result is valid.
     bool Populate_Internal_cpp(Kestro::String* text, Font* font, Color color, std::int32_t fontSize, float scaleFactor,
                                float lineSpacing, FontStyle style, bool richText, bool resizeTextForBestFit,
                                std::int32_t resizeTextMinSize, std::int32_t resizeTextMaxSize,
