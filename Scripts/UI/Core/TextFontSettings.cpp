@@ -10,7 +10,8 @@ namespace UI
 {
 TextFontSettings* TextFontSettings::get_defaultSettings()
 {
-    TextFontSettings* settings = static_cast<TextFontSettings*>(Kestro::Object::New(Kestro::ClassOf<TextFontSettings*>()));
+    TextFontSettings* settings =
+        static_cast<TextFontSettings*>(Kestro::Object::New(Kestro::ClassOf<TextFontSettings*>()));
     settings->m_FontSize = 14;
     settings->m_FontStyle = FontStyle::Normal;
     settings->m_BestFit = false;
@@ -82,8 +83,8 @@ KESTRO_CLASS(OrvexEngine::UI::TextFontSettings, Kestro::Object, OrvexEngine::Eve
     c.Field("m_LineSpacing", &TextFontSettings::m_LineSpacing, kStored).AddAttribute(serialized);
     c.Constructor<&TextFontSettings::Ctor>();
     c.Method<&TextFontSettings::get_defaultSettings>("get_defaultSettings");
-#define ORVEX_UI_FONT_SETTING(name)                                                                                    \
-    c.Method<&TextFontSettings::get_##name>("get_" #name);                                                             \
+#define ORVEX_UI_FONT_SETTING(name)                        \
+    c.Method<&TextFontSettings::get_##name>("get_" #name); \
     c.Method<&TextFontSettings::set_##name>("set_" #name);
     ORVEX_UI_FONT_SETTING(font)
     ORVEX_UI_FONT_SETTING(fontSize)

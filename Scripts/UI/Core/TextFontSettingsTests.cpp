@@ -44,7 +44,8 @@ class FontSettings : public ::testing::Test
 {
 protected:
     void SetUp() override { s_Told.clear(); }
-    MonoTest::ScopedMonoManager m_Manager{{"OrvexEngine.dll", OrvexEngine::EventSystems::kUIImage, MonoTest::kTestImage}};
+    MonoTest::ScopedMonoManager m_Manager{
+        {"OrvexEngine.dll", OrvexEngine::EventSystems::kUIImage, MonoTest::kTestImage}};
     UITextSupport::TestFonts m_Fonts;
 };
 } // namespace TextFontSettingsTests

@@ -1,11 +1,14 @@
 #pragma once
-// Fonts for the UI's text tests: engine font assets made for a test and destroyed with it, seen by
-// the scripts through their wrappers.
+// Fonts and sprites for the UI's tests: engine assets made for a test and destroyed with it, seen
+// by the scripts through their wrappers.
 //   UITextSupport::TestFonts fonts;
 //   OrvexEngine::Font* font = fonts.Make(true, 16);   // dynamic, size 16, no face loaded
+//   OrvexEngine::Sprite* sprite = fonts.MakeSprite("Pressed");
 
 #include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Renderers/Sprite.h"
 #include "Runtime/Text/Font.h"
+#include "Scripts/Engine/Renderers/Renderers.h"
 #include "Scripts/Engine/Text/Fonts.h"
 
 #include <vector>
@@ -37,6 +40,16 @@ public:
     }
 
     OrvexEngine::Font* Make(bool dynamic, int fontSize) { return Wrapper(MakeAsset(dynamic, fontSize)); }
+
+    // An empty sprite asset's wrapper.
+    OrvexEngine::Sprite* MakeSprite(const char* name)
+    {
+        auto* sprite = static_cast<Sprite*>(Object::Produce(ClassID(Sprite), 0, kMemBaseObject, kCreateObjectDefault));
+        sprite->InitializeDefaults();
+        sprite->SetName(name);
+        m_Made.push_back(sprite->GetInstanceID());
+        return static_cast<OrvexEngine::Sprite*>(GetScriptingWrapper(sprite));
+    }
 
     static OrvexEngine::Font* Wrapper(TextRenderingPrivate::Font& font)
     {
