@@ -116,8 +116,7 @@ void Shadow::ModifyMesh(VertexHelper* helper)
         Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object.");
     Kestro::ListRef<UIVertex> stream = ListRecycler<UIVertex>::Take();
     helper->GetUIVertexStream(stream);
-    ApplyShadow(stream, Color32::op_Implicit(m_EffectColor), 0, stream.Count(), m_EffectDistance.x,
-                m_EffectDistance.y);
+    ApplyShadow(stream, Color32::op_Implicit(m_EffectColor), 0, stream.Count(), m_EffectDistance.x, m_EffectDistance.y);
     helper->Clear();
     helper->AddUIVertexTriangleStream(stream);
     ListRecycler<UIVertex>::Give(stream);
@@ -197,8 +196,10 @@ KESTRO_CLASS(OrvexEngine::UI::Shadow, OrvexEngine::UI::BaseMeshEffect, OrvexEngi
 
 KESTRO_CLASS(OrvexEngine::UI::Outline, OrvexEngine::UI::Shadow, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "Outline")
-{}
+{
+}
 
 KESTRO_CLASS(OrvexEngine::UI::PositionAsUV1, OrvexEngine::UI::BaseMeshEffect, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "PositionAsUV1")
-{}
+{
+}

@@ -113,8 +113,7 @@ TEST_F(MeshEffects, TheShadowAlphaFollowsTheVertexAlphaWhenAsked)
         bool useGraphicAlpha;
         std::uint8_t shadowAlpha, vertexAlpha, expected;
     } cases[] = {
-        {true, 128, 255, 128}, {true, 128, 100, 50}, {true, 128, 127, 63},
-        {true, 255, 0, 0},     {false, 128, 100, 128},
+        {true, 128, 255, 128}, {true, 128, 100, 50}, {true, 128, 127, 63}, {true, 255, 0, 0}, {false, 128, 100, 128},
     };
     Shadow* shadow = Effect<Shadow>();
     for (const auto& c : cases)
@@ -221,9 +220,16 @@ TEST_F(MeshEffects, ChangesAndSwitchesMarkTheGraphicsVerticesDirty)
         bool dirties;
     } cases[] = {
         {"the same distance", [](Shadow* s) { s->set_effectDistance(s->get_effectDistance()); }, false},
-        {"a distance within the float noise", [](Shadow* s) { s->set_effectDistance(Vector2{1.000001F, -1}); },
+        {"a distance within the float noise",
+         [](Shadow* s) {
+             s->set_effectDistance(Vector2{1.000001F, -1});
+         },
          false},
-        {"another distance", [](Shadow* s) { s->set_effectDistance(Vector2{3, 3}); }, true},
+        {"another distance",
+         [](Shadow* s) {
+             s->set_effectDistance(Vector2{3, 3});
+         },
+         true},
         {"the same colour", [](Shadow* s) { s->set_effectColor(s->get_effectColor()); }, true},
         {"the alpha switch", [](Shadow* s) { s->set_useGraphicAlpha(false); }, true},
         {"disabling", [](Shadow* s) { s->set_enabled(false); }, true},
@@ -270,7 +276,8 @@ TEST_F(MeshEffects, AMeshGoesThroughAHelperThatIsAlwaysGivenBack)
         big->AddTriangle(i, i + 1, i + 2);
     big->FillMesh(mesh);
     big->Dispose();
-    Kestro::Exception* raised = Kestro::CatchExceptions([&] { outline->OrvexEngine::UI::BaseMeshEffect::ModifyMesh(mesh); });
+    Kestro::Exception* raised =
+        Kestro::CatchExceptions([&] { outline->OrvexEngine::UI::BaseMeshEffect::ModifyMesh(mesh); });
     ASSERT_NE(nullptr, raised);
     EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::ArgumentException*>()));
     EXPECT_EQ(idleBefore, OrvexEngine::UI::ListRecycler<Vector3>::Pool()->get_idleCount());
