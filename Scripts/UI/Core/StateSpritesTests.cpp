@@ -1,5 +1,7 @@
 #include "Scripts/UI/Core/StateSprites.h"
 
+#include "Scripts/UI/Core/Masking.h"
+
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
 #include "Scripts/UI/Testing/UITextSupport.h"
@@ -52,4 +54,14 @@ TEST_F(SpriteRecords, RecordsAreEqualWhenTheirThreeSpritesAre)
     StateSprites empty{};
     EXPECT_TRUE(empty.Equals(StateSprites{}));
     EXPECT_TRUE(empty.Equals(StateSprites{dead, nullptr, dead}));
+}
+
+TEST_F(SpriteRecords, TheOldStencilRequestByIdAloneGivesNoMaterial)
+{
+    using OrvexEngine::UI::StencilMaterialCache;
+    auto* material =
+        static_cast<OrvexEngine::Material*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::Material*>()));
+    const std::int32_t entries = StencilMaterialCache::Entries().Count();
+    EXPECT_EQ(nullptr, StencilMaterialCache::Acquire(material, 1));
+    EXPECT_EQ(entries, StencilMaterialCache::Entries().Count());
 }

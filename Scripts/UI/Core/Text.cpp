@@ -90,14 +90,14 @@ void Text::set_font(Font* value)
 }
 
 // The setters of the font settings: a real change rebuilds vertices and layout.
-#define ORVEX_UI_TEXT_SETTING(name, field, Type)                                                                        \
-    void Text::set_##name(Type value)                                                                                  \
-    {                                                                                                                  \
-        if (get_fontData()->field == value)                                                                            \
-            return;                                                                                                    \
-        get_fontData()->field = value;                                                                                 \
-        MarkVerticesDirty();                                                                                           \
-        MarkLayoutDirty();                                                                                             \
+#define ORVEX_UI_TEXT_SETTING(name, field, Type) \
+    void Text::set_##name(Type value)            \
+    {                                            \
+        if (get_fontData()->field == value)      \
+            return;                              \
+        get_fontData()->field = value;           \
+        MarkVerticesDirty();                     \
+        MarkLayoutDirty();                       \
     }
 ORVEX_UI_TEXT_SETTING(richText, m_RichText, bool)
 ORVEX_UI_TEXT_SETTING(bestFit, m_BestFit, bool)
@@ -180,24 +180,15 @@ Vector2 Text::GetTextAnchorPivot(TextAnchor anchor)
 {
     switch (anchor)
     {
-        case TextAnchor::UpperLeft:
-            return Vector2{0.0F, 1.0F};
-        case TextAnchor::UpperCenter:
-            return Vector2{0.5F, 1.0F};
-        case TextAnchor::UpperRight:
-            return Vector2{1.0F, 1.0F};
-        case TextAnchor::MiddleLeft:
-            return Vector2{0.0F, 0.5F};
-        case TextAnchor::MiddleCenter:
-            return Vector2{0.5F, 0.5F};
-        case TextAnchor::MiddleRight:
-            return Vector2{1.0F, 0.5F};
-        case TextAnchor::LowerLeft:
-            return Vector2{0.0F, 0.0F};
-        case TextAnchor::LowerCenter:
-            return Vector2{0.5F, 0.0F};
-        case TextAnchor::LowerRight:
-            return Vector2{1.0F, 0.0F};
+        case TextAnchor::UpperLeft: return Vector2{0.0F, 1.0F};
+        case TextAnchor::UpperCenter: return Vector2{0.5F, 1.0F};
+        case TextAnchor::UpperRight: return Vector2{1.0F, 1.0F};
+        case TextAnchor::MiddleLeft: return Vector2{0.0F, 0.5F};
+        case TextAnchor::MiddleCenter: return Vector2{0.5F, 0.5F};
+        case TextAnchor::MiddleRight: return Vector2{1.0F, 0.5F};
+        case TextAnchor::LowerLeft: return Vector2{0.0F, 0.0F};
+        case TextAnchor::LowerCenter: return Vector2{0.5F, 0.0F};
+        case TextAnchor::LowerRight: return Vector2{1.0F, 0.0F};
     }
     return Vector2{0.0F, 0.0F};
 }
@@ -345,8 +336,8 @@ KESTRO_CLASS(OrvexEngine::UI::Text, OrvexEngine::UI::MaskableGraphic, OrvexEngin
     c.Field("m_TempVerts", &Text::m_TempVerts, kRunTime);
     c.Method<&Text::get_text>("get_text", Kestro::kMethodPublic | Kestro::kMethodVirtual);
     c.Method<&Text::set_text>("set_text", Kestro::kMethodPublic | Kestro::kMethodVirtual);
-#define ORVEX_UI_TEXT_PROPERTY(name)                                                                                   \
-    c.Method<&Text::get_##name>("get_" #name);                                                                         \
+#define ORVEX_UI_TEXT_PROPERTY(name)           \
+    c.Method<&Text::get_##name>("get_" #name); \
     c.Method<&Text::set_##name>("set_" #name);
     ORVEX_UI_TEXT_PROPERTY(font)
     ORVEX_UI_TEXT_PROPERTY(richText)
@@ -366,8 +357,10 @@ KESTRO_CLASS(OrvexEngine::UI::Text, OrvexEngine::UI::MaskableGraphic, OrvexEngin
     c.Method<&Text::get_pixelsPerUnit>("get_pixelsPerUnit");
     c.Method<&Text::GetGenerationSettings>("GetGenerationSettings");
     c.Method<&Text::GetTextAnchorPivot>("GetTextAnchorPivot");
-    c.Method<&Text::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal", Kestro::kMethodPublic | Kestro::kMethodVirtual);
-    c.Method<&Text::CalculateLayoutInputVertical>("CalculateLayoutInputVertical", Kestro::kMethodPublic | Kestro::kMethodVirtual);
+    c.Method<&Text::CalculateLayoutInputHorizontal>("CalculateLayoutInputHorizontal",
+                                                    Kestro::kMethodPublic | Kestro::kMethodVirtual);
+    c.Method<&Text::CalculateLayoutInputVertical>("CalculateLayoutInputVertical",
+                                                  Kestro::kMethodPublic | Kestro::kMethodVirtual);
     c.Method<&Text::get_minWidth>("get_minWidth");
     c.Method<&Text::get_preferredWidth>("get_preferredWidth");
     c.Method<&Text::get_flexibleWidth>("get_flexibleWidth");

@@ -208,11 +208,8 @@ TEST_F(Texts, SettingTheTextMarksWhatTheChangeNeeds)
         const char* stored;
         std::vector<std::string> marks;
     } cases[] = {
-        {nullptr, "", {"vertices"}},
-        {"", "", {}},
-        {"abc", "abc", {"vertices", "layout"}},
-        {"abc", "abc", {}},
-        {"", "", {"vertices"}},
+        {nullptr, "", {"vertices"}}, {"", "", {}},           {"abc", "abc", {"vertices", "layout"}},
+        {"abc", "abc", {}},          {"", "", {"vertices"}},
     };
     for (const auto& c : cases)
     {
@@ -269,8 +266,8 @@ TEST_F(Texts, TheGenerationSettingsCarryTheTextsSettings)
         EXPECT_FALSE(s.generateOutOfBounds);
     }
 
-    const float pivots[10][2] = {{0, 1}, {0.5F, 1}, {1, 1}, {0, 0.5F}, {0.5F, 0.5F},
-                                 {1, 0.5F}, {0, 0},    {0.5F, 0}, {1, 0},      {0, 0}};
+    const float pivots[10][2] = {{0, 1},    {0.5F, 1}, {1, 1},    {0, 0.5F}, {0.5F, 0.5F},
+                                 {1, 0.5F}, {0, 0},    {0.5F, 0}, {1, 0},    {0, 0}};
     for (int anchor = 0; anchor < 10; ++anchor)
     {
         const Vector2 pivot = Text::GetTextAnchorPivot(static_cast<TextAnchor>(anchor));
