@@ -20,6 +20,11 @@ set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1" CACHE STRING "" FORCE)
 
 add_library(orvex_build_flags INTERFACE)
 target_compile_options(orvex_build_flags INTERFACE -Wall -Wextra -Wno-unused-parameter -fno-strict-aliasing)
+# A type declared `class` in one header and `struct` in another: clang warns by default, GCC only when
+# asked. Asking GCC too makes the everyday build catch what the clang builds (fuzz) would stop on.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(orvex_build_flags INTERFACE -Wmismatched-tags)
+endif()
 if(ORVEX_WARNINGS_AS_ERRORS)
   target_compile_options(orvex_build_flags INTERFACE -Werror)
 endif()

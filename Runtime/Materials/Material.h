@@ -34,7 +34,7 @@
 #include <utility>
 
 class Shader;
-class VertexInputBindings;
+struct VertexInputBindings;
 struct ShaderPassContext;
 
 namespace Fragmatic

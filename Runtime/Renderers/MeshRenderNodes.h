@@ -16,7 +16,7 @@
 #include "Runtime/Rendering/RenderNodeQueue.h"
 
 class MeshRenderer;
-class VertexInputBindings;
+struct VertexInputBindings;
 
 // What a mesh render node keeps in the queue's buffer.
 struct MeshRenderNodeData

@@ -18,7 +18,7 @@
 class RenderNodeQueue;
 class ShaderPropertySheet;
 class Transform;
-class VertexInputBindings;
+struct VertexInputBindings;
 struct BatchInstance;
 
 namespace Orvex

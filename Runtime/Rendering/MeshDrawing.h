@@ -10,7 +10,7 @@
 
 class Mesh;
 class Matrix4x4f;
-class VertexInputBindings;
+struct VertexInputBindings;
 struct MeshBuffers;
 
 // An index past the last sub-mesh draws the last one; a mesh without sub-meshes or buffers draws

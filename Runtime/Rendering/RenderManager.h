@@ -36,7 +36,7 @@ public:
     virtual void Render(CullResults& results, ShaderPassContext& context) = 0;
 };
 
-class RenderManager : public IRenderObjectReceivers
+class RenderManager final : public IRenderObjectReceivers
 {
 public:
     typedef dynamic_array<SInt32> CameraList; // instance IDs

@@ -22,7 +22,7 @@ class BaseRenderer;
 class RenderNodeQueue;
 class ShaderPropertySheet;
 class SharedMaterialData;
-class VertexInputBindings;
+struct VertexInputBindings;
 
 // One object to draw in a run of instances of one pass (a node's index for node runs, the renderer
 // for renderer runs), in draw order.

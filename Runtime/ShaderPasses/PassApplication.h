@@ -14,7 +14,7 @@
 #include "Runtime/Core/Kernel/BaseTypes.h"
 
 class ShaderPropertySheet;
-class VertexInputBindings;
+struct VertexInputBindings;
 struct ShaderPassContext;
 
 namespace Fragmatic

@@ -10,7 +10,7 @@
 #include "Runtime/Core/Math/Color.h"
 
 class GfxDevice;
-class VertexInputBindings;
+struct VertexInputBindings;
 struct ShaderPassContext;
 
 namespace Fragmatic
