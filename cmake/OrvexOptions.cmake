@@ -23,7 +23,7 @@ target_compile_options(orvex_build_flags INTERFACE -Wall -Wextra -Wno-unused-par
 # A type declared `class` in one header and `struct` in another: clang warns by default, GCC only when
 # asked. Asking GCC too makes the everyday build catch what the clang builds (fuzz) would stop on.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  target_compile_options(orvex_build_flags INTERFACE -Wmismatched-tags)
+  target_compile_options(orvex_build_flags INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wmismatched-tags>)
 endif()
 if(ORVEX_WARNINGS_AS_ERRORS)
   target_compile_options(orvex_build_flags INTERFACE -Werror)

@@ -16,7 +16,7 @@
 
 class BlendShapeData;
 class GfxBuffer;
-struct SharedMeshData;
+class SharedMeshData;
 
 struct SkinJob
 {

@@ -16,7 +16,7 @@
 
 class GfxDevice;
 class ShaderKeywordSet;
-class VertexInputBindings;
+struct VertexInputBindings;
 
 class BatchRenderer
 {

@@ -129,20 +129,17 @@ ListenerCallBase* PersistentListener::GetRuntimeCall(PersistentEventBase* event)
         return nullptr;
     switch (m_Mode)
     {
-    case ListenerMode::EventDefined:
-        return event->CreateCall(m_Target, method);
-    case ListenerMode::NoArgument:
-        return ListenerCall::New(m_Target, method);
-    case ListenerMode::ObjectArgument:
-        return GetObjectCall(m_Target, method, m_Arguments);
-    case ListenerMode::IntArgument:
-        return CachedArgumentCall<std::int32_t>::New(m_Target, method, m_Arguments->m_IntArgument);
-    case ListenerMode::FloatArgument:
-        return CachedArgumentCall<float>::New(m_Target, method, m_Arguments->m_FloatArgument);
-    case ListenerMode::StringArgument:
-        return CachedArgumentCall<Kestro::String*>::New(m_Target, method, m_Arguments->m_StringArgument);
-    case ListenerMode::BoolArgument:
-        return CachedArgumentCall<bool>::New(m_Target, method, m_Arguments->m_BoolArgument);
+        case ListenerMode::EventDefined: return event->CreateCall(m_Target, method);
+        case ListenerMode::NoArgument: return ListenerCall::New(m_Target, method);
+        case ListenerMode::ObjectArgument: return GetObjectCall(m_Target, method, m_Arguments);
+        case ListenerMode::IntArgument:
+            return CachedArgumentCall<std::int32_t>::New(m_Target, method, m_Arguments->m_IntArgument);
+        case ListenerMode::FloatArgument:
+            return CachedArgumentCall<float>::New(m_Target, method, m_Arguments->m_FloatArgument);
+        case ListenerMode::StringArgument:
+            return CachedArgumentCall<Kestro::String*>::New(m_Target, method, m_Arguments->m_StringArgument);
+        case ListenerMode::BoolArgument:
+            return CachedArgumentCall<bool>::New(m_Target, method, m_Arguments->m_BoolArgument);
     }
     return nullptr;
 }
@@ -259,9 +256,9 @@ bool ListenerCallBase::AllowInvoke(Kestro::Callable* callable)
 void ListenerCallBase::CheckArgument(Kestro::Object* argument, Kestro::Class* expected)
 {
     if (argument != nullptr && !argument->GetClass()->IsSubclassOf(expected))
-        Kestro::Raise<Kestro::ArgumentException>("Passed argument 'args[0]' is of the wrong type. Type:" +
-                                                 argument->GetClass()->GetFullName() +
-                                                 " Expected:" + expected->GetFullName());
+        Kestro::Raise<Kestro::ArgumentException>(
+            "Passed argument 'args[0]' is of the wrong type. Type:" + argument->GetClass()->GetFullName() +
+            " Expected:" + expected->GetFullName());
 }
 
 void CheckArgumentCount(Kestro::ArrayRef<Kestro::Object*> arguments, std::int32_t count)
@@ -373,30 +370,34 @@ const Kestro::Method* PersistentEventBase::FindMethod(Kestro::String* name, Kest
     const std::string methodName = name != nullptr ? name->ToUTF8() : std::string();
     switch (mode)
     {
-    case ListenerMode::EventDefined:
-        return FindMethodImpl(methodName, target);
-    case ListenerMode::NoArgument:
-        return FindValidMethod(target, methodName, {});
-    case ListenerMode::ObjectArgument: {
-        Kestro::Class* const parameters[] = {argumentType != nullptr ? argumentType : Kestro::ClassOf<OrvexEngine::Object*>()};
-        return FindValidMethod(target, methodName, parameters);
-    }
-    case ListenerMode::IntArgument: {
-        Kestro::Class* const parameters[] = {Kestro::ClassOf<std::int32_t>()};
-        return FindValidMethod(target, methodName, parameters);
-    }
-    case ListenerMode::FloatArgument: {
-        Kestro::Class* const parameters[] = {Kestro::ClassOf<float>()};
-        return FindValidMethod(target, methodName, parameters);
-    }
-    case ListenerMode::StringArgument: {
-        Kestro::Class* const parameters[] = {Kestro::ClassOf<Kestro::String*>()};
-        return FindValidMethod(target, methodName, parameters);
-    }
-    case ListenerMode::BoolArgument: {
-        Kestro::Class* const parameters[] = {Kestro::ClassOf<bool>()};
-        return FindValidMethod(target, methodName, parameters);
-    }
+        case ListenerMode::EventDefined: return FindMethodImpl(methodName, target);
+        case ListenerMode::NoArgument: return FindValidMethod(target, methodName, {});
+        case ListenerMode::ObjectArgument:
+        {
+            Kestro::Class* const parameters[] = {argumentType != nullptr ? argumentType
+                                                                         : Kestro::ClassOf<OrvexEngine::Object*>()};
+            return FindValidMethod(target, methodName, parameters);
+        }
+        case ListenerMode::IntArgument:
+        {
+            Kestro::Class* const parameters[] = {Kestro::ClassOf<std::int32_t>()};
+            return FindValidMethod(target, methodName, parameters);
+        }
+        case ListenerMode::FloatArgument:
+        {
+            Kestro::Class* const parameters[] = {Kestro::ClassOf<float>()};
+            return FindValidMethod(target, methodName, parameters);
+        }
+        case ListenerMode::StringArgument:
+        {
+            Kestro::Class* const parameters[] = {Kestro::ClassOf<Kestro::String*>()};
+            return FindValidMethod(target, methodName, parameters);
+        }
+        case ListenerMode::BoolArgument:
+        {
+            Kestro::Class* const parameters[] = {Kestro::ClassOf<bool>()};
+            return FindValidMethod(target, methodName, parameters);
+        }
     }
     return nullptr;
 }
@@ -515,8 +516,7 @@ KESTRO_CLASS(ListenerArguments, Kestro::Object, kImage, kNamespace, "ListenerArg
                      kSerializedPrivate),
              kFormerObjectArgumentTypeName);
     Formerly(c.Field("m_IntArgument", &ListenerArguments::m_IntArgument, kSerializedPrivate), kFormerIntArgument);
-    Formerly(c.Field("m_FloatArgument", &ListenerArguments::m_FloatArgument, kSerializedPrivate),
-             kFormerFloatArgument);
+    Formerly(c.Field("m_FloatArgument", &ListenerArguments::m_FloatArgument, kSerializedPrivate), kFormerFloatArgument);
     Formerly(c.Field("m_StringArgument", &ListenerArguments::m_StringArgument, kSerializedPrivate),
              kFormerStringArgument);
     c.Field("m_BoolArgument", &ListenerArguments::m_BoolArgument, kSerializedPrivate);
@@ -592,27 +592,27 @@ KESTRO_CLASS(PersistentEventBase, Kestro::Object, kImage, kNamespace, "Persisten
 }
 
 // The call and event forms the component UI uses, each a class of its own.
-#define ORVEX_LISTENER_CALL_CLASS(Type, name)                                        \
-    KESTRO_CLASS(Type, ListenerCallBase, kImage, kNamespace, name)                   \
-    {                                                                                \
-        c.Field("m_Callback", &Type::m_Callback, kTransient);                        \
-        c.Method<&Type::Invoke>("Invoke", kVirtual);                                 \
-        c.Method<&Type::Find>("Find", kVirtual);                                     \
+#define ORVEX_LISTENER_CALL_CLASS(Type, name)                      \
+    KESTRO_CLASS(Type, ListenerCallBase, kImage, kNamespace, name) \
+    {                                                              \
+        c.Field("m_Callback", &Type::m_Callback, kTransient);      \
+        c.Method<&Type::Invoke>("Invoke", kVirtual);               \
+        c.Method<&Type::Find>("Find", kVirtual);                   \
     }
-#define ORVEX_PERSISTENT_EVENT_CLASS(Type, name)                                     \
-    KESTRO_CLASS(Type, PersistentEventBase, kImage, kNamespace, name)                \
-    {                                                                                \
-        c.Flags(Kestro::kClassSerializable);                                         \
-        c.Field("m_InvokeArray", &Type::m_InvokeArray, kTransient);                  \
-        c.Method<&Type::AddListener>("AddListener");                                 \
-        c.Method<&Type::RemoveListener>("RemoveListener");                           \
-        c.Method<&Type::Invoke>("Invoke");                                           \
+#define ORVEX_PERSISTENT_EVENT_CLASS(Type, name)                      \
+    KESTRO_CLASS(Type, PersistentEventBase, kImage, kNamespace, name) \
+    {                                                                 \
+        c.Flags(Kestro::kClassSerializable);                          \
+        c.Field("m_InvokeArray", &Type::m_InvokeArray, kTransient);   \
+        c.Method<&Type::AddListener>("AddListener");                  \
+        c.Method<&Type::RemoveListener>("RemoveListener");            \
+        c.Method<&Type::Invoke>("Invoke");                            \
     }
-#define ORVEX_CACHED_ARGUMENT_CALL_CLASS(T, name)                                    \
-    KESTRO_CLASS(CachedArgumentCall<T>, ListenerCallT<T>, kImage, kNamespace, name)  \
-    {                                                                                \
+#define ORVEX_CACHED_ARGUMENT_CALL_CLASS(T, name)                                        \
+    KESTRO_CLASS(CachedArgumentCall<T>, ListenerCallT<T>, kImage, kNamespace, name)      \
+    {                                                                                    \
         c.Field("m_ArgumentArray", &CachedArgumentCall<T>::m_ArgumentArray, kTransient); \
-        c.Method<&CachedArgumentCall<T>::Invoke>("Invoke", kVirtual);                \
+        c.Method<&CachedArgumentCall<T>::Invoke>("Invoke", kVirtual);                    \
     }
 
 namespace

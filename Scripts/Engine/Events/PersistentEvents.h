@@ -105,7 +105,8 @@ struct PersistentListener : Kestro::Object
     bool IsValid();
     // The call for this listener on the event, or null (off, method not found, unknown mode).
     ListenerCallBase* GetRuntimeCall(PersistentEventBase* event);
-    static ListenerCallBase* GetObjectCall(OrvexEngine::Object* target, const Kestro::Method* method, ListenerArguments* arguments);
+    static ListenerCallBase* GetObjectCall(OrvexEngine::Object* target, const Kestro::Method* method,
+                                           ListenerArguments* arguments);
 };
 
 struct PersistentListenerGroup : Kestro::Object
@@ -193,10 +194,9 @@ struct ListenerCallT : ListenerCallBase
     {
         CheckTargetAndMethod(target, method);
         Kestro::Class* const parameters[sizeof...(A) + 1] = {ArgumentClass<A>()..., nullptr};
-        return Kestro::DelegateRef<void(A...)>::FromObject(
-            BindMethod(target, method, typeid(void(A...)),
-                       reinterpret_cast<Kestro::Callable::Entry>(&RunBoundMethod<A...>),
-                       std::span<Kestro::Class* const>(parameters, sizeof...(A))));
+        return Kestro::DelegateRef<void(A...)>::FromObject(BindMethod(
+            target, method, typeid(void(A...)), reinterpret_cast<Kestro::Callable::Entry>(&RunBoundMethod<A...>),
+            std::span<Kestro::Class* const>(parameters, sizeof...(A))));
     }
     static ListenerCallT* New(Kestro::Object* target, const Kestro::Method* method)
     {
@@ -282,7 +282,10 @@ struct PersistentEventBase : Kestro::Object
     void MarkPersistentCallsDirty();
     void RebuildPersistentCallsIfDirty();
     void AddCall(ListenerCallBase* call) { m_CallList->AddListener(call); }
-    void RemoveListener(Kestro::Object* target, Kestro::Callable* method) { m_CallList->RemoveListener(target, method); }
+    void RemoveListener(Kestro::Object* target, Kestro::Callable* method)
+    {
+        m_CallList->RemoveListener(target, method);
+    }
     void Invoke(Kestro::ArrayRef<Kestro::Object*> arguments);
     // The persistent listeners, for the code that lays an event out as stored data.
     Kestro::ListRef<PersistentListener*> GetPersistentListeners() { return m_PersistentCalls->m_Calls; }

@@ -261,8 +261,9 @@ TEST_F(PersistentEvents, WrongArgumentsAndRaisingListenersReachTheCaller)
     }
     // Binding needs a target and a method of a fitting signature.
     EXPECT_NE(nullptr, Kestro::CatchExceptions([&] { ListenerCallT<float>::New(nullptr, nullptr); }));
-    EXPECT_NE(nullptr, Kestro::CatchExceptions(
-                           [&] { ListenerCallT<float>::New(target, Kestro::ClassOf<Receiver*>()->FindMethod("Ping")); }));
+    EXPECT_NE(nullptr, Kestro::CatchExceptions([&] {
+                  ListenerCallT<float>::New(target, Kestro::ClassOf<Receiver*>()->FindMethod("Ping"));
+              }));
 
     // A raising listener ends the invocation: the listeners after it do not run.
     auto* event = PersistentEvent::New();
