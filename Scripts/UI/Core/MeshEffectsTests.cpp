@@ -16,13 +16,13 @@ const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOn
 
 using OrvexEngine::Color;
 using OrvexEngine::Color32;
+using OrvexEngine::UIVertex;
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
 using OrvexEngine::UI::Graphic;
 using OrvexEngine::UI::Outline;
 using OrvexEngine::UI::PositionAsUV1;
 using OrvexEngine::UI::Shadow;
-using OrvexEngine::UIVertex;
 using OrvexEngine::UI::VertexHelper;
 
 void IgnoreWillRenderSubscription(Kestro::Object*) {}

@@ -1,8 +1,8 @@
 #include "Scripts/UI/Core/Text.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
-#include "Platform/Kestro/InternalCalls.h"
 #include "Scripts/Engine/Core/Mathf.h"
+#include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/Core/FontRebuildWatcher.h"
@@ -14,22 +14,6 @@ namespace UI
 {
 namespace
 {
-// The rect transform's pivot and the canvas's scale factor, from the canvas module's script faces.
-Vector2 RectTransformPivot(Transform* rectTransform)
-{
-    static Kestro::InternalCall<void(Kestro::Object*, Vector2&)> s_Call(
-        "OrvexEngine.RectTransform::INTERNAL_get_pivot(OrvexEngine.Vector2&)");
-    Vector2 pivot{};
-    s_Call(rectTransform, pivot);
-    return pivot;
-}
-
-float CanvasScaleFactor(Component* canvas)
-{
-    static Kestro::InternalCall<float(Kestro::Object*)> s_Call("OrvexEngine.Canvas::get_scaleFactor()");
-    return s_Call(canvas);
-}
-
 float LerpClamped(float from, float to, float t)
 {
     return from + (to - from) * Mathf::Clamp01(t);
@@ -168,7 +152,7 @@ float Text::get_pixelsPerUnit()
         return 1.0F;
     Font* font = get_font();
     if (!Alive(font) || font->get_dynamic())
-        return CanvasScaleFactor(canvas);
+        return Canvas().CanvasScaleFactor(canvas);
     const std::int32_t fontSize = get_fontSize();
     const std::int32_t ownSize = font->get_fontSize();
     if (fontSize <= 0 || ownSize <= 0)
@@ -195,8 +179,10 @@ Vector2 Text::GetTextAnchorPivot(TextAnchor anchor)
 
 Vector2 Text::RectPivot()
 {
-    Transform* rectTransform = get_rectTransform();
-    return rectTransform != nullptr ? RectTransformPivot(rectTransform) : Vector2{0.5F, 0.5F};
+    Transform* transform = get_rectTransform();
+    if (transform == nullptr || !transform->GetClass()->IsSubclassOf(Kestro::ClassOf<OrvexEngine::RectTransform*>()))
+        return Vector2{0.5F, 0.5F};
+    return static_cast<OrvexEngine::RectTransform*>(transform)->get_pivot();
 }
 
 TextGeneratorSettings Text::GetGenerationSettings(Vector2 extents)

@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Text/Font.h"
+#include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/Core/FontRebuildWatcher.h"
@@ -24,15 +25,16 @@ using OrvexEngine::Component;
 using OrvexEngine::FontStyle;
 using OrvexEngine::Rect;
 using OrvexEngine::TextAnchor;
+using OrvexEngine::UIVertex;
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
 using OrvexEngine::UI::FontRebuildWatcher;
 using OrvexEngine::UI::Text;
-using OrvexEngine::UIVertex;
 using OrvexEngine::UI::VertexHelper;
 
-// What the canvas answers: the rect of every rect transform, the pivot, whether there is a canvas
-// (the parent's transform stands for it), its scale factor and pixel snapping.
+// What the canvas answers: the rect of every rect transform, whether there is a canvas (the parent's
+// transform stands for it), its scale factor and pixel snapping; and the pivot MakeText gives the
+// text's rect transform.
 struct CanvasState
 {
     Rect rect{-50.0F, -10.0F, 100.0F, 20.0F};
@@ -43,16 +45,6 @@ struct CanvasState
     int meshesSet = 0;
 };
 CanvasState s_Canvas;
-
-void StandInPivot(Kestro::Object*, Vector2& pivot)
-{
-    pivot = s_Canvas.pivot;
-}
-float StandInScaleFactor(Kestro::Object*)
-{
-    return s_Canvas.scaleFactor;
-}
-void StandInWillRender(Kestro::Object*) {}
 
 class StandInCanvas final : public OrvexEngine::UI::CanvasServices
 {
@@ -79,6 +71,7 @@ public:
     std::int32_t CanvasSortingOrder(Component*) override { return 0; }
     std::int32_t CanvasRenderOrder(Component*) override { return 0; }
     std::int32_t CanvasSortingLayerID(Component*) override { return 0; }
+    float CanvasScaleFactor(Component*) override { return s_Canvas.scaleFactor; }
     OrvexEngine::Material* DefaultCanvasMaterial() override { return nullptr; }
     void AddWillRenderCanvases(Kestro::DelegateRef<void()>) override {}
     bool CanvasGroupAcceptsRaycastAt(Component*, Vector2, OrvexEngine::Camera*) override { return true; }
@@ -124,10 +117,6 @@ protected:
         UIFrameTest::SetUp();
         s_Canvas = CanvasState{};
         OrvexEngine::UI::CanvasServices::Install(&m_Services);
-        UITestSupport::StandIn("OrvexEngine.RectTransform::INTERNAL_get_pivot(OrvexEngine.Vector2&)", &StandInPivot);
-        UITestSupport::StandIn("OrvexEngine.Canvas::get_scaleFactor()", &StandInScaleFactor);
-        UITestSupport::StandIn("OrvexEngine.Canvas::add_willRenderCanvases(OrvexEngine.Canvas/WillRenderCanvases)",
-                               &StandInWillRender);
     }
     void TearDown() override
     {
@@ -159,9 +148,15 @@ protected:
         return UITextSupport::TestFonts::Wrapper(font);
     }
 
+    // A text on a rect transform whose pivot is s_Canvas.pivot.
     Text* MakeText(OrvexEngine::Font* font = nullptr, const char* text = nullptr)
     {
-        Text* label = Add<Text>(Make("text"));
+        OrvexEngine::GameObject* gameObject = Make("text");
+        auto* rect = gameObject->AddComponent<OrvexEngine::RectTransform>();
+        if (rect == nullptr)
+            rect = static_cast<OrvexEngine::RectTransform*>(gameObject->get_transform());
+        rect->set_pivot(s_Canvas.pivot);
+        Text* label = Add<Text>(gameObject);
         if (font != nullptr)
             label->set_font(font);
         if (text != nullptr)
@@ -441,11 +436,19 @@ TEST_F(Texts, ARebuiltGlyphTextureRebuildsTheText)
 
     // During the graphic rebuild: rebuilt at once.
     text->m_VerticesDirty = false;
-    auto* scheduler = OrvexEngine::UI::CanvasRebuildScheduler::get_instance();
-    scheduler->m_RebuildingGraphics = true;
     const int meshesBefore = s_Canvas.meshesSet;
-    OrvexEngine::Font::InvokeTextureRebuilt_Internal(font);
-    scheduler->m_RebuildingGraphics = false;
+    {
+        // The scheduler outlives the test: the flag is put back even if the rebuild throws, or the
+        // text's removal at tear-down (and every later test) would find the queue still rebuilding.
+        struct RebuildingGraphics
+        {
+            OrvexEngine::UI::CanvasRebuildScheduler* scheduler =
+                OrvexEngine::UI::CanvasRebuildScheduler::get_instance();
+            RebuildingGraphics() { scheduler->m_RebuildingGraphics = true; }
+            ~RebuildingGraphics() { scheduler->m_RebuildingGraphics = false; }
+        } rebuilding;
+        OrvexEngine::Font::InvokeTextureRebuilt_Internal(font);
+    }
     EXPECT_FALSE(text->m_VerticesDirty);
     EXPECT_EQ(meshesBefore + 1, s_Canvas.meshesSet);
 
