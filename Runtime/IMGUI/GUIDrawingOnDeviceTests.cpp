@@ -1,15 +1,14 @@
 // Style drawing on the OpenGL ES device (Mesa, headless): a repaint delivered to a behaviour draws
-// through the clip stack's projection, the GUI clip materials of the project's shaders and the GUI
-// textures into a render texture, which is read back. Skipped, saying why, where no EGL display can
-// be opened.
-#include "Runtime/Core/Files/FileUtilities.h"
+// through the clip stack's projection, the GUI clip materials of the project's shaders (loaded as
+// the built-in resources they are) and the GUI textures into a render texture, which is read back.
+// Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIStyleDrawing.h"
 #include "Runtime/IMGUI/Testing/IMGUITestSupport.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
-#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
-#include "Runtime/Rendering/GUIMaterial.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Testing/MaterialTestSupport.h"
+#include "Runtime/Rendering/GUITexture.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GeneratedTextCache.h"
@@ -17,7 +16,6 @@
 #include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture2D.h"
-#include "Tools/ShaderPacker/ShaderPacker.h"
 
 #include <gtest/gtest.h>
 
@@ -28,40 +26,10 @@
 
 namespace GUIDrawingOnDeviceTestsDetail
 {
-const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+const ::testing::Environment* const s_Environment = MaterialTestEnvironment::AddOnce();
 
 constexpr int kWidth = 128;
 constexpr int kHeight = 32;
-
-std::map<std::string, Shader*>* s_Shaders = nullptr;
-
-Shader* LookupTestShader(const char* name)
-{
-    const auto it = s_Shaders->find(name);
-    return it != s_Shaders->end() ? it->second : nullptr;
-}
-
-// A project shader as the data builder stores it, read back and built as the player does.
-Shader* LoadProjectShader(const char* fileName)
-{
-    std::string source;
-    EXPECT_TRUE(ReadStringFromFile(&source, std::string(ORVEX_PROJECT_SHADER_FOLDER) + "/" + fileName)) << fileName;
-    PackedShader packed;
-    ShaderPackProblem problem;
-    EXPECT_TRUE(PackShaderSource(source, packed, problem)) << problem.line << ": " << problem.message;
-    Shader* built = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
-    built->SetScriptTextForShader(CoreString(packed.text.c_str(), packed.text.size()));
-    built->SetStoredSubProgramData(packed.compressed, packed.decompressedSize, false);
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    WriteObjectToVector(*built, bytes, 0);
-    DestroySingleObject(built);
-    Shader* loaded =
-        static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectFromLoadingThread));
-    ReadObjectFromVector(*loaded, bytes, 0);
-    loaded->PostLoadOnLoadingThread();
-    loaded->PostLoad(0);
-    return loaded;
-}
 
 void FillWhite(UInt8* texel, int, int, int, int)
 {
@@ -79,11 +47,15 @@ protected:
         GfxDeviceGLES& device = MakeGLESDevice(3);
         FramebufferCacheGLES& cache = device.GetFramebufferCache();
         device.SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
-        s_Shaders = &m_Shaders;
+        // Under the instance IDs the built-in resource table reserved for them.
         for (const char* name :
              {"Internal-GUITexture.shader", "Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
-            m_Shaders[name] = LoadProjectShader(name);
-        SetGUIShaderLookup(&LookupTestShader);
+        {
+            const SInt32 id = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), name);
+            ASSERT_NE(0, id) << name;
+            m_Shaders[name] = LoadPackedShaderSource(ReadProjectShaderSource(name), id);
+            ASSERT_NE(nullptr, m_Shaders[name]) << name;
+        }
         IMGUIModuleStart();
         m_White = BuildBuiltinTexture2D("test white", 4, 4, kTexFormatRGBA32, &FillWhite, 0, false);
         m_Target = static_cast<RenderTexture*>(
@@ -104,13 +76,11 @@ protected:
             m_Behaviour.reset();
             IMGUIModuleShutdown();
             CleanupGUIStyleDrawing();
-            SetGUIShaderLookup(nullptr);
             DestroySingleObject(m_Target);
             DestroySingleObject(m_White);
             for (auto& entry : m_Shaders)
                 DestroySingleObject(entry.second);
             m_Shaders.clear();
-            s_Shaders = nullptr;
         }
         GfxDeviceGLESTest::TearDown();
     }
