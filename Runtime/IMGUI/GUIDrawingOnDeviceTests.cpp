@@ -190,6 +190,56 @@ TEST_F(GUIDrawingOnDevice, WhatADrawLeavesOutsideItsGroupIsClippedAway)
                             "gui-group-clip"));
 }
 
+TEST_F(GUIDrawingOnDevice, TheGUIMaterialsAreMaterialsOfTheBuiltinShadersMadeOnceAndAgainWhenDestroyed)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    const struct
+    {
+        Orvex::Material* (*get)();
+        const char* shader;
+    } cases[] = {
+        {&GetGUIClipMaterial, "Internal-GUITextureClip.shader"},
+        {&GetGUIClipTextMaterial, "Internal-GUITextureClipText.shader"},
+        {&GetDefaultGUITextureMaterial, "Internal-GUITexture.shader"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shader);
+        Orvex::Material* material = c.get();
+        ASSERT_NE(nullptr, material);
+        EXPECT_EQ(m_Shaders[c.shader], material->GetShader());
+        EXPECT_EQ(UInt32(kHideFlagsDroppedComponent), material->GetHideFlags());
+        EXPECT_EQ(material, c.get());
+        // Something else destroys it (a clean-up of every object): the next use makes a new one.
+        DestroySingleObject(material);
+        Orvex::Material* again = c.get();
+        ASSERT_NE(nullptr, again);
+        EXPECT_EQ(m_Shaders[c.shader], again->GetShader());
+    }
+}
+
+TEST_F(GUIDrawingOnDevice, ABackgroundIsTheClipMaterialsTextureAndTheDefaultMaterialDoesNotClip)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    GUIStyle style = WhiteStyle();
+    static const FastPropertyName kMainTex("_MainTex");
+    Repaint([&](GUIState& state) {
+        state.clipStack.Push(*state.event, Rectf(20, 4, 30, 20), Vector2f(), Vector2f(), false);
+        style.DrawState(state, Rectf(0, 0, 10, 10), NativeGUIContent(), false, false, false, false);
+        // Without a material the texture shader draws, which knows nothing of the group's clip.
+        DrawGUITextureSimple(Rectf(-10, 12, 100, 4), m_White, ColorRGBA32(255, 255, 255, 255), nullptr);
+        state.clipStack.Pop(*state.event);
+    });
+    ASSERT_NE(nullptr, GetGUIClipMaterial());
+    EXPECT_EQ(m_White, GetGUIClipMaterial()->GetTexture(kMainTex.GetID()));
+    std::vector<UInt8> expected = Expected(Rectf(20, 4, 10, 10), 255);
+    const std::vector<UInt8> unclipped = Expected(Rectf(10, 16, 100, 4), 255);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = std::max(expected[i], unclipped[i]);
+    EXPECT_TRUE(ImagesMatch(ReadTopDown(), expected, kWidth, kHeight, ImageTolerance{0, 0.0},
+                            "gui-default-material-unclipped"));
+}
+
 namespace GUIDrawingOnDeviceTestsDetail
 {
 // Labels of the test font ('B' is a filled 10 x 12 rectangle at 16 pixels per em) through the text
@@ -277,6 +327,13 @@ TEST_F(GUITextOnDevice, ALabelDrawsItsGlyphsAndAClippingStyleCutsThemAtItsRect)
         // The first glyph starts at the rect's left edge and is lit.
         EXPECT_GT(pixels[(size_t(10) * kWidth + size_t(6)) * 4], 128);
     }
+    // The text material samples the font's texture in white: the glyph vertices carry the colour.
+    static const FastPropertyName kMainTex("_MainTex");
+    static const FastPropertyName kColor("_Color");
+    Orvex::Material* material = GetGUIClipTextMaterial();
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(m_Font->GetFontMainTexture(), material->GetTexture(kMainTex.GetID()));
+    EXPECT_EQ(ColorRGBA(1, 1, 1, 1), material->GetColor(kColor.GetID()));
 }
 
 TEST_F(GUITextOnDevice, TextIsMeasuredWithTheStylesFontAndPadding)

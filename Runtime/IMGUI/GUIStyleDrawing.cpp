@@ -27,8 +27,8 @@ namespace GUIStyleDrawingDetail
 {
 SInt32 s_ClipMaterial = 0;
 SInt32 s_ClipTextMaterial = 0;
-bool s_ClipMaterialTried = false;
-bool s_ClipTextMaterialTried = false;
+bool s_ClipShaderMissing = false;
+bool s_ClipTextShaderMissing = false;
 SInt32 s_ClipTexture = 0;
 
 ColorRGBA Multiply(const ColorRGBA& a, const ColorRGBA& b)
@@ -98,13 +98,14 @@ void EnsureClipTexture()
     }
 }
 
-Orvex::Material* GetClipMaterial(SInt32& materialID, bool& tried, const char* shaderName)
+Orvex::Material* GetClipMaterial(SInt32& materialID, bool& shaderMissing, const char* shaderName)
 {
     Orvex::Material* material = CastObjectTo<Orvex::Material>(Object::IDToPointer(materialID));
-    if (material == nullptr && !tried)
+    // Made again when something destroyed it; not asked for again once its shader was missing.
+    if (material == nullptr && !shaderMissing)
     {
-        tried = true;
         material = CreateGUIMaterialFromBuiltinShader(shaderName);
+        shaderMissing = material == nullptr;
         materialID = material != nullptr ? material->GetInstanceID() : 0;
     }
     if (material != nullptr)
@@ -112,12 +113,12 @@ Orvex::Material* GetClipMaterial(SInt32& materialID, bool& tried, const char* sh
     return material;
 }
 
-void DestroyClipMaterial(SInt32& materialID, bool& tried)
+void DestroyClipMaterial(SInt32& materialID, bool& shaderMissing)
 {
     if (Object* material = Object::IDToPointer(materialID))
         DestroySingleObject(material);
     materialID = 0;
-    tried = false;
+    shaderMissing = false;
 }
 
 // A draw of the generated text's mesh with the pass's channels.
@@ -152,13 +153,13 @@ bool NarrowClipForText(GUIState& state, const GUIStyle& style, const Rectf& rect
 Orvex::Material* GetGUIClipMaterial()
 {
     using namespace GUIStyleDrawingDetail;
-    return GetClipMaterial(s_ClipMaterial, s_ClipMaterialTried, "Internal-GUITextureClip.shader");
+    return GetClipMaterial(s_ClipMaterial, s_ClipShaderMissing, "Internal-GUITextureClip.shader");
 }
 
 Orvex::Material* GetGUIClipTextMaterial()
 {
     using namespace GUIStyleDrawingDetail;
-    return GetClipMaterial(s_ClipTextMaterial, s_ClipTextMaterialTried, "Internal-GUITextureClipText.shader");
+    return GetClipMaterial(s_ClipTextMaterial, s_ClipTextShaderMissing, "Internal-GUITextureClipText.shader");
 }
 
 Texture2D* GetGUIClipTexture()
@@ -171,8 +172,8 @@ Texture2D* GetGUIClipTexture()
 void CleanupGUIStyleDrawing()
 {
     using namespace GUIStyleDrawingDetail;
-    DestroyClipMaterial(s_ClipMaterial, s_ClipMaterialTried);
-    DestroyClipMaterial(s_ClipTextMaterial, s_ClipTextMaterialTried);
+    DestroyClipMaterial(s_ClipMaterial, s_ClipShaderMissing);
+    DestroyClipMaterial(s_ClipTextMaterial, s_ClipTextShaderMissing);
     if (s_ClipTexture != 0)
         DestroyObjectByInstanceID(s_ClipTexture);
     s_ClipTexture = 0;

@@ -20,7 +20,7 @@
 namespace GUITextureDetail
 {
 SInt32 s_DefaultMaterial = 0;
-bool s_DefaultMaterialTried = false;
+bool s_DefaultShaderMissing = false;
 
 float Snap(float value)
 {
@@ -119,10 +119,11 @@ Orvex::Material* GetDefaultGUITextureMaterial()
 {
     using namespace GUITextureDetail;
     Orvex::Material* material = CastObjectTo<Orvex::Material>(Object::IDToPointer(s_DefaultMaterial));
-    if (material == nullptr && !s_DefaultMaterialTried)
+    // Made again when something destroyed it; not asked for again once its shader was missing.
+    if (material == nullptr && !s_DefaultShaderMissing)
     {
-        s_DefaultMaterialTried = true;
         material = CreateGUIMaterialFromBuiltinShader("Internal-GUITexture.shader");
+        s_DefaultShaderMissing = material == nullptr;
         s_DefaultMaterial = material != nullptr ? material->GetInstanceID() : 0;
     }
     return material;
@@ -134,7 +135,7 @@ void CleanupGUITextureMaterials()
     if (Object* material = Object::IDToPointer(s_DefaultMaterial))
         DestroySingleObject(material);
     s_DefaultMaterial = 0;
-    s_DefaultMaterialTried = false;
+    s_DefaultShaderMissing = false;
 }
 
 void SetGUITextureMainTex(Orvex::Material& material, Texture* texture)
