@@ -57,6 +57,8 @@ protected:
             ASSERT_NE(nullptr, m_Shaders[name]) << name;
         }
         IMGUIModuleStart();
+        // The white texture of carets and selections.
+        InitializeBuiltinTextures();
         m_White = BuildBuiltinTexture2D("test white", 4, 4, kTexFormatRGBA32, &FillWhite, 0, false);
         m_Target = static_cast<RenderTexture*>(
             Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -76,6 +78,7 @@ protected:
             m_Behaviour.reset();
             IMGUIModuleShutdown();
             CleanupGUIStyleDrawing();
+            CleanupBuiltinTextures();
             DestroySingleObject(m_Target);
             DestroySingleObject(m_White);
             for (auto& entry : m_Shaders)
@@ -350,4 +353,68 @@ TEST_F(GUITextOnDevice, TextIsMeasuredWithTheStylesFontAndPadding)
     EXPECT_FLOAT_EQ(text->m_TextRect.height + 9.0F, size.y);
     // Texts are laid out plain unless the style asks for markup.
     EXPECT_FALSE(text->m_RichText);
+}
+
+TEST_F(GUITextOnDevice, SelectionsCoverTheirLinesAndTheCaretAtTheEndStepsBack)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    // Three lines of two glyphs at a size that fits them into the target; the glyphs themselves are
+    // transparent, so only the selection shows.
+    const NativeGUIContent content("BB\nBB\nBB");
+    GUIStyle style = TextStyle(0);
+    style.fontSize = 8;
+    style.GetState(kGUIStyleNormal).textColor = ColorRGBA(0, 0, 0, 0);
+    const Rectf rect(4, 1, 60, 30);
+    const struct
+    {
+        int first, last;
+        int rects; // how many the selection or caret is made of
+    } cases[] = {
+        {1, 7, 3}, // the rest of the first line, the whole second, the start of the third
+        {7, 1, 3}, // the same, selected backwards
+        {1, 6, 2}, // ends exactly where the third line starts
+        {4, 4, 1}, // a caret inside the text
+        {8, 8, 1}, // a caret after the last character, one point further left
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
+        m_Device->Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        std::vector<Rectf> expected;
+        Repaint([&](GUIState& state) {
+            const float line = style.GetLineHeight();
+            const Vector2f a = style.GetCursorPixelPosition(state, rect, content, std::min(c.first, c.last));
+            const Vector2f b = style.GetCursorPixelPosition(state, rect, content, std::max(c.first, c.last));
+            ASSERT_GT(line, 0.0F);
+            if (c.first == c.last)
+                expected.push_back(Rectf(c.first == 8 ? b.x - 1 : b.x, b.y, 1, line));
+            else
+            {
+                // The selection ends on the third line.
+                ASSERT_GT(b.y, a.y + line);
+                expected.push_back(Rectf(a.x, a.y, rect.x + rect.width - a.x, line));
+                expected.push_back(Rectf(rect.x, a.y + line, rect.width, b.y - a.y - line));
+                if (c.rects == 3)
+                    expected.push_back(Rectf(rect.x, b.y, b.x - rect.x + 1, line));
+                else
+                    EXPECT_FLOAT_EQ(rect.x, b.x);
+            }
+            style.DrawWithTextSelection(state, rect, content, false, false, false, true, false, c.first, c.last,
+                                        ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1));
+        });
+        ASSERT_EQ(size_t(c.rects), expected.size());
+        std::vector<UInt8> pixels(size_t(kWidth) * kHeight * 4, 0);
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
+        for (const Rectf& r : expected)
+        {
+            const std::vector<UInt8> one = Expected(Rectf(std::floor(r.x + 0.5F), std::floor(r.y + 0.5F),
+                                                          std::floor(r.x + r.width + 0.5F) - std::floor(r.x + 0.5F),
+                                                          std::floor(r.y + r.height + 0.5F) - std::floor(r.y + 0.5F)),
+                                                    255);
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = std::max(pixels[i], one[i]);
+        }
+        EXPECT_TRUE(ImagesMatch(ReadTopDown(), pixels, kWidth, kHeight, ImageTolerance{0, 0.0}, "gui-text-selection"));
+    }
 }
