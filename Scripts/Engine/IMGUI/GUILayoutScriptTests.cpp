@@ -611,6 +611,88 @@ TEST_F(ScriptGUI, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
     GUIUtility::EndGUI(0);
 }
 
+namespace GUILayoutScriptTestsDetail
+{
+// What the script side handed the native selection drawing last.
+struct SelectionCall
+{
+    int calls = 0;
+    std::int32_t first = 0, last = 0;
+    Color caret{}, selection{};
+    bool hover = false, active = false, on = false, keyboardFocus = false, composition = false;
+};
+SelectionCall s_Selection;
+
+void CaptureSelection(Kestro::Object*, Rect&, GUIContent*, std::int32_t first, std::int32_t last, Color& caret,
+                      Color& selection, bool hover, bool active, bool on, bool keyboardFocus, bool composition)
+{
+    const int calls = s_Selection.calls + 1;
+    s_Selection = SelectionCall{calls, first, last, caret, selection, hover, active, on, keyboardFocus, composition};
+}
+} // namespace GUILayoutScriptTestsDetail
+
+TEST_F(ScriptGUI, SelectionsShowFocusOnlyForTheKeyboardControlWhileFocusIsShown)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    const char* const kCall = "OrvexEngine.GUIStyle::Internal_DrawWithTextSelection";
+    typedef void Signature(Kestro::Object*, Rect&, GUIContent*, std::int32_t, std::int32_t, Color&, Color&, bool, bool,
+                           bool, bool, bool);
+    // The call the script side makes is the one the bindings registered, of the same type.
+    Kestro::InternalCallFunction native = nullptr;
+    ASSERT_EQ(nullptr, Raised([&] { native = Kestro::ResolveInternalCallAs(kCall, typeid(Signature)); }));
+    ASSERT_NE(nullptr, native);
+    Kestro::RegisterInternalCall(kCall, &CaptureSelection);
+
+    const Rect field{10, 10, 100, 20};
+    const std::int32_t id = 7;
+    const struct
+    {
+        const char* name;
+        Vector2f pointer;
+        std::int32_t keyboardControl, hotControl;
+        bool showFocus;
+        bool composition;
+        bool hover, active, keyboardFocus;
+    } cases[] = {
+        {"focused under the pointer", Vector2f(10, 10), id, 0, true, false, true, false, true},
+        {"pointer on the right edge", Vector2f(110, 15), id, 0, true, false, false, false, true},
+        {"pointer on the bottom edge", Vector2f(50, 30), id, 0, true, false, false, false, true},
+        {"held, another control focused", Vector2f(0, 0), 3, id, true, true, false, true, false},
+        {"focus not shown", Vector2f(50, 15), id, 0, false, false, true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BeginPass(EventType::Repaint, 1, c.pointer);
+        GUISkin* skin = GUI::get_skin();
+        ASSERT_NE(nullptr, skin);
+        skin->get_settings()->m_CursorFlashSpeed = 0.0F;
+        skin->get_settings()->m_CursorColor = Color{0, 1, 0, 1};
+        skin->get_settings()->m_SelectionColor = Color{0, 0, 1, 0.5F};
+        GetGUIState(0).keyboardControl = c.keyboardControl;
+        GUIUtility::set_hotControl(c.hotControl);
+        OrvexEngine::GUIStyle::s_ShowKeyboardFocus = c.showFocus;
+        const int before = s_Selection.calls;
+        NewStyle(0, false)->DrawWithTextSelection(field, GUIContent::TempText(Kestro::String::New("text")), id, 1, 3,
+                                                  c.composition);
+        OrvexEngine::GUIStyle::s_ShowKeyboardFocus = true;
+        GUIUtility::set_hotControl(0);
+        GUIUtility::EndGUI(1);
+        ASSERT_EQ(before + 1, s_Selection.calls);
+        EXPECT_EQ(1, s_Selection.first);
+        EXPECT_EQ(3, s_Selection.last);
+        EXPECT_EQ(c.hover, s_Selection.hover);
+        EXPECT_EQ(c.active, s_Selection.active);
+        EXPECT_FALSE(s_Selection.on);
+        EXPECT_EQ(c.keyboardFocus, s_Selection.keyboardFocus);
+        EXPECT_EQ(c.composition, s_Selection.composition);
+        EXPECT_EQ(1.0F, s_Selection.caret.g);
+        EXPECT_EQ(1.0F, s_Selection.selection.b);
+        EXPECT_EQ(0.5F, s_Selection.selection.a);
+    }
+    Kestro::RegisterInternalCallFunction(kCall, native, typeid(Signature));
+}
+
 TEST_F(ScriptGUI, PassesEndQuietlyOnlyForTheExitRequestAndAlwaysClearTemporaries)
 {
     using namespace GUILayoutScriptTestsDetail;
