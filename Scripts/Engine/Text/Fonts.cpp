@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Text/Fonts.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InternalCalls.h"
 
 namespace OrvexEngine
@@ -39,6 +40,11 @@ void Font::InvokeTextureRebuilt_Internal(Font* font)
     const TextureRebuiltCallback callback = textureRebuilt;
     if (callback)
         callback(font);
+    if (font == nullptr)
+        Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object.");
+    const FontTextureRebuildCallback own = font->m_FontTextureRebuildCallback;
+    if (own)
+        own();
 }
 } // namespace OrvexEngine
 
@@ -46,6 +52,7 @@ KESTRO_CLASS(OrvexEngine::Font, OrvexEngine::Object, "OrvexEngine.dll", "OrvexEn
 {
     using OrvexEngine::Font;
     constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Field("m_FontTextureRebuildCallback", &Font::m_FontTextureRebuildCallback, Kestro::kFieldPrivate);
     c.Constructor<&Font::Ctor>();
     c.Method<&Font::get_material>("get_material");
     c.Method<&Font::HasCharacter>("HasCharacter");

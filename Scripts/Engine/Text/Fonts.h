@@ -16,6 +16,10 @@ namespace OrvexEngine
 struct Font : Object
 {
     typedef Kestro::DelegateRef<void(Font*)> TextureRebuiltCallback;
+    typedef Kestro::DelegateRef<void()> FontTextureRebuildCallback;
+
+    // This font's own notice, run after the static one.
+    FontTextureRebuildCallback m_FontTextureRebuildCallback;
 
     // Makes no engine font: a wrapper constructed only by this is dead from the start.
     void Ctor();
@@ -28,7 +32,8 @@ struct Font : Object
     bool get_dynamic();
     std::int32_t get_fontSize();
 
-    // Called by the engine after the font's glyph texture was rebuilt.
+    // Called by the engine after the font's glyph texture was rebuilt: the static callback with the
+    // font, then the font's own; a null font raises System.NullReferenceException after the first.
     static void InvokeTextureRebuilt_Internal(Font* font);
     static TextureRebuiltCallback textureRebuilt;
 };

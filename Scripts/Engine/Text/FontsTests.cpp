@@ -151,4 +151,16 @@ TEST_F(ScriptFonts, ARebuiltTextureIsAnnouncedToScriptsThatHaveSeenTheFont)
     EXPECT_EQ(std::vector<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(wrapper)}, s_Rebuilt);
     // The font the scripts never saw was not given a wrapper for it.
     EXPECT_EQ(nullptr, unseen.GetCachedScriptingObject());
+
+    // The font's own callback (1) runs after the static one; a null font raises after the static
+    // one ran with it (0).
+    s_Rebuilt.clear();
+    wrapper->m_FontTextureRebuildCallback = ScriptFont::FontTextureRebuildCallback::New([] { s_Rebuilt.push_back(1); });
+    seen.NotifyScriptsTextureRebuilt();
+    EXPECT_EQ((std::vector<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(wrapper), 1}), s_Rebuilt);
+    s_Rebuilt.clear();
+    Kestro::Exception* raised = Kestro::CatchExceptions([] { ScriptFont::InvokeTextureRebuilt_Internal(nullptr); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
+    EXPECT_EQ(std::vector<std::uintptr_t>{0}, s_Rebuilt);
 }

@@ -1,4 +1,5 @@
 #include "Scripts/UI/Testing/UITestScripts.h"
+#include "Scripts/UI/Testing/CanvasStandIns.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/String.h"
@@ -16,6 +17,19 @@ void RecorderBase::Record(const char* kind, SystemEventInfo* info)
         info->MarkUsed();
     if (m_Raise)
         Kestro::Raise<Kestro::InvalidOperationException>("The test receiver raises.");
+}
+
+Keyed* Keyed::New(std::int32_t key)
+{
+    auto* keyed = static_cast<Keyed*>(Kestro::Object::New(Kestro::ClassOf<Keyed*>()));
+    keyed->m_Key = key;
+    return keyed;
+}
+
+bool Keyed::Equals(Kestro::Object* other)
+{
+    return other != nullptr && other->GetClass()->IsSubclassOf(Kestro::ClassOf<Keyed*>()) &&
+           static_cast<Keyed*>(other)->m_Key == m_Key;
 }
 
 void ListedRaycaster::Ctor()
@@ -129,4 +143,33 @@ UI_TEST_CLASS(UITestScripts::TweenHost, OrvexEngine::MonoBehaviour, "TweenHost")
     c.Field("m_ColorRunner", &TweenHost::m_ColorRunner);
     c.Field("m_FloatRunner", &TweenHost::m_FloatRunner);
     c.Constructor<&TweenHost::Ctor>();
+    c.Method<&TweenHost::OnColor>("OnColor");
+    c.Method<&TweenHost::OnValue>("OnValue");
+}
+
+UI_TEST_CLASS(UITestScripts::Keyed, Kestro::Object, "Keyed")
+{
+    c.Field("m_Key", &UITestScripts::Keyed::m_Key);
+    c.Method<&UITestScripts::Keyed::Equals>("Equals", Kestro::kMethodPublic | Kestro::kMethodVirtual);
+}
+
+UI_TEST_CLASS(UITestScripts::TestCanvas, OrvexEngine::MonoBehaviour, "TestCanvas")
+{
+    using UITestScripts::TestCanvas;
+    c.Field("m_OverrideSorting", &TestCanvas::m_OverrideSorting);
+    c.Field("m_PixelPerfect", &TestCanvas::m_PixelPerfect);
+    c.Field("m_SortingOrder", &TestCanvas::m_SortingOrder);
+}
+
+UI_TEST_CLASS(UITestScripts::TestCanvasRenderer, OrvexEngine::MonoBehaviour, "TestCanvasRenderer")
+{
+    using UITestScripts::TestCanvasRenderer;
+    c.Field("m_Depth", &TestCanvasRenderer::m_Depth);
+    c.Field("m_Cull", &TestCanvasRenderer::m_Cull);
+    c.Field("m_HasMoved", &TestCanvasRenderer::m_HasMoved);
+    c.Field("m_ClipEnabled", &TestCanvasRenderer::m_ClipEnabled);
+    c.Field("m_Clip", &TestCanvasRenderer::m_Clip);
+    c.Field("m_PopMaterial", &TestCanvasRenderer::m_PopMaterial);
+    c.Field("m_Material", &TestCanvasRenderer::m_Material);
+    c.Field("m_Texture", &TestCanvasRenderer::m_Texture);
 }
