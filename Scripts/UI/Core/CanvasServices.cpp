@@ -63,6 +63,7 @@ public:
     std::int32_t CanvasSortingOrder(Component* canvas) override { return AsCanvas(canvas)->get_sortingOrder(); }
     std::int32_t CanvasRenderOrder(Component* canvas) override { return AsCanvas(canvas)->get_renderOrder(); }
     std::int32_t CanvasSortingLayerID(Component* canvas) override { return AsCanvas(canvas)->get_sortingLayerID(); }
+    float CanvasScaleFactor(Component* canvas) override { return AsCanvas(canvas)->get_scaleFactor(); }
     Material* DefaultCanvasMaterial() override { return OrvexEngine::Canvas::GetDefaultCanvasMaterial(); }
     void AddWillRenderCanvases(Kestro::DelegateRef<void()> handler) override
     {

@@ -56,6 +56,8 @@ public:
     virtual std::int32_t CanvasSortingOrder(Component* canvas) = 0;
     virtual std::int32_t CanvasRenderOrder(Component* canvas) = 0;
     virtual std::int32_t CanvasSortingLayerID(Component* canvas) = 0;
+    // The canvas's scale of its units to screen pixels.
+    virtual float CanvasScaleFactor(Component* canvas) = 0;
     virtual Material* DefaultCanvasMaterial() = 0;
     // The will-render-canvases event: raised every frame before the canvases are batched.
     virtual void AddWillRenderCanvases(Kestro::DelegateRef<void()> handler) = 0;

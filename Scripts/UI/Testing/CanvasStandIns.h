@@ -18,6 +18,7 @@ struct TestCanvas : OrvexEngine::MonoBehaviour
     bool m_OverrideSorting;
     bool m_PixelPerfect;
     std::int32_t m_SortingOrder;
+    float m_ScaleFactor = 1.0F;
 };
 
 struct TestCanvasRenderer : OrvexEngine::MonoBehaviour
@@ -89,6 +90,7 @@ public:
     std::int32_t CanvasSortingOrder(Component* c) override { return AsCanvas(c)->m_SortingOrder; }
     std::int32_t CanvasRenderOrder(Component*) override { return 0; }
     std::int32_t CanvasSortingLayerID(Component*) override { return 0; }
+    float CanvasScaleFactor(Component* c) override { return AsCanvas(c)->m_ScaleFactor; }
     OrvexEngine::Material* DefaultCanvasMaterial() override { return nullptr; }
     void AddWillRenderCanvases(Kestro::DelegateRef<void()> handler) override { s_WillRender = handler; }
     bool CanvasGroupAcceptsRaycastAt(Component*, Vector2, OrvexEngine::Camera*) override { return true; }

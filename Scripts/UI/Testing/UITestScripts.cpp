@@ -159,6 +159,7 @@ UI_TEST_CLASS(UITestScripts::TestCanvas, OrvexEngine::MonoBehaviour, "TestCanvas
     c.Field("m_OverrideSorting", &TestCanvas::m_OverrideSorting);
     c.Field("m_PixelPerfect", &TestCanvas::m_PixelPerfect);
     c.Field("m_SortingOrder", &TestCanvas::m_SortingOrder);
+    c.Field("m_ScaleFactor", &TestCanvas::m_ScaleFactor);
 }
 
 UI_TEST_CLASS(UITestScripts::TestCanvasRenderer, OrvexEngine::MonoBehaviour, "TestCanvasRenderer")
