@@ -176,8 +176,8 @@ TEST_F(GraphicsBlit, WithoutASourceTheMaterialsOwnTextureDrawsAndWithoutSetTarge
     m_Material->SetTexture(mainTex, m_Source);
     ClearTarget();
     EXPECT_TRUE(Graphics::Blit(nullptr, m_Target, *m_Material, 0, true));
-    EXPECT_TRUE(ImagesMatch(ReadTarget(), Expected(true, false), kSize, kSize, ImageTolerance{1, 0.0},
-                            "blit-no-source"));
+    EXPECT_TRUE(
+        ImagesMatch(ReadTarget(), Expected(true, false), kSize, kSize, ImageTolerance{1, 0.0}, "blit-no-source"));
     EXPECT_EQ(m_Source, m_Material->GetTexture(mainTex));
     m_Material->SetTexture(mainTex, nullptr);
 
@@ -185,6 +185,6 @@ TEST_F(GraphicsBlit, WithoutASourceTheMaterialsOwnTextureDrawsAndWithoutSetTarge
     ClearTarget();
     EXPECT_TRUE(Graphics::Blit(m_Source, nullptr, *m_Material, 1, false));
     EXPECT_EQ(m_Target, RenderTexture::GetCurrentTarget());
-    EXPECT_TRUE(ImagesMatch(ReadTarget(), Expected(false, true), kSize, kSize, ImageTolerance{1, 0.0},
-                            "blit-bound-target"));
+    EXPECT_TRUE(
+        ImagesMatch(ReadTarget(), Expected(false, true), kSize, kSize, ImageTolerance{1, 0.0}, "blit-bound-target"));
 }
