@@ -101,14 +101,18 @@ std::vector<FilterCall> s_FilterCalls;
 Orvex::Material* s_SwapRedGreen = nullptr;
 Orvex::Material* s_SwapGreenBlue = nullptr;
 
-void SwapRedGreen(Behaviour& behaviour, RenderTexture* source, RenderTexture* destination)
+void SwapRedGreen(Behaviour& behaviour, Object* sourceObject, Object* destinationObject)
 {
+    RenderTexture* source = static_cast<RenderTexture*>(sourceObject);
+    RenderTexture* destination = static_cast<RenderTexture*>(destinationObject);
     s_FilterCalls.push_back({&behaviour, source, destination});
     Graphics::Blit(source, destination, *s_SwapRedGreen, -1, true);
 }
 
-void SwapGreenBlue(Behaviour& behaviour, RenderTexture* source, RenderTexture* destination)
+void SwapGreenBlue(Behaviour& behaviour, Object* sourceObject, Object* destinationObject)
 {
+    RenderTexture* source = static_cast<RenderTexture*>(sourceObject);
+    RenderTexture* destination = static_cast<RenderTexture*>(destinationObject);
     s_FilterCalls.push_back({&behaviour, source, destination});
     Graphics::Blit(source, destination, *s_SwapGreenBlue, -1, true);
 }

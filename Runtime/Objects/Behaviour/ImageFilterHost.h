@@ -10,9 +10,11 @@
 // Main thread only.
 
 class Behaviour;
-class RenderTexture;
+class Object;
 
-typedef void (*ImageFilterCallback)(Behaviour& behaviour, RenderTexture* source, RenderTexture* destination);
+// Source and destination are render textures (a null destination: the screen); they come as
+// objects so that layers below the textures can call scripts with them.
+typedef void (*ImageFilterCallback)(Behaviour& behaviour, Object* source, Object* destination);
 
 struct ImageFilter
 {
