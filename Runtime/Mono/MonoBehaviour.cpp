@@ -461,6 +461,27 @@ void MonoBehaviour::CallStartIfNeeded()
     }
 }
 
+void MonoBehaviour::CallOnRenderImage(Behaviour& behaviour, Object* source, Object* destination)
+{
+    MonoBehaviour& self = static_cast<MonoBehaviour&>(behaviour);
+    if (self.GetInstance() == nullptr || self.IsSkippedObject())
+        return;
+    const SInt32 instanceID = self.GetInstanceID();
+    self.CallStartIfNeeded();
+    if (!IsStillBound(instanceID))
+        return;
+    ScriptingMethodPtr method = self.GetMessageMethod(kScriptMessageRenderImage);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.target = self.GetInstance();
+    invocation.contextInstanceID = instanceID;
+    invocation.Arguments().AddObject(source != nullptr ? GetScriptingWrapper(source) : nullptr);
+    invocation.Arguments().AddObject(destination != nullptr ? GetScriptingWrapper(destination) : nullptr);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
     if (GetInstance() == nullptr || IsSkippedObject())
@@ -545,6 +566,11 @@ void MonoBehaviour::AddToManager()
         if (IRenderObjectReceivers* receivers = GetRenderObjectReceivers())
             receivers->AddOnRenderObject(*this);
     }
+    if (GetMessageMethod(kScriptMessageRenderImage) != nullptr)
+    {
+        if (IImageFilterHost* host = GetImageFilterHost())
+            host->AddImageFilter(MakeImageFilter());
+    }
     if (GetMessageMethod(kScriptMessageGUI) != nullptr)
     {
         if (IIMGUI* imgui = GetIIMGUI())
@@ -590,6 +616,8 @@ void MonoBehaviour::UnlinkListNodes()
     m_LateUpdateNode.RemoveFromList();
     GetRenderObjectNode().RemoveFromList();
     m_GUINode.RemoveFromList();
+    if (IImageFilterHost* host = GetImageFilterHost())
+        host->RemoveImageFilter(MakeImageFilter());
 }
 
 void MonoBehaviour::RemoveFromManager()

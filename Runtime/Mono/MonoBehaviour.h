@@ -14,6 +14,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
+#include "Runtime/Objects/Behaviour/ImageFilterHost.h"
 #include "Runtime/Objects/Behaviour/RenderObjectReceivers.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
@@ -162,6 +163,10 @@ protected:
 
 private:
     void CallAwake();
+    // The image filter of a behaviour whose script has OnRenderImage: Start first when it has not
+    // run, then OnRenderImage with the wrappers of the source and the destination.
+    static void CallOnRenderImage(Behaviour& behaviour, Object* source, Object* destination);
+    ImageFilter MakeImageFilter() { return ImageFilter{this, &CallOnRenderImage, false, false}; }
     // The per-frame message of the slot, Start first when it has not run.
     void CallUpdateMethod(int slot);
     // Whether the behaviour of the instance ID still exists with its instance bound.

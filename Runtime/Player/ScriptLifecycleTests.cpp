@@ -28,6 +28,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
+#include "Scripts/Engine/Textures/Textures.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,28 @@ KESTRO_CLASS(Painter, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "Lifecyc
     c.Method<&Painter::OnRenderObject>("OnRenderObject");
 }
 
+// Filters the camera image ("OnRenderImage"), naming the engine objects it was given.
+std::string s_FilterSource;
+std::string s_FilterDestination;
+struct Filterer : OrvexEngine::MonoBehaviour
+{
+    void Start() { Received(this, "Start"); }
+    void OnRenderImage(OrvexEngine::RenderTexture* source, OrvexEngine::RenderTexture* destination)
+    {
+        for (auto [wrapper, name] : {std::pair{source, &s_FilterSource}, std::pair{destination, &s_FilterDestination}})
+        {
+            ::Object* engine = ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(wrapper));
+            *name = engine != nullptr ? engine->GetName() : "null";
+        }
+        Received(this, "OnRenderImage");
+    }
+};
+KESTRO_CLASS(Filterer, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "LifecycleTests", "Filterer")
+{
+    c.Method<&Filterer::Start>("Start");
+    c.Method<&Filterer::OnRenderImage>("OnRenderImage");
+}
+
 // Its Start is a coroutine of two steps yielding null.
 struct Starter : OrvexEngine::MonoBehaviour
 {
@@ -371,6 +394,7 @@ protected:
         CreateMonoScriptForClass(Kestro::ClassOf<Toucher*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Thrower*>());
         CreateMonoScriptForClass(Kestro::ClassOf<Painter*>());
+        CreateMonoScriptForClass(Kestro::ClassOf<Filterer*>());
     }
     void RunFrame()
     {
@@ -431,6 +455,45 @@ TEST_F(ScriptLifecycleTest, ScriptsWithOnRenderObjectHearItAfterTheCamerasWhileE
     DestroyObjectChecked(subject);
     GetRenderManager().InvokeOnRenderObject();
     EXPECT_EQ(Messages{}, TakeMessages());
+}
+
+TEST_F(ScriptLifecycleTest, ScriptsWithOnRenderImageFilterTheirCamerasImageWhileEnabled)
+{
+    Orvex::GameObject* subject = Make("Subject");
+    ASSERT_NE(nullptr, AddScript<CameraRig>(*subject));
+    Camera* camera = subject->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, camera);
+    MonoBehaviour* filter = AddScript<Filterer>(*subject);
+    ASSERT_NE(nullptr, filter);
+    // No camera, no filter.
+    ASSERT_NE(nullptr, AddScript<Filterer>(*Make("Bare")));
+    TakeMessages();
+    ASSERT_EQ(1u, camera->GetFinalImageFilters().size());
+    const ImageFilter joined = camera->GetFinalImageFilters()[0];
+    EXPECT_EQ(filter, joined.behaviour);
+    EXPECT_FALSE(joined.opaque);
+
+    // Start runs first; the script gets the wrappers of the textures, null for the screen.
+    RenderTexture* image =
+        static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    image->SetName("image");
+    joined.callback(*joined.behaviour, image, nullptr);
+    joined.callback(*joined.behaviour, nullptr, image);
+    EXPECT_EQ((Messages{"Start@0", "OnRenderImage@0", "OnRenderImage@0"}), TakeMessages());
+    EXPECT_EQ("null", s_FilterSource);
+    EXPECT_EQ("image", s_FilterDestination);
+
+    // Disabled or inactive, the camera has no filter; enabled again, it has one.
+    filter->SetEnabled(false);
+    EXPECT_TRUE(camera->GetFinalImageFilters().empty());
+    filter->SetEnabled(true);
+    EXPECT_EQ(1u, camera->GetFinalImageFilters().size());
+    subject->Deactivate(kDeactivateNormal);
+    EXPECT_TRUE(camera->GetFinalImageFilters().empty());
+    subject->Activate();
+    EXPECT_EQ(1u, camera->GetFinalImageFilters().size());
+    DestroySingleObject(image);
+    DestroyObjectChecked(subject);
 }
 
 TEST_F(ScriptLifecycleTest, ADisabledScriptIsOnlyWokenUntilEnabled)

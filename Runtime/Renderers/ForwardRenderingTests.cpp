@@ -3,8 +3,10 @@
 // display can be opened.
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
+#include "Runtime/Materials/GraphicsBlit.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/GUILayer.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -61,6 +63,59 @@ void main() { fragColor = _Color; }
 }
 Fallback Off
 })";
+
+// Copies _MainTex with two channels exchanged (the swizzle is spliced in).
+std::string SwizzleShader(const char* swizzle)
+{
+    const std::string program = std::string(R"("#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 uv;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() { fragColor = texture(_MainTex, uv).)") +
+                                swizzle + R"(; }
+#endif
+")";
+    return std::string("Shader \"Test/Swizzle\" {\nProperties { _MainTex (\"Image\", 2D) = \"white\" {} }\n"
+                       "SubShader {\n    ZTest Always\n    ZWrite Off\n    Cull Off\n    Pass {\n"
+                       "        Program \"vp\" { SubProgram \"gles3\" { ") +
+           program + " } }\n        Program \"fp\" { SubProgram \"gles3\" { " + program + " } }\n    }\n}\n}\n";
+}
+
+// What the image filters of the test were called with, and the materials they blit through.
+struct FilterCall
+{
+    Behaviour* behaviour;
+    RenderTexture* source;
+    RenderTexture* destination;
+};
+std::vector<FilterCall> s_FilterCalls;
+Orvex::Material* s_SwapRedGreen = nullptr;
+Orvex::Material* s_SwapGreenBlue = nullptr;
+
+void SwapRedGreen(Behaviour& behaviour, Object* sourceObject, Object* destinationObject)
+{
+    RenderTexture* source = static_cast<RenderTexture*>(sourceObject);
+    RenderTexture* destination = static_cast<RenderTexture*>(destinationObject);
+    s_FilterCalls.push_back({&behaviour, source, destination});
+    Graphics::Blit(source, destination, *s_SwapRedGreen, -1, true);
+}
+
+void SwapGreenBlue(Behaviour& behaviour, Object* sourceObject, Object* destinationObject)
+{
+    RenderTexture* source = static_cast<RenderTexture*>(sourceObject);
+    RenderTexture* destination = static_cast<RenderTexture*>(destinationObject);
+    s_FilterCalls.push_back({&behaviour, source, destination});
+    Graphics::Blit(source, destination, *s_SwapGreenBlue, -1, true);
+}
 
 bool s_Linear = false;
 bool ReadColorSpace(SInt32* space)
@@ -364,4 +419,61 @@ TEST_F(ForwardRendering, CubemapRendersRefuseWhatIsNoCubeAndDrawOnlyTheMaskedFac
     EXPECT_EQ(60.0F, camera.GetFov());
     EXPECT_EQ(flat, camera.GetTargetTexture());
     RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, FinalImageFiltersRunInComponentOrderFromATemporaryIntoTheCamerasTarget)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
+    renderers.Add("Quad", quad, {NewUnlit(ColorRGBA(1, 0, 0, 1), 2000)->GetInstanceID()});
+    s_SwapRedGreen = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("grba")), 0));
+    s_SwapGreenBlue = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("rbga")), 0));
+    s_FilterCalls.clear();
+
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0.5F, 0.5F, 0.5F, 1));
+    // Two filtering components after the camera; the later one's filter joins first.
+    Orvex::GameObject& eye = camera.GetGameObject();
+    Behaviour* first = nullptr;
+    Behaviour* second = nullptr;
+    for (Behaviour** component : {&first, &second})
+    {
+        *component =
+            static_cast<Behaviour*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
+        eye.AddComponentInternal(**component);
+    }
+    camera.AddImageFilter(ImageFilter{second, &SwapGreenBlue, false, false});
+    camera.AddImageFilter(ImageFilter{first, &SwapRedGreen, false, false});
+    ASSERT_EQ(2u, camera.GetFinalImageFilters().size());
+    EXPECT_EQ(first, camera.GetFinalImageFilters()[0].behaviour);
+
+    // Red becomes green, then blue; the grey background stays grey.
+    Render(camera);
+    RenderTexture::BindTarget(camera.GetTargetTexture());
+    std::vector<UInt8> pixels = Read();
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, 2, 2), 128, 128, 128, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, kSize / 2, kSize / 2), 0, 0, 255, 255));
+    ASSERT_EQ(2u, s_FilterCalls.size());
+    EXPECT_EQ(first, s_FilterCalls[0].behaviour);
+    EXPECT_NE(nullptr, s_FilterCalls[0].source);
+    EXPECT_NE(camera.GetTargetTexture(), s_FilterCalls[0].source);
+    EXPECT_EQ(s_FilterCalls[0].destination, s_FilterCalls[1].source);
+    EXPECT_EQ(camera.GetTargetTexture(), s_FilterCalls[1].destination);
+    EXPECT_EQ(camera.GetTargetTexture(), camera.GetCurrentTargetTexture());
+
+    // Filters that leave: the camera draws straight into its target again.
+    s_FilterCalls.clear();
+    camera.RemoveImageFilter(ImageFilter{first, &SwapRedGreen, false, false});
+    camera.RemoveImageFilter(ImageFilter{second, &SwapGreenBlue, false, false});
+    EXPECT_TRUE(camera.GetFinalImageFilters().empty());
+    Render(camera);
+    RenderTexture::BindTarget(camera.GetTargetTexture());
+    pixels = Read();
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, kSize / 2, kSize / 2), 255, 0, 0, 255));
+    EXPECT_TRUE(s_FilterCalls.empty());
+    RenderTexture::BindTarget(nullptr);
+    s_SwapRedGreen = s_SwapGreenBlue = nullptr;
 }

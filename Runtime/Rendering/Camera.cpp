@@ -423,6 +423,37 @@ RectInt Camera::GetScreenViewportRectInt() const
     return RoundRectToPixels(GetScreenViewportRect());
 }
 
+void Camera::AddImageFilter(const ImageFilter& filter)
+{
+    std::vector<ImageFilter>& list = filter.opaque ? m_OpaqueImageFilters : m_FinalImageFilters;
+    const Orvex::GameObject* gameObject = filter.behaviour->GetGameObjectPtr();
+    const auto indexOf = [gameObject](const Behaviour* behaviour) {
+        return gameObject != nullptr ? gameObject->GetComponentIndex(behaviour) : -1;
+    };
+    const int index = indexOf(filter.behaviour);
+    // After the last filter whose component does not come after this one's; else first.
+    auto position = list.begin();
+    for (auto it = list.end(); it != list.begin(); --it)
+    {
+        if (indexOf((it - 1)->behaviour) <= index)
+        {
+            position = it;
+            break;
+        }
+    }
+    list.insert(position, filter);
+}
+
+void Camera::RemoveImageFilter(const ImageFilter& filter)
+{
+    for (std::vector<ImageFilter>* list : {&m_OpaqueImageFilters, &m_FinalImageFilters})
+    {
+        std::erase_if(*list, [&filter](const ImageFilter& entry) {
+            return entry.behaviour == filter.behaviour && entry.callback == filter.callback;
+        });
+    }
+}
+
 Rectf Camera::GetRenderRectangle() const
 {
     RenderTexture* current = m_CurrentTargetTexture;

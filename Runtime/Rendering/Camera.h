@@ -20,9 +20,12 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Behaviour/Behaviour.h"
+#include "Runtime/Objects/Behaviour/ImageFilterHost.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsBitField.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
+
+#include <vector>
 
 struct CullResults;
 struct CullingArguments;
@@ -208,6 +211,14 @@ public:
     // The texture rendered into during the current render (an intermediate or the target).
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+
+    // Image filters, after-opaque ones and final ones apart, each list in the order of their
+    // components on the game object (two of one component in the order they came).
+    void AddImageFilter(const ImageFilter& filter);
+    // Every filter of the behaviour and callback leaves both lists.
+    void RemoveImageFilter(const ImageFilter& filter);
+    const std::vector<ImageFilter>& GetFinalImageFilters() const { return m_FinalImageFilters; }
+    const std::vector<ImageFilter>& GetOpaqueImageFilters() const { return m_OpaqueImageFilters; }
     // A render texture's surface is going: a camera that renders into it drops it.
     void OnRenderTextureReleased(RenderSurfaceBase* surface, RenderTexture* texture);
 
@@ -308,6 +319,8 @@ private:
     int m_OpaqueSortMode;
     int m_TransparencySortMode;
     UInt32 m_DepthTextureMode;
+    std::vector<ImageFilter> m_OpaqueImageFilters;
+    std::vector<ImageFilter> m_FinalImageFilters;
     bool m_DirtyWorldToCamera;
     bool m_DirtyProjection;
     bool m_DirtyWorldToClip;

@@ -24,6 +24,62 @@ CameraEventRunner s_EventRunner = nullptr;
 // The cube face a cubemap render draws into (-1 outside one).
 int s_CubeFace = -1;
 ForwardCameraRenderSteps* s_Installed = nullptr;
+// The texture the camera draws into in place of its target while final image filters wait.
+RenderTexture* s_FilterSource = nullptr;
+
+// A render texture of the camera's pixel size for the filter chain (with a depth buffer when
+// asked), destroyed when the chain is done; null when render textures cannot be made.
+RenderTexture* NewImageEffectTemporary(Camera& camera, bool withDepth)
+{
+    const RectInt pixels = camera.GetScreenViewportRectInt();
+    if (pixels.width <= 0 || pixels.height <= 0)
+        return nullptr;
+    RenderTexture* texture =
+        static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemRenderer, kCreateObjectDefault));
+    texture->InitializeDefaults();
+    texture->SetName("ImageEffects Temp");
+    texture->SetHideFlags(kHideFlagsAll);
+    texture->SetWidth(pixels.width);
+    texture->SetHeight(pixels.height);
+    texture->SetDepthFormat(withDepth ? 2 : 0);
+    texture->PostLoad(kPostLoadCreatedFromCode);
+    if (!texture->Create())
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
+    texture->FixTexelSizeSign(1);
+    return texture;
+}
+
+// The final filters in turn: each reads what the one before wrote, the last writes into the
+// camera's target (null: the screen). The list is copied first: filters may join or leave while
+// the chain runs.
+void RunFinalImageFilters(Camera& camera, RenderTexture* source)
+{
+    const std::vector<ImageFilter> filters = camera.GetFinalImageFilters();
+    std::vector<RenderTexture*> temporaries{source};
+    RenderTexture* spare = nullptr;
+    for (size_t i = 0; i < filters.size(); ++i)
+    {
+        RenderTexture* destination = camera.GetTargetTexture();
+        if (i + 1 < filters.size())
+        {
+            destination = spare != nullptr ? spare : NewImageEffectTemporary(camera, false);
+            if (destination == nullptr)
+                break;
+            if (spare == nullptr)
+                temporaries.push_back(destination);
+        }
+        RenderTexture::BindTarget(destination);
+        filters[i].callback(*filters[i].behaviour, source, destination);
+        spare = source;
+        source = destination;
+    }
+    RenderTexture::BindTarget(camera.GetTargetTexture());
+    for (RenderTexture* texture : temporaries)
+        DestroySingleObject(texture);
+}
 
 void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& matrix)
 {
@@ -138,7 +194,8 @@ void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraR
         context.keywords.Enable(ShaderKeywordIndexFor("ORVEX_COLORSPACE_GAMMA"));
     context.keywords.Disable(kKeywordHDROn);
 
-    RenderTexture* target = camera.GetTargetTexture();
+    RenderTexture* target = CameraRenderingDetail::s_FilterSource != nullptr ? CameraRenderingDetail::s_FilterSource
+                                                                             : camera.GetTargetTexture();
     camera.SetCurrentTargetTexture(target);
     if ((flags & kRenderFlagSetupTarget) != 0)
     {
@@ -288,7 +345,14 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     params.worldToCamera = camera.GetWorldToCameraMatrix();
     params.projection = camera.GetProjectionMatrix();
     params.position = camera.GetPosition();
+    // With final image filters the camera draws into a temporary that the first filter reads.
+    RenderTexture* filterSource = nullptr;
+    if (!camera.GetFinalImageFilters().empty() && (renderFlags & kRenderFlagSetupTarget) != 0)
+        filterSource = NewImageEffectTemporary(camera, true);
+    RenderTexture* const outerFilterSource = s_FilterSource;
+    s_FilterSource = filterSource;
     SetupCameraRender(camera, context, params, renderFlags | kRenderFlagPrepareImageFilters);
+    s_FilterSource = outerFilterSource;
 
     if (m_Depth == int(m_Loops.size()))
         m_Loops.push_back(nullptr);
@@ -304,6 +368,8 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
         SendCameraMessage(camera, kOnPostRender);
     device->SetNegativeScaleCulling(false);
     --m_Depth;
+    if (filterSource != nullptr)
+        RunFinalImageFilters(camera, filterSource);
 
     if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
     {

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/HaloManager.h"
@@ -294,6 +295,36 @@ RenderManager* GetRenderManagerPtr()
     return RenderManagerDetail::s_Manager;
 }
 
+namespace RenderManagerDetail
+{
+// Filters join the camera on their behaviour's game object.
+class CameraImageFilterHost final : public IImageFilterHost
+{
+public:
+    bool AddImageFilter(const ImageFilter& filter) override
+    {
+        Camera* camera = CameraOf(filter);
+        if (camera == nullptr)
+            return false;
+        camera->AddImageFilter(filter);
+        return true;
+    }
+    void RemoveImageFilter(const ImageFilter& filter) override
+    {
+        if (Camera* camera = CameraOf(filter))
+            camera->RemoveImageFilter(filter);
+    }
+
+private:
+    static Camera* CameraOf(const ImageFilter& filter)
+    {
+        Orvex::GameObject* gameObject = filter.behaviour != nullptr ? filter.behaviour->GetGameObjectPtr() : nullptr;
+        return gameObject != nullptr ? static_cast<Camera*>(gameObject->QueryComponentExact(ClassID(Camera))) : nullptr;
+    }
+};
+CameraImageFilterHost s_ImageFilterHost;
+} // namespace RenderManagerDetail
+
 void InitializeRenderManager()
 {
     using namespace RenderManagerDetail;
@@ -304,6 +335,7 @@ void InitializeRenderManager()
     GetGfxDeviceCallbacks(kGfxCallbacksFrameDraws).Register(&ClearAllIntermediateRenderers);
     SetRenderTargetServices(&s_TargetServices);
     SetRenderObjectReceivers(s_Manager);
+    SetImageFilterHost(&s_ImageFilterHost);
 }
 
 void CleanupRenderManager()
@@ -315,6 +347,8 @@ void CleanupRenderManager()
         SetRenderTargetServices(nullptr);
     if (GetRenderObjectReceivers() == s_Manager)
         SetRenderObjectReceivers(nullptr);
+    if (GetImageFilterHost() == &s_ImageFilterHost)
+        SetImageFilterHost(nullptr);
     GetGfxDeviceCallbacks(kGfxCallbacksFrameDraws).Unregister(&ClearAllIntermediateRenderers);
     DestroyHaloManager(*s_Manager);
     ORVEX_DELETE(s_Manager, kMemRenderer);

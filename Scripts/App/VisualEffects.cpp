@@ -79,7 +79,10 @@ constexpr float kWaveform[][2] = {{0.0F, 0.5F},   {0.05F, 1.0F},  {0.15F, 0.1F},
 constexpr float kNewDropletAge = 1000.0F;
 } // namespace ScreenRippleDetail
 
-ScreenRippleEffect::BlitCall ScreenRippleEffect::s_Blit = nullptr;
+ScreenRippleEffect::BlitCall ScreenRippleEffect::s_Blit =
+    [](OrvexEngine::RenderTexture* source, OrvexEngine::RenderTexture* destination, OrvexEngine::Material* material) {
+        OrvexEngine::Graphics::Blit(source, destination, material);
+    };
 
 void ScreenRippleEffect::Ctor()
 {

@@ -70,8 +70,8 @@ struct ScreenRippleEffect : OrvexEngine::MonoBehaviour
     float m_Timer;
     std::int32_t m_DropCount;
 
-    // How OnRenderImage copies through the material: no script face offers the engine's blit yet,
-    // so it is a call a face (or a test) installs; until then nothing is drawn.
+    // How OnRenderImage copies through the material: the engine's blit (Graphics.Blit, every
+    // pass); a test may put a recording call in its place.
     using BlitCall = void (*)(OrvexEngine::RenderTexture* source, OrvexEngine::RenderTexture* destination,
                               OrvexEngine::Material* material);
     static BlitCall s_Blit;

@@ -222,6 +222,25 @@ void Material::DisableKeyword(Kestro::String* keyword)
         "OrvexEngine.Material::DisableKeyword(System.String)");
     s_Call(this, keyword);
 }
+
+void Graphics::Blit(Texture* source, RenderTexture* destination, Material* material)
+{
+    Internal_BlitMaterial(source, destination, material, -1, true);
+}
+
+void Graphics::Blit(Texture* source, RenderTexture* destination, Material* material, std::int32_t pass)
+{
+    Internal_BlitMaterial(source, destination, material, pass, true);
+}
+
+void Graphics::Internal_BlitMaterial(Texture* source, RenderTexture* destination, Material* material, std::int32_t pass,
+                                     bool setRenderTarget)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Kestro::Object*, Kestro::Object*, std::int32_t, bool)> s_Call(
+        "OrvexEngine.Graphics::Internal_BlitMaterial(OrvexEngine.Texture,OrvexEngine.RenderTexture,OrvexEngine."
+        "Material,System.Int32,System.Boolean)");
+    s_Call(source, destination, material, pass, setRenderTarget);
+}
 } // namespace OrvexEngine
 
 #define ORVEX_ENGINE_MATERIAL_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
@@ -267,5 +286,17 @@ ORVEX_ENGINE_MATERIAL_CLASS(OrvexEngine::Material, OrvexEngine::Object, "Materia
     c.Method<&Material::Internal_CreateWithMaterial>("Internal_CreateWithMaterial", kPrivate);
     c.Method<&Material::INTERNAL_CALL_SetColor>("INTERNAL_CALL_SetColor", kPrivate);
     c.Method<&Material::INTERNAL_CALL_GetColor>("INTERNAL_CALL_GetColor", kPrivate);
+}
+
+ORVEX_ENGINE_MATERIAL_CLASS(OrvexEngine::Graphics, Kestro::Object, "Graphics")
+{
+    using OrvexEngine::Graphics;
+    using OrvexEngine::Material;
+    using OrvexEngine::RenderTexture;
+    using OrvexEngine::Texture;
+    c.Method<static_cast<void (*)(Texture*, RenderTexture*, Material*)>(&Graphics::Blit)>("Blit");
+    c.Method<static_cast<void (*)(Texture*, RenderTexture*, Material*, std::int32_t)>(&Graphics::Blit)>("Blit");
+    c.Method<&Graphics::Internal_BlitMaterial>("Internal_BlitMaterial",
+                                               Kestro::kMethodPrivate | Kestro::kMethodHideBySig);
 }
 #undef ORVEX_ENGINE_MATERIAL_CLASS

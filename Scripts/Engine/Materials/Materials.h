@@ -1,7 +1,8 @@
 #pragma once
 // The script-facing materials and shaders: OrvexEngine.Material (made from a shader or as a copy
 // of another material; colours, floats and textures set and read by property name or ID; render
-// queue; shader keywords) and OrvexEngine.Shader (finding a shader by name, a property name's ID).
+// queue; shader keywords), OrvexEngine.Shader (finding a shader by name, a property name's ID) and
+// OrvexEngine.Graphics (a texture drawn into a render texture through a material).
 // Each is a wrapper of the engine object behind it; every call goes through an internal call, and
 // a null or dead wrapper raises System.NullReferenceException.
 //
@@ -69,5 +70,18 @@ struct Material : Object
     static void Internal_CreateWithMaterial(Material* wrapper, Material* source);
     static void INTERNAL_CALL_SetColor(Material* self, std::int32_t nameID, Color& color);
     static void INTERNAL_CALL_GetColor(Material* self, std::int32_t nameID, Color& color);
+};
+
+struct Graphics : Kestro::Object
+{
+    // The source drawn into the destination (null: the screen) through every pass of the material,
+    // in order, or through the one pass given; the source is the material's "_MainTex" while it
+    // draws. A null or destroyed material raises System.ArgumentException ("material is null"); a
+    // null or destroyed source draws without a "_MainTex".
+    static void Blit(Texture* source, RenderTexture* destination, Material* material);
+    static void Blit(Texture* source, RenderTexture* destination, Material* material, std::int32_t pass);
+
+    static void Internal_BlitMaterial(Texture* source, RenderTexture* destination, Material* material,
+                                      std::int32_t pass, bool setRenderTarget);
 };
 } // namespace OrvexEngine

@@ -6,12 +6,15 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture2D.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace MaterialsTests
 {
@@ -138,4 +141,68 @@ TEST_F(ScriptMaterials, NullShadersMaterialsAndNamesAreRefusedAsTheScriptsExpect
     EXPECT_EQ(FastPropertyName::AssignID(""), ScriptShader::PropertyToID(Text("")));
     EXPECT_EQ(FastPropertyName::AssignID("_MainTex"), ScriptShader::PropertyToID(Text("_MainTex")));
     EXPECT_EQ(nullptr, ScriptShader::Find(Text("No/Such Shader")));
+}
+
+TEST_F(ScriptMaterials, BlitsCopyTheSourceThroughTheMaterialAndRefuseAMissingMaterial)
+{
+    using namespace MaterialsTests;
+    constexpr int kSize = 4;
+    Texture2D* source = Track(Texture2D::CreateFromCode(kSize, kSize, kTexFormatRGBA32, false, false, 0));
+    std::vector<UInt8> expected;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            source->SetPixel(0, x, y, ColorRGBAf(float(x * 60) / 255.0F, float(y * 60) / 255.0F, 0.5F, 1.0F));
+            expected.insert(expected.end(), {UInt8(x * 60), UInt8(y * 60), 128, 255});
+        }
+    source->SetFilterMode(kTexFilterNearest);
+    source->Apply(false, false);
+    RenderTexture* target = Track(
+        static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+    target->InitializeDefaults();
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    target->PostLoad(kPostLoadCreatedFromCode);
+    auto* scriptSource = static_cast<OrvexEngine::Texture*>(GetScriptingWrapper(source));
+    auto* scriptTarget = static_cast<OrvexEngine::RenderTexture*>(GetScriptingWrapper(target));
+    ScriptMaterial* material = Made(ScriptMaterial::New(TileShader()));
+    const auto read = [&] {
+        EXPECT_TRUE(RenderTexture::BindTarget(target));
+        std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
+        EXPECT_TRUE(m_Device->CaptureScreenshot(0, 0, kSize, kSize, pixels.data()));
+        RenderTexture::BindTarget(nullptr);
+        return pixels;
+    };
+    const auto clear = [&] {
+        ASSERT_TRUE(RenderTexture::BindTarget(target));
+        m_Device->Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        RenderTexture::BindTarget(nullptr);
+    };
+
+    clear();
+    OrvexEngine::Graphics::Blit(scriptSource, scriptTarget, material);
+    EXPECT_TRUE(ImagesMatch(read(), expected, kSize, kSize, ImageTolerance{1, 0.0}, "script-blit"));
+    {
+        // A pass the material lacks draws nothing.
+        clear();
+        LogCapture log;
+        log.ExpectError("Invalid pass number (1) for Graphics.Blit. Material=Map/Tile, npasses=1");
+        OrvexEngine::Graphics::Blit(scriptSource, scriptTarget, material, 1);
+        std::vector<UInt8> black;
+        for (int i = 0; i < kSize * kSize; ++i)
+            black.insert(black.end(), {0, 0, 0, 255});
+        EXPECT_TRUE(ImagesMatch(read(), black, kSize, kSize, ImageTolerance{0, 0.0}, "script-blit-bad-pass"));
+    }
+
+    // No material, or a destroyed one: an argument error, whatever the textures.
+    ScriptMaterial* destroyed = Made(ScriptMaterial::New(TileShader()));
+    DestroySingleObject(&Engine(destroyed));
+    for (ScriptMaterial* missing : {static_cast<ScriptMaterial*>(nullptr), destroyed})
+    {
+        Kestro::Exception* raised =
+            Kestro::CatchExceptions([&] { OrvexEngine::Graphics::Blit(scriptSource, nullptr, missing, 0); });
+        ASSERT_NE(nullptr, raised);
+        EXPECT_STREQ("ArgumentException", ScriptingClassGetName(raised->GetClass()));
+        EXPECT_EQ("material is null", raised->GetMessage()->ToUTF8());
+    }
 }

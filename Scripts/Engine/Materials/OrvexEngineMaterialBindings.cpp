@@ -1,5 +1,6 @@
 #include "Scripts/Engine/Materials/OrvexEngineMaterialBindings.h"
 
+#include "Runtime/Materials/GraphicsBlit.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedStringArg.h"
@@ -8,6 +9,7 @@
 #include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture.h"
 
 namespace orvex_engine_material_bindings
@@ -93,6 +95,17 @@ std::int32_t Shader_PropertyToID(ScriptingStringPtr name)
         return -1;
     return FastPropertyName::AssignID(text.ToUTF8().c_str());
 }
+
+void Graphics_Internal_BlitMaterial(ScriptingObjectPtr source, ScriptingObjectPtr destination,
+                                    ScriptingObjectPtr material, int pass, bool setRenderTarget)
+{
+    Orvex::Material* native = CastObjectTo<Orvex::Material>(ScriptingObjectGetCachedPtr(material));
+    if (native == nullptr)
+        RaiseArgumentException("material is null");
+    Graphics::Blit(CastObjectTo<Texture>(ScriptingObjectGetCachedPtr(source)),
+                   CastObjectTo<RenderTexture>(ScriptingObjectGetCachedPtr(destination)), *native, pass,
+                   setRenderTarget);
+}
 } // namespace orvex_engine_material_bindings
 
 void RegisterOrvexEngineMaterialBindings()
@@ -112,5 +125,6 @@ void RegisterOrvexEngineMaterialBindings()
     RegisterInternalCall("OrvexEngine.Material::DisableKeyword", &Material_DisableKeyword);
     RegisterInternalCall("OrvexEngine.Shader::Find", &Shader_Find);
     RegisterInternalCall("OrvexEngine.Shader::PropertyToID", &Shader_PropertyToID);
+    RegisterInternalCall("OrvexEngine.Graphics::Internal_BlitMaterial", &Graphics_Internal_BlitMaterial);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineMaterialBindings);
