@@ -6,9 +6,11 @@
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 
 #include <algorithm>
@@ -66,6 +68,7 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
     m_ListNode.RemoveFromList();
     SyncGeometryJob();
     DeleteVertexBuffer();
+    DeletePoseBuffer();
 }
 
 void SkinnedMeshRenderer::SetBones(Transform* const* bones, int count)
@@ -104,6 +107,32 @@ void SkinnedMeshRenderer::DeleteVertexBuffer()
     m_VertexBufferDevice = nullptr;
     m_VertexBufferUsage = -1;
     m_VertexBufferSize = 0;
+}
+
+void SkinnedMeshRenderer::DeletePoseBuffer()
+{
+    if (m_PoseBuffer != nullptr && m_PoseBufferDevice != nullptr && m_PoseBufferDevice == GetGfxDevice())
+        m_PoseBufferDevice->DeleteGPUSkinPoseBuffer(m_PoseBuffer);
+    m_PoseBuffer = nullptr;
+    m_PoseBufferDevice = nullptr;
+}
+
+// Device-side skinning needs the player setting, a device that can do it, and a pose buffer from
+// that device (made here on first use; a device that hands out none keeps the CPU path).
+bool SkinnedMeshRenderer::CanSkinOnDevice(GfxDevice* device)
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfExists();
+    if (device == nullptr || settings == nullptr || !settings->GetGpuSkinning() ||
+        !GetGraphicsCaps().hasTransformFeedback)
+        return false;
+    if (m_PoseBuffer != nullptr && m_PoseBufferDevice != device)
+        DeletePoseBuffer();
+    if (m_PoseBuffer == nullptr)
+    {
+        m_PoseBuffer = device->CreateGPUSkinPoseBuffer();
+        m_PoseBufferDevice = m_PoseBuffer != nullptr ? device : nullptr;
+    }
+    return m_PoseBuffer != nullptr;
 }
 
 bool SkinnedMeshRenderer::FillBoneMatrices(SkinJob& job, int boneCount)
@@ -161,11 +190,24 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
     const bool skinning =
         boneCount >= 1 && mesh->GetBoneWeights().size() == vertexCount && vertexCount > 0 && !m_Bones.empty();
 
+    const int bonesPerVertex = SupportedBonesPerVertex(m_Quality != 0 ? m_Quality : QualityBlendWeights());
+
+    // Active blend shapes and cloth need the CPU; so does a mesh whose influences the device cannot
+    // read (not uploaded yet).
+    GfxDevice* device = GetGfxDevice();
+    GfxBuffer* deviceInfluences = nullptr;
+    if ((flags & kPrepareAllowDeviceSkinning) != 0 && weightCount == 0 && skinning && !m_HasCloth &&
+        CanSkinOnDevice(device))
+        deviceInfluences = mesh->GetSkinInfluenceBuffer(bonesPerVertex);
+    const bool deviceSkinning = deviceInfluences != nullptr;
+
     SkinJob* job = AllocateSkinJob(skinning ? boneCount : 0, int(weightCount));
     job->vertexCount = vertexCount;
+    job->deviceSkinning = deviceSkinning;
+    job->deviceInfluenceBuffer = deviceInfluences;
     if (skinning)
     {
-        job->bonesPerVertex = SupportedBonesPerVertex(m_Quality != 0 ? m_Quality : QualityBlendWeights());
+        job->bonesPerVertex = bonesPerVertex;
         job->influences = mesh->GetSkinInfluences(job->bonesPerVertex);
         if (job->influences == nullptr || !FillBoneMatrices(*job, boneCount))
         {
@@ -197,7 +239,6 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
     job->destinationStride = stream.stride;
 
     // The buffer the deformed vertices land in.
-    GfxDevice* device = GetGfxDevice();
     const UInt32 bufferSize = UInt32(stream.stride) * vertexCount;
     if (device != nullptr && bufferSize > 0)
     {
@@ -208,13 +249,16 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
             m_VertexBuffer = device->CreateVertexBuffer();
             m_VertexBufferDevice = device;
         }
-        if (m_VertexBufferUsage != kGfxBufferUsageDynamic || m_VertexBufferSize != bufferSize)
+        const int usage = deviceSkinning ? kGfxBufferUsageDeviceWritten : kGfxBufferUsageDynamic;
+        if (m_VertexBufferUsage != usage || m_VertexBufferSize != bufferSize)
         {
-            device->UpdateBuffer(m_VertexBuffer, kGfxBufferUsageDynamic, 0, bufferSize, nullptr, 0);
-            m_VertexBufferUsage = kGfxBufferUsageDynamic;
+            device->UpdateBuffer(m_VertexBuffer, GfxBufferUsage(usage), 0, bufferSize, nullptr, 0);
+            m_VertexBufferUsage = usage;
             m_VertexBufferSize = bufferSize;
         }
     }
+    if (deviceSkinning)
+        return job; // the device reads the matrices; nothing else of the record is used
 
     const ChannelInfo& normal = vertexData.GetChannel(kShaderChannelNormal);
     const ChannelInfo& tangent = vertexData.GetChannel(kShaderChannelTangent);
@@ -227,14 +271,36 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
         m_CPUVertices.resize_uninitialized(bufferSize);
         job->destination = m_CPUVertices.data();
     }
-    (void)(flags & kPrepareAllowDeviceSkinning); // no device here skins on its own
     return job;
 }
 
-void SkinnedMeshRenderer::DispatchSkinJob(SkinJob* job, bool, GfxDevice& device, GeometryJobRecord* entries,
-                                          int& entryCount)
+void SkinnedMeshRenderer::DispatchDeviceSkinJob(SkinJob* job, bool lastDeviceJob, GfxDevice& device)
+{
+    SyncFence(job->boneJobFence);
+    MeshBuffers buffers;
+    if (m_PoseBuffer != nullptr && m_VertexBuffer != nullptr && job->deviceInfluenceBuffer != nullptr &&
+        m_Mesh->GetMeshBuffers(buffers, m_Mesh->GetChannelMask()) && buffers.streamCount > 0)
+    {
+        device.UpdateSkinPoseBuffer(m_PoseBuffer, job->boneMatrices, job->boneCount);
+        device.SkinOnGPU(buffers.streams[0].buffer, buffers.streams[0].stride, job->deviceInfluenceBuffer, m_PoseBuffer,
+                         m_VertexBuffer, int(job->vertexCount), job->bonesPerVertex, m_Mesh->GetChannelMask(),
+                         lastDeviceJob);
+        GfxDeviceFrameCounters& counters = device.GetFrameStats().counters;
+        ++counters.skinnedMeshes;
+        counters.skinnedVertices += job->vertexCount;
+    }
+    FreeSkinJob(job);
+}
+
+void SkinnedMeshRenderer::DispatchSkinJob(SkinJob* job, bool lastDeviceJob, GfxDevice& device,
+                                          GeometryJobRecord* entries, int& entryCount)
 {
     SyncGeometryJob();
+    if (job->deviceSkinning)
+    {
+        DispatchDeviceSkinJob(job, lastDeviceJob, device);
+        return;
+    }
     job->sharedData = m_Mesh->AcquireSharedMeshData();
     m_GeometryJob = device.m_GeometryJobFences.Allocate();
     m_HasGeometryJob = true;
@@ -264,6 +330,7 @@ void UpdateSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* ou
     owners.reserve(count);
     const int flags =
         clothPass ? SkinnedMeshRenderer::kPrepareToCPUVertices : SkinnedMeshRenderer::kPrepareAllowDeviceSkinning;
+    const SkinJob* lastDeviceJob = nullptr;
     for (SkinnedMeshRenderer& renderer : renderers)
     {
         if (renderer.HasCloth() != clothPass)
@@ -272,6 +339,8 @@ void UpdateSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* ou
         if (job == nullptr)
             continue;
         job->freeAfterRun = !clothPass;
+        if (job->deviceSkinning)
+            lastDeviceJob = job;
         jobs.push_back(job);
         owners.push_back(&renderer);
     }
@@ -293,8 +362,9 @@ void UpdateSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* ou
         entries.resize_uninitialized(jobs.size());
         int entryCount = 0;
         for (size_t i = 0; i < jobs.size(); ++i)
-            owners[i]->DispatchSkinJob(jobs[i], false, *device, entries.data(), entryCount);
-        device->ScheduleGeometryJobs(&DeformSkinnedMesh, entries.data(), entryCount);
+            owners[i]->DispatchSkinJob(jobs[i], jobs[i] == lastDeviceJob, *device, entries.data(), entryCount);
+        if (entryCount > 0)
+            device->ScheduleGeometryJobs(&DeformSkinnedMesh, entries.data(), entryCount);
         return;
     }
 

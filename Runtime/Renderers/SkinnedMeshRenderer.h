@@ -19,6 +19,7 @@
 
 class GfxDevice;
 class Mesh;
+struct GpuSkinPoseBuffer;
 class Transform;
 
 class SkinnedMeshRenderer
@@ -60,13 +61,17 @@ public:
 
     // Null when there is nothing to do or the mesh's data does not fit (logged).
     SkinJob* PrepareSkinJob(int flags);
-    // Hands a CPU job to the next geometry draw entry (device-side jobs run here at once).
+    // Hands a CPU job to the next geometry draw entry. A device-side job is run here at once (the
+    // device skins into the vertex buffer) and freed; lastDeviceJob tells the device to run its batch.
     void DispatchSkinJob(SkinJob* job, bool lastDeviceJob, GfxDevice& device, GeometryJobRecord* entries,
                          int& entryCount);
     // Waits for this renderer's last geometry job, which fills the vertex buffer.
     void SyncGeometryJob();
 
     GfxBuffer* GetVertexBuffer() const { return m_VertexBuffer; }
+    // The device's bone-matrix buffer, made when device-side skinning is first allowed and the
+    // device hands one out (null otherwise).
+    GpuSkinPoseBuffer* GetPoseBuffer() const { return m_PoseBuffer; }
     UInt32 GetVertexBufferSize() const { return m_VertexBufferSize; }
     const dynamic_array<UInt8>& GetCPUVertices() const { return m_CPUVertices; }
 
@@ -77,6 +82,9 @@ public:
 
 private:
     void DeleteVertexBuffer();
+    void DeletePoseBuffer();
+    bool CanSkinOnDevice(GfxDevice* device);
+    void DispatchDeviceSkinJob(SkinJob* job, bool lastDeviceJob, GfxDevice& device);
     bool FillBoneMatrices(SkinJob& job, int boneCount);
 
     ListNode<SkinnedMeshRenderer> m_ListNode;
@@ -94,6 +102,8 @@ private:
     int m_VertexBufferUsage = -1;
     UInt32 m_VertexBufferSize = 0;
     dynamic_array<UInt8> m_CPUVertices;
+    GpuSkinPoseBuffer* m_PoseBuffer = nullptr;
+    GfxDevice* m_PoseBufferDevice = nullptr;
     UInt32 m_GeometryJob = 0;
     bool m_HasGeometryJob = false;
 };

@@ -4,6 +4,8 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -404,4 +406,175 @@ TEST_F(SkinnedRendererTest, ClothPassHandsTheSkinnedVerticesToTheClothAndUploads
     const dynamic_array<UInt8>& uploaded = device.BufferBytes(renderer.GetVertexBuffer());
     ASSERT_EQ(48U, uploaded.size());
     EXPECT_EQ(0, std::memcmp(uploaded.data(), renderer.GetCPUVertices().data(), 48));
+}
+
+namespace SkinningTestsDetail
+{
+// A device that can skin: it hands out pose buffers when asked to and records the skinning calls.
+class SkinningGfxDevice : public RecordingGfxDevice
+{
+public:
+    struct SkinCall
+    {
+        GfxBuffer* source;
+        GfxBuffer* influences;
+        GpuSkinPoseBuffer* pose;
+        GfxBuffer* destination;
+        int vertexCount;
+        int bonesPerVertex;
+        bool flush;
+    };
+
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        if (!handsOutPoseBuffers)
+            return nullptr;
+        ++liveBuffers;
+        return reinterpret_cast<GpuSkinPoseBuffer*>(&poseStorage[liveBuffers % 4]);
+    }
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override
+    {
+        if (poseBuffer != nullptr)
+            --liveBuffers;
+    }
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override
+    {
+        poses.emplace_back(boneMatrices, boneMatrices + boneCount);
+    }
+    void SkinOnGPU(GfxBuffer* sourceVertices, UInt32, GfxBuffer* skinStream, GpuSkinPoseBuffer* poseBuffer,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, UInt32, bool flush) override
+    {
+        skins.push_back({sourceVertices, skinStream, poseBuffer, destination, vertexCount, bonesPerVertex, flush});
+    }
+
+    bool handsOutPoseBuffers = true;
+    int liveBuffers = 0;
+    int poseStorage[4] = {};
+    std::vector<std::vector<Matrix4x4f>> poses;
+    std::vector<SkinCall> skins;
+};
+
+// Publishes player settings for the scope when there are none yet.
+class ScopedPlayerSettings
+{
+public:
+    ScopedPlayerSettings()
+    {
+        if (GetPlayerSettingsIfExists() != nullptr)
+            return;
+        m_Created = Object::Produce(ClassID(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault);
+        SetManagerInTable(PlayerSettings::kManagerTableSlot, m_Created);
+    }
+    ~ScopedPlayerSettings()
+    {
+        GetPlayerSettings().SetGpuSkinning(false);
+        if (m_Created == nullptr)
+            return;
+        SetManagerInTable(PlayerSettings::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Created);
+    }
+
+private:
+    Object* m_Created = nullptr;
+};
+} // namespace SkinningTestsDetail
+
+TEST_F(SkinnedRendererTest, DeviceSkinsOnlyWhenSettingDeviceAndPoseBufferAllowAndNoShapeIsActive)
+{
+    using namespace SkinningTestsDetail;
+    JobSystemScope jobs;
+    ScopedPlayerSettings settings;
+    ScopedGraphicsCaps savedCaps;
+    SetGeometry({{1, 0, 0}, {0, 1, 0}}, 1, {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}});
+    BlendShapeData& shapes = mesh->GetWritableBlendShapes();
+    shapes.channels.push_back(MeshBlendShapeChannel{ConstantString("idle", kMemString), 0, 0, 0});
+    bone->QueryTransform()->SetPosition(Vector3f(0, 3, 0));
+    struct Case
+    {
+        const char* name;
+        bool setting;
+        bool transformFeedback;
+        bool poseBuffers;
+        float shapeWeight;
+        bool onDevice;
+    };
+    const Case cases[] = {
+        {"all allow", true, true, true, 0.0F, true},
+        {"an idle shape weight is dropped", true, true, true, 0.0001F, true},
+        {"player setting off", false, true, true, 0.0F, false},
+        {"device without transform feedback", true, false, true, 0.0F, false},
+        {"device hands out no pose buffer", true, true, false, 0.0F, false},
+        {"an active blend shape", true, true, true, 0.5F, false},
+    };
+    SkinningGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    mesh->UploadMeshData();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetPlayerSettings().SetGpuSkinning(c.setting);
+        GetGraphicsCaps().hasTransformFeedback = c.transformFeedback;
+        device.handsOutPoseBuffers = c.poseBuffers;
+        device.skins.clear();
+        device.poses.clear();
+        device.GetFrameStats().ResetFrame();
+        {
+            // Two renderers: the device runs its batch with the last one.
+            SkinnedMeshRenderer first;
+            SkinnedMeshRenderer second;
+            Transform* bones[1] = {bone->QueryTransform()};
+            for (SkinnedMeshRenderer* renderer : {&first, &second})
+            {
+                renderer->SetMesh(mesh.get());
+                renderer->SetTransform(owner->QueryTransform());
+                renderer->SetQuality(2);
+                renderer->SetBones(bones, 1);
+                renderer->SetBlendShapeWeight(0, c.shapeWeight);
+            }
+            dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+            UpdateSkinnedMeshes(false, &skinned);
+            EXPECT_EQ(2U, skinned.size());
+            first.SyncGeometryJob();
+            second.SyncGeometryJob();
+            const GfxDeviceFrameCounters& counters = device.GetFrameStats().counters;
+            if (c.onDevice)
+            {
+                ASSERT_EQ(2U, device.skins.size());
+                ASSERT_EQ(2U, device.poses.size());
+                EXPECT_EQ((std::vector<bool>{false, true}),
+                          (std::vector<bool>{device.skins[0].flush, device.skins[1].flush}));
+                const SkinnedMeshRenderer* renderers[2] = {&first, &second};
+                for (int i = 0; i < 2; ++i)
+                {
+                    const SkinningGfxDevice::SkinCall& call = device.skins[size_t(i)];
+                    EXPECT_EQ(renderers[i]->GetPoseBuffer(), call.pose);
+                    EXPECT_EQ(renderers[i]->GetVertexBuffer(), call.destination);
+                    EXPECT_EQ(mesh->GetSkinInfluenceBuffer(2), call.influences);
+                    EXPECT_NE(nullptr, call.source);
+                    EXPECT_EQ(2, call.vertexCount);
+                    EXPECT_EQ(2, call.bonesPerVertex);
+                    ASSERT_EQ(1U, device.poses[size_t(i)].size());
+                    EXPECT_EQ(3.0F, device.poses[size_t(i)][0].m_Data[13]); // the bone's offset
+                }
+                EXPECT_EQ(2U, counters.skinnedMeshes);
+                EXPECT_EQ(4U, counters.skinnedVertices);
+                // The CPU wrote nothing into the device-written buffer.
+                EXPECT_EQ(48U, device.BufferBytes(first.GetVertexBuffer()).size());
+                EXPECT_EQ(2, device.liveBuffers);
+            }
+            else
+            {
+                EXPECT_TRUE(device.skins.empty());
+                EXPECT_EQ(0U, counters.skinnedMeshes);
+                // The CPU job skinned the vertices into the buffer.
+                const dynamic_array<UInt8>& bytes = device.BufferBytes(first.GetVertexBuffer());
+                ASSERT_EQ(48U, bytes.size());
+                float position[3];
+                std::memcpy(position, bytes.data(), 12);
+                EXPECT_EQ(3.0F, position[1]);
+            }
+        }
+        EXPECT_EQ(0, device.liveBuffers); // the renderers gave their pose buffers back
+    }
+    shapes.Clear();
 }
