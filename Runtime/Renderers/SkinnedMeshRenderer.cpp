@@ -1,14 +1,17 @@
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
+#include "Runtime/Core/Hashing/CRC32.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
@@ -44,6 +47,31 @@ int SupportedBonesPerVertex(int bones)
     return 1;
 }
 
+const int kAnimatorClassID = 95;
+
+// The transforms' names from below the ancestor down to the transform, joined by '/'.
+bool TransformPathBelow(const Transform& ancestor, const Transform& transform, CoreString& path)
+{
+    dynamic_array<const Transform*> chain(kMemTempAlloc);
+    for (const Transform* walk = &transform; walk != &ancestor; walk = walk->GetParent())
+    {
+        if (walk == nullptr)
+            return false;
+        chain.push_back(walk);
+    }
+    path.clear();
+    for (size_t i = chain.size(); i-- > 0;)
+    {
+        const Orvex::GameObject* gameObject = chain[i]->GetGameObjectPtr();
+        if (gameObject == nullptr)
+            return false;
+        if (!path.empty())
+            path += '/';
+        path += gameObject->GetName();
+    }
+    return true;
+}
+
 int QualityBlendWeights()
 {
     QualitySettings* settings = PeekQualitySettings();
@@ -66,6 +94,7 @@ SkinnedMeshRenderer::SkinnedMeshRenderer()
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
     m_ListNode.RemoveFromList();
+    UnbindSkeleton();
     SyncGeometryJob();
     DeleteVertexBuffer();
     DeletePoseBuffer();
@@ -74,6 +103,80 @@ SkinnedMeshRenderer::~SkinnedMeshRenderer()
 void SkinnedMeshRenderer::SetBones(Transform* const* bones, int count)
 {
     m_Bones.assign(bones, bones + (count > 0 ? count : 0));
+}
+
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, int kind)
+{
+    if (kind == kAnimatorEventGoingAway)
+        static_cast<SkinnedMeshRenderer*>(userData)->UnbindSkeleton();
+}
+
+void SkinnedMeshRenderer::UnbindSkeleton()
+{
+    if (m_Animator != nullptr)
+    {
+        if (IAnimation* animation = GetIAnimation())
+            animation->UnregisterAnimatorEvent(*m_Animator, &OnAnimatorEvent, this);
+    }
+    if (!m_BoneJobFence.IsEmpty())
+        SyncFence(m_BoneJobFence);
+    m_SkeletonIndices.clear();
+    m_RootSkeletonIndex = 0;
+    m_Animator = nullptr;
+}
+
+void SkinnedMeshRenderer::BindToSkeleton()
+{
+    using namespace SkinnedMeshRendererDetail;
+    UnbindSkeleton();
+    Mesh* mesh = m_Mesh;
+    if (mesh == nullptr)
+        return;
+    const dynamic_array<UInt32>& hashes = mesh->GetBoneNameHashes();
+    if (hashes.size() != mesh->GetBindPoses().size())
+    {
+        ErrorStringInstanceID("Bones do not match bindpose.", mesh->GetInstanceID());
+        return;
+    }
+
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || m_Transform == nullptr)
+        return;
+    Orvex::Component* animator = nullptr;
+    Transform* animatorTransform = nullptr;
+    for (Transform* walk = m_Transform; walk != nullptr && animator == nullptr; walk = walk->GetParent())
+    {
+        if (Orvex::GameObject* gameObject = walk->GetGameObjectPtr())
+        {
+            animator = gameObject->QueryComponentDerived(kAnimatorClassID);
+            animatorTransform = walk;
+        }
+    }
+    if (animator == nullptr)
+        return;
+
+    UInt16 rootIndex = 0;
+    if (animatorTransform != m_Transform)
+    {
+        UInt32 rootHash = mesh->GetRootBoneNameHash();
+        if (rootHash == 0)
+        {
+            CoreString path;
+            if (!TransformPathBelow(*animatorTransform, *m_Transform, path))
+                return;
+            rootHash = CRC32End(CRC32Update(CRC32Begin(), path.c_str(), path.size()));
+        }
+        if (rootHash == 0 || !animation->GetSkeletonIndices(*animator, &rootHash, 1, &rootIndex))
+            return;
+    }
+
+    m_SkeletonIndices.resize_uninitialized(hashes.size());
+    if (!hashes.empty() &&
+        !animation->GetSkeletonIndices(*animator, hashes.data(), int(hashes.size()), m_SkeletonIndices.data()))
+        m_SkeletonIndices.clear();
+    m_RootSkeletonIndex = rootIndex;
+    m_Animator = animator;
+    animation->RegisterAnimatorEvent(*animator, &OnAnimatorEvent, this);
 }
 
 void SkinnedMeshRenderer::SetBlendShapeWeight(UInt32 channel, float weight)
@@ -165,6 +268,29 @@ bool SkinnedMeshRenderer::FillBoneMatrices(SkinJob& job, int boneCount)
     return true;
 }
 
+// The animator's bone-matrix job fills the matrices after the animator's own pose is ready.
+bool SkinnedMeshRenderer::ScheduleSkeletonBoneMatrices(SkinJob& job, int boneCount)
+{
+    IAnimation* animation = GetIAnimation();
+    IAnimation::BoneMatrixJobFunc* function = animation != nullptr ? animation->GetBoneMatrixJobFunc() : nullptr;
+    if (function == nullptr || m_Animator == nullptr || int(m_SkeletonIndices.size()) < boneCount)
+        return false;
+    // The job data lives in the renderer: the previous job must be done with it.
+    if (!m_BoneJobFence.IsEmpty())
+        SyncFence(m_BoneJobFence);
+    m_BoneJobData.animator = m_Animator;
+    m_BoneJobData.skeletonIndices = m_SkeletonIndices.data();
+    m_BoneJobData.rootIndex = m_RootSkeletonIndex;
+    m_BoneJobData.boneCount = boneCount;
+    m_BoneJobData.sharedData = nullptr;
+    m_BoneJobData.outMatrices = job.boneMatrices;
+    JobFence animatorFence;
+    animation->GetBoneMatrixFence(*m_Animator, animatorFence);
+    ScheduleJobDepends(m_BoneJobFence, function, &m_BoneJobData, animatorFence);
+    job.boneJobFence = m_BoneJobFence;
+    return true;
+}
+
 SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
 {
     using namespace SkinnedMeshRendererDetail;
@@ -185,10 +311,13 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
         return nullptr;
     }
     const UInt32 vertexCount = mesh->GetVertexCount();
-    // Skinning needs one influence record per vertex and the renderer's own bones (no skeleton
-    // binding is offered here).
-    const bool skinning =
-        boneCount >= 1 && mesh->GetBoneWeights().size() == vertexCount && vertexCount > 0 && !m_Bones.empty();
+    // Skinning needs one influence record per vertex and bones: the renderer's own, else those of
+    // the animator's skeleton it is bound to.
+    const bool hasSkin = boneCount >= 1 && mesh->GetBoneWeights().size() == vertexCount && vertexCount > 0;
+    const bool ownBones = !m_Bones.empty();
+    if (hasSkin && !ownBones && !IsBoundToSkeleton())
+        BindToSkeleton();
+    const bool skinning = hasSkin && (ownBones || IsBoundToSkeleton());
 
     const int bonesPerVertex = SupportedBonesPerVertex(m_Quality != 0 ? m_Quality : QualityBlendWeights());
 
@@ -209,7 +338,9 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
     {
         job->bonesPerVertex = bonesPerVertex;
         job->influences = mesh->GetSkinInfluences(job->bonesPerVertex);
-        if (job->influences == nullptr || !FillBoneMatrices(*job, boneCount))
+        const bool matrices =
+            ownBones ? FillBoneMatrices(*job, boneCount) : ScheduleSkeletonBoneMatrices(*job, boneCount);
+        if (job->influences == nullptr || !matrices)
         {
             FreeSkinJob(job);
             return nullptr;

@@ -15,6 +15,7 @@
 
 #include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Modules/IAnimation.h"
 #include "Runtime/Renderers/Skinning.h"
 
 class GfxDevice;
@@ -48,6 +49,16 @@ public:
     Transform* GetRootBoneTransform() const { return m_RootBone != nullptr ? m_RootBone : m_Transform; }
     // Bone transforms in bind-pose order; null entries count as identity.
     void SetBones(Transform* const* bones, int count);
+
+    // Binds the mesh's bone names to the skeleton of the animator on the renderer's game object or
+    // its parents, so a renderer without bones of its own is posed by the animator. Attempted by the
+    // frame's preparation while the renderer has no bones and no binding.
+    void BindToSkeleton();
+    void UnbindSkeleton();
+    bool IsBoundToSkeleton() const { return m_Animator != nullptr && !m_SkeletonIndices.empty(); }
+    Orvex::Component* GetSkeletonAnimator() const { return m_Animator; }
+    const dynamic_array<UInt16>& GetSkeletonIndices() const { return m_SkeletonIndices; }
+    UInt16 GetRootSkeletonIndex() const { return m_RootSkeletonIndex; }
     // 0: the quality level's blend-weight count; else 1, 2 or 4 bones per vertex.
     void SetQuality(int quality) { m_Quality = quality; }
     int GetQuality() const { return m_Quality; }
@@ -86,6 +97,8 @@ private:
     bool CanSkinOnDevice(GfxDevice* device);
     void DispatchDeviceSkinJob(SkinJob* job, bool lastDeviceJob, GfxDevice& device);
     bool FillBoneMatrices(SkinJob& job, int boneCount);
+    bool ScheduleSkeletonBoneMatrices(SkinJob& job, int boneCount);
+    static void OnAnimatorEvent(void* userData, int kind);
 
     ListNode<SkinnedMeshRenderer> m_ListNode;
     int m_InstanceID = 0;
@@ -96,6 +109,12 @@ private:
     int m_Quality = 0;
     bool m_HasCloth = false;
     dynamic_array<float> m_BlendShapeWeights;
+
+    Orvex::Component* m_Animator = nullptr;
+    dynamic_array<UInt16> m_SkeletonIndices;
+    UInt16 m_RootSkeletonIndex = 0;
+    JobFence m_BoneJobFence;
+    SkinBoneMatrixJobData m_BoneJobData = {};
 
     GfxBuffer* m_VertexBuffer = nullptr;
     GfxDevice* m_VertexBufferDevice = nullptr;

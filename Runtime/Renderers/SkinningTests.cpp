@@ -2,6 +2,7 @@
 #include "Runtime/Renderers/Skinning.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -577,4 +579,220 @@ TEST_F(SkinnedRendererTest, DeviceSkinsOnlyWhenSettingDeviceAndPoseBufferAllowAn
         EXPECT_EQ(0, device.liveBuffers); // the renderers gave their pose buffers back
     }
     shapes.Clear();
+}
+
+namespace SkinningTestsDetail
+{
+// An animation module with one skeleton: name hashes map to skeleton indices, and its bone-matrix
+// job moves each bone by (skeleton index, root index, 0).
+class SkeletonAnimation : public IAnimation
+{
+public:
+    struct Registration
+    {
+        Orvex::Component* animator;
+        AnimatorEventCallback* callback;
+        void* userData;
+    };
+
+    bool GetSkeletonIndices(Orvex::Component&, const UInt32* hashes, int count, UInt16* outIndices) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto found = skeleton.find(hashes[i]);
+            if (found == skeleton.end())
+                return false;
+            outIndices[i] = found->second;
+        }
+        return true;
+    }
+    BoneMatrixJobFunc* GetBoneMatrixJobFunc() override { return hasJob ? &FillMatrices : nullptr; }
+    void RegisterAnimatorEvent(Orvex::Component& animator, AnimatorEventCallback* callback, void* userData) override
+    {
+        registrations.push_back({&animator, callback, userData});
+    }
+    void UnregisterAnimatorEvent(Orvex::Component& animator, AnimatorEventCallback* callback, void* userData) override
+    {
+        for (size_t i = 0; i < registrations.size(); ++i)
+        {
+            const Registration& r = registrations[i];
+            if (r.animator == &animator && r.callback == callback && r.userData == userData)
+            {
+                registrations.erase(registrations.begin() + long(i));
+                return;
+            }
+        }
+    }
+    void Report(int kind)
+    {
+        const std::vector<Registration> listeners = registrations;
+        for (const Registration& r : listeners)
+            r.callback(r.userData, kind);
+    }
+
+    static void FillMatrices(void* data, UInt32)
+    {
+        const SkinBoneMatrixJobData& job = *static_cast<SkinBoneMatrixJobData*>(data);
+        for (int i = 0; i < job.boneCount; ++i)
+        {
+            job.outMatrices[i] = Matrix4x4f::identity;
+            job.outMatrices[i].m_Data[12] = float(job.skeletonIndices[i]);
+            job.outMatrices[i].m_Data[13] = float(job.rootIndex);
+        }
+    }
+
+    std::map<UInt32, UInt16> skeleton;
+    bool hasJob = true;
+    std::vector<Registration> registrations;
+};
+
+class ScopedAnimationModule
+{
+public:
+    explicit ScopedAnimationModule(IAnimation* module) : m_Previous(GetIAnimation()) { SetIAnimation(module); }
+    ~ScopedAnimationModule() { SetIAnimation(m_Previous); }
+
+private:
+    IAnimation* m_Previous;
+};
+
+// rig (with the animator) / hips / body (the renderer's); two bones named 11 and 22.
+class SkeletonBindingTest : public SkinnedRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        SkinnedRendererTest::SetUp();
+        rig = NewTestGameObject("rig");
+        hips = NewTestGameObject("hips");
+        body = NewTestGameObject("body");
+        hips->QueryTransform()->SetParent(rig->QueryTransform(), Transform::kLinksOnly);
+        body->QueryTransform()->SetParent(hips->QueryTransform(), Transform::kLinksOnly);
+        animator = static_cast<Orvex::Component*>(Object::Produce(95, 0, kMemBaseObject, kCreateObjectDefault));
+        animator->InitializeDefaults();
+        rig->AddComponentInternal(*animator);
+        SetGeometry({{1, 0, 0}, {0, 1, 0}}, 2, {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}});
+        const UInt32 names[2] = {11U, 22U};
+        mesh->GetBoneNameHashes().assign(names, names + 2);
+        module.skeleton = {{11U, 1}, {22U, 2}, {0x16b54fbdU, 7}}; // the last: "hips/body"
+    }
+    void TearDown() override
+    {
+        DestroyTestHierarchy(rig);
+        SkinnedRendererTest::TearDown();
+    }
+
+    Orvex::GameObject* rig = nullptr;
+    Orvex::GameObject* hips = nullptr;
+    Orvex::GameObject* body = nullptr;
+    Orvex::Component* animator = nullptr;
+    SkeletonAnimation module;
+};
+} // namespace SkinningTestsDetail
+
+using SkeletonBindingTest = SkinningTestsDetail::SkeletonBindingTest;
+
+TEST_F(SkeletonBindingTest, RendererWithoutBonesIsPosedByTheAnimatorAboveItUntilTheAnimatorGoes)
+{
+    SkinningTestsDetail::JobSystemScope jobs;
+    SkinningTestsDetail::ScopedAnimationModule published(&module);
+    RecordingGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    SkinnedMeshRenderer renderer;
+    renderer.SetMesh(mesh.get());
+    renderer.SetTransform(body->QueryTransform());
+    renderer.SetQuality(1);
+    dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+    UpdateSkinnedMeshes(false, &skinned);
+    ASSERT_EQ(1U, skinned.size());
+    ASSERT_TRUE(renderer.IsBoundToSkeleton());
+    EXPECT_EQ(animator, renderer.GetSkeletonAnimator());
+    EXPECT_EQ(7, renderer.GetRootSkeletonIndex()); // by the hash of the path from the animator
+    EXPECT_EQ((std::vector<UInt16>{1, 2}),
+              std::vector<UInt16>(renderer.GetSkeletonIndices().begin(), renderer.GetSkeletonIndices().end()));
+    renderer.SyncGeometryJob();
+    const dynamic_array<UInt8>& bytes = device.BufferBytes(renderer.GetVertexBuffer());
+    ASSERT_EQ(48U, bytes.size());
+    float first[3];
+    float second[3];
+    std::memcpy(first, bytes.data(), 12);
+    std::memcpy(second, bytes.data() + 24, 12);
+    EXPECT_EQ((std::vector<float>{2, 7, 0}), std::vector<float>(first, first + 3));
+    EXPECT_EQ((std::vector<float>{2, 8, 0}), std::vector<float>(second, second + 3));
+
+    // A root bone name on the mesh wins over the path; on the animator's own object the root is 0.
+    mesh->SetRootBoneNameHash(22);
+    renderer.BindToSkeleton();
+    EXPECT_EQ(2, renderer.GetRootSkeletonIndex());
+    EXPECT_EQ(1U, module.registrations.size()); // rebinding replaced the registration
+    renderer.SetTransform(rig->QueryTransform());
+    renderer.BindToSkeleton();
+    EXPECT_EQ(0, renderer.GetRootSkeletonIndex());
+
+    module.Report(1);
+    EXPECT_TRUE(renderer.IsBoundToSkeleton());
+    module.Report(kAnimatorEventGoingAway);
+    EXPECT_FALSE(renderer.IsBoundToSkeleton());
+    EXPECT_EQ(nullptr, renderer.GetSkeletonAnimator());
+    EXPECT_TRUE(module.registrations.empty());
+}
+
+TEST_F(SkeletonBindingTest, RefusedBindingLeavesTheVerticesUnskinnedAndAMissingMatrixJobSkipsTheRenderer)
+{
+    SkinningTestsDetail::JobSystemScope jobs;
+    RecordingGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    struct Case
+    {
+        const char* name;
+        std::vector<UInt32> hashes;
+        bool published;
+        bool hasJob;
+        bool underAnimator;
+        bool knowsPath;
+        const char* error;
+        bool bound; // the binding stands, but no job is made
+    };
+    const Case cases[] = {
+        {"names and bind poses differ", {11}, true, true, true, true, "Bones do not match bindpose.", false},
+        {"no animation module", {11, 22}, false, true, true, true, nullptr, false},
+        {"no animator above the renderer", {11, 22}, true, true, false, true, nullptr, false},
+        {"the root path is not in the skeleton", {11, 22}, true, true, true, false, nullptr, false},
+        {"a bone name is not in the skeleton", {11, 99}, true, true, true, true, nullptr, false},
+        {"the module has no bone-matrix job", {11, 22}, true, false, true, true, nullptr, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mesh->GetBoneNameHashes().assign(c.hashes.begin(), c.hashes.end());
+        module.hasJob = c.hasJob;
+        module.skeleton = {{11U, 1}, {22U, 2}};
+        if (c.knowsPath)
+            module.skeleton[0x16b54fbdU] = 7;
+        SkinningTestsDetail::ScopedAnimationModule published(c.published ? &module : nullptr);
+        SkinnedMeshRenderer renderer;
+        renderer.SetMesh(mesh.get());
+        renderer.SetTransform(c.underAnimator ? body->QueryTransform() : owner->QueryTransform());
+        dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+        {
+            LogCapture log;
+            if (c.error != nullptr)
+                log.ExpectError(c.error);
+            UpdateSkinnedMeshes(false, &skinned);
+            EXPECT_EQ(c.error != nullptr ? 1U : 0U, log.Entries().size());
+        }
+        EXPECT_EQ(c.bound, renderer.IsBoundToSkeleton());
+        if (c.bound)
+        {
+            EXPECT_TRUE(skinned.empty()); // bound, but nothing can fill the matrices
+            continue;
+        }
+        // Unbound: the vertices are copied as they are.
+        ASSERT_EQ(1U, skinned.size());
+        renderer.SyncGeometryJob();
+        float position[3];
+        std::memcpy(position, device.BufferBytes(renderer.GetVertexBuffer()).data(), 12);
+        EXPECT_EQ((std::vector<float>{1, 0, 0}), std::vector<float>(position, position + 3));
+    }
+    EXPECT_TRUE(module.registrations.empty()); // every renderer let go of its animator
 }
