@@ -53,6 +53,7 @@ KESTRO_CLASS(OrvexSlippyMap::MapBehaviour, OrvexEngine::MonoBehaviour, OrvexSlip
     c.Field("m_MetresToWgs84", &MapBehaviour::m_MetresToWgs84, Kestro::kFieldPrivate);
     c.Field("m_Markers", &MapBehaviour::m_Markers, Kestro::kFieldPrivate);
     c.Field("m_LocationMarker", &MapBehaviour::m_LocationMarker, Kestro::kFieldPrivate);
+    c.Field("m_SelectedMarker", &MapBehaviour::m_SelectedMarker, Kestro::kFieldPrivate);
     c.Field("m_GuiDelegate", &MapBehaviour::m_GuiDelegate, Kestro::kFieldPrivate);
     c.Field("m_InputDelegate", &MapBehaviour::m_InputDelegate, Kestro::kFieldPrivate);
     c.Field("m_WasInputInterceptedByGUI", &MapBehaviour::m_WasInputInterceptedByGUI, Kestro::kFieldPrivate);
@@ -93,6 +94,7 @@ KESTRO_CLASS(OrvexSlippyMap::MapBehaviour, OrvexEngine::MonoBehaviour, OrvexSlip
     c.Method<&MapBehaviour::set_UsesOrientation>("set_UsesOrientation");
     c.Method<&MapBehaviour::get_Markers>("get_Markers");
     c.Method<&MapBehaviour::RemoveMarker>("RemoveMarker");
+    c.Method<&MapBehaviour::MarkerOf>("MarkerOf");
     c.Method<&MapBehaviour::CentreOnLocation>("CentreOnLocation");
 }
 
@@ -625,6 +627,23 @@ void MapBehaviour::RemoveMarker(MarkerBehaviour* marker)
     if (m_Markers.IndexOf(marker) < 0)
         Kestro::Raise<Kestro::ArgumentOutOfRangeException>("marker");
     m_Markers.Remove(marker);
+    if (m_SelectedMarker == marker)
+        m_SelectedMarker = nullptr;
     Object::DestroyImmediate(marker->get_gameObject());
+}
+
+MarkerBehaviour* MapBehaviour::MarkerOf(OrvexEngine::GameObject* gameObject)
+{
+    if (!Object::op_Implicit(gameObject))
+        return nullptr;
+    for (OrvexEngine::Transform* at = gameObject->get_transform(); Object::op_Implicit(at); at = at->get_parent())
+    {
+        MarkerBehaviour* marker = at->get_gameObject()->GetComponent<MarkerBehaviour>();
+        if (Object::op_Implicit(marker) && (m_Markers.IndexOf(marker) >= 0 || marker == m_LocationMarker))
+            return marker;
+        if (at == get_transform())
+            break;
+    }
+    return nullptr;
 }
 } // namespace OrvexSlippyMap

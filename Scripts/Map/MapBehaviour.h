@@ -67,6 +67,7 @@ struct MapBehaviour : OrvexEngine::MonoBehaviour
     MathTransform* m_MetresToWgs84;
     Kestro::ListRef<MarkerBehaviour*> m_Markers;
     LocationMarkerBehaviour* m_LocationMarker;
+    MarkerBehaviour* m_SelectedMarker;
     MapGUIDelegate m_GuiDelegate;
     MapInputDelegate m_InputDelegate;
     bool m_WasInputInterceptedByGUI;
@@ -109,6 +110,13 @@ struct MapBehaviour : OrvexEngine::MonoBehaviour
     void set_InputDelegate(MapInputDelegate callback) { m_InputDelegate = callback; }
     Kestro::ListRef<MarkerBehaviour*> get_Markers() { return m_Markers; }
     LocationMarkerBehaviour* get_LocationMarker() { return m_LocationMarker; }
+    // The marker the user picked last (a click or tap on its picture), null when none is; a marker
+    // removed from the map is no longer selected.
+    MarkerBehaviour* get_SelectedMarker() { return m_SelectedMarker; }
+    void set_SelectedMarker(MarkerBehaviour* marker) { m_SelectedMarker = marker; }
+    // The marker of the map (a listed one or the location marker) whose object is the given one or
+    // holds it (the marker's picture or a part of it); null when no marker of this map does.
+    MarkerBehaviour* MarkerOf(OrvexEngine::GameObject* gameObject);
     bool get_CameraFollowsOrientation() { return m_CameraFollowsOrientation; }
     void set_CameraFollowsOrientation(bool value)
     {

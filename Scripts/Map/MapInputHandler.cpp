@@ -77,6 +77,9 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
             if (touch.get_phase() == TouchPhase::Began || touch.get_phase() == TouchPhase::Ended)
                 s_LastHitPosition = Vector3{};
         }
+        // A single finger coming down picks the marker under it (or none).
+        if (count == 1 && touches.GetAt(0).get_phase() == TouchPhase::Began)
+            SelectAt(map, Vector3{touches.GetAt(0).get_position().x, touches.GetAt(0).get_position().y, 0.0F});
         if (active > 0)
             screenPoint = sum * (1.0F / static_cast<float>(active));
         if (count >= 2)
@@ -120,6 +123,9 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
         {
             screenPoint = Input::get_mousePosition();
             pressed = true;
+            // The press's first frame picks the marker under the pointer (or none).
+            if (Input::GetMouseButtonDown(0))
+                SelectAt(map, screenPoint);
         }
         else
         {
@@ -172,6 +178,18 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
     {
         s_LastZoomFactor = 0.0F;
     }
+}
+
+void MapInputHandler::SelectAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint)
+{
+    const OrvexEngine::Ray ray = EngineCalls::CameraScreenPointToRay(map->get_CurrentCamera(), screenPoint);
+    OrvexEngine::RaycastHit hit{};
+    MarkerBehaviour* marker = nullptr;
+    if (OrvexEngine::Physics::Raycast(ray, hit, std::numeric_limits<float>::infinity(),
+                                      OrvexEngine::Physics::kDefaultRaycastLayers) &&
+        OrvexEngine::Object::op_Implicit(hit.get_collider()))
+        marker = map->MarkerOf(hit.get_collider()->get_gameObject());
+    map->set_SelectedMarker(marker);
 }
 
 void MapInputHandler::PanAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint)

@@ -2,7 +2,9 @@
 // The map's default input and GUI callbacks. MapInputHandler turns touches (two or more fingers
 // pinch), the mouse and the keys z (zoom in) and s (zoom out) into panning and zooming: a pan casts
 // a ray from the map's camera through the pointer onto the tiles and moves the centre by the
-// difference to the last hit, so the first touch or press only records where it hit.
+// difference to the last hit, so the first touch or press only records where it hit. A press of
+// the mouse or a single finger coming down also selects the marker whose picture the ray hits
+// first, or clears the selection when it hits none.
 // MapGUIHandler draws a zoom label and two zoom buttons.
 //
 //   map->set_InputDelegate(CombineInputDelegates(map->get_InputDelegate(),
@@ -23,6 +25,7 @@ struct MapInputHandler : Kestro::Object
     static void HandleInput(MapBehaviour* map, bool wasInputInterceptedByGUI);
 
 private:
+    static void SelectAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint);
     static void PanAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint);
 };
 

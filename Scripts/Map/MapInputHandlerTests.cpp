@@ -20,6 +20,7 @@ using OrvexEngine::TouchPhase;
 using OrvexEngine::Vector3;
 using OrvexSlippyMap::MapBehaviour;
 using OrvexSlippyMap::MapInputHandler;
+using OrvexSlippyMap::MarkerBehaviour;
 
 class MapInput : public MapFrameTest
 {
@@ -160,5 +161,65 @@ TEST_F(MapInput, TheGUIPassHandsPointerEventsToTheInputCallbackWithTheGUIsAnswer
     }
     EXPECT_EQ(1, s_InputCalls) << "layout, keyboard and unknown events never reach the input callback";
     s_EventType = OrvexSlippyMap::GuiEventType::Repaint;
+}
+// Two pins either side of the centre, their pictures raised above the ground so that a ray down
+// through one meets its picture first.
+TEST_F(MapInput, APressOrATapSelectsTheMarkerUnderItAndOneBesideThemClearsTheSelection)
+{
+    const auto pin = [this](const char* name, double longitude) {
+        OrvexSlippyMap::TileBehaviour* picture = OrvexSlippyMap::TileBehaviour::CreateTileTemplateDefault();
+        picture->get_gameObject()->GetComponent<OrvexEngine::BoxCollider>()->set_size(Vector3{1.0F, 1.0F, 1.0F});
+        MarkerBehaviour* marker = m_Map->CreateMarker<MarkerBehaviour>(
+            Kestro::String::New(name), OrvexSlippyMap::NewPair(longitude, 45.0), picture->get_gameObject());
+        picture->get_transform()->set_localPosition(Vector3{0.0F, 5.0F, 0.0F});
+        return marker;
+    };
+    MarkerBehaviour* east = pin("East", 4.5);
+    MarkerBehaviour* west = pin("West", 3.5);
+    RunFrames(1);
+    // The stand-in's rays go straight down through (x / 10, z / 10).
+    const auto screenOf = [](MarkerBehaviour* marker, float shiftZ) {
+        const Vector3 at = marker->get_transform()->GetChild(0)->get_position();
+        return Vector3{at.x * 10.0F, (at.z + shiftZ) * 10.0F, 0.0F};
+    };
+    const float apart = east->get_transform()->get_position().x - west->get_transform()->get_position().x;
+    ASSERT_GT(apart, 2.0F) << "the pins' pictures must not overlap";
+    struct Case
+    {
+        const char* what;
+        std::int32_t platform;
+        Vector3 point;
+        bool down; // the press's first frame (or a finger beginning)
+        MarkerBehaviour* selected;
+    };
+    const Case cases[] = {
+        {"a click on the east pin", 13, screenOf(east, 0.0F), true, east},
+        {"a click on the west pin", 13, screenOf(west, 0.0F), true, west},
+        {"a held press dragged over the other pin keeps the selection", 13, screenOf(east, 0.0F), false, west},
+        {"a click beside the pins", 13, screenOf(east, apart), true, nullptr},
+        {"a tap on the east pin", 8, screenOf(east, 0.0F), true, east},
+        {"a moving finger over the west pin", 8, screenOf(west, 0.0F), false, east},
+        {"a tap beside the pins", 8, screenOf(west, -apart), true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        MapTestSupport::s_Platform = c.platform;
+        // Each case starts a press afresh: none of them pans.
+        MapInputHandler::s_LastHitPosition = Vector3{};
+        DeviceStandIn::s_MouseHeld = c.platform == 13;
+        DeviceStandIn::s_MouseDown = c.platform == 13 && c.down;
+        DeviceStandIn::s_MousePosition = c.point;
+        DeviceStandIn::s_Touches.clear();
+        if (c.platform == 8)
+            DeviceStandIn::s_Touches = {
+                TouchAt(0, c.point.x, c.point.y, c.down ? TouchPhase::Began : TouchPhase::Moved)};
+        MapInputHandler::HandleInput(m_Map, false);
+        EXPECT_EQ(c.selected, m_Map->get_SelectedMarker()) << c.what;
+    }
+    DeviceStandIn::s_Touches = {TouchAt(0, screenOf(west, 0.0F).x, screenOf(west, 0.0F).y, TouchPhase::Began)};
+    MapInputHandler::HandleInput(m_Map, false);
+    ASSERT_EQ(west, m_Map->get_SelectedMarker());
+    m_Map->RemoveMarker(west);
+    EXPECT_EQ(nullptr, m_Map->get_SelectedMarker()) << "a removed marker is no longer selected";
 }
 } // namespace MapInputHandlerTests

@@ -163,7 +163,9 @@ void MessageRegistry::BuildTables()
         }
     }
 
-    m_Registration.clear_dealloc();
+    // The registrations stay: the tables are built again when more of the engine starts (graphics
+    // start-up after the classes are initialised), and a build from nothing would silence every
+    // component.
 }
 
 MessageHandler MessageRegistry::GetNativeHandler(int classID, int messageID) const

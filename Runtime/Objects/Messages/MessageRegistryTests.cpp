@@ -113,21 +113,28 @@ TEST(MessageRegistry, HandlersAndFallbacksAreInheritedUnlessOverridden)
     registry.RegisterMessageHandler(ClassID(Renderer), kOnLayersChanged, &RecordNativeHandler, 0);
     registry.RegisterMessageHandler(ClassID(SpriteRenderer), kOnLayersChanged, &IgnoreMessage, 0);
     registry.RegisterMessageFallback(ClassID(MonoBehaviour), &RecordFallback, &ScriptHasEveryMethod);
-    registry.BuildTables();
-
-    EXPECT_EQ(&RecordNativeHandler, registry.GetNativeHandler(ClassID(MeshRenderer), kOnLayersChanged.messageID));
-    EXPECT_EQ(&IgnoreMessage, registry.GetNativeHandler(ClassID(SpriteRenderer), kOnLayersChanged.messageID));
-    EXPECT_FALSE(registry.HandlesMessage(ClassID(Camera), kOnLayersChanged.messageID));
-
-    // A script component handles exactly the messages that may go to scripts.
-    for (int id = 0; id < registry.GetMessageCount(); ++id)
+    // The player builds the tables once the classes are initialised and again at graphics start-up:
+    // the second build gives the same tables.
+    for (int build = 0; build < 2; ++build)
     {
-        const bool toScripts = (registry.GetDescriptor(id).options & kMessageSendToScripts) != 0;
-        EXPECT_EQ(toScripts, registry.HandlesMessage(ClassID(MonoBehaviour), id)) << registry.GetMessageName(id);
-        EXPECT_EQ(toScripts ? &RecordFallback : nullptr, registry.GetHandlerForDispatch(ClassID(MonoBehaviour), id));
+        SCOPED_TRACE(build);
+        registry.BuildTables();
+
+        EXPECT_EQ(&RecordNativeHandler, registry.GetNativeHandler(ClassID(MeshRenderer), kOnLayersChanged.messageID));
+        EXPECT_EQ(&IgnoreMessage, registry.GetNativeHandler(ClassID(SpriteRenderer), kOnLayersChanged.messageID));
+        EXPECT_FALSE(registry.HandlesMessage(ClassID(Camera), kOnLayersChanged.messageID));
+
+        // A script component handles exactly the messages that may go to scripts.
+        for (int id = 0; id < registry.GetMessageCount(); ++id)
+        {
+            const bool toScripts = (registry.GetDescriptor(id).options & kMessageSendToScripts) != 0;
+            EXPECT_EQ(toScripts, registry.HandlesMessage(ClassID(MonoBehaviour), id)) << registry.GetMessageName(id);
+            EXPECT_EQ(toScripts ? &RecordFallback : nullptr,
+                      registry.GetHandlerForDispatch(ClassID(MonoBehaviour), id));
+        }
+        EXPECT_FALSE(registry.HandlesMessage(-1, 0));
+        EXPECT_FALSE(registry.HandlesMessage(ClassID(MonoBehaviour), 70));
     }
-    EXPECT_FALSE(registry.HandlesMessage(-1, 0));
-    EXPECT_FALSE(registry.HandlesMessage(ClassID(MonoBehaviour), 70));
 }
 
 class MessageDispatch : public ::testing::Test

@@ -100,7 +100,8 @@ bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool m
 // the worker touches the pixels until the fence is synced.
 struct ImageDecode
 {
-    dynamic_array<UInt8> bytes{kMemTempAlloc};
+    // Copied on the main thread and freed on a worker: not the thread's own temporary memory.
+    dynamic_array<UInt8> bytes{kMemTexture};
     dynamic_array<UInt8> pixels{kMemTexture};
     int maxSide = 0;
     TextureFormat format = kTexFormatARGB32;

@@ -23,6 +23,7 @@ inline std::set<std::int32_t> s_KeysHeld;
 inline std::set<std::int32_t> s_KeysUp;
 inline bool s_MouseHeld = false;
 inline bool s_MouseUp = false;
+inline bool s_MouseDown = false;
 inline OrvexEngine::Vector3 s_MousePosition{};
 inline bool s_LocationAllowed = true;
 inline std::deque<OrvexEngine::LocationServiceStatus> s_Statuses;
@@ -48,7 +49,7 @@ inline void Reset()
     s_Touches.clear();
     s_KeysHeld.clear();
     s_KeysUp.clear();
-    s_MouseHeld = s_MouseUp = false;
+    s_MouseHeld = s_MouseUp = s_MouseDown = false;
     s_MousePosition = OrvexEngine::Vector3{};
     s_LocationAllowed = true;
     s_Statuses.clear();
@@ -75,6 +76,9 @@ inline void Install()
     Kestro::RegisterInternalCall(
         "OrvexEngine.Input::GetMouseButton(System.Int32)",
         +[](std::int32_t button) { return button == 0 && s_MouseHeld; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Input::GetMouseButtonDown(System.Int32)",
+        +[](std::int32_t button) { return button == 0 && s_MouseDown; });
     Kestro::RegisterInternalCall(
         "OrvexEngine.Input::GetMouseButtonUp(System.Int32)",
         +[](std::int32_t button) { return button == 0 && s_MouseUp; });

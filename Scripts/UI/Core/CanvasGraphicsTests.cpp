@@ -181,6 +181,9 @@ TEST_F(CanvasGraphics, QueuingDuringTheGraphicStagesIsRefusedAndNotCarriedOver)
 
 TEST_F(CanvasGraphics, EmptyQueuesStillClipOnceAndRemovalsTellTheElement)
 {
+    // The scheduler subscribes to the will-render event when it is made: make it under this test's
+    // canvas stand-in (an earlier test of the program may have made it under other canvas services).
+    CanvasRebuildScheduler::s_Instance = nullptr;
     auto* clipper = Add<ClipCounter>(Make("clipper"));
     ActiveClippers::Register(nullptr);
     ActiveClippers::Register(clipper);

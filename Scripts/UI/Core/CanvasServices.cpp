@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/InternalCalls.h"
 #include "Scripts/Engine/Canvas/Canvases.h"
+#include "Scripts/Engine/Core/RectTransforms.h"
 
 namespace OrvexEngine
 {
@@ -11,16 +12,11 @@ namespace
 {
 using Obj = Kestro::Object*;
 
-// Rect transforms have no script face of their own yet: their accessors are reached by name.
-Kestro::InternalCall<void(Obj, Rect&)> s_GetRect("OrvexEngine.RectTransform::INTERNAL_get_rect(OrvexEngine.Rect&)");
-Kestro::InternalCall<void(Obj, Kestro::Array*)>
-    s_GetWorldCorners("OrvexEngine.RectTransform::GetWorldCorners(OrvexEngine.Vector3[])");
-Kestro::InternalCall<void(Obj, Vector2&)>
-    s_GetAnchorMin("OrvexEngine.RectTransform::INTERNAL_get_anchorMin(OrvexEngine.Vector2&)");
-Kestro::InternalCall<void(Obj, Vector2&)>
-    s_SetAnchorMax("OrvexEngine.RectTransform::INTERNAL_set_anchorMax(OrvexEngine.Vector2&)");
-Kestro::InternalCall<void(Obj, Vector2&)>
-    s_SetSizeDelta("OrvexEngine.RectTransform::INTERNAL_set_sizeDelta(OrvexEngine.Vector2&)");
+// The rect transform face's wrapper of a transform the caller knows to be a rect transform.
+RectTransform* AsRect(Transform* transform)
+{
+    return static_cast<RectTransform*>(transform);
+}
 
 OrvexEngine::Canvas* AsCanvas(Component* canvas)
 {
@@ -121,27 +117,20 @@ public:
     }
     bool RendererHasMoved(Component* renderer) override { return AsRenderer(renderer)->get_hasMoved(); }
 
-    Rect RectOf(Transform* rectTransform) override
-    {
-        Rect rect{};
-        s_GetRect(rectTransform, rect);
-        return rect;
-    }
+    Rect RectOf(Transform* rectTransform) override { return AsRect(rectTransform)->get_rect(); }
     void WorldCorners(Transform* rectTransform, Vector3 (&corners)[4]) override
     {
         Kestro::ArrayRef<Vector3> array = Kestro::ArrayRef<Vector3>::New(4);
-        s_GetWorldCorners(rectTransform, array.Get());
+        AsRect(rectTransform)->GetWorldCorners(array);
         for (std::int32_t i = 0; i < 4; ++i)
             corners[i] = array.GetAt(i);
     }
-    Vector2 AnchorMin(Transform* rectTransform) override
+    Vector2 AnchorMin(Transform* rectTransform) override { return AsRect(rectTransform)->get_anchorMin(); }
+    void SetAnchorMax(Transform* rectTransform, Vector2 anchor) override
     {
-        Vector2 anchor{};
-        s_GetAnchorMin(rectTransform, anchor);
-        return anchor;
+        AsRect(rectTransform)->set_anchorMax(anchor);
     }
-    void SetAnchorMax(Transform* rectTransform, Vector2 anchor) override { s_SetAnchorMax(rectTransform, anchor); }
-    void SetSizeDelta(Transform* rectTransform, Vector2 size) override { s_SetSizeDelta(rectTransform, size); }
+    void SetSizeDelta(Transform* rectTransform, Vector2 size) override { AsRect(rectTransform)->set_sizeDelta(size); }
     bool RectangleContainsScreenPoint(Transform* rectTransform, Vector2 screenPoint, Camera* camera) override
     {
         return RectTransformUtility::RectangleContainsScreenPoint(static_cast<RectTransform*>(rectTransform),

@@ -17,6 +17,7 @@ using namespace OrvexEngine::UI;
 using namespace OrvexEngine::UI::ImageMeshes;
 using OrvexEngine::Color32;
 using OrvexEngine::Rect;
+using OrvexEngine::UIVertex;
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector4;
 

@@ -1,6 +1,6 @@
 #include "Scripts/UI/Layout/RectLayout.h"
 
-#include "Platform/Kestro/InternalCalls.h"
+#include "Scripts/Engine/Core/RectTransforms.h"
 
 namespace OrvexEngine
 {
@@ -10,34 +10,6 @@ namespace RectLayout
 {
 namespace
 {
-// Every call passes its value by reference, the canvas services' way.
-using GetVector = Kestro::InternalCall<void(Kestro::Object*, Vector2&)>;
-using SetVector = Kestro::InternalCall<void(Kestro::Object*, Vector2&)>;
-
-GetVector s_GetAnchorMin(kGetAnchorMin);
-SetVector s_SetAnchorMin(kSetAnchorMin);
-GetVector s_GetAnchorMax(kGetAnchorMax);
-SetVector s_SetAnchorMax(kSetAnchorMax);
-GetVector s_GetAnchoredPosition(kGetAnchoredPosition);
-SetVector s_SetAnchoredPosition(kSetAnchoredPosition);
-GetVector s_GetSizeDelta(kGetSizeDelta);
-SetVector s_SetSizeDelta(kSetSizeDelta);
-GetVector s_GetPivot(kGetPivot);
-SetVector s_SetPivot(kSetPivot);
-Kestro::InternalCall<void(Kestro::Object*, Rect&)> s_GetRect(kGetRect);
-
-Vector2 Read(RectTransform* rect, GetVector& call)
-{
-    Vector2 value{};
-    call(rect, value);
-    return value;
-}
-
-void Write(RectTransform* rect, SetVector& call, Vector2 value)
-{
-    call(rect, value);
-}
-
 float& Component(Vector2& value, std::int32_t axis)
 {
     return axis == 0 ? value.x : value.y;
@@ -58,50 +30,48 @@ bool IsDead(Kestro::Object* rect)
 
 Rect GetRect(RectTransform* rect)
 {
-    Rect value{};
-    s_GetRect(rect, value);
-    return value;
+    return rect->get_rect();
 }
 
 Vector2 GetAnchorMin(RectTransform* rect)
 {
-    return Read(rect, s_GetAnchorMin);
+    return rect->get_anchorMin();
 }
 void SetAnchorMin(RectTransform* rect, Vector2 value)
 {
-    Write(rect, s_SetAnchorMin, value);
+    rect->set_anchorMin(value);
 }
 Vector2 GetAnchorMax(RectTransform* rect)
 {
-    return Read(rect, s_GetAnchorMax);
+    return rect->get_anchorMax();
 }
 void SetAnchorMax(RectTransform* rect, Vector2 value)
 {
-    Write(rect, s_SetAnchorMax, value);
+    rect->set_anchorMax(value);
 }
 Vector2 GetAnchoredPosition(RectTransform* rect)
 {
-    return Read(rect, s_GetAnchoredPosition);
+    return rect->get_anchoredPosition();
 }
 void SetAnchoredPosition(RectTransform* rect, Vector2 value)
 {
-    Write(rect, s_SetAnchoredPosition, value);
+    rect->set_anchoredPosition(value);
 }
 Vector2 GetSizeDelta(RectTransform* rect)
 {
-    return Read(rect, s_GetSizeDelta);
+    return rect->get_sizeDelta();
 }
 void SetSizeDelta(RectTransform* rect, Vector2 value)
 {
-    Write(rect, s_SetSizeDelta, value);
+    rect->set_sizeDelta(value);
 }
 Vector2 GetPivot(RectTransform* rect)
 {
-    return Read(rect, s_GetPivot);
+    return rect->get_pivot();
 }
 void SetPivot(RectTransform* rect, Vector2 value)
 {
-    Write(rect, s_SetPivot, value);
+    rect->set_pivot(value);
 }
 
 float SizeAlong(RectTransform* rect, std::int32_t axis)

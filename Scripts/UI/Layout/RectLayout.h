@@ -1,7 +1,7 @@
 #pragma once
 // RectLayout: what the layout components read and write of a rect transform. The stored values
-// (rect, anchors, anchored position, size delta, pivot) go through the rect transform's internal
-// calls by their signature texts; the helpers that place a rect against an edge of its parent or
+// (rect, anchors, anchored position, size delta, pivot) go through the rect transform's script face
+// (its internal calls keep the signature texts below); the helpers that place a rect against an edge of its parent or
 // size it with its current anchors are computed here from those values, one call per value so
 // that the engine sees them one by one.
 //   RectLayout::SetEdgeInsetAndSize(child, RectLayout::kEdgeLeft, 10.0F, 90.0F);
