@@ -157,16 +157,16 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsTheCommittedPic
     DecodedPNG shot;
     ASSERT_TRUE(DecodePNGFile(picture, shot));
     // Tiles, not the clear colour: the offline map's land colour covers most of the picture, and
-    // the position marker (white) sits at its centre.
+    // the start marker (red rings round a red centre) sits at its centre, over the position marker.
     size_t land = 0;
     for (size_t i = 0; i + 3 < shot.rgba.size(); i += 4)
         land += std::abs(shot.rgba[i] - 236) < 8 && std::abs(shot.rgba[i + 1] - 232) < 8 &&
                 std::abs(shot.rgba[i + 2] - 222) < 8;
     EXPECT_GT(land, shot.rgba.size() / 4 / 2) << "most of the picture is land of the offline tiles";
     const size_t centre = (size_t(shot.height / 2) * size_t(shot.width) + size_t(shot.width / 2)) * 4;
-    EXPECT_EQ((std::vector<unsigned char>{255, 255, 255}),
+    EXPECT_EQ((std::vector<unsigned char>{210, 40, 40}),
               std::vector<unsigned char>(shot.rgba.begin() + long(centre), shot.rgba.begin() + long(centre) + 3))
-        << "the position marker at the centre";
+        << "the start marker at the centre";
 
     DecodedPNG golden;
     ASSERT_TRUE(DecodePNGFile(kGolden, golden)) << kGolden << " is missing: ./dev golden writes a new picture";

@@ -1,9 +1,9 @@
 // GUI textures clipped to the GUI's clip rect: the texture times the vertex colour, its alpha times the
-// clip texture's at the fragment's place in the clip texture matrix (transparent outside the rect).
+// clip texture's at the fragment's place in the clip texture matrix (transparent outside the rect). The
+// clip texture is the global one: a material property of that name would hide it behind its default.
 Shader "Hidden/Internal-GUITextureClip" {
 Properties {
     _MainTex ("Texture", 2D) = "white" {}
-    _GUIClipTexture ("Clip Texture", 2D) = "white" {}
 }
 SubShader {
     Tags { "RenderType" = "Overlay" }

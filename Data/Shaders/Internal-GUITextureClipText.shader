@@ -1,10 +1,10 @@
 // GUI text clipped to the GUI's clip rect: the vertex colour (the text's colours) with the glyph texture's
 // alpha, times the tint, its alpha times the clip texture's.
+// The clip texture is the global one: a material property of that name would hide it behind its default.
 Shader "Hidden/Internal-GUITextureClipText" {
 Properties {
     _MainTex ("Font Texture", 2D) = "white" {}
     _Color ("Text Color", Color) = (1, 1, 1, 1)
-    _GUIClipTexture ("Clip Texture", 2D) = "white" {}
 }
 SubShader {
     Tags { "RenderType" = "Overlay" }

@@ -1,15 +1,14 @@
 // Style drawing on the OpenGL ES device (Mesa, headless): a repaint delivered to a behaviour draws
-// through the clip stack's projection, the GUI clip materials of the project's shaders and the GUI
-// textures into a render texture, which is read back. Skipped, saying why, where no EGL display can
-// be opened.
-#include "Runtime/Core/Files/FileUtilities.h"
+// through the clip stack's projection, the GUI clip materials of the project's shaders (loaded as
+// the built-in resources they are) and the GUI textures into a render texture, which is read back.
+// Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/GUIStyleDrawing.h"
 #include "Runtime/IMGUI/Testing/IMGUITestSupport.h"
-#include "Runtime/Objects/BaseClasses/TransferUtility.h"
-#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
-#include "Runtime/Rendering/GUIMaterial.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/Testing/MaterialTestSupport.h"
+#include "Runtime/Rendering/GUITexture.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GeneratedTextCache.h"
@@ -17,7 +16,6 @@
 #include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture2D.h"
-#include "Tools/ShaderPacker/ShaderPacker.h"
 
 #include <gtest/gtest.h>
 
@@ -28,40 +26,10 @@
 
 namespace GUIDrawingOnDeviceTestsDetail
 {
-const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+const ::testing::Environment* const s_Environment = MaterialTestEnvironment::AddOnce();
 
 constexpr int kWidth = 128;
 constexpr int kHeight = 32;
-
-std::map<std::string, Shader*>* s_Shaders = nullptr;
-
-Shader* LookupTestShader(const char* name)
-{
-    const auto it = s_Shaders->find(name);
-    return it != s_Shaders->end() ? it->second : nullptr;
-}
-
-// A project shader as the data builder stores it, read back and built as the player does.
-Shader* LoadProjectShader(const char* fileName)
-{
-    std::string source;
-    EXPECT_TRUE(ReadStringFromFile(&source, std::string(ORVEX_PROJECT_SHADER_FOLDER) + "/" + fileName)) << fileName;
-    PackedShader packed;
-    ShaderPackProblem problem;
-    EXPECT_TRUE(PackShaderSource(source, packed, problem)) << problem.line << ": " << problem.message;
-    Shader* built = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectDefault));
-    built->SetScriptTextForShader(CoreString(packed.text.c_str(), packed.text.size()));
-    built->SetStoredSubProgramData(packed.compressed, packed.decompressedSize, false);
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    WriteObjectToVector(*built, bytes, 0);
-    DestroySingleObject(built);
-    Shader* loaded =
-        static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, kMemBaseObject, kCreateObjectFromLoadingThread));
-    ReadObjectFromVector(*loaded, bytes, 0);
-    loaded->PostLoadOnLoadingThread();
-    loaded->PostLoad(0);
-    return loaded;
-}
 
 void FillWhite(UInt8* texel, int, int, int, int)
 {
@@ -79,12 +47,18 @@ protected:
         GfxDeviceGLES& device = MakeGLESDevice(3);
         FramebufferCacheGLES& cache = device.GetFramebufferCache();
         device.SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
-        s_Shaders = &m_Shaders;
+        // Under the instance IDs the built-in resource table reserved for them.
         for (const char* name :
              {"Internal-GUITexture.shader", "Internal-GUITextureClip.shader", "Internal-GUITextureClipText.shader"})
-            m_Shaders[name] = LoadProjectShader(name);
-        SetGUIShaderLookup(&LookupTestShader);
+        {
+            const SInt32 id = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), name);
+            ASSERT_NE(0, id) << name;
+            m_Shaders[name] = LoadPackedShaderSource(ReadProjectShaderSource(name), id);
+            ASSERT_NE(nullptr, m_Shaders[name]) << name;
+        }
         IMGUIModuleStart();
+        // The white texture of carets and selections.
+        InitializeBuiltinTextures();
         m_White = BuildBuiltinTexture2D("test white", 4, 4, kTexFormatRGBA32, &FillWhite, 0, false);
         m_Target = static_cast<RenderTexture*>(
             Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
@@ -104,13 +78,12 @@ protected:
             m_Behaviour.reset();
             IMGUIModuleShutdown();
             CleanupGUIStyleDrawing();
-            SetGUIShaderLookup(nullptr);
+            CleanupBuiltinTextures();
             DestroySingleObject(m_Target);
             DestroySingleObject(m_White);
             for (auto& entry : m_Shaders)
                 DestroySingleObject(entry.second);
             m_Shaders.clear();
-            s_Shaders = nullptr;
         }
         GfxDeviceGLESTest::TearDown();
     }
@@ -220,6 +193,56 @@ TEST_F(GUIDrawingOnDevice, WhatADrawLeavesOutsideItsGroupIsClippedAway)
                             "gui-group-clip"));
 }
 
+TEST_F(GUIDrawingOnDevice, TheGUIMaterialsAreMaterialsOfTheBuiltinShadersMadeOnceAndAgainWhenDestroyed)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    const struct
+    {
+        Orvex::Material* (*get)();
+        const char* shader;
+    } cases[] = {
+        {&GetGUIClipMaterial, "Internal-GUITextureClip.shader"},
+        {&GetGUIClipTextMaterial, "Internal-GUITextureClipText.shader"},
+        {&GetDefaultGUITextureMaterial, "Internal-GUITexture.shader"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.shader);
+        Orvex::Material* material = c.get();
+        ASSERT_NE(nullptr, material);
+        EXPECT_EQ(m_Shaders[c.shader], material->GetShader());
+        EXPECT_EQ(UInt32(kHideFlagsDroppedComponent), material->GetHideFlags());
+        EXPECT_EQ(material, c.get());
+        // Something else destroys it (a clean-up of every object): the next use makes a new one.
+        DestroySingleObject(material);
+        Orvex::Material* again = c.get();
+        ASSERT_NE(nullptr, again);
+        EXPECT_EQ(m_Shaders[c.shader], again->GetShader());
+    }
+}
+
+TEST_F(GUIDrawingOnDevice, ABackgroundIsTheClipMaterialsTextureAndTheDefaultMaterialDoesNotClip)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    GUIStyle style = WhiteStyle();
+    static const FastPropertyName kMainTex("_MainTex");
+    Repaint([&](GUIState& state) {
+        state.clipStack.Push(*state.event, Rectf(20, 4, 30, 20), Vector2f(), Vector2f(), false);
+        style.DrawState(state, Rectf(0, 0, 10, 10), NativeGUIContent(), false, false, false, false);
+        // Without a material the texture shader draws, which knows nothing of the group's clip.
+        DrawGUITextureSimple(Rectf(-10, 12, 100, 4), m_White, ColorRGBA32(255, 255, 255, 255), nullptr);
+        state.clipStack.Pop(*state.event);
+    });
+    ASSERT_NE(nullptr, GetGUIClipMaterial());
+    EXPECT_EQ(m_White, GetGUIClipMaterial()->GetTexture(kMainTex.GetID()));
+    std::vector<UInt8> expected = Expected(Rectf(20, 4, 10, 10), 255);
+    const std::vector<UInt8> unclipped = Expected(Rectf(10, 16, 100, 4), 255);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = std::max(expected[i], unclipped[i]);
+    EXPECT_TRUE(ImagesMatch(ReadTopDown(), expected, kWidth, kHeight, ImageTolerance{0, 0.0},
+                            "gui-default-material-unclipped"));
+}
+
 namespace GUIDrawingOnDeviceTestsDetail
 {
 // Labels of the test font ('B' is a filled 10 x 12 rectangle at 16 pixels per em) through the text
@@ -307,6 +330,13 @@ TEST_F(GUITextOnDevice, ALabelDrawsItsGlyphsAndAClippingStyleCutsThemAtItsRect)
         // The first glyph starts at the rect's left edge and is lit.
         EXPECT_GT(pixels[(size_t(10) * kWidth + size_t(6)) * 4], 128);
     }
+    // The text material samples the font's texture in white: the glyph vertices carry the colour.
+    static const FastPropertyName kMainTex("_MainTex");
+    static const FastPropertyName kColor("_Color");
+    Orvex::Material* material = GetGUIClipTextMaterial();
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(m_Font->GetFontMainTexture(), material->GetTexture(kMainTex.GetID()));
+    EXPECT_EQ(ColorRGBA(1, 1, 1, 1), material->GetColor(kColor.GetID()));
 }
 
 TEST_F(GUITextOnDevice, TextIsMeasuredWithTheStylesFontAndPadding)
@@ -323,4 +353,68 @@ TEST_F(GUITextOnDevice, TextIsMeasuredWithTheStylesFontAndPadding)
     EXPECT_FLOAT_EQ(text->m_TextRect.height + 9.0F, size.y);
     // Texts are laid out plain unless the style asks for markup.
     EXPECT_FALSE(text->m_RichText);
+}
+
+TEST_F(GUITextOnDevice, SelectionsCoverTheirLinesAndTheCaretAtTheEndStepsBack)
+{
+    using namespace GUIDrawingOnDeviceTestsDetail;
+    // Three lines of two glyphs at a size that fits them into the target; the glyphs themselves are
+    // transparent, so only the selection shows.
+    const NativeGUIContent content("BB\nBB\nBB");
+    GUIStyle style = TextStyle(0);
+    style.fontSize = 8;
+    style.GetState(kGUIStyleNormal).textColor = ColorRGBA(0, 0, 0, 0);
+    const Rectf rect(4, 1, 60, 30);
+    const struct
+    {
+        int first, last;
+        int rects; // how many the selection or caret is made of
+    } cases[] = {
+        {1, 7, 3}, // the rest of the first line, the whole second, the start of the third
+        {7, 1, 3}, // the same, selected backwards
+        {1, 6, 2}, // ends exactly where the third line starts
+        {4, 4, 1}, // a caret inside the text
+        {8, 8, 1}, // a caret after the last character, one point further left
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
+        m_Device->Clear(kGfxClearColor, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+        std::vector<Rectf> expected;
+        Repaint([&](GUIState& state) {
+            const float line = style.GetLineHeight();
+            const Vector2f a = style.GetCursorPixelPosition(state, rect, content, std::min(c.first, c.last));
+            const Vector2f b = style.GetCursorPixelPosition(state, rect, content, std::max(c.first, c.last));
+            ASSERT_GT(line, 0.0F);
+            if (c.first == c.last)
+                expected.push_back(Rectf(c.first == 8 ? b.x - 1 : b.x, b.y, 1, line));
+            else
+            {
+                // The selection ends on the third line.
+                ASSERT_GT(b.y, a.y + line);
+                expected.push_back(Rectf(a.x, a.y, rect.x + rect.width - a.x, line));
+                expected.push_back(Rectf(rect.x, a.y + line, rect.width, b.y - a.y - line));
+                if (c.rects == 3)
+                    expected.push_back(Rectf(rect.x, b.y, b.x - rect.x + 1, line));
+                else
+                    EXPECT_FLOAT_EQ(rect.x, b.x);
+            }
+            style.DrawWithTextSelection(state, rect, content, false, false, false, true, false, c.first, c.last,
+                                        ColorRGBA(1, 1, 1, 1), ColorRGBA(1, 1, 1, 1));
+        });
+        ASSERT_EQ(size_t(c.rects), expected.size());
+        std::vector<UInt8> pixels(size_t(kWidth) * kHeight * 4, 0);
+        for (size_t i = 3; i < pixels.size(); i += 4)
+            pixels[i] = 255;
+        for (const Rectf& r : expected)
+        {
+            const std::vector<UInt8> one = Expected(Rectf(std::floor(r.x + 0.5F), std::floor(r.y + 0.5F),
+                                                          std::floor(r.x + r.width + 0.5F) - std::floor(r.x + 0.5F),
+                                                          std::floor(r.y + r.height + 0.5F) - std::floor(r.y + 0.5F)),
+                                                    255);
+            for (size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = std::max(pixels[i], one[i]);
+        }
+        EXPECT_TRUE(ImagesMatch(ReadTopDown(), pixels, kWidth, kHeight, ImageTolerance{0, 0.0}, "gui-text-selection"));
+    }
 }

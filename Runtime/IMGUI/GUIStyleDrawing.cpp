@@ -8,9 +8,10 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Rendering/GUIMaterial.h"
 #include "Runtime/Rendering/GUITexture.h"
+#include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Text/Font.h"
@@ -24,10 +25,10 @@
 
 namespace GUIStyleDrawingDetail
 {
-GUIMaterial* s_ClipMaterial = nullptr;
-GUIMaterial* s_ClipTextMaterial = nullptr;
-bool s_ClipMaterialTried = false;
-bool s_ClipTextMaterialTried = false;
+SInt32 s_ClipMaterial = 0;
+SInt32 s_ClipTextMaterial = 0;
+bool s_ClipShaderMissing = false;
+bool s_ClipTextShaderMissing = false;
 SInt32 s_ClipTexture = 0;
 
 ColorRGBA Multiply(const ColorRGBA& a, const ColorRGBA& b)
@@ -97,16 +98,27 @@ void EnsureClipTexture()
     }
 }
 
-GUIMaterial* GetClipMaterial(GUIMaterial*& material, bool& tried, const char* shaderName)
+Orvex::Material* GetClipMaterial(SInt32& materialID, bool& shaderMissing, const char* shaderName)
 {
-    if (material == nullptr && !tried)
+    Orvex::Material* material = CastObjectTo<Orvex::Material>(Object::IDToPointer(materialID));
+    // Made again when something destroyed it; not asked for again once its shader was missing.
+    if (material == nullptr && !shaderMissing)
     {
-        tried = true;
-        material = GUIMaterial::CreateFromBuiltinShader(shaderName);
+        material = CreateGUIMaterialFromBuiltinShader(shaderName);
+        shaderMissing = material == nullptr;
+        materialID = material != nullptr ? material->GetInstanceID() : 0;
     }
     if (material != nullptr)
         EnsureClipTexture();
     return material;
+}
+
+void DestroyClipMaterial(SInt32& materialID, bool& shaderMissing)
+{
+    if (Object* material = Object::IDToPointer(materialID))
+        DestroySingleObject(material);
+    materialID = 0;
+    shaderMissing = false;
 }
 
 // A draw of the generated text's mesh with the pass's channels.
@@ -138,16 +150,16 @@ bool NarrowClipForText(GUIState& state, const GUIStyle& style, const Rectf& rect
 }
 } // namespace GUIStyleDrawingDetail
 
-GUIMaterial* GetGUIClipMaterial()
+Orvex::Material* GetGUIClipMaterial()
 {
     using namespace GUIStyleDrawingDetail;
-    return GetClipMaterial(s_ClipMaterial, s_ClipMaterialTried, "Internal-GUITextureClip.shader");
+    return GetClipMaterial(s_ClipMaterial, s_ClipShaderMissing, "Internal-GUITextureClip.shader");
 }
 
-GUIMaterial* GetGUIClipTextMaterial()
+Orvex::Material* GetGUIClipTextMaterial()
 {
     using namespace GUIStyleDrawingDetail;
-    return GetClipMaterial(s_ClipTextMaterial, s_ClipTextMaterialTried, "Internal-GUITextureClipText.shader");
+    return GetClipMaterial(s_ClipTextMaterial, s_ClipTextShaderMissing, "Internal-GUITextureClipText.shader");
 }
 
 Texture2D* GetGUIClipTexture()
@@ -160,10 +172,8 @@ Texture2D* GetGUIClipTexture()
 void CleanupGUIStyleDrawing()
 {
     using namespace GUIStyleDrawingDetail;
-    GUIMaterial::Destroy(s_ClipMaterial);
-    GUIMaterial::Destroy(s_ClipTextMaterial);
-    s_ClipMaterial = s_ClipTextMaterial = nullptr;
-    s_ClipMaterialTried = s_ClipTextMaterialTried = false;
+    DestroyClipMaterial(s_ClipMaterial, s_ClipShaderMissing);
+    DestroyClipMaterial(s_ClipTextMaterial, s_ClipTextShaderMissing);
     if (s_ClipTexture != 0)
         DestroyObjectByInstanceID(s_ClipTexture);
     s_ClipTexture = 0;
@@ -244,14 +254,16 @@ void DrawGUIText(GUIState& state, const GUIStyle& style, GeneratedText& text, co
 {
     (void)state;
     GfxDevice* device = GetGfxDevice();
-    GUIMaterial* material = GetGUIClipTextMaterial();
-    if (device == nullptr || material == nullptr || text.m_Mesh == nullptr)
+    Orvex::Material* material = GetGUIClipTextMaterial();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    if (device == nullptr || shader == nullptr || text.m_Mesh == nullptr)
         return;
     static const FastPropertyName kColor("_Color");
     static const FastPropertyName kMainTex("_MainTex");
+    // The glyph vertices carry the colour.
     material->SetColor(kColor.GetID(), ColorRGBA(1.0F, 1.0F, 1.0F, 1.0F));
     if (TextRenderingPrivate::Font* font = style.GetFont())
-        material->SetTexture(kMainTex.GetID(), font->GetFontMainTexture(), Vector2f(1.0F, 1.0F));
+        material->SetTexture(kMainTex.GetID(), font->GetFontMainTexture());
     float savedView[16];
     float savedWorld[16];
     std::copy(device->GetViewMatrix(), device->GetViewMatrix() + 16, savedView);
@@ -261,9 +273,11 @@ void DrawGUIText(GUIState& state, const GUIStyle& style, GeneratedText& text, co
     view.SetTranslate(Vector3f(anchor.x, anchor.y, 0.0F));
     device->SetViewMatrix(view.GetPtr());
     ShaderPassContext& context = GetShaderPassContext();
-    for (int pass = 0; pass < material->GetPassCount(); ++pass)
+    const int subShader = shader->ActiveSubShaderIndex();
+    const int passCount = material->CountPasses();
+    for (int pass = 0; pass < passCount; ++pass)
     {
-        if (const VertexInputBindings* channels = material->ApplyPass(pass, context))
+        if (const VertexInputBindings* channels = material->ActivatePass(pass, context, subShader))
             GUIStyleDrawingDetail::DrawTextMesh(*device, *text.m_Mesh, *channels);
     }
     device->SetViewMatrix(savedView);

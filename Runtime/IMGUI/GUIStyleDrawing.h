@@ -8,15 +8,18 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 
-class GUIMaterial;
 class GUIState;
 class GUIStyle;
 class GeneratedText;
 class Texture;
 class Texture2D;
+namespace Orvex
+{
+class Material;
+}
 
-GUIMaterial* GetGUIClipMaterial();
-GUIMaterial* GetGUIClipTextMaterial();
+Orvex::Material* GetGUIClipMaterial();
+Orvex::Material* GetGUIClipTextMaterial();
 // 16 x 16 alpha, a one-texel transparent frame around an opaque interior; point-sampled, clamped.
 Texture2D* GetGUIClipTexture();
 // The module's shutdown: materials and the clip texture go.

@@ -6,7 +6,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/MeshVertexFormatService.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
-#include "Runtime/Rendering/GUIMaterial.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Objects/Resources/BuiltinResourceManager.h"
+#include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/Texture.h"
@@ -17,8 +19,8 @@
 
 namespace GUITextureDetail
 {
-GUIMaterial* s_DefaultMaterial = nullptr;
-bool s_DefaultMaterialTried = false;
+SInt32 s_DefaultMaterial = 0;
+bool s_DefaultShaderMissing = false;
 
 float Snap(float value)
 {
@@ -105,30 +107,42 @@ void BuildGUITextureGeometry(const Rectf& rect, int textureWidth, int textureHei
     indexCount = n;
 }
 
-GUIMaterial* GetDefaultGUITextureMaterial()
+Orvex::Material* CreateGUIMaterialFromBuiltinShader(const char* shaderName)
+{
+    Shader* shader = GetBuiltinResource<Shader>(shaderName);
+    if (shader == nullptr)
+        return nullptr;
+    return Orvex::Material::NewForShader(shader, kHideFlagsDroppedComponent);
+}
+
+Orvex::Material* GetDefaultGUITextureMaterial()
 {
     using namespace GUITextureDetail;
-    if (s_DefaultMaterial == nullptr && !s_DefaultMaterialTried)
+    Orvex::Material* material = CastObjectTo<Orvex::Material>(Object::IDToPointer(s_DefaultMaterial));
+    // Made again when something destroyed it; not asked for again once its shader was missing.
+    if (material == nullptr && !s_DefaultShaderMissing)
     {
-        s_DefaultMaterialTried = true;
-        s_DefaultMaterial = GUIMaterial::CreateFromBuiltinShader("Internal-GUITexture.shader");
+        material = CreateGUIMaterialFromBuiltinShader("Internal-GUITexture.shader");
+        s_DefaultShaderMissing = material == nullptr;
+        s_DefaultMaterial = material != nullptr ? material->GetInstanceID() : 0;
     }
-    return s_DefaultMaterial;
+    return material;
 }
 
 void CleanupGUITextureMaterials()
 {
     using namespace GUITextureDetail;
-    GUIMaterial::Destroy(s_DefaultMaterial);
-    s_DefaultMaterial = nullptr;
-    s_DefaultMaterialTried = false;
+    if (Object* material = Object::IDToPointer(s_DefaultMaterial))
+        DestroySingleObject(material);
+    s_DefaultMaterial = 0;
+    s_DefaultShaderMissing = false;
 }
 
-void SetGUITextureMainTex(GUIMaterial& material, Texture* texture)
+void SetGUITextureMainTex(Orvex::Material& material, Texture* texture)
 {
     static const FastPropertyName kMainTex("_MainTex");
     Vector2f scale(1.0F, 1.0F);
-    const bool hasMainTex = material.HasProperty(kMainTex.GetID());
+    const bool hasMainTex = material.GetProperties().FindPropertyIndex(kMainTex.GetID(), kPropertyGroupTexture) != -1;
     if (hasMainTex && texture != nullptr && texture->SerializedDimension() == kTexDim2D &&
         texture->GetLightmapFormat() != 6)
     {
@@ -145,11 +159,12 @@ void SetGUITextureMainTex(GUIMaterial& material, Texture* texture)
             scale.y = gpuHeight != 0 ? float(dataHeight >> shift) / float(gpuHeight) : 1.0F;
         }
     }
-    material.SetTexture(kMainTex.GetID(), texture, scale);
+    material.SetTexture(kMainTex.GetID(), texture);
+    material.SetTextureScaleOffset(kMainTex.GetID(), scale, Vector2f(0.0F, 0.0F));
 }
 
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int left, int right, int top,
-                    int bottom, ColorRGBA32 color, GUIMaterial* material)
+                    int bottom, ColorRGBA32 color, Orvex::Material* material)
 {
     if (texture == nullptr)
     {
@@ -157,8 +172,9 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         return;
     }
     GfxDevice* device = GetGfxDevice();
-    GUIMaterial* used = material != nullptr ? material : GetDefaultGUITextureMaterial();
-    if (device == nullptr || used == nullptr)
+    Orvex::Material* used = material != nullptr ? material : GetDefaultGUITextureMaterial();
+    Shader* shader = used != nullptr ? used->GetShader() : nullptr;
+    if (device == nullptr || shader == nullptr)
         return;
     GUITextureVertex vertices[kGUITextureMaxVertices];
     UInt16 indices[kGUITextureMaxIndices];
@@ -166,12 +182,19 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     int indexCount = 0;
     BuildGUITextureGeometry(screenRect, texture->GetDataWidth(), texture->GetDataHeight(), sourceRect, left, right, top,
                             bottom, color, vertices, vertexCount, indices, indexCount);
+    // The draw changes the material's values: its own copy of the runtime data, marked changed.
+    if (!used->IsPropertySheetBuilt())
+        used->RebuildPropertySheet();
+    used->MakeSharedDataUnique();
+    used->GetSharedData().flags |= SharedMaterialData::kValuesChanged;
     SetGUITextureMainTex(*used, texture);
     ShaderPassContext& context = GetShaderPassContext();
     DynamicVBO& vbo = device->GetDynamicVBO();
-    for (int pass = 0; pass < used->GetPassCount(); ++pass)
+    const int subShader = shader->ActiveSubShaderIndex();
+    const int passCount = used->CountPasses();
+    for (int pass = 0; pass < passCount; ++pass)
     {
-        const VertexInputBindings* channels = used->ApplyPass(pass, context);
+        const VertexInputBindings* channels = used->ActivatePass(pass, context, subShader);
         if (channels == nullptr)
             continue;
         DynamicVBOChunkHandle chunk;
@@ -186,13 +209,13 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
     }
 }
 
-void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, GUIMaterial* material)
+void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Orvex::Material* material)
 {
     DrawGUITexture(screenRect, texture, Rectf(0.0F, 0.0F, 1.0F, 1.0F), 0, 0, 0, 0, color, material);
 }
 
 void DrawGUITextureWithBorders(const Rectf& screenRect, Texture* texture, int left, int right, int top, int bottom,
-                               ColorRGBA32 color, GUIMaterial* material)
+                               ColorRGBA32 color, Orvex::Material* material)
 {
     DrawGUITexture(screenRect, texture, Rectf(0.0F, 0.0F, 1.0F, 1.0F), left, right, top, bottom, color, material);
 }

@@ -11,8 +11,11 @@
 #include "Runtime/Core/Math/Color.h"
 #include "Runtime/Core/Math/Rect.h"
 
-class GUIMaterial;
 class Texture;
+namespace Orvex
+{
+class Material;
+}
 
 // One vertex of the drawing (24 bytes): position (z 0), colour as given, texture coordinate.
 struct GUITextureVertex
@@ -40,15 +43,20 @@ void BuildGUITextureGeometry(const Rectf& screenRect, int textureWidth, int text
 
 // A null texture logs "DrawGUITexture: texture is null" and draws nothing.
 void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int left, int right, int top,
-                    int bottom, ColorRGBA32 color, GUIMaterial* material);
-void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, GUIMaterial* material);
+                    int bottom, ColorRGBA32 color, Orvex::Material* material);
+void DrawGUITextureSimple(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Orvex::Material* material);
 void DrawGUITextureWithBorders(const Rectf& screenRect, Texture* texture, int left, int right, int top, int bottom,
-                               ColorRGBA32 color, GUIMaterial* material);
+                               ColorRGBA32 color, Orvex::Material* material);
 
 // Binds the texture as the material's "_MainTex", scaled to the part of the GPU texture that holds
 // its data when the device had to allocate it larger.
-void SetGUITextureMainTex(GUIMaterial& material, Texture* texture);
+void SetGUITextureMainTex(Orvex::Material& material, Texture* texture);
 
-// The default material, made on first use; null without its shader. Freed by the cleanup.
-GUIMaterial* GetDefaultGUITextureMaterial();
+// The material of the built-in shader resource of that name (hide flags 61), or null (the
+// resource's error logged) when there is none. The GUI's own materials are made this way.
+Orvex::Material* CreateGUIMaterialFromBuiltinShader(const char* shaderName);
+
+// The default material, made on first use from "Internal-GUITexture.shader"; null without its
+// shader. Destroyed by the cleanup.
+Orvex::Material* GetDefaultGUITextureMaterial();
 void CleanupGUITextureMaterials();

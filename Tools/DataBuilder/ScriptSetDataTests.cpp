@@ -174,6 +174,10 @@ TEST(ScriptSetData, ScriptsInAnyOrderBuildAndEveryClassRunsItsMessages)
         WriteText(descriptions / "level0.desc", Scene());
         WriteText(descriptions / "sharedassets0.assets.desc",
                   "Serialized file \"sharedassets0.assets\"\n  path 1: PreloadData\n    m_Assets = 0 elements\n");
+        // The assets the project's resource manager lists, with the pictures they are read from.
+        fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "resources.assets.desc",
+                      descriptions / "resources.assets.desc");
+        fs::copy(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "MarkerIcons", descriptions / "MarkerIcons");
         // The built-in resources with the shader sources they name, beside them.
         fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "builtin-resources.desc",
                       descriptions / "builtin-resources.desc");

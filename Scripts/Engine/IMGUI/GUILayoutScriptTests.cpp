@@ -9,6 +9,7 @@
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Scripts/Engine/IMGUI/GUILayoutScript.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -214,6 +215,162 @@ TEST_F(ScriptGUI, GroupsCollapseMarginsStretchRoundAndObeyConstraints)
     Kestro::Exception* raised = Raised([&] { GUILayoutItem::New(0, 0, 0, 0, plain, wrong); });
     ASSERT_NE(nullptr, raised);
     EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::InvalidCastException*>()));
+}
+
+namespace GUILayoutScriptTestsDetail
+{
+// A scroll group around one item fixed at 200 x 100; the bars' styles: a horizontal bar 15 high
+// below a margin of 1, a vertical bar 12 wide right of a margin of 2.
+GUILayoutScrollGroup* ScrollGroupAround(GUILayoutItem* item)
+{
+    GUILayoutScrollGroup* group = static_cast<GUILayoutScrollGroup*>(
+        GUILayoutUtility::CreateGroupOfType(Kestro::ClassOf<GUILayoutScrollGroup*>()));
+    group->Add(item);
+    group->m_HorizontalBarStyle = NewStyle(0, false);
+    group->m_HorizontalBarStyle->set_fixedHeight(15);
+    group->m_HorizontalBarStyle->get_margin()->set_top(1);
+    group->m_VerticalBarStyle = NewStyle(0, false);
+    group->m_VerticalBarStyle->set_fixedWidth(12);
+    group->m_VerticalBarStyle->get_margin()->set_left(2);
+    return group;
+}
+
+// The four passes of a root, in their order.
+void LayOut(GUILayoutItem* root, float width, float height)
+{
+    root->MeasureWidth();
+    root->PlaceHorizontally(0, width);
+    root->MeasureHeight();
+    root->PlaceVertically(0, height);
+}
+} // namespace GUILayoutScriptTestsDetail
+
+TEST_F(ScriptGUI, ScrollGroupsReportAtMost32AndShowWhatDoesNotFitBehindBars)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    OrvexEngine::GUIStyle* plain = NewStyle(0, false);
+    const struct
+    {
+        const char* name;
+        float width, height;
+        bool scrollsHorizontally;
+        bool horizontalBar;
+        float viewWidth, viewHeight;
+        float itemWidth, itemHeight;
+        float minWidth, minHeight, maxHeight;
+    } cases[] = {
+        // Room for all of it: the view is the rect, the item keeps its size.
+        {"fits", 300, 200, true, false, 300, 200, 200, 100, 32, 32, 100},
+        // Too narrow: a horizontal bar, the item at its natural width; the bar's 16 points come off
+        // the view's height, which is then too low as well.
+        {"narrow", 150, 80, true, true, 200, 100, 200, 100, 32, 32, 116},
+        // Only too low: the view narrows by the vertical bar's 14 points, not below the content.
+        {"low", 250, 80, true, false, 236, 100, 200, 100, 32, 32, 100},
+        // An axis that does not scroll reports its content's minimum.
+        {"fixed axis", 300, 200, false, false, 300, 200, 200, 100, 200, 32, 100},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GUILayoutItem* item = GUILayoutItem::New(200, 200, 100, 100, plain);
+        GUILayoutScrollGroup* group = ScrollGroupAround(item);
+        group->m_ScrollsHorizontally = c.scrollsHorizontally;
+        group->MeasureWidth();
+        EXPECT_FLOAT_EQ(c.minWidth, group->m_MinWidth);
+        EXPECT_FLOAT_EQ(200.0F, group->m_NaturalMinWidth);
+        group->PlaceHorizontally(0, c.width);
+        EXPECT_EQ(c.horizontalBar, group->m_HasHorizontalBar);
+        group->MeasureHeight();
+        EXPECT_FLOAT_EQ(c.minHeight, group->m_MinHeight);
+        EXPECT_FLOAT_EQ(c.maxHeight, group->m_MaxHeight);
+        EXPECT_FLOAT_EQ(100.0F, group->m_NaturalMinHeight);
+        group->PlaceVertically(0, c.height);
+        // The group keeps the rect it was given; the view holds what scrolls.
+        EXPECT_TRUE(Rect::op_Equality(Rect{0, 0, c.width, c.height}, group->m_Rect));
+        EXPECT_FLOAT_EQ(c.viewWidth, group->m_ViewWidth);
+        EXPECT_FLOAT_EQ(c.viewHeight, group->m_ViewHeight);
+        EXPECT_TRUE(Rect::op_Equality(Rect{0, 0, c.itemWidth, c.itemHeight}, item->m_Rect));
+        // The passes leave the vertical bar to the control that draws it.
+        EXPECT_FALSE(group->m_HasVerticalBar);
+    }
+
+    // Minimum and maximum sizes given to the group hold; a maximum stops it stretching.
+    GUILayoutConstraints limits = GUILayoutConstraints::New(4);
+    limits.SetAt(0, GUILayoutConstraint::New(GUILayoutConstraint::MinWidth, 60));
+    limits.SetAt(1, GUILayoutConstraint::New(GUILayoutConstraint::MaxWidth, 120));
+    limits.SetAt(2, GUILayoutConstraint::New(GUILayoutConstraint::MinHeight, 40));
+    limits.SetAt(3, GUILayoutConstraint::New(GUILayoutConstraint::MaxHeight, 90));
+    OrvexEngine::GUIStyle* stretching = NewStyle(0, true);
+    stretching->set_stretchHeight(true);
+    GUILayoutScrollGroup* limited = ScrollGroupAround(GUILayoutItem::New(200, 200, 100, 100, plain));
+    limited->set_style(stretching);
+    limited->ApplyConstraints(limits);
+    limited->MeasureWidth();
+    EXPECT_FLOAT_EQ(60.0F, limited->m_MinWidth);
+    EXPECT_FLOAT_EQ(120.0F, limited->m_MaxWidth);
+    EXPECT_EQ(0, limited->m_StretchWidth);
+    // Placed too narrow, the group takes its content's sizes for the bar's sake.
+    limited->PlaceHorizontally(0, 120);
+    EXPECT_FLOAT_EQ(200.0F, limited->m_MinWidth);
+    limited->MeasureHeight();
+    limited->PlaceVertically(0, 90);
+    EXPECT_FLOAT_EQ(40.0F, limited->m_MinHeight);
+    EXPECT_FLOAT_EQ(90.0F, limited->m_MaxHeight);
+    EXPECT_EQ(0, limited->m_StretchHeight);
+}
+
+TEST_F(ScriptGUI, WordWrappedItemsTakeTheTextHeightAtTheWidthTheyWereGiven)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    // Glyphs of the measuring font: 'B' advances 10, the space 5, so "BBBB BBBB" is 85 wide.
+    for (const auto& glyph : {std::make_pair(66, 10.0F), std::make_pair(32, 5.0F)})
+    {
+        TextRenderingPrivate::CharacterInfo character;
+        character.index = glyph.first;
+        character.vert = Rectf(0, 0, glyph.second, -12);
+        character.uv = Rectf(0, 0, 1, 1);
+        character.advance = glyph.second;
+        font->GetCharacterRectsForWriting().push_back(character);
+    }
+    font->RebuildCharacterLookup();
+    CreateTextRenderingModule();
+    OrvexEngine::GUIStyle* wrapping = NewStyle(0, false);
+    wrapping->set_wordWrap(true);
+    GUIContent* content = GUIContent::TempText(Kestro::String::New("BBBB BBBB"));
+    const float oneLine = wrapping->CalcHeight(content, 100);
+    const float twoLines = wrapping->CalcHeight(content, 50);
+    ASSERT_GT(oneLine, 0.0F);
+    ASSERT_GT(twoLines, oneLine);
+    float minimum = 0, maximum = 0;
+    wrapping->CalcMinMaxWidth(content, minimum, maximum);
+    EXPECT_FLOAT_EQ(32.0F, minimum);
+
+    GUILayoutConstraints fixedHeight = GUILayoutConstraints::New(1);
+    fixedHeight.SetAt(0, GUILayout::Height(7));
+    const struct
+    {
+        float width;
+        GUILayoutConstraints constraints;
+        float height;
+    } cases[] = {{100, nullptr, oneLine}, {50, nullptr, twoLines}, {50, fixedHeight, 7}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        GUILayoutWordWrapItem* item =
+            static_cast<GUILayoutWordWrapItem*>(Kestro::Object::New(Kestro::ClassOf<GUILayoutWordWrapItem*>()));
+        item->Ctor(wrapping, content, c.constraints);
+        // Placed inside a column of that width: the width pass measured the text unwrapped.
+        GUILayoutItemGroup* column = GUILayoutItemGroup::New();
+        column->Add(item);
+        LayOut(column, c.width, 500);
+        EXPECT_FLOAT_EQ(32.0F, item->m_MinWidth);
+        EXPECT_FLOAT_EQ(maximum, item->m_MaxWidth);
+        EXPECT_FLOAT_EQ(std::min(c.width, maximum), item->m_Rect.m_Width);
+        EXPECT_FLOAT_EQ(c.height, item->m_MinHeight);
+        EXPECT_FLOAT_EQ(c.height, item->m_MaxHeight);
+        EXPECT_FLOAT_EQ(c.height, item->m_Rect.m_Height);
+    }
+    DestroyTextRenderingModule();
 }
 
 TEST_F(ScriptGUI, LayoutRecordsPlaceholdersAndReplaysTheComputedRects)
@@ -452,6 +609,88 @@ TEST_F(ScriptGUI, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
     skin->get_settings()->m_CursorColor = Color{0, 1, 0, 1};
     EXPECT_EQ(1.0F, OrvexEngine::GUIStyle::CurrentCaretColor().g);
     GUIUtility::EndGUI(0);
+}
+
+namespace GUILayoutScriptTestsDetail
+{
+// What the script side handed the native selection drawing last.
+struct SelectionCall
+{
+    int calls = 0;
+    std::int32_t first = 0, last = 0;
+    Color caret{}, selection{};
+    bool hover = false, active = false, on = false, keyboardFocus = false, composition = false;
+};
+SelectionCall s_Selection;
+
+void CaptureSelection(Kestro::Object*, Rect&, GUIContent*, std::int32_t first, std::int32_t last, Color& caret,
+                      Color& selection, bool hover, bool active, bool on, bool keyboardFocus, bool composition)
+{
+    const int calls = s_Selection.calls + 1;
+    s_Selection = SelectionCall{calls, first, last, caret, selection, hover, active, on, keyboardFocus, composition};
+}
+} // namespace GUILayoutScriptTestsDetail
+
+TEST_F(ScriptGUI, SelectionsShowFocusOnlyForTheKeyboardControlWhileFocusIsShown)
+{
+    using namespace GUILayoutScriptTestsDetail;
+    const char* const kCall = "OrvexEngine.GUIStyle::Internal_DrawWithTextSelection";
+    typedef void Signature(Kestro::Object*, Rect&, GUIContent*, std::int32_t, std::int32_t, Color&, Color&, bool, bool,
+                           bool, bool, bool);
+    // The call the script side makes is the one the bindings registered, of the same type.
+    Kestro::InternalCallFunction native = nullptr;
+    ASSERT_EQ(nullptr, Raised([&] { native = Kestro::ResolveInternalCallAs(kCall, typeid(Signature)); }));
+    ASSERT_NE(nullptr, native);
+    Kestro::RegisterInternalCall(kCall, &CaptureSelection);
+
+    const Rect field{10, 10, 100, 20};
+    const std::int32_t id = 7;
+    const struct
+    {
+        const char* name;
+        Vector2f pointer;
+        std::int32_t keyboardControl, hotControl;
+        bool showFocus;
+        bool composition;
+        bool hover, active, keyboardFocus;
+    } cases[] = {
+        {"focused under the pointer", Vector2f(10, 10), id, 0, true, false, true, false, true},
+        {"pointer on the right edge", Vector2f(110, 15), id, 0, true, false, false, false, true},
+        {"pointer on the bottom edge", Vector2f(50, 30), id, 0, true, false, false, false, true},
+        {"held, another control focused", Vector2f(0, 0), 3, id, true, true, false, true, false},
+        {"focus not shown", Vector2f(50, 15), id, 0, false, false, true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BeginPass(EventType::Repaint, 1, c.pointer);
+        GUISkin* skin = GUI::get_skin();
+        ASSERT_NE(nullptr, skin);
+        skin->get_settings()->m_CursorFlashSpeed = 0.0F;
+        skin->get_settings()->m_CursorColor = Color{0, 1, 0, 1};
+        skin->get_settings()->m_SelectionColor = Color{0, 0, 1, 0.5F};
+        GetGUIState(0).keyboardControl = c.keyboardControl;
+        GUIUtility::set_hotControl(c.hotControl);
+        OrvexEngine::GUIStyle::s_ShowKeyboardFocus = c.showFocus;
+        const int before = s_Selection.calls;
+        NewStyle(0, false)->DrawWithTextSelection(field, GUIContent::TempText(Kestro::String::New("text")), id, 1, 3,
+                                                  c.composition);
+        OrvexEngine::GUIStyle::s_ShowKeyboardFocus = true;
+        GUIUtility::set_hotControl(0);
+        GUIUtility::EndGUI(1);
+        ASSERT_EQ(before + 1, s_Selection.calls);
+        EXPECT_EQ(1, s_Selection.first);
+        EXPECT_EQ(3, s_Selection.last);
+        EXPECT_EQ(c.hover, s_Selection.hover);
+        EXPECT_EQ(c.active, s_Selection.active);
+        EXPECT_FALSE(s_Selection.on);
+        EXPECT_EQ(c.keyboardFocus, s_Selection.keyboardFocus);
+        EXPECT_EQ(c.composition, s_Selection.composition);
+        EXPECT_EQ(1.0F, s_Selection.caret.g);
+        EXPECT_EQ(1.0F, s_Selection.selection.b);
+        EXPECT_EQ(0.5F, s_Selection.selection.a);
+    }
+    Kestro::RegisterInternalCallFunction(kCall, native, typeid(Signature));
 }
 
 TEST_F(ScriptGUI, PassesEndQuietlyOnlyForTheExitRequestAndAlwaysClearTemporaries)

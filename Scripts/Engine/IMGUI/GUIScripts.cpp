@@ -588,6 +588,29 @@ void GUIStyle::DrawCursor(Rect position, GUIContent* content, std::int32_t contr
     s_Call(this, position, content, character, color);
 }
 
+void GUIStyle::DrawWithTextSelection(Rect position, GUIContent* content, std::int32_t controlID, std::int32_t first,
+                                     std::int32_t last, bool composition)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Rect&, GUIContent*, std::int32_t, std::int32_t, Color&, Color&,
+                                     bool, bool, bool, bool, bool)>
+        s_Call("OrvexEngine.GUIStyle::Internal_DrawWithTextSelection");
+    Event* current = Event::get_current();
+    bool hover = false;
+    if (current != nullptr)
+    {
+        const Vector2 mouse = current->get_mousePosition();
+        hover = position.m_XMin <= mouse.x && mouse.x < position.m_XMin + position.m_Width &&
+                position.m_YMin <= mouse.y && mouse.y < position.m_YMin + position.m_Height;
+    }
+    const bool active = controlID == GUIUtility::get_hotControl();
+    const bool keyboardFocus = controlID == GUIUtility::get_keyboardControl() && s_ShowKeyboardFocus;
+    Color caret = GUIScriptsDetail::CaretColor();
+    GUISkin* skin = GUI::s_Skin;
+    Color selection = skin != nullptr && skin->m_Settings != nullptr ? skin->m_Settings->m_SelectionColor
+                                                                     : Color{0.5F, 0.5F, 1.0F, 1.0F};
+    s_Call(this, position, content, first, last, caret, selection, hover, active, false, keyboardFocus, composition);
+}
+
 Vector2 GUIStyle::CalcSize(GUIContent* content)
 {
     static Kestro::InternalCall<void(Kestro::Object*, GUIContent*, Vector2&)> s_Call(

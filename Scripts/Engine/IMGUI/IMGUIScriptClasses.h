@@ -209,6 +209,12 @@ struct GUIStyle : ScriptingRecordWrapper
     // The caret's colour now: the current skin's caret colour during the first half of each flash
     // period (always, for a period of 0), else transparent.
     static Color CurrentCaretColor();
+    // The text with the selection from first to last (a caret where they are equal), on repaint:
+    // hover when the pointer is in the position, active for the hot control, focused for the
+    // keyboard control while keyboard focus is shown; the selection in the current skin's colour.
+    // A composition draws as an underline with the caret at last.
+    void DrawWithTextSelection(Rect position, GUIContent* content, std::int32_t controlID, std::int32_t first,
+                               std::int32_t last, bool composition = false);
 
     Vector2 CalcSize(GUIContent* content);
     // The size within the limits (x width, y height; 0 for none).
@@ -220,7 +226,7 @@ struct GUIStyle : ScriptingRecordWrapper
     Kestro::String* ToString();
 
     static GUIStyle* s_None;
-    // Whether the keyboard control may be shown as focused.
+    // Whether the keyboard control is shown as focused (true from start-up).
     static bool s_ShowKeyboardFocus;
 };
 
