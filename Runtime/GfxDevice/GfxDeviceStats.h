@@ -28,7 +28,8 @@ struct GfxDeviceFrameCounters
     UInt32 staticBatchedTriangles;
     UInt32 staticBatchedVertices;
     UInt32 setPassCalls;
-    UInt32 reserved[2];
+    UInt32 skinnedMeshes;   // meshes skinned on the device
+    UInt32 skinnedVertices; // and their vertices
     UInt64 dynamicBatchingTicks;
     UInt32 further[7]; // the last five are cleared by ResetPartial too
 };

@@ -331,6 +331,7 @@ enum GfxBufferUsage : SInt32
     kGfxBufferUsageStatic = 0,
     kGfxBufferUsageDynamic = 1,
     kGfxBufferUsageStream = 2,
+    kGfxBufferUsageDeviceWritten = 3, // filled by the device itself (skinning into a vertex buffer)
 };
 
 // A dynamic-VBO chunk as its producer holds it: where its vertices and 16-bit indices are written

@@ -1,14 +1,19 @@
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
+#include "Runtime/Core/Hashing/CRC32.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 
 #include <algorithm>
@@ -42,6 +47,31 @@ int SupportedBonesPerVertex(int bones)
     return 1;
 }
 
+const int kAnimatorClassID = 95;
+
+// The transforms' names from below the ancestor down to the transform, joined by '/'.
+bool TransformPathBelow(const Transform& ancestor, const Transform& transform, CoreString& path)
+{
+    dynamic_array<const Transform*> chain(kMemTempAlloc);
+    for (const Transform* walk = &transform; walk != &ancestor; walk = walk->GetParent())
+    {
+        if (walk == nullptr)
+            return false;
+        chain.push_back(walk);
+    }
+    path.clear();
+    for (size_t i = chain.size(); i-- > 0;)
+    {
+        const Orvex::GameObject* gameObject = chain[i]->GetGameObjectPtr();
+        if (gameObject == nullptr)
+            return false;
+        if (!path.empty())
+            path += '/';
+        path += gameObject->GetName();
+    }
+    return true;
+}
+
 int QualityBlendWeights()
 {
     QualitySettings* settings = PeekQualitySettings();
@@ -64,13 +94,89 @@ SkinnedMeshRenderer::SkinnedMeshRenderer()
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
     m_ListNode.RemoveFromList();
+    UnbindSkeleton();
     SyncGeometryJob();
     DeleteVertexBuffer();
+    DeletePoseBuffer();
 }
 
 void SkinnedMeshRenderer::SetBones(Transform* const* bones, int count)
 {
     m_Bones.assign(bones, bones + (count > 0 ? count : 0));
+}
+
+void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, int kind)
+{
+    if (kind == kAnimatorEventGoingAway)
+        static_cast<SkinnedMeshRenderer*>(userData)->UnbindSkeleton();
+}
+
+void SkinnedMeshRenderer::UnbindSkeleton()
+{
+    if (m_Animator != nullptr)
+    {
+        if (IAnimation* animation = GetIAnimation())
+            animation->UnregisterAnimatorEvent(*m_Animator, &OnAnimatorEvent, this);
+    }
+    if (!m_BoneJobFence.IsEmpty())
+        SyncFence(m_BoneJobFence);
+    m_SkeletonIndices.clear();
+    m_RootSkeletonIndex = 0;
+    m_Animator = nullptr;
+}
+
+void SkinnedMeshRenderer::BindToSkeleton()
+{
+    using namespace SkinnedMeshRendererDetail;
+    UnbindSkeleton();
+    Mesh* mesh = m_Mesh;
+    if (mesh == nullptr)
+        return;
+    const dynamic_array<UInt32>& hashes = mesh->GetBoneNameHashes();
+    if (hashes.size() != mesh->GetBindPoses().size())
+    {
+        ErrorStringInstanceID("Bones do not match bindpose.", mesh->GetInstanceID());
+        return;
+    }
+
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || m_Transform == nullptr)
+        return;
+    Orvex::Component* animator = nullptr;
+    Transform* animatorTransform = nullptr;
+    for (Transform* walk = m_Transform; walk != nullptr && animator == nullptr; walk = walk->GetParent())
+    {
+        if (Orvex::GameObject* gameObject = walk->GetGameObjectPtr())
+        {
+            animator = gameObject->QueryComponentDerived(kAnimatorClassID);
+            animatorTransform = walk;
+        }
+    }
+    if (animator == nullptr)
+        return;
+
+    UInt16 rootIndex = 0;
+    if (animatorTransform != m_Transform)
+    {
+        UInt32 rootHash = mesh->GetRootBoneNameHash();
+        if (rootHash == 0)
+        {
+            CoreString path;
+            if (!TransformPathBelow(*animatorTransform, *m_Transform, path))
+                return;
+            rootHash = CRC32End(CRC32Update(CRC32Begin(), path.c_str(), path.size()));
+        }
+        if (rootHash == 0 || !animation->GetSkeletonIndices(*animator, &rootHash, 1, &rootIndex))
+            return;
+    }
+
+    m_SkeletonIndices.resize_uninitialized(hashes.size());
+    if (!hashes.empty() &&
+        !animation->GetSkeletonIndices(*animator, hashes.data(), int(hashes.size()), m_SkeletonIndices.data()))
+        m_SkeletonIndices.clear();
+    m_RootSkeletonIndex = rootIndex;
+    m_Animator = animator;
+    animation->RegisterAnimatorEvent(*animator, &OnAnimatorEvent, this);
 }
 
 void SkinnedMeshRenderer::SetBlendShapeWeight(UInt32 channel, float weight)
@@ -106,6 +212,32 @@ void SkinnedMeshRenderer::DeleteVertexBuffer()
     m_VertexBufferSize = 0;
 }
 
+void SkinnedMeshRenderer::DeletePoseBuffer()
+{
+    if (m_PoseBuffer != nullptr && m_PoseBufferDevice != nullptr && m_PoseBufferDevice == GetGfxDevice())
+        m_PoseBufferDevice->DeleteGPUSkinPoseBuffer(m_PoseBuffer);
+    m_PoseBuffer = nullptr;
+    m_PoseBufferDevice = nullptr;
+}
+
+// Device-side skinning needs the player setting, a device that can do it, and a pose buffer from
+// that device (made here on first use; a device that hands out none keeps the CPU path).
+bool SkinnedMeshRenderer::CanSkinOnDevice(GfxDevice* device)
+{
+    const PlayerSettings* settings = GetPlayerSettingsIfExists();
+    if (device == nullptr || settings == nullptr || !settings->GetGpuSkinning() ||
+        !GetGraphicsCaps().hasTransformFeedback)
+        return false;
+    if (m_PoseBuffer != nullptr && m_PoseBufferDevice != device)
+        DeletePoseBuffer();
+    if (m_PoseBuffer == nullptr)
+    {
+        m_PoseBuffer = device->CreateGPUSkinPoseBuffer();
+        m_PoseBufferDevice = m_PoseBuffer != nullptr ? device : nullptr;
+    }
+    return m_PoseBuffer != nullptr;
+}
+
 bool SkinnedMeshRenderer::FillBoneMatrices(SkinJob& job, int boneCount)
 {
     if (int(m_Bones.size()) < boneCount)
@@ -136,6 +268,29 @@ bool SkinnedMeshRenderer::FillBoneMatrices(SkinJob& job, int boneCount)
     return true;
 }
 
+// The animator's bone-matrix job fills the matrices after the animator's own pose is ready.
+bool SkinnedMeshRenderer::ScheduleSkeletonBoneMatrices(SkinJob& job, int boneCount)
+{
+    IAnimation* animation = GetIAnimation();
+    IAnimation::BoneMatrixJobFunc* function = animation != nullptr ? animation->GetBoneMatrixJobFunc() : nullptr;
+    if (function == nullptr || m_Animator == nullptr || int(m_SkeletonIndices.size()) < boneCount)
+        return false;
+    // The job data lives in the renderer: the previous job must be done with it.
+    if (!m_BoneJobFence.IsEmpty())
+        SyncFence(m_BoneJobFence);
+    m_BoneJobData.animator = m_Animator;
+    m_BoneJobData.skeletonIndices = m_SkeletonIndices.data();
+    m_BoneJobData.rootIndex = m_RootSkeletonIndex;
+    m_BoneJobData.boneCount = boneCount;
+    m_BoneJobData.sharedData = nullptr;
+    m_BoneJobData.outMatrices = job.boneMatrices;
+    JobFence animatorFence;
+    animation->GetBoneMatrixFence(*m_Animator, animatorFence);
+    ScheduleJobDepends(m_BoneJobFence, function, &m_BoneJobData, animatorFence);
+    job.boneJobFence = m_BoneJobFence;
+    return true;
+}
+
 SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
 {
     using namespace SkinnedMeshRendererDetail;
@@ -156,18 +311,36 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
         return nullptr;
     }
     const UInt32 vertexCount = mesh->GetVertexCount();
-    // Skinning needs one influence record per vertex and the renderer's own bones (no skeleton
-    // binding is offered here).
-    const bool skinning =
-        boneCount >= 1 && mesh->GetBoneWeights().size() == vertexCount && vertexCount > 0 && !m_Bones.empty();
+    // Skinning needs one influence record per vertex and bones: the renderer's own, else those of
+    // the animator's skeleton it is bound to.
+    const bool hasSkin = boneCount >= 1 && mesh->GetBoneWeights().size() == vertexCount && vertexCount > 0;
+    const bool ownBones = !m_Bones.empty();
+    if (hasSkin && !ownBones && !IsBoundToSkeleton())
+        BindToSkeleton();
+    const bool skinning = hasSkin && (ownBones || IsBoundToSkeleton());
+
+    const int bonesPerVertex = SupportedBonesPerVertex(m_Quality != 0 ? m_Quality : QualityBlendWeights());
+
+    // Active blend shapes and cloth need the CPU; so does a mesh whose influences the device cannot
+    // read (not uploaded yet).
+    GfxDevice* device = GetGfxDevice();
+    GfxBuffer* deviceInfluences = nullptr;
+    if ((flags & kPrepareAllowDeviceSkinning) != 0 && weightCount == 0 && skinning && !m_HasCloth &&
+        CanSkinOnDevice(device))
+        deviceInfluences = mesh->GetSkinInfluenceBuffer(bonesPerVertex);
+    const bool deviceSkinning = deviceInfluences != nullptr;
 
     SkinJob* job = AllocateSkinJob(skinning ? boneCount : 0, int(weightCount));
     job->vertexCount = vertexCount;
+    job->deviceSkinning = deviceSkinning;
+    job->deviceInfluenceBuffer = deviceInfluences;
     if (skinning)
     {
-        job->bonesPerVertex = SupportedBonesPerVertex(m_Quality != 0 ? m_Quality : QualityBlendWeights());
+        job->bonesPerVertex = bonesPerVertex;
         job->influences = mesh->GetSkinInfluences(job->bonesPerVertex);
-        if (job->influences == nullptr || !FillBoneMatrices(*job, boneCount))
+        const bool matrices =
+            ownBones ? FillBoneMatrices(*job, boneCount) : ScheduleSkeletonBoneMatrices(*job, boneCount);
+        if (job->influences == nullptr || !matrices)
         {
             FreeSkinJob(job);
             return nullptr;
@@ -197,7 +370,6 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
     job->destinationStride = stream.stride;
 
     // The buffer the deformed vertices land in.
-    GfxDevice* device = GetGfxDevice();
     const UInt32 bufferSize = UInt32(stream.stride) * vertexCount;
     if (device != nullptr && bufferSize > 0)
     {
@@ -208,13 +380,16 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
             m_VertexBuffer = device->CreateVertexBuffer();
             m_VertexBufferDevice = device;
         }
-        if (m_VertexBufferUsage != kGfxBufferUsageDynamic || m_VertexBufferSize != bufferSize)
+        const int usage = deviceSkinning ? kGfxBufferUsageDeviceWritten : kGfxBufferUsageDynamic;
+        if (m_VertexBufferUsage != usage || m_VertexBufferSize != bufferSize)
         {
-            device->UpdateBuffer(m_VertexBuffer, kGfxBufferUsageDynamic, 0, bufferSize, nullptr, 0);
-            m_VertexBufferUsage = kGfxBufferUsageDynamic;
+            device->UpdateBuffer(m_VertexBuffer, GfxBufferUsage(usage), 0, bufferSize, nullptr, 0);
+            m_VertexBufferUsage = usage;
             m_VertexBufferSize = bufferSize;
         }
     }
+    if (deviceSkinning)
+        return job; // the device reads the matrices; nothing else of the record is used
 
     const ChannelInfo& normal = vertexData.GetChannel(kShaderChannelNormal);
     const ChannelInfo& tangent = vertexData.GetChannel(kShaderChannelTangent);
@@ -227,14 +402,36 @@ SkinJob* SkinnedMeshRenderer::PrepareSkinJob(int flags)
         m_CPUVertices.resize_uninitialized(bufferSize);
         job->destination = m_CPUVertices.data();
     }
-    (void)(flags & kPrepareAllowDeviceSkinning); // no device here skins on its own
     return job;
 }
 
-void SkinnedMeshRenderer::DispatchSkinJob(SkinJob* job, bool, GfxDevice& device, GeometryJobRecord* entries,
-                                          int& entryCount)
+void SkinnedMeshRenderer::DispatchDeviceSkinJob(SkinJob* job, bool lastDeviceJob, GfxDevice& device)
+{
+    SyncFence(job->boneJobFence);
+    MeshBuffers buffers;
+    if (m_PoseBuffer != nullptr && m_VertexBuffer != nullptr && job->deviceInfluenceBuffer != nullptr &&
+        m_Mesh->GetMeshBuffers(buffers, m_Mesh->GetChannelMask()) && buffers.streamCount > 0)
+    {
+        device.UpdateSkinPoseBuffer(m_PoseBuffer, job->boneMatrices, job->boneCount);
+        device.SkinOnGPU(buffers.streams[0].buffer, buffers.streams[0].stride, job->deviceInfluenceBuffer, m_PoseBuffer,
+                         m_VertexBuffer, int(job->vertexCount), job->bonesPerVertex, m_Mesh->GetChannelMask(),
+                         lastDeviceJob);
+        GfxDeviceFrameCounters& counters = device.GetFrameStats().counters;
+        ++counters.skinnedMeshes;
+        counters.skinnedVertices += job->vertexCount;
+    }
+    FreeSkinJob(job);
+}
+
+void SkinnedMeshRenderer::DispatchSkinJob(SkinJob* job, bool lastDeviceJob, GfxDevice& device,
+                                          GeometryJobRecord* entries, int& entryCount)
 {
     SyncGeometryJob();
+    if (job->deviceSkinning)
+    {
+        DispatchDeviceSkinJob(job, lastDeviceJob, device);
+        return;
+    }
     job->sharedData = m_Mesh->AcquireSharedMeshData();
     m_GeometryJob = device.m_GeometryJobFences.Allocate();
     m_HasGeometryJob = true;
@@ -264,6 +461,7 @@ void UpdateSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* ou
     owners.reserve(count);
     const int flags =
         clothPass ? SkinnedMeshRenderer::kPrepareToCPUVertices : SkinnedMeshRenderer::kPrepareAllowDeviceSkinning;
+    const SkinJob* lastDeviceJob = nullptr;
     for (SkinnedMeshRenderer& renderer : renderers)
     {
         if (renderer.HasCloth() != clothPass)
@@ -272,6 +470,8 @@ void UpdateSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* ou
         if (job == nullptr)
             continue;
         job->freeAfterRun = !clothPass;
+        if (job->deviceSkinning)
+            lastDeviceJob = job;
         jobs.push_back(job);
         owners.push_back(&renderer);
     }
@@ -293,8 +493,9 @@ void UpdateSkinnedMeshes(bool clothPass, dynamic_array<SkinnedMeshRenderer*>* ou
         entries.resize_uninitialized(jobs.size());
         int entryCount = 0;
         for (size_t i = 0; i < jobs.size(); ++i)
-            owners[i]->DispatchSkinJob(jobs[i], false, *device, entries.data(), entryCount);
-        device->ScheduleGeometryJobs(&DeformSkinnedMesh, entries.data(), entryCount);
+            owners[i]->DispatchSkinJob(jobs[i], jobs[i] == lastDeviceJob, *device, entries.data(), entryCount);
+        if (entryCount > 0)
+            device->ScheduleGeometryJobs(&DeformSkinnedMesh, entries.data(), entryCount);
         return;
     }
 

@@ -15,10 +15,12 @@
 
 #include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
+#include "Runtime/Core/Modules/IAnimation.h"
 #include "Runtime/Renderers/Skinning.h"
 
 class GfxDevice;
 class Mesh;
+struct GpuSkinPoseBuffer;
 class Transform;
 
 class SkinnedMeshRenderer
@@ -47,6 +49,16 @@ public:
     Transform* GetRootBoneTransform() const { return m_RootBone != nullptr ? m_RootBone : m_Transform; }
     // Bone transforms in bind-pose order; null entries count as identity.
     void SetBones(Transform* const* bones, int count);
+
+    // Binds the mesh's bone names to the skeleton of the animator on the renderer's game object or
+    // its parents, so a renderer without bones of its own is posed by the animator. Attempted by the
+    // frame's preparation while the renderer has no bones and no binding.
+    void BindToSkeleton();
+    void UnbindSkeleton();
+    bool IsBoundToSkeleton() const { return m_Animator != nullptr && !m_SkeletonIndices.empty(); }
+    Orvex::Component* GetSkeletonAnimator() const { return m_Animator; }
+    const dynamic_array<UInt16>& GetSkeletonIndices() const { return m_SkeletonIndices; }
+    UInt16 GetRootSkeletonIndex() const { return m_RootSkeletonIndex; }
     // 0: the quality level's blend-weight count; else 1, 2 or 4 bones per vertex.
     void SetQuality(int quality) { m_Quality = quality; }
     int GetQuality() const { return m_Quality; }
@@ -60,13 +72,17 @@ public:
 
     // Null when there is nothing to do or the mesh's data does not fit (logged).
     SkinJob* PrepareSkinJob(int flags);
-    // Hands a CPU job to the next geometry draw entry (device-side jobs run here at once).
+    // Hands a CPU job to the next geometry draw entry. A device-side job is run here at once (the
+    // device skins into the vertex buffer) and freed; lastDeviceJob tells the device to run its batch.
     void DispatchSkinJob(SkinJob* job, bool lastDeviceJob, GfxDevice& device, GeometryJobRecord* entries,
                          int& entryCount);
     // Waits for this renderer's last geometry job, which fills the vertex buffer.
     void SyncGeometryJob();
 
     GfxBuffer* GetVertexBuffer() const { return m_VertexBuffer; }
+    // The device's bone-matrix buffer, made when device-side skinning is first allowed and the
+    // device hands one out (null otherwise).
+    GpuSkinPoseBuffer* GetPoseBuffer() const { return m_PoseBuffer; }
     UInt32 GetVertexBufferSize() const { return m_VertexBufferSize; }
     const dynamic_array<UInt8>& GetCPUVertices() const { return m_CPUVertices; }
 
@@ -77,7 +93,12 @@ public:
 
 private:
     void DeleteVertexBuffer();
+    void DeletePoseBuffer();
+    bool CanSkinOnDevice(GfxDevice* device);
+    void DispatchDeviceSkinJob(SkinJob* job, bool lastDeviceJob, GfxDevice& device);
     bool FillBoneMatrices(SkinJob& job, int boneCount);
+    bool ScheduleSkeletonBoneMatrices(SkinJob& job, int boneCount);
+    static void OnAnimatorEvent(void* userData, int kind);
 
     ListNode<SkinnedMeshRenderer> m_ListNode;
     int m_InstanceID = 0;
@@ -89,11 +110,19 @@ private:
     bool m_HasCloth = false;
     dynamic_array<float> m_BlendShapeWeights;
 
+    Orvex::Component* m_Animator = nullptr;
+    dynamic_array<UInt16> m_SkeletonIndices;
+    UInt16 m_RootSkeletonIndex = 0;
+    JobFence m_BoneJobFence;
+    SkinBoneMatrixJobData m_BoneJobData = {};
+
     GfxBuffer* m_VertexBuffer = nullptr;
     GfxDevice* m_VertexBufferDevice = nullptr;
     int m_VertexBufferUsage = -1;
     UInt32 m_VertexBufferSize = 0;
     dynamic_array<UInt8> m_CPUVertices;
+    GpuSkinPoseBuffer* m_PoseBuffer = nullptr;
+    GfxDevice* m_PoseBufferDevice = nullptr;
     UInt32 m_GeometryJob = 0;
     bool m_HasGeometryJob = false;
 };

@@ -2,14 +2,18 @@
 #include "Runtime/Renderers/Skinning.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -404,4 +408,391 @@ TEST_F(SkinnedRendererTest, ClothPassHandsTheSkinnedVerticesToTheClothAndUploads
     const dynamic_array<UInt8>& uploaded = device.BufferBytes(renderer.GetVertexBuffer());
     ASSERT_EQ(48U, uploaded.size());
     EXPECT_EQ(0, std::memcmp(uploaded.data(), renderer.GetCPUVertices().data(), 48));
+}
+
+namespace SkinningTestsDetail
+{
+// A device that can skin: it hands out pose buffers when asked to and records the skinning calls.
+class SkinningGfxDevice : public RecordingGfxDevice
+{
+public:
+    struct SkinCall
+    {
+        GfxBuffer* source;
+        GfxBuffer* influences;
+        GpuSkinPoseBuffer* pose;
+        GfxBuffer* destination;
+        int vertexCount;
+        int bonesPerVertex;
+        bool flush;
+    };
+
+    GpuSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        if (!handsOutPoseBuffers)
+            return nullptr;
+        ++liveBuffers;
+        return reinterpret_cast<GpuSkinPoseBuffer*>(&poseStorage[liveBuffers % 4]);
+    }
+    void DeleteGPUSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer) override
+    {
+        if (poseBuffer != nullptr)
+            --liveBuffers;
+    }
+    void UpdateSkinPoseBuffer(GpuSkinPoseBuffer* poseBuffer, const Matrix4x4f* boneMatrices, int boneCount) override
+    {
+        poses.emplace_back(boneMatrices, boneMatrices + boneCount);
+    }
+    void SkinOnGPU(GfxBuffer* sourceVertices, UInt32, GfxBuffer* skinStream, GpuSkinPoseBuffer* poseBuffer,
+                   GfxBuffer* destination, int vertexCount, int bonesPerVertex, UInt32, bool flush) override
+    {
+        skins.push_back({sourceVertices, skinStream, poseBuffer, destination, vertexCount, bonesPerVertex, flush});
+    }
+
+    bool handsOutPoseBuffers = true;
+    int liveBuffers = 0;
+    int poseStorage[4] = {};
+    std::vector<std::vector<Matrix4x4f>> poses;
+    std::vector<SkinCall> skins;
+};
+
+// Publishes player settings for the scope when there are none yet.
+class ScopedPlayerSettings
+{
+public:
+    ScopedPlayerSettings()
+    {
+        if (GetPlayerSettingsIfExists() != nullptr)
+            return;
+        m_Created = Object::Produce(ClassID(PlayerSettings), 0, kMemBaseObject, kCreateObjectDefault);
+        SetManagerInTable(PlayerSettings::kManagerTableSlot, m_Created);
+    }
+    ~ScopedPlayerSettings()
+    {
+        GetPlayerSettings().SetGpuSkinning(false);
+        if (m_Created == nullptr)
+            return;
+        SetManagerInTable(PlayerSettings::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Created);
+    }
+
+private:
+    Object* m_Created = nullptr;
+};
+} // namespace SkinningTestsDetail
+
+TEST_F(SkinnedRendererTest, DeviceSkinsOnlyWhenSettingDeviceAndPoseBufferAllowAndNoShapeIsActive)
+{
+    using namespace SkinningTestsDetail;
+    JobSystemScope jobs;
+    ScopedPlayerSettings settings;
+    ScopedGraphicsCaps savedCaps;
+    SetGeometry({{1, 0, 0}, {0, 1, 0}}, 1, {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {0, 0, 0, 0}}});
+    BlendShapeData& shapes = mesh->GetWritableBlendShapes();
+    shapes.channels.push_back(MeshBlendShapeChannel{ConstantString("idle", kMemString), 0, 0, 0});
+    bone->QueryTransform()->SetPosition(Vector3f(0, 3, 0));
+    struct Case
+    {
+        const char* name;
+        bool setting;
+        bool transformFeedback;
+        bool poseBuffers;
+        float shapeWeight;
+        bool onDevice;
+    };
+    const Case cases[] = {
+        {"all allow", true, true, true, 0.0F, true},
+        {"an idle shape weight is dropped", true, true, true, 0.0001F, true},
+        {"player setting off", false, true, true, 0.0F, false},
+        {"device without transform feedback", true, false, true, 0.0F, false},
+        {"device hands out no pose buffer", true, true, false, 0.0F, false},
+        {"an active blend shape", true, true, true, 0.5F, false},
+    };
+    SkinningGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    mesh->UploadMeshData();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GetPlayerSettings().SetGpuSkinning(c.setting);
+        GetGraphicsCaps().hasTransformFeedback = c.transformFeedback;
+        device.handsOutPoseBuffers = c.poseBuffers;
+        device.skins.clear();
+        device.poses.clear();
+        device.GetFrameStats().ResetFrame();
+        {
+            // Two renderers: the device runs its batch with the last one.
+            SkinnedMeshRenderer first;
+            SkinnedMeshRenderer second;
+            Transform* bones[1] = {bone->QueryTransform()};
+            for (SkinnedMeshRenderer* renderer : {&first, &second})
+            {
+                renderer->SetMesh(mesh.get());
+                renderer->SetTransform(owner->QueryTransform());
+                renderer->SetQuality(2);
+                renderer->SetBones(bones, 1);
+                renderer->SetBlendShapeWeight(0, c.shapeWeight);
+            }
+            dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+            UpdateSkinnedMeshes(false, &skinned);
+            EXPECT_EQ(2U, skinned.size());
+            first.SyncGeometryJob();
+            second.SyncGeometryJob();
+            const GfxDeviceFrameCounters& counters = device.GetFrameStats().counters;
+            if (c.onDevice)
+            {
+                ASSERT_EQ(2U, device.skins.size());
+                ASSERT_EQ(2U, device.poses.size());
+                EXPECT_EQ((std::vector<bool>{false, true}),
+                          (std::vector<bool>{device.skins[0].flush, device.skins[1].flush}));
+                const SkinnedMeshRenderer* renderers[2] = {&first, &second};
+                for (int i = 0; i < 2; ++i)
+                {
+                    const SkinningGfxDevice::SkinCall& call = device.skins[size_t(i)];
+                    EXPECT_EQ(renderers[i]->GetPoseBuffer(), call.pose);
+                    EXPECT_EQ(renderers[i]->GetVertexBuffer(), call.destination);
+                    EXPECT_EQ(mesh->GetSkinInfluenceBuffer(2), call.influences);
+                    EXPECT_NE(nullptr, call.source);
+                    EXPECT_EQ(2, call.vertexCount);
+                    EXPECT_EQ(2, call.bonesPerVertex);
+                    ASSERT_EQ(1U, device.poses[size_t(i)].size());
+                    EXPECT_EQ(3.0F, device.poses[size_t(i)][0].m_Data[13]); // the bone's offset
+                }
+                EXPECT_EQ(2U, counters.skinnedMeshes);
+                EXPECT_EQ(4U, counters.skinnedVertices);
+                // The CPU wrote nothing into the device-written buffer.
+                EXPECT_EQ(48U, device.BufferBytes(first.GetVertexBuffer()).size());
+                EXPECT_EQ(2, device.liveBuffers);
+            }
+            else
+            {
+                EXPECT_TRUE(device.skins.empty());
+                EXPECT_EQ(0U, counters.skinnedMeshes);
+                // The CPU job skinned the vertices into the buffer.
+                const dynamic_array<UInt8>& bytes = device.BufferBytes(first.GetVertexBuffer());
+                ASSERT_EQ(48U, bytes.size());
+                float position[3];
+                std::memcpy(position, bytes.data(), 12);
+                EXPECT_EQ(3.0F, position[1]);
+            }
+        }
+        EXPECT_EQ(0, device.liveBuffers); // the renderers gave their pose buffers back
+    }
+    shapes.Clear();
+}
+
+namespace SkinningTestsDetail
+{
+// An animation module with one skeleton: name hashes map to skeleton indices, and its bone-matrix
+// job moves each bone by (skeleton index, root index, 0).
+class SkeletonAnimation : public IAnimation
+{
+public:
+    struct Registration
+    {
+        Orvex::Component* animator;
+        AnimatorEventCallback* callback;
+        void* userData;
+    };
+
+    bool GetSkeletonIndices(Orvex::Component&, const UInt32* hashes, int count, UInt16* outIndices) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const auto found = skeleton.find(hashes[i]);
+            if (found == skeleton.end())
+                return false;
+            outIndices[i] = found->second;
+        }
+        return true;
+    }
+    BoneMatrixJobFunc* GetBoneMatrixJobFunc() override { return hasJob ? &FillMatrices : nullptr; }
+    void RegisterAnimatorEvent(Orvex::Component& animator, AnimatorEventCallback* callback, void* userData) override
+    {
+        registrations.push_back({&animator, callback, userData});
+    }
+    void UnregisterAnimatorEvent(Orvex::Component& animator, AnimatorEventCallback* callback, void* userData) override
+    {
+        for (size_t i = 0; i < registrations.size(); ++i)
+        {
+            const Registration& r = registrations[i];
+            if (r.animator == &animator && r.callback == callback && r.userData == userData)
+            {
+                registrations.erase(registrations.begin() + long(i));
+                return;
+            }
+        }
+    }
+    void Report(int kind)
+    {
+        const std::vector<Registration> listeners = registrations;
+        for (const Registration& r : listeners)
+            r.callback(r.userData, kind);
+    }
+
+    static void FillMatrices(void* data, UInt32)
+    {
+        const SkinBoneMatrixJobData& job = *static_cast<SkinBoneMatrixJobData*>(data);
+        for (int i = 0; i < job.boneCount; ++i)
+        {
+            job.outMatrices[i] = Matrix4x4f::identity;
+            job.outMatrices[i].m_Data[12] = float(job.skeletonIndices[i]);
+            job.outMatrices[i].m_Data[13] = float(job.rootIndex);
+        }
+    }
+
+    std::map<UInt32, UInt16> skeleton;
+    bool hasJob = true;
+    std::vector<Registration> registrations;
+};
+
+class ScopedAnimationModule
+{
+public:
+    explicit ScopedAnimationModule(IAnimation* module) : m_Previous(GetIAnimation()) { SetIAnimation(module); }
+    ~ScopedAnimationModule() { SetIAnimation(m_Previous); }
+
+private:
+    IAnimation* m_Previous;
+};
+
+// rig (with the animator) / hips / body (the renderer's); two bones named 11 and 22.
+class SkeletonBindingTest : public SkinnedRendererTest
+{
+protected:
+    void SetUp() override
+    {
+        SkinnedRendererTest::SetUp();
+        rig = NewTestGameObject("rig");
+        hips = NewTestGameObject("hips");
+        body = NewTestGameObject("body");
+        hips->QueryTransform()->SetParent(rig->QueryTransform(), Transform::kLinksOnly);
+        body->QueryTransform()->SetParent(hips->QueryTransform(), Transform::kLinksOnly);
+        animator = static_cast<Orvex::Component*>(Object::Produce(95, 0, kMemBaseObject, kCreateObjectDefault));
+        animator->InitializeDefaults();
+        rig->AddComponentInternal(*animator);
+        SetGeometry({{1, 0, 0}, {0, 1, 0}}, 2, {{{1, 0, 0, 0}, {0, 0, 0, 0}}, {{1, 0, 0, 0}, {1, 0, 0, 0}}});
+        const UInt32 names[2] = {11U, 22U};
+        mesh->GetBoneNameHashes().assign(names, names + 2);
+        module.skeleton = {{11U, 1}, {22U, 2}, {0x16b54fbdU, 7}}; // the last: "hips/body"
+    }
+    void TearDown() override
+    {
+        DestroyTestHierarchy(rig);
+        SkinnedRendererTest::TearDown();
+    }
+
+    Orvex::GameObject* rig = nullptr;
+    Orvex::GameObject* hips = nullptr;
+    Orvex::GameObject* body = nullptr;
+    Orvex::Component* animator = nullptr;
+    SkeletonAnimation module;
+};
+} // namespace SkinningTestsDetail
+
+using SkeletonBindingTest = SkinningTestsDetail::SkeletonBindingTest;
+
+TEST_F(SkeletonBindingTest, RendererWithoutBonesIsPosedByTheAnimatorAboveItUntilTheAnimatorGoes)
+{
+    SkinningTestsDetail::JobSystemScope jobs;
+    SkinningTestsDetail::ScopedAnimationModule published(&module);
+    RecordingGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    SkinnedMeshRenderer renderer;
+    renderer.SetMesh(mesh.get());
+    renderer.SetTransform(body->QueryTransform());
+    renderer.SetQuality(1);
+    dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+    UpdateSkinnedMeshes(false, &skinned);
+    ASSERT_EQ(1U, skinned.size());
+    ASSERT_TRUE(renderer.IsBoundToSkeleton());
+    EXPECT_EQ(animator, renderer.GetSkeletonAnimator());
+    EXPECT_EQ(7, renderer.GetRootSkeletonIndex()); // by the hash of the path from the animator
+    EXPECT_EQ((std::vector<UInt16>{1, 2}),
+              std::vector<UInt16>(renderer.GetSkeletonIndices().begin(), renderer.GetSkeletonIndices().end()));
+    renderer.SyncGeometryJob();
+    const dynamic_array<UInt8>& bytes = device.BufferBytes(renderer.GetVertexBuffer());
+    ASSERT_EQ(48U, bytes.size());
+    float first[3];
+    float second[3];
+    std::memcpy(first, bytes.data(), 12);
+    std::memcpy(second, bytes.data() + 24, 12);
+    EXPECT_EQ((std::vector<float>{2, 7, 0}), std::vector<float>(first, first + 3));
+    EXPECT_EQ((std::vector<float>{2, 8, 0}), std::vector<float>(second, second + 3));
+
+    // A root bone name on the mesh wins over the path; on the animator's own object the root is 0.
+    mesh->SetRootBoneNameHash(22);
+    renderer.BindToSkeleton();
+    EXPECT_EQ(2, renderer.GetRootSkeletonIndex());
+    EXPECT_EQ(1U, module.registrations.size()); // rebinding replaced the registration
+    renderer.SetTransform(rig->QueryTransform());
+    renderer.BindToSkeleton();
+    EXPECT_EQ(0, renderer.GetRootSkeletonIndex());
+
+    module.Report(1);
+    EXPECT_TRUE(renderer.IsBoundToSkeleton());
+    module.Report(kAnimatorEventGoingAway);
+    EXPECT_FALSE(renderer.IsBoundToSkeleton());
+    EXPECT_EQ(nullptr, renderer.GetSkeletonAnimator());
+    EXPECT_TRUE(module.registrations.empty());
+}
+
+TEST_F(SkeletonBindingTest, RefusedBindingLeavesTheVerticesUnskinnedAndAMissingMatrixJobSkipsTheRenderer)
+{
+    SkinningTestsDetail::JobSystemScope jobs;
+    RecordingGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    struct Case
+    {
+        const char* name;
+        std::vector<UInt32> hashes;
+        bool published;
+        bool hasJob;
+        bool underAnimator;
+        bool knowsPath;
+        const char* error;
+        bool bound; // the binding stands, but no job is made
+    };
+    const Case cases[] = {
+        {"names and bind poses differ", {11}, true, true, true, true, "Bones do not match bindpose.", false},
+        {"no animation module", {11, 22}, false, true, true, true, nullptr, false},
+        {"no animator above the renderer", {11, 22}, true, true, false, true, nullptr, false},
+        {"the root path is not in the skeleton", {11, 22}, true, true, true, false, nullptr, false},
+        {"a bone name is not in the skeleton", {11, 99}, true, true, true, true, nullptr, false},
+        {"the module has no bone-matrix job", {11, 22}, true, false, true, true, nullptr, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mesh->GetBoneNameHashes().assign(c.hashes.begin(), c.hashes.end());
+        module.hasJob = c.hasJob;
+        module.skeleton = {{11U, 1}, {22U, 2}};
+        if (c.knowsPath)
+            module.skeleton[0x16b54fbdU] = 7;
+        SkinningTestsDetail::ScopedAnimationModule published(c.published ? &module : nullptr);
+        SkinnedMeshRenderer renderer;
+        renderer.SetMesh(mesh.get());
+        renderer.SetTransform(c.underAnimator ? body->QueryTransform() : owner->QueryTransform());
+        dynamic_array<SkinnedMeshRenderer*> skinned(kMemTempAlloc);
+        {
+            LogCapture log;
+            if (c.error != nullptr)
+                log.ExpectError(c.error);
+            UpdateSkinnedMeshes(false, &skinned);
+            EXPECT_EQ(c.error != nullptr ? 1U : 0U, log.Entries().size());
+        }
+        EXPECT_EQ(c.bound, renderer.IsBoundToSkeleton());
+        if (c.bound)
+        {
+            EXPECT_TRUE(skinned.empty()); // bound, but nothing can fill the matrices
+            continue;
+        }
+        // Unbound: the vertices are copied as they are.
+        ASSERT_EQ(1U, skinned.size());
+        renderer.SyncGeometryJob();
+        float position[3];
+        std::memcpy(position, device.BufferBytes(renderer.GetVertexBuffer()).data(), 12);
+        EXPECT_EQ((std::vector<float>{1, 0, 0}), std::vector<float>(position, position + 3));
+    }
+    EXPECT_TRUE(module.registrations.empty()); // every renderer let go of its animator
 }

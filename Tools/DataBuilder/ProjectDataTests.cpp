@@ -1,8 +1,10 @@
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/SerializedFileTestSupport.h"
+#include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Tools/DataBuilder/DataDescription.h"
@@ -54,15 +56,17 @@ TEST(ProjectData, BuildsAndHoldsEveryBuiltinResourceOfTheTable)
         // The skin is a script component: it has no name field.
         if (row.classID == ClassID(MonoBehaviour))
             continue;
-        // A compiled shader also names its source; the default font describes its contents too
-        // (below).
+        // A compiled shader also names its source, a material its shader; the default font
+        // describes its contents too (below).
         if (row.classID == ClassID(Font))
         {
             ASSERT_FALSE(object.fields.empty());
         }
         else
         {
-            const size_t expectedFields = object.fields.size() == 2 && object.fields[1].name == "m_PathName" ? 2 : 1;
+            const bool second = object.fields.size() == 2 &&
+                                (object.fields[1].name == "m_PathName" || object.fields[1].name == "m_Shader");
+            const size_t expectedFields = second ? 2 : 1;
             ASSERT_EQ(expectedFields, object.fields.size());
         }
         EXPECT_EQ("m_Name", object.fields[0].name);
@@ -100,5 +104,27 @@ TEST(ProjectData, TheDefaultFontIsADynamicFontThatDraws)
     ASSERT_TRUE(font->RequestCharacters(text, 5, 0, 1.0F, 0, nullptr));
     for (UInt16 code : text)
         EXPECT_GT(font->CharacterAdvance(code, 0, 0), 0.0F) << code;
+    resources.UnloadAllResources();
+}
+
+// The default sprite material is built with the sprite shader compiled from its source.
+TEST(ProjectData, TheDefaultSpriteMaterialUsesTheCompiledSpriteShader)
+{
+    DataDescription description;
+    std::string error;
+    ASSERT_TRUE(ReadDataDescriptions({ORVEX_PROJECT_DATA_FOLDER}, description, error)) << error;
+    TestTemporaryFolder folder;
+    ASSERT_TRUE(BuildPlayerData(description, PlayerDataBuildOptions{folder.Path(), true}, error)) << error;
+
+    ScopedPersistentManager manager;
+    manager->SetPathRemap(kBuiltinResourcesLookupName, folder.Path(kBuiltinResourcesFileName));
+    BuiltinResourceManager& resources = GetBuiltinResourceManager();
+    resources.RegisterBuiltinResources();
+    Orvex::Material* material = GetBuiltinResource<Orvex::Material>("Sprites-Default.mat");
+    ASSERT_NE(nullptr, material);
+    Shader* shader = material->GetShader();
+    ASSERT_NE(nullptr, shader);
+    EXPECT_EQ(GetBuiltinResource<Shader>("Sprites-Default.shader"), shader);
+    EXPECT_STREQ("Sprites/Default", shader->GetName());
     resources.UnloadAllResources();
 }

@@ -91,6 +91,9 @@ class PlayerSettings : public GlobalGameManager
     int GetMobileRenderingPath() const { return m_MobileRenderingPath; }
     int GetRenderingPath() const { return m_RenderingPath; }
     bool GetSubmitAnalytics() const { return m_SubmitAnalytics; }
+    // Skinned meshes may be skinned on the device when it can.
+    bool GetGpuSkinning() const { return m_GpuSkinning; }
+    void SetGpuSkinning(bool enabled) { m_GpuSkinning = enabled; }
     int GetDefaultScreenOrientation() const { return m_DefaultScreenOrientation; }
     int GetAccelerometerFrequency() const { return m_AccelerometerFrequency; }
     int GetIOSAppInBackgroundBehavior() const { return m_IOSAppInBackgroundBehavior; }
