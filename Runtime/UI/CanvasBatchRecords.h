@@ -162,6 +162,9 @@ struct CanvasBatchState
     MinMaxAABB bounds;
     GfxBuffer* vertexBuffer = nullptr;
     GfxBuffer* indexBuffer = nullptr;
+    // The buffers' sizes in bytes: they grow to what a build needs and never shrink.
+    UInt32 vertexBufferBytes = 0;
+    UInt32 indexBufferBytes = 0;
     UInt32 vertexStride = kCanvasVertexStride;
     VertexDeclaration* vertexDeclaration = nullptr;
     JobFence batchFence;

@@ -357,4 +357,6 @@ void ReleaseCanvasBatchState(CanvasBatchState& state)
     state.vertexBuffer = nullptr;
     state.indexBuffer = nullptr;
     state.geometryJob = 0;
+    state.vertexBufferBytes = 0;
+    state.indexBufferBytes = 0;
 }

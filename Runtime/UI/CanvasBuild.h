@@ -1,10 +1,16 @@
 #pragma once
-// Starting the build of a canvas's batches from its instruction list: elements are filled from the
-// instructions (invisible ones dropped), depth-sorted and cut into draw groups and draw calls in
-// the canvas's CanvasBatchState.
+// Building a canvas's batches on the job system from its instruction list: fill jobs turn the
+// instructions into elements (invisible ones dropped) over ranges of instructions, a combine step
+// compacts them, one job depth-sorts them, one cuts them into draw groups and draw calls in the
+// canvas's CanvasBatchState, and the device's geometry job writes every element's transformed
+// vertices and re-based indices straight into the canvas's vertex and index buffers.
 //
 //   ScheduleCanvasBuild(state, count, instructions, alpha, vertexTotal, indexTotal, settings);
-//   SyncFence(state.batchFence);   // before reading the state
+//   SyncFence(state.batchFence);                  // groups, draw calls and bounds are valid
+//   device->SyncGeometryJob(state.geometryJob);   // the buffers hold the geometry
+//
+// Without a graphics device the chain still runs and is waited for (it frees what it took) but
+// writes no geometry.
 
 #include "Runtime/UI/CanvasBatchRecords.h"
 
@@ -15,7 +21,24 @@ void MarkLiveCanvasMaterials(CanvasInstruction* instructions, UInt32 count);
 // counts as live only as MarkLiveCanvasMaterials recorded it.
 void FillCanvasElement(CanvasElement& element, const CanvasInstruction& instruction, int subMesh, bool cullEmptyRects);
 
-// Resets the state and builds its batches; nothing is built (the canvas draws nothing) unless the
-// instruction count and both totals are non-zero. The alpha (0 to 1) becomes the tint's alpha byte.
+// The tint's alpha byte of a canvas alpha (0 to 1): floor(alpha x 255 + 0.5).
+UInt8 ComputeCanvasTintAlpha(float alpha);
+
+// Makes the state's buffers hold the counts (60-byte vertices, 16-bit indices) and its vertex
+// declaration exist; buffers never shrink. Needs a graphics device.
+void EnsureCanvasBuffers(CanvasBatchState& state, UInt32 vertexCount, UInt32 indexCount);
+
+// Resets the state and starts the build, returning at once; nothing is built (the canvas draws
+// nothing) unless the instruction count and both totals are non-zero. The instructions must stay
+// unchanged until the batch fence is reached.
 void ScheduleCanvasBuild(CanvasBatchState& state, UInt32 instructionCount, CanvasInstruction* instructions, float alpha,
                          SInt32 vertexCount, SInt32 indexCount, const CanvasSortSettings& settings);
+
+// Writes the active records' vertices (60 bytes each) and indices (16-bit, counting from each
+// draw call's first vertex) one after another from the start of both outputs. With linearColor,
+// the vertex colours' red, green and blue bytes are linearised first (alpha never).
+void WriteCanvasGeometry(const CanvasGeometryRecord* records, UInt32 count, UInt8* vertices, UInt16* indices,
+                         bool linearColor);
+
+// The sRGB-to-linear curve of a vertex colour channel.
+float CanvasGammaToLinear(float value);

@@ -10,6 +10,7 @@
 namespace CanvasManagerDetail
 {
 UI::CanvasManager* s_Manager = nullptr;
+UI::WillRenderCanvasesCallback s_WillRender = nullptr;
 
 bool CanvasDrawsBefore(const UI::Canvas* p, const UI::Canvas* q)
 {
@@ -26,6 +27,17 @@ bool CanvasDrawsBefore(const UI::Canvas* p, const UI::Canvas* q)
 
 namespace UI
 {
+void SetWillRenderCanvasesCallback(WillRenderCanvasesCallback callback)
+{
+    CanvasManagerDetail::s_WillRender = callback;
+}
+
+void SendWillRenderCanvases()
+{
+    if (CanvasManagerDetail::s_WillRender != nullptr)
+        CanvasManagerDetail::s_WillRender();
+}
+
 void CreateCanvasManager()
 {
     if (CanvasManagerDetail::s_Manager == nullptr)

@@ -49,6 +49,13 @@ private:
     std::map<const Canvas*, std::set<CanvasRenderer*>> m_DirtySets;
 };
 
+// The scripts' will-render-canvases event, raised every frame after the late update and before the
+// canvases are updated for rendering; the canvas script face installs it. Without one nothing is
+// raised.
+typedef void (*WillRenderCanvasesCallback)();
+void SetWillRenderCanvasesCallback(WillRenderCanvasesCallback callback);
+void SendWillRenderCanvases();
+
 void CreateCanvasManager();
 void DestroyCanvasManager();
 // Null before the Canvas class is initialised.

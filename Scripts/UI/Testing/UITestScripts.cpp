@@ -1,4 +1,5 @@
 #include "Scripts/UI/Testing/UITestScripts.h"
+#include "Scripts/UI/Testing/CanvasStandIns.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/String.h"
@@ -129,4 +130,25 @@ UI_TEST_CLASS(UITestScripts::TweenHost, OrvexEngine::MonoBehaviour, "TweenHost")
     c.Field("m_ColorRunner", &TweenHost::m_ColorRunner);
     c.Field("m_FloatRunner", &TweenHost::m_FloatRunner);
     c.Constructor<&TweenHost::Ctor>();
+}
+
+UI_TEST_CLASS(UITestScripts::TestCanvas, OrvexEngine::MonoBehaviour, "TestCanvas")
+{
+    using UITestScripts::TestCanvas;
+    c.Field("m_OverrideSorting", &TestCanvas::m_OverrideSorting);
+    c.Field("m_PixelPerfect", &TestCanvas::m_PixelPerfect);
+    c.Field("m_SortingOrder", &TestCanvas::m_SortingOrder);
+}
+
+UI_TEST_CLASS(UITestScripts::TestCanvasRenderer, OrvexEngine::MonoBehaviour, "TestCanvasRenderer")
+{
+    using UITestScripts::TestCanvasRenderer;
+    c.Field("m_Depth", &TestCanvasRenderer::m_Depth);
+    c.Field("m_Cull", &TestCanvasRenderer::m_Cull);
+    c.Field("m_HasMoved", &TestCanvasRenderer::m_HasMoved);
+    c.Field("m_ClipEnabled", &TestCanvasRenderer::m_ClipEnabled);
+    c.Field("m_Clip", &TestCanvasRenderer::m_Clip);
+    c.Field("m_PopMaterial", &TestCanvasRenderer::m_PopMaterial);
+    c.Field("m_Material", &TestCanvasRenderer::m_Material);
+    c.Field("m_Texture", &TestCanvasRenderer::m_Texture);
 }
