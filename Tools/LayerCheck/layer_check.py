@@ -364,6 +364,14 @@ def check_one_folder_each(plan, libraries):
         if not folders:
             continue
         root = min(folders, key=lambda folder: (folder.count("/"), folder))
+        # A library whose sources all sit in subfolders has its root in the plan: the shallowest
+        # folder of its own components that holds them all.
+        for component in plan.components.values():
+            if component["library"] != name or component["test_support"]:
+                continue
+            for folder in component["folders"]:
+                if folder.count("/") < root.count("/") and all(is_under(f, folder) for f in folders):
+                    root = folder
         spread = [folder for folder in folders if not is_under(folder, root)]
         roots[name] = (root, spread)
     for name, (root, spread) in sorted(roots.items()):

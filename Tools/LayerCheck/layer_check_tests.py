@@ -185,7 +185,10 @@ class ASmallTree(unittest.TestCase):
     def test_a_library_must_be_one_folder_without_other_libraries_inside(self):
         plan = SMALL_PLAN.replace("| `top` | `high` | `Runtime/Top` | `base` |",
                                   "| `top` | `high` | `Runtime/Top` | `base` |\n| `inner` | `high` | `Runtime/Base/Inner` | `base` |"
-                                  "\n| `apart` | `high` | `Runtime/Apart` | `base` |")
+                                  "\n| `apart` | `high` | `Runtime/Apart` | `base` |"
+                                  "\n| `hub` | `high` | `Runtime/Hub` | `base` |"
+                                  "\n| `hub-one` | `high` | `Runtime/Hub/One` | `base` |"
+                                  "\n| `hub-two` | `high` | `Runtime/Hub/Two` | `base` |")
         cases = [
             # (manifest, the fault, or None when it passes)
             ("low Runtime/Base \nhigh Runtime/Top low\n", None),
@@ -195,6 +198,10 @@ class ASmallTree(unittest.TestCase):
              "CMake library low has other libraries inside its folder Runtime/Base: high (Runtime/Base/Inner)"),
             # The library's own test support may sit inside it.
             ("low Runtime/Base \nlow_testing Runtime/Base/Testing low\n", None),
+            # Sources only in subfolders: the plan's folder of the library holds them all.
+            ("low Runtime/Base \nhigh Runtime/Hub/One,Runtime/Hub/Two low\n", None),
+            ("low Runtime/Base \nhigh Runtime/Hub/One,Runtime/Apart low\n",
+             "CMake library high is not one folder: Runtime/Apart and Runtime/Hub/One"),
         ]
         tree = self.make(plan=plan.replace("| `testing` | test support of `low` |",
                                            "| `testing` | `low_testing`, test support of `low` |")

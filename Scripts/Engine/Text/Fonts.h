@@ -3,12 +3,15 @@
 // internal calls; a null or dead wrapper raises System.NullReferenceException. Scripts hear that a
 // dynamic font's glyph texture was rebuilt (every character they laid out must be asked for
 // again) through the static textureRebuilt callback, which the engine calls through
-// InvokeTextureRebuilt_Internal with the font.
+// InvokeTextureRebuilt_Internal with the font, and through the handlers added with
+// add_textureRebuilt (called in the order they were added, after textureRebuilt).
 //
 //   Font::textureRebuilt = Font::TextureRebuiltCallback::New([](Font* font) { ... });
+//   Font::add_textureRebuilt(handler); ... Font::remove_textureRebuilt(handler);
 //   if (font->get_dynamic() && font->HasCharacter(u'é')) ...
 
 #include "Platform/Kestro/Delegate.h"
+#include "Platform/Kestro/List.h"
 #include "Scripts/Engine/Core/EngineObject.h"
 
 namespace OrvexEngine
@@ -16,6 +19,10 @@ namespace OrvexEngine
 struct Font : Object
 {
     typedef Kestro::DelegateRef<void(Font*)> TextureRebuiltCallback;
+    typedef Kestro::DelegateRef<void()> FontTextureRebuildCallback;
+
+    // This font's own notice, run after the static one.
+    FontTextureRebuildCallback m_FontTextureRebuildCallback;
 
     // Makes no engine font: a wrapper constructed only by this is dead from the start.
     void Ctor();
@@ -28,8 +35,16 @@ struct Font : Object
     bool get_dynamic();
     std::int32_t get_fontSize();
 
-    // Called by the engine after the font's glyph texture was rebuilt.
+    // Called by the engine after the font's glyph texture was rebuilt: the static callback and the
+    // added handlers with the font, then the font's own; a null font raises
+    // System.NullReferenceException after the static ones.
     static void InvokeTextureRebuilt_Internal(Font* font);
     static TextureRebuiltCallback textureRebuilt;
+
+    // The event's handlers. A handler is removed by the same delegate or one of the same function
+    // and target (the last one added first); removing one that was never added does nothing.
+    static void add_textureRebuilt(TextureRebuiltCallback handler);
+    static void remove_textureRebuilt(TextureRebuiltCallback handler);
+    static Kestro::ListRef<TextureRebuiltCallback> s_TextureRebuiltHandlers;
 };
 } // namespace OrvexEngine

@@ -151,4 +151,41 @@ TEST_F(ScriptFonts, ARebuiltTextureIsAnnouncedToScriptsThatHaveSeenTheFont)
     EXPECT_EQ(std::vector<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(wrapper)}, s_Rebuilt);
     // The font the scripts never saw was not given a wrapper for it.
     EXPECT_EQ(nullptr, unseen.GetCachedScriptingObject());
+
+    // The font's own callback (1) runs after the static one; a null font raises after the static
+    // one ran with it (0).
+    s_Rebuilt.clear();
+    wrapper->m_FontTextureRebuildCallback = ScriptFont::FontTextureRebuildCallback::New([] { s_Rebuilt.push_back(1); });
+    seen.NotifyScriptsTextureRebuilt();
+    EXPECT_EQ((std::vector<std::uintptr_t>{reinterpret_cast<std::uintptr_t>(wrapper), 1}), s_Rebuilt);
+    s_Rebuilt.clear();
+    Kestro::Exception* raised = Kestro::CatchExceptions([] { ScriptFont::InvokeTextureRebuilt_Internal(nullptr); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
+    EXPECT_EQ(std::vector<std::uintptr_t>{0}, s_Rebuilt);
+}
+
+TEST_F(ScriptFonts, RebuildHandlersRunInOrderAfterTheCallbackAndLeaveWhenRemoved)
+{
+    using namespace FontsTests;
+    EngineFont& font = NewFont(true, 16);
+    ScriptFont* wrapper = Wrapper(font);
+    const auto address = reinterpret_cast<std::uintptr_t>(wrapper);
+    s_Rebuilt.clear();
+    ScriptFont::textureRebuilt = ScriptFont::TextureRebuiltCallback::New([](ScriptFont*) { s_Rebuilt.push_back(0); });
+    // Two delegates of one capture-free lambda count as one handler when removing.
+    auto first = [](ScriptFont* f) { s_Rebuilt.push_back(reinterpret_cast<std::uintptr_t>(f)); };
+    auto second = [](ScriptFont*) { s_Rebuilt.push_back(2); };
+    ScriptFont::add_textureRebuilt(ScriptFont::TextureRebuiltCallback::New(first));
+    ScriptFont::add_textureRebuilt(ScriptFont::TextureRebuiltCallback::New(second));
+    font.NotifyScriptsTextureRebuilt();
+    EXPECT_EQ((std::vector<std::uintptr_t>{0, address, 2}), s_Rebuilt);
+
+    s_Rebuilt.clear();
+    ScriptFont::remove_textureRebuilt(ScriptFont::TextureRebuiltCallback::New(first));
+    ScriptFont::remove_textureRebuilt(ScriptFont::TextureRebuiltCallback::New(first));
+    font.NotifyScriptsTextureRebuilt();
+    EXPECT_EQ((std::vector<std::uintptr_t>{0, 2}), s_Rebuilt);
+    ScriptFont::remove_textureRebuilt(ScriptFont::TextureRebuiltCallback::New(second));
+    EXPECT_EQ(0, ScriptFont::s_TextureRebuiltHandlers.Count());
 }

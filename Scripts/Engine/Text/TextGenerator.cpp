@@ -3,10 +3,50 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Runtime/Mono/ScriptingBindings.h"
+#include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Text/OrvexEngineTextGeneratorBindings.h"
 
 namespace OrvexEngine
 {
+Color32 UIVertex::defaultColour{255, 255, 255, 255};
+Vector4 UIVertex::defaultTangent{1.0F, 0.0F, 0.0F, -1.0F};
+UIVertex UIVertex::defaultVertex{{0.0F, 0.0F, 0.0F}, {0.0F, 0.0F, -1.0F}, UIVertex::defaultColour,
+                                 {0.0F, 0.0F},       {0.0F, 0.0F},        UIVertex::defaultTangent};
+
+bool TextGeneratorSettings::CompareColors(Color left, Color right)
+{
+    return Mathf::Approximately(left.r, right.r) && Mathf::Approximately(left.g, right.g) &&
+           Mathf::Approximately(left.b, right.b) && Mathf::Approximately(left.a, right.a);
+}
+
+bool TextGeneratorSettings::CompareVector2(Vector2 left, Vector2 right)
+{
+    return Mathf::Approximately(left.x, right.x) && Mathf::Approximately(left.y, right.y);
+}
+
+bool TextGeneratorSettings::Equals(const TextGeneratorSettings& other) const
+{
+    return CompareColors(color, other.color) && fontSize == other.fontSize &&
+           Mathf::Approximately(scaleFactor, other.scaleFactor) && resizeTextMinSize == other.resizeTextMinSize &&
+           resizeTextMaxSize == other.resizeTextMaxSize && Mathf::Approximately(lineSpacing, other.lineSpacing) &&
+           fontStyle == other.fontStyle && richText == other.richText && textAnchor == other.textAnchor &&
+           alignByGeometry == other.alignByGeometry && resizeTextForBestFit == other.resizeTextForBestFit &&
+           updateBounds == other.updateBounds && horizontalOverflow == other.horizontalOverflow &&
+           verticalOverflow == other.verticalOverflow && CompareVector2(generationExtents, other.generationExtents) &&
+           CompareVector2(pivot, other.pivot) && OrvexEngine::Object::CompareBaseObjects(font, other.font);
+}
+
+namespace
+{
+bool SameText(Kestro::String* left, Kestro::String* right)
+{
+    if (left == nullptr || right == nullptr)
+        return left == right;
+    return left->GetView() == right->GetView();
+}
+} // namespace
+
 void TextGenerator::Ctor()
 {
     CtorCapacity(50);
@@ -102,6 +142,72 @@ Kestro::ListRef<UILineInfo> TextGenerator::get_lines()
     return m_Lines;
 }
 
+TextGeneratorSettings TextGenerator::ValidateSettings(TextGeneratorSettings settings)
+{
+    if (OrvexEngine::Object::op_Implicit(settings.font) && settings.font->get_dynamic())
+        return settings;
+    if (settings.fontSize != 0 || settings.fontStyle != FontStyle::Normal)
+    {
+        Debug::LogWarning(Kestro::String::New("Font size and style overrides are only supported for dynamic fonts."));
+        settings.fontSize = 0;
+        settings.fontStyle = FontStyle::Normal;
+    }
+    if (settings.resizeTextForBestFit)
+    {
+        Debug::LogWarning(Kestro::String::New("BestFit is only supported for dynamic fonts."));
+        settings.resizeTextForBestFit = false;
+    }
+    return settings;
+}
+
+bool TextGenerator::Populate(Kestro::String* text, TextGeneratorSettings settings)
+{
+    if (m_HasGenerated && SameText(text, m_LastString) && settings.Equals(m_LastSettings))
+        return m_LastValid;
+    return PopulateAlways(text, settings);
+}
+
+bool TextGenerator::PopulateAlways(Kestro::String* text, TextGeneratorSettings settings)
+{
+    m_LastString = text;
+    m_HasGenerated = true;
+    m_CachedVerts = m_CachedCharacters = m_CachedLines = false;
+    m_LastSettings = settings;
+    const TextGeneratorSettings valid = ValidateSettings(settings);
+    Color color = valid.color;
+    m_LastValid = INTERNAL_CALL_Populate_Internal_cpp(
+        this, text, valid.font, color, valid.fontSize, valid.scaleFactor, valid.lineSpacing, valid.fontStyle,
+        valid.richText, valid.resizeTextForBestFit, valid.resizeTextMinSize, valid.resizeTextMaxSize,
+        valid.verticalOverflow, valid.horizontalOverflow, valid.updateBounds, valid.textAnchor,
+        valid.generationExtents.x, valid.generationExtents.y, valid.pivot.x, valid.pivot.y, valid.generateOutOfBounds,
+        valid.alignByGeometry);
+    return m_LastValid;
+}
+
+float TextGenerator::GetPreferredWidth(Kestro::String* text, TextGeneratorSettings settings)
+{
+    settings.horizontalOverflow = 1;
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().m_Width;
+}
+
+float TextGenerator::GetPreferredHeight(Kestro::String* text, TextGeneratorSettings settings)
+{
+    settings.verticalOverflow = 1;
+    settings.updateBounds = true;
+    Populate(text, settings);
+    return get_rectExtents().m_Height;
+}
+
+std::int32_t TextGenerator::get_characterCountVisible()
+{
+    if (m_LastString == nullptr || m_LastString->GetLength() == 0)
+        return 0;
+    return std::min(m_LastString->GetLength(), std::max(0, (get_vertexCount() - 4) / 4));
+}
+
 bool TextGenerator::Populate_Internal_cpp(Kestro::String* text, Font* font, Color color, std::int32_t fontSize,
                                           float scaleFactor, float lineSpacing, FontStyle style, bool richText,
                                           bool resizeTextForBestFit, std::int32_t resizeTextMinSize,
@@ -110,15 +216,10 @@ bool TextGenerator::Populate_Internal_cpp(Kestro::String* text, Font* font, Colo
                                           float extentsX, float extentsY, float pivotX, float pivotY,
                                           bool generateOutOfBounds, bool alignByGeometry)
 {
-    const bool valid = INTERNAL_CALL_Populate_Internal_cpp(
-        this, text, font, color, fontSize, scaleFactor, lineSpacing, style, richText, resizeTextForBestFit,
-        resizeTextMinSize, resizeTextMaxSize, verticalOverflow, horizontalOverflow, updateBounds, anchor, extentsX,
-        extentsY, pivotX, pivotY, generateOutOfBounds, alignByGeometry);
-    m_CachedVerts = m_CachedCharacters = m_CachedLines = false;
-    m_LastString = text;
-    m_HasGenerated = true;
-    m_LastValid = valid;
-    return valid;
+    return INTERNAL_CALL_Populate_Internal_cpp(this, text, font, color, fontSize, scaleFactor, lineSpacing, style,
+                                               richText, resizeTextForBestFit, resizeTextMinSize, resizeTextMaxSize,
+                                               verticalOverflow, horizontalOverflow, updateBounds, anchor, extentsX,
+                                               extentsY, pivotX, pivotY, generateOutOfBounds, alignByGeometry);
 }
 
 void TextGenerator::Init()
@@ -216,6 +317,9 @@ ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::UIVertex, void, "UIVertex")
     c.Field("uv0", &UIVertex::uv0);
     c.Field("uv1", &UIVertex::uv1);
     c.Field("tangent", &UIVertex::tangent);
+    c.StaticField("defaultColour", &UIVertex::defaultColour);
+    c.StaticField("defaultTangent", &UIVertex::defaultTangent);
+    c.StaticField("defaultVertex", &UIVertex::defaultVertex);
 }
 
 ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::UICharInfo, void, "UICharInfo")
@@ -233,12 +337,39 @@ ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::UILineInfo, void, "UILineInfo")
     c.Field("topY", &UILineInfo::topY);
 }
 
+ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGeneratorSettings, void, "TextGeneratorSettings")
+{
+    using OrvexEngine::TextGeneratorSettings;
+    c.Field("font", &TextGeneratorSettings::font);
+    c.Field("color", &TextGeneratorSettings::color);
+    c.Field("fontSize", &TextGeneratorSettings::fontSize);
+    c.Field("lineSpacing", &TextGeneratorSettings::lineSpacing);
+    c.Field("richText", &TextGeneratorSettings::richText);
+    c.Field("scaleFactor", &TextGeneratorSettings::scaleFactor);
+    c.Field("fontStyle", &TextGeneratorSettings::fontStyle);
+    c.Field("textAnchor", &TextGeneratorSettings::textAnchor);
+    c.Field("alignByGeometry", &TextGeneratorSettings::alignByGeometry);
+    c.Field("resizeTextForBestFit", &TextGeneratorSettings::resizeTextForBestFit);
+    c.Field("resizeTextMinSize", &TextGeneratorSettings::resizeTextMinSize);
+    c.Field("resizeTextMaxSize", &TextGeneratorSettings::resizeTextMaxSize);
+    c.Field("updateBounds", &TextGeneratorSettings::updateBounds);
+    c.Field("verticalOverflow", &TextGeneratorSettings::verticalOverflow);
+    c.Field("horizontalOverflow", &TextGeneratorSettings::horizontalOverflow);
+    c.Field("generationExtents", &TextGeneratorSettings::generationExtents);
+    c.Field("pivot", &TextGeneratorSettings::pivot);
+    c.Field("generateOutOfBounds", &TextGeneratorSettings::generateOutOfBounds);
+    c.Method<&TextGeneratorSettings::Equals>("Equals");
+    c.Method<&TextGeneratorSettings::CompareColors>("CompareColors", Kestro::kMethodPrivate);
+    c.Method<&TextGeneratorSettings::CompareVector2>("CompareVector2", Kestro::kMethodPrivate);
+}
+
 ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGenerator, Kestro::Object, "TextGenerator")
 {
     using OrvexEngine::TextGenerator;
     constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
     c.Field("m_NativeRecord", &TextGenerator::m_NativeRecord, Kestro::kFieldPrivate);
     c.Field("m_LastString", &TextGenerator::m_LastString, Kestro::kFieldPrivate);
+    c.Field("m_LastSettings", &TextGenerator::m_LastSettings, Kestro::kFieldPrivate);
     c.Field("m_HasGenerated", &TextGenerator::m_HasGenerated, Kestro::kFieldPrivate);
     c.Field("m_LastValid", &TextGenerator::m_LastValid, Kestro::kFieldPrivate);
     c.Field("m_Verts", &TextGenerator::m_Verts, Kestro::kFieldPrivate);
@@ -261,6 +392,12 @@ ORVEX_ENGINE_TEXT_CLASS(OrvexEngine::TextGenerator, Kestro::Object, "TextGenerat
     c.Method<&TextGenerator::get_verts>("get_verts");
     c.Method<&TextGenerator::get_characters>("get_characters");
     c.Method<&TextGenerator::get_lines>("get_lines");
+    c.Method<&TextGenerator::Populate>("Populate");
+    c.Method<&TextGenerator::PopulateAlways>("PopulateAlways", kPrivate);
+    c.Method<&TextGenerator::ValidateSettings>("ValidateSettings", kPrivate);
+    c.Method<&TextGenerator::GetPreferredWidth>("GetPreferredWidth");
+    c.Method<&TextGenerator::GetPreferredHeight>("GetPreferredHeight");
+    c.Method<&TextGenerator::get_characterCountVisible>("get_characterCountVisible");
     c.Method<&TextGenerator::Populate_Internal_cpp>("Populate_Internal_cpp", kPrivate);
     c.Method<&TextGenerator::Init>("Init", kPrivate);
     c.Method<&TextGenerator::Dispose_cpp>("Dispose_cpp", kPrivate);

@@ -52,7 +52,14 @@ struct UIVertex
     Vector2 uv0;
     Vector2 uv1;
     Vector4 tangent;
+
+    // Opaque white; the tangent (1, 0, 0, -1); a vertex at the origin facing -z with those two and
+    // zero texture coordinates. Set once, in this order, before any script runs.
+    static Color32 defaultColour;
+    static Vector4 defaultTangent;
+    static UIVertex defaultVertex;
 };
+static_assert(sizeof(UIVertex) == 60, "the engine's vertex record");
 
 struct UICharInfo
 {
@@ -67,9 +74,39 @@ struct UILineInfo
     float topY;
 };
 
+// Every setting of one layout run. Equals compares colours, scale factor, line spacing, extents
+// and pivot approximately, fonts by the engine-object rule, and ignores generateOutOfBounds.
+struct TextGeneratorSettings
+{
+    Font* font;
+    Color color;
+    std::int32_t fontSize;
+    float lineSpacing;
+    bool richText;
+    float scaleFactor;
+    FontStyle fontStyle;
+    TextAnchor textAnchor;
+    bool alignByGeometry;
+    bool resizeTextForBestFit;
+    std::int32_t resizeTextMinSize;
+    std::int32_t resizeTextMaxSize;
+    bool updateBounds;
+    // Overflow modes of the text layout: 0 wraps or truncates, 1 overflows.
+    std::int32_t verticalOverflow;
+    std::int32_t horizontalOverflow;
+    Vector2 generationExtents;
+    Vector2 pivot;
+    bool generateOutOfBounds;
+
+    bool Equals(const TextGeneratorSettings& other) const;
+    static bool CompareColors(Color left, Color right);
+    static bool CompareVector2(Vector2 left, Vector2 right);
+};
+
 struct TextGenerator : ScriptingRecordWrapper
 {
     Kestro::String* m_LastString;
+    TextGeneratorSettings m_LastSettings;
     bool m_HasGenerated;
     bool m_LastValid;
     Kestro::ListRef<UIVertex> m_Verts;
@@ -101,7 +138,23 @@ struct TextGenerator : ScriptingRecordWrapper
     Kestro::ListRef<UICharInfo> get_characters();
     Kestro::ListRef<UILineInfo> get_lines();
 
-    // The layout with every setting; true when its result is valid.
+    // Lays the text out unless the text (ordinal) and the settings equal those of the last run
+    // since construction or Invalidate; whether the last run's result is valid.
+    bool Populate(Kestro::String* text, TextGeneratorSettings settings);
+    // Lays the text out: the settings are kept as given, a copy is corrected for the font first
+    // (see ValidateSettings), and the cached lists become stale.
+    bool PopulateAlways(Kestro::String* text, TextGeneratorSettings settings);
+    // A font that is missing or not dynamic takes no size or style (warned, set to 0) and no best
+    // fit (warned, cleared); the warnings come on every run.
+    static TextGeneratorSettings ValidateSettings(TextGeneratorSettings settings);
+    // The width (both overflows on) or height (vertical overflow on) of the text laid out with
+    // bounds; these settings become the last ones, so the next ordinary Populate runs again.
+    float GetPreferredWidth(Kestro::String* text, TextGeneratorSettings settings);
+    float GetPreferredHeight(Kestro::String* text, TextGeneratorSettings settings);
+    // Characters with a quad of their own: min(length, max(0, (vertices - 4) / 4)); 0 without text.
+    std::int32_t get_characterCountVisible();
+
+    // The layout with every setting, forwarded to the engine as it is; true when its result is valid.
     bool Populate_Internal_cpp(Kestro::String* text, Font* font, Color color, std::int32_t fontSize, float scaleFactor,
                                float lineSpacing, FontStyle style, bool richText, bool resizeTextForBestFit,
                                std::int32_t resizeTextMinSize, std::int32_t resizeTextMaxSize,

@@ -90,6 +90,8 @@ struct StencilMaterialCache : Kestro::Object
     {
         return Acquire(baseMaterial, stencilId, operation, compare, colorMask, 255, 255);
     }
+    // The old request by stencil id alone: it never made a variant and gives none.
+    static Material* Acquire(Material*, std::int32_t) { return nullptr; }
     // One use less; the variant is destroyed with its last use.
     static void Release(Material* variant);
     // Every variant destroyed and the cache emptied.

@@ -19,6 +19,19 @@ void RecorderBase::Record(const char* kind, SystemEventInfo* info)
         Kestro::Raise<Kestro::InvalidOperationException>("The test receiver raises.");
 }
 
+Keyed* Keyed::New(std::int32_t key)
+{
+    auto* keyed = static_cast<Keyed*>(Kestro::Object::New(Kestro::ClassOf<Keyed*>()));
+    keyed->m_Key = key;
+    return keyed;
+}
+
+bool Keyed::Equals(Kestro::Object* other)
+{
+    return other != nullptr && other->GetClass()->IsSubclassOf(Kestro::ClassOf<Keyed*>()) &&
+           static_cast<Keyed*>(other)->m_Key == m_Key;
+}
+
 void ListedRaycaster::Ctor()
 {
     m_Hits = Kestro::ListRef<OrvexEngine::EventSystems::UIRaycastHit>::New();
@@ -151,4 +164,10 @@ UI_TEST_CLASS(UITestScripts::TestCanvasRenderer, OrvexEngine::MonoBehaviour, "Te
     c.Field("m_PopMaterial", &TestCanvasRenderer::m_PopMaterial);
     c.Field("m_Material", &TestCanvasRenderer::m_Material);
     c.Field("m_Texture", &TestCanvasRenderer::m_Texture);
+}
+
+UI_TEST_CLASS(UITestScripts::Keyed, Kestro::Object, "Keyed")
+{
+    c.Field("m_Key", &UITestScripts::Keyed::m_Key);
+    c.Method<&UITestScripts::Keyed::Equals>("Equals", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }

@@ -91,4 +91,12 @@ struct TweenHost : OrvexEngine::MonoBehaviour
     void OnColor(OrvexEngine::Color color) { m_Colors.Add(color); }
     void OnValue(float value) { m_Values.Add(value); }
 };
+// A plain script class whose Equals compares keys: two objects of one key are equal.
+struct Keyed : Kestro::Object
+{
+    std::int32_t m_Key;
+
+    static Keyed* New(std::int32_t key);
+    bool Equals(Kestro::Object* other);
+};
 } // namespace UITestScripts
