@@ -21,7 +21,7 @@ Kestro::ListRef<StencilMaterialEntry*> StencilMaterialCache::s_Entries;
 namespace
 {
 
-Kestro::String* Text(const std::string& text)
+Kestro::String* ScriptText(const std::string& text)
 {
     return Kestro::String::New(text);
 }
@@ -73,10 +73,10 @@ Material* StencilMaterialCache::Acquire(Material* baseMaterial, std::int32_t ste
     if (!Alive(baseMaterial) || (stencilId <= 0 && colorMask == kColorWriteAll))
         return baseMaterial;
     for (const char* property : StencilProperties::kNames)
-        if (!baseMaterial->HasProperty(Text(property)))
+        if (!baseMaterial->HasProperty(ScriptText(property)))
         {
-            Debug::LogWarningWithContext(Text("Material " + baseMaterial->get_name()->ToUTF8() +
-                                              " has no stencil property " + property + ": masking is left off."),
+            Debug::LogWarningWithContext(ScriptText("Material " + baseMaterial->get_name()->ToUTF8() +
+                                                    " has no stencil property " + property + ": masking is left off."),
                                          baseMaterial);
             return baseMaterial;
         }
@@ -105,7 +105,7 @@ Material* StencilMaterialCache::Acquire(Material* baseMaterial, std::int32_t ste
     entry->m_ColorMask = colorMask;
     entry->m_AlphaClip = operation != StencilOp::Keep && writeMask > 0;
     Material* variant = entry->m_Variant;
-    variant->set_name(Text(
+    variant->set_name(ScriptText(
         "Stencil Id:" + std::to_string(stencilId) + ", Op:" + std::to_string(static_cast<int>(operation)) +
         ", Comp:" + std::to_string(static_cast<int>(compare)) + ", WriteMask:" + std::to_string(writeMask) +
         ", ReadMask:" + std::to_string(readMask) + ", ColorMask:" + std::to_string(colorMask) +
@@ -114,13 +114,13 @@ Material* StencilMaterialCache::Acquire(Material* baseMaterial, std::int32_t ste
         stencilId, static_cast<std::int32_t>(operation), static_cast<std::int32_t>(compare), readMask, writeMask,
         colorMask};
     for (int i = 0; i < 6; ++i)
-        variant->SetInt(Text(StencilProperties::kNames[i]), values[i]);
-    if (variant->HasProperty(Text(StencilProperties::kAlphaClip)))
-        variant->SetInt(Text(StencilProperties::kAlphaClip), entry->m_AlphaClip ? 1 : 0);
+        variant->SetInt(ScriptText(StencilProperties::kNames[i]), values[i]);
+    if (variant->HasProperty(ScriptText(StencilProperties::kAlphaClip)))
+        variant->SetInt(ScriptText(StencilProperties::kAlphaClip), entry->m_AlphaClip ? 1 : 0);
     if (entry->m_AlphaClip)
-        variant->EnableKeyword(Text(StencilProperties::kAlphaClipKeyword));
+        variant->EnableKeyword(ScriptText(StencilProperties::kAlphaClipKeyword));
     else
-        variant->DisableKeyword(Text(StencilProperties::kAlphaClipKeyword));
+        variant->DisableKeyword(ScriptText(StencilProperties::kAlphaClipKeyword));
     entries.Add(entry);
     return variant;
 }
@@ -293,7 +293,7 @@ Material* Mask::AdjustMaterial(Material* baseMaterial)
     const std::int32_t depth = MaskQueries::StencilDepthOf(get_transform(), root);
     if (depth >= 8)
     {
-        Debug::LogErrorWithContext(Text(kTooDeep), get_gameObject());
+        Debug::LogErrorWithContext(ScriptText(kTooDeep), get_gameObject());
         return baseMaterial;
     }
     const std::int32_t colorMask = m_DrawMaskGraphic ? kColorWriteAll : kColorWriteNone;

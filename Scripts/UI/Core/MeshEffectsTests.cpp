@@ -16,13 +16,13 @@ const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOn
 
 using OrvexEngine::Color;
 using OrvexEngine::Color32;
+using OrvexEngine::UIVertex;
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
 using OrvexEngine::UI::Graphic;
 using OrvexEngine::UI::Outline;
 using OrvexEngine::UI::PositionAsUV1;
 using OrvexEngine::UI::Shadow;
-using OrvexEngine::UI::UIVertex;
 using OrvexEngine::UI::VertexHelper;
 
 void IgnoreWillRenderSubscription(Kestro::Object*) {}
@@ -121,7 +121,7 @@ TEST_F(MeshEffects, TheShadowAlphaFollowsTheVertexAlphaWhenAsked)
         SCOPED_TRACE(testing::Message() << int(c.shadowAlpha) << " over " << int(c.vertexAlpha));
         shadow->m_UseGraphicAlpha = c.useGraphicAlpha;
         Kestro::ListRef<UIVertex> vertices = Kestro::ListRef<UIVertex>::New();
-        UIVertex vertex = UIVertex::s_DefaultVertex;
+        UIVertex vertex = OrvexEngine::UI::VertexHelper::s_SimpleVertex;
         vertex.color.a = c.vertexAlpha;
         vertices.Add(vertex);
         EXPECT_EQ(1, shadow->ApplyShadow(vertices, Color32{10, 20, 30, c.shadowAlpha}, 0, 1, 0, 0));

@@ -170,7 +170,7 @@ TEST_F(Images, TheMeshFollowsTheKindAndTheRect)
     image->set_imageKind(ImageKind::Sliced);
     image->OnPopulateMesh(helper);
     ASSERT_EQ(36, helper->get_currentVertCount());
-    UIVertex corner{};
+    OrvexEngine::UIVertex corner{};
     helper->PopulateUIVertex(corner, 2);
     EXPECT_EQ(-40.0F, corner.position.x) << "the first quad is the bottom-left border";
     EXPECT_EQ(-5.0F, corner.position.y);
