@@ -24,11 +24,11 @@ using OrvexEngine::Component;
 using OrvexEngine::FontStyle;
 using OrvexEngine::Rect;
 using OrvexEngine::TextAnchor;
+using OrvexEngine::UIVertex;
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
 using OrvexEngine::UI::FontRebuildWatcher;
 using OrvexEngine::UI::Text;
-using OrvexEngine::UI::UIVertex;
 using OrvexEngine::UI::VertexHelper;
 
 // What the canvas answers: the rect of every rect transform, the pivot, whether there is a canvas
@@ -83,6 +83,7 @@ public:
     void AddWillRenderCanvases(Kestro::DelegateRef<void()>) override {}
     bool CanvasGroupAcceptsRaycastAt(Component*, Vector2, OrvexEngine::Camera*) override { return true; }
     bool CanvasGroupIgnoreParentGroups(Component*) override { return false; }
+    bool CanvasGroupInteractable(Component*) override { return true; }
     Color RendererGetColor(Component*) override { return Color{1, 1, 1, 1}; }
     void RendererSetColor(Component*, Color) override {}
     void RendererEnableRectClipping(Component*, Rect) override {}

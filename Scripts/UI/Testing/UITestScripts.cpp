@@ -153,6 +153,13 @@ UI_TEST_CLASS(UITestScripts::TestCanvas, OrvexEngine::MonoBehaviour, "TestCanvas
     c.Field("m_SortingOrder", &TestCanvas::m_SortingOrder);
 }
 
+UI_TEST_CLASS(UITestScripts::TestCanvasGroup, OrvexEngine::MonoBehaviour, "TestCanvasGroup")
+{
+    using UITestScripts::TestCanvasGroup;
+    c.Field("m_Interactable", &TestCanvasGroup::m_Interactable);
+    c.Field("m_IgnoreParentGroups", &TestCanvasGroup::m_IgnoreParentGroups);
+}
+
 UI_TEST_CLASS(UITestScripts::TestCanvasRenderer, OrvexEngine::MonoBehaviour, "TestCanvasRenderer")
 {
     using UITestScripts::TestCanvasRenderer;
