@@ -9,6 +9,7 @@
 #include "Platform/Foundation/RunLoop.h"
 #include "Platform/QuartzCore/DisplayLink.h"
 #include "Platform/UIKit/Device.h"
+#include "Platform/UIKit/HardwareKeyboard.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDeviceGLES/GLWrapperGLES.h"
@@ -525,6 +526,20 @@ TEST_F(DisplayRenderingTest, ThePointerInTheWindowTouchesTheGameView)
     egl.ProcessEvents();
     m_Controller->Repaint();
     m_Controller->Repaint();
+    EXPECT_EQ(0, GetTouchCount());
+
+    // The wheel is no finger: its notches are scrolls, up and down.
+    static std::vector<float> s_Notches;
+    s_Notches.clear();
+    SetScrollWheelHandler([](float x, float y) {
+        s_Notches.push_back(x);
+        s_Notches.push_back(y);
+    });
+    ASSERT_TRUE(egl.SendPointerEvent(window, 3, 16, 24, false));
+    ASSERT_TRUE(egl.SendPointerEvent(window, 4, 16, 24, false));
+    egl.ProcessEvents();
+    SetScrollWheelHandler(nullptr);
+    EXPECT_EQ((std::vector<float>{0.0F, 1.0F, 0.0F, -1.0F}), s_Notches);
     EXPECT_EQ(0, GetTouchCount());
     ReleaseScreenManager();
     SetScreenManagerFactory(nullptr);

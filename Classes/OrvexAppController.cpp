@@ -27,6 +27,7 @@
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iPhone/Shell/SensorInput.h"
 #include "Runtime/Platform/iPhone/Shell/ShellServices.h"
+#include "Runtime/Platform/iPhone/Shell/TouchInput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +147,7 @@ OrvexAppController::~OrvexAppController()
     if (&GetShellServices() == &s_ShellServices)
         SetShellServices(nullptr);
     SetHardwareKeyHandler(nullptr);
+    SetScrollWheelHandler(nullptr);
 }
 
 OrvexAppController* OrvexAppController::Get()
@@ -180,6 +182,8 @@ bool OrvexAppController::DidFinishLaunching(Application&)
         if (const int key = KeyCodeForName(keyName))
             SetJoystickButton(key, down);
     });
+    // The mouse wheel is the input manager's scroll delta.
+    SetScrollWheelHandler(&AddMouseScroll);
     return true;
 }
 

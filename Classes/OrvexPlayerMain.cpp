@@ -9,6 +9,10 @@
 // objects, then runs frames until something asks to quit. "-quitAfterFrames <n>" asks for the
 // quit at the end of the n-th frame (what a script's quit request does), which the shell's quit
 // path then carries out: headless runs and tests play a set number of frames and end cleanly.
+// "-screenshot <file>" with it stores the last frame as shown, as a PNG ("Screenshot stored: <file>"
+// once it is written), so the README's picture and the tests' comparisons come from a real run.
+// "-captureFramerate <n>" advances the game's clock by 1/n second per frame whatever the frames
+// take, so such a run shows the same moment on a fast and on a loaded machine.
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
@@ -18,11 +22,13 @@
 #include "Platform/UIKit/Application.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
+#include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
@@ -42,11 +48,27 @@ namespace
 {
 int s_FramesBeforeQuit = 0;
 int s_FramesRun = 0;
+std::string s_ScreenshotPath;
+int s_CaptureFramerate = 0;
 
-// The end of every frame: counts it and asks to quit after the last one asked for.
+// A whole number from lowest to highest, or false.
+bool ParseCount(const std::string& text, long lowest, long highest, int& count)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < lowest || value > highest)
+        return false;
+    count = static_cast<int>(value);
+    return true;
+}
+
+// The end of every frame: counts it and asks to quit after the last one asked for. The screenshot
+// is asked for at the end of the frame before the last, so the last frame's present captures it.
 void CountFrameAndQuitAfterLast()
 {
     ++s_FramesRun;
+    if (!s_ScreenshotPath.empty() && s_FramesRun + 1 == s_FramesBeforeQuit)
+        RequestScreenshot(s_ScreenshotPath, 1);
     if (s_FramesBeforeQuit > 0 && s_FramesRun == s_FramesBeforeQuit)
     {
         PrintConsole("Frames run: %d\n", s_FramesRun);
@@ -156,6 +178,15 @@ public:
     {
         SetQuitHandler([] {
             PrintConsole("Frames presented: %d\n", CountPresentedFrames());
+            if (!s_ScreenshotPath.empty())
+            {
+                WaitForScreenshotWriter();
+                std::error_code error;
+                if (std::filesystem::is_regular_file(s_ScreenshotPath, error))
+                    PrintConsole("Screenshot stored: %s\n", s_ScreenshotPath.c_str());
+                else
+                    PrintConsole("No screenshot was stored at %s.\n", s_ScreenshotPath.c_str());
+            }
             std::fflush(nullptr);
             std::exit(0);
         });
@@ -168,6 +199,8 @@ public:
         PrintManagerTable();
         PrintBuiltinResources();
         PrintScenes();
+        if (s_CaptureFramerate > 0)
+            GetTimeManager().SetCaptureFramerate(s_CaptureFramerate);
         OrvexAppController::ShowGameUI();
     }
 };
@@ -191,17 +224,36 @@ int main(int argc, char** argv)
 
     if (HasCommandLineArgument("quitAfterFrames"))
     {
-        const std::string count = GetFirstValueForArgument("quitAfterFrames");
-        char* end = nullptr;
-        const long frames = std::strtol(count.c_str(), &end, 10);
-        if (count.empty() || *end != '\0' || frames < 1 || frames > 1000000000L)
+        if (!ParseCount(GetFirstValueForArgument("quitAfterFrames"), 1, 1000000000L, s_FramesBeforeQuit))
         {
             PrintConsole("-quitAfterFrames needs a frame count from 1 to 1000000000.\n");
             PlayerCleanupProcess();
             return 2;
         }
-        s_FramesBeforeQuit = static_cast<int>(frames);
         GetPlayerLoopCallbacks().endOfFrame = &CountFrameAndQuitAfterLast;
+    }
+
+    if (HasCommandLineArgument("captureFramerate") &&
+        !ParseCount(GetFirstValueForArgument("captureFramerate"), 1, 1000, s_CaptureFramerate))
+    {
+        PrintConsole("-captureFramerate needs frames per second from 1 to 1000.\n");
+        PlayerCleanupProcess();
+        return 2;
+    }
+
+    if (HasCommandLineArgument("screenshot"))
+    {
+        s_ScreenshotPath = GetFirstValueForArgument("screenshot");
+        if (s_ScreenshotPath.empty() || s_FramesBeforeQuit == 0)
+        {
+            PrintConsole("-screenshot needs a file and -quitAfterFrames <n>: the n-th frame is stored.\n");
+            PlayerCleanupProcess();
+            return 2;
+        }
+        std::error_code error;
+        std::filesystem::remove(s_ScreenshotPath, error);
+        if (s_FramesBeforeQuit == 1)
+            RequestScreenshot(s_ScreenshotPath, 1);
     }
 
     RegisterApplicationDelegateClass("OrvexAppController", [] { return new OrvexPlayerController(); });

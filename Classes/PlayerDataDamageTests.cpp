@@ -62,8 +62,8 @@ PlayerRun RunPlayer(const std::string& dataFolder)
         close(pipeEnds[0]);
         close(pipeEnds[1]);
         // Plain script log lines without their location, so "Filename:" marks warnings and errors.
-        execl(program.c_str(), program.c_str(), "-batchmode", "-quitAfterFrames", "3", "-stackTraceLogType", "None",
-              "-dataFolder", dataFolder.c_str(), (char*)nullptr);
+        execl(program.c_str(), program.c_str(), "-batchmode", "-logFrames", "-quitAfterFrames", "3",
+              "-stackTraceLogType", "None", "-dataFolder", dataFolder.c_str(), (char*)nullptr);
         _exit(127);
     }
     close(pipeEnds[1]);

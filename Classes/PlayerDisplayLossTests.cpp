@@ -218,7 +218,7 @@ struct PlayerDisplayLossTest : ::testing::Test
             GTEST_SKIP() << "Xvfb is not installed (Tools/setup/install-deps.sh installs it).";
         ASSERT_TRUE(server.Start()) << "Xvfb did not start";
         // No frame limit: the player runs until something ends it. Its script logs every frame.
-        ASSERT_TRUE(player.Start({PlayerProgram(), "-batchmode", "-stackTraceLogType", "None"},
+        ASSERT_TRUE(player.Start({PlayerProgram(), "-batchmode", "-logFrames", "-stackTraceLogType", "None"},
                                  {"DISPLAY=" + server.Display()}));
         ASSERT_TRUE(player.WaitForOutput("App: Update 3\n", kStallSeconds)) << player.Text();
         ASSERT_NE(std::string::npos, player.Text().find("Display: X11 window on " + server.Display())) << player.Text();

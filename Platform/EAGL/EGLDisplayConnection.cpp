@@ -279,9 +279,23 @@ void EGLDisplayConnection::HandlePointerEvent(const void* data)
 {
     const XEvent& event = *static_cast<const XEvent*>(data);
     PointerTouches& pointer = PointerTouches::Get();
-    // Only the first button is a finger; the others and the wheel are not.
+    // Only the first button is a finger; the others are not. The wheel's notches (buttons 4 to 7,
+    // each a press and a release) are scrolls of a window of ours.
     if ((event.type == ButtonPress || event.type == ButtonRelease) && event.xbutton.button != Button1)
+    {
+        if (event.type == ButtonPress && event.xbutton.button >= Button4 && event.xbutton.button <= 7 &&
+            m_Windows.count(event.xbutton.window) != 0)
+        {
+            const unsigned button = event.xbutton.button;
+            ReportScrollWheel(button == 6   ? -1.0F
+                              : button == 7 ? 1.0F
+                                            : 0.0F,
+                              button == Button4   ? 1.0F
+                              : button == Button5 ? -1.0F
+                                                  : 0.0F);
+        }
         return;
+    }
     const unsigned long window = event.type == MotionNotify ? event.xmotion.window : event.xbutton.window;
     View* view = ViewOfWindow(window);
     // The fingers' view went away without its window: nothing is left to report to.
@@ -346,14 +360,14 @@ bool EGLDisplayConnection::SendPointerEvent(unsigned long window, int kind, int 
     }
     else
     {
-        event.xbutton.type = kind == 0 ? ButtonPress : ButtonRelease;
+        event.xbutton.type = kind == 0 || kind >= 3 ? ButtonPress : ButtonRelease;
         event.xbutton.window = window;
         event.xbutton.x = x;
         event.xbutton.y = y;
         event.xbutton.time = s_Time;
-        event.xbutton.button = Button1;
+        event.xbutton.button = kind == 3 ? Button4 : kind == 4 ? Button5 : Button1;
         event.xbutton.state = (kind == 2 ? Button1Mask : 0) | (control ? ControlMask : 0);
-        mask = kind == 0 ? ButtonPressMask : ButtonReleaseMask;
+        mask = kind == 0 || kind >= 3 ? ButtonPressMask : ButtonReleaseMask;
     }
     const bool sent = XSendEvent(display, window, False, mask, &event) != 0;
     XSync(display, False);

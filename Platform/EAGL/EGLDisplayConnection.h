@@ -85,7 +85,8 @@ public:
     // tools; the next ProcessEvents reads it). False when the drawables are not windows.
     bool SendCloseRequest(unsigned long window);
     // Sends the window a pointer event as the X server would (tests and tools): kind 0 the first
-    // button pressed, 1 the pointer moved with it held, 2 released; Ctrl held when asked.
+    // button pressed, 1 the pointer moved with it held, 2 released, 3 the wheel turned up a notch, 4
+    // down; Ctrl held when asked.
     bool SendPointerEvent(unsigned long window, int kind, int x, int y, bool control);
 
 private:

@@ -3,6 +3,7 @@
 namespace HardwareKeyboardDetail
 {
 HardwareKeyHandler s_Handler = nullptr;
+ScrollWheelHandler s_WheelHandler = nullptr;
 } // namespace HardwareKeyboardDetail
 
 void SetHardwareKeyHandler(HardwareKeyHandler handler)
@@ -14,4 +15,15 @@ void ReportHardwareKey(const char* keyName, bool down)
 {
     if (HardwareKeyboardDetail::s_Handler != nullptr && keyName != nullptr && keyName[0] != '\0')
         HardwareKeyboardDetail::s_Handler(keyName, down);
+}
+
+void SetScrollWheelHandler(ScrollWheelHandler handler)
+{
+    HardwareKeyboardDetail::s_WheelHandler = handler;
+}
+
+void ReportScrollWheel(float x, float y)
+{
+    if (HardwareKeyboardDetail::s_WheelHandler != nullptr)
+        HardwareKeyboardDetail::s_WheelHandler(x, y);
 }

@@ -8,3 +8,9 @@ typedef void (*HardwareKeyHandler)(const char* keyName, bool down);
 // Null removes the handler.
 void SetHardwareKeyHandler(HardwareKeyHandler handler);
 void ReportHardwareKey(const char* keyName, bool down);
+
+// The mouse wheel beside the keyboard: notches turned (y: 1 up, -1 down; x: 1 right, -1 left), to
+// the handler the application installed; without one they are dropped. Main thread only.
+typedef void (*ScrollWheelHandler)(float x, float y);
+void SetScrollWheelHandler(ScrollWheelHandler handler);
+void ReportScrollWheel(float x, float y);

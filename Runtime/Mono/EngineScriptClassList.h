@@ -126,7 +126,7 @@
     CLASS(collider2D, "OrvexEngine", "Collider2D", NoLookup, Core)                                                          \
     CLASS(collider, "OrvexEngine", "Collider", NoLookup, Core)                                                              \
     CLASS(cullingGroup, "OrvexEngine", "CullingGroup", NoLookup, Core)                                                      \
-    SHELL(rectTransform, "OrvexEngine", "RectTransform", NoLookup, OrvexEngine, RectTransform, OrvexEngine::Transform)      \
+    CLASS(rectTransform, "OrvexEngine", "RectTransform", NoLookup, Core)                                                    \
     SHELL(rigidbody, "OrvexEngine", "Rigidbody", NoLookup, OrvexEngine, Rigidbody, OrvexEngine::Component)                  \
     SHELL(rigidbody2D, "OrvexEngine", "Rigidbody2D", NoLookup, OrvexEngine, Rigidbody2D, OrvexEngine::Component)            \
     SHELL(runtimeInitializeOnLoadMethodAttribute, "OrvexEngine", "RuntimeInitializeOnLoadMethodAttribute", NoLookup,        \

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsRaycast.h"
 
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObject/CloneObject.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 
@@ -134,5 +135,77 @@ TEST_F(PhysicsRaycastTest, TheModuleFindsTheHitGameObject)
     EXPECT_EQ(&box->GetGameObject(), raycast->GetHitGameObject(hit));
     EXPECT_EQ(nullptr, raycast->GetHitGameObject(RaycastHit{}));
     EXPECT_EQ(nullptr, box->GetRigidbody());
+}
+} // namespace
+
+namespace
+{
+// However a collider came to its game object (added while the object was active, added before it
+// was activated, copied with it), the rays find it where its transform is after every later change:
+// a move, a scale, a new father, and the father moving on. Each ray comes straight down from high
+// above the point the box should now cover.
+TEST_F(PhysicsRaycastTest, RaysFollowTheTransformOfAColliderHoweverItWasAdded)
+{
+    enum class Added
+    {
+        kWhileActive,
+        kBeforeActivation,
+        kCopied,
+    };
+    for (const Added added : {Added::kWhileActive, Added::kBeforeActivation, Added::kCopied})
+    {
+        SCOPED_TRACE(int(added));
+        Orvex::GameObject* gameObject = nullptr;
+        if (added == Added::kBeforeActivation)
+            gameObject = &NewBox("tile", Vector3f(0, 0, 0))->GetGameObject();
+        else
+        {
+            gameObject = NewTestGameObject("tile", true, true);
+            m_GameObjects.push_back(gameObject);
+            auto* box = static_cast<BoxCollider*>(
+                Object::Produce(ClassID(BoxCollider), 0, kMemBaseObject, kCreateObjectDefault));
+            box->InitializeDefaults();
+            gameObject->AddComponentInternal(*box);
+        }
+        if (added == Added::kCopied)
+        {
+            Object* copy = InstantiateObject(*gameObject);
+            ASSERT_NE(nullptr, copy);
+            gameObject = static_cast<Orvex::GameObject*>(copy);
+            m_GameObjects.push_back(gameObject);
+            m_GameObjects.front()->QueryTransform()->SetPosition(Vector3f(-50, 0, -50));
+        }
+        Transform& transform = *gameObject->QueryTransform();
+        const auto hitsAt = [&](float x, float z) {
+            const Ray down(Vector3f(x, 100, z), Vector3f(0, -1, 0));
+            RaycastHit hit{};
+            return Manager().Raycast(down, 1000.0F, hit, -1, 0) && hit.collider->GetGameObjectPtr() == gameObject;
+        };
+        EXPECT_TRUE(hitsAt(0, 0));
+
+        transform.SetPosition(Vector3f(10, 0, 0));
+        EXPECT_TRUE(hitsAt(10, 0)) << "moved";
+        EXPECT_FALSE(hitsAt(0, 0));
+
+        transform.SetLocalScale(Vector3f(8, 1, 8));
+        EXPECT_TRUE(hitsAt(13, 3)) << "scaled";
+
+        Orvex::GameObject* father = NewTestGameObject("layer", true, true);
+        m_GameObjects.insert(m_GameObjects.begin(), father);
+        father->QueryTransform()->SetPosition(Vector3f(0, 0, 20));
+        transform.SetParent(father->QueryTransform(), Transform::kLocalValuesStay);
+        EXPECT_TRUE(hitsAt(10, 20)) << "re-parented, local values kept";
+        EXPECT_FALSE(hitsAt(10, 0));
+
+        father->QueryTransform()->SetPosition(Vector3f(0, 0, 40));
+        father->QueryTransform()->SetLocalScale(Vector3f(0.5F, 1, 0.5F));
+        EXPECT_TRUE(hitsAt(5, 40)) << "the father moved and shrank";
+        EXPECT_FALSE(hitsAt(10, 20));
+        EXPECT_FALSE(hitsAt(7.5F, 42.5F)) << "the box shrank with its father";
+
+        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+            DestroyTestHierarchy(*it);
+        m_GameObjects.clear();
+    }
 }
 } // namespace

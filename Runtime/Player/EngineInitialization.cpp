@@ -13,6 +13,7 @@
 #include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
@@ -154,6 +155,10 @@ bool InitializeEngineNoGraphics()
     InstallPlayerRenderingScreen();
     InstallPlayerAnimatedRenderers();
     CallClassInitCallbacks();
+    // The classes have registered their message handlers: the tables are built now, so that
+    // objects made before graphics start (and in programs that never start them) hear their
+    // messages. The graphics start builds them again after the post-init callbacks.
+    MessageRegistry::Build();
     return true;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// Engine services the application needs whose script faces are still being built: loading a
-// texture resource by path, and giving a marker quad's renderer its material (texture and render
-// queue). Each goes through a table a face (or a test) installs; until then a resource loads as
-// none and a marker quad keeps its texture on its tile component, drawing in the tiles' queue.
+// Engine services the application asks for through one table, so that tests can record what was
+// asked: loading a texture resource by path, and giving a marker quad its texture and render
+// queue. The table starts with the engine's own: the resource loads through Resources (null when
+// the player's resources have none at the path), and the quad's renderer gets a material of its
+// own carrying the texture in the queue, which its tile component also keeps.
 //   GetAppEngineCalls().SetMarkerMaterial(quad, texture, 4009);
 
 #include "Platform/Kestro/String.h"
@@ -24,6 +25,6 @@ struct AppEngineCalls
 };
 
 const AppEngineCalls& GetAppEngineCalls();
-// Installs the calls (null: back to the defaults). Main thread only.
+// Installs the calls (null: back to the engine's own). Main thread only.
 void SetAppEngineCalls(const AppEngineCalls* calls);
 } // namespace OrvexApp

@@ -1,7 +1,9 @@
 #include "Scripts/App/AppSettings.h"
 
+#include "Platform/Kestro/Exception.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Scripts/App/AppNumbers.h"
+#include "Scripts/Engine/Core/Logging.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -55,11 +57,15 @@ void EnsureLoaded()
     if (store.loaded)
         return;
     store.loaded = true;
+    LoadFile(ShippedFilePath());
     LoadFile(DefaultFilePath());
     if (HasCommandLineArgument("appSettings"))
         LoadFile(GetFirstValueForArgument("appSettings"));
-    for (const std::string& assignment : GetValuesForArgument("appSetting"))
+    for (const std::string& assignment : GetValuesForEveryArgument("appSetting"))
         StoreAssignment(assignment);
+    const auto allowLoopback = store.values.find(kAllowLoopbackHttp);
+    if (allowLoopback != store.values.end() && allowLoopback->second == "true")
+        store.loopbackHttpAllowed = true;
 }
 
 char LowerAscii(char c)
@@ -131,6 +137,16 @@ void Reset()
 void MarkLoaded()
 {
     TheStore().loaded = true;
+}
+
+std::string ShippedFilePath()
+{
+    std::string folder;
+    Kestro::CatchExceptions([&folder] {
+        Kestro::String* path = OrvexEngine::Application::get_streamingAssetsPath();
+        folder = path != nullptr ? path->ToUTF8() : std::string();
+    });
+    return folder.empty() ? std::string() : folder + "/map-app.conf";
 }
 
 std::string DefaultFilePath()

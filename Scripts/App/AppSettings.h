@@ -3,10 +3,13 @@
 // They come from a settings file the user can edit ("key = value" lines, "#" starts a comment) and
 // from the command line, which wins:
 //   player -appSettings /path/to/app.conf -appSetting placeListUrl=https://example.test/places
-// The default file is $XDG_CONFIG_HOME/orvex/map-app.conf (else ~/.config/orvex/map-app.conf).
+// The defaults the data folder ships ("Raw/map-app.conf": the offline map's file, no service
+// addresses) are read first, then the user's file, $XDG_CONFIG_HOME/orvex/map-app.conf (else
+// ~/.config/orvex/map-app.conf), then -appSettings <file>, then each -appSetting key=value.
 //
 // Service addresses must be https (libcurl verifies the peer and the host name); plain http is
-// accepted only for the loopback host, and only once a test allowed it.
+// accepted only for the loopback host, and only once a test allowed it or the settings say
+// "allowLoopbackHttp = true" (services run on the same machine).
 //
 //   std::string url = AppSettings::Get(AppSettings::kPlaceListUrl);
 //   if (!AppSettings::IsAllowedServiceUrl(url)) ...
@@ -30,6 +33,8 @@ inline constexpr const char kWmsLayers[] = "wmsLayers";
 inline constexpr const char kQuadKeyServiceKey[] = "quadKeyServiceKey";
 inline constexpr const char kMBTilesFolder[] = "mbtilesFolder";
 inline constexpr const char kMBTilesFile[] = "mbtilesFile";
+// "true": plain http to the loopback host is accepted (local services, tests of the whole player).
+inline constexpr const char kAllowLoopbackHttp[] = "allowLoopbackHttp";
 
 // The value of the key, or an empty text. Loads the default file and the command line on first use.
 std::string Get(std::string_view key);
@@ -45,6 +50,8 @@ void LoadText(std::string_view text);
 void Reset();
 // Marks the settings as loaded without reading the default file or the command line (tests).
 void MarkLoaded();
+// The data folder's defaults (empty when the data folder is unknown) and the user's file.
+std::string ShippedFilePath();
 std::string DefaultFilePath();
 
 // https, or http to 127.0.0.1, ::1 or localhost when loopback http is allowed.

@@ -1,6 +1,7 @@
 #include "Scripts/App/FrameLogger.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Scripts/Engine/Core/Logging.h"
 
 #include <string>
@@ -18,6 +19,8 @@ namespace
 {
 void LogLine(Kestro::String* label, const std::string& text)
 {
+    if (!HasCommandLineArgument("logFrames"))
+        return;
     const std::string prefix = label != nullptr ? label->ToUTF8() : std::string();
     OrvexEngine::Debug::Log(Kestro::String::New(prefix + ": " + text));
 }

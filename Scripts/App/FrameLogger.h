@@ -5,8 +5,9 @@
 // starts and one per Update with its own count of Updates so far:
 //   "App: Start"
 //   "App: Update 1", "App: Update 2", ...
-// where "App" is its serialized m_Label. The project's first scene carries one, so a look at the
-// player's log shows that scripts ran and how many frames they saw.
+// where "App" is its serialized m_Label, when the player was given -logFrames (else it is quiet).
+// The project's first scene carries one, so a look at the player's log shows that scripts ran and
+// how many frames they saw.
 
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"

@@ -14,7 +14,11 @@
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/ServiceUrls.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #define ORVEX_APP_ROUTINE_CLASS(Type) \
     KESTRO_CLASS(OrvexApp::Type, OrvexApp::AppRoutine, OrvexApp::kAppImage, OrvexApp::kAppNamespace, #Type)
@@ -193,6 +197,7 @@ bool MemberNumber(const nlohmann::json& object, const char* key, double& value)
 
 void MainUIBehaviour::Ctor()
 {
+    m_ReportedTiles = -1;
     m_TiltAngle = 30.0F;
     m_TiltDuration = 0.5F;
     m_DemoIconPath = Kestro::String::New("");
@@ -296,6 +301,34 @@ bool MainUIBehaviour::ReadIpPairReply(std::string_view reply)
     s_CurrentLongitude = longitude;
     s_CurrentLatitude = latitude;
     return true;
+}
+
+Kestro::String* MainUIBehaviour::GetLocalIpAddress()
+{
+    char host[256] = {};
+    std::string last;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (gethostname(host, sizeof(host) - 1) == 0 && getaddrinfo(host, nullptr, &hints, &found) == 0)
+    {
+        for (const addrinfo* address = found; address != nullptr; address = address->ai_next)
+        {
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* raw = nullptr;
+            if (address->ai_family == AF_INET)
+                raw = &reinterpret_cast<const sockaddr_in*>(address->ai_addr)->sin_addr;
+            else if (address->ai_family == AF_INET6)
+                raw = &reinterpret_cast<const sockaddr_in6*>(address->ai_addr)->sin6_addr;
+            if (raw != nullptr && inet_ntop(address->ai_family, raw, text, sizeof(text)) != nullptr)
+                last = text;
+        }
+        freeaddrinfo(found);
+    }
+    if (last.empty())
+        Kestro::Raise<Kestro::IndexOutOfRangeException>("Index was outside the bounds of the array.");
+    return Kestro::String::New(last);
 }
 
 void MainUIBehaviour::ShowOverlayAnimation()
@@ -433,6 +466,12 @@ bool IpLocateRoutine::MoveNext()
         MainUIBehaviour::s_CurrentLatitude = MainUIBehaviour::kFallbackLatitude;
         MainUIBehaviour::s_CurrentLongitude = MainUIBehaviour::kFallbackLongitude;
         const std::string url = AppSettings::Get(AppSettings::kIpLocatorUrl);
+        if (url.empty())
+        {
+            MainUIBehaviour::Log("No IP locator address is set; the map starts from the default position.");
+            m_State = -1;
+            return false;
+        }
         if (!AppSettings::IsAllowedServiceUrl(url))
         {
             MainUIBehaviour::LogWarning("The IP locator's address is not set to an https address; the map starts "

@@ -75,6 +75,8 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     std::int32_t m_SetupRuns;
     // Where the set-up found the offline map file (null when it has none).
     Kestro::String* m_DatabasePath;
+    // How many tiles the shown layer showed when that was last logged (-1: not yet).
+    std::int32_t m_ReportedTiles;
 
     static double s_CurrentLatitude;
     static double s_CurrentLongitude;
@@ -121,6 +123,10 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     static bool ReadIpLocationReply(std::string_view reply);
     // The reply form with one "longitude,latitude" member; false, nothing changed, when it has none.
     static bool ReadIpPairReply(std::string_view reply);
+    // The text form of the last address the lookup of this device's own host name gives (IPv4
+    // dotted, IPv6 colon form), trimmed; nothing in the application calls it. Raises
+    // IndexOutOfRangeException when the lookup gives no address.
+    static Kestro::String* GetLocalIpAddress();
 
     // Panels and animations.
     void ShowOverlayAnimation();
@@ -152,6 +158,9 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     bool MapToolbarGUI(OrvexSlippyMap::MapBehaviour* map);
     bool DrawMapToolbar(OrvexSlippyMap::MapBehaviour* map) { return MapToolbarGUI(map); }
     void Update();
+    // Once every tile the shown layer placed has its image, logs the layer's name and how many
+    // tiles it shows ("The layer OfflineMap shows 12 tiles."), again only when that number changes.
+    void ReportShownTiles();
     // The layer button's label: the active layer's name with the zoom-range suffix.
     Kestro::String* LayerButtonLabel(OrvexSlippyMap::MapBehaviour* map);
 

@@ -1,5 +1,6 @@
 #include "Scripts/App/MainUIBehaviour.h"
 
+#include "Platform/Kestro/Exception.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/App/Testing/AppTestSupport.h"
@@ -7,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <clocale>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <set>
+#include <string>
+#include <unistd.h>
 
 namespace MainUIBehaviourTests
 {
@@ -176,6 +183,41 @@ TEST(IpLocatorReplies, NumbersAndTextsAreReadTheSameInEveryLocaleAndBadRepliesCh
     std::setlocale(LC_ALL, saved.c_str());
     if (!commaLocale)
         GTEST_LOG_(INFO) << "No comma-decimal locale on this machine: the parse ran in the C locale.";
+}
+
+// The device's own address: an address of its host name in text form, or the index error on a
+// host whose name gives none (decided by asking the resolver the same question).
+TEST_F(LocationStartup, TheLocalAddressIsTheTextOfAnAddressOfTheHostName)
+{
+    char host[256] = {};
+    addrinfo* found = nullptr;
+    const bool resolves = gethostname(host, sizeof(host) - 1) == 0 && getaddrinfo(host, nullptr, nullptr, &found) == 0;
+    std::set<std::string> addresses;
+    for (const addrinfo* address = resolves ? found : nullptr; address != nullptr; address = address->ai_next)
+    {
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* raw =
+            address->ai_family == AF_INET
+                ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(address->ai_addr)->sin_addr)
+                : &reinterpret_cast<const sockaddr_in6*>(address->ai_addr)->sin6_addr;
+        if ((address->ai_family == AF_INET || address->ai_family == AF_INET6) &&
+            inet_ntop(address->ai_family, raw, text, sizeof(text)) != nullptr)
+            addresses.insert(text);
+    }
+    if (found != nullptr)
+        freeaddrinfo(found);
+
+    Kestro::String* local = nullptr;
+    Kestro::Exception* raised = Kestro::CatchExceptions([&] { local = MainUIBehaviour::GetLocalIpAddress(); });
+    if (addresses.empty())
+    {
+        ASSERT_NE(nullptr, raised);
+        EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::IndexOutOfRangeException*>()));
+        return;
+    }
+    ASSERT_EQ(nullptr, raised);
+    ASSERT_NE(nullptr, local);
+    EXPECT_EQ(1U, addresses.count(local->ToUTF8())) << local->ToUTF8();
 }
 
 TEST(AppSettingsFile, ValuesComeFromTheFileAndAddressesMustBeHttps)

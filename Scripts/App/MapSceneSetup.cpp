@@ -9,12 +9,14 @@
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/Layers/MBTilesLayerBehaviour.h"
+#include "Scripts/Map/Layers/QuadKeyService.h"
 #include "Scripts/Map/Layers/QuadKeyTileLayerBehaviour.h"
 #include "Scripts/Map/Layers/WMSTileLayerBehaviour.h"
 #include "Scripts/Map/Layers/WebTileLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapInputHandler.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -103,33 +105,41 @@ void MainUIBehaviour::CreateLayers()
     MapBehaviour* map = m_MapBehaviour;
     m_LayerList = Kestro::ListRef<LayerBehaviour*>::New();
     m_ActiveLayerIndex = 0;
-    LayerBehaviour* layer = Detail::CreateConfiguredLayer<XYZTileLayerBehaviour>(
-        map, Detail::kWebTilesLayerName,
-        [](XYZTileLayerBehaviour* created) { created->set_BaseUrl(Detail::Setting(AppSettings::kTileServerUrl)); });
-    if (layer != nullptr)
+    // A service whose address (or key) is not set at all is not configured: its layer is left out
+    // with a note, and the first layer made is the one shown (the offline map when none is set).
+    // A value that is set but refused is an error.
+    auto addLayer = [this](LayerBehaviour* layer) {
+        if (layer == nullptr)
+            return;
+        if (m_LayerList.Count() > 0)
+            layer->get_gameObject()->SetActive(false);
         m_LayerList.Add(layer);
-    layer = Detail::CreateConfiguredLayer<WMSTileLayerBehaviour>(
-        map, Detail::kMapServerLayerName, [](WMSTileLayerBehaviour* created) {
-            created->set_BaseUrl(Detail::Setting(AppSettings::kWmsUrl));
-            created->set_LayerNames(Detail::Setting(AppSettings::kWmsLayers));
-        });
-    if (layer != nullptr)
-    {
-        layer->get_gameObject()->SetActive(false);
-        m_LayerList.Add(layer);
-    }
-    layer = Detail::CreateConfiguredLayer<QuadKeyTileLayerBehaviour>(
-        map, Detail::kQuadKeyLayerName, [](QuadKeyTileLayerBehaviour* created) {
-            // The application's own setting wins over the key the deployment gives every layer;
-            // with neither the layer is refused.
-            const std::string key = AppSettings::Get(AppSettings::kQuadKeyServiceKey);
-            created->set_ServiceKey(key.empty() ? created->get_ServiceKey() : Kestro::String::New(key));
-        });
-    if (layer != nullptr)
-    {
-        layer->get_gameObject()->SetActive(false);
-        m_LayerList.Add(layer);
-    }
+    };
+    if (AppSettings::Get(AppSettings::kTileServerUrl).empty())
+        Log(std::string("No tile server address is set; the layer ") + Detail::kWebTilesLayerName + " is left out.");
+    else
+        addLayer(Detail::CreateConfiguredLayer<XYZTileLayerBehaviour>(
+            map, Detail::kWebTilesLayerName, [](XYZTileLayerBehaviour* created) {
+                created->set_BaseUrl(Detail::Setting(AppSettings::kTileServerUrl));
+            }));
+    if (AppSettings::Get(AppSettings::kWmsUrl).empty())
+        Log(std::string("No map server address is set; the layer ") + Detail::kMapServerLayerName + " is left out.");
+    else
+        addLayer(Detail::CreateConfiguredLayer<WMSTileLayerBehaviour>(
+            map, Detail::kMapServerLayerName, [](WMSTileLayerBehaviour* created) {
+                created->set_BaseUrl(Detail::Setting(AppSettings::kWmsUrl));
+                created->set_LayerNames(Detail::Setting(AppSettings::kWmsLayers));
+            }));
+    const char* deploymentKey = std::getenv(QuadKeyService::kServiceKeyVariable);
+    if (AppSettings::Get(AppSettings::kQuadKeyServiceKey).empty() && (deploymentKey == nullptr || *deploymentKey == 0))
+        Log(std::string("No imagery service key is set; the layer ") + Detail::kQuadKeyLayerName + " is left out.");
+    else
+        addLayer(Detail::CreateConfiguredLayer<QuadKeyTileLayerBehaviour>(
+            map, Detail::kQuadKeyLayerName, [](QuadKeyTileLayerBehaviour* created) {
+                // The application's own setting wins over the key the deployment gives every layer.
+                const std::string key = AppSettings::Get(AppSettings::kQuadKeyServiceKey);
+                created->set_ServiceKey(key.empty() ? created->get_ServiceKey() : Kestro::String::New(key));
+            }));
 }
 
 void MainUIBehaviour::CreateTileDatabaseLayer()
@@ -148,7 +158,9 @@ void MainUIBehaviour::CreateTileDatabaseLayer()
         [&path](OrvexSlippyMap::MBTilesLayerBehaviour* created) { created->set_FilePath(Kestro::String::New(path)); });
     if (layer == nullptr)
         return;
-    layer->get_gameObject()->SetActive(false);
+    // Shown when no service layer was made.
+    if (m_LayerList.Count() > 0)
+        layer->get_gameObject()->SetActive(false);
     m_LayerList.Add(layer);
 }
 
@@ -235,6 +247,10 @@ bool MapSceneSetupRoutine::MoveNext()
     owner->CreateTileDatabaseLayer();
     owner->CreateStartMarkers();
     owner->ChoosePanel();
+    // With a place list service set, its places are on the map from the start; the screen's
+    // controls load the list again.
+    if (!AppSettings::Get(AppSettings::kPlaceListUrl).empty())
+        owner->StartPlaceListDownload();
     return false;
 }
 } // namespace OrvexApp

@@ -168,7 +168,8 @@ TEST_F(SceneSetup, ScalesTheGuiLaysOutTheLayersAndMarkersAndChoosesThePanel)
 }
 
 // A layer whose settings its kind refuses is logged and left out; the other layers, the markers and
-// the panel still come. The service key falls back to the one the deployment configures.
+// the panel still come. A layer whose address or key is not set at all is left out without an
+// error. The service key falls back to the one the deployment configures.
 TEST_F(SceneSetup, ALayerWhoseSettingsAreRefusedIsLeftOutAndTheSetUpGoesOn)
 {
     struct Case
@@ -178,22 +179,19 @@ TEST_F(SceneSetup, ALayerWhoseSettingsAreRefusedIsLeftOutAndTheSetUpGoesOn)
         const char* wmsLayers;
         const char* serviceKey;
         const char* deploymentKey; // null: none configured
-        const char* error;         // null: every layer is made
+        const char* error;         // null: no error
         const char* expectedKey;
+        int layers = 0; // 0: three with an error, else four
     };
     const Case cases[] = {
-        {"no WMS server address", "", "a,b", "deployment-key", nullptr,
-         "The layer MapServer could not be set up (The WMS server address must not be empty.); the map goes on "
-         "without it.",
-         "deployment-key"},
+        {"no WMS server address: not configured, left out without an error", "", "a,b", "deployment-key", nullptr,
+         nullptr, "deployment-key", 3},
         {"a WMS address that is not http", "ftp://127.0.0.1/wms", "a,b", "deployment-key", nullptr,
          "The layer MapServer could not be set up (The WMS server address must be an http or https address.); the "
          "map goes on without it.",
          "deployment-key"},
-        {"no service key anywhere", nullptr, "a,b", "", nullptr,
-         "The layer AerialImagery could not be set up (The service key must not be empty.); the map goes on without "
-         "it.",
-         nullptr},
+        {"no service key anywhere: not configured, left out without an error", nullptr, "a,b", "", nullptr, nullptr,
+         nullptr, 3},
         {"the deployment's key", nullptr, "a,b", "", "from-the-deployment", nullptr, "from-the-deployment"},
         {"the setting wins over the deployment's key", nullptr, "a,b", "from-the-settings", "from-the-deployment",
          nullptr, "from-the-settings"},
@@ -215,7 +213,7 @@ TEST_F(SceneSetup, ALayerWhoseSettingsAreRefusedIsLeftOutAndTheSetUpGoesOn)
         s_Queues.clear();
         MainUIBehaviour* ui = SetUpScene();
 
-        EXPECT_EQ(c.error != nullptr ? 3 : 4, ui->m_LayerList.Count());
+        EXPECT_EQ(c.layers != 0 ? c.layers : c.error != nullptr ? 3 : 4, ui->m_LayerList.Count());
         EXPECT_EQ(ui->m_LayerList.Count(), ui->m_MapBehaviour->get_Layers().Count());
         EXPECT_TRUE(ui->m_LayerList.GetAt(0)->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::XYZTileLayerBehaviour*>()));
         OrvexSlippyMap::QuadKeyTileLayerBehaviour* quadKey = nullptr;

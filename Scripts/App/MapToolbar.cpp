@@ -2,7 +2,9 @@
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/ImmediateGui.h"
 #include "Scripts/Map/LayerBehaviour.h"
+#include "Scripts/Map/Layers/TileLayerBehaviour.h"
 #include "Scripts/Map/MapBehaviour.h"
+#include "Scripts/Map/TileBehaviour.h"
 
 #include <cmath>
 #include <string>
@@ -106,8 +108,31 @@ bool MainUIBehaviour::MapToolbarGUI(OrvexSlippyMap::MapBehaviour* map)
     return tookPointer;
 }
 
+void MainUIBehaviour::ReportShownTiles()
+{
+    if (!m_LayerList || m_ActiveLayerIndex < 0 || m_ActiveLayerIndex >= m_LayerList.Count())
+        return;
+    OrvexSlippyMap::LayerBehaviour* layer = m_LayerList.GetAt(m_ActiveLayerIndex);
+    if (!OrvexEngine::Object::op_Implicit(layer) ||
+        !layer->IsInstanceOf(Kestro::ClassOf<OrvexSlippyMap::TileLayerBehaviour*>()))
+        return;
+    std::int32_t shown = 0;
+    auto* tiles = static_cast<OrvexSlippyMap::TileLayerBehaviour*>(layer);
+    for (OrvexSlippyMap::TileBehaviour* tile : tiles->m_LiveTiles)
+    {
+        if (!OrvexEngine::Object::op_Implicit(tile->get_Texture()))
+            return;
+        ++shown;
+    }
+    if (shown == 0 || shown == m_ReportedTiles)
+        return;
+    m_ReportedTiles = shown;
+    Log("The layer " + layer->get_gameObject()->get_name()->ToUTF8() + " shows " + std::to_string(shown) + " tiles.");
+}
+
 void MainUIBehaviour::Update()
 {
+    ReportShownTiles();
     if (m_TiltTarget == 0.0F)
         return;
     OrvexEngine::Camera* camera = OrvexSlippyMap::EngineCalls::MainCamera();

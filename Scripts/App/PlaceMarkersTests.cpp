@@ -2,6 +2,9 @@
 #include "Scripts/App/AppEngineSeams.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/App/Testing/AppTestSupport.h"
+#include "Scripts/Engine/Materials/Materials.h"
+#include "Scripts/Engine/Renderers/Renderers.h"
+#include "Scripts/Engine/Textures/Textures.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -145,5 +148,36 @@ TEST_F(PlaceList, BadRepliesAndEntriesAreLoggedAndTheNoticeAlwaysCloses)
     }
     Load(R"({"places": []})");
     EXPECT_EQ(0, m_UI->m_MapBehaviour->get_Markers().Count()) << "an empty list clears the markers";
+}
+} // namespace PlaceMarkersTests
+
+namespace PlaceMarkersTests
+{
+// With the engine's own calls a marker's quad draws its icon in the marker's queue, each marker
+// with a material of its own; an icon the resources do not hold loads as none.
+TEST_F(PlaceList, MarkersDrawTheirIconInTheirQueueThroughTheirOwnMaterial)
+{
+    OrvexApp::SetAppEngineCalls(nullptr);
+    EXPECT_EQ(nullptr, OrvexApp::GetAppEngineCalls().LoadTexture(Kestro::String::New("MarkerIcons/none")));
+    EXPECT_EQ(nullptr, OrvexApp::GetAppEngineCalls().LoadTexture(nullptr));
+    auto* first = OrvexEngine::Texture2D::New(2, 2, OrvexEngine::TextureFormat::ARGB32, false);
+    auto* second = OrvexEngine::Texture2D::New(4, 4, OrvexEngine::TextureFormat::ARGB32, false);
+    MarkerBehaviour* a = m_UI->CreateDemoMarker(4.8, 45.7, first);
+    MarkerBehaviour* b = m_UI->CreateDemoMarker(5.0, 45.9, second);
+    OrvexEngine::Material* materials[2] = {};
+    OrvexEngine::Texture2D* textures[2] = {first, second};
+    int i = 0;
+    for (MarkerBehaviour* marker : {a, b})
+    {
+        ASSERT_NE(nullptr, marker);
+        auto* renderer = marker->get_gameObject()->GetComponentInChildren<OrvexEngine::Renderer>();
+        ASSERT_NE(nullptr, renderer);
+        materials[i] = renderer->get_sharedMaterial();
+        ASSERT_NE(nullptr, materials[i]);
+        EXPECT_EQ(textures[i], materials[i]->get_mainTexture());
+        EXPECT_EQ(MainUIBehaviour::kStartMarkerQueue, materials[i]->get_renderQueue());
+        ++i;
+    }
+    EXPECT_NE(materials[0], materials[1]);
 }
 } // namespace PlaceMarkersTests

@@ -145,6 +145,14 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
         {
             releaseZoom = true;
         }
+        // A notch of the mouse wheel zooms as a frame of the z and s keys does.
+        const float wheel = Input::get_mouseScrollDelta().y;
+        if (!doZoom && wheel != 0.0F)
+        {
+            zoomFactor = wheel > 0.0F ? 1.0F : -1.0F;
+            doZoom = true;
+            s_LastZoomFactor = 0.0F;
+        }
         if (pressed)
         {
             PanAt(map, screenPoint);

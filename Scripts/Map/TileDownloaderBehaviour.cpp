@@ -7,6 +7,7 @@
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/MapImage.h"
 #include "Scripts/Map/PlaceholderTileCheck.h"
+#include "Scripts/Map/ServiceUrls.h"
 #include "Scripts/Map/TileCacheFiles.h"
 
 #include <algorithm>
@@ -54,6 +55,10 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownload, Kestro::Object, OrvexSlippyMap::kMapI
     c.Field("m_ActiveSeconds", &TileDownload::m_ActiveSeconds, Kestro::kFieldPrivate);
     c.Field("m_LastStepClock", &TileDownload::m_LastStepClock, Kestro::kFieldPrivate);
     c.Field("m_LastProgress", &TileDownload::m_LastProgress, Kestro::kFieldPrivate);
+    c.Field("m_Bytes", &TileDownload::m_Bytes, Kestro::kFieldPrivate);
+    c.Field("m_Decode", &TileDownload::m_Decode, Kestro::kFieldPrivate);
+    c.Field("m_Width", &TileDownload::m_Width, Kestro::kFieldPrivate);
+    c.Field("m_Height", &TileDownload::m_Height, Kestro::kFieldPrivate);
     c.Method<&TileDownload::MoveNext>("MoveNext", Kestro::kMethodPublic | Kestro::kMethodVirtual);
     c.Method<&TileDownload::get_Current>("get_Current", Kestro::kMethodPublic | Kestro::kMethodVirtual);
     c.Method<&TileDownload::Reset>("Reset", Kestro::kMethodPublic | Kestro::kMethodVirtual);
@@ -68,6 +73,7 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownloaderBehaviour, OrvexEngine::MonoBehaviour
     c.Field("m_Tiles", &TileDownloaderBehaviour::m_Tiles, Kestro::kFieldPrivate);
     c.Field("m_TilesWriting", &TileDownloaderBehaviour::m_TilesWriting, Kestro::kFieldPrivate);
     c.Field("m_TilePath", &TileDownloaderBehaviour::m_TilePath, Kestro::kFieldPrivate);
+    c.Field("m_FailedUrls", &TileDownloaderBehaviour::m_FailedUrls, Kestro::kFieldPrivate);
     c.Field("m_MaxSimultaneousDownloads", &TileDownloaderBehaviour::m_MaxSimultaneousDownloads, Kestro::kFieldPrivate);
     c.Field("m_MaxCacheSize", &TileDownloaderBehaviour::m_MaxCacheSize, Kestro::kFieldPrivate);
     c.Field("m_CacheSize", &TileDownloaderBehaviour::m_CacheSize, Kestro::kFieldPrivate);
@@ -78,6 +84,8 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownloaderBehaviour, OrvexEngine::MonoBehaviour
     c.Field("m_IndexLoaded", &TileDownloaderBehaviour::m_IndexLoaded, Kestro::kFieldPrivate);
     c.Field("m_NextWriteTicket", &TileDownloaderBehaviour::m_NextWriteTicket, Kestro::kFieldPrivate);
     c.Field("m_Writer", &TileDownloaderBehaviour::m_Writer, Kestro::kFieldPrivate);
+    c.Field("m_MaxUploadsPerFrame", &TileDownloaderBehaviour::m_MaxUploadsPerFrame, Kestro::kFieldPrivate);
+    c.Field("m_UploadsThisFrame", &TileDownloaderBehaviour::m_UploadsThisFrame, Kestro::kFieldPrivate);
     c.StaticField("s_Instance", &TileDownloaderBehaviour::s_Instance, Kestro::kFieldPrivate);
     c.Method<&TileDownloaderBehaviour::LoadPlaceholder>("LoadPlaceholder");
     c.Constructor<&TileDownloaderBehaviour::Ctor>();
@@ -155,12 +163,23 @@ bool TileDownload::MoveNext()
         Begin();
         return true;
     }
+    if (m_Step == 3)
+    {
+        // Decoding on a worker: the image waits for its decode and then for an upload of a frame.
+        if (!OrvexEngine::Texture2D::IsImageDecoded(m_Decode) || !m_Downloader->TakeUpload())
+            return true;
+        m_Step = 2;
+        Finish();
+        return false;
+    }
     if (m_Step != 1 || m_Request == nullptr)
         return false;
     if (m_Request->get_isDone())
     {
+        Received();
+        if (m_Step == 3)
+            return true;
         m_Step = 2;
-        Finish();
         return false;
     }
     // Time counts only while the job is stepped, so a pause while the map moves is no stall.
@@ -174,7 +193,7 @@ bool TileDownload::MoveNext()
     if (m_StalledSeconds >= m_Downloader->m_StallTimeout || m_ActiveSeconds >= m_Downloader->m_DownloadTimeout)
     {
         m_Step = 2;
-        Fail();
+        Fail(m_StalledSeconds >= m_Downloader->m_StallTimeout ? "the transfer stalled" : "the transfer took too long");
         return false;
     }
     return true;
@@ -208,51 +227,86 @@ void TileDownload::Begin()
     m_Request->Ctor(Kestro::String::New(source));
 }
 
-void TileDownload::Fail()
+void TileDownload::Fail(const char* reason)
 {
     m_Entry->m_Error = true;
+    ReleaseDecode();
+    m_Downloader->ReportFailure(m_Entry->m_Url, reason);
     if (m_Request != nullptr)
         m_Request->Dispose();
     m_Request = nullptr;
 }
 
-void TileDownload::Finish()
+void TileDownload::ReleaseDecode()
 {
-    using namespace TileDownloaderDetail;
-    TileCacheEntry* entry = m_Entry;
+    if (m_Decode.m_Value != nullptr)
+        OrvexEngine::Texture2D::EndDecodeImage(m_Decode);
+    m_Decode = Kestro::IntPtr{nullptr};
+    m_Bytes = Kestro::ArrayRef<std::uint8_t>();
+}
+
+void TileDownload::Received()
+{
     Kestro::String* error = m_Request->get_error();
     if (error != nullptr && error->GetLength() > 0)
-        return Fail();
+        return Fail("the request failed");
     Kestro::ArrayRef<std::uint8_t> bytes = m_Request->get_bytes();
     const std::size_t size = bytes ? static_cast<std::size_t>(bytes.Length()) : 0;
     const std::uint8_t* data = size > 0 ? bytes.Data() : nullptr;
-    if (size == 0 || size > static_cast<std::size_t>(m_Downloader->m_MaxTileBytes) ||
-        TileCacheFiles::Contains(data, size, TileDownloaderBehaviour::kFailedReplyMarker))
-        return Fail();
-    // The bytes are checked before any texture is made, and the texture is destroyed if the
-    // decoder did not take them after all.
+    if (size == 0)
+        return Fail("the reply was empty");
+    if (size > static_cast<std::size_t>(m_Downloader->m_MaxTileBytes))
+        return Fail("the reply was too large");
+    if (TileCacheFiles::Contains(data, size, TileDownloaderBehaviour::kFailedReplyMarker))
+        return Fail("the reply was an error page");
+    // The bytes are checked before a worker decodes them; no texture exists until the decode
+    // has succeeded.
     const TileCacheFiles::ImageShape shape = TileCacheFiles::ShapeOf(data, size);
     if (shape.kind == TileCacheFiles::ImageShape::kNone)
-        return Fail();
+        return Fail("the reply was no image");
+    m_Width = shape.width;
+    m_Height = shape.height;
+    m_Bytes = bytes;
+    m_Decode = OrvexEngine::Texture2D::BeginDecodeImage(bytes);
+    m_Request->Dispose();
+    m_Request = nullptr;
+    m_Step = 3;
+}
+
+void TileDownload::Finish()
+{
+    TileCacheEntry* entry = m_Entry;
     OrvexEngine::Texture2D* texture = OrvexEngine::Texture2D::New(1, 1, OrvexEngine::TextureFormat::ARGB32, true);
-    const bool loaded = texture->LoadImage(bytes);
-    if (!loaded || texture->get_width() != shape.width || texture->get_height() != shape.height)
+    const bool loaded = texture->LoadDecodedImage(m_Decode, false);
+    if (!loaded || texture->get_width() != m_Width || texture->get_height() != m_Height)
     {
+        // The decoder did not take the bytes after all.
         OrvexEngine::Object::DestroyImmediate(texture);
-        return Fail();
+        return Fail("the image could not be decoded");
     }
     if (!entry->m_Cached)
-        m_Downloader->StoreDownloaded(entry, bytes);
+        m_Downloader->StoreDownloaded(entry, m_Bytes);
+    ReleaseDecode();
     if (OrvexEngine::Object::op_Implicit(entry->m_Tile))
         entry->m_Tile->SetTexture(texture);
     else
         OrvexEngine::Object::DestroyImmediate(texture);
     entry->m_Loaded = true;
-    m_Request->Dispose();
-    m_Request = nullptr;
 }
 
 // ---- the downloader ----
+
+void TileDownloaderBehaviour::ReportFailure(Kestro::String* url, const char* reason)
+{
+    if (url == nullptr)
+        return;
+    for (Kestro::String* failed : m_FailedUrls)
+        if (failed->GetView() == url->GetView())
+            return;
+    m_FailedUrls.Add(url);
+    TileDownloaderDetail::Warn("The map tile " + RedactUrl(url->ToUTF8()) + " could not be downloaded (" + reason +
+                               ").");
+}
 
 void TileDownloaderBehaviour::Ctor()
 {
@@ -260,7 +314,10 @@ void TileDownloaderBehaviour::Ctor()
     m_TilesLoading = Kestro::ListRef<TileCacheEntry*>::New();
     m_Tiles = Kestro::ListRef<TileCacheEntry*>::New();
     m_TilesWriting = Kestro::ListRef<TileCacheEntry*>::New();
+    m_FailedUrls = Kestro::ListRef<Kestro::String*>::New();
     m_MaxSimultaneousDownloads = 2;
+    m_MaxUploadsPerFrame = 2;
+    m_UploadsThisFrame = 0;
     m_MaxCacheSize = 20000000;
     m_MaxTileBytes = 4 * 1024 * 1024;
     m_StallTimeout = 15.0F;
@@ -415,12 +472,22 @@ void TileDownloaderBehaviour::StopTransfer(TileCacheEntry* entry)
         if (download->m_Request != nullptr)
             download->m_Request->Dispose();
         download->m_Request = nullptr;
+        download->ReleaseDecode();
     }
     entry->m_Download = nullptr;
 }
 
+bool TileDownloaderBehaviour::TakeUpload()
+{
+    if (m_UploadsThisFrame >= m_MaxUploadsPerFrame)
+        return false;
+    ++m_UploadsThisFrame;
+    return true;
+}
+
 void TileDownloaderBehaviour::Update()
 {
+    m_UploadsThisFrame = 0;
     CollectWrites();
     while (m_TilesToLoad.Count() > 0 && m_TilesLoading.Count() < m_MaxSimultaneousDownloads)
     {
@@ -451,6 +518,8 @@ void TileDownloaderBehaviour::OnJobComplete(Kestro::Object*, JobEventArgs* argum
         return;
     m_TilesLoading.Remove(entry);
     entry->m_Job = nullptr;
+    if (entry->m_Download != nullptr)
+        entry->m_Download->ReleaseDecode();
     entry->m_Download = nullptr;
     if (arguments->get_WasKilled())
         return;

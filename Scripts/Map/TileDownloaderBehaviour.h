@@ -68,14 +68,27 @@ struct TileDownload : Kestro::Object
     double m_ActiveSeconds;
     double m_LastStepClock;
     float m_LastProgress;
+    // The received bytes (kept for the disk until the image is in its texture), the decode running
+    // on a worker (Texture2D::BeginDecodeImage) and the size the bytes' header announced.
+    Kestro::ArrayRef<std::uint8_t> m_Bytes;
+    Kestro::IntPtr m_Decode;
+    std::int32_t m_Width;
+    std::int32_t m_Height;
 
     bool MoveNext();
     Kestro::Object* get_Current() { return m_Current; }
     void Reset() {}
 
     void Begin();
+    // The request is done: the bytes are checked and handed to a worker to decode.
+    void Received();
+    // The decode is done and the frame has an upload left: the image goes into its texture.
     void Finish();
-    void Fail();
+    // The load failed for the reason: the entry is dropped (and fetched again when still wanted);
+    // the first failure of each tile is logged.
+    void Fail(const char* reason);
+    // Ends the worker's decode (waiting for it if it still runs) and lets go of the bytes.
+    void ReleaseDecode();
 };
 
 struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
@@ -100,6 +113,11 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     std::int32_t m_NextWriteTicket;
     // The writer thread (TileCacheFiles::Writer), made on the first write.
     Kestro::IntPtr m_Writer;
+    // Decoded images put into textures (and uploaded) per frame, and how many this frame has had.
+    std::int32_t m_MaxUploadsPerFrame;
+    std::int32_t m_UploadsThisFrame;
+    // The addresses of the tiles whose failure was logged: a tile that keeps failing is named once.
+    Kestro::ListRef<Kestro::String*> m_FailedUrls;
 
     static TileDownloaderBehaviour* s_Instance;
     static constexpr const char kObjectName[] = "TileDownloader";
@@ -120,6 +138,8 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void LoadTiles();
     void SaveTiles();
     void DeleteCachedTile(TileCacheEntry* entry);
+    // Logs "The map tile <address> could not be downloaded (<reason>)." the first time the tile fails.
+    void ReportFailure(Kestro::String* url, const char* reason);
     // Fetches the tile service's placeholder image as a coroutine of the downloader
     // (PlaceholderTileCheck).
     void LoadPlaceholder();
@@ -134,6 +154,11 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void set_TilePath(Kestro::String* path);
     void set_StallTimeout(float seconds) { m_StallTimeout = seconds; }
     void set_MaxTileBytes(std::int32_t bytes) { m_MaxTileBytes = bytes; }
+    std::int32_t get_MaxUploadsPerFrame() { return m_MaxUploadsPerFrame; }
+    // At least one, so that every tile gets its image.
+    void set_MaxUploadsPerFrame(std::int32_t count) { m_MaxUploadsPerFrame = count < 1 ? 1 : count; }
+    // Takes one of this frame's uploads; false when they are used up.
+    bool TakeUpload();
 
     Kestro::ListRef<TileCacheEntry*> get_TilesToLoad() { return m_TilesToLoad; }
     Kestro::ListRef<TileCacheEntry*> get_TilesLoading() { return m_TilesLoading; }

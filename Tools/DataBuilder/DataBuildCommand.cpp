@@ -6,10 +6,12 @@
 namespace DataBuildCommandDetail
 {
 const char* const kUsage =
-    "usage: orvex-databuild --output <data folder> [--no-archive] <description file or folder>...\n"
+    "usage: orvex-databuild --output <data folder> [--no-archive] [--raw <folder>]... <description file or\n"
+    "       folder>...\n"
     "Makes the player's data folder from data descriptions (a folder stands for its *.desc files):\n"
     "the game's serialized files in the archive data.orvex3d, the built-in resource files beside it.\n"
-    "With --no-archive every file is written loose.\n";
+    "With --no-archive every file is written loose. Each --raw folder's files are copied into the data\n"
+    "folder's Raw folder, where the application opens them itself.\n";
 } // namespace DataBuildCommandDetail
 
 int RunDataBuildCommand(const std::vector<std::string>& arguments, std::string& output, std::string& errors)
@@ -21,6 +23,8 @@ int RunDataBuildCommand(const std::vector<std::string>& arguments, std::string& 
         const std::string& argument = arguments[i];
         if (argument == "--output" && i + 1 < arguments.size())
             options.outputFolder = arguments[++i];
+        else if (argument == "--raw" && i + 1 < arguments.size())
+            options.rawFolders.push_back(arguments[++i]);
         else if (argument == "--no-archive")
             options.archive = false;
         else if (!argument.empty() && argument[0] == '-')

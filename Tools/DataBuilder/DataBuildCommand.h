@@ -1,6 +1,6 @@
 #pragma once
 // orvex-databuild: makes the player's data folder from data description files.
-//   orvex-databuild --output <data folder> [--no-archive] <description file or folder>...
+//   orvex-databuild --output <data folder> [--no-archive] [--raw <folder>]... <description file or folder>...
 // Returns the exit code: 0 built, 1 the description or the output failed (the problem, with its
 // file and line, is appended to errors), 2 wrong usage. The object model must be started.
 

@@ -41,6 +41,8 @@ namespace fs = std::filesystem;
 const char* const kPlayerDataArchiveName = "data.orvex3d";
 // The list of the files a build wrote, kept in the output folder for the next build.
 const char* const kBuildListName = ".orvex-databuild";
+// Where the data folder keeps the files the application opens itself.
+const char* const kRawFolderName = "Raw";
 const char* const kManagersFileName = "globalgamemanagers";
 const char* const kManagerAssetsFileName = "globalgamemanagers.assets";
 constexpr int kArchiveChunkSize = 128 * 1024;
@@ -195,7 +197,41 @@ public:
     bool Build(const PlayerDataBuildOptions& options)
     {
         InitializeManagerTableClassIDs();
-        return MakeObjects() && SetObjectValues() && PackShaders() && WriteFiles(options);
+        return ListRawFiles(options) && MakeObjects() && SetObjectValues() && PackShaders() && WriteFiles(options);
+    }
+
+    // The raw folders' files by their place in the data folder ("Raw/<relative path>").
+    bool ListRawFiles(const PlayerDataBuildOptions& options)
+    {
+        for (const std::string& rawFolder : options.rawFolders)
+        {
+            std::error_code error;
+            if (!fs::is_directory(rawFolder, error))
+                return FailWrite("the raw folder " + rawFolder + " is no folder");
+            for (fs::recursive_directory_iterator entry(rawFolder, error), end; !error && entry != end;
+                 entry.increment(error))
+            {
+                if (entry->is_regular_file())
+                    m_RawFiles[(fs::path(kRawFolderName) / entry->path().lexically_relative(rawFolder))
+                                   .generic_string()] = entry->path();
+            }
+            if (error)
+                return FailWrite("cannot list the raw folder " + rawFolder + ": " + error.message());
+        }
+        return true;
+    }
+
+    bool CopyRawFiles(const fs::path& folder)
+    {
+        for (const auto& [location, source] : m_RawFiles)
+        {
+            std::error_code error;
+            fs::create_directories((folder / location).parent_path(), error);
+            if (!fs::copy_file(source, folder / location, fs::copy_options::overwrite_existing, error))
+                return FailWrite("cannot copy " + source.string() + " into " + (folder / location).string() + ": " +
+                                 error.message());
+        }
+        return true;
     }
 
     bool ResolveReference(const DescriptionReference& reference, const char* referenceType, SInt32& instanceID,
@@ -522,6 +558,8 @@ private:
     bool ClearEarlierBuild(const fs::path& folder, const PlayerDataBuildOptions& options)
     {
         std::set<std::string> written{kBuildListName};
+        for (const auto& raw : m_RawFiles)
+            written.insert(raw.first);
         std::set<std::string> earlier{kPlayerDataArchiveName};
         for (const BuiltFile& file : m_Files)
         {
@@ -586,6 +624,10 @@ private:
         }
         if (options.archive)
             list += std::string(kPlayerDataArchiveName) + "\n";
+        for (const auto& raw : m_RawFiles)
+            list += raw.first + "\n";
+        if (!CopyRawFiles(folder))
+            return false;
         if (!WriteBytesToFile(list.data(), list.size(), (folder / kBuildListName).string()))
             return FailWrite("cannot write " + (folder / kBuildListName).string());
         return true;
@@ -648,6 +690,8 @@ private:
     const DataDescription& m_Description;
     std::string& m_Error;
     std::vector<BuiltFile> m_Files;
+    // The raw folders' files: their place in the data folder, and where they come from.
+    std::map<std::string, fs::path> m_RawFiles;
     BuiltFile* m_CurrentFile = nullptr;
     PersistentManager* m_PreviousManager;
     PersistentManager* m_Manager;

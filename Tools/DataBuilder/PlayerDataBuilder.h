@@ -25,6 +25,10 @@ struct PlayerDataBuildOptions
     std::string outputFolder;
     // False: every file is written loose into the folder, and no archive.
     bool archive = true;
+    // Folders whose files are copied as they are into the data folder's "Raw" folder (the files
+    // the application opens itself, such as its offline map), keeping their relative paths; a later
+    // folder's file replaces an earlier one's of the same path.
+    std::vector<std::string> rawFolders{};
 };
 
 // Parses the description files; a folder stands for its "*.desc" files in name order. False with

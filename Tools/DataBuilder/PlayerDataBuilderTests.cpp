@@ -329,6 +329,40 @@ TEST_F(PlayerDataBuilderTest, FilesOfEarlierBuildsGoAndFilesNoBuildWroteStopTheB
     EXPECT_FALSE(Exists("data.orvex3d"));
 }
 
+// The raw folders' files land under Raw/ with their relative paths (a later folder's file wins),
+// are listed as the build's own, and go when a later build no longer brings them.
+TEST_F(PlayerDataBuilderTest, RawFoldersAreCopiedIntoRawAndGoWhenNoLongerGiven)
+{
+    const std::string first = m_Folder.Path("first");
+    const std::string second = m_Folder.Path("second");
+    const std::string output = m_Folder.Path("out");
+    ASSERT_TRUE(CreateDirectoryRecursive(first + "/maps") && CreateDirectoryRecursive(second));
+    WriteBytesToFile("abc", 3, first + "/maps/offline.mbtiles");
+    WriteBytesToFile("one", 3, first + "/app.conf");
+    WriteBytesToFile("two", 3, second + "/app.conf");
+    DataDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseDataDescription(PlayerDataBuilderTests::kPlayerData, "test.desc", description, error)) << error;
+    PlayerDataBuildOptions options{output, true, {first, second}};
+    ASSERT_TRUE(BuildPlayerData(description, options, error)) << error;
+    std::string text;
+    EXPECT_TRUE(ReadStringFromFile(&text, output + "/Raw/maps/offline.mbtiles"));
+    EXPECT_EQ("abc", text);
+    EXPECT_TRUE(ReadStringFromFile(&text, output + "/Raw/app.conf"));
+    EXPECT_EQ("two", text) << "the later folder's file wins";
+    EXPECT_TRUE(ReadStringFromFile(&text, output + "/.orvex-databuild"));
+    EXPECT_NE(std::string::npos, text.find("Raw/maps/offline.mbtiles\n")) << text;
+
+    options.rawFolders = {second};
+    ASSERT_TRUE(BuildPlayerData(description, options, error)) << error << ": the earlier build's raw file is its own";
+    EXPECT_FALSE(IsFileCreated(output + "/Raw/maps/offline.mbtiles"));
+    EXPECT_TRUE(IsFileCreated(output + "/Raw/app.conf"));
+
+    options.rawFolders = {m_Folder.Path("missing")};
+    EXPECT_FALSE(BuildPlayerData(description, options, error));
+    EXPECT_NE(std::string::npos, error.find("the raw folder " + m_Folder.Path("missing") + " is no folder")) << error;
+}
+
 TEST_F(PlayerDataBuilderTest, AnObjectHoldsNoMoreArrayElementsThanADescriptionCanSensiblyDescribe)
 {
     // Every array is within its bound, but arrays of arrays multiply.

@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
+#include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@ public:
         static const char* const arguments[] = {"orvex-player", "-batchmode"};
         InitializeObjectModel();
         CallClassInitCallbacks();
+        // As the player does once the classes are initialised: without the tables no component
+        // hears an engine message (a collider would not follow its transform).
+        MessageRegistry::Build();
         ASSERT_TRUE(InitializeScriptingRuntime("Data/Managed", "Data/Managed", 2, arguments));
     }
 

@@ -236,53 +236,6 @@ void CanvasRenderer::CreateUIVertexStreamInternal(Kestro::Object* vertices, Kest
         s_Call("OrvexEngine.CanvasRenderer::CreateUIVertexStreamInternal");
     s_Call(vertices, positions, colors, uv0s, uv1s, normals, tangents, indices);
 }
-
-bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint)
-{
-    return INTERNAL_CALL_RectangleContainsScreenPoint(rect, screenPoint, nullptr);
-}
-
-bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* camera)
-{
-    return INTERNAL_CALL_RectangleContainsScreenPoint(rect, screenPoint, camera);
-}
-
-Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas)
-{
-    Vector2 result{};
-    INTERNAL_CALL_PixelAdjustPoint(point, elementTransform, canvas, result);
-    return result;
-}
-
-Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas)
-{
-    Rect result{};
-    INTERNAL_CALL_PixelAdjustRect(rectTransform, canvas, result);
-    return result;
-}
-
-bool RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint(RectTransform* rect, Vector2& screenPoint,
-                                                                      Camera* camera)
-{
-    static Kestro::InternalCall<bool(Kestro::Object*, Vector2&, Kestro::Object*)> s_Call(
-        "OrvexEngine.RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint");
-    return s_Call(rect, screenPoint, camera);
-}
-
-void RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform, Canvas* canvas,
-                                                          Vector2& result)
-{
-    static Kestro::InternalCall<void(Vector2&, Kestro::Object*, Kestro::Object*, Vector2&)> s_Call(
-        "OrvexEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint");
-    s_Call(point, elementTransform, canvas, result);
-}
-
-void RectTransformUtility::INTERNAL_CALL_PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas, Rect& result)
-{
-    static Kestro::InternalCall<void(Kestro::Object*, Kestro::Object*, Rect&)> s_Call(
-        "OrvexEngine.RectTransformUtility::INTERNAL_CALL_PixelAdjustRect");
-    s_Call(rectTransform, canvas, result);
-}
 } // namespace OrvexEngine
 
 #define ORVEX_ENGINE_CANVAS_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine", name)
@@ -363,23 +316,4 @@ ORVEX_ENGINE_CANVAS_CLASS(OrvexEngine::CanvasRenderer, OrvexEngine::Component, "
     c.Method<&CanvasRenderer::INTERNAL_CALL_SetColor>("INTERNAL_CALL_SetColor", kPrivate);
     c.Method<&CanvasRenderer::INTERNAL_CALL_GetColor>("INTERNAL_CALL_GetColor", kPrivate);
     c.Method<&CanvasRenderer::INTERNAL_CALL_EnableRectClipping>("INTERNAL_CALL_EnableRectClipping", kPrivate);
-}
-
-ORVEX_ENGINE_CANVAS_CLASS(OrvexEngine::RectTransformUtility, Kestro::Object, "RectTransformUtility")
-{
-    using OrvexEngine::Camera;
-    using OrvexEngine::RectTransform;
-    using OrvexEngine::RectTransformUtility;
-    using OrvexEngine::Vector2;
-    constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
-    c.Method<static_cast<bool (*)(RectTransform*, Vector2)>(&RectTransformUtility::RectangleContainsScreenPoint)>(
-        "RectangleContainsScreenPoint");
-    c.Method<static_cast<bool (*)(RectTransform*, Vector2, Camera*)>(
-        &RectTransformUtility::RectangleContainsScreenPoint)>("RectangleContainsScreenPoint");
-    c.Method<&RectTransformUtility::PixelAdjustPoint>("PixelAdjustPoint");
-    c.Method<&RectTransformUtility::PixelAdjustRect>("PixelAdjustRect");
-    c.Method<&RectTransformUtility::INTERNAL_CALL_RectangleContainsScreenPoint>(
-        "INTERNAL_CALL_RectangleContainsScreenPoint", kPrivate);
-    c.Method<&RectTransformUtility::INTERNAL_CALL_PixelAdjustPoint>("INTERNAL_CALL_PixelAdjustPoint", kPrivate);
-    c.Method<&RectTransformUtility::INTERNAL_CALL_PixelAdjustRect>("INTERNAL_CALL_PixelAdjustRect", kPrivate);
 }

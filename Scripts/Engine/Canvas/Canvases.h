@@ -3,10 +3,10 @@
 // will-render-canvases event raised once a frame before the canvases are batched),
 // OrvexEngine.CanvasGroup (alpha and the group's flags), OrvexEngine.CanvasRenderer (what one UI
 // element draws: colour, materials, texture, mesh, clipping, culling, and the helpers that move
-// vertex streams between script lists and UI vertices) and OrvexEngine.RectTransformUtility
-// (screen-point tests and pixel snapping). Each call goes through an internal call of the canvas
-// face (OrvexEngineCanvasBindings.cpp); a null or destroyed component raises
-// System.NullReferenceException.
+// vertex streams between script lists and UI vertices). Each call goes through an internal call of
+// the canvas face (OrvexEngineCanvasBindings.cpp), which also serves the screen-point tests and pixel
+// snapping of OrvexEngine.RectTransformUtility (Scripts/Engine/Core/RectTransforms.h); a null or
+// destroyed component raises System.NullReferenceException.
 //
 //   Canvas::add_willRenderCanvases(Canvas::WillRenderCanvases::New([] { ... rebuild ... }));
 //   renderer->SetMaterial(Canvas::GetDefaultCanvasMaterial(), nullptr);
@@ -19,6 +19,7 @@
 #include "Scripts/Engine/Core/Cameras.h"
 #include "Scripts/Engine/Core/Colors.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
+#include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/Engine/Core/Shapes.h"
 #include "Scripts/Engine/Core/VectorMath.h"
 #include "Scripts/Engine/Materials/Materials.h"
@@ -133,19 +134,4 @@ struct CanvasRenderer : Component
                                              Kestro::Object* indices);
 };
 
-struct RectTransformUtility : Kestro::Object
-{
-    // Without a camera the point is tested in the overlay's screen space; an edge counts inside.
-    static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint);
-    static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* camera);
-    // The point snapped to whole pixels of the canvas.
-    static Vector2 PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas);
-    // The element's rectangle with its edges snapped to whole pixels of the canvas.
-    static Rect PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas);
-
-    static bool INTERNAL_CALL_RectangleContainsScreenPoint(RectTransform* rect, Vector2& screenPoint, Camera* camera);
-    static void INTERNAL_CALL_PixelAdjustPoint(Vector2& point, Transform* elementTransform, Canvas* canvas,
-                                               Vector2& result);
-    static void INTERNAL_CALL_PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas, Rect& result);
-};
 } // namespace OrvexEngine

@@ -19,6 +19,7 @@
 #include "Scripts/Engine/Core/Colors.h"
 #include "Scripts/Engine/Core/CullingGroups.h"
 #include "Scripts/Engine/Core/EngineObject.h"
+#include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/Engine/Core/Shapes.h"
 #include "Scripts/Engine/Core/VectorMath.h"
 

@@ -44,7 +44,12 @@ ScriptingObjectPtr Resources_Load(ScriptingStringPtr path, ScriptingObjectPtr sy
     ScriptingClassPtr wanted = ScriptingClassFromSystemType(systemType);
     std::string text = ManagedStringArg(path).ToUTF8();
     std::replace(text.begin(), text.end(), '\\', '/');
-    ResourceManager& manager = GetResourceManager();
+    // A program without a resource manager (nothing built into resources) holds no asset at any
+    // path.
+    auto* resources = static_cast<ResourceManager*>(GetManagerFromTable(ResourceManager::kManagerTableSlot));
+    if (resources == nullptr)
+        return nullptr;
+    ResourceManager& manager = *resources;
     const ResourceManager::range found = manager.FindResource(text.c_str());
     for (ResourceManager::iterator it = found.first; it != found.second; ++it)
     {

@@ -100,4 +100,10 @@ TEST_F(ScriptResources, APathFindsItsAssetByTypeAndAPrefabAnswersForItsComponent
     Kestro::Exception* raised = Kestro::CatchExceptions([&] { Resources::Load(Text("foo/bar"), nullptr); });
     ASSERT_NE(nullptr, raised);
     EXPECT_EQ("(null)", raised->GetMessageUTF8());
+
+    // A program without a resource manager finds nothing at any path.
+    SetManagerInTable(ResourceManager::kManagerTableSlot, nullptr);
+    EXPECT_EQ(nullptr, Resources::Load(Text("foo/bar")));
+    EXPECT_EQ(nullptr, Resources::Load(Text("foo/bar"), TypeOf<ScriptTextAsset>()));
+    SetManagerInTable(ResourceManager::kManagerTableSlot, m_Manager);
 }

@@ -196,6 +196,12 @@ bool Material::HasProperty(std::int32_t nameID)
     return s_Call(this, nameID);
 }
 
+std::int32_t Material::get_renderQueue()
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_Call("OrvexEngine.Material::get_renderQueue()");
+    return s_Call(this);
+}
+
 void Material::set_renderQueue(std::int32_t queue)
 {
     static Kestro::InternalCall<void(Kestro::Object*, std::int32_t)> s_Call(
@@ -254,6 +260,7 @@ ORVEX_ENGINE_MATERIAL_CLASS(OrvexEngine::Material, OrvexEngine::Object, "Materia
     c.Method<static_cast<bool (Material::*)(Kestro::String*)>(&Material::HasProperty)>("HasProperty");
     c.Method<static_cast<bool (Material::*)(std::int32_t)>(&Material::HasProperty)>("HasProperty");
     c.Method<&Material::set_renderQueue>("set_renderQueue");
+    c.Method<&Material::get_renderQueue>("get_renderQueue");
     c.Method<&Material::EnableKeyword>("EnableKeyword");
     c.Method<&Material::DisableKeyword>("DisableKeyword");
     c.Method<&Material::Internal_CreateWithShader>("Internal_CreateWithShader", kPrivate);

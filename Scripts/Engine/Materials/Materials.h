@@ -58,8 +58,10 @@ struct Material : Object
     void SetInt(Kestro::String* name, std::int32_t value);
     bool HasProperty(Kestro::String* name);
     bool HasProperty(std::int32_t nameID);
-    // Negative: the shader's queue.
+    // Negative: the shader's queue. The getter answers the queue the material draws in (its own,
+    // else the shader's).
     void set_renderQueue(std::int32_t queue);
+    std::int32_t get_renderQueue();
     void EnableKeyword(Kestro::String* keyword);
     void DisableKeyword(Kestro::String* keyword);
 

@@ -62,6 +62,11 @@ void Material_set_renderQueue(ScriptingObjectPtr self, std::int32_t queue)
     ScriptingReference<Orvex::Material>::GetNative(self)->SetCustomRenderQueue(queue);
 }
 
+std::int32_t Material_get_renderQueue(ScriptingObjectPtr self)
+{
+    return ScriptingReference<Orvex::Material>::GetNative(self)->GetRenderQueue();
+}
+
 void Material_EnableKeyword(ScriptingObjectPtr self, ScriptingStringPtr keyword)
 {
     Orvex::Material* material = ScriptingReference<Orvex::Material>::GetNative(self);
@@ -102,6 +107,7 @@ void RegisterOrvexEngineMaterialBindings()
     RegisterInternalCall("OrvexEngine.Material::SetFloat", &Material_SetFloat);
     RegisterInternalCall("OrvexEngine.Material::HasProperty", &Material_HasProperty);
     RegisterInternalCall("OrvexEngine.Material::set_renderQueue", &Material_set_renderQueue);
+    RegisterInternalCall("OrvexEngine.Material::get_renderQueue", &Material_get_renderQueue);
     RegisterInternalCall("OrvexEngine.Material::EnableKeyword", &Material_EnableKeyword);
     RegisterInternalCall("OrvexEngine.Material::DisableKeyword", &Material_DisableKeyword);
     RegisterInternalCall("OrvexEngine.Shader::Find", &Shader_Find);

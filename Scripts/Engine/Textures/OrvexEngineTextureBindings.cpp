@@ -1,5 +1,6 @@
 #include "Scripts/Engine/Textures/OrvexEngineTextureBindings.h"
 
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
@@ -14,10 +15,15 @@
 #include "Runtime/TextureAssets/ImageLoading.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture2D.h"
+#include "Runtime/Textures/ImageCodecs.h"
+#include "Runtime/Textures/RasterImage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
 
 namespace orvex_engine_texture_bindings
 {
@@ -86,6 +92,140 @@ bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool m
     const SInt32 size = ScriptingArrayLength(data);
     const UInt8* bytes = size != 0 ? ScriptingArrayElementAddress<UInt8>(data, 0) : nullptr;
     return texture.LoadImage(bytes, size_t(size), GetScriptImageCompressionRequest(texture), markNonReadable);
+}
+
+// An image decoded on a worker of the job system: the encoded bytes are copied in, the worker
+// decodes them into pixels of the texture format the codec gives (JPEG RGB24, PNG ARGB32, bottom
+// row first), and the main thread later copies those pixels into a texture and uploads it. Only
+// the worker touches the pixels until the fence is synced.
+struct ImageDecode
+{
+    dynamic_array<UInt8> bytes{kMemTempAlloc};
+    dynamic_array<UInt8> pixels{kMemTexture};
+    int maxSide = 0;
+    TextureFormat format = kTexFormatARGB32;
+    int width = 0;
+    int height = 0;
+    int rowBytes = 0;
+    bool decoded = false;
+    JobFence fence;
+};
+
+// Handles given out and not yet ended: a handle a script passes in is used only when it is one of
+// these.
+std::mutex s_ImageDecodesMutex;
+std::unordered_set<ImageDecode*> s_ImageDecodes;
+
+ImageDecode* FindImageDecode(Kestro::IntPtr handle)
+{
+    ImageDecode* decode = static_cast<ImageDecode*>(handle.m_Value);
+    std::lock_guard<std::mutex> lock(s_ImageDecodesMutex);
+    return s_ImageDecodes.count(decode) != 0 ? decode : nullptr;
+}
+
+bool AllocateDecodedPixels(void* context, void*& pixels, int& rowBytes)
+{
+    ImageDecode& decode = *static_cast<ImageDecode*>(context);
+    decode.rowBytes = decode.width * GetBytesPerPixel(decode.format);
+    decode.pixels.resize_uninitialized(size_t(decode.rowBytes) * size_t(decode.height));
+    pixels = decode.pixels.data();
+    rowBytes = decode.rowBytes;
+    return true;
+}
+
+bool DecodeInto(ImageDecoder& decoder, ImageDecode& decode)
+{
+    decoder.SetSource(decode.bytes.data(), decode.bytes.size());
+    if (decoder.HasFailed() || decoder.GetWidth() <= 0 || decoder.GetHeight() <= 0 ||
+        decoder.GetWidth() > decode.maxSide || decoder.GetHeight() > decode.maxSide)
+        return false;
+    decode.width = decoder.GetWidth();
+    decode.height = decoder.GetHeight();
+    decoder.Decode(&AllocateDecodedPixels, &decode, true, decode.format);
+    return !decoder.HasFailed();
+}
+
+void DecodeImageJob(void* userData, UInt32)
+{
+    ImageDecode& decode = *static_cast<ImageDecode*>(userData);
+    if (decode.bytes.empty())
+        return;
+    if (decode.bytes[0] == 0xFF)
+    {
+        decode.format = kTexFormatRGB24;
+        JpegDecoder decoder;
+        decode.decoded = DecodeInto(decoder, decode);
+    }
+    else if (decode.bytes[0] == 0x89)
+    {
+        decode.format = kTexFormatARGB32;
+        PngDecoder decoder;
+        decode.decoded = DecodeInto(decoder, decode);
+    }
+    // The encoded bytes are not needed any more.
+    decode.bytes.clear_dealloc();
+}
+
+Kestro::IntPtr Texture2D_BeginDecodeImage(ScriptingArrayPtr data)
+{
+    // No bytes (null among them) decode to nothing: loading the result then answers false.
+    auto decode = std::make_unique<ImageDecode>();
+    const SInt32 size = data != nullptr ? ScriptingArrayLength(data) : 0;
+    if (size > 0)
+        decode->bytes.assign(ScriptingArrayElementAddress<UInt8>(data, 0),
+                             ScriptingArrayElementAddress<UInt8>(data, 0) + size);
+    // The device's limit is read here: the worker does not ask the device.
+    decode->maxSide = GetMaxDecodedImageSide();
+    ImageDecode* handle = decode.release();
+    {
+        std::lock_guard<std::mutex> lock(s_ImageDecodesMutex);
+        s_ImageDecodes.insert(handle);
+    }
+    if (GetJobQueue() != nullptr)
+        ScheduleJob(handle->fence, &DecodeImageJob, handle, kJobModeImmediate);
+    else
+        DecodeImageJob(handle, 0);
+    return Kestro::IntPtr{handle};
+}
+
+bool Texture2D_IsImageDecoded(Kestro::IntPtr handle)
+{
+    ImageDecode* decode = FindImageDecode(handle);
+    return decode == nullptr || IsFenceDone(decode->fence);
+}
+
+bool Texture2D_LoadDecodedImage(ScriptingObjectPtr self, Kestro::IntPtr handle, bool markNonReadable)
+{
+    Texture2D& texture = *ScriptingReference<Texture2D>::GetNative(self);
+    ImageDecode* decode = FindImageDecode(handle);
+    if (decode == nullptr)
+        return false;
+    SyncFence(decode->fence);
+    if (!decode->decoded || !texture.MakeTextureDataUnique())
+        return false;
+    RasterView view;
+    if (!PrepareTextureForDecode(texture, decode->format, decode->width, decode->height, view))
+        return false;
+    for (int row = 0; row < decode->height; ++row)
+        std::memcpy(view.GetPixels() + size_t(row) * size_t(view.GetRowBytes()),
+                    decode->pixels.data() + size_t(row) * size_t(decode->rowBytes), size_t(decode->rowBytes));
+    if (markNonReadable)
+        texture.MarkCPUCopyDropped();
+    texture.ApplyWithMipRebuild();
+    return true;
+}
+
+void Texture2D_EndDecodeImage(Kestro::IntPtr handle)
+{
+    ImageDecode* decode = FindImageDecode(handle);
+    if (decode == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(s_ImageDecodesMutex);
+        s_ImageDecodes.erase(decode);
+    }
+    SyncFence(decode->fence);
+    delete decode;
 }
 
 void Texture2D_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable)
@@ -254,6 +394,10 @@ void RegisterOrvexEngineTextureBindings()
                          &Texture2D_INTERNAL_CALL_GetPixelBilinear);
     RegisterInternalCall("OrvexEngine.Texture2D::LoadImage", &Texture2D_LoadImage);
     RegisterInternalCall("OrvexEngine.Texture2D::Apply", &Texture2D_Apply);
+    RegisterInternalCall("OrvexEngine.Texture2D::BeginDecodeImage", &Texture2D_BeginDecodeImage);
+    RegisterInternalCall("OrvexEngine.Texture2D::IsImageDecoded", &Texture2D_IsImageDecoded);
+    RegisterInternalCall("OrvexEngine.Texture2D::LoadDecodedImage", &Texture2D_LoadDecodedImage);
+    RegisterInternalCall("OrvexEngine.Texture2D::EndDecodeImage", &Texture2D_EndDecodeImage);
     RegisterInternalCall("OrvexEngine.Texture2D::EncodeToPNG", &Texture2D_EncodeToPNG);
     RegisterInternalCall("OrvexEngine.Texture2D::get_format", &Texture2D_get_format);
     RegisterInternalCall("OrvexEngine.Texture2D::get_mipmapCount", &Texture2D_get_mipmapCount);

@@ -170,6 +170,32 @@ bool Texture2D::LoadImage(Kestro::ArrayRef<std::uint8_t> data, bool markNonReada
     return s_Call(this, data.Get(), markNonReadable);
 }
 
+Kestro::IntPtr Texture2D::BeginDecodeImage(Kestro::ArrayRef<std::uint8_t> data)
+{
+    static Kestro::InternalCall<Kestro::IntPtr(Kestro::Array*)> s_Call(
+        "OrvexEngine.Texture2D::BeginDecodeImage(System.Byte[])");
+    return s_Call(data.Get());
+}
+
+bool Texture2D::IsImageDecoded(Kestro::IntPtr decode)
+{
+    static Kestro::InternalCall<bool(Kestro::IntPtr)> s_Call("OrvexEngine.Texture2D::IsImageDecoded(System.IntPtr)");
+    return s_Call(decode);
+}
+
+bool Texture2D::LoadDecodedImage(Kestro::IntPtr decode, bool markNonReadable)
+{
+    static Kestro::InternalCall<bool(Kestro::Object*, Kestro::IntPtr, bool)> s_Call(
+        "OrvexEngine.Texture2D::LoadDecodedImage(System.IntPtr,System.Boolean)");
+    return s_Call(this, decode, markNonReadable);
+}
+
+void Texture2D::EndDecodeImage(Kestro::IntPtr decode)
+{
+    static Kestro::InternalCall<void(Kestro::IntPtr)> s_Call("OrvexEngine.Texture2D::EndDecodeImage(System.IntPtr)");
+    s_Call(decode);
+}
+
 void Texture2D::Apply()
 {
     Apply(true, false);
@@ -354,6 +380,10 @@ ORVEX_ENGINE_TEXTURE_CLASS(OrvexEngine::Texture2D, OrvexEngine::Texture, "Textur
     c.Method<static_cast<bool (Texture2D::*)(Kestro::ArrayRef<std::uint8_t>)>(&Texture2D::LoadImage)>("LoadImage");
     c.Method<static_cast<bool (Texture2D::*)(Kestro::ArrayRef<std::uint8_t>, bool)>(&Texture2D::LoadImage)>(
         "LoadImage");
+    c.Method<&Texture2D::BeginDecodeImage>("BeginDecodeImage");
+    c.Method<&Texture2D::IsImageDecoded>("IsImageDecoded");
+    c.Method<&Texture2D::LoadDecodedImage>("LoadDecodedImage");
+    c.Method<&Texture2D::EndDecodeImage>("EndDecodeImage");
     c.Method<static_cast<void (Texture2D::*)()>(&Texture2D::Apply)>("Apply");
     c.Method<static_cast<void (Texture2D::*)(bool, bool)>(&Texture2D::Apply)>("Apply");
     c.Method<&Texture2D::EncodeToPNG>("EncodeToPNG");

@@ -89,6 +89,20 @@ struct Texture2D : Texture
     // even the placeholder could not be made.
     bool LoadImage(Kestro::ArrayRef<std::uint8_t> data);
     bool LoadImage(Kestro::ArrayRef<std::uint8_t> data, bool markNonReadable);
+    // Decoding away from the main thread. BeginDecodeImage copies PNG or JPEG bytes and decodes
+    // them on a worker; IsImageDecoded answers whether the worker has finished; LoadDecodedImage
+    // (on any texture) takes the pixels, rebuilds the mips and uploads, or answers false and leaves
+    // the texture as it was when the bytes were no image the decoders take; EndDecodeImage waits
+    // for the worker if needed and releases the handle. A handle that was never given out or was
+    // already ended counts as finished, loads nothing and ends nothing.
+    //   Kestro::IntPtr decode = Texture2D::BeginDecodeImage(bytes);
+    //   ...                                            // later frames: IsImageDecoded(decode)
+    //   bool loaded = texture->LoadDecodedImage(decode, false);
+    //   Texture2D::EndDecodeImage(decode);
+    static Kestro::IntPtr BeginDecodeImage(Kestro::ArrayRef<std::uint8_t> data);
+    static bool IsImageDecoded(Kestro::IntPtr decode);
+    bool LoadDecodedImage(Kestro::IntPtr decode, bool markNonReadable);
+    static void EndDecodeImage(Kestro::IntPtr decode);
     // Rebuilds the mips and uploads; the texture stays readable.
     void Apply();
     void Apply(bool updateMipmaps, bool makeNoLongerReadable);

@@ -254,6 +254,56 @@ TEST_F(ScriptTextures, LoadImageDecodesPngsAndGivesThePlaceholderForAnythingElse
     }
 }
 
+// Images decoded on a worker land in a texture like LoadImage's (same size, format and pixels,
+// uploaded); bytes that are no image, a cut PNG among them, load nothing and leave the texture as
+// it was, and so do handles never given out or already ended.
+TEST_F(ScriptTextures, ImagesDecodedOnAWorkerLoadLikeLoadImageAndBadOnesLeaveTheTexture)
+{
+    using namespace TexturesTests;
+    Kestro::IntPtr decode = ScriptTexture2D::BeginDecodeImage(SmallPng());
+    ScriptTexture2D* tile = NewScriptTexture(2, 2, ScriptFormat::RGB24, true);
+    ASSERT_TRUE(tile->LoadDecodedImage(decode, false));
+    EXPECT_TRUE(ScriptTexture2D::IsImageDecoded(decode));
+    EXPECT_EQ(4, tile->get_width());
+    EXPECT_EQ(2, tile->get_height());
+    EXPECT_EQ(kTexFormatARGB32, Engine(tile).GetTextureFormat());
+    const Color32 pixel = PixelAt(tile, 3, 1);
+    EXPECT_EQ(180, pixel.r);
+    EXPECT_EQ(100, pixel.g);
+    EXPECT_EQ(7, pixel.b);
+    EXPECT_TRUE(Engine(tile).IsUploaded());
+    EXPECT_EQ(3, tile->get_mipmapCount()) << "the mips are rebuilt";
+    ScriptTexture2D::EndDecodeImage(decode);
+
+    Bytes png = SmallPng();
+    const UInt8 garbage[] = {'G', 'I', 'F', '8', '9', 'a'};
+    const std::pair<const char*, Bytes> others[] = {
+        {"null", Bytes()},
+        {"neither PNG nor JPEG", ScriptBytes(garbage, sizeof(garbage))},
+        {"a cut PNG", ScriptBytes(png.Data(), size_t(png.Length()) / 2)},
+    };
+    for (const auto& [name, bytes] : others)
+    {
+        ScriptTexture2D* texture = NewScriptTexture(16, 16, ScriptFormat::RGBA32, false);
+        Kestro::IntPtr bad = ScriptTexture2D::BeginDecodeImage(bytes);
+        EXPECT_FALSE(texture->LoadDecodedImage(bad, false)) << name;
+        ScriptTexture2D::EndDecodeImage(bad);
+        EXPECT_EQ(16, texture->get_width()) << name;
+        EXPECT_EQ(kTexFormatRGBA32, Engine(texture).GetTextureFormat()) << name;
+    }
+
+    // An ended handle and one never given out: finished, nothing loaded, ending them again is
+    // harmless.
+    int local = 0;
+    for (const Kestro::IntPtr stale : {decode, Kestro::IntPtr{&local}})
+    {
+        EXPECT_TRUE(ScriptTexture2D::IsImageDecoded(stale));
+        EXPECT_FALSE(tile->LoadDecodedImage(stale, false));
+        ScriptTexture2D::EndDecodeImage(stale);
+    }
+    EXPECT_EQ(4, tile->get_width());
+}
+
 TEST_F(ScriptTextures, TexturesThatGaveUpTheirPixelsRefusePixelCallsButStillLoadImages)
 {
     using namespace TexturesTests;

@@ -113,6 +113,9 @@ void TileLayerBehaviour::Awake()
         s_TemplateTile = TileBehaviour::CreateTileTemplateDefault();
         s_TemplateTile->get_gameObject()->set_hideFlags(OrvexEngine::HideFlags::HideAndDontSave);
         s_TemplateTile->GetComponent<OrvexEngine::Renderer>()->set_enabled(false);
+        // The template only measures where tiles would be: inactive, its collider takes no rays
+        // (the map pans by casting rays onto its tiles).
+        s_TemplateTile->get_gameObject()->SetActive(false);
     }
     ++s_TemplateUsers;
 }
@@ -229,6 +232,7 @@ void TileLayerBehaviour::VisitTile(const ViewPlanes& planes, std::int32_t tileX,
                 Object::Instantiate(static_cast<Object*>(s_TemplateTile->get_gameObject())));
             tile = clone->GetComponent<TileBehaviour>();
             clone->get_transform()->set_parent(get_transform());
+            clone->SetActive(true);
         }
         else
         {
@@ -237,6 +241,7 @@ void TileLayerBehaviour::VisitTile(const ViewPlanes& planes, std::int32_t tileX,
             const float size = m_Map->get_TileSize();
             tile->get_transform()->set_position(templatePosition);
             tile->get_transform()->set_localScale(OrvexEngine::Vector3{size, 1.0F, size});
+            tile->get_gameObject()->SetActive(true);
         }
         tile->get_gameObject()->set_name(Kestro::String::New(std::string(kTileNamePrefix) + key->ToUTF8()));
         m_LiveKeys.Add(key);
@@ -288,8 +293,12 @@ void TileLayerBehaviour::ReleaseStaleTiles(const ViewPlanes& planes, std::int32_
         m_LiveTiles.RemoveAt(*it);
         released.push_back(tile);
     }
+    // A pooled tile is inactive: it stays where it was, hidden, and its collider takes no rays.
     for (auto it = released.rbegin(); it != released.rend(); ++it)
+    {
+        (*it)->get_gameObject()->SetActive(false);
         m_TilePool.Add(*it);
+    }
 }
 
 bool TileLayerBehaviour::IsTileSettled(std::int32_t zoom, std::int32_t x, std::int32_t y)

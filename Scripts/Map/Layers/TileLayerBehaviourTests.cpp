@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Scripts/Engine/Physics/Physics.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/Layers/WebTileLayerBehaviour.h"
 #include "Scripts/Map/Testing/MapTestSupport.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -124,6 +126,48 @@ TEST_F(TileLayers, ColumnsWrapAroundTheWorldAndRowsStopAtItsEdges)
     TileBehaviour* centre = layer->FindLiveTile(Kestro::String::New("3_0_0"));
     EXPECT_NEAR(centre->get_transform()->get_position().x - map->get_TileSize(),
                 corner->get_transform()->get_position().x, map->get_TileSize() * 1e-3F);
+}
+
+// The map pans by casting rays onto its tiles: each tile the layer laid out (copied from the
+// template, put under the layer, placed and scaled) answers the ray aimed at its centre, after the
+// map has moved and its tiles were laid out again, and a pooled tile that comes back where another
+// stood answers there.
+TEST_F(TileLayers, RaysAimedAtEachLaidOutTileHitThatTileAfterTheMapMoves)
+{
+    MapBehaviour* map = MapAt(5.0F, 4.0, 45.0);
+    ViewTiles(map, 3.0F);
+    auto* layer = map->CreateLayer<RecordingLayer>(Kestro::String::New("Recording"));
+    const auto expectRaysHitEveryTile = [&](const char* when) {
+        ASSERT_GT(layer->get_LiveTileCount(), 1) << when;
+        for (TileBehaviour* tile : layer->m_LiveTiles)
+        {
+            const OrvexEngine::Vector3 centre = tile->get_transform()->get_position();
+            // A quarter tile off the centre, so that a collider left at unit size would be missed.
+            const OrvexEngine::Vector3 aim{centre.x + map->get_TileSize() * 0.25F, centre.y + 1000.0F,
+                                           centre.z - map->get_TileSize() * 0.25F};
+            OrvexEngine::RaycastHit hit{};
+            ASSERT_TRUE(OrvexEngine::Physics::Raycast(aim, OrvexEngine::Vector3{0.0F, -1.0F, 0.0F}, hit,
+                                                      std::numeric_limits<float>::infinity(),
+                                                      OrvexEngine::Physics::kDefaultRaycastLayers))
+                << when << " " << tile->get_gameObject()->get_name()->ToUTF8();
+            EXPECT_EQ(tile->GetComponent<OrvexEngine::Collider>(), hit.get_collider())
+                << when << " " << tile->get_gameObject()->get_name()->ToUTF8() << " hit "
+                << hit.get_collider()->get_gameObject()->get_name()->ToUTF8();
+            EXPECT_NEAR(centre.y, hit.get_point().y, 0.01F) << when;
+        }
+    };
+    layer->RefreshContent();
+    RunFrames(1);
+    expectRaysHitEveryTile("laid out");
+
+    // Half a tile east, then the map moved in the world (its tiles displaced with it).
+    map->set_CentreWgs84(OrvexSlippyMap::NewPair(4.0 + 360.0 / 64.0, 45.0));
+    layer->RefreshContent();
+    RunFrames(1);
+    expectRaysHitEveryTile("panned");
+    map->get_transform()->set_position(OrvexEngine::Vector3{37.0F, 0.0F, -21.0F});
+    RunFrames(1);
+    expectRaysHitEveryTile("map moved");
 }
 
 TEST_F(TileLayers, CoarseTilesStayUntilTheirChildrenAreSettledAndLeavingTilesAreCancelledAndPooled)

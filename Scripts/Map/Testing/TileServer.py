@@ -13,6 +13,8 @@ Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on
   /truncated/...              announces the tile's length, sends half, closes
   /cut/...                    no length, half the tile, closes (a 200 with a truncated PNG)
   /reset/...                  announces the length, sends half, resets the connection
+  /error/...                  500 with a plain-text body
+  /trickle/...                the tile, 64 bytes every 50 ms
   /missing/...                404 with an HTML page
   /notimage/...               200 with an HTML page
   /noise/...                  200 with bytes that are no image
@@ -197,6 +199,17 @@ class Handler(BaseHTTPRequestHandler):
                 self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             self.close_connection = True
             self.connection.close()
+        elif route == "error":
+            body = b"internal error"
+            self.send(500, body, "text/plain")
+            self.wfile.write(body)
+        elif route == "trickle":
+            data = tile_png(*parse_tile(parts))
+            self.send(200, data)
+            for start in range(0, len(data), 64):
+                self.wfile.write(data[start : start + 64])
+                self.wfile.flush()
+                time.sleep(0.05)
         elif route == "missing":
             body = b"<html><body>No such tile</body></html>"
             self.send(404, body, "text/html")

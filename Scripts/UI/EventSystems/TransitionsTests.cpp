@@ -1,5 +1,8 @@
 #include "Scripts/UI/EventSystems/Transitions.h"
 
+#include "Scripts/UI/EventSystems/EventDispatch.h"
+#include "Scripts/UI/EventSystems/EventTrigger.h"
+
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/UI/Testing/UITestScripts.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
@@ -14,6 +17,7 @@ namespace TransitionsTests
 const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
 
 using OrvexEngine::Color;
+using OrvexEngine::GameObject;
 using OrvexEngine::UI::ColorTransition;
 using OrvexEngine::UI::ColorTransitionCallback;
 using OrvexEngine::UI::ColorTransitionMode;
@@ -139,5 +143,46 @@ TEST_F(Tweens, AnInactiveHostGetsTheTargetAtOnceAndNoHostOrListenerDoesNothing)
     EXPECT_TRUE(Values(m_Host).empty());
     ASSERT_EQ(1u, log.Entries().size());
     EXPECT_EQ("The transition runner has no coroutine host: call Init first.", log.Entries()[0].message);
+}
+
+// Listeners stored with the scene: a target, a public method by name and a fixed argument or the
+// event's own.
+OrvexEngine::Events::PersistentListener* AddStored(OrvexEngine::Events::PersistentEventBase* event,
+                                                   OrvexEngine::Object* target, const char* method,
+                                                   OrvexEngine::Events::ListenerMode mode)
+{
+    auto* listener = OrvexEngine::Events::PersistentListener::New();
+    listener->m_Target = target;
+    listener->m_MethodName = Kestro::String::New(method);
+    listener->m_Mode = mode;
+    event->GetPersistentListeners().Add(listener);
+    event->MarkPersistentCallsDirty();
+    return listener;
+}
+
+TEST_F(Tweens, StoredListenersOfTweensAndTriggersRunBeforeTheAddedOnes)
+{
+    using OrvexEngine::Events::ListenerMode;
+    FloatTransition transition = Numbers(0.0F, 8.0F, 1.0F);
+    AddStored(transition.m_ChangedEvent, m_Host, "OnValue", ListenerMode::FloatArgument)->m_Arguments->m_FloatArgument =
+        -1.0F;
+    AddStored(transition.m_ChangedEvent, m_Host, "OnValue", ListenerMode::EventDefined);
+    transition.TweenValue(0.5F);
+    EXPECT_EQ((std::vector<float>{-1.0F, 4.0F, 4.0F}), Values(m_Host));
+
+    // A trigger entry's stored listener with its own argument runs on the event of its kind.
+    m_Host->m_Values.Clear();
+    GameObject* target = Make("target");
+    auto* trigger = Add<OrvexEngine::EventSystems::EventTrigger>(target);
+    auto* entry = OrvexEngine::EventSystems::TriggerEntry::New();
+    AddStored(entry->m_Callback, m_Host, "OnValue", ListenerMode::FloatArgument)->m_Arguments->m_FloatArgument = 3.0F;
+    // A method that takes no trigger payload is not an event-defined listener: no call.
+    AddStored(entry->m_Callback, m_Host, "OnValue", ListenerMode::EventDefined);
+    trigger->get_triggers().Add(entry);
+    auto* events = Add<OrvexEngine::EventSystems::EventSystem>(Make("events"));
+    EXPECT_TRUE(OrvexEngine::EventSystems::EventDispatch::Execute(
+        target, OrvexEngine::EventSystems::PointerEventInfo::New(events),
+        OrvexEngine::EventSystems::UIEventKind::Click));
+    EXPECT_EQ((std::vector<float>{3.0F}), Values(m_Host));
 }
 } // namespace TransitionsTests

@@ -143,6 +143,14 @@ UI_TEST_CLASS(UITestScripts::TweenHost, OrvexEngine::MonoBehaviour, "TweenHost")
     c.Field("m_ColorRunner", &TweenHost::m_ColorRunner);
     c.Field("m_FloatRunner", &TweenHost::m_FloatRunner);
     c.Constructor<&TweenHost::Ctor>();
+    c.Method<&TweenHost::OnColor>("OnColor");
+    c.Method<&TweenHost::OnValue>("OnValue");
+}
+
+UI_TEST_CLASS(UITestScripts::Keyed, Kestro::Object, "Keyed")
+{
+    c.Field("m_Key", &UITestScripts::Keyed::m_Key);
+    c.Method<&UITestScripts::Keyed::Equals>("Equals", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }
 
 UI_TEST_CLASS(UITestScripts::TestCanvas, OrvexEngine::MonoBehaviour, "TestCanvas")
@@ -171,10 +179,4 @@ UI_TEST_CLASS(UITestScripts::TestCanvasRenderer, OrvexEngine::MonoBehaviour, "Te
     c.Field("m_PopMaterial", &TestCanvasRenderer::m_PopMaterial);
     c.Field("m_Material", &TestCanvasRenderer::m_Material);
     c.Field("m_Texture", &TestCanvasRenderer::m_Texture);
-}
-
-UI_TEST_CLASS(UITestScripts::Keyed, Kestro::Object, "Keyed")
-{
-    c.Field("m_Key", &UITestScripts::Keyed::m_Key);
-    c.Method<&UITestScripts::Keyed::Equals>("Equals", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }

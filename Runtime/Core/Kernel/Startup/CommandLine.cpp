@@ -67,6 +67,20 @@ std::vector<std::string> GetValuesForArgument(const char* name)
     return values;
 }
 
+std::vector<std::string> GetValuesForEveryArgument(const char* name)
+{
+    std::vector<std::string> values;
+    for (int i = 1; i < s_ArgumentCount; ++i)
+    {
+        if (!IsSwitch(s_Arguments[i], name))
+            continue;
+        for (++i; i < s_ArgumentCount && s_Arguments[i] != nullptr && s_Arguments[i][0] != '-'; ++i)
+            values.emplace_back(s_Arguments[i]);
+        --i;
+    }
+    return values;
+}
+
 std::string GetFirstValueForArgument(const char* name)
 {
     std::vector<std::string> values = GetValuesForArgument(name);

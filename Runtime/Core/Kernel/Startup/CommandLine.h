@@ -16,6 +16,9 @@ bool HasCommandLineArgument(const char* name);
 // The arguments after the first "-name", up to the next argument that starts with '-'.
 std::vector<std::string> GetValuesForArgument(const char* name);
 
+// The values after every "-name" in turn (a switch given more than once: "-set a=1 -set b=2").
+std::vector<std::string> GetValuesForEveryArgument(const char* name);
+
 // The first of those values, or an empty text.
 std::string GetFirstValueForArgument(const char* name);
 

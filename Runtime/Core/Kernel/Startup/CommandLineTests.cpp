@@ -67,6 +67,14 @@ TEST_F(CommandLineTest, ValuesRunToTheNextSwitch)
     EXPECT_EQ("", GetFirstValueForArgument("missing"));
 }
 
+TEST_F(CommandLineTest, ASwitchGivenMoreThanOnceGivesEveryValueInOrder)
+{
+    Parse({"-set", "a=1", "-x", "-SET", "b=2", "c=3", "-set", "-set", "d=4"});
+    EXPECT_EQ((std::vector<std::string>{"a=1", "b=2", "c=3", "d=4"}), GetValuesForEveryArgument("set"));
+    EXPECT_EQ(std::vector<std::string>{"a=1"}, GetValuesForArgument("set")) << "the first switch's values only";
+    EXPECT_TRUE(GetValuesForEveryArgument("missing").empty());
+}
+
 TEST_F(CommandLineTest, SessionFlags)
 {
     struct Case

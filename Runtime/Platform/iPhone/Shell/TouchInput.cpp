@@ -464,3 +464,12 @@ void ResetMouseEmulation()
     s_PreviousGUIButtons[0] = false;
     s_PreviousGUIButtons[1] = false;
 }
+
+void AddMouseScroll(float x, float y)
+{
+    InputManager* input = GetInputManagerIfExists();
+    if (input == nullptr)
+        return;
+    const Vector2f delta = input->GetMouseScrollDelta();
+    input->SetMouseScrollDelta(Vector2f(delta.x + x, delta.y + y));
+}

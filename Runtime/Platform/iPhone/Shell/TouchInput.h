@@ -97,3 +97,5 @@ void EmulateMouseFromTouches(int displayIndex);
 bool IsMousePresent();
 // Forgets the previous frame's buttons and pointer (tests).
 void ResetMouseEmulation();
+// Adds wheel notches to this frame's scroll delta (the input manager clears it at the frame's end).
+void AddMouseScroll(float x, float y);

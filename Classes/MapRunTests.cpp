@@ -1,0 +1,260 @@
+// The map application as `./dev run` starts it: the player program on the data the build made,
+// headless, with a settings folder of its own (so no user's settings reach it), playing a fixed
+// number of frames at a fixed game-clock rate and storing the last one as a PNG.
+//
+// The offline run is compared with the committed picture Classes/Golden/map-offline.png. A test
+// never changes that picture: `./dev golden` writes the picture of a new run beside it as
+// map-offline.new.png, for a person to compare and rename.
+//
+// Against loopback services (the map's tile server and the application's reply server of the test
+// support), the run places itself where the IP locator says, shows the tile server's tiles and
+// turns the place list into markers; with the tile server misbehaving it still ends its frames and
+// says once per tile which tile failed.
+#include "Scripts/App/Testing/AppServer.h"
+#include "Scripts/Map/Testing/TileServer.h"
+#include "Tools/TestSupport/PNGDecoding.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <regex>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace MapRunTests
+{
+namespace fs = std::filesystem;
+
+// Longer than any healthy run on a loaded machine: a run that takes this long has stalled.
+constexpr int kStallSeconds = 300;
+// The frame the screenshot shows, at the game-clock rate below: the start-up's notice has gone
+// and the offline tiles are in.
+constexpr const char kFrames[] = "120";
+constexpr const char kFramerate[] = "20";
+// How far a channel of a pixel may differ from the committed picture (driver rounding).
+constexpr int kChannelTolerance = 12;
+
+const char* const kGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-offline.png";
+const char* const kNewGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-offline.new.png";
+
+struct PlayerRun
+{
+    bool exited = false;
+    int status = -1;
+    bool stalled = false;
+    std::string output; // standard output and error together
+};
+
+// The player with the arguments, no display, HOME and XDG_CONFIG_HOME in the folder.
+PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    PlayerRun run;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return run;
+    std::vector<std::string> all{ORVEX_PLAYER_PROGRAM, "-batchmode", "-stackTraceLogType", "None"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    const std::string config = folder + "/config";
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        unsetenv("DISPLAY");
+        setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        std::vector<char*> argv;
+        for (std::string& argument : all)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStallSeconds);
+    char buffer[4096];
+    for (;;)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            run.stalled = true;
+            kill(child, SIGKILL);
+            break;
+        }
+        pollfd readable{pipeEnds[0], POLLIN, 0};
+        if (poll(&readable, 1, int(std::min<long long>(left.count(), 1000))) <= 0)
+            continue;
+        const ssize_t read = ::read(pipeEnds[0], buffer, sizeof(buffer));
+        if (read <= 0)
+            break;
+        run.output.append(buffer, size_t(read));
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exited = WIFEXITED(status);
+    run.status = run.exited ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::vector<std::string> ScreenshotArguments(const std::string& picture)
+{
+    return {"-captureFramerate", kFramerate, "-quitAfterFrames", kFrames, "-screenshot", picture};
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// The number of pixels whose channels differ by more than the tolerance.
+size_t DifferingPixels(const DecodedPNG& a, const DecodedPNG& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4)
+    {
+        for (size_t c = 0; c < 3; ++c)
+        {
+            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > kChannelTolerance)
+            {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return differing;
+}
+
+TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsTheCommittedPicture)
+{
+    TestTemporaryFolder folder;
+    const std::string picture = folder.Path("map.png");
+    const PlayerRun run = RunPlayer(ScreenshotArguments(picture), folder.Path());
+    ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Display: headless")) << run.output;
+    EXPECT_EQ(1U, Count(run.output, "The layer OfflineMap shows 12 tiles.")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("(Filename: ")) << "no warning or error: " << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Screenshot stored: " + picture)) << run.output;
+
+    DecodedPNG shot;
+    ASSERT_TRUE(DecodePNGFile(picture, shot));
+    // Tiles, not the clear colour: the offline map's land colour covers most of the picture, and
+    // the position marker (white) sits at its centre.
+    size_t land = 0;
+    for (size_t i = 0; i + 3 < shot.rgba.size(); i += 4)
+        land += std::abs(shot.rgba[i] - 236) < 8 && std::abs(shot.rgba[i + 1] - 232) < 8 &&
+                std::abs(shot.rgba[i + 2] - 222) < 8;
+    EXPECT_GT(land, shot.rgba.size() / 4 / 2) << "most of the picture is land of the offline tiles";
+    const size_t centre = (size_t(shot.height / 2) * size_t(shot.width) + size_t(shot.width / 2)) * 4;
+    EXPECT_EQ((std::vector<unsigned char>{255, 255, 255}),
+              std::vector<unsigned char>(shot.rgba.begin() + long(centre), shot.rgba.begin() + long(centre) + 3))
+        << "the position marker at the centre";
+
+    DecodedPNG golden;
+    ASSERT_TRUE(DecodePNGFile(kGolden, golden)) << kGolden << " is missing: ./dev golden writes a new picture";
+    ASSERT_EQ(golden.width, shot.width);
+    ASSERT_EQ(golden.height, shot.height);
+    const size_t differing = DifferingPixels(golden, shot);
+    if (differing != 0)
+    {
+        const std::string kept = (fs::path(ORVEX_PLAYER_PROGRAM).parent_path() / "map-offline.failed.png").string();
+        fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
+        ADD_FAILURE() << differing << " pixels differ from " << kGolden << " by more than " << kChannelTolerance
+                      << " in a channel; this run's picture is " << kept
+                      << " (./dev golden writes a new one beside the committed one)";
+    }
+}
+
+// Not a test: `./dev golden` runs it to write the picture of a new offline run beside the committed
+// one.
+TEST(MapRun, DISABLED_WriteNewGolden)
+{
+    TestTemporaryFolder folder;
+    const PlayerRun run = RunPlayer(ScreenshotArguments(kNewGolden), folder.Path());
+    ASSERT_EQ(0, run.status) << run.output;
+    ASSERT_TRUE(fs::is_regular_file(kNewGolden)) << run.output;
+    std::printf("Wrote %s: compare it with %s, and rename it over that one to keep it.\n", kNewGolden, kGolden);
+}
+
+// The services' addresses as command-line settings, loopback http allowed.
+std::vector<std::string> ServiceArguments(const std::string& tiles, const std::string& picture)
+{
+    std::vector<std::string> arguments = ScreenshotArguments(picture);
+    const std::vector<std::string> settings{"allowLoopbackHttp=true", "tileServerUrl=" + TileServer::Get().URL(tiles),
+                                            "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
+                                            "placeListUrl=" + AppServer::Get().URL("/reply/places.json")};
+    for (const std::string& setting : settings)
+    {
+        arguments.push_back("-appSetting");
+        arguments.push_back(setting);
+    }
+    return arguments;
+}
+
+TEST(MapRun, LoopbackServicesPlaceTheMapShowTheirTilesAndTheirPlaces)
+{
+    ASSERT_TRUE(TileServer::Get().IsRunning());
+    ASSERT_TRUE(AppServer::Get().IsRunning());
+    AppServer::Get().SetReply("locate.json", R"({"latitude": 48.8566, "longitude": 2.3522})");
+    AppServer::Get().SetReply("places.json", R"({"places": [{"longitude": 2.35, "latitude": 48.85, "icon": "1"},
+        {"longitude": 2.36, "latitude": 48.86, "icon": "2"}, {"longitude": 2.34, "latitude": 48.84, "icon": "3"}]})");
+    TestTemporaryFolder folder;
+    const PlayerRun run = RunPlayer(ServiceArguments("/tiles/", folder.Path("map.png")), folder.Path());
+    ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The place list gave 3 places.")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The layer StreetMap shows ")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("could not be downloaded")) << run.output;
+    // The IP locator's position at its zoom: tiles of zoom 7 around Paris were asked for.
+    std::ifstream requests(TileServer::Get().RootFolder() + "/requests.log");
+    const std::string log((std::istreambuf_iterator<char>(requests)), std::istreambuf_iterator<char>());
+    EXPECT_NE(std::string::npos, log.find("/tiles/7/64/44.png")) << log;
+}
+
+// Each misbehaving route: the run still ends its frames, and each tile that failed is named once.
+TEST(MapRun, AMisbehavingTileServerFailsTilesOnceEachAndTheRunEndsItsFrames)
+{
+    ASSERT_TRUE(TileServer::Get().IsRunning());
+    ASSERT_TRUE(AppServer::Get().IsRunning());
+    AppServer::Get().SetReply("locate.json", R"({"latitude": 48.8566, "longitude": 2.3522})");
+    AppServer::Get().SetReply("places.json", R"({"places": []})");
+    TestTemporaryFolder folder;
+    for (const std::string route : {"/truncated/", "/cut/", "/reset/", "/error/", "/noise/", "/stall/", "/trickle/"})
+    {
+        SCOPED_TRACE(route);
+        const PlayerRun run = RunPlayer(ServiceArguments(route, folder.Path("map.png")), folder.Path());
+        ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+        EXPECT_EQ(0, run.status) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(std::string("Frames run: ") + kFrames)) << run.output;
+        std::map<std::string, int> failures;
+        const std::regex failure("The map tile (\\S+) could not be downloaded");
+        for (std::sregex_iterator it(run.output.begin(), run.output.end(), failure), end; it != end; ++it)
+            ++failures[(*it)[1].str()];
+        // A stalled or trickling transfer may still be under way when the run ends.
+        if (route != "/stall/" && route != "/trickle/")
+        {
+            EXPECT_FALSE(failures.empty()) << run.output;
+        }
+        for (const auto& [tile, count] : failures)
+            EXPECT_EQ(1, count) << tile << " is named once";
+    }
+}
+} // namespace MapRunTests
