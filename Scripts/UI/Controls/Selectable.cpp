@@ -195,7 +195,8 @@ void Selectable::set_canInteract(bool value)
     // A control that stops taking input gives up the selection, so keys and submits no longer
     // reach it; becoming interactable leaves the selection where it is.
     EventSystem* events = EventSystem::get_current();
-    if (!value && events != nullptr && !IsNone(events) && Object::op_Equality(events->get_selectedObject(), get_gameObject()))
+    if (!value && events != nullptr && !IsNone(events) &&
+        Object::op_Equality(events->get_selectedObject(), get_gameObject()))
         events->SetSelection(nullptr);
     RefreshVisualState(false);
 }
@@ -279,44 +280,35 @@ void Selectable::ApplyState(SelectionState state, bool instant)
     StateTriggers* triggers = m_AnimationTriggers;
     switch (state)
     {
-    case SelectionState::Normal:
-        color = m_Colors.m_NormalColor;
-        trigger = triggers != nullptr ? triggers->m_NormalTrigger : nullptr;
-        break;
-    case SelectionState::Highlighted:
-        color = m_Colors.m_HighlightedColor;
-        sprite = m_SpriteState.m_HighlightedSprite;
-        trigger = triggers != nullptr ? triggers->m_HighlightedTrigger : nullptr;
-        break;
-    case SelectionState::Pressed:
-        color = m_Colors.m_PressedColor;
-        sprite = m_SpriteState.m_PressedSprite;
-        trigger = triggers != nullptr ? triggers->m_PressedTrigger : nullptr;
-        break;
-    case SelectionState::Disabled:
-        color = m_Colors.m_DisabledColor;
-        sprite = m_SpriteState.m_DisabledSprite;
-        trigger = triggers != nullptr ? triggers->m_DisabledTrigger : nullptr;
-        break;
-    default:
-        trigger = Kestro::String::New("");
-        break;
+        case SelectionState::Normal:
+            color = m_Colors.m_NormalColor;
+            trigger = triggers != nullptr ? triggers->m_NormalTrigger : nullptr;
+            break;
+        case SelectionState::Highlighted:
+            color = m_Colors.m_HighlightedColor;
+            sprite = m_SpriteState.m_HighlightedSprite;
+            trigger = triggers != nullptr ? triggers->m_HighlightedTrigger : nullptr;
+            break;
+        case SelectionState::Pressed:
+            color = m_Colors.m_PressedColor;
+            sprite = m_SpriteState.m_PressedSprite;
+            trigger = triggers != nullptr ? triggers->m_PressedTrigger : nullptr;
+            break;
+        case SelectionState::Disabled:
+            color = m_Colors.m_DisabledColor;
+            sprite = m_SpriteState.m_DisabledSprite;
+            trigger = triggers != nullptr ? triggers->m_DisabledTrigger : nullptr;
+            break;
+        default: trigger = Kestro::String::New(""); break;
     }
     if (!get_gameObject()->get_activeInHierarchy())
         return;
     switch (m_Transition)
     {
-    case TransitionKind::Tint:
-        TintTo(Scaled(color, m_Colors.m_ColorMultiplier), instant);
-        break;
-    case TransitionKind::SwapSprite:
-        ShowSprite(sprite);
-        break;
-    case TransitionKind::Animate:
-        FireTrigger(trigger);
-        break;
-    default:
-        break;
+        case TransitionKind::Tint: TintTo(Scaled(color, m_Colors.m_ColorMultiplier), instant); break;
+        case TransitionKind::SwapSprite: ShowSprite(sprite); break;
+        case TransitionKind::Animate: FireTrigger(trigger); break;
+        default: break;
     }
 }
 
@@ -327,17 +319,12 @@ void Selectable::ClearStateNow()
     m_HasFocus = false;
     switch (m_Transition)
     {
-    case TransitionKind::Tint:
-        TintTo(Color{1, 1, 1, 1}, true);
-        break;
-    case TransitionKind::SwapSprite:
-        ShowSprite(nullptr);
-        break;
-    case TransitionKind::Animate:
-        FireTrigger(m_AnimationTriggers != nullptr ? m_AnimationTriggers->m_NormalTrigger : nullptr);
-        break;
-    default:
-        break;
+        case TransitionKind::Tint: TintTo(Color{1, 1, 1, 1}, true); break;
+        case TransitionKind::SwapSprite: ShowSprite(nullptr); break;
+        case TransitionKind::Animate:
+            FireTrigger(m_AnimationTriggers != nullptr ? m_AnimationTriggers->m_NormalTrigger : nullptr);
+            break;
+        default: break;
     }
 }
 
@@ -366,7 +353,8 @@ void Selectable::FireTrigger(Kestro::String* name)
     auto* controller = Resolve<Kestro::Object*(Kestro::Object*)>(kRuntimeController);
     auto* reset = Resolve<void(Kestro::Object*, Kestro::String*)>(kResetTrigger);
     auto* set = Resolve<void(Kestro::Object*, Kestro::String*)>(kSetTrigger);
-    if (controller == nullptr || reset == nullptr || set == nullptr || IsNone(static_cast<Object*>(controller(animator))))
+    if (controller == nullptr || reset == nullptr || set == nullptr ||
+        IsNone(static_cast<Object*>(controller(animator))))
         return;
     StateTriggers* triggers = m_AnimationTriggers;
     reset(animator, triggers->m_NormalTrigger);
@@ -513,20 +501,11 @@ void Selectable::OnMove(MoveEventInfo* info)
 {
     switch (info->get_moveDirection())
     {
-    case MoveDirection::Left:
-        MoveFocusTo(info, FindLeftNeighbour());
-        break;
-    case MoveDirection::Up:
-        MoveFocusTo(info, FindUpNeighbour());
-        break;
-    case MoveDirection::Right:
-        MoveFocusTo(info, FindRightNeighbour());
-        break;
-    case MoveDirection::Down:
-        MoveFocusTo(info, FindDownNeighbour());
-        break;
-    default:
-        break;
+        case MoveDirection::Left: MoveFocusTo(info, FindLeftNeighbour()); break;
+        case MoveDirection::Up: MoveFocusTo(info, FindUpNeighbour()); break;
+        case MoveDirection::Right: MoveFocusTo(info, FindRightNeighbour()); break;
+        case MoveDirection::Down: MoveFocusTo(info, FindDownNeighbour()); break;
+        default: break;
     }
 }
 

@@ -289,8 +289,7 @@ protected:
         button->set_colors(colors);
         m_Listener = Add<ClickListener>(Make("listener"));
         m_Listener->m_Button = button;
-        button->get_onClick()->AddListener(
-            Kestro::DelegateRef<void()>::Bind<&ClickListener::Clicked>(m_Listener));
+        button->get_onClick()->AddListener(Kestro::DelegateRef<void()>::Bind<&ClickListener::Clicked>(m_Listener));
         return button;
     }
     ClickListener* m_Listener = nullptr;
