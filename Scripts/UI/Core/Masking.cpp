@@ -21,7 +21,7 @@ Kestro::ListRef<StencilMaterialEntry*> StencilMaterialCache::s_Entries;
 namespace
 {
 
-Kestro::String* ScriptText(const std::string& text)
+Kestro::String* MaskingText(const std::string& text)
 {
     return Kestro::String::New(text);
 }
@@ -73,10 +73,10 @@ Material* StencilMaterialCache::Acquire(Material* baseMaterial, std::int32_t ste
     if (!Alive(baseMaterial) || (stencilId <= 0 && colorMask == kColorWriteAll))
         return baseMaterial;
     for (const char* property : StencilProperties::kNames)
-        if (!baseMaterial->HasProperty(ScriptText(property)))
+        if (!baseMaterial->HasProperty(MaskingText(property)))
         {
-            Debug::LogWarningWithContext(ScriptText("Material " + baseMaterial->get_name()->ToUTF8() +
-                                                    " has no stencil property " + property + ": masking is left off."),
+            Debug::LogWarningWithContext(MaskingText("Material " + baseMaterial->get_name()->ToUTF8() +
+                                              " has no stencil property " + property + ": masking is left off."),
                                          baseMaterial);
             return baseMaterial;
         }
@@ -105,22 +105,22 @@ Material* StencilMaterialCache::Acquire(Material* baseMaterial, std::int32_t ste
     entry->m_ColorMask = colorMask;
     entry->m_AlphaClip = operation != StencilOp::Keep && writeMask > 0;
     Material* variant = entry->m_Variant;
-    variant->set_name(ScriptText(
-        "Stencil Id:" + std::to_string(stencilId) + ", Op:" + std::to_string(static_cast<int>(operation)) +
-        ", Comp:" + std::to_string(static_cast<int>(compare)) + ", WriteMask:" + std::to_string(writeMask) +
-        ", ReadMask:" + std::to_string(readMask) + ", ColorMask:" + std::to_string(colorMask) +
-        ", AlphaClip:" + (entry->m_AlphaClip ? "True" : "False") + " (" + baseMaterial->get_name()->ToUTF8() + ")"));
-    const std::int32_t values[6] = {
-        stencilId, static_cast<std::int32_t>(operation), static_cast<std::int32_t>(compare), readMask, writeMask,
-        colorMask};
+    variant->set_name(MaskingText("Stencil Id:" + std::to_string(stencilId) + ", Op:" +
+                           std::to_string(static_cast<int>(operation)) + ", Comp:" +
+                           std::to_string(static_cast<int>(compare)) + ", WriteMask:" + std::to_string(writeMask) +
+                           ", ReadMask:" + std::to_string(readMask) + ", ColorMask:" + std::to_string(colorMask) +
+                           ", AlphaClip:" + (entry->m_AlphaClip ? "True" : "False") + " (" +
+                           baseMaterial->get_name()->ToUTF8() + ")"));
+    const std::int32_t values[6] = {stencilId, static_cast<std::int32_t>(operation),
+                                    static_cast<std::int32_t>(compare), readMask, writeMask, colorMask};
     for (int i = 0; i < 6; ++i)
-        variant->SetInt(ScriptText(StencilProperties::kNames[i]), values[i]);
-    if (variant->HasProperty(ScriptText(StencilProperties::kAlphaClip)))
-        variant->SetInt(ScriptText(StencilProperties::kAlphaClip), entry->m_AlphaClip ? 1 : 0);
+        variant->SetInt(MaskingText(StencilProperties::kNames[i]), values[i]);
+    if (variant->HasProperty(MaskingText(StencilProperties::kAlphaClip)))
+        variant->SetInt(MaskingText(StencilProperties::kAlphaClip), entry->m_AlphaClip ? 1 : 0);
     if (entry->m_AlphaClip)
-        variant->EnableKeyword(ScriptText(StencilProperties::kAlphaClipKeyword));
+        variant->EnableKeyword(MaskingText(StencilProperties::kAlphaClipKeyword));
     else
-        variant->DisableKeyword(ScriptText(StencilProperties::kAlphaClipKeyword));
+        variant->DisableKeyword(MaskingText(StencilProperties::kAlphaClipKeyword));
     entries.Add(entry);
     return variant;
 }
@@ -293,15 +293,15 @@ Material* Mask::AdjustMaterial(Material* baseMaterial)
     const std::int32_t depth = MaskQueries::StencilDepthOf(get_transform(), root);
     if (depth >= 8)
     {
-        Debug::LogErrorWithContext(ScriptText(kTooDeep), get_gameObject());
+        Debug::LogErrorWithContext(MaskingText(kTooDeep), get_gameObject());
         return baseMaterial;
     }
     const std::int32_t colorMask = m_DrawMaskGraphic ? kColorWriteAll : kColorWriteNone;
     Component* renderer = graphic->get_canvasRenderer();
     if (depth == 0)
     {
-        Material* stencil = StencilMaterialCache::Acquire(baseMaterial, 1, StencilOp::Replace, CompareFunction::Always,
-                                                          colorMask, 255, 255);
+        Material* stencil = StencilMaterialCache::Acquire(baseMaterial, 1, StencilOp::Replace,
+                                                          CompareFunction::Always, colorMask, 255, 255);
         StencilMaterialCache::Release(m_StencilMaterial);
         m_StencilMaterial = stencil;
         Material* unmask = StencilMaterialCache::Acquire(baseMaterial, 1, StencilOp::Zero, CompareFunction::Always,
@@ -317,9 +317,8 @@ Material* Mask::AdjustMaterial(Material* baseMaterial)
         StencilMaterialCache::Release(m_StencilMaterial);
         m_StencilMaterial = stencil;
         Canvas().RendererSetHasPopInstruction(renderer, true);
-        Material* unmask =
-            StencilMaterialCache::Acquire(baseMaterial, bit - 1, StencilOp::Replace, CompareFunction::Equal,
-                                          kColorWriteNone, bit - 1, bit | (bit - 1));
+        Material* unmask = StencilMaterialCache::Acquire(baseMaterial, bit - 1, StencilOp::Replace,
+                                                         CompareFunction::Equal, kColorWriteNone, bit - 1, bit | (bit - 1));
         StencilMaterialCache::Release(m_UnmaskMaterial);
         m_UnmaskMaterial = unmask;
     }
