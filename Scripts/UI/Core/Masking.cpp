@@ -76,7 +76,7 @@ Material* StencilMaterialCache::Acquire(Material* baseMaterial, std::int32_t ste
         if (!baseMaterial->HasProperty(MaskingText(property)))
         {
             Debug::LogWarningWithContext(MaskingText("Material " + baseMaterial->get_name()->ToUTF8() +
-                                              " has no stencil property " + property + ": masking is left off."),
+                                                     " has no stencil property " + property + ": masking is left off."),
                                          baseMaterial);
             return baseMaterial;
         }
@@ -105,14 +105,14 @@ Material* StencilMaterialCache::Acquire(Material* baseMaterial, std::int32_t ste
     entry->m_ColorMask = colorMask;
     entry->m_AlphaClip = operation != StencilOp::Keep && writeMask > 0;
     Material* variant = entry->m_Variant;
-    variant->set_name(MaskingText("Stencil Id:" + std::to_string(stencilId) + ", Op:" +
-                           std::to_string(static_cast<int>(operation)) + ", Comp:" +
-                           std::to_string(static_cast<int>(compare)) + ", WriteMask:" + std::to_string(writeMask) +
-                           ", ReadMask:" + std::to_string(readMask) + ", ColorMask:" + std::to_string(colorMask) +
-                           ", AlphaClip:" + (entry->m_AlphaClip ? "True" : "False") + " (" +
-                           baseMaterial->get_name()->ToUTF8() + ")"));
-    const std::int32_t values[6] = {stencilId, static_cast<std::int32_t>(operation),
-                                    static_cast<std::int32_t>(compare), readMask, writeMask, colorMask};
+    variant->set_name(MaskingText(
+        "Stencil Id:" + std::to_string(stencilId) + ", Op:" + std::to_string(static_cast<int>(operation)) +
+        ", Comp:" + std::to_string(static_cast<int>(compare)) + ", WriteMask:" + std::to_string(writeMask) +
+        ", ReadMask:" + std::to_string(readMask) + ", ColorMask:" + std::to_string(colorMask) +
+        ", AlphaClip:" + (entry->m_AlphaClip ? "True" : "False") + " (" + baseMaterial->get_name()->ToUTF8() + ")"));
+    const std::int32_t values[6] = {
+        stencilId, static_cast<std::int32_t>(operation), static_cast<std::int32_t>(compare), readMask, writeMask,
+        colorMask};
     for (int i = 0; i < 6; ++i)
         variant->SetInt(MaskingText(StencilProperties::kNames[i]), values[i]);
     if (variant->HasProperty(MaskingText(StencilProperties::kAlphaClip)))
@@ -300,8 +300,8 @@ Material* Mask::AdjustMaterial(Material* baseMaterial)
     Component* renderer = graphic->get_canvasRenderer();
     if (depth == 0)
     {
-        Material* stencil = StencilMaterialCache::Acquire(baseMaterial, 1, StencilOp::Replace,
-                                                          CompareFunction::Always, colorMask, 255, 255);
+        Material* stencil = StencilMaterialCache::Acquire(baseMaterial, 1, StencilOp::Replace, CompareFunction::Always,
+                                                          colorMask, 255, 255);
         StencilMaterialCache::Release(m_StencilMaterial);
         m_StencilMaterial = stencil;
         Material* unmask = StencilMaterialCache::Acquire(baseMaterial, 1, StencilOp::Zero, CompareFunction::Always,
@@ -317,8 +317,9 @@ Material* Mask::AdjustMaterial(Material* baseMaterial)
         StencilMaterialCache::Release(m_StencilMaterial);
         m_StencilMaterial = stencil;
         Canvas().RendererSetHasPopInstruction(renderer, true);
-        Material* unmask = StencilMaterialCache::Acquire(baseMaterial, bit - 1, StencilOp::Replace,
-                                                         CompareFunction::Equal, kColorWriteNone, bit - 1, bit | (bit - 1));
+        Material* unmask =
+            StencilMaterialCache::Acquire(baseMaterial, bit - 1, StencilOp::Replace, CompareFunction::Equal,
+                                          kColorWriteNone, bit - 1, bit | (bit - 1));
         StencilMaterialCache::Release(m_UnmaskMaterial);
         m_UnmaskMaterial = unmask;
     }
