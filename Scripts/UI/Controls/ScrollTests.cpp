@@ -20,6 +20,8 @@ const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOn
 using OrvexEngine::GameObject;
 using OrvexEngine::RectTransform;
 using OrvexEngine::Vector2;
+using OrvexEngine::EventSystems::MoveDirection;
+using OrvexEngine::EventSystems::MoveEventInfo;
 using OrvexEngine::EventSystems::PointerButton;
 using OrvexEngine::EventSystems::PointerEventInfo;
 using OrvexEngine::UI::Scrollbar;
@@ -328,5 +330,53 @@ TEST_F(Scrolling, ADisabledViewDoesNotHearItsBarEvenWhenTheBarWasAssignedWhileDi
     scroll->set_enabled(false);
     bar->set_value(0.0F);
     EXPECT_NEAR(-100.0F, ContentAt().y, 1e-3F) << "the disabled view does not";
+}
+TEST_F(Scrolling, ArrowsAlongTheBarStepItsValueAndArrowsAcrossItMoveTheSelection)
+{
+    struct Case
+    {
+        ScrollbarDirection direction;
+        std::int32_t steps;
+        MoveDirection move;
+        float expected;
+    };
+    // From 0.5; the key step is 0.1, or 1 / (steps - 1) with steps.
+    const Case cases[] = {
+        {ScrollbarDirection::LeftToRight, 0, MoveDirection::Right, 0.6F},
+        {ScrollbarDirection::LeftToRight, 0, MoveDirection::Up, 0.5F},
+        {ScrollbarDirection::RightToLeft, 5, MoveDirection::Right, 0.25F},
+        {ScrollbarDirection::RightToLeft, 5, MoveDirection::Left, 0.75F},
+        {ScrollbarDirection::BottomToTop, 0, MoveDirection::Up, 0.6F},
+        {ScrollbarDirection::BottomToTop, 0, MoveDirection::Left, 0.5F},
+        {ScrollbarDirection::TopToBottom, 0, MoveDirection::Down, 0.6F},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.direction) * 10 + static_cast<int>(c.move));
+        Scrollbar* bar = Make("bar")->AddComponent<Scrollbar>();
+        bar->set_fillDirection(c.direction);
+        bar->set_stepCount(c.steps);
+        bar->set_value(0.5F);
+        MoveEventInfo* move = MoveEventInfo::New(nullptr);
+        move->set_moveDirection(c.move);
+        bar->OnMove(move);
+        EXPECT_FLOAT_EQ(c.expected, bar->get_value());
+        DestroyAllGameObjects();
+    }
+}
+
+TEST_F(Scrolling, SettingTheNormalizedPositionIgnoresMovesUnderAHundredthAndStopsThatAxisOtherwise)
+{
+    ScrollRect* scroll = View(Vector2{100.0F, 300.0F}, ScrollMovement::Free);
+    scroll->set_velocity(Vector2{20.0F, 50.0F});
+    // 200 of hidden content: 0.00004 of it is 0.008.
+    scroll->set_verticalNormalized(0.50004F);
+    EXPECT_EQ(0.0F, ContentAt().y);
+    EXPECT_EQ(50.0F, scroll->get_velocity().y);
+
+    scroll->set_verticalNormalized(1.0F);
+    EXPECT_NEAR(-100.0F, ContentAt().y, 1e-3F);
+    EXPECT_EQ(0.0F, scroll->get_velocity().y);
+    EXPECT_EQ(20.0F, scroll->get_velocity().x) << "the other axis keeps moving";
 }
 } // namespace ScrollTests
