@@ -1,5 +1,7 @@
 #include "Scripts/UI/Controls/Dropdown.h"
 
+#include "Scripts/Engine/Canvas/Canvases.h"
+
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
@@ -152,5 +154,64 @@ TEST_F(Dropdowns, AClosedListGoesAfterTheFadeInRealTimeOrAtOnceWhenTheDropdownIs
     EXPECT_FALSE(dropdown->get_isOpen());
     Frame();
     EXPECT_FALSE(OrvexEngine::Object::op_Implicit(list));
+}
+// A rect under the parent with the anchors, pivot and size delta given.
+OrvexEngine::RectTransform* Place(GameObject* object, GameObject* parent, OrvexEngine::Vector2 anchorMin,
+                                  OrvexEngine::Vector2 anchorMax, OrvexEngine::Vector2 pivot, OrvexEngine::Vector2 size)
+{
+    auto* rect = object->AddComponent<OrvexEngine::RectTransform>();
+    if (rect == nullptr)
+        rect = static_cast<OrvexEngine::RectTransform*>(object->get_transform());
+    if (parent != nullptr)
+        rect->SetParent(parent->get_transform(), false);
+    rect->set_anchorMin(anchorMin);
+    rect->set_anchorMax(anchorMax);
+    rect->set_pivot(pivot);
+    rect->set_sizeDelta(size);
+    return rect;
+}
+
+TEST_F(Dropdowns, OpeningBuildsOneRowPerOptionFromTheTemplateWithTheFirstOnTop)
+{
+    GameObject* canvas = Make("canvas");
+    Place(canvas, nullptr, {0.5F, 0.5F}, {0.5F, 0.5F}, {0.5F, 0.5F}, {800.0F, 600.0F});
+    canvas->AddComponent<OrvexEngine::Canvas>();
+    Dropdown* dropdown = MakeDropdown({"a", "b", "c"}, 1);
+    Place(dropdown->get_gameObject(), canvas, {0.5F, 0.5F}, {0.5F, 0.5F}, {0.5F, 0.5F}, {160.0F, 30.0F});
+    GameObject* list = Make("template");
+    OrvexEngine::RectTransform* listRect =
+        Place(list, dropdown->get_gameObject(), {0.0F, 0.0F}, {1.0F, 0.0F}, {0.5F, 1.0F}, {0.0F, 150.0F});
+    GameObject* content = Make("content");
+    Place(content, list, {0.0F, 1.0F}, {1.0F, 1.0F}, {0.5F, 1.0F}, {0.0F, 20.0F});
+    GameObject* item = Make("item");
+    Place(item, content, {0.0F, 0.5F}, {1.0F, 0.5F}, {0.5F, 0.5F}, {0.0F, 20.0F});
+    item->AddComponent<OrvexEngine::UI::Toggle>();
+    dropdown->set_listTemplate(listRect);
+    list->SetActive(false);
+
+    dropdown->Open();
+    ASSERT_TRUE(dropdown->get_isOpen());
+    ASSERT_EQ(3, dropdown->m_Rows.Count());
+    std::vector<std::string> names;
+    std::vector<float> heights;
+    for (std::int32_t i = 0; i < 3; ++i)
+    {
+        names.push_back(dropdown->m_Rows.GetAt(i)->get_gameObject()->get_name()->ToUTF8());
+        heights.push_back(dropdown->m_Rows.GetAt(i)->get_rect()->get_anchoredPosition().y);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Row 0: a", "Row 1: b", "Row 2: c"}), names);
+    EXPECT_GT(heights[0], heights[1]);
+    EXPECT_GT(heights[1], heights[2]);
+    EXPECT_TRUE(dropdown->m_Rows.GetAt(1)->get_toggle()->get_isOn());
+    EXPECT_EQ(dropdown->m_Rows.GetAt(1)->get_toggle(),
+              dropdown->m_Rows.GetAt(0)->get_toggle()->get_navigation().get_selectOnDown());
+
+    // Choosing the row already selected closes the list and is not heard.
+    TakeLog();
+    dropdown->OnRowToggled(dropdown->m_Rows.GetAt(1)->get_toggle());
+    EXPECT_EQ(std::vector<std::string>{}, TakeLog());
+    EXPECT_EQ(nullptr, dropdown->m_ClickShield);
+    dropdown->Open();
+    EXPECT_EQ(nullptr, dropdown->m_ClickShield) << "no second list while the first fades out";
 }
 } // namespace DropdownTests
