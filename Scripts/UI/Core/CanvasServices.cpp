@@ -76,6 +76,7 @@ public:
         return AsGroup(group)->get_blocksRaycasts();
     }
     bool CanvasGroupIgnoreParentGroups(Component* group) override { return AsGroup(group)->get_ignoreParentGroups(); }
+    bool CanvasGroupInteractable(Component* group) override { return AsGroup(group)->get_interactable(); }
 
     Color RendererGetColor(Component* renderer) override { return AsRenderer(renderer)->GetColor(); }
     void RendererSetColor(Component* renderer, Color color) override { AsRenderer(renderer)->SetColor(color); }

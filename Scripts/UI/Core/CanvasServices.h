@@ -65,6 +65,7 @@ public:
     // Canvas groups, as raycast filters.
     virtual bool CanvasGroupAcceptsRaycastAt(Component* group, Vector2 screenPoint, Camera* camera) = 0;
     virtual bool CanvasGroupIgnoreParentGroups(Component* group) = 0;
+    virtual bool CanvasGroupInteractable(Component* group) = 0;
 
     // Canvas renderers.
     virtual Color RendererGetColor(Component* renderer) = 0;

@@ -324,6 +324,37 @@ bool Graphic::AcceptsRaycast(Vector2 screenPoint, Camera* eventCamera)
     return accepted;
 }
 
+void Graphic::FadeColorTo(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB)
+{
+    Component* renderer = get_canvasRenderer();
+    if (renderer == nullptr || (!useAlpha && !useRGB))
+        return;
+    const Color current = Canvas().RendererGetColor(renderer);
+    if (current.r == target.r && current.g == target.g && current.b == target.b && current.a == target.a)
+        return;
+    ColorTransition fade{};
+    fade.m_TweenMode = useRGB && useAlpha ? ColorTransitionMode::All
+                       : useRGB           ? ColorTransitionMode::RGB
+                                          : ColorTransitionMode::Alpha;
+    fade.m_Duration = duration;
+    fade.m_StartColor = current;
+    fade.m_TargetColor = target;
+    fade.AddChangedListener(ColorTransitionCallback::Listener::Bind<&Graphic::SetRendererColor>(this));
+    fade.m_IgnoreTimeScale = ignoreTimeScale;
+    if (m_ColorRunner == nullptr)
+    {
+        m_ColorRunner = ColorTransitionRunner::New();
+        m_ColorRunner->Init(this);
+    }
+    m_ColorRunner->StartTween(fade);
+}
+
+void Graphic::SetRendererColor(Color color)
+{
+    if (Component* renderer = get_canvasRenderer())
+        Canvas().RendererSetColor(renderer, color);
+}
+
 void Graphic::OnEnable()
 {
     FindCanvas();
@@ -467,11 +498,14 @@ ORVEX_UI_CORE_CLASS(OrvexEngine::UI::Graphic, OrvexEngine::EventSystems::UIEleme
     c.Field("m_LayoutDirtyListeners", &Graphic::m_LayoutDirtyListeners, Kestro::kFieldFamily);
     c.Field("m_VerticesDirtyListeners", &Graphic::m_VerticesDirtyListeners, Kestro::kFieldFamily);
     c.Field("m_MaterialDirtyListeners", &Graphic::m_MaterialDirtyListeners, Kestro::kFieldFamily);
+    c.Field("m_ColorRunner", &Graphic::m_ColorRunner, Kestro::kFieldPrivate);
     c.StaticField("s_DefaultGraphicMaterial", &Graphic::s_DefaultGraphicMaterial, Kestro::kFieldFamily);
     c.StaticField("s_WhiteTexture", &Graphic::s_WhiteTexture, Kestro::kFieldFamily);
     c.StaticField("s_SharedMesh", &Graphic::s_SharedMesh, Kestro::kFieldFamily);
     c.StaticField("s_SharedVertexHelper", &Graphic::s_SharedVertexHelper, Kestro::kFieldFamily);
     c.Method<&Graphic::get_color>("get_color", kVirtual);
+    c.Method<&Graphic::SetRendererColor>("SetRendererColor", Kestro::kMethodPrivate);
+    c.Method<&Graphic::FadeAlphaTo>("FadeAlphaTo");
     c.Method<&Graphic::set_color>("set_color", kVirtual);
     c.Method<&Graphic::get_receivesRaycasts>("get_receivesRaycasts", kVirtual);
     c.Method<&Graphic::set_receivesRaycasts>("set_receivesRaycasts", kVirtual);

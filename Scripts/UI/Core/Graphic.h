@@ -18,6 +18,7 @@
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/EventSystems/IndexedList.h"
+#include "Scripts/UI/EventSystems/Transitions.h"
 #include "Scripts/UI/EventSystems/UIElementBehaviour.h"
 
 #include <cstdint>
@@ -82,6 +83,8 @@ struct Graphic : EventSystems::UIElementBehaviour, ICanvasRebuildTarget::Calls
     Kestro::ListRef<Kestro::Object*> m_LayoutDirtyListeners;
     Kestro::ListRef<Kestro::Object*> m_VerticesDirtyListeners;
     Kestro::ListRef<Kestro::Object*> m_MaterialDirtyListeners;
+    // Made on the first fade.
+    ColorTransitionRunner* m_ColorRunner;
 
     static Material* s_DefaultGraphicMaterial;
     static Texture2D* s_WhiteTexture;
@@ -145,6 +148,22 @@ struct Graphic : EventSystems::UIElementBehaviour, ICanvasRebuildTarget::Calls
     virtual void SnapToNativeSize() {}
     // The graphic and the raycast filters above it accept the point.
     virtual bool AcceptsRaycast(Vector2 screenPoint, Camera* eventCamera);
+
+    // Fades the canvas renderer's colour (never `color`, and nothing is dirtied) from its current
+    // value to the target, stopping any fade of this graphic still under way. Nothing without a
+    // renderer, with both channel flags off, or when the renderer already shows the target.
+    void FadeColorTo(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB);
+    void FadeColorTo(Color target, float duration, bool ignoreTimeScale, bool useAlpha)
+    {
+        FadeColorTo(target, duration, ignoreTimeScale, useAlpha, true);
+    }
+    void FadeAlphaTo(float alpha, float duration, bool ignoreTimeScale)
+    {
+        FadeColorTo(AlphaOnlyColor(alpha), duration, ignoreTimeScale, true, false);
+    }
+    static Color AlphaOnlyColor(float alpha) { return Color{0, 0, 0, alpha}; }
+    // The fade's callback.
+    void SetRendererColor(Color color);
 
     Rect PixelAdjustedRect();
     Vector2 PixelAdjustPoint(Vector2 point);

@@ -76,6 +76,7 @@ public:
     void AddWillRenderCanvases(Kestro::DelegateRef<void()>) override {}
     bool CanvasGroupAcceptsRaycastAt(Component*, Vector2, OrvexEngine::Camera*) override { return true; }
     bool CanvasGroupIgnoreParentGroups(Component*) override { return false; }
+    bool CanvasGroupInteractable(Component*) override { return true; }
     Color RendererGetColor(Component*) override { return Color{1, 1, 1, 1}; }
     void RendererSetColor(Component*, Color) override {}
     void RendererEnableRectClipping(Component*, Rect) override {}

@@ -1,5 +1,6 @@
 #include "Scripts/UI/EventSystems/EventSystem.h"
 
+#include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/UI/Testing/UITestScripts.h"
 #include "Scripts/UI/Testing/UITestSupport.h"

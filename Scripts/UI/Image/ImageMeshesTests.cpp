@@ -60,7 +60,7 @@ protected:
         std::vector<Point> points;
         for (std::int32_t i = 0; i < m_Helper->get_currentVertCount(); ++i)
         {
-            UIVertex vertex{};
+            OrvexEngine::UIVertex vertex{};
             m_Helper->PopulateUIVertex(vertex, i);
             points.push_back(Point{vertex.position.x, vertex.position.y});
         }
@@ -72,7 +72,7 @@ protected:
         std::vector<Point> points;
         for (std::int32_t i = 0; i < m_Helper->get_currentVertCount(); ++i)
         {
-            UIVertex vertex{};
+            OrvexEngine::UIVertex vertex{};
             m_Helper->PopulateUIVertex(vertex, i);
             points.push_back(Point{vertex.uv0.x, vertex.uv0.y});
         }

@@ -21,6 +21,13 @@ struct TestCanvas : OrvexEngine::MonoBehaviour
     float m_ScaleFactor = 1.0F;
 };
 
+// A canvas group: its two flags as fields.
+struct TestCanvasGroup : OrvexEngine::MonoBehaviour
+{
+    bool m_Interactable = true;
+    bool m_IgnoreParentGroups;
+};
+
 struct TestCanvasRenderer : OrvexEngine::MonoBehaviour
 {
     std::int32_t m_Depth = -1;
@@ -78,7 +85,10 @@ public:
     {
         return c != nullptr && c->GetClass()->IsSubclassOf(Kestro::ClassOf<TestCanvas*>());
     }
-    bool IsCanvasGroup(Component*) override { return false; }
+    bool IsCanvasGroup(Component* c) override
+    {
+        return c != nullptr && c->GetClass()->IsSubclassOf(Kestro::ClassOf<TestCanvasGroup*>());
+    }
     bool CanvasIsActiveAndEnabled(Component* c) override { return AsCanvas(c)->get_isActiveAndEnabled(); }
     bool CanvasOverrideSorting(Component* c) override { return AsCanvas(c)->m_OverrideSorting; }
     bool CanvasPixelPerfect(Component* c) override { return AsCanvas(c)->m_PixelPerfect; }
@@ -94,7 +104,11 @@ public:
     OrvexEngine::Material* DefaultCanvasMaterial() override { return nullptr; }
     void AddWillRenderCanvases(Kestro::DelegateRef<void()> handler) override { s_WillRender = handler; }
     bool CanvasGroupAcceptsRaycastAt(Component*, Vector2, OrvexEngine::Camera*) override { return true; }
-    bool CanvasGroupIgnoreParentGroups(Component*) override { return false; }
+    bool CanvasGroupIgnoreParentGroups(Component* c) override
+    {
+        return static_cast<TestCanvasGroup*>(c)->m_IgnoreParentGroups;
+    }
+    bool CanvasGroupInteractable(Component* c) override { return static_cast<TestCanvasGroup*>(c)->m_Interactable; }
 
     OrvexEngine::Color RendererGetColor(Component* r) override { return AsRenderer(r)->m_Color; }
     void RendererSetColor(Component* r, OrvexEngine::Color color) override { AsRenderer(r)->m_Color = color; }

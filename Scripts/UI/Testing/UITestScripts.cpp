@@ -162,6 +162,13 @@ UI_TEST_CLASS(UITestScripts::TestCanvas, OrvexEngine::MonoBehaviour, "TestCanvas
     c.Field("m_ScaleFactor", &TestCanvas::m_ScaleFactor);
 }
 
+UI_TEST_CLASS(UITestScripts::TestCanvasGroup, OrvexEngine::MonoBehaviour, "TestCanvasGroup")
+{
+    using UITestScripts::TestCanvasGroup;
+    c.Field("m_Interactable", &TestCanvasGroup::m_Interactable);
+    c.Field("m_IgnoreParentGroups", &TestCanvasGroup::m_IgnoreParentGroups);
+}
+
 UI_TEST_CLASS(UITestScripts::TestCanvasRenderer, OrvexEngine::MonoBehaviour, "TestCanvasRenderer")
 {
     using UITestScripts::TestCanvasRenderer;
