@@ -569,7 +569,7 @@ void MonoBehaviour::AddToManager()
     if (GetMessageMethod(kScriptMessageRenderImage) != nullptr)
     {
         if (IImageFilterHost* host = GetImageFilterHost())
-            host->AddImageFilter(MakeImageFilter());
+            m_ImageFilterListed = host->AddImageFilter(MakeImageFilter());
     }
     if (GetMessageMethod(kScriptMessageGUI) != nullptr)
     {
@@ -616,8 +616,14 @@ void MonoBehaviour::UnlinkListNodes()
     m_LateUpdateNode.RemoveFromList();
     GetRenderObjectNode().RemoveFromList();
     m_GUINode.RemoveFromList();
-    if (IImageFilterHost* host = GetImageFilterHost())
-        host->RemoveImageFilter(MakeImageFilter());
+    // Only a behaviour its camera listed asks to leave: one that never joined does not look for a
+    // camera on its game object, whose other components may be going in any order.
+    if (m_ImageFilterListed)
+    {
+        if (IImageFilterHost* host = GetImageFilterHost())
+            host->RemoveImageFilter(MakeImageFilter());
+        m_ImageFilterListed = false;
+    }
 }
 
 void MonoBehaviour::RemoveFromManager()

@@ -215,6 +215,8 @@ private:
     };
     GUIReceiver m_GUIReceiver{*this};
     IMGUIObjectNode m_GUINode{&m_GUIReceiver};
+    // Whether a camera lists this behaviour's OnRenderImage among its image filters.
+    bool m_ImageFilterListed = false;
     ControlIDList* m_GUIControlList = nullptr;
     UInt32 m_GUIDisplayMask = 1;
     bool m_MissingClassReported = false;
