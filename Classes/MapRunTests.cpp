@@ -12,6 +12,7 @@
 // says once per tile which tile failed.
 #include "Scripts/App/Testing/AppServer.h"
 #include "Scripts/Map/Testing/TileServer.h"
+#include "Tools/TestSupport/CapturedProgramRun.h"
 #include "Tools/TestSupport/PNGDecoding.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
@@ -47,68 +48,19 @@ constexpr int kChannelTolerance = 12;
 const char* const kGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-offline.png";
 const char* const kNewGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-offline.new.png";
 
-struct PlayerRun
-{
-    bool exited = false;
-    int status = -1;
-    bool stalled = false;
-    std::string output; // standard output and error together
-};
+using PlayerRun = CapturedRun;
 
 // The player with the arguments, no display, HOME and XDG_CONFIG_HOME in the folder.
 PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string& folder)
 {
-    PlayerRun run;
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return run;
     std::vector<std::string> all{ORVEX_PLAYER_PROGRAM, "-batchmode", "-stackTraceLogType", "None"};
     all.insert(all.end(), arguments.begin(), arguments.end());
     const std::string config = folder + "/config";
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
+    return RunCapturedProgram(all, kStallSeconds, [&] {
         unsetenv("DISPLAY");
         setenv("HOME", folder.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        std::vector<char*> argv;
-        for (std::string& argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStallSeconds);
-    char buffer[4096];
-    for (;;)
-    {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-        {
-            run.stalled = true;
-            kill(child, SIGKILL);
-            break;
-        }
-        pollfd readable{pipeEnds[0], POLLIN, 0};
-        if (poll(&readable, 1, int(std::min<long long>(left.count(), 1000))) <= 0)
-            continue;
-        const ssize_t read = ::read(pipeEnds[0], buffer, sizeof(buffer));
-        if (read <= 0)
-            break;
-        run.output.append(buffer, size_t(read));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : -1;
-    return run;
+    });
 }
 
 std::vector<std::string> ScreenshotArguments(const std::string& picture)

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Tools/DataBuilder/DataDescription.h"
 #include "Tools/DataBuilder/PlayerDataBuilder.h"
+#include "Tools/TestSupport/CapturedProgramRun.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,64 +37,17 @@ const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::
 // Longer than any healthy run under the sanitizers: a run that takes this long has stalled.
 constexpr int kStallSeconds = 120;
 
-struct PlayerRun
-{
-    bool exited = false;
-    int status = -1;      // the exit status when exited
-    int signal = 0;       // the signal that ended it otherwise
-    bool stalled = false; // killed after kStallSeconds
-    std::string output;   // standard output and error together
-};
+using PlayerRun = CapturedRun;
 
 // Runs the player on the folder, its output captured, killed when it stalls.
 PlayerRun RunPlayer(const std::string& dataFolder)
 {
     const char* overridden = std::getenv("ORVEX_TEST_PLAYER");
     const std::string program = overridden != nullptr && overridden[0] != 0 ? overridden : ORVEX_PLAYER_PROGRAM;
-    PlayerRun run;
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return run;
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        // Plain script log lines without their location, so "Filename:" marks warnings and errors.
-        execl(program.c_str(), program.c_str(), "-batchmode", "-logFrames", "-quitAfterFrames", "3",
-              "-stackTraceLogType", "None", "-dataFolder", dataFolder.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kStallSeconds);
-    char buffer[4096];
-    for (;;)
-    {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-        {
-            run.stalled = true;
-            kill(child, SIGKILL);
-            break;
-        }
-        pollfd readable{pipeEnds[0], POLLIN, 0};
-        if (poll(&readable, 1, int(std::min<long long>(left.count(), 1000))) <= 0)
-            continue;
-        const ssize_t read = ::read(pipeEnds[0], buffer, sizeof(buffer));
-        if (read <= 0)
-            break;
-        run.output.append(buffer, size_t(read));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exited = WIFEXITED(status);
-    run.status = run.exited ? WEXITSTATUS(status) : -1;
-    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return run;
+    // Plain script log lines without their location, so "Filename:" marks warnings and errors.
+    return RunCapturedProgram({program, "-batchmode", "-logFrames", "-quitAfterFrames", "3", "-stackTraceLogType",
+                               "None", "-dataFolder", dataFolder},
+                              kStallSeconds);
 }
 
 std::string ReadText(const fs::path& path)
