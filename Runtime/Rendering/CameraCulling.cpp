@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 #include <algorithm>
 #include <cstring>
@@ -394,9 +395,19 @@ void Camera::CustomCull(const CullingArguments& arguments, CullResults& results)
     parameters.lodData = results.lodData.data();
     parameters.lodDataCount = int(results.lodData.size());
 
-    // No camera replacement shader exists yet: only the arguments' one.
-    results.replacementShader = arguments.replacementShader;
-    results.replacementTag = arguments.replacementShader != nullptr ? arguments.replacementTag : -1;
+    // The arguments' replacement shader, else the camera's own.
+    if (arguments.replacementShader != nullptr)
+    {
+        results.replacementShader = arguments.replacementShader;
+        results.replacementTag = arguments.replacementTag;
+    }
+    else
+    {
+        results.replacementShader = GetReplacementShader();
+        results.replacementTag = results.replacementShader != nullptr && !m_ReplacementTag.empty()
+                                     ? LookupShaderTagID(m_ReplacementTag.c_str())
+                                     : -1;
+    }
 
     if (parameters.cullLightsAndShadows && s_LightCulling != nullptr)
         s_LightCulling->PrepareShadowCulling(*this, results);

@@ -288,6 +288,11 @@ TEST(CameraRenderGuard, RenderingACameraFromItsOwnRenderIsRefusedWithAWarning)
     Camera& camera = cameras.Add("Camera");
     LogCapture log;
     CullResults results;
+    // Rendering refuses results that were not culled.
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    EXPECT_EQ(0, steps.renders);
+    camera.Cull(results);
+    ASSERT_TRUE(results.isValid);
     camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
     SetCameraRenderSteps(nullptr);
     EXPECT_EQ(1, steps.renders);
