@@ -30,6 +30,8 @@ Camera::FireOnPreCullHook s_FireOnPreCull = nullptr;
 // least this many records.
 const int kMinNodesPerCullJob = 256;
 const int kMinIndicesPerPrepareBatch = 500;
+// How many records ahead the preparation asks for a renderer's transform information.
+const int kPrefetchDistance = 16;
 
 // Every job of one scene culling and what they share. Lives until both fences passed.
 struct SceneCullJobs
@@ -47,8 +49,9 @@ struct SceneCullJobs
         int list;
         int start; // in the list's visible indices
         int size;
+        bool sawDirty;                 // a renderer's transform info was still to be refreshed
         dynamic_array<int> remembered; // visible-record positions wanting "OnWillRenderObject" or a type list
-        PrepareBatch() : list(0), start(0), size(0), remembered(kMemTempJobAlloc) {}
+        PrepareBatch() : list(0), start(0), size(0), sawDirty(false), remembered(kMemTempJobAlloc) {}
     };
 
     CullResults* results;
@@ -59,6 +62,7 @@ struct SceneCullJobs
     int batchCount;
     int listStart[kRendererListCount];
     bool typeHasCallbacks[kRendererTypeCount];
+    bool sawDirty = false;
 
     SceneCullJobs()
         : results(nullptr), parameters(nullptr), cullRangeCount(0), batchCount(0), listStart(), typeHasCallbacks()
@@ -111,12 +115,25 @@ void PrepareBatchJob(void* userData, UInt32 index)
     const int* visible = results.visibleLists[batch.list].indices;
     VisibleNode* records = results.visibleNodes.data();
     const int end = batch.start + batch.size;
+    bool sawDirty = false;
     for (int i = batch.start; i < end; ++i)
     {
+        // The renderers lie apart in memory: their transform information is asked for a few
+        // records ahead so that the loads overlap.
+        if (i + kPrefetchDistance < end)
+        {
+            // From the start of the object to its dirty marks.
+            const char* ahead = reinterpret_cast<const char*>(list.nodes[visible[i + kPrefetchDistance]].renderer);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+            __builtin_prefetch(ahead + sizeof(BaseRenderer) - 1);
+        }
         const SceneNode& node = list.nodes[visible[i]];
         const int position = jobs.listStart[batch.list] + i;
         VisibleNode& record = records[position];
         BaseRenderer* renderer = node.renderer;
+        sawDirty = sawDirty || renderer->IsTransformDirty() || renderer->IsBoundsDirty();
         record.transformInfo = renderer->GetTransformInfoNoUpdate();
         record.renderer = renderer;
         record.lodFade = 0.0F;
@@ -130,6 +147,7 @@ void PrepareBatchJob(void* userData, UInt32 index)
         if (node.wantsOnWillRenderObject || (type < kRendererTypeCount && jobs.typeHasCallbacks[type]))
             batch.remembered.push_back(position);
     }
+    batch.sawDirty = sawDirty;
 }
 
 // One job after the renderer jobs: sizes the records, fills them in parallel batches and gathers
@@ -176,6 +194,7 @@ void PrepareVisibleNodesJob(void* userData, UInt32)
 
     for (int b = 0; b < jobs.batchCount; ++b)
     {
+        jobs.sawDirty = jobs.sawDirty || jobs.batches[b].sawDirty;
         for (int position : jobs.batches[b].remembered)
         {
             const VisibleNode& record = results.visibleNodes[position];
@@ -442,7 +461,9 @@ void CullScene(Camera& camera, CullResults& results)
     else
         CombineCullRanges(jobs);
 
-    // 2. The visible records, after the renderer jobs.
+    // 2. The visible records, after the renderer jobs. Marks made from here on are scripts (and
+    // became-visible handlers) moving what they draw.
+    const UInt32 dirtyMarks = BaseRenderer::GetDirtyMarkCount();
     ScheduleCullingJobs(results.prepareFence, &PrepareVisibleNodesJob, jobs, 1, nullptr, &results.sceneCullingFence);
 
     // 3. Lights.
@@ -461,6 +482,7 @@ void CullScene(Camera& camera, CullResults& results)
         if (!visible.empty())
             GetGlobalCallbacks().rendererTypeCulled[type].Invoke(visible.data(), int(visible.size()), camera);
     }
+    const bool recordsStale = jobs->sawDirty;
     ORVEX_DELETE(jobs, kMemTempJobAlloc);
 
     // 6. Scripts: renderers removed meanwhile leave the scene after the camera.
@@ -473,12 +495,17 @@ void CullScene(Camera& camera, CullResults& results)
         scene.SetLocked(false);
     }
 
-    // 7. The scripts (and the became-visible handlers) may have moved what they draw.
-    for (VisibleNode& record : results.visibleNodes)
+    // 7. The scripts (and the became-visible handlers) may have moved what they draw: the records of
+    // renderers marked dirty are refreshed. Nothing was marked when the count did not move and every
+    // renderer was clean when its record was written.
+    if (recordsStale || BaseRenderer::GetDirtyMarkCount() != dirtyMarks)
     {
-        BaseRenderer& renderer = *record.renderer;
-        if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
-            record.transformInfo = renderer.GetTransformInfo();
+        for (VisibleNode& record : results.visibleNodes)
+        {
+            BaseRenderer& renderer = *record.renderer;
+            if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
+                record.transformInfo = renderer.GetTransformInfo();
+        }
     }
 
     // 8. Shadow casters.

@@ -165,15 +165,23 @@ void RendererScene::OnVisibleNodes(const int* staticVisible, int staticCount, co
         if (handle < nodeCount)
             m_Flags[handle] |= kVisibleThisFrame;
     }
+    // Only the nodes just marked can be visible and not yet told (every earlier call told its own):
+    // walking the lists (static handles first, both ascending) tells them in handle order.
     SetLocked(true);
-    for (int handle = 0; handle < int(m_Flags.size()); ++handle)
-    {
-        if (m_Flags[handle] != kVisibleThisFrame || m_Nodes[handle].renderer == nullptr)
-            continue;
-        m_Nodes[handle].renderer->BecameVisible();
-        m_Flags[handle] |= kBecameVisibleSent;
-    }
+    for (int i = 0; i < staticCount; ++i)
+        NotifyBecameVisible(staticVisible[i]);
+    for (int i = 0; i < dynamicCount; ++i)
+        NotifyBecameVisible(m_StaticNodeCount + dynamicVisible[i]);
     SetLocked(false);
+}
+
+void RendererScene::NotifyBecameVisible(int handle)
+{
+    if (handle < 0 || handle >= int(m_Flags.size()) || m_Flags[handle] != kVisibleThisFrame ||
+        m_Nodes[handle].renderer == nullptr)
+        return;
+    m_Nodes[handle].renderer->BecameVisible();
+    m_Flags[handle] |= kBecameVisibleSent;
 }
 
 void RendererScene::OnVisibleNodesCallback(const IndexList* visibleLists, const RendererCullData*)

@@ -134,6 +134,8 @@ public:
 
 private:
     void RemoveNow(int handle);
+    // Tells the node's renderer it became visible when it is marked visible and not yet told.
+    void NotifyBecameVisible(int handle);
 
     IntermediateNodeList m_Intermediate;
     dynamic_array<int> m_PendingRemovals;
