@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/ForwardObjectLighting.h"
+#include "Runtime/Rendering/ParallelSort.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"
@@ -436,17 +437,14 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         }
     }
 
+    // The items sort on the job system while the target is cleared and the events before the list
+    // run. (No device here asks for opaque objects to go unsorted by distance: sort mode 0 keeps
+    // the coarse distance term.)
     const int opaqueSortMode = camera.GetOpaqueSortMode();
     const bool coarseDistance = opaqueSortMode == 1 || opaqueSortMode == 0;
-    const RenderObject* records = objects.data();
-    if (opaque)
-        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b) {
-            return ForwardOpaqueLess(records, a, b, coarseDistance);
-        });
-    else
-        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b) {
-            return ForwardTransparentLess(records, a, b, coarseDistance);
-        });
+    ForwardPassItemOrder order = {objects.data(), coarseDistance, opaque};
+    ParallelSort<ForwardPassItem, ForwardPassItemOrder> sort(items.data(), int(items.size()), order);
+    sort.Schedule();
 
     // Drawing.
     device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
@@ -457,6 +455,7 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
     if (RenderSettings* settings = PeekRenderSettings())
         settings->ApplyAmbientColors();
     RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+    sort.Wait();
 
     RenderManager* manager = GetRenderManagerPtr();
     RenderManager::Renderables::const_iterator renderable, renderablesEnd;

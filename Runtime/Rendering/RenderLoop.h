@@ -72,6 +72,19 @@ bool ForwardOpaqueLess(const RenderObject* objects, const ForwardPassItem& a, co
 bool ForwardTransparentLess(const RenderObject* objects, const ForwardPassItem& a, const ForwardPassItem& b,
                             bool coarseDistance);
 
+// The forward loop's order of one list's pass items (opaque or transparent).
+struct ForwardPassItemOrder
+{
+    const RenderObject* objects;
+    bool coarseDistance;
+    bool opaque;
+    bool operator()(const ForwardPassItem& a, const ForwardPassItem& b) const
+    {
+        return opaque ? ForwardOpaqueLess(objects, a, b, coarseDistance)
+                      : ForwardTransparentLess(objects, a, b, coarseDistance);
+    }
+};
+
 // A sort item of the replacement pass.
 struct ReplacementSortItem
 {
