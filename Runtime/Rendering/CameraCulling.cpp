@@ -24,6 +24,8 @@
 namespace CameraCullingDetail
 {
 ILightCulling* s_LightCulling = nullptr;
+IOcclusionCulling* s_OcclusionCulling = nullptr;
+IExtraRendererList* s_ExtraRendererList = nullptr;
 Camera::FireOnPreCullHook s_FireOnPreCull = nullptr;
 
 // Renderer lists are cut into jobs of at least this many nodes, visible indices into batches of at
@@ -78,6 +80,19 @@ void CullRangeJob(void* userData, UInt32 index)
     const RendererCullData& list = parameters.renderers[range.list];
     int* out = jobs.results->visibleLists[range.list].indices + range.start;
     int visible = 0;
+    if (range.list == kStaticRenderers && jobs.results->usesOcclusion)
+    {
+        // The static nodes the occlusion query left, narrowed in place by the same tests.
+        const int candidates = jobs.results->visibleLists[kStaticRenderers].size;
+        for (int i = 0; i < candidates; ++i)
+        {
+            const int node = out[i];
+            if (node >= 0 && node < list.count && IsNodeVisible(parameters, list.nodes[node], list.bounds[node]))
+                out[visible++] = node;
+        }
+        range.visibleCount = visible;
+        return;
+    }
     const int end = range.start + range.size;
     for (int i = range.start; i < end; ++i)
     {
@@ -266,6 +281,9 @@ CullResults::CullResults()
 CullResults::~CullResults()
 {
     SyncJobs();
+    if (occlusionQuery != nullptr && CameraCullingDetail::s_OcclusionCulling != nullptr)
+        CameraCullingDetail::s_OcclusionCulling->ReleaseQuery(occlusionQuery);
+    occlusionQuery = nullptr;
     if (lights != nullptr && CameraCullingDetail::s_LightCulling != nullptr)
         CameraCullingDetail::s_LightCulling->Release(*this);
 }
@@ -286,6 +304,28 @@ ILightCulling* GetLightCulling()
 void SetLightCulling(ILightCulling* culling)
 {
     CameraCullingDetail::s_LightCulling = culling;
+}
+
+IOcclusionCulling* GetOcclusionCulling()
+{
+    return CameraCullingDetail::s_OcclusionCulling;
+}
+
+void SetOcclusionCulling(IOcclusionCulling* culling)
+{
+    CameraCullingDetail::s_OcclusionCulling = culling;
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->RequestRebuild();
+}
+
+IExtraRendererList* GetExtraRendererList()
+{
+    return CameraCullingDetail::s_ExtraRendererList;
+}
+
+void SetExtraRendererList(IExtraRendererList* list)
+{
+    CameraCullingDetail::s_ExtraRendererList = list;
 }
 
 // --- Camera -------------------------------------------------------------------------------------------
@@ -366,19 +406,34 @@ void Camera::CustomCull(const CullingArguments& arguments, CullResults& results)
     }
 
     RendererScene& scene = GetRendererScene();
+    scene.RebuildIfDirty();
     SceneCullingParameters& parameters = results.sceneCullParameters;
-    // No occlusion data is ever loaded, so no handle is taken even when occlusion is asked for.
+    void* occlusionHandle = nullptr;
+    if ((arguments.flags & kCullUseOcclusion) != 0 && s_OcclusionCulling != nullptr)
+        occlusionHandle = scene.GetOcclusionHandle();
     CalculateCullingParameters(parameters);
     parameters.visibleLists = results.visibleLists;
     parameters.optionA = arguments.optionA;
     results.optionB = arguments.optionB;
-    parameters.occlusionHandle = nullptr;
-    parameters.visibilityBuffer = nullptr;
+    parameters.occlusionHandle = occlusionHandle;
+    parameters.visibilityBuffer = scene.GetVisibilityBuffer();
     parameters.stereoFrustum = GetStereoEnabled();
     parameters.cullLightsAndShadows = (arguments.flags & kCullLightsAndShadows) != 0;
     parameters.renderingPath = CalculateRenderingPath();
     parameters.forward = parameters.renderingPath == kCameraRenderPathForward;
-    results.usesOcclusion = false;
+    results.usesOcclusion = occlusionHandle != nullptr;
+    // Room for the static nodes the query leaves.
+    results.visibleIndices[kStaticRenderers].resize_uninitialized(size_t(scene.GetStaticNodeCount()));
+    results.visibleLists[kStaticRenderers] = {results.visibleIndices[kStaticRenderers].data(), 0,
+                                              scene.GetStaticNodeCount()};
+    parameters.renderers[kStaticRenderers] = {scene.GetBoundsArray(), scene.GetNodes(), scene.GetStaticNodeCount()};
+
+    // The occlusion query: six jobs when there are workers enough, else one.
+    if (results.usesOcclusion)
+    {
+        const int jobCount = GetJobQueueThreadCount() >= 3 && arguments.optionA == 0 ? 6 : 1;
+        results.occlusionQuery = s_OcclusionCulling->ScheduleQuery(parameters, results, jobCount);
+    }
 
     CullingGroup::CullAndSendEvents(parameters, GetInstanceID());
 
@@ -394,9 +449,14 @@ void Camera::CustomCull(const CullingArguments& arguments, CullResults& results)
                                           sceneIntermediate.GetCount()};
     lists[kCameraIntermediateRenderers] = {m_IntermediateRenderers.bounds.data(), m_IntermediateRenderers.nodes.data(),
                                            m_IntermediateRenderers.GetCount()};
+    if (s_ExtraRendererList != nullptr)
+        s_ExtraRendererList->FillRendererList(*this, results.extraNodes, results.extraBounds);
     lists[kExtraRenderers] = {results.extraBounds.data(), results.extraNodes.data(), int(results.extraNodes.size())};
     for (int list = 0; list < kRendererListCount; ++list)
     {
+        // The occlusion query writes list 0 already.
+        if (list == kStaticRenderers && results.usesOcclusion)
+            continue;
         results.visibleIndices[list].resize_uninitialized(size_t(lists[list].count));
         results.visibleLists[list].indices = results.visibleIndices[list].data();
         results.visibleLists[list].size = 0;
@@ -450,6 +510,11 @@ void CullScene(Camera& camera, CullResults& results)
         const int count = parameters.renderers[list].count;
         if (count == 0)
             continue;
+        if (list == kStaticRenderers && results.usesOcclusion)
+        {
+            jobs->cullRanges[jobs->cullRangeCount++] = {list, 0, count, 0};
+            continue;
+        }
         BlockRange ranges[kMaxJobsPerLoop];
         const int rangeCount = ConfigureBlockRangesWithMinIndices(ranges, count, kMinNodesPerCullJob);
         for (int r = 0; r < rangeCount; ++r)
