@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Rendering/LODGroupManager.h"
 
 namespace PlayerQualityTargetsDetail
 {
@@ -13,8 +14,18 @@ class PlayerQualityTargets : public IQualitySettingsTargets
 public:
     void SetAnisotropicFilteringMode(int mode) override { s_State.anisotropicFilteringMode = mode; }
     void SetGlobalMipLimit(int limit) override { s_State.globalMipLimit = limit; }
-    void SetLODBias(float bias) override { s_State.lodBias = bias; }
-    void SetMaximumLODLevel(int level) override { s_State.maximumLODLevel = level; }
+    void SetLODBias(float bias) override
+    {
+        s_State.lodBias = bias;
+        if (LODGroupManager* manager = GetLODGroupManagerPtr())
+            manager->SetLODBias(bias);
+    }
+    void SetMaximumLODLevel(int level) override
+    {
+        s_State.maximumLODLevel = level;
+        if (LODGroupManager* manager = GetLODGroupManagerPtr())
+            manager->SetMaximumLODLevel(level);
+    }
     void ReapplyResolution() override
     {
         if (ScreenManager* screen = GetScreenManagerPtr())

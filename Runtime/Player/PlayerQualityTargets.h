@@ -1,9 +1,9 @@
 #pragma once
 // The player's side of applying a quality level: the screen re-applies its resolution when the
 // antialiasing or the vertical sync change, and the asynchronous texture upload reads its time
-// slice and buffer size from the level in use each frame. Texture filtering, the texture mip limit and the
-// level-of-detail settings are pushed here too once those subsystems exist; until then they are
-// only kept (GetQualityTargetsState).
+// slice and buffer size from the level in use each frame, and the level-of-detail selection takes
+// the level's bias and maximum level. Texture filtering and the texture mip limit are pushed here
+// too once those subsystems exist; until then they are only kept (GetQualityTargetsState).
 //   InstallPlayerQualityTargets();     // engine start-up
 //   UninstallPlayerQualityTargets();   // engine cleanup
 

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
+#include "Runtime/Rendering/LODGroupManager.h"
 
 #include <gtest/gtest.h>
 
@@ -54,4 +55,32 @@ TEST(PlayerQualityTargets, TheTextureUploadSliceTakesItsBudgetFromTheQualityLeve
 
     EXPECT_EQ((std::vector<std::pair<int, int>>{{2, 4}, {7, 16}, {2, 4}}), device.slices);
     EXPECT_EQ(16, bufferSizeMB);
+}
+
+TEST(PlayerQualityTargets, LevelOfDetailSelectionTakesTheLevelsBiasAndMaximumLevel)
+{
+    LODGroupManager* lod = GetLODGroupManagerPtr();
+    ASSERT_NE(nullptr, lod);
+    InstallPlayerQualityTargets();
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(ClassID(QualitySettings), 0, kMemBaseObject, kCreateObjectDefault));
+    quality->InitializeDefaults();
+    for (QualitySetting& level : quality->GetLevelsForWriting())
+    {
+        level.lodBias = 2.0F;
+        level.maximumLODLevel = 3;
+    }
+    quality->ApplySettings(-1, false);
+    EXPECT_EQ(2.0F, lod->GetLODBias());
+    EXPECT_EQ(3, lod->GetMaximumLODLevel());
+    for (QualitySetting& level : quality->GetLevelsForWriting())
+    {
+        level.lodBias = 1.0F;
+        level.maximumLODLevel = 0;
+    }
+    quality->ApplySettings(-1, false);
+    EXPECT_EQ(1.0F, lod->GetLODBias());
+    EXPECT_EQ(0, lod->GetMaximumLODLevel());
+    DestroySingleObject(quality);
+    UninstallPlayerQualityTargets();
 }

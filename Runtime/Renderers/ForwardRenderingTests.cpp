@@ -477,3 +477,126 @@ TEST_F(ForwardRendering, FinalImageFiltersRunInComponentOrderFromATemporaryIntoT
     RenderTexture::BindTarget(nullptr);
     s_SwapRedGreen = s_SwapGreenBlue = nullptr;
 }
+
+namespace ForwardRenderingTestsDetail
+{
+// An unlit sub-shader of one colour, with the tags given.
+std::string ColorSubShader(const char* tags, const char* color)
+{
+    const std::string program = std::string(R"("#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+out lowp vec4 fragColor;
+void main() { fragColor = vec4()") +
+                                color + R"(); }
+#endif
+")";
+    return std::string("SubShader {\n    Tags { ") + tags + " }\n    Pass {\n        Cull Off\n" +
+           "        Program \"vp\" { SubProgram \"gles3\" { " + program + " } }\n" +
+           "        Program \"fp\" { SubProgram \"gles3\" { " + program + " } }\n    }\n}\n";
+}
+
+int s_PreRenders = 0;
+int s_PostRenders = 0;
+void CountPreRender(Camera&)
+{
+    ++s_PreRenders;
+}
+void CountPostRender(Camera&)
+{
+    ++s_PostRenders;
+}
+} // namespace ForwardRenderingTestsDetail
+
+TEST_F(ForwardRendering, AReplacementShaderDrawsEachMaterialWithTheSubShaderItsTagPicks)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    Camera::SetFireOnRenderHooks(&CountPreRender, &CountPostRender);
+    // The materials' own shaders: red, tagged "Opaque" or not tagged at all.
+    Shader* opaque = LoadShader(
+        ("Shader \"Test/TaggedRed\" {\n" + ColorSubShader("\"RenderType\" = \"Opaque\"", "1.0, 0.0, 0.0, 1.0") + "}\n")
+            .c_str());
+    Shader* untagged =
+        LoadShader(("Shader \"Test/PlainRed\" {\n" + ColorSubShader("", "1.0, 0.0, 0.0, 1.0") + "}\n").c_str());
+    // Blue for "Opaque", yellow for "Special".
+    Shader* replacement = LoadShader(("Shader \"Test/Replacement\" {\n" +
+                                      ColorSubShader("\"RenderType\" = \"Opaque\"", "0.0, 0.0, 1.0, 1.0") +
+                                      ColorSubShader("\"RenderType\" = \"Special\"", "1.0, 1.0, 0.0, 1.0") + "}\n")
+                                         .c_str());
+    ASSERT_TRUE(opaque != nullptr && untagged != nullptr && replacement != nullptr);
+    Orvex::Material* tagged = Track(Orvex::Material::NewForShader(opaque, 0));
+    Orvex::Material* plain = Track(Orvex::Material::NewForShader(untagged, 0));
+    // The material's own tag value wins over its shader's.
+    Orvex::Material* special = Track(Orvex::Material::NewForShader(opaque, 0));
+    special->SetTag("RenderType", "Special");
+
+    TestMeshRenderers renderers;
+    const float left[3] = {0.05F, 0.375F, 0.7F};
+    const Orvex::Material* materials[3] = {tagged, plain, special};
+    for (int i = 0; i < 3; ++i)
+    {
+        Mesh* quad = renderers.NewMesh("Quad");
+        SetQuad(*quad, left[i], 0.25F, 0.25F, 0.5F);
+        renderers.Add("Quad", quad, {materials[i]->GetInstanceID()});
+    }
+    Renderer::ProcessPendingSceneUpdates(false);
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    const int x[3] = {int(kSize * 0.175F), kSize / 2, int(kSize * 0.825F)};
+    struct Case
+    {
+        const char* what;
+        const char* tag;
+        int colors[3][3];
+    } cases[] = {
+        {"the tag picks", "RenderType", {{0, 0, 255}, {0, 0, 0}, {255, 255, 0}}},
+        {"without a tag the first sub-shader", "", {{0, 0, 255}, {0, 0, 255}, {0, 0, 255}}},
+    };
+
+    // A disabled camera renders standalone; a replacement render sends no render messages.
+    camera.SetEnabled(false);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_PreRenders = s_PostRenders = 0;
+        camera.StandaloneRender(0, replacement, CoreString(c.tag));
+        EXPECT_EQ(0, s_PreRenders);
+        EXPECT_EQ(0, s_PostRenders);
+        // The render put back the target bound before it.
+        RenderTexture::BindTarget(camera.GetTargetTexture());
+        const std::vector<UInt8> pixels = Read();
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(IsRGBA(Pixel(pixels, x[i], kSize / 2), c.colors[i][0], c.colors[i][1], c.colors[i][2], 255))
+                << "quad " << i;
+        }
+    }
+
+    // Without one the materials' own shaders draw, and the messages are sent.
+    s_PreRenders = s_PostRenders = 0;
+    camera.StandaloneRender(0, nullptr, CoreString());
+    EXPECT_EQ(1, s_PreRenders);
+    EXPECT_EQ(1, s_PostRenders);
+    RenderTexture::BindTarget(camera.GetTargetTexture());
+    EXPECT_TRUE(IsRGBA(Pixel(Read(), x[1], kSize / 2), 255, 0, 0, 255));
+
+    // The camera's own replacement shader is used by its ordinary culling.
+    camera.SetEnabled(true);
+    camera.SetReplacementShader(replacement, CoreString("RenderType"));
+    Render(camera);
+    {
+        const std::vector<UInt8> pixels = Read();
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, x[0], kSize / 2), 0, 0, 255, 255));
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, x[1], kSize / 2), 0, 0, 0, 255));
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, x[2], kSize / 2), 255, 255, 0, 255));
+    }
+    camera.ResetReplacementShader();
+    Camera::SetFireOnRenderHooks(nullptr, nullptr);
+    RenderTexture::BindTarget(nullptr);
+}

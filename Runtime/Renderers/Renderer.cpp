@@ -80,7 +80,7 @@ void Renderer::CleanupClass()
 void Renderer::OnTransformChangedMessage(Object* receiver, int, MessageData&)
 {
     Renderer* renderer = static_cast<Renderer*>(receiver);
-    renderer->m_TransformDirty = true;
+    renderer->SetTransformDirty();
     renderer->MarkBoundsDirty();
 }
 
@@ -207,7 +207,7 @@ void Renderer::UpdateTransformInfo()
 
 void Renderer::MarkBoundsDirty()
 {
-    m_BoundsDirty = true;
+    SetBoundsDirtyFlag();
     if (IsInScene())
         GetRendererScene().MarkBoundsDirty(m_SceneHandle);
 }
@@ -392,7 +392,7 @@ void Renderer::ClearSubsetIndices()
 void Renderer::SetStaticBatchRoot(Transform* root)
 {
     m_StaticBatchRoot = root;
-    m_TransformDirty = true;
+    SetTransformDirty();
     MarkBoundsDirty();
 }
 

@@ -15,6 +15,8 @@
 #include "Runtime/Core/Math/Vector4.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 
+#include <atomic>
+
 class RenderNodeQueue;
 class ShaderPropertySheet;
 class Transform;
@@ -103,7 +105,19 @@ public:
     const RendererTransformInfo& GetTransformInfoNoUpdate() const { return m_TransformInfo; }
     bool IsTransformDirty() const { return m_TransformDirty; }
     bool IsBoundsDirty() const { return m_BoundsDirty; }
-    void SetTransformDirty() { m_TransformDirty = true; }
+    void SetTransformDirty()
+    {
+        m_TransformDirty = true;
+        CountDirtyMark();
+    }
+    void SetBoundsDirtyFlag()
+    {
+        m_BoundsDirty = true;
+        CountDirtyMark();
+    }
+    // Grows whenever any renderer's transform or bounds are marked dirty: culling compares it before
+    // and after the scripts it calls to learn whether one of them moved something.
+    static UInt32 GetDirtyMarkCount() { return s_DirtyMarks.load(std::memory_order_relaxed); }
 
     // --- Values a render node copies -------------------------------------------------------------
     RendererType GetRendererType() const { return m_RendererType; }
@@ -124,6 +138,9 @@ public:
     ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
 
 protected:
+    static void CountDirtyMark() { s_DirtyMarks.fetch_add(1, std::memory_order_relaxed); }
+    static inline std::atomic<UInt32> s_DirtyMarks{0};
+
     RendererTransformInfo m_TransformInfo;
     Vector4f m_LightmapTilingOffset;
     Vector4f m_LightmapTilingOffsetDynamic;

@@ -1,22 +1,28 @@
 #include "Runtime/Rendering/Camera.h"
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Managers/PlayerSettings.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Rendering/CameraRenderSteps.h"
+#include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderingScreen.h"
+#include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -747,10 +753,82 @@ void Camera::Cull(CullResults& results)
         steps->Cull(*this, results);
 }
 
+namespace CameraRenderEntryDetail
+{
+Camera::FireOnPreCullHook s_FireOnPreRender = nullptr;
+Camera::FireOnPreCullHook s_FireOnPostRender = nullptr;
+
+// What a render outside the frame's camera pass changes of the device, put back after it.
+struct SavedRenderState
+{
+    RectInt viewport;
+    RenderTexture* target = nullptr;
+    bool sRGBWrite = false;
+    SInt32 currentCamera = 0;
+    float view[16];
+    float world[16];
+    float projection[16];
+
+    void Save(GfxDevice& device)
+    {
+        device.GetViewport(viewport);
+        target = RenderTexture::GetCurrentTarget();
+        sRGBWrite = device.GetSRGBWrite();
+        RenderManager* manager = GetRenderManagerPtr();
+        currentCamera = manager != nullptr ? manager->GetCurrentCameraID() : 0;
+        std::memcpy(view, device.GetViewMatrix(), sizeof(view));
+        std::memcpy(world, device.GetWorldMatrix(), sizeof(world));
+        std::memcpy(projection, device.GetProjectionMatrix(), sizeof(projection));
+    }
+
+    void Restore(GfxDevice& device) const
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->SetCurrentCameraID(currentCamera);
+        RenderTexture::BindTarget(target);
+        device.SetSRGBWrite(sRGBWrite);
+        device.SetViewport(viewport);
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(view);
+        device.SetWorldMatrix(world);
+        UpdateDeviceFrustumPlanes(device);
+    }
+};
+} // namespace CameraRenderEntryDetail
+
+void Camera::SetFireOnRenderHooks(FireOnPreCullHook preRender, FireOnPreCullHook postRender)
+{
+    CameraRenderEntryDetail::s_FireOnPreRender = preRender;
+    CameraRenderEntryDetail::s_FireOnPostRender = postRender;
+}
+
+void Camera::FireOnPreRender(Camera& camera)
+{
+    if (CameraRenderEntryDetail::s_FireOnPreRender != nullptr)
+        CameraRenderEntryDetail::s_FireOnPreRender(camera);
+}
+
+void Camera::FireOnPostRender(Camera& camera)
+{
+    if (CameraRenderEntryDetail::s_FireOnPostRender != nullptr)
+        CameraRenderEntryDetail::s_FireOnPostRender(camera);
+}
+
+void Camera::SetReplacementShader(Shader* shader, const CoreString& tag)
+{
+    m_ReplacementShader = shader;
+    m_ReplacementTag = tag;
+}
+
+Shader* Camera::GetReplacementShader() const
+{
+    return m_ReplacementShader;
+}
+
 void Camera::Render(CullResults& results, ShaderPassContext& context, int renderFlags)
 {
     ICameraRenderSteps* steps = GetCameraRenderSteps();
-    if (steps == nullptr)
+    if (steps == nullptr || !IsValidToRender() || !results.isValid)
         return;
     if (m_IsRendering)
     {
@@ -760,8 +838,77 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, int render
         return;
     }
     m_IsRendering = true;
+
+    // How fast the camera moved since its last render.
+    TimeManager* time = GetTimeManagerIfExists();
+    const float delta = time != nullptr ? time->GetDeltaTime() : 0.0F;
+    const float inverseDelta = delta > 1e-5F ? 1.0F / delta : 1.0F;
+    const Vector3f position = GetPosition();
+    m_Velocity = (position - m_LastPosition) * inverseDelta;
+    m_LastPosition = position;
+
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetCurrentCameraID(GetInstanceID());
+    GetGlobalCallbacks().beforeCameraRender.Invoke(*this);
+
     steps->Render(*this, results, context, renderFlags);
     m_IsRendering = false;
+    results.SyncJobs();
+    if ((renderFlags & kRenderFlagKeepIntermediates) == 0)
+        ClearIntermediateRenderers();
+}
+
+void Camera::StandaloneRender(int flags, Shader* replacementShader, const CoreString& replacementTag)
+{
+    using namespace CameraRenderEntryDetail;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr || !HasShaderPassContext())
+        return;
+    GetGlobalCallbacks().beforeStandaloneRender.Invoke(*this);
+
+    SavedRenderState saved;
+    const bool saveState = (flags & kRenderFlagStandalone) == 0;
+    if (saveState)
+        saved.Save(*device);
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetCurrentCameraID(GetInstanceID());
+    if (m_ImplicitAspect)
+        ResetAspect();
+
+    CullResults results;
+    CullingArguments arguments;
+    arguments.camera = this;
+    arguments.replacementShader = replacementShader;
+    arguments.replacementTag =
+        replacementShader != nullptr && !replacementTag.empty() ? LookupShaderTagID(replacementTag.c_str()) : -1;
+    arguments.flags =
+        UInt32(kCullEvenWhenDisabled | kCullLightsAndShadows) | (m_OcclusionCulling ? UInt32(kCullUseOcclusion) : 0U);
+    CustomCull(arguments, results);
+
+    const bool beganFrame = !device->IsInsideFrame();
+    if (beganFrame)
+        device->BeginFrame();
+    if (!device->IsValidState())
+    {
+        if (beganFrame)
+            device->EndFrame();
+        results.SyncJobs();
+        return;
+    }
+    ICameraRenderSteps* steps = GetCameraRenderSteps();
+    if (steps != nullptr && results.isValid)
+        steps->Cull(*this, results);
+    // The camera's target is bound by its own set-up here (a standalone render has no pass that
+    // bound it before).
+    int renderFlags = flags | kRenderFlagEvenWhenDisabled | kRenderFlagSetupTarget;
+    if (replacementShader != nullptr)
+        renderFlags |= kRenderFlagNoMessages;
+    Render(results, GetShaderPassContext(), renderFlags);
+    if (saveState)
+        saved.Restore(*device);
+    results.SyncJobs();
+    if (beganFrame)
+        device->EndFrame();
 }
 
 Camera* FindMainCamera()

@@ -27,6 +27,7 @@
 
 #include <vector>
 
+class Shader;
 struct CullResults;
 struct CullingArguments;
 struct SceneCullingParameters;
@@ -181,6 +182,7 @@ public:
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+    void SetOcclusionCulling(bool enabled) { m_OcclusionCulling = enabled; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
     float GetStereoSeparation() const { return m_StereoSeparation; }
     bool GetStereoMirrorMode() const { return m_StereoMirrorMode; }
@@ -252,6 +254,20 @@ public:
     bool IsRendering() const { return m_IsRendering; }
     bool IsCulling() const { return m_IsCulling; }
 
+    // A shader every culled material is drawn with in place of its own, choosing per material the
+    // replacement's first sub-shader whose tag (empty: none) has the value the material's shader
+    // gives it; materials without a match are left out. Null draws with the materials' shaders.
+    void SetReplacementShader(Shader* shader, const CoreString& tag);
+    void ResetReplacementShader() { SetReplacementShader(nullptr, CoreString()); }
+    Shader* GetReplacementShader() const;
+    const CoreString& GetReplacementTag() const { return m_ReplacementTag; }
+
+    // Renders the camera now, outside the frame's camera pass (a script's Camera.Render, or with a
+    // replacement shader its RenderWithShader): culled even when disabled, the device's render
+    // state saved and restored unless flags has kRenderFlagStandalone. A replacement render sends
+    // no "OnPreRender" or "OnPostRender".
+    void StandaloneRender(int flags, Shader* replacementShader, const CoreString& replacementTag);
+
     // The camera's own intermediate renderers (drawn by this camera only); cleared after it rendered.
     IntermediateNodeList& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     void ClearIntermediateRenderers() { RendererScene::ClearIntermediateRenderers(m_IntermediateRenderers, 0); }
@@ -259,6 +275,11 @@ public:
     // The script side's "FireOnPreCull", called after "OnPreCull" was sent (null: none).
     typedef void (*FireOnPreCullHook)(Camera& camera);
     static void SetFireOnPreCullHook(FireOnPreCullHook hook);
+    // The script side's "FireOnPreRender" and "FireOnPostRender", called after "OnPreRender" and
+    // "OnPostRender" were sent (null: none).
+    static void SetFireOnRenderHooks(FireOnPreCullHook preRender, FireOnPreCullHook postRender);
+    static void FireOnPreRender(Camera& camera);
+    static void FireOnPostRender(Camera& camera);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -332,6 +353,8 @@ private:
     bool m_LayerCullSpherical;
     bool m_IsRendering;
     bool m_IsCulling;
+    PPtr<Shader> m_ReplacementShader;
+    CoreString m_ReplacementTag;
     IntermediateNodeList m_IntermediateRenderers;
 };
 

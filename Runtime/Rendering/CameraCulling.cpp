@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,12 +24,16 @@
 namespace CameraCullingDetail
 {
 ILightCulling* s_LightCulling = nullptr;
+IOcclusionCulling* s_OcclusionCulling = nullptr;
+IExtraRendererList* s_ExtraRendererList = nullptr;
 Camera::FireOnPreCullHook s_FireOnPreCull = nullptr;
 
 // Renderer lists are cut into jobs of at least this many nodes, visible indices into batches of at
 // least this many records.
 const int kMinNodesPerCullJob = 256;
 const int kMinIndicesPerPrepareBatch = 500;
+// How many records ahead the preparation asks for a renderer's transform information.
+const int kPrefetchDistance = 16;
 
 // Every job of one scene culling and what they share. Lives until both fences passed.
 struct SceneCullJobs
@@ -46,8 +51,9 @@ struct SceneCullJobs
         int list;
         int start; // in the list's visible indices
         int size;
+        bool sawDirty;                 // a renderer's transform info was still to be refreshed
         dynamic_array<int> remembered; // visible-record positions wanting "OnWillRenderObject" or a type list
-        PrepareBatch() : list(0), start(0), size(0), remembered(kMemTempJobAlloc) {}
+        PrepareBatch() : list(0), start(0), size(0), sawDirty(false), remembered(kMemTempJobAlloc) {}
     };
 
     CullResults* results;
@@ -58,6 +64,7 @@ struct SceneCullJobs
     int batchCount;
     int listStart[kRendererListCount];
     bool typeHasCallbacks[kRendererTypeCount];
+    bool sawDirty = false;
 
     SceneCullJobs()
         : results(nullptr), parameters(nullptr), cullRangeCount(0), batchCount(0), listStart(), typeHasCallbacks()
@@ -73,6 +80,19 @@ void CullRangeJob(void* userData, UInt32 index)
     const RendererCullData& list = parameters.renderers[range.list];
     int* out = jobs.results->visibleLists[range.list].indices + range.start;
     int visible = 0;
+    if (range.list == kStaticRenderers && jobs.results->usesOcclusion)
+    {
+        // The static nodes the occlusion query left, narrowed in place by the same tests.
+        const int candidates = jobs.results->visibleLists[kStaticRenderers].size;
+        for (int i = 0; i < candidates; ++i)
+        {
+            const int node = out[i];
+            if (node >= 0 && node < list.count && IsNodeVisible(parameters, list.nodes[node], list.bounds[node]))
+                out[visible++] = node;
+        }
+        range.visibleCount = visible;
+        return;
+    }
     const int end = range.start + range.size;
     for (int i = range.start; i < end; ++i)
     {
@@ -110,12 +130,25 @@ void PrepareBatchJob(void* userData, UInt32 index)
     const int* visible = results.visibleLists[batch.list].indices;
     VisibleNode* records = results.visibleNodes.data();
     const int end = batch.start + batch.size;
+    bool sawDirty = false;
     for (int i = batch.start; i < end; ++i)
     {
+        // The renderers lie apart in memory: their transform information is asked for a few
+        // records ahead so that the loads overlap.
+        if (i + kPrefetchDistance < end)
+        {
+            // From the start of the object to its dirty marks.
+            const char* ahead = reinterpret_cast<const char*>(list.nodes[visible[i + kPrefetchDistance]].renderer);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+            __builtin_prefetch(ahead + sizeof(BaseRenderer) - 1);
+        }
         const SceneNode& node = list.nodes[visible[i]];
         const int position = jobs.listStart[batch.list] + i;
         VisibleNode& record = records[position];
         BaseRenderer* renderer = node.renderer;
+        sawDirty = sawDirty || renderer->IsTransformDirty() || renderer->IsBoundsDirty();
         record.transformInfo = renderer->GetTransformInfoNoUpdate();
         record.renderer = renderer;
         record.lodFade = 0.0F;
@@ -129,6 +162,7 @@ void PrepareBatchJob(void* userData, UInt32 index)
         if (node.wantsOnWillRenderObject || (type < kRendererTypeCount && jobs.typeHasCallbacks[type]))
             batch.remembered.push_back(position);
     }
+    batch.sawDirty = sawDirty;
 }
 
 // One job after the renderer jobs: sizes the records, fills them in parallel batches and gathers
@@ -175,6 +209,7 @@ void PrepareVisibleNodesJob(void* userData, UInt32)
 
     for (int b = 0; b < jobs.batchCount; ++b)
     {
+        jobs.sawDirty = jobs.sawDirty || jobs.batches[b].sawDirty;
         for (int position : jobs.batches[b].remembered)
         {
             const VisibleNode& record = results.visibleNodes[position];
@@ -246,6 +281,9 @@ CullResults::CullResults()
 CullResults::~CullResults()
 {
     SyncJobs();
+    if (occlusionQuery != nullptr && CameraCullingDetail::s_OcclusionCulling != nullptr)
+        CameraCullingDetail::s_OcclusionCulling->ReleaseQuery(occlusionQuery);
+    occlusionQuery = nullptr;
     if (lights != nullptr && CameraCullingDetail::s_LightCulling != nullptr)
         CameraCullingDetail::s_LightCulling->Release(*this);
 }
@@ -266,6 +304,28 @@ ILightCulling* GetLightCulling()
 void SetLightCulling(ILightCulling* culling)
 {
     CameraCullingDetail::s_LightCulling = culling;
+}
+
+IOcclusionCulling* GetOcclusionCulling()
+{
+    return CameraCullingDetail::s_OcclusionCulling;
+}
+
+void SetOcclusionCulling(IOcclusionCulling* culling)
+{
+    CameraCullingDetail::s_OcclusionCulling = culling;
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->RequestRebuild();
+}
+
+IExtraRendererList* GetExtraRendererList()
+{
+    return CameraCullingDetail::s_ExtraRendererList;
+}
+
+void SetExtraRendererList(IExtraRendererList* list)
+{
+    CameraCullingDetail::s_ExtraRendererList = list;
 }
 
 // --- Camera -------------------------------------------------------------------------------------------
@@ -346,19 +406,34 @@ void Camera::CustomCull(const CullingArguments& arguments, CullResults& results)
     }
 
     RendererScene& scene = GetRendererScene();
+    scene.RebuildIfDirty();
     SceneCullingParameters& parameters = results.sceneCullParameters;
-    // No occlusion data is ever loaded, so no handle is taken even when occlusion is asked for.
+    void* occlusionHandle = nullptr;
+    if ((arguments.flags & kCullUseOcclusion) != 0 && s_OcclusionCulling != nullptr)
+        occlusionHandle = scene.GetOcclusionHandle();
     CalculateCullingParameters(parameters);
     parameters.visibleLists = results.visibleLists;
     parameters.optionA = arguments.optionA;
     results.optionB = arguments.optionB;
-    parameters.occlusionHandle = nullptr;
-    parameters.visibilityBuffer = nullptr;
+    parameters.occlusionHandle = occlusionHandle;
+    parameters.visibilityBuffer = scene.GetVisibilityBuffer();
     parameters.stereoFrustum = GetStereoEnabled();
     parameters.cullLightsAndShadows = (arguments.flags & kCullLightsAndShadows) != 0;
     parameters.renderingPath = CalculateRenderingPath();
     parameters.forward = parameters.renderingPath == kCameraRenderPathForward;
-    results.usesOcclusion = false;
+    results.usesOcclusion = occlusionHandle != nullptr;
+    // Room for the static nodes the query leaves.
+    results.visibleIndices[kStaticRenderers].resize_uninitialized(size_t(scene.GetStaticNodeCount()));
+    results.visibleLists[kStaticRenderers] = {results.visibleIndices[kStaticRenderers].data(), 0,
+                                              scene.GetStaticNodeCount()};
+    parameters.renderers[kStaticRenderers] = {scene.GetBoundsArray(), scene.GetNodes(), scene.GetStaticNodeCount()};
+
+    // The occlusion query: six jobs when there are workers enough, else one.
+    if (results.usesOcclusion)
+    {
+        const int jobCount = GetJobQueueThreadCount() >= 3 && arguments.optionA == 0 ? 6 : 1;
+        results.occlusionQuery = s_OcclusionCulling->ScheduleQuery(parameters, results, jobCount);
+    }
 
     CullingGroup::CullAndSendEvents(parameters, GetInstanceID());
 
@@ -374,9 +449,14 @@ void Camera::CustomCull(const CullingArguments& arguments, CullResults& results)
                                           sceneIntermediate.GetCount()};
     lists[kCameraIntermediateRenderers] = {m_IntermediateRenderers.bounds.data(), m_IntermediateRenderers.nodes.data(),
                                            m_IntermediateRenderers.GetCount()};
+    if (s_ExtraRendererList != nullptr)
+        s_ExtraRendererList->FillRendererList(*this, results.extraNodes, results.extraBounds);
     lists[kExtraRenderers] = {results.extraBounds.data(), results.extraNodes.data(), int(results.extraNodes.size())};
     for (int list = 0; list < kRendererListCount; ++list)
     {
+        // The occlusion query writes list 0 already.
+        if (list == kStaticRenderers && results.usesOcclusion)
+            continue;
         results.visibleIndices[list].resize_uninitialized(size_t(lists[list].count));
         results.visibleLists[list].indices = results.visibleIndices[list].data();
         results.visibleLists[list].size = 0;
@@ -394,9 +474,19 @@ void Camera::CustomCull(const CullingArguments& arguments, CullResults& results)
     parameters.lodData = results.lodData.data();
     parameters.lodDataCount = int(results.lodData.size());
 
-    // No camera replacement shader exists yet: only the arguments' one.
-    results.replacementShader = arguments.replacementShader;
-    results.replacementTag = arguments.replacementShader != nullptr ? arguments.replacementTag : -1;
+    // The arguments' replacement shader, else the camera's own.
+    if (arguments.replacementShader != nullptr)
+    {
+        results.replacementShader = arguments.replacementShader;
+        results.replacementTag = arguments.replacementTag;
+    }
+    else
+    {
+        results.replacementShader = GetReplacementShader();
+        results.replacementTag = results.replacementShader != nullptr && !m_ReplacementTag.empty()
+                                     ? LookupShaderTagID(m_ReplacementTag.c_str())
+                                     : -1;
+    }
 
     if (parameters.cullLightsAndShadows && s_LightCulling != nullptr)
         s_LightCulling->PrepareShadowCulling(*this, results);
@@ -420,6 +510,11 @@ void CullScene(Camera& camera, CullResults& results)
         const int count = parameters.renderers[list].count;
         if (count == 0)
             continue;
+        if (list == kStaticRenderers && results.usesOcclusion)
+        {
+            jobs->cullRanges[jobs->cullRangeCount++] = {list, 0, count, 0};
+            continue;
+        }
         BlockRange ranges[kMaxJobsPerLoop];
         const int rangeCount = ConfigureBlockRangesWithMinIndices(ranges, count, kMinNodesPerCullJob);
         for (int r = 0; r < rangeCount; ++r)
@@ -431,7 +526,9 @@ void CullScene(Camera& camera, CullResults& results)
     else
         CombineCullRanges(jobs);
 
-    // 2. The visible records, after the renderer jobs.
+    // 2. The visible records, after the renderer jobs. Marks made from here on are scripts (and
+    // became-visible handlers) moving what they draw.
+    const UInt32 dirtyMarks = BaseRenderer::GetDirtyMarkCount();
     ScheduleCullingJobs(results.prepareFence, &PrepareVisibleNodesJob, jobs, 1, nullptr, &results.sceneCullingFence);
 
     // 3. Lights.
@@ -450,6 +547,7 @@ void CullScene(Camera& camera, CullResults& results)
         if (!visible.empty())
             GetGlobalCallbacks().rendererTypeCulled[type].Invoke(visible.data(), int(visible.size()), camera);
     }
+    const bool recordsStale = jobs->sawDirty;
     ORVEX_DELETE(jobs, kMemTempJobAlloc);
 
     // 6. Scripts: renderers removed meanwhile leave the scene after the camera.
@@ -462,12 +560,17 @@ void CullScene(Camera& camera, CullResults& results)
         scene.SetLocked(false);
     }
 
-    // 7. The scripts (and the became-visible handlers) may have moved what they draw.
-    for (VisibleNode& record : results.visibleNodes)
+    // 7. The scripts (and the became-visible handlers) may have moved what they draw: the records of
+    // renderers marked dirty are refreshed. Nothing was marked when the count did not move and every
+    // renderer was clean when its record was written.
+    if (recordsStale || BaseRenderer::GetDirtyMarkCount() != dirtyMarks)
     {
-        BaseRenderer& renderer = *record.renderer;
-        if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
-            record.transformInfo = renderer.GetTransformInfo();
+        for (VisibleNode& record : results.visibleNodes)
+        {
+            BaseRenderer& renderer = *record.renderer;
+            if (renderer.IsTransformDirty() || renderer.IsBoundsDirty())
+                record.transformInfo = renderer.GetTransformInfo();
+        }
     }
 
     // 8. Shadow casters.

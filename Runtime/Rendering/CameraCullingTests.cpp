@@ -3,6 +3,7 @@
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/CullingJobScheduling.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Testing/CullingTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -295,6 +297,126 @@ TEST_P(CameraCullingTest, PerTypeListsGoToTheirCallbacksAndIntermediateListsAreC
     EXPECT_EQ(3U, results.visibleNodes.size());
     camera->ClearIntermediateRenderers();
     EXPECT_EQ(0, camera->GetIntermediateRenderers().GetCount());
+}
+
+namespace
+{
+// An occlusion module over baked data that names some renderers as static; its query (one job)
+// leaves every static index but the occluded ones.
+class TestOcclusion : public IOcclusionCulling
+{
+public:
+    void* GetOcclusionData() override { return this; }
+    int GetStaticRendererCount() override { return int(statics.size()); }
+    BaseRenderer* GetStaticRenderer(int index) override { return statics[size_t(index)]; }
+    void* ScheduleQuery(const SceneCullingParameters&, CullResults& results, int jobCount) override
+    {
+        ++queries;
+        lastJobCount = jobCount;
+        m_Results = &results;
+        ScheduleCullingJobs(results.occlusionFence, &Query, this, 1, nullptr);
+        return &m_Token;
+    }
+    void ReleaseQuery(void* query) override { released += query == &m_Token ? 1 : 100; }
+
+    std::vector<BaseRenderer*> statics;
+    std::vector<int> occluded;
+    int queries = 0;
+    int released = 0;
+    int lastJobCount = 0;
+
+private:
+    static void Query(void* userData, UInt32)
+    {
+        TestOcclusion& self = *static_cast<TestOcclusion*>(userData);
+        IndexList& list = self.m_Results->visibleLists[kStaticRenderers];
+        list.size = 0;
+        for (int index = 0; index < int(self.statics.size()); ++index)
+        {
+            if (std::find(self.occluded.begin(), self.occluded.end(), index) == self.occluded.end())
+                list.indices[list.size++] = index;
+        }
+    }
+    CullResults* m_Results = nullptr;
+    int m_Token = 0;
+};
+
+class TestExtraList : public IExtraRendererList
+{
+public:
+    void FillRendererList(Camera&, dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds) override
+    {
+        SceneNode node;
+        node.renderer = &box;
+        nodes.push_back(node);
+        bounds.push_back(box.GetWorldAABB());
+    }
+    TestBoxRenderer box{Vector3f(0.0F, -1.0F, 10.0F)};
+};
+} // namespace
+
+TEST_P(CameraCullingTest, OcclusionDataMakesAStaticBlockWhoseQueryNarrowsTheStaticNodes)
+{
+    for (int i = 0; i < 6; ++i)
+        Add(Vector3f(float(i) - 3.0F, 0.0F, 10.0F));
+    TestBoxRenderer notLoaded(Vector3f(0.0F, 0.0F, 10.0F));
+    TestOcclusion occlusion;
+    occlusion.statics = {boxes[4].get(), boxes[1].get(), &notLoaded, boxes[3].get()};
+    occlusion.occluded = {3};
+    SetOcclusionCulling(&occlusion);
+    RendererScene& scene = GetRendererScene();
+    camera->SetOcclusionCulling(true);
+    {
+        CullResults results;
+        camera->Cull(results);
+        ASSERT_TRUE(results.isValid);
+        // Static index i at handle i, then the other nodes in their old order.
+        EXPECT_EQ(4, scene.GetStaticNodeCount());
+        EXPECT_EQ(0, boxes[4]->handle);
+        EXPECT_EQ(1, boxes[1]->handle);
+        EXPECT_EQ(nullptr, scene.GetNode(2).renderer);
+        EXPECT_EQ(3, boxes[3]->handle);
+        EXPECT_EQ((std::vector<int>{4, 5, 6}),
+                  (std::vector<int>{boxes[0]->handle, boxes[2]->handle, boxes[5]->handle}));
+        EXPECT_TRUE(results.usesOcclusion);
+        EXPECT_EQ(GetParam() ? 6 : 1, occlusion.lastJobCount);
+        EXPECT_EQ((std::vector<BaseRenderer*>{boxes[4].get(), boxes[1].get(), boxes[0].get(), boxes[2].get(),
+                                              boxes[5].get()}),
+                  VisibleRenderers(results));
+    }
+    EXPECT_EQ(1, occlusion.queries);
+    EXPECT_EQ(1, occlusion.released);
+
+    // A camera that does not cull with occlusion tests the static nodes like the others.
+    camera->SetOcclusionCulling(false);
+    {
+        CullResults results;
+        camera->Cull(results);
+        EXPECT_FALSE(results.usesOcclusion);
+        EXPECT_EQ(6U, results.visibleNodes.size());
+    }
+    EXPECT_EQ(1, occlusion.queries);
+
+    // Without the module the static block goes: the empty static node leaves, the rest are dynamic.
+    SetOcclusionCulling(nullptr);
+    TestExtraList extra;
+    SetExtraRendererList(&extra);
+    camera->SetOcclusionCulling(true);
+    {
+        CullResults results;
+        camera->Cull(results);
+        EXPECT_EQ(0, scene.GetStaticNodeCount());
+        EXPECT_EQ(6, scene.GetNodeCount());
+        EXPECT_FALSE(results.usesOcclusion);
+        EXPECT_EQ(1, results.visibleLists[kExtraRenderers].size);
+        EXPECT_EQ(7U, results.visibleNodes.size());
+        EXPECT_EQ(&extra.box, results.visibleNodes.back().renderer);
+    }
+    SetExtraRendererList(nullptr);
+    for (const std::unique_ptr<TestBoxRenderer>& box : boxes)
+    {
+        EXPECT_EQ(box.get(), scene.GetNode(box->handle).renderer);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(JobsOrInline, CameraCullingTest, ::testing::Bool());

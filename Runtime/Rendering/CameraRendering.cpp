@@ -339,7 +339,10 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
         device->BeginFrame();
 
     if ((renderFlags & kRenderFlagNoMessages) == 0)
+    {
         SendCameraMessage(camera, kOnPreRender);
+        Camera::FireOnPreRender(camera);
+    }
 
     CameraRenderingParams params;
     params.worldToCamera = camera.GetWorldToCameraMatrix();
@@ -365,7 +368,10 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     ++m_Depth;
     loop.Run(camera.CalculateRenderingPath(), results, context);
     if ((renderFlags & kRenderFlagNoMessages) == 0)
+    {
         SendCameraMessage(camera, kOnPostRender);
+        Camera::FireOnPostRender(camera);
+    }
     device->SetNegativeScaleCulling(false);
     --m_Depth;
     if (filterSource != nullptr)

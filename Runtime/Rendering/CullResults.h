@@ -16,6 +16,7 @@
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Geometry/Plane.h"
 #include "Runtime/Rendering/BaseRenderer.h"
+#include "Runtime/Rendering/RendererScene.h"
 
 class Camera;
 class Shader;
@@ -211,6 +212,43 @@ public:
 
 ILightCulling* GetLightCulling();
 void SetLightCulling(ILightCulling* culling);
+
+// An occlusion-culling module: the scene's baked static renderers and the occlusion queries of
+// cameras that cull with occlusion. While none is installed (or it has no data) the scene has no
+// static block and culling runs without occlusion.
+class IOcclusionCulling
+{
+public:
+    virtual ~IOcclusionCulling() = default;
+    // The baked data: null without any. The scene keeps it as its occlusion handle.
+    virtual void* GetOcclusionData() = 0;
+    // The static renderers of the data by static index (null for one not loaded); the scene's
+    // rebuild places them at the handles of their indices.
+    virtual int GetStaticRendererCount() = 0;
+    virtual BaseRenderer* GetStaticRenderer(int staticIndex) = 0;
+    // Schedules the camera's query on `jobCount` jobs into results.occlusionFence: the jobs write
+    // the static indices that are not occluded into results.visibleLists[kStaticRenderers] (room
+    // for every static node), which the frustum test then narrows. The query handle it returns is
+    // kept in results.occlusionQuery and released when the results are destroyed.
+    virtual void* ScheduleQuery(const SceneCullingParameters& parameters, CullResults& results, int jobCount) = 0;
+    virtual void ReleaseQuery(void* query) = 0;
+};
+
+// Installing or removing a module asks the scene to rebuild its static block before the next camera.
+IOcclusionCulling* GetOcclusionCulling();
+void SetOcclusionCulling(IOcclusionCulling* culling);
+
+// An optional renderer module's list of renderers a camera culls beside the scene's (renderer
+// list 4): it appends nodes and their world bounds for the camera; the nodes live in the results.
+class IExtraRendererList
+{
+public:
+    virtual ~IExtraRendererList() = default;
+    virtual void FillRendererList(Camera& camera, dynamic_array<SceneNode>& nodes, dynamic_array<AABB>& bounds) = 0;
+};
+
+IExtraRendererList* GetExtraRendererList();
+void SetExtraRendererList(IExtraRendererList* list);
 
 // Culls the scene for already prepared parameters (Camera::CustomCull's last step): renderer
 // jobs, visibility bookkeeping, visible renderer records, per-type lists and "OnWillRenderObject".

@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Kernel/Memory/PoolAllocator.h"
 #include "Runtime/Core/Math/Geometry/MinMaxAABB.h"
+#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
@@ -182,6 +183,63 @@ TEST(ImmediateDrawTest, ASubMeshIndexBeyondTheLastDrawsTheLast)
     EXPECT_EQ(3U, device.draws[0].range.indexCount);
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(6U, device.draws[i].range.indexCount) << i;
+    DestroySingleObject(mesh);
+}
+
+// A recording device that reports the renderer type it is given.
+class RendererTypeDevice : public RecordingGfxDevice
+{
+public:
+    explicit RendererTypeDevice(int renderer) { m_Renderer = GfxDeviceRenderer(renderer); }
+};
+
+TEST(ImmediateDrawTest, AWholeMeshGoesThroughTheDynamicBufferOnlyOnTheRendererTypesThatAskForIt)
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, kMemBaseObject, kCreateObjectDefault));
+    const Vector3f positions[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const Vector2f uvs[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const Vector3f normals[] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    mesh->SetVertices(positions, 4);
+    mesh->SetUVs(0, uvs, 4);
+    mesh->SetNormals(normals, 4);
+    const UInt32 triangles[] = {0, 1, 2, 1, 3, 2};
+    ASSERT_TRUE(mesh->SetTriangles(triangles, 6, 0));
+    // Positions and UVs only: the normals stay behind.
+    const UInt32 mask = (1U << kShaderChannelVertex) | (1U << kShaderChannelTexCoord0);
+    struct Case
+    {
+        int renderer;
+        bool dynamic;
+    } cases[] = {{kGfxRendererImmediateCopy0, true},
+                 {kGfxRendererImmediateCopy18, true},
+                 {kGfxRendererOpenGLES3x, false},
+                 {kGfxRendererNull, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "renderer type " << c.renderer);
+        RendererTypeDevice device(c.renderer);
+        ScopedCurrentGfxDevice current(&device);
+        NullDynamicVBO& vbo = static_cast<NullDynamicVBO&>(device.GetDynamicVBO());
+        DrawMeshImmediate(nullptr, *mesh, mask);
+        EXPECT_EQ(c.dynamic ? 1 : 0, vbo.GetDrawCount());
+        EXPECT_EQ(c.dynamic ? 0U : 1U, device.draws.size());
+        if (!c.dynamic)
+            continue;
+        ASSERT_EQ(4U, vbo.GetReleasedVertexCount());
+        ASSERT_EQ(6U, vbo.GetReleasedIndexCount());
+        // Each vertex: its position, then its UV (20 bytes).
+        const float* packed = reinterpret_cast<const float*>(vbo.GetVertexData());
+        for (int v = 0; v < 4; ++v)
+        {
+            EXPECT_EQ(positions[v].x, packed[v * 5 + 0]) << v;
+            EXPECT_EQ(positions[v].y, packed[v * 5 + 1]) << v;
+            EXPECT_EQ(positions[v].z, packed[v * 5 + 2]) << v;
+            EXPECT_EQ(uvs[v].x, packed[v * 5 + 3]) << v;
+            EXPECT_EQ(uvs[v].y, packed[v * 5 + 4]) << v;
+        }
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(triangles[i], vbo.GetIndexData()[i]) << i;
+    }
     DestroySingleObject(mesh);
 }
 } // namespace IntermediateRendererTests

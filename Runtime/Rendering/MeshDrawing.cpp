@@ -2,10 +2,12 @@
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
+#include "Runtime/Meshes/ChannelLayout.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -54,6 +56,64 @@ void DrawMeshBuffers(const MeshBuffers& buffers, Mesh& mesh, const VertexInputBi
         return;
     device->DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration,
                         channels);
+}
+
+void DrawMeshImmediate(const VertexInputBindings* channels, Mesh& mesh, UInt32 channelMask)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const int renderer = int(device->GetRenderer());
+    if (renderer != kGfxRendererImmediateCopy0 && renderer != kGfxRendererImmediateCopy18)
+    {
+        DrawMeshWithChannels(channels, mesh, 0, nullptr);
+        return;
+    }
+    // The mesh's channels of the mask, packed one after another in channel order.
+    const VertexData& vertices = mesh.GetVertexData();
+    const UInt32 mask = channelMask & vertices.GetChannelMask();
+    VertexChannelsLayout packed = {};
+    UInt32 stride = 0;
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        const ChannelInfo& info = vertices.GetChannel(channel);
+        if ((mask & (1U << channel)) == 0 || !info.IsValid())
+            continue;
+        packed.channels[channel] = {0, UInt8(stride), info.format, info.dimension};
+        stride += UInt32(GetVertexChannelFormatSize(info.format)) * (info.dimension & 0xF);
+    }
+    const UInt32 vertexCount = vertices.GetVertexCount();
+    const UInt32 indexCount = UInt32(mesh.GetIndexBuffer().size() / sizeof(UInt16));
+    if (stride == 0 || vertexCount == 0 || mesh.CountSubMeshes() == 0)
+        return;
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    const GfxPrimitiveType topology = GfxPrimitiveType(mesh.GetSubMesh(0).topology);
+    if (!vbo.GetChunk(stride, vertexCount, indexCount, topology, &chunk))
+        return;
+    UInt8* out = static_cast<UInt8*>(chunk.vertexData);
+    const UInt8* data = vertices.GetDataPtr();
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        const ChannelInfo& target = packed.channels[channel];
+        if (!target.IsValid())
+            continue;
+        const ChannelInfo& source = vertices.GetChannel(channel);
+        const StreamInfo& stream = vertices.GetStream(source.stream);
+        const UInt32 size = UInt32(GetVertexChannelFormatSize(source.format)) * (source.dimension & 0xF);
+        for (UInt32 v = 0; v < vertexCount; ++v)
+            std::memcpy(out + v * stride + target.offset, data + stream.offset + v * stream.stride + source.offset,
+                        size);
+    }
+    if (indexCount > 0)
+        std::memcpy(chunk.indexData, mesh.GetIndexBuffer().data(), indexCount * sizeof(UInt16));
+    vbo.ReleaseChunk(chunk, vertexCount, indexCount);
+    VertexInputBindings bindings;
+    if (channels != nullptr)
+        bindings = *channels;
+    else
+        bindings.Reset();
+    vbo.DrawChunk(chunk, bindings, GetChannelMask(packed), device->GetVertexDeclaration(packed), nullptr, 0);
 }
 
 void DrawMeshWithMatrix(const VertexInputBindings* channels, Mesh& mesh, const Matrix4x4f& worldMatrix,

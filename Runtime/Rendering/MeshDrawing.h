@@ -31,6 +31,16 @@ void DrawMeshBuffers(const MeshBuffers& buffers, Mesh& mesh, const VertexInputBi
 void DrawMeshWithMatrix(const VertexInputBindings* channels, Mesh& mesh, const Matrix4x4f& worldMatrix,
                         int subMeshIndex, int transformType);
 
+// A whole mesh at once, with the channels of the mask the mesh has: its first sub-mesh from the
+// mesh's buffers, or on devices whose renderer type is kGfxRendererImmediateCopy0 or
+// kGfxRendererImmediateCopy18 through the device's dynamic buffer (the vertices packed at the
+// mask's stride, then the mesh's 16-bit indices).
+void DrawMeshImmediate(const VertexInputBindings* channels, Mesh& mesh, UInt32 channelMask);
+// The renderer types that draw immediate meshes through the dynamic buffer (no device of this
+// engine reports either).
+const int kGfxRendererImmediateCopy0 = 0;
+const int kGfxRendererImmediateCopy18 = 18;
+
 // Geometry the vertex program makes up. Instances (2 or more) need a device with instancing: else
 // the error "Can't do instanced Graphics.DrawProcedural" and nothing is drawn.
 void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount);

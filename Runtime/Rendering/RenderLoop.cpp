@@ -9,6 +9,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/ForwardObjectLighting.h"
+#include "Runtime/Rendering/ParallelSort.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"
@@ -132,6 +133,22 @@ bool ReplacementSortLess(const ReplacementSortItem& a, const ReplacementSortItem
     return UInt16(a.sortPriority) > UInt16(b.sortPriority);
 }
 
+int GetReplacementSubShaderIndex(const Shader* shader, const Shader* replacement, int tagID, int tagValue)
+{
+    if (replacement == nullptr)
+        return shader != nullptr ? shader->ActiveSubShaderIndex() : -1;
+    if (tagID < 0)
+        return 0;
+    if (tagValue < 0)
+    {
+        const Fragmatic::RuntimeShader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+        tagValue = runtime != nullptr ? runtime->GetTagValue(tagID, true) : kShaderTagNone;
+        if (tagValue < 0)
+            return -1;
+    }
+    return replacement->FindSubShaderWithTag(tagID, tagValue);
+}
+
 bool IsForwardPassUsed(bool softVegetationOn, bool passNeedsSoftVegetation, int lightMode, bool lightmapped,
                        bool rgbmLightmaps, bool vertexLit, bool hasPixelLights)
 {
@@ -191,6 +208,10 @@ void RenderLoop::Prepare(const CullResults& results)
     m_SortByViewDepth = sortMode == 2 || (sortMode == 0 && camera.GetOrthographic());
     m_Opaque.clear();
     m_Transparent.clear();
+    Shader* replacement = results.replacementShader;
+    const Fragmatic::RuntimeShader* replacementRuntime =
+        replacement != nullptr ? replacement->GetRuntimeShader() : nullptr;
+    m_HasReplacement = replacementRuntime != nullptr;
 
     for (const VisibleNode& node : results.visibleNodes)
     {
@@ -214,9 +235,25 @@ void RenderLoop::Prepare(const CullResults& results)
             RenderObject object;
             object.material = material;
             object.shader = material->GetShader();
-            object.renderQueue = SInt16(material->GetRenderQueue());
+            UInt16 subShader = kSubShaderIndexMask;
+            if (m_HasReplacement)
+            {
+                // The replacement's sub-shader whose tag matches the material's (or its shader's)
+                // value; materials without one are not drawn by this camera.
+                const int tag = results.replacementTag;
+                const int index = GetReplacementSubShaderIndex(object.shader, replacement, tag,
+                                                               tag >= 0 ? material->FindTagValue(tag) : -1);
+                if (index < 0 || index >= replacementRuntime->GetSubShaderCount())
+                    continue;
+                object.shader = replacement;
+                subShader = UInt16(index);
+                const int queue = material->GetCustomRenderQueue();
+                object.renderQueue = SInt16(queue >= 0 ? queue : replacementRuntime->GetSubShaderQueue(index));
+            }
+            else
+                object.renderQueue = SInt16(material->GetRenderQueue());
             object.subsetIndex = UInt16(renderer->GetSubsetIndex(slot));
-            object.subShaderIndex = UInt16(kSubShaderIndexMask | (negativeScale ? kSubShaderNegativeScale : 0));
+            object.subShaderIndex = UInt16(subShader | (negativeScale ? kSubShaderNegativeScale : 0));
             object.materialSlot = UInt16(slot);
             object.lightmapIndex = renderer->GetLightmapIndex();
             object.lightmapIndexDynamic = renderer->GetLightmapIndexDynamic();
@@ -400,17 +437,14 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         }
     }
 
+    // The items sort on the job system while the target is cleared and the events before the list
+    // run. (No device here asks for opaque objects to go unsorted by distance: sort mode 0 keeps
+    // the coarse distance term.)
     const int opaqueSortMode = camera.GetOpaqueSortMode();
     const bool coarseDistance = opaqueSortMode == 1 || opaqueSortMode == 0;
-    const RenderObject* records = objects.data();
-    if (opaque)
-        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b) {
-            return ForwardOpaqueLess(records, a, b, coarseDistance);
-        });
-    else
-        std::sort(items.begin(), items.end(), [&](const ForwardPassItem& a, const ForwardPassItem& b) {
-            return ForwardTransparentLess(records, a, b, coarseDistance);
-        });
+    ForwardPassItemOrder order = {objects.data(), coarseDistance, opaque};
+    ParallelSort<ForwardPassItem, ForwardPassItemOrder> sort(items.data(), int(items.size()), order);
+    sort.Schedule();
 
     // Drawing.
     device.SetViewMatrix(loop.GetWorldToCamera().GetPtr());
@@ -421,6 +455,7 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
     if (RenderSettings* settings = PeekRenderSettings())
         settings->ApplyAmbientColors();
     RunCameraEvent(camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+    sort.Wait();
 
     RenderManager* manager = GetRenderManagerPtr();
     RenderManager::Renderables::const_iterator renderable, renderablesEnd;

@@ -72,6 +72,19 @@ bool ForwardOpaqueLess(const RenderObject* objects, const ForwardPassItem& a, co
 bool ForwardTransparentLess(const RenderObject* objects, const ForwardPassItem& a, const ForwardPassItem& b,
                             bool coarseDistance);
 
+// The forward loop's order of one list's pass items (opaque or transparent).
+struct ForwardPassItemOrder
+{
+    const RenderObject* objects;
+    bool coarseDistance;
+    bool opaque;
+    bool operator()(const ForwardPassItem& a, const ForwardPassItem& b) const
+    {
+        return opaque ? ForwardOpaqueLess(objects, a, b, coarseDistance)
+                      : ForwardTransparentLess(objects, a, b, coarseDistance);
+    }
+};
+
 // A sort item of the replacement pass.
 struct ReplacementSortItem
 {
@@ -86,6 +99,12 @@ struct ReplacementSortItem
 };
 // Ascending sorting value, ascending key, then the higher sort priority first.
 bool ReplacementSortLess(const ReplacementSortItem& a, const ReplacementSortItem& b);
+
+// The sub-shader a material's shader draws with: without a replacement its active one; with a
+// replacement but no tag (tagID < 0) the replacement's first; otherwise the replacement's first
+// sub-shader whose tag has tagValue (when negative: the value the shader's active sub-shader gives
+// the tag). -1 when there is none.
+int GetReplacementSubShaderIndex(const Shader* shader, const Shader* replacement, int tagID, int tagValue);
 
 // Whether a pass of the light mode is drawn for an object (the forward loop's pass filter).
 bool IsForwardPassUsed(bool softVegetationOn, bool passNeedsSoftVegetation, int lightMode, bool lightmapped,
@@ -114,6 +133,8 @@ public:
     int GetRenderingPath() const { return m_RenderingPath; }
     int GetFirstQueue() const { return m_FirstQueue; }
     int GetLastQueue() const { return m_LastQueue; }
+    // A replacement shader draws this run.
+    bool HasReplacement() const { return m_HasReplacement; }
 
 private:
     Camera* m_Camera;
@@ -121,6 +142,7 @@ private:
     Matrix4x4f m_WorldToCamera;
     Vector3f m_CameraPosition = Vector3f::zero;
     bool m_SortByViewDepth = false;
+    bool m_HasReplacement = false;
     int m_RenderingPath = 1;
     int m_FirstQueue = 0;
     int m_LastQueue = 0;

@@ -1,9 +1,11 @@
+#include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/BatchRenderer.h"
 #include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/ParallelSort.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Testing/CullingTestSupport.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace RenderLoopTestsDetail
@@ -288,6 +291,11 @@ TEST(CameraRenderGuard, RenderingACameraFromItsOwnRenderIsRefusedWithAWarning)
     Camera& camera = cameras.Add("Camera");
     LogCapture log;
     CullResults results;
+    // Rendering refuses results that were not culled.
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    EXPECT_EQ(0, steps.renders);
+    camera.Cull(results);
+    ASSERT_TRUE(results.isValid);
     camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
     SetCameraRenderSteps(nullptr);
     EXPECT_EQ(1, steps.renders);
@@ -298,4 +306,82 @@ TEST(CameraRenderGuard, RenderingACameraFromItsOwnRenderIsRefusedWithAWarning)
                             entry.message == "Attempting to render from a camera that is currently rendering. Create a "
                                              "copy of the camera (Camera.CopyFrom) if you wish to do this.");
     EXPECT_TRUE(warned);
+}
+
+namespace RenderLoopTestsDetail
+{
+// Orders by key only, so records of equal keys may end in any order between themselves; the test
+// compares keys.
+struct KeyOrder
+{
+    bool operator()(const std::pair<int, int>& a, const std::pair<int, int>& b) const { return a.first < b.first; }
+};
+
+std::vector<std::pair<int, int>> Pattern(const char* name, int count)
+{
+    std::vector<std::pair<int, int>> records;
+    UInt32 seed = 12345;
+    for (int i = 0; i < count; ++i)
+    {
+        seed = seed * 1664525U + 1013904223U;
+        int key = 0;
+        if (std::string(name) == "random")
+            key = int(seed >> 8) % 1000;
+        else if (std::string(name) == "ascending")
+            key = i;
+        else if (std::string(name) == "descending")
+            key = count - i;
+        else if (std::string(name) == "organ pipe")
+            key = i < count / 2 ? i : count - i;
+        records.emplace_back(key, i); // "equal": every key 0
+    }
+    return records;
+}
+} // namespace RenderLoopTestsDetail
+
+TEST(RenderLoopSorting, TheParallelSortOrdersLikeASequentialSortWithAndWithoutJobs)
+{
+    using namespace RenderLoopTestsDetail;
+    for (bool jobs : {false, true})
+    {
+        if (jobs)
+            CreateJobSystem();
+        for (const char* pattern : {"random", "ascending", "descending", "organ pipe", "equal"})
+        {
+            for (int count : {0, 1, 2, 31, 32, 65, 66, 67, 1000, 20000})
+            {
+                SCOPED_TRACE(testing::Message() << pattern << ", " << count << " records, jobs " << jobs);
+                std::vector<std::pair<int, int>> records = Pattern(pattern, count);
+                std::vector<std::pair<int, int>> expected = records;
+                std::stable_sort(expected.begin(), expected.end(), KeyOrder());
+                ParallelSort<std::pair<int, int>, KeyOrder> sort(records.data(), count, KeyOrder());
+                sort.Schedule();
+                sort.Wait();
+                std::vector<int> keys;
+                std::vector<int> expectedKeys;
+                for (size_t i = 0; i < records.size(); ++i)
+                {
+                    keys.push_back(records[i].first);
+                    expectedKeys.push_back(expected[i].first);
+                }
+                EXPECT_EQ(expectedKeys, keys);
+                // Nothing lost or doubled.
+                std::sort(records.begin(), records.end());
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(expected, records);
+                if (jobs && count == 20000 && std::string(pattern) == "random")
+                {
+                    EXPECT_GT(sort.GetSlotsUsed(), 0);
+                }
+            }
+        }
+        if (jobs)
+            DestroyJobSystem();
+    }
+    // Job slots: floor(log2 n) - 5, from 0 to 4.
+    const std::pair<int, int> slots[] = {{0, 0}, {63, 0}, {64, 1}, {127, 1}, {128, 2}, {1023, 4}, {1 << 20, 4}};
+    for (const std::pair<int, int>& c : slots)
+    {
+        EXPECT_EQ(c.second, ParallelSortSlotCount(c.first)) << c.first << " records";
+    }
 }

@@ -47,7 +47,8 @@ RendererScene* GetRendererScenePtr()
 
 RendererScene::RendererScene()
     : m_PendingRemovals(kMemRenderer), m_Nodes(kMemRenderer), m_Bounds(kMemRenderer), m_Flags(kMemRenderer),
-      m_DirtyBounds(kMemRenderer), m_StaticNodeCount(0), m_LockCount(0), m_RebuildRequested(false)
+      m_DirtyBounds(kMemRenderer), m_VisibilityBuffer(kMemRenderer), m_OcclusionHandle(nullptr), m_StaticNodeCount(0),
+      m_LockCount(0), m_RebuildRequested(false)
 {
     GetGlobalCallbacks().afterSceneCulling.Register(&RendererScene::OnVisibleNodesCallback);
 }
@@ -165,15 +166,23 @@ void RendererScene::OnVisibleNodes(const int* staticVisible, int staticCount, co
         if (handle < nodeCount)
             m_Flags[handle] |= kVisibleThisFrame;
     }
+    // Only the nodes just marked can be visible and not yet told (every earlier call told its own):
+    // walking the lists (static handles first, both ascending) tells them in handle order.
     SetLocked(true);
-    for (int handle = 0; handle < int(m_Flags.size()); ++handle)
-    {
-        if (m_Flags[handle] != kVisibleThisFrame || m_Nodes[handle].renderer == nullptr)
-            continue;
-        m_Nodes[handle].renderer->BecameVisible();
-        m_Flags[handle] |= kBecameVisibleSent;
-    }
+    for (int i = 0; i < staticCount; ++i)
+        NotifyBecameVisible(staticVisible[i]);
+    for (int i = 0; i < dynamicCount; ++i)
+        NotifyBecameVisible(m_StaticNodeCount + dynamicVisible[i]);
     SetLocked(false);
+}
+
+void RendererScene::NotifyBecameVisible(int handle)
+{
+    if (handle < 0 || handle >= int(m_Flags.size()) || m_Flags[handle] != kVisibleThisFrame ||
+        m_Nodes[handle].renderer == nullptr)
+        return;
+    m_Nodes[handle].renderer->BecameVisible();
+    m_Flags[handle] |= kBecameVisibleSent;
 }
 
 void RendererScene::OnVisibleNodesCallback(const IndexList* visibleLists, const RendererCullData*)
@@ -230,18 +239,77 @@ void RendererScene::RebuildIfDirty()
 void RendererScene::Rebuild()
 {
     UpdateDirtyBounds();
-    if (m_StaticNodeCount == 0)
-        return;
-    // Without occlusion data nothing makes a static block again: its live nodes join the dynamic
-    // block in place, the emptied ones leave (each removal tells the node moved into its place).
+    // The old static block goes: its live nodes join the dynamic block in place, the emptied ones
+    // leave (each removal tells the node moved into its place).
     const int staticCount = m_StaticNodeCount;
     m_StaticNodeCount = 0;
+    m_OcclusionHandle = nullptr;
+    m_VisibilityBuffer.clear_dealloc();
     for (SceneNode& node : m_Nodes)
         node.staticIndex = -1;
     for (int handle = staticCount - 1; handle >= 0; --handle)
     {
         if (m_Nodes[handle].renderer == nullptr)
             RemoveNow(handle);
+    }
+
+    IOcclusionCulling* occlusion = GetOcclusionCulling();
+    void* data = occlusion != nullptr ? occlusion->GetOcclusionData() : nullptr;
+    if (data == nullptr)
+        return;
+    // The static block anew: static index i at handle i (empty while its renderer is not
+    // registered), then every other node in its old order.
+    const int newStatic = std::max(occlusion->GetStaticRendererCount(), 0);
+    dynamic_array<SceneNode> nodes(kMemRenderer);
+    dynamic_array<AABB> bounds(kMemRenderer);
+    dynamic_array<UInt8> flags(kMemRenderer);
+    nodes.resize(size_t(newStatic));
+    bounds.resize(size_t(newStatic), AABB(Vector3f::zero, Vector3f::zero));
+    flags.resize(size_t(newStatic), 0);
+    dynamic_array<int> staticOf(kMemTempAlloc);
+    staticOf.resize(m_Nodes.size(), -1);
+    for (int index = 0; index < newStatic; ++index)
+    {
+        nodes[index].staticIndex = index;
+        BaseRenderer* renderer = occlusion->GetStaticRenderer(index);
+        if (renderer == nullptr)
+            continue;
+        for (int handle = 0; handle < int(m_Nodes.size()); ++handle)
+        {
+            if (m_Nodes[handle].renderer == renderer && staticOf[handle] < 0)
+            {
+                staticOf[handle] = index;
+                nodes[index] = m_Nodes[handle];
+                nodes[index].staticIndex = index;
+                bounds[index] = m_Bounds[handle];
+                flags[index] = m_Flags[handle];
+                break;
+            }
+        }
+    }
+    for (int handle = 0; handle < int(m_Nodes.size()); ++handle)
+    {
+        if (staticOf[handle] >= 0)
+            continue;
+        nodes.push_back(m_Nodes[handle]);
+        bounds.push_back(m_Bounds[handle]);
+        flags.push_back(m_Flags[handle]);
+    }
+    m_Nodes.swap(nodes);
+    m_Bounds.swap(bounds);
+    m_Flags.swap(flags);
+    m_StaticNodeCount = newStatic;
+    m_OcclusionHandle = data;
+    m_VisibilityBuffer.resize(size_t(newStatic), 0);
+    // Handles changed: the renderers learn theirs, the dirty-bounds list is made again.
+    m_DirtyBounds.clear();
+    for (int handle = 0; handle < int(m_Nodes.size()); ++handle)
+    {
+        if (m_Nodes[handle].renderer == nullptr)
+            continue;
+        m_Nodes[handle].renderer->SetSceneHandle(handle);
+        if (m_Nodes[handle].boundsDirty)
+            m_DirtyBounds.push_back(handle);
     }
 }
 
@@ -263,6 +331,9 @@ void RendererScene::Clear()
     m_Bounds.clear_dealloc();
     m_Flags.clear_dealloc();
     m_DirtyBounds.clear_dealloc();
+    m_VisibilityBuffer.clear_dealloc();
+    m_OcclusionHandle = nullptr;
     m_StaticNodeCount = 0;
     m_LockCount = 0;
+    m_RebuildRequested = false;
 }

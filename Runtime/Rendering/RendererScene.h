@@ -119,9 +119,15 @@ public:
     void RequestRebuild() { m_RebuildRequested = true; }
     // Before each camera: a requested rebuild runs once.
     void RebuildIfDirty();
-    // Refreshes dirty bounds and drops the static block (no occlusion data is loaded, so none is
-    // made again): emptied static nodes leave, the others become dynamic.
+    // Refreshes dirty bounds and drops the static block (emptied static nodes leave, the others
+    // become dynamic); then, when the occlusion module holds data, makes the static block again:
+    // one node per static index, each static renderer moved to the handle of its index (and told).
     void Rebuild();
+    bool IsRebuildRequested() const { return m_RebuildRequested; }
+    // The occlusion module's data the static block came from, and the block's visibility bytes
+    // (one per static node); both null without a static block.
+    void* GetOcclusionHandle() const { return m_OcclusionHandle; }
+    UInt8* GetVisibilityBuffer() { return m_VisibilityBuffer.empty() ? nullptr : m_VisibilityBuffer.data(); }
 
     // Renderer components registered or removed since the last culling are brought in by the
     // renderer layer's hook, run before every camera culls (null: none).
@@ -134,6 +140,8 @@ public:
 
 private:
     void RemoveNow(int handle);
+    // Tells the node's renderer it became visible when it is marked visible and not yet told.
+    void NotifyBecameVisible(int handle);
 
     IntermediateNodeList m_Intermediate;
     dynamic_array<int> m_PendingRemovals;
@@ -141,6 +149,8 @@ private:
     dynamic_array<AABB> m_Bounds;
     dynamic_array<UInt8> m_Flags;
     dynamic_array<int> m_DirtyBounds;
+    dynamic_array<UInt8> m_VisibilityBuffer;
+    void* m_OcclusionHandle;
     int m_StaticNodeCount;
     int m_LockCount;
     bool m_RebuildRequested;

@@ -249,6 +249,27 @@ void FireScriptOnPreCull(Camera& camera)
     if (raised != nullptr)
         LogScriptingException(raised, camera.GetInstanceID(), "");
 }
+
+// The same for the pre-render and post-render callbacks.
+void FireScriptOnPreRender(Camera& camera)
+{
+    if (!IsScriptingRuntimeRunning())
+        return;
+    OrvexEngine::Camera* script = static_cast<OrvexEngine::Camera*>(GetScriptingWrapper(&camera));
+    Kestro::Exception* raised = Kestro::CatchExceptions([&] { OrvexEngine::Camera::FireOnPreRender(script); });
+    if (raised != nullptr)
+        LogScriptingException(raised, camera.GetInstanceID(), "");
+}
+
+void FireScriptOnPostRender(Camera& camera)
+{
+    if (!IsScriptingRuntimeRunning())
+        return;
+    OrvexEngine::Camera* script = static_cast<OrvexEngine::Camera*>(GetScriptingWrapper(&camera));
+    Kestro::Exception* raised = Kestro::CatchExceptions([&] { OrvexEngine::Camera::FireOnPostRender(script); });
+    if (raised != nullptr)
+        LogScriptingException(raised, camera.GetInstanceID(), "");
+}
 } // namespace orvex_engine_camera_bindings
 
 void RegisterOrvexEngineCameraBindings()
@@ -293,5 +314,6 @@ void RegisterOrvexEngineCameraBindings()
     RegisterInternalCall("OrvexEngine.Camera::INTERNAL_CALL_RaycastTry", &Camera_INTERNAL_CALL_RaycastTry);
     RegisterInternalCall("OrvexEngine.Camera::INTERNAL_CALL_RaycastTry2D", &Camera_INTERNAL_CALL_RaycastTry2D);
     Camera::SetFireOnPreCullHook(&FireScriptOnPreCull);
+    Camera::SetFireOnRenderHooks(&FireScriptOnPreRender, &FireScriptOnPostRender);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineCameraBindings);
