@@ -4,9 +4,11 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
+#include "Runtime/Lighting/LightHalosAndFlares.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
+#include "Runtime/Rendering/RenderSettings.h"
 
 namespace CameraLightCullingDetail
 {
@@ -24,6 +26,7 @@ void InitializeLighting(void*)
     CreateLightManager();
     SetLightCulling(&s_Instance);
     SetForwardObjectLighting(&GetForwardLoopLighting());
+    RenderSettings::SetLightHaloAndFlareRefresh(&RefreshLightHalosAndFlares);
 }
 
 void CleanupLighting(void*)
@@ -32,6 +35,7 @@ void CleanupLighting(void*)
         SetLightCulling(nullptr);
     if (GetForwardObjectLighting() == &GetForwardLoopLighting())
         SetForwardObjectLighting(nullptr);
+    RenderSettings::SetLightHaloAndFlareRefresh(nullptr);
     DestroyLightManager();
 }
 

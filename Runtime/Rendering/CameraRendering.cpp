@@ -9,6 +9,8 @@
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/FlareLayer.h"
+#include "Runtime/Rendering/FlareManager.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -374,6 +376,10 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     }
     device->SetNegativeScaleCulling(false);
     --m_Depth;
+    // Lens flares before the final image filters, unless a replacement shader draws this render.
+    const bool drawsAfterLoop = (renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled();
+    if (drawsAfterLoop && results.replacementShader == nullptr && FindEnabledFlareLayer(camera) != nullptr)
+        GetFlareManager().RenderFlares();
     if (filterSource != nullptr)
         RunFinalImageFilters(camera, filterSource);
 

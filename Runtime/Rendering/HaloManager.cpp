@@ -1,10 +1,274 @@
 #include "Runtime/Rendering/HaloManager.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Math/ColorSpaceConversion.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/MeshVertexFormatService.h"
+#include "Runtime/GfxDevice/VertexInputBindings.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Objects/Resources/BuiltinResourceManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/ShaderAssets/ScriptMapper.h"
+#include "Runtime/ShaderAssets/Shader.h"
+
+#include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace HaloManagerDetail
 {
 HaloManager* s_HaloManager = nullptr;
+
+// Position, colour and the first texture coordinate.
+const UInt32 kHaloChannelMask =
+    (1U << kShaderChannelVertex) | (1U << kShaderChannelColor) | (1U << kShaderChannelTexCoord0);
+
+struct HaloJobRecord
+{
+    GeometryJobOutput output;
+    bool linearColors;
+    int count;
+    HaloRecord halos[HaloManager::kHalosPerJob];
+};
+static_assert(std::is_standard_layout_v<HaloJobRecord>, "the job reaches its record through its output");
+
+void HaloVertexJob(void* userData, UInt32)
+{
+    HaloJobRecord* record = reinterpret_cast<HaloJobRecord*>(static_cast<GeometryJobOutput*>(userData));
+    HaloVertex* vertices = static_cast<HaloVertex*>(record->output.vertexData);
+    if (vertices == nullptr)
+        return;
+    for (int i = 0; i < record->count; ++i)
+        HaloManager::WriteHaloVertices(record->halos[i], record->linearColors,
+                                       vertices + size_t(i) * HaloManager::kVerticesPerHalo);
+}
+
+UInt8 HaloChannelToByte(float c)
+{
+    if (!(c > 0.0F))
+        return 0;
+    if (c > 1.0F)
+        return 255;
+    return UInt8(c * 255.0F + 0.5F);
+}
+
+VertexChannelsLayout HaloVertexLayout()
+{
+    VertexChannelsLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
+    return layout;
+}
+
+VertexDeclaration* HaloDeclarationFor(GfxDevice& device, UInt32 requestedChannels)
+{
+    static const VertexChannelsLayout s_Layout = HaloVertexLayout();
+    if (const MeshVertexFormatService* service = GetMeshVertexFormatService())
+    {
+        static MeshVertexFormat* s_Format = nullptr;
+        if (s_Format == nullptr)
+            s_Format = service->createFormat(s_Layout, kMemGfxDevice);
+        return service->getVertexDeclaration(s_Format, device, requestedChannels);
+    }
+    VertexChannelsLayout layout = s_Layout;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if ((requestedChannels & (1U << c)) == 0)
+            layout.channels[c] = ChannelInfo{0, 0, 0, 0};
+    }
+    return device.GetVertexDeclaration(layout);
+}
+
+// By its shader name among the build's shaders, else the engine's built-in one.
+Shader* FindHaloShader()
+{
+    if (ScriptMapper* mapper = GetScriptMapperPointer())
+    {
+        if (Shader* shader = mapper->LookupShaderByName("Hidden/Internal-Halo"))
+            return shader;
+    }
+    return GetBuiltinResource<Shader>("Internal-Halo.shader");
+}
+} // namespace HaloManagerDetail
+
+HaloManager::HaloManager() : m_Halos(kMemRenderer), m_Material(0) {}
+
+// The material is a hidden object: it goes with the other objects.
+HaloManager::~HaloManager() = default;
+
+int HaloManager::AddHalo()
+{
+    HaloRecord record;
+    record.handle = m_Halos.empty() ? 1 : m_Halos.back().handle + 1;
+    m_Halos.push_back(record);
+    return record.handle;
+}
+
+void HaloManager::UpdateHalo(int handle, const Vector3f& position, ColorRGBA32 color, float size, int layers)
+{
+    for (HaloRecord& halo : m_Halos)
+    {
+        if (halo.handle != handle)
+            continue;
+        halo.position = position;
+        halo.color = color;
+        halo.size = size;
+        halo.layers = layers;
+        return;
+    }
+}
+
+void HaloManager::RemoveHalo(int handle)
+{
+    for (size_t i = 0; i < m_Halos.size(); ++i)
+    {
+        if (m_Halos[i].handle == handle)
+        {
+            m_Halos.erase(m_Halos.begin() + i);
+            return;
+        }
+    }
+}
+
+Orvex::Material* HaloManager::GetMaterial()
+{
+    Orvex::Material* material = CastObjectTo<Orvex::Material>(Object::IDToPointer(m_Material));
+    if (material != nullptr)
+        return material;
+    // Looked up again on every render until the shader exists.
+    Shader* shader = HaloManagerDetail::FindHaloShader();
+    if (shader == nullptr)
+        return nullptr;
+    material = Orvex::Material::NewForShader(shader, kHideFlagsDroppedComponent);
+    m_Material = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
+void HaloManager::WriteHaloVertices(const HaloRecord& halo, bool linearColors, HaloVertex* out)
+{
+    using HaloManagerDetail::HaloChannelToByte;
+    const float x = halo.cameraSpacePosition.x;
+    const float y = halo.cameraSpacePosition.y;
+    const float z = halo.cameraSpacePosition.z;
+    const float s = halo.size;
+    ColorRGBA32 c = halo.color;
+    // Closer than two sizes: the disc fades out as it comes to one size from the camera.
+    if (z > -2.0F * s)
+    {
+        const int k = int(std::floor(-255.0F * z / s - 255.0F + 0.5F));
+        const auto fade = [k](UInt8 channel) { return UInt8((int(channel) * (k + 1)) >> 8); };
+        c = ColorRGBA32(fade(c.r), fade(c.g), fade(c.b), fade(c.a));
+    }
+    if (linearColors)
+    {
+        c.r = HaloChannelToByte(GammaToLinearSpace(float(c.r) / 255.0F));
+        c.g = HaloChannelToByte(GammaToLinearSpace(float(c.g) / 255.0F));
+        c.b = HaloChannelToByte(GammaToLinearSpace(float(c.b) / 255.0F));
+    }
+    const HaloVertex centre = {Vector3f(x, y, z + 0.333F * s), c, 0.5F, 0.5F};
+    const HaloVertex rim[8] = {
+        {Vector3f(x - s, y, z), c, 0.0F, 0.5F}, {Vector3f(x - s, y - s, z), c, 0.0F, 0.0F},
+        {Vector3f(x, y - s, z), c, 0.5F, 0.0F}, {Vector3f(x + s, y - s, z), c, 1.0F, 0.0F},
+        {Vector3f(x + s, y, z), c, 1.0F, 0.5F}, {Vector3f(x + s, y + s, z), c, 1.0F, 1.0F},
+        {Vector3f(x, y + s, z), c, 0.5F, 1.0F}, {Vector3f(x - s, y + s, z), c, 0.0F, 1.0F},
+    };
+    // The doubled centres at both ends join successive halos with degenerate triangles.
+    int n = 0;
+    out[n++] = centre;
+    out[n++] = centre;
+    for (int i = 0; i <= 8; ++i)
+    {
+        out[n++] = rim[i % 8];
+        out[n++] = centre;
+    }
+    out[n++] = centre;
+}
+
+void HaloManager::Render(CullResults& results, ShaderPassContext& context)
+{
+    using namespace HaloManagerDetail;
+    if (m_Halos.empty() || results.replacementShader != nullptr)
+        return;
+    Orvex::Material* material = GetMaterial();
+    Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    GfxDevice* device = GetGfxDevice();
+    if (shader == nullptr || camera == nullptr || device == nullptr)
+        return;
+
+    const Matrix4x4f& worldToCamera = camera->GetWorldToCameraMatrix();
+    const UInt32 cullingMask = camera->GetCullingMask();
+    const bool linearColors = GetActiveColorSpace() == kLinearColorSpace;
+    const UInt32 fence = device->m_GeometryJobFences.Allocate();
+    dynamic_array<HaloJobRecord*> batches(kMemTempAlloc);
+    dynamic_array<GeometryJobRecord> jobs(kMemTempAlloc);
+    HaloJobRecord* open = nullptr;
+    int drawn = 0;
+    const auto close = [&]() {
+        GeometryJobRecord job = {};
+        job.fence = fence;
+        job.output = &open->output;
+        job.vertexStride = sizeof(HaloVertex);
+        job.vertexCount = UInt32(open->count) * kVerticesPerHalo;
+        jobs.push_back(job);
+        batches.push_back(open);
+        open = nullptr;
+    };
+    for (HaloRecord& halo : m_Halos)
+    {
+        halo.cameraSpacePosition = worldToCamera.MultiplyPoint3(halo.position);
+        // The whole disc in front of the camera, which looks along -z.
+        if (!(halo.cameraSpacePosition.z <= -halo.size) || (UInt32(halo.layers) & cullingMask) == 0)
+            continue;
+        if (open == nullptr)
+        {
+            open = ORVEX_NEW(HaloJobRecord, kMemTempJobAlloc)();
+            open->linearColors = linearColors;
+            open->count = 0;
+        }
+        open->halos[open->count++] = halo;
+        ++drawn;
+        if (open->count == kHalosPerJob)
+            close();
+    }
+    if (open != nullptr)
+        close();
+    if (jobs.empty())
+    {
+        device->m_GeometryJobFences.Release(fence);
+        return;
+    }
+
+    DynamicVBOChunkHandle chunk;
+    device->ScheduleDynamicVBOGeometryJobs(&HaloVertexJob, jobs.data(), int(jobs.size()), kPrimitiveTriangleStrip,
+                                           &chunk);
+    device->SyncGeometryJob(fence);
+    for (HaloJobRecord* batch : batches)
+        ORVEX_DELETE(batch, kMemTempJobAlloc);
+
+    float savedWorld[16];
+    float savedView[16];
+    std::memcpy(savedWorld, device->GetWorldMatrix(), sizeof(savedWorld));
+    std::memcpy(savedView, device->GetViewMatrix(), sizeof(savedView));
+    device->SetViewMatrix(Matrix4x4f::identity.GetPtr());
+    device->SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+    if (const VertexInputBindings* channels = material->ActivatePass(0, context, shader->ActiveSubShaderIndex()))
+    {
+        const DynamicVBOSubRange range = {sizeof(HaloVertex), 0, UInt32(drawn) * kVerticesPerHalo, 0, 0};
+        device->GetDynamicVBO().DrawChunk(chunk, *channels, kHaloChannelMask,
+                                          HaloDeclarationFor(*device, channels->channelMask), &range, 1);
+    }
+    device->SetViewMatrix(savedView);
+    device->SetWorldMatrix(savedWorld);
 }
 
 void CreateHaloManager(RenderManager& manager)
@@ -12,7 +276,7 @@ void CreateHaloManager(RenderManager& manager)
     using HaloManagerDetail::s_HaloManager;
     if (s_HaloManager != nullptr)
         return;
-    s_HaloManager = ORVEX_NEW(HaloManager, kMemRenderer)();
+    s_HaloManager = ORVEX_NEW_ALIGNED(HaloManager, kMemDefault, 16)();
     manager.AddRenderable(HaloManager::kRenderQueue, s_HaloManager);
 }
 
@@ -22,7 +286,7 @@ void DestroyHaloManager(RenderManager& manager)
     if (s_HaloManager == nullptr)
         return;
     manager.RemoveRenderable(s_HaloManager);
-    ORVEX_DELETE(s_HaloManager, kMemRenderer);
+    ORVEX_DELETE(s_HaloManager, kMemDefault);
     s_HaloManager = nullptr;
 }
 

@@ -24,6 +24,8 @@ ORVEX_IMPLEMENT_SERIALIZE(RenderSettings)
 namespace RenderSettingsDetail
 {
 const char* const kSpotCookieName = "Soft.psd";
+// The lighting's refresh of its lights' halos and flares.
+RenderSettings::LightHaloAndFlareRefresh s_LightHaloAndFlareRefresh = nullptr;
 
 // 1 / sqrt(ln 2) and 1 / ln 2: the exponential fog factors in base 2.
 const float kExpFogFactor = 1.2011224F;
@@ -200,6 +202,18 @@ void RenderSettings::Apply()
     ApplyFog();
     if (HasShaderPassContext())
         ApplyHaloTexture(GetShaderPassContext());
+    UpdateLightHalosAndFlares(0);
+}
+
+void RenderSettings::UpdateLightHalosAndFlares(int mode)
+{
+    if (RenderSettingsDetail::s_LightHaloAndFlareRefresh != nullptr)
+        RenderSettingsDetail::s_LightHaloAndFlareRefresh(mode);
+}
+
+void RenderSettings::SetLightHaloAndFlareRefresh(LightHaloAndFlareRefresh refresh)
+{
+    RenderSettingsDetail::s_LightHaloAndFlareRefresh = refresh;
 }
 
 void RenderSettings::ApplyHaloTexture(ShaderPassContext& context)

@@ -90,8 +90,8 @@ public:
     // Mode 0 applies the settings when they are the active scene's (slot 24).
     void PostLoad(int mode) override;
 
-    // Textures, spot cookie, ambient probe, fog and halo texture; the device's values only when a
-    // device exists, the global pass context's only while it exists.
+    // Textures, spot cookie, ambient probe, fog, halo texture and the lights' halos and flares; the
+    // device's values only when a device exists, the global pass context's only while it exists.
     void Apply();
     // The fog values of the device's block and the fog keywords.
     void ApplyFog();
@@ -101,6 +101,13 @@ public:
     void ApplyAmbientColors(BuiltinShaderParamValues& values) const;
     // Recomputes the effective ambient probe.
     void UpdateAmbientProbe();
+    // Refreshes the halo and flare of every light, through the lighting's refresh: mode 0 halo
+    // then flare of each light, 1 halos only, 2 flares only, any other value nothing.
+    void UpdateLightHalosAndFlares(int mode);
+
+    // What the lighting installs to refresh its lights' halos and flares (null: none).
+    typedef void (*LightHaloAndFlareRefresh)(int mode);
+    static void SetLightHaloAndFlareRefresh(LightHaloAndFlareRefresh refresh);
     // Stores the switch and writes the fog again.
     void SetUseFog(bool fog);
 

@@ -76,7 +76,7 @@
     X(115, MonoScript,                     Global,               ::TextAsset,         Mono,        Real,          -1) \
     X(116, MonoManager,                    Global,               ::GlobalGameManager, Mono,        Real,           5) \
     X(117, Texture3D,                      Global,               ::Texture,           Textures,    Real,          -1) \
-    X(124, FlareLayer,                     Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
+    X(124, FlareLayer,                     Global,               ::Behaviour,         Rendering,   Real,          -1) \
     X(128, Font,                           TextRenderingPrivate, ::NamedObject,       Text,        Real,          -1) \
     X(129, PlayerSettings,                 Global,               ::GlobalGameManager, Persistence, Real,           0) \
     X(130, NamedObject,                    Global,               ::EditorExtension,   ObjectModel, Real,          -1) \

@@ -1,5 +1,5 @@
 #pragma once
-// The camera, its GUI layer and the graphics and render settings belong to the rendering library, which the
+// The camera, its GUI and flare layers and the graphics and render settings belong to the rendering library, which the
 // object model's test program does not link. Its tests still load scenes with render settings and
 // cameras and global managers with the graphics settings, so the program registers these stand-ins
 // under the classes' IDs and names. Include it in one source of the program only (it defines the
@@ -22,6 +22,12 @@ class GUILayer : public Behaviour
     explicit GUILayer(MemoryLabel label) : Behaviour(label) {}
 };
 
+class FlareLayer : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(FlareLayer, Behaviour)
+    explicit FlareLayer(MemoryLabel label) : Behaviour(label) {}
+};
+
 class GraphicsSettings : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(GraphicsSettings, GlobalGameManager)
@@ -37,5 +43,6 @@ class RenderSettings : public LevelGameManager
 
 ORVEX_IMPLEMENT_CLASS(Camera, ObjectsTestStandIns::Camera, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(GUILayer, ObjectsTestStandIns::GUILayer, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(FlareLayer, ObjectsTestStandIns::FlareLayer, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(GraphicsSettings, ObjectsTestStandIns::GraphicsSettings, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(RenderSettings, ObjectsTestStandIns::RenderSettings, nullptr, nullptr, nullptr)
