@@ -14,6 +14,12 @@
 // pointers) is refused at compile time, since it would never be destroyed and would hide what it
 // refers to. Captures by reference ([&]) point into a stack frame that the delegate outlives.
 // std::function must never hold script references: its heap block is not scanned.
+//
+// Delegates of one signature combine into one that runs every part in the order they were
+// combined (an event's handlers), and a part comes out again by an equal delegate:
+//
+//   handlers = DelegateRef<void(Font*)>::Combine(handlers, onRebuilt);    // null + x is x
+//   handlers = DelegateRef<void(Font*)>::Remove(handlers, onRebuilt);     // the last equal run
 
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/Exception.h"
@@ -52,6 +58,9 @@ struct Callable : MulticastDelegate
     Entry m_Entry;
     const std::type_info* m_Signature;
     std::uint32_t m_ClosureSize;
+    // Non-zero for a combination: its closure is the array of its parts (Object[], two or more
+    // single callables in the order they run).
+    std::uint32_t m_IsCombination;
 };
 
 constexpr std::size_t Callable::ClosureOffset()
@@ -61,6 +70,22 @@ constexpr std::size_t Callable::ClosureOffset()
 
 // Raises InvalidCastException: the object is not a delegate of the signature.
 [[noreturn]] void RaiseDelegateCast(Object* object, const std::type_info& signature);
+
+// Two single delegates are equal when they are one object, or run the same entry on the same
+// target with the same signature and the same captured bytes (two Bind calls of one function on
+// one target, two capture-free lambdas of one place, two methods bound by name to one method). A
+// combination equals one whose parts are equal in the same order.
+bool CallablesEqual(const Callable* a, const Callable* b);
+// The parts a combination runs (a single delegate is its own one part; null has none).
+std::int32_t GetInvocationCount(const Callable* callable);
+Callable* GetInvocationAt(Callable* callable, std::int32_t index);
+// The parts of a followed by those of b; null when both are null, the other when one is. Delegates
+// of different signatures raise ArgumentException. combinationEntry runs a combination of the
+// signature (see DelegateRef).
+Callable* CombineCallables(Callable* a, Callable* b, Callable::Entry combinationEntry);
+// source without the last run of parts equal to value's parts, in order: source itself when there
+// is no such run (or value is null), null when nothing is left, the single part when one is left.
+Callable* RemoveCallable(Callable* source, Callable* value);
 
 template<typename Signature>
 class DelegateRef;
@@ -112,6 +137,25 @@ public:
         return DelegateRef(static_cast<Callable*>(object));
     }
 
+    // The parts of a followed by those of b (see CombineCallables).
+    static DelegateRef Combine(DelegateRef a, DelegateRef b)
+    {
+        return DelegateRef(
+            CombineCallables(a.m_Callable, b.m_Callable, reinterpret_cast<Callable::Entry>(&RunCombination)));
+    }
+    // source without the last run of value's parts (see RemoveCallable).
+    static DelegateRef Remove(DelegateRef source, DelegateRef value)
+    {
+        return DelegateRef(RemoveCallable(source.m_Callable, value.m_Callable));
+    }
+    // How many delegates a call runs: 0 for null, 1 for a single one.
+    std::int32_t GetInvocationCount() const { return Kestro::GetInvocationCount(m_Callable); }
+    DelegateRef GetInvocationAt(std::int32_t index) const
+    {
+        return DelegateRef(Kestro::GetInvocationAt(m_Callable, index));
+    }
+    bool Equals(const DelegateRef& other) const { return CallablesEqual(m_Callable, other.m_Callable); }
+
     Callable* Get() const { return m_Callable; }
     explicit operator bool() const { return m_Callable != nullptr; }
     bool operator==(const DelegateRef& other) const { return m_Callable == other.m_Callable; }
@@ -132,6 +176,21 @@ private:
     static R RunClosure(Callable* callable, A... arguments)
     {
         return (*std::launder(static_cast<F*>(callable->GetClosure())))(std::forward<A>(arguments)...);
+    }
+
+    // Runs the parts in order with the same arguments; the result is the last part's. The parts
+    // array is never changed once made, so a handler that combines or removes handlers changes
+    // the next call, not this one. What a part raises ends the call.
+    static R RunCombination(Callable* callable, A... arguments)
+    {
+        const std::int32_t count = Kestro::GetInvocationCount(callable);
+        for (std::int32_t i = 0; i + 1 < count; ++i)
+        {
+            Callable* part = Kestro::GetInvocationAt(callable, i);
+            reinterpret_cast<R (*)(Callable*, A...)>(part->m_Entry)(part, arguments...);
+        }
+        Callable* last = Kestro::GetInvocationAt(callable, count - 1);
+        return reinterpret_cast<R (*)(Callable*, A...)>(last->m_Entry)(last, std::forward<A>(arguments)...);
     }
 
     template<auto M, typename T>

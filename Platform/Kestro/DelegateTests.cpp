@@ -187,6 +187,136 @@ TEST_F(DelegateTest, WhatALambdaCapturedStaysAliveWhileTheDelegateIsHeld)
     }
     Kestro::GCHandleFree(root);
 }
+
+// A label that writes what each handler saw into its text, "a1 b1 a2 " and so on.
+std::string RunAndRead(Label* log, DelegateRef<std::int32_t(std::int32_t)> handlers, std::int32_t argument)
+{
+    log->m_Text = Kestro::String::New("");
+    if (handlers)
+        handlers(argument);
+    return log->m_Text->ToUTF8();
+}
+
+TEST_F(DelegateTest, CombinedDelegatesRunEveryPartInOrderAndAnswerWithTheLast)
+{
+    using Handler = DelegateRef<std::int32_t(std::int32_t)>;
+    Label* log = NewLabel("");
+    auto part = [log](const char* name) {
+        return Handler::New([log, name](std::int32_t value) {
+            log->m_Text = Kestro::String::New(log->m_Text->ToUTF8() + name + std::to_string(value) + " ");
+            return value * static_cast<std::int32_t>(name[0]);
+        });
+    };
+    Handler a = part("a");
+    Handler b = part("b");
+    Handler c = part("c");
+
+    EXPECT_FALSE(Handler::Combine(nullptr, nullptr));
+    EXPECT_EQ(a, Handler::Combine(a, nullptr));
+    EXPECT_EQ(a, Handler::Combine(nullptr, a));
+
+    Handler ab = Handler::Combine(a, b);
+    Handler abca = Handler::Combine(Handler::Combine(ab, c), a); // a combination's parts are flattened
+    EXPECT_EQ(2, ab.GetInvocationCount());
+    EXPECT_EQ(4, abca.GetInvocationCount());
+    EXPECT_EQ("a1 b1 c1 a1 ", RunAndRead(log, abca, 1));
+    EXPECT_EQ(3 * 'a', abca(3));                 // the last part's answer
+    EXPECT_EQ("a1 b1 ", RunAndRead(log, ab, 1)); // combining made new delegates: ab is unchanged
+    EXPECT_EQ(a, abca.GetInvocationAt(3));
+
+    // Another signature cannot join.
+    Kestro::Exception* exception = Kestro::CatchExceptions(
+        [&] { DelegateRef<void()>::Combine(DelegateRef<void()>::New([] {}), DelegateRef<void()>()); });
+    EXPECT_EQ(nullptr, exception);
+    exception = Kestro::CatchExceptions(
+        [&] { Kestro::CombineCallables(a.Get(), DelegateRef<void()>::New([] {}).Get(), nullptr); });
+    ASSERT_NE(nullptr, exception);
+    EXPECT_EQ(ClassOf<Kestro::ArgumentException>(), exception->GetClass());
+
+    // A part that raises ends the call.
+    Handler failing =
+        Handler::New([](std::int32_t) -> std::int32_t { Kestro::Raise<Kestro::InvalidOperationException>("stop"); });
+    Handler withFailure = Handler::Combine(Handler::Combine(a, failing), b);
+    exception = Kestro::CatchExceptions([&] { RunAndRead(log, withFailure, 7); });
+    ASSERT_NE(nullptr, exception);
+    EXPECT_EQ("a7 ", log->m_Text->ToUTF8());
+}
+
+TEST_F(DelegateTest, RemovingTakesOutTheLastEqualRunOfParts)
+{
+    using Handler = DelegateRef<std::int32_t(std::int32_t)>;
+    Label* log = NewLabel("");
+    Label* other = NewLabel("");
+    auto bound = [](Label* target) { return Handler::Bind<&Label::Click>(target); };
+    Handler x = Handler::New([log](std::int32_t) {
+        log->m_Text = Kestro::String::New(log->m_Text->ToUTF8() + "x ");
+        return 0;
+    });
+    Handler y = Handler::New([log](std::int32_t) {
+        log->m_Text = Kestro::String::New(log->m_Text->ToUTF8() + "y ");
+        return 0;
+    });
+    Handler clickLog = bound(log);
+
+    struct Case
+    {
+        const char* name;
+        Handler source;
+        Handler removed;
+        std::int32_t count;
+        const char* runs;
+    };
+    Handler xyx = Handler::Combine(Handler::Combine(x, y), x);
+    Handler xyClick = Handler::Combine(Handler::Combine(x, y), clickLog);
+    const Case cases[] = {
+        {"the last of two equal parts", xyx, x, 2, "x y "},
+        {"a run of parts", xyx, Handler::Combine(y, x), 1, "x "},
+        {"a run out of order is not there", xyx, Handler::Combine(x, x), 3, "x y x "},
+        // Another delegate of the same function and target counts as the same handler.
+        {"an equal bound delegate", xyClick, bound(log), 2, "x y "},
+        {"a bound delegate on another target", xyClick, bound(other), 3, "x y "},
+        {"nothing", xyx, Handler(), 3, "x y x "},
+        {"the only part", x, x, 0, ""},
+    };
+    for (const Case& test : cases)
+    {
+        const Handler left = Handler::Remove(test.source, test.removed);
+        EXPECT_EQ(test.count, left.GetInvocationCount()) << test.name;
+        EXPECT_EQ(test.runs, RunAndRead(log, left, 1)) << test.name;
+    }
+    EXPECT_EQ(y, Handler::Remove(Handler::Combine(x, y), x)); // one part left is that part itself
+    EXPECT_FALSE(Handler::Remove(Handler(), x));
+    EXPECT_TRUE(bound(log).Equals(clickLog));
+    EXPECT_FALSE(bound(other).Equals(clickLog));
+}
+
+TEST_F(DelegateTest, ACombinationKeepsItsPartsAndTheirCapturesAlive)
+{
+    Kestro::GCHandle root = 0;
+    std::thread([&] {
+        Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
+        DelegateRef<std::string()> all;
+        for (int i = 0; i < 20; ++i)
+        {
+            Label* label = NewLabel(("part " + std::to_string(i)).c_str());
+            all = DelegateRef<std::string()>::Combine(
+                all, DelegateRef<std::string()>::New([label] { return label->m_Text->ToUTF8(); }));
+        }
+        root = Kestro::GCHandleNew(all.Get(), Kestro::kGCHandleStrong);
+    }).join();
+    for (int round = 0; round < 3; ++round)
+    {
+        Kestro::GCCollect();
+        for (int i = 0; i < 2000; ++i)
+            NewLabel("churn");
+    }
+    auto all = DelegateRef<std::string()>::FromObject(Kestro::GCHandleGetTarget(root));
+    ASSERT_EQ(20, all.GetInvocationCount());
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ("part " + std::to_string(i), all.GetInvocationAt(i)());
+    EXPECT_EQ("part 19", all());
+    Kestro::GCHandleFree(root);
+}
 } // namespace DelegateTests
 
 namespace DelegateTests

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/YieldInstructionWait.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 
+#include <atomic>
 #include <utility>
 
 namespace coroutine_detail
@@ -280,20 +281,28 @@ Coroutine* Coroutine::TakeFromScript(ScriptingObjectPtr handle)
 {
     Coroutine** record =
         handle != nullptr ? coroutine_detail::FirstField<Coroutine*>(handle, "m_NativeRecord") : nullptr;
-    Coroutine* taken = record != nullptr ? std::exchange(*record, nullptr) : nullptr;
-    if (taken != nullptr)
-        taken->scriptHandle = nullptr;
-    return taken;
+    // One exchange decides who takes the record: the handle's finaliser (on its own thread) or the
+    // main thread letting go of it first. The record itself is not touched here.
+    return record != nullptr ? std::atomic_ref<Coroutine*>(*record).exchange(nullptr) : nullptr;
 }
 
 void Coroutine::ReleaseFromManaged(Coroutine* coroutine)
 {
     if (coroutine == nullptr || !coroutine->referencedByScript)
         return;
-    // Let go of without its handle's finaliser (which took the record first): the handle forgets it
-    // too, so that the finaliser, when it runs, finds nothing to let go of.
+    // Let go of without its handle's finaliser (the caller holds the handle, so it is alive): the
+    // handle forgets the record too, so that the finaliser, when it runs, finds nothing to let go of.
     if (coroutine->scriptHandle != nullptr)
         TakeFromScript(coroutine->scriptHandle);
+    ReleaseTakenFromScript(coroutine);
+}
+
+void Coroutine::ReleaseTakenFromScript(Coroutine* coroutine)
+{
+    if (coroutine == nullptr || !coroutine->referencedByScript)
+        return;
+    // The handle no longer holds the record (and may be gone): it is never read again.
+    coroutine->scriptHandle = nullptr;
     coroutine->referencedByScript = false;
     if (coroutine->done)
     {

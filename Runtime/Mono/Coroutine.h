@@ -39,9 +39,9 @@ struct Coroutine
     // The count reached zero: the coroutine has finished (its enumerator let go of).
     bool done = false;
     ListNode<Coroutine> listNode{this};
-    // The script handle made for the record (not a reference the collector sees), until the
-    // handle's finaliser takes the record; and, once the record is done, its place among those kept
-    // for a handle.
+    // The script handle made for the record (not a reference the collector sees), until the main
+    // thread lets go of the record for the handle (the finaliser's thread never writes it); and, once the record is
+    // done, its place among those kept for a handle.
     ScriptingObjectPtr scriptHandle = nullptr;
     ListNode<Coroutine> keptNode{this};
 
@@ -58,10 +58,15 @@ struct Coroutine
     static ScriptingObjectPtr WrapForScript(Coroutine* coroutine);
     // The record a script "Coroutine" handle stands for.
     static Coroutine* FromScript(ScriptingObjectPtr handle);
-    // The same, cleared in the handle.
+    // The same, cleared in the handle by one atomic exchange, without touching the record: safe on
+    // the finaliser's thread.
     static Coroutine* TakeFromScript(ScriptingObjectPtr handle);
-    // The script handle lets go of the record: freed now when it no longer runs, else when it ends.
+    // The script handle (alive, held by the caller) lets go of the record: freed now when it no
+    // longer runs, else when it ends. Main thread.
     static void ReleaseFromManaged(Coroutine* coroutine);
+    // The same for a record its handle's finaliser took (TakeFromScript): the handle is not read
+    // again. Main thread (the finaliser hands the call over).
+    static void ReleaseTakenFromScript(Coroutine* coroutine);
     // When the script runtime stops, with no finaliser left to run: frees the finished records still
     // kept for a handle, which lets go of them.
     static void FreeRecordsKeptForScript();

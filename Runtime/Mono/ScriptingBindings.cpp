@@ -3,6 +3,8 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 
+#include <atomic>
+
 namespace scripting_bindings_detail
 {
 class NativeRecordReleaseCall final : public MainThreadCall
@@ -31,8 +33,7 @@ void* TakeNativeRecord(ScriptingObjectPtr object)
 {
     if (object == nullptr)
         return nullptr;
+    // One exchange: a finaliser and the main thread taking the record at once cannot both get it.
     Kestro::IntPtr& field = static_cast<ScriptingRecordWrapper*>(object)->m_NativeRecord;
-    void* record = field.m_Value;
-    field.m_Value = nullptr;
-    return record;
+    return std::atomic_ref<void*>(field.m_Value).exchange(nullptr);
 }

@@ -4,6 +4,8 @@
 #include "Platform/Kestro/GarbageCollector.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/List.h"
+#include "Platform/Kestro/Runtime.h"
+#include "Platform/Kestro/Thread.h"
 #include "Runtime/Mono/ComponentQueries.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -37,6 +39,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ScriptLifecycleTests
@@ -1009,13 +1012,23 @@ TEST_F(ScriptLifecycleTest, ReleasingAHandleLeavesItsCoroutineRunning)
     Orvex::GameObject* subject = Make("Subject");
     MonoBehaviour* script = AddScript<Recorder>(*subject);
     ASSERT_NE(nullptr, script);
-    ScriptingObjectPtr handle = Coroutine::WrapForScript(script->StartCoroutineEnumerator(NewTicker(3, 0)));
+    Coroutine* record = script->StartCoroutineEnumerator(NewTicker(3, 0));
+    ScriptingObjectPtr handle = Coroutine::WrapForScript(record);
     ASSERT_NE(nullptr, handle);
-    // What the handle's finaliser does: the record is let go of on the main thread, in the frame.
-    reinterpret_cast<OrvexEngine::Coroutine*>(handle)->ReleaseCoroutine();
+    // What the handle's finaliser does, on a thread of its own: the handle lets go of the record at
+    // once, and the record itself is left to the main thread, in the frame.
+    std::thread([handle] {
+        Kestro::ScopedThreadAttach attach(Kestro::GetRootDomain());
+        reinterpret_cast<OrvexEngine::Coroutine*>(handle)->ReleaseCoroutine();
+    }).join();
     EXPECT_EQ(nullptr, Coroutine::FromScript(handle));
+    EXPECT_TRUE(record->referencedByScript);
+    EXPECT_EQ(handle, record->scriptHandle);
     TakeMessages();
-    for (int frame = 0; frame < 4; ++frame)
+    RunFrame();
+    EXPECT_FALSE(record->referencedByScript);
+    EXPECT_EQ(nullptr, record->scriptHandle);
+    for (int frame = 0; frame < 3; ++frame)
         RunFrame();
     EXPECT_EQ(3u, Steps(TakeMessages(), "Step").size());
 }

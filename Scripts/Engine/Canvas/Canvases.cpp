@@ -5,29 +5,16 @@
 
 namespace OrvexEngine
 {
-Kestro::ListRef<Canvas::WillRenderCanvases> Canvas::s_WillRenderCanvases;
+Canvas::WillRenderCanvases Canvas::s_WillRenderCanvases;
 
 void Canvas::add_willRenderCanvases(WillRenderCanvases handler)
 {
-    if (!handler)
-        return;
-    if (!s_WillRenderCanvases)
-        s_WillRenderCanvases = Kestro::ListRef<WillRenderCanvases>::New();
-    s_WillRenderCanvases.Add(handler);
+    s_WillRenderCanvases = WillRenderCanvases::Combine(s_WillRenderCanvases, handler);
 }
 
 void Canvas::remove_willRenderCanvases(WillRenderCanvases handler)
 {
-    if (!s_WillRenderCanvases || !handler)
-        return;
-    for (std::int32_t i = s_WillRenderCanvases.Count(); i-- > 0;)
-    {
-        if (s_WillRenderCanvases.GetAt(i) == handler)
-        {
-            s_WillRenderCanvases->RemoveAt(i);
-            return;
-        }
-    }
+    s_WillRenderCanvases = WillRenderCanvases::Remove(s_WillRenderCanvases, handler);
 }
 
 void Canvas::UpdateCanvasesNow()
@@ -37,18 +24,10 @@ void Canvas::UpdateCanvasesNow()
 
 void Canvas::SendWillRenderCanvases()
 {
-    if (!s_WillRenderCanvases)
-        return;
     // The handlers of this moment: one that subscribes or leaves while they run changes the next
     // event, not this one.
-    const std::int32_t count = s_WillRenderCanvases.Count();
-    if (count == 0)
-        return;
-    Kestro::ArrayRef<WillRenderCanvases> handlers = Kestro::ArrayRef<WillRenderCanvases>::New(count);
-    for (std::int32_t i = 0; i < count; ++i)
-        handlers.SetAt(i, s_WillRenderCanvases.GetAt(i));
-    for (std::int32_t i = 0; i < count; ++i)
-        handlers.GetAt(i)();
+    if (const WillRenderCanvases handlers = s_WillRenderCanvases)
+        handlers();
 }
 
 // One wrapper per getter and setter of a plain value, each resolving its internal call once.

@@ -41,11 +41,13 @@ enum class RenderMode : std::int32_t
 struct Canvas : Behaviour
 {
     typedef Kestro::DelegateRef<void()> WillRenderCanvases;
-    // The handlers, null until the first is added; they run in the order they were added.
-    static Kestro::ListRef<WillRenderCanvases> s_WillRenderCanvases;
+    // The handlers, one combined delegate (null until the first is added) that runs them in the
+    // order they were added.
+    static WillRenderCanvases s_WillRenderCanvases;
 
     static void add_willRenderCanvases(WillRenderCanvases handler);
-    // Removes the last subscription of that delegate; nothing when it has none.
+    // Removes the last subscription equal to that delegate (the same one, or one of the same
+    // function and target); nothing when it has none.
     static void remove_willRenderCanvases(WillRenderCanvases handler);
     // Runs the handlers now (the engine does so once a frame through SendWillRenderCanvases).
     static void UpdateCanvasesNow();

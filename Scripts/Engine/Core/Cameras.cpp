@@ -5,28 +5,9 @@
 
 namespace OrvexEngine
 {
-Kestro::ListRef<Camera::CameraCallback> Camera::s_PreCullCallbacks;
-Kestro::ListRef<Camera::CameraCallback> Camera::s_PreRenderCallbacks;
-Kestro::ListRef<Camera::CameraCallback> Camera::s_PostRenderCallbacks;
-
-namespace camera_detail
-{
-void AddTo(Kestro::ListRef<Camera::CameraCallback>& list, Camera::CameraCallback callback)
-{
-    if (!list)
-        list = Kestro::ListRef<Camera::CameraCallback>::New();
-    list.Add(callback);
-}
-
-void Fire(Kestro::ListRef<Camera::CameraCallback> list, Camera* camera)
-{
-    if (!list)
-        return;
-    // Read the count again each time: a callback may add another.
-    for (std::int32_t i = 0; i < list.Count(); ++i)
-        list.GetAt(i)(camera);
-}
-} // namespace camera_detail
+Camera::CameraCallback Camera::s_PreCullCallbacks;
+Camera::CameraCallback Camera::s_PreRenderCallbacks;
+Camera::CameraCallback Camera::s_PostRenderCallbacks;
 
 // One wrapper per getter and setter of a plain value, each resolving its internal call once.
 #define ORVEX_CAMERA_GETTER(Type, name, signature)                            \
@@ -226,32 +207,53 @@ GameObject* Camera::RaycastTry2D(Ray ray, float distance, std::int32_t layerMask
 
 void Camera::AddPreCullCallback(CameraCallback callback)
 {
-    camera_detail::AddTo(s_PreCullCallbacks, callback);
+    s_PreCullCallbacks = CameraCallback::Combine(s_PreCullCallbacks, callback);
+}
+
+void Camera::RemovePreCullCallback(CameraCallback callback)
+{
+    s_PreCullCallbacks = CameraCallback::Remove(s_PreCullCallbacks, callback);
 }
 
 void Camera::AddPreRenderCallback(CameraCallback callback)
 {
-    camera_detail::AddTo(s_PreRenderCallbacks, callback);
+    s_PreRenderCallbacks = CameraCallback::Combine(s_PreRenderCallbacks, callback);
+}
+
+void Camera::RemovePreRenderCallback(CameraCallback callback)
+{
+    s_PreRenderCallbacks = CameraCallback::Remove(s_PreRenderCallbacks, callback);
 }
 
 void Camera::AddPostRenderCallback(CameraCallback callback)
 {
-    camera_detail::AddTo(s_PostRenderCallbacks, callback);
+    s_PostRenderCallbacks = CameraCallback::Combine(s_PostRenderCallbacks, callback);
+}
+
+void Camera::RemovePostRenderCallback(CameraCallback callback)
+{
+    s_PostRenderCallbacks = CameraCallback::Remove(s_PostRenderCallbacks, callback);
 }
 
 void Camera::FireOnPreCull(Camera* camera)
 {
-    camera_detail::Fire(s_PreCullCallbacks, camera);
+    // Read once: a callback that adds another changes the next camera, not this one.
+    if (const CameraCallback callbacks = s_PreCullCallbacks)
+        callbacks(camera);
 }
 
 void Camera::FireOnPreRender(Camera* camera)
 {
-    camera_detail::Fire(s_PreRenderCallbacks, camera);
+    // Read once: a callback that adds another changes the next camera, not this one.
+    if (const CameraCallback callbacks = s_PreRenderCallbacks)
+        callbacks(camera);
 }
 
 void Camera::FireOnPostRender(Camera* camera)
 {
-    camera_detail::Fire(s_PostRenderCallbacks, camera);
+    // Read once: a callback that adds another changes the next camera, not this one.
+    if (const CameraCallback callbacks = s_PostRenderCallbacks)
+        callbacks(camera);
 }
 } // namespace OrvexEngine
 
@@ -306,6 +308,12 @@ KESTRO_CLASS(OrvexEngine::Camera, OrvexEngine::Behaviour, "OrvexEngine.dll", "Or
     c.Method<&Camera::GetAllCameras>("GetAllCameras");
     c.Method<&Camera::RaycastTry>("RaycastTry", kPrivate);
     c.Method<&Camera::RaycastTry2D>("RaycastTry2D", kPrivate);
+    c.Method<&Camera::AddPreCullCallback>("AddPreCullCallback");
+    c.Method<&Camera::AddPreRenderCallback>("AddPreRenderCallback");
+    c.Method<&Camera::AddPostRenderCallback>("AddPostRenderCallback");
+    c.Method<&Camera::RemovePreCullCallback>("RemovePreCullCallback");
+    c.Method<&Camera::RemovePreRenderCallback>("RemovePreRenderCallback");
+    c.Method<&Camera::RemovePostRenderCallback>("RemovePostRenderCallback");
     c.Method<&Camera::FireOnPreCull>("FireOnPreCull", kPrivate);
     c.Method<&Camera::FireOnPreRender>("FireOnPreRender", kPrivate);
     c.Method<&Camera::FireOnPostRender>("FireOnPostRender", kPrivate);

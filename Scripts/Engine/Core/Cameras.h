@@ -36,10 +36,11 @@ enum class CameraClearFlags : std::int32_t
 struct Camera : Behaviour
 {
     typedef Kestro::DelegateRef<void(Camera*)> CameraCallback;
-    // The callbacks, null until the first is added; each runs in the order it was added.
-    static Kestro::ListRef<CameraCallback> s_PreCullCallbacks;
-    static Kestro::ListRef<CameraCallback> s_PreRenderCallbacks;
-    static Kestro::ListRef<CameraCallback> s_PostRenderCallbacks;
+    // The callbacks, each list one combined delegate (null until the first is added) that runs its
+    // parts in the order they were added.
+    static CameraCallback s_PreCullCallbacks;
+    static CameraCallback s_PreRenderCallbacks;
+    static CameraCallback s_PostRenderCallbacks;
 
     float get_nearClipPlane();
     void set_nearClipPlane(float value);
@@ -98,9 +99,14 @@ struct Camera : Behaviour
     // The same in the 2D physics world; null while there is none.
     GameObject* RaycastTry2D(Ray ray, float distance, std::int32_t layerMask);
 
+    // Combine a callback into its list, or take the last equal one out (the same delegate, or one
+    // of the same function and target).
     static void AddPreCullCallback(CameraCallback callback);
     static void AddPreRenderCallback(CameraCallback callback);
     static void AddPostRenderCallback(CameraCallback callback);
+    static void RemovePreCullCallback(CameraCallback callback);
+    static void RemovePreRenderCallback(CameraCallback callback);
+    static void RemovePostRenderCallback(CameraCallback callback);
     static void FireOnPreCull(Camera* camera);
     static void FireOnPreRender(Camera* camera);
     static void FireOnPostRender(Camera* camera);

@@ -139,7 +139,7 @@ void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, bool use)
 
 void ReleaseCoroutineRecord(void* record)
 {
-    Coroutine::ReleaseFromManaged(static_cast<Coroutine*>(record));
+    Coroutine::ReleaseTakenFromScript(static_cast<Coroutine*>(record));
 }
 
 // Runs from the handle's finaliser, on the finaliser thread, while the main thread may be stepping

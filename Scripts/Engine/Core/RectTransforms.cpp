@@ -164,6 +164,16 @@ Vector2 RectTransform::GetParentSize()
     return Vector2{rect.m_Width, rect.m_Height};
 }
 
+void RectTransform::add_reapplyDrivenProperties(DrivenPropertiesHandler handler)
+{
+    reapplyDrivenProperties = DrivenPropertiesHandler::Combine(reapplyDrivenProperties, handler);
+}
+
+void RectTransform::remove_reapplyDrivenProperties(DrivenPropertiesHandler handler)
+{
+    reapplyDrivenProperties = DrivenPropertiesHandler::Remove(reapplyDrivenProperties, handler);
+}
+
 void RectTransform::SendReapplyDrivenProperties(RectTransform* driven)
 {
     const DrivenPropertiesHandler handler = reapplyDrivenProperties;
@@ -353,6 +363,8 @@ KESTRO_CLASS(OrvexEngine::RectTransform, OrvexEngine::Transform, "OrvexEngine.dl
     c.Method<&RectTransform::SetInsetAndSizeFromParentEdge>("SetInsetAndSizeFromParentEdge");
     c.Method<&RectTransform::SetSizeWithCurrentAnchors>("SetSizeWithCurrentAnchors");
     c.Method<&RectTransform::GetParentSize>("GetParentSize", kPrivate);
+    c.Method<&RectTransform::add_reapplyDrivenProperties>("add_reapplyDrivenProperties");
+    c.Method<&RectTransform::remove_reapplyDrivenProperties>("remove_reapplyDrivenProperties");
     c.Method<&RectTransform::SendReapplyDrivenProperties>("SendReapplyDrivenProperties", kPrivate);
     c.Method<&RectTransform::INTERNAL_get_rect>("INTERNAL_get_rect", kPrivate);
     c.Method<&RectTransform::INTERNAL_get_anchorMin>("INTERNAL_get_anchorMin", kPrivate);

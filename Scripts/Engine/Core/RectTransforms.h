@@ -62,7 +62,11 @@ struct RectTransform : Transform
     // The parent's rect size when the parent is a live rect transform, else (0, 0).
     Vector2 GetParentSize();
 
-    // The engine's call after a rect transform loaded.
+    // Combines the handler into reapplyDrivenProperties, or takes the last equal one out (the same
+    // delegate, or one of the same function and target).
+    static void add_reapplyDrivenProperties(DrivenPropertiesHandler handler);
+    static void remove_reapplyDrivenProperties(DrivenPropertiesHandler handler);
+    // The engine's call after a rect transform loaded: every handler, in the order added.
     static void SendReapplyDrivenProperties(RectTransform* driven);
 
     static void INTERNAL_get_rect(RectTransform* self, Rect& value);

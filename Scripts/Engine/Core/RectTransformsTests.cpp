@@ -252,6 +252,23 @@ TEST_F(ScriptRectTransforms, DrivenValuesAreReappliedOnRequestAndDeadRectsRaise)
     EXPECT_EQ(rect, s_Reapplied);
     RectTransform::reapplyDrivenProperties = RectTransform::DrivenPropertiesHandler();
 
+    // Several layout drivers listen at once, in the order they were added; one leaves by an equal
+    // delegate.
+    static std::string s_Heard;
+    s_Heard.clear();
+    const auto layout = [](RectTransform*) { s_Heard += "layout "; };
+    const auto fitter = [](RectTransform*) { s_Heard += "fitter "; };
+    RectTransform::add_reapplyDrivenProperties(RectTransform::DrivenPropertiesHandler::New(layout));
+    RectTransform::add_reapplyDrivenProperties(RectTransform::DrivenPropertiesHandler::New(fitter));
+    RectTransform::SendReapplyDrivenProperties(rect);
+    EXPECT_EQ("layout fitter ", s_Heard);
+    RectTransform::remove_reapplyDrivenProperties(RectTransform::DrivenPropertiesHandler::New(layout));
+    s_Heard.clear();
+    RectTransform::SendReapplyDrivenProperties(rect);
+    EXPECT_EQ("fitter ", s_Heard);
+    RectTransform::remove_reapplyDrivenProperties(RectTransform::DrivenPropertiesHandler::New(fitter));
+    EXPECT_FALSE(RectTransform::reapplyDrivenProperties);
+
     auto* gameObject = static_cast<Orvex::GameObject*>(ScriptingObjectGetCachedPtr(rect->get_gameObject()));
     std::erase(m_Made, gameObject->GetInstanceID());
     DestroyTestHierarchy(gameObject);

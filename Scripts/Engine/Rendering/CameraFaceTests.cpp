@@ -192,6 +192,24 @@ TEST_F(CameraFace, PreCullCallbacksRunInTheOrderAdded)
     ScriptCamera::FireOnPreCull(script);
     ScriptCamera::FireOnPostRender(script);
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), s_Calls);
+
+    // An equal delegate takes "a" out; one added while the callbacks run is called from the next
+    // camera on.
+    ScriptCamera::RemovePreCullCallback(
+        ScriptCamera::CameraCallback::New([](ScriptCamera*) { s_Calls.push_back("never added"); }));
+    ScriptCamera::s_PreCullCallbacks = ScriptCamera::CameraCallback::Remove(
+        ScriptCamera::s_PreCullCallbacks, ScriptCamera::s_PreCullCallbacks.GetInvocationAt(0));
+    ScriptCamera::AddPreCullCallback(ScriptCamera::CameraCallback::New([](ScriptCamera*) {
+        s_Calls.push_back("c");
+        ScriptCamera::AddPreCullCallback(
+            ScriptCamera::CameraCallback::New([](ScriptCamera*) { s_Calls.push_back("d"); }));
+    }));
+    s_Calls.clear();
+    ScriptCamera::FireOnPreCull(script);
+    EXPECT_EQ((std::vector<std::string>{"b", "c"}), s_Calls);
+    s_Calls.clear();
+    ScriptCamera::FireOnPreCull(script);
+    EXPECT_EQ((std::vector<std::string>{"b", "c", "d"}), s_Calls);
     ScriptCamera::s_PreCullCallbacks = nullptr;
 }
 

@@ -7,21 +7,6 @@
 namespace OrvexEngine
 {
 Font::TextureRebuiltCallback Font::textureRebuilt;
-Kestro::ListRef<Font::TextureRebuiltCallback> Font::s_TextureRebuiltHandlers;
-
-namespace
-{
-bool SameRebuiltHandler(Font::TextureRebuiltCallback a, Font::TextureRebuiltCallback b)
-{
-    if (a == b)
-        return true;
-    // Two delegates made from one capture-free lambda or bound to one function and target.
-    const Kestro::Callable* x = a.Get();
-    const Kestro::Callable* y = b.Get();
-    return x != nullptr && y != nullptr && x->m_Entry == y->m_Entry && x->m_Target == y->m_Target &&
-           x->GetClosureSize() == 0 && y->GetClosureSize() == 0;
-}
-} // namespace
 
 void Font::Ctor() {}
 
@@ -51,20 +36,10 @@ std::int32_t Font::get_fontSize()
 
 void Font::InvokeTextureRebuilt_Internal(Font* font)
 {
-    // Read once: a callback that replaces itself does not change the call under way.
-    const TextureRebuiltCallback callback = textureRebuilt;
-    if (callback)
-        callback(font);
-    if (s_TextureRebuiltHandlers && s_TextureRebuiltHandlers.Count() > 0)
-    {
-        // A snapshot: handlers that add or remove handlers change the next rebuild, not this one.
-        Kestro::ListRef<TextureRebuiltCallback> handlers =
-            Kestro::ListRef<TextureRebuiltCallback>::New(s_TextureRebuiltHandlers.Count());
-        for (TextureRebuiltCallback handler : s_TextureRebuiltHandlers)
-            handlers.Add(handler);
-        for (TextureRebuiltCallback handler : handlers)
-            handler(font);
-    }
+    // Read once: a handler that adds or removes handlers changes the next rebuild, not this one.
+    const TextureRebuiltCallback handlers = textureRebuilt;
+    if (handlers)
+        handlers(font);
     if (font == nullptr)
         Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object.");
     const FontTextureRebuildCallback own = font->m_FontTextureRebuildCallback;
@@ -74,23 +49,12 @@ void Font::InvokeTextureRebuilt_Internal(Font* font)
 
 void Font::add_textureRebuilt(TextureRebuiltCallback handler)
 {
-    if (!handler)
-        return;
-    if (!s_TextureRebuiltHandlers)
-        s_TextureRebuiltHandlers = Kestro::ListRef<TextureRebuiltCallback>::New();
-    s_TextureRebuiltHandlers.Add(handler);
+    textureRebuilt = TextureRebuiltCallback::Combine(textureRebuilt, handler);
 }
 
 void Font::remove_textureRebuilt(TextureRebuiltCallback handler)
 {
-    if (!handler || !s_TextureRebuiltHandlers)
-        return;
-    for (std::int32_t i = s_TextureRebuiltHandlers.Count() - 1; i >= 0; --i)
-        if (SameRebuiltHandler(s_TextureRebuiltHandlers.GetAt(i), handler))
-        {
-            s_TextureRebuiltHandlers.RemoveAt(i);
-            return;
-        }
+    textureRebuilt = TextureRebuiltCallback::Remove(textureRebuilt, handler);
 }
 } // namespace OrvexEngine
 
@@ -106,7 +70,6 @@ KESTRO_CLASS(OrvexEngine::Font, OrvexEngine::Object, "OrvexEngine.dll", "OrvexEn
     c.Method<&Font::get_fontSize>("get_fontSize");
     c.Method<&Font::InvokeTextureRebuilt_Internal>("InvokeTextureRebuilt_Internal", kPrivate);
     c.StaticField("textureRebuilt", &Font::textureRebuilt);
-    c.StaticField("s_TextureRebuiltHandlers", &Font::s_TextureRebuiltHandlers, Kestro::kFieldPrivate);
     c.Method<&Font::add_textureRebuilt>("add_textureRebuilt");
     c.Method<&Font::remove_textureRebuilt>("remove_textureRebuilt");
 }

@@ -2,11 +2,10 @@
 // The script-facing font: OrvexEngine.Font, the wrapper of a font asset. Its calls go through
 // internal calls; a null or dead wrapper raises System.NullReferenceException. Scripts hear that a
 // dynamic font's glyph texture was rebuilt (every character they laid out must be asked for
-// again) through the static textureRebuilt callback, which the engine calls through
-// InvokeTextureRebuilt_Internal with the font, and through the handlers added with
-// add_textureRebuilt (called in the order they were added, after textureRebuilt).
+// again) through the static textureRebuilt event, which the engine calls through
+// InvokeTextureRebuilt_Internal with the font: its handlers are one combined delegate, called in
+// the order they were added.
 //
-//   Font::textureRebuilt = Font::TextureRebuiltCallback::New([](Font* font) { ... });
 //   Font::add_textureRebuilt(handler); ... Font::remove_textureRebuilt(handler);
 //   if (font->get_dynamic() && font->HasCharacter(u'é')) ...
 
@@ -35,16 +34,17 @@ struct Font : Object
     bool get_dynamic();
     std::int32_t get_fontSize();
 
-    // Called by the engine after the font's glyph texture was rebuilt: the static callback and the
-    // added handlers with the font, then the font's own; a null font raises
-    // System.NullReferenceException after the static ones.
+    // Called by the engine after the font's glyph texture was rebuilt: the static handlers with the
+    // font, then the font's own; a null font raises System.NullReferenceException after the static
+    // ones.
     static void InvokeTextureRebuilt_Internal(Font* font);
+    // The event's handlers, combined (null when none).
     static TextureRebuiltCallback textureRebuilt;
 
-    // The event's handlers. A handler is removed by the same delegate or one of the same function
-    // and target (the last one added first); removing one that was never added does nothing.
+    // Combines the handler into the event, or takes it out again: removing takes the last handler
+    // equal to it (the same delegate, or one of the same function and target); removing one that
+    // was never added does nothing.
     static void add_textureRebuilt(TextureRebuiltCallback handler);
     static void remove_textureRebuilt(TextureRebuiltCallback handler);
-    static Kestro::ListRef<TextureRebuiltCallback> s_TextureRebuiltHandlers;
 };
 } // namespace OrvexEngine

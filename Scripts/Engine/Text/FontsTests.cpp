@@ -187,5 +187,22 @@ TEST_F(ScriptFonts, RebuildHandlersRunInOrderAfterTheCallbackAndLeaveWhenRemoved
     font.NotifyScriptsTextureRebuilt();
     EXPECT_EQ((std::vector<std::uintptr_t>{0, 2}), s_Rebuilt);
     ScriptFont::remove_textureRebuilt(ScriptFont::TextureRebuiltCallback::New(second));
-    EXPECT_EQ(0, ScriptFont::s_TextureRebuiltHandlers.Count());
+    EXPECT_EQ(1, ScriptFont::textureRebuilt.GetInvocationCount()); // the first handler, set directly
+    s_Rebuilt.clear();
+    font.NotifyScriptsTextureRebuilt();
+    EXPECT_EQ(std::vector<std::uintptr_t>{0}, s_Rebuilt);
+
+    // A handler that adds another while the event runs is heard from the next rebuild on.
+    s_Rebuilt.clear();
+    ScriptFont::textureRebuilt = ScriptFont::TextureRebuiltCallback();
+    ScriptFont::add_textureRebuilt(ScriptFont::TextureRebuiltCallback::New([](ScriptFont*) {
+        s_Rebuilt.push_back(3);
+        ScriptFont::add_textureRebuilt(
+            ScriptFont::TextureRebuiltCallback::New([](ScriptFont*) { s_Rebuilt.push_back(4); }));
+    }));
+    font.NotifyScriptsTextureRebuilt();
+    EXPECT_EQ(std::vector<std::uintptr_t>{3}, s_Rebuilt);
+    s_Rebuilt.clear();
+    font.NotifyScriptsTextureRebuilt();
+    EXPECT_EQ((std::vector<std::uintptr_t>{3, 4}), s_Rebuilt);
 }

@@ -84,9 +84,13 @@ std::int32_t FontRebuildWatcher::WatchedCount(Font* font)
 
 bool FontRebuildWatcher::IsListening()
 {
-    if (!s_Handler || !Font::s_TextureRebuiltHandlers)
+    if (!s_Handler)
         return false;
-    return Font::s_TextureRebuiltHandlers.IndexOf(s_Handler) >= 0;
+    const Font::TextureRebuiltCallback handlers = Font::textureRebuilt;
+    for (std::int32_t i = 0; i < handlers.GetInvocationCount(); ++i)
+        if (handlers.GetInvocationAt(i) == s_Handler)
+            return true;
+    return false;
 }
 } // namespace UI
 } // namespace OrvexEngine

@@ -130,7 +130,7 @@ TEST_F(FontSettings, TheWatcherListensExactlyWhileItWatchesAFont)
     FontRebuildWatcher::Watch(c);
     EXPECT_EQ(2, FontRebuildWatcher::WatchedFontCount());
     EXPECT_EQ(2, FontRebuildWatcher::WatchedCount(shared));
-    EXPECT_EQ(1, Font::s_TextureRebuiltHandlers.Count()); // subscribed once
+    EXPECT_EQ(1, Font::textureRebuilt.GetInvocationCount()); // subscribed once
 
     // Only the rebuilt font's elements hear it, in the order they came.
     Font::InvokeTextureRebuilt_Internal(shared);
