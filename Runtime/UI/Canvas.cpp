@@ -23,6 +23,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/CanvasRendering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +97,7 @@ Canvas::~Canvas() = default;
 void Canvas::InitializeClass()
 {
     CreateCanvasManager();
+    InstallCanvasStages();
     RegisterMessageHandler(ClassID(Canvas), kOnTransformChanged, &Canvas::OnTransformChangedMessage,
                            kIntMessageParameter);
     RegisterMessageHandler(ClassID(Canvas), kOnCanvasHierarchyChanged, &Canvas::OnCanvasHierarchyChangedMessage,
@@ -104,6 +106,7 @@ void Canvas::InitializeClass()
 
 void Canvas::CleanupClass()
 {
+    RemoveCanvasStages();
     DestroyCanvasManager();
     CanvasDetail::s_DefaultMaterial = 0;
 }
@@ -529,10 +532,12 @@ void Canvas::PrepareForDestroy()
     SyncFence(m_BatchState.batchFence);
     m_Data.Clear();
     ReleaseCanvasBatchState(m_BatchState);
+    DetachRenderNodes();
 }
 
 void Canvas::ReleaseRenderData()
 {
+    DetachRenderNodes();
     ReleaseCanvasBatchState(m_BatchState);
     MarkRebuild();
 }
@@ -833,9 +838,7 @@ void Canvas::UpdateCanvas(bool forceRectUpdate)
         forceNested = true;
     }
     const float alpha = GetCanvasAlpha();
-    SyncFence(m_BatchState.batchFence);
-    if (m_BatchState.geometryJob != 0 && IsGfxDeviceCreated())
-        GetGfxDevice()->SyncGeometryJob(m_BatchState.geometryJob);
+    WaitForBatches();
     RebuildInstructions();
     if (CanvasManager* manager = GetCanvasManagerPtr())
         manager->SyncDirtyRenderers(this);
