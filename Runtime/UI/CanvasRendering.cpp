@@ -182,8 +182,8 @@ void AddCanvasRenderNodesForCamera(Camera& camera)
     for (Canvas* canvas : ListedCanvases())
     {
         const int mode = canvas->GetRenderMode();
-        const bool ownCamera = mode == Canvas::kScreenSpaceCamera &&
-                               (Camera*)canvas->GetRootCanvas()->GetWorldCamera() == &camera;
+        const bool ownCamera =
+            mode == Canvas::kScreenSpaceCamera && (Camera*)canvas->GetRootCanvas()->GetWorldCamera() == &camera;
         if (mode == Canvas::kWorldSpace || ownCamera)
             canvas->AddRenderNodes(&camera, counter, true);
     }
