@@ -92,7 +92,12 @@ Canvas::Canvas(MemoryLabel label)
 {
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    // A canvas destroyed without being deactivated first must not stay listed.
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        manager->RemoveCanvas(this);
+}
 
 void Canvas::InitializeClass()
 {
@@ -529,6 +534,11 @@ void Canvas::CheckConsistency()
 void Canvas::PrepareForDestroy()
 {
     Super::PrepareForDestroy();
+    if (m_InManager)
+    {
+        LeavePlace();
+        m_InManager = false;
+    }
     SyncFence(m_BatchState.batchFence);
     m_Data.Clear();
     ReleaseCanvasBatchState(m_BatchState);
@@ -846,10 +856,20 @@ void Canvas::UpdateCanvas(bool forceRectUpdate)
     {
         dynamic_array<CanvasInstruction>& instructions = m_Data.GetInstructions();
         const UInt32 count = alpha > 0.0F ? UInt32(instructions.size()) : 0;
-        ScheduleCanvasBuild(m_BatchState, count, instructions.data(), alpha, m_Data.vertexTotal, m_Data.indexTotal,
-                            GetSortSettings());
+        // Colours alone changed: the last build's order and draw calls stand, only those
+        // elements' colours are written again.
+        const dynamic_array<SInt32>& changed = m_Data.GetColorChanges();
+        const bool refreshed = count != 0 && m_Data.IsColorRefreshOnly() &&
+                               RefreshCanvasColors(m_BatchState, instructions.data(), count, alpha, m_Data.vertexTotal,
+                                                   m_Data.indexTotal, changed.data(), changed.size());
+        if (!refreshed)
+        {
+            ScheduleCanvasBuild(m_BatchState, count, instructions.data(), alpha, m_Data.vertexTotal, m_Data.indexTotal,
+                                GetSortSettings());
+            MarkHierarchyBoundsDirty();
+        }
+        m_Data.ForgetColorChanges();
         m_Data.ClearFlags(CanvasData::kRebatchNeeded);
-        MarkHierarchyBoundsDirty();
     }
     for (Canvas* nested : m_NestedCanvases)
         nested->UpdateCanvas(forceNested);

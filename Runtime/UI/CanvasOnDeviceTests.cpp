@@ -143,13 +143,14 @@ protected:
 using CanvasOnDeviceTests::CanvasOnDevice;
 
 // One overlay quad of the UI shader on display 0 reads back in its colour where the canvas puts
-// it; the canvas of display 1 is not drawn. A second frame without changes builds nothing.
+// it; the canvas of display 1 is not drawn. A second frame without changes builds nothing, and a
+// changed colour is drawn without a build.
 TEST_F(CanvasOnDevice, AnOverlayQuadReadsBackAndAnUnchangedFrameBuildsNothing)
 {
     using namespace CanvasOnDeviceTests;
     CanvasTestScene scene;
     UI::Canvas* canvas = AddOverlay(scene, "Overlay");
-    AddQuad(scene, *canvas, Vector2f(-20.0F, 4.0F), 10.0F, ColorRGBA(1, 0, 0, 1));
+    UI::CanvasRenderer* quad = AddQuad(scene, *canvas, Vector2f(-20.0F, 4.0F), 10.0F, ColorRGBA(1, 0, 0, 1));
     UI::Canvas* other = AddOverlay(scene, "OtherDisplay", 1);
     AddQuad(scene, *other, Vector2f(8.0F, -24.0F), 12.0F, ColorRGBA(0, 1, 0, 1));
     canvas->GetGameObject().Activate();
@@ -165,5 +166,14 @@ TEST_F(CanvasOnDevice, AnOverlayQuadReadsBackAndAnUnchangedFrameBuildsNothing)
     RunCanvasStages();
     EXPECT_EQ(geometryJob, canvas->GetBatchState().geometryJob);
     EXPECT_FALSE(canvas->GetCanvasData().HasFlags(CanvasData::kRebatchNeeded));
+
+    // A new colour alone reaches the buffer without a build.
+    const UInt32 builds = canvas->GetBatchState().buildCount;
+    quad->SetColor(ColorRGBA(0, 0, 1, 1));
+    m_Device->Clear(kGfxClearAll, ColorRGBA(0, 0, 0, 1), 1.0F, 0);
+    RunCanvasStages();
+    EXPECT_EQ(builds, canvas->GetBatchState().buildCount);
+    EXPECT_TRUE(ImagesMatch(ReadTarget(), Expected({{12, 36, 10, 0, 0, 255}}), kSize, kSize, ImageTolerance{2, 0.0},
+                            "canvas-overlay-recoloured"));
     RenderTexture::BindTarget(nullptr);
 }

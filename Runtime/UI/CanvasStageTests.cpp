@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace CanvasStageTests
@@ -195,4 +196,73 @@ TEST(CanvasStages, CameraCanvasesGetNodesInTheirOwnCameraOnly)
     UI::AddCanvasRenderNodesForCamera(own);
     EXPECT_EQ(1, own.GetIntermediateRenderers().GetCount());
     GetRenderManager().ClearAllIntermediateRenderers();
+}
+
+// A frame in which only colours changed rewrites those elements' colour bytes in place of a whole
+// build, and leaves the canvas exactly as a whole build would; a change that can hide an element,
+// or any other change in the same frame, still builds the canvas.
+TEST(CanvasColorRefresh, OnlyColourChangesRewriteColoursAsAWholeBuildWould)
+{
+    using namespace CanvasStageTests;
+    CanvasTestScene scene;
+    Materials materials;
+    UI::Canvas* canvas = AddCanvas(scene, "Canvas", UI::Canvas::kScreenSpaceOverlay, 4, materials.a, materials.b);
+    std::vector<UI::CanvasRenderer*> renderers;
+    for (int i = 0; i < canvas->GetGameObject().QueryTransform()->GetChildCount(); ++i)
+        renderers.push_back(static_cast<UI::CanvasRenderer*>(
+            canvas->GetGameObject().QueryTransform()->GetChild(i).GetGameObject().QueryComponentExact(
+                ClassID(CanvasRenderer))));
+    ASSERT_EQ(4u, renderers.size());
+    UI::UpdateCanvasesForRendering();
+    CanvasBatchState& state = canvas->GetBatchState();
+    ASSERT_TRUE(state.retained.valid);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool refreshed;
+    };
+    const std::vector<Step> steps = {
+        {"a colour", [&] { renderers[2]->SetColor(ColorRGBA(0.25F, 0.5F, 0.75F, 0.5F)); }, true},
+        {"the same colour again", [&] { renderers[2]->SetColor(ColorRGBA(0.25F, 0.5F, 0.75F, 0.5F)); }, true},
+        {"two colours",
+         [&] {
+             renderers[0]->SetColor(ColorRGBA(1, 0, 0, 1));
+             renderers[3]->SetColor(ColorRGBA(0, 1, 0, 0.25F));
+         },
+         true},
+        {"alpha 0 hides the element", [&] { renderers[1]->SetColor(ColorRGBA(1, 1, 1, 0)); }, false},
+        {"alpha back shows it", [&] { renderers[1]->SetColor(ColorRGBA(1, 1, 1, 1)); }, false},
+        {"a colour and a move",
+         [&] {
+             renderers[0]->SetColor(ColorRGBA(0, 0, 1, 1));
+             renderers[3]->GetGameObject().QueryTransform()->SetLocalPosition(Vector3f(3, 40, 0));
+         },
+         false},
+        {"a colour and a material",
+         [&] {
+             renderers[0]->SetColor(ColorRGBA(0, 1, 1, 1));
+             renderers[1]->SetMaterial(materials.a->GetInstanceID(), 0);
+         },
+         false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        const UInt32 builds = state.buildCount;
+        const UInt32 refreshes = state.colorRefreshCount;
+        step.change();
+        UI::UpdateCanvasesForRendering();
+        EXPECT_EQ(step.refreshed ? builds : builds + 1, state.buildCount);
+        EXPECT_EQ(step.refreshed ? refreshes + 1 : refreshes, state.colorRefreshCount);
+        const std::vector<UInt8> afterStep(state.retained.vertices.begin(), state.retained.vertices.end());
+        const size_t groups = state.drawGroups.size();
+        // The same content built as a whole.
+        canvas->GetCanvasData().MarkFlags(CanvasData::kRebatchNeeded);
+        UI::UpdateCanvasesForRendering();
+        EXPECT_EQ(builds + (step.refreshed ? 1 : 2), state.buildCount);
+        EXPECT_EQ(groups, state.drawGroups.size());
+        EXPECT_EQ(std::vector<UInt8>(state.retained.vertices.begin(), state.retained.vertices.end()), afterStep);
+    }
 }
