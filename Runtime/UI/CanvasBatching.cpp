@@ -288,11 +288,12 @@ UInt32 BuildCanvasDrawCall(const CanvasElement* first, const CanvasElement* end,
         vertices += element->subMesh.vertexCount;
         ++taken;
     }
+    // The indices count from the call's first vertex: it is the base vertex of the draw.
     call.range = DrawBuffersRange{kPrimitiveTriangles,
                                   firstIndexByte,
                                   context.indexTotal - firstIndexByte / 2,
-                                  0,
                                   firstVertex,
+                                  0,
                                   context.vertexTotal - firstVertex,
                                   0};
     return taken;

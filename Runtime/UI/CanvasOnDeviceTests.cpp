@@ -9,9 +9,13 @@
 #include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture2D.h"
+#include "Runtime/Textures/ImagePNG.h"
+#include "Runtime/Textures/RasterImage.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/Testing/CanvasTestScene.h"
+#include "Tools/TestSupport/GoldenImages.h"
+#include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +140,40 @@ protected:
         return pixels;
     }
 
+    // A variant of the UI material with the stencil state of a mask level (reference, operation,
+    // comparison, read and write masks, colour mask).
+    Orvex::Material* StencilVariant(float reference, float operation, float comparison, float readMask, float writeMask,
+                                    float colorMask)
+    {
+        Orvex::Material* variant = Track(Orvex::Material::CreateCopy(*m_Material, 61));
+        const char* names[6] = {"_Stencil",         "_StencilOp",        "_StencilComp",
+                                "_StencilReadMask", "_StencilWriteMask", "_ColorMask"};
+        const float values[6] = {reference, operation, comparison, readMask, writeMask, colorMask};
+        for (int i = 0; i < 6; ++i)
+            variant->SetFloat(FastPropertyName(names[i]).GetID(), values[i]);
+        return variant;
+    }
+
+    // The target as a PNG file (top row first) in the folder.
+    std::string SaveTarget(const TestTemporaryFolder& folder, const char* name)
+    {
+        const std::vector<UInt8> bottomUp = ReadTarget();
+        std::vector<UInt8> topDown(bottomUp.size());
+        for (int row = 0; row < kSize; ++row)
+            std::copy_n(&bottomUp[size_t(kSize - 1 - row) * kSize * 4], kSize * 4, &topDown[size_t(row) * kSize * 4]);
+        dynamic_array<UInt8> png(kMemTempAlloc);
+        EXPECT_TRUE(EncodeImageToPNG(RasterView(kSize, kSize, kSize * 4, kTexFormatRGBA32, topDown.data()), png));
+        const std::string path = folder.Path() + "/" + name;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(nullptr, file);
+        if (file != nullptr)
+        {
+            std::fwrite(png.data(), 1, png.size(), file);
+            std::fclose(file);
+        }
+        return path;
+    }
+
     RenderTexture* m_Target = nullptr;
     Orvex::Material* m_Material = nullptr;
 };
@@ -176,4 +214,57 @@ TEST_F(CanvasOnDevice, AnOverlayQuadReadsBackAndAnUnchangedFrameBuildsNothing)
     EXPECT_TRUE(ImagesMatch(ReadTarget(), Expected({{12, 36, 10, 0, 0, 255}}), kSize, kSize, ImageTolerance{2, 0.0},
                             "canvas-overlay-recoloured"));
     RenderTexture::BindTarget(nullptr);
+}
+
+// An image under a stencil mask and a rect mask: the mask's grey square writes the stencil, the red
+// image below it draws only where the mask marked and inside the rect mask's clip rectangle, the
+// mask's pop material clears the marks after its children, so a later stencil-testing quad that
+// overlaps the mask is not drawn at all.
+TEST_F(CanvasOnDevice, AMaskedImageUnderARectMaskMatchesItsGoldenPicture)
+{
+    using namespace CanvasOnDeviceTests;
+    // Stencil operations keep 0, zero 1, replace 2; comparisons equal 3, always 8.
+    Orvex::Material* writer = StencilVariant(1, 2, 8, 255, 255, 15);
+    Orvex::Material* unmask = StencilVariant(1, 1, 8, 255, 255, 0);
+    Orvex::Material* tester = StencilVariant(1, 0, 3, 1, 0, 15);
+
+    CanvasTestScene scene;
+    UI::Canvas* canvas = AddOverlay(scene, "Overlay");
+    // The mask: screen pixels 12 to 52 in both directions.
+    UI::CanvasRenderer* mask = AddQuad(scene, *canvas, Vector2f(-20.0F, -20.0F), 40.0F, ColorRGBA(0.5F, 0.5F, 0.5F, 1));
+    mask->SetMaterial(writer, 0);
+    mask->SetHasPopInstruction(true);
+    mask->SetPopMaterialCount(1);
+    mask->SetPopMaterial(unmask, 0);
+    // The image: 22 to 62, cut by the rect mask to x 28..52, y 16..44 (canvas-space clip rectangle).
+    Orvex::GameObject* imageObject = scene.Add("Image", &mask->GetGameObject());
+    imageObject->QueryTransform()->SetLocalPosition(Vector3f(10.0F, 10.0F, 0.0F));
+    UI::CanvasRenderer* image = scene.AddComponent<UI::CanvasRenderer>(*imageObject);
+    image->SetMesh(scene.Quads(1, 40.0F));
+    image->SetMaterialCount(1);
+    image->SetMaterial(tester, 0);
+    image->SetTexture(GetWhiteTexture());
+    image->SetColor(ColorRGBA(1, 0, 0, 1));
+    image->EnableRectClipping(Rectf(-4.0F, -16.0F, 24.0F, 28.0F));
+    // After the mask: 16 to 36, overlapping the mask, testing the cleared stencil.
+    UI::CanvasRenderer* after = AddQuad(scene, *canvas, Vector2f(-16.0F, -16.0F), 20.0F, ColorRGBA(0, 0, 1, 1));
+    after->SetMaterial(tester, 0);
+    canvas->GetGameObject().Activate();
+
+    RunCanvasStages();
+    // Checked by hand as well as against the picture.
+    std::vector<UInt8> expected = Expected({{12, 12, 40, 128, 128, 128}});
+    for (int y = 22; y < 44; ++y)
+        for (int x = 28; x < 52; ++x)
+        {
+            UInt8* pixel = &expected[(size_t(y) * kSize + size_t(x)) * 4];
+            pixel[0] = 255;
+            pixel[1] = 0;
+            pixel[2] = 0;
+        }
+    EXPECT_TRUE(ImagesMatch(ReadTarget(), expected, kSize, kSize, ImageTolerance{2, 0.0}, "canvas-masked-image"));
+    TestTemporaryFolder folder;
+    const std::string picture = SaveTarget(folder, "masked-image.png");
+    RenderTexture::BindTarget(nullptr);
+    EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/UI/Golden/masked-image.png", 3));
 }
