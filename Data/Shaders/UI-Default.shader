@@ -1,5 +1,7 @@
-// The component UI's graphics: texture times vertex colour times tint, masked through the stencil
-// properties; the ORVEX_UI_ALPHACLIP variant drops what is fully transparent.
+// The component UI's graphics: texture (plus the sample offset of alpha-only textures) times vertex
+// colour times tint, masked through the stencil properties and cut to the canvas-space clip
+// rectangle when clipping is on; the depth test follows the canvas kind ("orvex_GUIZTestMode"). The
+// ORVEX_UI_ALPHACLIP variant drops what is fully transparent.
 Shader "UI/Default" {
 Properties {
     [PerRendererData] _MainTex ("Sprite Texture", 2D) = "white" {}
@@ -23,6 +25,7 @@ SubShader {
     Cull Off
     Lighting Off
     ZWrite Off
+    ZTest [orvex_GUIZTestMode]
     Blend SrcAlpha OneMinusSrcAlpha
     ColorMask [_ColorMask]
     Pass {
@@ -35,21 +38,32 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform lowp vec4 _Color;
 varying lowp vec4 color;
 varying highp vec2 uv;
+varying highp vec2 canvasPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     color = _glesColor * _Color;
     uv = _glesMultiTexCoord0.xy;
+    canvasPosition = _glesVertex.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
 varying lowp vec4 color;
 varying highp vec2 uv;
+varying highp vec2 canvasPosition;
 void main()
 {
-    lowp vec4 result = texture2D(_MainTex, uv) * color;
+    lowp vec4 result = (texture2D(_MainTex, uv) + _TextureSampleAdd) * color;
+    if (_UseClipRect > 0.5)
+    {
+        highp vec2 inside = step(_ClipRect.xy, canvasPosition) * step(canvasPosition, _ClipRect.zw);
+        result.a *= inside.x * inside.y;
+    }
 #ifdef ORVEX_UI_ALPHACLIP
     if (result.a < 0.001)
         discard;
@@ -67,22 +81,33 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform lowp vec4 _Color;
 out lowp vec4 color;
 out highp vec2 uv;
+out highp vec2 canvasPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     color = in_COLOR0 * _Color;
     uv = in_TEXCOORD0;
+    canvasPosition = in_POSITION0.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
 in lowp vec4 color;
 in highp vec2 uv;
+in highp vec2 canvasPosition;
 out lowp vec4 fragColor;
 void main()
 {
-    lowp vec4 result = texture(_MainTex, uv) * color;
+    lowp vec4 result = (texture(_MainTex, uv) + _TextureSampleAdd) * color;
+    if (_UseClipRect > 0.5)
+    {
+        highp vec2 inside = step(_ClipRect.xy, canvasPosition) * step(canvasPosition, _ClipRect.zw);
+        result.a *= inside.x * inside.y;
+    }
 #ifdef ORVEX_UI_ALPHACLIP
     if (result.a < 0.001)
         discard;
@@ -100,21 +125,32 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform lowp vec4 _Color;
 varying lowp vec4 color;
 varying highp vec2 uv;
+varying highp vec2 canvasPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     color = _glesColor * _Color;
     uv = _glesMultiTexCoord0.xy;
+    canvasPosition = _glesVertex.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
 varying lowp vec4 color;
 varying highp vec2 uv;
+varying highp vec2 canvasPosition;
 void main()
 {
-    lowp vec4 result = texture2D(_MainTex, uv) * color;
+    lowp vec4 result = (texture2D(_MainTex, uv) + _TextureSampleAdd) * color;
+    if (_UseClipRect > 0.5)
+    {
+        highp vec2 inside = step(_ClipRect.xy, canvasPosition) * step(canvasPosition, _ClipRect.zw);
+        result.a *= inside.x * inside.y;
+    }
 #ifdef ORVEX_UI_ALPHACLIP
     if (result.a < 0.001)
         discard;
@@ -133,22 +169,33 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform lowp vec4 _Color;
 out lowp vec4 color;
 out highp vec2 uv;
+out highp vec2 canvasPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     color = in_COLOR0 * _Color;
     uv = in_TEXCOORD0;
+    canvasPosition = in_POSITION0.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
 in lowp vec4 color;
 in highp vec2 uv;
+in highp vec2 canvasPosition;
 out lowp vec4 fragColor;
 void main()
 {
-    lowp vec4 result = texture(_MainTex, uv) * color;
+    lowp vec4 result = (texture(_MainTex, uv) + _TextureSampleAdd) * color;
+    if (_UseClipRect > 0.5)
+    {
+        highp vec2 inside = step(_ClipRect.xy, canvasPosition) * step(canvasPosition, _ClipRect.zw);
+        result.a *= inside.x * inside.y;
+    }
 #ifdef ORVEX_UI_ALPHACLIP
     if (result.a < 0.001)
         discard;
@@ -167,21 +214,32 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform lowp vec4 _Color;
 varying lowp vec4 color;
 varying highp vec2 uv;
+varying highp vec2 canvasPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     color = _glesColor * _Color;
     uv = _glesMultiTexCoord0.xy;
+    canvasPosition = _glesVertex.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
 varying lowp vec4 color;
 varying highp vec2 uv;
+varying highp vec2 canvasPosition;
 void main()
 {
-    lowp vec4 result = texture2D(_MainTex, uv) * color;
+    lowp vec4 result = (texture2D(_MainTex, uv) + _TextureSampleAdd) * color;
+    if (_UseClipRect > 0.5)
+    {
+        highp vec2 inside = step(_ClipRect.xy, canvasPosition) * step(canvasPosition, _ClipRect.zw);
+        result.a *= inside.x * inside.y;
+    }
 #ifdef ORVEX_UI_ALPHACLIP
     if (result.a < 0.001)
         discard;
@@ -199,22 +257,33 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform lowp vec4 _Color;
 out lowp vec4 color;
 out highp vec2 uv;
+out highp vec2 canvasPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     color = in_COLOR0 * _Color;
     uv = in_TEXCOORD0;
+    canvasPosition = in_POSITION0.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
 in lowp vec4 color;
 in highp vec2 uv;
+in highp vec2 canvasPosition;
 out lowp vec4 fragColor;
 void main()
 {
-    lowp vec4 result = texture(_MainTex, uv) * color;
+    lowp vec4 result = (texture(_MainTex, uv) + _TextureSampleAdd) * color;
+    if (_UseClipRect > 0.5)
+    {
+        highp vec2 inside = step(_ClipRect.xy, canvasPosition) * step(canvasPosition, _ClipRect.zw);
+        result.a *= inside.x * inside.y;
+    }
 #ifdef ORVEX_UI_ALPHACLIP
     if (result.a < 0.001)
         discard;
@@ -232,21 +301,32 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform lowp vec4 _Color;
 varying lowp vec4 color;
 varying highp vec2 uv;
+varying highp vec2 canvasPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * _glesVertex;
     color = _glesColor * _Color;
     uv = _glesMultiTexCoord0.xy;
+    canvasPosition = _glesVertex.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
 varying lowp vec4 color;
 varying highp vec2 uv;
+varying highp vec2 canvasPosition;
 void main()
 {
-    lowp vec4 result = texture2D(_MainTex, uv) * color;
+    lowp vec4 result = (texture2D(_MainTex, uv) + _TextureSampleAdd) * color;
+    if (_UseClipRect > 0.5)
+    {
+        highp vec2 inside = step(_ClipRect.xy, canvasPosition) * step(canvasPosition, _ClipRect.zw);
+        result.a *= inside.x * inside.y;
+    }
 #ifdef ORVEX_UI_ALPHACLIP
     if (result.a < 0.001)
         discard;
@@ -265,22 +345,33 @@ uniform highp mat4 glstate_matrix_mvp;
 uniform lowp vec4 _Color;
 out lowp vec4 color;
 out highp vec2 uv;
+out highp vec2 canvasPosition;
 void main()
 {
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     color = in_COLOR0 * _Color;
     uv = in_TEXCOORD0;
+    canvasPosition = in_POSITION0.xy;
 }
 #endif
 #ifdef FRAGMENT
 precision mediump float;
 uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _TextureSampleAdd;
+uniform highp vec4 _ClipRect;
+uniform highp float _UseClipRect;
 in lowp vec4 color;
 in highp vec2 uv;
+in highp vec2 canvasPosition;
 out lowp vec4 fragColor;
 void main()
 {
-    lowp vec4 result = texture(_MainTex, uv) * color;
+    lowp vec4 result = (texture(_MainTex, uv) + _TextureSampleAdd) * color;
+    if (_UseClipRect > 0.5)
+    {
+        highp vec2 inside = step(_ClipRect.xy, canvasPosition) * step(canvasPosition, _ClipRect.zw);
+        result.a *= inside.x * inside.y;
+    }
 #ifdef ORVEX_UI_ALPHACLIP
     if (result.a < 0.001)
         discard;

@@ -168,6 +168,15 @@ void CanvasBatchIntermediateRenderer::AddBatch(const DrawBuffersRange& range, co
     m_Batches.push_back(Batch{range, properties});
 }
 
+void CanvasBatchIntermediateRenderer::DetachFromCanvas()
+{
+    m_CanvasNode.RemoveFromList();
+    m_Batches.clear();
+    m_VertexBuffer = nullptr;
+    m_IndexBuffer = nullptr;
+    m_VertexDeclaration = nullptr;
+}
+
 void CanvasBatchIntermediateRenderer::RenderSubset(int, const VertexInputBindings* channels)
 {
     GfxDevice* device = GetGfxDevice();

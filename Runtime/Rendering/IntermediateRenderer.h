@@ -79,6 +79,9 @@ public:
     ~CanvasBatchIntermediateRenderer() override;
 
     void AddBatch(const DrawBuffersRange& range, const ShaderPropertySheet* properties);
+    // The canvas the renderer was made from goes away (or drops its buffers): the renderer leaves
+    // the canvas's list and draws nothing from then on.
+    void DetachFromCanvas();
     int GetBatchCount() const { return int(m_Batches.size()); }
     void SetSortingValue(UInt32 value) { m_SortingKey = value; }
 

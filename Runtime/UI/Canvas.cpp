@@ -23,6 +23,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Runtime/UI/CanvasRendering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,11 +92,17 @@ Canvas::Canvas(MemoryLabel label)
 {
 }
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    // A canvas destroyed without being deactivated first must not stay listed.
+    if (CanvasManager* manager = GetCanvasManagerPtr())
+        manager->RemoveCanvas(this);
+}
 
 void Canvas::InitializeClass()
 {
     CreateCanvasManager();
+    InstallCanvasStages();
     RegisterMessageHandler(ClassID(Canvas), kOnTransformChanged, &Canvas::OnTransformChangedMessage,
                            kIntMessageParameter);
     RegisterMessageHandler(ClassID(Canvas), kOnCanvasHierarchyChanged, &Canvas::OnCanvasHierarchyChangedMessage,
@@ -104,6 +111,7 @@ void Canvas::InitializeClass()
 
 void Canvas::CleanupClass()
 {
+    RemoveCanvasStages();
     DestroyCanvasManager();
     CanvasDetail::s_DefaultMaterial = 0;
 }
@@ -526,13 +534,20 @@ void Canvas::CheckConsistency()
 void Canvas::PrepareForDestroy()
 {
     Super::PrepareForDestroy();
+    if (m_InManager)
+    {
+        LeavePlace();
+        m_InManager = false;
+    }
     SyncFence(m_BatchState.batchFence);
     m_Data.Clear();
     ReleaseCanvasBatchState(m_BatchState);
+    DetachRenderNodes();
 }
 
 void Canvas::ReleaseRenderData()
 {
+    DetachRenderNodes();
     ReleaseCanvasBatchState(m_BatchState);
     MarkRebuild();
 }
@@ -833,9 +848,7 @@ void Canvas::UpdateCanvas(bool forceRectUpdate)
         forceNested = true;
     }
     const float alpha = GetCanvasAlpha();
-    SyncFence(m_BatchState.batchFence);
-    if (m_BatchState.geometryJob != 0 && IsGfxDeviceCreated())
-        GetGfxDevice()->SyncGeometryJob(m_BatchState.geometryJob);
+    WaitForBatches();
     RebuildInstructions();
     if (CanvasManager* manager = GetCanvasManagerPtr())
         manager->SyncDirtyRenderers(this);
@@ -843,10 +856,20 @@ void Canvas::UpdateCanvas(bool forceRectUpdate)
     {
         dynamic_array<CanvasInstruction>& instructions = m_Data.GetInstructions();
         const UInt32 count = alpha > 0.0F ? UInt32(instructions.size()) : 0;
-        ScheduleCanvasBuild(m_BatchState, count, instructions.data(), alpha, m_Data.vertexTotal, m_Data.indexTotal,
-                            GetSortSettings());
+        // Colours alone changed: the last build's order and draw calls stand, only those
+        // elements' colours are written again.
+        const dynamic_array<SInt32>& changed = m_Data.GetColorChanges();
+        const bool refreshed = count != 0 && m_Data.IsColorRefreshOnly() &&
+                               RefreshCanvasColors(m_BatchState, instructions.data(), count, alpha, m_Data.vertexTotal,
+                                                   m_Data.indexTotal, changed.data(), changed.size());
+        if (!refreshed)
+        {
+            ScheduleCanvasBuild(m_BatchState, count, instructions.data(), alpha, m_Data.vertexTotal, m_Data.indexTotal,
+                                GetSortSettings());
+            MarkHierarchyBoundsDirty();
+        }
+        m_Data.ForgetColorChanges();
         m_Data.ClearFlags(CanvasData::kRebatchNeeded);
-        MarkHierarchyBoundsDirty();
     }
     for (Canvas* nested : m_NestedCanvases)
         nested->UpdateCanvas(forceNested);

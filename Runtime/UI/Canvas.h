@@ -15,6 +15,7 @@
 // Main thread only; the batch jobs read the instruction list, so every change waits for the
 // canvas's batch fence first.
 
+#include "Runtime/Core/Kernel/Containers/List.h"
 #include "Runtime/Core/Math/Geometry/MinMaxAABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
@@ -23,6 +24,7 @@
 #include "Runtime/UI/CanvasData.h"
 
 class Camera;
+class CanvasBatchIntermediateRenderer;
 namespace Orvex
 {
 class Material;
@@ -134,8 +136,21 @@ public:
     Matrix4x4f GetOverlayMatrix();
     // Loads the overlay projection with identity view and world matrices into the device.
     void SetupOverlayMatrices();
-    // Drops the batch output (the device drops its render data) and marks the canvas for rebuild.
+    // Drops the batch output (the device drops its render data) and marks the canvas for rebuild;
+    // render nodes made from it are detached first.
     virtual void ReleaseRenderData();
+
+    // Waits for the canvas's batch jobs and its geometry job on the device.
+    void WaitForBatches();
+    // One render node per material draw group (nested canvases at their places, recursively) in
+    // the camera (the scene's list without one); a camera that is not enabled and active gets none
+    // unless forced. The counter advances once per node.
+    void AddRenderNodes(Camera* camera, UInt16& counter, bool forced);
+    // Draws the canvas's groups and nested canvases through the device with the overlay matrices.
+    void DrawOverlay();
+    // Tells every render node made from this canvas that the canvas's batches go away.
+    void DetachRenderNodes();
+    const List<CanvasBatchIntermediateRenderer>& GetRenderNodes() const { return m_RenderNodes; }
 
     // "Default UI Material": made once for the "UI/Default" shader (the error shader without it).
     static Orvex::Material* GetDefaultCanvasMaterial();
@@ -168,6 +183,7 @@ private:
     void AssignAbsoluteDepths(SInt32& counter);
     void AppendNestedPlaceholder(Canvas& nested);
     Canvas* NestedCanvasContaining(Canvas* canvas);
+    void DrawOverlayGroup(const CanvasDrawGroup& group);
 
     Matrix4x4f m_OverlayMatrix;
     CanvasData m_Data;
@@ -195,6 +211,8 @@ private:
     SInt16 m_SortingLayerValue;
     bool m_InManager;
     dynamic_array<Canvas*> m_NestedCanvases;
+    // Render nodes made from this canvas link themselves in here.
+    List<CanvasBatchIntermediateRenderer> m_RenderNodes;
 };
 
 template<typename TransferFunction>

@@ -100,6 +100,8 @@ struct alignas(16) CanvasElement
     UInt8 flat = 1;
     UInt8 culled = 0;
     UInt8 visible = 0;
+    // The instruction the element came from.
+    UInt32 sourceInstruction = 0;
 };
 
 struct CanvasSortRecord
@@ -140,6 +142,9 @@ struct CanvasGeometryRecord
     // First vertex of the draw call that holds the element.
     UInt32 drawCallFirstVertex;
     UInt8 active;
+    // The instruction the element came from and where its vertices start in the canvas's buffer.
+    UInt32 sourceInstruction;
+    UInt32 outputFirstVertex;
 };
 
 // What the depth sort takes from the canvas: whether empty rectangles are dropped (not in world
@@ -149,6 +154,38 @@ struct CanvasSortSettings
     bool cullEmptyRects = true;
     float bucketSize = 0.1F;
     SInt32 minCellSize = 1;
+};
+
+// What the last build wrote, kept so that a frame in which only colours changed rewrites the
+// colours of those elements instead of sorting and batching the canvas again: the geometry records
+// in draw order (their mesh data is not counted here: the instructions hold it), the records of
+// each instruction as a chain, and the vertex and index bytes the buffers were given.
+struct CanvasRetainedBuild
+{
+    dynamic_array<CanvasGeometryRecord> records{kMemRenderer};
+    // Per instruction its first record, per record the next one of its instruction; -1 ends.
+    dynamic_array<SInt32> firstRecord{kMemRenderer};
+    dynamic_array<SInt32> nextRecord{kMemRenderer};
+    dynamic_array<UInt8> vertices{kMemRenderer};
+    dynamic_array<UInt16> indices{kMemRenderer};
+    UInt32 instructionCount = 0;
+    SInt32 vertexTotal = 0;
+    SInt32 indexTotal = 0;
+    UInt8 tintAlpha = 0;
+    bool linear = false;
+    // Set by the geometry job of a completed build; cleared when a build starts or the state is
+    // released.
+    bool valid = false;
+
+    void Release()
+    {
+        records.clear_dealloc();
+        firstRecord.clear_dealloc();
+        nextRecord.clear_dealloc();
+        vertices.clear_dealloc();
+        indices.clear_dealloc();
+        valid = false;
+    }
 };
 
 // The batch output of one canvas: valid after its batch fence, the buffers' contents after its
@@ -170,6 +207,10 @@ struct CanvasBatchState
     JobFence batchFence;
     // The device's geometry-job handle; 0 when none was handed out.
     UInt32 geometryJob = 0;
+    CanvasRetainedBuild retained;
+    // Builds started and colour refreshes made instead of one (counted for tests and benchmarks).
+    UInt32 buildCount = 0;
+    UInt32 colorRefreshCount = 0;
 
     // Empties the output before a build: no groups, no used draw calls, empty bounds.
     void ResetForBuild()

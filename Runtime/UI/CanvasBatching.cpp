@@ -213,7 +213,6 @@ SInt32 ComputeCanvasSortCellSize(const CanvasSortSettings& settings, const Vecto
 void FillCanvasGeometryRecord(const CanvasElement& element, CanvasBatchBuildContext& context,
                               UInt32 drawCallFirstVertex)
 {
-    using CanvasBatchingDetail::QuantizeToByte;
     CanvasGeometryRecord& record = context.records[context.recordCount];
     record.meshData = element.meshData;
     record.firstVertex = element.subMesh.firstVertex;
@@ -221,22 +220,31 @@ void FillCanvasGeometryRecord(const CanvasElement& element, CanvasBatchBuildCont
     record.firstIndexByte = element.subMesh.firstByte;
     record.indexCount = element.subMesh.indexCount;
     record.matrix = element.matrix;
+    record.outputFirstVertex = context.vertexTotal;
+    record.sourceInstruction = element.sourceInstruction;
     context.vertexTotal += element.subMesh.vertexCount;
     context.indexTotal += element.subMesh.indexCount;
-
-    const ColorRGBA tint(QuantizeToByte(context.tint.r), QuantizeToByte(context.tint.g), QuantizeToByte(context.tint.b),
-                         QuantizeToByte(context.tint.a));
-    for (int c = 0; c < 3; ++c)
-    {
-        if (context.linear)
-            record.color[c] = GammaToLinearSpace(tint[c]) * GammaToLinearSpace(element.color[c]);
-        else
-            record.color[c] = tint[c] * element.color[c];
-    }
-    record.color.a = tint.a * element.color.a * element.inheritedAlpha;
+    record.color = ComputeCanvasRecordColor(context.tint, element.color, element.inheritedAlpha, context.linear != 0);
     record.drawCallFirstVertex = drawCallFirstVertex;
     record.active = 1;
     ++context.recordCount;
+}
+
+ColorRGBA ComputeCanvasRecordColor(const ColorRGBA& tint, const ColorRGBA& color, float inheritedAlpha, bool linear)
+{
+    using CanvasBatchingDetail::QuantizeToByte;
+    const ColorRGBA quantized(QuantizeToByte(tint.r), QuantizeToByte(tint.g), QuantizeToByte(tint.b),
+                              QuantizeToByte(tint.a));
+    ColorRGBA result;
+    for (int c = 0; c < 3; ++c)
+    {
+        if (linear)
+            result[c] = GammaToLinearSpace(quantized[c]) * GammaToLinearSpace(color[c]);
+        else
+            result[c] = quantized[c] * color[c];
+    }
+    result.a = quantized.a * color.a * inheritedAlpha;
+    return result;
 }
 
 UInt32 BuildCanvasDrawCall(const CanvasElement* first, const CanvasElement* end, CanvasBatchState& state,
@@ -280,11 +288,12 @@ UInt32 BuildCanvasDrawCall(const CanvasElement* first, const CanvasElement* end,
         vertices += element->subMesh.vertexCount;
         ++taken;
     }
+    // The indices count from the call's first vertex: it is the base vertex of the draw.
     call.range = DrawBuffersRange{kPrimitiveTriangles,
                                   firstIndexByte,
                                   context.indexTotal - firstIndexByte / 2,
-                                  0,
                                   firstVertex,
+                                  0,
                                   context.vertexTotal - firstVertex,
                                   0};
     return taken;
@@ -350,6 +359,7 @@ void ReleaseCanvasBatchState(CanvasBatchState& state)
         if (state.indexBuffer != nullptr)
             device->DeleteBuffer(state.indexBuffer);
     }
+    state.retained.Release();
     state.drawGroups.clear_dealloc();
     state.drawCalls.clear_dealloc();
     state.usedDrawCalls = 0;

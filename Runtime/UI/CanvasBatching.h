@@ -74,6 +74,9 @@ UInt32 BuildCanvasDrawCall(const CanvasElement* first, const CanvasElement* end,
                            CanvasBatchBuildContext& context);
 void FillCanvasGeometryRecord(const CanvasElement& element, CanvasBatchBuildContext& context,
                               UInt32 drawCallFirstVertex);
+// A geometry record's colour factor: the tint quantised to bytes times the element's colour (both
+// linearised first in linear space), alpha times the inherited alpha and never converted.
+ColorRGBA ComputeCanvasRecordColor(const ColorRGBA& tint, const ColorRGBA& color, float inheritedAlpha, bool linear);
 
 // Drops a canvas's batch output: waits for its jobs, releases the pooled property sheets, deletes
 // its device buffers and forgets the vertex declaration (made again on the next build).

@@ -200,7 +200,9 @@ TEST(CanvasBatching, SortingAndBatchingCutGroupsAndCalls)
     EXPECT_EQ((std::vector<int>{1, 0, 1}),
               (std::vector<int>{built.records[0].active, built.records[1].active, built.records[2].active}));
     EXPECT_EQ(4u, built.records[2].drawCallFirstVertex);
-    EXPECT_EQ(4u, built.state.drawCalls[1].range.firstVertex);
+    // The second call's indices count from its first vertex, which is the draw's base vertex.
+    EXPECT_EQ(4u, built.state.drawCalls[1].range.baseVertex);
+    EXPECT_EQ(0u, built.state.drawCalls[1].range.firstVertex);
     EXPECT_EQ(12u, built.state.drawCalls[1].range.firstIndexByte);
 }
 

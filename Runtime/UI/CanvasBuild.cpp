@@ -26,6 +26,7 @@ struct CanvasBuildState
     UInt32 vertexCount = 0;
     UInt32 indexCount = 0;
     UInt32 elementCount = 0;
+    UInt32 instructionCount = 0;
     CanvasElement* elements = nullptr;
     CanvasElement* sortedElements = nullptr;
     CanvasGeometryRecord* geometryRecords = nullptr;
@@ -64,7 +65,18 @@ struct CanvasGeometryJobData
     GeometryJobOutput output;
     JobFence batchFence;
     CanvasBuildState* build;
+    CanvasBatchState* batch;
+    SInt32 vertexTotal;
+    SInt32 indexTotal;
+    UInt8 tintAlpha;
     bool linearColorSpace;
+};
+
+// A colour refresh: the device's mapping of the vertex range the retained bytes are copied into.
+struct CanvasVertexUploadData
+{
+    GeometryJobOutput output;
+    const CanvasRetainedBuild* retained;
 };
 
 template<typename T>
@@ -116,6 +128,7 @@ void CanvasElementFillJob(void* userData, UInt32 rangeIndex)
             CanvasElement& element = slots[visible];
             FillCanvasElement(element, instruction, k, data.cullEmptyRects);
             element.elementIndex = SInt32(visible);
+            element.sourceInstruction = UInt32(range.startIndex + j);
             if (!element.visible)
                 continue;
             ++visible;
@@ -172,10 +185,13 @@ void CanvasBatchBuildJob(void* userData, UInt32)
 {
     CanvasBatchBuildData* data = static_cast<CanvasBatchBuildData*>(userData);
     CanvasBuildState& build = *data->build;
-    // Zeroed records: those a draw group does not fill stay inactive.
-    build.geometryRecords = AllocateJobArray<CanvasGeometryRecord>(build.elementCount);
-    if (build.geometryRecords != nullptr)
-        std::memset(static_cast<void*>(build.geometryRecords), 0, sizeof(CanvasGeometryRecord) * build.elementCount);
+    // Zeroed records: those a draw group does not fill stay inactive. They are kept after the
+    // build for colour refreshes.
+    dynamic_array<CanvasGeometryRecord>& records = data->batch->retained.records;
+    records.resize_uninitialized(build.elementCount);
+    if (!records.empty())
+        std::memset(static_cast<void*>(records.data()), 0, sizeof(CanvasGeometryRecord) * records.size());
+    build.geometryRecords = records.empty() ? nullptr : records.data();
     BuildCanvasBatches(*data->batch, build.sortedElements, build.geometryRecords, build.elementCount,
                        data->tint[0] / 255.0F, data->tint[1] / 255.0F, data->tint[2] / 255.0F, data->tint[3] / 255.0F);
     FreeJobArray(build.sortedElements);
@@ -188,18 +204,54 @@ void CanvasGeometryJob(void* userData, UInt32)
     CanvasGeometryJobData* data = static_cast<CanvasGeometryJobData*>(userData);
     SyncFence(data->batchFence);
     CanvasBuildState* build = data->build;
+    CanvasRetainedBuild& retained = data->batch->retained;
     const GeometryJobOutput& output = data->output;
-    if (output.vertexData != nullptr && output.indexData != nullptr && build->elementCount != 0)
-        WriteCanvasGeometry(build->geometryRecords, build->elementCount, static_cast<UInt8*>(output.vertexData),
-                            static_cast<UInt16*>(output.indexData), data->linearColorSpace);
-    for (UInt32 i = 0; i < build->elementCount; ++i)
+    // The geometry is written into the retained bytes first, then copied into the mapped buffers.
+    retained.vertices.resize_uninitialized(size_t(build->vertexCount) * kCanvasVertexStride);
+    retained.indices.resize_uninitialized(build->indexCount);
+    if (build->elementCount != 0)
+        WriteCanvasGeometry(build->geometryRecords, build->elementCount, retained.vertices.data(),
+                            retained.indices.data(), data->linearColorSpace);
+    if (output.vertexData != nullptr && output.indexData != nullptr)
+    {
+        std::memcpy(output.vertexData, retained.vertices.data(),
+                    std::min<size_t>(retained.vertices.size(), output.vertexSize));
+        std::memcpy(output.indexData, retained.indices.data(),
+                    std::min<size_t>(retained.indices.size() * 2, output.indexSize));
+    }
+    retained.firstRecord.resize_uninitialized(build->instructionCount);
+    std::fill(retained.firstRecord.begin(), retained.firstRecord.end(), -1);
+    retained.nextRecord.resize_uninitialized(build->elementCount);
+    for (UInt32 i = build->elementCount; i-- > 0;)
     {
         CanvasGeometryRecord& record = build->geometryRecords[i];
-        if (record.active && record.meshData != nullptr)
+        retained.nextRecord[i] = -1;
+        if (!record.active)
+            continue;
+        if (record.meshData != nullptr)
             ThreadSharedObject::Release(record.meshData, kMemVertexData);
+        if (record.sourceInstruction < build->instructionCount)
+        {
+            retained.nextRecord[i] = retained.firstRecord[record.sourceInstruction];
+            retained.firstRecord[record.sourceInstruction] = SInt32(i);
+        }
     }
-    FreeJobArray(build->geometryRecords);
+    retained.instructionCount = build->instructionCount;
+    retained.vertexTotal = data->vertexTotal;
+    retained.indexTotal = data->indexTotal;
+    retained.tintAlpha = data->tintAlpha;
+    retained.linear = data->linearColorSpace;
+    retained.valid = true;
     DeleteJobData(build);
+    DeleteJobData(data);
+}
+
+void CanvasVertexUploadJob(void* userData, UInt32)
+{
+    CanvasVertexUploadData* data = static_cast<CanvasVertexUploadData*>(userData);
+    if (data->output.vertexData != nullptr)
+        std::memcpy(data->output.vertexData, data->retained->vertices.data(),
+                    std::min<size_t>(data->retained->vertices.size(), data->output.vertexSize));
     DeleteJobData(data);
 }
 
@@ -208,6 +260,32 @@ UInt8 PackColorChannel(float value)
     if (value > 1.0F)
         return 255;
     return UInt8(std::max(value, 0.0F) * 255.0F + 0.5F);
+}
+
+UInt8 ConvertColorChannel(UInt8 byte, float factor, bool linear, int channel)
+{
+    float value = byte / 255.0F;
+    if (linear && channel < 3)
+        value = CanvasGammaToLinear(value);
+    return PackColorChannel(value * factor);
+}
+
+// Rewrites only the colour bytes of one record's vertices from its mesh's colours and its factor.
+void WriteRecordColors(const CanvasGeometryRecord& record, UInt8* vertices, bool linear)
+{
+    const VertexData& source = record.meshData->vertexData;
+    const bool hasColor = source.HasChannel(kShaderChannelColor);
+    const VertexData::Cursor color =
+        hasColor ? source.ChannelCursor(kShaderChannelColor, record.firstVertex) : VertexData::Cursor{nullptr, 0};
+    for (UInt32 n = 0; n < record.vertexCount; ++n)
+    {
+        UInt8 bytes[4] = {255, 255, 255, 255};
+        if (color.pointer != nullptr)
+            std::memcpy(bytes, color.pointer + size_t(n) * color.stride, sizeof(bytes));
+        UInt8* out = vertices + size_t(record.outputFirstVertex + n) * kCanvasVertexStride + 24;
+        for (int c = 0; c < 4; ++c)
+            out[c] = ConvertColorChannel(bytes[c], record.color[c], linear, c);
+    }
 }
 
 template<bool kLinear>
@@ -256,12 +334,7 @@ void WriteRecords(const CanvasGeometryRecord* records, UInt32 count, UInt8* vert
                 std::memcpy(bytes, color.pointer + size_t(n) * color.stride, sizeof(bytes));
             UInt8 packed[4];
             for (int c = 0; c < 4; ++c)
-            {
-                float value = bytes[c] / 255.0F;
-                if (kLinear && c < 3)
-                    value = CanvasGammaToLinear(value);
-                packed[c] = PackColorChannel(value * record.color[c]);
-            }
+                packed[c] = ConvertColorChannel(bytes[c], record.color[c], kLinear, c);
             float t0[2] = {0, 0};
             float t1[2] = {0, 0};
             if (uv0.pointer != nullptr)
@@ -298,11 +371,16 @@ void WriteRecords(const CanvasGeometryRecord* records, UInt32 count, UInt8* vert
     }
 }
 // Hands the device the job that writes the build's geometry into the state's buffers.
-void ScheduleCanvasGeometryJob(CanvasBatchState& state, CanvasBuildState* build, UInt32 vertexCount, UInt32 indexCount)
+void ScheduleCanvasGeometryJob(CanvasBatchState& state, CanvasBuildState* build, UInt32 vertexCount, UInt32 indexCount,
+                               UInt8 tintAlpha)
 {
     CanvasGeometryJobData* geometry = NewJobData<CanvasGeometryJobData>();
     geometry->batchFence = state.batchFence;
     geometry->build = build;
+    geometry->batch = &state;
+    geometry->vertexTotal = SInt32(vertexCount);
+    geometry->indexTotal = SInt32(indexCount);
+    geometry->tintAlpha = tintAlpha;
     geometry->linearColorSpace = GetActiveColorSpace() == kLinearColorSpace;
     GfxDevice* device = IsGfxDeviceCreated() ? GetGfxDevice() : nullptr;
     if (device != nullptr)
@@ -333,6 +411,26 @@ void ScheduleCanvasGeometryJob(CanvasBatchState& state, CanvasBuildState* build,
             CanvasGeometryJob(geometry, 0);
         SyncFence(released);
     }
+}
+
+// Copies the retained vertex bytes into the vertex buffer through one device geometry job (the
+// index buffer is left as it is).
+void ScheduleCanvasVertexUpload(CanvasBatchState& state)
+{
+    GfxDevice* device = IsGfxDeviceCreated() ? GetGfxDevice() : nullptr;
+    if (device == nullptr || state.vertexBuffer == nullptr || state.retained.vertices.empty())
+        return;
+    CanvasVertexUploadData* upload = NewJobData<CanvasVertexUploadData>();
+    upload->retained = &state.retained;
+    state.geometryJob = device->m_GeometryJobFences.Allocate();
+    GeometryJobRecord record = GeometryJobRecord();
+    record.fence = state.geometryJob;
+    record.output = &upload->output;
+    record.vertexStride = kCanvasVertexStride;
+    record.vertexCount = UInt32(state.retained.vertices.size() / kCanvasVertexStride);
+    record.vertexBuffer = state.vertexBuffer;
+    record.vertexBytes = UInt32(state.retained.vertices.size());
+    device->ScheduleGeometryJobs(&CanvasVertexUploadJob, &record, 1);
 }
 } // namespace CanvasBuildDetail
 
@@ -453,7 +551,13 @@ void ScheduleCanvasBuild(CanvasBatchState& state, UInt32 instructionCount, Canva
                          SInt32 vertexCount, SInt32 indexCount, const CanvasSortSettings& settings)
 {
     using namespace CanvasBuildDetail;
+    // A build still running for this state finishes first: the next one reuses its output.
+    SyncFence(state.batchFence);
+    if (state.geometryJob != 0 && IsGfxDeviceCreated())
+        GetGfxDevice()->SyncGeometryJob(state.geometryJob);
     state.ResetForBuild();
+    state.retained.valid = false;
+    ++state.buildCount;
     EnsureCanvasBuffers(state, UInt32(std::max(vertexCount, 0)), UInt32(std::max(indexCount, 0)));
     if (instructionCount == 0 || vertexCount <= 0 || indexCount <= 0)
         return;
@@ -462,6 +566,7 @@ void ScheduleCanvasBuild(CanvasBatchState& state, UInt32 instructionCount, Canva
     MarkLiveCanvasMaterials(instructions, instructionCount);
 
     CanvasBuildState* build = NewJobData<CanvasBuildState>();
+    build->instructionCount = instructionCount;
     build->elements = AllocateJobArray<CanvasElement>(instructionCount * kCanvasMaxSubMeshes);
 
     CanvasElementFillData* fill = NewJobData<CanvasElementFillData>();
@@ -486,7 +591,7 @@ void ScheduleCanvasBuild(CanvasBatchState& state, UInt32 instructionCount, Canva
         batch->build = build;
         batch->batch = &state;
         CanvasBatchBuildJob(batch, 0);
-        ScheduleCanvasGeometryJob(state, build, UInt32(vertexCount), UInt32(indexCount));
+        ScheduleCanvasGeometryJob(state, build, UInt32(vertexCount), UInt32(indexCount), tint[3]);
         return;
     }
     JobFence filled;
@@ -505,7 +610,58 @@ void ScheduleCanvasBuild(CanvasBatchState& state, UInt32 instructionCount, Canva
     batch->batch = &state;
     ScheduleJobDepends(state.batchFence, &CanvasBatchBuildJob, batch, sorted);
 
-    ScheduleCanvasGeometryJob(state, build, UInt32(vertexCount), UInt32(indexCount));
+    ScheduleCanvasGeometryJob(state, build, UInt32(vertexCount), UInt32(indexCount), tint[3]);
     ClearFenceWithoutSync(filled);
     ClearFenceWithoutSync(sorted);
+}
+
+bool RefreshCanvasColors(CanvasBatchState& state, const CanvasInstruction* instructions, UInt32 instructionCount,
+                         float alpha, SInt32 vertexCount, SInt32 indexCount, const SInt32* changed, size_t changedCount)
+{
+    using namespace CanvasBuildDetail;
+    CanvasRetainedBuild& retained = state.retained;
+    const UInt8 tintAlpha = ComputeCanvasTintAlpha(alpha);
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    if (!retained.valid || retained.instructionCount != instructionCount || retained.vertexTotal != vertexCount ||
+        retained.indexTotal != indexCount || retained.tintAlpha != tintAlpha || retained.linear != linear)
+        return false;
+    // Whether an element is drawn may change with its alpha: then the canvas is built again.
+    for (size_t i = 0; i < changedCount; ++i)
+    {
+        const SInt32 index = changed[i];
+        if (index < 0 || UInt32(index) >= instructionCount)
+            return false;
+        const CanvasInstruction& instruction = instructions[index];
+        const bool drawable = instruction.color.a > 0.0F && instruction.inheritedAlpha > 0.0F;
+        const SInt32 first = retained.firstRecord[index];
+        if (first < 0)
+        {
+            if (drawable && !instruction.nestedCanvas)
+                return false;
+            continue;
+        }
+        if (!drawable)
+            return false;
+        for (SInt32 r = first; r >= 0; r = retained.nextRecord[r])
+        {
+            if (retained.records[r].meshData != instruction.meshData)
+                return false;
+        }
+    }
+    const ColorRGBA tint(1.0F, 1.0F, 1.0F, tintAlpha / 255.0F);
+    for (size_t i = 0; i < changedCount; ++i)
+    {
+        const CanvasInstruction& instruction = instructions[changed[i]];
+        for (SInt32 r = retained.firstRecord[changed[i]]; r >= 0; r = retained.nextRecord[r])
+        {
+            CanvasGeometryRecord& record = retained.records[r];
+            record.color = ComputeCanvasRecordColor(tint, instruction.color, instruction.inheritedAlpha, linear);
+            if (record.meshData != nullptr &&
+                size_t(record.outputFirstVertex + record.vertexCount) * kCanvasVertexStride <= retained.vertices.size())
+                WriteRecordColors(record, retained.vertices.data(), linear);
+        }
+    }
+    ++state.colorRefreshCount;
+    ScheduleCanvasVertexUpload(state);
+    return true;
 }

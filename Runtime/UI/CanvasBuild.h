@@ -34,6 +34,16 @@ void EnsureCanvasBuffers(CanvasBatchState& state, UInt32 vertexCount, UInt32 ind
 void ScheduleCanvasBuild(CanvasBatchState& state, UInt32 instructionCount, CanvasInstruction* instructions, float alpha,
                          SInt32 vertexCount, SInt32 indexCount, const CanvasSortSettings& settings);
 
+// A frame in which only colours changed (the instructions listed, with nothing else changed since
+// the last build): rewrites the colour bytes of those instructions' elements in the retained
+// geometry and hands the vertex bytes to the device again, leaving the depth order and the draw
+// calls as they are. False, doing nothing, when the last build is not retained or differs in its
+// instructions, totals, tint or colour space, or when an element would appear or disappear; the
+// caller then starts a build. The canvas's jobs must be finished.
+bool RefreshCanvasColors(CanvasBatchState& state, const CanvasInstruction* instructions, UInt32 instructionCount,
+                         float alpha, SInt32 vertexCount, SInt32 indexCount, const SInt32* changed,
+                         size_t changedCount);
+
 // Writes the active records' vertices (60 bytes each) and indices (16-bit, counting from each
 // draw call's first vertex) one after another from the start of both outputs. With linearColor,
 // the vertex colours' red, green and blue bytes are linearised first (alpha never).

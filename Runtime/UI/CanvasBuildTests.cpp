@@ -225,7 +225,7 @@ TEST(CanvasBuild, JobsOverSeveralRangesEqualOneSequentialBuild)
     ASSERT_EQ(single.usedDrawCalls, jobs.usedDrawCalls);
     for (UInt32 i = 0; i < single.usedDrawCalls; ++i)
     {
-        EXPECT_EQ(single.drawCalls[i].range.firstVertex, jobs.drawCalls[i].range.firstVertex) << i;
+        EXPECT_EQ(single.drawCalls[i].range.baseVertex, jobs.drawCalls[i].range.baseVertex) << i;
         EXPECT_EQ(single.drawCalls[i].range.indexCount, jobs.drawCalls[i].range.indexCount) << i;
     }
     EXPECT_EQ(single.bounds.m_Min, jobs.bounds.m_Min);

@@ -52,6 +52,7 @@ void CanvasData::Clear()
     m_Instructions.clear();
     vertexTotal = 0;
     indexTotal = 0;
+    ForgetColorChanges();
 }
 
 void CanvasData::Release()

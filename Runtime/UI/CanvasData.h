@@ -51,7 +51,31 @@ public:
     const dynamic_array<CanvasInstruction>& GetInstructions() const { return m_Instructions; }
     const dynamic_array<CanvasInstructionHandle*>& GetHandles() const { return m_Handles; }
 
-    void MarkFlags(UInt16 flags) { m_Flags = UInt16(m_Flags | flags); }
+    // A re-batch asked for here is a whole one: it ends a run of colour-only changes.
+    void MarkFlags(UInt16 flags)
+    {
+        if (flags & kRebatchNeeded)
+            m_ColorRefreshOnly = false;
+        m_Flags = UInt16(m_Flags | flags);
+    }
+    // The instruction's colour or inherited alpha changed and nothing else: marks a re-batch that,
+    // while nothing else asks for one before the next build, may refresh those colours only.
+    void MarkColorChanged(SInt32 instructionIndex)
+    {
+        if (!HasFlags(kRebatchNeeded))
+            m_ColorRefreshOnly = true;
+        if (m_ColorRefreshOnly)
+            m_ColorChanges.push_back(instructionIndex);
+        m_Flags = UInt16(m_Flags | kRebatchNeeded);
+    }
+    // The pending re-batch comes from colour changes alone (GetColorChanges lists them).
+    bool IsColorRefreshOnly() const { return m_ColorRefreshOnly && HasFlags(kRebatchNeeded); }
+    const dynamic_array<SInt32>& GetColorChanges() const { return m_ColorChanges; }
+    void ForgetColorChanges()
+    {
+        m_ColorChanges.clear();
+        m_ColorRefreshOnly = false;
+    }
     void ClearFlags(UInt16 flags) { m_Flags = UInt16(m_Flags & ~flags); }
     UInt16 GetFlags() const { return m_Flags; }
     bool HasFlags(UInt16 flags) const { return (m_Flags & flags) != 0; }
@@ -65,6 +89,8 @@ private:
     dynamic_array<CanvasInstructionHandle*> m_Handles{kMemRenderer};
     dynamic_array<CanvasInstruction> m_Instructions{kMemRenderer};
     UInt16 m_Flags = 0;
+    bool m_ColorRefreshOnly = false;
+    dynamic_array<SInt32> m_ColorChanges{kMemRenderer};
 };
 
 // Drops an instruction's counted mesh reference.

@@ -360,7 +360,17 @@ void CanvasRenderer::SyncToInstructions()
     if (m_PopHandle.IsRegistered())
         SyncInstruction(m_PopHandle.owner->GetInstruction(m_PopHandle), true, bits);
 
-    // Everything but a move re-batches; a move only with the rebatch bit.
+    // Everything but a move re-batches; a move only with the rebatch bit. A change of colour or
+    // inherited alpha alone changes neither the depth order nor the draw calls, so the canvas is
+    // told which instructions need their colours refreshed.
+    const UInt16 colorBits = kDirtyColor | kDirtyAlpha;
+    if ((bits & colorBits) != 0 && (bits & ~(colorBits | kDirtyForce | kDirtyRebatch)) == 0)
+    {
+        data.MarkColorChanged(m_MainHandle.instructionIndex);
+        if (m_PopHandle.IsRegistered())
+            m_PopHandle.owner->MarkColorChanged(m_PopHandle.instructionIndex);
+        return;
+    }
     const UInt16 alwaysRebatch = UInt16(~(kDirtyForce | kDirtyRebatch | CanvasRendererDetail::kMoveBits));
     if ((bits & alwaysRebatch) != 0 || ((bits & kDirtyRebatch) && (bits & CanvasRendererDetail::kMoveBits)))
         data.MarkFlags(CanvasData::kRebatchNeeded);
