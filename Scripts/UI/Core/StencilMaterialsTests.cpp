@@ -3,6 +3,11 @@
 // own properties, are shared while their key is equal and go with their last use.
 #include "Scripts/UI/Core/Masking.h"
 
+#include "Scripts/UI/Core/CanvasRebuildScheduler.h"
+#include "Scripts/UI/Core/RawImage.h"
+#include "Scripts/UI/Testing/CanvasStandIns.h"
+#include "Scripts/UI/Testing/UITestSupport.h"
+
 #include "Platform/Kestro/InternalCalls.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
@@ -13,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,7 +88,76 @@ protected:
 
     MonoTest::ScopedMonoManager m_Manager{"OrvexEngine.dll"};
 };
+
+// The UI frame fixture's set-up and tear-down (its services, managers and input), run around a
+// test of this fixture.
+struct UIFrames : UIFrameTest
+{
+    void TestBody() override {}
+    void Begin() { UIFrameTest::SetUp(); }
+    void End()
+    {
+        OrvexEngine::UI::CanvasRebuildScheduler* scheduler = OrvexEngine::UI::CanvasRebuildScheduler::get_instance();
+        scheduler->m_LayoutQueue->Clear();
+        scheduler->m_GraphicQueue->Clear();
+        OrvexEngine::Object::DestroyImmediate(OrvexEngine::UI::Graphic::s_SharedMesh);
+        UIFrameTest::TearDown();
+    }
+    using UIFrameTest::Add;
+    using UIFrameTest::DestroyAllGameObjects;
+    using UIFrameTest::Make;
+};
+
+// Masks and maskable graphics on a recording canvas, with materials of the UI shader.
+class MaskMaterials : public StencilMaterials
+{
+protected:
+    void SetUp() override
+    {
+        StencilMaterials::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_Frames.Begin();
+        m_Canvas = std::make_unique<UITestScripts::CanvasStandIn>();
+    }
+    void TearDown() override
+    {
+        if (m_Canvas != nullptr)
+        {
+            UIFrames::DestroyAllGameObjects();
+            m_Canvas.reset();
+            m_Frames.End();
+        }
+        StencilMaterials::TearDown();
+    }
+
+    // A raw image of the material with its recording renderer, under the parent.
+    static OrvexEngine::UI::RawImage* Image(const char* name, OrvexEngine::GameObject* parent, ScriptMaterial* material)
+    {
+        OrvexEngine::GameObject* object = UIFrames::Make(name, parent);
+        UIFrames::Add<UITestScripts::TestCanvasRenderer>(object);
+        auto* image = UIFrames::Add<OrvexEngine::UI::RawImage>(object);
+        image->set_material(material);
+        return image;
+    }
+    static UITestScripts::TestCanvasRenderer* Renderer(OrvexEngine::Component* component)
+    {
+        return component->get_gameObject()->GetComponent<UITestScripts::TestCanvasRenderer>();
+    }
+    static std::int32_t CountOf(ScriptMaterial* variant)
+    {
+        Kestro::ListRef<OrvexEngine::UI::StencilMaterialEntry*> entries = StencilMaterialCache::Entries();
+        for (std::int32_t i = 0; i < entries.Count(); ++i)
+            if (entries.GetAt(i)->m_Variant == variant)
+                return entries.GetAt(i)->m_RefCount;
+        return 0;
+    }
+
+    UIFrames m_Frames;
+    std::unique_ptr<UITestScripts::CanvasStandIn> m_Canvas;
+};
 } // namespace StencilMaterialsTests
+using StencilMaterialsTests::MaskMaterials;
 using StencilMaterialsTests::StencilMaterials;
 
 // The mask levels' materials: the mask's stencil writer and its pop material at depths 0 and 1,
@@ -153,4 +228,48 @@ TEST_F(StencilMaterials, EqualKeysShareOneCountedVariant)
     EXPECT_EQ(plain, StencilMaterialCache::Acquire(plain, 1, StencilOp::Replace, CompareFunction::Always, 15));
     EXPECT_NE(std::string::npos, log.ConsoleText().find("has no stencil property _Stencil:")) << log.ConsoleText();
     EXPECT_EQ(1, StencilMaterialCache::Entries().Count());
+}
+
+// Two graphics under one mask draw with one shared stencil-testing variant (counted twice) that
+// goes with the second one disabled; the mask draws with its writer and pops with its unmask
+// material. A mask eight deep is refused with an error and leaves the material as it was.
+TEST_F(MaskMaterials, GraphicsUnderOneMaskShareAVariantAndAMaskEightDeepIsRefused)
+{
+    using namespace StencilMaterialsTests;
+    using OrvexEngine::UI::Mask;
+    ScriptMaterial* base = MaterialOf("UI-Default.shader");
+    OrvexEngine::GameObject* canvas = UIFrames::Make("canvas");
+    UIFrames::Add<UITestScripts::TestCanvas>(canvas);
+    OrvexEngine::UI::RawImage* maskImage = Image("mask", canvas, base);
+    UIFrames::Add<Mask>(maskImage->get_gameObject());
+    OrvexEngine::UI::RawImage* a = Image("a", maskImage->get_gameObject(), base);
+    OrvexEngine::UI::RawImage* b = Image("b", maskImage->get_gameObject(), base);
+    OrvexEngine::UI::CanvasRebuildScheduler::get_instance()->RunRebuilds();
+
+    ScriptMaterial* tester = Renderer(a)->m_Material;
+    ASSERT_NE(base, tester);
+    EXPECT_EQ(tester, Renderer(b)->m_Material);
+    EXPECT_EQ(2, CountOf(tester));
+    EXPECT_EQ((std::vector<float>{1, 0, 3, 1, 0, 15}), StencilState(tester));
+    EXPECT_EQ((std::vector<float>{1, 2, 8, 255, 255, 15}), StencilState(Renderer(maskImage)->m_Material));
+    EXPECT_EQ((std::vector<float>{1, 1, 8, 255, 255, 0}), StencilState(Renderer(maskImage)->m_PopMaterial));
+    EXPECT_TRUE(Renderer(maskImage)->m_HasPopInstruction);
+
+    a->set_enabled(false);
+    EXPECT_EQ(1, CountOf(tester));
+    b->set_enabled(false);
+    EXPECT_EQ(0, CountOf(tester));
+
+    // Nine nested masks: the ninth is eight deep.
+    OrvexEngine::GameObject* parent = canvas;
+    Mask* deepest = nullptr;
+    for (int depth = 0; depth < 9; ++depth)
+    {
+        OrvexEngine::UI::RawImage* image = Image("nested", parent, base);
+        deepest = UIFrames::Add<Mask>(image->get_gameObject());
+        parent = image->get_gameObject();
+    }
+    LogCapture log;
+    log.ExpectError(Mask::kTooDeep);
+    EXPECT_EQ(base, deepest->AdjustMaterial(base));
 }
