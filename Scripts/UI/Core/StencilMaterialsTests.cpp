@@ -228,6 +228,13 @@ TEST_F(StencilMaterials, EqualKeysShareOneCountedVariant)
     EXPECT_EQ(plain, StencilMaterialCache::Acquire(plain, 1, StencilOp::Replace, CompareFunction::Always, 15));
     EXPECT_NE(std::string::npos, log.ConsoleText().find("has no stencil property _Stencil:")) << log.ConsoleText();
     EXPECT_EQ(1, StencilMaterialCache::Entries().Count());
+
+    // Clearing empties the cache whatever the counts; a later request makes a new variant.
+    Acquire(base, 2, StencilOp::Replace, CompareFunction::Always, 15);
+    StencilMaterialCache::ClearAll();
+    EXPECT_EQ(0, StencilMaterialCache::Entries().Count());
+    EXPECT_NE(base, Acquire(base, 2, StencilOp::Replace, CompareFunction::Always, 15));
+    EXPECT_EQ(1, StencilMaterialCache::Entries().Count());
 }
 
 // Two graphics under one mask draw with one shared stencil-testing variant (counted twice) that
