@@ -155,6 +155,8 @@ TEST(CanvasStages, WorldCanvasesGetARenderNodePerGroupAndCamera)
     EXPECT_EQ(1, node->GetBatchCount());
 
     // The canvas goes before the camera's list is cleared: its nodes keep nothing of it.
+    canvas->SetEnabled(false);
+    EXPECT_EQ(1, node->GetBatchCount());
     Orvex::GameObject& world = canvas->GetGameObject();
     for (int i = 0; i < world.GetComponentCount(); ++i)
     {
