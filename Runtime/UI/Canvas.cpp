@@ -534,11 +534,10 @@ void Canvas::CheckConsistency()
 void Canvas::PrepareForDestroy()
 {
     Super::PrepareForDestroy();
+    // Destroyed without being deactivated first: leave as a deactivation would (the renderers
+    // below forget this canvas).
     if (m_InManager)
-    {
-        LeavePlace();
-        m_InManager = false;
-    }
+        RemoveFromManager();
     SyncFence(m_BatchState.batchFence);
     m_Data.Clear();
     ReleaseCanvasBatchState(m_BatchState);

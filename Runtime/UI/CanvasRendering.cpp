@@ -157,8 +157,13 @@ void AddWorldSpaceCanvasRenderNodes()
     {
         if (canvas->GetRenderMode() != Canvas::kWorldSpace)
             continue;
+        // A listed camera that no longer resolves is passed over: nodes made for no camera would
+        // join the scene's list, which nothing clears from frame to frame.
         for (SInt32 id : cameras)
-            canvas->AddRenderNodes(ResolveCamera(id), counter, false);
+        {
+            if (Camera* camera = ResolveCamera(id))
+                canvas->AddRenderNodes(camera, counter, false);
+        }
     }
 }
 

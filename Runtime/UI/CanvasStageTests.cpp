@@ -3,6 +3,7 @@
 // render nodes told when their canvas goes.
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Objects/BaseClasses/TextAsset.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/Camera.h"
@@ -154,6 +155,8 @@ TEST(CanvasStages, WorldCanvasesGetARenderNodePerGroupAndCamera)
     EXPECT_EQ(1, node->GetBatchCount());
 
     // The canvas goes before the camera's list is cleared: its nodes keep nothing of it.
+    canvas->SetEnabled(false);
+    EXPECT_EQ(1, node->GetBatchCount());
     Orvex::GameObject& world = canvas->GetGameObject();
     for (int i = 0; i < world.GetComponentCount(); ++i)
     {
@@ -265,4 +268,33 @@ TEST(CanvasColorRefresh, OnlyColourChangesRewriteColoursAsAWholeBuildWould)
         EXPECT_EQ(groups, state.drawGroups.size());
         EXPECT_EQ(std::vector<UInt8>(state.retained.vertices.begin(), state.retained.vertices.end()), afterStep);
     }
+}
+
+// When the device drops its render data, every canvas lets its batches and buffers go, detaches
+// the render nodes made from it and builds again at its next update.
+TEST(CanvasStages, DroppedRenderDataIsBuiltAgain)
+{
+    using namespace CanvasStageTests;
+    if (GetRenderManagerPtr() == nullptr)
+        GTEST_SKIP() << "no render manager in this program";
+    CanvasTestScene scene;
+    Materials materials;
+    TestCameras cameras;
+    cameras.Add("Camera", 0.0F);
+    UI::Canvas* canvas = AddCanvas(scene, "World", UI::Canvas::kWorldSpace, 2, materials.a);
+    UI::UpdateCanvasesForRendering();
+    UI::AddWorldSpaceCanvasRenderNodes();
+    ASSERT_EQ(1u, canvas->GetRenderNodes().CountSlow());
+    const UInt32 builds = canvas->GetBatchState().buildCount;
+
+    GetGfxDeviceCallbacks(kGfxCallbacksFrameDraws).Invoke();
+    EXPECT_EQ(0u, canvas->GetRenderNodes().CountSlow());
+    EXPECT_TRUE(canvas->GetBatchState().drawGroups.empty());
+    EXPECT_FALSE(canvas->GetBatchState().retained.valid);
+    EXPECT_TRUE(canvas->GetCanvasData().HasFlags(CanvasData::kRebatchNeeded));
+
+    UI::UpdateCanvasesForRendering();
+    EXPECT_EQ(builds + 1, canvas->GetBatchState().buildCount);
+    EXPECT_EQ(1u, canvas->GetBatchState().drawGroups.size());
+    GetRenderManager().ClearAllIntermediateRenderers();
 }

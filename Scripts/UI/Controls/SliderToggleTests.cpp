@@ -4,6 +4,8 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
+#include "Scripts/UI/Core/RawImage.h"
+#include "Scripts/UI/Image/Image.h"
 #include "Scripts/UI/Testing/CanvasStandIns.h"
 #include "Scripts/UI/Testing/RectTransformStandIns.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
@@ -65,7 +67,20 @@ protected:
         DestroyAllGameObjects();
         OrvexEngine::UI::CanvasRebuildScheduler::get_instance()->m_LayoutQueue->Clear();
         OrvexEngine::UI::CanvasRebuildScheduler::get_instance()->m_GraphicQueue->Clear();
+        OrvexEngine::Object::DestroyImmediate(OrvexEngine::UI::Graphic::s_SharedMesh);
         UIFrameTest::TearDown();
+    }
+
+    // A drawn graphic (a raw image on a recording canvas renderer) on a new object.
+    static OrvexEngine::UI::Graphic* MakeGraphic(const char* name)
+    {
+        GameObject* object = Make(name);
+        Add<UITestScripts::TestCanvasRenderer>(object);
+        return Add<OrvexEngine::UI::RawImage>(object);
+    }
+    static OrvexEngine::Color Shown(OrvexEngine::UI::Graphic* graphic)
+    {
+        return graphic->get_gameObject()->GetComponent<UITestScripts::TestCanvasRenderer>()->m_Color;
     }
 
     static RectTransform* MakeRect(const char* name, RectTransform* parent, Vector2 size)
@@ -249,5 +264,100 @@ TEST_F(ChoiceControls, OnlyActiveTogglesBelongToTheirGroupAndStrangersAreRefused
     stranger->OnClick(click);
     stranger->OnSubmit(nullptr);
     EXPECT_EQ((std::vector<std::string>{"stranger:off", "stranger:on"}), TakeLog());
+}
+
+// A fill rectangle carrying a filled image shows the value as the image's fill amount and keeps its
+// full anchors; the same rectangle with a simple image is stretched instead.
+TEST_F(ChoiceControls, AFilledFillImageShowsTheValueAsItsFillAmount)
+{
+    for (const bool filled : {true, false})
+    {
+        SCOPED_TRACE(filled ? "filled image" : "simple image");
+        RectTransform* track = MakeRect("track", nullptr, Vector2{200.0F, 20.0F});
+        RectTransform* fillArea = MakeRect("fill area", track, Vector2{200.0F, 20.0F});
+        RectTransform* fill = MakeRect("fill", fillArea, Vector2{0.0F, 0.0F});
+        Add<UITestScripts::TestCanvasRenderer>(fill->get_gameObject());
+        OrvexEngine::UI::Image* image = Add<OrvexEngine::UI::Image>(fill->get_gameObject());
+        if (filled)
+            image->set_imageKind(OrvexEngine::UI::ImageKind::Filled);
+        Slider* slider = track->get_gameObject()->AddComponent<Slider>();
+        slider->set_fillRect(fill);
+        slider->set_value(0.25F);
+        EXPECT_FLOAT_EQ(filled ? 0.25F : 1.0F, image->get_fillAmount());
+        EXPECT_FLOAT_EQ(0.0F, fill->get_anchorMin().x);
+        EXPECT_FLOAT_EQ(0.0F, fill->get_anchorMin().y);
+        EXPECT_FLOAT_EQ(filled ? 1.0F : 0.25F, fill->get_anchorMax().x);
+        EXPECT_FLOAT_EQ(1.0F, fill->get_anchorMax().y);
+        DestroyAllGameObjects();
+    }
+}
+
+// The check mark fades in and out over a tenth of a second of unscaled time (the time scale does
+// not matter), or at once without a transition.
+TEST_F(ChoiceControls, TheCheckMarkFadesOverATenthOfASecondOrAtOnce)
+{
+    OrvexEngine::UI::Graphic* mark = MakeGraphic("mark");
+    Toggle* toggle = MakeToggle("toggle", nullptr, true);
+    toggle->set_graphic(mark);
+    // The fade takes its first step at once and is finished by frames of 0.04 s unscaled (none
+    // scaled) within the tenth of a second.
+    UITestSupport::s_DeltaTime = 0.0F;
+    UITestSupport::s_UnscaledDeltaTime = 0.04F;
+    toggle->set_isOn(false);
+    const float started = Shown(mark).a;
+    EXPECT_GT(started, 0.0F);
+    EXPECT_LT(started, 1.0F);
+    Frame();
+    Frame();
+    EXPECT_EQ(0.0F, Shown(mark).a);
+    EXPECT_EQ(1.0F, Shown(mark).r) << "only the alpha fades";
+
+    toggle->set_toggleTransition(OrvexEngine::UI::ToggleTransition::None);
+    toggle->set_isOn(true);
+    Frame();
+    EXPECT_EQ(1.0F, Shown(mark).a);
+}
+
+// A graphic fades its canvas renderer's colour, never its own: the colour alone, the alpha alone
+// or both, scaled or unscaled time; a fade to the shown colour starts nothing.
+TEST_F(ChoiceControls, GraphicsFadeTheirShownColourAndAlpha)
+{
+    using OrvexEngine::Color;
+    struct Case
+    {
+        const char* what;
+        bool useAlpha, useRGB, ignoreTimeScale;
+        Color done;
+    };
+    const Color target{0.0F, 0.5F, 1.0F, 0.25F};
+    const Case cases[] = {
+        {"colour and alpha", true, true, true, target},
+        {"colour only", false, true, true, Color{0.0F, 0.5F, 1.0F, 1.0F}},
+        {"alpha only", true, false, true, Color{1.0F, 1.0F, 1.0F, 0.25F}},
+        {"scaled time", true, true, false, target},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        OrvexEngine::UI::Graphic* graphic = MakeGraphic("graphic");
+        UITestSupport::s_UnscaledDeltaTime = c.ignoreTimeScale ? 0.25F : 0.0F;
+        UITestSupport::s_DeltaTime = c.ignoreTimeScale ? 0.0F : 0.25F;
+        graphic->FadeColorTo(target, 0.5F, c.ignoreTimeScale, c.useAlpha, c.useRGB);
+        const Color midway = Shown(graphic);
+        EXPECT_FALSE(midway.r == c.done.r && midway.g == c.done.g && midway.b == c.done.b && midway.a == c.done.a);
+        Frame();
+        Frame();
+        const Color done = Shown(graphic);
+        // Fading to what is shown starts nothing: a later frame changes nothing.
+        graphic->FadeColorTo(done, 0.5F, c.ignoreTimeScale, c.useAlpha, c.useRGB);
+        Frame();
+        EXPECT_FLOAT_EQ(done.a, Shown(graphic).a);
+        EXPECT_FLOAT_EQ(c.done.r, done.r);
+        EXPECT_FLOAT_EQ(c.done.g, done.g);
+        EXPECT_FLOAT_EQ(c.done.b, done.b);
+        EXPECT_FLOAT_EQ(c.done.a, done.a);
+        EXPECT_FLOAT_EQ(1.0F, graphic->get_color().a) << "the graphic's own colour is left alone";
+        DestroyAllGameObjects();
+    }
 }
 } // namespace SliderToggleTests

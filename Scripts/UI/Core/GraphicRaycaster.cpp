@@ -127,6 +127,8 @@ void GraphicRaycaster::Raycast(EventSystems::PointerEventInfo* pointer,
         if (Physics::Raycast(ray, hit, distance, m_BlockingLayers.m_Mask))
             hitDistance = hit.m_Distance;
     }
+    // 2D colliders (bit 0) would block through a 2D ray cast, but this engine runs no 2D physics
+    // world: nothing registers 2D colliders, so that kind blocks nothing.
 
     if (!m_Hits)
         m_Hits = Kestro::ListRef<Graphic*>::New();

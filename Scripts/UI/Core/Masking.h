@@ -33,13 +33,14 @@ enum class CompareFunction : std::int32_t
 constexpr std::int32_t kColorWriteNone = 0;
 constexpr std::int32_t kColorWriteAll = 15;
 
-// The shader properties and keyword through which the UI shaders take their stencil state.
+// The shader properties and keyword through which the UI shaders ("UI/Default" in Data/Shaders) take
+// their stencil state: the names are the shader's own.
 struct StencilProperties
 {
-    static constexpr const char* kNames[6] = {"_StencilRef",      "_StencilOp",        "_StencilComp",
+    static constexpr const char* kNames[6] = {"_Stencil",         "_StencilOp",        "_StencilComp",
                                               "_StencilReadMask", "_StencilWriteMask", "_ColorMask"};
     static constexpr const char kAlphaClip[] = "_UseAlphaClip";
-    static constexpr const char kAlphaClipKeyword[] = "UI_ALPHA_CLIP";
+    static constexpr const char kAlphaClipKeyword[] = "ORVEX_UI_ALPHACLIP";
 };
 
 struct IClipTarget : Kestro::Interface
