@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderLoop.h"
@@ -343,6 +344,10 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
         SendCameraMessage(camera, kOnPreRender);
         Camera::FireOnPreRender(camera);
     }
+
+    // The depth textures the camera (or the shadows) ask for, before the camera's own set-up.
+    CameraDepthTextures depthTextures;
+    RenderCameraDepthTextures(camera, results, context, depthTextures);
 
     CameraRenderingParams params;
     params.worldToCamera = camera.GetWorldToCameraMatrix();
