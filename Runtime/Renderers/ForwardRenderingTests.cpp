@@ -328,10 +328,11 @@ TEST_F(ForwardRendering, VertexLitAndForwardPathsBothDrawAndAnEmptySceneStillCle
     s_Events.clear();
     Render(camera, false);
     EXPECT_TRUE(IsRGBA(Pixel(Read(), kSize / 2, kSize / 2), 0, 0, 255, 255));
-    EXPECT_EQ(
-        (std::vector<int>{kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardOpaque,
-                          kCameraEventBeforeForwardAlpha, kCameraEventAfterForwardAlpha, kCameraEventAfterEverything}),
-        s_Events);
+    EXPECT_EQ((std::vector<int>{
+                  kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardOpaque, kCameraEventBeforeImageEffectsOpaque,
+                  kCameraEventAfterImageEffectsOpaque, kCameraEventBeforeForwardAlpha, kCameraEventAfterForwardAlpha,
+                  kCameraEventBeforeImageEffects, kCameraEventAfterImageEffects, kCameraEventAfterEverything}),
+              s_Events);
 
     TestMeshRenderers renderers;
     Mesh* quad = renderers.NewMesh("Quad");
@@ -697,5 +698,43 @@ TEST_F(ForwardRendering, ACameraAskingForADepthTextureDrawsItsOpaqueShadowCaster
     EXPECT_TRUE(IsRGBA(Pixel(image, int(kSize * 0.75F), y), 0, 0, 0, 255));
     EXPECT_TRUE(IsRGBA(Pixel(image, 1, 1), 0, 0, 255, 255));
     s_DepthCapture = nullptr;
+    RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, AfterOpaqueImageFiltersChangeTheOpaqueImageBeforeTheTransparentObjectsDraw)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    Mesh* opaqueQuad = renderers.NewMesh("Opaque");
+    SetQuad(*opaqueQuad, 0.1F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Opaque", opaqueQuad, {NewUnlit(ColorRGBA(1, 0, 0, 1), 2000)->GetInstanceID()});
+    Mesh* transparentQuad = renderers.NewMesh("Transparent");
+    SetQuad(*transparentQuad, 0.6F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Transparent", transparentQuad, {NewUnlit(ColorRGBA(1, 0, 0, 1), 3000)->GetInstanceID()});
+    s_SwapRedGreen = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("grba")), 0));
+    s_FilterCalls.clear();
+
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
+    Behaviour* filtering =
+        static_cast<Behaviour*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
+    camera.GetGameObject().AddComponentInternal(*filtering);
+    camera.AddImageFilter(ImageFilter{filtering, &SwapRedGreen, false, true});
+    ASSERT_EQ(1u, camera.GetOpaqueImageFilters().size());
+
+    // The opaque red quad turns green; the transparent one, drawn after, stays red; the background
+    // (blue) keeps its blue.
+    Render(camera);
+    RenderTexture::BindTarget(camera.GetTargetTexture());
+    const std::vector<UInt8> pixels = Read();
+    const int y = kSize / 2;
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, int(kSize * 0.25F), y), 0, 255, 0, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, int(kSize * 0.75F), y), 255, 0, 0, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, 1, 1), 0, 0, 255, 255));
+    ASSERT_EQ(1u, s_FilterCalls.size());
+    EXPECT_EQ(camera.GetTargetTexture(), s_FilterCalls[0].destination);
+    EXPECT_NE(camera.GetTargetTexture(), s_FilterCalls[0].source);
+    camera.RemoveImageFilter(ImageFilter{filtering, &SwapRedGreen, false, true});
     RenderTexture::BindTarget(nullptr);
 }

@@ -82,6 +82,21 @@ void RunFinalImageFilters(Camera& camera, RenderTexture* source)
         DestroySingleObject(texture);
 }
 
+// After a filter chain drew into it: the camera's current target, viewport and matrices again.
+void RebindCameraTarget(Camera& camera, ShaderPassContext& context)
+{
+    GfxDevice& device = *GetGfxDevice();
+    RenderTexture::BindTarget(camera.GetCurrentTargetTexture(), 0, s_CubeFace);
+    device.SetViewport(RoundRectToPixels(camera.GetRenderRectangle()));
+    CameraRenderingParams params;
+    params.worldToCamera = camera.GetWorldToCameraMatrix();
+    params.projection = camera.GetProjectionMatrix();
+    params.position = camera.GetPosition();
+    device.SetProjectionMatrix(params.projection.GetPtr());
+    device.SetViewMatrix(params.worldToCamera.GetPtr());
+    SetCameraShaderProps(camera, device, params);
+}
+
 void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& matrix)
 {
     std::copy(matrix.GetPtr(), matrix.GetPtr() + 16, device.GetBuiltinParamValues().GetMatrix(index));
@@ -129,6 +144,44 @@ void ClearCameraTarget(Camera& camera, bool colorOnly)
     device.SetScissorRect(RoundRectToPixels(camera.GetRenderRectangle()));
     ClearRenderTarget(mask, color, 1.0F, 0, GetShaderPassContext());
     device.DisableScissor();
+}
+
+void RenderAfterOpaqueImageFilters(Camera& camera, ShaderPassContext& context)
+{
+    using namespace CameraRenderingDetail;
+    RunCameraEvent(camera, kCameraEventBeforeImageEffectsOpaque);
+    // Copied: filters may join or leave while the chain runs.
+    const std::vector<ImageFilter> filters = camera.GetOpaqueImageFilters();
+    RenderTexture* grabbed = filters.empty() ? nullptr : NewImageEffectTemporary(camera, false);
+    if (grabbed != nullptr)
+    {
+        RenderTexture* target = camera.GetCurrentTargetTexture();
+        const RectInt pixels = RoundRectToPixels(camera.GetRenderRectangle());
+        grabbed->GrabScreenRegion(pixels.x, pixels.y, pixels.width, pixels.height);
+        std::vector<RenderTexture*> temporaries{grabbed};
+        RenderTexture* source = grabbed;
+        RenderTexture* spare = nullptr;
+        for (size_t i = 0; i < filters.size(); ++i)
+        {
+            RenderTexture* destination = target;
+            if (i + 1 < filters.size())
+            {
+                destination = spare != nullptr ? spare : NewImageEffectTemporary(camera, false);
+                if (destination == nullptr)
+                    break;
+                if (spare == nullptr)
+                    temporaries.push_back(destination);
+            }
+            RenderTexture::BindTarget(destination);
+            filters[i].callback(*filters[i].behaviour, source, destination);
+            spare = source;
+            source = destination;
+        }
+        RebindCameraTarget(camera, context);
+        for (RenderTexture* texture : temporaries)
+            DestroySingleObject(texture);
+    }
+    RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
 }
 
 void RenderCameraSkybox(Camera& camera)
@@ -379,14 +432,19 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     }
     device->SetNegativeScaleCulling(false);
     --m_Depth;
-    if (filterSource != nullptr)
-        RunFinalImageFilters(camera, filterSource);
 
     if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
     {
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->InvokeOnRenderObject();
+        // The final image filters.
+        RunCameraEvent(camera, kCameraEventBeforeImageEffects);
+        if (filterSource != nullptr)
+            RunFinalImageFilters(camera, filterSource);
+        RunCameraEvent(camera, kCameraEventAfterImageEffects);
     }
+    else if (filterSource != nullptr)
+        RunFinalImageFilters(camera, filterSource);
     camera.SetCurrentTargetTexture(camera.GetTargetTexture());
     if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
         RunCameraEvent(camera, kCameraEventAfterEverything);

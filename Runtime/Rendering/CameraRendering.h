@@ -42,10 +42,14 @@ enum CameraEvent
 {
     kCameraEventBeforeForwardOpaque = 10,
     kCameraEventAfterForwardOpaque = 11,
+    kCameraEventBeforeImageEffectsOpaque = 12,
+    kCameraEventAfterImageEffectsOpaque = 13,
     kCameraEventBeforeSkybox = 14,
     kCameraEventAfterSkybox = 15,
     kCameraEventBeforeForwardAlpha = 16,
     kCameraEventAfterForwardAlpha = 17,
+    kCameraEventBeforeImageEffects = 18,
+    kCameraEventAfterImageEffects = 19,
     kCameraEventAfterEverything = 20,
     kCameraEventCount = 23,
 };
@@ -69,6 +73,10 @@ struct CameraRenderingParams
 void ClearCameraTarget(Camera& camera, bool colorOnly);
 // The skybox of a camera that clears to it (no skybox is drawn yet: a seam for the skybox).
 void RenderCameraSkybox(Camera& camera);
+// The after-opaque stage between the opaque and the transparent objects: camera events 12 and 13
+// around the camera's after-opaque image filters, which read a copy of what the camera drew so far
+// and write back into its current target (the transparent objects then draw over their result).
+void RenderAfterOpaqueImageFilters(Camera& camera, ShaderPassContext& context);
 // Binds the camera's target and sets the viewport (flags 0x02), then the matrices and the built-in
 // camera parameters.
 void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraRenderingParams& params, int flags);

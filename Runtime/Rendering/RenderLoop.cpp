@@ -284,6 +284,7 @@ void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext&
     RenderForwardObjects(*this, m_Opaque, true, false, true, 0, context);
 
     RenderCameraSkybox(*m_Camera);
+    RenderAfterOpaqueImageFilters(*m_Camera, context);
 
     m_FirstQueue = kOpaqueQueueLast + 1;
     m_LastQueue = kTransparentQueueLast;
