@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/GUILayer.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -447,7 +448,16 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
         RunFinalImageFilters(camera, filterSource);
     camera.SetCurrentTargetTexture(camera.GetTargetTexture());
     if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
+    {
+        // The screen-space GUI elements of an enabled GUI layer beside the camera.
+        if ((renderFlags & kRenderFlagNoMessages) == 0)
+        {
+            GUILayer* layer = static_cast<GUILayer*>(camera.GetGameObject().QueryComponentExact(ClassID(GUILayer)));
+            if (layer != nullptr && layer->GetEnabled())
+                layer->Render();
+        }
         RunCameraEvent(camera, kCameraEventAfterEverything);
+    }
 }
 
 void InstallForwardCameraRendering()
