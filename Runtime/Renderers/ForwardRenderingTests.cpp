@@ -738,3 +738,44 @@ TEST_F(ForwardRendering, AfterOpaqueImageFiltersChangeTheOpaqueImageBeforeTheTra
     camera.RemoveImageFilter(ImageFilter{filtering, &SwapRedGreen, false, true});
     RenderTexture::BindTarget(nullptr);
 }
+
+TEST_F(ForwardRendering, ACubemapAssetGetsTheMaskedFacesReadBackIntoItsPixels)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    // A wall filling the +Z face of a camera five units in front of it.
+    Mesh* wall = renderers.NewMesh("Wall");
+    SetQuad(*wall, -50.0F, -50.0F, 100.0F, 100.0F);
+    renderers.Add("Wall", wall, {NewUnlit(ColorRGBA(1, 0, 0, 1), 2000)->GetInstanceID()});
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
+    camera.SetOrthographic(false);
+    camera.SetFar(100.0F);
+    RenderTexture* flat = camera.GetTargetTexture();
+
+    const int size = 16;
+    Cubemap* cube =
+        Track(static_cast<Cubemap*>(Object::Produce(ClassID(Cubemap), 0, kMemBaseObject, kCreateObjectDefault)));
+    cube->InitializeDefaults();
+    ASSERT_TRUE(cube->Reinitialize(size, size, kTexFormatARGB32, 0, 6, 1, 0));
+    cube->SetIsReadable(true);
+    // Faces 4 (+Z, the wall) and 5 (-Z, nothing but the background); the others keep their pixels.
+    EXPECT_TRUE(RenderCameraToCubemap(camera, cube, 0b110000));
+    struct Case
+    {
+        int face;
+        int r, g, b, a;
+    } cases[] = {{4, 255, 0, 0, 255}, {5, 0, 0, 255, 255}, {0, 0, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "face " << c.face);
+        std::vector<Color32> pixels(size_t(size) * size);
+        ASSERT_TRUE(cube->GetPixels(0, 0, size, size, 0, pixels.data(), c.face));
+        const Color32& centre = pixels[size_t(size / 2) * size + size / 2];
+        const UInt8 rgba[4] = {centre.r, centre.g, centre.b, centre.a};
+        EXPECT_TRUE(IsRGBA(rgba, c.r, c.g, c.b, c.a));
+    }
+    EXPECT_EQ(flat, camera.GetTargetTexture());
+    RenderTexture::BindTarget(nullptr);
+}

@@ -22,6 +22,8 @@
 
 namespace CameraRenderingDetail
 {
+// A texture's stored colour space for sRGB data.
+const int kTextureColorSpaceSRGB = 1;
 CameraEventRunner s_EventRunner = nullptr;
 // The cube face a cubemap render draws into (-1 outside one).
 int s_CubeFace = -1;
@@ -298,16 +300,14 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
             ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", &camera);
             return false;
         }
-        // Reading faces back into a cubemap asset is not supported yet.
-        ErrorStringObject("Rendering into a cubemap asset is not supported; use a cube render texture", &camera);
-        return false;
     }
-    if (target == nullptr)
+    else if (target == nullptr)
     {
         ErrorString("A valid Cubemap texture or render texture must be provided");
         return false;
     }
-    if (target->GetDimension() != kTexDimCube)
+    Cubemap* cubemap = dynamic_cast<Cubemap*>(texture);
+    if (cubemap == nullptr && target->GetDimension() != kTexDimCube)
     {
         ErrorString("Render texture must be a cubemap");
         return false;
@@ -318,6 +318,30 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
     const bool beganFrame = !device->IsInsideFrame();
     if (beganFrame)
         device->BeginFrame();
+
+    // A cubemap asset: each face is drawn into a temporary of the face's size and read back.
+    RenderTexture* temporary = nullptr;
+    if (cubemap != nullptr)
+    {
+        const int size = cubemap->GetDataWidth();
+        temporary =
+            static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemRenderer, kCreateObjectDefault));
+        temporary->InitializeDefaults();
+        temporary->SetHideFlags(kHideFlagsAll);
+        temporary->SetWidth(size);
+        temporary->SetHeight(size);
+        temporary->SetDepthFormat(2);
+        temporary->PostLoad(kPostLoadCreatedFromCode);
+        if (size <= 0 || !temporary->Create())
+        {
+            DestroySingleObject(temporary);
+            ErrorStringObject("Error while rendering to cubemap - failed to get temporary render texture", &camera);
+            if (beganFrame)
+                device->EndFrame();
+            return false;
+        }
+        target = temporary;
+    }
 
     // Saved and overridden for the faces, restored after them.
     RenderTexture* savedTarget = camera.GetTargetTexture();
@@ -344,9 +368,14 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
         camera.CustomCull(arguments, results);
         if (results.isValid)
         {
-            CameraRenderingDetail::s_CubeFace = face;
+            CameraRenderingDetail::s_CubeFace = cubemap != nullptr ? -1 : face;
             camera.Render(results, GetShaderPassContext(), kRenderFlagEvenWhenDisabled | kRenderFlagSetupTarget);
             CameraRenderingDetail::s_CubeFace = -1;
+            if (cubemap != nullptr)
+            {
+                RenderTexture::BindTarget(temporary);
+                cubemap->ReadPixels(face, 0, 0, temporary->GetWidth(), temporary->GetHeight(), 0, 0, false, false);
+            }
         }
         results.SyncJobs();
     }
@@ -360,6 +389,13 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
     camera.SetTargetTexture(savedTarget);
     device->SetInvertCulling(false);
     RenderTexture::BindTarget(nullptr);
+    if (cubemap != nullptr)
+    {
+        DestroySingleObject(temporary);
+        // The faces hold sRGB data.
+        cubemap->SetColorSpaceNoApply(CameraRenderingDetail::kTextureColorSpaceSRGB);
+        cubemap->ApplyWithMipRebuild();
+    }
     if (beganFrame)
         device->EndFrame();
     return true;

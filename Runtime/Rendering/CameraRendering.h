@@ -83,10 +83,11 @@ void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraR
 // The built-in camera vectors and matrices on the device.
 void SetCameraShaderProps(Camera& camera, GfxDevice& device, const CameraRenderingParams& params);
 
-// Renders the camera into the faces of a cube render texture whose bits are set in the face mask
-// (bit i: face i, +X -X +Y -Y +Z -Z), looking along each face's axis with a 90 degree field of
-// view. Anything but a cube render texture is refused with an error and false, the camera left as
-// it was; the camera's settings are restored after the faces.
+// Renders the camera into the faces of a cube render texture, or of a readable ARGB32 or RGB24
+// cubemap asset (through a temporary whose pixels are read back into the face), whose bits are set
+// in the face mask (bit i: face i, +X -X +Y -Y +Z -Z), looking along each face's axis with a 90
+// degree field of view. Anything else is refused with an error and false, the camera left as it
+// was; the camera's settings are restored after the faces.
 bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask);
 // The world-to-camera matrix of a cube face seen from the position.
 Matrix4x4f CubemapFaceWorldToCamera(int face, const Vector3f& position);
