@@ -24,6 +24,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/RenderingScreen.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
@@ -147,6 +148,12 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     const bool deviceMode = device != nullptr && device->IsDeviceUsable();
     Call(s_Callbacks.earlyFrame);
     Call(s_Callbacks.earlyFrameSecond);
+    // Renderers no camera saw last frame hear of it before this frame renders.
+    if (performRendering)
+    {
+        if (RendererScene* scene = GetRendererScenePtr())
+            scene->NotifyInvisible();
+    }
 
     GetBackgroundJobQueue().RunMainThreadCompletions();
     if (!noGraphics)
@@ -399,6 +406,9 @@ void RunEndOfFrameCalls()
     if (DelayedCallManager* calls = GetDelayedCallManagerIfExists())
         calls->Update(kDelayedCallEndOfFrame);
     PlayerLoopDetail::Call(PlayerLoopDetail::s_Callbacks.endOfFrame);
+    // The frame's immediate draws and canvas batches are done.
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers(0);
 }
 
 void PresentFrame()

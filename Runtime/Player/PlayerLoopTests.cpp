@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Rendering/RenderManager.h"
+#include "Runtime/Rendering/Testing/CullingTestSupport.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Tools/ShaderPacker/ShaderPacker.h"
@@ -242,6 +243,28 @@ TEST_F(PlayerLoopTest, CamerasRenderOffscreenFirstThenOnTheirDisplayBeforeItsOve
     EXPECT_EQ(0, std::count(s_Steps.begin(), s_Steps.end(), "render SecondDisplay"));
     EXPECT_EQ(0, std::count(s_Steps.begin(), s_Steps.end(), "imguiRepaint(1)"));
     GetRenderManager().SetCurrentCameraID(0);
+}
+
+TEST_F(PlayerLoopTest, EachFrameStartsWithTheInvisibleRenderersAndEndsWithoutTheIntermediateOnes)
+{
+    RendererScene& scene = GetRendererScene();
+    ScopedEmptyRendererScene emptyScene;
+    TestBoxRenderer box(Vector3f(0.0F, 0.0F, 10.0F));
+    box.handle = scene.AddRenderer(box);
+    // Seen in this frame (as a camera's culling reports it), then in no frame after.
+    scene.OnVisibleNodes(&box.handle, 1);
+    RendererScene::AddIntermediateNode(scene.GetIntermediateRenderers(), *new TestBoxRenderer(Vector3f::zero));
+    RunFrameAfter(0.0);
+    EXPECT_EQ(0, scene.GetIntermediateRenderers().GetCount());
+    EXPECT_EQ(0, box.becameInvisible);
+    RunFrameAfter(0.02);
+    EXPECT_EQ(1, box.becameInvisible);
+    // A frame that does not render leaves the bookkeeping alone.
+    scene.OnVisibleNodes(&box.handle, 1);
+    PlayerLoop(false, false, nullptr);
+    PlayerLoop(false, false, nullptr);
+    EXPECT_EQ(1, box.becameInvisible);
+    scene.Clear();
 }
 
 TEST_F(PlayerLoopTest, FixedStepsFollowTheTimeAndAPausedClockCallsThePausedPhysics)

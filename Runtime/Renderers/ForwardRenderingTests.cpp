@@ -5,10 +5,12 @@
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Materials/GraphicsBlit.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/GUILayer.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+#include "Runtime/ShaderPasses/RenderTargetHelpers.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/Cubemap.h"
 #include "Runtime/TextureAssets/Texture2D.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -325,10 +328,11 @@ TEST_F(ForwardRendering, VertexLitAndForwardPathsBothDrawAndAnEmptySceneStillCle
     s_Events.clear();
     Render(camera, false);
     EXPECT_TRUE(IsRGBA(Pixel(Read(), kSize / 2, kSize / 2), 0, 0, 255, 255));
-    EXPECT_EQ(
-        (std::vector<int>{kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardOpaque,
-                          kCameraEventBeforeForwardAlpha, kCameraEventAfterForwardAlpha, kCameraEventAfterEverything}),
-        s_Events);
+    EXPECT_EQ((std::vector<int>{
+                  kCameraEventBeforeForwardOpaque, kCameraEventAfterForwardOpaque, kCameraEventBeforeImageEffectsOpaque,
+                  kCameraEventAfterImageEffectsOpaque, kCameraEventBeforeForwardAlpha, kCameraEventAfterForwardAlpha,
+                  kCameraEventBeforeImageEffects, kCameraEventAfterImageEffects, kCameraEventAfterEverything}),
+              s_Events);
 
     TestMeshRenderers renderers;
     Mesh* quad = renderers.NewMesh("Quad");
@@ -598,5 +602,180 @@ TEST_F(ForwardRendering, AReplacementShaderDrawsEachMaterialWithTheSubShaderItsT
     }
     camera.ResetReplacementShader();
     Camera::SetFireOnRenderHooks(nullptr, nullptr);
+    RenderTexture::BindTarget(nullptr);
+}
+
+namespace ForwardRenderingTestsDetail
+{
+// The base pass shows whether the camera's depth texture holds something nearer than the far
+// plane at its pixel (red) or not (black); the shadow caster only writes depth.
+std::string DepthProbeShader()
+{
+    auto program = [](const char* fragment) {
+        return std::string(R"("#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform highp sampler2D _CameraDepthTexture;
+out lowp vec4 fragColor;
+void main() { )") +
+               fragment + R"( }
+#endif
+")";
+    };
+    auto pass = [&](const char* tags, const char* fragment) {
+        return std::string("    Pass {\n        Tags { ") + tags + " }\n        Cull Off\n" +
+               "        Program \"vp\" { SubProgram \"gles3\" { " + program(fragment) + " } }\n" +
+               "        Program \"fp\" { SubProgram \"gles3\" { " + program(fragment) + " } }\n    }\n";
+    };
+    return std::string("Shader \"Test/DepthProbe\" {\nSubShader {\n") +
+           pass("", "float d = texture(_CameraDepthTexture, gl_FragCoord.xy / 32.0).r; "
+                    "fragColor = vec4(d < 0.999 ? 1.0 : 0.0, 0.0, 0.0, 1.0);") +
+           pass("\"LightMode\" = \"ShadowCaster\"", "fragColor = vec4(0.0);") + "}\n}\n";
+}
+
+struct DepthCapture
+{
+    std::vector<int> events;
+    std::string bound; // the name of the target bound after the depth texture
+};
+DepthCapture* s_DepthCapture = nullptr;
+void CaptureDepthEvents(Camera&, int event)
+{
+    s_DepthCapture->events.push_back(event);
+    if (event != kCameraEventAfterDepthTexture)
+        return;
+    RenderTexture* target = RenderTexture::GetCurrentTarget();
+    s_DepthCapture->bound = target != nullptr ? target->GetName() : "";
+}
+} // namespace ForwardRenderingTestsDetail
+
+TEST_F(ForwardRendering, ACameraAskingForADepthTextureDrawsItsOpaqueShadowCastersFirst)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    Shader* shader = LoadShader(DepthProbeShader().c_str());
+    ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+    Orvex::Material* opaque = Track(Orvex::Material::NewForShader(shader, 0));
+    opaque->SetCustomRenderQueue(2000);
+    Orvex::Material* transparent = Track(Orvex::Material::NewForShader(shader, 0));
+    transparent->SetCustomRenderQueue(3000);
+    TestMeshRenderers renderers;
+    Mesh* left = renderers.NewMesh("Left");
+    SetQuad(*left, 0.1F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Left", left, {opaque->GetInstanceID()});
+    Mesh* right = renderers.NewMesh("Right");
+    SetQuad(*right, 0.6F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Right", right, {transparent->GetInstanceID()});
+
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
+    DepthCapture capture;
+    s_DepthCapture = &capture;
+    SetCameraEventRunner(&CaptureDepthEvents);
+    const int y = kSize / 2;
+
+    // Without the mode no depth texture is drawn.
+    Render(camera);
+    EXPECT_TRUE(std::find(capture.events.begin(), capture.events.end(), int(kCameraEventBeforeDepthTexture)) ==
+                capture.events.end());
+
+    // With it the opaque quad's caster is in the depth texture, the transparent one's is not.
+    camera.SetDepthTextureMode(kDepthTextureModeDepth);
+    capture.events.clear();
+    Render(camera);
+    SetCameraEventRunner(nullptr);
+    ASSERT_GE(capture.events.size(), 2U);
+    EXPECT_EQ(int(kCameraEventBeforeDepthTexture), capture.events[0]);
+    EXPECT_EQ(int(kCameraEventAfterDepthTexture), capture.events[1]);
+    EXPECT_EQ("Camera DepthTexture", capture.bound);
+    const std::vector<UInt8> image = Read();
+    EXPECT_TRUE(IsRGBA(Pixel(image, int(kSize * 0.25F), y), 255, 0, 0, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(image, int(kSize * 0.75F), y), 0, 0, 0, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(image, 1, 1), 0, 0, 255, 255));
+    s_DepthCapture = nullptr;
+    RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, AfterOpaqueImageFiltersChangeTheOpaqueImageBeforeTheTransparentObjectsDraw)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    Mesh* opaqueQuad = renderers.NewMesh("Opaque");
+    SetQuad(*opaqueQuad, 0.1F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Opaque", opaqueQuad, {NewUnlit(ColorRGBA(1, 0, 0, 1), 2000)->GetInstanceID()});
+    Mesh* transparentQuad = renderers.NewMesh("Transparent");
+    SetQuad(*transparentQuad, 0.6F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Transparent", transparentQuad, {NewUnlit(ColorRGBA(1, 0, 0, 1), 3000)->GetInstanceID()});
+    s_SwapRedGreen = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("grba")), 0));
+    s_FilterCalls.clear();
+
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
+    Behaviour* filtering =
+        static_cast<Behaviour*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
+    camera.GetGameObject().AddComponentInternal(*filtering);
+    camera.AddImageFilter(ImageFilter{filtering, &SwapRedGreen, false, true});
+    ASSERT_EQ(1u, camera.GetOpaqueImageFilters().size());
+
+    // The opaque red quad turns green; the transparent one, drawn after, stays red; the background
+    // (blue) keeps its blue.
+    Render(camera);
+    RenderTexture::BindTarget(camera.GetTargetTexture());
+    const std::vector<UInt8> pixels = Read();
+    const int y = kSize / 2;
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, int(kSize * 0.25F), y), 0, 255, 0, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, int(kSize * 0.75F), y), 255, 0, 0, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, 1, 1), 0, 0, 255, 255));
+    ASSERT_EQ(1u, s_FilterCalls.size());
+    EXPECT_EQ(camera.GetTargetTexture(), s_FilterCalls[0].destination);
+    EXPECT_NE(camera.GetTargetTexture(), s_FilterCalls[0].source);
+    camera.RemoveImageFilter(ImageFilter{filtering, &SwapRedGreen, false, true});
+    RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, ACubemapAssetGetsTheMaskedFacesReadBackIntoItsPixels)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    // A wall filling the +Z face of a camera five units in front of it.
+    Mesh* wall = renderers.NewMesh("Wall");
+    SetQuad(*wall, -50.0F, -50.0F, 100.0F, 100.0F);
+    renderers.Add("Wall", wall, {NewUnlit(ColorRGBA(1, 0, 0, 1), 2000)->GetInstanceID()});
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
+    camera.SetOrthographic(false);
+    camera.SetFar(100.0F);
+    RenderTexture* flat = camera.GetTargetTexture();
+
+    const int size = 16;
+    Cubemap* cube =
+        Track(static_cast<Cubemap*>(Object::Produce(ClassID(Cubemap), 0, kMemBaseObject, kCreateObjectDefault)));
+    cube->InitializeDefaults();
+    ASSERT_TRUE(cube->Reinitialize(size, size, kTexFormatARGB32, 0, 6, 1, 0));
+    cube->SetIsReadable(true);
+    // Faces 4 (+Z, the wall) and 5 (-Z, nothing but the background); the others keep their pixels.
+    EXPECT_TRUE(RenderCameraToCubemap(camera, cube, 0b110000));
+    struct Case
+    {
+        int face;
+        int r, g, b, a;
+    } cases[] = {{4, 255, 0, 0, 255}, {5, 0, 0, 255, 255}, {0, 0, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "face " << c.face);
+        std::vector<Color32> pixels(size_t(size) * size);
+        ASSERT_TRUE(cube->GetPixels(0, 0, size, size, 0, pixels.data(), c.face));
+        const Color32& centre = pixels[size_t(size / 2) * size + size / 2];
+        const UInt8 rgba[4] = {centre.r, centre.g, centre.b, centre.a};
+        EXPECT_TRUE(IsRGBA(rgba, c.r, c.g, c.b, c.a));
+    }
+    EXPECT_EQ(flat, camera.GetTargetTexture());
     RenderTexture::BindTarget(nullptr);
 }

@@ -5,7 +5,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 #include <cmath>
 
@@ -23,6 +25,72 @@ int WorldTransformParamsIndex()
     return s_Index;
 }
 } // namespace BatchRendererDetail
+
+namespace BatchRendererDetail
+{
+int LightmapSTIndex(const char* name)
+{
+    int index = -1;
+    BuiltinShaderParams::FindVector(name, &index);
+    return index;
+}
+} // namespace BatchRendererDetail
+
+LightmapSTState::LightmapSTState(BatchRenderer& batcher, ShaderPropertySheet* sheet)
+    : m_Batcher(batcher), m_Sheet(sheet), m_DefaultsCurrent(false), m_Static(1, 1, 0, 0), m_Dynamic(1, 1, 0, 0)
+{
+    Write(Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0));
+    m_DefaultsCurrent = true;
+}
+
+void LightmapSTState::Write(const Vector4f& staticST, const Vector4f& dynamicST)
+{
+    using namespace BatchRendererDetail;
+    static const int s_Static = LightmapSTIndex("orvex_LightmapST");
+    static const int s_Dynamic = LightmapSTIndex("orvex_DynamicLightmapST");
+    m_Static = staticST;
+    m_Dynamic = dynamicST;
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        BuiltinShaderParamValues& values = device->GetBuiltinParamValues();
+        if (s_Static >= 0)
+            values.GetVector(s_Static) = staticST;
+        if (s_Dynamic >= 0)
+            values.GetVector(s_Dynamic) = dynamicST;
+    }
+    if (m_Sheet != nullptr)
+    {
+        m_Sheet->SetVector(FastPropertyName::AssignID("orvex_LightmapST"), staticST);
+        m_Sheet->SetVector(FastPropertyName::AssignID("orvex_DynamicLightmapST"), dynamicST);
+    }
+}
+
+void LightmapSTState::Reset()
+{
+    if (m_DefaultsCurrent)
+        return;
+    if (m_Batcher.GetPendingCount() > 0)
+        m_Batcher.Flush();
+    Write(Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0));
+    m_DefaultsCurrent = true;
+}
+
+void LightmapSTState::SetForRenderer(const BaseRenderer& renderer, int batchGroup)
+{
+    if (batchGroup != 0 || (renderer.GetLightmapIndex() >= 0xFFFE && renderer.GetLightmapIndexDynamic() >= 0xFFFE))
+    {
+        Reset();
+        return;
+    }
+    const Vector4f& staticST = renderer.GetLightmapTilingOffset();
+    const Vector4f& dynamicST = renderer.GetLightmapTilingOffsetDynamic();
+    if (!m_DefaultsCurrent && staticST == m_Static && dynamicST == m_Dynamic)
+        return;
+    if (m_Batcher.GetPendingCount() > 0)
+        m_Batcher.Flush();
+    Write(staticST, dynamicST);
+    m_DefaultsCurrent = false;
+}
 
 bool IsDynamicBatchingEnabledInBuild()
 {

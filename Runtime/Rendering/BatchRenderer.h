@@ -45,6 +45,33 @@ private:
     bool m_DynamicBatchingAllowed = true;
 };
 
+// The lightmap scale and offset of each drawn renderer (orvex_LightmapST and
+// orvex_DynamicLightmapST), written into the device's built-in vectors and a sheet (when given)
+// only when they change, the batcher flushed first so that its pending draws keep the values
+// they were queued with. Renderers without lightmaps, and renderers of batch groups, use the
+// defaults (1, 1, 0, 0).
+//
+//   LightmapSTState lightmaps(batcher, nullptr);
+//   lightmaps.SetForRenderer(renderer, object.batchGroup);   // before adding the renderer's draw
+class LightmapSTState
+{
+public:
+    LightmapSTState(BatchRenderer& batcher, ShaderPropertySheet* sheet);
+    // The defaults, unless they are current already (then nothing happens).
+    void Reset();
+    void SetForRenderer(const BaseRenderer& renderer, int batchGroup);
+    bool AreDefaultsCurrent() const { return m_DefaultsCurrent; }
+
+private:
+    void Write(const Vector4f& staticST, const Vector4f& dynamicST);
+
+    BatchRenderer& m_Batcher;
+    ShaderPropertySheet* m_Sheet;
+    bool m_DefaultsCurrent;
+    Vector4f m_Static;
+    Vector4f m_Dynamic;
+};
+
 // The device's LOD fade and the fade keywords: crossfade for a positive value, percentage for a
 // negative one, neither for 0.
 void SetLODFadeForDraw(GfxDevice& device, ShaderKeywordSet& keywords, float fade);

@@ -266,6 +266,92 @@ bool IsNodeVisible(const SceneCullingParameters& parameters, const SceneNode& no
     return IntersectAABBBlockPlanes(bounds, parameters.preparedPlanes, parameters.preparedPlaneCount);
 }
 
+// --- Shadow casters ------------------------------------------------------------------------------------
+
+namespace CameraCullingDetail
+{
+struct ShadowCasterJobs
+{
+    SceneCullingParameters parameters;
+    ShadowCasterCulling* out = nullptr;
+    SceneCullJobs::CullRange ranges[kRendererListCount * kMaxJobsPerLoop];
+    int rangeCount = 0;
+};
+
+void ShadowCasterRangeJob(void* userData, UInt32 index)
+{
+    ShadowCasterJobs& jobs = *static_cast<ShadowCasterJobs*>(userData);
+    SceneCullJobs::CullRange& range = jobs.ranges[index];
+    const RendererCullData& list = jobs.parameters.renderers[range.list];
+    int* out = jobs.out->lists[range.list].indices + range.start;
+    int visible = 0;
+    for (int i = range.start; i < range.start + range.size; ++i)
+    {
+        const SceneNode& node = list.nodes[i];
+        if (node.renderer != nullptr && node.renderer->GetCastShadows() != 0 &&
+            IsNodeVisible(jobs.parameters, node, list.bounds[i]))
+            out[visible++] = i;
+    }
+    range.visibleCount = visible;
+}
+
+void CombineShadowCasterRanges(void* userData)
+{
+    ShadowCasterJobs& jobs = *static_cast<ShadowCasterJobs*>(userData);
+    int written[kRendererListCount] = {};
+    for (int r = 0; r < jobs.rangeCount; ++r)
+    {
+        const SceneCullJobs::CullRange& range = jobs.ranges[r];
+        int* indices = jobs.out->lists[range.list].indices;
+        if (written[range.list] != range.start && range.visibleCount > 0)
+            std::memmove(indices + written[range.list], indices + range.start,
+                         sizeof(int) * size_t(range.visibleCount));
+        written[range.list] += range.visibleCount;
+    }
+    for (int list = 0; list < kRendererListCount; ++list)
+        jobs.out->lists[list].size = written[list];
+}
+} // namespace CameraCullingDetail
+
+ShadowCasterCulling::ShadowCasterCulling()
+{
+    for (dynamic_array<int>& list : indices)
+        list.set_memory_label(kMemTempJobAlloc);
+}
+
+void CullShadowCasterNodes(const SceneCullingParameters& camera, const Plane* planes, int planeCount,
+                           ShadowCasterCulling& out)
+{
+    using namespace CameraCullingDetail;
+    ShadowCasterJobs* jobs = ORVEX_NEW(ShadowCasterJobs, kMemTempJobAlloc)();
+    jobs->parameters = camera;
+    jobs->out = &out;
+    SceneCullingParameters& parameters = jobs->parameters;
+    parameters.cullingPlaneCount = std::clamp(planeCount, 0, kMaxCullingPlanes);
+    for (int i = 0; i < parameters.cullingPlaneCount; ++i)
+        parameters.cullingPlanes[i] = planes[i];
+    parameters.preparedPlaneCount =
+        PrepareBlockPlanes(parameters.cullingPlanes, parameters.cullingPlaneCount, parameters.preparedPlanes);
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        const int count = parameters.renderers[list].count;
+        out.indices[list].resize_uninitialized(size_t(count));
+        out.lists[list] = {out.indices[list].data(), 0, count};
+        if (count == 0)
+            continue;
+        BlockRange ranges[kMaxJobsPerLoop];
+        const int rangeCount = ConfigureBlockRangesWithMinIndices(ranges, count, kMinNodesPerCullJob);
+        for (int r = 0; r < rangeCount; ++r)
+            jobs->ranges[jobs->rangeCount++] = {list, ranges[r].startIndex, ranges[r].rangeSize, 0};
+    }
+    JobFence fence;
+    if (jobs->rangeCount > 0)
+        ScheduleCullingJobs(fence, &ShadowCasterRangeJob, jobs, jobs->rangeCount, &CombineShadowCasterRanges);
+    SyncCullingJobs(fence);
+    GetGlobalCallbacks().afterSceneCulling.Invoke(out.lists, parameters.renderers);
+    ORVEX_DELETE(jobs, kMemTempJobAlloc);
+}
+
 // --- CullResults --------------------------------------------------------------------------------------
 
 CullResults::CullResults()

@@ -419,5 +419,36 @@ TEST_P(CameraCullingTest, OcclusionDataMakesAStaticBlockWhoseQueryNarrowsTheStat
     }
 }
 
+TEST_P(CameraCullingTest, ALightsShadowCastersAreCulledWithTheCamerasLayersAndCountAsVisible)
+{
+    TestBoxRenderer& seen = Add(Vector3f(0.0F, 0.0F, 10.0F));
+    TestBoxRenderer& behind = Add(Vector3f(0.0F, 0.0F, -10.0F));
+    TestBoxRenderer& noShadows = Add(Vector3f(5.0F, 0.0F, -10.0F));
+    noShadows.SetCastShadows(0);
+    Add(Vector3f(0.0F, 0.0F, -12.0F), 5); // a layer the camera skips
+    Add(Vector3f(100.0F, 0.0F, 0.0F));    // outside the light's volume
+    camera->SetCullingMask(~(1U << 5));
+    // The light's caster volume: the box |x| <= 20, |y| <= 5, |z| <= 20.
+    const Plane planes[6] = {Plane(1, 0, 0, 20), Plane(-1, 0, 0, 20), Plane(0, 1, 0, 5),
+                             Plane(0, -1, 0, 5), Plane(0, 0, 1, 20),  Plane(0, 0, -1, 20)};
+
+    GetRendererScene().NotifyInvisible();
+    CullResults results;
+    camera->Cull(results);
+    ASSERT_TRUE(results.isValid);
+    EXPECT_EQ((std::vector<BaseRenderer*>{&seen}), VisibleRenderers(results));
+    EXPECT_EQ(0, behind.becameVisible);
+
+    ShadowCasterCulling casters;
+    CullShadowCasterNodes(results.sceneCullParameters, planes, 6, casters);
+    const IndexList& dynamic = casters.lists[kDynamicRenderers];
+    EXPECT_EQ((std::vector<int>{seen.handle, behind.handle}),
+              std::vector<int>(dynamic.indices, dynamic.indices + dynamic.size));
+    // Seen by the light only: visible all the same, and told once.
+    EXPECT_EQ(1, behind.becameVisible);
+    EXPECT_EQ(1, seen.becameVisible);
+    EXPECT_EQ(0, noShadows.becameVisible);
+}
+
 INSTANTIATE_TEST_SUITE_P(JobsOrInline, CameraCullingTest, ::testing::Bool());
 } // namespace CameraCullingTests

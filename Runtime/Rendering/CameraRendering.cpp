@@ -8,9 +8,11 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/FlareLayer.h"
 #include "Runtime/Rendering/FlareManager.h"
+#include "Runtime/Rendering/GUILayer.h"
 #include "Runtime/Rendering/RenderHelpers.h"
 #include "Runtime/Rendering/RenderLoop.h"
 #include "Runtime/Rendering/RenderManager.h"
@@ -22,6 +24,8 @@
 
 namespace CameraRenderingDetail
 {
+// A texture's stored colour space for sRGB data.
+const int kTextureColorSpaceSRGB = 1;
 CameraEventRunner s_EventRunner = nullptr;
 // The cube face a cubemap render draws into (-1 outside one).
 int s_CubeFace = -1;
@@ -83,6 +87,21 @@ void RunFinalImageFilters(Camera& camera, RenderTexture* source)
         DestroySingleObject(texture);
 }
 
+// After a filter chain drew into it: the camera's current target, viewport and matrices again.
+void RebindCameraTarget(Camera& camera, ShaderPassContext& context)
+{
+    GfxDevice& device = *GetGfxDevice();
+    RenderTexture::BindTarget(camera.GetCurrentTargetTexture(), 0, s_CubeFace);
+    device.SetViewport(RoundRectToPixels(camera.GetRenderRectangle()));
+    CameraRenderingParams params;
+    params.worldToCamera = camera.GetWorldToCameraMatrix();
+    params.projection = camera.GetProjectionMatrix();
+    params.position = camera.GetPosition();
+    device.SetProjectionMatrix(params.projection.GetPtr());
+    device.SetViewMatrix(params.worldToCamera.GetPtr());
+    SetCameraShaderProps(camera, device, params);
+}
+
 void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& matrix)
 {
     std::copy(matrix.GetPtr(), matrix.GetPtr() + 16, device.GetBuiltinParamValues().GetMatrix(index));
@@ -130,6 +149,44 @@ void ClearCameraTarget(Camera& camera, bool colorOnly)
     device.SetScissorRect(RoundRectToPixels(camera.GetRenderRectangle()));
     ClearRenderTarget(mask, color, 1.0F, 0, GetShaderPassContext());
     device.DisableScissor();
+}
+
+void RenderAfterOpaqueImageFilters(Camera& camera, ShaderPassContext& context)
+{
+    using namespace CameraRenderingDetail;
+    RunCameraEvent(camera, kCameraEventBeforeImageEffectsOpaque);
+    // Copied: filters may join or leave while the chain runs.
+    const std::vector<ImageFilter> filters = camera.GetOpaqueImageFilters();
+    RenderTexture* grabbed = filters.empty() ? nullptr : NewImageEffectTemporary(camera, false);
+    if (grabbed != nullptr)
+    {
+        RenderTexture* target = camera.GetCurrentTargetTexture();
+        const RectInt pixels = RoundRectToPixels(camera.GetRenderRectangle());
+        grabbed->GrabScreenRegion(pixels.x, pixels.y, pixels.width, pixels.height);
+        std::vector<RenderTexture*> temporaries{grabbed};
+        RenderTexture* source = grabbed;
+        RenderTexture* spare = nullptr;
+        for (size_t i = 0; i < filters.size(); ++i)
+        {
+            RenderTexture* destination = target;
+            if (i + 1 < filters.size())
+            {
+                destination = spare != nullptr ? spare : NewImageEffectTemporary(camera, false);
+                if (destination == nullptr)
+                    break;
+                if (spare == nullptr)
+                    temporaries.push_back(destination);
+            }
+            RenderTexture::BindTarget(destination);
+            filters[i].callback(*filters[i].behaviour, source, destination);
+            spare = source;
+            source = destination;
+        }
+        RebindCameraTarget(camera, context);
+        for (RenderTexture* texture : temporaries)
+            DestroySingleObject(texture);
+    }
+    RunCameraEvent(camera, kCameraEventAfterImageEffectsOpaque);
 }
 
 void RenderCameraSkybox(Camera& camera)
@@ -245,16 +302,14 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
             ErrorStringObject("Unsupported cubemap format - needs to be ARGB32 or RGB24", &camera);
             return false;
         }
-        // Reading faces back into a cubemap asset is not supported yet.
-        ErrorStringObject("Rendering into a cubemap asset is not supported; use a cube render texture", &camera);
-        return false;
     }
-    if (target == nullptr)
+    else if (target == nullptr)
     {
         ErrorString("A valid Cubemap texture or render texture must be provided");
         return false;
     }
-    if (target->GetDimension() != kTexDimCube)
+    Cubemap* cubemap = dynamic_cast<Cubemap*>(texture);
+    if (cubemap == nullptr && target->GetDimension() != kTexDimCube)
     {
         ErrorString("Render texture must be a cubemap");
         return false;
@@ -265,6 +320,30 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
     const bool beganFrame = !device->IsInsideFrame();
     if (beganFrame)
         device->BeginFrame();
+
+    // A cubemap asset: each face is drawn into a temporary of the face's size and read back.
+    RenderTexture* temporary = nullptr;
+    if (cubemap != nullptr)
+    {
+        const int size = cubemap->GetDataWidth();
+        temporary =
+            static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemRenderer, kCreateObjectDefault));
+        temporary->InitializeDefaults();
+        temporary->SetHideFlags(kHideFlagsAll);
+        temporary->SetWidth(size);
+        temporary->SetHeight(size);
+        temporary->SetDepthFormat(2);
+        temporary->PostLoad(kPostLoadCreatedFromCode);
+        if (size <= 0 || !temporary->Create())
+        {
+            DestroySingleObject(temporary);
+            ErrorStringObject("Error while rendering to cubemap - failed to get temporary render texture", &camera);
+            if (beganFrame)
+                device->EndFrame();
+            return false;
+        }
+        target = temporary;
+    }
 
     // Saved and overridden for the faces, restored after them.
     RenderTexture* savedTarget = camera.GetTargetTexture();
@@ -291,9 +370,14 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
         camera.CustomCull(arguments, results);
         if (results.isValid)
         {
-            CameraRenderingDetail::s_CubeFace = face;
+            CameraRenderingDetail::s_CubeFace = cubemap != nullptr ? -1 : face;
             camera.Render(results, GetShaderPassContext(), kRenderFlagEvenWhenDisabled | kRenderFlagSetupTarget);
             CameraRenderingDetail::s_CubeFace = -1;
+            if (cubemap != nullptr)
+            {
+                RenderTexture::BindTarget(temporary);
+                cubemap->ReadPixels(face, 0, 0, temporary->GetWidth(), temporary->GetHeight(), 0, 0, false, false);
+            }
         }
         results.SyncJobs();
     }
@@ -307,6 +391,13 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
     camera.SetTargetTexture(savedTarget);
     device->SetInvertCulling(false);
     RenderTexture::BindTarget(nullptr);
+    if (cubemap != nullptr)
+    {
+        DestroySingleObject(temporary);
+        // The faces hold sRGB data.
+        cubemap->SetColorSpaceNoApply(CameraRenderingDetail::kTextureColorSpaceSRGB);
+        cubemap->ApplyWithMipRebuild();
+    }
     if (beganFrame)
         device->EndFrame();
     return true;
@@ -346,6 +437,10 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
         Camera::FireOnPreRender(camera);
     }
 
+    // The depth textures the camera (or the shadows) ask for, before the camera's own set-up.
+    CameraDepthTextures depthTextures;
+    RenderCameraDepthTextures(camera, results, context, depthTextures);
+
     CameraRenderingParams params;
     params.worldToCamera = camera.GetWorldToCameraMatrix();
     params.projection = camera.GetProjectionMatrix();
@@ -376,21 +471,34 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     }
     device->SetNegativeScaleCulling(false);
     --m_Depth;
-    // Lens flares before the final image filters, unless a replacement shader draws this render.
-    const bool drawsAfterLoop = (renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled();
-    if (drawsAfterLoop && results.replacementShader == nullptr && FindEnabledFlareLayer(camera) != nullptr)
-        GetFlareManager().RenderFlares();
-    if (filterSource != nullptr)
-        RunFinalImageFilters(camera, filterSource);
 
     if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
     {
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->InvokeOnRenderObject();
+        // Lens flares before the final image filters, unless a replacement shader draws this render.
+        if (results.replacementShader == nullptr && FindEnabledFlareLayer(camera) != nullptr)
+            GetFlareManager().RenderFlares();
+        // The final image filters.
+        RunCameraEvent(camera, kCameraEventBeforeImageEffects);
+        if (filterSource != nullptr)
+            RunFinalImageFilters(camera, filterSource);
+        RunCameraEvent(camera, kCameraEventAfterImageEffects);
     }
+    else if (filterSource != nullptr)
+        RunFinalImageFilters(camera, filterSource);
     camera.SetCurrentTargetTexture(camera.GetTargetTexture());
     if ((renderFlags & kRenderFlagEvenWhenDisabled) != 0 || camera.GetEnabled())
+    {
+        // The screen-space GUI elements of an enabled GUI layer beside the camera.
+        if ((renderFlags & kRenderFlagNoMessages) == 0)
+        {
+            GUILayer* layer = static_cast<GUILayer*>(camera.GetGameObject().QueryComponentExact(ClassID(GUILayer)));
+            if (layer != nullptr && layer->GetEnabled())
+                layer->Render();
+        }
         RunCameraEvent(camera, kCameraEventAfterEverything);
+    }
 }
 
 void InstallForwardCameraRendering()

@@ -42,10 +42,14 @@ enum CameraEvent
 {
     kCameraEventBeforeForwardOpaque = 10,
     kCameraEventAfterForwardOpaque = 11,
+    kCameraEventBeforeImageEffectsOpaque = 12,
+    kCameraEventAfterImageEffectsOpaque = 13,
     kCameraEventBeforeSkybox = 14,
     kCameraEventAfterSkybox = 15,
     kCameraEventBeforeForwardAlpha = 16,
     kCameraEventAfterForwardAlpha = 17,
+    kCameraEventBeforeImageEffects = 18,
+    kCameraEventAfterImageEffects = 19,
     kCameraEventAfterEverything = 20,
     kCameraEventCount = 23,
 };
@@ -69,16 +73,21 @@ struct CameraRenderingParams
 void ClearCameraTarget(Camera& camera, bool colorOnly);
 // The skybox of a camera that clears to it (no skybox is drawn yet: a seam for the skybox).
 void RenderCameraSkybox(Camera& camera);
+// The after-opaque stage between the opaque and the transparent objects: camera events 12 and 13
+// around the camera's after-opaque image filters, which read a copy of what the camera drew so far
+// and write back into its current target (the transparent objects then draw over their result).
+void RenderAfterOpaqueImageFilters(Camera& camera, ShaderPassContext& context);
 // Binds the camera's target and sets the viewport (flags 0x02), then the matrices and the built-in
 // camera parameters.
 void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraRenderingParams& params, int flags);
 // The built-in camera vectors and matrices on the device.
 void SetCameraShaderProps(Camera& camera, GfxDevice& device, const CameraRenderingParams& params);
 
-// Renders the camera into the faces of a cube render texture whose bits are set in the face mask
-// (bit i: face i, +X -X +Y -Y +Z -Z), looking along each face's axis with a 90 degree field of
-// view. Anything but a cube render texture is refused with an error and false, the camera left as
-// it was; the camera's settings are restored after the faces.
+// Renders the camera into the faces of a cube render texture, or of a readable ARGB32 or RGB24
+// cubemap asset (through a temporary whose pixels are read back into the face), whose bits are set
+// in the face mask (bit i: face i, +X -X +Y -Y +Z -Z), looking along each face's axis with a 90
+// degree field of view. Anything else is refused with an error and false, the camera left as it
+// was; the camera's settings are restored after the faces.
 bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask);
 // The world-to-camera matrix of a cube face seen from the position.
 Matrix4x4f CubemapFaceWorldToCamera(int face, const Vector3f& position);

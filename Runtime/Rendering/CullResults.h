@@ -254,5 +254,24 @@ void SetExtraRendererList(IExtraRendererList* list);
 // jobs, visibility bookkeeping, visible renderer records, per-type lists and "OnWillRenderObject".
 void CullScene(Camera& camera, CullResults& results);
 
+// The shadow casters one light sees, per renderer list of a camera's culling.
+struct ShadowCasterCulling
+{
+    ShadowCasterCulling();
+    ShadowCasterCulling(const ShadowCasterCulling&) = delete;
+    ShadowCasterCulling& operator=(const ShadowCasterCulling&) = delete;
+
+    dynamic_array<int> indices[kRendererListCount];
+    IndexList lists[kRendererListCount];
+};
+
+// Culls the renderer lists of a camera's culling against a light's shadow-caster planes (up to
+// kMaxCullingPlanes) with the camera's layer mask, layer distances and LOD state, on job workers;
+// renderers that cast no shadows are left out, and occlusion is not asked. The after-scene-culling
+// listeners then hear of the casters as of a camera's culling, so that a renderer only a light sees
+// still becomes visible.
+void CullShadowCasterNodes(const SceneCullingParameters& camera, const Plane* planes, int planeCount,
+                           ShadowCasterCulling& out);
+
 // The culling test of one node, as the jobs run it (exposed for the benchmark's reference loop).
 bool IsNodeVisible(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds);

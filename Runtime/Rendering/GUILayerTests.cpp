@@ -1,4 +1,8 @@
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/GUILayer.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ObjectDefines.h"
@@ -142,4 +146,37 @@ TEST_F(GUILayerTest, PendingChangesApplyInOrderAndNothingRegisteredDrawsNothing)
     EXPECT_EQ(7, ids[0]);
     GUIElement::QueueRegistryChange(false, 7);
     GUILayer::ApplyPendingElements();
+}
+
+TEST_F(GUILayerTest, ACameraDrawsItsEnabledGUILayerAfterItsRenderUnlessRenderingWithAReplacement)
+{
+    using namespace GUILayerTestsDetail;
+    RecordingGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    ForwardCameraRenderSteps steps;
+    AddElement("element", Rectf(0, 0, 10, 10), 0);
+    Camera& camera = *static_cast<Camera*>(layer->GetGameObject().QueryComponentExact(ClassID(Camera)));
+    camera.SetClearFlags(kCameraClearNothing);
+    struct Case
+    {
+        const char* what;
+        bool enabled;
+        int flags;
+        size_t draws;
+    } cases[] = {
+        {"an enabled layer", true, kRenderFlagSetupTarget, 1},
+        {"a replacement render", true, kRenderFlagSetupTarget | kRenderFlagNoMessages, 0},
+        {"a disabled layer", false, kRenderFlagSetupTarget, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        s_Drawn.clear();
+        layer->SetEnabled(c.enabled);
+        CullResults results;
+        camera.Cull(results);
+        ASSERT_TRUE(results.isValid);
+        camera.Render(results, GetShaderPassContext(), c.flags);
+        EXPECT_EQ(c.draws, s_Drawn.size());
+    }
 }

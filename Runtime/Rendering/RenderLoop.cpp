@@ -284,6 +284,7 @@ void RenderLoop::Run(int renderingPath, CullResults& results, ShaderPassContext&
     RenderForwardObjects(*this, m_Opaque, true, false, true, 0, context);
 
     RenderCameraSkybox(*m_Camera);
+    RenderAfterOpaqueImageFilters(*m_Camera, context);
 
     m_FirstQueue = kOpaqueQueueLast + 1;
     m_LastQueue = kTransparentQueueLast;
@@ -466,6 +467,7 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
     }
     int currentQueue = loop.GetFirstQueue();
     BatchRenderer batcher;
+    LightmapSTState lightmapST(batcher, nullptr);
     BatchingKey previous;
     const VertexInputBindings* channels = nullptr;
     for (const ForwardPassItem& item : items)
@@ -512,6 +514,7 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
             SetNegativeScaleSign(device, (object.subShaderIndex & kSubShaderNegativeScale) != 0);
             stateChanged = true;
         }
+        lightmapST.SetForRenderer(renderer, object.batchGroup);
         Fragmatic::Pass& pass = *const_cast<Fragmatic::Pass*>(static_cast<const Fragmatic::Pass*>(item.pass));
         if (mode == kLightModeForwardAdd)
         {

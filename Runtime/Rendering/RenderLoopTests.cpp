@@ -1,4 +1,5 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
@@ -44,6 +45,11 @@ public:
         log->push_back(entry + (allowed ? "" : " (unbatched)"));
     }
     std::string Name() const { return name; }
+    void SetLightmap(UInt16 index, const Vector4f& scaleOffset)
+    {
+        m_LightmapIndex = index;
+        m_LightmapTilingOffset = scaleOffset;
+    }
 
     bool batchable;
     std::string name;
@@ -224,6 +230,46 @@ TEST_F(RenderLoopBatching, RunsSplitAtUnbatchableRenderersAndTypeChanges)
         EXPECT_EQ(c.expected, log);
         EXPECT_EQ(0, batcher.GetPendingCount());
     }
+}
+
+TEST_F(RenderLoopBatching, LightmapScaleAndOffsetAreWrittenOnChangeAfterFlushingWhatWasQueued)
+{
+    int staticIndex = -1;
+    ASSERT_TRUE(BuiltinShaderParams::FindVector("orvex_LightmapST", &staticIndex));
+    const Vector4f defaults(1, 1, 0, 0);
+    const Vector4f half(0.5F, 0.5F, 0.25F, 0.0F);
+    RenderLoopTestsDetail::CountingRenderer& plain = Add("plain", true);
+    RenderLoopTestsDetail::CountingRenderer& mapped = Add("mapped", true);
+    mapped.SetLightmap(3, half);
+    RenderLoopTestsDetail::CountingRenderer& sameMap = Add("same", true);
+    sameMap.SetLightmap(4, half);
+    struct Step
+    {
+        RenderLoopTestsDetail::CountingRenderer* renderer;
+        int batchGroup;
+        Vector4f expected;
+        size_t logged; // draws made by the time the values are written
+    };
+    BatchRenderer batcher;
+    LightmapSTState state(batcher, nullptr);
+    EXPECT_EQ(defaults, m_Device.GetBuiltinParamValues().GetVector(staticIndex));
+    const Step steps[] = {
+        {&plain, 0, defaults, 0},  // the defaults are current: nothing flushed
+        {&mapped, 0, half, 1},     // a change flushes the queued plain draw first
+        {&sameMap, 0, half, 1},    // the same values: nothing flushed
+        {&mapped, 7, defaults, 2}, // a batch group uses the defaults
+        {&plain, 0, defaults, 2},
+    };
+    log.clear();
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.renderer->Name());
+        state.SetForRenderer(*step.renderer, step.batchGroup);
+        EXPECT_EQ(step.expected, m_Device.GetBuiltinParamValues().GetVector(staticIndex));
+        EXPECT_EQ(step.logged, log.size());
+        Draw(batcher, *step.renderer);
+    }
+    batcher.Flush();
 }
 
 TEST_F(RenderLoopBatching, TheBuildSettingsDecideTheDynamicBatchingPermission)
