@@ -113,6 +113,7 @@ void CameraLightCulling::Release(CullResults& results)
     if (results.lights == nullptr)
         return;
     SyncCullingJobs(results.lights->perObjectFence);
+    results.lights->shadowMaps.Clear();
     ORVEX_DELETE(results.lights, kMemTempAlloc);
     results.lights = nullptr;
 }
