@@ -65,6 +65,8 @@ void CameraLightCulling::PrepareShadowCulling(Camera& camera, CullResults& resul
 {
     LightCullResults& lights = CameraLightCullingDetail::GetOrCreate(results);
     PrepareShadowCullData(camera, results.sceneCullParameters, lights.shadowData);
+    lights.shadowData.replacementShader = results.replacementShader;
+    lights.shadowData.replacementTag = results.replacementTag;
 }
 
 void CameraLightCulling::CullLights(Camera& camera, CullResults& results)
@@ -111,6 +113,7 @@ void CameraLightCulling::Release(CullResults& results)
     if (results.lights == nullptr)
         return;
     SyncCullingJobs(results.lights->perObjectFence);
+    results.lights->shadowMaps.Clear();
     ORVEX_DELETE(results.lights, kMemTempAlloc);
     results.lights = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/PerObjectLights.h"
 #include "Runtime/Lighting/ShadowCullData.h"
+#include "Runtime/Lighting/ShadowMapCache.h"
 #include "Runtime/Rendering/CullResults.h"
 
 struct LightCullResults
@@ -22,6 +23,9 @@ struct LightCullResults
     dynamic_array<Vector4f> localLightSpheres;
     PerObjectLightsOutput perObject;
     JobFence perObjectFence;
+    // The shadow maps rendered during the camera's render, handed back to the temporary pool when
+    // the results are released.
+    ShadowMapCache shadowMaps;
 
     // The renderer lights of visible node i (empty when the lists were not made).
     const RendererLightEntry* GetNodeLights(int node, int& count) const;

@@ -1,16 +1,20 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/LightCulling.h"
+#include "Runtime/Lighting/ShadowCullData.h"
 #include "Runtime/Lighting/Testing/TestLight.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/CullingJobScheduling.h"
 #include "Runtime/Rendering/Testing/CullingTestSupport.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace LightCullingTests
@@ -160,7 +164,106 @@ TEST_P(LightCullingTest, UnsupportedLightTypesAreReportedAndLeftOut)
     EXPECT_TRUE(Cull(results).lights.empty());
 }
 
+TEST_P(LightCullingTest, LightsBeyondTheFarPlaneOrMixedOutOfShadowRangeAreNotOnScreen)
+{
+    // Beyond the far plane at 100, shining away: its sphere still reaches into the view.
+    TestLight spot(kLightSpot);
+    PlaceLight(spot, Vector3f(0.0F, 0.0F, 100.5F), 10.0F);
+    // Mixed (baked and real time) beyond the shadow distance (15 without quality settings), and
+    // the same light in real time only.
+    TestLight mixed(kLightPoint);
+    mixed.record->baked = true;
+    mixed.record->lightmappingMode = kLightmappingMixed;
+    PlaceLight(mixed, Vector3f(0.0F, 0.0F, 30.0F), 4.0F);
+    TestLight realtime(kLightPoint);
+    PlaceLight(realtime, Vector3f(0.0F, 0.0F, 40.0F), 4.0F);
+    for (TestLight* light : {&spot, &mixed, &realtime})
+        light->Register();
+
+    CullResults results;
+    const CulledLightList& list = Cull(results);
+    ASSERT_EQ(3U, list.lights.size());
+    EXPECT_EQ(1, list.onScreenSpotCount);
+    EXPECT_EQ(2, list.onScreenPointCount);
+    const CulledLight& farSpot = list.lights[0];
+    EXPECT_EQ(spot.record, farSpot.record);
+    EXPECT_FALSE(farSpot.onScreen);
+    EXPECT_EQ(Rectf(), farSpot.screenRect);
+    EXPECT_TRUE(farSpot.crossesFarPlane);
+    const CulledLight& mixedLight = list.lights[1];
+    EXPECT_EQ(mixed.record, mixedLight.record);
+    EXPECT_EQ(kLightBakeMixed, mixedLight.bakeType);
+    EXPECT_FALSE(mixedLight.shadowsInView);
+    EXPECT_FALSE(mixedLight.onScreen);
+    EXPECT_EQ(Rectf(), mixedLight.screenRect);
+    const CulledLight& realtimeLight = list.lights[2];
+    EXPECT_TRUE(realtimeLight.onScreen);
+    EXPECT_GT(realtimeLight.screenRect.width, 0.0F);
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutJobs, LightCullingTest, ::testing::Bool());
+
+// The frustum test on its own: two planes, x >= 0 and y >= 0, and lights of radius 1.
+TEST(LocalLightCulling, TheSmallestViolationCountsAndRectanglelessLightsFadeLast)
+{
+    SceneCullingParameters parameters;
+    parameters.cullingPlanes[0] = Plane(Vector3f(1.0F, 0.0F, 0.0F), 0.0F);
+    parameters.cullingPlanes[1] = Plane(Vector3f(0.0F, 1.0F, 0.0F), 0.0F);
+    parameters.cullingPlaneCount = 2;
+    // No projection: nothing of a visible light projects, so none gets a rectangle.
+    ShadowCullData shadowData;
+    shadowData.viewDirection = Vector3f(0.0F, 0.0F, 1.0F);
+    shadowData.nearClip = 0.3F;
+    shadowData.farClip = 100.0F;
+    std::memset(&shadowData.cameraWorldToClip, 0, sizeof(shadowData.cameraWorldToClip));
+
+    struct Case
+    {
+        Vector3f position;
+        bool visible;
+        float fade; // 0: dropped
+    };
+    const Case cases[] = {
+        // 0.1 outside one plane and 5 outside the other: 0.1 counts.
+        {Vector3f(-0.1F, -5.0F, 10.0F), true, 0.0F},
+        {Vector3f(-1.5F, 1.0F, 10.0F), false, 0.5F},
+        {Vector3f(-2.0F, 1.0F, 10.0F), false, 0.0F},
+        {Vector3f(3.0F, 3.0F, 10.0F), true, 0.0F},
+    };
+    std::vector<std::unique_ptr<TestLight>> lights;
+    std::vector<SceneLight*> pointers;
+    std::vector<Vector4f> spheres;
+    for (const Case& c : cases)
+    {
+        lights.push_back(std::make_unique<TestLight>(kLightSpot));
+        PlaceLight(*lights.back(), c.position, 1.0F);
+        pointers.push_back(&lights.back()->light);
+        spheres.push_back(Vector4f(c.position, 1.0F));
+    }
+    LocalLightCullingOutput output;
+    JobFence fence;
+    ScheduleLocalLightCulling(fence, parameters, spheres.data(), pointers.data(), int(pointers.size()), shadowData,
+                              output);
+    SyncCullingJobs(fence);
+    EXPECT_EQ((std::vector<int>{0, 3}), std::vector<int>(output.visible.begin(), output.visible.end()));
+    ASSERT_EQ(1U, output.fade.size());
+    EXPECT_EQ(1, output.fade[0]);
+    EXPECT_NEAR(0.5F, output.fadeWeights[0], 1e-5F);
+
+    // The visible ones without a rectangle become off-screen lights of fade 1, after the fading one.
+    CulledLightList list;
+    AddLocalCulledLights(shadowData, pointers.data(), spheres.data(), output, list);
+    ASSERT_EQ(3U, list.lights.size());
+    EXPECT_EQ(0, list.onScreenSpotCount);
+    EXPECT_EQ(3, list.offScreenSpotCount);
+    EXPECT_EQ(lights[1]->record, list.lights[0].record);
+    EXPECT_NEAR(0.5F, list.lights[0].fade, 1e-5F);
+    EXPECT_EQ(lights[0]->record, list.lights[1].record);
+    EXPECT_EQ(1.0F, list.lights[1].fade);
+    EXPECT_EQ(lights[3]->record, list.lights[2].record);
+    for (const CulledLight& light : list.lights)
+        EXPECT_TRUE(light.offScreen);
+}
 
 TEST(LightScreenRect, PointLightAroundTheCameraCoversTheScreenAndOneBehindItHasNone)
 {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace LightGlowRenderingTests
@@ -358,4 +359,38 @@ TEST_F(LightGlowRendering, FlaresSharingATextureAreDrawnTogether)
     }
     RegisterFlareAsset(1001, nullptr);
     RegisterFlareAsset(1002, nullptr);
+}
+
+TEST_F(LightGlowRendering, SixtyFiveHalosAreDrawnAsOneStripOfTheirVertices)
+{
+    using namespace LightGlowRenderingTests;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    AddRightQuad(renderers);
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras);
+    SetGlobalTextureProperty(FastPropertyName::AssignID("_HaloFalloff"), NewTexture(255, 255, 255, 255),
+                             GetShaderPassContext());
+
+    const auto drawn = [&]() {
+        const GfxDeviceFrameCounters before = m_Device->GetFrameStats().counters;
+        Render(camera);
+        const GfxDeviceFrameCounters& after = m_Device->GetFrameStats().counters;
+        return std::make_pair(after.drawCalls - before.drawCalls, after.vertices - before.vertices);
+    };
+    const std::pair<UInt32, UInt32> without = drawn();
+
+    HaloManager& halos = *GetHaloManager();
+    std::vector<int> handles;
+    for (int i = 0; i < 65; ++i)
+    {
+        handles.push_back(halos.AddHalo());
+        halos.UpdateHalo(handles.back(), Vector3f(0.05F + 0.006F * float(i), 0.5F, 0.0F), ColorRGBA32(0, 40, 0, 255),
+                         0.01F, 1);
+    }
+    const std::pair<UInt32, UInt32> with = drawn();
+    for (int handle : handles)
+        halos.RemoveHalo(handle);
+    EXPECT_EQ(without.first + 1, with.first);
+    EXPECT_EQ(without.second + 65U * 21U, with.second);
 }

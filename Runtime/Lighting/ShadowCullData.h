@@ -12,15 +12,19 @@
 #include "Runtime/Core/Math/Vector4.h"
 
 class Camera;
+class Shader;
 struct GraphicsCaps;
 struct SceneCullingParameters;
 
 struct ShadowCullData
 {
     Camera* camera = nullptr;
+    // The inverse of shadowWorldToClip.
     Matrix4x4f clipToWorld;
-    // The camera's world-to-clip matrix (the shadow stage's own may be rebuilt from it).
+    // The camera's world-to-clip matrix, or, when its projection is not a plain projection about
+    // the camera position (oblique, off-centre), a standard one rebuilt from the camera's values.
     Matrix4x4f shadowWorldToClip;
+    // The camera's own world-to-clip matrix.
     Matrix4x4f cameraWorldToClip;
     Vector3f position = Vector3f::zero;
     // The camera's forward axis, normalised; zero for a degenerate transform.
@@ -40,10 +44,18 @@ struct ShadowCullData
     // Only under the stable-fit projection.
     bool useCullSphere = false;
     float shadowDistance = 0.0F;
+    // The camera's stored clip distances.
     float nearClip = 0.0F;
     float farClip = 0.0F;
+    // The clip distances the projection implies (a custom plain frustum's own).
+    float projectionNear = 0.0F;
+    float projectionFar = 0.0F;
+    // shadowDistance / projectionFar.
     float shadowDistanceRatio = 0.0F;
     const SceneCullingParameters* cullingParameters = nullptr;
+    // The camera's shader replacement for this render; the shadow-map job chooses caster passes by it.
+    Shader* replacementShader = nullptr;
+    int replacementTag = -1;
 };
 
 // What the shadow stage reads of the quality level and the device.
@@ -64,6 +76,17 @@ void PrepareShadowCullData(Camera& camera, const SceneCullingParameters& paramet
 
 // How far ahead of the camera the stable-fit sphere starts, as a fraction of the shadow distance.
 float GetShadowSphereOffsetFactor(bool orthographic, float fieldOfView);
+// Under the stable fit: the sphere around the shadowed part of the view ahead of the camera with
+// distance d becomes its centre and (in distance) its radius; true. Under the close fit nothing is
+// written and the result is false.
+bool CalculateShadowCullSphere(Camera& camera, const ShadowQuality& quality, Vector3f& center, float& distance);
+// The value of "orvex_ShadowFadeCenterAndType": (sphere centre, 1) under the stable fit, (camera
+// position, 0) under the close fit; both distances start as the shadow distance and the fade
+// distance becomes the sphere's radius. Returns whether the sphere is used.
+bool CalculateShadowFadeCenterAndType(Camera& camera, const ShadowQuality& quality, Vector4f& centerAndType,
+                                      float& shadowDistance, float& fadeDistance);
+bool CalculateShadowFadeCenterAndType(Camera& camera, Vector4f& centerAndType, float& shadowDistance,
+                                      float& fadeDistance);
 
 // The value of "_LightShadowData" for a light of that shadow strength.
 Vector4f CalculateLightShadowData(float farClip, float shadowStrength, float shadowDistance, float fadeDistance);

@@ -1,7 +1,19 @@
 // A camera's shadow maps by light key.
 #include "Runtime/Lighting/ShadowMapCache.h"
 
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
+
+ShadowMapCache* ShadowMapCache::Create(ReleaseFunction* release)
+{
+    return ORVEX_NEW_ALIGNED(ShadowMapCache, kMemShadow, 16)(release);
+}
+
+void ShadowMapCache::Destroy(ShadowMapCache* cache)
+{
+    if (cache != nullptr)
+        ORVEX_DELETE(cache, kMemShadow);
+}
 
 const ShadowMapCacheEntry* ShadowMapCache::Find(SInt32 lightKey) const
 {

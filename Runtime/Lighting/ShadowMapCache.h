@@ -3,9 +3,13 @@
 // map (forward base and additional passes, the second eye) render it once and reuse it. Clearing
 // hands every map back to the temporary render-texture pool.
 //
-//   ShadowMapCache cache;
-//   if (const ShadowMapCacheEntry* hit = cache.Find(record.key)) ... else cache.Insert(entry, record.key);
-//   cache.Clear();   // when the camera's render ends
+//   ShadowMapCache* cache = ShadowMapCache::Create();
+//   if (const ShadowMapCacheEntry* hit = cache->Find(record.key)) ... else cache->Insert(entry, record.key);
+//   cache->Clear();   // when the camera's render ends
+//   ShadowMapCache::Destroy(cache);
+//
+// A camera's culling results own one for the camera's render (LightCullResults), cleared when they
+// are released.
 
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -32,6 +36,9 @@ public:
     typedef void ReleaseFunction(RenderTexture* shadowMap);
 
     explicit ShadowMapCache(ReleaseFunction* release = nullptr) : m_Release(release) {}
+    // A new empty cache, and its destruction (entries freed, textures not released; null ignored).
+    static ShadowMapCache* Create(ReleaseFunction* release = nullptr);
+    static void Destroy(ShadowMapCache* cache);
     ~ShadowMapCache() = default; // frees the entries, not their textures
     ShadowMapCache(const ShadowMapCache&) = delete;
     ShadowMapCache& operator=(const ShadowMapCache&) = delete;

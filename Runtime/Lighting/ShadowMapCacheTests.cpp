@@ -47,5 +47,13 @@ TEST(ShadowMapCache, FirstInsertStaysKeysOrderSignedAndClearReleasesOnlyMaps)
     cache.Clear();
     EXPECT_TRUE(cache.IsEmpty());
     EXPECT_EQ((std::vector<RenderTexture*>{FakeMap(3), FakeMap(1)}), s_Released);
+
+    // Destroying frees the entries without releasing their maps; a null cache is ignored.
+    s_Released.clear();
+    ShadowMapCache* owned = ShadowMapCache::Create(&RecordRelease);
+    owned->Insert(first, 1);
+    ShadowMapCache::Destroy(owned);
+    ShadowMapCache::Destroy(nullptr);
+    EXPECT_TRUE(s_Released.empty());
 }
 } // namespace ShadowMapCacheTests

@@ -23,8 +23,11 @@ void FlareLayer::AddToManager()
 
 void FlareLayer::RemoveFromManager()
 {
-    if (Camera* camera = FlareLayerDetail::CameraOfLayer(*this))
-        GetFlareManager().RemoveCamera(*camera);
+    // After the runtime's cleanup there is no manager to leave.
+    FlareManager* flares = PeekFlareManager();
+    Camera* camera = FlareLayerDetail::CameraOfLayer(*this);
+    if (flares != nullptr && camera != nullptr)
+        flares->RemoveCamera(*camera);
 }
 
 FlareLayer* FindEnabledFlareLayer(const Camera& camera)

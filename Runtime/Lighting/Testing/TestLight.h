@@ -13,6 +13,9 @@ struct TestLight
         : record(ORVEX_NEW(LightRecord, kMemRenderer)())
     {
         light.link.record = record;
+        // Live lights differ in their keys.
+        static SInt32 s_NextKey = 1;
+        record->key = s_NextKey++;
         record->type = type;
         record->localToWorld.SetTranslate(position);
         record->UpdateDerivedState();

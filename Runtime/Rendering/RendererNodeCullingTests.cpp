@@ -1,0 +1,177 @@
+// The node rules of renderer culling (layers, level of detail, layer cull distances) and the
+// visible lists the culling jobs combine.
+#include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/RendererScene.h"
+#include "Runtime/Rendering/Testing/CullingTestSupport.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace RendererNodeCullingTests
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+// A camera at the origin looking down +z (60 degrees, near 0.3, far 1000).
+class RendererNodeCulling : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        camera = &cameras.Add("Camera");
+        camera->CalculateCullingParameters(parameters);
+    }
+
+    TestScreen screen{800, 600};
+    TestCameras cameras;
+    Camera* camera = nullptr;
+    SceneCullingParameters parameters;
+    TestBoxRenderer renderer;
+};
+
+const AABB kAhead(Vector3f(0.0F, 0.0F, 10.0F), Vector3f(0.5F, 0.5F, 0.5F));
+} // namespace RendererNodeCullingTests
+using RendererNodeCullingTests::RendererNodeCulling;
+
+TEST_F(RendererNodeCulling, LayersBelow32PassByTheirMaskBitAndOthersNever)
+{
+    using RendererNodeCullingTests::kAhead;
+    struct Case
+    {
+        int layer;
+        UInt32 mask;
+        bool visible;
+    };
+    const Case cases[] = {
+        {31, 0x80000000U, true},  {31, 0x7FFFFFFFU, false}, {0, 1U, true},
+        {32, 0xFFFFFFFFU, false}, {40, 0xFFFFFFFFU, false}, {-1, 0xFFFFFFFFU, false},
+    };
+    for (const Case& c : cases)
+    {
+        parameters.cullingMask = c.mask;
+        SceneNode node;
+        node.renderer = &renderer;
+        node.layer = c.layer;
+        EXPECT_EQ(c.visible, IsNodeVisible(parameters, node, kAhead)) << c.layer << " " << c.mask;
+    }
+    // An empty slot never passes.
+    SceneNode empty;
+    parameters.cullingMask = 0xFFFFFFFFU;
+    EXPECT_FALSE(IsNodeVisible(parameters, empty, kAhead));
+}
+
+TEST_F(RendererNodeCulling, LevelOfDetailMaskZeroAlwaysPasses)
+{
+    using RendererNodeCullingTests::kAhead;
+    // One group drawing only its level 1.
+    const UInt8 states[1] = {0x2};
+    const float fades[1] = {0.0F};
+    LODDataRecord lod;
+    lod.states = states;
+    lod.fades = fades;
+    lod.groupCount = 1;
+    parameters.lodData = &lod;
+    parameters.lodDataCount = 1;
+    parameters.cullingMask = 0xFFFFFFFFU;
+    struct Case
+    {
+        UInt32 lodMask;
+        bool visible;
+    };
+    const Case cases[] = {{0x0, true}, {0x2, true}, {0x6, true}, {0x1, false}, {0x4, false}};
+    for (const Case& c : cases)
+    {
+        SceneNode node;
+        node.renderer = &renderer;
+        node.lodDataSet = 0;
+        node.lodGroup = 0;
+        node.lodMask = c.lodMask;
+        EXPECT_EQ(c.visible, IsNodeVisible(parameters, node, kAhead)) << c.lodMask;
+    }
+}
+
+TEST_F(RendererNodeCulling, ALayerCullDistanceOfZeroNeverCulls)
+{
+    // Far ahead, inside the far plane at 1000.
+    const AABB far(Vector3f(0.0F, 0.0F, 900.0F), Vector3f(0.5F, 0.5F, 0.5F));
+    SceneNode node;
+    node.renderer = &renderer;
+    node.layer = 3;
+    for (bool spherical : {false, true})
+    {
+        float distances[32] = {};
+        distances[4] = 50.0F;
+        camera->SetLayerCullDistances(distances);
+        camera->SetLayerCullSpherical(spherical);
+        camera->CalculateCullingParameters(parameters);
+        // The layer-distance test also asked of the layer without a distance.
+        parameters.layerDistanceMask |= 1U << 3;
+        EXPECT_TRUE(IsNodeVisible(parameters, node, far)) << spherical;
+        // A layer with a distance culls beyond it, in either mode.
+        SceneNode limited = node;
+        limited.layer = 4;
+        EXPECT_FALSE(IsNodeVisible(parameters, limited, far)) << spherical;
+        EXPECT_TRUE(IsNodeVisible(parameters, limited, RendererNodeCullingTests::kAhead)) << spherical;
+    }
+}
+
+class RendererListCombining : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            CreateJobSystem();
+        camera = &cameras.Add("Camera");
+    }
+    void TearDown() override
+    {
+        if (GetParam())
+            DestroyJobSystem();
+    }
+
+    TestScreen screen{800, 600};
+    ScopedEmptyRendererScene emptyScene;
+    TestCameras cameras;
+    Camera* camera = nullptr;
+    std::vector<std::unique_ptr<TestBoxRenderer>> boxes;
+};
+
+TEST_P(RendererListCombining, RangesKeepingTwoNoneAndFiveCombineIntoSevenInOrder)
+{
+    // Three stretches of 256 nodes, each at least one culling job: two visible in the first, none
+    // in the second, five in the third; the rest behind the camera.
+    const std::vector<int> visible = {10, 200, 520, 600, 601, 700, 767};
+    std::vector<BaseRenderer*> expected;
+    for (int i = 0; i < 768; ++i)
+    {
+        const bool shown = std::find(visible.begin(), visible.end(), i) != visible.end();
+        boxes.push_back(std::make_unique<TestBoxRenderer>(Vector3f(0.0F, 0.0F, shown ? 10.0F : -10.0F)));
+        boxes.back()->handle = GetRendererScene().AddRenderer(*boxes.back());
+        if (shown)
+            expected.push_back(boxes.back().get());
+    }
+    CullResults results;
+    camera->Cull(results);
+    ASSERT_TRUE(results.isValid);
+    std::vector<BaseRenderer*> renderers;
+    for (const VisibleNode& node : results.visibleNodes)
+        renderers.push_back(node.renderer);
+    EXPECT_EQ(expected, renderers);
+    EXPECT_EQ(7, results.visibleLists[kDynamicRenderers].size);
+    // The lists without nodes stay empty.
+    for (int list = 0; list < kRendererListCount; ++list)
+    {
+        if (list != kDynamicRenderers)
+        {
+            EXPECT_EQ(0, results.visibleLists[list].size) << list;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutJobs, RendererListCombining, ::testing::Bool());
