@@ -183,6 +183,11 @@ TEST_F(CanvasFace, AGroupsAlphaIsClampedAndTheSameValueChangesNothing)
     EXPECT_EQ(0, renderer->GetDirtyFlags());
     group->set_alpha(0.25F);
     EXPECT_NE(0, renderer->GetDirtyFlags());
+
+    // The group's raycast test is its blocking flag, wherever the point.
+    EXPECT_TRUE(group->IsRaycastLocationValid(Vector2{-1e6F, 3.0F}, nullptr));
+    static_cast<UI::CanvasGroup*>(ScriptingObjectGetCachedPtr(group))->SetBlocksRaycasts(false);
+    EXPECT_FALSE(group->IsRaycastLocationValid(Vector2{10.0F, 10.0F}, nullptr));
 }
 
 TEST_F(CanvasFace, SettingTheMaterialWithATextureKeepsTheOtherMaterials)
@@ -271,6 +276,16 @@ TEST_F(CanvasFace, StreamHelpersSplitAndRebuildVertexStreams)
         EXPECT_EQ(expected[j], vertex.color.r) << j;
         EXPECT_EQ(float(-expected[j]), vertex.tangent.w) << j;
     }
+
+    // Adding a stream fills the channel lists from the vertices and leaves the indices as they are.
+    Streams added;
+    added.indices.Add(7);
+    ScriptRenderer::AddUIVertexStream(built.vertices, added.positions, added.colors, added.uv0s, added.uv1s,
+                                      added.normals, added.tangents);
+    EXPECT_EQ(6, added.positions.Count());
+    EXPECT_EQ(6, added.tangents.Count());
+    EXPECT_EQ(float(expected[4]), added.positions.GetAt(4).x);
+    EXPECT_EQ(1, added.indices.Count());
 
     // An index past the source lists reads nothing outside them: that vertex takes the defaults.
     built.indices.Add(17);
