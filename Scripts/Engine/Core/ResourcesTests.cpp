@@ -103,6 +103,11 @@ TEST_F(ScriptResources, APathFindsItsAssetByTypeAndAPrefabAnswersForItsComponent
     ASSERT_NE(nullptr, raised);
     EXPECT_EQ("(null)", raised->GetMessageUTF8());
 
+    // A text holding a zero byte reads up to it.
+    text->SetText(CoreString("tile\0hidden", 11));
+    EXPECT_EQ("tile", found->get_text()->ToUTF8());
+    text->SetText(CoreString("layers"));
+
     // A resource request answers with the asset of its path and type when asked.
     auto* request = static_cast<OrvexEngine::ResourceRequest*>(
         Kestro::Object::New(Kestro::ClassOf<OrvexEngine::ResourceRequest*>()));
