@@ -50,8 +50,15 @@ bool SinglesEqual(const Callable* a, const Callable* b)
                        a->GetClosureSize()) == 0;
 }
 
-// The single parts of a delegate, in order. The vector's block is not scanned: the delegate it was
-// read from, which the caller holds, keeps the parts alive while a new array is allocated.
+// Keeps the objects reachable up to this point: the collector sees them in the registers or the
+// stack slots the compiler must keep them in until here.
+inline void KeepAlive(const void* first, const void* second)
+{
+    asm volatile("" : : "r"(first), "r"(second) : "memory");
+}
+
+// The single parts of a delegate, in order. The vector's block is not scanned: the delegates they
+// were read from keep them alive (KeepAlive) while the new array and combination are allocated.
 std::vector<Callable*> Flatten(Callable* callable)
 {
     std::vector<Callable*> parts;
@@ -121,7 +128,9 @@ Callable* CombineCallables(Callable* a, Callable* b, Callable::Entry combination
     std::vector<Callable*> parts = delegate_detail::Flatten(a);
     const std::vector<Callable*> more = delegate_detail::Flatten(b);
     parts.insert(parts.end(), more.begin(), more.end());
-    return delegate_detail::FromParts(parts, *a->m_Signature, combinationEntry);
+    Callable* combination = delegate_detail::FromParts(parts, *a->m_Signature, combinationEntry);
+    delegate_detail::KeepAlive(a, b);
+    return combination;
 }
 
 Callable* RemoveCallable(Callable* source, Callable* value)
@@ -145,7 +154,9 @@ Callable* RemoveCallable(Callable* source, Callable* value)
                     parts.begin() + static_cast<std::ptrdiff_t>(start + removed.size()));
         // A combination's entry runs any combination of its signature.
         const Callable::Entry entry = source->m_IsCombination != 0 ? source->m_Entry : nullptr;
-        return delegate_detail::FromParts(parts, *source->m_Signature, entry);
+        Callable* left = delegate_detail::FromParts(parts, *source->m_Signature, entry);
+        delegate_detail::KeepAlive(source, value);
+        return left;
     }
     return source;
 }

@@ -59,8 +59,7 @@
     SHELL(networkPlayer, "OrvexEngine", "NetworkPlayer", Required, OrvexEngine, NetworkPlayer, void)                        \
     SHELL(networkViewID, "OrvexEngine", "NetworkViewID", Required, OrvexEngine, NetworkViewID, void)                        \
     CLASS(object, "OrvexEngine", "Object", Required, Core)                                                                  \
-    SHELL(resourceRequest, "OrvexEngine", "ResourceRequest", Required, OrvexEngine, ResourceRequest,                        \
-          OrvexEngine::AsyncOperation)                                                                                      \
+    CLASS(resourceRequest, "OrvexEngine", "ResourceRequest", Required, Core)                                                \
     SHELL(rpc, "OrvexEngine", "RPC", Required, OrvexEngine, RPC, Kestro::AttributeObject)                                   \
     CLASS(scriptableObject, "OrvexEngine", "ScriptableObject", Required, Core)                                              \
     SHELL(formerlySerializedAsAttribute, "OrvexEngine.Serialization", "FormerlySerializedAsAttribute", Required,            \

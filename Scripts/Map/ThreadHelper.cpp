@@ -91,7 +91,8 @@ ORVEX_THREAD_CLASS(DispatcherBase, Kestro::Object)
     c.Field("taskList", &Dispatcher::m_TaskList, Kestro::kFieldPrivate);
     c.Field("dataEvent", &Dispatcher::m_DataEvent, Kestro::kFieldPrivate);
     c.Field("TaskSortingSystem", &Dispatcher::m_TaskSortingSystem);
-    c.Method<&Dispatcher::Dispatch>("Dispatch");
+    c.Method<static_cast<OrvexSlippyMap::ActionTask* (Dispatcher::*)(Kestro::DelegateRef<void()>)>(
+        &Dispatcher::Dispatch)>("Dispatch");
     c.Method<&Dispatcher::DispatchTask>("Dispatch");
     c.Method<&Dispatcher::DispatchFunction>("Dispatch");
     c.Method<&Dispatcher::AddTask>("AddTask");
@@ -131,8 +132,9 @@ ORVEX_THREAD_CLASS(ThreadBase, Kestro::Object)
     c.Method<&Thread::Abort>("Abort");
     c.Method<&Thread::AbortWaitForSeconds>("AbortWaitForSeconds");
     c.Method<&Thread::Dispose>("Dispose", Kestro::kMethodPublic | Kestro::kMethodVirtual);
-    c.Method<&Thread::Dispatch>("Dispatch");
-    c.Method<&Thread::DispatchAndWait>("DispatchAndWait");
+    c.Method<static_cast<OrvexSlippyMap::ActionTask* (Thread::*)(Kestro::DelegateRef<void()>)>(&Thread::Dispatch)>(
+        "Dispatch");
+    c.Method<static_cast<void (Thread::*)(Kestro::DelegateRef<void()>)>(&Thread::DispatchAndWait)>("DispatchAndWait");
     c.Method<&Thread::DispatchAndWaitFor>("DispatchAndWait");
     c.Method<&Thread::get_CurrentThread>("get_CurrentThread");
 }
@@ -950,7 +952,7 @@ void ThreadBase::Dispose()
 
 ActionTask* ThreadBase::Dispatch(Kestro::DelegateRef<void()> action)
 {
-    return m_TargetDispatcher->Dispatch(action);
+    return GetTargetDispatcher()->Dispatch(action);
 }
 
 void ThreadBase::DispatchAndWait(Kestro::DelegateRef<void()> action)
@@ -965,7 +967,7 @@ bool ThreadBase::DispatchAndWaitFor(Kestro::DelegateRef<void()> action, float se
 
 ThreadTask* ThreadBase::DispatchTask(ThreadTask* task)
 {
-    return m_TargetDispatcher->DispatchTask(task);
+    return GetTargetDispatcher()->DispatchTask(task);
 }
 
 void ThreadBase::DispatchTaskAndWait(ThreadTask* task)
@@ -975,7 +977,14 @@ void ThreadBase::DispatchTaskAndWait(ThreadTask* task)
 
 Kestro::Object* ThreadBase::DispatchFunctionAndWait(Kestro::DelegateRef<Kestro::Object*()> function)
 {
-    return m_TargetDispatcher->DispatchFunction(function)->get_Result();
+    return GetTargetDispatcher()->DispatchFunction(function)->get_Result();
+}
+
+MainThreadDispatcher* ThreadBase::GetTargetDispatcher()
+{
+    if (m_TargetDispatcher == nullptr)
+        Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object.");
+    return m_TargetDispatcher;
 }
 
 ThreadBase* ThreadBase::get_CurrentThread()

@@ -130,6 +130,59 @@ struct ResultTask : ThreadTask
     {
         return OrvexEngine::CastTo<T>(GetResultWithin(seconds, defaultValue));
     }
+    // The same for a value result (unboxed): the fallback when the task did not succeed in time, a
+    // result of another type raises System.InvalidCastException and a missing one
+    // System.NullReferenceException.
+    template<typename T>
+    T GetResultValue(float seconds, T fallback)
+    {
+        if constexpr (std::is_pointer_v<T>)
+            return GetResult<std::remove_pointer_t<T>>(seconds, fallback);
+        else
+        {
+            if (!get_HasEnded())
+                WaitForSeconds(seconds);
+            if (!get_IsSucceeded())
+                return fallback;
+            return UnboxResult<T>(GetResultWithin(0.0f, nullptr));
+        }
+    }
+    // The result, waited for without a time limit, as T.
+    template<typename T>
+    T GetResultValue()
+    {
+        if constexpr (std::is_pointer_v<T>)
+            return OrvexEngine::CastTo<std::remove_pointer_t<T>>(get_Result());
+        else
+            return UnboxResult<T>(get_Result());
+    }
+
+    // A function of T as the task's function: references pass, values are boxed.
+    template<typename T>
+    static Kestro::DelegateRef<Kestro::Object*()> BoxingFunction(Kestro::DelegateRef<T()> function)
+    {
+        if (!function)
+            Kestro::Raise<Kestro::ArgumentNullException>("function");
+        return Kestro::DelegateRef<Kestro::Object*()>::New([function]() -> Kestro::Object* {
+            if constexpr (std::is_pointer_v<T>)
+                return function();
+            else
+                return Kestro::ResultToObject<T>(function(), nullptr);
+        });
+    }
+
+private:
+    template<typename T>
+    static T UnboxResult(Kestro::Object* result)
+    {
+        if (result == nullptr)
+            Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object.");
+        if (result->GetClass() != Kestro::ClassOf<T>())
+            Kestro::Raise<Kestro::InvalidCastException>(
+                "Specified cast is not valid: " + result->GetClass()->GetFullName() + " is not " +
+                Kestro::ClassOf<T>()->GetFullName() + ".");
+        return Kestro::UnboxAs<T>(result);
+    }
 };
 
 // A task queue; the list is guarded by the helper's lock.
@@ -147,6 +200,16 @@ struct DispatcherBase : Kestro::Object
     ActionTask* Dispatch(Kestro::DelegateRef<void()> action);
     ThreadTask* DispatchTask(ThreadTask* task);
     ResultTask* DispatchFunction(Kestro::DelegateRef<Kestro::Object*()> function);
+    // The typed dispatch: the access check first (a refusal raises and nothing is made or queued),
+    // then a task whose result is the function's value (boxed for values), queued and returned.
+    template<typename T>
+    ResultTask* Dispatch(Kestro::DelegateRef<T()> function)
+    {
+        CheckAccessLimitation();
+        ResultTask* task = ResultTask::New(ResultTask::BoxingFunction(function));
+        AddTask(task);
+        return task;
+    }
     void AddTask(ThreadTask* task);
     void AddTasks(Kestro::ListRef<ThreadTask*> tasks);
     std::int32_t get_TaskCount();
@@ -216,6 +279,31 @@ struct ThreadBase : Kestro::Object
     ThreadTask* DispatchTask(ThreadTask* task);
     void DispatchTaskAndWait(ThreadTask* task);
     Kestro::Object* DispatchFunctionAndWait(Kestro::DelegateRef<Kestro::Object*()> function);
+    // The typed dispatch on the target dispatcher.
+    template<typename T>
+    ResultTask* Dispatch(Kestro::DelegateRef<T()> function)
+    {
+        return GetTargetDispatcher()->Dispatch(function);
+    }
+    // Dispatches and waits for the end without a time limit: the function's value.
+    template<typename T>
+    T DispatchAndWait(Kestro::DelegateRef<T()> function)
+    {
+        ResultTask* task = Dispatch(function);
+        task->Wait();
+        return task->GetResultValue<T>();
+    }
+    // Dispatches and waits at most the time: the function's value, or the fallback when the task
+    // did not succeed by then.
+    template<typename T>
+    T DispatchAndWait(Kestro::DelegateRef<T()> function, float seconds, T fallback)
+    {
+        ResultTask* task = Dispatch(function);
+        task->WaitForSeconds(seconds);
+        return task->GetResultValue<T>(0.0f, fallback);
+    }
+    // The target dispatcher; a thread without one raises System.NullReferenceException.
+    MainThreadDispatcher* GetTargetDispatcher();
 
     static ThreadBase* get_CurrentThread();
 

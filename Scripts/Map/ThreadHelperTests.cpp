@@ -60,7 +60,21 @@ struct TwoSteps : Kestro::Object
     Kestro::Object* GetCurrent() { return m_Current; }
     void Reset() {}
 };
+// A queue that refuses every dispatch, as a dispatcher with access limits does from a thread it
+// does not serve.
+struct RefusingDispatcher : MainThreadDispatcher
+{
+    void CheckAccessLimitation() override
+    {
+        Kestro::Raise<Kestro::InvalidOperationException>("No dispatching from here.");
+    }
+};
 } // namespace ThreadHelperTests
+
+KESTRO_CLASS(ThreadHelperTests::RefusingDispatcher, OrvexSlippyMap::MainThreadDispatcher, MonoTest::kTestImage,
+             "ThreadHelperTests", "RefusingDispatcher")
+{
+}
 
 KESTRO_CLASS(ThreadHelperTests::Trace, Kestro::Object, MonoTest::kTestImage, "ThreadHelperTests", "Trace")
 {
@@ -206,6 +220,60 @@ TEST(ThreadHelperQueues, TasksEndInEveryCaseAndReportHowTheyEnded)
     queue->Dispose();
 }
 
+TEST(ThreadHelperQueues, TypedDispatchQueuesAFunctionsValueAfterTheAccessCheck)
+{
+    Trace* trace = Trace::New();
+    MainThreadDispatcher* queue = MainThreadDispatcher::New(false);
+    ResultTask* number = queue->Dispatch(DelegateRef<std::int32_t()>::New([trace] {
+        trace->m_Values.Add(1);
+        return 42;
+    }));
+    ResultTask* text =
+        queue->Dispatch(DelegateRef<Kestro::String*()>::New([] { return Kestro::String::New("forty-two"); }));
+    EXPECT_EQ(2, queue->get_TaskCount());
+    // Unfinished with no time to wait: the fallback at once, and nothing ran.
+    EXPECT_EQ(-1, number->GetResultValue<std::int32_t>(0.0F, -1));
+    EXPECT_EQ(std::vector<std::int32_t>{}, Values(trace));
+
+    queue->ProcessTasks();
+    EXPECT_EQ(42, number->GetResultValue<std::int32_t>());
+    EXPECT_EQ(42, number->GetResultValue<std::int32_t>(0.0F, -1));
+    EXPECT_TRUE(text->GetResultValue<Kestro::String*>()->Equals("forty-two"));
+    struct Case
+    {
+        const char* name;
+        std::function<void()> read;
+        Kestro::Class* raised;
+    };
+    const Case cases[] = {
+        {"a value of another type", [number] { number->GetResultValue<float>(); },
+         Kestro::ClassOf<Kestro::InvalidCastException*>()},
+        {"a reference as a value", [text] { text->GetResultValue<std::int32_t>(0.0F, 0); },
+         Kestro::ClassOf<Kestro::InvalidCastException*>()},
+        {"a value as a reference", [number] { number->GetResultValue<ThreadTask*>(); },
+         Kestro::ClassOf<Kestro::InvalidCastException*>()},
+        {"a null function", [queue] { queue->Dispatch(DelegateRef<std::int32_t()>()); },
+         Kestro::ClassOf<Kestro::ArgumentNullException*>()},
+    };
+    for (const Case& test : cases)
+    {
+        Kestro::Exception* raised = Kestro::CatchExceptions([&] { test.read(); });
+        ASSERT_NE(nullptr, raised) << test.name;
+        EXPECT_EQ(test.raised, raised->GetClass()) << test.name;
+    }
+
+    // A refusing queue raises before anything is made or queued.
+    auto* refusing = static_cast<RefusingDispatcher*>(Kestro::Object::New(Kestro::ClassOf<RefusingDispatcher*>()));
+    refusing->InitDispatcher();
+    Kestro::Exception* refused =
+        Kestro::CatchExceptions([refusing] { refusing->Dispatch(DelegateRef<std::int32_t()>::New([] { return 1; })); });
+    ASSERT_NE(nullptr, refused);
+    EXPECT_EQ(Kestro::ClassOf<Kestro::InvalidOperationException*>(), refused->GetClass());
+    EXPECT_EQ(0, refusing->get_TaskCount());
+    refusing->Dispose();
+    queue->Dispose();
+}
+
 // The calling thread's dispatcher for a test, disposed at its end.
 class ThreadHelperThreads : public ::testing::Test
 {
@@ -245,6 +313,42 @@ TEST_F(ThreadHelperThreads, AHelperThreadRunsOnItsOwnThreadAndHandsWorkBack)
     EXPECT_EQ((std::vector<std::int32_t>{1, 2, 100, 101}), Values(trace));
     thread->Dispose();
     walker->Dispose();
+}
+
+TEST_F(ThreadHelperThreads, AHelperThreadWaitsForTypedResultsOfWorkHandedBack)
+{
+    Trace* trace = Trace::New();
+    ActionThread* thread = ActionThread::New(
+        DelegateRef<void(ActionThread*)>::New([trace](ActionThread* self) {
+            trace->m_Values.Add(self->DispatchAndWait(DelegateRef<std::int32_t()>::New([] { return 6 * 7; })));
+            trace->m_Values.Add(self->DispatchAndWait(DelegateRef<std::int32_t()>::New([] { return 9; }), 20.0F, -1));
+        }),
+        true);
+    ASSERT_TRUE(DrainUntil(m_Main, [&] { return !thread->get_IsAlive(); }));
+    EXPECT_EQ((std::vector<std::int32_t>{42, 9}), Values(trace));
+    thread->Dispose();
+
+    // Nobody drains within the time: the fallback.
+    MainThreadDispatcher* idle = MainThreadDispatcher::New(false);
+    ActionThread* waiting = ActionThread::New(
+        DelegateRef<void(ActionThread*)>::New([trace](ActionThread* self) {
+            trace->m_Values.Add(self->DispatchAndWait(DelegateRef<std::int32_t()>::New([] { return 5; }), 0.0F, -1));
+        }),
+        false);
+    waiting->m_TargetDispatcher = idle;
+    waiting->Start();
+    ASSERT_TRUE(DrainUntil(m_Main, [&] { return !waiting->get_IsAlive(); }));
+    EXPECT_EQ((std::vector<std::int32_t>{42, 9, -1}), Values(trace));
+    waiting->Dispose();
+    idle->Dispose();
+
+    // A thread without a target dispatcher raises instead of dispatching.
+    ActionThread* orphan = ActionThread::New(DelegateRef<void(ActionThread*)>::New([](ActionThread*) {}), false);
+    orphan->m_TargetDispatcher = nullptr;
+    Kestro::Exception* raised =
+        Kestro::CatchExceptions([orphan] { orphan->Dispatch(DelegateRef<std::int32_t()>::New([] { return 1; })); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_EQ(Kestro::ClassOf<Kestro::NullReferenceException*>(), raised->GetClass());
 }
 
 TEST_F(ThreadHelperThreads, ADistributorsWorkersRunItsTasks)

@@ -1,6 +1,7 @@
 #include "Scripts/Engine/Canvas/Canvases.h"
 
 #include "Platform/Kestro/Exception.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
 #include "Runtime/UI/Testing/CanvasTestScene.h"
@@ -151,6 +153,68 @@ TEST_F(CanvasFace, RendererCallsReachTheRendererAndRaiseOnceItIsDestroyed)
         EXPECT_EQ("NullReferenceException", Raised(call)) << name;
 }
 
+TEST_F(CanvasFace, AGroupsAlphaIsClampedAndTheSameValueChangesNothing)
+{
+    using namespace CanvasFaceTests;
+    Orvex::GameObject* root = m_Scene.Add("Root", nullptr);
+    UI::Canvas* canvas = m_Scene.AddComponent<UI::Canvas>(*root);
+    Orvex::GameObject* panel = m_Scene.Add("Panel", root);
+    auto* group = Script<OrvexEngine::CanvasGroup>(m_Scene.AddComponent<UI::CanvasGroup>(*panel));
+    Orvex::GameObject* image = m_Scene.Add("Image", panel);
+    UI::CanvasRenderer* renderer = m_Scene.AddComponent<UI::CanvasRenderer>(*image);
+    renderer->SetMesh(m_Scene.Quads(1));
+    root->Activate();
+    canvas->UpdateCanvas(false);
+
+    struct Case
+    {
+        float set;
+        float stored;
+    };
+    for (const Case& c : {Case{1.5F, 1.0F}, Case{-0.25F, 0.0F}, Case{0.5F, 0.5F}})
+    {
+        group->set_alpha(c.set);
+        EXPECT_EQ(c.stored, group->get_alpha()) << c.set;
+    }
+    canvas->UpdateCanvas(false);
+    ASSERT_EQ(0, renderer->GetDirtyFlags());
+    // The stored value again: the group's elements hear nothing.
+    group->set_alpha(0.5F);
+    EXPECT_EQ(0, renderer->GetDirtyFlags());
+    group->set_alpha(0.25F);
+    EXPECT_NE(0, renderer->GetDirtyFlags());
+
+    // The group's raycast test is its blocking flag, wherever the point.
+    EXPECT_TRUE(group->IsRaycastLocationValid(Vector2{-1e6F, 3.0F}, nullptr));
+    static_cast<UI::CanvasGroup*>(ScriptingObjectGetCachedPtr(group))->SetBlocksRaycasts(false);
+    EXPECT_FALSE(group->IsRaycastLocationValid(Vector2{10.0F, 10.0F}, nullptr));
+}
+
+TEST_F(CanvasFace, SettingTheMaterialWithATextureKeepsTheOtherMaterials)
+{
+    using namespace CanvasFaceTests;
+    Orvex::GameObject* root = m_Scene.Add("Root", nullptr);
+    m_Scene.AddComponent<UI::Canvas>(*root);
+    UI::CanvasRenderer* three = m_Scene.AddComponent<UI::CanvasRenderer>(*m_Scene.Add("Three", root));
+    UI::CanvasRenderer* none = m_Scene.AddComponent<UI::CanvasRenderer>(*m_Scene.Add("None", root));
+    Orvex::Material* material = Orvex::Material::CreateMaterialObject(kPostLoadCreatedFromCode, kMemBaseObject);
+    auto* wrapper = Script<OrvexEngine::Material>(material);
+
+    ScriptRenderer* script = Script<ScriptRenderer>(three);
+    script->set_materialCount(3);
+    script->SetMaterial(wrapper, 2);
+    script->SetMaterial(wrapper, static_cast<OrvexEngine::Texture*>(nullptr));
+    EXPECT_EQ(3, script->get_materialCount());
+    EXPECT_EQ(material->GetInstanceID(), three->GetMaterial(0));
+    EXPECT_EQ(0, three->GetMaterial(1));
+    EXPECT_EQ(material->GetInstanceID(), three->GetMaterial(2));
+    // A renderer without materials gets the one slot.
+    Script<ScriptRenderer>(none)->SetMaterial(wrapper, static_cast<OrvexEngine::Texture*>(nullptr));
+    EXPECT_EQ(1, none->GetMaterialCount());
+    EXPECT_EQ(material->GetInstanceID(), none->GetMaterial(0));
+    DestroyObjectChecked(material);
+}
+
 TEST_F(CanvasFace, StreamHelpersSplitAndRebuildVertexStreams)
 {
     using namespace CanvasFaceTests;
@@ -212,6 +276,16 @@ TEST_F(CanvasFace, StreamHelpersSplitAndRebuildVertexStreams)
         EXPECT_EQ(expected[j], vertex.color.r) << j;
         EXPECT_EQ(float(-expected[j]), vertex.tangent.w) << j;
     }
+
+    // Adding a stream fills the channel lists from the vertices and leaves the indices as they are.
+    Streams added;
+    added.indices.Add(7);
+    ScriptRenderer::AddUIVertexStream(built.vertices, added.positions, added.colors, added.uv0s, added.uv1s,
+                                      added.normals, added.tangents);
+    EXPECT_EQ(6, added.positions.Count());
+    EXPECT_EQ(6, added.tangents.Count());
+    EXPECT_EQ(float(expected[4]), added.positions.GetAt(4).x);
+    EXPECT_EQ(1, added.indices.Count());
 
     // An index past the source lists reads nothing outside them: that vertex takes the defaults.
     built.indices.Add(17);

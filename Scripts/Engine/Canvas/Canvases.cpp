@@ -158,6 +158,15 @@ void CanvasRenderer::SplitUIVertexStreams(Kestro::ListRef<UIVertex> vertices, Ke
     SplitIndiciesStreamsInternal(vertices.Get(), indices.Get());
 }
 
+void CanvasRenderer::AddUIVertexStream(Kestro::ListRef<UIVertex> vertices, Kestro::ListRef<Vector3> positions,
+                                       Kestro::ListRef<Color32> colors, Kestro::ListRef<Vector2> uv0s,
+                                       Kestro::ListRef<Vector2> uv1s, Kestro::ListRef<Vector3> normals,
+                                       Kestro::ListRef<Vector4> tangents)
+{
+    SplitUIVertexStreamsInternal(vertices.Get(), positions.Get(), colors.Get(), uv0s.Get(), uv1s.Get(), normals.Get(),
+                                 tangents.Get());
+}
+
 void CanvasRenderer::CreateUIVertexStream(Kestro::ListRef<UIVertex> vertices, Kestro::ListRef<Vector3> positions,
                                           Kestro::ListRef<Color32> colors, Kestro::ListRef<Vector2> uv0s,
                                           Kestro::ListRef<Vector2> uv1s, Kestro::ListRef<Vector3> normals,
@@ -263,6 +272,8 @@ ORVEX_ENGINE_CANVAS_CLASS(OrvexEngine::CanvasGroup, OrvexEngine::Behaviour, "Can
     c.Method<&CanvasGroup::get_interactable>("get_interactable");
     c.Method<&CanvasGroup::get_blocksRaycasts>("get_blocksRaycasts");
     c.Method<&CanvasGroup::get_ignoreParentGroups>("get_ignoreParentGroups");
+    c.Method<&CanvasGroup::IsRaycastLocationValid>("IsRaycastLocationValid",
+                                                   Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }
 
 ORVEX_ENGINE_CANVAS_CLASS(OrvexEngine::CanvasRenderer, OrvexEngine::Component, "CanvasRenderer")
@@ -292,6 +303,7 @@ ORVEX_ENGINE_CANVAS_CLASS(OrvexEngine::CanvasRenderer, OrvexEngine::Component, "
     c.Method<&CanvasRenderer::get_hasMoved>("get_hasMoved");
     c.Method<&CanvasRenderer::SplitUIVertexStreams>("SplitUIVertexStreams");
     c.Method<&CanvasRenderer::CreateUIVertexStream>("CreateUIVertexStream");
+    c.Method<&CanvasRenderer::AddUIVertexStream>("AddUIVertexStream");
     c.Method<&CanvasRenderer::INTERNAL_CALL_SetColor>("INTERNAL_CALL_SetColor", kPrivate);
     c.Method<&CanvasRenderer::INTERNAL_CALL_GetColor>("INTERNAL_CALL_GetColor", kPrivate);
     c.Method<&CanvasRenderer::INTERNAL_CALL_EnableRectClipping>("INTERNAL_CALL_EnableRectClipping", kPrivate);

@@ -83,6 +83,9 @@ struct CanvasGroup : Behaviour
     bool get_interactable();
     bool get_blocksRaycasts();
     bool get_ignoreParentGroups();
+    // A raycast through the group's elements counts where the group blocks raycasts, wherever the
+    // point and whichever the camera.
+    bool IsRaycastLocationValid(Vector2 screenPoint, Camera* eventCamera) { return get_blocksRaycasts(); }
 };
 
 struct CanvasRenderer : Component
@@ -116,6 +119,11 @@ struct CanvasRenderer : Component
                                      Kestro::ListRef<Color32> colors, Kestro::ListRef<Vector2> uv0s,
                                      Kestro::ListRef<Vector2> uv1s, Kestro::ListRef<Vector3> normals,
                                      Kestro::ListRef<Vector4> tangents, Kestro::ListRef<std::int32_t> indices);
+    // The same into the six channel lists only, the indices left alone.
+    static void AddUIVertexStream(Kestro::ListRef<UIVertex> vertices, Kestro::ListRef<Vector3> positions,
+                                  Kestro::ListRef<Color32> colors, Kestro::ListRef<Vector2> uv0s,
+                                  Kestro::ListRef<Vector2> uv1s, Kestro::ListRef<Vector3> normals,
+                                  Kestro::ListRef<Vector4> tangents);
     // One vertex per index into the vertex list.
     static void CreateUIVertexStream(Kestro::ListRef<UIVertex> vertices, Kestro::ListRef<Vector3> positions,
                                      Kestro::ListRef<Color32> colors, Kestro::ListRef<Vector2> uv0s,

@@ -100,4 +100,27 @@ ORVEX_ENGINE_RESOURCE_CLASS(OrvexEngine::TextAsset, OrvexEngine::Object, "TextAs
 {
     c.Method<&OrvexEngine::TextAsset::get_text>("get_text");
 }
+ORVEX_ENGINE_RESOURCE_CLASS(OrvexEngine::ResourceRequest, OrvexEngine::AsyncOperation, "ResourceRequest")
+{
+    using OrvexEngine::ResourceRequest;
+    c.Field("resourcePath", &ResourceRequest::resourcePath, Kestro::kFieldAssembly);
+    c.Field("resourceType", &ResourceRequest::resourceType, Kestro::kFieldAssembly);
+    c.Constructor<&ResourceRequest::Ctor>();
+    c.Method<&ResourceRequest::get_asset>("get_asset");
+}
+
+ORVEX_ENGINE_RESOURCE_CLASS(OrvexEngine::PropertyAttribute, Kestro::AttributeObject, "PropertyAttribute")
+{
+    c.Flags(Kestro::kClassPublic | Kestro::kClassAbstract);
+    c.Constructor<&OrvexEngine::PropertyAttribute::Ctor>(Kestro::kMethodFamily);
+}
+
+ORVEX_ENGINE_RESOURCE_CLASS(OrvexEngine::HeightPropertyAttribute, OrvexEngine::PropertyAttribute,
+                            "HeightPropertyAttribute")
+{
+    using OrvexEngine::HeightPropertyAttribute;
+    c.Field("height", &HeightPropertyAttribute::height);
+    c.Constructor<&HeightPropertyAttribute::Ctor>();
+    c.Constructor<&HeightPropertyAttribute::CtorWithHeight>();
+}
 #undef ORVEX_ENGINE_RESOURCE_CLASS

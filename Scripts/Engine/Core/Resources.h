@@ -1,7 +1,8 @@
 #pragma once
 // The script-facing resources: OrvexEngine.Resources loads an asset built into the player's
 // resources by its path (letter case ignored, backslashes taken as slashes), of a type or any;
-// OrvexEngine.TextAsset gives a text asset's text.
+// OrvexEngine.TextAsset gives a text asset's text; OrvexEngine.ResourceRequest the asset of a
+// resource load by its path and type.
 //
 //   Texture2D* pin = Resources::Load<Texture2D>("Markers\\Pin");      // "markers/pin" in the build
 //   Marker* marker = static_cast<Marker*>(Resources::Load(Text("Prefabs/Marker"), TypeOf<Marker>()));
@@ -9,6 +10,7 @@
 #include "Platform/Kestro/CoreLibrary.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/EngineObject.h"
+#include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 namespace OrvexEngine
 {
@@ -30,5 +32,30 @@ struct TextAsset : Object
 {
     // The text up to its first zero byte.
     Kestro::String* get_text();
+};
+
+// A resource load's request: the asset is looked up when asked for, by the request's path and type.
+struct ResourceRequest : AsyncOperation
+{
+    Kestro::String* resourcePath;
+    Kestro::SystemType* resourceType;
+
+    void Ctor() {}
+    OrvexEngine::Object* get_asset() { return Resources::Load(resourcePath, resourceType); }
+};
+
+// The base of the attributes that say how a field is shown.
+struct PropertyAttribute : Kestro::AttributeObject
+{
+    void Ctor() {}
+};
+
+// The height a field is shown with: 8 unless given. Nothing in the player reads it.
+struct HeightPropertyAttribute : PropertyAttribute
+{
+    float height;
+
+    void Ctor() { height = 8.0F; }
+    void CtorWithHeight(float value) { height = value; }
 };
 } // namespace OrvexEngine

@@ -1,5 +1,7 @@
 #include "Scripts/Engine/Core/Resources.h"
 
+#include "Platform/Kestro/Image.h"
+#include "Platform/Kestro/Invoke.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
@@ -101,9 +103,41 @@ TEST_F(ScriptResources, APathFindsItsAssetByTypeAndAPrefabAnswersForItsComponent
     ASSERT_NE(nullptr, raised);
     EXPECT_EQ("(null)", raised->GetMessageUTF8());
 
+    // A text holding a zero byte reads up to it.
+    text->SetText(CoreString("tile\0hidden", 11));
+    EXPECT_EQ("tile", found->get_text()->ToUTF8());
+    text->SetText(CoreString("layers"));
+
+    // A resource request answers with the asset of its path and type when asked.
+    auto* request = static_cast<OrvexEngine::ResourceRequest*>(
+        Kestro::Object::New(Kestro::ClassOf<OrvexEngine::ResourceRequest*>()));
+    request->resourcePath = Text("Foo\\Bar");
+    request->resourceType = TypeOf<ScriptTextAsset>();
+    EXPECT_EQ(GetScriptingWrapper(text), request->get_asset());
+    request->resourceType = TypeOf<OrvexEngine::Camera>();
+    EXPECT_EQ(nullptr, request->get_asset());
+
     // A program without a resource manager finds nothing at any path.
     SetManagerInTable(ResourceManager::kManagerTableSlot, nullptr);
     EXPECT_EQ(nullptr, Resources::Load(Text("foo/bar")));
     EXPECT_EQ(nullptr, Resources::Load(Text("foo/bar"), TypeOf<ScriptTextAsset>()));
     SetManagerInTable(ResourceManager::kManagerTableSlot, m_Manager);
+}
+
+TEST(ScriptAttributes, AHeightAttributeKeepsItsHeightOrEight)
+{
+    Kestro::Class* klass = Kestro::ClassOf<OrvexEngine::HeightPropertyAttribute*>();
+    EXPECT_TRUE(klass->IsSubclassOf(Kestro::ClassOf<OrvexEngine::PropertyAttribute*>()));
+    auto* plain = static_cast<OrvexEngine::HeightPropertyAttribute*>(Kestro::Object::New(klass));
+    Kestro::Exception* raised = nullptr;
+    Kestro::RunDefaultConstructor(plain, &raised);
+    ASSERT_EQ(nullptr, raised);
+    EXPECT_EQ(8.0F, plain->height);
+    auto* given = static_cast<OrvexEngine::HeightPropertyAttribute*>(Kestro::Object::New(klass));
+    given->CtorWithHeight(20.0F);
+    EXPECT_EQ(20.0F, given->height);
+    // The engine looks the remote-call attribute up by name.
+    Kestro::Image* engine = Kestro::OpenAssembly("OrvexEngine.dll");
+    ASSERT_NE(nullptr, engine);
+    EXPECT_NE(nullptr, engine->FindClass("OrvexEngine", "RPC"));
 }

@@ -1,6 +1,8 @@
 #include "Scripts/Engine/Rendering/Rendering.h"
 
 #include "Platform/Kestro/Exception.h"
+#include "Runtime/Core/Modules/IPhysics2D.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
@@ -178,6 +180,60 @@ TEST_F(CameraFace, EventRaysHitOnlyTheCamerasLayersAndNeverLayerTwo)
         EXPECT_EQ(nullptr, script->RaycastTry(miss.ray, miss.distance, -1)) << miss.name;
     }
     EXPECT_EQ(nullptr, script->RaycastTry2D(ray, 100.0F, -1));
+}
+
+namespace CameraFaceTests
+{
+// A 2D world that records the query it was asked and hits the given object.
+struct RecordingPhysics2D final : IPhysics2D
+{
+    int Raycast(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask) override
+    {
+        ++asked;
+        seenOrigin = origin;
+        seenDirection = direction;
+        seenDistance = distance;
+        seenMask = layerMask;
+        return target != nullptr ? 1 : 0;
+    }
+    Orvex::GameObject* GetRaycastHitGameObject() override { return target; }
+
+    Orvex::GameObject* target = nullptr;
+    int asked = 0;
+    Vector3f seenOrigin, seenDirection;
+    float seenDistance = 0.0F;
+    int seenMask = 0;
+};
+} // namespace CameraFaceTests
+
+TEST_F(CameraFace, The2DRayQueryAsksThePublishedWorldWithTheCamerasLayers)
+{
+    using namespace CameraFaceTests;
+    Camera& camera = m_Cameras.Add("eye");
+    ScriptCamera* script = Script(camera);
+    script->set_cullingMask(0x0F);
+    script->set_eventMask(0x0D);
+    const OrvexEngine::Ray ray{ScriptVector3{1, 2, 3}, ScriptVector3{0, 0, 4}};
+
+    RecordingPhysics2D world;
+    world.target = &camera.GetGameObject();
+    SetIPhysics2D(&world);
+    EXPECT_EQ(GetScriptingWrapper(&camera.GetGameObject()), script->RaycastTry2D(ray, 50.0F, -1));
+    EXPECT_EQ(1, world.asked);
+    EXPECT_EQ(Vector3f(1, 2, 3), world.seenOrigin);
+    EXPECT_EQ(Vector3f(0, 0, 1), world.seenDirection);
+    EXPECT_EQ(50.0F, world.seenDistance);
+    // Culling mask AND event mask, without "Ignore Raycast" (layer 2), whatever the caller passed.
+    EXPECT_EQ(0x09, world.seenMask);
+
+    // Too short a distance or a degenerate direction never asks the world; a miss gives null.
+    EXPECT_EQ(nullptr, script->RaycastTry2D(ray, 0.0F, -1));
+    EXPECT_EQ(nullptr, script->RaycastTry2D(OrvexEngine::Ray{ScriptVector3{}, ScriptVector3{0, 1e-6F, 0}}, 50.0F, -1));
+    EXPECT_EQ(1, world.asked);
+    world.target = nullptr;
+    EXPECT_EQ(nullptr, script->RaycastTry2D(ray, 50.0F, -1));
+    EXPECT_EQ(2, world.asked);
+    SetIPhysics2D(nullptr);
 }
 
 TEST_F(CameraFace, PreCullCallbacksRunInTheOrderAdded)

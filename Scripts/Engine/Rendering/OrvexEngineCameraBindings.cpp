@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/Exception.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Modules/IPhysics2D.h"
 #include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -228,14 +229,23 @@ ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, Orve
     return gameObject != nullptr ? GetScriptingWrapper(gameObject) : nullptr;
 }
 
-ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, OrvexEngine::Ray&, float distance,
+// The same steps through the 2D physics interface; null while no 2D world is published.
+ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, OrvexEngine::Ray& ray, float distance,
                                                      std::int32_t)
 {
-    Self(self);
-    // No 2D physics world answers ray queries in this engine yet.
-    if (distance < kMinimumRayDistance || GetIPhysics2D() == nullptr)
+    Camera& camera = Self(self);
+    IPhysics2D* physics = GetIPhysics2D();
+    if (distance < kMinimumRayDistance || physics == nullptr)
         return nullptr;
-    return nullptr;
+    const Vector3f direction = Reinterpreted<Vector3f>(ray.m_Direction);
+    const float length = Magnitude(direction);
+    if (length <= kMinimumDirectionLength)
+        return nullptr;
+    const std::int32_t mask = std::int32_t(camera.GetCullingMask() & camera.GetEventMask()) & ~kIgnoreRaycastLayerBit;
+    if (physics->Raycast(Reinterpreted<Vector3f>(ray.m_Origin), direction / length, distance, mask) == 0)
+        return nullptr;
+    Orvex::GameObject* gameObject = physics->GetRaycastHitGameObject();
+    return gameObject != nullptr ? GetScriptingWrapper(gameObject) : nullptr;
 }
 
 // The engine's culling runs the script side's pre-cull callbacks with the camera's wrapper; an
