@@ -6,6 +6,7 @@
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/Engine/Animation/Animation.h"
 #include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Input/Input.h"
 #include "Scripts/Engine/Web/WebRequests.h"
 #include "Scripts/Map/EngineCalls.h"
@@ -15,6 +16,7 @@
 #include "Scripts/Map/ServiceUrls.h"
 
 #include <arpa/inet.h>
+#include <cmath>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
@@ -228,6 +230,16 @@ void MainUIBehaviour::LogError(std::string_view text)
 
 Kestro::IEnumerator* MainUIBehaviour::Start()
 {
+    const std::string seed = AppSettings::Get(AppSettings::kRandomSeed);
+    if (!seed.empty())
+    {
+        double value = 0.0;
+        if (ParseDecimal(seed, value) && value == std::floor(value) && std::fabs(value) <= 2147483647.0)
+            OrvexEngine::Random::set_seed(static_cast<std::int32_t>(value));
+        else
+            OrvexEngine::Debug::LogWarning(
+                Kestro::String::New("The setting randomSeed is no whole number; the draws start anew."));
+    }
     return LocationStartup();
 }
 
