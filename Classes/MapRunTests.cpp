@@ -107,6 +107,37 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPictur
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, kChannelTolerance));
 }
 
+// With the ripple effect on the main camera the screen is drawn through the ripple shader: the
+// droplets start on their timer (the 2nd and the 4th second of the run), their rings bend the
+// tiles near the edges of the picture, and the centre, which the waves have passed, shows the
+// start marker as the plain run does.
+TEST(MapRun, TheRippleEffectOnTheCameraBendsThePictureInRings)
+{
+    TestTemporaryFolder folder;
+    const std::string picture = folder.Path("ripples.png");
+    std::vector<std::string> arguments = ScreenshotArguments(picture);
+    arguments.insert(arguments.end(), {"-appSetting", "cameraComponent=ScreenRippleEffect"});
+    const PlayerRun run = RunPlayer(arguments, folder.Path());
+    ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(2U, Count(run.output, "(droplet x)")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("has no shader")) << run.output;
+
+    DecodedPNG shot, plain;
+    ASSERT_TRUE(DecodePNGFile(picture, shot));
+    ASSERT_TRUE(DecodePNGFile(kOfflineGolden, plain));
+    ASSERT_EQ(plain.rgba.size(), shot.rgba.size());
+    size_t bent = 0;
+    for (size_t i = 0; i + 3 < shot.rgba.size(); i += 4)
+        bent += std::abs(int(shot.rgba[i]) - int(plain.rgba[i])) +
+                    std::abs(int(shot.rgba[i + 2]) - int(plain.rgba[i + 2])) >
+                kChannelTolerance * 2;
+    EXPECT_GT(bent, shot.rgba.size() / 4 / 50) << "the rings cover part of the picture";
+    const size_t centre = (size_t(shot.height / 2) * size_t(shot.width) + size_t(shot.width / 2)) * 4;
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(int(plain.rgba[centre + c]), int(shot.rgba[centre + c]), kChannelTolerance) << c;
+}
+
 // The services' addresses as command-line settings, loopback http allowed, and any further settings.
 std::vector<std::string> ServiceArguments(const std::string& tiles, const std::string& picture,
                                           const std::vector<std::string>& more = {})

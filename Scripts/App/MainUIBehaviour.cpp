@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/Image.h"
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/Engine/Animation/Animation.h"
@@ -159,6 +160,28 @@ Kestro::IEnumerator* AsEnumerator(Kestro::Object* routine)
 
 namespace MainUIDetail
 {
+// The configured component of the application's on the main camera's object: added when the
+// object lacks one; a name that is no component of the application's is logged and skipped.
+void AddCameraComponent()
+{
+    const std::string name = AppSettings::Get(AppSettings::kCameraComponent);
+    OrvexEngine::Camera* camera = OrvexSlippyMap::EngineCalls::MainCamera();
+    if (name.empty() || !OrvexEngine::Object::op_Implicit(camera))
+        return;
+    Kestro::Image* image = Kestro::OpenAssembly(kAppImage);
+    Kestro::Class* kind = image != nullptr ? image->FindClass(kAppNamespace, name) : nullptr;
+    if (kind == nullptr || !kind->IsSubclassOf(Kestro::ClassOf<OrvexEngine::MonoBehaviour*>()))
+    {
+        OrvexEngine::Debug::LogWarning(
+            Kestro::String::New("The setting cameraComponent names no component of the application: " + name));
+        return;
+    }
+    auto* type = static_cast<Kestro::SystemType*>(kind->GetSystemType());
+    OrvexEngine::GameObject* eye = camera->get_gameObject();
+    if (!OrvexEngine::Object::op_Implicit(eye->GetComponent(type)))
+        eye->AddComponent(type);
+}
+
 template<typename T>
 T* NewRoutine(MainUIBehaviour* owner)
 {
@@ -394,6 +417,7 @@ bool LocationStartupRoutine::MoveNext()
     switch (m_State)
     {
         case 0:
+            MainUIDetail::AddCameraComponent();
             if (!location->get_isEnabledByUser())
             {
                 MainUIBehaviour::Log("Location services are off; asking the IP locator instead.");

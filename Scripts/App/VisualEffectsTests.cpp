@@ -1,5 +1,7 @@
 #include "Scripts/App/VisualEffects.h"
 
+#include "Runtime/Materials/Testing/PackedShaders.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/App/Testing/AppTestSupport.h"
 #include "Scripts/Engine/Core/Cameras.h"
@@ -27,12 +29,25 @@ protected:
         eye->SetActive(false);
         auto* effect = eye->AddComponent<ScreenRippleEffect>();
         effect->m_Camera = camera;
-        effect->m_Shader =
-            withShader ? OrvexEngine::Shader::Find(Kestro::String::New(OrvexSlippyMap::TileBehaviour::kTileShaderName))
-                       : nullptr;
+        effect->m_Shader = withShader ? m_RippleShader : nullptr;
         eye->SetActive(true);
         return effect;
     }
+    void SetUp() override
+    {
+        AppFrameTest::SetUp();
+        m_Ripple = LoadPackedShaderSource(ReadProjectShaderSource("App-ScreenRipple.shader"));
+        ASSERT_NE(nullptr, m_Ripple);
+        m_RippleShader = static_cast<OrvexEngine::Shader*>(GetScriptingWrapper(m_Ripple));
+    }
+    void TearDown() override
+    {
+        if (m_Ripple != nullptr)
+            DestroySingleObject(m_Ripple);
+        AppFrameTest::TearDown();
+    }
+    Shader* m_Ripple = nullptr;
+    OrvexEngine::Shader* m_RippleShader = nullptr;
     static float Alpha(OrvexEngine::Texture2D* texture, std::int32_t column)
     {
         return texture->GetPixels32().GetAt(column).a / 255.0F;
@@ -84,9 +99,8 @@ TEST_F(ScreenRipples, DropletsStartOnTheTimerInTurnAndAgeEveryFrame)
 }
 
 // The waveform is baked into a 2048 x 1 alpha texture that clamps and filters bilinearly, and the
-// material carries the shader values of the droplets, the camera's aspect and the strengths
-// (the test's stand-in shader, the tile shader, has no gradient slot to read back); without a
-// shader the effect makes no material and draws nothing.
+// material of the ripple shader carries it and the shader values of the droplets, the camera's
+// aspect and the strengths; without a shader the effect makes no material and draws nothing.
 TEST_F(ScreenRipples, TheWaveformIsBakedAndTheShaderValuesFollowTheDropletsAndTheCamera)
 {
     ScreenRippleEffect* effect = NewEffect();
@@ -106,6 +120,8 @@ TEST_F(ScreenRipples, TheWaveformIsBakedAndTheShaderValuesFollowTheDropletsAndTh
     OrvexEngine::Material* material = effect->m_Material;
     ASSERT_NE(nullptr, material);
     EXPECT_EQ(OrvexEngine::HideFlags::DontSave, material->get_hideFlags());
+    EXPECT_EQ(static_cast<OrvexEngine::Texture*>(gradient),
+              material->GetTexture(Kestro::String::New(ScreenRippleEffect::kGradientProperty)));
     effect->m_DropInterval = 1.0F;
     MapTestSupport::s_DeltaTime = 1.25F;
     effect->Update();

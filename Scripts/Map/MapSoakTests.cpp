@@ -6,7 +6,7 @@
 // The short form runs with the other tests. The long form (ten minutes, at least 5,000 tiles) is
 // the ctest entry orvex_scripts_map_soak_long, labelled "long", which the default test preset
 // leaves out:
-//   ctest --preset default -L long -R map_soak
+//   ctest --test-dir build/default -L long -R map_soak
 // ORVEX_MAP_SOAK_SECONDS and ORVEX_MAP_SOAK_TILES set the run's length and its least tile count.
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/Map/Layers/WebTileLayerBehaviour.h"
