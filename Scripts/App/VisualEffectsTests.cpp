@@ -147,4 +147,50 @@ TEST_F(ScreenRipples, TheWaveformIsBakedAndTheShaderValuesFollowTheDropletsAndTh
     EXPECT_EQ(1, bare->m_DropCount) << "the droplets run without a material";
     OrvexEngine::Object::DestroyImmediate(bare->get_gameObject());
 }
+// A billboard's forward follows its axis turned by the main camera's rotation, with the camera's up
+// as its up: flat markers face a tilted camera. An axis of (0, 0, 0) looks at the object's own
+// position, which leaves its rotation as it was.
+TEST_F(ScreenRipples, BillboardsTurnTheirAxisWithTheMainCamera)
+{
+    using OrvexApp::CameraFacingBillboard;
+    using OrvexEngine::Quaternion;
+    using OrvexEngine::Vector3;
+    OrvexEngine::GameObject* eye = OrvexEngine::GameObject::New(Kestro::String::New("Eye"));
+    OrvexEngine::Camera* camera = eye->AddComponent<OrvexEngine::Camera>();
+    // The map's camera looks straight down, tilted by 30 degrees about x.
+    eye->get_transform()->set_rotation(Quaternion::Euler(60.0F, 0.0F, 0.0F));
+    DeviceStandIn::s_MainCamera = camera;
+    const Quaternion rotation = eye->get_transform()->get_rotation();
+
+    struct Case
+    {
+        Vector3 axis;
+        Vector3 forward; // expected; (0, 0, 0): the rotation stays
+    };
+    const Case cases[] = {
+        {Vector3{0.0F, 1.0F, 0.0F}, rotation * Vector3{0.0F, 1.0F, 0.0F}},
+        {Vector3{0.0F, 0.0F, -1.0F}, rotation * Vector3{0.0F, 0.0F, -1.0F}},
+        {Vector3{0.0F, 0.0F, 0.0F}, Vector3{0.0F, 0.0F, 0.0F}},
+    };
+    for (const Case& c : cases)
+    {
+        OrvexEngine::GameObject* marker = OrvexEngine::GameObject::New(Kestro::String::New("Marker"));
+        marker->get_transform()->set_position(Vector3{3.0F, 0.0F, -2.0F});
+        const Quaternion before = Quaternion::Euler(0.0F, 45.0F, 0.0F);
+        marker->get_transform()->set_rotation(before);
+        auto* billboard = marker->AddComponent<CameraFacingBillboard>();
+        billboard->m_BillboardAxis = c.axis;
+        billboard->Update();
+        const Vector3 forward = marker->get_transform()->get_rotation() * Vector3{0.0F, 0.0F, 1.0F};
+        const Vector3 expected =
+            Vector3::SqrMagnitude(c.forward) > 0.0F ? c.forward : before * Vector3{0.0F, 0.0F, 1.0F};
+        EXPECT_NEAR(expected.x, forward.x, 1e-4F) << c.axis.x << " " << c.axis.y << " " << c.axis.z;
+        EXPECT_NEAR(expected.y, forward.y, 1e-4F) << c.axis.x << " " << c.axis.y << " " << c.axis.z;
+        EXPECT_NEAR(expected.z, forward.z, 1e-4F) << c.axis.x << " " << c.axis.y << " " << c.axis.z;
+        EXPECT_EQ(marker->get_transform(), billboard->m_CachedTransform);
+        OrvexEngine::Object::DestroyImmediate(marker);
+    }
+    DeviceStandIn::s_MainCamera = nullptr;
+    OrvexEngine::Object::DestroyImmediate(eye);
+}
 } // namespace VisualEffectsTests
