@@ -76,7 +76,11 @@ class MapSoak : public MapLayerTest
 protected:
     OrvexSlippyMap::MapBehaviour* m_Map = nullptr;
     OrvexSlippyMap::XYZTileLayerBehaviour* m_Layer = nullptr;
-    std::set<std::string> m_SeenTiles;
+    // The tiles of the last stop, and how many tiles came into view over the tour (a tile that
+    // leaves and comes back counts again). Only the last stop's keys are kept: a set of every key
+    // seen would itself grow by a few megabytes over the long form.
+    std::set<std::string> m_LastTiles;
+    std::size_t m_TilesShown = 0;
 
     void Build()
     {
@@ -103,8 +107,14 @@ protected:
         m_Map->set_IsDirty(true);
         RunFrames(1);
         RunFramesUntil([this] { return AllTextured(m_Layer); }, 5);
+        std::set<std::string> tiles;
         for (std::int32_t i = 0; i < m_Layer->m_LiveKeys.Count(); ++i)
-            m_SeenTiles.insert(m_Layer->m_LiveKeys.GetAt(i)->ToUTF8());
+        {
+            std::string key = m_Layer->m_LiveKeys.GetAt(i)->ToUTF8();
+            m_TilesShown += m_LastTiles.count(key) == 0 ? 1 : 0;
+            tiles.insert(std::move(key));
+        }
+        m_LastTiles.swap(tiles);
     }
 
     void ExpectCacheWithinItsLimit()
@@ -130,7 +140,7 @@ TEST_F(MapSoak, PanningAndZoomingKeepsResidentMemoryFlatAndTheCacheWithinItsLimi
     double warm = 0.0, highest = 0.0, last = 0.0;
     int step = 0;
     int checks = 0;
-    while (elapsed() < seconds || double(m_SeenTiles.size()) < wantedTiles)
+    while (elapsed() < seconds || double(m_TilesShown) < wantedTiles)
     {
         Visit(step++);
         // A check of the cache every 50 stops; memory from the end of the warm-up on.
@@ -149,10 +159,10 @@ TEST_F(MapSoak, PanningAndZoomingKeepsResidentMemoryFlatAndTheCacheWithinItsLimi
             break;
     }
     ExpectCacheWithinItsLimit();
-    std::printf("Map tour: %d stops, %zu tiles, resident memory %.1f MB after the warm-up, at most %.1f MB, "
+    std::printf("Map tour: %d stops, %zu tiles shown, resident memory %.1f MB after the warm-up, at most %.1f MB, "
                 "%.1f MB at the end\n",
-                step, m_SeenTiles.size(), warm / 1e6, highest / 1e6, last / 1e6);
-    EXPECT_GE(double(m_SeenTiles.size()), wantedTiles);
+                step, m_TilesShown, warm / 1e6, highest / 1e6, last / 1e6);
+    EXPECT_GE(double(m_TilesShown), wantedTiles);
     EXPECT_GT(checks, 0);
     ASSERT_GT(warm, 0.0);
     EXPECT_LE(highest, warm * (1.0 + kAllowedGrowth))
