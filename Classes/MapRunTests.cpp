@@ -2,9 +2,10 @@
 // headless, with a settings folder of its own (so no user's settings reach it), playing a fixed
 // number of frames at a fixed game-clock rate and storing the last one as a PNG.
 //
-// The offline run is compared with the committed picture Classes/Golden/map-offline.png. A test
-// never changes that picture: `./dev golden` writes the picture of a new run beside it as
-// map-offline.new.png, for a person to compare and rename.
+// The offline run and a loopback run with its random draws seeded are compared with the committed
+// pictures Classes/Golden/map-offline.png and map-loopback.png. A test never changes them:
+// `./dev golden` writes the pictures of new runs beside them as <name>.new.png, for a person to
+// compare, and `./dev golden --accept` keeps them.
 //
 // Against loopback services (the map's tile server and the application's reply server of the test
 // support), the run places itself where the IP locator says, shows the tile server's tiles and
@@ -13,6 +14,7 @@
 #include "Scripts/App/Testing/AppServer.h"
 #include "Scripts/Map/Testing/TileServer.h"
 #include "Tools/TestSupport/CapturedProgramRun.h"
+#include "Tools/TestSupport/GoldenImages.h"
 #include "Tools/TestSupport/PNGDecoding.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
@@ -45,8 +47,8 @@ constexpr const char kFramerate[] = "20";
 // How far a channel of a pixel may differ from the committed picture (driver rounding).
 constexpr int kChannelTolerance = 12;
 
-const char* const kGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-offline.png";
-const char* const kNewGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-offline.new.png";
+const char* const kOfflineGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-offline.png";
+const char* const kLoopbackGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-loopback.png";
 
 using PlayerRun = CapturedRun;
 
@@ -76,25 +78,7 @@ size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
-// The number of pixels whose channels differ by more than the tolerance.
-size_t DifferingPixels(const DecodedPNG& a, const DecodedPNG& b)
-{
-    size_t differing = 0;
-    for (size_t i = 0; i + 3 < a.rgba.size(); i += 4)
-    {
-        for (size_t c = 0; c < 3; ++c)
-        {
-            if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > kChannelTolerance)
-            {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return differing;
-}
-
-TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsTheCommittedPicture)
+TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPicture)
 {
     TestTemporaryFolder folder;
     const std::string picture = folder.Path("map.png");
@@ -120,39 +104,49 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsTheCommittedPic
               std::vector<unsigned char>(shot.rgba.begin() + long(centre), shot.rgba.begin() + long(centre) + 3))
         << "the start marker at the centre";
 
-    DecodedPNG golden;
-    ASSERT_TRUE(DecodePNGFile(kGolden, golden)) << kGolden << " is missing: ./dev golden writes a new picture";
-    ASSERT_EQ(golden.width, shot.width);
-    ASSERT_EQ(golden.height, shot.height);
-    const size_t differing = DifferingPixels(golden, shot);
-    if (differing != 0)
-    {
-        const std::string kept = (fs::path(ORVEX_PLAYER_PROGRAM).parent_path() / "map-offline.failed.png").string();
-        fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
-        ADD_FAILURE() << differing << " pixels differ from " << kGolden << " by more than " << kChannelTolerance
-                      << " in a channel; this run's picture is " << kept
-                      << " (./dev golden writes a new one beside the committed one)";
-    }
+    EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, kChannelTolerance));
 }
 
-// Not a test: `./dev golden` runs it to write the picture of a new offline run beside the committed
-// one.
-TEST(MapRun, DISABLED_WriteNewGolden)
+// With the ripple effect on the main camera the screen is drawn through the ripple shader: the
+// droplets start on their timer (the 2nd and the 4th second of the run), their rings bend the
+// tiles near the edges of the picture, and the centre, which the waves have passed, shows the
+// start marker as the plain run does.
+TEST(MapRun, TheRippleEffectOnTheCameraBendsThePictureInRings)
 {
     TestTemporaryFolder folder;
-    const PlayerRun run = RunPlayer(ScreenshotArguments(kNewGolden), folder.Path());
-    ASSERT_EQ(0, run.status) << run.output;
-    ASSERT_TRUE(fs::is_regular_file(kNewGolden)) << run.output;
-    std::printf("Wrote %s: compare it with %s, and rename it over that one to keep it.\n", kNewGolden, kGolden);
+    const std::string picture = folder.Path("ripples.png");
+    std::vector<std::string> arguments = ScreenshotArguments(picture);
+    arguments.insert(arguments.end(), {"-appSetting", "cameraComponent=ScreenRippleEffect"});
+    const PlayerRun run = RunPlayer(arguments, folder.Path());
+    ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_EQ(2U, Count(run.output, "(droplet x)")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("has no shader")) << run.output;
+
+    DecodedPNG shot, plain;
+    ASSERT_TRUE(DecodePNGFile(picture, shot));
+    ASSERT_TRUE(DecodePNGFile(kOfflineGolden, plain));
+    ASSERT_EQ(plain.rgba.size(), shot.rgba.size());
+    size_t bent = 0;
+    for (size_t i = 0; i + 3 < shot.rgba.size(); i += 4)
+        bent += std::abs(int(shot.rgba[i]) - int(plain.rgba[i])) +
+                    std::abs(int(shot.rgba[i + 2]) - int(plain.rgba[i + 2])) >
+                kChannelTolerance * 2;
+    EXPECT_GT(bent, shot.rgba.size() / 4 / 50) << "the rings cover part of the picture";
+    const size_t centre = (size_t(shot.height / 2) * size_t(shot.width) + size_t(shot.width / 2)) * 4;
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(int(plain.rgba[centre + c]), int(shot.rgba[centre + c]), kChannelTolerance) << c;
 }
 
-// The services' addresses as command-line settings, loopback http allowed.
-std::vector<std::string> ServiceArguments(const std::string& tiles, const std::string& picture)
+// The services' addresses as command-line settings, loopback http allowed, and any further settings.
+std::vector<std::string> ServiceArguments(const std::string& tiles, const std::string& picture,
+                                          const std::vector<std::string>& more = {})
 {
     std::vector<std::string> arguments = ScreenshotArguments(picture);
-    const std::vector<std::string> settings{"allowLoopbackHttp=true", "tileServerUrl=" + TileServer::Get().URL(tiles),
-                                            "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
-                                            "placeListUrl=" + AppServer::Get().URL("/reply/places.json")};
+    std::vector<std::string> settings{"allowLoopbackHttp=true", "tileServerUrl=" + TileServer::Get().URL(tiles),
+                                      "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
+                                      "placeListUrl=" + AppServer::Get().URL("/reply/places.json")};
+    settings.insert(settings.end(), more.begin(), more.end());
     for (const std::string& setting : settings)
     {
         arguments.push_back("-appSetting");
@@ -179,6 +173,26 @@ TEST(MapRun, LoopbackServicesPlaceTheMapShowTheirTilesAndTheirPlaces)
     std::ifstream requests(TileServer::Get().RootFolder() + "/requests.log");
     const std::string log((std::istreambuf_iterator<char>(requests)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, log.find("/tiles/7/64/44.png")) << log;
+}
+
+// With its draws seeded, a run against the loopback services shows the same picture every time:
+// the tile server's tiles where the IP locator put the map, the start and position markers at the
+// centre and the three places with their icons.
+TEST(MapRun, LoopbackRunWithSeededDrawsShowsItsGoldenPicture)
+{
+    ASSERT_TRUE(TileServer::Get().IsRunning());
+    ASSERT_TRUE(AppServer::Get().IsRunning());
+    AppServer::Get().SetReply("locate.json", R"({"latitude": 48.8566, "longitude": 2.3522})");
+    AppServer::Get().SetReply("places.json", R"({"places": [{"longitude": 2.6, "latitude": 48.9},
+        {"longitude": 1.9, "latitude": 48.6}, {"longitude": 2.9, "latitude": 48.5}]})");
+    TestTemporaryFolder folder;
+    const std::string picture = folder.Path("map.png");
+    const PlayerRun run = RunPlayer(ServiceArguments("/tiles/", picture, {"randomSeed=7"}), folder.Path());
+    ASSERT_TRUE(run.exited && !run.stalled) << run.output;
+    EXPECT_EQ(0, run.status) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("The place list gave 3 places.")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("could not be downloaded")) << run.output;
+    EXPECT_TRUE(MatchesGoldenImage(picture, kLoopbackGolden, kChannelTolerance));
 }
 
 // Each misbehaving route: the run still ends its frames, and each tile that failed is named once.

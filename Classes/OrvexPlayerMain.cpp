@@ -11,6 +11,9 @@
 // path then carries out: headless runs and tests play a set number of frames and end cleanly.
 // "-screenshot <file>" with it stores the last frame as shown, as a PNG ("Screenshot stored: <file>"
 // once it is written), so the README's picture and the tests' comparisons come from a real run.
+// "-frameStats <file>" with it writes one line per frame, for the whole-frame benchmark: the
+// seconds of the frame's work (scripts, physics, animation, delayed calls, rendering), the seconds
+// since the end of the frame before (display pacing included) and the frame's draw calls.
 // "-captureFramerate <n>" advances the game's clock by 1/n second per frame whatever the frames
 // take, so such a run shows the same moment on a fast and on a loaded machine.
 #include "Classes/DisplayManager.h"
@@ -22,6 +25,9 @@
 #include "Platform/UIKit/Application.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
+#include "Runtime/Core/Kernel/Time/Clock.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Objects/BaseClasses/ClassRegistry.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
@@ -50,6 +56,8 @@ int s_FramesBeforeQuit = 0;
 int s_FramesRun = 0;
 std::string s_ScreenshotPath;
 int s_CaptureFramerate = 0;
+std::FILE* s_FrameStats = nullptr;
+double s_LastFrameEnd = 0.0;
 
 // A whole number from lowest to highest, or false.
 bool ParseCount(const std::string& text, long lowest, long highest, int& count)
@@ -67,11 +75,29 @@ bool ParseCount(const std::string& text, long lowest, long highest, int& count)
 void CountFrameAndQuitAfterLast()
 {
     ++s_FramesRun;
+    if (s_FrameStats != nullptr)
+    {
+        const double now = GetRealtimeSeconds();
+        const GfxDevice* device = GetGfxDevice();
+        const unsigned draws = device != nullptr ? unsigned(device->GetFrameStats().counters.drawCalls) : 0U;
+        const PlayerLoopTimings& t = GetPlayerLoopTimings();
+        const UInt64 work = t.fixedBehaviourTime + t.physicsTime + t.behaviourTime + t.delayedCallsTime +
+                            t.skinningTime + t.animationTime + t.renderTime;
+        if (s_LastFrameEnd > 0.0)
+            std::fprintf(s_FrameStats, "%.9f %.9f %u\n", double(TicksToNanoseconds(work)) * 1e-9, now - s_LastFrameEnd,
+                         draws);
+        s_LastFrameEnd = now;
+    }
     if (!s_ScreenshotPath.empty() && s_FramesRun + 1 == s_FramesBeforeQuit)
         RequestScreenshot(s_ScreenshotPath, 1);
     if (s_FramesBeforeQuit > 0 && s_FramesRun == s_FramesBeforeQuit)
     {
         PrintConsole("Frames run: %d\n", s_FramesRun);
+        if (s_FrameStats != nullptr)
+        {
+            std::fclose(s_FrameStats);
+            s_FrameStats = nullptr;
+        }
         SetPlayerQuitRequested(true);
     }
 }
@@ -254,6 +280,18 @@ int main(int argc, char** argv)
         std::filesystem::remove(s_ScreenshotPath, error);
         if (s_FramesBeforeQuit == 1)
             RequestScreenshot(s_ScreenshotPath, 1);
+    }
+
+    if (HasCommandLineArgument("frameStats"))
+    {
+        const std::string path = GetFirstValueForArgument("frameStats");
+        s_FrameStats = !path.empty() && s_FramesBeforeQuit > 0 ? std::fopen(path.c_str(), "w") : nullptr;
+        if (s_FrameStats == nullptr)
+        {
+            PrintConsole("-frameStats needs a file it can write and -quitAfterFrames <n>.\n");
+            PlayerCleanupProcess();
+            return 2;
+        }
     }
 
     RegisterApplicationDelegateClass("OrvexAppController", [] { return new OrvexPlayerController(); });

@@ -26,6 +26,7 @@ namespace
 // Collection stress: every this many allocations (0: never) collect before allocating, so that
 // an object held where the collector does not look is freed at once and the fault shows.
 std::atomic<int> s_StressInterval{0};
+constexpr std::size_t kMinBytesBetweenCollections = std::size_t(4) << 20;
 std::atomic<std::uint64_t> s_AllocationCount{0};
 
 void CollectForStress()
@@ -162,6 +163,12 @@ void Initialize()
         GC_set_thr_restart_signal(SIGSYS);
 #endif
         GC_INIT();
+        // The collector's own pace collects whenever about a third of the live heap has been
+        // allocated again: with the small heaps of script programs that is every hundred
+        // kilobytes or so, and each collection stops every thread. Between collections at least
+        // this much is allocated, so a frame loop that makes a few kilobytes of garbage a frame
+        // meets a collection every few hundred frames instead of every second.
+        GC_set_min_bytes_allocd(kMinBytesBetweenCollections);
         GC_allow_register_threads();
         // Finalizers run on the finalizer thread, never inside an allocation of another thread.
         GC_set_finalize_on_demand(1);

@@ -35,6 +35,12 @@ inline constexpr const char kMBTilesFolder[] = "mbtilesFolder";
 inline constexpr const char kMBTilesFile[] = "mbtilesFile";
 // "true": plain http to the loopback host is accepted (local services, tests of the whole player).
 inline constexpr const char kAllowLoopbackHttp[] = "allowLoopbackHttp";
+// A whole number: the application's random draws (the demo marker's place, the markers' icons)
+// start from it, so two runs with the same seed show the same map. Unset: a new start each run.
+inline constexpr const char kRandomSeed[] = "randomSeed";
+// A component of the application's that the start-up adds to the main camera's object when it
+// lacks one, for example ScreenRippleEffect (ripples over the map). Unset: none.
+inline constexpr const char kCameraComponent[] = "cameraComponent";
 
 // The value of the key, or an empty text. Loads the default file and the command line on first use.
 std::string Get(std::string_view key);

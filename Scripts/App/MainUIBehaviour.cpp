@@ -2,10 +2,12 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/Image.h"
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/Engine/Animation/Animation.h"
 #include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Input/Input.h"
 #include "Scripts/Engine/Web/WebRequests.h"
 #include "Scripts/Map/EngineCalls.h"
@@ -15,6 +17,7 @@
 #include "Scripts/Map/ServiceUrls.h"
 
 #include <arpa/inet.h>
+#include <cmath>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
@@ -157,6 +160,28 @@ Kestro::IEnumerator* AsEnumerator(Kestro::Object* routine)
 
 namespace MainUIDetail
 {
+// The configured component of the application's on the main camera's object: added when the
+// object lacks one; a name that is no component of the application's is logged and skipped.
+void AddCameraComponent()
+{
+    const std::string name = AppSettings::Get(AppSettings::kCameraComponent);
+    OrvexEngine::Camera* camera = OrvexSlippyMap::EngineCalls::MainCamera();
+    if (name.empty() || !OrvexEngine::Object::op_Implicit(camera))
+        return;
+    Kestro::Image* image = Kestro::OpenAssembly(kAppImage);
+    Kestro::Class* kind = image != nullptr ? image->FindClass(kAppNamespace, name) : nullptr;
+    if (kind == nullptr || !kind->IsSubclassOf(Kestro::ClassOf<OrvexEngine::MonoBehaviour*>()))
+    {
+        OrvexEngine::Debug::LogWarning(
+            Kestro::String::New("The setting cameraComponent names no component of the application: " + name));
+        return;
+    }
+    auto* type = static_cast<Kestro::SystemType*>(kind->GetSystemType());
+    OrvexEngine::GameObject* eye = camera->get_gameObject();
+    if (!OrvexEngine::Object::op_Implicit(eye->GetComponent(type)))
+        eye->AddComponent(type);
+}
+
 template<typename T>
 T* NewRoutine(MainUIBehaviour* owner)
 {
@@ -228,6 +253,16 @@ void MainUIBehaviour::LogError(std::string_view text)
 
 Kestro::IEnumerator* MainUIBehaviour::Start()
 {
+    const std::string seed = AppSettings::Get(AppSettings::kRandomSeed);
+    if (!seed.empty())
+    {
+        double value = 0.0;
+        if (ParseDecimal(seed, value) && value == std::floor(value) && std::fabs(value) <= 2147483647.0)
+            OrvexEngine::Random::set_seed(static_cast<std::int32_t>(value));
+        else
+            OrvexEngine::Debug::LogWarning(
+                Kestro::String::New("The setting randomSeed is no whole number; the draws start anew."));
+    }
     return LocationStartup();
 }
 
@@ -382,6 +417,7 @@ bool LocationStartupRoutine::MoveNext()
     switch (m_State)
     {
         case 0:
+            MainUIDetail::AddCameraComponent();
             if (!location->get_isEnabledByUser())
             {
                 MainUIBehaviour::Log("Location services are off; asking the IP locator instead.");

@@ -122,6 +122,10 @@ void ScreenRippleEffect::Awake()
     }
     m_GradientTexture->Apply();
 
+    if (!OrvexEngine::Object::op_Implicit(m_Camera))
+        m_Camera = GetComponent<OrvexEngine::Camera>();
+    if (!OrvexEngine::Object::op_Implicit(m_Shader))
+        m_Shader = OrvexEngine::Shader::Find(Kestro::String::New(kShaderName));
     if (!OrvexEngine::Object::op_Implicit(m_Shader))
     {
         OrvexEngine::Debug::LogWarning(

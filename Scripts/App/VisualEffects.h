@@ -37,7 +37,7 @@ struct CameraFacingBillboard : OrvexEngine::MonoBehaviour
 // interval (none while the interval is 0 or less); three droplets are reused in turn, so at most
 // three ripples run at once. The wave's height over its radius is the waveform curve, baked once
 // into a 2048 x 1 alpha texture; each frame sets only six shader values.
-//   camera->get_gameObject()->AddComponent<ScreenRippleEffect>();   // m_Shader set beforehand
+//   camera->get_gameObject()->AddComponent<ScreenRippleEffect>();
 struct RippleDroplet
 {
     // Screen-relative position (0..1) and seconds since the droplet started (1000: long done).
@@ -54,6 +54,8 @@ struct ScreenRippleEffect : OrvexEngine::MonoBehaviour
     static constexpr const char kParams1Property[] = "_Params1";
     static constexpr const char kParams2Property[] = "_Params2";
     static constexpr const char kGradientProperty[] = "_GradTex";
+    // The ripple shader (Data/Shaders/App-ScreenRipple.shader), used when the scene sets none.
+    static constexpr const char kShaderName[] = "App/ScreenRipple";
 
     OrvexEngine::AnimationCurve* m_Waveform;
     float m_RefractionStrength;
@@ -77,7 +79,8 @@ struct ScreenRippleEffect : OrvexEngine::MonoBehaviour
     static BlitCall s_Blit;
 
     void Ctor();
-    // Droplets, the baked waveform and the material (none without a shader, logged).
+    // Droplets, the baked waveform and the material. Without a shader set, the ripple shader is
+    // found by name (none found: no material, logged); without a camera set, the object's own.
     void Awake();
     // Emission on the timer, ageing, shader values.
     void Update();

@@ -1,5 +1,7 @@
 #include "Scripts/App/VisualEffects.h"
 
+#include "Runtime/Materials/Testing/PackedShaders.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/App/Testing/AppTestSupport.h"
 #include "Scripts/Engine/Core/Cameras.h"
@@ -27,12 +29,25 @@ protected:
         eye->SetActive(false);
         auto* effect = eye->AddComponent<ScreenRippleEffect>();
         effect->m_Camera = camera;
-        effect->m_Shader =
-            withShader ? OrvexEngine::Shader::Find(Kestro::String::New(OrvexSlippyMap::TileBehaviour::kTileShaderName))
-                       : nullptr;
+        effect->m_Shader = withShader ? m_RippleShader : nullptr;
         eye->SetActive(true);
         return effect;
     }
+    void SetUp() override
+    {
+        AppFrameTest::SetUp();
+        m_Ripple = LoadPackedShaderSource(ReadProjectShaderSource("App-ScreenRipple.shader"));
+        ASSERT_NE(nullptr, m_Ripple);
+        m_RippleShader = static_cast<OrvexEngine::Shader*>(GetScriptingWrapper(m_Ripple));
+    }
+    void TearDown() override
+    {
+        if (m_Ripple != nullptr)
+            DestroySingleObject(m_Ripple);
+        AppFrameTest::TearDown();
+    }
+    Shader* m_Ripple = nullptr;
+    OrvexEngine::Shader* m_RippleShader = nullptr;
     static float Alpha(OrvexEngine::Texture2D* texture, std::int32_t column)
     {
         return texture->GetPixels32().GetAt(column).a / 255.0F;
@@ -84,9 +99,8 @@ TEST_F(ScreenRipples, DropletsStartOnTheTimerInTurnAndAgeEveryFrame)
 }
 
 // The waveform is baked into a 2048 x 1 alpha texture that clamps and filters bilinearly, and the
-// material carries the shader values of the droplets, the camera's aspect and the strengths
-// (the test's stand-in shader, the tile shader, has no gradient slot to read back); without a
-// shader the effect makes no material and draws nothing.
+// material of the ripple shader carries it and the shader values of the droplets, the camera's
+// aspect and the strengths; without a shader the effect makes no material and draws nothing.
 TEST_F(ScreenRipples, TheWaveformIsBakedAndTheShaderValuesFollowTheDropletsAndTheCamera)
 {
     ScreenRippleEffect* effect = NewEffect();
@@ -106,6 +120,8 @@ TEST_F(ScreenRipples, TheWaveformIsBakedAndTheShaderValuesFollowTheDropletsAndTh
     OrvexEngine::Material* material = effect->m_Material;
     ASSERT_NE(nullptr, material);
     EXPECT_EQ(OrvexEngine::HideFlags::DontSave, material->get_hideFlags());
+    EXPECT_EQ(static_cast<OrvexEngine::Texture*>(gradient),
+              material->GetTexture(Kestro::String::New(ScreenRippleEffect::kGradientProperty)));
     effect->m_DropInterval = 1.0F;
     MapTestSupport::s_DeltaTime = 1.25F;
     effect->Update();
@@ -130,5 +146,51 @@ TEST_F(ScreenRipples, TheWaveformIsBakedAndTheShaderValuesFollowTheDropletsAndTh
     bare->Update();
     EXPECT_EQ(1, bare->m_DropCount) << "the droplets run without a material";
     OrvexEngine::Object::DestroyImmediate(bare->get_gameObject());
+}
+// A billboard's forward follows its axis turned by the main camera's rotation, with the camera's up
+// as its up: flat markers face a tilted camera. An axis of (0, 0, 0) looks at the object's own
+// position, which leaves its rotation as it was.
+TEST_F(ScreenRipples, BillboardsTurnTheirAxisWithTheMainCamera)
+{
+    using OrvexApp::CameraFacingBillboard;
+    using OrvexEngine::Quaternion;
+    using OrvexEngine::Vector3;
+    OrvexEngine::GameObject* eye = OrvexEngine::GameObject::New(Kestro::String::New("Eye"));
+    OrvexEngine::Camera* camera = eye->AddComponent<OrvexEngine::Camera>();
+    // The map's camera looks straight down, tilted by 30 degrees about x.
+    eye->get_transform()->set_rotation(Quaternion::Euler(60.0F, 0.0F, 0.0F));
+    DeviceStandIn::s_MainCamera = camera;
+    const Quaternion rotation = eye->get_transform()->get_rotation();
+
+    struct Case
+    {
+        Vector3 axis;
+        Vector3 forward; // expected; (0, 0, 0): the rotation stays
+    };
+    const Case cases[] = {
+        {Vector3{0.0F, 1.0F, 0.0F}, rotation * Vector3{0.0F, 1.0F, 0.0F}},
+        {Vector3{0.0F, 0.0F, -1.0F}, rotation * Vector3{0.0F, 0.0F, -1.0F}},
+        {Vector3{0.0F, 0.0F, 0.0F}, Vector3{0.0F, 0.0F, 0.0F}},
+    };
+    for (const Case& c : cases)
+    {
+        OrvexEngine::GameObject* marker = OrvexEngine::GameObject::New(Kestro::String::New("Marker"));
+        marker->get_transform()->set_position(Vector3{3.0F, 0.0F, -2.0F});
+        const Quaternion before = Quaternion::Euler(0.0F, 45.0F, 0.0F);
+        marker->get_transform()->set_rotation(before);
+        auto* billboard = marker->AddComponent<CameraFacingBillboard>();
+        billboard->m_BillboardAxis = c.axis;
+        billboard->Update();
+        const Vector3 forward = marker->get_transform()->get_rotation() * Vector3{0.0F, 0.0F, 1.0F};
+        const Vector3 expected =
+            Vector3::SqrMagnitude(c.forward) > 0.0F ? c.forward : before * Vector3{0.0F, 0.0F, 1.0F};
+        EXPECT_NEAR(expected.x, forward.x, 1e-4F) << c.axis.x << " " << c.axis.y << " " << c.axis.z;
+        EXPECT_NEAR(expected.y, forward.y, 1e-4F) << c.axis.x << " " << c.axis.y << " " << c.axis.z;
+        EXPECT_NEAR(expected.z, forward.z, 1e-4F) << c.axis.x << " " << c.axis.y << " " << c.axis.z;
+        EXPECT_EQ(marker->get_transform(), billboard->m_CachedTransform);
+        OrvexEngine::Object::DestroyImmediate(marker);
+    }
+    DeviceStandIn::s_MainCamera = nullptr;
+    OrvexEngine::Object::DestroyImmediate(eye);
 }
 } // namespace VisualEffectsTests

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace MapInputHandlerTests
 {
 const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
@@ -162,6 +165,41 @@ TEST_F(MapInput, TheGUIPassHandsPointerEventsToTheInputCallbackWithTheGUIsAnswer
     EXPECT_EQ(1, s_InputCalls) << "layout, keyboard and unknown events never reach the input callback";
     s_EventType = OrvexSlippyMap::GuiEventType::Repaint;
 }
+// The zoom buttons: a label with the zoom, then "+" and "-" repeat buttons that zoom by 4 levels a
+// second while held and report that the GUI took the pointer; with none held nothing changes.
+TEST_F(MapInput, TheZoomButtonsZoomWhileHeldAndSayTheyTookThePointer)
+{
+    static std::string s_Held;
+    static std::vector<std::string> s_Drawn;
+    OrvexSlippyMap::ImmediateGui gui;
+    gui.Label = [](Kestro::String* text) { s_Drawn.push_back(text->ToUTF8()); };
+    gui.RepeatButton = [](Kestro::String* text) {
+        s_Drawn.push_back(text->ToUTF8());
+        return s_Held == s_Drawn.back();
+    };
+    OrvexSlippyMap::SetImmediateGui(&gui);
+    MapTestSupport::s_DeltaTime = 0.05F;
+    struct Case
+    {
+        const char* held;
+        bool used;
+        float zoom;
+    };
+    for (const Case c : {Case{"", false, 10.0F}, Case{"+", true, 10.2F}, Case{"-", true, 10.0F}})
+    {
+        SCOPED_TRACE(c.held);
+        s_Held = c.held;
+        s_Drawn.clear();
+        EXPECT_EQ(c.used, OrvexSlippyMap::MapGUIHandler::DrawZoomButtons(m_Map));
+        EXPECT_NEAR(c.zoom, m_Map->get_CurrentZoom(), 1e-5F);
+        ASSERT_EQ(3U, s_Drawn.size());
+        EXPECT_EQ(0U, s_Drawn[0].find("Zoom: ")) << s_Drawn[0];
+        EXPECT_EQ("+", s_Drawn[1]);
+        EXPECT_EQ("-", s_Drawn[2]);
+    }
+    OrvexSlippyMap::SetImmediateGui(nullptr);
+}
+
 // Two pins either side of the centre, their pictures raised above the ground so that a ray down
 // through one meets its picture first.
 TEST_F(MapInput, APressOrATapSelectsTheMarkerUnderItAndOneBesideThemClearsTheSelection)

@@ -150,4 +150,49 @@ TEST_F(Markers, TheLocationMarkerWaitsInactiveUntilTheServiceRuns)
     EXPECT_EQ(2.5, map->get_CentreWgs84().GetAt(0));
     EXPECT_TRUE(map->get_UpdatesCentreWithLocation());
 }
+// The compass turns the location marker's heading picture: the true heading negated in portrait,
+// as it is in landscape-left, not at all in the other orientations; a camera that follows the
+// heading orbits the origin by it.
+TEST_F(Markers, TheHeadingPictureTurnsWithTheCompassByTheScreensOrientation)
+{
+    struct Case
+    {
+        std::int32_t orientation;
+        float heading;
+        float turned;
+    };
+    const Case cases[] = {{1, 30.0F, -30.0F}, {3, 30.0F, 30.0F}, {4, 30.0F, 0.0F}, {2, 30.0F, 0.0F}};
+    MapBehaviour* map = MapAt(0.0, 0.0);
+    map->set_UsesOrientation(true);
+    OrvexEngine::GameObject* heading = Picture("Heading");
+    map->CreateLocationMarker<LocationMarkerBehaviour>(Picture("Dot"), heading);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.orientation);
+        MapTestSupport::s_ScreenOrientation = c.orientation;
+        DeviceStandIn::s_TrueHeading = c.heading;
+        RunFrames(1);
+        const OrvexEngine::Quaternion expected =
+            OrvexEngine::Quaternion::AngleAxis(c.turned, OrvexEngine::Vector3::get_up());
+        const OrvexEngine::Quaternion rotation = heading->get_transform()->get_rotation();
+        EXPECT_NEAR(1.0F, std::fabs(OrvexEngine::Quaternion::Dot(expected, rotation)), 1e-5F);
+    }
+
+    // A camera that follows the heading turns by the whole heading the first time.
+    MapTestSupport::s_ScreenOrientation = 3;
+    DeviceStandIn::s_TrueHeading = 90.0F;
+    OrvexEngine::GameObject* eye = OrvexEngine::GameObject::New(Kestro::String::New("Eye"));
+    map->set_CurrentCamera(eye->AddComponent<OrvexEngine::Camera>());
+    map->set_CameraFollowsOrientation(true);
+    OrvexEngine::Transform* camera = eye->get_transform();
+    camera->set_rotation(OrvexEngine::Quaternion::Euler(60.0F, 0.0F, 0.0F));
+    const OrvexEngine::Vector3 before = camera->get_forward();
+    map->set_IsDirty(false);
+    RunFrames(1);
+    const OrvexEngine::Vector3 after = camera->get_forward();
+    const OrvexEngine::Vector3 turned =
+        OrvexEngine::Quaternion::AngleAxis(90.0F, OrvexEngine::Vector3::get_up()) * before;
+    EXPECT_NEAR(turned.x, after.x, 1e-4F);
+    EXPECT_NEAR(turned.z, after.z, 1e-4F);
+}
 } // namespace MarkerBehaviourTests

@@ -121,11 +121,20 @@ std::string UTF8(Kestro::String* text)
     return text != nullptr ? text->ToUTF8() : std::string();
 }
 
+// Tile URLs share their start (server and path) and differ in the last characters (column, row
+// and extension): compared from the end, a search of a large index stops at once on each other URL.
 bool SameText(Kestro::String* a, Kestro::String* b)
 {
     if (a == nullptr || b == nullptr)
         return a == b;
-    return a->GetView() == b->GetView();
+    const std::u16string_view left = a->GetView();
+    const std::u16string_view right = b->GetView();
+    if (left.size() != right.size())
+        return false;
+    for (std::size_t i = left.size(); i > 0; --i)
+        if (left[i - 1] != right[i - 1])
+            return false;
+    return true;
 }
 
 TileCacheEntry* FindIn(Kestro::ListRef<TileCacheEntry*> list, Kestro::String* key)

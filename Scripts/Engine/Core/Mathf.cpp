@@ -243,6 +243,12 @@ std::int32_t Random::RandomRangeInt(std::int32_t min, std::int32_t max)
         "OrvexEngine.Random::RandomRangeInt(System.Int32,System.Int32)");
     return s_Call(min, max);
 }
+
+void Random::set_seed(std::int32_t seed)
+{
+    static Kestro::InternalCall<void(std::int32_t)> s_Call("OrvexEngine.Random::set_seed(System.Int32)");
+    s_Call(seed);
+}
 } // namespace OrvexEngine
 
 #define ORVEX_ENGINE_SCRIPT_CLASS(Type, name) KESTRO_CLASS(Type, Kestro::Object, "OrvexEngine.dll", "OrvexEngine", name)
@@ -299,6 +305,7 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Random, "Random")
     c.Method<static_cast<float (*)(float, float)>(&Random::Range)>("Range");
     c.Method<static_cast<Int (*)(Int, Int)>(&Random::Range)>("Range");
     c.Method<&Random::RandomRangeInt>("RandomRangeInt");
+    c.Method<&Random::set_seed>("set_seed");
 }
 
 #undef ORVEX_ENGINE_SCRIPT_CLASS

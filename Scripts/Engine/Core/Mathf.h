@@ -80,5 +80,7 @@ struct Random : Kestro::Object
     static std::int32_t Range(std::int32_t min, std::int32_t max);
     // The internal call behind the integer Range.
     static std::int32_t RandomRangeInt(std::int32_t min, std::int32_t max);
+    // Restarts the engine's generator from a seed: the same seed gives the same draws.
+    static void set_seed(std::int32_t seed);
 };
 } // namespace OrvexEngine

@@ -65,6 +65,11 @@ std::int32_t Random_RandomRangeInt(std::int32_t min, std::int32_t max)
         return static_cast<std::int32_t>(low - GetGlobalRandom().Get() % (low - high));
     return min;
 }
+
+void Random_set_seed(std::int32_t seed)
+{
+    GetGlobalRandom().SetSeed(static_cast<UInt32>(seed));
+}
 } // namespace orvex_engine_math_bindings
 
 void RegisterOrvexEngineMathBindings()
@@ -76,5 +81,6 @@ void RegisterOrvexEngineMathBindings()
                          &Quaternion_INTERNAL_CALL_Internal_FromEulerRad);
     RegisterInternalCall("OrvexEngine.Random::Range", &Random_Range);
     RegisterInternalCall("OrvexEngine.Random::RandomRangeInt", &Random_RandomRangeInt);
+    RegisterInternalCall("OrvexEngine.Random::set_seed", &Random_set_seed);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEngineMathBindings);

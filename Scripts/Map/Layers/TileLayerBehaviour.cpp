@@ -7,9 +7,11 @@
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 KESTRO_CLASS(OrvexSlippyMap::NeighbourSide, void, OrvexSlippyMap::kMapImage, OrvexSlippyMap::kMapNamespace,
@@ -62,6 +64,25 @@ bool ParseKey(const std::string& key, std::int32_t& z, std::int32_t& x, std::int
 {
     return std::sscanf(key.c_str(), "%d_%d_%d", &z, &x, &y) == 3;
 }
+
+// A tile key as UTF-16 text in a buffer of its own: the fill compares keys every frame for every
+// tile in view, and a script string per comparison would feed the collector a few kilobytes a
+// frame (a collection then stalls a frame every second or two of panning).
+struct KeyText
+{
+    char16_t chars[40];
+    std::size_t length = 0;
+
+    KeyText(std::int32_t zoom, std::int32_t column, std::int32_t row)
+    {
+        char utf8[sizeof(chars)];
+        const int written = std::snprintf(utf8, sizeof(utf8), "%d_%d_%d", zoom, column, row);
+        length = written > 0 ? std::min(static_cast<std::size_t>(written), sizeof(utf8) - 1) : 0;
+        for (std::size_t i = 0; i < length; ++i)
+            chars[i] = static_cast<char16_t>(utf8[i]);
+    }
+    std::u16string_view View() const { return {chars, length}; }
+};
 
 bool Settled(TileBehaviour* tile)
 {
@@ -173,10 +194,16 @@ bool TileLayerBehaviour::IsVisible(const ViewPlanes& planes, TileBehaviour* tile
 
 TileBehaviour* TileLayerBehaviour::FindLiveTile(Kestro::String* key)
 {
+    const std::int32_t index = key != nullptr ? FindLiveIndex(key->GetView()) : -1;
+    return index >= 0 ? m_LiveTiles.GetAt(index) : nullptr;
+}
+
+std::int32_t TileLayerBehaviour::FindLiveIndex(std::u16string_view key)
+{
     for (std::int32_t i = 0; i < m_LiveKeys.Count(); ++i)
-        if (m_LiveKeys.GetAt(i)->GetView() == key->GetView())
-            return m_LiveTiles.GetAt(i);
-    return nullptr;
+        if (m_LiveKeys.GetAt(i)->GetView() == key)
+            return i;
+    return -1;
 }
 
 void TileLayerBehaviour::RefreshContent()
@@ -222,9 +249,11 @@ void TileLayerBehaviour::VisitTile(const ViewPlanes& planes, std::int32_t tileX,
         return;
     const std::int32_t x = tileX < 0 ? tileX + tilesX : (tileX >= tilesX ? tileX - tilesX : tileX);
     const std::int32_t zoom = m_Map->get_RoundedZoom();
-    Kestro::String* key = TileBehaviour::GetTileKey(zoom, x, tileY);
-    if (FindLiveTile(key) == nullptr)
+    const TileLayerDetail::KeyText keyText(zoom, x, tileY);
+    std::int32_t live = FindLiveIndex(keyText.View());
+    if (live < 0)
     {
+        Kestro::String* key = TileBehaviour::GetTileKey(zoom, x, tileY);
         TileBehaviour* tile = nullptr;
         if (m_TilePool.Count() == 0)
         {
@@ -247,11 +276,16 @@ void TileLayerBehaviour::VisitTile(const ViewPlanes& planes, std::int32_t tileX,
         m_LiveKeys.Add(key);
         m_LiveTiles.Add(tile);
         RequestTileImage(x, tileY, zoom, tile);
+        // A request may end at once and a layer may then change its tiles: look again.
+        live = FindLiveIndex(keyText.View());
+        if (live < 0)
+            return;
     }
     for (Kestro::String* visited : m_VisitedKeys)
-        if (visited->GetView() == key->GetView())
+        if (visited->GetView() == keyText.View())
             return;
-    m_VisitedKeys.Add(key);
+    // The visited list holds the live tile's own key: no new string for a tile already shown.
+    m_VisitedKeys.Add(m_LiveKeys.GetAt(live));
     for (const NeighbourSide side :
          {NeighbourSide::MinusZ, NeighbourSide::PlusZ, NeighbourSide::PlusX, NeighbourSide::MinusX})
     {
@@ -303,8 +337,8 @@ void TileLayerBehaviour::ReleaseStaleTiles(const ViewPlanes& planes, std::int32_
 
 bool TileLayerBehaviour::IsTileSettled(std::int32_t zoom, std::int32_t x, std::int32_t y)
 {
-    TileBehaviour* tile = FindLiveTile(TileBehaviour::GetTileKey(zoom, x, y));
-    return tile == nullptr || TileLayerDetail::Settled(tile);
+    const std::int32_t live = FindLiveIndex(TileLayerDetail::KeyText(zoom, x, y).View());
+    return live < 0 || TileLayerDetail::Settled(m_LiveTiles.GetAt(live));
 }
 
 bool TileLayerBehaviour::IsAncestorSettled(std::int32_t zoom, std::int32_t tz, std::int32_t x, std::int32_t y)

@@ -72,6 +72,8 @@ struct TileLayerBehaviour : LayerBehaviour
     virtual ViewPlanes GetViewPlanes();
 
     TileBehaviour* FindLiveTile(Kestro::String* key);
+    // The index of the live tile with this key in m_LiveKeys and m_LiveTiles, or -1.
+    std::int32_t FindLiveIndex(std::u16string_view key);
     std::int32_t get_LiveTileCount() { return m_LiveTiles.Count(); }
     std::int32_t get_PooledTileCount() { return m_TilePool.Count(); }
 

@@ -1,0 +1,173 @@
+// The whole frame of the map application as `./dev run` shows it, headless on Mesa: the player on
+// the built data (the offline map's tiles, the markers, the immediate-mode GUI and the UI panels),
+// 600 frames at a fixed game clock, each frame's work (scripts, physics, animation, delayed calls,
+// rendering) and draw calls written by the player (-frameStats). The start-up's frames (the
+// location wait and its notice) are left out.
+//
+// Two ratios against the goals: the 99th percentile of the frame's work over its median (goal:
+// at most 2), and the draw calls of a frame over its budget, 2 per visible tile layer plus every
+// draw that is not a tile (markers, GUI, panels; goal: at most 1). The draws that are tiles are the
+// tiles the layer reports it shows. Times are in the table as well; the ratios are the result.
+#include "Tools/TestSupport/CapturedProgramRun.h"
+#include "bench/Support/BaselineRatios.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace BenchMapFrameDetail
+{
+constexpr int kFrames = 600;
+// Frames of the start-up left out: the 3.1 s notice of the location fallback at 30 frames a second.
+constexpr int kStartupFrames = 150;
+constexpr int kVisibleTileLayers = 1;
+
+struct FrameRecord
+{
+    double workSeconds = 0.0;
+    double periodSeconds = 0.0;
+    unsigned drawCalls = 0;
+};
+
+struct RouteResult
+{
+    std::vector<FrameRecord> frames;
+    int tilesShown = 0;
+    bool ran = false;
+    std::string output;
+};
+
+RouteResult s_Result;
+
+RouteResult RunPlayer()
+{
+    RouteResult result;
+    // A folder of its own for the run: its settings, its cache and the frame records.
+    char pattern[] = "/tmp/orvex-bench-map-frame-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return result;
+    const std::string home = pattern;
+    const std::string stats = home + "/frames.txt";
+    const std::string config = home + "/config";
+    const CapturedRun run =
+        RunCapturedProgram({ORVEX_PLAYER_PROGRAM, "-batchmode", "-stackTraceLogType", "None", "-captureFramerate", "30",
+                            "-quitAfterFrames", std::to_string(kFrames), "-frameStats", stats},
+                           600, [&] {
+                               unsetenv("DISPLAY");
+                               setenv("HOME", home.c_str(), 1);
+                               setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+                           });
+    result.output = run.output;
+    result.ran = run.exited && run.status == 0;
+    std::ifstream lines(stats);
+    FrameRecord record;
+    while (lines >> record.workSeconds >> record.periodSeconds >> record.drawCalls)
+        result.frames.push_back(record);
+    if (int(result.frames.size()) > kStartupFrames)
+        result.frames.erase(result.frames.begin(), result.frames.begin() + kStartupFrames);
+    else
+        result.frames.clear();
+    std::smatch match;
+    const std::regex shown("The layer \\S+ shows (\\d+) tiles\\.");
+    for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), shown); it != std::sregex_iterator();
+         ++it)
+        result.tilesShown = std::atoi((*it)[1].str().c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return result;
+}
+
+template<typename Value>
+double Percentile(std::vector<FrameRecord> frames, double share, Value value)
+{
+    if (frames.empty())
+        return 0.0;
+    std::sort(frames.begin(), frames.end(),
+              [&](const FrameRecord& a, const FrameRecord& b) { return value(a) < value(b); });
+    return value(frames[std::min(frames.size() - 1, size_t(share * double(frames.size())))]);
+}
+
+double Work(const FrameRecord& frame)
+{
+    return frame.workSeconds;
+}
+
+double Draws(const FrameRecord& frame)
+{
+    return double(frame.drawCalls);
+}
+
+bool Ready(benchmark::State& state)
+{
+    if (s_Result.ran && !s_Result.frames.empty())
+        return true;
+    state.SkipWithError("the player run failed; its output is printed above");
+    return false;
+}
+
+void BM_WholeFrameMedian(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        state.SetIterationTime(Percentile(s_Result.frames, 0.5, Work));
+    state.counters["p50_ms"] = Percentile(s_Result.frames, 0.5, Work) * 1e3;
+    state.counters["p99_ms"] = Percentile(s_Result.frames, 0.99, Work) * 1e3;
+    state.counters["frames"] = double(s_Result.frames.size());
+}
+BENCHMARK(BM_WholeFrameMedian)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_WholeFrameP99(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        state.SetIterationTime(Percentile(s_Result.frames, 0.99, Work));
+}
+BENCHMARK(BM_WholeFrameP99)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Counts shown as milliseconds (one draw call = 1 ms of the table), so that the ratio table
+// compares them.
+void BM_DrawCallsPerFrame(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        state.SetIterationTime(Percentile(s_Result.frames, 0.5, Draws) * 1e-3);
+    state.counters["draw_calls"] = Percentile(s_Result.frames, 0.5, Draws);
+    state.counters["tiles_shown"] = double(s_Result.tilesShown);
+}
+BENCHMARK(BM_DrawCallsPerFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DrawCallBudget(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    const double draws = Percentile(s_Result.frames, 0.5, Draws);
+    const double others = std::max(0.0, draws - double(s_Result.tilesShown));
+    const double budget = 2.0 * kVisibleTileLayers + others;
+    for (auto _ : state)
+        state.SetIterationTime(budget * 1e-3);
+    state.counters["budget"] = budget;
+}
+BENCHMARK(BM_DrawCallBudget)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+} // namespace BenchMapFrameDetail
+
+int main(int argc, char** argv)
+{
+    using namespace BenchMapFrameDetail;
+    s_Result = RunPlayer();
+    if (!s_Result.ran || s_Result.frames.empty())
+        std::fprintf(stderr, "The player run failed:\n%s\n", s_Result.output.c_str());
+    return RunBenchmarksWithRatios(
+        argc, argv,
+        {{"BM_WholeFrameP99/iterations:1/manual_time", "BM_WholeFrameMedian/iterations:1/manual_time", 2.0},
+         {"BM_DrawCallsPerFrame/iterations:1/manual_time", "BM_DrawCallBudget/iterations:1/manual_time", 1.0}});
+}
