@@ -33,6 +33,16 @@ inline constexpr const char kWmsLayers[] = "wmsLayers";
 inline constexpr const char kQuadKeyServiceKey[] = "quadKeyServiceKey";
 inline constexpr const char kMBTilesFolder[] = "mbtilesFolder";
 inline constexpr const char kMBTilesFile[] = "mbtilesFile";
+// The banner's ad placement and the two devices the ad service treats as test devices.
+inline constexpr const char kAdPlacementId[] = "adPlacementId";
+inline constexpr const char kAdTestDevice1[] = "adTestDevice1";
+inline constexpr const char kAdTestDevice2[] = "adTestDevice2";
+// The promotions: "promotion<n>Link" (the address the popup's link button opens) and
+// "promotion<n>Image" (the picture's sprite resource path) for n = 1, 2, 3.
+inline constexpr const char kPromotionLinkFormat[] = "promotion%dLink";
+inline constexpr const char kPromotionImageFormat[] = "promotion%dImage";
+// The name of the scene object the popup looks up when it starts.
+inline constexpr const char kPromotionSceneObject[] = "promotionSceneObject";
 // "true": plain http to the loopback host is accepted (local services, tests of the whole player).
 inline constexpr const char kAllowLoopbackHttp[] = "allowLoopbackHttp";
 

@@ -3,8 +3,8 @@
 // and the application's assemblies, the device stand-in, settings pointing at loopback servers,
 // game time stepping a quarter second per frame, a streaming-assets folder in the test's temporary
 // folder holding a small offline map (an MBTiles file made with the sqlite3 tool), the map layers'
-// settings pointing at the loopback tile server with a test service key, and a scene with
-// MainUIBehaviour and its four panels (all inactive).
+// settings pointing at the loopback tile server with a test service key, the component UI's
+// assembly, and a scene with MainUIBehaviour and its four panels (all inactive).
 //   class Startup : public AppFrameTest {};
 //   TEST_F(Startup, ...) { StartUI(); RunFramesUntil([&] { return ui->m_SetupRuns > 0; }); }
 
@@ -15,6 +15,7 @@
 #include "Scripts/Map/Testing/DeviceStandIn.h"
 #include "Scripts/Map/Testing/MapTestSupport.h"
 #include "Scripts/Map/Testing/TileServer.h"
+#include "Scripts/UI/EventSystems/UIImage.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +34,7 @@ inline Kestro::String* StandInStreamingAssets()
 class AppFrameTest : public MapFrameTest
 {
 protected:
-    AppFrameTest() : MapFrameTest(OrvexApp::kAppImage) {}
+    AppFrameTest() : MapFrameTest(OrvexApp::kAppImage, OrvexEngine::EventSystems::kUIImage) {}
 
     void SetUp() override
     {

@@ -159,6 +159,11 @@ protected:
         : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage, scriptImage}
     {
     }
+    // And with a library assembly those scripts use.
+    MapFrameTest(const char* scriptImage, const char* libraryImage)
+        : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage, libraryImage, scriptImage}
+    {
+    }
 
     void SetUp() override
     {
