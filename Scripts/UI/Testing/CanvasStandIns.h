@@ -74,6 +74,10 @@ public:
     {
         return gameObject->GetComponent<TestCanvasRenderer>();
     }
+    Component* AddCanvasRenderer(OrvexEngine::GameObject* gameObject) override
+    {
+        return gameObject->AddComponent<TestCanvasRenderer>();
+    }
     void CanvasesInParents(OrvexEngine::GameObject* gameObject, Kestro::ListRef<Component*> canvases) override
     {
         canvases.Clear();
