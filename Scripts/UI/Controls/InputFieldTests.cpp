@@ -459,3 +459,198 @@ TEST_F(InputFields, ReadOnlyFieldsAndFieldsOnKeyboardPlatformsTypeNothing)
     EXPECT_EQ("ab", UTF8(field->get_value())) << "control characters are not typed";
 }
 } // namespace InputFieldTests
+
+namespace InputFieldTests
+{
+// A platform with an on-screen keyboard: the field edits from the keyboard's text, polled in the
+// late update.
+class KeyboardFields : public InputFields
+{
+protected:
+    void SetUp() override
+    {
+        InputFields::SetUp();
+        InputFieldStandIns::s_Platform = 8;
+    }
+    static InputFieldStandIns::ScriptedKeyboard& Keyboard() { return InputFieldStandIns::s_Keyboard; }
+    static std::vector<std::u16string> TakeTextsSet()
+    {
+        std::vector<std::u16string> texts;
+        texts.swap(InputFieldStandIns::s_Keyboard.textsSet);
+        return texts;
+    }
+};
+
+TEST_F(KeyboardFields, OpeningHandsTheKeyboardTheValueLayoutAndFlagsAndPutsTheCaretAtTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        TextContentKind kind;
+        LineMode lineMode;
+        std::int32_t layout;
+        bool autocorrection, multiline, secure;
+    };
+    const Case cases[] = {
+        {"a pin", TextContentKind::Pin, LineMode::Single, 4, false, false, true},
+        {"autocorrected lines", TextContentKind::Autocorrected, LineMode::MultiNewline, 0, true, true, false},
+        {"an e-mail address", TextContentKind::EmailAddress, LineMode::Single, 7, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Keyboard() = {};
+        InputField* field = MakeField();
+        field->set_contentKind(c.kind);
+        field->set_lineMode(c.lineMode);
+        SetValue(field, "12");
+        StartEditing(field);
+        EXPECT_EQ(1, Keyboard().opened);
+        EXPECT_EQ(u"12", Keyboard().text);
+        EXPECT_EQ(c.layout, Keyboard().layout);
+        EXPECT_EQ(c.autocorrection, Keyboard().autocorrection);
+        EXPECT_EQ(c.multiline, Keyboard().multiline);
+        EXPECT_EQ(c.secure, Keyboard().secure);
+        EXPECT_TRUE(Keyboard().hideInput == false) << "the platform's keyboard shows its own input line";
+        EXPECT_EQ(2, field->get_caretIndex());
+        EXPECT_EQ(2, field->get_selectionEnd()) << "the caret at the end, nothing selected";
+        DestroyAllGameObjects();
+    }
+}
+
+TEST_F(KeyboardFields, TheKeyboardsTextIsFilteredIntoTheValueAndTheAcceptedTextGoesBack)
+{
+    InputField* field = MakeField();
+    field->set_contentKind(TextContentKind::Integer);
+    StartEditing(field);
+    TakeTextsSet();
+    Keyboard().text = u"a1b2";
+    Frame();
+    EXPECT_EQ("12", UTF8(field->get_value()));
+    EXPECT_EQ(u"12", Keyboard().text);
+    EXPECT_EQ(std::vector<std::u16string>{u"12"}, TakeTextsSet());
+    EXPECT_EQ(std::vector<std::string>{"12"}, Changes());
+    EXPECT_EQ(2, field->get_caretIndex());
+    // Unchanged text on the next frames is not heard again.
+    Frame();
+    Frame();
+    EXPECT_EQ(std::vector<std::string>{"12"}, Changes());
+    EXPECT_TRUE(TakeTextsSet().empty());
+    EXPECT_TRUE(field->get_editing());
+}
+
+TEST_F(KeyboardFields, ALineFeedInASubmittingFieldEndsEditingWithTheTextBeforeIt)
+{
+    InputField* field = MakeField();
+    field->set_lineMode(LineMode::MultiSubmit);
+    SetValue(field, "x");
+    StartEditing(field);
+    TakeTextsSet();
+    m_Listener->m_Changes.Clear();
+    Keyboard().text = u"ab\ncd";
+    Frame();
+    EXPECT_FALSE(field->get_editing());
+    EXPECT_EQ("ab", UTF8(field->get_value()));
+    EXPECT_EQ(std::vector<std::u16string>{u"ab"}, TakeTextsSet()) << "the keyboard's text is cut first";
+    EXPECT_EQ(std::vector<std::string>{"ab"}, Ends());
+    EXPECT_FALSE(Keyboard().active) << "the keyboard is hidden when editing ends";
+    EXPECT_EQ(nullptr, field->m_OnScreenKeyboard);
+}
+
+TEST_F(KeyboardFields, AReadOnlyFieldPutsItsValueBackEveryFrameTheUserTypes)
+{
+    InputField* field = MakeField();
+    SetValue(field, "fixed");
+    field->set_readOnly(true);
+    StartEditing(field);
+    TakeTextsSet();
+    for (const char16_t* typed : {u"fixedx", u"fixedy"})
+    {
+        Keyboard().text = typed;
+        Frame();
+        EXPECT_EQ(u"fixed", Keyboard().text);
+    }
+    EXPECT_EQ(2U, TakeTextsSet().size());
+    EXPECT_EQ("fixed", UTF8(field->get_value()));
+}
+
+TEST_F(KeyboardFields, ClosingTheKeyboardTakesItsTextAndCancellingRestoresTheStartingValue)
+{
+    struct Case
+    {
+        const char* what;
+        bool dismissed; // closed (not active) rather than done
+        bool cancelled;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"dismissed", true, false, "typed"},
+        {"dismissed and cancelled", true, true, "start"},
+        {"done", false, false, "typed"},
+        {"done and cancelled", false, true, "start"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Keyboard() = {};
+        InputField* field = MakeField();
+        SetValue(field, "start");
+        StartEditing(field);
+        Keyboard().text = u"typed";
+        Keyboard().active = !c.dismissed;
+        Keyboard().done = !c.dismissed;
+        Keyboard().canceled = c.cancelled;
+        Frame();
+        EXPECT_FALSE(field->get_editing());
+        EXPECT_EQ(c.cancelled, field->get_cancelled());
+        EXPECT_EQ(c.expected, UTF8(field->get_value()));
+        EXPECT_EQ(std::vector<std::string>{c.expected}, Ends());
+        DestroyAllGameObjects();
+    }
+}
+
+TEST_F(KeyboardFields, TheKeyboardsOwnInputLineIsHiddenOnlyWhereThePlatformAllows)
+{
+    InputField* field = MakeField();
+    field->set_hideKeyboardInputLine(false);
+    for (std::int32_t platform : {8, 11, 22, 23, 31})
+    {
+        InputFieldStandIns::s_Platform = platform;
+        EXPECT_FALSE(field->get_hideKeyboardInputLine()) << platform;
+    }
+    for (std::int32_t platform : {0, 2, 13, 21, -1})
+    {
+        InputFieldStandIns::s_Platform = platform;
+        EXPECT_TRUE(field->get_hideKeyboardInputLine()) << platform << " reads true whatever is stored";
+    }
+    InputFieldStandIns::s_Platform = 8;
+    // Editing with the keyboard's input line shown draws no caret of the field's own.
+    StartEditing(field);
+    Frame();
+    EXPECT_EQ(nullptr, field->m_CaretRenderer);
+    // A dragged pointer does not select while the keyboard is open.
+    auto* pointer = OrvexEngine::EventSystems::PointerEventInfo::New(m_Events);
+    EXPECT_FALSE(field->AcceptsDrag(pointer));
+}
+
+TEST_F(InputFields, TheCompositionShowsAtTheCaretAndAKeyWithoutACharacterRefreshesIt)
+{
+    InputField* field = MakeField();
+    SetValue(field, "abcd");
+    StartEditing(field);
+    field->set_caretPosition(2);
+    InputFieldStandIns::s_Composition = u"xy";
+    field->RefreshView();
+    EXPECT_EQ("abxycd", UTF8(m_Text->get_text()));
+    InputFieldStandIns::s_Composition = u"xyz";
+    Queue(KeyDown(0, 0));
+    Press(field);
+    EXPECT_EQ("abxyzcd", UTF8(m_Text->get_text()));
+    field->set_entryMode(EntryMode::Password);
+    field->RefreshView();
+    EXPECT_EQ("*******", UTF8(m_Text->get_text())) << "the mask covers the composition too";
+    InputFieldStandIns::s_Composition.clear();
+    field->RefreshView();
+    EXPECT_EQ("****", UTF8(m_Text->get_text()));
+}
+} // namespace InputFieldTests
