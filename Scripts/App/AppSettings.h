@@ -23,6 +23,10 @@ namespace AppSettings
 {
 // Setting keys.
 inline constexpr const char kPlaceListUrl[] = "placeListUrl";
+// Where a text is posted with the stored map position, and where the first-run text is sent for
+// the remote text.
+inline constexpr const char kSubmissionUrl[] = "submissionUrl";
+inline constexpr const char kRemoteTextUrl[] = "remoteTextUrl";
 inline constexpr const char kIpLocatorUrl[] = "ipLocatorUrl";
 inline constexpr const char kIpLocatorTimeout[] = "ipLocatorTimeoutSeconds";
 // The z/x/y tile server's address, to which the tile path "{zoom}/{column}/{row}.png" is joined.

@@ -3,8 +3,9 @@
 // and the application's assemblies, the device stand-in, settings pointing at loopback servers,
 // game time stepping a quarter second per frame, a streaming-assets folder in the test's temporary
 // folder holding a small offline map (an MBTiles file made with the sqlite3 tool), the map layers'
-// settings pointing at the loopback tile server with a test service key, the component UI's
-// assembly, and a scene with MainUIBehaviour and its four panels (all inactive).
+// settings pointing at the loopback tile server with a test service key, and a scene with
+// MainUIBehaviour and its four panels (all inactive). The component UI's assembly is loaded too: the
+// panels read input fields.
 //   class Startup : public AppFrameTest {};
 //   TEST_F(Startup, ...) { StartUI(); RunFramesUntil([&] { return ui->m_SetupRuns > 0; }); }
 

@@ -159,9 +159,9 @@ protected:
         : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage, scriptImage}
     {
     }
-    // And with a library assembly those scripts use.
-    MapFrameTest(const char* scriptImage, const char* libraryImage)
-        : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage, libraryImage, scriptImage}
+    // And one more assembly those scripts use.
+    MapFrameTest(const char* scriptImage, const char* usedImage)
+        : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage, usedImage, scriptImage}
     {
     }
 

@@ -80,6 +80,10 @@ public:
     // Whether a graphic's object without a test renderer gets one when asked for it, as the
     // engine gives every graphic its canvas renderer (for code that makes graphics itself).
     bool m_AddsRenderers = false;
+    Component* AddCanvasRenderer(OrvexEngine::GameObject* gameObject) override
+    {
+        return gameObject->AddComponent<TestCanvasRenderer>();
+    }
     void CanvasesInParents(OrvexEngine::GameObject* gameObject, Kestro::ListRef<Component*> canvases) override
     {
         canvases.Clear();
