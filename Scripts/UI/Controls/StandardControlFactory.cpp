@@ -4,6 +4,7 @@
 #include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Controls/Dropdown.h"
+#include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Slider.h"
@@ -260,6 +261,30 @@ GameObject* StandardControlFactory::MakeToggle(StandardControlSprites sprites)
     return root;
 }
 
+GameObject* StandardControlFactory::MakeInputField(StandardControlSprites sprites)
+{
+    GameObject* root = MakeRoot(FactoryName(kInputFieldName), s_WideSize);
+    AddFactoryImage(root, sprites.m_InputField, true, s_ControlTint);
+    InputField* field = root->AddComponent<InputField>();
+    GameObject* hint = MakeChild(FactoryName(kHintName), root);
+    GameObject* label = MakeChild(FactoryName(kTextName), root);
+
+    Text* text = AddFactoryText(label, "");
+    text->set_richText(false);
+    StretchInset(FactoryRect(label), Vector2{10.0F, 6.0F}, Vector2{-10.0F, -7.0F});
+
+    Text* hintText = AddFactoryText(hint, kHintText);
+    hintText->set_fontStyle(FontStyle::Italic);
+    Color faded = text->get_color();
+    faded.a *= 0.5F;
+    hintText->set_color(faded);
+    StretchInset(FactoryRect(hint), Vector2{10.0F, 6.0F}, Vector2{-10.0F, -7.0F});
+
+    field->set_textView(text);
+    field->set_emptyHint(hintText);
+    return root;
+}
+
 GameObject* StandardControlFactory::MakeDropdown(StandardControlSprites sprites)
 {
     GameObject* root = MakeRoot(FactoryName(kDropdownName), s_WideSize);
@@ -466,6 +491,7 @@ KESTRO_CLASS(OrvexEngine::UI::StandardControlFactory, Kestro::Object, OrvexEngin
     c.Method<&StandardControlFactory::MakeSlider>("MakeSlider");
     c.Method<&StandardControlFactory::MakeScrollbar>("MakeScrollbar");
     c.Method<&StandardControlFactory::MakeToggle>("MakeToggle");
+    c.Method<&StandardControlFactory::MakeInputField>("MakeInputField");
     c.Method<&StandardControlFactory::MakeDropdown>("MakeDropdown");
     c.Method<&StandardControlFactory::MakeScrollView>("MakeScrollView");
     c.Method<&StandardControlFactory::MakeRoot>("MakeRoot", Kestro::kMethodPrivate);

@@ -1,6 +1,7 @@
 #pragma once
 // StandardControlFactory: builds the standard controls as trees of new game objects, entirely in
-// code: panel, button, text, image, raw image, slider, scrollbar, toggle, dropdown and scroll view.
+// code: panel, button, text, image, raw image, slider, scrollbar, toggle, input field, dropdown and
+// scroll view.
 // Each maker returns the new control's root, unparented; every object it makes carries a rect
 // transform, and an object attached to a parent takes the parent's layer, its children with it.
 //   StandardControlSprites sprites{};  sprites.m_Standard = rounded;  sprites.m_Checkmark = tick;
@@ -103,6 +104,7 @@ struct StandardControlFactory : Kestro::Object
     static GameObject* MakeSlider(StandardControlSprites sprites);
     static GameObject* MakeScrollbar(StandardControlSprites sprites);
     static GameObject* MakeToggle(StandardControlSprites sprites);
+    static GameObject* MakeInputField(StandardControlSprites sprites);
     static GameObject* MakeDropdown(StandardControlSprites sprites);
     static GameObject* MakeScrollView(StandardControlSprites sprites);
 

@@ -5,6 +5,7 @@
 #include "Scripts/Engine/Core/Behaviours.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/UI/Controls/Dropdown.h"
+#include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/Controls/ScrollRect.h"
 #include "Scripts/UI/Controls/Scrollbar.h"
 #include "Scripts/UI/Controls/Slider.h"
@@ -97,6 +98,7 @@ TEST_F(ControlFactory, EveryMadeObjectTakesTheLayerOfTheObjectItIsAttachedTo)
         {"slider", &StandardControlFactory::MakeSlider, 6},
         {"scrollbar", &StandardControlFactory::MakeScrollbar, 3},
         {"toggle", &StandardControlFactory::MakeToggle, 4},
+        {"input field", &StandardControlFactory::MakeInputField, 3},
         // Ten objects of its own and the three of its scrollbar, made by the scrollbar's maker.
         {"dropdown", &StandardControlFactory::MakeDropdown, 13},
         {"scroll view", &StandardControlFactory::MakeScrollView, 9},
@@ -231,6 +233,14 @@ TEST_F(ControlFactory, RectanglesTextsAndTintsFollowTheStandardLayout)
          {0.5F, 0.5F},
          {10, -10},
          {20, 20}},
+        {"input field text",
+         &StandardControlFactory::MakeInputField,
+         StandardControlFactory::kTextName,
+         {0, 0},
+         {1, 1},
+         {0.5F, 0.5F},
+         {0, -0.5F},
+         {-20, -13}},
         {"dropdown template",
          &StandardControlFactory::MakeDropdown,
          StandardControlFactory::kListTemplateName,
@@ -321,6 +331,23 @@ TEST_F(ControlFactory, RectanglesTextsAndTintsFollowTheStandardLayout)
     EXPECT_EQ(OrvexEngine::UI::ScrollbarVisibility::AutoHideAndExpand, scroll->get_verticalBarVisibility());
     EXPECT_FLOAT_EQ(-3.0F, scroll->get_horizontalBarSpacing());
     EXPECT_EQ(RectOf(FindMade(view, StandardControlFactory::kContentName)), scroll->get_content());
+
+    // The input field shows its text and, while empty, a hint at half the text's alpha.
+    GameObject* fieldRoot = StandardControlFactory::MakeInputField(StandardControlSprites{});
+    auto* field = fieldRoot->GetComponent<OrvexEngine::UI::InputField>();
+    auto* shown = FindMade(fieldRoot, StandardControlFactory::kTextName)->GetComponent<OrvexEngine::UI::Text>();
+    auto* hint = FindMade(fieldRoot, StandardControlFactory::kHintName)->GetComponent<OrvexEngine::UI::Text>();
+    EXPECT_EQ(shown, field->get_textView());
+    EXPECT_EQ(hint, field->get_emptyHint());
+    EXPECT_FALSE(shown->get_richText());
+    EXPECT_EQ(OrvexEngine::FontStyle::Italic, hint->get_fontStyle());
+    EXPECT_FLOAT_EQ(50.0F / 255.0F, hint->get_color().r);
+    EXPECT_FLOAT_EQ(0.5F, hint->get_color().a);
+    EXPECT_FLOAT_EQ(1.0F, shown->get_color().a);
+    EXPECT_EQ(StandardControlFactory::kHintText, hint->get_text()->ToUTF8());
+    EXPECT_EQ(0, fieldRoot->get_transform()->GetChild(0)->get_gameObject()->get_name()->ToUTF8().compare(
+                     StandardControlFactory::kHintName))
+        << "the hint is made first";
 
     // The slider drives its fill and handle.
     GameObject* sliderRoot = StandardControlFactory::MakeSlider(StandardControlSprites{});
