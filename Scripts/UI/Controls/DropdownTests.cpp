@@ -295,7 +295,12 @@ TEST_F(Dropdowns, AClickOnTheShieldClosesTheListAndItsRowsGoInRealTimeWhileGameT
 {
     Dropdown* dropdown = DropdownOnCanvas({"a", "b", "c"}, 2, {0.0F, 0.0F});
     m_TimeManager->SetTimeScale(0.0F);
-    dropdown->Open();
+    OrvexEngine::EventSystems::PointerEventInfo* click = OrvexEngine::EventSystems::PointerEventInfo::New(nullptr);
+    click->set_button(OrvexEngine::EventSystems::PointerButton::Right);
+    dropdown->OnClick(click);
+    EXPECT_FALSE(dropdown->get_isOpen()) << "only the primary button opens the list";
+    click->set_button(OrvexEngine::EventSystems::PointerButton::Left);
+    dropdown->OnClick(click);
     ASSERT_TRUE(dropdown->get_isOpen());
     GameObject* shield = dropdown->m_ClickShield;
     ASSERT_NE(nullptr, shield);
@@ -308,8 +313,6 @@ TEST_F(Dropdowns, AClickOnTheShieldClosesTheListAndItsRowsGoInRealTimeWhileGameT
     EXPECT_EQ(Dropdown::kListSortingOrder - 1, shieldCanvas->get_sortingOrder());
     EXPECT_TRUE(shieldCanvas->get_overrideSorting());
 
-    OrvexEngine::EventSystems::PointerEventInfo* click = OrvexEngine::EventSystems::PointerEventInfo::New(nullptr);
-    click->set_button(OrvexEngine::EventSystems::PointerButton::Left);
     TakeLog();
     shield->GetComponent<OrvexEngine::UI::Button>()->OnClick(click);
     EXPECT_EQ(nullptr, dropdown->m_ClickShield);
