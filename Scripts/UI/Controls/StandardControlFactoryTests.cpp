@@ -15,6 +15,7 @@
 #include "Scripts/UI/Core/Text.h"
 #include "Scripts/UI/Image/Image.h"
 #include "Scripts/UI/Testing/CanvasStandIns.h"
+#include "Scripts/UI/Testing/RectTransformStandIns.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,11 @@ using OrvexEngine::UI::StandardControlFactory;
 using OrvexEngine::UI::StandardControlSprites;
 
 typedef GameObject* (*Maker)(StandardControlSprites);
+
+inline bool Playing()
+{
+    return true;
+}
 
 // The first object of the name at or below the root, depth first; none when there is none.
 GameObject* FindMade(GameObject* root, const char* name)
@@ -354,5 +360,29 @@ TEST_F(ControlFactory, RectanglesTextsAndTintsFollowTheStandardLayout)
     auto* slider = sliderRoot->GetComponent<OrvexEngine::UI::Slider>();
     EXPECT_EQ(RectOf(FindMade(sliderRoot, StandardControlFactory::kFillName)), slider->get_fillRect());
     EXPECT_EQ(RectOf(FindMade(sliderRoot, StandardControlFactory::kHandleName)), slider->get_handleRect());
+}
+} // namespace StandardControlFactoryTests
+
+namespace StandardControlFactoryTests
+{
+TEST_F(ControlFactory, TheMadeScrollViewHidesTheBarItDoesNotNeedAndGivesItsRoomToTheView)
+{
+    GameObject* root = StandardControlFactory::MakeScrollView(StandardControlSprites{});
+    GameObject* horizontal = FindMade(root, StandardControlFactory::kHorizontalBarName);
+    GameObject* vertical = FindMade(root, StandardControlFactory::kVerticalBarName);
+    GameObject* view = FindMade(root, StandardControlFactory::kViewName);
+    // The content spans the view's width and is 300 high in a 200-high view: only the vertical
+    // bar is needed.
+    UITestSupport::StandIn("OrvexEngine.Application::get_isPlaying()", &Playing);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame();
+        RectTransformStandIns::RunRebuilds();
+    }
+    EXPECT_FALSE(horizontal->get_activeSelf());
+    EXPECT_TRUE(vertical->get_activeSelf());
+    // The view gives the vertical bar its 20 less the -3 of spacing.
+    EXPECT_FLOAT_EQ(-17.0F, RectOf(view)->get_sizeDelta().x);
+    EXPECT_FLOAT_EQ(0.0F, RectOf(view)->get_sizeDelta().y);
 }
 } // namespace StandardControlFactoryTests
