@@ -121,6 +121,12 @@ TEST_F(Dropdowns, TheCaptionShowsTheSelectedLabelOrNothing)
     auto* label = Add<OrvexEngine::UI::Text>(caption);
     dropdown->set_captionLabel(label);
     EXPECT_EQ("", label->get_text()->ToUTF8());
+    GameObject* iconObject = Make("icon", dropdown->get_gameObject());
+    Add<UITestScripts::TestCanvasRenderer>(iconObject);
+    auto* icon = Add<OrvexEngine::UI::Image>(iconObject);
+    EXPECT_TRUE(icon->get_enabled());
+    dropdown->set_captionIcon(icon);
+    EXPECT_FALSE(icon->get_enabled()) << "no option, no sprite: the icon is off";
 
     auto labels = Kestro::ListRef<Kestro::String*>::New();
     labels.Add(UITestSupport::Text("first"));
