@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,17 @@ protected:
         m_Text->OnPopulateMesh(helper);
         helper->Dispose();
         return UTF8(m_Text->get_text());
+    }
+    // Frames of a tenth of a second of game time until the condition holds (at most 100).
+    bool RunFor(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 100 && !condition(); ++i)
+        {
+            UITestSupport::s_DeltaTime = 0.1F;
+            m_TimeManager->SetCaptureFramerate(10);
+            Frame();
+        }
+        return condition();
     }
     static std::vector<UIVertex> Quads(InputField* field)
     {
@@ -325,5 +337,51 @@ TEST_F(InputFieldViews, TheCaretObjectSitsFirstUnderTheTextsParentAndLeavesWithT
     field->set_enabled(true);
     field->Rebuild(OrvexEngine::UI::CanvasRebuildStage::LateBeforeRender);
     EXPECT_EQ(caret, field->m_CaretRenderer->get_gameObject()) << "the same object again";
+}
+
+TEST_F(InputFieldViews, PressingPlacesTheCaretOnceEditingAndDraggingSelectsAndScrollsPastTheEdge)
+{
+    InputField* field = MakeField(LineMode::Single, "abcdefghijklmnopqrst", 20.0F);
+    const auto pointer = [this](float x, float y) {
+        auto* info = OrvexEngine::EventSystems::PointerEventInfo::New(m_Events);
+        info->set_position(Vector2{x, y});
+        info->set_button(OrvexEngine::EventSystems::PointerButton::Left);
+        return info;
+    };
+    field->OnPointerDown(pointer(-36, 0));
+    EXPECT_EQ(field->get_gameObject(), m_Events->get_selectedObject());
+    field->OnClick(pointer(-36, 0));
+    Frame();
+    ASSERT_TRUE(field->get_editing());
+    EXPECT_EQ("abcdefghijklmnopqrst", UTF8(field->SelectedText())) << "the press that starts editing selects all";
+    Shown();
+
+    field->OnPointerDown(pointer(-36, 0));
+    EXPECT_EQ(1, field->get_caretIndex()) << "the left half of 'b'";
+    EXPECT_EQ(1, field->get_selectionEnd());
+    field->OnDragBegin(pointer(-36, 0));
+    field->OnDrag(pointer(-14, 0));
+    EXPECT_EQ("bcd", UTF8(field->SelectedText())) << "the right half of 'd' ends the selection after it";
+    EXPECT_EQ(nullptr, field->m_DragTask);
+
+    // Held past the right edge, the selection walks on while the drag lasts.
+    field->OnDrag(pointer(200, 0));
+    ASSERT_NE(nullptr, field->m_DragTask);
+    ASSERT_TRUE(RunFor([field] { return field->get_selectionEnd() > 12; }));
+    EXPECT_EQ(1, field->get_caretIndex());
+    field->OnDragEnd(pointer(200, 0));
+    Frame();
+    EXPECT_EQ(nullptr, field->m_DragTask) << "the walk ends with the drag";
+    const std::int32_t stopped = field->get_selectionEnd();
+    Frame();
+    Frame();
+    EXPECT_EQ(stopped, field->get_selectionEnd());
+
+    // Other buttons neither press nor drag.
+    auto* right = pointer(-46, 0);
+    right->set_button(OrvexEngine::EventSystems::PointerButton::Right);
+    field->OnPointerDown(right);
+    field->OnDrag(right);
+    EXPECT_EQ(stopped, field->get_selectionEnd());
 }
 } // namespace InputFieldViewTests
