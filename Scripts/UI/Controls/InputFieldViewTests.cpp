@@ -1,6 +1,8 @@
 #include "Scripts/UI/Controls/InputField.h"
 
+#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Text/Font.h"
 #include "Scripts/Engine/Text/TextGenerator.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
@@ -14,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -383,5 +387,55 @@ TEST_F(InputFieldViews, PressingPlacesTheCaretOnceEditingAndDraggingSelectsAndSc
     field->OnPointerDown(right);
     field->OnDrag(right);
     EXPECT_EQ(stopped, field->get_selectionEnd());
+}
+
+// With a real face: the window holds exactly the glyph advances that fit, however wide each is.
+TEST_F(InputFieldViews, AWindowOfProportionalGlyphsHoldsWhatFits)
+{
+    const char* kFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream file(kFace, std::ios::binary);
+    ASSERT_TRUE(file.good()) << kFace << " (fonts-dejavu-core)";
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // Glyphs are rasterised into the font's texture on the current device.
+    struct CurrentDevice
+    {
+        GfxDeviceNull device;
+        GfxDevice* previous = GetGfxDevice();
+        CurrentDevice() { SetGfxDevice(&device); }
+        ~CurrentDevice() { SetGfxDevice(previous); }
+    } current;
+    TextRenderingPrivate::Font& face = m_Fonts.MakeAsset(true, 16);
+    face.GetFontNames().emplace_back("DejaVu Sans");
+    face.SetFontData(bytes.data(), bytes.size());
+    Object* glyphs = Object::Produce(StringToClassID("Texture2D"), 0, kMemBaseObject, kCreateObjectDefault);
+    ASSERT_NE(nullptr, glyphs);
+    glyphs->InitializeDefaults();
+    face.SetTexture(PPtr<Texture>::FromInstanceID(glyphs->GetInstanceID()));
+    face.PostLoad(kPostLoadCreatedFromCode);
+
+    InputField* field = MakeField(LineMode::Single, "iiiiiiiiiiWWWWWWWWWW", 20.0F);
+    m_Text->set_font(UITextSupport::TestFonts::Wrapper(face));
+    StartEditing(field);
+    field->CaretEnd(false);
+    const std::string shown = Shown();
+    OrvexEngine::TextGenerator* layout = field->get_layoutCache();
+    ASSERT_EQ(20, layout->get_characterCountVisible());
+    Kestro::ListRef<OrvexEngine::UICharInfo> characters = layout->get_characters();
+    const auto width = [&](std::int32_t from, std::int32_t to) {
+        float sum = 0.0F;
+        for (std::int32_t i = from; i < to; ++i)
+            sum += characters.GetAt(i).charWidth;
+        return sum;
+    };
+    ASSERT_GT(characters.GetAt(0).charWidth, 0.0F);
+    EXPECT_LT(characters.GetAt(0).charWidth, characters.GetAt(10).charWidth) << "'i' is narrower than 'W'";
+    EXPECT_EQ(20, field->m_WindowEnd);
+    const std::int32_t start = field->m_WindowStart;
+    EXPECT_LE(width(start, 20), 100.0F);
+    EXPECT_GT(width(start - 1, 20), 100.0F) << "one more character would not fit";
+    EXPECT_EQ(std::string("iiiiiiiiiiWWWWWWWWWW").substr(static_cast<std::size_t>(start)), shown);
+    EXPECT_NE(std::string::npos, shown.find('W'));
+    DestroyAllGameObjects();
+    DestroySingleObject(glyphs);
 }
 } // namespace InputFieldViewTests
