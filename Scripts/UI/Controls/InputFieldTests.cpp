@@ -99,7 +99,7 @@ protected:
         m_Listener->m_Changes = Kestro::ListRef<Kestro::String*>::New();
         m_Listener->m_Ends = Kestro::ListRef<Kestro::String*>::New();
         field->get_onValueChanged()->AddListener(InputField::TextListener::Bind<&FieldListener::Changed>(m_Listener));
-        field->get_onEndEdit()->AddListener(InputField::TextListener::Bind<&FieldListener::Ended>(m_Listener));
+        field->get_onEditEnded()->AddListener(InputField::TextListener::Bind<&FieldListener::Ended>(m_Listener));
         return field;
     }
     // Editing in place: activation waits for the next late update.
@@ -205,7 +205,7 @@ TEST_F(InputFields, AssignedValuesKeepUpToTheLimitWithOrWithoutARule)
         field->set_characterRule(c.rule);
         field->set_characterLimit(4);
         if (c.filter)
-            field->set_onValidateInput(InputField::CharacterFilter::New(
+            field->set_characterFilter(InputField::CharacterFilter::New(
                 [](Kestro::String*, std::int32_t, char16_t ch) -> char16_t { return ch - u'a' + u'A'; }));
         SetValue(field, c.assigned);
         EXPECT_EQ(c.expected, UTF8(field->get_value()));
@@ -229,8 +229,8 @@ TEST_F(InputFields, TypingAtTheLimitReplacesASelectionAndOtherwiseInsertsNothing
     EXPECT_EQ("abcd", UTF8(field->get_value()));
     EXPECT_TRUE(Changes().empty()) << "nothing changed, nothing heard";
 
-    field->set_selectionAnchorPosition(1);
-    field->set_selectionFocusPosition(3);
+    field->set_selectionAnchor(1);
+    field->set_selectionFocus(3);
     field->TypeChar(u'x');
     EXPECT_EQ("axd", UTF8(field->get_value()));
     EXPECT_EQ(std::vector<std::string>{"axd"}, Changes());

@@ -207,8 +207,8 @@ TEST_F(InputFieldViews, ASelectionOverThreeLinesIsThreeQuadsClampedToTheRightEdg
         StartEditing(field);
         if (c.anchor >= 0)
         {
-            field->set_selectionAnchorPosition(c.anchor);
-            field->set_selectionFocusPosition(c.focus);
+            field->set_selectionAnchor(c.anchor);
+            field->set_selectionFocus(c.focus);
         }
         field->RefreshView();
         Shown();
@@ -231,9 +231,9 @@ TEST_F(InputFieldViews, ASelectionOverThreeLinesIsThreeQuadsClampedToTheRightEdg
 TEST_F(InputFieldViews, TheCaretIsALineHighQuadAtItsCharacterInItsColour)
 {
     InputField* field = MakeField(LineMode::Single, "abc", 20.0F);
-    field->set_customCaretColor(true);
+    field->set_useCaretTint(true);
     field->set_caretColor(OrvexEngine::Color{1, 0, 0, 1});
-    field->set_caretWidth(2);
+    field->set_caretThickness(2);
     StartEditing(field);
     field->CaretEnd(false);
     Shown();
@@ -277,7 +277,7 @@ TEST_F(InputFieldViews, TheCaretBlinksOnUnscaledTimeAndRedrawsOnlyWithoutASelect
     EXPECT_FALSE(field->m_CaretShown);
     EXPECT_TRUE(graphics->Contains(field));
 
-    field->set_caretBlinkRate(0.0F);
+    field->set_blinkRate(0.0F);
     for (float time : {1.8F, 2.4F, 3.0F})
     {
         UITestSupport::s_UnscaledTime = time;
@@ -321,7 +321,7 @@ TEST_F(InputFieldViews, TheCaretObjectSitsFirstUnderTheTextsParentAndLeavesWithT
     field->Rebuild(OrvexEngine::UI::CanvasRebuildStage::LateBeforeRender);
     ASSERT_NE(nullptr, field->m_CaretRenderer) << "made on the first rebuild";
     GameObject* caret = field->m_CaretRenderer->get_gameObject();
-    EXPECT_EQ("field Input Caret", UTF8(caret->get_name()));
+    EXPECT_EQ("field Caret", UTF8(caret->get_name()));
     EXPECT_EQ(caret->get_transform(), field->get_transform()->GetChild(0));
     EXPECT_EQ(OrvexEngine::HideFlags::DontSave, caret->get_hideFlags());
     auto* element = caret->GetComponent<OrvexEngine::UI::LayoutElement>();
