@@ -1242,10 +1242,12 @@ void InputField::OnEnable()
     }
     if (AliveObject(m_TextView))
     {
-        m_TextView->AddVerticesDirtyListener(
-            Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirty>(this));
-        m_TextView->AddVerticesDirtyListener(
-            Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirtyRedraw>(this));
+        if (!m_RefreshOnViewChange)
+            m_RefreshOnViewChange = Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirty>(this);
+        if (!m_RedrawOnViewChange)
+            m_RedrawOnViewChange = Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirtyRedraw>(this);
+        m_TextView->AddVerticesDirtyListener(m_RefreshOnViewChange);
+        m_TextView->AddVerticesDirtyListener(m_RedrawOnViewChange);
         RefreshView();
     }
 }
@@ -1256,10 +1258,8 @@ void InputField::OnDisable()
     EndEditing();
     if (AliveObject(m_TextView))
     {
-        m_TextView->RemoveVerticesDirtyListener(
-            Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirty>(this));
-        m_TextView->RemoveVerticesDirtyListener(
-            Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirtyRedraw>(this));
+        m_TextView->RemoveVerticesDirtyListener(m_RefreshOnViewChange);
+        m_TextView->RemoveVerticesDirtyListener(m_RedrawOnViewChange);
     }
     CanvasRebuildScheduler::DequeueTarget(this);
     if (m_CaretRenderer != nullptr && AliveObject(m_CaretRenderer))
@@ -1925,6 +1925,8 @@ ORVEX_UI_INPUT_FIELD_CLASS(OrvexEngine::UI::InputField, OrvexEngine::UI::Selecta
     c.Field("m_Cancelled", &InputField::m_Cancelled, Kestro::kFieldPrivate);
     c.Field("m_FocusTransitionDone", &InputField::m_FocusTransitionDone, Kestro::kFieldPrivate);
     c.Field("m_EventBuffer", &InputField::m_EventBuffer, Kestro::kFieldPrivate);
+    c.Field("m_RefreshOnViewChange", &InputField::m_RefreshOnViewChange, Kestro::kFieldPrivate);
+    c.Field("m_RedrawOnViewChange", &InputField::m_RedrawOnViewChange, Kestro::kFieldPrivate);
     c.Constructor<&InputField::Ctor>();
     c.Method<&InputField::get_value>("get_value");
     c.Method<&InputField::set_value>("set_value");

@@ -177,6 +177,9 @@ struct InputField : Selectable, ICanvasRebuildTarget::Calls
     bool m_Cancelled;
     bool m_FocusTransitionDone;
     Kestro::Object* m_EventBuffer;
+    // The two listeners on the text view, made once so that disabling removes what enabling added.
+    Kestro::DelegateRef<void()> m_RefreshOnViewChange;
+    Kestro::DelegateRef<void()> m_RedrawOnViewChange;
 
     void Ctor();
 

@@ -339,6 +339,11 @@ TEST_F(InputFieldViews, TheCaretObjectSitsFirstUnderTheTextsParentAndLeavesWithT
     EXPECT_EQ(-1, renderer->m_MeshVertices) << "the renderer is cleared";
     EXPECT_EQ(nullptr, field->m_CaretMesh);
     field->set_enabled(true);
+    ASSERT_TRUE(m_Text->m_VerticesDirtyListeners);
+    EXPECT_EQ(2, m_Text->m_VerticesDirtyListeners.Count()) << "enabled with its text: it listens to it";
+    field->set_enabled(false);
+    EXPECT_EQ(0, m_Text->m_VerticesDirtyListeners.Count()) << "and stops listening when disabled";
+    field->set_enabled(true);
     field->Rebuild(OrvexEngine::UI::CanvasRebuildStage::LateBeforeRender);
     EXPECT_EQ(caret, field->m_CaretRenderer->get_gameObject()) << "the same object again";
 }
