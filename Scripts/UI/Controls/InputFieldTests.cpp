@@ -654,3 +654,45 @@ TEST_F(InputFields, TheCompositionShowsAtTheCaretAndAKeyWithoutACharacterRefresh
     EXPECT_EQ("****", UTF8(m_Text->get_text()));
 }
 } // namespace InputFieldTests
+
+namespace InputFieldTests
+{
+TEST_F(InputFields, SelectionSubmitAndDeselectionStartAndEndEditingAndThePressedLookShowsOnce)
+{
+    InputField* field = MakeField();
+    OrvexEngine::UI::StateColors colors = OrvexEngine::UI::StateColors::get_defaultColorBlock();
+    colors.m_FadeDuration = 0.0F;
+    field->set_colors(colors);
+    field->OnSubmit(SystemEventInfo::New(m_Events));
+    EXPECT_FALSE(field->get_editing()) << "editing starts in the next late update";
+    Frame();
+    EXPECT_TRUE(field->get_editing());
+    EXPECT_EQ(field->get_gameObject(), m_Events->get_selectedObject());
+
+    field->ApplyState(OrvexEngine::UI::SelectionState::Pressed, true);
+    EXPECT_TRUE(field->m_FocusTransitionDone);
+    field->ApplyState(OrvexEngine::UI::SelectionState::Normal, true);
+    EXPECT_TRUE(field->m_FocusTransitionDone) << "shown as highlighted while editing lasts";
+
+    field->OnDeselect(SystemEventInfo::New(m_Events));
+    EXPECT_FALSE(field->get_editing());
+    EXPECT_FALSE(field->m_FocusTransitionDone);
+    EXPECT_EQ(std::vector<std::string>{""}, Ends());
+
+    // Selection starts editing on every platform but one.
+    field->OnSelect(SystemEventInfo::New(m_Events));
+    Frame();
+    EXPECT_TRUE(field->get_editing());
+    field->EndEditing();
+    InputFieldStandIns::s_Platform = 31;
+    field->OnSelect(SystemEventInfo::New(m_Events));
+    Frame();
+    EXPECT_FALSE(field->get_editing());
+    // A field that takes no input does not start.
+    InputFieldStandIns::s_Platform = -1;
+    field->set_canInteract(false);
+    field->BeginEditing();
+    Frame();
+    EXPECT_FALSE(field->get_editing());
+}
+} // namespace InputFieldTests
