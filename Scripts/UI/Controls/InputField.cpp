@@ -940,17 +940,25 @@ void InputField::OnDragEnd(PointerEventInfo* info)
         m_Dragging = false;
 }
 
+Vector2 InputField::ViewPoint(PointerEventInfo* info)
+{
+    Vector2 local{0, 0};
+    Transform* view = m_TextView->get_transform();
+    if (view->IsInstanceOf(Kestro::ClassOf<RectTransform*>()))
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(static_cast<RectTransform*>(view),
+                                                                 info->get_position(), info->get_pressCamera(), local);
+    return local;
+}
+
 void InputField::OnDrag(PointerEventInfo* info)
 {
     if (!AcceptsDrag(info))
         return;
-    Vector2 local{0, 0};
-    auto* view = static_cast<RectTransform*>(m_TextView->get_transform());
-    RectTransformUtility::ScreenPointToLocalPointInRectangle(view, info->get_position(), info->get_pressCamera(),
-                                                             local);
+    const Vector2 local = ViewPoint(info);
     set_selectionEnd(IndexAtPoint(local) + m_WindowStart);
     RequestCaretRedraw();
-    m_DragOutside = !Canvas().RectangleContainsScreenPoint(view, info->get_position(), info->get_pressCamera());
+    m_DragOutside = !Canvas().RectangleContainsScreenPoint(m_TextView->get_transform(), info->get_position(),
+                                                           info->get_pressCamera());
     if (m_DragOutside && m_DragTask == nullptr)
     {
         auto* loop = static_cast<InputFieldDragScroll*>(Kestro::Object::New(Kestro::ClassOf<InputFieldDragScroll*>()));
@@ -972,11 +980,8 @@ bool InputFieldDragScroll::MoveNext()
             field->m_DragTask = nullptr;
         return false;
     }
-    Vector2 local{0, 0};
-    auto* view = static_cast<RectTransform*>(field->m_TextView->get_transform());
-    RectTransformUtility::ScreenPointToLocalPointInRectangle(view, m_Pointer->get_position(),
-                                                             m_Pointer->get_pressCamera(), local);
-    const Rect rect = Canvas().RectOf(view);
+    const Vector2 local = field->ViewPoint(m_Pointer);
+    const Rect rect = Canvas().RectOf(field->m_TextView->get_transform());
     if (field->get_multiLine())
     {
         if (local.y > rect.m_YMin + rect.m_Height)
@@ -1019,11 +1024,7 @@ void InputField::OnPointerDown(PointerEventInfo* info)
     }
     if (wasEditing)
     {
-        Vector2 local{0, 0};
-        RectTransformUtility::ScreenPointToLocalPointInRectangle(
-            static_cast<RectTransform*>(m_TextView->get_transform()), info->get_position(), info->get_pressCamera(),
-            local);
-        const std::int32_t index = IndexAtPoint(local) + m_WindowStart;
+        const std::int32_t index = IndexAtPoint(ViewPoint(info)) + m_WindowStart;
         m_SelAnchor = ClampIndex(index);
         m_SelFocus = ClampIndex(index);
     }

@@ -278,6 +278,8 @@ struct InputField : Selectable, ICanvasRebuildTarget::Calls
     bool EditsInPlace() { return !InputFieldPlatform::KeyboardAvailable(); }
     void StartEditingNow();
     bool AcceptsDrag(EventSystems::PointerEventInfo* info);
+    // The pointer's position in the text view's space (the origin when the view has no rect).
+    Vector2 ViewPoint(EventSystems::PointerEventInfo* info);
     void ApplyContentKind();
     void FallBackToCustom();
     void FallBackToCustomUnless(TextContentKind first, TextContentKind second);

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Text/Font.h"
+#include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/Engine/Text/TextGenerator.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/Core/Text.h"
@@ -91,6 +92,7 @@ protected:
         GameObject* object = Make("field");
         Add<UITestScripts::TestCanvasRenderer>(object);
         GameObject* label = Make("label", object);
+        label->AddComponent<OrvexEngine::RectTransform>();
         Make("sibling", object);
         Add<UITestScripts::TestCanvasRenderer>(label);
         m_Text = Add<Text>(label);
