@@ -264,20 +264,25 @@ TEST_F(InputFieldViews, TheCaretBlinksOnUnscaledTimeAndRedrawsOnlyWithoutASelect
     ASSERT_TRUE(field->HasSelection());
     Frame();
     EXPECT_TRUE(field->m_CaretShown);
-    graphics->Clear();
-    UITestSupport::s_UnscaledTime = 0.7F;
-    Frame();
+    // One step of the blink at the given unscaled time, and whether it asked for a redraw. (A frame
+    // would also run the canvas stages, which rebuild and empty the queue in the same frame.)
+    auto blinkAt = [&](float time) {
+        graphics->Clear();
+        UITestSupport::s_UnscaledTime = time;
+        auto* blink = static_cast<OrvexEngine::UI::InputFieldBlink*>(field->m_BlinkTask);
+        EXPECT_NE(nullptr, blink) << "the caret blinks while editing";
+        if (blink != nullptr)
+            blink->MoveNext();
+        return graphics->Contains(field);
+    };
+    EXPECT_FALSE(blinkAt(0.7F)) << "a selection does not blink";
     EXPECT_FALSE(field->m_CaretShown) << "0.7 s is in the second half of the 1.18 s period";
-    EXPECT_FALSE(graphics->Contains(field)) << "a selection does not blink";
 
     // Moving the caret shows it and counts the phase from then.
     field->CaretEnd(false);
     EXPECT_TRUE(field->m_CaretShown);
-    graphics->Clear();
-    UITestSupport::s_UnscaledTime = 1.4F;
-    Frame();
+    EXPECT_TRUE(blinkAt(1.4F)) << "without a selection the blink redraws the caret";
     EXPECT_FALSE(field->m_CaretShown);
-    EXPECT_TRUE(graphics->Contains(field));
 
     field->set_blinkRate(0.0F);
     for (float time : {1.8F, 2.4F, 3.0F})
