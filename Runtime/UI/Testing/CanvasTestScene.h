@@ -25,6 +25,13 @@ public:
     CanvasTestScene& operator=(const CanvasTestScene&) = delete;
     ~CanvasTestScene()
     {
+        // Deactivated first, as destroying a scene does: canvases leave the canvas manager's list
+        // instead of staying in it for the next test's canvases to meet.
+        for (size_t i = m_Roots.size(); i-- > 0;)
+        {
+            if (m_Roots[i]->IsActiveInHierarchy())
+                m_Roots[i]->Deactivate(kDeactivateNormal);
+        }
         for (size_t i = m_Roots.size(); i-- > 0;)
             DestroyTestHierarchy(m_Roots[i]);
         for (Object* object : m_Assets)
