@@ -4,6 +4,7 @@
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Materials/GraphicsBlit.h"
+#include "Runtime/Renderers/Billboards.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CameraRendering.h"
@@ -777,5 +778,24 @@ TEST_F(ForwardRendering, ACubemapAssetGetsTheMaskedFacesReadBackIntoItsPixels)
         EXPECT_TRUE(IsRGBA(rgba, c.r, c.g, c.b, c.a));
     }
     EXPECT_EQ(flat, camera.GetTargetTexture());
+    RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, ACamerasSetUpGivesTheBillboardsItsViewAndPosition)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(3.0F, 4.0F, -5.0F));
+    BuiltinShaderParamValues& values = m_Device->GetBuiltinParamValues();
+    values.GetVector(kShaderVecBillboardCameraParams) = Vector4f(0, 0, 0, 0);
+    Render(camera, false);
+    const Vector4f params = values.GetVector(kShaderVecBillboardCameraParams);
+    EXPECT_EQ(3.0F, params.x);
+    EXPECT_EQ(4.0F, params.y);
+    EXPECT_EQ(-5.0F, params.z);
+    // Without a quality level asking for it, billboards face the camera's plane.
+    EXPECT_FALSE(GetShaderPassContext().keywords.IsEnabled(ShaderKeywordIndexFor("BILLBOARD_FACE_CAMERA_POS")));
     RenderTexture::BindTarget(nullptr);
 }

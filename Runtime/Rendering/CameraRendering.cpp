@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
@@ -25,6 +26,7 @@ namespace CameraRenderingDetail
 // A texture's stored colour space for sRGB data.
 const int kTextureColorSpaceSRGB = 1;
 CameraEventRunner s_EventRunner = nullptr;
+CameraBillboardHook s_BillboardHook = nullptr;
 // The cube face a cubemap render draws into (-1 outside one).
 int s_CubeFace = -1;
 ForwardCameraRenderSteps* s_Installed = nullptr;
@@ -111,6 +113,16 @@ void SendCameraMessage(Camera& camera, const MessageDescriptor& message)
     camera.GetGameObject().SendMessage(message, none);
 }
 } // namespace CameraRenderingDetail
+
+void SetCameraBillboardHook(CameraBillboardHook hook)
+{
+    CameraRenderingDetail::s_BillboardHook = hook;
+}
+
+CameraBillboardHook GetCameraBillboardHook()
+{
+    return CameraRenderingDetail::s_BillboardHook;
+}
 
 void SetCameraEventRunner(CameraEventRunner runner)
 {
@@ -262,6 +274,13 @@ void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraR
     device.SetProjectionMatrix(params.projection.GetPtr());
     device.SetViewMatrix(params.worldToCamera.GetPtr());
     SetCameraShaderProps(camera, device, params);
+    if (CameraRenderingDetail::s_BillboardHook != nullptr)
+    {
+        const QualitySettings* quality = PeekQualitySettings();
+        const bool facePosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
+        CameraRenderingDetail::s_BillboardHook(context.keywords, device, facePosition, params.worldToCamera,
+                                               params.position);
+    }
 }
 
 Matrix4x4f CubemapFaceWorldToCamera(int face, const Vector3f& position)
