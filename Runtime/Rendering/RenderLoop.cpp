@@ -234,7 +234,8 @@ void RenderLoop::Prepare(const CullResults& results)
                 continue;
             RenderObject object;
             object.material = material;
-            object.shader = material->GetShader();
+            // A material without a shader draws with the error shader.
+            object.shader = material->GetShader() != nullptr ? material->GetShader() : Shader::FindErrorShader();
             UInt16 subShader = kSubShaderIndexMask;
             if (m_HasReplacement)
             {
