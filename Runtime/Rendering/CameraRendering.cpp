@@ -382,7 +382,8 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
         camera.SetWorldToCameraMatrix(CubemapFaceWorldToCamera(face, position));
         CullingArguments arguments;
         arguments.camera = &camera;
-        arguments.flags = kCullEvenWhenDisabled | kCullLightsAndShadows;
+        arguments.flags = UInt32(kCullEvenWhenDisabled | kCullLightsAndShadows) |
+                          (camera.GetOcclusionCulling() ? UInt32(kCullUseOcclusion) : 0U);
         CullResults results;
         camera.CustomCull(arguments, results);
         if (results.isValid)
