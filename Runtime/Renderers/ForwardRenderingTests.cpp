@@ -799,3 +799,46 @@ TEST_F(ForwardRendering, ACamerasSetUpGivesTheBillboardsItsViewAndPosition)
     EXPECT_FALSE(GetShaderPassContext().keywords.IsEnabled(ShaderKeywordIndexFor("BILLBOARD_FACE_CAMERA_POS")));
     RenderTexture::BindTarget(nullptr);
 }
+
+TEST_F(ForwardRendering, AReplacementPassDrawsTheVisibleRenderersWithTheSubShadersTheirTagsPick)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    Shader* opaque = LoadShader(("Shader \"Test/TaggedGreen\" {\n" +
+                                 ColorSubShader("\"RenderType\" = \"Opaque\"", "0.0, 1.0, 0.0, 1.0") + "}\n")
+                                    .c_str());
+    Shader* untagged =
+        LoadShader(("Shader \"Test/PlainGreen\" {\n" + ColorSubShader("", "0.0, 1.0, 0.0, 1.0") + "}\n").c_str());
+    Shader* replacement = LoadShader(
+        ("Shader \"Test/Normals\" {\n" + ColorSubShader("\"RenderType\" = \"Opaque\"", "1.0, 1.0, 1.0, 1.0") + "}\n")
+            .c_str());
+    ASSERT_TRUE(opaque != nullptr && untagged != nullptr && replacement != nullptr);
+    TestMeshRenderers renderers;
+    Mesh* left = renderers.NewMesh("Left");
+    SetQuad(*left, 0.1F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Left", left, {Track(Orvex::Material::NewForShader(opaque, 0))->GetInstanceID()});
+    Mesh* right = renderers.NewMesh("Right");
+    SetQuad(*right, 0.6F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Right", right, {Track(Orvex::Material::NewForShader(untagged, 0))->GetInstanceID()});
+    Renderer::ProcessPendingSceneUpdates(false);
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    CullResults results;
+    camera.Cull(results);
+    ASSERT_EQ(2U, results.visibleNodes.size());
+
+    // Into the camera's target, cleared to black: the tagged quad in white, the other left out.
+    CameraRenderingParams params;
+    params.worldToCamera = camera.GetWorldToCameraMatrix();
+    params.projection = camera.GetProjectionMatrix();
+    params.position = camera.GetPosition();
+    SetupCameraRender(camera, GetShaderPassContext(), params, kRenderFlagSetupTarget);
+    ClearCameraTarget(camera, false);
+    RunReplacementPass(results.visibleNodes.data(), int(results.visibleNodes.size()), *replacement, "RenderType",
+                       GetShaderPassContext());
+    const std::vector<UInt8> pixels = Read();
+    const int y = kSize / 2;
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, int(kSize * 0.25F), y), 255, 255, 255, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, int(kSize * 0.75F), y), 0, 0, 0, 255));
+    RenderTexture::BindTarget(nullptr);
+}
