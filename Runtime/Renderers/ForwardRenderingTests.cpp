@@ -842,3 +842,42 @@ TEST_F(ForwardRendering, AReplacementPassDrawsTheVisibleRenderersWithTheSubShade
     EXPECT_TRUE(IsRGBA(Pixel(pixels, int(kSize * 0.75F), y), 0, 0, 0, 255));
     RenderTexture::BindTarget(nullptr);
 }
+
+TEST_F(ForwardRendering, ACameraKeepingItsTargetsColourFiltersACopyOfIt)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
+    renderers.Add("Quad", quad, {NewUnlit(ColorRGBA(0, 0, 1, 1), 2000)->GetInstanceID()});
+    s_SwapRedGreen = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("grba")), 0));
+    s_FilterCalls.clear();
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    Behaviour* filtering =
+        static_cast<Behaviour*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
+    camera.GetGameObject().AddComponentInternal(*filtering);
+    camera.AddImageFilter(ImageFilter{filtering, &SwapRedGreen, false, false});
+    for (int clearFlags : {kCameraClearDepthOnly, kCameraClearNothing})
+    {
+        SCOPED_TRACE(testing::Message() << "clear flags " << clearFlags);
+        // What an earlier camera left in the target: red.
+        RenderTexture::BindTarget(camera.GetTargetTexture());
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        ClearRenderTarget(kGfxClearAll, ColorRGBA(1, 0, 0, 1), 1.0F, 0, GetShaderPassContext());
+        camera.SetClearFlags(clearFlags);
+        Render(camera);
+        RenderTexture::BindTarget(camera.GetTargetTexture());
+        const std::vector<UInt8> pixels = Read();
+        // The red around the quad went through the filter (green); the quad stays blue (over a
+        // depth buffer the camera cleared: a camera that clears nothing keeps no depth of it).
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, 2, 2), 0, 255, 0, 255));
+        if (clearFlags == kCameraClearDepthOnly)
+        {
+            EXPECT_TRUE(IsRGBA(Pixel(pixels, kSize / 2, kSize / 2), 0, 0, 255, 255));
+        }
+    }
+    camera.RemoveImageFilter(ImageFilter{filtering, &SwapRedGreen, false, false});
+    RenderTexture::BindTarget(nullptr);
+}

@@ -467,6 +467,15 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     RenderTexture* filterSource = nullptr;
     if (!camera.GetFinalImageFilters().empty() && (renderFlags & kRenderFlagSetupTarget) != 0)
         filterSource = NewImageEffectTemporary(camera, true);
+    // A camera that keeps its target's colour (depth-only or no clearing) draws over a copy of it.
+    RenderTexture* const targetTexture = camera.GetTargetTexture();
+    if (filterSource != nullptr && targetTexture != nullptr && (renderFlags & kRenderFlagNoTargetCopy) == 0 &&
+        (camera.GetClearFlags() == kCameraClearDepthOnly || camera.GetClearFlags() == kCameraClearNothing))
+    {
+        RenderTexture::BindTarget(targetTexture);
+        const RectInt pixels = camera.GetScreenViewportRectInt();
+        filterSource->GrabScreenRegion(pixels.x, pixels.y, pixels.width, pixels.height);
+    }
     RenderTexture* const outerFilterSource = s_FilterSource;
     s_FilterSource = filterSource;
     SetupCameraRender(camera, context, params, renderFlags | kRenderFlagPrepareImageFilters);
