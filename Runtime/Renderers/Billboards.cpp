@@ -3,8 +3,10 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/ChannelLayout.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -23,13 +25,23 @@ int FaceCameraPositionKeyword()
     return s_FaceCameraPositionKeyword;
 }
 
+// Every camera's set-up writes the billboard view values.
+void SetCameraBillboards(ShaderKeywordSet& keywords, GfxDevice& device, bool faceCameraPosition, const Matrix4x4f& view,
+                         const Vector3f& position)
+{
+    SetBillboardViewParams(keywords, device.GetBuiltinParamValues(), faceCameraPosition, view, position);
+}
+
 void InitializeBillboardsAtStartup(void*)
 {
     InitializeBillboards();
+    SetCameraBillboardHook(&SetCameraBillboards);
 }
 
 void CleanupBillboardsAtShutdown(void*)
 {
+    if (GetCameraBillboardHook() == &SetCameraBillboards)
+        SetCameraBillboardHook(nullptr);
     CleanupBillboards();
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Materials/GraphicsBlit.h"
+#include "Runtime/Renderers/Billboards.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
 #include "Runtime/Rendering/CameraRendering.h"
@@ -777,5 +778,106 @@ TEST_F(ForwardRendering, ACubemapAssetGetsTheMaskedFacesReadBackIntoItsPixels)
         EXPECT_TRUE(IsRGBA(rgba, c.r, c.g, c.b, c.a));
     }
     EXPECT_EQ(flat, camera.GetTargetTexture());
+    RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, ACamerasSetUpGivesTheBillboardsItsViewAndPosition)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(3.0F, 4.0F, -5.0F));
+    BuiltinShaderParamValues& values = m_Device->GetBuiltinParamValues();
+    values.GetVector(kShaderVecBillboardCameraParams) = Vector4f(0, 0, 0, 0);
+    Render(camera, false);
+    const Vector4f params = values.GetVector(kShaderVecBillboardCameraParams);
+    EXPECT_EQ(3.0F, params.x);
+    EXPECT_EQ(4.0F, params.y);
+    EXPECT_EQ(-5.0F, params.z);
+    // Without a quality level asking for it, billboards face the camera's plane.
+    EXPECT_FALSE(GetShaderPassContext().keywords.IsEnabled(ShaderKeywordIndexFor("BILLBOARD_FACE_CAMERA_POS")));
+    RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, AReplacementPassDrawsTheVisibleRenderersWithTheSubShadersTheirTagsPick)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    Shader* opaque = LoadShader(("Shader \"Test/TaggedGreen\" {\n" +
+                                 ColorSubShader("\"RenderType\" = \"Opaque\"", "0.0, 1.0, 0.0, 1.0") + "}\n")
+                                    .c_str());
+    Shader* untagged =
+        LoadShader(("Shader \"Test/PlainGreen\" {\n" + ColorSubShader("", "0.0, 1.0, 0.0, 1.0") + "}\n").c_str());
+    Shader* replacement = LoadShader(
+        ("Shader \"Test/Normals\" {\n" + ColorSubShader("\"RenderType\" = \"Opaque\"", "1.0, 1.0, 1.0, 1.0") + "}\n")
+            .c_str());
+    ASSERT_TRUE(opaque != nullptr && untagged != nullptr && replacement != nullptr);
+    TestMeshRenderers renderers;
+    Mesh* left = renderers.NewMesh("Left");
+    SetQuad(*left, 0.1F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Left", left, {Track(Orvex::Material::NewForShader(opaque, 0))->GetInstanceID()});
+    Mesh* right = renderers.NewMesh("Right");
+    SetQuad(*right, 0.6F, 0.25F, 0.3F, 0.5F);
+    renderers.Add("Right", right, {Track(Orvex::Material::NewForShader(untagged, 0))->GetInstanceID()});
+    Renderer::ProcessPendingSceneUpdates(false);
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    CullResults results;
+    camera.Cull(results);
+    ASSERT_EQ(2U, results.visibleNodes.size());
+
+    // Into the camera's target, cleared to black: the tagged quad in white, the other left out.
+    CameraRenderingParams params;
+    params.worldToCamera = camera.GetWorldToCameraMatrix();
+    params.projection = camera.GetProjectionMatrix();
+    params.position = camera.GetPosition();
+    SetupCameraRender(camera, GetShaderPassContext(), params, kRenderFlagSetupTarget);
+    ClearCameraTarget(camera, false);
+    RunReplacementPass(results.visibleNodes.data(), int(results.visibleNodes.size()), *replacement, "RenderType",
+                       GetShaderPassContext());
+    const std::vector<UInt8> pixels = Read();
+    const int y = kSize / 2;
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, int(kSize * 0.25F), y), 255, 255, 255, 255));
+    EXPECT_TRUE(IsRGBA(Pixel(pixels, int(kSize * 0.75F), y), 0, 0, 0, 255));
+    RenderTexture::BindTarget(nullptr);
+}
+
+TEST_F(ForwardRendering, ACameraKeepingItsTargetsColourFiltersACopyOfIt)
+{
+    using namespace ForwardRenderingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    TestMeshRenderers renderers;
+    Mesh* quad = renderers.NewMesh("Quad");
+    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
+    renderers.Add("Quad", quad, {NewUnlit(ColorRGBA(0, 0, 1, 1), 2000)->GetInstanceID()});
+    s_SwapRedGreen = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("grba")), 0));
+    s_FilterCalls.clear();
+    TestCameras cameras;
+    Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
+    Behaviour* filtering =
+        static_cast<Behaviour*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
+    camera.GetGameObject().AddComponentInternal(*filtering);
+    camera.AddImageFilter(ImageFilter{filtering, &SwapRedGreen, false, false});
+    for (int clearFlags : {kCameraClearDepthOnly, kCameraClearNothing})
+    {
+        SCOPED_TRACE(testing::Message() << "clear flags " << clearFlags);
+        // What an earlier camera left in the target: red.
+        RenderTexture::BindTarget(camera.GetTargetTexture());
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        ClearRenderTarget(kGfxClearAll, ColorRGBA(1, 0, 0, 1), 1.0F, 0, GetShaderPassContext());
+        camera.SetClearFlags(clearFlags);
+        Render(camera);
+        RenderTexture::BindTarget(camera.GetTargetTexture());
+        const std::vector<UInt8> pixels = Read();
+        // The red around the quad went through the filter (green); the quad stays blue (over a
+        // depth buffer the camera cleared: a camera that clears nothing keeps no depth of it).
+        EXPECT_TRUE(IsRGBA(Pixel(pixels, 2, 2), 0, 255, 0, 255));
+        if (clearFlags == kCameraClearDepthOnly)
+        {
+            EXPECT_TRUE(IsRGBA(Pixel(pixels, kSize / 2, kSize / 2), 0, 0, 255, 255));
+        }
+    }
+    camera.RemoveImageFilter(ImageFilter{filtering, &SwapRedGreen, false, false});
     RenderTexture::BindTarget(nullptr);
 }

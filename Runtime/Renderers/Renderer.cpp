@@ -225,6 +225,12 @@ void Renderer::UpdateSceneRegistration()
     if (ShouldBeInScene())
     {
         AddToScene();
+        // A scene locked by culling's callbacks refuses the node: the next update tries again.
+        if (!IsInScene())
+        {
+            QueueSceneRegistration();
+            return;
+        }
         RefreshSceneNode();
     }
     else

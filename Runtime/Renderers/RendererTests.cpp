@@ -135,6 +135,19 @@ TEST_F(RendererTest, ARemovedNodeTakesTheLastNodeAndItsRendererLearnsTheHandle)
     }
 }
 
+TEST_F(RendererTest, ARendererRefusedByALockedSceneJoinsAtTheNextUpdate)
+{
+    MeshRenderer& renderer = renderers.Add("Late", renderers.NewMesh("a"));
+    RendererScene& scene = GetRendererScene();
+    scene.SetLocked(true);
+    Renderer::ProcessPendingSceneUpdates(false);
+    EXPECT_FALSE(renderer.IsInScene());
+    scene.SetLocked(false);
+    Renderer::ProcessPendingSceneUpdates(true);
+    ASSERT_TRUE(renderer.IsInScene());
+    EXPECT_EQ(&renderer, scene.GetNode(renderer.GetSceneHandle()).renderer);
+}
+
 TEST_F(RendererTest, ARendererAddedAfterItsFilterTakesTheFiltersMesh)
 {
     Orvex::GameObject& tile = renderers.AddEmpty("Tile");

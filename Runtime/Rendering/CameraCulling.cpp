@@ -250,6 +250,9 @@ bool IsOutsideLayerDistance(const SceneCullingParameters& parameters, int layer,
 
 bool IsNodeVisible(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds)
 {
+    // The planes first: most nodes fail them, and then their node records need not be read.
+    if (!IntersectAABBBlockPlanes(bounds, parameters.preparedPlanes, parameters.preparedPlaneCount))
+        return false;
     if (node.renderer == nullptr || node.layer < 0 || node.layer >= kCullingLayerCount)
         return false;
     if ((parameters.cullingMask & (1U << node.layer)) == 0)
@@ -260,10 +263,8 @@ bool IsNodeVisible(const SceneCullingParameters& parameters, const SceneNode& no
         if (node.lodGroup >= 0 && node.lodGroup < lod.groupCount && (lod.states[node.lodGroup] & node.lodMask) == 0)
             return false;
     }
-    if ((parameters.layerDistanceMask & (1U << node.layer)) != 0 &&
-        CameraCullingDetail::IsOutsideLayerDistance(parameters, node.layer, bounds))
-        return false;
-    return IntersectAABBBlockPlanes(bounds, parameters.preparedPlanes, parameters.preparedPlaneCount);
+    return (parameters.layerDistanceMask & (1U << node.layer)) == 0 ||
+           !CameraCullingDetail::IsOutsideLayerDistance(parameters, node.layer, bounds);
 }
 
 // --- Shadow casters ------------------------------------------------------------------------------------

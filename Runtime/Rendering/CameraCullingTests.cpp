@@ -4,6 +4,7 @@
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
+#include "Runtime/Rendering/LODGroupManager.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RendererScene.h"
 #include "Runtime/Rendering/Testing/CullingTestSupport.h"
@@ -448,6 +449,44 @@ TEST_P(CameraCullingTest, ALightsShadowCastersAreCulledWithTheCamerasLayersAndCo
     EXPECT_EQ(1, behind.becameVisible);
     EXPECT_EQ(1, seen.becameVisible);
     EXPECT_EQ(0, noShadows.becameVisible);
+}
+
+TEST_P(CameraCullingTest, RenderersOfAModulesLODManagerAreCulledByThatManagersLevels)
+{
+    TestBoxRenderer& coarse = Add(Vector3f(0.0F, 0.0F, 10.0F));
+    TestBoxRenderer& fine = Add(Vector3f(0.0F, 0.0F, 10.0F));
+    LODGroupManager module;
+    LODGroupRecord group;
+    group.worldReferencePoint = Vector3f(0.0F, 0.0F, 10.0F);
+    group.levelCount = 2;
+    group.cullDistance = 1000.0F;
+    group.levelEndDistances[0] = 5.0F; // the camera is about 11.5 metric units away: level 1
+    group.levelEndDistances[1] = 50.0F;
+    const int index = module.AddGroup(group);
+    RendererScene& scene = GetRendererScene();
+    for (TestBoxRenderer* box : {&coarse, &fine})
+    {
+        SceneNode& node = scene.GetNode(box->handle);
+        node.lodDataSet = 1;
+        node.lodGroup = SInt16(index);
+        node.lodMask = box == &coarse ? 0b10U : 0b01U;
+    }
+    // Not registered: set 1 names no manager and both are drawn.
+    {
+        CullResults results;
+        camera->Cull(results);
+        EXPECT_EQ(2U, results.visibleNodes.size());
+    }
+    RegisterLODGroupManager(module);
+    EXPECT_EQ(1, module.GetManagerIndex());
+    {
+        CullResults results;
+        camera->Cull(results);
+        EXPECT_EQ(2U, results.lodData.size());
+        EXPECT_EQ((std::vector<BaseRenderer*>{&coarse}), VisibleRenderers(results));
+    }
+    UnregisterLODGroupManager(module);
+    module.RemoveCameraData(camera);
 }
 
 INSTANTIATE_TEST_SUITE_P(JobsOrInline, CameraCullingTest, ::testing::Bool());

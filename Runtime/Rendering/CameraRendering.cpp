@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraDepthTextures.h"
@@ -27,6 +28,7 @@ namespace CameraRenderingDetail
 // A texture's stored colour space for sRGB data.
 const int kTextureColorSpaceSRGB = 1;
 CameraEventRunner s_EventRunner = nullptr;
+CameraBillboardHook s_BillboardHook = nullptr;
 // The cube face a cubemap render draws into (-1 outside one).
 int s_CubeFace = -1;
 ForwardCameraRenderSteps* s_Installed = nullptr;
@@ -113,6 +115,16 @@ void SendCameraMessage(Camera& camera, const MessageDescriptor& message)
     camera.GetGameObject().SendMessage(message, none);
 }
 } // namespace CameraRenderingDetail
+
+void SetCameraBillboardHook(CameraBillboardHook hook)
+{
+    CameraRenderingDetail::s_BillboardHook = hook;
+}
+
+CameraBillboardHook GetCameraBillboardHook()
+{
+    return CameraRenderingDetail::s_BillboardHook;
+}
 
 void SetCameraEventRunner(CameraEventRunner runner)
 {
@@ -264,6 +276,13 @@ void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraR
     device.SetProjectionMatrix(params.projection.GetPtr());
     device.SetViewMatrix(params.worldToCamera.GetPtr());
     SetCameraShaderProps(camera, device, params);
+    if (CameraRenderingDetail::s_BillboardHook != nullptr)
+    {
+        const QualitySettings* quality = PeekQualitySettings();
+        const bool facePosition = quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition;
+        CameraRenderingDetail::s_BillboardHook(context.keywords, device, facePosition, params.worldToCamera,
+                                               params.position);
+    }
 }
 
 Matrix4x4f CubemapFaceWorldToCamera(int face, const Vector3f& position)
@@ -365,7 +384,8 @@ bool RenderCameraToCubemap(Camera& camera, Texture* texture, int faceMask)
         camera.SetWorldToCameraMatrix(CubemapFaceWorldToCamera(face, position));
         CullingArguments arguments;
         arguments.camera = &camera;
-        arguments.flags = kCullEvenWhenDisabled | kCullLightsAndShadows;
+        arguments.flags = UInt32(kCullEvenWhenDisabled | kCullLightsAndShadows) |
+                          (camera.GetOcclusionCulling() ? UInt32(kCullUseOcclusion) : 0U);
         CullResults results;
         camera.CustomCull(arguments, results);
         if (results.isValid)
@@ -449,6 +469,15 @@ void ForwardCameraRenderSteps::Render(Camera& camera, CullResults& results, Shad
     RenderTexture* filterSource = nullptr;
     if (!camera.GetFinalImageFilters().empty() && (renderFlags & kRenderFlagSetupTarget) != 0)
         filterSource = NewImageEffectTemporary(camera, true);
+    // A camera that keeps its target's colour (depth-only or no clearing) draws over a copy of it.
+    RenderTexture* const targetTexture = camera.GetTargetTexture();
+    if (filterSource != nullptr && targetTexture != nullptr && (renderFlags & kRenderFlagNoTargetCopy) == 0 &&
+        (camera.GetClearFlags() == kCameraClearDepthOnly || camera.GetClearFlags() == kCameraClearNothing))
+    {
+        RenderTexture::BindTarget(targetTexture);
+        const RectInt pixels = camera.GetScreenViewportRectInt();
+        filterSource->GrabScreenRegion(pixels.x, pixels.y, pixels.width, pixels.height);
+    }
     RenderTexture* const outerFilterSource = s_FilterSource;
     s_FilterSource = filterSource;
     SetupCameraRender(camera, context, params, renderFlags | kRenderFlagPrepareImageFilters);

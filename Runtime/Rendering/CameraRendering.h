@@ -20,6 +20,7 @@ class Camera;
 class GfxDevice;
 class RenderLoop;
 class RenderTexture;
+class ShaderKeywordSet;
 class Texture;
 struct CullResults;
 struct ShaderPassContext;
@@ -80,6 +81,13 @@ void RenderAfterOpaqueImageFilters(Camera& camera, ShaderPassContext& context);
 // Binds the camera's target and sets the viewport (flags 0x02), then the matrices and the built-in
 // camera parameters.
 void SetupCameraRender(Camera& camera, ShaderPassContext& context, const CameraRenderingParams& params, int flags);
+// What a camera's set-up tells the billboards after its view is set: whether they face the camera's
+// position (the quality level's billboardsFaceCameraPosition), the view and the position. The
+// renderers install it (null: nothing).
+typedef void (*CameraBillboardHook)(ShaderKeywordSet& keywords, GfxDevice& device, bool faceCameraPosition,
+                                    const Matrix4x4f& view, const Vector3f& position);
+void SetCameraBillboardHook(CameraBillboardHook hook);
+CameraBillboardHook GetCameraBillboardHook();
 // The built-in camera vectors and matrices on the device.
 void SetCameraShaderProps(Camera& camera, GfxDevice& device, const CameraRenderingParams& params);
 

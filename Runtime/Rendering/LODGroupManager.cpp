@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace LODGroupManagerDetail
 {
@@ -134,10 +135,14 @@ void LODGroupManager::UpdateForCamera(LODDataRecord& outResult, const LODParamet
                                       float timeDelta)
 {
     LODCameraData* data = FindCameraData(camera);
+    // A new record is always computed: its time of 0 would otherwise keep a camera that first
+    // culls within a millisecond of start-up from drawing any group.
+    bool fresh = false;
     if (data == nullptr)
     {
         data = ORVEX_NEW(LODCameraData, kMemRenderer)(camera);
         m_CameraData.push_back(data);
+        fresh = true;
     }
     // Groups added since the record was made get entries of their own (nothing drawn, no fade)
     // before anything reads or writes them.
@@ -149,7 +154,7 @@ void LODGroupManager::UpdateForCamera(LODDataRecord& outResult, const LODParamet
     }
 
     const double now = LODGroupManagerDetail::Now();
-    if (now - data->lastComputation > 0.001)
+    if (fresh || now - data->lastComputation > 0.001)
     {
         data->lastComputation = now;
         Compute(*data, parameters, timeDelta);
@@ -331,9 +336,42 @@ LODGroupManager* GetLODGroupManagerPtr()
     return LODGroupManagerDetail::s_Manager;
 }
 
+namespace LODGroupManagerDetail
+{
+// The modules' managers, after the global one.
+std::vector<LODGroupManager*> s_ModuleManagers;
+
+void RenumberModuleManagers()
+{
+    for (size_t i = 0; i < s_ModuleManagers.size(); ++i)
+        s_ModuleManagers[i]->SetManagerIndex(int(i) + 1);
+}
+} // namespace LODGroupManagerDetail
+
 void GetLODGroupManagers(dynamic_array<LODGroupManager*>& outManagers)
 {
+    using namespace LODGroupManagerDetail;
     outManagers.clear();
-    if (LODGroupManagerDetail::s_Manager != nullptr)
-        outManagers.push_back(LODGroupManagerDetail::s_Manager);
+    if (s_Manager == nullptr)
+        return;
+    outManagers.push_back(s_Manager);
+    for (LODGroupManager* manager : s_ModuleManagers)
+        outManagers.push_back(manager);
+}
+
+void RegisterLODGroupManager(LODGroupManager& manager)
+{
+    using namespace LODGroupManagerDetail;
+    if (&manager == s_Manager ||
+        std::find(s_ModuleManagers.begin(), s_ModuleManagers.end(), &manager) != s_ModuleManagers.end())
+        return;
+    s_ModuleManagers.push_back(&manager);
+    RenumberModuleManagers();
+}
+
+void UnregisterLODGroupManager(LODGroupManager& manager)
+{
+    using namespace LODGroupManagerDetail;
+    std::erase(s_ModuleManagers, &manager);
+    RenumberModuleManagers();
 }

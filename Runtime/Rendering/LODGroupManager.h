@@ -59,6 +59,7 @@ public:
     LODGroupManager& operator=(const LODGroupManager&) = delete;
 
     int GetManagerIndex() const { return m_ManagerIndex; }
+    void SetManagerIndex(int index) { m_ManagerIndex = index; }
 
     // --- Groups (entry 0 is reserved: renderers outside any group) ------------------------------
     int AddGroup(const LODGroupRecord& record);
@@ -101,8 +102,12 @@ private:
 // The global manager (exists from runtime start-up to shutdown).
 LODGroupManager& GetLODGroupManager();
 LODGroupManager* GetLODGroupManagerPtr();
-// Every registered manager, the global one first (no module registers others yet).
+// Every registered manager, the global one first, then those modules registered in their order.
 void GetLODGroupManagers(dynamic_array<LODGroupManager*>& outManagers);
+// A module's own manager joins the registry (its manager index becomes its place, which a scene
+// node's LOD data set names) or leaves it (the later ones move up and are renumbered).
+void RegisterLODGroupManager(LODGroupManager& manager);
+void UnregisterLODGroupManager(LODGroupManager& manager);
 
 // The LOD fade value of one renderer: 0 outside groups; negative for percentage fading, positive
 // while cross-fading (never exactly 0, 0.5 or 1).

@@ -110,6 +110,15 @@ TEST_F(LODGroupManagerTest, AnUpdateWithinAMillisecondKeepsTheStoredValues)
     EXPECT_EQ(1, manager.GetCameraDataCount());
 }
 
+TEST_F(LODGroupManagerTest, ACamerasFirstUpdateComputesEvenWithinAMillisecondOfStartUp)
+{
+    manager.AddGroup(FourLevels());
+    s_Now = 0.0005;
+    LODDataRecord record;
+    manager.UpdateForCamera(record, CameraAt(4.0F), m_Camera, 0.0F);
+    EXPECT_EQ(1, record.states[1]);
+}
+
 TEST_F(LODGroupManagerTest, FadesCrossWidthsPercentagesAndTheAnimatedLastLevel)
 {
     LODGroupRecord crossFade = FourLevels();

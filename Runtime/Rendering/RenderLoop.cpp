@@ -234,7 +234,8 @@ void RenderLoop::Prepare(const CullResults& results)
                 continue;
             RenderObject object;
             object.material = material;
-            object.shader = material->GetShader();
+            // A material without a shader draws with the error shader.
+            object.shader = material->GetShader() != nullptr ? material->GetShader() : Shader::FindErrorShader();
             UInt16 subShader = kSubShaderIndexMask;
             if (m_HasReplacement)
             {
@@ -468,6 +469,9 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
     int currentQueue = loop.GetFirstQueue();
     BatchRenderer batcher;
     LightmapSTState lightmapST(batcher, nullptr);
+    SphericalHarmonicsL2 zeroSH;
+    zeroSH.SetZero();
+    bool zeroSHSet = false;
     BatchingKey previous;
     const VertexInputBindings* channels = nullptr;
     for (const ForwardPassItem& item : items)
@@ -529,6 +533,7 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
                 RectInt scissor;
                 device.GetScissorRect(scissor);
                 lighting->SetupAddPass(block, light, camera.GetScreenViewportRect(), context);
+                zeroSHSet = true;
                 const VertexInputBindings* addChannels = object.material->PreparePass(pass, context, object.shader);
                 if (addChannels != nullptr)
                     batcher.DrawNow(renderer, node.transformInfo, object.subsetIndex, addChannels);
@@ -547,6 +552,13 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
                     lighting->SetupBasePass(block, context);
                 else
                     lighting->SetupVertexPass(block, context);
+                zeroSHSet = mode != kLightModeForwardBase;
+            }
+            else if (lighting != nullptr && !zeroSHSet)
+            {
+                // Passes without lights see no light probe (only base passes get the object's).
+                SetObjectSHParams(context.properties, zeroSH);
+                zeroSHSet = true;
             }
             channels = object.material->PreparePass(pass, context, object.shader);
         }

@@ -1,7 +1,9 @@
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Rendering/BatchRenderer.h"
@@ -430,4 +432,32 @@ TEST(RenderLoopSorting, TheParallelSortOrdersLikeASequentialSortWithAndWithoutJo
     {
         EXPECT_EQ(c.second, ParallelSortSlotCount(c.first)) << c.first << " records";
     }
+}
+
+TEST(CameraRenderGuard, ARenderMeasuresTheCamerasVelocityAndTellsTheBeforeRenderListeners)
+{
+    struct NoSteps : ICameraRenderSteps
+    {
+        void Cull(Camera&, CullResults&) override {}
+        void Render(Camera&, CullResults&, ShaderPassContext&, int) override {}
+    } steps;
+    SetCameraRenderSteps(&steps);
+    static std::vector<Camera*> s_Told;
+    s_Told.clear();
+    const auto tell = [](Camera& camera) { s_Told.push_back(&camera); };
+    GetGlobalCallbacks().beforeCameraRender.Register(tell);
+    TestCameras cameras;
+    Camera& camera = cameras.Add("Camera");
+    // No time manager: the displacement counts as one second's.
+    camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(1.0F, 2.0F, 3.0F));
+    CullResults results;
+    camera.Cull(results);
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    EXPECT_EQ(Vector3f(1.0F, 2.0F, 3.0F), camera.GetVelocity());
+    EXPECT_EQ(std::vector<Camera*>{&camera}, s_Told);
+    // Standing still: no velocity.
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    EXPECT_EQ(Vector3f(0.0F, 0.0F, 0.0F), camera.GetVelocity());
+    GetGlobalCallbacks().beforeCameraRender.Unregister(tell);
+    SetCameraRenderSteps(nullptr);
 }
