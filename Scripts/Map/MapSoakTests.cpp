@@ -37,6 +37,14 @@ constexpr double kShortTiles = 300.0;
 constexpr std::int32_t kCacheLimit = 400000;
 // How far resident memory may grow after the warm-up.
 constexpr double kAllowedGrowth = 0.10;
+// Under the sanitizers freed memory waits in a quarantine of a few hundred megabytes and shadow
+// memory grows with the addresses touched: resident memory says nothing about the program's own,
+// so only the cache is checked there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentMemoryIsTheProgramsOwn = false;
+#else
+constexpr bool kResidentMemoryIsTheProgramsOwn = true;
+#endif
 
 double Setting(const char* name, double fallback)
 {
@@ -165,7 +173,10 @@ TEST_F(MapSoak, PanningAndZoomingKeepsResidentMemoryFlatAndTheCacheWithinItsLimi
     EXPECT_GE(double(m_TilesShown), wantedTiles);
     EXPECT_GT(checks, 0);
     ASSERT_GT(warm, 0.0);
-    EXPECT_LE(highest, warm * (1.0 + kAllowedGrowth))
-        << "resident memory grew from " << warm / 1e6 << " MB to " << highest / 1e6 << " MB";
+    if (kResidentMemoryIsTheProgramsOwn)
+    {
+        EXPECT_LE(highest, warm * (1.0 + kAllowedGrowth))
+            << "resident memory grew from " << warm / 1e6 << " MB to " << highest / 1e6 << " MB";
+    }
 }
 } // namespace MapSoakTests

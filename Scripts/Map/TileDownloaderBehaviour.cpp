@@ -137,11 +137,18 @@ bool SameText(Kestro::String* a, Kestro::String* b)
     return true;
 }
 
+// The index holds thousands of entries and is searched for every tile a layer asks for: the
+// entries are read straight from the list's item array.
 TileCacheEntry* FindIn(Kestro::ListRef<TileCacheEntry*> list, Kestro::String* key)
 {
-    for (TileCacheEntry* entry : list)
-        if (SameText(entry->m_Url, key))
-            return entry;
+    const std::int32_t count = list.Count();
+    if (count == 0)
+        return nullptr;
+    auto* const* entries =
+        static_cast<TileCacheEntry* const*>(list->GetItems()->GetElementAddress(0, sizeof(TileCacheEntry*)));
+    for (std::int32_t i = 0; i < count; ++i)
+        if (SameText(entries[i]->m_Url, key))
+            return entries[i];
     return nullptr;
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <bit>
 #include <functional>
 #include <limits>
@@ -241,6 +243,24 @@ TEST(ScriptVectors, TextListsTheComponentsInOrder)
 
 // The internal calls' script methods describe the signature texts that their wrappers resolve,
 // and the engine answers each of them.
+// A seed restarts the engine's draws: the same seed gives the same draws, another seed others.
+TEST(ScriptRandom, TheSameSeedGivesTheSameDraws)
+{
+    using OrvexEngine::Random;
+    auto draws = [](std::int32_t seed) {
+        Random::set_seed(seed);
+        std::vector<float> values;
+        for (int i = 0; i < 8; ++i)
+            values.push_back(i % 2 == 0 ? float(Random::Range(1, 8)) : Random::Range(-96.7F, -95.7F));
+        return values;
+    };
+    const std::vector<float> first = draws(7);
+    EXPECT_EQ(first, draws(7));
+    EXPECT_NE(first, draws(8));
+    for (size_t i = 0; i < first.size(); i += 2)
+        EXPECT_TRUE(first[i] >= 1.0F && first[i] <= 7.0F) << first[i];
+}
+
 TEST(ScriptInternalCalls, SignatureTextsOfTheMathCallsResolve)
 {
     struct Case
@@ -259,6 +279,7 @@ TEST(ScriptInternalCalls, SignatureTextsOfTheMathCallsResolve)
          "OrvexEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad(OrvexEngine.Vector3&,OrvexEngine.Quaternion&)"},
         {Kestro::ClassOf<OrvexEngine::Random*>(), "RandomRangeInt", 2,
          "OrvexEngine.Random::RandomRangeInt(System.Int32,System.Int32)"},
+        {Kestro::ClassOf<OrvexEngine::Random*>(), "set_seed", 1, "OrvexEngine.Random::set_seed(System.Int32)"},
     };
     for (const Case& c : cases)
     {
