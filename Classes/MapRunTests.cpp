@@ -43,6 +43,10 @@ constexpr int kStallSeconds = 300;
 // The frame the screenshot shows, at the game-clock rate below: the start-up's notice has gone
 // and the offline tiles are in.
 constexpr const char kFrames[] = "120";
+// The frames of a run whose picture needs every tile of the loopback tile server: tiles arrive in
+// real time (the frames are paced at 30 a second), which a loaded machine may stretch over several
+// seconds; the map has long settled by then, so the picture is the same as at frame 120.
+constexpr const char kServiceFrames[] = "300";
 constexpr const char kFramerate[] = "20";
 // How far a channel of a pixel may differ from the committed picture (driver rounding).
 constexpr int kChannelTolerance = 12;
@@ -65,9 +69,9 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::string
     });
 }
 
-std::vector<std::string> ScreenshotArguments(const std::string& picture)
+std::vector<std::string> ScreenshotArguments(const std::string& picture, const char* frames = kFrames)
 {
-    return {"-captureFramerate", kFramerate, "-quitAfterFrames", kFrames, "-screenshot", picture};
+    return {"-captureFramerate", kFramerate, "-quitAfterFrames", frames, "-screenshot", picture};
 }
 
 size_t Count(const std::string& text, const std::string& part)
@@ -140,9 +144,9 @@ TEST(MapRun, TheRippleEffectOnTheCameraBendsThePictureInRings)
 
 // The services' addresses as command-line settings, loopback http allowed, and any further settings.
 std::vector<std::string> ServiceArguments(const std::string& tiles, const std::string& picture,
-                                          const std::vector<std::string>& more = {})
+                                          const std::vector<std::string>& more = {}, const char* frames = kFrames)
 {
-    std::vector<std::string> arguments = ScreenshotArguments(picture);
+    std::vector<std::string> arguments = ScreenshotArguments(picture, frames);
     std::vector<std::string> settings{"allowLoopbackHttp=true", "tileServerUrl=" + TileServer::Get().URL(tiles),
                                       "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
                                       "placeListUrl=" + AppServer::Get().URL("/reply/places.json")};
@@ -163,7 +167,8 @@ TEST(MapRun, LoopbackServicesPlaceTheMapShowTheirTilesAndTheirPlaces)
     AppServer::Get().SetReply("places.json", R"({"places": [{"longitude": 2.35, "latitude": 48.85, "icon": "1"},
         {"longitude": 2.36, "latitude": 48.86, "icon": "2"}, {"longitude": 2.34, "latitude": 48.84, "icon": "3"}]})");
     TestTemporaryFolder folder;
-    const PlayerRun run = RunPlayer(ServiceArguments("/tiles/", folder.Path("map.png")), folder.Path());
+    const PlayerRun run =
+        RunPlayer(ServiceArguments("/tiles/", folder.Path("map.png"), {}, kServiceFrames), folder.Path());
     ASSERT_TRUE(run.exited && !run.stalled) << run.output;
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("The place list gave 3 places.")) << run.output;
@@ -187,7 +192,8 @@ TEST(MapRun, LoopbackRunWithSeededDrawsShowsItsGoldenPicture)
         {"longitude": 1.9, "latitude": 48.6}, {"longitude": 2.9, "latitude": 48.5}]})");
     TestTemporaryFolder folder;
     const std::string picture = folder.Path("map.png");
-    const PlayerRun run = RunPlayer(ServiceArguments("/tiles/", picture, {"randomSeed=7"}), folder.Path());
+    const PlayerRun run =
+        RunPlayer(ServiceArguments("/tiles/", picture, {"randomSeed=7"}, kServiceFrames), folder.Path());
     ASSERT_TRUE(run.exited && !run.stalled) << run.output;
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("The place list gave 3 places.")) << run.output;
