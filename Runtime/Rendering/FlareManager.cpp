@@ -11,16 +11,14 @@
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/MeshVertexFormatService.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
-#include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/ColorUVVertexDraw.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSettings.h"
-#include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -128,54 +126,6 @@ void FlareVertexJob(void* userData, UInt32)
         return;
     for (int i = 0; i < record->count; ++i)
         FlareManager::WriteElementVertices(record->elements[i], record->linearColors, vertices + size_t(i) * 4);
-}
-
-UInt8 FlareChannelToByte(float c)
-{
-    if (!(c > 0.0F))
-        return 0;
-    if (c > 1.0F)
-        return 255;
-    return UInt8(c * 255.0F + 0.5F);
-}
-
-VertexChannelsLayout FlareVertexLayout()
-{
-    VertexChannelsLayout layout;
-    std::memset(&layout, 0, sizeof(layout));
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
-    return layout;
-}
-
-VertexDeclaration* FlareDeclarationFor(GfxDevice& device, UInt32 requestedChannels)
-{
-    static const VertexChannelsLayout s_Layout = FlareVertexLayout();
-    if (const MeshVertexFormatService* service = GetMeshVertexFormatService())
-    {
-        static MeshVertexFormat* s_Format = nullptr;
-        if (s_Format == nullptr)
-            s_Format = service->createFormat(s_Layout, kMemGfxDevice);
-        return service->getVertexDeclaration(s_Format, device, requestedChannels);
-    }
-    VertexChannelsLayout layout = s_Layout;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        if ((requestedChannels & (1U << c)) == 0)
-            layout.channels[c] = ChannelInfo{0, 0, 0, 0};
-    }
-    return device.GetVertexDeclaration(layout);
-}
-
-Shader* FindFlareShader()
-{
-    if (ScriptMapper* mapper = GetScriptMapperPointer())
-    {
-        if (Shader* shader = mapper->LookupShaderByName("Hidden/Internal-Flare"))
-            return shader;
-    }
-    return GetBuiltinResource<Shader>("Internal-Flare.shader");
 }
 
 Texture* FlareTexture(const FlareAsset& asset)
@@ -354,7 +304,6 @@ void FlareManager::GetImageRect(int layout, int image, float hx, float hy, float
 
 void FlareManager::WriteElementVertices(const FlareElementDraw& draw, bool linearColors, FlareVertex* out)
 {
-    using FlareManagerDetail::FlareChannelToByte;
     const Vector3f& p = draw.cameraSpacePosition;
     const FlareElement& element = draw.element;
     const float length = std::sqrt(p.x * p.x + p.y * p.y);
@@ -379,14 +328,10 @@ void FlareManager::WriteElementVertices(const FlareElementDraw& draw, bool linea
         color = ColorRGBA(color.r * draw.color.r * fade, color.g * draw.color.g * fade, color.b * draw.color.b * fade,
                           color.a * draw.color.a * fade);
     }
-    ColorRGBA32 bytes(FlareChannelToByte(color.r), FlareChannelToByte(color.g), FlareChannelToByte(color.b),
-                      FlareChannelToByte(color.a));
+    ColorRGBA32 bytes(ColorUVChannelToByte(color.r), ColorUVChannelToByte(color.g), ColorUVChannelToByte(color.b),
+                      ColorUVChannelToByte(color.a));
     if (linearColors)
-    {
-        bytes.r = FlareChannelToByte(GammaToLinearSpace(float(bytes.r) / 255.0F));
-        bytes.g = FlareChannelToByte(GammaToLinearSpace(float(bytes.g) / 255.0F));
-        bytes.b = FlareChannelToByte(GammaToLinearSpace(float(bytes.b) / 255.0F));
-    }
+        ColorUVBytesToLinear(bytes);
     const float umin = rect[0], vmin = rect[1], umax = rect[2], vmax = rect[3];
     out[0] = FlareVertex{Vector3f(cx - a, cy - c, p.z), bytes, umax, 1.0F - vmin};
     out[1] = FlareVertex{Vector3f(cx + c, cy - a, p.z), bytes, umin, 1.0F - vmin};
@@ -402,7 +347,7 @@ void FlareManager::RenderFlares()
     if (material == nullptr)
     {
         // No material while the shader is missing; looked up again on the next render.
-        if (Shader* shader = FindFlareShader())
+        if (Shader* shader = FindColorUVShader("Hidden/Internal-Flare", "Internal-Flare.shader"))
         {
             material = Orvex::Material::NewForShader(shader, kHideFlagsDroppedComponent);
             m_Material = material != nullptr ? material->GetInstanceID() : 0;
@@ -494,12 +439,7 @@ void FlareManager::RenderFlares()
     for (VertexJobRecord* batch : batches)
         ORVEX_DELETE(batch, kMemTempJobAlloc);
 
-    float savedWorld[16];
-    float savedView[16];
-    std::memcpy(savedWorld, device->GetWorldMatrix(), sizeof(savedWorld));
-    std::memcpy(savedView, device->GetViewMatrix(), sizeof(savedView));
-    device->SetViewMatrix(Matrix4x4f::identity.GetPtr());
-    device->SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+    const ColorUVIdentityViewWorld identity(*device);
 
     DynamicVBO& vbo = device->GetDynamicVBO();
     const DynamicVBOChunk* chunkRecord = vbo.GetChunkRecord(chunk, false);
@@ -518,7 +458,7 @@ void FlareManager::RenderFlares()
             const DynamicVBOSubRange range =
                 indexed ? DynamicVBOSubRange{sizeof(FlareVertex), 0, runEnd, runStart / 4 * 6, quads * 6}
                         : DynamicVBOSubRange{sizeof(FlareVertex), runStart, runEnd - runStart, 0, 0};
-            vbo.DrawChunk(chunk, *channels, kFlareChannelMask, FlareDeclarationFor(*device, channels->channelMask),
+            vbo.DrawChunk(chunk, *channels, kFlareChannelMask, GetColorUVDeclaration(*device, channels->channelMask),
                           &range, 1);
             ++m_LastDrawCount;
         }
@@ -539,8 +479,6 @@ void FlareManager::RenderFlares()
         runEnd += UInt32(std::min(int(asset.elements.size()), int(kElementsPerVertexJob))) * 4;
     }
     drawRun();
-    device->SetViewMatrix(savedView);
-    device->SetWorldMatrix(savedWorld);
 }
 
 FlareManager& GetFlareManager()

@@ -4,10 +4,10 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/MeshVertexFormatService.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Objects/Resources/BuiltinResourceManager.h"
+#include "Runtime/Rendering/ColorUVVertexDraw.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -25,37 +25,6 @@ bool s_DefaultShaderMissing = false;
 float Snap(float value)
 {
     return std::floor(value + 0.5F);
-}
-
-VertexChannelsLayout GUITextureLayout()
-{
-    VertexChannelsLayout layout;
-    std::memset(&layout, 0, sizeof(layout));
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
-    return layout;
-}
-
-// The declaration for the channels the pass reads, through the mesh layer's vertex formats when
-// they are installed (so channels the stream lacks are fed as for meshes).
-VertexDeclaration* DeclarationFor(GfxDevice& device, UInt32 requestedChannels)
-{
-    static const VertexChannelsLayout s_Layout = GUITextureLayout();
-    if (const MeshVertexFormatService* service = GetMeshVertexFormatService())
-    {
-        static MeshVertexFormat* s_Format = nullptr;
-        if (s_Format == nullptr)
-            s_Format = service->createFormat(s_Layout, kMemGfxDevice);
-        return service->getVertexDeclaration(s_Format, device, requestedChannels);
-    }
-    VertexChannelsLayout layout = s_Layout;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        if ((requestedChannels & (1U << c)) == 0)
-            layout.channels[c] = ChannelInfo{0, 0, 0, 0};
-    }
-    return device.GetVertexDeclaration(layout);
 }
 } // namespace GUITextureDetail
 
@@ -204,8 +173,8 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         std::memcpy(chunk.vertexData, vertices, sizeof(GUITextureVertex) * size_t(vertexCount));
         std::memcpy(chunk.indexData, indices, sizeof(UInt16) * size_t(indexCount));
         vbo.ReleaseChunk(chunk, UInt32(vertexCount), UInt32(indexCount));
-        vbo.DrawChunk(chunk, *channels, kGUITextureChannelMask,
-                      GUITextureDetail::DeclarationFor(*device, channels->channelMask), nullptr, 0);
+        vbo.DrawChunk(chunk, *channels, kGUITextureChannelMask, GetColorUVDeclaration(*device, channels->channelMask),
+                      nullptr, 0);
     }
 }
 

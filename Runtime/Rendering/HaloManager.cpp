@@ -1,20 +1,17 @@
 #include "Runtime/Rendering/HaloManager.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
-#include "Runtime/Core/Math/ColorSpaceConversion.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/MeshVertexFormatService.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Objects/Resources/BuiltinResourceManager.h"
 #include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/ColorUVVertexDraw.h"
 #include "Runtime/Rendering/CullResults.h"
-#include "Runtime/ShaderAssets/ScriptMapper.h"
 #include "Runtime/ShaderAssets/Shader.h"
 
 #include <cmath>
@@ -47,55 +44,6 @@ void HaloVertexJob(void* userData, UInt32)
     for (int i = 0; i < record->count; ++i)
         HaloManager::WriteHaloVertices(record->halos[i], record->linearColors,
                                        vertices + size_t(i) * HaloManager::kVerticesPerHalo);
-}
-
-UInt8 HaloChannelToByte(float c)
-{
-    if (!(c > 0.0F))
-        return 0;
-    if (c > 1.0F)
-        return 255;
-    return UInt8(c * 255.0F + 0.5F);
-}
-
-VertexChannelsLayout HaloVertexLayout()
-{
-    VertexChannelsLayout layout;
-    std::memset(&layout, 0, sizeof(layout));
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 16, kChannelFormatFloat, 2};
-    return layout;
-}
-
-VertexDeclaration* HaloDeclarationFor(GfxDevice& device, UInt32 requestedChannels)
-{
-    static const VertexChannelsLayout s_Layout = HaloVertexLayout();
-    if (const MeshVertexFormatService* service = GetMeshVertexFormatService())
-    {
-        static MeshVertexFormat* s_Format = nullptr;
-        if (s_Format == nullptr)
-            s_Format = service->createFormat(s_Layout, kMemGfxDevice);
-        return service->getVertexDeclaration(s_Format, device, requestedChannels);
-    }
-    VertexChannelsLayout layout = s_Layout;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        if ((requestedChannels & (1U << c)) == 0)
-            layout.channels[c] = ChannelInfo{0, 0, 0, 0};
-    }
-    return device.GetVertexDeclaration(layout);
-}
-
-// By its shader name among the build's shaders, else the engine's built-in one.
-Shader* FindHaloShader()
-{
-    if (ScriptMapper* mapper = GetScriptMapperPointer())
-    {
-        if (Shader* shader = mapper->LookupShaderByName("Hidden/Internal-Halo"))
-            return shader;
-    }
-    return GetBuiltinResource<Shader>("Internal-Halo.shader");
 }
 } // namespace HaloManagerDetail
 
@@ -144,7 +92,7 @@ Orvex::Material* HaloManager::GetMaterial()
     if (material != nullptr)
         return material;
     // Looked up again on every render until the shader exists.
-    Shader* shader = HaloManagerDetail::FindHaloShader();
+    Shader* shader = FindColorUVShader("Hidden/Internal-Halo", "Internal-Halo.shader");
     if (shader == nullptr)
         return nullptr;
     material = Orvex::Material::NewForShader(shader, kHideFlagsDroppedComponent);
@@ -154,7 +102,6 @@ Orvex::Material* HaloManager::GetMaterial()
 
 void HaloManager::WriteHaloVertices(const HaloRecord& halo, bool linearColors, HaloVertex* out)
 {
-    using HaloManagerDetail::HaloChannelToByte;
     const float x = halo.cameraSpacePosition.x;
     const float y = halo.cameraSpacePosition.y;
     const float z = halo.cameraSpacePosition.z;
@@ -168,11 +115,7 @@ void HaloManager::WriteHaloVertices(const HaloRecord& halo, bool linearColors, H
         c = ColorRGBA32(fade(c.r), fade(c.g), fade(c.b), fade(c.a));
     }
     if (linearColors)
-    {
-        c.r = HaloChannelToByte(GammaToLinearSpace(float(c.r) / 255.0F));
-        c.g = HaloChannelToByte(GammaToLinearSpace(float(c.g) / 255.0F));
-        c.b = HaloChannelToByte(GammaToLinearSpace(float(c.b) / 255.0F));
-    }
+        ColorUVBytesToLinear(c);
     const HaloVertex centre = {Vector3f(x, y, z + 0.333F * s), c, 0.5F, 0.5F};
     const HaloVertex rim[8] = {
         {Vector3f(x - s, y, z), c, 0.0F, 0.5F}, {Vector3f(x - s, y - s, z), c, 0.0F, 0.0F},
@@ -255,20 +198,13 @@ void HaloManager::Render(CullResults& results, ShaderPassContext& context)
     for (HaloJobRecord* batch : batches)
         ORVEX_DELETE(batch, kMemTempJobAlloc);
 
-    float savedWorld[16];
-    float savedView[16];
-    std::memcpy(savedWorld, device->GetWorldMatrix(), sizeof(savedWorld));
-    std::memcpy(savedView, device->GetViewMatrix(), sizeof(savedView));
-    device->SetViewMatrix(Matrix4x4f::identity.GetPtr());
-    device->SetWorldMatrix(Matrix4x4f::identity.GetPtr());
+    const ColorUVIdentityViewWorld identity(*device);
     if (const VertexInputBindings* channels = material->ActivatePass(0, context, shader->ActiveSubShaderIndex()))
     {
         const DynamicVBOSubRange range = {sizeof(HaloVertex), 0, UInt32(drawn) * kVerticesPerHalo, 0, 0};
         device->GetDynamicVBO().DrawChunk(chunk, *channels, kHaloChannelMask,
-                                          HaloDeclarationFor(*device, channels->channelMask), &range, 1);
+                                          GetColorUVDeclaration(*device, channels->channelMask), &range, 1);
     }
-    device->SetViewMatrix(savedView);
-    device->SetWorldMatrix(savedWorld);
 }
 
 void CreateHaloManager(RenderManager& manager)
