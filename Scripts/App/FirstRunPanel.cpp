@@ -2,6 +2,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Scripts/App/AppPanels.h"
 #include "Scripts/App/AppSettings.h"
+#include "Scripts/App/FormPostSteps.h"
 #include "Scripts/Engine/Application/ApplicationServices.h"
 #include "Scripts/Engine/Web/WebRequests.h"
 #include "Scripts/UI/Controls/InputField.h"
@@ -16,6 +17,30 @@ void Require(OrvexEngine::Object* object)
 {
     if (!OrvexEngine::Object::op_Implicit(object))
         Kestro::Raise<Kestro::NullReferenceException>("Object reference not set to an instance of an object");
+}
+
+OrvexEngine::WWW* StartRemoteTextPost(RemoteTextRoutine& routine)
+{
+    auto* form = static_cast<OrvexEngine::WebForm*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WebForm*>()));
+    form->Ctor();
+    form->AddTextField(Kestro::String::New(kTextField), TrimmedInput(routine.m_Chooser->m_Input));
+    form->AddTextField(Kestro::String::New(kRemoteTextKindField), Kestro::String::New(kRemoteTextKindValue));
+    return PostForm(AppSettings::kRemoteTextUrl, form, "remote text");
+}
+
+void FinishRemoteTextPost(RemoteTextRoutine&, OrvexEngine::WWW* request)
+{
+    if (!Succeeded(request))
+    {
+        MainUIBehaviour::LogWarning("The remote text could not be fetched.");
+        return;
+    }
+    Kestro::String* reply = request->get_text();
+    const std::u16string trimmed = TrimmedText(reply != nullptr ? reply->GetView() : std::u16string_view{});
+    MainUIBehaviour::Log("The remote text arrived (" + std::to_string(reply != nullptr ? reply->GetLength() : 0) +
+                         " characters).");
+    OrvexEngine::PlayerPrefs::SetString(Kestro::String::New(kRemoteTextKey), Kestro::String::NewUTF16(trimmed));
+    OrvexEngine::PlayerPrefs::Save();
 }
 } // namespace FirstRunPanelDetail
 
@@ -41,39 +66,16 @@ Kestro::IEnumerator* FirstRunPanelBehaviour::RemoteTextRequest()
 
 bool RemoteTextRoutine::MoveNext()
 {
-    m_Current = nullptr;
-    FirstRunPanelBehaviour* chooser = m_Chooser;
-    if (m_State == 0)
-    {
-        auto* form = static_cast<OrvexEngine::WebForm*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WebForm*>()));
-        form->Ctor();
-        form->AddTextField(Kestro::String::New(kTextField), TrimmedInput(chooser->m_Input));
-        form->AddTextField(Kestro::String::New(kRemoteTextKindField), Kestro::String::New(kRemoteTextKindValue));
-        m_Request = PostForm(AppSettings::kRemoteTextUrl, form, "remote text");
-        m_Current = m_Request;
-        m_State = 1;
+    using namespace FirstRunPanelDetail;
+    const bool replied = m_State == 1;
+    if (StepFormPost(*this, &StartRemoteTextPost, &FinishRemoteTextPost))
         return true;
-    }
-    if (m_State != 1)
-        return false;
-    m_State = -1;
-    OrvexEngine::WWW* request = m_Request;
-    m_Request = nullptr;
-    if (Succeeded(request))
+    // The panel closes after the reply, whatever it was.
+    if (replied)
     {
-        Kestro::String* reply = request->get_text();
-        const std::u16string trimmed = TrimmedText(reply != nullptr ? reply->GetView() : std::u16string_view{});
-        MainUIBehaviour::Log("The remote text arrived (" + std::to_string(reply != nullptr ? reply->GetLength() : 0) +
-                             " characters).");
-        OrvexEngine::PlayerPrefs::SetString(Kestro::String::New(kRemoteTextKey), Kestro::String::NewUTF16(trimmed));
-        OrvexEngine::PlayerPrefs::Save();
+        Require(m_Chooser->m_Panel);
+        m_Chooser->m_Panel->get_gameObject()->SetActive(false);
     }
-    else
-        MainUIBehaviour::LogWarning("The remote text could not be fetched.");
-    if (request != nullptr)
-        request->Dispose();
-    FirstRunPanelDetail::Require(chooser->m_Panel);
-    chooser->m_Panel->get_gameObject()->SetActive(false);
     return false;
 }
 

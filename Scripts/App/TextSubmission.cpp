@@ -3,6 +3,7 @@
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/App/AppPanels.h"
 #include "Scripts/App/AppSettings.h"
+#include "Scripts/App/FormPostSteps.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/Engine/Web/WebRequests.h"
 #include "Scripts/Map/MapBehaviour.h"
@@ -38,7 +39,61 @@ void SetEnabled(OrvexEngine::Behaviour* behaviour, bool enabled)
     behaviour->set_enabled(enabled);
 }
 
-constexpr const char kSendFailed[] = "The text could not be sent; it is kept for another try.";
+// The trimmed text with the position stored when the submission opened.
+OrvexEngine::WWW* PostSubmission(OrvexEngine::UI::InputField* input)
+{
+    Kestro::String* text = TrimmedInput(input);
+    return PostForm(AppSettings::kSubmissionUrl,
+                    SubmissionForm(text, MainUIBehaviour::s_SubmitLongitude, MainUIBehaviour::s_SubmitLatitude),
+                    "submission");
+}
+
+// Logs the failure and enables the sending behaviour again; the text stays for another try.
+void SubmissionFailed(OrvexEngine::Behaviour* behaviour)
+{
+    MainUIBehaviour::LogWarning("The text could not be sent; it is kept for another try.");
+    if (Alive(behaviour))
+        behaviour->set_enabled(true);
+}
+
+OrvexEngine::WWW* StartLocationPost(SubmitLocationRoutine& routine)
+{
+    return PostSubmission(routine.m_Owner->m_SubmissionInput);
+}
+
+void FinishLocationPost(SubmitLocationRoutine& routine, OrvexEngine::WWW* request)
+{
+    MainUIBehaviour* owner = routine.m_Owner;
+    if (Succeeded(request))
+    {
+        // The marker goes where the text was sent from, not where the map is now.
+        owner->AddPlaceMarker(MainUIBehaviour::s_SubmitLongitude, MainUIBehaviour::s_SubmitLatitude,
+                              Kestro::String::New(MainUIBehaviour::kCentreIconNumber));
+        SetActive(owner->m_SubmissionForm, false);
+        return;
+    }
+    SubmissionFailed(owner->m_SubmissionBehaviour);
+    if (Alive(owner->m_NoticePanel))
+        owner->StartCoroutine(owner->ShowThenHide(MainUIBehaviour::kListNoticeSeconds));
+}
+
+OrvexEngine::WWW* StartPanelPost(SubmitPanelRoutine& routine)
+{
+    return PostSubmission(routine.m_Submitter->m_Input);
+}
+
+void FinishPanelPost(SubmitPanelRoutine& routine, OrvexEngine::WWW* request)
+{
+    SubmitPanelBehaviour* panel = routine.m_Submitter;
+    if (Succeeded(request))
+    {
+        SetActive(panel->m_Panel, false);
+        return;
+    }
+    SubmissionFailed(panel->m_Behaviour);
+    if (Alive(panel->m_FailureNotice))
+        panel->m_FailureNotice->get_gameObject()->SetActive(true);
+}
 } // namespace TextSubmissionDetail
 
 std::u16string TrimmedText(std::u16string_view text)
@@ -119,41 +174,7 @@ Kestro::IEnumerator* MainUIBehaviour::SubmitLocationPost()
 
 bool SubmitLocationRoutine::MoveNext()
 {
-    m_Current = nullptr;
-    MainUIBehaviour* owner = m_Owner;
-    if (m_State == 0)
-    {
-        Kestro::String* text = TrimmedInput(owner->m_SubmissionInput);
-        m_Request = PostForm(
-            AppSettings::kSubmissionUrl,
-            SubmissionForm(text, MainUIBehaviour::s_SubmitLongitude, MainUIBehaviour::s_SubmitLatitude), "submission");
-        m_Current = m_Request;
-        m_State = 1;
-        return true;
-    }
-    if (m_State != 1)
-        return false;
-    m_State = -1;
-    OrvexEngine::WWW* request = m_Request;
-    m_Request = nullptr;
-    if (Succeeded(request))
-    {
-        // The marker goes where the text was sent from, not where the map is now.
-        owner->AddPlaceMarker(MainUIBehaviour::s_SubmitLongitude, MainUIBehaviour::s_SubmitLatitude,
-                              Kestro::String::New(MainUIBehaviour::kCentreIconNumber));
-        TextSubmissionDetail::SetActive(owner->m_SubmissionForm, false);
-    }
-    else
-    {
-        MainUIBehaviour::LogWarning(TextSubmissionDetail::kSendFailed);
-        if (TextSubmissionDetail::Alive(owner->m_SubmissionBehaviour))
-            owner->m_SubmissionBehaviour->set_enabled(true);
-        if (TextSubmissionDetail::Alive(owner->m_NoticePanel))
-            owner->StartCoroutine(owner->ShowThenHide(MainUIBehaviour::kListNoticeSeconds));
-    }
-    if (request != nullptr)
-        request->Dispose();
-    return false;
+    return StepFormPost(*this, &TextSubmissionDetail::StartLocationPost, &TextSubmissionDetail::FinishLocationPost);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,36 +196,7 @@ Kestro::IEnumerator* SubmitPanelBehaviour::SubmitPanelPost()
 
 bool SubmitPanelRoutine::MoveNext()
 {
-    m_Current = nullptr;
-    SubmitPanelBehaviour* panel = m_Submitter;
-    if (m_State == 0)
-    {
-        Kestro::String* text = TrimmedInput(panel->m_Input);
-        m_Request = PostForm(
-            AppSettings::kSubmissionUrl,
-            SubmissionForm(text, MainUIBehaviour::s_SubmitLongitude, MainUIBehaviour::s_SubmitLatitude), "submission");
-        m_Current = m_Request;
-        m_State = 1;
-        return true;
-    }
-    if (m_State != 1)
-        return false;
-    m_State = -1;
-    OrvexEngine::WWW* request = m_Request;
-    m_Request = nullptr;
-    if (Succeeded(request))
-        TextSubmissionDetail::SetActive(panel->m_Panel, false);
-    else
-    {
-        MainUIBehaviour::LogWarning(TextSubmissionDetail::kSendFailed);
-        if (TextSubmissionDetail::Alive(panel->m_Behaviour))
-            panel->m_Behaviour->set_enabled(true);
-        if (TextSubmissionDetail::Alive(panel->m_FailureNotice))
-            panel->m_FailureNotice->get_gameObject()->SetActive(true);
-    }
-    if (request != nullptr)
-        request->Dispose();
-    return false;
+    return StepFormPost(*this, &TextSubmissionDetail::StartPanelPost, &TextSubmissionDetail::FinishPanelPost);
 }
 } // namespace OrvexApp
 
