@@ -209,19 +209,32 @@ constexpr std::int32_t kIgnoreRaycastLayerBit = 1 << 2;
 constexpr float kMinimumRayDistance = 1.1920929e-7F;
 constexpr float kMinimumDirectionLength = 1e-5F;
 
+// The camera's ray as a query: false for a distance below the minimum or a direction of about no
+// length, else its unit direction and the layers it looks at.
+bool CameraRayQuery(const Camera& camera, const OrvexEngine::Ray& ray, float distance, Vector3f& outDirection,
+                    std::int32_t& outMask)
+{
+    if (distance < kMinimumRayDistance)
+        return false;
+    const Vector3f direction = Reinterpreted<Vector3f>(ray.m_Direction);
+    const float length = Magnitude(direction);
+    if (length <= kMinimumDirectionLength)
+        return false;
+    outDirection = direction / length;
+    outMask = std::int32_t(camera.GetCullingMask() & camera.GetEventMask()) & ~kIgnoreRaycastLayerBit;
+    return true;
+}
+
 ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, OrvexEngine::Ray& ray, float distance,
                                                    std::int32_t, std::int32_t queryTriggerInteraction)
 {
     Camera& camera = Self(self);
     IRaycast* raycast = GetIRaycast();
-    if (distance < kMinimumRayDistance || raycast == nullptr)
+    Vector3f direction;
+    std::int32_t mask = 0;
+    if (raycast == nullptr || !CameraRayQuery(camera, ray, distance, direction, mask))
         return nullptr;
-    const Vector3f direction = Reinterpreted<Vector3f>(ray.m_Direction);
-    const float length = Magnitude(direction);
-    if (length <= kMinimumDirectionLength)
-        return nullptr;
-    const std::int32_t mask = std::int32_t(camera.GetCullingMask() & camera.GetEventMask()) & ~kIgnoreRaycastLayerBit;
-    const Ray query(Reinterpreted<Vector3f>(ray.m_Origin), direction / length);
+    const Ray query(Reinterpreted<Vector3f>(ray.m_Origin), direction);
     RaycastHit hit{};
     if (!raycast->Raycast(query, distance, mask, queryTriggerInteraction, hit))
         return nullptr;
@@ -235,50 +248,41 @@ ScriptingObjectPtr Camera_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, Or
 {
     Camera& camera = Self(self);
     IPhysics2D* physics = GetIPhysics2D();
-    if (distance < kMinimumRayDistance || physics == nullptr)
+    Vector3f direction;
+    std::int32_t mask = 0;
+    if (physics == nullptr || !CameraRayQuery(camera, ray, distance, direction, mask))
         return nullptr;
-    const Vector3f direction = Reinterpreted<Vector3f>(ray.m_Direction);
-    const float length = Magnitude(direction);
-    if (length <= kMinimumDirectionLength)
-        return nullptr;
-    const std::int32_t mask = std::int32_t(camera.GetCullingMask() & camera.GetEventMask()) & ~kIgnoreRaycastLayerBit;
-    if (physics->Raycast(Reinterpreted<Vector3f>(ray.m_Origin), direction / length, distance, mask) == 0)
+    if (physics->Raycast(Reinterpreted<Vector3f>(ray.m_Origin), direction, distance, mask) == 0)
         return nullptr;
     Orvex::GameObject* gameObject = physics->GetRaycastHitGameObject();
     return gameObject != nullptr ? GetScriptingWrapper(gameObject) : nullptr;
 }
 
-// The engine's culling runs the script side's pre-cull callbacks with the camera's wrapper; an
-// exception they raise is logged and stays on the script side.
-void FireScriptOnPreCull(Camera& camera)
+// The engine's culling and rendering run the script side's camera callbacks with the camera's
+// wrapper; an exception they raise is logged and stays on the script side.
+void FireScriptCameraCallback(Camera& camera, void (*fire)(OrvexEngine::Camera*))
 {
     if (!IsScriptingRuntimeRunning())
         return;
     OrvexEngine::Camera* script = static_cast<OrvexEngine::Camera*>(GetScriptingWrapper(&camera));
-    Kestro::Exception* raised = Kestro::CatchExceptions([&] { OrvexEngine::Camera::FireOnPreCull(script); });
+    Kestro::Exception* raised = Kestro::CatchExceptions([&] { fire(script); });
     if (raised != nullptr)
         LogScriptingException(raised, camera.GetInstanceID(), "");
 }
 
-// The same for the pre-render and post-render callbacks.
+void FireScriptOnPreCull(Camera& camera)
+{
+    FireScriptCameraCallback(camera, &OrvexEngine::Camera::FireOnPreCull);
+}
+
 void FireScriptOnPreRender(Camera& camera)
 {
-    if (!IsScriptingRuntimeRunning())
-        return;
-    OrvexEngine::Camera* script = static_cast<OrvexEngine::Camera*>(GetScriptingWrapper(&camera));
-    Kestro::Exception* raised = Kestro::CatchExceptions([&] { OrvexEngine::Camera::FireOnPreRender(script); });
-    if (raised != nullptr)
-        LogScriptingException(raised, camera.GetInstanceID(), "");
+    FireScriptCameraCallback(camera, &OrvexEngine::Camera::FireOnPreRender);
 }
 
 void FireScriptOnPostRender(Camera& camera)
 {
-    if (!IsScriptingRuntimeRunning())
-        return;
-    OrvexEngine::Camera* script = static_cast<OrvexEngine::Camera*>(GetScriptingWrapper(&camera));
-    Kestro::Exception* raised = Kestro::CatchExceptions([&] { OrvexEngine::Camera::FireOnPostRender(script); });
-    if (raised != nullptr)
-        LogScriptingException(raised, camera.GetInstanceID(), "");
+    FireScriptCameraCallback(camera, &OrvexEngine::Camera::FireOnPostRender);
 }
 } // namespace orvex_engine_camera_bindings
 
