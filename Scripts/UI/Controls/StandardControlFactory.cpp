@@ -73,6 +73,33 @@ void StretchInset(RectTransform* rect, Vector2 lowerLeft, Vector2 upperRight)
     rect->set_offsetMax(upperRight);
 }
 
+// Anchors, then position and size against them.
+void PlaceFactoryRect(RectTransform* rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 position, Vector2 size)
+{
+    SetAnchors(rect, anchorMin, anchorMax);
+    rect->set_anchoredPosition(position);
+    rect->set_sizeDelta(size);
+}
+
+// The view of a scrolled list: a mask of the sliced mask sprite that does not draw itself.
+void AddFactoryViewMask(GameObject* view, Sprite* sprite)
+{
+    Mask* mask = view->AddComponent<Mask>();
+    mask->set_drawMaskGraphic(false);
+    Image* maskImage = view->AddComponent<Image>();
+    maskImage->set_sprite(sprite);
+    maskImage->set_imageKind(ImageKind::Sliced);
+}
+
+// A made scrollbar under the name, in the parent.
+GameObject* MakeFactoryScrollbar(StandardControlSprites sprites, const char* name, GameObject* parent)
+{
+    GameObject* bar = StandardControlFactory::MakeScrollbar(sprites);
+    bar->set_name(FactoryName(name));
+    StandardControlFactory::AttachTo(bar, parent);
+    return bar;
+}
+
 // A made scrollbar turned to run bottom to top and pinned to the parent's right edge.
 void PinVerticalBar(Scrollbar* bar)
 {
@@ -133,10 +160,8 @@ void StandardControlFactory::ApplyTextDefaults(Text* text)
 GameObject* StandardControlFactory::MakePanel(StandardControlSprites sprites)
 {
     GameObject* root = MakeRoot(FactoryName(kPanelName), s_WideSize);
-    RectTransform* rect = FactoryRect(root);
-    SetAnchors(rect, Vector2{0.0F, 0.0F}, Vector2{1.0F, 1.0F});
-    rect->set_anchoredPosition(Vector2{0.0F, 0.0F});
-    rect->set_sizeDelta(Vector2{0.0F, 0.0F});
+    PlaceFactoryRect(FactoryRect(root), Vector2{0.0F, 0.0F}, Vector2{1.0F, 1.0F}, Vector2{0.0F, 0.0F},
+                     Vector2{0.0F, 0.0F});
     AddFactoryImage(root, sprites.m_Background, true, s_PanelTint);
     return root;
 }
@@ -190,10 +215,8 @@ GameObject* StandardControlFactory::MakeSlider(StandardControlSprites sprites)
     SetAnchors(backgroundRect, Vector2{0.0F, 0.25F}, Vector2{1.0F, 0.75F});
     backgroundRect->set_sizeDelta(Vector2{0.0F, 0.0F});
 
-    RectTransform* fillZoneRect = FactoryRect(fillZone);
-    SetAnchors(fillZoneRect, Vector2{0.0F, 0.25F}, Vector2{1.0F, 0.75F});
-    fillZoneRect->set_anchoredPosition(Vector2{-5.0F, 0.0F});
-    fillZoneRect->set_sizeDelta(Vector2{-20.0F, 0.0F});
+    PlaceFactoryRect(FactoryRect(fillZone), Vector2{0.0F, 0.25F}, Vector2{1.0F, 0.75F}, Vector2{-5.0F, 0.0F},
+                     Vector2{-20.0F, 0.0F});
 
     AddFactoryImage(fill, sprites.m_Standard, true, s_ControlTint);
     FactoryRect(fill)->set_sizeDelta(Vector2{10.0F, 0.0F});
@@ -241,17 +264,13 @@ GameObject* StandardControlFactory::MakeToggle(StandardControlSprites sprites)
     GameObject* label = MakeChild(FactoryName(kLabelName), root);
 
     Image* box = AddFactoryImage(background, sprites.m_Standard, true, s_ControlTint);
-    RectTransform* boxRect = FactoryRect(background);
-    SetAnchors(boxRect, Vector2{0.0F, 1.0F}, Vector2{0.0F, 1.0F});
-    boxRect->set_anchoredPosition(Vector2{10.0F, -10.0F});
-    boxRect->set_sizeDelta(Vector2{20.0F, 20.0F});
+    PlaceFactoryRect(FactoryRect(background), Vector2{0.0F, 1.0F}, Vector2{0.0F, 1.0F}, Vector2{10.0F, -10.0F},
+                     Vector2{20.0F, 20.0F});
 
     Image* mark = check->AddComponent<Image>();
     mark->set_sprite(sprites.m_Checkmark);
-    RectTransform* markRect = FactoryRect(check);
-    SetAnchors(markRect, Vector2{0.5F, 0.5F}, Vector2{0.5F, 0.5F});
-    markRect->set_anchoredPosition(Vector2{0.0F, 0.0F});
-    markRect->set_sizeDelta(Vector2{20.0F, 20.0F});
+    PlaceFactoryRect(FactoryRect(check), Vector2{0.5F, 0.5F}, Vector2{0.5F, 0.5F}, Vector2{0.0F, 0.0F},
+                     Vector2{20.0F, 20.0F});
 
     AddFactoryText(label, kToggleName);
     StretchInset(FactoryRect(label), Vector2{23.0F, 1.0F}, Vector2{-5.0F, -2.0F});
@@ -297,9 +316,7 @@ GameObject* StandardControlFactory::MakeDropdown(StandardControlSprites sprites)
     GameObject* rowBackground = MakeChild(FactoryName(kRowBackgroundName), row);
     GameObject* rowCheck = MakeChild(FactoryName(kRowCheckName), row);
     GameObject* rowLabel = MakeChild(FactoryName(kRowLabelName), row);
-    GameObject* barObject = MakeScrollbar(sprites);
-    barObject->set_name(FactoryName(kListBarName));
-    AttachTo(barObject, listTemplate);
+    GameObject* barObject = MakeFactoryScrollbar(sprites, kListBarName, listTemplate);
 
     Scrollbar* bar = barObject->GetComponent<Scrollbar>();
     PinVerticalBar(bar);
@@ -328,11 +345,7 @@ GameObject* StandardControlFactory::MakeDropdown(StandardControlSprites sprites)
     scroll->set_verticalBarVisibility(ScrollbarVisibility::AutoHideAndExpand);
     scroll->set_verticalBarSpacing(-3.0F);
 
-    Mask* mask = view->AddComponent<Mask>();
-    mask->set_drawMaskGraphic(false);
-    Image* maskImage = view->AddComponent<Image>();
-    maskImage->set_sprite(sprites.m_Mask);
-    maskImage->set_imageKind(ImageKind::Sliced);
+    AddFactoryViewMask(view, sprites.m_Mask);
 
     Text* caption = AddFactoryText(label, nullptr);
     caption->set_alignment(TextAnchor::MiddleLeft);
@@ -401,12 +414,8 @@ GameObject* StandardControlFactory::MakeScrollView(StandardControlSprites sprite
     GameObject* root = MakeRoot(FactoryName(kScrollViewName), Vector2{200.0F, 200.0F});
     GameObject* view = MakeChild(FactoryName(kViewName), root);
     GameObject* content = MakeChild(FactoryName(kContentName), view);
-    GameObject* horizontalObject = MakeScrollbar(sprites);
-    horizontalObject->set_name(FactoryName(kHorizontalBarName));
-    AttachTo(horizontalObject, root);
-    GameObject* verticalObject = MakeScrollbar(sprites);
-    verticalObject->set_name(FactoryName(kVerticalBarName));
-    AttachTo(verticalObject, root);
+    GameObject* horizontalObject = MakeFactoryScrollbar(sprites, kHorizontalBarName, root);
+    GameObject* verticalObject = MakeFactoryScrollbar(sprites, kVerticalBarName, root);
 
     RectTransform* horizontalRect = FactoryRect(horizontalObject);
     SetAnchors(horizontalRect, Vector2{0.0F, 0.0F}, Vector2{1.0F, 0.0F});
@@ -416,11 +425,7 @@ GameObject* StandardControlFactory::MakeScrollView(StandardControlSprites sprite
     Scrollbar* vertical = verticalObject->GetComponent<Scrollbar>();
     PinVerticalBar(vertical);
 
-    Mask* mask = view->AddComponent<Mask>();
-    mask->set_drawMaskGraphic(false);
-    Image* maskImage = view->AddComponent<Image>();
-    maskImage->set_sprite(sprites.m_Mask);
-    maskImage->set_imageKind(ImageKind::Sliced);
+    AddFactoryViewMask(view, sprites.m_Mask);
     RectTransform* viewRect = FactoryRect(view);
     Stretch(viewRect);
     viewRect->set_pivot(Vector2{0.0F, 1.0F});
