@@ -105,20 +105,23 @@ std::vector<FilterCall> s_FilterCalls;
 Orvex::Material* s_SwapRedGreen = nullptr;
 Orvex::Material* s_SwapGreenBlue = nullptr;
 
-void SwapRedGreen(Behaviour& behaviour, Object* sourceObject, Object* destinationObject)
+// Records the call, then blits the source into the destination through the material.
+void FilterThrough(Orvex::Material& material, Behaviour& behaviour, Object* sourceObject, Object* destinationObject)
 {
     RenderTexture* source = static_cast<RenderTexture*>(sourceObject);
     RenderTexture* destination = static_cast<RenderTexture*>(destinationObject);
     s_FilterCalls.push_back({&behaviour, source, destination});
-    Graphics::Blit(source, destination, *s_SwapRedGreen, -1, true);
+    Graphics::Blit(source, destination, material, -1, true);
 }
 
-void SwapGreenBlue(Behaviour& behaviour, Object* sourceObject, Object* destinationObject)
+void SwapRedGreen(Behaviour& behaviour, Object* source, Object* destination)
 {
-    RenderTexture* source = static_cast<RenderTexture*>(sourceObject);
-    RenderTexture* destination = static_cast<RenderTexture*>(destinationObject);
-    s_FilterCalls.push_back({&behaviour, source, destination});
-    Graphics::Blit(source, destination, *s_SwapGreenBlue, -1, true);
+    FilterThrough(*s_SwapRedGreen, behaviour, source, destination);
+}
+
+void SwapGreenBlue(Behaviour& behaviour, Object* source, Object* destination)
+{
+    FilterThrough(*s_SwapGreenBlue, behaviour, source, destination);
 }
 
 bool s_Linear = false;
@@ -203,6 +206,30 @@ protected:
         return material;
     }
 
+    // A quad over the rect of the unit square (where the cameras look), drawn with the material.
+    static MeshRenderer& AddQuad(TestMeshRenderers& renderers, const char* name, float x, float y, float width,
+                                 float height, const Orvex::Material* material)
+    {
+        Mesh* quad = renderers.NewMesh(name);
+        SetQuad(*quad, x, y, width, height);
+        return renderers.Add(name, quad, {material->GetInstanceID()});
+    }
+
+    // The copy of _MainTex with the swizzle's channels.
+    Orvex::Material* NewSwizzle(const char* swizzle)
+    {
+        return Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader(swizzle)), 0));
+    }
+
+    // A component on the camera's game object for image filters to belong to.
+    static Behaviour* AddFilteringComponent(Camera& camera)
+    {
+        Behaviour* component =
+            static_cast<Behaviour*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
+        camera.GetGameObject().AddComponentInternal(*component);
+        return component;
+    }
+
     std::vector<UInt8> Read()
     {
         std::vector<UInt8> pixels(size_t(kSize) * kSize * 4);
@@ -247,9 +274,7 @@ TEST_F(ForwardRendering, AnUnlitQuadIsDrawnOverTheCamerasBackgroundInGammaAndLin
     ForwardCameraRenderSteps steps;
     Orvex::Material* material = NewUnlit(ColorRGBA(1, 0, 0, 1), 2000);
     TestMeshRenderers renderers;
-    Mesh* quad = renderers.NewMesh("Quad");
-    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
-    renderers.Add("Quad", quad, {material->GetInstanceID()});
+    AddQuad(renderers, "Quad", 0.25F, 0.25F, 0.5F, 0.5F, material);
 
     TestCameras cameras;
     Camera& camera = NewCamera(cameras, ColorRGBA(0.5F, 0.5F, 0.5F, 1));
@@ -336,9 +361,7 @@ TEST_F(ForwardRendering, VertexLitAndForwardPathsBothDrawAndAnEmptySceneStillCle
               s_Events);
 
     TestMeshRenderers renderers;
-    Mesh* quad = renderers.NewMesh("Quad");
-    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
-    renderers.Add("Quad", quad, {NewUnlit(ColorRGBA(0, 1, 0, 1))->GetInstanceID()});
+    AddQuad(renderers, "Quad", 0.25F, 0.25F, 0.5F, 0.5F, NewUnlit(ColorRGBA(0, 1, 0, 1)));
     for (int path : {kCameraRenderPathVertexLit, kCameraRenderPathForward})
     {
         SCOPED_TRACE(testing::Message() << "path " << path);
@@ -431,25 +454,16 @@ TEST_F(ForwardRendering, FinalImageFiltersRunInComponentOrderFromATemporaryIntoT
     using namespace ForwardRenderingTestsDetail;
     ForwardCameraRenderSteps steps;
     TestMeshRenderers renderers;
-    Mesh* quad = renderers.NewMesh("Quad");
-    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
-    renderers.Add("Quad", quad, {NewUnlit(ColorRGBA(1, 0, 0, 1), 2000)->GetInstanceID()});
-    s_SwapRedGreen = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("grba")), 0));
-    s_SwapGreenBlue = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("rbga")), 0));
+    AddQuad(renderers, "Quad", 0.25F, 0.25F, 0.5F, 0.5F, NewUnlit(ColorRGBA(1, 0, 0, 1), 2000));
+    s_SwapRedGreen = NewSwizzle("grba");
+    s_SwapGreenBlue = NewSwizzle("rbga");
     s_FilterCalls.clear();
 
     TestCameras cameras;
     Camera& camera = NewCamera(cameras, ColorRGBA(0.5F, 0.5F, 0.5F, 1));
     // Two filtering components after the camera; the later one's filter joins first.
-    Orvex::GameObject& eye = camera.GetGameObject();
-    Behaviour* first = nullptr;
-    Behaviour* second = nullptr;
-    for (Behaviour** component : {&first, &second})
-    {
-        *component =
-            static_cast<Behaviour*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
-        eye.AddComponentInternal(**component);
-    }
+    Behaviour* first = AddFilteringComponent(camera);
+    Behaviour* second = AddFilteringComponent(camera);
     camera.AddImageFilter(ImageFilter{second, &SwapGreenBlue, false, false});
     camera.AddImageFilter(ImageFilter{first, &SwapRedGreen, false, false});
     ASSERT_EQ(2u, camera.GetFinalImageFilters().size());
@@ -546,9 +560,7 @@ TEST_F(ForwardRendering, AReplacementShaderDrawsEachMaterialWithTheSubShaderItsT
     const Orvex::Material* materials[3] = {tagged, plain, special};
     for (int i = 0; i < 3; ++i)
     {
-        Mesh* quad = renderers.NewMesh("Quad");
-        SetQuad(*quad, left[i], 0.25F, 0.25F, 0.5F);
-        renderers.Add("Quad", quad, {materials[i]->GetInstanceID()});
+        AddQuad(renderers, "Quad", left[i], 0.25F, 0.25F, 0.5F, materials[i]);
     }
     Renderer::ProcessPendingSceneUpdates(false);
     TestCameras cameras;
@@ -666,12 +678,8 @@ TEST_F(ForwardRendering, ACameraAskingForADepthTextureDrawsItsOpaqueShadowCaster
     Orvex::Material* transparent = Track(Orvex::Material::NewForShader(shader, 0));
     transparent->SetCustomRenderQueue(3000);
     TestMeshRenderers renderers;
-    Mesh* left = renderers.NewMesh("Left");
-    SetQuad(*left, 0.1F, 0.25F, 0.3F, 0.5F);
-    renderers.Add("Left", left, {opaque->GetInstanceID()});
-    Mesh* right = renderers.NewMesh("Right");
-    SetQuad(*right, 0.6F, 0.25F, 0.3F, 0.5F);
-    renderers.Add("Right", right, {transparent->GetInstanceID()});
+    AddQuad(renderers, "Left", 0.1F, 0.25F, 0.3F, 0.5F, opaque);
+    AddQuad(renderers, "Right", 0.6F, 0.25F, 0.3F, 0.5F, transparent);
 
     TestCameras cameras;
     Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
@@ -707,20 +715,14 @@ TEST_F(ForwardRendering, AfterOpaqueImageFiltersChangeTheOpaqueImageBeforeTheTra
     using namespace ForwardRenderingTestsDetail;
     ForwardCameraRenderSteps steps;
     TestMeshRenderers renderers;
-    Mesh* opaqueQuad = renderers.NewMesh("Opaque");
-    SetQuad(*opaqueQuad, 0.1F, 0.25F, 0.3F, 0.5F);
-    renderers.Add("Opaque", opaqueQuad, {NewUnlit(ColorRGBA(1, 0, 0, 1), 2000)->GetInstanceID()});
-    Mesh* transparentQuad = renderers.NewMesh("Transparent");
-    SetQuad(*transparentQuad, 0.6F, 0.25F, 0.3F, 0.5F);
-    renderers.Add("Transparent", transparentQuad, {NewUnlit(ColorRGBA(1, 0, 0, 1), 3000)->GetInstanceID()});
-    s_SwapRedGreen = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("grba")), 0));
+    AddQuad(renderers, "Opaque", 0.1F, 0.25F, 0.3F, 0.5F, NewUnlit(ColorRGBA(1, 0, 0, 1), 2000));
+    AddQuad(renderers, "Transparent", 0.6F, 0.25F, 0.3F, 0.5F, NewUnlit(ColorRGBA(1, 0, 0, 1), 3000));
+    s_SwapRedGreen = NewSwizzle("grba");
     s_FilterCalls.clear();
 
     TestCameras cameras;
     Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
-    Behaviour* filtering =
-        static_cast<Behaviour*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
-    camera.GetGameObject().AddComponentInternal(*filtering);
+    Behaviour* filtering = AddFilteringComponent(camera);
     camera.AddImageFilter(ImageFilter{filtering, &SwapRedGreen, false, true});
     ASSERT_EQ(1u, camera.GetOpaqueImageFilters().size());
 
@@ -746,9 +748,7 @@ TEST_F(ForwardRendering, ACubemapAssetGetsTheMaskedFacesReadBackIntoItsPixels)
     ForwardCameraRenderSteps steps;
     TestMeshRenderers renderers;
     // A wall filling the +Z face of a camera five units in front of it.
-    Mesh* wall = renderers.NewMesh("Wall");
-    SetQuad(*wall, -50.0F, -50.0F, 100.0F, 100.0F);
-    renderers.Add("Wall", wall, {NewUnlit(ColorRGBA(1, 0, 0, 1), 2000)->GetInstanceID()});
+    AddQuad(renderers, "Wall", -50.0F, -50.0F, 100.0F, 100.0F, NewUnlit(ColorRGBA(1, 0, 0, 1), 2000));
     TestCameras cameras;
     Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 1, 1));
     camera.SetOrthographic(false);
@@ -814,12 +814,8 @@ TEST_F(ForwardRendering, AReplacementPassDrawsTheVisibleRenderersWithTheSubShade
             .c_str());
     ASSERT_TRUE(opaque != nullptr && untagged != nullptr && replacement != nullptr);
     TestMeshRenderers renderers;
-    Mesh* left = renderers.NewMesh("Left");
-    SetQuad(*left, 0.1F, 0.25F, 0.3F, 0.5F);
-    renderers.Add("Left", left, {Track(Orvex::Material::NewForShader(opaque, 0))->GetInstanceID()});
-    Mesh* right = renderers.NewMesh("Right");
-    SetQuad(*right, 0.6F, 0.25F, 0.3F, 0.5F);
-    renderers.Add("Right", right, {Track(Orvex::Material::NewForShader(untagged, 0))->GetInstanceID()});
+    AddQuad(renderers, "Left", 0.1F, 0.25F, 0.3F, 0.5F, Track(Orvex::Material::NewForShader(opaque, 0)));
+    AddQuad(renderers, "Right", 0.6F, 0.25F, 0.3F, 0.5F, Track(Orvex::Material::NewForShader(untagged, 0)));
     Renderer::ProcessPendingSceneUpdates(false);
     TestCameras cameras;
     Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
@@ -848,16 +844,12 @@ TEST_F(ForwardRendering, ACameraKeepingItsTargetsColourFiltersACopyOfIt)
     using namespace ForwardRenderingTestsDetail;
     ForwardCameraRenderSteps steps;
     TestMeshRenderers renderers;
-    Mesh* quad = renderers.NewMesh("Quad");
-    SetQuad(*quad, 0.25F, 0.25F, 0.5F, 0.5F);
-    renderers.Add("Quad", quad, {NewUnlit(ColorRGBA(0, 0, 1, 1), 2000)->GetInstanceID()});
-    s_SwapRedGreen = Track(Orvex::Material::NewForShader(LoadShader(SwizzleShader("grba")), 0));
+    AddQuad(renderers, "Quad", 0.25F, 0.25F, 0.5F, 0.5F, NewUnlit(ColorRGBA(0, 0, 1, 1), 2000));
+    s_SwapRedGreen = NewSwizzle("grba");
     s_FilterCalls.clear();
     TestCameras cameras;
     Camera& camera = NewCamera(cameras, ColorRGBA(0, 0, 0, 1));
-    Behaviour* filtering =
-        static_cast<Behaviour*>(Object::Produce(ClassID(GUILayer), 0, kMemBaseObject, kCreateObjectDefault));
-    camera.GetGameObject().AddComponentInternal(*filtering);
+    Behaviour* filtering = AddFilteringComponent(camera);
     camera.AddImageFilter(ImageFilter{filtering, &SwapRedGreen, false, false});
     for (int clearFlags : {kCameraClearDepthOnly, kCameraClearNothing})
     {
