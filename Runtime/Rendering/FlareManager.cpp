@@ -16,6 +16,7 @@
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/ColorUVVertexDraw.h"
+#include "Runtime/Rendering/ColorUVVertexJobs.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSettings.h"
@@ -109,24 +110,9 @@ void FlareVisibilityJob(void* userData, UInt32 index)
     }
 }
 
-struct VertexJobRecord
-{
-    GeometryJobOutput output;
-    bool linearColors;
-    int count;
-    FlareElementDraw elements[FlareManager::kElementsPerVertexJob];
-};
-static_assert(std::is_standard_layout_v<VertexJobRecord>, "the job reaches its record through its output");
-
-void FlareVertexJob(void* userData, UInt32)
-{
-    VertexJobRecord* record = reinterpret_cast<VertexJobRecord*>(static_cast<GeometryJobOutput*>(userData));
-    FlareVertex* vertices = static_cast<FlareVertex*>(record->output.vertexData);
-    if (vertices == nullptr)
-        return;
-    for (int i = 0; i < record->count; ++i)
-        FlareManager::WriteElementVertices(record->elements[i], record->linearColors, vertices + size_t(i) * 4);
-}
+typedef ColorUVVertexJobs<FlareElementDraw, FlareManager::kElementsPerVertexJob, FlareVertex, 4,
+                          &FlareManager::WriteElementVertices>
+    FlareVertexJobs;
 
 Texture* FlareTexture(const FlareAsset& asset)
 {
@@ -368,21 +354,8 @@ void FlareManager::RenderFlares()
     const float nearClip = camera->GetNear();
     const RenderSettings* settings = PeekRenderSettings();
     const bool linearColors = GetActiveColorSpace() == kLinearColorSpace;
-    const UInt32 fence = device->m_GeometryJobFences.Allocate();
-    dynamic_array<VertexJobRecord*> batches(kMemTempAlloc);
-    dynamic_array<GeometryJobRecord> jobs(kMemTempAlloc);
+    FlareVertexJobs jobs(*device, sizeof(FlareVertex));
     dynamic_array<int> drawn(kMemTempAlloc);
-    VertexJobRecord* open = nullptr;
-    const auto close = [&]() {
-        GeometryJobRecord job = {};
-        job.fence = fence;
-        job.output = &open->output;
-        job.vertexStride = sizeof(FlareVertex);
-        job.vertexCount = UInt32(open->count) * 4;
-        jobs.push_back(job);
-        batches.push_back(open);
-        open = nullptr;
-    };
     for (size_t i = 0; i < m_Flares.size(); ++i)
     {
         const FlareRecord& record = m_Flares[i];
@@ -403,19 +376,13 @@ void FlareManager::RenderFlares()
         float brightness = v * record.brightness;
         if (asset->useFog && settings != nullptr)
             brightness *= 1.0F - settings->FogFactorAt(p.z);
-        if (open != nullptr && open->count + used > kElementsPerVertexJob)
-            close();
-        if (open == nullptr)
-        {
-            open = ORVEX_NEW(VertexJobRecord, kMemTempJobAlloc)();
-            open->linearColors = linearColors;
-            open->count = 0;
-        }
+        if (jobs.OpenCount() + used > kElementsPerVertexJob)
+            jobs.Close();
         const float halfU = 0.5F / float(std::max(texture->GetDataWidth(), 1));
         const float halfV = 0.5F / float(std::max(texture->GetDataHeight(), 1));
         for (int e = 0; e < used; ++e)
         {
-            FlareElementDraw& draw = open->elements[open->count++];
+            FlareElementDraw& draw = jobs.Add(linearColors);
             draw.element = asset->elements[size_t(e)];
             draw.brightness = brightness;
             draw.color = record.color;
@@ -426,18 +393,9 @@ void FlareManager::RenderFlares()
         }
         drawn.push_back(int(i));
     }
-    if (open != nullptr)
-        close();
-    if (jobs.empty())
-    {
-        device->m_GeometryJobFences.Release(fence);
-        return;
-    }
     DynamicVBOChunkHandle chunk;
-    device->ScheduleDynamicVBOGeometryJobs(&FlareVertexJob, jobs.data(), int(jobs.size()), kPrimitiveQuads, &chunk);
-    device->SyncGeometryJob(fence);
-    for (VertexJobRecord* batch : batches)
-        ORVEX_DELETE(batch, kMemTempJobAlloc);
+    if (!jobs.Run(kPrimitiveQuads, chunk))
+        return;
 
     const ColorUVIdentityViewWorld identity(*device);
 

@@ -11,6 +11,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/ColorUVVertexDraw.h"
+#include "Runtime/Rendering/ColorUVVertexJobs.h"
 #include "Runtime/Rendering/CullResults.h"
 #include "Runtime/ShaderAssets/Shader.h"
 
@@ -26,25 +27,9 @@ HaloManager* s_HaloManager = nullptr;
 const UInt32 kHaloChannelMask =
     (1U << kShaderChannelVertex) | (1U << kShaderChannelColor) | (1U << kShaderChannelTexCoord0);
 
-struct HaloJobRecord
-{
-    GeometryJobOutput output;
-    bool linearColors;
-    int count;
-    HaloRecord halos[HaloManager::kHalosPerJob];
-};
-static_assert(std::is_standard_layout_v<HaloJobRecord>, "the job reaches its record through its output");
-
-void HaloVertexJob(void* userData, UInt32)
-{
-    HaloJobRecord* record = reinterpret_cast<HaloJobRecord*>(static_cast<GeometryJobOutput*>(userData));
-    HaloVertex* vertices = static_cast<HaloVertex*>(record->output.vertexData);
-    if (vertices == nullptr)
-        return;
-    for (int i = 0; i < record->count; ++i)
-        HaloManager::WriteHaloVertices(record->halos[i], record->linearColors,
-                                       vertices + size_t(i) * HaloManager::kVerticesPerHalo);
-}
+typedef ColorUVVertexJobs<HaloRecord, HaloManager::kHalosPerJob, HaloVertex, HaloManager::kVerticesPerHalo,
+                          &HaloManager::WriteHaloVertices>
+    HaloVertexJobs;
 } // namespace HaloManagerDetail
 
 HaloManager::HaloManager() : m_Halos(kMemRenderer), m_Material(0) {}
@@ -151,52 +136,22 @@ void HaloManager::Render(CullResults& results, ShaderPassContext& context)
     const Matrix4x4f& worldToCamera = camera->GetWorldToCameraMatrix();
     const UInt32 cullingMask = camera->GetCullingMask();
     const bool linearColors = GetActiveColorSpace() == kLinearColorSpace;
-    const UInt32 fence = device->m_GeometryJobFences.Allocate();
-    dynamic_array<HaloJobRecord*> batches(kMemTempAlloc);
-    dynamic_array<GeometryJobRecord> jobs(kMemTempAlloc);
-    HaloJobRecord* open = nullptr;
+    HaloVertexJobs jobs(*device, sizeof(HaloVertex));
     int drawn = 0;
-    const auto close = [&]() {
-        GeometryJobRecord job = {};
-        job.fence = fence;
-        job.output = &open->output;
-        job.vertexStride = sizeof(HaloVertex);
-        job.vertexCount = UInt32(open->count) * kVerticesPerHalo;
-        jobs.push_back(job);
-        batches.push_back(open);
-        open = nullptr;
-    };
     for (HaloRecord& halo : m_Halos)
     {
         halo.cameraSpacePosition = worldToCamera.MultiplyPoint3(halo.position);
         // The whole disc in front of the camera, which looks along -z.
         if (!(halo.cameraSpacePosition.z <= -halo.size) || (UInt32(halo.layers) & cullingMask) == 0)
             continue;
-        if (open == nullptr)
-        {
-            open = ORVEX_NEW(HaloJobRecord, kMemTempJobAlloc)();
-            open->linearColors = linearColors;
-            open->count = 0;
-        }
-        open->halos[open->count++] = halo;
+        jobs.Add(linearColors) = halo;
         ++drawn;
-        if (open->count == kHalosPerJob)
-            close();
+        if (jobs.OpenCount() == kHalosPerJob)
+            jobs.Close();
     }
-    if (open != nullptr)
-        close();
-    if (jobs.empty())
-    {
-        device->m_GeometryJobFences.Release(fence);
-        return;
-    }
-
     DynamicVBOChunkHandle chunk;
-    device->ScheduleDynamicVBOGeometryJobs(&HaloVertexJob, jobs.data(), int(jobs.size()), kPrimitiveTriangleStrip,
-                                           &chunk);
-    device->SyncGeometryJob(fence);
-    for (HaloJobRecord* batch : batches)
-        ORVEX_DELETE(batch, kMemTempJobAlloc);
+    if (!jobs.Run(kPrimitiveTriangleStrip, chunk))
+        return;
 
     const ColorUVIdentityViewWorld identity(*device);
     if (const VertexInputBindings* channels = material->ActivatePass(0, context, shader->ActiveSubShaderIndex()))
