@@ -164,21 +164,7 @@ protected:
     // target of size x size pixels.
     Camera& NewCamera(TestCameras& cameras, int size = kSize)
     {
-        RenderTexture* target = Track(static_cast<RenderTexture*>(
-            Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
-        target->InitializeDefaults();
-        target->SetWidth(size);
-        target->SetHeight(size);
-        target->PostLoad(kPostLoadCreatedFromCode);
-        Camera& camera = cameras.Add("Camera", 0.0F, target);
-        camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.5F, 0.5F, -5.0F));
-        camera.SetOrthographic(true);
-        camera.SetOrthographicSize(0.5F);
-        camera.SetNear(0.1F);
-        camera.SetFar(20.0F);
-        camera.SetClearFlags(kCameraClearSolidColor);
-        camera.SetBackgroundColor(ColorRGBA(0, 0, 0.2F, 1));
-        return camera;
+        return AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(size, size)), ColorRGBA(0, 0, 0.2F, 1));
     }
 
     // A material of the lit shader in that colour.

@@ -73,21 +73,7 @@ protected:
     // An orthographic camera at z = -5 over the unit square, clearing to dark blue.
     Camera& NewCamera(TestCameras& cameras)
     {
-        RenderTexture* target = Track(static_cast<RenderTexture*>(
-            Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
-        target->InitializeDefaults();
-        target->SetWidth(kSize);
-        target->SetHeight(kSize);
-        target->PostLoad(kPostLoadCreatedFromCode);
-        Camera& camera = cameras.Add("Camera", 0.0F, target);
-        camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.5F, 0.5F, -5.0F));
-        camera.SetOrthographic(true);
-        camera.SetOrthographicSize(0.5F);
-        camera.SetNear(0.1F);
-        camera.SetFar(20.0F);
-        camera.SetClearFlags(kCameraClearSolidColor);
-        camera.SetBackgroundColor(ColorRGBA(0, 0, 0.2F, 1));
-        return camera;
+        return AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(kSize, kSize)), ColorRGBA(0, 0, 0.2F, 1));
     }
 
     // A 4 x 4 texture of one colour.

@@ -171,29 +171,12 @@ protected:
         MaterialDeviceTest::TearDown();
     }
 
-    RenderTexture* NewTarget()
-    {
-        RenderTexture* target = Track(static_cast<RenderTexture*>(
-            Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
-        target->InitializeDefaults();
-        target->SetWidth(kSize);
-        target->SetHeight(kSize);
-        target->PostLoad(kPostLoadCreatedFromCode);
-        return target;
-    }
+    RenderTexture* NewTarget() { return Track(NewTestRenderTarget(kSize, kSize)); }
 
     // An orthographic camera over the unit square clearing to the colour, rendering into a target.
     Camera& NewCamera(TestCameras& cameras, const ColorRGBA& background)
     {
-        Camera& camera = cameras.Add("Camera", 0.0F, NewTarget());
-        camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.5F, 0.5F, -5.0F));
-        camera.SetOrthographic(true);
-        camera.SetOrthographicSize(0.5F);
-        camera.SetNear(0.1F);
-        camera.SetFar(20.0F);
-        camera.SetClearFlags(kCameraClearSolidColor);
-        camera.SetBackgroundColor(background);
-        return camera;
+        return AddUnitSquareCamera(cameras, NewTarget(), background);
     }
 
     Orvex::Material* NewUnlit(const ColorRGBA& color, int queue = -1)

@@ -70,29 +70,12 @@ protected:
         return texture;
     }
 
-    RenderTexture* NewTarget()
-    {
-        RenderTexture* target = Track(static_cast<RenderTexture*>(
-            Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
-        target->InitializeDefaults();
-        target->SetWidth(kTileSize);
-        target->SetHeight(kTileSize);
-        target->PostLoad(kPostLoadCreatedFromCode);
-        return target;
-    }
+    RenderTexture* NewTarget() { return Track(NewTestRenderTarget(kTileSize, kTileSize)); }
 
     // An orthographic camera over the unit square, rendering into the target.
-    Camera& NewCamera(TestCameras& cameras, RenderTexture* target)
+    static Camera& NewCamera(TestCameras& cameras, RenderTexture* target)
     {
-        Camera& camera = cameras.Add("Camera", 0.0F, target);
-        camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.5F, 0.5F, -5.0F));
-        camera.SetOrthographic(true);
-        camera.SetOrthographicSize(0.5F);
-        camera.SetNear(0.1F);
-        camera.SetFar(20.0F);
-        camera.SetClearFlags(kCameraClearSolidColor);
-        camera.SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
-        return camera;
+        return AddUnitSquareCamera(cameras, target, ColorRGBA(0, 0, 0, 1));
     }
 
     std::vector<UInt8> ReadTarget()

@@ -1,10 +1,13 @@
 #pragma once
 // Test helpers of the cameras: a screen of a chosen size and display count installed for the
 // helper's lifetime, cameras on game objects of their own, and render steps that record which
-// camera was culled and drawn.
+// camera was culled and drawn; off-screen targets and the orthographic camera over the unit square
+// that the device tests draw with.
 //   TestScreen screen(1024, 768);
 //   Camera& camera = cameras.Add("Main", depth);
+//   Camera& view = AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(32, 32)), ColorRGBA(0, 0, 0, 1));
 
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRenderSteps.h"
@@ -74,6 +77,33 @@ public:
 private:
     std::vector<Orvex::GameObject*> m_GameObjects;
 };
+
+// A render texture of the size, created (owned by the caller).
+inline RenderTexture* NewTestRenderTarget(int width, int height)
+{
+    RenderTexture* target =
+        static_cast<RenderTexture*>(Object::Produce(RenderTexture::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    target->InitializeDefaults();
+    target->SetWidth(width);
+    target->SetHeight(height);
+    target->PostLoad(kPostLoadCreatedFromCode);
+    return target;
+}
+
+// An orthographic camera at z = -5 over the unit square (near 0.1, far 20), clearing to the colour,
+// rendering into the target.
+inline Camera& AddUnitSquareCamera(TestCameras& cameras, RenderTexture* target, const ColorRGBA& background)
+{
+    Camera& camera = cameras.Add("Camera", 0.0F, target);
+    camera.GetGameObject().QueryTransform()->SetPosition(Vector3f(0.5F, 0.5F, -5.0F));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(0.5F);
+    camera.SetNear(0.1F);
+    camera.SetFar(20.0F);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(background);
+    return camera;
+}
 
 inline std::string CameraName(const Camera& camera)
 {
