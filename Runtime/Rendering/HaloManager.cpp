@@ -4,7 +4,6 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VertexInputBindings.h"
@@ -16,8 +15,6 @@
 #include "Runtime/ShaderAssets/Shader.h"
 
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 
 namespace HaloManagerDetail
 {
