@@ -20,6 +20,7 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/ProcessEntry.h"
+#include "Platform/AdKit/AdKit.h"
 #include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/UIKit/Application.h"
@@ -294,6 +295,8 @@ int main(int argc, char** argv)
         }
     }
 
+    // The advertising kit's plugin: the calls the application's ad bridge makes.
+    AdKit::RegisterPluginCalls();
     RegisterApplicationDelegateClass("OrvexAppController", [] { return new OrvexPlayerController(); });
     return ApplicationMain(argc, argv, nullptr, "OrvexAppController");
 }

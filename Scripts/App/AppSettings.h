@@ -23,6 +23,10 @@ namespace AppSettings
 {
 // Setting keys.
 inline constexpr const char kPlaceListUrl[] = "placeListUrl";
+// Where a text is posted with the stored map position, and where the first-run text is sent for
+// the remote text.
+inline constexpr const char kSubmissionUrl[] = "submissionUrl";
+inline constexpr const char kRemoteTextUrl[] = "remoteTextUrl";
 inline constexpr const char kIpLocatorUrl[] = "ipLocatorUrl";
 inline constexpr const char kIpLocatorTimeout[] = "ipLocatorTimeoutSeconds";
 // The z/x/y tile server's address, to which the tile path "{zoom}/{column}/{row}.png" is joined.
@@ -33,6 +37,16 @@ inline constexpr const char kWmsLayers[] = "wmsLayers";
 inline constexpr const char kQuadKeyServiceKey[] = "quadKeyServiceKey";
 inline constexpr const char kMBTilesFolder[] = "mbtilesFolder";
 inline constexpr const char kMBTilesFile[] = "mbtilesFile";
+// The banner's ad placement and the two devices the ad service treats as test devices.
+inline constexpr const char kAdPlacementId[] = "adPlacementId";
+inline constexpr const char kAdTestDevice1[] = "adTestDevice1";
+inline constexpr const char kAdTestDevice2[] = "adTestDevice2";
+// The promotions: "promotion<n>Link" (the address the popup's link button opens) and
+// "promotion<n>Image" (the picture's sprite resource path) for n = 1, 2, 3.
+inline constexpr const char kPromotionLinkFormat[] = "promotion%dLink";
+inline constexpr const char kPromotionImageFormat[] = "promotion%dImage";
+// The name of the scene object the popup looks up when it starts.
+inline constexpr const char kPromotionSceneObject[] = "promotionSceneObject";
 // "true": plain http to the loopback host is accepted (local services, tests of the whole player).
 inline constexpr const char kAllowLoopbackHttp[] = "allowLoopbackHttp";
 // A whole number: the application's random draws (the demo marker's place, the markers' icons)

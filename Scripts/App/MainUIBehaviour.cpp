@@ -62,6 +62,11 @@ ORVEX_APP_ROUTINE_CLASS(PlaceListRoutine)
     c.Field("m_Request", &PlaceListRoutine::m_Request, Kestro::kFieldPrivate);
     c.Method<&PlaceListRoutine::MoveNext>("MoveNext", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }
+ORVEX_APP_ROUTINE_CLASS(SubmitLocationRoutine)
+{
+    c.Field("m_Request", &OrvexApp::SubmitLocationRoutine::m_Request, Kestro::kFieldPrivate);
+    c.Method<&OrvexApp::SubmitLocationRoutine::MoveNext>("MoveNext", Kestro::kMethodPublic | Kestro::kMethodVirtual);
+}
 ORVEX_APP_ROUTINE_CLASS(MapSceneSetupRoutine)
 {
     c.Field("m_Request", &OrvexApp::MapSceneSetupRoutine::m_Request, Kestro::kFieldPrivate);
@@ -115,6 +120,9 @@ KESTRO_CLASS(OrvexApp::MainUIBehaviour, OrvexEngine::MonoBehaviour, OrvexApp::kA
             Kestro::kFieldPrivate | Kestro::kFieldNotSerialized);
     c.Field("setupRuns", &MainUIBehaviour::m_SetupRuns, Kestro::kFieldPrivate | Kestro::kFieldNotSerialized);
     c.Field("databasePath", &MainUIBehaviour::m_DatabasePath, Kestro::kFieldPrivate | Kestro::kFieldNotSerialized);
+    c.Field("submissionBehaviour", &MainUIBehaviour::m_SubmissionBehaviour);
+    c.Field("submissionInput", &MainUIBehaviour::m_SubmissionInput);
+    c.Field("submissionForm", &MainUIBehaviour::m_SubmissionForm);
     c.StaticField("currentLatitude", &MainUIBehaviour::s_CurrentLatitude);
     c.StaticField("currentLongitude", &MainUIBehaviour::s_CurrentLongitude);
     c.StaticField("submitLongitude", &MainUIBehaviour::s_SubmitLongitude);
@@ -141,6 +149,9 @@ KESTRO_CLASS(OrvexApp::MainUIBehaviour, OrvexEngine::MonoBehaviour, OrvexApp::kA
     c.Method<&MainUIBehaviour::AddMarkerAtMapCentre>("AddMarkerAtMapCentre");
     c.Method<&MainUIBehaviour::AddRandomDemoMarker>("AddRandomDemoMarker");
     c.Method<&MainUIBehaviour::RandomIconNumber>("RandomIconNumber");
+    c.Method<&MainUIBehaviour::OpenSubmission>("OpenSubmission");
+    c.Method<&MainUIBehaviour::SubmitLocation>("SubmitLocation");
+    c.Method<&MainUIBehaviour::SubmitLocationPost>("SubmitLocationPost");
     c.Method<&MainUIBehaviour::MapToolbarGUI>("MapToolbarGUI");
     c.Method<&MainUIBehaviour::DrawMapToolbar>("DrawMapToolbar");
 }

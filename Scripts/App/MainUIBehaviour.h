@@ -26,6 +26,10 @@ struct Animation;
 struct AnimationClip;
 struct Texture;
 struct WWW;
+namespace UI
+{
+struct InputField;
+}
 } // namespace OrvexEngine
 
 namespace OrvexSlippyMap
@@ -77,6 +81,10 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     Kestro::String* m_DatabasePath;
     // How many tiles the shown layer showed when that was last logged (-1: not yet).
     std::int32_t m_ReportedTiles;
+    // The text submission's scene references.
+    OrvexEngine::Behaviour* m_SubmissionBehaviour;
+    OrvexEngine::UI::InputField* m_SubmissionInput;
+    OrvexEngine::Component* m_SubmissionForm;
 
     static double s_CurrentLatitude;
     static double s_CurrentLongitude;
@@ -154,6 +162,13 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
                                                  std::int32_t renderQueue, float scale, OrvexEngine::Vector3 axis,
                                                  bool positionMarker);
 
+    // Text submission: opening stores the map's centre; sending posts the trimmed text with that
+    // position. A post that succeeds puts a marker at the stored position and hides the form; one
+    // that fails keeps the form and its text, shows the notice and logs a warning.
+    void OpenSubmission();
+    void SubmitLocation();
+    Kestro::IEnumerator* SubmitLocationPost();
+
     // Toolbar and tilt.
     bool MapToolbarGUI(OrvexSlippyMap::MapBehaviour* map);
     bool DrawMapToolbar(OrvexSlippyMap::MapBehaviour* map) { return MapToolbarGUI(map); }
@@ -220,6 +235,12 @@ struct PlaceListRoutine : AppRoutine
     bool MoveNext();
     // Markers for the reply's entries; false when the reply held no usable list.
     void ReadReply(Kestro::String* reply);
+};
+
+struct SubmitLocationRoutine : AppRoutine
+{
+    OrvexEngine::WWW* m_Request;
+    bool MoveNext();
 };
 
 struct MapSceneSetupRoutine : AppRoutine

@@ -4,6 +4,8 @@
 // removed) when the test program's environment tears down.
 //   AppServer::Get().SetReply("places.json", R"({"places":[]})");
 //   AppSettings::Set(AppSettings::kPlaceListUrl, AppServer::Get().URL("/reply/places.json"));
+//   AppSettings::Set(AppSettings::kSubmissionUrl, AppServer::Get().URL("/echo/submit"));
+//   ... AppServer::Get().TakePosts("submit") == {"text=hi&longitude=0&latitude=0"}
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,21 @@ public:
     {
         std::ofstream file(m_Folder + "/" + name, std::ios::binary | std::ios::trunc);
         file << body;
+    }
+
+    // The bodies posted to /echo/<name> or /fail/<name>, one per element, oldest first; a body
+    // read is forgotten.
+    std::vector<std::string> TakePosts(const std::string& name) const
+    {
+        std::vector<std::string> posts;
+        const std::string path = m_Folder + "/" + name + ".post";
+        std::ifstream file(path, std::ios::binary);
+        for (std::string line; std::getline(file, line);)
+            posts.push_back(line);
+        file.close();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return posts;
     }
 
     void Stop()

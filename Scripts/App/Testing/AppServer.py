@@ -8,6 +8,9 @@ Routes:
   /reply/<name>             200 with the file's bytes as JSON (404 when there is no such file)
   /slow/<ms>/<name>         the same after ms milliseconds
   /missing                  404 with an HTML page
+  POST /echo/<name>         records the request body in <name>.post (one body per line, appended)
+                            and answers 200 with the file <name> (plain text, empty when absent)
+  POST /fail/<name>         records the body the same way and answers 500
 """
 import argparse
 import os
@@ -42,6 +45,26 @@ class Handler(BaseHTTPRequestHandler):
                     self.send_body(200, file.read(), "application/json; charset=utf-8")
                 return
         self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
+
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length) if length > 0 else b""
+        parts = self.path.split("?")[0].strip("/").split("/")
+        if len(parts) != 2 or parts[0] not in ("echo", "fail") or "/" in parts[1] or parts[1].startswith("."):
+            self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
+            return
+        with open(os.path.join(self.root, parts[1] + ".post"), "ab") as file:
+            file.write(body + b"\n")
+        if parts[0] == "fail":
+            self.send_body(500, b"failed", "text/plain")
+            return
+        path = os.path.join(self.root, parts[1])
+        reply = b""
+        if os.path.isfile(path):
+            with open(path, "rb") as file:
+                reply = file.read()
+        self.send_body(200, reply, "text/plain; charset=utf-8")
 
 
 def main():

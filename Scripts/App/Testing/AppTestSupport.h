@@ -4,7 +4,8 @@
 // game time stepping a quarter second per frame, a streaming-assets folder in the test's temporary
 // folder holding a small offline map (an MBTiles file made with the sqlite3 tool), the map layers'
 // settings pointing at the loopback tile server with a test service key, and a scene with
-// MainUIBehaviour and its four panels (all inactive).
+// MainUIBehaviour and its four panels (all inactive). The component UI's assembly is loaded too: the
+// panels read input fields.
 //   class Startup : public AppFrameTest {};
 //   TEST_F(Startup, ...) { StartUI(); RunFramesUntil([&] { return ui->m_SetupRuns > 0; }); }
 
@@ -15,6 +16,7 @@
 #include "Scripts/Map/Testing/DeviceStandIn.h"
 #include "Scripts/Map/Testing/MapTestSupport.h"
 #include "Scripts/Map/Testing/TileServer.h"
+#include "Scripts/UI/EventSystems/UIImage.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +35,7 @@ inline Kestro::String* StandInStreamingAssets()
 class AppFrameTest : public MapFrameTest
 {
 protected:
-    AppFrameTest() : MapFrameTest(OrvexApp::kAppImage) {}
+    AppFrameTest() : MapFrameTest(OrvexApp::kAppImage, OrvexEngine::EventSystems::kUIImage) {}
 
     void SetUp() override
     {

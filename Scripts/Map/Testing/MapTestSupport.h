@@ -159,6 +159,11 @@ protected:
         : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage, scriptImage}
     {
     }
+    // And one more assembly those scripts use.
+    MapFrameTest(const char* scriptImage, const char* usedImage)
+        : m_Manager{"OrvexEngine.dll", OrvexSlippyMap::kMapImage, usedImage, scriptImage}
+    {
+    }
 
     void SetUp() override
     {

@@ -562,8 +562,10 @@ void Dropdown::SetListAlpha(float alpha)
         group->set_alpha(alpha);
 }
 
-void Dropdown::OnClick(EventSystems::PointerEventInfo*)
+void Dropdown::OnClick(EventSystems::PointerEventInfo* info)
 {
+    if (info->get_button() != EventSystems::PointerButton::Left)
+        return;
     Open();
 }
 

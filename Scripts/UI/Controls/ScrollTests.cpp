@@ -380,3 +380,81 @@ TEST_F(Scrolling, SettingTheNormalizedPositionIgnoresMovesUnderAHundredthAndStop
     EXPECT_EQ(20.0F, scroll->get_velocity().x) << "the other axis keeps moving";
 }
 } // namespace ScrollTests
+
+namespace ScrollTests
+{
+TEST_F(Scrolling, HoldingOnTheTrackPagesTowardThePointerEachFrameUntilReleasedOrOverTheHandle)
+{
+    struct Case
+    {
+        const char* what;
+        ScrollbarDirection direction;
+        float start;
+        float pointerX;
+        PointerButton button;
+        // The value after the press and after each of four frames held.
+        std::vector<float> values;
+    };
+    // A 200-wide track from -100 to 100 with a handle of size 0.2 (40 wide). Held at x 99 the
+    // value pages up by the size until the handle (60..100 at value 1) lies under the pointer. A
+    // reversed bar pages down for a pointer left of its handle, which moves the handle away from it.
+    const Case cases[] = {
+        {"pages up, once at the press and once a frame",
+         ScrollbarDirection::LeftToRight,
+         0.0F,
+         99.0F,
+         PointerButton::Left,
+         {0.2F, 0.4F, 0.6F, 0.8F, 1.0F}},
+        {"stops once the handle is under the pointer",
+         ScrollbarDirection::LeftToRight,
+         0.6F,
+         99.0F,
+         PointerButton::Left,
+         {0.8F, 1.0F, 1.0F, 1.0F, 1.0F}},
+        {"reversed, a pointer on the negative side still subtracts",
+         ScrollbarDirection::RightToLeft,
+         0.8F,
+         -99.0F,
+         PointerButton::Left,
+         {0.6F, 0.4F, 0.2F, 0.0F, 0.0F}},
+        {"another button neither pages nor holds",
+         ScrollbarDirection::LeftToRight,
+         0.0F,
+         99.0F,
+         PointerButton::Right,
+         {0.0F, 0.0F, 0.0F, 0.0F, 0.0F}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RectTransform* track = MakeRect("track", nullptr, Vector2{200.0F, 20.0F});
+        RectTransform* handle = MakeRect("handle", track, Vector2{0.0F, 0.0F});
+        // The canvas's hit test sees the handle's 40 x 20 about its centre.
+        m_Canvas.SetRect(handle, OrvexEngine::Rect{-20.0F, -10.0F, 40.0F, 20.0F});
+        Scrollbar* bar = track->get_gameObject()->AddComponent<Scrollbar>();
+        bar->set_fillDirection(c.direction);
+        bar->set_handle(handle);
+        bar->set_value(c.start);
+        PointerEventInfo* press = Pointer(Vector2{c.pointerX, 0.0F}, c.button);
+        bar->OnPointerDown(press);
+        std::vector<float> values{bar->get_value()};
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            Frame();
+            values.push_back(bar->get_value());
+        }
+        ASSERT_EQ(c.values.size(), values.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(c.values[i], values[i], 1e-5F) << "step " << i;
+        EXPECT_EQ(c.button == PointerButton::Left, bar->m_HeldNotDragging);
+
+        // Released (or dragged), the paging stops.
+        bar->OnPointerUp(press);
+        bar->set_value(0.0F);
+        Frame();
+        Frame();
+        EXPECT_FLOAT_EQ(0.0F, bar->get_value());
+        DestroyAllGameObjects();
+    }
+}
+} // namespace ScrollTests

@@ -152,6 +152,12 @@ EngineCanvasServices s_EngineServices;
 CanvasServices* s_Installed = nullptr;
 } // namespace
 
+Component* CanvasServices::AddCanvasRenderer(GameObject* gameObject)
+{
+    gameObject->AddComponent<CanvasRenderer>();
+    return CanvasRendererOf(gameObject);
+}
+
 CanvasServices& CanvasServices::Current()
 {
     return s_Installed != nullptr ? *s_Installed : s_EngineServices;

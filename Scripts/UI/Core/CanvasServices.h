@@ -43,6 +43,9 @@ public:
     // Lookups. Canvases of the object and its ancestors on active objects, nearest first, replace the
     // list's contents.
     virtual Component* CanvasRendererOf(GameObject* gameObject) = 0;
+    // Adds a canvas renderer to the object and answers it (controls that draw on an object of their
+    // own, like the input field's caret).
+    virtual Component* AddCanvasRenderer(GameObject* gameObject);
     virtual void CanvasesInParents(GameObject* gameObject, Kestro::ListRef<Component*> canvases) = 0;
     virtual bool IsCanvas(Component* component) = 0;
     virtual bool IsCanvasGroup(Component* component) = 0;

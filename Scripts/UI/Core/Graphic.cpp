@@ -1,6 +1,8 @@
 #include "Scripts/UI/Core/Graphic.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Canvas/Canvases.h"
+#include "Scripts/Engine/Core/Behaviours.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
@@ -482,6 +484,9 @@ ORVEX_UI_CORE_CLASS(OrvexEngine::UI::Graphic, OrvexEngine::EventSystems::UIEleme
     using namespace OrvexEngine;
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;
     c.Flags(Kestro::kClassAbstract);
+    // The engine adds a canvas renderer with every graphic.
+    static const RequiredComponentTypes s_RequiresRenderer{{Kestro::ClassOf<CanvasRenderer*>()}};
+    c.Attribute<RequireComponent>(&s_RequiresRenderer);
     UI::ImplementCalls<UI::ICanvasRebuildTarget, Graphic>(c);
     c.Field("m_Material", &Graphic::m_Material, Kestro::kFieldFamily)
         .AddAttribute(Kestro::ClassOf<SerializeField*>())

@@ -72,7 +72,17 @@ public:
 
     Component* CanvasRendererOf(OrvexEngine::GameObject* gameObject) override
     {
-        return gameObject->GetComponent<TestCanvasRenderer>();
+        TestCanvasRenderer* renderer = gameObject->GetComponent<TestCanvasRenderer>();
+        if (renderer == nullptr && m_AddsRenderers)
+            renderer = gameObject->AddComponent<TestCanvasRenderer>();
+        return renderer;
+    }
+    // Whether a graphic's object without a test renderer gets one when asked for it, as the
+    // engine gives every graphic its canvas renderer (for code that makes graphics itself).
+    bool m_AddsRenderers = false;
+    Component* AddCanvasRenderer(OrvexEngine::GameObject* gameObject) override
+    {
+        return gameObject->AddComponent<TestCanvasRenderer>();
     }
     void CanvasesInParents(OrvexEngine::GameObject* gameObject, Kestro::ListRef<Component*> canvases) override
     {
