@@ -206,31 +206,31 @@ void InputField::set_selectionEnd(std::int32_t value)
 
 void InputField::set_caretPosition(std::int32_t value)
 {
-    set_selectionAnchorPosition(value);
-    set_selectionFocusPosition(value);
+    set_selectionAnchor(value);
+    set_selectionFocus(value);
 }
 
-void InputField::set_selectionAnchorPosition(std::int32_t value)
+void InputField::set_selectionAnchor(std::int32_t value)
 {
     if (CompositionLength() != 0)
         return;
     m_SelAnchor = ClampIndex(value);
 }
 
-void InputField::set_selectionFocusPosition(std::int32_t value)
+void InputField::set_selectionFocus(std::int32_t value)
 {
     if (CompositionLength() != 0)
         return;
     m_SelFocus = ClampIndex(value);
 }
 
-void InputField::set_caretBlinkRate(float value)
+void InputField::set_blinkRate(float value)
 {
     if (PropertyChangeUtility::SetStruct(m_BlinkRate, value) && m_Editing)
         EnsureBlinking();
 }
 
-void InputField::set_caretWidth(std::int32_t value)
+void InputField::set_caretThickness(std::int32_t value)
 {
     if (PropertyChangeUtility::SetStruct(m_CaretThickness, value))
         RequestCaretRedraw();
@@ -259,7 +259,7 @@ void InputField::set_caretColor(Color value)
         RequestCaretRedraw();
 }
 
-void InputField::set_customCaretColor(bool value)
+void InputField::set_useCaretTint(bool value)
 {
     if (PropertyChangeUtility::SetStruct(m_UseCaretTint, value))
         RequestCaretRedraw();
@@ -271,7 +271,7 @@ void InputField::set_selectionColor(Color value)
         RequestCaretRedraw();
 }
 
-void InputField::set_onEndEdit(InputFieldEndEditEvent* value)
+void InputField::set_onEditEnded(InputFieldEndEditEvent* value)
 {
     PropertyChangeUtility::SetClass(m_OnEditEnded, value);
 }
@@ -281,7 +281,7 @@ void InputField::set_onValueChanged(InputFieldTextChangedEvent* value)
     PropertyChangeUtility::SetClass(m_OnTextChanged, value);
 }
 
-void InputField::set_onValidateInput(CharacterFilter value)
+void InputField::set_characterFilter(CharacterFilter value)
 {
     m_CharFilter = value;
 }
@@ -940,17 +940,25 @@ void InputField::OnDragEnd(PointerEventInfo* info)
         m_Dragging = false;
 }
 
+Vector2 InputField::ViewPoint(PointerEventInfo* info)
+{
+    Vector2 local{0, 0};
+    Transform* view = m_TextView->get_transform();
+    if (view->IsInstanceOf(Kestro::ClassOf<RectTransform*>()))
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(static_cast<RectTransform*>(view),
+                                                                 info->get_position(), info->get_pressCamera(), local);
+    return local;
+}
+
 void InputField::OnDrag(PointerEventInfo* info)
 {
     if (!AcceptsDrag(info))
         return;
-    Vector2 local{0, 0};
-    auto* view = static_cast<RectTransform*>(m_TextView->get_transform());
-    RectTransformUtility::ScreenPointToLocalPointInRectangle(view, info->get_position(), info->get_pressCamera(),
-                                                             local);
+    const Vector2 local = ViewPoint(info);
     set_selectionEnd(IndexAtPoint(local) + m_WindowStart);
     RequestCaretRedraw();
-    m_DragOutside = !Canvas().RectangleContainsScreenPoint(view, info->get_position(), info->get_pressCamera());
+    m_DragOutside = !Canvas().RectangleContainsScreenPoint(m_TextView->get_transform(), info->get_position(),
+                                                           info->get_pressCamera());
     if (m_DragOutside && m_DragTask == nullptr)
     {
         auto* loop = static_cast<InputFieldDragScroll*>(Kestro::Object::New(Kestro::ClassOf<InputFieldDragScroll*>()));
@@ -972,11 +980,8 @@ bool InputFieldDragScroll::MoveNext()
             field->m_DragTask = nullptr;
         return false;
     }
-    Vector2 local{0, 0};
-    auto* view = static_cast<RectTransform*>(field->m_TextView->get_transform());
-    RectTransformUtility::ScreenPointToLocalPointInRectangle(view, m_Pointer->get_position(),
-                                                             m_Pointer->get_pressCamera(), local);
-    const Rect rect = Canvas().RectOf(view);
+    const Vector2 local = field->ViewPoint(m_Pointer);
+    const Rect rect = Canvas().RectOf(field->m_TextView->get_transform());
     if (field->get_multiLine())
     {
         if (local.y > rect.m_YMin + rect.m_Height)
@@ -1019,11 +1024,7 @@ void InputField::OnPointerDown(PointerEventInfo* info)
     }
     if (wasEditing)
     {
-        Vector2 local{0, 0};
-        RectTransformUtility::ScreenPointToLocalPointInRectangle(
-            static_cast<RectTransform*>(m_TextView->get_transform()), info->get_position(), info->get_pressCamera(),
-            local);
-        const std::int32_t index = IndexAtPoint(local) + m_WindowStart;
+        const std::int32_t index = IndexAtPoint(ViewPoint(info)) + m_WindowStart;
         m_SelAnchor = ClampIndex(index);
         m_SelFocus = ClampIndex(index);
     }
@@ -1242,10 +1243,12 @@ void InputField::OnEnable()
     }
     if (AliveObject(m_TextView))
     {
-        m_TextView->AddVerticesDirtyListener(
-            Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirty>(this));
-        m_TextView->AddVerticesDirtyListener(
-            Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirtyRedraw>(this));
+        if (!m_RefreshOnViewChange)
+            m_RefreshOnViewChange = Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirty>(this);
+        if (!m_RedrawOnViewChange)
+            m_RedrawOnViewChange = Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirtyRedraw>(this);
+        m_TextView->AddVerticesDirtyListener(m_RefreshOnViewChange);
+        m_TextView->AddVerticesDirtyListener(m_RedrawOnViewChange);
         RefreshView();
     }
 }
@@ -1256,10 +1259,8 @@ void InputField::OnDisable()
     EndEditing();
     if (AliveObject(m_TextView))
     {
-        m_TextView->RemoveVerticesDirtyListener(
-            Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirty>(this));
-        m_TextView->RemoveVerticesDirtyListener(
-            Kestro::DelegateRef<void()>::Bind<&InputField::OnTextViewVerticesDirtyRedraw>(this));
+        m_TextView->RemoveVerticesDirtyListener(m_RefreshOnViewChange);
+        m_TextView->RemoveVerticesDirtyListener(m_RedrawOnViewChange);
     }
     CanvasRebuildScheduler::DequeueTarget(this);
     if (m_CaretRenderer != nullptr && AliveObject(m_CaretRenderer))
@@ -1925,25 +1926,73 @@ ORVEX_UI_INPUT_FIELD_CLASS(OrvexEngine::UI::InputField, OrvexEngine::UI::Selecta
     c.Field("m_Cancelled", &InputField::m_Cancelled, Kestro::kFieldPrivate);
     c.Field("m_FocusTransitionDone", &InputField::m_FocusTransitionDone, Kestro::kFieldPrivate);
     c.Field("m_EventBuffer", &InputField::m_EventBuffer, Kestro::kFieldPrivate);
+    c.Field("m_RefreshOnViewChange", &InputField::m_RefreshOnViewChange, Kestro::kFieldPrivate);
+    c.Field("m_RedrawOnViewChange", &InputField::m_RedrawOnViewChange, Kestro::kFieldPrivate);
     c.Constructor<&InputField::Ctor>();
-    c.Method<&InputField::get_value>("get_text");
-    c.Method<&InputField::set_value>("set_text");
-    c.Method<&InputField::get_caretBlinkRate>("get_caretBlinkRate");
-    c.Method<&InputField::set_caretBlinkRate>("set_caretBlinkRate");
+    c.Method<&InputField::get_value>("get_value");
+    c.Method<&InputField::set_value>("set_value");
+    c.Method<&InputField::get_blinkRate>("get_blinkRate");
+    c.Method<&InputField::set_blinkRate>("set_blinkRate");
+    c.Method<&InputField::get_caretThickness>("get_caretThickness");
+    c.Method<&InputField::set_caretThickness>("set_caretThickness");
+    c.Method<&InputField::get_textView>("get_textView");
+    c.Method<&InputField::set_textView>("set_textView");
+    c.Method<&InputField::get_emptyHint>("get_emptyHint");
+    c.Method<&InputField::set_emptyHint>("set_emptyHint");
+    c.Method<&InputField::get_caretColor>("get_caretColor");
+    c.Method<&InputField::set_caretColor>("set_caretColor");
+    c.Method<&InputField::get_useCaretTint>("get_useCaretTint");
+    c.Method<&InputField::set_useCaretTint>("set_useCaretTint");
+    c.Method<&InputField::get_selectionColor>("get_selectionColor");
+    c.Method<&InputField::set_selectionColor>("set_selectionColor");
+    c.Method<&InputField::get_onEditEnded>("get_onEditEnded");
+    c.Method<&InputField::set_onEditEnded>("set_onEditEnded");
+    c.Method<&InputField::get_onValueChanged>("get_onValueChanged");
+    c.Method<&InputField::set_onValueChanged>("set_onValueChanged");
+    // Obsolete: onValueChange has been renamed to onValueChanged.
+    c.Method<&InputField::get_onValueChange>("get_onValueChange");
+    c.Method<&InputField::set_onValueChange>("set_onValueChange");
+    c.Method<&InputField::get_characterFilter>("get_characterFilter");
+    c.Method<&InputField::set_characterFilter>("set_characterFilter");
     c.Method<&InputField::get_characterLimit>("get_characterLimit");
     c.Method<&InputField::set_characterLimit>("set_characterLimit");
-    c.Method<&InputField::get_contentKind>("get_contentType");
-    c.Method<&InputField::set_contentKind>("set_contentType");
+    c.Method<&InputField::get_contentKind>("get_contentKind");
+    c.Method<&InputField::set_contentKind>("set_contentKind");
+    c.Method<&InputField::get_lineMode>("get_lineMode");
+    c.Method<&InputField::set_lineMode>("set_lineMode");
+    c.Method<&InputField::get_entryMode>("get_entryMode");
+    c.Method<&InputField::set_entryMode>("set_entryMode");
+    c.Method<&InputField::get_keyboardLayout>("get_keyboardLayout");
+    c.Method<&InputField::set_keyboardLayout>("set_keyboardLayout");
+    c.Method<&InputField::get_characterRule>("get_characterRule");
+    c.Method<&InputField::set_characterRule>("set_characterRule");
+    c.Method<&InputField::get_maskChar>("get_maskChar");
+    c.Method<&InputField::set_maskChar>("set_maskChar");
     c.Method<&InputField::get_readOnly>("get_readOnly");
     c.Method<&InputField::set_readOnly>("set_readOnly");
-    c.Method<&InputField::get_editing>("get_isFocused");
-    c.Method<&InputField::get_onEndEdit>("get_onEndEdit");
-    c.Method<&InputField::get_onValueChanged>("get_onValueChanged");
-    c.Method<&InputField::get_onValueChange>("get_onValueChange");
-    c.Method<&InputField::BeginEditing>("ActivateInputField");
-    c.Method<&InputField::EndEditing>("DeactivateInputField");
-    c.Method<&InputField::SelectEverything>("SelectAll");
-    c.Method<&InputField::ForceLabelUpdate>("ForceLabelUpdate");
+    c.Method<&InputField::get_hideKeyboardInputLine>("get_hideKeyboardInputLine");
+    c.Method<&InputField::set_hideKeyboardInputLine>("set_hideKeyboardInputLine");
+    c.Method<&InputField::get_caretPosition>("get_caretPosition");
+    c.Method<&InputField::set_caretPosition>("set_caretPosition");
+    c.Method<&InputField::get_selectionAnchor>("get_selectionAnchor");
+    c.Method<&InputField::set_selectionAnchor>("set_selectionAnchor");
+    c.Method<&InputField::get_selectionFocus>("get_selectionFocus");
+    c.Method<&InputField::set_selectionFocus>("set_selectionFocus");
+    c.Method<&InputField::get_editing>("get_editing");
+    c.Method<&InputField::get_cancelled>("get_cancelled");
+    c.Method<&InputField::get_multiLine>("get_multiLine");
+    c.Method<&InputField::get_activatesOnSelect>("get_activatesOnSelect");
+    c.Method<&InputField::get_clipboard>("get_clipboard");
+    c.Method<&InputField::set_clipboard>("set_clipboard");
+    c.Method<&InputField::BeginEditing>("BeginEditing");
+    c.Method<&InputField::EndEditing>("EndEditing");
+    c.Method<&InputField::HandleEvent>("HandleEvent");
+    c.Method<&InputField::SelectEverything>("SelectEverything");
+    c.Method<&InputField::TypeString>("TypeString", kVirtual);
+    c.Method<&InputField::ForceRefresh>("ForceRefresh");
+    c.Method<&InputField::RaiseTextChanged>("RaiseTextChanged");
+    c.Method<&InputField::RaiseEditEnded>("RaiseEditEnded");
+    c.Method<&InputField::ScreenToLocal>("ScreenToLocal");
     c.Method<&InputField::LateUpdate>("LateUpdate", Kestro::kMethodFamily | Kestro::kMethodVirtual);
     c.Method<&InputField::OnSelectedUpdate>("OnSelectedUpdate", kVirtual);
     c.Method<&InputField::OnDragBegin>("OnDragBegin", kVirtual);

@@ -9,7 +9,7 @@
 //   field->set_textView(label);
 //   field->set_contentKind(TextContentKind::Integer);   // single line, digits and a leading '-'
 //   field->set_characterLimit(4);
-//   field->get_onEndEdit()->AddListener(InputField::TextListener::Bind<&Form::Done>(form));
+//   field->get_onEditEnded()->AddListener(InputField::TextListener::Bind<&Form::Done>(form));
 //   Kestro::String* typed = field->get_value();
 
 #include "Scripts/Engine/Events/PersistentEvents.h"
@@ -128,8 +128,8 @@ struct InputField : Selectable, ICanvasRebuildTarget::Calls
     static constexpr char16_t kDecimalPoint[] = u".";
     static constexpr char16_t kNameApostrophe[] = u"'";
     static constexpr char16_t kEmailPunctuation[] = u"!#$%&'*+-/=?^_`{|}~";
-    static constexpr const char kSelectAllCommand[] = "SelectAll";
-    static constexpr const char kCaretSuffix[] = " Input Caret";
+    static constexpr const char kSelectAllCommand[] = "SelectEverything";
+    static constexpr const char kCaretSuffix[] = " Caret";
 
     // Serialized, in this order.
     Text* m_TextView;
@@ -177,37 +177,38 @@ struct InputField : Selectable, ICanvasRebuildTarget::Calls
     bool m_Cancelled;
     bool m_FocusTransitionDone;
     Kestro::Object* m_EventBuffer;
+    // The two listeners on the text view, made once so that disabling removes what enabling added.
+    Kestro::DelegateRef<void()> m_RefreshOnViewChange;
+    Kestro::DelegateRef<void()> m_RedrawOnViewChange;
 
     void Ctor();
 
     // Properties.
     Kestro::String* get_value() { return m_Value; }
     void set_value(Kestro::String* value);
-    Kestro::String* get_text() { return get_value(); }
-    void set_text(Kestro::String* value) { set_value(value); }
-    float get_caretBlinkRate() { return m_BlinkRate; }
-    void set_caretBlinkRate(float value);
-    std::int32_t get_caretWidth() { return m_CaretThickness; }
-    void set_caretWidth(std::int32_t value);
+    float get_blinkRate() { return m_BlinkRate; }
+    void set_blinkRate(float value);
+    std::int32_t get_caretThickness() { return m_CaretThickness; }
+    void set_caretThickness(std::int32_t value);
     Text* get_textView() { return m_TextView; }
     void set_textView(Text* value);
     Graphic* get_emptyHint() { return m_EmptyHint; }
     void set_emptyHint(Graphic* value);
     Color get_caretColor();
     void set_caretColor(Color value);
-    bool get_customCaretColor() { return m_UseCaretTint; }
-    void set_customCaretColor(bool value);
+    bool get_useCaretTint() { return m_UseCaretTint; }
+    void set_useCaretTint(bool value);
     Color get_selectionColor() { return m_HighlightTint; }
     void set_selectionColor(Color value);
-    InputFieldEndEditEvent* get_onEndEdit() { return m_OnEditEnded; }
-    void set_onEndEdit(InputFieldEndEditEvent* value);
+    InputFieldEndEditEvent* get_onEditEnded() { return m_OnEditEnded; }
+    void set_onEditEnded(InputFieldEndEditEvent* value);
     InputFieldTextChangedEvent* get_onValueChanged() { return m_OnTextChanged; }
     void set_onValueChanged(InputFieldTextChangedEvent* value);
     // Obsolete: onValueChange has been renamed to onValueChanged.
     InputFieldTextChangedEvent* get_onValueChange() { return get_onValueChanged(); }
     void set_onValueChange(InputFieldTextChangedEvent* value) { set_onValueChanged(value); }
-    CharacterFilter get_onValidateInput() { return m_CharFilter; }
-    void set_onValidateInput(CharacterFilter value);
+    CharacterFilter get_characterFilter() { return m_CharFilter; }
+    void set_characterFilter(CharacterFilter value);
     std::int32_t get_characterLimit() { return m_MaxLength; }
     void set_characterLimit(std::int32_t value);
     TextContentKind get_contentKind() { return m_ContentKind; }
@@ -229,10 +230,10 @@ struct InputField : Selectable, ICanvasRebuildTarget::Calls
     void set_hideKeyboardInputLine(bool value);
     std::int32_t get_caretPosition() { return m_SelFocus + CompositionLength(); }
     void set_caretPosition(std::int32_t value);
-    std::int32_t get_selectionAnchorPosition() { return m_SelAnchor + CompositionLength(); }
-    void set_selectionAnchorPosition(std::int32_t value);
-    std::int32_t get_selectionFocusPosition() { return m_SelFocus + CompositionLength(); }
-    void set_selectionFocusPosition(std::int32_t value);
+    std::int32_t get_selectionAnchor() { return m_SelAnchor + CompositionLength(); }
+    void set_selectionAnchor(std::int32_t value);
+    std::int32_t get_selectionFocus() { return m_SelFocus + CompositionLength(); }
+    void set_selectionFocus(std::int32_t value);
     bool get_editing() { return m_Editing; }
     bool get_cancelled() { return m_Cancelled; }
     bool get_multiLine() { return m_LineMode != LineMode::Single; }
@@ -247,7 +248,7 @@ struct InputField : Selectable, ICanvasRebuildTarget::Calls
     void SelectEverything();
     virtual void TypeString(Kestro::String* text);
     virtual void TypeChar(char16_t character);
-    void ForceLabelUpdate() { RefreshView(); }
+    void ForceRefresh() { RefreshView(); }
     void CaretUp(bool shift) { CaretUp(shift, true); }
     void CaretDown(bool shift) { CaretDown(shift, true); }
     void RaiseTextChanged();
@@ -277,6 +278,8 @@ struct InputField : Selectable, ICanvasRebuildTarget::Calls
     bool EditsInPlace() { return !InputFieldPlatform::KeyboardAvailable(); }
     void StartEditingNow();
     bool AcceptsDrag(EventSystems::PointerEventInfo* info);
+    // The pointer's position in the text view's space (the origin when the view has no rect).
+    Vector2 ViewPoint(EventSystems::PointerEventInfo* info);
     void ApplyContentKind();
     void FallBackToCustom();
     void FallBackToCustomUnless(TextContentKind first, TextContentKind second);

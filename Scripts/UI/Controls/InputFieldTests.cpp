@@ -99,7 +99,7 @@ protected:
         m_Listener->m_Changes = Kestro::ListRef<Kestro::String*>::New();
         m_Listener->m_Ends = Kestro::ListRef<Kestro::String*>::New();
         field->get_onValueChanged()->AddListener(InputField::TextListener::Bind<&FieldListener::Changed>(m_Listener));
-        field->get_onEndEdit()->AddListener(InputField::TextListener::Bind<&FieldListener::Ended>(m_Listener));
+        field->get_onEditEnded()->AddListener(InputField::TextListener::Bind<&FieldListener::Ended>(m_Listener));
         return field;
     }
     // Editing in place: activation waits for the next late update.
@@ -205,7 +205,7 @@ TEST_F(InputFields, AssignedValuesKeepUpToTheLimitWithOrWithoutARule)
         field->set_characterRule(c.rule);
         field->set_characterLimit(4);
         if (c.filter)
-            field->set_onValidateInput(InputField::CharacterFilter::New(
+            field->set_characterFilter(InputField::CharacterFilter::New(
                 [](Kestro::String*, std::int32_t, char16_t ch) -> char16_t { return ch - u'a' + u'A'; }));
         SetValue(field, c.assigned);
         EXPECT_EQ(c.expected, UTF8(field->get_value()));
@@ -229,8 +229,8 @@ TEST_F(InputFields, TypingAtTheLimitReplacesASelectionAndOtherwiseInsertsNothing
     EXPECT_EQ("abcd", UTF8(field->get_value()));
     EXPECT_TRUE(Changes().empty()) << "nothing changed, nothing heard";
 
-    field->set_selectionAnchorPosition(1);
-    field->set_selectionFocusPosition(3);
+    field->set_selectionAnchor(1);
+    field->set_selectionFocus(3);
     field->TypeChar(u'x');
     EXPECT_EQ("axd", UTF8(field->get_value()));
     EXPECT_EQ(std::vector<std::string>{"axd"}, Changes());
@@ -652,5 +652,47 @@ TEST_F(InputFields, TheCompositionShowsAtTheCaretAndAKeyWithoutACharacterRefresh
     InputFieldStandIns::s_Composition.clear();
     field->RefreshView();
     EXPECT_EQ("****", UTF8(m_Text->get_text()));
+}
+} // namespace InputFieldTests
+
+namespace InputFieldTests
+{
+TEST_F(InputFields, SelectionSubmitAndDeselectionStartAndEndEditingAndThePressedLookShowsOnce)
+{
+    InputField* field = MakeField();
+    OrvexEngine::UI::StateColors colors = OrvexEngine::UI::StateColors::get_defaultColorBlock();
+    colors.m_FadeDuration = 0.0F;
+    field->set_colors(colors);
+    field->OnSubmit(SystemEventInfo::New(m_Events));
+    EXPECT_FALSE(field->get_editing()) << "editing starts in the next late update";
+    Frame();
+    EXPECT_TRUE(field->get_editing());
+    EXPECT_EQ(field->get_gameObject(), m_Events->get_selectedObject());
+
+    field->ApplyState(OrvexEngine::UI::SelectionState::Pressed, true);
+    EXPECT_TRUE(field->m_FocusTransitionDone);
+    field->ApplyState(OrvexEngine::UI::SelectionState::Normal, true);
+    EXPECT_TRUE(field->m_FocusTransitionDone) << "shown as highlighted while editing lasts";
+
+    field->OnDeselect(SystemEventInfo::New(m_Events));
+    EXPECT_FALSE(field->get_editing());
+    EXPECT_FALSE(field->m_FocusTransitionDone);
+    EXPECT_EQ(std::vector<std::string>{""}, Ends());
+
+    // Selection starts editing on every platform but one.
+    field->OnSelect(SystemEventInfo::New(m_Events));
+    Frame();
+    EXPECT_TRUE(field->get_editing());
+    field->EndEditing();
+    InputFieldStandIns::s_Platform = 31;
+    field->OnSelect(SystemEventInfo::New(m_Events));
+    Frame();
+    EXPECT_FALSE(field->get_editing());
+    // A field that takes no input does not start.
+    InputFieldStandIns::s_Platform = -1;
+    field->set_canInteract(false);
+    field->BeginEditing();
+    Frame();
+    EXPECT_FALSE(field->get_editing());
 }
 } // namespace InputFieldTests
