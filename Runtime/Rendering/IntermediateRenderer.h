@@ -12,6 +12,7 @@
 // Main thread only.
 
 #include "Runtime/Core/Kernel/Containers/List.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 
