@@ -50,7 +50,7 @@ struct PanelContentsBehaviour : OrvexEngine::MonoBehaviour
     static constexpr float kReferenceHeight = 1136.0F;
 
     static constexpr const char kNoticeText[] = "Loading places\u2026";
-    static constexpr const char kFallbackText[] = "Your position was not found: the map shows the default place.";
+    static constexpr const char kFallbackText[] = "Your position was not found: the map shows an approximate place.";
     static constexpr const char kFirstRunText[] = "Welcome! Type a word and press OK to start.";
     static constexpr const char kFirstRunHint[] = "A word";
     static constexpr const char kSubmissionText[] = "Send a text from the map's centre.";
