@@ -7,6 +7,10 @@
 // `./dev golden` writes the pictures of new runs beside them as <name>.new.png, for a person to
 // compare, and `./dev golden --accept` keeps them.
 //
+// The screen's panels are drawn over the map: a fresh start shows the first-run panel, a start after
+// a stored choice the regular bar; in an X11 window (under an X server of the test's own) the
+// pointer's clicks reach the buttons' handlers.
+//
 // Against loopback services (the map's tile server and the application's reply server of the test
 // support), the run places itself where the IP locator says, shows the tile server's tiles and
 // turns the place list into markers; with the tile server misbehaving it still ends its frames and
@@ -18,12 +22,15 @@
 #include "Tools/TestSupport/PNGDecoding.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
+#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -31,6 +38,7 @@
 #include <regex>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +90,50 @@ size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
+// What a panel draws at a point of the 640 x 1136 picture: one of its dark boxes, or a light
+// control (a button or an input field); elsewhere the map shows through.
+enum class Seen
+{
+    Box,
+    Control,
+    NoBox,
+};
+struct PanelPoint
+{
+    const char* what;
+    int x, y;
+    Seen seen;
+};
+
+// The first-run panel: a box at the bottom with its text, an input field and OK. The regular bar is
+// lower and thinner: two buttons with a gap of the bar between them.
+const std::vector<PanelPoint> kFirstRunPanel{{"the first-run box's text row", 30, 960, Seen::Box},
+                                             {"the input field", 320, 1064, Seen::Control},
+                                             {"the OK button", 470, 1040, Seen::Control}};
+const std::vector<PanelPoint> kRegularPanel{{"the map above the regular bar", 30, 960, Seen::NoBox},
+                                            {"the Places button", 175, 1040, Seen::Control},
+                                            {"the bar between its buttons", 320, 1064, Seen::Box},
+                                            {"the Send a text button", 470, 1040, Seen::Control}};
+
+void ExpectPanel(const DecodedPNG& shot, const std::vector<PanelPoint>& points)
+{
+    ASSERT_EQ(640, shot.width);
+    ASSERT_EQ(1136, shot.height);
+    for (const PanelPoint& point : points)
+    {
+        const size_t at = (size_t(point.y) * size_t(shot.width) + size_t(point.x)) * 4;
+        const int r = shot.rgba[at], g = shot.rgba[at + 1], b = shot.rgba[at + 2];
+        const bool dark = r < 100 && g < 100 && b < 100;
+        const bool light = r > 200 && g > 200 && b > 200;
+        switch (point.seen)
+        {
+            case Seen::Box: EXPECT_TRUE(dark) << point.what << ": " << r << "," << g << "," << b; break;
+            case Seen::Control: EXPECT_TRUE(light) << point.what << ": " << r << "," << g << "," << b; break;
+            case Seen::NoBox: EXPECT_FALSE(dark) << point.what << ": " << r << "," << g << "," << b; break;
+        }
+    }
+}
+
 TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPicture)
 {
     TestTemporaryFolder folder;
@@ -107,8 +159,189 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPictur
     EXPECT_EQ((std::vector<unsigned char>{210, 40, 40}),
               std::vector<unsigned char>(shot.rgba.begin() + long(centre), shot.rgba.begin() + long(centre) + 3))
         << "the start marker at the centre";
+    // A fresh start: no first-run choice is stored yet.
+    ExpectPanel(shot, kFirstRunPanel);
 
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, kChannelTolerance));
+}
+
+// An X server of the test's own (Xvfb), large enough for the player's 640 x 1136 window.
+class TestXServer
+{
+public:
+    ~TestXServer()
+    {
+        if (m_Pid > 0)
+        {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    bool Start()
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return false;
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            dup2(ends[1], 3);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "700x1200x24", "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        close(ends[1]);
+        std::string number;
+        char c;
+        pollfd readable{ends[0], POLLIN, 0};
+        while (poll(&readable, 1, 20000) > 0 && read(ends[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ends[0]);
+        m_Display = ":" + number;
+        return !number.empty();
+    }
+    const std::string& Display() const { return m_Display; }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Display;
+};
+
+// The player program running on, its output going to a file that the test reads as it grows.
+class RunningPlayer
+{
+public:
+    RunningPlayer(const std::vector<std::string>& arguments, const std::string& folder, const std::string& display)
+        : m_Log(folder + "/player.log")
+    {
+        std::vector<std::string> all{ORVEX_PLAYER_PROGRAM, "-stackTraceLogType", "None"};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        const std::string config = folder + "/config";
+        m_Pid = fork();
+        if (m_Pid == 0)
+        {
+            const int log = open(m_Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("HOME", folder.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            std::vector<char*> argv;
+            for (std::string& argument : all)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~RunningPlayer() { Stop(); }
+
+    std::string Output() const
+    {
+        std::ifstream log(m_Log);
+        return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    }
+    // Whether the text turned up in the output before the player ended or the time ran out.
+    bool WaitFor(const std::string& text, int seconds) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            if (Output().find(text) != std::string::npos)
+                return true;
+            if (waitpid(m_Pid, nullptr, WNOHANG) == m_Pid)
+                return Output().find(text) != std::string::npos;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    void Stop()
+    {
+        if (m_Pid <= 0)
+            return;
+        kill(m_Pid, SIGKILL);
+        waitpid(m_Pid, nullptr, 0);
+        m_Pid = -1;
+    }
+
+private:
+    std::string m_Log;
+    pid_t m_Pid = -1;
+};
+
+// The player's top-level window, named "Orvex"; 0 when there is none.
+Window PlayerWindow(::Display* x)
+{
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i)
+    {
+        char* name = nullptr;
+        if (XFetchName(x, children[i], &name) != 0 && name != nullptr && std::strcmp(name, "Orvex") == 0)
+            found = children[i];
+        XFree(name);
+    }
+    XFree(children);
+    return found;
+}
+
+// A click of the first button at the window's point, as the X server reports one: the press, and
+// the release a few frames later.
+void Click(::Display* x, Window window, int px, int py)
+{
+    for (const int type : {ButtonPress, ButtonRelease})
+    {
+        XEvent event = {};
+        event.xbutton.type = type;
+        event.xbutton.window = window;
+        event.xbutton.x = px;
+        event.xbutton.y = py;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        XSendEvent(x, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XSync(x, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+}
+
+// In a window, a click on OK stores the first-run choice and brings the regular bar, whose "Send a
+// text" opens the submission; the next start, headless, shows the regular bar from the start.
+TEST(MapRun, ClicksInTheWindowReachTheButtonsAndTheStoredChoiceShowsTheRegularBarNextTime)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed (Tools/setup/install-deps.sh installs it).";
+    TestXServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    TestTemporaryFolder folder;
+    {
+        RunningPlayer player({"-captureFramerate", kFramerate, "-quitAfterFrames", "100000"}, folder.Path(),
+                             server.Display());
+        // The set-up has chosen the panel when the tiles are reported.
+        ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows 12 tiles.", kStallSeconds)) << player.Output();
+        ::Display* x = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(nullptr, x);
+        const Window window = PlayerWindow(x);
+        ASSERT_NE(0U, window);
+        Click(x, window, 530, 1064); // OK
+        Click(x, window, 470, 1064); // Send a text, on the bar OK brought
+        const bool opened = player.WaitFor("The submission opens at the map's centre.", kStallSeconds);
+        XCloseDisplay(x);
+        EXPECT_TRUE(opened) << player.Output();
+        EXPECT_NE(std::string::npos, player.Output().find("Display: X11 window on")) << player.Output();
+    }
+
+    const std::string picture = folder.Path("again.png");
+    const PlayerRun again = RunPlayer(ScreenshotArguments(picture), folder.Path());
+    ASSERT_TRUE(again.exited && !again.stalled) << again.output;
+    EXPECT_EQ(0, again.status) << again.output;
+    DecodedPNG shot;
+    ASSERT_TRUE(DecodePNGFile(picture, shot));
+    ExpectPanel(shot, kRegularPanel);
 }
 
 // With the ripple effect on the main camera the screen is drawn through the ripple shader: the

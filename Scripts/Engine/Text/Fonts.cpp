@@ -16,6 +16,12 @@ Object* Font::get_material()
     return static_cast<Object*>(s_Call(this));
 }
 
+Object* Font::get_glyphTexture()
+{
+    static Kestro::InternalCall<Kestro::Object*(Kestro::Object*)> s_Call("OrvexEngine.Font::get_glyphTexture()");
+    return static_cast<Object*>(s_Call(this));
+}
+
 bool Font::HasCharacter(char16_t character)
 {
     static Kestro::InternalCall<bool(Kestro::Object*, char16_t)> s_Call("OrvexEngine.Font::HasCharacter(System.Char)");
@@ -65,6 +71,7 @@ KESTRO_CLASS(OrvexEngine::Font, OrvexEngine::Object, "OrvexEngine.dll", "OrvexEn
     c.Field("m_FontTextureRebuildCallback", &Font::m_FontTextureRebuildCallback, Kestro::kFieldPrivate);
     c.Constructor<&Font::Ctor>();
     c.Method<&Font::get_material>("get_material");
+    c.Method<&Font::get_glyphTexture>("get_glyphTexture");
     c.Method<&Font::HasCharacter>("HasCharacter");
     c.Method<&Font::get_dynamic>("get_dynamic");
     c.Method<&Font::get_fontSize>("get_fontSize");

@@ -28,6 +28,8 @@ struct Font : Object
 
     // The material text is drawn with (its wrapper), or null.
     Object* get_material();
+    // The texture the font's glyphs are drawn into (the font's own, else its material's), or null.
+    Object* get_glyphTexture();
     // A dynamic font answers true for every character from the space up (it renders them on
     // demand); another font whether its character table has the character.
     bool HasCharacter(char16_t character);

@@ -18,6 +18,12 @@ ScriptingObjectPtr Font_get_material(ScriptingObjectPtr self)
     return GetScriptingWrapper(font->GetDefaultMaterial().Dereference());
 }
 
+ScriptingObjectPtr Font_get_glyphTexture(ScriptingObjectPtr self)
+{
+    Font* font = ScriptingReference<Font>::GetNative(self);
+    return GetScriptingWrapper(font->GetFontMainTexture());
+}
+
 bool Font_HasCharacter(ScriptingObjectPtr self, char16_t character)
 {
     return ScriptingReference<Font>::GetNative(self)->HasCharacterForScripts(UInt32(character));
@@ -49,6 +55,7 @@ void RegisterOrvexEngineFontBindings()
 {
     using namespace orvex_engine_font_bindings;
     RegisterInternalCall("OrvexEngine.Font::get_material", &Font_get_material);
+    RegisterInternalCall("OrvexEngine.Font::get_glyphTexture", &Font_get_glyphTexture);
     RegisterInternalCall("OrvexEngine.Font::HasCharacter", &Font_HasCharacter);
     RegisterInternalCall("OrvexEngine.Font::get_dynamic", &Font_get_dynamic);
     RegisterInternalCall("OrvexEngine.Font::get_fontSize", &Font_get_fontSize);

@@ -4,6 +4,7 @@
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
 #include "Runtime/Text/Font.h"
+#include "Scripts/Engine/Canvas/Canvases.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/Engine/Text/TextGenerator.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
@@ -54,6 +55,9 @@ protected:
     {
         UIFrameTest::SetUp();
         InputFieldStandIns::Install();
+        // A rebuild pass that an earlier test of the program left on the engine's canvases would run in
+        // these frames and empty the rebuild queue that the caret's redraws are read from.
+        OrvexEngine::Canvas::s_WillRenderCanvases = {};
     }
     void TearDown() override
     {

@@ -139,6 +139,10 @@ Texture* Text::get_mainTexture()
             if (Alive(texture))
                 return texture;
         }
+        // A material without the texture (the built-in font's): the font's own glyph texture.
+        auto* glyphs = static_cast<Texture*>(font->get_glyphTexture());
+        if (Alive(glyphs))
+            return glyphs;
     }
     if (Alive(m_Material))
         return m_Material->get_mainTexture();

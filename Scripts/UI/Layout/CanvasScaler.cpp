@@ -3,6 +3,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
+#include "Scripts/Engine/Canvas/Canvases.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
 #include <cmath>
@@ -16,7 +17,8 @@ namespace CanvasScalerCalls
 namespace
 {
 Kestro::InternalCall<bool(Kestro::Object*)> s_IsRootCanvas(kIsRootCanvas);
-Kestro::InternalCall<std::int32_t(Kestro::Object*)> s_RenderMode(kRenderMode);
+// Registered with the canvas face's mode type.
+Kestro::InternalCall<::OrvexEngine::RenderMode(Kestro::Object*)> s_RenderMode(kRenderMode);
 Kestro::InternalCall<void(Kestro::Object*, float)> s_SetScaleFactor(kSetScaleFactor);
 Kestro::InternalCall<void(Kestro::Object*, float)> s_SetReferencePixelsPerUnit(kSetReferencePixelsPerUnit);
 Kestro::InternalCall<std::int32_t()> s_ScreenWidth(kScreenWidth);
@@ -34,7 +36,7 @@ bool IsRootCanvas(Component* canvas)
 }
 std::int32_t RenderMode(Component* canvas)
 {
-    return s_RenderMode(canvas);
+    return static_cast<std::int32_t>(s_RenderMode(canvas));
 }
 void SetScaleFactor(Component* canvas, float value)
 {

@@ -1,6 +1,7 @@
 // The scaler against a scripted canvas and screen: the canvas calls record what is written.
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Canvas/Canvases.h"
 #include "Scripts/UI/Layout/CanvasScaler.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
 
@@ -31,9 +32,9 @@ bool IsRoot(Kestro::Object*)
 {
     return s_Screen.root;
 }
-std::int32_t RenderMode(Kestro::Object*)
+::OrvexEngine::RenderMode RenderMode(Kestro::Object*)
 {
-    return s_Screen.renderMode;
+    return static_cast<::OrvexEngine::RenderMode>(s_Screen.renderMode);
 }
 void SetScaleFactor(Kestro::Object*, float value)
 {
