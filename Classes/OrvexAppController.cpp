@@ -147,6 +147,7 @@ OrvexAppController::~OrvexAppController()
     if (&GetShellServices() == &s_ShellServices)
         SetShellServices(nullptr);
     SetHardwareKeyHandler(nullptr);
+    SetTypedTextHandler(nullptr);
     SetScrollWheelHandler(nullptr);
 }
 
@@ -178,10 +179,15 @@ bool OrvexAppController::DidFinishLaunching(Application&)
     PreStartOrvex();
     SetShellKeyboard(&KeyboardDelegate::Instance());
     // Keys of a hardware keyboard are the input manager's keys, as a game controller's buttons are.
+    // While the on-screen keyboard is up, the hardware keyboard types into it instead (key releases
+    // still reach the input manager, so no key stays down).
     SetHardwareKeyHandler([](const char* keyName, bool down) {
+        if (down && KeyboardDelegate::Instance().TakeHardwareKey(keyName))
+            return;
         if (const int key = KeyCodeForName(keyName))
             SetJoystickButton(key, down);
     });
+    SetTypedTextHandler([](const char* text) { KeyboardDelegate::Instance().TakeTypedText(text); });
     // The mouse wheel is the input manager's scroll delta.
     SetScrollWheelHandler(&AddMouseScroll);
     return true;

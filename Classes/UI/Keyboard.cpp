@@ -133,6 +133,32 @@ bool KeyboardDelegate::Type(const std::string& text)
     return true;
 }
 
+bool KeyboardDelegate::TakeHardwareKey(const std::string& keyName)
+{
+    if (!m_Active)
+        return false;
+    if (keyName == "return" || keyName == "enter")
+        PressReturn();
+    else if (keyName == "escape")
+        PressCancel();
+    else if (keyName == "backspace" && CurrentInput().firstResponder)
+    {
+        std::string& text = CurrentInput().text;
+        // The last character, with the continuation bytes of its UTF-8 form.
+        size_t end = text.size();
+        while (end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xc0) == 0x80)
+            --end;
+        text.erase(end > 0 ? end - 1 : 0);
+    }
+    return true;
+}
+
+void KeyboardDelegate::TakeTypedText(const std::string& text)
+{
+    if (m_Active)
+        Type(text);
+}
+
 void KeyboardDelegate::PressReturn()
 {
     if (!CurrentInput().firstResponder)

@@ -85,6 +85,13 @@ public:
     void PressDone();
     void PressCancel();
 
+    // A hardware keyboard typing into the keyboard while it is up (this machine's stand-in for the
+    // user's taps): Return and Enter as the return key, Backspace deletes the last character,
+    // Escape cancels. Answers whether the keyboard took the key going down (every key while the
+    // keyboard is up: its keys are not the game's then); typed text arrives through TakeTypedText.
+    bool TakeHardwareKey(const std::string& keyName);
+    void TakeTypedText(const std::string& text);
+
     // The system's side: the keyboard's frame moved off the screen (an external keyboard was
     // attached) or the keyboard is hiding.
     void SystemHideKeyboard();

@@ -23,6 +23,36 @@ protected:
     }
 };
 
+// The window's hardware keyboard types into an open keyboard and leaves the game's keys alone then;
+// with no keyboard up its keys are the game's.
+TEST_F(KeyboardTest, AHardwareKeyboardTypesIntoTheOpenKeyboard)
+{
+    EXPECT_FALSE(Keyboard().TakeHardwareKey("s")) << "no keyboard up: the key is the game's";
+    Keyboard().TakeTypedText("s");
+    Open("Cafe");
+    EXPECT_TRUE(Keyboard().TakeHardwareKey("s"));
+    Keyboard().TakeTypedText("s");
+    EXPECT_EQ("Cafes", Keyboard().GetText());
+    EXPECT_TRUE(Keyboard().TakeHardwareKey("backspace"));
+    EXPECT_TRUE(Keyboard().TakeHardwareKey("backspace"));
+    EXPECT_EQ("Caf", Keyboard().GetText());
+    Keyboard().TakeTypedText("\xc3\xa9");
+    EXPECT_TRUE(Keyboard().TakeHardwareKey("backspace"));
+    EXPECT_EQ("Caf", Keyboard().GetText()) << "backspace takes a whole character";
+    Keyboard().TakeTypedText("\xc3\xa9");
+    EXPECT_TRUE(Keyboard().TakeHardwareKey("return"));
+    EXPECT_TRUE(Keyboard().IsDone());
+    EXPECT_EQ("Caf\xc3\xa9", Keyboard().GetText());
+    EXPECT_FALSE(Keyboard().TakeHardwareKey("z")) << "done: the keys are the game's again";
+
+    Open("Road", true);
+    Keyboard().TakeHardwareKey("enter");
+    EXPECT_EQ("Road\n", Keyboard().GetText()) << "a multi-line keyboard takes a new line";
+    Keyboard().TakeHardwareKey("escape");
+    EXPECT_TRUE(Keyboard().WasCanceled());
+    EXPECT_EQ("Road", Keyboard().GetText());
+}
+
 TEST_F(KeyboardTest, DoneKeepsTheTypedTextAndCancelGivesTheOpeningText)
 {
     Open("Caf");

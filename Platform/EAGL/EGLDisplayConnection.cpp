@@ -213,6 +213,12 @@ void EGLDisplayConnection::ProcessEvents()
         {
             const char* keysym = XKeysymToString(XLookupKeysym(&event.xkey, 0));
             ReportHardwareKey(KeyNameOfKeysym(keysym), event.type == KeyPress);
+            if (event.type == KeyPress)
+            {
+                char typed[32];
+                const int count = XLookupString(&event.xkey, typed, int(sizeof typed), nullptr, nullptr);
+                ReportTypedText(TypedTextOfLatin1(typed, count).c_str());
+            }
         }
         else if (event.type == DestroyNotify && m_Windows.count(event.xdestroywindow.window) != 0 &&
                  m_GoneWindows.insert(event.xdestroywindow.window).second)

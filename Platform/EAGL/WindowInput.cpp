@@ -156,3 +156,22 @@ const char* KeyNameOfKeysym(const char* keysymName)
         return kKeypadDigits[keysymName[3] - '0'];
     return "";
 }
+
+std::string TypedTextOfLatin1(const char* bytes, int count)
+{
+    std::string text;
+    for (int i = 0; bytes != nullptr && i < count; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+            continue;
+        if (c < 0x80)
+            text += char(c);
+        else
+        {
+            text += char(0xc0 | (c >> 6));
+            text += char(0x80 | (c & 0x3f));
+        }
+    }
+    return text;
+}

@@ -10,6 +10,8 @@
 // Positions are the window's pixels; the view's content scale turns them into points. Main thread
 // only.
 
+#include <string>
+
 class Layer;
 class View;
 
@@ -43,3 +45,6 @@ private:
 // The engine's key name of an X keysym's name ("Left" -> "left", "Shift_L" -> "left shift",
 // "a" -> "a", "A" -> "a", "F5" -> "f5"); empty for keys the engine has no name for.
 const char* KeyNameOfKeysym(const char* keysymName);
+// The printable characters of what the window system says a key press types (Latin-1 bytes), as
+// UTF-8: control characters (below 0x20, 0x7f to 0x9f) are keys, not text, and are left out.
+std::string TypedTextOfLatin1(const char* bytes, int count);

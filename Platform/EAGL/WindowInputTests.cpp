@@ -98,4 +98,20 @@ TEST(WindowInput, KeysymsBecomeTheEnginesKeyNames)
         EXPECT_STREQ(c[1], KeyNameOfKeysym(c[0])) << c[0];
     EXPECT_STREQ("", KeyNameOfKeysym(nullptr));
 }
+
+TEST(WindowKeys, TypedTextIsThePrintableCharactersAsUtf8)
+{
+    const struct
+    {
+        const char* bytes;
+        int count;
+        const char* text;
+    } kCases[] = {
+        {"a", 1, "a"},           {"A1 ", 3, "A1 "}, {"\r", 1, ""}, {"\x08\x1b\x7f", 3, ""},
+        {"\xe9", 1, "\xc3\xa9"}, {"\x85", 1, ""},   {"ab", 0, ""},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.text, TypedTextOfLatin1(c.bytes, c.count)) << c.bytes;
+    EXPECT_EQ("", TypedTextOfLatin1(nullptr, 4));
+}
 } // namespace WindowInputTests

@@ -9,6 +9,12 @@ typedef void (*HardwareKeyHandler)(const char* keyName, bool down);
 void SetHardwareKeyHandler(HardwareKeyHandler handler);
 void ReportHardwareKey(const char* keyName, bool down);
 
+// The text a key press types (UTF-8, printable characters only, after the key's own report), to the
+// handler the application installed; without one it is dropped. Main thread only.
+typedef void (*TypedTextHandler)(const char* text);
+void SetTypedTextHandler(TypedTextHandler handler);
+void ReportTypedText(const char* text);
+
 // The mouse wheel beside the keyboard: notches turned (y: 1 up, -1 down; x: 1 right, -1 left), to
 // the handler the application installed; without one they are dropped. Main thread only.
 typedef void (*ScrollWheelHandler)(float x, float y);
