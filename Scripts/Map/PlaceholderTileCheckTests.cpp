@@ -102,7 +102,11 @@ TEST_F(PlaceholderTiles, TheServicesPlaceholderIsFetchedAsACoroutineOfTheDownloa
         // The empty texture stands in at once, until the request is done.
         EXPECT_TRUE(OrvexEngine::Object::op_Implicit(PlaceholderTileCheck::get_placeholderTexture())) << test.path;
         const int hits = TileServer::Get().Hits(test.path);
-        ASSERT_TRUE(RunFramesUntil([&] { return PlaceholderTileCheck::get_isLoaded() == test.loaded; })) << test.path;
+        // The state alone may already read as the missing case's before the request went out: the
+        // frames run until the server has seen the request too.
+        ASSERT_TRUE(RunFramesUntil([&] {
+            return PlaceholderTileCheck::get_isLoaded() == test.loaded && TileServer::Get().Hits(test.path) > hits;
+        })) << test.path;
         EXPECT_EQ(hits + 1, TileServer::Get().Hits(test.path));
         if (test.loaded)
         {
