@@ -89,7 +89,24 @@ void CanvasManager::RemoveCanvas(Canvas* canvas)
 
 void CanvasManager::SortCanvases()
 {
-    std::stable_sort(m_Canvases.begin(), m_Canvases.end(), &CanvasManagerDetail::CanvasDrawsBefore);
+    // Canvases of different modes are not ordered against each other, which is no strict weak
+    // order over the whole list: the canvases of each mode are sorted among the places they hold.
+    for (int mode : {int(Canvas::kScreenSpaceOverlay), int(Canvas::kScreenSpaceCamera)})
+    {
+        dynamic_array<size_t> places(kMemTempAlloc);
+        dynamic_array<Canvas*> ofMode(kMemTempAlloc);
+        for (size_t i = 0; i < m_Canvases.size(); ++i)
+        {
+            if (m_Canvases[i]->GetRenderMode() == mode)
+            {
+                places.push_back(i);
+                ofMode.push_back(m_Canvases[i]);
+            }
+        }
+        std::stable_sort(ofMode.begin(), ofMode.end(), &CanvasManagerDetail::CanvasDrawsBefore);
+        for (size_t i = 0; i < places.size(); ++i)
+            m_Canvases[places[i]] = ofMode[i];
+    }
 }
 
 int CanvasManager::GetRenderOrder(const Canvas* canvas) const

@@ -5,7 +5,12 @@
 #include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/CameraRendering.h"
+#include "Runtime/Rendering/CullResults.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Runtime/TextureAssets/Texture2D.h"
@@ -267,4 +272,38 @@ TEST_F(CanvasOnDevice, AMaskedImageUnderARectMaskMatchesItsGoldenPicture)
     const std::string picture = SaveTarget(folder, "masked-image.png");
     RenderTexture::BindTarget(nullptr);
     EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/UI/Golden/masked-image.png", 3));
+}
+
+// A screen-space camera canvas is drawn by its camera: the canvas fills the camera's view at its
+// plane distance, its groups become render nodes in the camera, and the camera's forward loop
+// draws them where an overlay would put the same quad.
+TEST_F(CanvasOnDevice, ACameraCanvasIsDrawnByItsCamera)
+{
+    using namespace CanvasOnDeviceTests;
+    TestCameras cameras;
+    Camera& camera = cameras.Add("Camera", 0.0F, m_Target);
+    camera.SetClearFlags(kCameraClearSolidColor);
+    camera.SetBackgroundColor(ColorRGBA(0, 0, 0, 1));
+    camera.SetNear(0.3F);
+    camera.SetFar(1000.0F);
+    CanvasTestScene scene;
+    Orvex::GameObject* root = scene.Add("CameraCanvas", nullptr);
+    UI::Canvas* canvas = scene.AddComponent<UI::Canvas>(*root);
+    canvas->SetRenderMode(UI::Canvas::kScreenSpaceCamera);
+    canvas->SetWorldCamera(PPtr<Camera>(&camera));
+    AddQuad(scene, *canvas, Vector2f(-20.0F, 4.0F), 10.0F, ColorRGBA(1, 0, 0, 1));
+    root->Activate();
+
+    ForwardCameraRenderSteps steps;
+    RunCanvasStages();
+    ASSERT_EQ(1, camera.GetIntermediateRenderers().GetCount());
+    CullResults results;
+    camera.Cull(results);
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    results.SyncJobs();
+    camera.ClearIntermediateRenderers();
+    // Edges may fall either way at the plane's scale: a few pixels may differ.
+    EXPECT_TRUE(ImagesMatch(ReadTarget(), Expected({{12, 36, 10, 255, 0, 0}}), kSize, kSize, ImageTolerance{2, 0.01},
+                            "canvas-camera-quad"));
+    RenderTexture::BindTarget(nullptr);
 }

@@ -105,6 +105,17 @@ TEST(CanvasStages, OverlaysAreListedBySortingOrderAndArrivalWithinAnOrder)
     EXPECT_EQ(laterFive, listed[2]);
     EXPECT_EQ(0, minusTwo->GetRenderOrder());
     EXPECT_EQ(2, laterFive->GetRenderOrder());
+
+    // A re-sort orders each mode among its own places: a world canvas between overlays keeps its
+    // place while the overlays around it move.
+    UI::Canvas* world = AddCanvas(scene, "World", UI::Canvas::kWorldSpace, 0, materials.a);
+    UI::Canvas* seven = AddCanvas(scene, "Seven", overlay, 0, materials.a, nullptr, 7);
+    ASSERT_EQ((std::vector<UI::Canvas*>{minusTwo, five, laterFive, world, seven}),
+              std::vector<UI::Canvas*>(listed.begin(), listed.end()));
+    minusTwo->SetSortingOrder(9);
+    UI::GetCanvasManager().SortCanvases();
+    EXPECT_EQ((std::vector<UI::Canvas*>{five, laterFive, seven, world, minusTwo}),
+              std::vector<UI::Canvas*>(listed.begin(), listed.end()));
 }
 
 // A world-space canvas seen by two cameras gets one node per material group in each, the counter
