@@ -132,6 +132,13 @@ int MeshRenderer::GetStaticBatchMeshID() const
     return m_CachedMesh != nullptr && IsStaticBatched() ? m_CachedMesh->GetInstanceID() : 0;
 }
 
+Mesh* MeshRenderer::GetTextureBatchMesh() const
+{
+    if (m_CachedMesh == nullptr || IsStaticBatched() || GetAdditionalVertexStreamsMesh() != nullptr)
+        return nullptr;
+    return m_CachedMesh;
+}
+
 int MeshRenderer::GetMeshID() const
 {
     return m_CachedMesh != nullptr ? int(m_CachedMesh->GetMeshIndex()) : 0;

@@ -34,6 +34,8 @@ public:
     int AddRenderNode(RenderNodeQueue& queue, int wordA, int wordB, int tagID) override;
     // The cached mesh's instance ID while statically batched, else 0.
     int GetStaticBatchMeshID() const override;
+    // The cached mesh, unless the renderer is statically batched or has additional streams.
+    Mesh* GetTextureBatchMesh() const override;
     // The cached mesh's mesh index, 0 without a mesh.
     int GetMeshID() const override;
 

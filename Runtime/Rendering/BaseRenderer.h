@@ -17,6 +17,7 @@
 
 #include <atomic>
 
+class Mesh;
 class RenderNodeQueue;
 class ShaderPropertySheet;
 class Transform;
@@ -79,6 +80,9 @@ public:
                              bool dynamicBatchingAllowed = true)
     {
     }
+    // The mesh a texture batch may draw this renderer's sub-meshes from, on the CPU (see
+    // TextureBatching.h); null when the renderer cannot be drawn that way.
+    virtual Mesh* GetTextureBatchMesh() const { return nullptr; }
     virtual void BecameVisible() { m_IsVisible = true; }
     virtual void BecameInvisible() { m_IsVisible = false; }
     virtual int GetLayer() const = 0;

@@ -12,6 +12,7 @@
 #include "Runtime/Rendering/ParallelSort.h"
 #include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/Rendering/TextureBatching.h"
 #include "Runtime/ShaderAssets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/RuntimeShader.h"
@@ -474,11 +475,22 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
     bool zeroSHSet = false;
     BatchingKey previous;
     const VertexInputBindings* channels = nullptr;
+    // Draws whose materials differ only in their main texture and colour gather here while they
+    // come one after another (TextureBatching.h); every other draw first draws what gathered.
+    TextureBatch textureBatch;
+    auto flushTextureBatch = [&] {
+        if (textureBatch.IsEmpty())
+            return;
+        textureBatch.Flush(context);
+        previous = BatchingKey();
+        channels = nullptr;
+    };
     for (const ForwardPassItem& item : items)
     {
         const RenderObject& object = objects[item.object];
         if (object.renderQueue > currentQueue)
         {
+            flushTextureBatch();
             batcher.Flush();
             if (manager != nullptr)
                 CallRenderables(renderable, renderablesEnd, object.renderQueue, results, context);
@@ -504,6 +516,37 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         }
         const bool mayBatch =
             !(object.batchGroup == 0 && (noDynamicBatching || (item.packed & ForwardPassItem::kSeveralPasses) != 0));
+        const bool textureBatchable =
+            mode != kLightModeForwardAdd && key.lighting == nullptr && mayBatch && object.batchGroup == 0 &&
+            node.lodFade == 0.0F && (object.subShaderIndex & kSubShaderNegativeScale) == 0 &&
+            !object.shader->IsBatchingDisabled(node.lodFade) &&
+            SubShaderWantsTextureBatching(
+                object.shader->GetRuntimeShader()->GetSubShader(object.subShaderIndex & kSubShaderIndexMask));
+        if (textureBatchable)
+        {
+            TextureBatchDraw draw;
+            draw.material = object.material;
+            draw.shader = object.shader;
+            draw.pass = const_cast<Fragmatic::Pass*>(static_cast<const Fragmatic::Pass*>(item.pass));
+            draw.subShader = object.subShaderIndex & kSubShaderIndexMask;
+            draw.renderer = &renderer;
+            draw.transform = &node.transformInfo;
+            draw.subsetIndex = object.subsetIndex;
+            if (!textureBatch.IsEmpty() && textureBatch.TryAdd(draw))
+                continue;
+            flushTextureBatch();
+            batcher.Flush();
+            lightmapST.SetForRenderer(renderer, object.batchGroup);
+            if (lighting != nullptr && !zeroSHSet)
+            {
+                SetObjectSHParams(context.properties, zeroSH);
+                zeroSHSet = true;
+            }
+            if (textureBatch.TryAdd(draw))
+                continue;
+        }
+        else
+            flushTextureBatch();
         bool stateChanged = false;
         if (mode != kLightModeForwardAdd && key == previous && channels != nullptr)
         {
@@ -565,6 +608,7 @@ void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects
         if (channels != nullptr)
             batcher.Add(renderer, node.transformInfo, object.subsetIndex, channels);
     }
+    flushTextureBatch();
     batcher.Flush();
     if (manager != nullptr)
     {

@@ -6,8 +6,9 @@
 //
 // Two ratios against the goals: the 99th percentile of the frame's work over its median (goal:
 // at most 2), and the draw calls of a frame over its budget, 2 per visible tile layer plus every
-// draw that is not a tile (markers, GUI, panels; goal: at most 1). The draws that are tiles are the
-// tiles the layer reports it shows. Times are in the table as well; the ratios are the result.
+// draw that is not a tile (markers, GUI, panels; goal: at most 1). The draws that are not tiles
+// are those of a second run of the same scene without the offline map (no tile layer shows
+// anything). Times are in the table as well; the ratios are the result.
 #include "Tools/TestSupport/CapturedProgramRun.h"
 #include "bench/Support/BaselineRatios.h"
 
@@ -45,8 +46,10 @@ struct RouteResult
 };
 
 RouteResult s_Result;
+// The same scene without tiles: what the frame draws besides them.
+RouteResult s_WithoutTiles;
 
-RouteResult RunPlayer()
+RouteResult RunPlayer(const std::vector<std::string>& extraArguments)
 {
     RouteResult result;
     // A folder of its own for the run: its settings, its cache and the frame records.
@@ -56,14 +59,16 @@ RouteResult RunPlayer()
     const std::string home = pattern;
     const std::string stats = home + "/frames.txt";
     const std::string config = home + "/config";
-    const CapturedRun run =
-        RunCapturedProgram({ORVEX_PLAYER_PROGRAM, "-batchmode", "-stackTraceLogType", "None", "-captureFramerate", "30",
-                            "-quitAfterFrames", std::to_string(kFrames), "-frameStats", stats},
-                           600, [&] {
-                               unsetenv("DISPLAY");
-                               setenv("HOME", home.c_str(), 1);
-                               setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-                           });
+    std::vector<std::string> arguments = {
+        ORVEX_PLAYER_PROGRAM, "-batchmode", "-stackTraceLogType", "None",
+        "-captureFramerate",  "30",         "-quitAfterFrames",   std::to_string(kFrames),
+        "-frameStats",        stats};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    const CapturedRun run = RunCapturedProgram(arguments, 600, [&] {
+        unsetenv("DISPLAY");
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    });
     result.output = run.output;
     result.ran = run.exited && run.status == 0;
     std::ifstream lines(stats);
@@ -106,7 +111,7 @@ double Draws(const FrameRecord& frame)
 
 bool Ready(benchmark::State& state)
 {
-    if (s_Result.ran && !s_Result.frames.empty())
+    if (s_Result.ran && !s_Result.frames.empty() && s_WithoutTiles.ran && !s_WithoutTiles.frames.empty())
         return true;
     state.SkipWithError("the player run failed; its output is printed above");
     return false;
@@ -150,12 +155,12 @@ void BM_DrawCallBudget(benchmark::State& state)
 {
     if (!Ready(state))
         return;
-    const double draws = Percentile(s_Result.frames, 0.5, Draws);
-    const double others = std::max(0.0, draws - double(s_Result.tilesShown));
+    const double others = Percentile(s_WithoutTiles.frames, 0.5, Draws);
     const double budget = 2.0 * kVisibleTileLayers + others;
     for (auto _ : state)
         state.SetIterationTime(budget * 1e-3);
     state.counters["budget"] = budget;
+    state.counters["not_tiles"] = others;
 }
 BENCHMARK(BM_DrawCallBudget)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace BenchMapFrameDetail
@@ -163,9 +168,12 @@ BENCHMARK(BM_DrawCallBudget)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 int main(int argc, char** argv)
 {
     using namespace BenchMapFrameDetail;
-    s_Result = RunPlayer();
+    s_Result = RunPlayer({});
     if (!s_Result.ran || s_Result.frames.empty())
         std::fprintf(stderr, "The player run failed:\n%s\n", s_Result.output.c_str());
+    s_WithoutTiles = RunPlayer({"-appSetting", "mbtilesFile=absent.mbtiles"});
+    if (!s_WithoutTiles.ran || s_WithoutTiles.frames.empty())
+        std::fprintf(stderr, "The player run without tiles failed:\n%s\n", s_WithoutTiles.output.c_str());
     return RunBenchmarksWithRatios(
         argc, argv,
         {{"BM_WholeFrameP99/iterations:1/manual_time", "BM_WholeFrameMedian/iterations:1/manual_time", 2.0},
