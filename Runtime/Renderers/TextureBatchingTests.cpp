@@ -240,8 +240,8 @@ TEST_F(TextureBatching, QuadsOfOneShaderDrawEightTexturesPerDrawAndLookAsIfDrawn
         {
             std::vector<Orvex::Material*> materials;
             for (int i = 0; i < c.cells; ++i)
-                materials.push_back(NewTile(batched ? batchedShader : plainShader, textures[size_t(i % c.distinctTextures)],
-                                            i % 3 == 0 ? 0.5F : 1.0F));
+                materials.push_back(NewTile(batched ? batchedShader : plainShader,
+                                            textures[size_t(i % c.distinctTextures)], i % 3 == 0 ? 0.5F : 1.0F));
             TestMeshRenderers renderers;
             AddCells(renderers, materials);
             TestCameras cameras;

@@ -207,9 +207,7 @@ bool MeshFitsTextureBatch(const Mesh& mesh, int subsetIndex)
            subMesh->firstVertex + subMesh->vertexCount <= data.vertexData.GetVertexCount();
 }
 
-TextureBatch::TextureBatch() : m_Entries(kMemTempAlloc)
-{
-}
+TextureBatch::TextureBatch() : m_Entries(kMemTempAlloc) {}
 
 bool TextureBatch::TryAdd(const TextureBatchDraw& draw)
 {
@@ -226,7 +224,8 @@ bool TextureBatch::TryAdd(const TextureBatchDraw& draw)
     if (!m_Entries.empty())
     {
         const Entry& first = m_Entries[0];
-        if (draw.shader != first.draw.shader || draw.pass != first.draw.pass || draw.subShader != first.draw.subShader ||
+        if (draw.shader != first.draw.shader || draw.pass != first.draw.pass ||
+            draw.subShader != first.draw.subShader ||
             draw.renderer->GetRendererType() != first.draw.renderer->GetRendererType() ||
             !MaterialsBatchByTexture(*first.draw.material, *draw.material))
             return false;
@@ -302,7 +301,8 @@ bool TextureBatch::DrawBatched(ShaderPassContext& context)
     const bool wasEnabled = context.keywords.IsEnabled(keyword);
     context.keywords.Enable(keyword);
     const Entry& first = m_Entries[0];
-    const VertexInputBindings* channels = first.draw.material->PreparePass(*first.draw.pass, context, first.draw.shader);
+    const VertexInputBindings* channels =
+        first.draw.material->PreparePass(*first.draw.pass, context, first.draw.shader);
     if (!wasEnabled)
         context.keywords.Disable(keyword);
     // Without the batch variant the pass reads no slots: every object draws alone.
