@@ -123,6 +123,11 @@ public:
     // and after the scripts it calls to learn whether one of them moved something.
     static UInt32 GetDirtyMarkCount() { return s_DirtyMarks.load(std::memory_order_relaxed); }
 
+    // The bytes culling reads of a visible renderer (its type, dirty marks and transform
+    // information), for asking for them ahead of use.
+    const char* GetCullingBytes() const { return reinterpret_cast<const char*>(&m_RendererType); }
+    const char* GetCullingBytesEnd() const { return reinterpret_cast<const char*>(&m_TransformInfo + 1); }
+
     // --- Values a render node copies -------------------------------------------------------------
     RendererType GetRendererType() const { return m_RendererType; }
     bool IsVisibleFlagSet() const { return m_IsVisible; }
@@ -145,11 +150,12 @@ protected:
     static void CountDirtyMark() { s_DirtyMarks.fetch_add(1, std::memory_order_relaxed); }
     static inline std::atomic<UInt32> s_DirtyMarks{0};
 
-    RendererTransformInfo m_TransformInfo;
     Vector4f m_LightmapTilingOffset;
     Vector4f m_LightmapTilingOffsetDynamic;
     UInt16 m_LightmapIndex;
     UInt16 m_LightmapIndexDynamic;
+    // What culling reads of every visible renderer lies together, from here to the end of the
+    // transform information (GetCullingBytes).
     RendererType m_RendererType;
     UInt8 m_CastShadows;
     UInt8 m_ReceiveShadows;
@@ -157,6 +163,7 @@ protected:
     SInt32 m_ReflectionProbeUsage;
     bool m_TransformDirty;
     bool m_BoundsDirty;
+    RendererTransformInfo m_TransformInfo;
     ShaderPropertySheet* m_CustomProperties;
     UInt32 m_SortingKey;
     SInt32 m_LightProbeUsage;

@@ -58,9 +58,9 @@ struct SceneCullJobs
 
     CullResults* results;
     const SceneCullingParameters* parameters;
-    CullRange cullRanges[kRendererListCount * kMaxJobsPerLoop];
+    CullRange cullRanges[kRendererListCount * kMaxCullingRangesPerList];
     int cullRangeCount;
-    PrepareBatch batches[kRendererListCount * kMaxJobsPerLoop];
+    PrepareBatch batches[kRendererListCount * kMaxCullingRangesPerList];
     int batchCount;
     int listStart[kRendererListCount];
     bool typeHasCallbacks[kRendererTypeCount];
@@ -126,29 +126,28 @@ void PrepareBatchJob(void* userData, UInt32 index)
     SceneCullJobs::PrepareBatch& batch = jobs.batches[index];
     CullResults& results = *jobs.results;
     const SceneCullingParameters& parameters = *jobs.parameters;
-    const RendererCullData& list = parameters.renderers[batch.list];
-    const int* visible = results.visibleLists[batch.list].indices;
-    VisibleNode* records = results.visibleNodes.data();
-    const int end = batch.start + batch.size;
+    const SceneNode* nodes = parameters.renderers[batch.list].nodes;
+    const int* visible = results.visibleLists[batch.list].indices + batch.start;
+    const int firstPosition = jobs.listStart[batch.list] + batch.start;
+    VisibleNode* records = results.visibleNodes.data() + firstPosition;
+    const int count = batch.size;
     bool sawDirty = false;
-    for (int i = batch.start; i < end; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        // The renderers lie apart in memory: their transform information is asked for a few
-        // records ahead so that the loads overlap.
-        if (i + kPrefetchDistance < end)
+        // The renderers lie apart in memory: what is read of them is asked for a few records
+        // ahead so that the loads overlap.
+        if (i + kPrefetchDistance < count)
         {
-            // From the start of the object to its dirty marks.
-            const char* ahead = reinterpret_cast<const char*>(list.nodes[visible[i + kPrefetchDistance]].renderer);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + 128);
-            __builtin_prefetch(ahead + sizeof(BaseRenderer) - 1);
+            const BaseRenderer* ahead = nodes[visible[i + kPrefetchDistance]].renderer;
+            const char* end = ahead->GetCullingBytesEnd();
+            for (const char* line = ahead->GetCullingBytes(); line < end; line += 64)
+                __builtin_prefetch(line);
+            __builtin_prefetch(end - 1);
         }
-        const SceneNode& node = list.nodes[visible[i]];
-        const int position = jobs.listStart[batch.list] + i;
-        VisibleNode& record = records[position];
+        const SceneNode& node = nodes[visible[i]];
         BaseRenderer* renderer = node.renderer;
-        sawDirty = sawDirty || renderer->IsTransformDirty() || renderer->IsBoundsDirty();
+        VisibleNode& record = records[i];
+        sawDirty |= renderer->IsTransformDirty() | renderer->IsBoundsDirty();
         record.transformInfo = renderer->GetTransformInfoNoUpdate();
         record.renderer = renderer;
         record.lodFade = 0.0F;
@@ -160,7 +159,7 @@ void PrepareBatchJob(void* userData, UInt32 index)
         }
         const int type = renderer->GetRendererType();
         if (node.wantsOnWillRenderObject || (type < kRendererTypeCount && jobs.typeHasCallbacks[type]))
-            batch.remembered.push_back(position);
+            batch.remembered.push_back(firstPosition + i);
     }
     batch.sawDirty = sawDirty;
 }
@@ -189,8 +188,8 @@ void PrepareVisibleNodesJob(void* userData, UInt32)
         const int count = results.visibleLists[list].size;
         if (count == 0)
             continue;
-        BlockRange ranges[kMaxJobsPerLoop];
-        const int rangeCount = ConfigureBlockRangesWithMinIndices(ranges, count, kMinIndicesPerPrepareBatch);
+        BlockRange ranges[kMaxCullingRangesPerList];
+        const int rangeCount = ConfigureCullingRanges(ranges, count, kMinIndicesPerPrepareBatch);
         for (int r = 0; r < rangeCount; ++r)
         {
             SceneCullJobs::PrepareBatch& batch = jobs.batches[jobs.batchCount++];
@@ -275,7 +274,7 @@ struct ShadowCasterJobs
 {
     SceneCullingParameters parameters;
     ShadowCasterCulling* out = nullptr;
-    SceneCullJobs::CullRange ranges[kRendererListCount * kMaxJobsPerLoop];
+    SceneCullJobs::CullRange ranges[kRendererListCount * kMaxCullingRangesPerList];
     int rangeCount = 0;
 };
 
@@ -340,8 +339,8 @@ void CullShadowCasterNodes(const SceneCullingParameters& camera, const Plane* pl
         out.lists[list] = {out.indices[list].data(), 0, count};
         if (count == 0)
             continue;
-        BlockRange ranges[kMaxJobsPerLoop];
-        const int rangeCount = ConfigureBlockRangesWithMinIndices(ranges, count, kMinNodesPerCullJob);
+        BlockRange ranges[kMaxCullingRangesPerList];
+        const int rangeCount = ConfigureCullingRanges(ranges, count, kMinNodesPerCullJob);
         for (int r = 0; r < rangeCount; ++r)
             jobs->ranges[jobs->rangeCount++] = {list, ranges[r].startIndex, ranges[r].rangeSize, 0};
     }
@@ -602,8 +601,8 @@ void CullScene(Camera& camera, CullResults& results)
             jobs->cullRanges[jobs->cullRangeCount++] = {list, 0, count, 0};
             continue;
         }
-        BlockRange ranges[kMaxJobsPerLoop];
-        const int rangeCount = ConfigureBlockRangesWithMinIndices(ranges, count, kMinNodesPerCullJob);
+        BlockRange ranges[kMaxCullingRangesPerList];
+        const int rangeCount = ConfigureCullingRanges(ranges, count, kMinNodesPerCullJob);
         for (int r = 0; r < rangeCount; ++r)
             jobs->cullRanges[jobs->cullRangeCount++] = {list, ranges[r].startIndex, ranges[r].rangeSize, 0};
     }

@@ -3,8 +3,38 @@
 // (tools and tests that never start it): the jobs then run at once, in order, and the combine
 // function after them.
 
+#include "Runtime/Core/Jobs/BlockRange.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
+
+#include <algorithm>
+
+// A culling loop over one list is cut into at most this many ranges.
+const int kMaxCullingRangesPerList = 64;
+// Ranges a culling loop gives every thread that runs jobs (the workers and the thread that waits):
+// the threads take ranges one at a time, so that one that starts late, is interrupted or meets
+// slower memory leaves its part of the loop to the others instead of holding up the fence.
+const int kCullingRangesPerThread = 4;
+
+// Ranges of at least minPerRange items (fewer items: one range), and all items in one range
+// without a job system, whose jobs run one after the other on the calling thread anyway; 0 for no
+// items.
+inline int CalculateCullingRangeCount(int count, int minPerRange)
+{
+    if (count <= 0)
+        return 0;
+    const int workers = GetJobQueueThreadCount();
+    if (workers <= 0)
+        return 1;
+    const int byItems = std::max(count / minPerRange, 1);
+    return std::min({byItems, (workers + 1) * kCullingRangesPerThread, kMaxCullingRangesPerList});
+}
+
+// ranges must hold kMaxCullingRangesPerList entries; returns how many it filled.
+inline int ConfigureCullingRanges(BlockRange* ranges, int count, int minPerRange)
+{
+    return ConfigureBlockRanges(ranges, count, CalculateCullingRangeCount(count, minPerRange));
+}
 
 inline void ScheduleCullingJobs(JobFence& fence, JobFunc* job, void* userData, int count, JobCombineFunc* combine,
                                 const JobFence* dependency = nullptr)

@@ -174,4 +174,44 @@ TEST_P(RendererListCombining, RangesKeepingTwoNoneAndFiveCombineIntoSevenInOrder
     }
 }
 
+TEST_P(RendererListCombining, ManyRangesAndRecordBatchesKeepTheSceneOrderAndEachRenderersPlace)
+{
+    // Enough nodes for every range a loop may have, and enough visible ones for many record
+    // batches: runs of visible and hidden nodes of changing lengths, so that ranges and batches
+    // start and end inside runs and some ranges keep nothing.
+    const int count = 40000;
+    std::vector<BaseRenderer*> expected;
+    for (int i = 0; i < count; ++i)
+    {
+        const bool shown = (i / 97) % 3 != 0 && i % 11 != 0 && !(i >= 20000 && i < 26000);
+        const float x = float(i % 50) * 0.01F;
+        boxes.push_back(std::make_unique<TestBoxRenderer>(Vector3f(x, 0.0F, shown ? 10.0F : -10.0F)));
+        boxes.back()->handle = GetRendererScene().AddRenderer(*boxes.back());
+        if (shown)
+            expected.push_back(boxes.back().get());
+    }
+    CullResults results;
+    camera->Cull(results);
+    ASSERT_TRUE(results.isValid);
+    ASSERT_EQ(expected.size(), results.visibleNodes.size());
+    ASSERT_EQ(int(expected.size()), results.visibleLists[kDynamicRenderers].size);
+    int misplaced = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const VisibleNode& record = results.visibleNodes[i];
+        const TestBoxRenderer& box = static_cast<const TestBoxRenderer&>(*expected[i]);
+        const bool right = record.renderer == expected[i] && results.visibleLists[kDynamicRenderers].indices[i] ==
+                                                                 box.handle - GetRendererScene().GetStaticNodeCount();
+        const bool placed = record.transformInfo.worldMatrix.GetPosition() == box.position &&
+                            record.transformInfo.worldAABB.m_Center == box.position && record.lodFade == 0.0F;
+        if (!right || !placed || box.becameVisible != 1)
+            ++misplaced;
+    }
+    EXPECT_EQ(0, misplaced);
+    int toldHidden = 0;
+    for (const std::unique_ptr<TestBoxRenderer>& box : boxes)
+        toldHidden += box->position.z < 0.0F && box->becameVisible != 0 ? 1 : 0;
+    EXPECT_EQ(0, toldHidden);
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutJobs, RendererListCombining, ::testing::Bool());

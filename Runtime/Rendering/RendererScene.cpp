@@ -154,26 +154,34 @@ void RendererScene::UpdateDirtyBounds()
 void RendererScene::OnVisibleNodes(const int* staticVisible, int staticCount, const int* dynamicVisible,
                                    int dynamicCount)
 {
-    const int nodeCount = int(m_Flags.size());
-    for (int i = 0; i < staticCount; ++i)
-    {
-        if (staticVisible[i] >= 0 && staticVisible[i] < nodeCount)
-            m_Flags[staticVisible[i]] |= kVisibleThisFrame;
-    }
-    for (int i = 0; i < dynamicCount; ++i)
-    {
-        const int handle = m_StaticNodeCount + dynamicVisible[i];
-        if (handle < nodeCount)
-            m_Flags[handle] |= kVisibleThisFrame;
-    }
-    // Only the nodes just marked can be visible and not yet told (every earlier call told its own):
-    // walking the lists (static handles first, both ascending) tells them in handle order.
+    // One pass marks the nodes and notes those now visible that were neither visible last frame
+    // nor told yet; they are told after every node was marked, static handles first, both lists in
+    // their order (ascending handles from culling). Usually none is: a renderer is told once when
+    // it comes into view, and the pass then only marks.
+    dynamic_array<int> newlyVisible(kMemTempAlloc);
+    MarkVisible(staticVisible, staticCount, 0, newlyVisible);
+    MarkVisible(dynamicVisible, dynamicCount, m_StaticNodeCount, newlyVisible);
     SetLocked(true);
-    for (int i = 0; i < staticCount; ++i)
-        NotifyBecameVisible(staticVisible[i]);
-    for (int i = 0; i < dynamicCount; ++i)
-        NotifyBecameVisible(m_StaticNodeCount + dynamicVisible[i]);
+    for (int handle : newlyVisible)
+        NotifyBecameVisible(handle);
     SetLocked(false);
+}
+
+void RendererScene::MarkVisible(const int* visible, int count, int firstHandle, dynamic_array<int>& newlyVisible)
+{
+    const int nodeCount = int(m_Flags.size());
+    UInt8* flags = m_Flags.data();
+    const SceneNode* nodes = m_Nodes.data();
+    for (int i = 0; i < count; ++i)
+    {
+        const int handle = firstHandle + visible[i];
+        if (handle < 0 || handle >= nodeCount)
+            continue;
+        const UInt8 marked = flags[handle] | kVisibleThisFrame;
+        flags[handle] = marked;
+        if (marked == kVisibleThisFrame && nodes[handle].renderer != nullptr)
+            newlyVisible.push_back(handle);
+    }
 }
 
 void RendererScene::NotifyBecameVisible(int handle)

@@ -140,6 +140,8 @@ public:
 
 private:
     void RemoveNow(int handle);
+    // Marks the nodes firstHandle + visible[i] visible this frame and appends those to be told.
+    void MarkVisible(const int* visible, int count, int firstHandle, dynamic_array<int>& newlyVisible);
     // Tells the node's renderer it became visible when it is marked visible and not yet told.
     void NotifyBecameVisible(int handle);
 
