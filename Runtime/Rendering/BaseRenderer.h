@@ -54,7 +54,8 @@ struct RendererTransformInfo
     int transformType = 0;
 };
 
-class BaseRenderer
+// Aligned to cache lines: what culling reads of a renderer then takes exactly two of them.
+class alignas(64) BaseRenderer
 {
 public:
     enum : UInt32
@@ -155,8 +156,8 @@ protected:
     UInt16 m_LightmapIndex;
     UInt16 m_LightmapIndexDynamic;
     // What culling reads of every visible renderer lies together, from here to the end of the
-    // transform information (GetCullingBytes).
-    RendererType m_RendererType;
+    // transform information (GetCullingBytes): 128 bytes from the start of a cache line.
+    alignas(64) RendererType m_RendererType;
     UInt8 m_CastShadows;
     UInt8 m_ReceiveShadows;
     bool m_IsVisible;

@@ -25,7 +25,7 @@ void CreateIntermediateRendererPools(void*)
 {
     s_CanvasPool = ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(true, "CanvasBatchIntermediateRenderer",
                                                            sizeof(CanvasBatchIntermediateRenderer), kPoolChunkBytes,
-                                                           kMemRenderer, 16);
+                                                           kMemRenderer, alignof(CanvasBatchIntermediateRenderer));
     s_MeshPool = ORVEX_NEW(PoolAllocator, kMemPoolAlloc)(true, "MeshIntermediateRenderer", 256, kPoolChunkBytes,
                                                          kMemRenderer, 16);
 }
@@ -85,7 +85,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB&
 
 void* IntermediateRenderer::operator new(size_t size)
 {
-    return ORVEX_MALLOC_ALIGNED(kMemRenderer, size, 16);
+    return ORVEX_MALLOC_ALIGNED(kMemRenderer, size, alignof(IntermediateRenderer));
 }
 
 void IntermediateRenderer::operator delete(void* block)
