@@ -4,6 +4,7 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Core/Math/Float4Simd.h"
 #include "Runtime/Core/Math/Geometry/Intersection.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
@@ -32,8 +33,10 @@ Camera::FireOnPreCullHook s_FireOnPreCull = nullptr;
 // least this many records.
 const int kMinNodesPerCullJob = 256;
 const int kMinIndicesPerPrepareBatch = 500;
-// How many records ahead the preparation asks for a renderer's transform information.
+// How many records ahead the preparation asks for a renderer's transform information, and for the
+// scene node that points to the renderer (needed first, so asked for earlier).
 const int kPrefetchDistance = 16;
+const int kNodePrefetchDistance = 2 * kPrefetchDistance;
 
 // Every job of one scene culling and what they share. Lives until both fences passed.
 struct SceneCullJobs
@@ -72,6 +75,51 @@ struct SceneCullJobs
     }
 };
 
+// The prepared planes of one culling held for a run of boxes, their absolute normals taken once:
+// IntersectAABBBlockPlanes term for term (the same results), without a call and the loads and
+// absolute values of the planes for every box.
+class PlaneBlockTest
+{
+public:
+    explicit PlaneBlockTest(const CullingParameters& parameters)
+        : m_BlockCount(std::min(parameters.preparedPlaneCount / 4, kMaxBlocks))
+    {
+        for (int block = 0; block < m_BlockCount; ++block)
+        {
+            const float* planes = parameters.preparedPlanes + block * 16;
+            m_X[block] = simd::Load(planes);
+            m_Y[block] = simd::Load(planes + 4);
+            m_Z[block] = simd::Load(planes + 8);
+            m_D[block] = simd::Load(planes + 12);
+            m_AbsX[block] = simd::Abs(m_X[block]);
+            m_AbsY[block] = simd::Abs(m_Y[block]);
+            m_AbsZ[block] = simd::Abs(m_Z[block]);
+        }
+    }
+
+    bool Intersects(const AABB& box) const
+    {
+        const simd::float4 zero = simd::Splat(0.0F);
+        for (int block = 0; block < m_BlockCount; ++block)
+        {
+            const simd::float4 reach = m_X[block] * box.m_Center.x + m_Y[block] * box.m_Center.y +
+                                       m_Z[block] * box.m_Center.z + m_D[block] + m_AbsX[block] * box.m_Extent.x +
+                                       m_AbsY[block] * box.m_Extent.y + m_AbsZ[block] * box.m_Extent.z;
+            if (simd::AnyLess(reach, zero))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    static const int kMaxBlocks = (kMaxCullingPlanes + 3) / 4;
+    simd::float4 m_X[kMaxBlocks], m_Y[kMaxBlocks], m_Z[kMaxBlocks], m_D[kMaxBlocks];
+    simd::float4 m_AbsX[kMaxBlocks], m_AbsY[kMaxBlocks], m_AbsZ[kMaxBlocks];
+    int m_BlockCount;
+};
+
+bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds);
+
 void CullRangeJob(void* userData, UInt32 index)
 {
     SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
@@ -93,10 +141,12 @@ void CullRangeJob(void* userData, UInt32 index)
         range.visibleCount = visible;
         return;
     }
+    // The planes first: most nodes fail them, and then their node records need not be read.
+    const PlaneBlockTest planes(parameters);
     const int end = range.start + range.size;
     for (int i = range.start; i < end; ++i)
     {
-        if (IsNodeVisible(parameters, list.nodes[i], list.bounds[i]))
+        if (planes.Intersects(list.bounds[i]) && IsNodeVisibleWithinPlanes(parameters, list.nodes[i], list.bounds[i]))
             out[visible++] = i;
     }
     range.visibleCount = visible;
@@ -135,7 +185,9 @@ void PrepareBatchJob(void* userData, UInt32 index)
     for (int i = 0; i < count; ++i)
     {
         // The renderers lie apart in memory: what is read of them is asked for a few records
-        // ahead so that the loads overlap.
+        // ahead so that the loads overlap, and the nodes naming them before that.
+        if (i + kNodePrefetchDistance < count)
+            __builtin_prefetch(&nodes[visible[i + kNodePrefetchDistance]]);
         if (i + kPrefetchDistance < count)
         {
             const BaseRenderer* ahead = nodes[visible[i + kPrefetchDistance]].renderer;
@@ -224,6 +276,26 @@ void PrepareVisibleNodesJob(void* userData, UInt32)
     }
 }
 
+bool IsOutsideLayerDistance(const SceneCullingParameters& parameters, int layer, const AABB& bounds);
+
+// The tests of a node whose bounds meet the planes: renderer, layer mask, level of detail, layer
+// distance.
+bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds)
+{
+    if (node.renderer == nullptr || node.layer < 0 || node.layer >= kCullingLayerCount)
+        return false;
+    if ((parameters.cullingMask & (1U << node.layer)) == 0)
+        return false;
+    if (node.lodMask != 0 && node.lodDataSet >= 0 && node.lodDataSet < parameters.lodDataCount)
+    {
+        const LODDataRecord& lod = parameters.lodData[node.lodDataSet];
+        if (node.lodGroup >= 0 && node.lodGroup < lod.groupCount && (lod.states[node.lodGroup] & node.lodMask) == 0)
+            return false;
+    }
+    return (parameters.layerDistanceMask & (1U << node.layer)) == 0 ||
+           !IsOutsideLayerDistance(parameters, node.layer, bounds);
+}
+
 bool IsOutsideLayerDistance(const SceneCullingParameters& parameters, int layer, const AABB& bounds)
 {
     if (parameters.layerCull == kLayerCullPlanar)
@@ -250,20 +322,8 @@ bool IsOutsideLayerDistance(const SceneCullingParameters& parameters, int layer,
 bool IsNodeVisible(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds)
 {
     // The planes first: most nodes fail them, and then their node records need not be read.
-    if (!IntersectAABBBlockPlanes(bounds, parameters.preparedPlanes, parameters.preparedPlaneCount))
-        return false;
-    if (node.renderer == nullptr || node.layer < 0 || node.layer >= kCullingLayerCount)
-        return false;
-    if ((parameters.cullingMask & (1U << node.layer)) == 0)
-        return false;
-    if (node.lodMask != 0 && node.lodDataSet >= 0 && node.lodDataSet < parameters.lodDataCount)
-    {
-        const LODDataRecord& lod = parameters.lodData[node.lodDataSet];
-        if (node.lodGroup >= 0 && node.lodGroup < lod.groupCount && (lod.states[node.lodGroup] & node.lodMask) == 0)
-            return false;
-    }
-    return (parameters.layerDistanceMask & (1U << node.layer)) == 0 ||
-           !CameraCullingDetail::IsOutsideLayerDistance(parameters, node.layer, bounds);
+    return IntersectAABBBlockPlanes(bounds, parameters.preparedPlanes, parameters.preparedPlaneCount) &&
+           CameraCullingDetail::IsNodeVisibleWithinPlanes(parameters, node, bounds);
 }
 
 // --- Shadow casters ------------------------------------------------------------------------------------
