@@ -650,6 +650,14 @@ void CullScene(Camera& camera, CullResults& results)
     jobs->results = &results;
     jobs->parameters = &parameters;
 
+    // Room for a record of every node the lists hold is taken here, so that the preparation job
+    // only sets the size: this thread's heap hands the same memory out culling after culling, warm
+    // in the caches, where a worker's heap would give each culling memory last touched long ago.
+    int nodeCount = 0;
+    for (const RendererCullData& list : parameters.renderers)
+        nodeCount += list.count;
+    results.visibleNodes.reserve(size_t(nodeCount));
+
     // 1. The renderer jobs: every non-empty list cut into ranges of at least 256 nodes.
     for (int list = 0; list < kRendererListCount; ++list)
     {
