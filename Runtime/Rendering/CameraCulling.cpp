@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace CameraCullingDetail
@@ -59,15 +60,27 @@ struct SceneCullJobs
         PrepareBatch() : list(0), start(0), size(0), sawDirty(false), remembered(kMemTempJobAlloc) {}
     };
 
+    static const int kMaxRanges = kRendererListCount * kMaxCullingRangesPerList;
+
     CullResults* results;
     const SceneCullingParameters* parameters;
-    CullRange cullRanges[kRendererListCount * kMaxCullingRangesPerList];
+    CullRange cullRanges[kMaxRanges];
     int cullRangeCount;
-    PrepareBatch batches[kRendererListCount * kMaxCullingRangesPerList];
+    PrepareBatch batches[kMaxRanges];
     int batchCount;
     int listStart[kRendererListCount];
     bool typeHasCallbacks[kRendererTypeCount];
     bool sawDirty = false;
+
+    // The jobs of a loop take its ranges (batches) in order, one at a time.
+    alignas(64) std::atomic<int> nextCullRange{0};
+    alignas(64) std::atomic<int> nextBatch{0};
+    // Ranges culled, and the ones whose visible indices are in their places in the list (the first
+    // movedRanges); `written` (visible indices placed per list) changes only while `moving` is held.
+    alignas(64) std::atomic<bool> moving{false};
+    int movedRanges = 0;
+    int written[kRendererListCount] = {};
+    std::atomic<bool> rangeCulled[kMaxRanges] = {};
 
     SceneCullJobs()
         : results(nullptr), parameters(nullptr), cullRangeCount(0), batchCount(0), listStart(), typeHasCallbacks()
@@ -120,9 +133,8 @@ private:
 
 bool IsNodeVisibleWithinPlanes(const SceneCullingParameters& parameters, const SceneNode& node, const AABB& bounds);
 
-void CullRangeJob(void* userData, UInt32 index)
+void CullOneRange(SceneCullJobs& jobs, int index)
 {
-    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
     SceneCullJobs::CullRange& range = jobs.cullRanges[index];
     const SceneCullingParameters& parameters = *jobs.parameters;
     const RendererCullData& list = parameters.renderers[range.list];
@@ -152,27 +164,60 @@ void CullRangeJob(void* userData, UInt32 index)
     range.visibleCount = visible;
 }
 
-// Each job wrote its visible indices at the start of its own range: close the gaps, in order.
+// Each range's visible indices were written at the start of the range: they move to their places in
+// the list in range order, as soon as every range before them is in place. The thread that finished
+// the next range in line usually moves it at once, from its own cache, while the others still cull;
+// the one that holds `moving` also moves what finished meanwhile, and looks again after letting go,
+// so that no finished range waits for the combine.
+void MoveCulledRange(SceneCullJobs& jobs, int index)
+{
+    const SceneCullJobs::CullRange& range = jobs.cullRanges[index];
+    int* indices = jobs.results->visibleLists[range.list].indices;
+    int& written = jobs.written[range.list];
+    if (written != range.start && range.visibleCount > 0)
+        std::memmove(indices + written, indices + range.start, sizeof(int) * size_t(range.visibleCount));
+    written += range.visibleCount;
+}
+
+void MoveCulledRanges(SceneCullJobs& jobs)
+{
+    for (;;)
+    {
+        if (jobs.moving.exchange(true))
+            return;
+        int next = jobs.movedRanges;
+        while (next < jobs.cullRangeCount && jobs.rangeCulled[next].load())
+            MoveCulledRange(jobs, next++);
+        jobs.movedRanges = next;
+        jobs.moving.store(false);
+        if (next >= jobs.cullRangeCount || !jobs.rangeCulled[next].load())
+            return;
+    }
+}
+
+void CullRangesJob(void* userData, UInt32)
+{
+    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
+    for (int index = jobs.nextCullRange.fetch_add(1); index < jobs.cullRangeCount;
+         index = jobs.nextCullRange.fetch_add(1))
+    {
+        CullOneRange(jobs, index);
+        jobs.rangeCulled[index].store(true);
+        MoveCulledRanges(jobs);
+    }
+}
+
+// After the last range: every range is in place; the lists take their sizes.
 void CombineCullRanges(void* userData)
 {
     SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
-    int written[kRendererListCount] = {};
-    for (int r = 0; r < jobs.cullRangeCount; ++r)
-    {
-        const SceneCullJobs::CullRange& range = jobs.cullRanges[r];
-        int* indices = jobs.results->visibleLists[range.list].indices;
-        if (written[range.list] != range.start && range.visibleCount > 0)
-            std::memmove(indices + written[range.list], indices + range.start,
-                         sizeof(int) * size_t(range.visibleCount));
-        written[range.list] += range.visibleCount;
-    }
+    MoveCulledRanges(jobs);
     for (int list = 0; list < kRendererListCount; ++list)
-        jobs.results->visibleLists[list].size = written[list];
+        jobs.results->visibleLists[list].size = jobs.written[list];
 }
 
-void PrepareBatchJob(void* userData, UInt32 index)
+void PrepareOneBatch(SceneCullJobs& jobs, int index)
 {
-    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
     SceneCullJobs::PrepareBatch& batch = jobs.batches[index];
     CullResults& results = *jobs.results;
     const SceneCullingParameters& parameters = *jobs.parameters;
@@ -216,6 +261,13 @@ void PrepareBatchJob(void* userData, UInt32 index)
     batch.sawDirty = sawDirty;
 }
 
+void PrepareBatchesJob(void* userData, UInt32)
+{
+    SceneCullJobs& jobs = *static_cast<SceneCullJobs*>(userData);
+    for (int index = jobs.nextBatch.fetch_add(1); index < jobs.batchCount; index = jobs.nextBatch.fetch_add(1))
+        PrepareOneBatch(jobs, index);
+}
+
 // One job after the renderer jobs: sizes the records, fills them in parallel batches and gathers
 // the renderers that scripts or per-type callbacks want, in list order.
 void PrepareVisibleNodesJob(void* userData, UInt32)
@@ -254,7 +306,7 @@ void PrepareVisibleNodesJob(void* userData, UInt32)
     if (jobs.batchCount > 0)
     {
         JobFence batches;
-        ScheduleCullingJobs(batches, &PrepareBatchJob, &jobs, jobs.batchCount, nullptr);
+        ScheduleCullingJobs(batches, &PrepareBatchesJob, &jobs, CalculateCullingJobCount(jobs.batchCount), nullptr);
         SyncCullingJobs(batches);
     }
 
@@ -675,7 +727,8 @@ void CullScene(Camera& camera, CullResults& results)
             jobs->cullRanges[jobs->cullRangeCount++] = {list, ranges[r].startIndex, ranges[r].rangeSize, 0};
     }
     if (jobs->cullRangeCount > 0)
-        ScheduleCullingJobs(results.sceneCullingFence, &CullRangeJob, jobs, jobs->cullRangeCount, &CombineCullRanges,
+        ScheduleCullingJobs(results.sceneCullingFence, &CullRangesJob, jobs,
+                            CalculateCullingJobCount(jobs->cullRangeCount), &CombineCullRanges,
                             &results.occlusionFence);
     else
         CombineCullRanges(jobs);

@@ -30,6 +30,14 @@ inline int CalculateCullingRangeCount(int count, int minPerRange)
     return std::min({byItems, (workers + 1) * kCullingRangesPerThread, kMaxCullingRangesPerList});
 }
 
+// Jobs for a loop whose jobs take its ranges one at a time from a shared counter: one for every
+// thread that runs jobs, never more than ranges (one without a job system).
+inline int CalculateCullingJobCount(int rangeCount)
+{
+    const int workers = GetJobQueueThreadCount();
+    return std::min(rangeCount, workers > 0 ? workers + 1 : 1);
+}
+
 // ranges must hold kMaxCullingRangesPerList entries; returns how many it filled.
 inline int ConfigureCullingRanges(BlockRange* ranges, int count, int minPerRange)
 {
