@@ -60,7 +60,7 @@ struct SceneCullJobs
         PrepareBatch() : list(0), start(0), size(0), sawDirty(false), remembered(kMemTempJobAlloc) {}
     };
 
-    static const int kMaxRanges = kRendererListCount * kMaxCullingRangesPerList;
+    static constexpr int kMaxRanges = kRendererListCount * kMaxCullingRangesPerList;
 
     CullResults* results;
     const SceneCullingParameters* parameters;
@@ -125,7 +125,7 @@ public:
     }
 
 private:
-    static const int kMaxBlocks = (kMaxCullingPlanes + 3) / 4;
+    static constexpr int kMaxBlocks = (kMaxCullingPlanes + 3) / 4;
     simd::float4 m_X[kMaxBlocks], m_Y[kMaxBlocks], m_Z[kMaxBlocks], m_D[kMaxBlocks];
     simd::float4 m_AbsX[kMaxBlocks], m_AbsY[kMaxBlocks], m_AbsZ[kMaxBlocks];
     int m_BlockCount;
