@@ -96,6 +96,11 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     Kestro::ListRef<TileCacheEntry*> m_TilesToLoad;
     Kestro::ListRef<TileCacheEntry*> m_TilesLoading;
     Kestro::ListRef<TileCacheEntry*> m_Tiles;
+    // The entries of m_Tiles by URL: an open-addressed table (a power of two of slots, at most half
+    // of them used, empty slots null) that spares the searches of every tile request a scan of an
+    // index of thousands of entries.
+    Kestro::ArrayRef<TileCacheEntry*> m_StoredByUrl;
+    std::int32_t m_StoredByUrlCount;
     // Network images being written to disk, listed in the index once written.
     Kestro::ListRef<TileCacheEntry*> m_TilesWriting;
     Kestro::String* m_TilePath;
@@ -189,6 +194,11 @@ private:
     void ListWritten(TileCacheEntry* entry);
     void Evict(TileCacheEntry* keep);
     void ForgetStored(TileCacheEntry* entry);
+    // m_Tiles and its table by URL change together through these.
+    void AddStored(TileCacheEntry* entry);
+    bool RemoveStored(TileCacheEntry* entry);
+    void ClearStored();
+    TileCacheEntry* FindStoredKey(Kestro::String* key);
     bool IsQueued(TileCacheEntry* entry);
     std::string IndexPath();
 };
