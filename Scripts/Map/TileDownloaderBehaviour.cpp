@@ -88,6 +88,8 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownloaderBehaviour, OrvexEngine::MonoBehaviour
     c.Field("m_Writer", &TileDownloaderBehaviour::m_Writer, Kestro::kFieldPrivate);
     c.Field("m_MaxUploadsPerFrame", &TileDownloaderBehaviour::m_MaxUploadsPerFrame, Kestro::kFieldPrivate);
     c.Field("m_UploadsThisFrame", &TileDownloaderBehaviour::m_UploadsThisFrame, Kestro::kFieldPrivate);
+    c.Field("m_MaxRequestsPerFrame", &TileDownloaderBehaviour::m_MaxRequestsPerFrame, Kestro::kFieldPrivate);
+    c.Field("m_RequestsThisFrame", &TileDownloaderBehaviour::m_RequestsThisFrame, Kestro::kFieldPrivate);
     c.StaticField("s_Instance", &TileDownloaderBehaviour::s_Instance, Kestro::kFieldPrivate);
     c.Method<&TileDownloaderBehaviour::LoadPlaceholder>("LoadPlaceholder");
     c.Constructor<&TileDownloaderBehaviour::Ctor>();
@@ -204,6 +206,10 @@ bool TileDownload::MoveNext()
     m_Current = nullptr;
     if (m_Step == 0)
     {
+        // Starting a request wakes the transfer threads and looks for the cache file: the
+        // requests of jobs started together begin one a frame.
+        if (!m_Downloader->TakeRequest())
+            return true;
         m_Step = 1;
         Begin();
         return true;
@@ -363,6 +369,8 @@ void TileDownloaderBehaviour::Ctor()
     m_MaxSimultaneousDownloads = 2;
     m_MaxUploadsPerFrame = 2;
     m_UploadsThisFrame = 0;
+    m_MaxRequestsPerFrame = 1;
+    m_RequestsThisFrame = 0;
     m_MaxCacheSize = 20000000;
     m_MaxTileBytes = 4 * 1024 * 1024;
     m_StallTimeout = 15.0F;
@@ -595,9 +603,18 @@ bool TileDownloaderBehaviour::TakeUpload()
     return true;
 }
 
+bool TileDownloaderBehaviour::TakeRequest()
+{
+    if (m_RequestsThisFrame >= m_MaxRequestsPerFrame)
+        return false;
+    ++m_RequestsThisFrame;
+    return true;
+}
+
 void TileDownloaderBehaviour::Update()
 {
     m_UploadsThisFrame = 0;
+    m_RequestsThisFrame = 0;
     CollectWrites();
     while (m_TilesToLoad.Count() > 0 && m_TilesLoading.Count() < m_MaxSimultaneousDownloads)
     {

@@ -121,6 +121,10 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     // Decoded images put into textures (and uploaded) per frame, and how many this frame has had.
     std::int32_t m_MaxUploadsPerFrame;
     std::int32_t m_UploadsThisFrame;
+    // Requests (cache reads or downloads) begun per frame, and how many this frame has begun: two
+    // jobs started together begin their requests in successive frames.
+    std::int32_t m_MaxRequestsPerFrame;
+    std::int32_t m_RequestsThisFrame;
     // The addresses of the tiles whose failure was logged: a tile that keeps failing is named once.
     Kestro::ListRef<Kestro::String*> m_FailedUrls;
 
@@ -164,6 +168,8 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void set_MaxUploadsPerFrame(std::int32_t count) { m_MaxUploadsPerFrame = count < 1 ? 1 : count; }
     // Takes one of this frame's uploads; false when they are used up.
     bool TakeUpload();
+    // Takes one of this frame's request starts; false when they are used up.
+    bool TakeRequest();
 
     Kestro::ListRef<TileCacheEntry*> get_TilesToLoad() { return m_TilesToLoad; }
     Kestro::ListRef<TileCacheEntry*> get_TilesLoading() { return m_TilesLoading; }
