@@ -71,6 +71,9 @@ public:
         m_Pending.push_back({std::move(connection), run});
         if (m_Waiting >= int(m_Pending.size()))
         {
+            // Woken after the lock is let go, the worker does not wake only to wait for it (the
+            // submitting thread, often the main thread, then pays one wake-up instead of two).
+            lock.unlock();
             m_Wake.notify_one();
             return;
         }
