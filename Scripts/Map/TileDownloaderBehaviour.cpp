@@ -156,6 +156,15 @@ TileCacheEntry* FindIn(Kestro::ListRef<TileCacheEntry*> list, Kestro::String* ke
     return nullptr;
 }
 
+// The URL's index key as script text. A URL without user information, query or fragment is its
+// own key: most tile URLs are, and every request and cancellation looks one up.
+Kestro::String* IndexKeyText(Kestro::String* url)
+{
+    if (url->GetView().find_first_of(u"@?#") == std::u16string_view::npos)
+        return url;
+    return Kestro::String::New(TileCacheFiles::IndexKeyOf(url->ToUTF8()));
+}
+
 std::uint32_t HashOf(Kestro::String* text)
 {
     std::uint32_t hash = 2166136261U;
@@ -439,7 +448,7 @@ TileCacheEntry* TileDownloaderBehaviour::FindStored(Kestro::String* url)
 {
     if (url == nullptr)
         return nullptr;
-    return FindStoredKey(Kestro::String::New(TileCacheFiles::IndexKeyOf(url->ToUTF8())));
+    return FindStoredKey(TileDownloaderDetail::IndexKeyText(url));
 }
 
 TileCacheEntry* TileDownloaderBehaviour::FindStoredKey(Kestro::String* key)
@@ -512,7 +521,7 @@ void TileDownloaderBehaviour::Get(Kestro::String* url, TileBehaviour* tile)
     using namespace TileDownloaderDetail;
     if (url == nullptr)
         Kestro::Raise<Kestro::ArgumentNullException>("url");
-    Kestro::String* key = Kestro::String::New(TileCacheFiles::IndexKeyOf(url->ToUTF8()));
+    Kestro::String* key = IndexKeyText(url);
     if (FindIn(m_TilesToLoad, key) != nullptr || FindIn(m_TilesLoading, key) != nullptr)
         return;
     TileCacheEntry* entry = FindStoredKey(key);
@@ -539,7 +548,7 @@ void TileDownloaderBehaviour::Cancel(Kestro::String* url)
     using namespace TileDownloaderDetail;
     if (url == nullptr)
         return;
-    Kestro::String* key = Kestro::String::New(TileCacheFiles::IndexKeyOf(url->ToUTF8()));
+    Kestro::String* key = IndexKeyText(url);
     if (TileCacheEntry* queued = FindIn(m_TilesToLoad, key))
     {
         m_TilesToLoad.Remove(queued);
