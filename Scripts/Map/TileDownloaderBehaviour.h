@@ -87,7 +87,7 @@ struct TileDownload : Kestro::Object
     // The load failed for the reason: the entry is dropped (and fetched again when still wanted);
     // the first failure of each tile is logged.
     void Fail(const char* reason);
-    // Ends the worker's decode (waiting for it if it still runs) and lets go of the bytes.
+    // Ends the worker's decode (without waiting for it) and lets go of the bytes.
     void ReleaseDecode();
 };
 
