@@ -400,6 +400,32 @@ TEST_F(Downloads, CancelledRequestsAreDroppedQueuedOrLoadingAndNothingIsStored)
     EXPECT_EQ(1, downloader->get_Tiles().Count());
 }
 
+// Loads started in one frame begin their requests one a frame, in the order they started.
+TEST_F(Downloads, LoadsStartedTogetherBeginTheirRequestsInSuccessiveFrames)
+{
+    TileDownloaderBehaviour* downloader = Downloader();
+    const std::string first = "/tiles/2/0/1.png?case=stagger&delay=400";
+    const std::string second = "/tiles/2/1/1.png?case=stagger&delay=400";
+    TileBehaviour* a = NewTile();
+    TileBehaviour* b = NewTile();
+    downloader->Get(Text(URL(first)), a);
+    downloader->Get(Text(URL(second)), b);
+    auto begun = [downloader] {
+        std::vector<bool> states;
+        for (TileCacheEntry* entry : downloader->get_TilesLoading())
+            states.push_back(entry->m_Download != nullptr && entry->m_Download->m_Request != nullptr);
+        return states;
+    };
+    // Both jobs start in the first frame and take their first step in the next.
+    RunFrames(2);
+    EXPECT_EQ((std::vector<bool>{true, false}), begun());
+    RunFrames(1);
+    EXPECT_EQ((std::vector<bool>{true, true}), begun());
+    ASSERT_TRUE(Settle());
+    ExpectTileColour(a, 2, 0, 1);
+    ExpectTileColour(b, 2, 1, 1);
+}
+
 TEST_F(Downloads, PausedDownloadsWaitForTheMapToStopMoving)
 {
     TileDownloaderBehaviour* downloader = Downloader();
