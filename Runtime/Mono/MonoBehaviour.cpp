@@ -1103,9 +1103,18 @@ UInt32 MonoBehaviour::GetSupportedMessages()
         {"OnCollisionEnter2D", 0x100}, {"OnCollisionExit2D", 0x100}, {"OnCollisionStay2D", 0x100},
         {"OnTriggerStay", 0x200},
     };
+    // The methods are the class's: every behaviour of it has the same mask, found once.
+    if (m_ScriptCache != nullptr)
+    {
+        const UInt32 known = m_ScriptCache->supportedMessages.load(std::memory_order_relaxed);
+        if (known != MonoScriptCache::kSupportedMessagesUnknown)
+            return known;
+    }
     UInt32 mask = 0;
     for (const Bit& bit : kBits)
         if ((mask & bit.bit) == 0 && FindMethod(bit.method) != nullptr)
             mask |= bit.bit;
+    if (m_ScriptCache != nullptr)
+        m_ScriptCache->supportedMessages.store(mask, std::memory_order_relaxed);
     return mask;
 }

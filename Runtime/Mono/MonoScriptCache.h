@@ -96,6 +96,11 @@ struct MonoScriptCache
     UInt32 nameHash = 0;
     bool isStateMachineBehaviour = false;
     bool sharedBetweenAnimators = false;
+    // The game-object messages the class has methods for (MonoBehaviour::GetSupportedMessages),
+    // found by name the first time a behaviour of the class is activated; kSupportedMessagesUnknown
+    // until then.
+    static constexpr UInt32 kSupportedMessagesUnknown = 0xFFFFFFFFU;
+    std::atomic<UInt32> supportedMessages{kSupportedMessagesUnknown};
     // The class's script-field command lists (one per serialization backend): empty until an
     // instance is first transferred, then published once with a compare-and-swap and never
     // changed; freed with the cache.

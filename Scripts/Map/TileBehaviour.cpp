@@ -174,7 +174,8 @@ void TileBehaviour::Show()
 
 void TileBehaviour::ReleaseTexture()
 {
-    if (Object::op_Implicit(m_Material))
+    // A tile released before its image came has nothing to clear on its material.
+    if (Object::op_Implicit(m_Material) && m_Material->get_mainTexture() != nullptr)
         m_Material->set_mainTexture(nullptr);
     if (Object::op_Implicit(m_Texture))
         Object::DestroyImmediate(m_Texture);

@@ -71,6 +71,8 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownloaderBehaviour, OrvexEngine::MonoBehaviour
     c.Field("m_TilesToLoad", &TileDownloaderBehaviour::m_TilesToLoad, Kestro::kFieldPrivate);
     c.Field("m_TilesLoading", &TileDownloaderBehaviour::m_TilesLoading, Kestro::kFieldPrivate);
     c.Field("m_Tiles", &TileDownloaderBehaviour::m_Tiles, Kestro::kFieldPrivate);
+    c.Field("m_StoredByUrl", &TileDownloaderBehaviour::m_StoredByUrl, Kestro::kFieldPrivate);
+    c.Field("m_StoredByUrlCount", &TileDownloaderBehaviour::m_StoredByUrlCount, Kestro::kFieldPrivate);
     c.Field("m_TilesWriting", &TileDownloaderBehaviour::m_TilesWriting, Kestro::kFieldPrivate);
     c.Field("m_TilePath", &TileDownloaderBehaviour::m_TilePath, Kestro::kFieldPrivate);
     c.Field("m_FailedUrls", &TileDownloaderBehaviour::m_FailedUrls, Kestro::kFieldPrivate);
@@ -86,6 +88,8 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownloaderBehaviour, OrvexEngine::MonoBehaviour
     c.Field("m_Writer", &TileDownloaderBehaviour::m_Writer, Kestro::kFieldPrivate);
     c.Field("m_MaxUploadsPerFrame", &TileDownloaderBehaviour::m_MaxUploadsPerFrame, Kestro::kFieldPrivate);
     c.Field("m_UploadsThisFrame", &TileDownloaderBehaviour::m_UploadsThisFrame, Kestro::kFieldPrivate);
+    c.Field("m_MaxRequestsPerFrame", &TileDownloaderBehaviour::m_MaxRequestsPerFrame, Kestro::kFieldPrivate);
+    c.Field("m_RequestsThisFrame", &TileDownloaderBehaviour::m_RequestsThisFrame, Kestro::kFieldPrivate);
     c.StaticField("s_Instance", &TileDownloaderBehaviour::s_Instance, Kestro::kFieldPrivate);
     c.Method<&TileDownloaderBehaviour::LoadPlaceholder>("LoadPlaceholder");
     c.Constructor<&TileDownloaderBehaviour::Ctor>();
@@ -152,6 +156,42 @@ TileCacheEntry* FindIn(Kestro::ListRef<TileCacheEntry*> list, Kestro::String* ke
     return nullptr;
 }
 
+// The URL's index key as script text. A URL without user information, query or fragment is its
+// own key: most tile URLs are, and every request and cancellation looks one up.
+Kestro::String* IndexKeyText(Kestro::String* url)
+{
+    if (url->GetView().find_first_of(u"@?#") == std::u16string_view::npos)
+        return url;
+    return Kestro::String::New(TileCacheFiles::IndexKeyOf(url->ToUTF8()));
+}
+
+std::uint32_t HashOf(Kestro::String* text)
+{
+    std::uint32_t hash = 2166136261U;
+    for (const char16_t c : text->GetView())
+        hash = (hash ^ static_cast<std::uint32_t>(c)) * 16777619U;
+    // Mixed, so that the low bits that pick the slot depend on every character.
+    hash ^= hash >> 16;
+    hash *= 0x85EBCA6BU;
+    hash ^= hash >> 13;
+    hash *= 0xC2B2AE35U;
+    hash ^= hash >> 16;
+    return hash;
+}
+
+// The slot of the table that holds the URL's entry, or the empty slot where it would go.
+std::int32_t SlotOf(Kestro::ArrayRef<TileCacheEntry*> table, Kestro::String* key)
+{
+    const std::int32_t mask = table.Length() - 1;
+    for (std::int32_t slot = static_cast<std::int32_t>(HashOf(key) & static_cast<std::uint32_t>(mask));;
+         slot = (slot + 1) & mask)
+    {
+        TileCacheEntry* entry = table.GetAt(slot);
+        if (entry == nullptr || SameText(entry->m_Url, key))
+            return slot;
+    }
+}
+
 double SteadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -175,6 +215,10 @@ bool TileDownload::MoveNext()
     m_Current = nullptr;
     if (m_Step == 0)
     {
+        // Starting a request wakes the transfer threads and looks for the cache file: the
+        // requests of jobs started together begin one a frame.
+        if (!m_Downloader->TakeRequest())
+            return true;
         m_Step = 1;
         Begin();
         return true;
@@ -328,12 +372,14 @@ void TileDownloaderBehaviour::Ctor()
 {
     m_TilesToLoad = Kestro::ListRef<TileCacheEntry*>::New();
     m_TilesLoading = Kestro::ListRef<TileCacheEntry*>::New();
-    m_Tiles = Kestro::ListRef<TileCacheEntry*>::New();
+    ClearStored();
     m_TilesWriting = Kestro::ListRef<TileCacheEntry*>::New();
     m_FailedUrls = Kestro::ListRef<Kestro::String*>::New();
     m_MaxSimultaneousDownloads = 2;
     m_MaxUploadsPerFrame = 2;
     m_UploadsThisFrame = 0;
+    m_MaxRequestsPerFrame = 1;
+    m_RequestsThisFrame = 0;
     m_MaxCacheSize = 20000000;
     m_MaxTileBytes = 4 * 1024 * 1024;
     m_StallTimeout = 15.0F;
@@ -402,7 +448,72 @@ TileCacheEntry* TileDownloaderBehaviour::FindStored(Kestro::String* url)
 {
     if (url == nullptr)
         return nullptr;
-    return TileDownloaderDetail::FindIn(m_Tiles, Kestro::String::New(TileCacheFiles::IndexKeyOf(url->ToUTF8())));
+    return FindStoredKey(TileDownloaderDetail::IndexKeyText(url));
+}
+
+TileCacheEntry* TileDownloaderBehaviour::FindStoredKey(Kestro::String* key)
+{
+    if (key == nullptr || m_StoredByUrlCount == 0)
+        return nullptr;
+    return m_StoredByUrl.GetAt(TileDownloaderDetail::SlotOf(m_StoredByUrl, key));
+}
+
+void TileDownloaderBehaviour::AddStored(TileCacheEntry* entry)
+{
+    using namespace TileDownloaderDetail;
+    m_Tiles.Add(entry);
+    if (entry->m_Url == nullptr)
+        return;
+    if (!m_StoredByUrl || (m_StoredByUrlCount + 1) * 2 > m_StoredByUrl.Length())
+    {
+        Kestro::ArrayRef<TileCacheEntry*> old = m_StoredByUrl;
+        m_StoredByUrl = Kestro::ArrayRef<TileCacheEntry*>::New(old ? old.Length() * 2 : 64);
+        if (old)
+            for (std::int32_t i = 0; i < old.Length(); ++i)
+                if (TileCacheEntry* moved = old.GetAt(i))
+                    m_StoredByUrl.SetAt(SlotOf(m_StoredByUrl, moved->m_Url), moved);
+    }
+    const std::int32_t slot = SlotOf(m_StoredByUrl, entry->m_Url);
+    if (m_StoredByUrl.GetAt(slot) == nullptr)
+        ++m_StoredByUrlCount;
+    m_StoredByUrl.SetAt(slot, entry);
+}
+
+bool TileDownloaderBehaviour::RemoveStored(TileCacheEntry* entry)
+{
+    using namespace TileDownloaderDetail;
+    if (!m_Tiles.Remove(entry))
+        return false;
+    if (entry->m_Url == nullptr || m_StoredByUrlCount == 0)
+        return true;
+    std::int32_t slot = SlotOf(m_StoredByUrl, entry->m_Url);
+    if (m_StoredByUrl.GetAt(slot) != entry)
+        return true;
+    // Backward-shift deletion: the entries after the freed slot that it would have kept from their
+    // own slot move up, so that no search stops early at the hole.
+    const std::int32_t mask = m_StoredByUrl.Length() - 1;
+    m_StoredByUrl.SetAt(slot, nullptr);
+    --m_StoredByUrlCount;
+    for (std::int32_t next = (slot + 1) & mask; m_StoredByUrl.GetAt(next) != nullptr; next = (next + 1) & mask)
+    {
+        TileCacheEntry* moved = m_StoredByUrl.GetAt(next);
+        const std::int32_t home = static_cast<std::int32_t>(HashOf(moved->m_Url) & static_cast<std::uint32_t>(mask));
+        // The entry stays unless the hole lies between its home slot and where it is (cyclically).
+        const bool stays = slot <= next ? (home > slot && home <= next) : (home > slot || home <= next);
+        if (stays)
+            continue;
+        m_StoredByUrl.SetAt(slot, moved);
+        m_StoredByUrl.SetAt(next, nullptr);
+        slot = next;
+    }
+    return true;
+}
+
+void TileDownloaderBehaviour::ClearStored()
+{
+    m_Tiles = Kestro::ListRef<TileCacheEntry*>::New();
+    m_StoredByUrl = Kestro::ArrayRef<TileCacheEntry*>();
+    m_StoredByUrlCount = 0;
 }
 
 void TileDownloaderBehaviour::Get(Kestro::String* url, TileBehaviour* tile)
@@ -410,10 +521,10 @@ void TileDownloaderBehaviour::Get(Kestro::String* url, TileBehaviour* tile)
     using namespace TileDownloaderDetail;
     if (url == nullptr)
         Kestro::Raise<Kestro::ArgumentNullException>("url");
-    Kestro::String* key = Kestro::String::New(TileCacheFiles::IndexKeyOf(url->ToUTF8()));
+    Kestro::String* key = IndexKeyText(url);
     if (FindIn(m_TilesToLoad, key) != nullptr || FindIn(m_TilesLoading, key) != nullptr)
         return;
-    TileCacheEntry* entry = FindIn(m_Tiles, key);
+    TileCacheEntry* entry = FindStoredKey(key);
     if (entry != nullptr)
     {
         entry->m_Cached = true;
@@ -437,7 +548,7 @@ void TileDownloaderBehaviour::Cancel(Kestro::String* url)
     using namespace TileDownloaderDetail;
     if (url == nullptr)
         return;
-    Kestro::String* key = Kestro::String::New(TileCacheFiles::IndexKeyOf(url->ToUTF8()));
+    Kestro::String* key = IndexKeyText(url);
     if (TileCacheEntry* queued = FindIn(m_TilesToLoad, key))
     {
         m_TilesToLoad.Remove(queued);
@@ -501,9 +612,18 @@ bool TileDownloaderBehaviour::TakeUpload()
     return true;
 }
 
+bool TileDownloaderBehaviour::TakeRequest()
+{
+    if (m_RequestsThisFrame >= m_MaxRequestsPerFrame)
+        return false;
+    ++m_RequestsThisFrame;
+    return true;
+}
+
 void TileDownloaderBehaviour::Update()
 {
     m_UploadsThisFrame = 0;
+    m_RequestsThisFrame = 0;
     CollectWrites();
     while (m_TilesToLoad.Count() > 0 && m_TilesLoading.Count() < m_MaxSimultaneousDownloads)
     {
@@ -551,11 +671,11 @@ void TileDownloaderBehaviour::OnJobComplete(Kestro::Object*, JobEventArgs* argum
     }
     if (entry->m_Error || !entry->m_Loaded)
         return; // a failed load leaves the index as it was
-    if (entry->m_Cached && m_Tiles.Remove(entry))
+    if (entry->m_Cached && RemoveStored(entry))
     {
         // Reading a tile counts as a use.
         entry->m_Timestamp = Now();
-        m_Tiles.Add(entry);
+        AddStored(entry);
     }
 }
 
@@ -611,8 +731,7 @@ void TileDownloaderBehaviour::FlushWrites()
 
 void TileDownloaderBehaviour::ListWritten(TileCacheEntry* entry)
 {
-    if (TileCacheEntry* stored = TileDownloaderDetail::FindIn(m_Tiles, entry->m_Url);
-        stored != nullptr && stored != entry)
+    if (TileCacheEntry* stored = FindStoredKey(entry->m_Url); stored != nullptr && stored != entry)
     {
         if (IsQueued(stored))
         {
@@ -624,7 +743,7 @@ void TileDownloaderBehaviour::ListWritten(TileCacheEntry* entry)
     }
     entry->m_Cached = true;
     entry->m_Timestamp = Now();
-    m_Tiles.Add(entry);
+    AddStored(entry);
     m_CacheSize += entry->m_Size;
     m_IndexNeedsWrite = true;
     Evict(entry);
@@ -670,7 +789,7 @@ void TileDownloaderBehaviour::LoadPlaceholder()
 
 void TileDownloaderBehaviour::DeleteCachedTile(TileCacheEntry* entry)
 {
-    if (entry == nullptr || !m_Tiles.Remove(entry))
+    if (entry == nullptr || !RemoveStored(entry))
         return;
     m_CacheSize -= entry->m_Size;
     const std::string path = PathOf(entry);
@@ -683,7 +802,7 @@ void TileDownloaderBehaviour::DeleteCachedTile(TileCacheEntry* entry)
 void TileDownloaderBehaviour::LoadTiles()
 {
     using namespace TileDownloaderDetail;
-    m_Tiles = Kestro::ListRef<TileCacheEntry*>::New();
+    ClearStored();
     m_CacheSize = 0;
     m_IndexLoaded = true;
     m_IndexNeedsWrite = false;
@@ -706,7 +825,7 @@ void TileDownloaderBehaviour::LoadTiles()
                                 record.size <= std::numeric_limits<std::int32_t>::max() && !record.url.empty() &&
                                 record.url == TileCacheFiles::IndexKeyOf(record.url);
         Kestro::String* key = wellFormed ? Kestro::String::New(record.url) : nullptr;
-        const bool usable = wellFormed && FindIn(m_Tiles, key) == nullptr &&
+        const bool usable = wellFormed && FindStoredKey(key) == nullptr &&
                             std::find(listed.begin(), listed.end(), name) == listed.end() &&
                             TileCacheFiles::FileSize(TileCacheFiles::JoinPath(folder, name)) == record.size;
         if (!usable)
@@ -723,7 +842,7 @@ void TileDownloaderBehaviour::LoadTiles()
         entry->m_FileName = Kestro::String::New(name);
         entry->m_Cached = true;
         entry->m_JobCompleteHandler = JobTerminationHandler::Bind<&TileDownloaderBehaviour::OnJobComplete>(this);
-        m_Tiles.Add(entry);
+        AddStored(entry);
         m_CacheSize += entry->m_Size;
         listed.push_back(name);
     }

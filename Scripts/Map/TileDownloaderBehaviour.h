@@ -87,7 +87,7 @@ struct TileDownload : Kestro::Object
     // The load failed for the reason: the entry is dropped (and fetched again when still wanted);
     // the first failure of each tile is logged.
     void Fail(const char* reason);
-    // Ends the worker's decode (waiting for it if it still runs) and lets go of the bytes.
+    // Ends the worker's decode (without waiting for it) and lets go of the bytes.
     void ReleaseDecode();
 };
 
@@ -96,6 +96,11 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     Kestro::ListRef<TileCacheEntry*> m_TilesToLoad;
     Kestro::ListRef<TileCacheEntry*> m_TilesLoading;
     Kestro::ListRef<TileCacheEntry*> m_Tiles;
+    // The entries of m_Tiles by URL: an open-addressed table (a power of two of slots, at most half
+    // of them used, empty slots null) that spares the searches of every tile request a scan of an
+    // index of thousands of entries.
+    Kestro::ArrayRef<TileCacheEntry*> m_StoredByUrl;
+    std::int32_t m_StoredByUrlCount;
     // Network images being written to disk, listed in the index once written.
     Kestro::ListRef<TileCacheEntry*> m_TilesWriting;
     Kestro::String* m_TilePath;
@@ -116,6 +121,10 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     // Decoded images put into textures (and uploaded) per frame, and how many this frame has had.
     std::int32_t m_MaxUploadsPerFrame;
     std::int32_t m_UploadsThisFrame;
+    // Requests (cache reads or downloads) begun per frame, and how many this frame has begun: two
+    // jobs started together begin their requests in successive frames.
+    std::int32_t m_MaxRequestsPerFrame;
+    std::int32_t m_RequestsThisFrame;
     // The addresses of the tiles whose failure was logged: a tile that keeps failing is named once.
     Kestro::ListRef<Kestro::String*> m_FailedUrls;
 
@@ -159,6 +168,8 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void set_MaxUploadsPerFrame(std::int32_t count) { m_MaxUploadsPerFrame = count < 1 ? 1 : count; }
     // Takes one of this frame's uploads; false when they are used up.
     bool TakeUpload();
+    // Takes one of this frame's request starts; false when they are used up.
+    bool TakeRequest();
 
     Kestro::ListRef<TileCacheEntry*> get_TilesToLoad() { return m_TilesToLoad; }
     Kestro::ListRef<TileCacheEntry*> get_TilesLoading() { return m_TilesLoading; }
@@ -189,6 +200,11 @@ private:
     void ListWritten(TileCacheEntry* entry);
     void Evict(TileCacheEntry* keep);
     void ForgetStored(TileCacheEntry* entry);
+    // m_Tiles and its table by URL change together through these.
+    void AddStored(TileCacheEntry* entry);
+    bool RemoveStored(TileCacheEntry* entry);
+    void ClearStored();
+    TileCacheEntry* FindStoredKey(Kestro::String* key);
     bool IsQueued(TileCacheEntry* entry);
     std::string IndexPath();
 };

@@ -321,6 +321,57 @@ TEST_F(Downloads, IndexEntriesThatNameNoSafeOrWholeFileAreDroppedAtLoad)
               FilesInCache());
 }
 
+// The index is searched by URL through a table beside the entry list: after every removal, in an
+// order that leaves holes among colliding entries, each URL is found exactly when the list holds it.
+TEST_F(Downloads, StoredTilesAreFoundByURLExactlyWhileTheIndexListsThem)
+{
+    // Just under half the table's 1024 slots: long runs of colliding entries.
+    const int count = 500;
+    std::vector<OrvexSlippyMap::TileCacheFiles::IndexRecord> records;
+    for (int i = 0; i < count; ++i)
+    {
+        char guid[33];
+        std::snprintf(guid, sizeof(guid), "%032x", i + 1);
+        std::ofstream(m_Folder.Path() + "/" + guid + ".png") << "12345";
+        records.push_back(
+            {double(i), 5, guid, URL("/tiles/9/" + std::to_string(i % 17) + "/" + std::to_string(i) + ".png")});
+    }
+    ASSERT_TRUE(OrvexSlippyMap::TileCacheFiles::WriteIndex(IndexPath(), records));
+    TileDownloaderBehaviour* downloader = Downloader();
+    ASSERT_EQ(count, downloader->get_Tiles().Count());
+
+    auto listed = [downloader](const std::string& url) -> TileCacheEntry* {
+        for (TileCacheEntry* entry : downloader->get_Tiles())
+            if (entry->get_url()->ToUTF8() == url)
+                return entry;
+        return nullptr;
+    };
+    auto expectConsistent = [&](const char* when) {
+        for (const auto& record : records)
+            ASSERT_EQ(listed(record.url), downloader->FindStored(Text(record.url))) << record.url << " " << when;
+        EXPECT_EQ(nullptr, downloader->FindStored(Text(URL("/tiles/9/0/999.png")))) << when;
+    };
+    expectConsistent("after loading");
+    // Every third from the end, then every other one from the start, then the rest.
+    for (int i = count - 1; i >= 0; i -= 3)
+        downloader->DeleteCachedTile(listed(records[size_t(i)].url));
+    expectConsistent("after the first removals");
+    for (int i = 0; i < count; i += 2)
+        downloader->DeleteCachedTile(listed(records[size_t(i)].url));
+    expectConsistent("after the second removals");
+    for (const auto& record : records)
+        downloader->DeleteCachedTile(listed(record.url));
+    expectConsistent("when empty");
+    EXPECT_EQ(0, downloader->get_Tiles().Count());
+    EXPECT_EQ(0, downloader->get_CacheSize());
+
+    // Stored again from the network, a tile is found again.
+    const std::string path = "/tiles/2/1/1.png?case=table";
+    Load(path);
+    ASSERT_NE(nullptr, Stored(path));
+    EXPECT_EQ(listed(Stored(path)->get_url()->ToUTF8()), Stored(path));
+}
+
 TEST_F(Downloads, CancelledRequestsAreDroppedQueuedOrLoadingAndNothingIsStored)
 {
     TileDownloaderBehaviour* downloader = Downloader();
@@ -347,6 +398,32 @@ TEST_F(Downloads, CancelledRequestsAreDroppedQueuedOrLoadingAndNothingIsStored)
     EXPECT_EQ(nullptr, Stored(loading));
     EXPECT_EQ(0, Hits(queued));
     EXPECT_EQ(1, downloader->get_Tiles().Count());
+}
+
+// Loads started in one frame begin their requests one a frame, in the order they started.
+TEST_F(Downloads, LoadsStartedTogetherBeginTheirRequestsInSuccessiveFrames)
+{
+    TileDownloaderBehaviour* downloader = Downloader();
+    const std::string first = "/tiles/2/0/1.png?case=stagger&delay=400";
+    const std::string second = "/tiles/2/1/1.png?case=stagger&delay=400";
+    TileBehaviour* a = NewTile();
+    TileBehaviour* b = NewTile();
+    downloader->Get(Text(URL(first)), a);
+    downloader->Get(Text(URL(second)), b);
+    auto begun = [downloader] {
+        std::vector<bool> states;
+        for (TileCacheEntry* entry : downloader->get_TilesLoading())
+            states.push_back(entry->m_Download != nullptr && entry->m_Download->m_Request != nullptr);
+        return states;
+    };
+    // Both jobs start in the first frame and take their first step in the next.
+    RunFrames(2);
+    EXPECT_EQ((std::vector<bool>{true, false}), begun());
+    RunFrames(1);
+    EXPECT_EQ((std::vector<bool>{true, true}), begun());
+    ASSERT_TRUE(Settle());
+    ExpectTileColour(a, 2, 0, 1);
+    ExpectTileColour(b, 2, 1, 1);
 }
 
 TEST_F(Downloads, PausedDownloadsWaitForTheMapToStopMoving)

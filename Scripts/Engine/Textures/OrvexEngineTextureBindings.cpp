@@ -1,9 +1,12 @@
 #include "Scripts/Engine/Textures/OrvexEngineTextureBindings.h"
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
@@ -24,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 namespace orvex_engine_texture_bindings
 {
@@ -94,12 +98,13 @@ bool Texture2D_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool m
     return texture.LoadImage(bytes, size_t(size), GetScriptImageCompressionRequest(texture), markNonReadable);
 }
 
-// An image decoded on a worker of the job system: the encoded bytes are copied in, the worker
-// decodes them into pixels of the texture format the codec gives (JPEG RGB24, PNG ARGB32, bottom
-// row first), and the main thread later copies those pixels into a texture and uploads it. Only
-// the worker touches the pixels until the fence is synced.
+// An image decoded on a worker: the encoded bytes are copied in, the worker decodes them into
+// pixels of the texture format the codec gives (JPEG RGB24, PNG ARGB32, bottom row first), and the
+// main thread later copies those pixels into a texture and uploads it. Only the worker touches the
+// pixels until the fence is synced on the queue that runs the decode.
 struct ImageDecode
 {
+    JobQueue* queue = nullptr;
     // Copied on the main thread and freed on a worker: not the thread's own temporary memory.
     dynamic_array<UInt8> bytes{kMemTexture};
     dynamic_array<UInt8> pixels{kMemTexture};
@@ -110,18 +115,74 @@ struct ImageDecode
     int rowBytes = 0;
     bool decoded = false;
     JobFence fence;
+    // Under s_ImageDecodesMutex: the worker is done with the decode; the handle was ended while
+    // the worker still had it (the worker then frees the decode).
+    bool finished = false;
+    bool ended = false;
 };
 
-// Handles given out and not yet ended: a handle a script passes in is used only when it is one of
-// these.
+// Decodes given out and not freed yet. A handle a script passes in is used only when it is one of
+// these and not ended.
 std::mutex s_ImageDecodesMutex;
 std::unordered_set<ImageDecode*> s_ImageDecodes;
+
+// Decodes run on the engine's job system. A program that runs frames without it (a tool, a test
+// scene) decodes on a queue of one worker of the decoders' own, made on the first decode and ended
+// with the runtime: a decode never runs on the thread that began it, so a frame that asks for
+// images does not wait for them.
+JobQueue* s_OwnDecodeQueue = nullptr;
+
+JobQueue& DecodeQueue()
+{
+    if (JobQueue* queue = GetJobQueue())
+        return *queue;
+    if (s_OwnDecodeQueue == nullptr)
+        s_OwnDecodeQueue = ORVEX_NEW(JobQueue, kMemJobScheduler)(1, "Image Decode", "Image Decode Jobs");
+    return *s_OwnDecodeQueue;
+}
+
+void WaitForDecode(ImageDecode& decode)
+{
+    if (!decode.fence.IsEmpty())
+        decode.queue->SyncFence(decode.fence);
+}
+
+// At runtime cleanup the own queue ends after the decode it is running; decodes it had not
+// started count as failed: their handles load nothing and end as usual.
+void EndOwnDecodeQueue(void*)
+{
+    if (s_OwnDecodeQueue == nullptr)
+        return;
+    ORVEX_DELETE(s_OwnDecodeQueue, kMemJobScheduler);
+    std::vector<ImageDecode*> abandoned;
+    {
+        std::lock_guard<std::mutex> lock(s_ImageDecodesMutex);
+        for (ImageDecode* decode : s_ImageDecodes)
+        {
+            if (decode->queue != s_OwnDecodeQueue)
+                continue;
+            decode->fence.Clear();
+            if (!decode->finished)
+                decode->decoded = false;
+            decode->finished = true;
+            if (decode->ended)
+                abandoned.push_back(decode);
+        }
+        for (ImageDecode* decode : abandoned)
+            s_ImageDecodes.erase(decode);
+    }
+    for (ImageDecode* decode : abandoned)
+        delete decode;
+    s_OwnDecodeQueue = nullptr;
+}
+
+RuntimeInitializeAndCleanup s_OwnDecodeQueueCleanup(nullptr, &EndOwnDecodeQueue, 0);
 
 ImageDecode* FindImageDecode(Kestro::IntPtr handle)
 {
     ImageDecode* decode = static_cast<ImageDecode*>(handle.m_Value);
     std::lock_guard<std::mutex> lock(s_ImageDecodesMutex);
-    return s_ImageDecodes.count(decode) != 0 ? decode : nullptr;
+    return s_ImageDecodes.count(decode) != 0 && !decode->ended ? decode : nullptr;
 }
 
 bool AllocateDecodedPixels(void* context, void*& pixels, int& rowBytes)
@@ -146,9 +207,8 @@ bool DecodeInto(ImageDecoder& decoder, ImageDecode& decode)
     return !decoder.HasFailed();
 }
 
-void DecodeImageJob(void* userData, UInt32)
+void DecodeImageBytes(ImageDecode& decode)
 {
-    ImageDecode& decode = *static_cast<ImageDecode*>(userData);
     if (decode.bytes.empty())
         return;
     if (decode.bytes[0] == 0xFF)
@@ -167,6 +227,30 @@ void DecodeImageJob(void* userData, UInt32)
     decode.bytes.clear_dealloc();
 }
 
+void DecodeImageJob(void* userData, UInt32)
+{
+    ImageDecode* decode = static_cast<ImageDecode*>(userData);
+    bool ended;
+    {
+        std::lock_guard<std::mutex> lock(s_ImageDecodesMutex);
+        ended = decode->ended;
+    }
+    // A decode whose handle was ended before it started is not worth running.
+    if (!ended)
+        DecodeImageBytes(*decode);
+    {
+        std::lock_guard<std::mutex> lock(s_ImageDecodesMutex);
+        decode->finished = true;
+        ended = decode->ended;
+        if (ended)
+            s_ImageDecodes.erase(decode);
+    }
+    // Nobody syncs the fence of an ended handle: the queue keeps nothing of the decode once its
+    // job has returned.
+    if (ended)
+        delete decode;
+}
+
 Kestro::IntPtr Texture2D_BeginDecodeImage(ScriptingArrayPtr data)
 {
     // No bytes (null among them) decode to nothing: loading the result then answers false.
@@ -177,15 +261,13 @@ Kestro::IntPtr Texture2D_BeginDecodeImage(ScriptingArrayPtr data)
                              ScriptingArrayElementAddress<UInt8>(data, 0) + size);
     // The device's limit is read here: the worker does not ask the device.
     decode->maxSide = GetMaxDecodedImageSide();
+    decode->queue = &DecodeQueue();
     ImageDecode* handle = decode.release();
     {
         std::lock_guard<std::mutex> lock(s_ImageDecodesMutex);
         s_ImageDecodes.insert(handle);
     }
-    if (GetJobQueue() != nullptr)
-        ScheduleJob(handle->fence, &DecodeImageJob, handle, kJobModeImmediate);
-    else
-        DecodeImageJob(handle, 0);
+    handle->queue->ScheduleJob(handle->fence, &DecodeImageJob, handle, kJobModeImmediate);
     return Kestro::IntPtr{handle};
 }
 
@@ -201,7 +283,7 @@ bool Texture2D_LoadDecodedImage(ScriptingObjectPtr self, Kestro::IntPtr handle, 
     ImageDecode* decode = FindImageDecode(handle);
     if (decode == nullptr)
         return false;
-    SyncFence(decode->fence);
+    WaitForDecode(*decode);
     if (!decode->decoded || !texture.MakeTextureDataUnique())
         return false;
     RasterView view;
@@ -216,6 +298,8 @@ bool Texture2D_LoadDecodedImage(ScriptingObjectPtr self, Kestro::IntPtr handle, 
     return true;
 }
 
+// Ending never waits for the worker: a decode it has not finished is left to it (and skipped when
+// it has not begun), so that dropping a half-loaded image costs the frame nothing.
 void Texture2D_EndDecodeImage(Kestro::IntPtr handle)
 {
     ImageDecode* decode = FindImageDecode(handle);
@@ -223,9 +307,15 @@ void Texture2D_EndDecodeImage(Kestro::IntPtr handle)
         return;
     {
         std::lock_guard<std::mutex> lock(s_ImageDecodesMutex);
+        if (!decode->finished)
+        {
+            decode->ended = true;
+            return;
+        }
         s_ImageDecodes.erase(decode);
     }
-    SyncFence(decode->fence);
+    // The worker is done with it (its group may still be completing, which touches nothing of the
+    // decode).
     delete decode;
 }
 

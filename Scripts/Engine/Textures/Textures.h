@@ -90,11 +90,13 @@ struct Texture2D : Texture
     bool LoadImage(Kestro::ArrayRef<std::uint8_t> data);
     bool LoadImage(Kestro::ArrayRef<std::uint8_t> data, bool markNonReadable);
     // Decoding away from the main thread. BeginDecodeImage copies PNG or JPEG bytes and decodes
-    // them on a worker; IsImageDecoded answers whether the worker has finished; LoadDecodedImage
-    // (on any texture) takes the pixels, rebuilds the mips and uploads, or answers false and leaves
-    // the texture as it was when the bytes were no image the decoders take; EndDecodeImage waits
-    // for the worker if needed and releases the handle. A handle that was never given out or was
-    // already ended counts as finished, loads nothing and ends nothing.
+    // them on a worker (of the job system, or of the decoders' own in a program without one);
+    // IsImageDecoded answers whether the worker has finished; LoadDecodedImage (on any texture)
+    // waits for the worker if needed, takes the pixels, rebuilds the mips and uploads, or answers
+    // false and leaves the texture as it was when the bytes were no image the decoders take;
+    // EndDecodeImage releases the handle without waiting (a decode still running is dropped when
+    // it ends, one not begun is skipped). A handle that was never given out or was already ended
+    // counts as finished, loads nothing and ends nothing.
     //   Kestro::IntPtr decode = Texture2D::BeginDecodeImage(bytes);
     //   ...                                            // later frames: IsImageDecoded(decode)
     //   bool loaded = texture->LoadDecodedImage(decode, false);

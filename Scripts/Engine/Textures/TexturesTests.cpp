@@ -304,6 +304,60 @@ TEST_F(ScriptTextures, ImagesDecodedOnAWorkerLoadLikeLoadImageAndBadOnesLeaveThe
     EXPECT_EQ(4, tile->get_width());
 }
 
+// A handle ended while its decode may still run is left to the worker, which frees it (or skips it
+// when it has not begun): it loads nothing, and the decodes begun around it load their own images.
+TEST_F(ScriptTextures, DecodesEndedBeforeTheyFinishLoadNothingAndLeaveTheOthersIntact)
+{
+    using namespace TexturesTests;
+    // Large enough that the worker is still busy with the first when the others are begun.
+    const int side = 512;
+    std::vector<UInt8> pixels(size_t(side) * side * 4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            UInt8* pixel = &pixels[(size_t(y) * side + x) * 4];
+            pixel[0] = UInt8(x), pixel[1] = UInt8(y), pixel[2] = UInt8(x ^ y), pixel[3] = 255;
+        }
+    dynamic_array<UInt8> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(RasterView(side, side, side * 4, kTexFormatRGBA32, pixels.data()), png));
+    const Bytes large = ScriptBytes(png.data(), png.size());
+
+    std::vector<Kestro::IntPtr> kept;
+    for (int i = 0; i < 8; ++i)
+    {
+        Kestro::IntPtr decode = ScriptTexture2D::BeginDecodeImage(i % 2 == 0 ? large : SmallPng());
+        if (i % 3 != 0)
+        {
+            kept.push_back(decode);
+            continue;
+        }
+        // Checked before the next begins: a freed handle's address may be given out again.
+        ScriptTexture2D::EndDecodeImage(decode);
+        ScriptTexture2D* texture = NewScriptTexture(2, 2, ScriptFormat::RGB24, false);
+        EXPECT_TRUE(ScriptTexture2D::IsImageDecoded(decode)) << i;
+        EXPECT_FALSE(texture->LoadDecodedImage(decode, false)) << i;
+        EXPECT_EQ(2, texture->get_width()) << i;
+    }
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        ScriptTexture2D* texture = NewScriptTexture(2, 2, ScriptFormat::RGB24, false);
+        ASSERT_TRUE(texture->LoadDecodedImage(kept[i], false)) << i;
+        if (texture->get_width() == side)
+        {
+            const Color32 pixel = PixelAt(texture, 300, 77);
+            EXPECT_EQ(UInt8(300), pixel.r) << i;
+            EXPECT_EQ(77, pixel.g) << i;
+            EXPECT_EQ(UInt8(300 ^ 77), pixel.b) << i;
+        }
+        else
+        {
+            EXPECT_EQ(4, texture->get_width()) << i;
+            EXPECT_EQ(180, PixelAt(texture, 3, 1).r) << i;
+        }
+        ScriptTexture2D::EndDecodeImage(kept[i]);
+    }
+}
+
 TEST_F(ScriptTextures, TexturesThatGaveUpTheirPixelsRefusePixelCallsButStillLoadImages)
 {
     using namespace TexturesTests;

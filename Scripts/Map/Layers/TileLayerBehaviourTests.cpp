@@ -258,6 +258,25 @@ TEST_F(TileLayers, ZXYURLsJoinLikePathsAndFillThePlaceholders)
     layer->set_PathTemplate(Kestro::String::New("{0}/{1}/{2}"));
     EXPECT_EQ("https://t.example/12/2047/1361?v=1", layer->BuildTileUrl(2047, 1361, 12)->ToUTF8());
 
+    // The items in any order and number, and what else composite formatting reads in a template.
+    const Case formatted[] = {
+        {"https://t.example/", "{2}/{1}/{0}-{0}", "", "https://t.example/12/7/5-5"},
+        {"https://t.example/", "{{z}}/{0}", "", "https://t.example/{z}/5"},
+        {"https://t.example/", "{1:D3}/{2,4}", ".png", "https://t.example/007/  12.png"},
+        {"https://t.example/", "tiles", "?z={0}&x={1}&y={2}", "https://t.example/tiles?z=5&x=7&y=12"},
+    };
+    for (const Case& c : formatted)
+    {
+        layer->set_BaseUrl(Kestro::String::New(c.base));
+        layer->set_PathTemplate(Kestro::String::New(c.path));
+        layer->set_UrlSuffix(Kestro::String::New(c.suffix));
+        EXPECT_EQ(c.url, layer->BuildTileUrl(7, 12, 5)->ToUTF8()) << c.path << c.suffix;
+        // Built again from the same texts, the URL is the same.
+        EXPECT_EQ(c.url, layer->BuildTileUrl(7, 12, 5)->ToUTF8()) << c.path << c.suffix;
+    }
+    layer->set_PathTemplate(Kestro::String::New("{0}/{1}/{2}"));
+    layer->set_UrlSuffix(Kestro::String::New("?v=1"));
+
     // Refused setters keep the old value; a null suffix is the empty text.
     for (auto set : {+[](OrvexSlippyMap::XYZTileLayerBehaviour* l) { l->set_BaseUrl(nullptr); },
                      +[](OrvexSlippyMap::XYZTileLayerBehaviour* l) { l->set_PathTemplate(nullptr); },

@@ -33,6 +33,12 @@ struct XYZTileLayerBehaviour : WebTileLayerBehaviour
 {
     Kestro::String* m_PathTemplate;
     Kestro::String* m_UrlSuffix;
+    // The joined template of the last URL built and the three texts it was joined from: the layer
+    // builds a URL for every tile it asks for or cancels, and joins again only when one changed.
+    Kestro::String* m_JoinedTemplate;
+    Kestro::String* m_JoinedBaseUrl;
+    Kestro::String* m_JoinedPathTemplate;
+    Kestro::String* m_JoinedUrlSuffix;
 
     static constexpr const char kDefaultPathTemplate[] = "{0}/{1}/{2}";
     static constexpr const char kDefaultUrlSuffix[] = ".png";

@@ -1,5 +1,6 @@
 #include "Runtime/Platform/iPhone/WebConnection/URLConnection.h"
 
+#include "Platform/Posix/Semaphore.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"
 #include "Runtime/Core/Kernel/Threads/Mutex.h"
@@ -71,7 +72,12 @@ public:
         m_Pending.push_back({std::move(connection), run});
         if (m_Waiting >= int(m_Pending.size()))
         {
-            m_Wake.notify_one();
+            // Woken after the lock is let go, the worker does not wake only to wait for it. A
+            // semaphore, not a condition variable: signalling one never waits for the threads an
+            // earlier signal woke to be scheduled, so the submitting thread (often the main
+            // thread) never stalls on a busy machine.
+            lock.unlock();
+            m_Wake.Signal();
             return;
         }
         Thread* thread = new Thread();
@@ -100,8 +106,11 @@ public:
             dropped.swap(m_Pending);
             for (URLConnection* connection : m_Running)
                 connection->Interrupt();
+            // Every waiting worker wakes and sees the queue stop (a signal left over makes a
+            // later wait return at once, and the worker waits again).
+            for (int i = 0; i < m_Waiting; ++i)
+                m_Wake.Signal();
         }
-        m_Wake.notify_all();
         // Queued transfers never ran: they end here, on this thread, and tell their delegates so.
         for (Job& job : dropped)
         {
@@ -142,10 +151,15 @@ private:
         std::unique_lock<std::mutex> lock(queue.m_Mutex);
         for (;;)
         {
-            ++queue.m_Waiting;
-            queue.m_Wake.wait(lock, [&] { return queue.m_Quit || !queue.m_Pending.empty(); });
-            --queue.m_Waiting;
-            if (queue.m_Quit || queue.m_Pending.empty())
+            while (!queue.m_Quit && queue.m_Pending.empty())
+            {
+                ++queue.m_Waiting;
+                lock.unlock();
+                queue.m_Wake.WaitForSignal();
+                lock.lock();
+                --queue.m_Waiting;
+            }
+            if (queue.m_Quit)
                 break;
             Job job = std::move(queue.m_Pending.front());
             queue.m_Pending.pop_front();
@@ -165,7 +179,9 @@ private:
     }
 
     std::mutex m_Mutex;
-    std::condition_variable m_Wake;
+    // Signalled once per transfer handed to a waiting worker, and once per waiting worker at
+    // shutdown.
+    Semaphore m_Wake;
     std::condition_variable m_Exited;
     std::deque<Job> m_Pending;
     // Transfers under way; each stays alive while listed (its worker holds it).
