@@ -244,7 +244,7 @@ void PrepareOneBatch(SceneCullJobs& jobs, int index)
         const SceneNode& node = nodes[visible[i]];
         BaseRenderer* renderer = node.renderer;
         VisibleNode& record = records[i];
-        sawDirty |= renderer->IsTransformDirty() | renderer->IsBoundsDirty();
+        sawDirty |= renderer->IsTransformDirty() || renderer->IsBoundsDirty();
         record.transformInfo = renderer->GetTransformInfoNoUpdate();
         record.renderer = renderer;
         record.lodFade = 0.0F;
