@@ -1,7 +1,6 @@
 // Lights reaching lit draws: cameras culling lights and drawing mesh renderers with a lit shader
 // through the forward loop on the OpenGL ES device (Mesa, headless), read back from an off-screen
 // target. Skipped, saying why, where no EGL display can be opened.
-#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/ForwardLights.h"
@@ -141,8 +140,7 @@ protected:
         MaterialDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
-        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        UseDefaultBackBuffer();
         m_PreviousCulling = GetLightCulling();
         m_PreviousLighting = GetForwardObjectLighting();
         SetLightCulling(&GetCameraLightCulling());

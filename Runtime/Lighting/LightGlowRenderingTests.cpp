@@ -1,7 +1,6 @@
 // Halos and lens flares of lights drawn by a camera through the forward loop and camera rendering
 // on the OpenGL ES device (Mesa, headless), read back from an off-screen target. Skipped, saying
 // why, where no EGL display can be opened.
-#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/LightHalosAndFlares.h"
@@ -40,8 +39,7 @@ protected:
         MaterialDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
-        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        UseDefaultBackBuffer();
         m_PreviousCulling = GetLightCulling();
         m_PreviousLighting = GetForwardObjectLighting();
         SetLightCulling(&GetCameraLightCulling());

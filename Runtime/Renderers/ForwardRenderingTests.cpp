@@ -2,7 +2,6 @@
 // device (Mesa, headless), read back from an off-screen target. Skipped, saying why, where no EGL
 // display can be opened.
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
-#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Materials/GraphicsBlit.h"
 #include "Runtime/Renderers/Billboards.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
@@ -160,8 +159,7 @@ protected:
         MaterialDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
-        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        UseDefaultBackBuffer();
     }
 
     void TearDown() override

@@ -1,7 +1,6 @@
 // Texture batching through the forward loop on the OpenGL ES device (Mesa, headless): quads that
 // each show their own texture, read back from an off-screen target and counted in draw calls.
 // Skipped, saying why, where no EGL display can be opened.
-#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Rendering/TextureBatching.h"
@@ -107,8 +106,7 @@ protected:
         MaterialDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
-        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        UseDefaultBackBuffer();
     }
 
     void TearDown() override

@@ -2,7 +2,6 @@
 // a MeshRenderer, whose material uses the project's tile shader with a PNG tile loaded into a
 // texture, seen by one camera on the OpenGL ES device (Mesa, headless) and read back. Skipped,
 // saying why, where no EGL display can be opened.
-#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
@@ -47,8 +46,7 @@ protected:
         MaterialDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
-        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        UseDefaultBackBuffer();
     }
 
     void TearDown() override

@@ -2,7 +2,6 @@
 // player loop with the project's UI shader, into a render texture that is read back. Skipped,
 // saying why, where no EGL display can be opened.
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
-#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Rendering/Camera.h"
@@ -47,8 +46,7 @@ protected:
         MaterialDeviceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
-        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+        UseDefaultBackBuffer();
         SetScreenManagerFactory([]() -> ScreenManager* { return ORVEX_NEW(SmallScreen, kMemManager)(); });
         InitializeScreenManager();
         InitializeBuiltinTextures();

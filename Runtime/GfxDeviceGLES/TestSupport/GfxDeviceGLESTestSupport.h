@@ -14,6 +14,7 @@
 //   }
 
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDeviceGLES/FramebufferCacheGLES.h"
 #include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDeviceGLES/TestSupport/GLESTestContext.h"
 
@@ -31,6 +32,13 @@ protected:
     GfxDeviceGLES& MakeGLESDevice(int renderingAPI = 3);
     void DestroyGLESDevice();
     void TearDown() override;
+    // Makes the context's default colour and depth surfaces the device's back buffer, as the
+    // display does, so that cameras and targets that fall back to the screen draw somewhere.
+    void UseDefaultBackBuffer()
+    {
+        FramebufferCacheGLES& cache = m_Device->GetFramebufferCache();
+        m_Device->SetBackBufferColorDepthSurface(&cache.DefaultColor(), &cache.DefaultDepth());
+    }
 
     GfxDeviceGLES* m_Device = nullptr;
 
