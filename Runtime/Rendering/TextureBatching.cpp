@@ -229,17 +229,10 @@ bool TextureBatch::TryAdd(const TextureBatchDraw& draw)
             draw.renderer->GetRendererType() != first.draw.renderer->GetRendererType() ||
             !MaterialsBatchByTexture(*first.draw.material, *draw.material))
             return false;
-        UInt32 vertices = 0, indices = 0;
-        for (const Entry& entry : m_Entries)
-        {
-            const SubMesh* sub = SubMeshOf(*entry.mesh, entry.draw.subsetIndex);
-            vertices += sub->vertexCount;
-            indices += sub->indexCount;
-        }
-        const SubMesh* sub = SubMeshOf(*mesh, draw.subsetIndex);
-        if (vertices + sub->vertexCount > kMaxBatchVertices || indices + sub->indexCount > kMaxBatchIndices)
-            return false;
     }
+    const SubMesh* sub = SubMeshOf(*mesh, draw.subsetIndex);
+    if (m_VertexCount + sub->vertexCount > kMaxBatchVertices || m_IndexCount + sub->indexCount > kMaxBatchIndices)
+        return false;
     int slot = 0;
     while (slot < m_TextureCount && m_Textures[slot] != texture)
         ++slot;
@@ -255,6 +248,8 @@ bool TextureBatch::TryAdd(const TextureBatchDraw& draw)
     entry.color = ColorOf(sheet);
     entry.slot = slot;
     m_Entries.push_back(entry);
+    m_VertexCount += sub->vertexCount;
+    m_IndexCount += sub->indexCount;
     return true;
 }
 
@@ -275,6 +270,7 @@ void TextureBatch::Flush(ShaderPassContext& context)
     }
     m_Entries.clear();
     m_TextureCount = 0;
+    m_VertexCount = m_IndexCount = 0;
 }
 
 void TextureBatch::DrawAlone(const Entry& entry, ShaderPassContext& context)
@@ -309,13 +305,6 @@ bool TextureBatch::DrawBatched(ShaderPassContext& context)
     if (channels == nullptr || (channels->channelMask & kAddedChannels) != kAddedChannels)
         return false;
 
-    UInt32 totalVertices = 0, totalIndices = 0;
-    for (const Entry& entry : m_Entries)
-    {
-        const SubMesh* sub = SubMeshOf(*entry.mesh, entry.draw.subsetIndex);
-        totalVertices += sub->vertexCount;
-        totalIndices += sub->indexCount;
-    }
     // The mesh's channels plus the added ones, in a stream the mesh does not use.
     dynamic_array<float> added(kMemTempAlloc);
     auto sourceOf = [&](const Entry& entry) {
@@ -365,7 +354,7 @@ bool TextureBatch::DrawBatched(ShaderPassContext& context)
     VertexDeclaration* declaration = format != nullptr ? format->GetVertexDeclaration(batchMask) : nullptr;
     if (declaration == nullptr)
         return false;
-    device.BeginDynamicBatching(*channels, batchMask, stride, declaration, totalVertices, totalIndices,
+    device.BeginDynamicBatching(*channels, batchMask, stride, declaration, m_VertexCount, m_IndexCount,
                                 kPrimitiveTriangles);
     for (const Entry& entry : m_Entries)
     {

@@ -107,4 +107,7 @@ private:
     dynamic_array<Entry> m_Entries;
     TextureID m_Textures[kTextureBatchSlots];
     int m_TextureCount = 0;
+    // The pending sub-meshes' vertices and indices.
+    UInt32 m_VertexCount = 0;
+    UInt32 m_IndexCount = 0;
 };
