@@ -35,6 +35,18 @@ PACKAGES=(
   libpugixml-dev nlohmann-json3-dev libproj-dev proj-data sqlite3
   # window tests (another client destroys the player's window) and the load for the repeat runs
   xdotool stress-ng
+  # physics: rigid bodies, cooking, vehicles and cloth (Bullet); 2D physics (Box2D)
+  libbullet-dev libbox2d-dev
+  # audio: decoding (libsndfile, libmpg123) and output (SDL2; its dummy driver where no device is)
+  libsdl2-dev libsndfile1-dev libmpg123-dev
+  # networking: reliable and sequenced UDP messages
+  libenet-dev
+  # video: demuxing, decoding and scaling; the ffmpeg command makes the tests' short clips
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
+  # the Metal-shaped device over Vulkan (Mesa's lavapipe) with shaders compiled to SPIR-V
+  libvulkan-dev mesa-vulkan-drivers libshaderc-dev glslang-dev glslang-tools spirv-tools
+  # notifications through the desktop's notification service
+  libnotify-dev
 )
 
 missing=()
