@@ -1,9 +1,32 @@
 #include "Scripts/UI/Layout/LayoutFitters.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/String.h"
+#include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 #include "Scripts/UI/Layout/RectLayout.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace LayoutFittersDetail
+{
+// A ratio the fitter can divide by and multiply with: anything else would make its sizes infinite or
+// NaN, and a rect that never compares equal to itself re-announces its change without end.
+bool IsUsableAspectRatio(float ratio)
+{
+    return std::isfinite(ratio) && ratio > 0.0F;
+}
+
+std::string RefusedRatioText(float ratio, const char* what)
+{
+    char text[160];
+    std::snprintf(text, sizeof(text), "AspectRatioFitter: an aspect ratio of %g is refused; %s.", double(ratio), what);
+    return text;
+}
+} // namespace LayoutFittersDetail
 
 namespace OrvexEngine
 {
@@ -87,6 +110,13 @@ void AspectRatioFitter::set_aspectRule(AspectRule value)
 
 void AspectRatioFitter::set_aspectRatio(float value)
 {
+    if (!LayoutFittersDetail::IsUsableAspectRatio(value))
+    {
+        Debug::LogWarningWithContext(Kestro::String::New(LayoutFittersDetail::RefusedRatioText(
+                                         value, "the ratio must be a finite number above 0")),
+                                     this);
+        return;
+    }
     if (m_AspectRatio == value)
         return;
     m_AspectRatio = value;
@@ -116,15 +146,25 @@ void AspectRatioFitter::UpdateRect()
 {
     if (!IsActiveElement())
         return;
+    if (m_AspectRule != AspectRule::Off && !LayoutFittersDetail::IsUsableAspectRatio(m_AspectRatio))
+    {
+        // A stored ratio the setter would have refused: said once, then the default stands.
+        Debug::LogWarningWithContext(
+            Kestro::String::New(LayoutFittersDetail::RefusedRatioText(m_AspectRatio, "the fitter uses 1 instead")),
+            this);
+        m_AspectRatio = 1.0F;
+    }
     RectTransform* rect = get_rectTransform();
+    // A side that would come out infinite or NaN (from a rect that already is, or overflow) is left as
+    // it is.
+    const auto setSize = [rect](std::int32_t axis, float size) {
+        if (std::isfinite(size))
+            RectLayout::SetSizeAlongAxis(rect, axis, size);
+    };
     switch (m_AspectRule)
     {
-        case AspectRule::WidthDrivesHeight:
-            RectLayout::SetSizeAlongAxis(rect, 1, RectLayout::SizeAlong(rect, 0) / m_AspectRatio);
-            break;
-        case AspectRule::HeightDrivesWidth:
-            RectLayout::SetSizeAlongAxis(rect, 0, RectLayout::SizeAlong(rect, 1) * m_AspectRatio);
-            break;
+        case AspectRule::WidthDrivesHeight: setSize(1, RectLayout::SizeAlong(rect, 0) / m_AspectRatio); break;
+        case AspectRule::HeightDrivesWidth: setSize(0, RectLayout::SizeAlong(rect, 1) * m_AspectRatio); break;
         case AspectRule::FitInsideParent:
         case AspectRule::CoverParent:
         {
@@ -137,7 +177,8 @@ void AspectRatioFitter::UpdateRect()
                 sizeDelta.y = GetSizeDeltaToProduceSize(parent.x / m_AspectRatio, 1);
             else
                 sizeDelta.x = GetSizeDeltaToProduceSize(parent.y * m_AspectRatio, 0);
-            RectLayout::SetSizeDelta(rect, sizeDelta);
+            if (std::isfinite(sizeDelta.x) && std::isfinite(sizeDelta.y))
+                RectLayout::SetSizeDelta(rect, sizeDelta);
             break;
         }
         case AspectRule::Off: break;

@@ -12,8 +12,11 @@
 #include "Scripts/UI/Layout/RectLayout.h"
 #include "Scripts/UI/Testing/RectTransformStandIns.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
+#include "Tools/TestSupport/BoundedChildTest.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace LayoutTests
@@ -327,6 +330,77 @@ TEST_F(Layout, AspectFitterDrivesOneSideFromTheOtherOrFromItsParent)
     fitter->set_aspectRatio(2.0F);
     fitter->set_aspectRule(AspectRule::WidthDrivesHeight);
     EXPECT_EQ(150.0F, RectTransformStandIns::Native(wide)->GetRect().height);
+}
+
+// The values a stored field or a script may hold that no sane layout uses.
+const float kExtremeValues[] = {0.0F,
+                                -0.0F,
+                                -3.0F,
+                                1e-30F,
+                                1e30F,
+                                2147483648.0F,
+                                std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity()};
+
+size_t CountFitterWarnings(const LogCapture& log)
+{
+    size_t count = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+        count += entry.message.find("AspectRatioFitter: an aspect ratio of") != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// Each extreme value as the stored ratio, as the ratio a script sets, and as the sizes of the rect and
+// its parent, under every rule: each case ends (a ratio that divides to infinity or NaN used to
+// recurse through the rect's change message until the stack ran out) with a finite rect wherever the
+// sizes were finite, and an unusable ratio is refused with a message.
+TEST_F(Layout, DISABLED_AspectFitterExtremeValuesChild)
+{
+    BoundChildAddressSpace();
+    const AspectRule rules[] = {AspectRule::WidthDrivesHeight, AspectRule::HeightDrivesWidth,
+                                AspectRule::FitInsideParent, AspectRule::CoverParent};
+    for (float value : kExtremeValues)
+    {
+        const bool usable = std::isfinite(value) && value > 0.0F;
+        for (AspectRule rule : rules)
+        {
+            const std::string label = std::to_string(value) + " rule " + std::to_string(static_cast<int>(rule));
+            {
+                LogCapture log;
+                OrvexEngine::RectTransform* parent = MakeRect("parent", nullptr, Vector2{300.0F, 200.0F});
+                OrvexEngine::RectTransform* child = MakeRect("child", parent, Vector2{120.0F, 80.0F});
+                AspectRatioFitter* stored = AddTo<AspectRatioFitter>(child);
+                stored->m_AspectRatio = value; // as read from a scene
+                stored->set_aspectRule(rule);
+                EXPECT_EQ(usable ? value : 1.0F, stored->get_aspectRatio()) << label;
+                EXPECT_EQ(usable ? 0U : 1U, CountFitterWarnings(log)) << label;
+                const Vector2f size = RectTransformStandIns::Native(child)->GetSizeDelta();
+                EXPECT_TRUE(std::isfinite(size.x) && std::isfinite(size.y)) << label;
+
+                AspectRatioFitter* scripted = AddTo<AspectRatioFitter>(MakeRect("scripted", parent));
+                scripted->set_aspectRule(rule);
+                scripted->set_aspectRatio(value);
+                EXPECT_EQ(usable ? value : 1.0F, scripted->get_aspectRatio()) << label;
+                EXPECT_EQ(usable ? 0U : 2U, CountFitterWarnings(log)) << label;
+            }
+            // The value as the sizes around a fitter with a sane ratio.
+            OrvexEngine::RectTransform* parent = MakeRect("parent", nullptr, Vector2{value, value});
+            OrvexEngine::RectTransform* child = MakeRect("child", parent, Vector2{value, 50.0F});
+            AspectRatioFitter* fitter = AddTo<AspectRatioFitter>(child);
+            fitter->set_aspectRatio(2.0F);
+            fitter->set_aspectRule(rule);
+            RectLayout::SetSizeDelta(child, Vector2{50.0F, value});
+            RectLayout::SetSizeDelta(parent, Vector2{value, 10.0F});
+            RectTransformStandIns::RunRebuilds();
+            DestroyAllGameObjects();
+        }
+    }
+}
+
+TEST_F(Layout, AspectFitterExtremeValuesFinishInBoundedTimeAndMemory)
+{
+    EXPECT_TRUE(PassesInBoundedChild("Layout.DISABLED_AspectFitterExtremeValuesChild", 120));
 }
 
 TEST_F(Layout, ContentFitterSizesItsRectToTheGroupOnIt)

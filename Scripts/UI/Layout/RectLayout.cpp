@@ -2,6 +2,8 @@
 
 #include "Scripts/Engine/Core/RectTransforms.h"
 
+#include <cmath>
+
 namespace OrvexEngine
 {
 namespace UI
@@ -115,8 +117,12 @@ void SetSizeAlongAxis(RectTransform* rect, std::int32_t axis, float size)
     Vector2 anchorMin = GetAnchorMin(rect);
     Vector2 anchorMax = GetAnchorMax(rect);
     Vector2 sizeDelta = GetSizeDelta(rect);
-    Component(sizeDelta, axis) =
-        size - Component(parent, axis) * (Component(anchorMax, axis) - Component(anchorMin, axis));
+    const float value = size - Component(parent, axis) * (Component(anchorMax, axis) - Component(anchorMin, axis));
+    // A size delta that is not finite is never written: such a rect never compares equal to itself,
+    // so every write would announce a change again to whoever drives it.
+    if (!std::isfinite(value))
+        return;
+    Component(sizeDelta, axis) = value;
     SetSizeDelta(rect, sizeDelta);
 }
 } // namespace RectLayout
