@@ -1,6 +1,8 @@
 #include "Runtime/UI/Canvas.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Math/Geometry/AABBUtility.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -35,6 +37,14 @@ namespace CanvasDetail
 {
 constexpr float kMinimumScale = 0.0001F;
 constexpr UInt32 kDefaultMaterialHideFlags = 61;
+constexpr float kDefaultSortingBucket = 0.1F;
+
+// The depth grid's cell as a fraction of the canvas: 0 (and anything that cannot be a fraction of a
+// size: negative, infinite, NaN) is the default.
+float EffectiveSortingBucket(float stored)
+{
+    return std::isfinite(stored) && stored > 0.0F ? stored : kDefaultSortingBucket;
+}
 SInt32 s_DefaultMaterial = 0;
 
 Transform* TransformOf(const Orvex::Component& component)
@@ -503,6 +513,15 @@ void Canvas::CheckConsistency()
 {
     Super::CheckConsistency();
     m_ScaleFactor = std::max(m_ScaleFactor, 0.001F);
+    if (m_SortingBucketNormalizedSize != 0.0F &&
+        !(std::isfinite(m_SortingBucketNormalizedSize) && m_SortingBucketNormalizedSize > 0.0F))
+    {
+        WarningStringObject(FormatString("Canvas sorting bucket size %g is not a positive fraction of the canvas; "
+                                         "the default 0.1 is used.",
+                                         double(m_SortingBucketNormalizedSize)),
+                            this);
+        m_SortingBucketNormalizedSize = 0.0F;
+    }
     CanvasManager* manager = GetCanvasManagerPtr();
     if (m_ParentCanvas != nullptr && manager != nullptr)
     {
@@ -819,9 +838,7 @@ SInt32 Canvas::GetMinimumSortCellSize() const
     UI::RectTransform* rect = ToRectTransform(transform);
     if (rect == nullptr)
         return 120;
-    float bucket = GetRootCanvas()->m_SortingBucketNormalizedSize;
-    if (bucket == 0.0F)
-        bucket = 0.1F;
+    const float bucket = CanvasDetail::EffectiveSortingBucket(GetRootCanvas()->m_SortingBucketNormalizedSize);
     const Vector2f& size = rect->GetSizeDelta();
     const float scaled = std::max(size.x, size.y) * bucket;
     return std::isfinite(scaled) ? SInt32(std::clamp(scaled, -1073741824.0F, 1073741824.0F)) : 0;
@@ -831,8 +848,7 @@ CanvasSortSettings Canvas::GetSortSettings() const
 {
     CanvasSortSettings settings;
     settings.cullEmptyRects = GetRenderMode() != kWorldSpace;
-    const float bucket = GetRootCanvas()->m_SortingBucketNormalizedSize;
-    settings.bucketSize = bucket == 0.0F ? 0.1F : bucket;
+    settings.bucketSize = CanvasDetail::EffectiveSortingBucket(GetRootCanvas()->m_SortingBucketNormalizedSize);
     settings.minCellSize = GetMinimumSortCellSize();
     return settings;
 }

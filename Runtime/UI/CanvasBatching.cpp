@@ -14,13 +14,8 @@
 
 namespace CanvasBatchingDetail
 {
-// Grid coordinates stay well inside int range whatever the content's coordinates.
+// Cell sizes stay well inside int range whatever the content's coordinates.
 constexpr float kGridCoordinateLimit = 1073741824.0F;
-
-SInt32 GridCoordinate(float value)
-{
-    return SInt32(std::clamp(value, -kGridCoordinateLimit, kGridCoordinateLimit));
-}
 
 bool SameClipRect(const CanvasElement& a, const CanvasElement& b)
 {
@@ -122,21 +117,62 @@ void CanvasDepthCell::Add(CanvasDepthCell& cell, const CanvasElement& element, S
         CanvasSortRecord{element.elementIndex, depth, element.materialID, UInt32(element.textureID)});
 }
 
+void CanvasDepthGrid::FitWindow(const CanvasElement* elements, UInt32 count, SInt32 givenCellSize)
+{
+    double low[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double high[2] = {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        const CanvasElement& element = elements[i];
+        if (!element.flat || element.nestedCanvas)
+            continue;
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            // Rectangle A holds min x, min y, -max x, -max y.
+            for (const float value : {element.rectA[axis], -element.rectA[axis + 2]})
+            {
+                if (!std::isfinite(value))
+                    continue;
+                low[axis] = std::min(low[axis], double(value));
+                high[axis] = std::max(high[axis], double(value));
+            }
+        }
+    }
+    double size = double(std::max<SInt32>(givenCellSize, 1));
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        if (low[axis] > high[axis])
+            low[axis] = high[axis] = 0.0;
+        size = std::max(size, (high[axis] - low[axis]) / double(kMaxCellsPerAxis));
+        size = std::max(size, std::max(std::fabs(low[axis]), std::fabs(high[axis])) / 536870912.0);
+    }
+    cellSize = float(size);
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        windowBegin[axis] = SInt32(std::floor(low[axis] / double(cellSize))) - 1;
+        windowEnd[axis] = SInt32(std::ceil(high[axis] / double(cellSize))) + 1;
+    }
+}
+
 SInt32 ComputeElementDepth(CanvasDepthGrid& grid, const CanvasElement& element, const CanvasElement* elements,
                            SInt32 cellSize)
 {
-    using CanvasBatchingDetail::GridCoordinate;
-    const float size = float(std::max<SInt32>(cellSize, 1));
+    const float size = grid.cellSize > 0.0F ? grid.cellSize : float(std::max<SInt32>(cellSize, 1));
+    const auto toCell = [&grid](float quotient, int axis) {
+        const double value = std::floor(double(quotient));
+        return SInt32(std::clamp(value, double(grid.windowBegin[axis]), double(grid.windowEnd[axis])));
+    };
     // Rectangle A is (min x, min y, -max x, -max y): the floors of the last two are minus the
-    // ceilings of max x and max y. A rectangle with NaN coordinates covers no cell.
+    // ceilings of max x and max y. A rectangle with NaN coordinates covers no cell; an infinite side
+    // reaches the edge of the window.
     const float* a = element.rectA;
     SInt32 beginX = 0, endX = 0, beginY = 0, endY = 0;
     if (!(std::isnan(a[0]) || std::isnan(a[1]) || std::isnan(a[2]) || std::isnan(a[3])))
     {
-        beginX = GridCoordinate(std::floor(a[0] / size));
-        beginY = GridCoordinate(std::floor(a[1] / size));
-        endX = -GridCoordinate(std::floor(a[2] / size));
-        endY = -GridCoordinate(std::floor(a[3] / size));
+        beginX = toCell(std::floor(a[0] / size), 0);
+        beginY = toCell(std::floor(a[1] / size), 1);
+        endX = toCell(-std::floor(a[2] / size), 0);
+        endY = toCell(-std::floor(a[3] / size), 1);
     }
     SInt32 relative = 0;
     for (SInt32 x = beginX; x < endX; ++x)
@@ -160,6 +196,7 @@ void SortCanvasElements(const CanvasElement* elements, UInt32 count, CanvasEleme
     dynamic_array<CanvasSortRecord> records(kMemTempJobAlloc);
     records.reserve(count);
     CanvasDepthGrid grid;
+    grid.FitWindow(elements, count, cellSize);
     SInt32 top = 0;
     UInt32 i = 0;
     while (i < count)

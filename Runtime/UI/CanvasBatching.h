@@ -44,6 +44,20 @@ struct CanvasDepthGrid
 {
     std::map<std::pair<SInt32, SInt32>, CanvasDepthCell> cells;
     SInt32 baseDepth = 0;
+    // Set by SortCanvasElements from all of its elements (else the cell size handed to
+    // ComputeElementDepth and the whole coordinate range): the cell size in use, never below the one
+    // asked for, and the cells an element may cover, [begin, end) on each axis. Every finite
+    // coordinate lies inside the window with one cell to spare on each side, so clamping an infinite
+    // side to it loses no overlap, and the window spans at most kMaxCellsPerAxis + 2 cells.
+    static constexpr SInt32 kMaxCellsPerAxis = 64;
+    float cellSize = 0.0F;
+    SInt32 windowBegin[2] = {-1073741824, -1073741824};
+    SInt32 windowEnd[2] = {1073741824, 1073741824};
+
+    // Sizes the window to the flat elements' rectangles: the cell grows beyond the given size only
+    // when their finite coordinates span more than kMaxCellsPerAxis cells (or lie too far out for
+    // 32-bit cell numbers); depths do not depend on the cell size, only the work does.
+    void FitWindow(const CanvasElement* elements, UInt32 count, SInt32 givenCellSize);
 };
 
 // 0 when the later element can share a draw call with the earlier one, 1 otherwise.

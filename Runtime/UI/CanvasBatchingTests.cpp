@@ -3,6 +3,7 @@
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Tools/TestSupport/BoundedChildTest.h"
 
 #include <gtest/gtest.h>
 
@@ -285,4 +286,63 @@ TEST(CanvasBatching, TheGridCellIsNeverBelowOne)
     EXPECT_EQ(0, sorted[0].elementIndex);
     EXPECT_EQ(2, sorted[1].elementIndex);
     EXPECT_EQ(1, sorted[2].elementIndex);
+}
+
+// Extreme numbers as element coordinates and as the sorting bucket: each sort ends (infinite sides
+// used to make an element cover 2^30 x 2^30 cells; a tiny or negative bucket one-unit cells over
+// full-screen elements), every element comes out once, and overlaps across infinite sides still
+// order the elements.
+TEST(CanvasBatching, DISABLED_ExtremeValuesChild)
+{
+    BoundChildAddressSpace();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0F, -0.0F, -3.0F, 1e-30F, 1e30F, 2147483648.0F, std::nanf(""), inf, -inf};
+    for (float value : values)
+    {
+        std::vector<CanvasElement> elements = {
+            Quad(0, 0, 1920, 1080, 1),      Quad(0, 0, 1920, 1080, 2),           Quad(0, 0, 1920, 1080, 3),
+            Quad(value, 0, 100, 100, 4),    Quad(0, value, 100, 100, 5),         Quad(-100, -100, value, 50, 6),
+            Quad(-100, -100, 50, value, 7), Quad(value, value, value, value, 8), Quad(-inf, -inf, inf, inf, 9),
+            Quad(10, 10, 20, 20, 10),
+        };
+        CanvasBatchingTests::Number(elements);
+        MinMaxAABB bounds;
+        for (const CanvasElement& element : elements)
+            bounds.Encapsulate(element.canvasBounds);
+        CanvasSortSettings settings;
+        settings.bucketSize = value;
+        settings.minCellSize = 0;
+        const SInt32 cellSize = ComputeCanvasSortCellSize(settings, bounds.m_Min, bounds.m_Max);
+        EXPECT_GE(cellSize, 1) << value;
+        std::vector<CanvasElement> sorted(elements.size());
+        SortCanvasElements(elements.data(), UInt32(elements.size()), sorted.data(), cellSize);
+        std::vector<int> position(elements.size(), -1);
+        for (size_t i = 0; i < sorted.size(); ++i)
+            position[size_t(sorted[i].elementIndex)] = int(i);
+        for (size_t i = 0; i < position.size(); ++i)
+            EXPECT_NE(-1, position[i]) << value << ": element " << i << " is missing";
+        EXPECT_LT(position[0], position[1]) << value;
+        EXPECT_LT(position[1], position[2]) << value;
+        // The unbounded element overlaps what came before it and what follows it.
+        EXPECT_LT(position[2], position[8]) << value;
+        EXPECT_LT(position[8], position[9]) << value;
+    }
+}
+
+TEST(CanvasBatching, ExtremeValuesFinishInBoundedTimeAndMemory)
+{
+    EXPECT_TRUE(PassesInBoundedChild("CanvasBatching.DISABLED_ExtremeValuesChild", 120));
+}
+
+TEST(CanvasBatching, ALargerCellForFarContentKeepsTheDepths)
+{
+    // Content spanning far more cells than the grid holds is sorted on larger cells: the same order
+    // as on small cells.
+    std::vector<CanvasElement> elements = {Quad(0, 0, 10, 10, 1), Quad(5, 5, 15, 15, 2), Quad(100000, 0, 100010, 10, 1),
+                                           Quad(100005, 5, 100015, 15, 1), Quad(8, 8, 100008, 9, 3)};
+    const std::vector<SInt32> fine = CanvasBatchingTests::Depths(elements, 10);
+    CanvasBatchingTests::Built built;
+    CanvasBatchingTests::Build(elements, built, 10);
+    EXPECT_EQ((std::vector<SInt32>{0, 2, 3, 1, 4}), built.order);
+    EXPECT_EQ((std::vector<SInt32>{0, 1, 0, 0, 2}), fine);
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -365,4 +367,42 @@ TEST(Canvas, MinimumSortCellSizeComesFromTheRectOr120)
     EXPECT_EQ(125, withRect->GetMinimumSortCellSize());
     withRect->SetSortingBucketNormalizedSize(0.5F);
     EXPECT_EQ(625, withRect->GetMinimumSortCellSize());
+}
+
+TEST(Canvas, AStoredSortingBucketThatIsNoFractionIsRefusedOnLoad)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float stored;
+        float kept;
+        float bucket;
+        SInt32 minimumCell;
+    } cases[] = {
+        {0.0F, 0.0F, 0.1F, 125},
+        {-0.0F, -0.0F, 0.1F, 125},
+        {0.5F, 0.5F, 0.5F, 625},
+        {1e-30F, 1e-30F, 1e-30F, 0},
+        {1e30F, 1e30F, 1e30F, 1073741824},
+        {2147483648.0F, 2147483648.0F, 2147483648.0F, 1073741824},
+        {-3.0F, 0.0F, 0.1F, 125},
+        {std::nanf(""), 0.0F, 0.1F, 125},
+        {inf, 0.0F, 0.1F, 125},
+        {-inf, 0.0F, 0.1F, 125},
+    };
+    CanvasComponentTests::UIScene scene;
+    Orvex::GameObject* sized = scene.Add("Sized", nullptr);
+    UI::Canvas* canvas = scene.AddComponent<UI::Canvas>(*sized);
+    ToRectTransform(sized->QueryTransform())->SetSizeDelta(Vector2f(300.0F, 1250.0F));
+    for (const auto& c : cases)
+    {
+        LogCapture log;
+        canvas->SetSortingBucketNormalizedSize(c.stored); // as read from a scene
+        canvas->CheckConsistency();
+        EXPECT_EQ(c.kept, canvas->GetSortingBucketNormalizedSize()) << c.stored;
+        EXPECT_EQ(c.bucket, canvas->GetSortSettings().bucketSize) << c.stored;
+        EXPECT_EQ(c.minimumCell, canvas->GetMinimumSortCellSize()) << c.stored;
+        const bool refused = c.kept != c.stored || std::isnan(c.stored);
+        EXPECT_EQ(refused ? 1U : 0U, log.Entries().size()) << c.stored;
+    }
 }

@@ -61,8 +61,8 @@ inline ::testing::AssertionResult PassesInBoundedChild(const std::string& testNa
         return ::testing::AssertionFailure() << testName << " did not finish within " << seconds << " s:\n"
                                              << child.Output();
     if (child.ExitStatus() != 0)
-        return ::testing::AssertionFailure() << testName << " ended with status " << child.ExitStatus()
-                                             << " (signal " << child.TerminatingSignal() << "):\n"
+        return ::testing::AssertionFailure() << testName << " ended with status " << child.ExitStatus() << " (signal "
+                                             << child.TerminatingSignal() << "):\n"
                                              << child.Output();
     const std::string output = child.Output();
     if (output.find("[  PASSED  ] 1 test") == std::string::npos)
