@@ -160,7 +160,8 @@ void SubQuad(const Vector4& v, float tx0, float ty0, float tx1, float ty1, float
 // How many steps of size step from start stay below end.
 double StepCount(float start, float end, float step)
 {
-    return end > start ? std::ceil(static_cast<double>(end - start) / static_cast<double>(step)) : 0.0;
+    return end > start ? std::ceil((static_cast<double>(end) - static_cast<double>(start)) / static_cast<double>(step))
+                       : 0.0;
 }
 } // namespace
 
@@ -292,13 +293,21 @@ void GenerateTiled(VertexHelper* helper, const ImageSpriteData& sprite, Rect rec
     const float yMin = b.y;
     const float yMax = rect.m_Height - b.w;
     helper->Clear();
+    // A rect, border or density that is not finite has no tiles to count: nothing is drawn.
+    const float extents[] = {rect.m_XMin, rect.m_YMin, rect.m_Width, rect.m_Height, xMin, xMax, yMin, yMax};
+    for (float value : extents)
+    {
+        if (!std::isfinite(value))
+            return;
+    }
 
     // A tile that takes no room (or less than none) is one tile over the inside.
     if (!(tileWidth > 0.0F))
         tileWidth = xMax - xMin;
     if (!(tileHeight > 0.0F))
         tileHeight = yMax - yMin;
-    // Tiles so small that the mesh would not fit grow until it does.
+    // Tiles so small that the mesh would not fit grow until it does: a finite inside fits before a tile
+    // reaches infinity, and an infinite tile counts no steps.
     for (;;)
     {
         const double columns = tileWidth > 0.0F ? StepCount(xMin, xMax, tileWidth) : 0.0;

@@ -4,9 +4,14 @@
 
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
+#include "Tools/TestSupport/BoundedChildTest.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace ImageMeshesTests
@@ -183,6 +188,66 @@ TEST_F(ImageGeometry, TiledEndsForNegativeAndTinyTilesWithinTheQuadCap)
     EXPECT_LE(m_Helper->get_currentVertCount(), 4 * kMaxTiledQuads);
     const std::vector<Point> positions = Positions();
     EXPECT_EQ(5000.0F, positions.back().x) << "the tiles still cover the rect";
+}
+
+// Each extreme value as the rect's position and sizes, the sprite's size and borders, the density
+// and the fill amount, for every kind of mesh: each ends within the quad cap (a tiled image on an
+// infinite rect used to double its tiles for ever), and a tiled image whose rect is not finite
+// draws nothing.
+TEST_F(ImageGeometry, DISABLED_ExtremeValuesChild)
+{
+    BoundChildAddressSpace();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0F, -0.0F, -3.0F, 1e-30F, 1e30F, 2147483648.0F, std::nanf(""), inf, -inf};
+    const Vector2 centre{0.5F, 0.5F};
+    for (float v : values)
+    {
+        const struct
+        {
+            const char* what;
+            ImageSpriteData sprite;
+            Rect rect;
+            float pixelsPerUnit;
+        } inputs[] = {
+            {"width", MakeSprite(32, 32, Vector4{4, 4, 4, 4}), MakeRect(0, 0, v, 50), 1.0F},
+            {"height", MakeSprite(32, 32, Vector4{4, 4, 4, 4}), MakeRect(0, 0, 50, v), 1.0F},
+            {"position", MakeSprite(32, 32, Vector4{4, 4, 4, 4}), MakeRect(v, v, 100, 100), 1.0F},
+            {"sides", MakeSprite(32, 32), MakeRect(-v, -v, v, v), 1.0F},
+            {"sprite size", MakeSprite(v, v), MakeRect(0, 0, 1000, 1000), 1.0F},
+            {"border", MakeSprite(32, 32, Vector4{v, v, 1, 1}), MakeRect(0, 0, 1000, 1000), 1.0F},
+            {"density", MakeSprite(32, 32, Vector4{4, 4, 4, 4}), MakeRect(0, 0, 1000, 1000), v},
+        };
+        for (const auto& input : inputs)
+        {
+            const std::string label = std::string(input.what) + " " + std::to_string(v);
+            const std::function<void()> kinds[] = {
+                [&] { GenerateSimple(m_Helper, input.sprite, input.rect, centre, kWhite, true); },
+                [&] { GenerateSliced(m_Helper, input.sprite, input.rect, centre, kWhite, true, input.pixelsPerUnit); },
+                [&] { GenerateTiled(m_Helper, input.sprite, input.rect, kWhite, true, input.pixelsPerUnit); },
+                [&] {
+                    GenerateFilled(m_Helper, input.sprite, input.rect, centre, kWhite, true, FillShape::FullCircle, v,
+                                   true, 0);
+                },
+            };
+            for (const auto& generate : kinds)
+            {
+                generate();
+                EXPECT_LE(m_Helper->get_currentVertCount(), 4 * (kMaxTiledQuads + 8)) << label;
+            }
+            const bool finite = std::isfinite(input.rect.m_XMin) && std::isfinite(input.rect.m_YMin) &&
+                                std::isfinite(input.rect.m_Width) && std::isfinite(input.rect.m_Height);
+            GenerateTiled(m_Helper, input.sprite, input.rect, kWhite, true, input.pixelsPerUnit);
+            if (!finite)
+            {
+                EXPECT_EQ(0, m_Helper->get_currentVertCount()) << label;
+            }
+        }
+    }
+}
+
+TEST_F(ImageGeometry, ExtremeValuesFinishInBoundedTimeAndMemory)
+{
+    EXPECT_TRUE(PassesInBoundedChild("ImageGeometry.DISABLED_ExtremeValuesChild", 120));
 }
 
 TEST_F(ImageGeometry, FilledShapesGrowFromTheirOriginOrSweepTheirQuarters)
