@@ -1,5 +1,7 @@
 #include "Runtime/Renderers/Sprite.h"
 
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 
@@ -76,6 +78,34 @@ void Sprite::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(m_RD, "m_RD");
     transfer.Align();
+    if constexpr (TransferFunction::IsReading() && !TransferFunction::IsRemapping())
+        CheckLoadedMesh();
+}
+
+void Sprite::CheckLoadedMesh()
+{
+    SharedSpriteRenderData& data = *m_RD.AcquireShared();
+    if (data.vertices.size() > kMaxVertices)
+    {
+        ErrorStringObject(FormatString("Sprite '%s' has %u vertices; its 16-bit indices reach the first %u, so the "
+                                       "others are dropped.",
+                                       GetName(), UInt32(data.vertices.size()), kMaxVertices),
+                          this);
+        data.vertices.resize_uninitialized(kMaxVertices);
+    }
+    const size_t vertexCount = data.vertices.size();
+    bool cleared = false;
+    for (UInt16& index : data.indices)
+    {
+        if (index < vertexCount)
+            continue;
+        index = 0;
+        cleared = true;
+    }
+    if (cleared)
+        ErrorStringObject(FormatString("Sprite '%s' has indices beyond its %u vertices; they are set to 0.", GetName(),
+                                       UInt32(vertexCount)),
+                          this);
 }
 
 Vector2f Sprite::GetPivot() const

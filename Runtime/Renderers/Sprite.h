@@ -125,6 +125,12 @@ public:
     float GetPixelsToUnits() const { return m_PixelsToUnits; }
     void SetPixelsToUnits(float pixelsToUnits) { m_PixelsToUnits = pixelsToUnits; }
 
+    // The most vertices 16-bit indices reach.
+    static constexpr UInt32 kMaxVertices = 65536;
+    // After a read: vertices beyond what indices reach are dropped and indices beyond the vertices
+    // are set to 0, each with an error, so that no index fetches memory the sprite does not own.
+    void CheckLoadedMesh();
+
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 

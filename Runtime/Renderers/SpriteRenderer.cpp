@@ -125,6 +125,20 @@ VertexDeclaration* SpriteVertexDeclaration(UInt32 channelMask, UInt32 passMask)
     MeshVertexFormat* format = GetMeshVertexFormatManager().GetVertexFormat(channelMask);
     return format->GetVertexDeclaration(passMask);
 }
+
+// The world matrix a batched sprite is written through: mirrored in x or y by its flags.
+Matrix4x4f MirroredWorldMatrix(const Matrix4x4f& world, bool flipX, bool flipY)
+{
+    Matrix4x4f matrix = world;
+    for (int row = 0; row < 4; ++row)
+    {
+        if (flipX)
+            matrix.Get(row, 0) = -matrix.Get(row, 0);
+        if (flipY)
+            matrix.Get(row, 1) = -matrix.Get(row, 1);
+    }
+    return matrix;
+}
 } // namespace SpriteRendererDetail
 
 UInt32 SpriteColorToBytes(const ColorRGBA& color)
@@ -349,6 +363,29 @@ void SpriteRenderer::RenderSubset(int subsetIndex, const VertexInputBindings* ch
     ThreadSharedObject::Release(data, kMemSprites);
 }
 
+void SpriteRenderer::DrawSpriteAlone(const SpriteRenderer& renderer, const SharedSpriteRenderData& data,
+                                     const Matrix4x4f& worldMatrix, const VertexInputBindings& bindings,
+                                     UInt32 channelMask, UInt32 stride, VertexDeclaration* declaration)
+{
+    using namespace SpriteRendererDetail;
+    GfxDevice& device = *GetGfxDevice();
+    const UInt32 vertexCount = UInt32(data.vertices.size());
+    const UInt32 indexCount = UInt32(data.indices.size());
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    if (!vbo.GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, &chunk))
+        return;
+    UInt8* vertices = static_cast<UInt8*>(chunk.vertexData);
+    UInt16* indices = chunk.indexData;
+    TransformSpriteVertices(vertices, indices, channelMask,
+                            MirroredWorldMatrix(worldMatrix, renderer.m_FlipX, renderer.m_FlipY), data,
+                            SpriteColorToBytes(renderer.m_Color), 0);
+    vbo.ReleaseChunk(chunk, vertexCount, indexCount);
+    if (renderer.m_CustomProperties != nullptr)
+        device.SetShaderPropertiesShared(*renderer.m_CustomProperties);
+    vbo.DrawChunk(chunk, bindings, channelMask, declaration, nullptr, 0);
+}
+
 void SpriteRenderer::RenderBatch(const BatchInstance* instances, int count, const VertexInputBindings* channels, bool)
 {
     using namespace SpriteRendererDetail;
@@ -395,10 +432,18 @@ void SpriteRenderer::RenderBatch(const BatchInstance* instances, int count, cons
             const UInt32 vertexCount = UInt32(data->vertices.size());
             if (vertexCount >= kMaxBatchVertices)
             {
-                // Too many vertices for any batch: drawn on its own later would need 32-bit
-                // indices, so it is passed over rather than retried at the same place forever.
+                // Too large to share a batch: the batch so far is drawn first, then this sprite on
+                // its own in the next round, so that the drawing order holds.
+                if (totalVertices != 0)
+                {
+                    ThreadSharedObject::Release(data, kMemSprites);
+                    break;
+                }
+                DrawSpriteAlone(renderer, *data, instances[next].worldMatrix, bindings, channelMask, stride,
+                                declaration);
                 ThreadSharedObject::Release(data, kMemSprites);
-                continue;
+                ++next;
+                break;
             }
             if (totalVertices + vertexCount >= kMaxBatchVertices)
             {
@@ -417,17 +462,7 @@ void SpriteRenderer::RenderBatch(const BatchInstance* instances, int count, cons
             entry.data = data;
             entry.color = renderer.m_Color;
             entry.channelMask = channelMask;
-            entry.matrix = instances[next].worldMatrix;
-            if (renderer.m_FlipX)
-            {
-                for (int row = 0; row < 4; ++row)
-                    entry.matrix.Get(row, 0) = -entry.matrix.Get(row, 0);
-            }
-            if (renderer.m_FlipY)
-            {
-                for (int row = 0; row < 4; ++row)
-                    entry.matrix.Get(row, 1) = -entry.matrix.Get(row, 1);
-            }
+            entry.matrix = MirroredWorldMatrix(instances[next].worldMatrix, renderer.m_FlipX, renderer.m_FlipY);
             jobVertices += vertexCount;
             jobIndices += UInt32(data->indices.size());
             totalVertices += vertexCount;

@@ -17,6 +17,7 @@
 
 class Sprite;
 class SharedSpriteRenderData;
+class VertexDeclaration;
 struct SpriteRenderData;
 
 // The tint as vertex colour bytes (r, g, b, a in memory order): converted to linear space first
@@ -81,6 +82,12 @@ public:
     static void CleanupClass();
 
 private:
+    // A sprite too large to share a batch, written through its world matrix (with its mirroring) and
+    // drawn in a draw of its own.
+    static void DrawSpriteAlone(const SpriteRenderer& renderer, const SharedSpriteRenderData& data,
+                                const Matrix4x4f& worldMatrix, const VertexInputBindings& bindings, UInt32 channelMask,
+                                UInt32 stride, VertexDeclaration* declaration);
+
     PPtr<Sprite> m_Sprite;
     ColorRGBA m_Color;
     bool m_FlipX;

@@ -236,21 +236,26 @@ TEST_F(SpriteRendererTest, SixtyFiveSpritesMakeTwoJobsAndOneDraw)
     EXPECT_EQ(1, sprite->GetSharedRenderData()->GetRefCount());
 }
 
-TEST_F(SpriteRendererTest, BatchesStayBelowSixteenBitIndicesAndPassOverOversizedSprites)
+TEST_F(SpriteRendererTest, BatchesStayBelowSixteenBitIndicesAndDrawOversizedSpritesAlone)
 {
     const struct
     {
         std::vector<UInt32> vertexCounts;
         std::vector<int> jobCounts;
+        int draws;
     } cases[] = {
-        {{20000, 20000}, {1, 1}},
-        // A sprite that no batch can hold is passed over, not retried forever.
-        {{100, 40000, 100}, {1}},
-        {{40000}, {}},
+        {{20000, 20000}, {1, 1}, 2},
+        // A sprite that no batch can hold is drawn on its own in its place: the batch before it is
+        // drawn first and the next one begins after it.
+        {{100, 40000, 100}, {1, 1}, 3},
+        {{40000}, {}, 1},
+        {{65536, 70000}, {}, 2},
     };
     for (const auto& c : cases)
     {
         device.jobCounts.clear();
+        NullDynamicVBO& vbo = device.VBO();
+        const int drawsBefore = vbo.GetDrawCount();
         std::vector<SpriteRenderer*> renderers;
         std::vector<Sprite*> strips;
         for (UInt32 count : c.vertexCounts)
@@ -258,10 +263,44 @@ TEST_F(SpriteRendererTest, BatchesStayBelowSixteenBitIndicesAndPassOverOversized
             strips.push_back(sprites.NewStrip("Strip", count));
             renderers.push_back(&sprites.AddRenderer("Strip", strips.back()));
         }
+        renderers.back()->SetFlipX(true);
         const std::vector<BatchInstance> instances = Instances(renderers);
         renderers[0]->RenderBatch(instances.data(), int(instances.size()), nullptr);
         EXPECT_EQ(c.jobCounts, device.jobCounts) << c.vertexCounts.size();
+        EXPECT_EQ(c.draws, vbo.GetDrawCount() - drawsBefore) << c.vertexCounts.size();
         for (Sprite* strip : strips)
             EXPECT_EQ(1, strip->GetSharedRenderData()->GetRefCount());
+        if (c.vertexCounts.back() >= SpriteRenderer::kMaxBatchVertices)
+        {
+            // The last sprite alone, in world space and mirrored: its vertex 1 at x = -1 + its offset.
+            ASSERT_EQ(c.vertexCounts.back(), vbo.GetReleasedVertexCount());
+            EXPECT_FLOAT_EQ(float(c.vertexCounts.size() - 1) - 1.0F,
+                            SpriteRendererTestsDetail::ReadFloat(vbo.GetVertexData() + 24));
+        }
+    }
+}
+
+TEST_F(SpriteRendererTest, ExtremeNumbersInTheSpriteAndTintStillDrawOnce)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0F, -0.0F, -3.0F, 1e-30F, 1e30F, 2147483648.0F, std::nanf(""), inf, -inf};
+    SpriteRendererTestsDetail::JobSystemScope jobs;
+    for (float v : values)
+    {
+        Sprite* sprite = sprites.NewQuad("Sprite", Rectf(v, v, v, 100));
+        sprite->SetPixelsToUnits(v);
+        sprite->SetOffset(Vector2f(v, 0));
+        for (SpriteVertex& vertex : sprite->GetSharedRenderData()->vertices)
+            vertex.pos.x *= v;
+        SpriteRenderer& renderer = sprites.AddRenderer("Sprite", sprite);
+        renderer.SetColor(ColorRGBA(v, v, v, v));
+        renderer.UpdateTransformInfo();
+        NullDynamicVBO& vbo = device.VBO();
+        const int drawsBefore = vbo.GetDrawCount();
+        renderer.RenderSubset(0, nullptr);
+        const std::vector<BatchInstance> instances = Instances({&renderer, &renderer});
+        renderer.RenderBatch(instances.data(), int(instances.size()), nullptr);
+        EXPECT_EQ(2, vbo.GetDrawCount() - drawsBefore) << v;
+        EXPECT_EQ(1, sprite->GetSharedRenderData()->GetRefCount()) << v;
     }
 }

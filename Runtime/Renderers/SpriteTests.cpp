@@ -1,8 +1,12 @@
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Renderers/Testing/SpriteTestSupport.h"
 #include "Runtime/TextureAssets/Texture2D.h"
+#include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace SpriteTestsDetail
 {
@@ -173,4 +177,47 @@ TEST_F(SpriteTest, StoredFormKeepsPositionsIndicesAndRenderDataButNotUVs)
     EXPECT_EQ(Vector2f(0, 0), shared.vertices[2].uv); // 12 bytes a vertex: no uv stored
     ASSERT_EQ(6U, shared.indices.size());
     EXPECT_EQ(3, shared.indices[5]);
+}
+
+TEST_F(SpriteTest, LoadingRefusesIndicesBeyondTheVerticesAndVerticesBeyondTheIndices)
+{
+    const struct
+    {
+        UInt32 vertices;
+        std::vector<UInt16> indices;
+        UInt32 keptVertices;
+        std::vector<UInt16> keptIndices;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {4, {0, 1, 2, 0, 2, 3}, 4, {0, 1, 2, 0, 2, 3}, {}},
+        {4,
+         {0, 1, 4, 0, 65535, 3},
+         4,
+         {0, 1, 0, 0, 0, 3},
+         {"Sprite 'Stored' has indices beyond its 4 vertices; "
+          "they are set to 0."}},
+        {0, {0, 1, 2}, 0, {0, 0, 0}, {"Sprite 'Stored' has indices beyond its 0 vertices; they are set to 0."}},
+        {70000,
+         {0, 65535, 1},
+         65536,
+         {0, 65535, 1},
+         {"Sprite 'Stored' has 70000 vertices; its 16-bit indices reach the "
+          "first 65536, so the others are dropped."}},
+    };
+    for (const auto& c : cases)
+    {
+        Sprite* sprite = sprites.NewStrip("Stored", c.vertices);
+        sprite->GetSharedRenderData()->indices.assign(c.indices.begin(), c.indices.end());
+        const std::vector<UInt8> bytes = WriteObjectBytes(*sprite);
+        Sprite* copy = sprites.NewSprite("Stored");
+        {
+            LogCapture log;
+            for (const std::string& error : c.errors)
+                log.ExpectError(error);
+            ReadObjectBytes(*copy, bytes);
+        }
+        const SharedSpriteRenderData& shared = *copy->GetSharedRenderData();
+        EXPECT_EQ(c.keptVertices, shared.vertices.size()) << c.vertices;
+        EXPECT_EQ(c.keptIndices, std::vector<UInt16>(shared.indices.begin(), shared.indices.end())) << c.vertices;
+    }
 }
