@@ -286,6 +286,17 @@ void Shader::ReadStoredSubProgramData(const dynamic_array<UInt8>& compressed, UI
                           this);
         return;
     }
+    // LZ4 expands a byte to at most 255 (a match-length byte adds 255): a larger claim is refused
+    // before anything is allocated for it.
+    const UInt64 expandable = UInt64(compressed.size()) * kMaxLz4Expansion;
+    if (decompressedSize > expandable)
+    {
+        ErrorStringObject(FormatString("Shader sub-program data claims %u bytes, more than its %u compressed bytes can "
+                                       "hold; the shader has no compiled programs.",
+                                       decompressedSize, UInt32(compressed.size())),
+                          this);
+        return;
+    }
     m_SubProgramBlob.resize_uninitialized(decompressedSize);
     IDecompressor* decompressor = CreateDecompressor(3, kMemTempAlloc);
     size_t sourceSize = compressed.size();

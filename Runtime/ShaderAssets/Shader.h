@@ -33,6 +33,8 @@ public:
     {
         // The most that stored data may ask the sub-program data to decompress to.
         kMaxSubProgramDataSize = 256 * 1024 * 1024,
+        // The most one compressed byte of sub-program data decompresses to.
+        kMaxLz4Expansion = 255,
     };
 
     explicit Shader(MemoryLabel label);

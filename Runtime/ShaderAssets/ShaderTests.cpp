@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace ShaderTestsDetail
 {
@@ -189,6 +190,11 @@ TEST(ShaderAsset, CompiledDataMustDecompressToItsDeclaredSize)
     truncated.assign(packed.compressed.begin(), packed.compressed.begin() + packed.compressed.size() / 2);
     const char* const kUndecodable =
         "Shader sub-program data could not be decompressed; the shader has no compiled programs.";
+    // More than any LZ4 data of that length decompresses to: refused before the blob is allocated.
+    const UInt32 beyondExpansion = UInt32(truncated.size()) * 255 + 1;
+    const std::string tooMuch = "Shader sub-program data claims " + std::to_string(beyondExpansion) +
+                                " bytes, more than its " + std::to_string(truncated.size()) +
+                                " compressed bytes can hold; the shader has no compiled programs.";
     const struct
     {
         const char* what;
@@ -204,6 +210,7 @@ TEST(ShaderAsset, CompiledDataMustDecompressToItsDeclaredSize)
         {"over the cap", packed.compressed, UInt32(Shader::kMaxSubProgramDataSize) + 1,
          "Shader sub-program data of 268435457 bytes is larger than the 268435456 bytes allowed."},
         {"declared empty", packed.compressed, 0, nullptr},
+        {"claims more than its bytes expand to", truncated, beyondExpansion, tooMuch.c_str()},
     };
     for (const auto& c : cases)
     {

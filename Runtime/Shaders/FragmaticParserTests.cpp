@@ -176,9 +176,17 @@ TEST(FragmaticParser, CommentsAndDirectivesMoveTheLineCounter)
     };
     // Each text ends in a token the grammar refuses, so the error names the line the scanner is on.
     const Case cases[] = {
-        {"Shader \"T\" {\n/* a\n b *\n c */ !", 4}, {"Shader \"T\" { /* outer /* inner */ still a comment */ !", 1},
-        {"Shader \"T\" {\n#line 40\n!", 40},        {"Shader \"T\" {\r\n\r\n!", 3},
-        {"Shader \"T\" { // a comment !\n!", 2},    {"Shader \"T\" { \"a\nb\" !", 2},
+        {"Shader \"T\" {\n/* a\n b *\n c */ !", 4},
+        {"Shader \"T\" { /* outer /* inner */ still a comment */ !", 1},
+        {"Shader \"T\" {\n#line 40\n!", 40},
+        {"Shader \"T\" {\r\n\r\n!", 3},
+        {"Shader \"T\" { // a comment !\n!", 2},
+        {"Shader \"T\" { \"a\nb\" !", 2},
+        // Numbers beyond the range of lines stop at its end, and so do the lines after them.
+        {"Shader \"T\" {\n#line 4294967295\n!", 2147483647},
+        {"Shader \"T\" {\n#line 2147483647\n\n\"a\nb\"!", 2147483647},
+        {"Shader \"T\" {\n#line 99999999999999999999999999999999999999\n!", 2147483647},
+        {"Shader \"T\" {\n#line 0\n!", 0},
     };
     for (const Case& c : cases)
     {

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/AsciiCase.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Fragmatic
@@ -292,6 +293,13 @@ int NumberedTarget(const std::string& lower)
     }
     return -1;
 }
+// Line numbers stay positive: a "#line" beyond this, or lines after it, stop here.
+constexpr int kMaxLine = 0x7FFFFFFF;
+
+int NextLine(int line)
+{
+    return line < kMaxLine ? line + 1 : line;
+}
 } // namespace FragmaticScannerDetail
 
 float ParseShaderNumber(const char* text, size_t length)
@@ -332,7 +340,7 @@ bool Scanner::SkipLineBreak()
         return false;
     const char next = Peek(1);
     m_Position += (next == '\n' || next == '\r') && next != c ? 2 : 1;
-    ++m_Line;
+    m_Line = FragmaticScannerDetail::NextLine(m_Line);
     return true;
 }
 
@@ -364,7 +372,7 @@ bool Scanner::SkipBlockComment()
 void Scanner::ScanLineDirective()
 {
     m_Position += 5; // "#line"
-    int value = 0;
+    long long value = 0;
     int digits = 0;
     while (!AtEnd())
     {
@@ -376,7 +384,7 @@ void Scanner::ScanLineDirective()
         }
         if (FragmaticScannerDetail::IsDigit(c) && digits < 255)
         {
-            value = value * 10 + (c - '0');
+            value = std::min<long long>(value * 10 + (c - '0'), FragmaticScannerDetail::kMaxLine);
             ++digits;
             ++m_Position;
             continue;
@@ -386,7 +394,7 @@ void Scanner::ScanLineDirective()
         break;
     }
     if (digits > 0)
-        m_Line = value;
+        m_Line = int(value);
 }
 
 bool Scanner::ScanMessageDirective(bool isError)
@@ -604,7 +612,7 @@ Token Scanner::Next()
                 for (const char* p = at + 1; p < close; ++p)
                 {
                     if (*p == '\n')
-                        ++m_Line;
+                        m_Line = NextLine(m_Line);
                 }
                 m_Position += size_t(close - at) + 1;
                 break;
