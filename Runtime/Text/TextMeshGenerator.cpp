@@ -16,6 +16,9 @@ using TextRenderingPrivate::Font;
 
 namespace TextMeshGeneratorDetail
 {
+// The largest size glyphs are looked up and lines are measured at.
+constexpr SInt32 kMaxLayoutSize = 500;
+
 // A float truncated towards zero into an int, held in range (NaN gives 0).
 SInt32 TruncToInt(double v)
 {
@@ -79,7 +82,8 @@ float TextMeshGenerator::LineHeightOfSize(float size) const
 {
     const int fontSize = m_Font.GetFontSize();
     if (size != 0.0F && fontSize != 0)
-        return m_Font.GetLineSpacing() * std::min(size, 500.0F) / float(fontSize);
+        return m_Font.GetLineSpacing() * std::min(size, float(TextMeshGeneratorDetail::kMaxLayoutSize)) /
+               float(fontSize);
     return m_Font.GetLineSpacing();
 }
 
@@ -93,8 +97,12 @@ bool TextMeshGenerator::Prepare()
     for (RichTextTag& tag : m_Tags)
     {
         if ((tag.flags & RichTextTag::kSetsSize) != 0)
+        {
             tag.format.size = tag.format.size != 0 ? TruncToInt(double(tag.format.size) * m_ScaleFactor * m_SizeRatio)
                                                    : TruncToInt(double(m_FontSize) * m_ScaleFactor);
+            // Glyphs and line heights go no further than the largest size; an inline image would.
+            tag.format.size = std::clamp(tag.format.size, -kMaxLayoutSize, kMaxLayoutSize);
+        }
         // A closing record only pops: its material is never used.
         if ((tag.flags & (RichTextTag::kSetsMaterial | RichTextTag::kInlineImage)) != 0 &&
             (tag.flags & RichTextTag::kClosing) == 0)
@@ -263,7 +271,10 @@ bool TextMeshGenerator::AddInlineImage(int i, const RichTextTag& tag)
     if (s == 0.0F)
         s = Round(fontSize != 0 ? float(fontSize) : m_Font.GetAscent());
     const float o = Round(float(fontSize) - m_Font.GetAscent());
-    const float w = tag.format.imageHeight != 0.0F ? Round(s * tag.format.imageWidth / tag.format.imageHeight) : 0.0F;
+    float w = tag.format.imageHeight != 0.0F ? Round(s * tag.format.imageWidth / tag.format.imageHeight) : 0.0F;
+    // An image rectangle without a finite aspect takes no room.
+    if (!std::isfinite(w))
+        w = 0.0F;
 
     const float left = m_Pen.x, right = m_Pen.x + w, top = m_Pen.y + o - s, bottom = m_Pen.y + o;
     const Vector3f corners[4] = {Vector3f(left, top, m_Pen.z), Vector3f(right, top, m_Pen.z),

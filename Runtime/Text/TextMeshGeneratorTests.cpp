@@ -8,6 +8,7 @@
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <cmath>
+#include <string>
 
 namespace TextMeshGeneratorTestsDetail
 {
@@ -285,6 +286,39 @@ TEST_F(TextLayoutTest, InlineImagesAreQuadsOfTheirOwnMaterial)
     const LaidOutText second = LayOut(font, u"B<quad material=2>", rich);
     EXPECT_EQ(3, second.materialCount);
     EXPECT_EQ((std::vector<UInt16>{5, 6, 4, 6, 7, 4}), second.indices[2]);
+}
+
+TEST_F(TextLayoutTest, ExtremeRichTextNumbersStayWithinTheLayoutsBound)
+{
+    // Each text an extreme number as the size, the image rectangle's sides or the scale factor: the
+    // image is at most 500 high (a size of 2147483647 used to make a line of about 2.1 billion), and
+    // its width is finite.
+    Font& font = DynamicFont();
+    const char* const numbers[] = {
+        "0", "-0", "-3", "1e-30", "1e30", "2147483648", "nan", "inf", "-inf", "99999999999999999999", "2147483647"};
+    const float scales[] = {1.0F, 0.0F, -0.0F, -3.0F, 1e-30F, 1e30F, 2147483648.0F, std::nanf(""), INFINITY, -INFINITY};
+    for (const char* number : numbers)
+    {
+        const std::string n(number);
+        const std::string texts[] = {"<quad size=" + n + " width=1 height=1>B",
+                                     "<quad size=20 width=" + n + " height=1>B",
+                                     "<quad size=20 width=1 height=" + n + ">B", "<size=" + n + ">A<quad>B</size>"};
+        for (const std::string& text : texts)
+        {
+            for (float scale : scales)
+            {
+                TextLayoutOptions rich;
+                rich.richText = true;
+                rich.scaleFactor = scale;
+                const std::u16string utf16(text.begin(), text.end());
+                const LaidOutText laidOut = LayOut(font, utf16, rich);
+                bool bounded = true;
+                for (const UIVertex& vertex : laidOut.vertices)
+                    bounded = bounded && std::isfinite(vertex.position.x) && std::fabs(vertex.position.y) <= 1000.0F;
+                EXPECT_TRUE(bounded) << text << " at " << scale;
+            }
+        }
+    }
 }
 
 namespace TextMeshGeneratorTestsDetail
