@@ -34,9 +34,11 @@ std::int32_t GuardedCeil(std::int32_t n, std::int32_t per)
     return static_cast<std::int32_t>(std::ceil(static_cast<float>(n) / static_cast<float>(per) - 0.001F));
 }
 
-// A float count made whole and kept inside the int32 range.
+// A float count made whole and kept inside the int32 range; NaN counts nothing.
 std::int32_t ToCount(double value)
 {
+    if (std::isnan(value))
+        return 0;
     if (value >= static_cast<double>(INT32_MAX))
         return INT32_MAX;
     return static_cast<std::int32_t>(value);
@@ -362,7 +364,8 @@ std::int32_t GridLayoutGroup::CellsThatFit(std::int32_t axis)
         return INT32_MAX;
     const float size = RectLayout::SizeAlong(get_rectTransform(), axis);
     const double fit = std::floor((size - PaddingAlong(axis) + Along(m_Spacing, axis) + 0.001F) / step);
-    return fit < 1.0 ? 1 : ToCount(fit);
+    // Fewer than one, or no number at all (a NaN size or step): one cell a line.
+    return !(fit >= 1.0) ? 1 : ToCount(fit);
 }
 
 void GridLayoutGroup::ComputeSizesHorizontal()

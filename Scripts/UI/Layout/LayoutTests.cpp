@@ -351,10 +351,10 @@ size_t CountFitterWarnings(const LogCapture& log)
     return count;
 }
 
-// Each extreme value as the stored ratio, as the ratio a script sets, and as the sizes of the rect and
-// its parent, under every rule: each case ends (a ratio that divides to infinity or NaN used to
-// recurse through the rect's change message until the stack ran out) with a finite rect wherever the
-// sizes were finite, and an unusable ratio is refused with a message.
+// Each extreme value as the stored ratio, as the ratio a script sets, as the sizes of the rect and
+// its parent under every rule, and as the sizes and spacings of groups and layout elements: each case ends (a ratio
+// that divides to infinity or NaN used to recurse through the rect's change message until the stack ran out) with a
+// finite rect wherever the sizes were finite, and an unusable ratio is refused with a message.
 TEST_F(Layout, DISABLED_AspectFitterExtremeValuesChild)
 {
     BoundChildAddressSpace();
@@ -383,6 +383,26 @@ TEST_F(Layout, DISABLED_AspectFitterExtremeValuesChild)
                 scripted->set_aspectRatio(value);
                 EXPECT_EQ(usable ? value : 1.0F, scripted->get_aspectRatio()) << label;
                 EXPECT_EQ(usable ? 0U : 2U, CountFitterWarnings(log)) << label;
+            }
+            // The value as the sizes of groups and layout elements around the rect.
+            {
+                OrvexEngine::RectTransform* grid = MakeRect("grid", nullptr, Vector2{value, 100.0F});
+                GridLayoutGroup* cells = AddTo<GridLayoutGroup>(grid);
+                cells->set_cellSize(Vector2{value, 10.0F});
+                cells->set_spacing(Vector2{value, value});
+                OrvexEngine::RectTransform* row = MakeRect("row", grid, Vector2{100.0F, value});
+                AddTo<HorizontalLayoutGroup>(row)->set_spacing(value);
+                for (int i = 0; i < 2; ++i)
+                {
+                    LayoutElement* element = AddTo<LayoutElement>(MakeRect("cell", row));
+                    element->set_minWidth(value);
+                    element->set_preferredHeight(value);
+                    element->set_flexibleWidth(value);
+                }
+                ContentSizeFitter* fitter = AddTo<ContentSizeFitter>(row);
+                fitter->set_horizontalFit(SizeFit::Preferred);
+                fitter->set_verticalFit(SizeFit::Minimum);
+                RectTransformStandIns::RunRebuilds();
             }
             // The value as the sizes around a fitter with a sane ratio.
             OrvexEngine::RectTransform* parent = MakeRect("parent", nullptr, Vector2{value, value});

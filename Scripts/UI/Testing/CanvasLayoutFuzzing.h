@@ -23,6 +23,8 @@
 #include "Scripts/UI/Testing/UITestSupport.h"
 #include "Scripts/UI/Testing/UITextSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -83,12 +85,11 @@ public:
     }
     std::string Markup()
     {
-        static const char* const kPieces[] = {"a",         "b c",        "\n",           "<b>",     "</b>",
-                                              "<i>",       "</i>",       "<size=",       "</size>", "<color=#f00>",
-                                              "</color>",  "<quad size=", " width=",     " height=", " x=",
-                                              ">",         "2147483647", "99999999999", "1e30",    "nan",
-                                              "inf",       "-1",         "0",            "12",      "<material=9>",
-                                              "</material>"};
+        static const char* const kPieces[] = {
+            "a",      "b c",     "\n",           "<b>",          "</b>",        "<i>",     "</i>",
+            "<size=", "</size>", "<color=#f00>", "</color>",     "<quad size=", " width=", " height=",
+            " x=",    ">",       "2147483647",   "99999999999",  "1e30",        "nan",     "inf",
+            "-1",     "0",       "12",           "<material=9>", "</material>"};
         std::string text;
         const std::int32_t pieces = Below(24);
         for (std::int32_t i = 0; i < pieces; ++i)
@@ -111,6 +112,9 @@ public:
     {
         UIFrameTest::SetUp();
         RectTransformStandIns::Register();
+        // The test canvas is a script component: the engine canvas's value is the input's, held as
+        // the canvas holds it (at least 0.0001, NaN ignored).
+        UITestSupport::Replace("OrvexEngine.Canvas::get_referencePixelsPerUnit()", &ReferencePixelsPerUnit);
     }
 
     void Stop()
@@ -142,6 +146,8 @@ public:
 
         OrvexEngine::GameObject* root = Make("canvas");
         Add<UITestScripts::TestCanvas>(root)->m_ScaleFactor = in.Number();
+        const float reference = in.Number();
+        s_ReferencePixelsPerUnit = std::isnan(reference) ? 100.0F : std::max(reference, 0.0001F);
         rects.push_back(AddRect(root));
         RectLayout::SetSizeDelta(rects[0], in.Vector(false));
 
@@ -206,6 +212,9 @@ public:
     }
 
 private:
+    inline static float s_ReferencePixelsPerUnit = 100.0F;
+    static float ReferencePixelsPerUnit(Kestro::Object*) { return s_ReferencePixelsPerUnit; }
+
     static OrvexEngine::RectTransform* AddRect(OrvexEngine::GameObject* gameObject)
     {
         auto* rect = gameObject->AddComponent<OrvexEngine::RectTransform>();
@@ -220,8 +229,9 @@ private:
             case 0:
             case 1:
             {
-                LinearLayoutGroup* group = in.Flag() ? static_cast<LinearLayoutGroup*>(Add<HorizontalLayoutGroup>(gameObject))
-                                                     : static_cast<LinearLayoutGroup*>(Add<VerticalLayoutGroup>(gameObject));
+                LinearLayoutGroup* group = in.Flag()
+                                               ? static_cast<LinearLayoutGroup*>(Add<HorizontalLayoutGroup>(gameObject))
+                                               : static_cast<LinearLayoutGroup*>(Add<VerticalLayoutGroup>(gameObject));
                 group->set_spacing(in.Number());
                 group->set_childForceExpandWidth(in.Flag());
                 group->set_childForceExpandHeight(in.Flag());
