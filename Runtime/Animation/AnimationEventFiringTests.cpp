@@ -74,6 +74,33 @@ TEST_F(AnimationEventFiring, AnEventAtTheStartOfALoopFiresOncePerLoopTheFirstUpd
     EXPECT_EQ((std::vector<std::string>{"Begin", "Middle", "Begin", "Middle", "Begin"}), fired.names);
 }
 
+// Frames whose times land exactly on the loop's end (or a whisker before it, as sums of frame
+// times do) still fire each event once per loop.
+TEST_F(AnimationEventFiring, EachEventFiresOncePerLoopWhateverTheFrameTimes)
+{
+    struct Case
+    {
+        std::vector<double> times;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{0.5, 0.95, 1.0}, {"Early", "Late"}},
+        {{0.5, 0.95, 1.0, 1.05, 1.2}, {"Early", "Late", "Early"}},
+        {{0.3, 0.7, 0.9, 1.0, 1.7, 1.9, 2.0, 2.0, 2.05}, {"Early", "Late", "Early", "Late"}},
+        {{0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0}, {"Early", "Late"}},
+        {{1.0, 2.0, 3.0}, {"Early", "Late", "Early", "Late", "Early", "Late"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.times));
+        FiredFunctions fired;
+        Animation* animation = Play("Round", kWrapModeLoop, {{0.1F, "Early"}, {0.6F, "Late"}});
+        for (double t : c.times)
+            animation->UpdateAnimation(t);
+        EXPECT_EQ(c.expected, fired.names);
+    }
+}
+
 TEST_F(AnimationEventFiring, PingPongFiresAnEventAtATurnOnce)
 {
     FiredFunctions fired;

@@ -24,6 +24,13 @@ bool IsOdd(double halfCycle)
 {
     return std::fmod(std::fabs(halfCycle), 2.0) >= 1.0;
 }
+
+// A time a whisker before the loop's end rounds to the end in float: that instant is the next
+// loop's start, or the events of the whole loop would fire again from there.
+float LoopTimeBeforeEnd(float wrapped, float start, float end)
+{
+    return wrapped >= end || wrapped < start ? start : wrapped;
+}
 } // namespace AnimationStateDetail
 
 double GetAnimationGlobalTime()
@@ -63,7 +70,8 @@ float WrapAnimationTime(float time, std::pair<float, float> range, int wrapMode)
             return start;
     }
     if (wrapMode == kWrapModeLoop)
-        return start + (offset - length * std::floor(offset / length));
+        return AnimationStateDetail::LoopTimeBeforeEnd(start + (offset - length * std::floor(offset / length)), start,
+                                                       end);
     if (wrapMode == kWrapModePingPong)
     {
         const float b = offset - 2.0F * length * std::floor(offset / (2.0F * length)) - length;
@@ -267,7 +275,8 @@ float AnimationState::WrapAdvancedTime(float tentative) const
             if (!(length > 0.0F))
                 return start;
             const double offset = m_Time - double(start);
-            return float(double(start) + (offset - double(length) * std::floor(offset / double(length))));
+            return AnimationStateDetail::LoopTimeBeforeEnd(
+                float(double(start) + (offset - double(length) * std::floor(offset / double(length)))), start, end);
         }
         case kWrapModePingPong:
         {

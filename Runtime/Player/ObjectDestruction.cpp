@@ -174,10 +174,26 @@ void MarkSubtree(Orvex::GameObject& root)
 }
 
 // A transform that stays alive while its father goes: it leaves the father and becomes a root.
-void DetachSurvivor(Transform& transform, bool notify)
+// Only the links change here: the walk that finds survivors must run no script code, which could
+// reorder or refill the children lists it is walking (a child moved in front of the walk's place
+// would stay listed under a freed father). Survivors that hear of it are told once the batch is
+// handed over (TellSurvivors).
+void DetachSurvivor(Transform& transform, bool notify, dynamic_array<SInt32>& told)
 {
-    transform.RemoveFromParent(notify);
+    transform.RemoveFromParent(false);
     transform.SetParent(nullptr, Transform::kLinksOnly);
+    if (notify)
+        told.push_back(transform.GetInstanceID());
+}
+
+// The survivors' move, told after their father has gone; their script code may do anything.
+void TellSurvivors(const dynamic_array<SInt32>& told)
+{
+    for (SInt32 instanceID : told)
+    {
+        if (Transform* transform = CastObjectTo<Transform>(Object::IDToPointer(instanceID)))
+            transform->NotifyTransformChanged(kTransformParentChanged);
+    }
 }
 
 // The batching pass: the marked subtree's objects in deletion order, each child's subtree in
@@ -185,7 +201,7 @@ void DetachSurvivor(Transform& transform, bool notify)
 // not go (a game object being activated, or one the marking did not reach) leaves its father and
 // lives on with its subtree, as does a child transform without a game object. Collected before any
 // batch is handed over: the deletion thread may free a batch while later ones are still gathered.
-void CollectSubtreeForDeletion(Orvex::GameObject& root, dynamic_array<Object*>& objects)
+void CollectSubtreeForDeletion(Orvex::GameObject& root, dynamic_array<Object*>& objects, dynamic_array<SInt32>& told)
 {
     struct Step
     {
@@ -221,7 +237,7 @@ void CollectSubtreeForDeletion(Orvex::GameObject& root, dynamic_array<Object*>& 
                 if (childObject != nullptr && childObject->IsActivating())
                     ErrorStringObject(kGameObjectBeingActivated, childObject);
                 // The child leaves the list: the same index holds the next one.
-                DetachSurvivor(child, childObject != nullptr);
+                DetachSurvivor(child, childObject != nullptr, told);
                 continue;
             }
             ++step.nextChild;
@@ -411,14 +427,17 @@ void DestroyGameObject(Orvex::GameObject& gameObject)
         return;
     }
     dynamic_array<Object*> objects(kMemTempAlloc);
-    CollectSubtreeForDeletion(gameObject, objects);
-    if (objects.empty())
-        return;
-    DeleteBatch batch;
-    ReserveDeleteBatch(batch, objects.size());
-    for (Object* object : objects)
-        AddObjectToDeleteBatch(object, batch);
-    SubmitDeleteBatch(batch);
+    dynamic_array<SInt32> told(kMemTempAlloc);
+    CollectSubtreeForDeletion(gameObject, objects, told);
+    if (!objects.empty())
+    {
+        DeleteBatch batch;
+        ReserveDeleteBatch(batch, objects.size());
+        for (Object* object : objects)
+            AddObjectToDeleteBatch(object, batch);
+        SubmitDeleteBatch(batch);
+    }
+    TellSurvivors(told);
 }
 
 void DestroyObjectsByInstanceID(const SInt32* instanceIDs, size_t count)

@@ -625,6 +625,20 @@ TEST_F(ScriptCallbackSafetyTest, CreationAndDestructionSurviveTheScriptsTheyWake
          {"A1.OnDisable", "A.OnDisable", "B.OnDisable", "C.OnDisable", "Root.OnDisable", "Root.OnDestroy",
           "A.OnDestroy", "A1.OnDestroy", "B.OnDestroy"},
          {"C", "Elsewhere"}},
+        {"a survivor of the parent's destruction hears of its move and reorders the siblings: none is left "
+         "under the freed parent",
+         "B.OnDestroy",
+         [](ScriptCallbackSafetyTest& test, MonoBehaviour&) {
+             s_Plans["B.OnTransformParentChanged"] = [&test](MonoBehaviour&) {
+                 if (Orvex::GameObject* c = test.Get("C"))
+                     ScriptOf(c)->get_transform()->SetAsFirstSibling();
+             };
+             DestroyNow(test.Get("Root"));
+         },
+         [](ScriptCallbackSafetyTest& test) { DestroyNow(test.Get("B")); },
+         {"B.OnDisable", "B.OnDestroy", "A1.OnDisable", "A.OnDisable", "C.OnDisable", "Root.OnDisable",
+          "Root.OnDestroy", "A.OnDestroy", "A1.OnDestroy", "C.OnDestroy"},
+         {"Elsewhere"}},
     };
     for (const Row& row : rows)
     {

@@ -284,7 +284,11 @@ void TileDownload::Begin()
         return;
     }
     m_Request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
-    m_Request->Ctor(Kestro::String::New(source));
+    // The transfer itself stops at the tile's limit: a larger body is never held whole.
+    if (m_Downloader->m_MaxTileBytes > 0)
+        m_Request->CtorMaxBodySize(Kestro::String::New(source), m_Downloader->m_MaxTileBytes);
+    else
+        m_Request->Ctor(Kestro::String::New(source));
 }
 
 void TileDownload::Fail(const char* reason)

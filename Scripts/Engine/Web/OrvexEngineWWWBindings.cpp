@@ -12,6 +12,7 @@
 #include "Runtime/TextureAssets/ImageLoading.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -46,6 +47,15 @@ std::string ElementText(Kestro::Array* strings, std::int32_t index)
 {
     Kestro::String* text = *static_cast<Kestro::String**>(strings->GetElementAddress(index, sizeof(Kestro::String*)));
     return text != nullptr ? text->ToUTF8() : std::string();
+}
+
+void WWW_InitWWWMaxBodySize(Kestro::Object* self, Kestro::String* url, std::int32_t maxBodySize)
+{
+    const std::string urlText = url != nullptr ? url->ToUTF8() : std::string();
+    if (void* previous = TakeNativeRecord(self))
+        static_cast<WWW*>(previous)->Release();
+    static_cast<ScriptingRecordWrapper*>(self)->m_NativeRecord.m_Value = WWW::Create(
+        urlText.c_str(), nullptr, -1, WWWHeaders(), WWWBundleRequest(), UInt32(std::max<std::int32_t>(maxBodySize, 1)));
 }
 
 void WWW_InitWWW(Kestro::Object* self, Kestro::String* url, Kestro::Array* postData, Kestro::Array* headers)
@@ -224,6 +234,7 @@ void RegisterOrvexEngineWWWBindings()
 {
     using namespace orvex_engine_www_bindings;
     RegisterInternalCall("OrvexEngine.WWW::InitWWW", &WWW_InitWWW);
+    RegisterInternalCall("OrvexEngine.WWW::InitWWWMaxBodySize", &WWW_InitWWWMaxBodySize);
     RegisterInternalCall("OrvexEngine.WWW::DestroyWWW", &WWW_DestroyWWW);
     RegisterInternalCall("OrvexEngine.WWW::get_isDone", &WWW_get_isDone);
     RegisterInternalCall("OrvexEngine.WWW::get_error", &WWW_get_error);

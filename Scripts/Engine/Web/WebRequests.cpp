@@ -160,6 +160,20 @@ void WWW::CtorPostHeaders(Kestro::String* url, Kestro::ArrayRef<std::uint8_t> po
     InitWWW(url, postData, FlattenHeaders(headers));
 }
 
+void WWW::CtorMaxBodySize(Kestro::String* url, std::int32_t maxBodySize)
+{
+    if (maxBodySize <= 0)
+        Kestro::Raise<Kestro::ArgumentOutOfRangeException>("maxBodySize");
+    InitWWWMaxBodySize(url, maxBodySize);
+}
+
+void WWW::InitWWWMaxBodySize(Kestro::String* url, std::int32_t maxBodySize)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Kestro::String*, std::int32_t)> s_Call(
+        "OrvexEngine.WWW::InitWWWMaxBodySize(System.String,System.Int32)");
+    s_Call(this, url, maxBodySize);
+}
+
 void WWW::Dispose()
 {
     DestroyWWW(true);
@@ -503,6 +517,7 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WWW, Kestro::Object, "WWW")
     c.Constructor<&WWW::CtorForm>();
     c.Constructor<&WWW::CtorPost>();
     c.Constructor<&WWW::CtorPostHeaders>();
+    c.Constructor<&WWW::CtorMaxBodySize>();
     c.Finalizer<&WWW::Finalize>();
     c.Method<&WWW::Dispose>("Dispose", Kestro::kMethodPublic | Kestro::kMethodVirtual);
     c.Method<&WWW::get_isDone>("get_isDone");
@@ -530,6 +545,7 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WWW, Kestro::Object, "WWW")
     c.Method<&WWW::ParseHeaderText>("ParseHeaderText", kInternal);
     c.Method<&WWW::CharsetFromContentType>("CharsetFromContentType", kInternal);
     c.Method<&WWW::InitWWW>("InitWWW", kInternal);
+    c.Method<&WWW::InitWWWMaxBodySize>("InitWWWMaxBodySize", kInternal);
     c.Method<&WWW::DestroyWWW>("DestroyWWW", kInternal);
 }
 

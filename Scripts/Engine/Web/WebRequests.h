@@ -60,6 +60,10 @@ struct WWW : ScriptingRecordWrapper
     // A POST of the bytes (a GET when there are none), with the headers when given.
     void CtorPost(Kestro::String* url, Kestro::ArrayRef<std::uint8_t> postData);
     void CtorPostHeaders(Kestro::String* url, Kestro::ArrayRef<std::uint8_t> postData, HeaderDictionary* headers);
+    // A GET whose response body may hold at most maxBodySize bytes (above 0; the web layer's own
+    // maximum when that is smaller): the transfer stops with an error as soon as the announced
+    // length or the bytes received pass it, before more is kept.
+    void CtorMaxBodySize(Kestro::String* url, std::int32_t maxBodySize);
 
     // Cancels a running transfer and lets go of the request; a second call does nothing.
     void Dispose();
@@ -114,6 +118,7 @@ struct WWW : ScriptingRecordWrapper
     static Kestro::String* CharsetFromContentType(Kestro::String* contentType);
 
     // The internal calls behind them.
+    void InitWWWMaxBodySize(Kestro::String* url, std::int32_t maxBodySize);
     void InitWWW(Kestro::String* url, Kestro::ArrayRef<std::uint8_t> postData,
                  Kestro::ArrayRef<Kestro::String*> headers);
     void DestroyWWW(bool cancel);

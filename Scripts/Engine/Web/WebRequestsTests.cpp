@@ -282,6 +282,26 @@ TEST_F(ScriptWebRequests, ResponsesReadAsErrorBytesTextAndHeaders)
     }
 }
 
+TEST_F(ScriptWebRequests, AGetWithItsOwnBodyCapEndsWithAnErrorPastItAndRefusesACapBelowOne)
+{
+    OrvexEngine::WWW* capped = New<OrvexEngine::WWW>();
+    capped->CtorMaxBodySize(Text(URL("/chunked/10000").c_str()), 5000);
+    ASSERT_TRUE(WaitUntilDone(capped));
+    EXPECT_EQ("The response body is larger than the maximum of 5000 bytes.", UTF8(capped->get_error()));
+    capped->Dispose();
+
+    OrvexEngine::WWW* within = New<OrvexEngine::WWW>();
+    within->CtorMaxBodySize(Text(URL("/length/12").c_str()), 12);
+    ASSERT_TRUE(WaitUntilDone(within));
+    EXPECT_EQ("012345678901", UTF8(within->get_text()));
+    within->Dispose();
+
+    OrvexEngine::WWW* refused = New<OrvexEngine::WWW>();
+    Kestro::Exception* raised =
+        Kestro::CatchExceptions([&] { refused->CtorMaxBodySize(Text(URL("/length/12").c_str()), 0); });
+    EXPECT_NE(nullptr, raised);
+}
+
 TEST_F(ScriptWebRequests, HeaderPairsAndHeaderTextFollowTheirRules)
 {
     // An odd last element is left out; a repeated name keeps its last value.

@@ -216,7 +216,7 @@ void WMSService::Update()
         if (m_BaseUrl != nullptr && m_BaseUrl->GetLength() > 0)
         {
             request = static_cast<OrvexEngine::WWW*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::WWW*>()));
-            request->Ctor(CapabilitiesUrl());
+            request->CtorMaxBodySize(CapabilitiesUrl(), ServiceDocuments::kMaximumDocumentBytes);
         }
         m_CapabilitiesRequest = request;
         m_ServerChanged = false;

@@ -235,8 +235,9 @@ TEST_F(WMSServiceTest, HostileCapabilitiesAreRefusedAndTheServiceStaysNotReady)
     const Case cases[] = {
         {"entity expansion", Serve("bomb.xml", bomb),
          "The capabilities document declares entities in its document type; it is refused."},
+        // The transfer stops at the announced length: the document is never held.
         {"100 MB", LoopbackHTTPServer::Get().SecureURL("/file?name=huge.xml&request="),
-         "The capabilities document is 104857600 bytes long; at most 16777216 bytes are read."},
+         "The response body is larger than the maximum of 16777216 bytes."},
         {"another namespace",
          Serve("ns.xml",
                "<WMT_MS_Capabilities xmlns=\"http://www.opengis.net/wms\"><Capability/></WMT_MS_Capabilities>"),

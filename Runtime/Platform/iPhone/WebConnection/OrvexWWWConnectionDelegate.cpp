@@ -6,6 +6,8 @@
 #include <curl/curl.h>
 
 #include <climits>
+#include <mutex>
+#include <set>
 
 namespace OrvexWWWConnectionDelegateDetail
 {
@@ -54,7 +56,29 @@ std::unique_ptr<URLRequest> AllocRequestForHTTPMethod(const char* method, const 
     }
     return request;
 }
+
+// The hosts already warned about plain http: a map soak makes thousands of requests to one host.
+std::mutex s_WarnedHostsLock;
+std::set<std::string>* s_WarnedHosts = nullptr;
+
+bool FirstPlainRequestTo(const std::string& host)
+{
+    std::lock_guard<std::mutex> lock(s_WarnedHostsLock);
+    if (s_WarnedHosts == nullptr)
+        s_WarnedHosts = new std::set<std::string>();
+    if (s_WarnedHosts->size() >= OrvexWWWConnectionDelegate::kMaxWarnedHosts)
+        return false;
+    return s_WarnedHosts->insert(host).second;
+}
 } // namespace OrvexWWWConnectionDelegateDetail
+
+void OrvexWWWConnectionDelegate::ForgetWarnedHosts()
+{
+    using namespace OrvexWWWConnectionDelegateDetail;
+    std::lock_guard<std::mutex> lock(s_WarnedHostsLock);
+    if (s_WarnedHosts != nullptr)
+        s_WarnedHosts->clear();
+}
 
 OrvexWWWConnectionDelegate::OrvexWWWConnectionDelegate(const std::string& url, IWWWConnectionRecord* record)
     : m_Record(record)
@@ -62,7 +86,7 @@ OrvexWWWConnectionDelegate::OrvexWWWConnectionDelegate(const std::string& url, I
     m_URL = ExtractUserPassFromURL(url, m_User, m_Password);
     std::string scheme;
     OrvexWWWConnectionDelegateDetail::SchemeAndHost(m_URL, scheme, m_Host);
-    if (scheme == "http")
+    if (scheme == "http" && OrvexWWWConnectionDelegateDetail::FirstPlainRequestTo(m_Host))
         PrintConsole(
             "You are using download over http. Currently orvex adds NSAllowsArbitraryLoads to Info.plist to simplify "
             "transition, but it will be removed soon. Please consider updating to https.\n");

@@ -89,6 +89,10 @@ public:
     void Cleanup();
 
     // The URL without its user name and password; everything else, the query included, stays.
+    // Plain-http requests warn once per host (for at most kMaxWarnedHosts hosts); this forgets
+    // the hosts warned about, as a new process would.
+    static void ForgetWarnedHosts();
+    static const size_t kMaxWarnedHosts = 256;
     static std::string ExtractUserPassFromURL(const std::string& url, std::string& user, std::string& password);
 
     bool WillSendRequest(URLConnection& connection, const std::string& newURL,

@@ -112,6 +112,7 @@ TEST(OrvexWWWConnectionDelegate, CredentialsLeaveTheURLAndEverythingElseStays)
 
 TEST_F(ConnectionTest, AnErrorStatusIsReportedBeforeItsResponseAndItsBodyStillArrives)
 {
+    OrvexWWWConnectionDelegate::ForgetWarnedHosts();
     RecordingRecord record;
     Transfer(record, LoopbackHTTPServer::Get().URL("/missing"));
     EXPECT_EQ((std::vector<std::string>{"error 404 Not Found", "response 404 12", "data", "finished"}),
@@ -123,6 +124,22 @@ TEST_F(ConnectionTest, AnErrorStatusIsReportedBeforeItsResponseAndItsBodyStillAr
               "transition, but it "
               "will be removed soon. Please consider updating to https.\n",
               log.ConsoleText());
+}
+
+TEST_F(ConnectionTest, PlainHttpWarnsOncePerHost)
+{
+    const std::string warning = "You are using download over http. Currently orvex adds NSAllowsArbitraryLoads to "
+                                "Info.plist to simplify transition, but it will be removed soon. Please consider "
+                                "updating to https.\n";
+    OrvexWWWConnectionDelegate::ForgetWarnedHosts();
+    const std::string url = LoopbackHTTPServer::Get().URL("/length/3");
+    const std::string otherHost = "http://localhost" + url.substr(url.find(':', 5));
+    for (const std::string& each : {url, url, otherHost, url, otherHost})
+    {
+        RecordingRecord record;
+        Transfer(record, each);
+    }
+    EXPECT_EQ(warning + warning, log.ConsoleText());
 }
 
 TEST_F(ConnectionTest, ARedirectIsFollowedOrEndsTheTransferWhenHandledManually)

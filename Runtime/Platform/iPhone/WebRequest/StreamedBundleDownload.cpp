@@ -108,15 +108,12 @@ private:
     bool HeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override
     {
         m_ArchiveSize = reader.GetHeader().totalSize;
-        bool created;
-        if (!GetCacheLocation().empty())
-        {
-            const std::string folder = DeleteLastPathNameComponent(GetCacheLocation());
-            created = (IsDirectoryCreated(folder) || CreateDirectoryRecursive(folder)) &&
-                      m_Output.Create(folder + "/" + kCachePartialPrefix, kCachePartialSuffix);
-        }
-        else
-            created = m_Output.Create(TemporaryFolder() + "/" + kDownloadPrefix, kDownloadSuffix);
+        // Either folder may not exist yet (a fresh install, or a system that cleared it).
+        const bool cached = !GetCacheLocation().empty();
+        const std::string folder = cached ? DeleteLastPathNameComponent(GetCacheLocation()) : TemporaryFolder();
+        const bool created = (IsDirectoryCreated(folder) || CreateDirectoryRecursive(folder)) &&
+                             (cached ? m_Output.Create(folder + "/" + kCachePartialPrefix, kCachePartialSuffix)
+                                     : m_Output.Create(folder + "/" + kDownloadPrefix, kDownloadSuffix));
         if (!created)
         {
             m_StorageFailed = true;

@@ -261,6 +261,25 @@ TEST(StreamedBundleDownload, ABundleAppearsInTheCacheOnlyWhenWholeAndAFailedOneL
     std::remove(hold.c_str());
 }
 
+TEST(StreamedBundleDownload, AnUncachedDownloadMakesTheTemporaryFolderWhenItIsMissing)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    DownloadFolders folders;
+    std::filesystem::remove_all(folders.folder.Path("tmp"));
+    const std::string bundle = WriteBundle("fresh.orvex3d", 100000);
+    WWW* www = WWW::Create(LoopbackHTTPServer::Get().URL("/file?name=fresh.orvex3d&chunk=4096").c_str(), nullptr, -1,
+                           WWWHeaders(), AssetBundle());
+    ASSERT_TRUE(WaitFor([&] { return www->IsDownloadComplete(); }));
+    PumpStreamedBundles();
+    ASSERT_TRUE(www->IsDone());
+    EXPECT_EQ(nullptr, www->GetError()) << www->GetError();
+    ASSERT_NE(nullptr, www->GetStream());
+    EXPECT_FALSE(www->GetStream()->HasError()) << www->GetStream()->GetErrorText();
+    EXPECT_EQ(GetFileLength(bundle), www->GetStream()->GetBytesFed());
+    www->Release();
+    std::remove(bundle.c_str());
+}
+
 TEST(StreamedBundleDownload, StartUpSweepsTheDownloadsOfKilledProcessesButNotLiveOnes)
 {
     DownloadFolders folders;

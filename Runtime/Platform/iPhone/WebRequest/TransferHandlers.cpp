@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace TransferHandlersDetail
 {
 std::atomic<UInt32> s_MaxBodySize{256u << 20};
@@ -27,6 +29,11 @@ bool TakeFromTotal(size_t bytes)
 void ReturnToTotal(size_t bytes)
 {
     s_BodyBytesInUse -= bytes;
+}
+
+size_t RoundUp(size_t bytes, size_t step)
+{
+    return (bytes + step - 1) / step * step;
 }
 } // namespace TransferHandlersDetail
 
@@ -104,25 +111,34 @@ void DownloadHandler::Release()
         ORVEX_DELETE(this, kMemWebRequest);
 }
 
-DownloadHandlerBuffer::DownloadHandlerBuffer(UInt32 maxBodySize) : m_Buffer(kMemWebRequest), m_MaxBodySize(maxBodySize)
-{
-}
+DownloadHandlerBuffer::DownloadHandlerBuffer(UInt32 maxBodySize) : m_MaxBodySize(maxBodySize) {}
 
 DownloadHandlerBuffer::~DownloadHandlerBuffer()
 {
+    if (m_Data != nullptr)
+        munmap(m_Data, m_Mapped);
     TransferHandlersDetail::ReturnToTotal(m_Counted);
 }
 
 bool DownloadHandlerBuffer::Grow(size_t capacity)
 {
-    const size_t old = m_Buffer.capacity();
-    if (capacity <= old)
+    using TransferHandlersDetail::RoundUp;
+    capacity = std::min(RoundUp(capacity, kGrowthStep), RoundUp(size_t(m_MaxBodySize), kGrowthStep));
+    if (capacity <= m_Counted)
         return true;
-    // While the bytes move, the old room and the new are both taken.
-    if (!TransferHandlersDetail::TakeFromTotal(capacity))
+    if (m_Data == nullptr && m_MaxBodySize != 0)
+    {
+        // Address space only: the kernel gives a page memory when a byte is first written to it.
+        const size_t mapped = RoundUp(size_t(m_MaxBodySize), kGrowthStep);
+        void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (data == MAP_FAILED)
+            return false;
+        m_Data = static_cast<UInt8*>(data);
+        m_Mapped = mapped;
+    }
+    // The bytes stay where they are: only the new room is counted.
+    if (!TransferHandlersDetail::TakeFromTotal(capacity - m_Counted))
         return false;
-    m_Buffer.reserve(capacity);
-    TransferHandlersDetail::ReturnToTotal(m_Counted);
     m_Counted = capacity;
     return true;
 }
@@ -143,23 +159,36 @@ std::string DownloadHandlerBuffer::GetRefusalText() const
 
 UInt32 DownloadHandlerBuffer::ReceiveData(const void* bytes, UInt32 length)
 {
-    const size_t size = m_Buffer.size();
+    const size_t size = m_Size.load();
     if (length > m_MaxBodySize || size > m_MaxBodySize - length)
     {
         m_Refusal = kRefusedBodySize;
         return 0;
     }
-    if (size + length > m_Buffer.capacity() &&
-        !Grow(std::max<size_t>(size + length, std::min<size_t>(size_t(m_MaxBodySize), m_Buffer.capacity() * 2))) &&
-        !Grow(size + length))
+    if (length == 0)
+        return 0;
+    if (size + length > m_Counted && !Grow(size + length))
     {
         m_Refusal = kRefusedTotal;
         return 0;
     }
-    m_Buffer.insert(m_Buffer.end(), static_cast<const UInt8*>(bytes), static_cast<const UInt8*>(bytes) + length);
-    m_Size = UInt32(m_Buffer.size());
+    std::memcpy(m_Data + size, bytes, length);
+    m_Size = UInt32(size + length);
     m_TotalReceived += length;
     return length;
+}
+
+void DownloadHandlerBuffer::CompleteContent()
+{
+    // Room counted ahead of bytes that never came goes back to the total; its pages were never
+    // touched, so they hold no memory.
+    const size_t needed = TransferHandlersDetail::RoundUp(size_t(m_Size.load()), kGrowthStep);
+    if (needed < m_Counted)
+    {
+        TransferHandlersDetail::ReturnToTotal(m_Counted - needed);
+        m_Counted = needed;
+    }
+    DownloadHandler::CompleteContent();
 }
 
 void DownloadHandlerBuffer::ReceiveContentLength(UInt32 length)

@@ -83,6 +83,8 @@ public:
     virtual float GetProgress() const = 0;
     // Why the last ReceiveData took less than it was given, as a message.
     virtual std::string GetRefusalText() const { return std::string(); }
+    // The most the body may hold (none of its own: all).
+    virtual UInt32 GetMaxBodySize() const { return 0xFFFFFFFFu; }
 
     bool IsComplete() const { return m_Complete.load(); }
     UInt32 GetTotalReceived() const { return m_TotalReceived.load(); }
@@ -95,28 +97,35 @@ private:
     std::atomic<int> m_References{1};
 };
 
-// Keeps the body in memory. An announced length reserves room up to a cap (a server cannot make
-// the request reserve more than that before it sends the bytes); beyond that the buffer grows as
-// bytes arrive, up to the maximum body size, and as long as the room of every live buffer stays
-// within the maximum total (GetWebRequestMaxTotalBodySize).
+// Keeps the body in memory, in one run of bytes. The buffer takes address space for its maximum
+// body size at the first byte but memory only for the pages the bytes fill, so it grows in place:
+// no growth copies the body, and a body never holds much more than its bytes (a step of
+// kGrowthStep at most). An announced length counts room up to a cap (a server cannot make the
+// request count more than that before it sends the bytes); beyond that the room grows as bytes
+// arrive, up to the maximum body size, and as long as the room of every live buffer stays within
+// the maximum total (GetWebRequestMaxTotalBodySize). A completed body gives its unused room back.
 class DownloadHandlerBuffer : public DownloadHandler
 {
 public:
-    // At most this much is reserved ahead of the bytes.
+    // At most this much is counted ahead of the bytes.
     static const UInt32 kMaxReservation = 1u << 20;
+    // The room grows by this much at a time (a whole number of pages).
+    static const UInt32 kGrowthStep = 64u << 10;
 
     explicit DownloadHandlerBuffer(UInt32 maxBodySize);
     ~DownloadHandlerBuffer() override;
 
     UInt32 ReceiveData(const void* bytes, UInt32 length) override;
     void ReceiveContentLength(UInt32 length) override;
-    const UInt8* GetData() const override { return m_Buffer.data(); }
+    void CompleteContent() override;
+    const UInt8* GetData() const override { return m_Data; }
     UInt32 GetExpectedSize() const override { return m_Expected.load(); }
     UInt32 GetSize() const override { return m_Size.load(); }
     // 1 once complete; else size / announced length; 0.5 while no length was announced.
     float GetProgress() const override;
-    UInt32 GetMaxBodySize() const { return m_MaxBodySize; }
-    size_t GetReserved() const { return m_Buffer.capacity(); }
+    UInt32 GetMaxBodySize() const override { return m_MaxBodySize; }
+    // The room counted in the total for this body.
+    size_t GetReserved() const { return m_Counted; }
     std::string GetRefusalText() const override;
 
 private:
@@ -129,8 +138,10 @@ private:
     // Makes room for capacity bytes, counted against the total of every live buffer.
     bool Grow(size_t capacity);
 
-    dynamic_array<UInt8> m_Buffer;
-    // Room counted in the total: the buffer's capacity.
+    // The address space of the maximum body size (null until the first room is made).
+    UInt8* m_Data = nullptr;
+    size_t m_Mapped = 0;
+    // Room counted in the total; the bytes received are within it.
     size_t m_Counted = 0;
     Refusal m_Refusal = kNotRefused;
     std::atomic<UInt32> m_Size{0};
@@ -169,6 +180,5 @@ void SetWebRequestMaxBodySize(UInt32 bytes);
 // unless set.
 UInt32 GetWebRequestMaxTotalBodySize();
 void SetWebRequestMaxTotalBodySize(UInt32 bytes);
-// The room the response bodies of the live web requests take now, while a buffer grows both its
-// old and its new room.
+// The room the response bodies of the live web requests take now.
 size_t GetWebRequestBodyBytesInUse();

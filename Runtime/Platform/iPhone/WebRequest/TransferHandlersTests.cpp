@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 TEST(StatusHelper, KnowsRedirectsFinalResponsesAndErrors)
 {
     const struct
@@ -72,6 +76,96 @@ TEST(DownloadHandlerBuffer, ProgressFollowsTheAnnouncedLengthAndReservesNoMoreTh
     EXPECT_EQ(5u, small->ReceiveData(bytes, 5));
     EXPECT_EQ(30u, small->GetSize());
     small->Release();
+}
+
+namespace TransferHandlersTests
+{
+// A field of /proc/self/status in bytes (0 when absent).
+size_t StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line))
+    {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return size_t(std::stoull(line.substr(prefix.size()))) * 1024;
+    }
+    return 0;
+}
+
+// Starts counting the peak resident memory afresh.
+bool ResetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return !clear.fail();
+}
+} // namespace TransferHandlersTests
+
+// Bodies fed until refused (endless responses): the memory they hold at their peak stays within
+// what they may keep together plus a small margin, and a finished body keeps only its bytes' room.
+TEST(DownloadHandlerBuffer, BodiesGrowInPlaceAndHoldNoMoreMemoryThanTheirCaps)
+{
+    using namespace TransferHandlersTests;
+    const size_t kMiB = size_t(1) << 20;
+    const struct
+    {
+        int bodies;
+        UInt32 cap;
+        UInt32 total;
+    } cases[] = {
+        {1, UInt32(64 * kMiB), UInt32(512 * kMiB)},
+        {16, UInt32(16 * kMiB), UInt32(96 * kMiB)},
+    };
+    if (!ResetPeakResident())
+        GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    const UInt32 previousTotal = GetWebRequestMaxTotalBodySize();
+    const std::vector<UInt8> chunk(kMiB + 123, 0x5A);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bodies);
+        SetWebRequestMaxTotalBodySize(c.total);
+        ResetPeakResident();
+        const size_t before = StatusBytes("VmRSS");
+        std::vector<DownloadHandlerBuffer*> buffers;
+        for (int i = 0; i < c.bodies; ++i)
+            buffers.push_back(ORVEX_NEW(DownloadHandlerBuffer, kMemWebRequest)(c.cap));
+        size_t kept = 0;
+        std::vector<const UInt8*> places(buffers.size(), nullptr);
+        for (bool progress = true; progress;)
+        {
+            progress = false;
+            for (size_t i = 0; i < buffers.size(); ++i)
+            {
+                DownloadHandlerBuffer* buffer = buffers[i];
+                const UInt32 taken = buffer->ReceiveData(chunk.data(), UInt32(chunk.size()));
+                // The bytes never move: a growth that moved them would hold the old copy and the new.
+                if (places[i] == nullptr)
+                    places[i] = buffer->GetData();
+                EXPECT_EQ(places[i], buffer->GetData());
+                kept += taken;
+                progress = progress || taken != 0;
+                EXPECT_LE(GetWebRequestBodyBytesInUse(), size_t(c.total));
+            }
+        }
+        const size_t allowed = std::min(size_t(c.bodies) * c.cap, size_t(c.total));
+        EXPECT_LE(kept, allowed);
+        EXPECT_GE(kept + size_t(c.bodies) * chunk.size(),
+                  allowed - size_t(c.bodies) * DownloadHandlerBuffer::kGrowthStep);
+        const size_t peak = StatusBytes("VmHWM");
+        EXPECT_LE(peak - before, allowed + 16 * kMiB);
+        for (DownloadHandlerBuffer* buffer : buffers)
+        {
+            buffer->CompleteContent();
+            EXPECT_EQ(UInt8(0x5A), buffer->GetData()[buffer->GetSize() - 1]);
+            EXPECT_LT(buffer->GetReserved(), size_t(buffer->GetSize()) + DownloadHandlerBuffer::kGrowthStep);
+            buffer->Release();
+        }
+        EXPECT_EQ(0u, GetWebRequestBodyBytesInUse());
+    }
+    SetWebRequestMaxTotalBodySize(previousTotal);
 }
 
 TEST(HTTPHeaderFields, ParsesTheConnectionsTextAndWritesItBackInCaseInsensitiveOrder)

@@ -31,14 +31,16 @@ bool StartsWithArchiveSignature(const UInt8* data, UInt32 size)
 } // namespace WWWDetail
 
 WWW* WWW::Create(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers,
-                 const WWWBundleRequest& bundle)
+                 const WWWBundleRequest& bundle, UInt32 maxBodySize)
 {
     if (url == nullptr)
         url = "";
     WWWHeaders copy = headers;
     if (std::strncmp(url, "http", 4) == 0)
         copy["X-Orvex-Version"] = kWWWEngineVersion;
-    return new iPhoneWWW(url, postData, postLength, copy, bundle);
+    const UInt32 layerMax = GetWebRequestMaxBodySize();
+    return new iPhoneWWW(url, postData, postLength, copy, bundle,
+                         maxBodySize != 0 && maxBodySize < layerMax ? maxBodySize : layerMax);
 }
 
 std::atomic<int> WWW::s_LiveRequests{0};

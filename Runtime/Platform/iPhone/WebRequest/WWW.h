@@ -44,8 +44,11 @@ public:
     // url: UTF-8. postLength -1 (or a null postData) means no body; a body of at least one byte
     // makes a POST. A URL beginning with "http" gets "X-Orvex-Version", replacing a header of
     // exactly that name. The transfer starts at once; the request comes with one reference.
+    // maxBodySize bounds this request's response body (0, or more than the web layer's maximum
+    // body size: that maximum): the transfer stops with an error as soon as the announced length
+    // or the bytes received pass it.
     static WWW* Create(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers,
-                       const WWWBundleRequest& bundle = WWWBundleRequest());
+                       const WWWBundleRequest& bundle = WWWBundleRequest(), UInt32 maxBodySize = 0);
 
     void Retain() { m_References.fetch_add(1); }
     // The last release destroys the request (a transfer still running is aborted first).

@@ -227,6 +227,43 @@ TEST_F(WWWTest, ABodyBeyondTheMaximumEndsTheRequestWithAnErrorAndAnnouncedLength
     www->Release(); // aborts the transfer still running
 }
 
+// A request's own cap, below the web layer's: the transfer stops at the announced length or at the
+// bytes that pass the cap, and keeps no more than the cap.
+TEST_F(WWWTest, ARequestsOwnBodyCapStopsItsTransferAtTheAnnouncedLengthOrTheBytesReceived)
+{
+    const struct
+    {
+        const char* route;
+        UInt32 cap;
+        const char* error; // null: the body arrives whole
+        UInt32 maxSize;
+    } cases[] = {
+        {"/length/10000", 5000, "The response body is larger than the maximum of 5000 bytes.", 0},
+        {"/chunked/10000", 5000, "The response body is larger than the maximum of 5000 bytes.", 5000},
+        {"/announce?length=100000000&send=10&wait=30", 4u << 20,
+         "The response body is larger than the maximum of 4194304 bytes.", 0},
+        {"/length/4000", 5000, nullptr, 4000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.route);
+        WWW* www = WWW::Create(Server().URL(c.route).c_str(), nullptr, -1, WWWHeaders(), WWWBundleRequest(), c.cap);
+        ASSERT_TRUE(WaitUntilDone(www));
+        if (c.error != nullptr)
+        {
+            ASSERT_NE(nullptr, www->GetError());
+            EXPECT_STREQ(c.error, www->GetError());
+            EXPECT_LE(www->GetSize(), c.maxSize);
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, www->GetError());
+            EXPECT_EQ(c.maxSize, www->GetSize());
+        }
+        www->Release();
+    }
+}
+
 TEST_F(WWWTest, TheBodiesOfLiveRequestsStayWithinTheirTotalTogether)
 {
     // Announced lengths make the room each body takes exact: the length itself.

@@ -7,6 +7,7 @@
 #include "Runtime/Platform/iPhone/WebConnection/HTTPHeaderRules.h"
 #include "Runtime/Platform/iPhone/WebRequest/StreamedBundleDownload.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace iPhoneWWWDetail
@@ -136,7 +137,8 @@ void WebConnectionIOS::OnResponse(int status, unsigned expectedLength, const cha
     }
     if (expectedLength != 0 && m_Download != nullptr)
     {
-        const UInt32 maxBodySize = GetWebRequestMaxBodySize();
+        // The request's own cap: a body announced beyond it is never received.
+        const UInt32 maxBodySize = std::min(m_Download->GetMaxBodySize(), GetWebRequestMaxBodySize());
         if (expectedLength > maxBodySize && !iPhoneWWWDetail::IsRedirectBodyStatus(status))
             RefuseBody(FormatString("The response body is larger than the maximum of %u bytes.", maxBodySize));
         else
@@ -214,7 +216,7 @@ void iPhoneWWWDownloadBuffer::CompleteContent()
 }
 
 iPhoneWWW::iPhoneWWW(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers,
-                     const WWWBundleRequest& bundle)
+                     const WWWBundleRequest& bundle, UInt32 maxBodySize)
     : WWW(bundle)
 {
     m_StatusLink.status = &m_StatusHelper;
@@ -223,7 +225,7 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* postData, SInt32 postLength, c
     if (postData != nullptr && postLength > 0)
         m_Upload = ORVEX_NEW(iPhoneWWWUploadHandler, kMemWebRequest)(this, postData, UInt32(postLength));
     m_URL = url;
-    m_Download = ORVEX_NEW(iPhoneWWWDownloadBuffer, kMemWebRequest)(this, GetWebRequestMaxBodySize());
+    m_Download = ORVEX_NEW(iPhoneWWWDownloadBuffer, kMemWebRequest)(this, maxBodySize);
 
     // A header that could end its line early or is no token would let a caller's text be read as
     // more of the request: such a request is refused before anything is sent.

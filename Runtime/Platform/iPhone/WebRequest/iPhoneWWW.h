@@ -108,8 +108,9 @@ private:
 class iPhoneWWW : public WWW
 {
 public:
+    // maxBodySize: the most the response body may hold.
     iPhoneWWW(const char* url, const void* postData, SInt32 postLength, const WWWHeaders& headers,
-              const WWWBundleRequest& bundle);
+              const WWWBundleRequest& bundle, UInt32 maxBodySize);
 
     const UInt8* GetData() override { return m_Download->GetData(); }
     const UInt8* GetPartialData() override { return m_Download->GetData(); }
