@@ -127,9 +127,12 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     Kestro::IEnumerator* ShowThenHide(float seconds);
     // The IP locator's JSON reply into the class-wide position (latitude and longitude members,
     // numbers or decimal texts; swapped when the latitude is above 100) at zoom 6.8. False, and
-    // nothing changed, for a reply that is no such object.
+    // nothing changed, for a reply that is no such object or whose position is off the globe
+    // (latitude beyond 90 degrees, longitude beyond one turn, not finite); a longitude between
+    // 180 and 360 degrees either way is brought into -180..180.
     static bool ReadIpLocationReply(std::string_view reply);
-    // The reply form with one "longitude,latitude" member; false, nothing changed, when it has none.
+    // The reply form with one "longitude,latitude" member; false, nothing changed, when it has none
+    // or its position is off the globe (as above).
     static bool ReadIpPairReply(std::string_view reply);
     // The text form of the last address the lookup of this device's own host name gives (IPv4
     // dotted, IPv6 colon form), trimmed; nothing in the application calls it. Raises
