@@ -60,6 +60,9 @@ ORVEX_APP_ROUTINE_CLASS(PlaceListRoutine)
 {
     using OrvexApp::PlaceListRoutine;
     c.Field("m_Request", &PlaceListRoutine::m_Request, Kestro::kFieldPrivate);
+    c.Field("m_Pending", &PlaceListRoutine::m_Pending, Kestro::kFieldPrivate);
+    c.Field("m_NextPending", &PlaceListRoutine::m_NextPending, Kestro::kFieldPrivate);
+    c.Field("m_Notice", &PlaceListRoutine::m_Notice, Kestro::kFieldPrivate);
     c.Method<&PlaceListRoutine::MoveNext>("MoveNext", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }
 ORVEX_APP_ROUTINE_CLASS(SubmitLocationRoutine)
