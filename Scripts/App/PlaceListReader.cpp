@@ -152,8 +152,7 @@ public:
         switch (Peek())
         {
             case '"': return String(nullptr);
-            case '{':
-                return Members(depth + 1, [this, depth](const std::string&) { return SkipValue(depth + 1); });
+            case '{': return Members(depth + 1, [this, depth](const std::string&) { return SkipValue(depth + 1); });
             case '[': return Elements(depth + 1, [this, depth] { return SkipValue(depth + 1); });
             case 't': return Word("true");
             case 'f': return Word("false");
@@ -167,7 +166,7 @@ public:
     }
 
     // An object, calling `member` with each key while the scanner stands before its value.
-    template <typename Member>
+    template<typename Member>
     bool Members(int depth, Member member)
     {
         if (depth > kMaximumDepth)
@@ -193,7 +192,7 @@ public:
         }
     }
 
-    template <typename Element>
+    template<typename Element>
     bool Elements(int depth, Element element)
     {
         if (depth > kMaximumDepth)

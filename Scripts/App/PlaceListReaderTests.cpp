@@ -53,7 +53,10 @@ TEST(PlaceListReader, BadEntriesAreSkippedAndOnlyABadReplyFails)
         {"no object", R"([{"longitude": 1, "latitude": 2}])", {}, 0, true},
         {"more after the object", R"({"places": []} {})", {}, 0, true},
         {"a bad number", R"({"places": [{"longitude": 1.e5, "latitude": 2}]})", {}, 0, true},
-        {"nested beyond the bound", R"({"places": [)" + std::string(100, '[') + std::string(100, ']') + "]}", {}, 0,
+        {"nested beyond the bound",
+         R"({"places": [)" + std::string(100, '[') + std::string(100, ']') + "]}",
+         {},
+         0,
          true},
         {"empty", "", {}, 0, true},
     };
@@ -72,7 +75,8 @@ TEST(PlaceListReader, PlacesBeyondTheBoundAreCountedButNotKept)
 {
     std::string reply = R"({"places": [)";
     for (int i = 0; i < 2000; ++i)
-        reply += (i > 0 ? ", " : "") + std::string(i == 1500 ? R"({"longitude": null})" : R"({"longitude": 1, "latitude": 2})");
+        reply += (i > 0 ? ", " : "") +
+                 std::string(i == 1500 ? R"({"longitude": null})" : R"({"longitude": 1, "latitude": 2})");
     reply += "]}";
     const OrvexApp::PlaceListReading read = ReadPlaceList(reply, "places", "longitude", "latitude", 1000);
     EXPECT_TRUE(read.error.empty()) << read.error;
