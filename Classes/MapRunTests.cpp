@@ -23,10 +23,12 @@
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -342,6 +344,187 @@ TEST(MapRun, ClicksInTheWindowReachTheButtonsAndTheStoredChoiceShowsTheRegularBa
     DecodedPNG shot;
     ASSERT_TRUE(DecodePNGFile(picture, shot));
     ExpectPanel(shot, kRegularPanel);
+}
+
+// The window's pixels as the X server holds them (RGBA rows, top first); empty when unreadable.
+std::vector<unsigned char> WindowPixels(::Display* x, Window window, int& width, int& height)
+{
+    XWindowAttributes attributes{};
+    std::vector<unsigned char> pixels;
+    if (XGetWindowAttributes(x, window, &attributes) == 0)
+        return pixels;
+    width = attributes.width;
+    height = attributes.height;
+    XImage* image = XGetImage(x, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.resize(size_t(width) * size_t(height) * 4);
+    for (int py = 0; py < height; ++py)
+        for (int px = 0; px < width; ++px)
+        {
+            const unsigned long pixel = XGetPixel(image, px, py);
+            unsigned char* at = &pixels[(size_t(py) * size_t(width) + size_t(px)) * 4];
+            at[0] = (pixel >> 16) & 0xFF;
+            at[1] = (pixel >> 8) & 0xFF;
+            at[2] = pixel & 0xFF;
+            at[3] = 255;
+        }
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The share of the band of rows (between the panels) whose pixels differ between the two pictures.
+double ChangedShare(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int width, int top,
+                    int bottom)
+{
+    size_t changed = 0, all = 0;
+    for (int py = top; py < bottom; ++py)
+        for (int px = 0; px < width; ++px, ++all)
+        {
+            const size_t at = (size_t(py) * size_t(width) + size_t(px)) * 4;
+            // Neighbouring tiles of the loopback server differ by a few steps of a channel.
+            changed += std::abs(int(a[at]) - int(b[at])) > 4 || std::abs(int(a[at + 1]) - int(b[at + 1])) > 4 ||
+                       std::abs(int(a[at + 2]) - int(b[at + 2])) > 4;
+        }
+    return all > 0 ? double(changed) / double(all) : 0.0;
+}
+
+// The widest run of one colour along the row: the loopback server's tiles are one colour each, so a
+// run between two changes of colour is a tile's width on the screen.
+int WidestColourRun(const std::vector<unsigned char>& pixels, int width, int row)
+{
+    int widest = 0, run = 0;
+    for (int px = 1; px < width; ++px)
+    {
+        const size_t at = (size_t(row) * size_t(width) + size_t(px)) * 4;
+        const bool same = std::abs(int(pixels[at]) - int(pixels[at - 4])) +
+                              std::abs(int(pixels[at + 1]) - int(pixels[at - 3])) +
+                              std::abs(int(pixels[at + 2]) - int(pixels[at - 2])) <
+                          6;
+        run = same ? run + 1 : 0;
+        widest = std::max(widest, run + 1);
+    }
+    return widest;
+}
+
+// The highest zoom level of the tiles asked of the loopback tile server.
+int DeepestRequestedZoom()
+{
+    std::ifstream requests(TileServer::Get().RootFolder() + "/requests.log");
+    const std::string log((std::istreambuf_iterator<char>(requests)), std::istreambuf_iterator<char>());
+    int deepest = -1;
+    const std::regex tile("/tiles/(\\d+)/\\d+/\\d+\\.png");
+    for (std::sregex_iterator it(log.begin(), log.end(), tile), end; it != end; ++it)
+        deepest = std::max(deepest, std::stoi((*it)[1].str()));
+    return deepest;
+}
+
+size_t TileRequests()
+{
+    std::ifstream requests(TileServer::Get().RootFolder() + "/requests.log");
+    const std::string log((std::istreambuf_iterator<char>(requests)), std::istreambuf_iterator<char>());
+    return Count(log, "/tiles/");
+}
+
+// xdotool against the player's window on the test's X server.
+bool Xdotool(const std::string& display, Window window, const std::string& commands)
+{
+    const std::string command = "DISPLAY=" + display + " xdotool " + commands + " >/dev/null 2>&1";
+    (void)window;
+    return std::system(command.c_str()) == 0;
+}
+
+// A person at the window: a drag of 400 pixels pans the map by what 400 pixels are in metres at
+// the tiles' zoom (the width of a tile of zoom z is 2 pi R / 2^z metres), three wheel notches zoom
+// in by one and a half levels, a held z zooms in and a held s zooms out; each step asks for new
+// tiles or shows a new picture.
+TEST(MapRun, ADragTheWheelAndTheZoomKeysInTheWindowPanAndZoomTheMap)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (Tools/setup/install-deps.sh installs them).";
+    std::remove((TileServer::Get().RootFolder() + "/requests.log").c_str());
+    ASSERT_TRUE(TileServer::Get().IsRunning());
+    ASSERT_TRUE(AppServer::Get().IsRunning());
+    AppServer::Get().SetReply("locate.json", R"({"latitude": 48.8566, "longitude": 2.3522})");
+    AppServer::Get().SetReply("places.json", R"({"places": []})");
+    TestXServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    TestTemporaryFolder folder;
+    std::vector<std::string> arguments{"-captureFramerate", kFramerate, "-quitAfterFrames", "100000"};
+    for (const std::string& setting :
+         std::vector<std::string>{"allowLoopbackHttp=true", "tileServerUrl=" + TileServer::Get().URL("/tiles/"),
+                                  "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
+                                  "placeListUrl=" + AppServer::Get().URL("/reply/places.json")})
+    {
+        arguments.push_back("-appSetting");
+        arguments.push_back(setting);
+    }
+    RunningPlayer player(arguments, folder.Path(), server.Display());
+    ASSERT_TRUE(player.WaitFor("The layer StreetMap shows ", kStallSeconds)) << player.Output();
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    const Window window = PlayerWindow(x);
+    ASSERT_NE(0U, window);
+    const std::string id = std::to_string(window);
+    // Between the notice at the top and the first-run panel at the bottom the map shows.
+    const int top = 200, bottom = 880, row = 600;
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::seconds(3)); };
+    settle();
+    int width = 0, height = 0;
+    const std::vector<unsigned char> start = WindowPixels(x, window, width, height);
+    ASSERT_EQ(size_t(640) * 1136 * 4, start.size());
+    const int tileWidth = WidestColourRun(start, width, row);
+    const int tileZoom = DeepestRequestedZoom();
+    ASSERT_EQ(7, tileZoom) << "the IP locator's zoom 6.8 shows tiles of zoom 7";
+    ASSERT_GT(tileWidth, 100) << "a tile spans part of the row";
+
+    // A drag of 400 pixels to the east, in steps, as a hand makes it.
+    const size_t requestsBefore = TileRequests();
+    std::string drag = "mousemove --window " + id + " 120 " + std::to_string(row) + " mousedown 1";
+    for (int step = 1; step <= 20; ++step)
+        drag += " mousemove --window " + id + " " + std::to_string(120 + step * 20) + " " + std::to_string(row) +
+                " sleep 0.05";
+    drag += " sleep 0.3 mouseup 1";
+    ASSERT_TRUE(Xdotool(server.Display(), window, drag));
+    ASSERT_TRUE(player.WaitFor("The drag moved the map's centre ", 60)) << player.Output();
+    const std::string output = player.Output();
+    std::smatch moved;
+    std::regex_search(output, moved,
+                      std::regex("The drag moved the map's centre (-?\\d+) m east and (-?\\d+) m north"));
+    ASSERT_EQ(3U, moved.size()) << player.Output();
+    const double metresPerPixel = 2.0 * 3.141592653589793 * 6378137.0 / std::pow(2.0, tileZoom) / tileWidth;
+    EXPECT_NEAR(-400.0 * metresPerPixel, std::stod(moved[1].str()), 400.0 * metresPerPixel * 0.05)
+        << "the point under the pointer followed it";
+    EXPECT_NEAR(0.0, std::stod(moved[2].str()), 400.0 * metresPerPixel * 0.05);
+    settle();
+    const std::vector<unsigned char> dragged = WindowPixels(x, window, width, height);
+    EXPECT_GT(ChangedShare(start, dragged, width, top, bottom), 0.2) << "the picture moved";
+    EXPECT_GT(TileRequests(), requestsBefore) << "the tiles that came into view were asked for";
+
+    // Three notches up: 6.8 + 1.5 levels, past the step from the tiles of zoom 7 to those of the
+    // level above the new zoom, 9.
+    ASSERT_TRUE(
+        Xdotool(server.Display(), window,
+                "mousemove --window " + id + " 320 " + std::to_string(row) + " click --repeat 3 --delay 200 4"));
+    settle();
+    EXPECT_EQ(9, DeepestRequestedZoom());
+    const std::vector<unsigned char> wheeled = WindowPixels(x, window, width, height);
+    EXPECT_GT(ChangedShare(dragged, wheeled, width, top, bottom), 0.2) << "the picture zoomed";
+
+    // A held z zooms in at four levels a second of game time; a held s zooms out again.
+    ASSERT_TRUE(
+        Xdotool(server.Display(), window, "keydown --window " + id + " z sleep 0.5 keyup --window " + id + " z"));
+    settle();
+    EXPECT_GT(DeepestRequestedZoom(), 9) << "deeper tiles were asked for";
+    const std::vector<unsigned char> zoomedIn = WindowPixels(x, window, width, height);
+    EXPECT_GT(ChangedShare(wheeled, zoomedIn, width, top, bottom), 0.2);
+    ASSERT_TRUE(
+        Xdotool(server.Display(), window, "keydown --window " + id + " s sleep 0.5 keyup --window " + id + " s"));
+    settle();
+    const std::vector<unsigned char> zoomedOut = WindowPixels(x, window, width, height);
+    EXPECT_GT(ChangedShare(zoomedIn, zoomedOut, width, top, bottom), 0.2);
+    XCloseDisplay(x);
+    EXPECT_EQ(std::string::npos, player.Output().find("NaN")) << player.Output();
 }
 
 // With the ripple effect on the main camera the screen is drawn through the ripple shader: the

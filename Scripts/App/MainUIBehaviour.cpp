@@ -60,6 +60,9 @@ ORVEX_APP_ROUTINE_CLASS(PlaceListRoutine)
 {
     using OrvexApp::PlaceListRoutine;
     c.Field("m_Request", &PlaceListRoutine::m_Request, Kestro::kFieldPrivate);
+    c.Field("m_Pending", &PlaceListRoutine::m_Pending, Kestro::kFieldPrivate);
+    c.Field("m_NextPending", &PlaceListRoutine::m_NextPending, Kestro::kFieldPrivate);
+    c.Field("m_Notice", &PlaceListRoutine::m_Notice, Kestro::kFieldPrivate);
     c.Method<&PlaceListRoutine::MoveNext>("MoveNext", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }
 ORVEX_APP_ROUTINE_CLASS(SubmitLocationRoutine)
@@ -229,6 +232,14 @@ bool MemberNumber(const nlohmann::json& object, const char* key, double& value)
     }
     return member->is_string() && ParseDecimal(member->get_ref<const std::string&>(), value);
 }
+
+// A position a locator may give: a latitude on the globe and a longitude of one turn either way
+// (a few services write 0..360). Anything else would put the map's centre where no tile is.
+bool IsPlausiblePosition(double latitude, double longitude)
+{
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0 &&
+           std::fabs(longitude) <= 360.0;
+}
 } // namespace MainUIDetail
 
 void MainUIBehaviour::Ctor()
@@ -321,6 +332,12 @@ bool MainUIBehaviour::ReadIpLocationReply(std::string_view reply)
     // Some services answer with the two swapped; no latitude lies above 100.
     if (latitude > 100.0)
         std::swap(latitude, longitude);
+    if (!MainUIDetail::IsPlausiblePosition(latitude, longitude))
+        return false;
+    if (longitude > 180.0)
+        longitude -= 360.0;
+    else if (longitude < -180.0)
+        longitude += 360.0;
     s_CurrentLatitude = latitude;
     s_CurrentLongitude = longitude;
     s_StartZoom = kIpStartZoom;
@@ -342,8 +359,13 @@ bool MainUIBehaviour::ReadIpPairReply(std::string_view reply)
     if (comma == std::string::npos || !ParseDecimal(std::string_view(pair).substr(0, comma), longitude))
         return false;
     const std::string_view rest = std::string_view(pair).substr(comma + 1);
-    if (!ParseDecimal(rest.substr(0, rest.find(',')), latitude))
+    if (!ParseDecimal(rest.substr(0, rest.find(',')), latitude) ||
+        !MainUIDetail::IsPlausiblePosition(latitude, longitude))
         return false;
+    if (longitude > 180.0)
+        longitude -= 360.0;
+    else if (longitude < -180.0)
+        longitude += 360.0;
     s_CurrentLongitude = longitude;
     s_CurrentLatitude = latitude;
     return true;

@@ -100,6 +100,11 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     static constexpr float kFallbackNoticeSeconds = 3.1415F;
     static constexpr float kEmptyListNoticeSeconds = 0.4415F;
     static constexpr float kListNoticeSeconds = 2.4415F;
+    // The place list's bounds: the reply's bytes and the markers made from it (settings
+    // "placeListMaxBytes" and "placeListMaxPlaces"), and the markers made per frame.
+    static constexpr double kDefaultPlaceListMaxBytes = 8.0 * 1024 * 1024;
+    static constexpr double kDefaultPlaceListMaxPlaces = 1000;
+    static constexpr std::int32_t kPlaceMarkersPerFrame = 50;
     static constexpr double kDefaultIpLocatorTimeout = 10.0;
     static constexpr std::int32_t kPositionMarkerQueue = 4000;
     static constexpr std::int32_t kStartMarkerQueue = 4001;
@@ -127,9 +132,12 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     Kestro::IEnumerator* ShowThenHide(float seconds);
     // The IP locator's JSON reply into the class-wide position (latitude and longitude members,
     // numbers or decimal texts; swapped when the latitude is above 100) at zoom 6.8. False, and
-    // nothing changed, for a reply that is no such object.
+    // nothing changed, for a reply that is no such object or whose position is off the globe
+    // (latitude beyond 90 degrees, longitude beyond one turn, not finite); a longitude between
+    // 180 and 360 degrees either way is brought into -180..180.
     static bool ReadIpLocationReply(std::string_view reply);
-    // The reply form with one "longitude,latitude" member; false, nothing changed, when it has none.
+    // The reply form with one "longitude,latitude" member; false, nothing changed, when it has none
+    // or its position is off the globe (as above).
     static bool ReadIpPairReply(std::string_view reply);
     // The text form of the last address the lookup of this device's own host name gives (IPv4
     // dotted, IPv6 colon form), trimmed; nothing in the application calls it. Raises
@@ -232,9 +240,17 @@ struct ShowThenHideRoutine : AppRoutine
 struct PlaceListRoutine : AppRoutine
 {
     OrvexEngine::WWW* m_Request;
+    // The places still to become markers (longitude, latitude pairs) and the next one; a few are
+    // made per frame so that a long list does not stop the frames.
+    Kestro::ArrayRef<double> m_Pending;
+    std::int32_t m_NextPending;
+    float m_Notice;
     bool MoveNext();
-    // Markers for the reply's entries; false when the reply held no usable list.
+    // Reads the reply: the previous list's markers go and the places wait in m_Pending. Raises
+    // FormatException, leaving the markers shown, for a reply without a list.
     void ReadReply(Kestro::String* reply);
+    // Makes the next few markers; false once every place has its marker.
+    bool MakeMarkers();
 };
 
 struct SubmitLocationRoutine : AppRoutine

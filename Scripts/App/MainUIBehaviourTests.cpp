@@ -159,7 +159,18 @@ TEST(IpLocatorReplies, NumbersAndTextsAreReadTheSameInEveryLocaleAndBadRepliesCh
         {R"({"latitude": 45.76487, "longitude": 4.83527})", true, 45.76487, 4.83527},
         {R"({"latitude": " 45.76487 ", "longitude": "4.83527"})", true, 45.76487, 4.83527},
         {R"({"latitude": 120.5, "longitude": 30.2})", true, 30.2, 120.5},
-        {R"({"latitude": 100, "longitude": 30.2})", true, 100.0, 30.2},
+        {R"({"latitude": 45.5, "longitude": 350})", true, 45.5, -10.0},
+        // Off the globe: refused whole, as a reply without a position.
+        {R"({"latitude": 100, "longitude": 30.2})", false, 0, 0},
+        {R"({"latitude": 95, "longitude": 10})", false, 0, 0},
+        {R"({"latitude": -90.5, "longitude": 10})", false, 0, 0},
+        {R"({"latitude": 1e300, "longitude": 10})", false, 0, 0},
+        {R"({"latitude": 10, "longitude": -1e300})", false, 0, 0},
+        {R"({"latitude": 10, "longitude": 1e999})", false, 0, 0},
+        {R"({"latitude": "NaN", "longitude": 10})", false, 0, 0},
+        {R"({"latitude": 10, "longitude": "-inf"})", false, 0, 0},
+        {R"({"latitude": "north", "longitude": 10})", false, 0, 0},
+        {R"({"latitude": null, "longitude": 10})", false, 0, 0},
         {R"({"latitude": "4,5", "longitude": 3})", false, 0, 0},
         {R"({"latitude": 1})", false, 0, 0},
         {R"([1, 2])", false, 0, 0},
@@ -179,6 +190,9 @@ TEST(IpLocatorReplies, NumbersAndTextsAreReadTheSameInEveryLocaleAndBadRepliesCh
     EXPECT_EQ(4.83527, MainUIBehaviour::s_CurrentLongitude);
     EXPECT_EQ(45.76487, MainUIBehaviour::s_CurrentLatitude);
     EXPECT_FALSE(MainUIBehaviour::ReadIpPairReply(R"({"loc": "4.83527"})")) << "no second part: nothing stored";
+    EXPECT_FALSE(MainUIBehaviour::ReadIpPairReply(R"({"loc": "4.8,95"})")) << "latitude off the globe";
+    EXPECT_FALSE(MainUIBehaviour::ReadIpPairReply(R"({"loc": "1e300,45"})")) << "longitude off the globe";
+    EXPECT_EQ(4.83527, MainUIBehaviour::s_CurrentLongitude) << "nothing stored";
     EXPECT_EQ("4.83527", OrvexApp::FormatDecimal(4.83527));
     std::setlocale(LC_ALL, saved.c_str());
     if (!commaLocale)

@@ -1,4 +1,5 @@
 #include "Platform/Kestro/Exception.h"
+#include "Scripts/App/AppImmediateGui.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/Engine/Animation/Animation.h"
@@ -8,6 +9,7 @@
 #include "Scripts/Engine/Web/WebRequests.h"
 #include "Scripts/Map/EngineCalls.h"
 #include "Scripts/Map/GeoMath.h"
+#include "Scripts/Map/ImmediateGui.h"
 #include "Scripts/Map/Layers/MBTilesLayerBehaviour.h"
 #include "Scripts/Map/Layers/QuadKeyService.h"
 #include "Scripts/Map/Layers/QuadKeyTileLayerBehaviour.h"
@@ -86,6 +88,10 @@ void MainUIBehaviour::ConfigureMap()
     m_MapBehaviour = MapBehaviour::get_Instance();
     MapBehaviour* map = m_MapBehaviour;
     map->set_CurrentCamera(OrvexSlippyMap::EngineCalls::MainCamera());
+    // The map's GUI pass hands its input callback the GUI's events; a GUI installed already (a
+    // test's) stays.
+    if (!OrvexSlippyMap::HasImmediateGui())
+        InstallAppImmediateGui();
     map->set_InputDelegate(OrvexSlippyMap::CombineInputDelegates(
         map->get_InputDelegate(),
         OrvexSlippyMap::MapInputDelegate::New(&OrvexSlippyMap::MapInputHandler::HandleInput)));

@@ -3,16 +3,18 @@
 #include "Scripts/App/AppNumbers.h"
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/App/MainUIBehaviour.h"
+#include "Scripts/App/PlaceListReader.h"
 #include "Scripts/App/VisualEffects.h"
+#include "Scripts/Engine/Animation/Animation.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Web/WebRequests.h"
 #include "Scripts/Map/GeoMath.h"
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/ServiceUrls.h"
-#include "Scripts/Map/Support/JsonNode.h"
 #include "Scripts/Map/TileBehaviour.h"
 
+#include <algorithm>
 #include <string>
 
 namespace OrvexApp
@@ -49,12 +51,6 @@ bool Holds(OrvexSlippyMap::MapBehaviour* map, OrvexSlippyMap::MarkerBehaviour* m
     return false;
 }
 
-// The member's text as a coordinate; false (logged by the caller) when it is missing or no number.
-bool Coordinate(OrvexSlippyMap::JsonNode* entry, const char* member, double& value)
-{
-    Kestro::String* text = OrvexSlippyMap::JsonNode::ToText(entry->Get(Kestro::String::New(member)));
-    return text != nullptr && ParseDecimal(text->ToUTF8(), value);
-}
 } // namespace PlaceMarkersDetail
 
 void MainUIBehaviour::StartPlaceListDownload()
@@ -89,6 +85,16 @@ bool PlaceListRoutine::MoveNext()
         m_State = 1;
         return true;
     }
+    if (m_State == 3)
+    {
+        if (MakeMarkers())
+            return true; // the next few in the next frame
+        MainUIBehaviour::Log("The place list gave " + std::to_string(m_Owner->m_PlaceMarkers.Count()) + " places.");
+        m_Pending = Kestro::ArrayRef<double>();
+        m_Current = m_Owner->StartCoroutine(m_Owner->ShowThenHide(m_Notice));
+        m_State = 2;
+        return true;
+    }
     if (m_State != 1)
         return false;
     OrvexEngine::WWW* request = m_Request;
@@ -96,16 +102,16 @@ bool PlaceListRoutine::MoveNext()
     Kestro::String* error = request->get_error();
     Kestro::String* text = error == nullptr ? request->get_text() : nullptr;
     request->Dispose();
-    float notice = MainUIBehaviour::kListNoticeSeconds;
+    m_Notice = MainUIBehaviour::kListNoticeSeconds;
     if (error != nullptr)
     {
         MainUIBehaviour::LogWarning("The place list could not be loaded: " + error->ToUTF8());
-        notice = MainUIBehaviour::kEmptyListNoticeSeconds;
+        m_Notice = MainUIBehaviour::kEmptyListNoticeSeconds;
     }
     else if (text == nullptr || text->GetLength() == 0)
     {
         MainUIBehaviour::Log("The place list is empty.");
-        notice = MainUIBehaviour::kEmptyListNoticeSeconds;
+        m_Notice = MainUIBehaviour::kEmptyListNoticeSeconds;
     }
     else
     {
@@ -113,22 +119,38 @@ bool PlaceListRoutine::MoveNext()
         Kestro::Exception* failure = Kestro::CatchExceptions([this, text] { ReadReply(text); });
         if (failure != nullptr)
             MainUIBehaviour::LogWarning("The place list could not be read: " + failure->GetMessageUTF8());
+        else
+        {
+            m_State = 3;
+            return MoveNext();
+        }
     }
-    m_Current = m_Owner->StartCoroutine(m_Owner->ShowThenHide(notice));
+    m_Current = m_Owner->StartCoroutine(m_Owner->ShowThenHide(m_Notice));
     m_State = 2;
     return true;
 }
 
 void PlaceListRoutine::ReadReply(Kestro::String* reply)
 {
-    using OrvexSlippyMap::JsonNode;
-    JsonNode* root = JsonNode::Parse(reply);
-    if (root == nullptr)
-        Kestro::Raise<Kestro::FormatException>("The reply holds no JSON object.");
-    JsonNode* list = root->Get(Kestro::String::New(MainUIBehaviour::kPlaceListMember));
+    const double maxBytes =
+        AppSettings::GetNumber(AppSettings::kPlaceListMaxBytes, MainUIBehaviour::kDefaultPlaceListMaxBytes);
+    const double maxPlaces =
+        AppSettings::GetNumber(AppSettings::kPlaceListMaxPlaces, MainUIBehaviour::kDefaultPlaceListMaxPlaces);
+    // The text's UTF-16 length bounds its UTF-8 bytes from below; the bytes are what is checked.
+    if (static_cast<double>(reply->GetLength()) > maxBytes)
+        Kestro::Raise<Kestro::FormatException>("The reply is over " + FormatDecimal(maxBytes) +
+                                               " bytes long; it is not read.");
+    const std::string text = reply->ToUTF8();
+    if (static_cast<double>(text.size()) > maxBytes)
+        Kestro::Raise<Kestro::FormatException>("The reply is over " + FormatDecimal(maxBytes) +
+                                               " bytes long; it is not read.");
+    const std::size_t limit = maxPlaces >= 0.0 && maxPlaces < 1e7 ? static_cast<std::size_t>(maxPlaces) : 0;
+    const PlaceListReading read =
+        ReadPlaceList(text, MainUIBehaviour::kPlaceListMember, MainUIBehaviour::kLongitudeMember,
+                      MainUIBehaviour::kLatitudeMember, limit);
     // A reply without the list says nothing about the places: the markers shown stay.
-    if (JsonNode::IsNull(list))
-        Kestro::Raise<Kestro::FormatException>("The reply has no place list.");
+    if (!read.error.empty())
+        Kestro::Raise<Kestro::FormatException>(read.error);
     MainUIBehaviour* owner = m_Owner;
     // The new list replaces the markers of the previous one.
     OrvexSlippyMap::MapBehaviour* map = owner->m_MapBehaviour;
@@ -139,28 +161,34 @@ void PlaceListRoutine::ReadReply(Kestro::String* reply)
             map->RemoveMarker(marker);
     }
     owner->m_PlaceMarkers.Clear();
-    std::int32_t skipped = 0;
-    for (std::int32_t i = 0; i < list->get_Count(); ++i)
-    {
-        JsonNode* entry = list->GetAt(i);
-        double longitude = 0.0;
-        double latitude = 0.0;
-        if (JsonNode::IsNull(entry) ||
-            !PlaceMarkersDetail::Coordinate(entry, MainUIBehaviour::kLongitudeMember, longitude) ||
-            !PlaceMarkersDetail::Coordinate(entry, MainUIBehaviour::kLatitudeMember, latitude) || latitude < -90.0 ||
-            latitude > 90.0)
-        {
-            ++skipped;
-            continue;
-        }
-        OrvexSlippyMap::MarkerBehaviour* marker =
-            owner->AddPlaceMarker(longitude, latitude, MainUIBehaviour::RandomIconNumber());
-        owner->m_PlaceMarkers.Add(marker);
-    }
-    if (skipped > 0)
-        MainUIBehaviour::LogWarning("The place list has " + std::to_string(skipped) +
+    if (read.skipped > 0)
+        MainUIBehaviour::LogWarning("The place list has " + std::to_string(read.skipped) +
                                     " entries without usable coordinates; they were skipped.");
-    MainUIBehaviour::Log("The place list gave " + std::to_string(owner->m_PlaceMarkers.Count()) + " places.");
+    const std::size_t usable = read.entries - read.skipped;
+    if (usable > read.places.size())
+        MainUIBehaviour::LogWarning("The place list has " + std::to_string(usable) + " places; only the first " +
+                                    std::to_string(read.places.size()) + " are shown.");
+    m_Pending = Kestro::ArrayRef<double>::New(static_cast<std::int32_t>(read.places.size() * 2));
+    for (std::size_t i = 0; i < read.places.size(); ++i)
+    {
+        m_Pending.SetAt(static_cast<std::int32_t>(i * 2), read.places[i].longitude);
+        m_Pending.SetAt(static_cast<std::int32_t>(i * 2 + 1), read.places[i].latitude);
+    }
+    m_NextPending = 0;
+}
+
+bool PlaceListRoutine::MakeMarkers()
+{
+    const std::int32_t count = m_Pending ? m_Pending.Length() / 2 : 0;
+    const std::int32_t end = std::min(count, m_NextPending + MainUIBehaviour::kPlaceMarkersPerFrame);
+    for (; m_NextPending < end; ++m_NextPending)
+    {
+        OrvexSlippyMap::MarkerBehaviour* marker =
+            m_Owner->AddPlaceMarker(m_Pending.GetAt(m_NextPending * 2), m_Pending.GetAt(m_NextPending * 2 + 1),
+                                    MainUIBehaviour::RandomIconNumber());
+        m_Owner->m_PlaceMarkers.Add(marker);
+    }
+    return m_NextPending < count;
 }
 
 Kestro::String* MainUIBehaviour::RandomIconNumber()

@@ -37,6 +37,14 @@ const OrvexApp::AppEngineCalls kRecording{&RecordIcon, &RecordMaterial};
 
 using Coordinates = std::vector<std::pair<double, double>>;
 
+bool Logged(const LogCapture& capture, const std::string& message)
+{
+    for (const LogCapture::Entry& entry : capture.Entries())
+        if (entry.message == message)
+            return true;
+    return false;
+}
+
 class PlaceList : public AppFrameTest
 {
 protected:
@@ -127,6 +135,10 @@ TEST_F(PlaceList, BadRepliesAndEntriesAreLoggedAndTheNoticeAlwaysCloses)
          R"({"places": [{"longitude": "east", "latitude": 2}, {"latitude": 2}, {"longitude": 3, "latitude": 4},
                         {"longitude": "5,5", "latitude": 6}, 7, {"longitude": 8, "latitude": 91}]})",
          {{3.0, 4.0}}},
+        {"entries with numbers beyond a double or null among good ones",
+         R"({"places": [{"longitude": 1e999, "latitude": 2}, {"longitude": 3, "latitude": 4},
+                        {"longitude": null, "latitude": 2}, {"longitude": 5, "latitude": -1e999}]})",
+         {{3.0, 4.0}}},
         {"no list member", R"({"other": []})", {{3.0, 4.0}}},
         {"empty reply", "", {{3.0, 4.0}}},
         {"failed request", nullptr, {{3.0, 4.0}}},
@@ -148,6 +160,30 @@ TEST_F(PlaceList, BadRepliesAndEntriesAreLoggedAndTheNoticeAlwaysCloses)
     }
     Load(R"({"places": []})");
     EXPECT_EQ(0, m_UI->m_MapBehaviour->get_Markers().Count()) << "an empty list clears the markers";
+}
+
+// A list beyond the bounds: too many places are cut at the count, with a line saying so; a reply
+// beyond the byte bound is not read and leaves the markers shown.
+TEST_F(PlaceList, ListsBeyondTheBoundsAreCutOrRefusedAndSaySo)
+{
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxPlaces, "120");
+    std::string reply = R"({"places": [)";
+    for (int i = 0; i < 300; ++i)
+        reply += (i > 0 ? "," : "") + std::string(R"({"longitude": )") + std::to_string(i % 90) + R"(, "latitude": 1})";
+    reply += "]}";
+    LogCapture capture;
+    Load(reply);
+    EXPECT_EQ(120, m_UI->m_PlaceMarkers.Count());
+    EXPECT_EQ(120, m_UI->m_MapBehaviour->get_Markers().Count());
+    EXPECT_TRUE(Logged(capture, "The place list has 300 places; only the first 120 are shown."));
+
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxBytes, std::to_string(reply.size() - 1));
+    Load(reply);
+    EXPECT_EQ(120, m_UI->m_PlaceMarkers.Count()) << "the markers shown stay";
+    EXPECT_TRUE(Logged(capture, "The place list could not be read: The reply is over " +
+                                    std::to_string(reply.size() - 1) + " bytes long; it is not read."));
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxBytes, "");
+    OrvexApp::AppSettings::Set(OrvexApp::AppSettings::kPlaceListMaxPlaces, "");
 }
 } // namespace PlaceMarkersTests
 

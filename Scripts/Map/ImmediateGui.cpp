@@ -17,4 +17,9 @@ void SetImmediateGui(const ImmediateGui* gui)
 {
     s_Gui = gui != nullptr ? gui : &s_NoGui;
 }
+
+bool HasImmediateGui()
+{
+    return s_Gui != &s_NoGui;
+}
 } // namespace OrvexSlippyMap

@@ -52,4 +52,6 @@ struct ImmediateGui
 const ImmediateGui& GetImmediateGui();
 // Installs the calls (null: back to none). Main thread only.
 void SetImmediateGui(const ImmediateGui* gui);
+// Whether calls other than the empty ones are installed.
+bool HasImmediateGui();
 } // namespace OrvexSlippyMap

@@ -1,6 +1,7 @@
 #include "Scripts/Map/MapInputHandler.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Input/Input.h"
 #include "Scripts/Engine/Physics/Physics.h"
 #include "Scripts/Map/EngineCalls.h"
@@ -9,6 +10,7 @@
 #include "Scripts/Map/MapBehaviour.h"
 #include "Scripts/Map/MapImage.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -40,9 +42,91 @@ constexpr std::int32_t kKeyZ = 122;
 constexpr std::int32_t kKeyS = 115;
 constexpr float kNoMove = 1e-10F;
 
+// A notch of the mouse wheel zooms by a fixed step, whatever the frame rate.
+constexpr float kZoomLevelsPerWheelNotch = 0.5F;
+// More notches in one frame than a hand turns are a stuck or hostile device.
+constexpr float kMostWheelNotchesPerFrame = 10.0F;
+
 bool IsZero(OrvexEngine::Vector3 v)
 {
     return v.x == 0.0F && v.y == 0.0F && v.z == 0.0F;
+}
+
+struct KeyZoom
+{
+    bool doZoom = false;
+    bool releaseZoom = false;
+    float zoomFactor = 0.0F;
+};
+
+// The z and s keys: held, they zoom in and out (s wins when both are); let go, the zoom is released.
+KeyZoom ReadZoomKeys()
+{
+    using OrvexEngine::Input;
+    KeyZoom keys;
+    if (Input::GetKeyInt(kKeyZ))
+    {
+        keys.zoomFactor = 1.0F;
+        keys.doZoom = true;
+        MapInputHandler::s_LastZoomFactor = 0.0F;
+    }
+    else
+    {
+        keys.releaseZoom = Input::GetKeyUpInt(kKeyZ);
+    }
+    if (Input::GetKeyInt(kKeyS))
+    {
+        keys.zoomFactor = -1.0F;
+        keys.doZoom = true;
+        MapInputHandler::s_LastZoomFactor = 0.0F;
+    }
+    else if (Input::GetKeyUpInt(kKeyS))
+    {
+        keys.releaseZoom = true;
+    }
+    return keys;
+}
+
+// How far the drag under way has moved the centre (Mercator metres east and north); said once the
+// drag ends, so that a log shows what a pan did without naming where the map is.
+double s_DragEast = 0.0;
+double s_DragNorth = 0.0;
+
+void EndDrag()
+{
+    if (s_DragEast == 0.0 && s_DragNorth == 0.0)
+        return;
+    // Whole metres, without a "-0".
+    const double east = std::round(s_DragEast) + 0.0;
+    const double north = std::round(s_DragNorth) + 0.0;
+    char line[128];
+    std::snprintf(line, sizeof(line), "The drag moved the map's centre %.0f m east and %.0f m north.",
+                  east == 0.0 ? 0.0 : east, north == 0.0 ? 0.0 : north);
+    OrvexEngine::Debug::Log(Kestro::String::New(line));
+    s_DragEast = s_DragNorth = 0.0;
+}
+
+// The game time of the frame whose wheel notches were applied: the map's GUI pass may call the
+// handler for several events of one frame, and the frame's notches count once.
+float s_WheelAppliedAt = -1.0F;
+
+// The wheel's notches of this frame as zoom levels (up zooms in); zero without a wheel.
+float WheelZoomLevels()
+{
+    const float notches = OrvexEngine::Input::get_mouseScrollDelta().y;
+    if (notches != 0.0F)
+    {
+        const float now = EngineCalls::Time();
+        if (now == s_WheelAppliedAt)
+            return 0.0F;
+        s_WheelAppliedAt = now;
+    }
+    if (!(notches == notches) || notches == 0.0F)
+        return 0.0F;
+    const float bounded = notches > kMostWheelNotchesPerFrame    ? kMostWheelNotchesPerFrame
+                          : notches < -kMostWheelNotchesPerFrame ? -kMostWheelNotchesPerFrame
+                                                                 : notches;
+    return bounded * kZoomLevelsPerWheelNotch;
 }
 } // namespace MapInputHandlerDetail
 
@@ -58,10 +142,22 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
     bool releaseZoom = false;
     float zoomFactor = 0.0F;
     const std::int32_t platform = EngineCalls::Platform();
+    if (wasInputInterceptedByGUI)
+        return;
+    // The keys and the wheel come from a keyboard and a mouse, never from a touch screen: they
+    // zoom on every platform, also where fingers pan and pinch.
+    const KeyZoom keys = ReadZoomKeys();
+    doZoom = keys.doZoom;
+    releaseZoom = keys.releaseZoom;
+    zoomFactor = keys.zoomFactor;
+    const float wheelLevels = doZoom ? 0.0F : WheelZoomLevels();
     if (platform == kIPhonePlayer || platform == kAndroidPlayer)
     {
-        if (wasInputInterceptedByGUI || Input::get_touchCount() == 0)
+        if (Input::get_touchCount() == 0)
+        {
+            FinishZoom(map, doZoom, releaseZoom, zoomFactor, wheelLevels);
             return;
+        }
         Kestro::ArrayRef<OrvexEngine::Touch> touches = Input::get_touches();
         const std::int32_t count = touches.Length();
         Vector3 sum{};
@@ -84,6 +180,9 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
             screenPoint = sum * (1.0F / static_cast<float>(active));
         if (count >= 2)
         {
+            // A pinch takes the zoom over from the keys and the wheel.
+            doZoom = false;
+            releaseZoom = false;
             float spread = 0.0F;
             bool changed = false;
             for (std::int32_t i = 0; i < count; ++i)
@@ -111,12 +210,11 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
         {
             s_LastHitPosition = Vector3{};
             map->set_IsDirty(true);
+            EndDrag();
         }
     }
     else
     {
-        if (wasInputInterceptedByGUI)
-            return;
         bool pressed = false;
         bool released = false;
         if (Input::GetMouseButton(0))
@@ -131,34 +229,6 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
         {
             released = Input::GetMouseButtonUp(0);
         }
-        if (Input::GetKeyInt(kKeyZ))
-        {
-            zoomFactor = 1.0F;
-            doZoom = true;
-            s_LastZoomFactor = 0.0F;
-        }
-        else
-        {
-            releaseZoom = Input::GetKeyUpInt(kKeyZ);
-        }
-        if (Input::GetKeyInt(kKeyS))
-        {
-            zoomFactor = -1.0F;
-            doZoom = true;
-            s_LastZoomFactor = 0.0F;
-        }
-        else if (Input::GetKeyUpInt(kKeyS))
-        {
-            releaseZoom = true;
-        }
-        // A notch of the mouse wheel zooms as a frame of the z and s keys does.
-        const float wheel = Input::get_mouseScrollDelta().y;
-        if (!doZoom && wheel != 0.0F)
-        {
-            zoomFactor = wheel > 0.0F ? 1.0F : -1.0F;
-            doZoom = true;
-            s_LastZoomFactor = 0.0F;
-        }
         if (pressed)
         {
             PanAt(map, screenPoint);
@@ -167,12 +237,25 @@ void MapInputHandler::HandleInput(MapBehaviour* map, bool wasInputInterceptedByG
         {
             s_LastHitPosition = Vector3{};
             map->set_IsDirty(true);
+            EndDrag();
         }
     }
+    FinishZoom(map, doZoom, releaseZoom, zoomFactor, wheelLevels);
+}
+
+void MapInputHandler::FinishZoom(MapBehaviour* map, bool doZoom, bool releaseZoom, float zoomFactor, float wheelLevels)
+{
     if (doZoom)
     {
         map->Zoom(zoomFactor - s_LastZoomFactor);
         s_LastZoomFactor = zoomFactor;
+    }
+    else if (wheelLevels != 0.0F)
+    {
+        map->set_CurrentZoom(map->get_CurrentZoom() + wheelLevels);
+        map->PlaceCamera();
+        map->set_HasMoved(true);
+        map->set_IsDirty(true);
     }
     else if (releaseZoom)
     {
@@ -212,6 +295,8 @@ void MapInputHandler::PanAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint)
         const float unitsPerMetre = map->get_WorldUnitsPerMetre();
         map->set_CentreMetres(
             NewPair(centre.GetAt(0) - delta.x / unitsPerMetre, centre.GetAt(1) - delta.z / unitsPerMetre));
+        s_DragEast -= delta.x / unitsPerMetre;
+        s_DragNorth -= delta.z / unitsPerMetre;
     }
     map->set_HasMoved(true);
 }

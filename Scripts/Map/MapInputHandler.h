@@ -1,6 +1,8 @@
 #pragma once
 // The map's default input and GUI callbacks. MapInputHandler turns touches (two or more fingers
-// pinch), the mouse and the keys z (zoom in) and s (zoom out) into panning and zooming: a pan casts
+// pinch), the mouse, its wheel (half a zoom level a notch) and the keys z (zoom in) and s (zoom out)
+// into panning and zooming; the keys and the wheel work on touch platforms too, where a desktop's
+// pointer arrives as a finger. A pan casts
 // a ray from the map's camera through the pointer onto the tiles and moves the centre by the
 // difference to the last hit, so the first touch or press only records where it hit. A press of
 // the mouse or a single finger coming down also selects the marker whose picture the ray hits
@@ -25,6 +27,7 @@ struct MapInputHandler : Kestro::Object
     static void HandleInput(MapBehaviour* map, bool wasInputInterceptedByGUI);
 
 private:
+    static void FinishZoom(MapBehaviour* map, bool doZoom, bool releaseZoom, float zoomFactor, float wheelLevels);
     static void SelectAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint);
     static void PanAt(MapBehaviour* map, OrvexEngine::Vector3 screenPoint);
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,20 +117,46 @@ TEST_F(MapInput, InputTheGUITookIsIgnoredEvenOnRelease)
     }
 }
 
-TEST_F(MapInput, KeysZoomAndSWinsWhenBothAreHeld)
+// The keys and the wheel zoom on every platform: a desktop's pointer arrives as a finger where the
+// platform is a touch one, and its keyboard and wheel are still there.
+TEST_F(MapInput, KeysAndTheWheelZoomOnEveryPlatformAndSWinsWhenBothKeysAreHeld)
 {
     struct Case
     {
+        const char* name;
         std::set<std::int32_t> held;
-        float steps;
+        float notches;
+        float levels;
     };
-    for (const Case& c : {Case{{122}, 1.0F}, Case{{115}, -1.0F}, Case{{122, 115}, -1.0F}})
+    const float keyStep = 4.0F * MapTestSupport::s_DeltaTime;
+    const Case cases[] = {
+        {"z", {122}, 0.0F, keyStep},
+        {"s", {115}, 0.0F, -keyStep},
+        {"z and s", {122, 115}, 0.0F, -keyStep},
+        {"a notch up", {}, 1.0F, 0.5F},
+        {"three notches down", {}, -3.0F, -1.5F},
+        {"a stuck wheel, bounded", {}, 1e9F, 5.0F},
+        {"z with the wheel: the key's frame", {122}, -3.0F, keyStep},
+    };
+    for (const std::int32_t platform : {8, 13})
     {
-        const float zoom = m_Map->get_CurrentZoom();
-        DeviceStandIn::s_KeysHeld = c.held;
-        MapInputHandler::HandleInput(m_Map, false);
-        EXPECT_FLOAT_EQ(zoom + c.steps * 4.0F * MapTestSupport::s_DeltaTime, m_Map->get_CurrentZoom()) << c.held.size();
+        MapTestSupport::s_Platform = platform;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + " on platform " + std::to_string(platform));
+            // A frame of its own: the wheel's notches count once a frame.
+            MapTestSupport::s_Time += 1.0F;
+            m_Map->set_CurrentZoom(10.0F);
+            DeviceStandIn::s_KeysHeld = c.held;
+            DeviceStandIn::s_ScrollNotches = c.notches;
+            MapInputHandler::HandleInput(m_Map, false);
+            EXPECT_FLOAT_EQ(10.0F + c.levels, m_Map->get_CurrentZoom());
+            MapInputHandler::HandleInput(m_Map, false);
+            EXPECT_FLOAT_EQ(10.0F + c.levels * (c.held.empty() ? 1.0F : 2.0F), m_Map->get_CurrentZoom())
+                << "another event of the frame";
+        }
     }
+    DeviceStandIn::s_ScrollNotches = 0.0F;
 }
 
 // The GUI pass: the GUI callback's answer reaches the input callback, only for pointer events.

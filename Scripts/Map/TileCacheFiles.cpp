@@ -25,8 +25,6 @@ namespace
 {
 constexpr std::array<std::uint8_t, 8> kPNGSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::array<std::uint8_t, 12> kPNGEnd = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-// Tiles are small; a header claiming more is no tile.
-constexpr std::int32_t kMaxTileSide = 4096;
 
 std::uint32_t ReadBigEndian32(const std::uint8_t* bytes)
 {
@@ -59,7 +57,7 @@ ImageShape PNGShape(const std::uint8_t* bytes, std::size_t size)
         return shape;
     const std::uint32_t width = ReadBigEndian32(bytes + 16);
     const std::uint32_t height = ReadBigEndian32(bytes + 20);
-    if (width == 0 || height == 0 || width > kMaxTileSide || height > kMaxTileSide)
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return shape;
     shape.kind = ImageShape::kPNG;
     shape.width = static_cast<std::int32_t>(width);
@@ -100,7 +98,7 @@ ImageShape JPEGShape(const std::uint8_t* bytes, std::size_t size)
                 return shape;
             const std::uint32_t height = ReadBigEndian16(bytes + at + 5);
             const std::uint32_t width = ReadBigEndian16(bytes + at + 7);
-            if (width == 0 || height == 0 || width > kMaxTileSide || height > kMaxTileSide)
+            if (width == 0 || height == 0)
                 return shape;
             shape.kind = ImageShape::kJPEG;
             shape.width = static_cast<std::int32_t>(width);

@@ -49,7 +49,8 @@ struct ImageShape
     std::int32_t height = 0;
 };
 // A PNG with its signature, header chunk and end chunk, or a JPEG with its start and end markers
-// and a frame header; anything else (a truncated file among them) is kNone.
+// and a frame header; anything else (a truncated file among them) is kNone. The size is the one
+// the header claims, which the caller bounds before anything is decoded.
 ImageShape ShapeOf(const std::uint8_t* bytes, std::size_t size);
 // The bytes contain the text.
 bool Contains(const std::uint8_t* bytes, std::size_t size, std::string_view text);

@@ -80,6 +80,7 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownloaderBehaviour, OrvexEngine::MonoBehaviour
     c.Field("m_MaxCacheSize", &TileDownloaderBehaviour::m_MaxCacheSize, Kestro::kFieldPrivate);
     c.Field("m_CacheSize", &TileDownloaderBehaviour::m_CacheSize, Kestro::kFieldPrivate);
     c.Field("m_MaxTileBytes", &TileDownloaderBehaviour::m_MaxTileBytes, Kestro::kFieldPrivate);
+    c.Field("m_MaxTileEdge", &TileDownloaderBehaviour::m_MaxTileEdge, Kestro::kFieldPrivate);
     c.Field("m_StallTimeout", &TileDownloaderBehaviour::m_StallTimeout, Kestro::kFieldPrivate);
     c.Field("m_DownloadTimeout", &TileDownloaderBehaviour::m_DownloadTimeout, Kestro::kFieldPrivate);
     c.Field("m_IndexNeedsWrite", &TileDownloaderBehaviour::m_IndexNeedsWrite, Kestro::kFieldPrivate);
@@ -328,6 +329,16 @@ void TileDownload::Received()
     const TileCacheFiles::ImageShape shape = TileCacheFiles::ShapeOf(data, size);
     if (shape.kind == TileCacheFiles::ImageShape::kNone)
         return Fail("the reply was no image");
+    // A header may claim an image of gigabytes over a few kilobytes of data; the decoder would
+    // allocate it all before finding the data short.
+    const std::int32_t largest = m_Downloader->m_MaxTileEdge;
+    if (shape.width > largest || shape.height > largest)
+    {
+        const std::string reason = "the image claims " + std::to_string(shape.width) + " x " +
+                                   std::to_string(shape.height) + " pixels, more than a tile of at most " +
+                                   std::to_string(largest) + " x " + std::to_string(largest);
+        return Fail(reason.c_str());
+    }
     m_Width = shape.width;
     m_Height = shape.height;
     m_Bytes = bytes;
@@ -386,6 +397,7 @@ void TileDownloaderBehaviour::Ctor()
     m_RequestsThisFrame = 0;
     m_MaxCacheSize = 20000000;
     m_MaxTileBytes = 4 * 1024 * 1024;
+    m_MaxTileEdge = 512;
     m_StallTimeout = 15.0F;
     m_DownloadTimeout = 60.0F;
     m_NextWriteTicket = 1;

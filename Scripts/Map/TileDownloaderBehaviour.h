@@ -107,9 +107,11 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     std::int32_t m_MaxSimultaneousDownloads;
     std::int32_t m_MaxCacheSize;
     std::int64_t m_CacheSize;
-    // Limits of one load: the bytes of a tile, the seconds a transfer may go without progress and
-    // the seconds it may take in all (time while paused not counted).
+    // Limits of one load: the bytes of a tile, the edge in pixels its header may claim (twice a
+    // 256-pixel tile, for high-resolution servers), the seconds a transfer may go without progress
+    // and the seconds it may take in all (time while paused not counted).
     std::int32_t m_MaxTileBytes;
+    std::int32_t m_MaxTileEdge;
     float m_StallTimeout;
     float m_DownloadTimeout;
     // The index could not be read (or names files that are gone): it is written again.

@@ -215,7 +215,8 @@ TEST_F(Downloads, FaultyRepliesLeaveTheTileBlankTheIndexCleanAndTheOtherTilesLoa
 {
     TileDownloaderBehaviour* downloader = Downloader();
     downloader->set_StallTimeout(0.3F);
-    const char* const faults[] = {"stall", "truncated", "cut", "reset", "missing", "notimage", "noise", "large"};
+    const char* const faults[] = {"stall",    "truncated", "cut",   "reset", "missing",
+                                  "notimage", "noise",     "large", "bomb"};
     std::vector<TileBehaviour*> faulty;
     std::vector<TileBehaviour*> healthy;
     for (int i = 0; i < int(std::size(faults)); ++i)

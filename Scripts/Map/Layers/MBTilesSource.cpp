@@ -56,8 +56,12 @@ constexpr const char kNameKey[] = "name";
 constexpr const char kText1Key[] = "description";
 constexpr const char kText2Key[] = "attribution";
 constexpr const char kText3Key[] = "format";
-constexpr const char kTileQuery[] =
-    "SELECT tile_data FROM tiles WHERE zoom_level = ? AND tile_column = ? AND tile_row = ?";
+// The size comes first and the value only when it is within the bound: SQLite answers length()
+// of a blob from its record header, so an oversized row is refused without being read.
+constexpr const char kTileQueryStart[] = "SELECT length(tile_data) AS tile_size, CASE WHEN length(tile_data) <= ";
+constexpr const char kTileQueryEnd[] = " THEN tile_data END AS tile_data FROM tiles WHERE zoom_level = ? AND "
+                                       "tile_column = ? AND tile_row = ?";
+constexpr const char kSizeColumn[] = "tile_size";
 constexpr const char kImageColumn[] = "tile_data";
 
 constexpr const char kEmptyPath[] = "The MBTiles file path must not be empty.";
@@ -267,27 +271,41 @@ OrvexEngine::Texture2D* MBTilesSource::LoadTileTexture(std::int32_t x, std::int3
     parameters.SetAt(2, Kestro::Box(Kestro::ClassOf<std::int32_t>(), &y));
     SqliteResultTable* table = nullptr;
     if (Kestro::Exception* failure = Kestro::CatchExceptions([this, &table, parameters] {
-            table = m_Database->ExecuteQueryWith(Kestro::String::New(Impl::kTileQuery), parameters);
+            table = m_Database->ExecuteQueryWith(Kestro::String::New(std::string(Impl::kTileQueryStart) +
+                                                                     std::to_string(kMaximumTileBytes) +
+                                                                     Impl::kTileQueryEnd),
+                                                 parameters);
         }))
         Impl::RaiseTileError(this, x, y, zoom, "could not be read: " + failure->GetMessageUTF8());
     if (table->m_Rows.Count() == 0)
         return nullptr;
 
     // Everything about the value is checked before a texture exists.
-    Kestro::Object* value = table->get_Item(0)->Get(Impl::kImageColumn);
+    SqliteResultRow* row = table->get_Item(0);
+    Kestro::Object* size = row->Get(Impl::kSizeColumn);
+    // SQLite caps a value below 2^31 bytes, so the 32-bit integer of the wrapper holds any length.
+    const std::int32_t bytes = size != nullptr && size->IsInstanceOf(Kestro::ClassOf<std::int32_t>())
+                                   ? Kestro::UnboxAs<std::int32_t>(size)
+                                   : 0;
+    if (bytes > kMaximumTileBytes || bytes < 0)
+        Impl::RaiseTileError(this, x, y, zoom,
+                             "is " + std::to_string(bytes) + " bytes long; at most " +
+                                 std::to_string(kMaximumTileBytes) + " are read.");
+    Kestro::Object* value = row->Get(Impl::kImageColumn);
     if (value == nullptr || !value->IsInstanceOf(Kestro::ClassOf<Kestro::ArrayRef<std::uint8_t>>()))
         Impl::RaiseTileError(this, x, y, zoom, "holds no image data.");
     Kestro::ArrayRef<std::uint8_t> blob(static_cast<Kestro::Array*>(value));
-    if (blob.Length() > kMaximumTileBytes)
-        Impl::RaiseTileError(this, x, y, zoom,
-                             "is " + std::to_string(blob.Length()) + " bytes long; at most " +
-                                 std::to_string(kMaximumTileBytes) + " are read.");
     std::int32_t width = 0, height = 0;
     if (!ReadImageSize(blob.Data(), blob.Length(), width, height))
         Impl::RaiseTileError(this, x, y, zoom, "is no PNG or JPEG image.");
-    if (width < 1 || height < 1 || width > kMaximumTileEdge || height > kMaximumTileEdge)
+    // The header is believed only up to a tile's size: a small file may claim an image of
+    // gigabytes, which the decoder would allocate before finding the data short.
+    const std::int32_t largest = MaximumTileEdgeFor(resolution);
+    if (width < 1 || height < 1 || width > largest || height > largest)
         Impl::RaiseTileError(this, x, y, zoom,
-                             "claims a size of " + std::to_string(width) + " x " + std::to_string(height) + ".");
+                             "claims a size of " + std::to_string(width) + " x " + std::to_string(height) +
+                                 ", more than a tile of at most " + std::to_string(largest) + " x " +
+                                 std::to_string(largest) + ".");
 
     OrvexEngine::Texture2D* texture =
         OrvexEngine::Texture2D::New(resolution, resolution, OrvexEngine::TextureFormat::ARGB32, true);

@@ -45,9 +45,14 @@ struct MBTilesSource : Kestro::Object
 
     // The one format version read.
     static constexpr const char kSupportedVersion[] = "1.1";
-    // The largest tile image read, and the largest edge its header may claim.
+    // The largest tile image read, and the largest edge its header may claim: twice the layer's
+    // tile edge (high-resolution sets), never more than this.
     static constexpr std::int32_t kMaximumTileBytes = 4 * 1024 * 1024;
-    static constexpr std::int32_t kMaximumTileEdge = 4096;
+    static constexpr std::int32_t kMaximumTileEdge = 512;
+    static std::int32_t MaximumTileEdgeFor(std::int32_t resolution)
+    {
+        return resolution > 0 && resolution < kMaximumTileEdge / 2 ? resolution * 2 : kMaximumTileEdge;
+    }
 
     static MBTilesSource* New();
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +36,30 @@ Kestro::String* Text(const std::string& text)
 std::string Quoted(const std::string& text)
 {
     return "'" + text + "'";
+}
+
+// The hexadecimal text of a PNG's signature and header chunk claiming the size, with no image data.
+std::string PNGHeaderHex(std::uint32_t width, std::uint32_t height)
+{
+    char hex[96];
+    std::snprintf(hex, sizeof(hex), "89504E470D0A1A0A0000000D49484452%08X%08X0806000000", width, height);
+    return hex;
+}
+
+// The process's peak resident memory in kilobytes since the last ResetPeakResident.
+long PeakResidentKB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+void ResetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Destroys what scripts destroy at once, as the player's scene services do.
@@ -221,7 +247,19 @@ TEST_F(MBTilesSourceTest, ATileThatIsNoImageLeavesNoTextureBehind)
                               Quoted(m_Folder.Path("cut.png")) +
                               "));"
                               "INSERT INTO tiles VALUES (2, 2, 0, 'text, not a blob');"
-                              "INSERT INTO tiles VALUES (2, 3, 0, NULL);";
+                              "INSERT INTO tiles VALUES (2, 3, 0, NULL);"
+                              // Headers that claim far more than a tile, over a few bytes.
+                              "INSERT INTO tiles VALUES (2, 4, 0, X'" +
+                              PNGHeaderHex(4096, 4096) +
+                              "');"
+                              "INSERT INTO tiles VALUES (2, 5, 0, X'" +
+                              PNGHeaderHex(65535, 1) +
+                              "');"
+                              "INSERT INTO tiles VALUES (2, 6, 0, X'" +
+                              PNGHeaderHex(1, 65535) +
+                              "');"
+                              "INSERT INTO tiles VALUES (2, 7, 0, X'FFD8FFC0000B081000100001011100FFD9');"
+                              "INSERT INTO tiles VALUES (2, 8, 0, zeroblob(4 * 1024 * 1024 + 1));";
     const std::string path = Make("damaged.mbtiles", "1.1", extra);
     MBTilesSource* source = MBTilesSource::New();
     source->set_FilePath(Text(path));
@@ -234,7 +272,12 @@ TEST_F(MBTilesSourceTest, ATileThatIsNoImageLeavesNoTextureBehind)
     const Case cases[] = {{0, "is no PNG or JPEG image."},
                           {1, "could not be decoded."},
                           {2, "holds no image data."},
-                          {3, "holds no image data."}};
+                          {3, "holds no image data."},
+                          {4, "claims a size of 4096 x 4096, more than a tile of at most 512 x 512."},
+                          {5, "claims a size of 65535 x 1, more than a tile of at most 512 x 512."},
+                          {6, "claims a size of 1 x 65535, more than a tile of at most 512 x 512."},
+                          {7, "claims a size of 4096 x 4096, more than a tile of at most 512 x 512."},
+                          {8, "is 4194305 bytes long; at most 4194304 are read."}};
     for (const Case& test : cases)
     {
         LogCapture capture;
@@ -249,6 +292,30 @@ TEST_F(MBTilesSourceTest, ATileThatIsNoImageLeavesNoTextureBehind)
     OrvexEngine::Texture2D* image = source->LoadTileTexture(0, 1, 1, 256);
     ASSERT_NE(nullptr, image);
     OrvexEngine::Object::DestroyImmediate(image);
+    source->Close();
+}
+
+// A row far beyond the bound is refused from its length: its bytes are never copied out of the
+// file, so the peak resident memory stays near that of a normal tile's load.
+TEST_F(MBTilesSourceTest, AnOversizedRowIsRefusedWithoutBeingRead)
+{
+    const std::string path =
+        Make("huge.mbtiles", "1.1", "INSERT INTO tiles VALUES (1, 1, 1, zeroblob(300 * 1000 * 1000));");
+    MBTilesSource* source = MBTilesSource::New();
+    source->set_FilePath(Text(path));
+    ResetPeakResident();
+    const long before = PeakResidentKB();
+    OrvexEngine::Texture2D* image = source->LoadTileTexture(0, 1, 1, 256);
+    ASSERT_NE(nullptr, image);
+    OrvexEngine::Object::DestroyImmediate(image);
+    const long normal = PeakResidentKB();
+    ResetPeakResident();
+    Kestro::Exception* raised = Kestro::CatchExceptions([&] { source->LoadTileTexture(1, 1, 1, 256); });
+    ASSERT_NE(nullptr, raised);
+    EXPECT_EQ("The tile 1/1/1 of the MBTiles file " + path + " is 300000000 bytes long; at most 4194304 are read.",
+              raised->GetMessageUTF8());
+    ASSERT_GT(before, 0) << "the peak resident memory is readable";
+    EXPECT_LT(PeakResidentKB(), std::max(normal, before) + 50 * 1024);
     source->Close();
 }
 

@@ -25,6 +25,7 @@ inline bool s_MouseHeld = false;
 inline bool s_MouseUp = false;
 inline bool s_MouseDown = false;
 inline OrvexEngine::Vector3 s_MousePosition{};
+inline float s_ScrollNotches = 0.0F;
 inline bool s_LocationAllowed = true;
 inline std::deque<OrvexEngine::LocationServiceStatus> s_Statuses;
 inline OrvexEngine::LocationServiceStatus s_Status = OrvexEngine::LocationServiceStatus::Stopped;
@@ -51,6 +52,7 @@ inline void Reset()
     s_KeysUp.clear();
     s_MouseHeld = s_MouseUp = s_MouseDown = false;
     s_MousePosition = OrvexEngine::Vector3{};
+    s_ScrollNotches = 0.0F;
     s_LocationAllowed = true;
     s_Statuses.clear();
     s_Status = OrvexEngine::LocationServiceStatus::Stopped;
@@ -85,6 +87,10 @@ inline void Install()
     Kestro::RegisterInternalCall(
         "OrvexEngine.Input::INTERNAL_get_mousePosition(OrvexEngine.Vector3&)",
         +[](OrvexEngine::Vector3* value) { *value = s_MousePosition; });
+    Kestro::RegisterInternalCall(
+        "OrvexEngine.Input::INTERNAL_get_mouseScrollDelta(OrvexEngine.Vector2&)", +[](OrvexEngine::Vector2* value) {
+            *value = OrvexEngine::Vector2{0.0F, s_ScrollNotches};
+        });
     Kestro::RegisterInternalCall(
         "OrvexEngine.LocationService::get_isEnabledByUser()", +[](Kestro::Object*) { return s_LocationAllowed; });
     Kestro::RegisterInternalCall(

@@ -19,6 +19,7 @@ Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on
   /notimage/...               200 with an HTML page
   /noise/...                  200 with bytes that are no image
   /large/...?mb=n             200 with n (50) megabytes that start like a PNG
+  /bomb/...?w=n&h=n           200 with a small, whole PNG whose header claims n x n (4096 x 4096)
   /wms?REQUEST=GetCapabilities[&doc=bomb]
                               a WMS 1.1.1 capabilities document (with a document type) naming the
                               layers a and b; doc=bomb gives one that declares an entity bomb
@@ -90,6 +91,22 @@ ENTITY_BOMB = b"""<?xml version="1.0"?>
 ]>
 <WMT_MS_Capabilities><Capability><Layer><Title>&c;&c;&c;</Title></Layer></Capability></WMT_MS_Capabilities>
 """
+
+
+def bomb_png(width, height):
+    """A whole PNG of a few kilobytes that decompresses to width x height grey pixels."""
+    key = ("bomb", width, height)
+    with LOCK:
+        if key in CACHE:
+            return CACHE[key]
+    packer = zlib.compressobj(9)
+    row = b"\x00" * (width + 1)
+    data = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    body = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0))
+    body += chunk(b"IDAT", data) + chunk(b"IEND", b"")
+    with LOCK:
+        CACHE[key] = body
+    return body
 
 
 def tile_of_box(box):
@@ -221,6 +238,10 @@ class Handler(BaseHTTPRequestHandler):
         elif route == "noise":
             body = bytes((i * 37 + 5) % 251 for i in range(3000))
             self.send(200, body, "application/octet-stream")
+            self.wfile.write(body)
+        elif route == "bomb":
+            body = bomb_png(int(query.get("w", "4096")), int(query.get("h", "4096")))
+            self.send(200, body)
             self.wfile.write(body)
         elif route == "large":
             total = int(query.get("mb", "50")) * 1024 * 1024

@@ -231,6 +231,18 @@ void Dropdown::RefreshCaption()
     }
 }
 
+void Dropdown::OnDisable()
+{
+    if (m_OpenList != nullptr)
+        DestroyListNow();
+    if (m_ClickShield != nullptr)
+    {
+        DestroyClickShield(m_ClickShield);
+        m_ClickShield = nullptr;
+    }
+    Selectable::OnDisable();
+}
+
 void Dropdown::Awake()
 {
     Selectable::Awake();

@@ -182,6 +182,9 @@ struct Dropdown : Selectable
     void OnSubmit(EventSystems::SystemEventInfo* info);
     void OnCancel(EventSystems::SystemEventInfo* info);
     void Awake() override;
+    // Deactivation stops the coroutine that would destroy a fading list: the list and its click
+    // shield go here instead, so that the dropdown can open again.
+    void OnDisable() override;
 };
 } // namespace UI
 } // namespace OrvexEngine

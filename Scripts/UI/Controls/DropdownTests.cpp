@@ -161,6 +161,23 @@ TEST_F(Dropdowns, AClosedListGoesAfterTheFadeInRealTimeOrAtOnceWhenTheDropdownIs
     EXPECT_FALSE(dropdown->get_isOpen());
     Frame();
     EXPECT_FALSE(OrvexEngine::Object::op_Implicit(list));
+
+    // Deactivated while the list fades out: the coroutine that would destroy it stops, and the
+    // list goes with the deactivation instead; active again, the dropdown opens again.
+    dropdown->get_gameObject()->SetActive(true);
+    list = Make("list");
+    dropdown->m_OpenList = list;
+    s_RealTime = 1.0F;
+    dropdown->Close();
+    Frame();
+    EXPECT_TRUE(dropdown->get_isOpen()) << "still fading out";
+    dropdown->get_gameObject()->SetActive(false);
+    EXPECT_FALSE(dropdown->get_isOpen());
+    dropdown->get_gameObject()->SetActive(true);
+    s_RealTime = 2.0F;
+    Frame();
+    EXPECT_FALSE(OrvexEngine::Object::op_Implicit(list));
+    EXPECT_FALSE(dropdown->get_isOpen());
 }
 // A rect under the parent with the anchors, pivot and size delta given.
 OrvexEngine::RectTransform* Place(GameObject* object, GameObject* parent, OrvexEngine::Vector2 anchorMin,

@@ -35,6 +35,10 @@ TouchSlot s_Frame[kMaxTrackedTouches];
 int s_FrameCount = 0;
 // Sensor handlers on other threads read it.
 std::atomic<UInt32> s_InputFrame{1};
+// Wheel notches reported since the frame's input was read: the window system's events are read
+// after a frame's scripts ran, just before the frame ends and clears its scroll delta, so they
+// join the next frame's.
+Vector2f s_PendingScroll;
 
 std::set<View*> s_IgnoredViews;
 std::set<View*> s_RedirectedViews;
@@ -432,6 +436,12 @@ void EmulateMouseFromTouches(int displayIndex)
         input->SetMouseScrollDelta(Vector2f(0.0F, 0.0F));
         s_PreviousMousePosition = position;
     }
+    if (s_PendingScroll.x != 0.0F || s_PendingScroll.y != 0.0F)
+    {
+        const Vector2f delta = input->GetMouseScrollDelta();
+        input->SetMouseScrollDelta(Vector2f(delta.x + s_PendingScroll.x, delta.y + s_PendingScroll.y));
+        s_PendingScroll = Vector2f();
+    }
 
     PointerEmulationFrame frame;
     frame.pointerPosition = input->GetMousePosition();
@@ -463,13 +473,11 @@ void ResetMouseEmulation()
     s_PreviousMousePosition = Vector2f();
     s_PreviousGUIButtons[0] = false;
     s_PreviousGUIButtons[1] = false;
+    s_PendingScroll = Vector2f();
 }
 
 void AddMouseScroll(float x, float y)
 {
-    InputManager* input = GetInputManagerIfExists();
-    if (input == nullptr)
-        return;
-    const Vector2f delta = input->GetMouseScrollDelta();
-    input->SetMouseScrollDelta(Vector2f(delta.x + x, delta.y + y));
+    using namespace TouchInputDetail;
+    s_PendingScroll = Vector2f(s_PendingScroll.x + x, s_PendingScroll.y + y);
 }

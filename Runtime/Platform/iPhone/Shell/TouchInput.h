@@ -97,5 +97,6 @@ void EmulateMouseFromTouches(int displayIndex);
 bool IsMousePresent();
 // Forgets the previous frame's buttons and pointer (tests).
 void ResetMouseEmulation();
-// Adds wheel notches to this frame's scroll delta (the input manager clears it at the frame's end).
+// Adds wheel notches to the scroll delta of the next frame whose input is read (the input manager
+// clears a frame's delta at its end, after the window system's events were read).
 void AddMouseScroll(float x, float y);
