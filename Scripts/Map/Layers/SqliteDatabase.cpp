@@ -86,11 +86,11 @@ constexpr const char kResultTooLarge[] = "The result is larger than a read-only 
 // compute without end or produce values of any size. Its statements are held to these bounds: a
 // statement stops after kReadOnlyStepBudget progress calls of kReadOnlyProgressPeriod virtual
 // machine steps each (a lookup through an index takes hundreds, a scan of a table of a hundred
-// thousand tiles a few million), no value is longer than kReadOnlyMaxValueBytes, and a result
+// thousand tiles one or two million), no value is longer than kReadOnlyMaxValueBytes, and a result
 // holds at most kReadOnlyMaxRows rows and kReadOnlyMaxResultBytes of values (each value counting
 // kResultValueOverhead bytes besides its text or bytes).
 constexpr int kReadOnlyProgressPeriod = 1000;
-constexpr int kReadOnlyStepBudget = 20000;
+constexpr int kReadOnlyStepBudget = 5000;
 constexpr std::int32_t kReadOnlyMaxRows = 10000;
 constexpr int kReadOnlyMaxValueBytes = 16 * 1024 * 1024;
 constexpr std::int64_t kReadOnlyMaxResultBytes = 64 * 1024 * 1024;

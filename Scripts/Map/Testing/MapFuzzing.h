@@ -97,7 +97,8 @@ inline void InitializeMapFuzzing(const char* program)
     SetPrintConsoleOverride(&FuzzTargetSupport::DiscardConsole);
 }
 
-// A folder of the process's own under the temporary folder, made on first use.
+// A folder of the process's own under the temporary folder, made on first use (the fuzz targets'
+// scratch files; tests give a folder of their own).
 inline const std::string& ScratchFolder()
 {
     static const std::string s_Folder = [] {
@@ -135,10 +136,11 @@ inline bool SameRecord(const OrvexSlippyMap::TileCacheFiles::IndexRecord& a,
     return sameTime && a.size == b.size && a.guid == b.guid && a.url == b.url;
 }
 
-inline void RunTileCacheIndexFuzzInput(const std::uint8_t* data, std::size_t size)
+inline void RunTileCacheIndexFuzzInput(const std::uint8_t* data, std::size_t size,
+                                       const std::string& folder = ScratchFolder())
 {
     namespace Files = OrvexSlippyMap::TileCacheFiles;
-    const std::string path = Files::JoinPath(ScratchFolder(), "index.xml");
+    const std::string path = Files::JoinPath(folder, "index.xml");
     WriteWhole(path, data, size);
     std::vector<Files::IndexRecord> records;
     Files::ReadIndex(path, records);
@@ -151,7 +153,7 @@ inline void RunTileCacheIndexFuzzInput(const std::uint8_t* data, std::size_t siz
         // the cache writes would be dropped when it reads them again.
         if (Files::IndexKeyOf(key) != key)
             Fault("the index key of \"" + key + "\" is another key");
-        Files::FileURLOf(Files::JoinPath(ScratchFolder(), name));
+        Files::FileURLOf(Files::JoinPath(folder, name));
         if (Files::IsValidGuid(record.guid) && record.size > 0 && !record.url.empty() && record.url == key)
             kept.push_back(record);
     }
@@ -198,10 +200,10 @@ inline void RunServiceDocumentFuzzInput(const std::uint8_t* data, std::size_t si
 // ---- The tile file -----------------------------------------------------------------------------
 
 // The tiles the input asks for, after its database: the last bytes name zoom, column and row.
-inline void RunMBTilesFuzzInput(const std::uint8_t* data, std::size_t size)
+inline void RunMBTilesFuzzInput(const std::uint8_t* data, std::size_t size, const std::string& folder = ScratchFolder())
 {
     using namespace OrvexSlippyMap;
-    const std::string path = TileCacheFiles::JoinPath(ScratchFolder(), "tiles.mbtiles");
+    const std::string path = TileCacheFiles::JoinPath(folder, "tiles.mbtiles");
     WriteWhole(path, data, size);
     MBTilesSource* source = MBTilesSource::New();
     // Opening refuses a damaged file with these, each naming the file.
