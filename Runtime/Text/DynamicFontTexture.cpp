@@ -161,6 +161,10 @@ void Font::EnlargeTexture(int largestSize)
 
 bool Font::PlaceRect(int width, int height, PackedRect& placed)
 {
+    // A rectangle larger than a cell fits in none: the texture grows instead of every cell being
+    // tried (a stored font's cells can be a pixel wide, a million of them).
+    if (SInt64(width) > SInt64(m_CellSize) || SInt64(height) > SInt64(m_CellSize))
+        return false;
     const UInt64 cellsAcross = m_CellSize != 0 ? m_TexWidth / m_CellSize : 0;
     const UInt64 cellCount = cellsAcross * (m_CellSize != 0 ? m_TexHeight / m_CellSize : 0);
     bool fromFirstCorner = m_CornerCursor == m_FreeCorners.begin();

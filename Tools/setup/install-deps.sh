@@ -20,6 +20,8 @@ PACKAGES=(
   libsimde-dev
   # image resampling, ASTC decoding, PNG and JPEG
   libstb-dev libastcenc-dev libpng-dev libjpeg62-turbo-dev
+  # the ASTC encoder that makes the texture decoder fuzz target's ASTC seeds (Runtime/Textures/make-decoder-seeds.py)
+  astcenc
   # OpenGL ES through EGL, rendered headless by Mesa's software driver (llvmpipe)
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # the display's window on X11 (Xlib headers); the display tests run under a virtual X server

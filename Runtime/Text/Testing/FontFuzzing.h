@@ -3,8 +3,8 @@
 // font file embedded in a dynamic font, or (bit 7) the stored form of a font object. Either way the
 // font is set up as a loaded font is and asked for a fixed text, whose glyphs FreeType renders and
 // the font packs into its texture (on the CPU path with bit 3); the characters are then looked up
-// and measured. System fonts are not searched, so that only the input's faces draw. The fuzz target
-// and the seed replay test share it.
+// and measured. System fonts are not searched, so that only the input's faces draw; the glyph
+// texture is at most 256 pixels on a side. The fuzz target and the seed replay test share it.
 //   bits 0-2  rendering mode (4 and up: unknown)     bits 4-6  requested size (0, 8, 12, 16, 24, 40, 64, 100)
 //   bit 3     texture updated through its CPU pixels  bit 7     stored font object instead of a font file
 
@@ -40,7 +40,9 @@ inline void RunFontFuzzInput(const UInt8* data, size_t size)
     SetGfxDevice(&device);
     GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCaps savedCaps = caps;
-    caps.maxTextureSize = 1024;
+    // Small textures: a font that fills one reaches the full-texture paths at once, and each
+    // rebuild clears a quarter of a megapixel at most.
+    caps.maxTextureSize = 256;
     caps.updateDynamicFontsOnCPU = (options & 8) != 0;
     const SystemFontLookupFunction previousLookup = SetSystemFontLookup(&FontFuzzingDetail::NoSystemFonts);
 

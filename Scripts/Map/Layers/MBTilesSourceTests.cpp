@@ -319,6 +319,54 @@ TEST_F(MBTilesSourceTest, AnOversizedRowIsRefusedWithoutBeingRead)
     source->Close();
 }
 
+// A tile file's schema is its maker's: views that compute without end, give rows without end or
+// make values of any size are refused within the bounds of a read-only database (not the
+// start-up's time and all memory), with the file named.
+TEST_F(MBTilesSourceTest, ViewsThatNeverEndOrMakeHugeValuesAreRefusedWithinBounds)
+{
+    const std::string endless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) ";
+    const std::string tiles = "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, "
+                              "tile_data BLOB);";
+    const std::string metadata =
+        "CREATE TABLE metadata (name TEXT, value TEXT); INSERT INTO metadata VALUES ('version', '1.1');";
+    struct Case
+    {
+        const char* name;
+        std::string sql;
+        bool opens; // else the metadata is refused
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"endless rows", "CREATE VIEW metadata AS " + endless + "SELECT 'k' || n AS name, 'v' AS value FROM r;" + tiles,
+         false, "The result is larger than a read-only database is allowed to give."},
+        {"endless work",
+         metadata + "CREATE VIEW tiles AS " + endless +
+             "SELECT 1 AS zoom_level, 0 AS tile_column, 1 AS tile_row, n AS tile_data FROM r WHERE n < 0;",
+         true, "The statement did more work than a read-only database is allowed."},
+        {"huge value",
+         metadata + "CREATE VIEW tiles AS SELECT 1 AS zoom_level, 0 AS tile_column, 1 AS tile_row, "
+                    "zeroblob(900000000) AS tile_data;",
+         true, "string or blob too big"},
+    };
+    for (const Case& test : cases)
+    {
+        const std::string path = m_Folder.Path(std::string(test.name) + ".mbtiles");
+        RunSql(path, test.sql);
+        MBTilesSource* source = MBTilesSource::New();
+        Kestro::Exception* raised = Kestro::CatchExceptions([&] { source->set_FilePath(Text(path)); });
+        if (test.opens)
+        {
+            ASSERT_EQ(nullptr, raised) << test.name << ": " << raised->GetMessageUTF8();
+            raised = Kestro::CatchExceptions([&] { source->LoadTileTexture(0, 1, 1, 256); });
+        }
+        ASSERT_NE(nullptr, raised) << test.name;
+        EXPECT_EQ(Kestro::ClassOf<OrvexSlippyMap::SqliteError*>(), raised->GetClass()) << test.name;
+        EXPECT_NE(std::string::npos, raised->GetMessageUTF8().find(path)) << raised->GetMessageUTF8();
+        EXPECT_NE(std::string::npos, raised->GetMessageUTF8().find(test.reason)) << raised->GetMessageUTF8();
+        source->Close();
+    }
+}
+
 TEST(MBTilesImageHeaders, SizesComeFromPNGAndJPEGHeadersOnly)
 {
     const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13,

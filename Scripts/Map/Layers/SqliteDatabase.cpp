@@ -79,6 +79,22 @@ constexpr const char kStepFailed[] = "The statement failed: ";
 constexpr const char kFinalizeFailed[] = "The statement could not be finalised: ";
 constexpr const char kCloseFailed[] = "The database could not be closed: ";
 constexpr const char kRowLength[] = "The row holds a different number of values than the table has columns.";
+constexpr const char kTooMuchWork[] = "The statement did more work than a read-only database is allowed.";
+constexpr const char kResultTooLarge[] = "The result is larger than a read-only database is allowed to give.";
+
+// A database opened read-only is a file from elsewhere, and its schema is its maker's: a view can
+// compute without end or produce values of any size. Its statements are held to these bounds: a
+// statement stops after kReadOnlyStepBudget progress calls of kReadOnlyProgressPeriod virtual
+// machine steps each (a lookup through an index takes hundreds, a scan of a table of a hundred
+// thousand tiles one or two million), no value is longer than kReadOnlyMaxValueBytes, and a result
+// holds at most kReadOnlyMaxRows rows and kReadOnlyMaxResultBytes of values (each value counting
+// kResultValueOverhead bytes besides its text or bytes).
+constexpr int kReadOnlyProgressPeriod = 1000;
+constexpr int kReadOnlyStepBudget = 5000;
+constexpr std::int32_t kReadOnlyMaxRows = 10000;
+constexpr int kReadOnlyMaxValueBytes = 16 * 1024 * 1024;
+constexpr std::int64_t kReadOnlyMaxResultBytes = 64 * 1024 * 1024;
+constexpr std::int64_t kResultValueOverhead = 32;
 
 // The library, loaded once; null (with the reason kept) when it cannot be loaded.
 struct LoadedLibrary
@@ -163,6 +179,10 @@ ORVEX_SQLITE_ENTRY(sqlite3_bind_double);
 ORVEX_SQLITE_ENTRY(sqlite3_bind_text);
 ORVEX_SQLITE_ENTRY(sqlite3_bind_blob);
 ORVEX_SQLITE_ENTRY(sqlite3_bind_zeroblob);
+ORVEX_SQLITE_ENTRY(sqlite3_limit);
+ORVEX_SQLITE_ENTRY(sqlite3_progress_handler);
+ORVEX_SQLITE_ENTRY(sqlite3_db_readonly);
+ORVEX_SQLITE_ENTRY(sqlite3_db_config);
 #undef ORVEX_SQLITE_ENTRY
 
 [[noreturn]] void RaiseSqlite(const std::string& message)
@@ -176,6 +196,20 @@ std::string ErrorText(sqlite3* database)
     return text != nullptr ? text : "unknown error";
 }
 
+// The progress calls left to the statement running on this thread (statements run on their
+// caller's thread, one at a time).
+thread_local int t_StepsLeft = 0;
+
+int CountProgress(void*)
+{
+    return --t_StepsLeft < 0 ? 1 : 0;
+}
+
+bool IsReadOnly(sqlite3* database)
+{
+    return sqlite3_db_readonly(database, "main") == 1;
+}
+
 sqlite3* HandleOf(SqliteDatabase* database)
 {
     return static_cast<sqlite3*>(database->m_Handle.m_Value);
@@ -187,6 +221,7 @@ class Statement
 public:
     Statement(sqlite3* database, const std::string& sql) : m_Database(database)
     {
+        t_StepsLeft = kReadOnlyStepBudget;
         if (sqlite3_prepare_v2(database, sql.c_str(), static_cast<int>(sql.size()), &m_Statement, nullptr) != SQLITE_OK)
         {
             const std::string message = ErrorText(database);
@@ -216,7 +251,10 @@ public:
 
     // A step that is neither a row nor the end: raises with the library's text (the statement is
     // finalised as the exception leaves).
-    [[noreturn]] void RaiseStepFailed() const { RaiseSqlite(kStepFailed + ErrorText(m_Database)); }
+    [[noreturn]] void RaiseStepFailed() const
+    {
+        RaiseSqlite(t_StepsLeft < 0 ? std::string(kTooMuchWork) : kStepFailed + ErrorText(m_Database));
+    }
 
     void Bind(Kestro::ArrayRef<Kestro::Object*> parameters)
     {
@@ -342,6 +380,8 @@ SqliteResultTable* RunQuery(SqliteDatabase* database, Kestro::String* sql, Kestr
     Statement statement(handle, SqlText(sql));
     statement.Bind(parameters);
     const int columns = sqlite3_column_count(statement.Get());
+    const bool bounded = IsReadOnly(handle);
+    std::int64_t resultBytes = 0;
     SqliteResultTable* table = SqliteResultTable::New();
     for (int i = 0; i < columns; ++i)
     {
@@ -357,8 +397,20 @@ SqliteResultTable* RunQuery(SqliteDatabase* database, Kestro::String* sql, Kestr
             statement.RaiseStepFailed();
         Kestro::ArrayRef<Kestro::Object*> values = Kestro::ArrayRef<Kestro::Object*>::New(columns);
         for (int i = 0; i < columns; ++i)
+        {
+            const int type = sqlite3_column_type(statement.Get(), i);
             values.SetAt(i, ColumnValue(statement.Get(), i));
+            // Counted after the copy, whose length the library has then worked out (asking earlier
+            // would convert the value); one value is bounded by the length limit.
+            resultBytes += kResultValueOverhead;
+            if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+                resultBytes += sqlite3_column_bytes(statement.Get(), i);
+            if (bounded && resultBytes > kReadOnlyMaxResultBytes)
+                RaiseSqlite(kResultTooLarge);
+        }
         table->AddRow(values);
+        if (bounded && table->m_Rows.Count() > kReadOnlyMaxRows)
+            RaiseSqlite(kResultTooLarge);
     }
     statement.Finish();
     return table;
@@ -503,6 +555,14 @@ void SqliteDatabase::OpenWithFlags(Kestro::String* path, int flags)
         if (handle != nullptr)
             Impl::sqlite3_close_v2(handle);
         Impl::RaiseSqlite(Impl::kOpenFailed + file + " (" + reason + ")");
+    }
+    if ((flags & SQLITE_OPEN_READONLY) != 0)
+    {
+        // A schema from elsewhere may not call functions with side effects, and its statements are
+        // bounded (see kReadOnlyStepBudget).
+        Impl::sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        Impl::sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, Impl::kReadOnlyMaxValueBytes);
+        Impl::sqlite3_progress_handler(handle, Impl::kReadOnlyProgressPeriod, &Impl::CountProgress, nullptr);
     }
     m_Handle.m_Value = handle;
     m_IsOpen = true;

@@ -230,7 +230,8 @@ bool JsonParseInt(std::u16string_view text, std::int32_t& value)
         return false;
     const char* end = ascii.data() + ascii.size();
     const auto result = std::from_chars(ascii.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end;
+    // A negative zero is read as a double, which keeps its sign through every form written.
+    return result.ec == std::errc() && result.ptr == end && !(value == 0 && ascii.front() == '-');
 }
 
 template<typename T>
@@ -344,19 +345,6 @@ void JsonAppendQuoted(std::u16string& out, std::u16string_view text)
     out.push_back(u'"');
     JsonAppendEscaped(out, text);
     out.push_back(u'"');
-}
-
-std::u16string_view JsonTrim(std::u16string_view text)
-{
-    auto isSpace = [](char16_t character) {
-        return character == u' ' || character == u'\t' || character == u'\n' || character == u'\r' ||
-               character == u'\v' || character == u'\f';
-    };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // A token in an error message, shortened so that a hostile token does not flood the log.
@@ -491,11 +479,12 @@ JsonNode* JsonParseText(std::u16string_view text)
                 stack.Add(container);
                 if (context != nullptr)
                 {
-                    const std::u16string_view name = JsonTrim(tokenName);
+                    // A name is kept as written, wherever its member stands: the spaces it holds
+                    // are inside its quotation marks (outside them none are taken).
                     if (dynamic_cast<JsonArray*>(context) != nullptr)
                         context->Add(container);
-                    else if (!name.empty())
-                        context->Add(JsonNewString(name), container);
+                    else if (!tokenName.empty())
+                        context->Add(JsonNewString(tokenName), container);
                 }
                 tokenName.clear();
                 token.clear();
@@ -514,7 +503,7 @@ JsonNode* JsonParseText(std::u16string_view text)
                 stack.RemoveAt(stack.Count() - 1);
                 if (!token.empty())
                 {
-                    JsonAddElement(context, token, JsonTrim(tokenName), tokenIsQuoted);
+                    JsonAddElement(context, token, tokenName, tokenIsQuoted);
                     tokenIsQuoted = false;
                 }
                 tokenName.clear();

@@ -94,6 +94,12 @@ TEST_F(JsonNodeTest, ParsesTheForgivingGrammar)
         {R"({"k" : { "n" : -3.5e2 } })", R"({"k":{"n":"-350"}})", ""},
         {"[+4, 99999999999999999999]", R"(["4","1E+20"])", ""},
         {"[TRUE]", R"(["true"])", ""},
+        // A quoted name keeps its spaces wherever its member stands (last, first, or a container's).
+        {R"({"b":2," a ":1})", R"({"b":"2"," a ":"1"})", ""},
+        {R"({" a ":1,"b":2})", R"({" a ":"1","b":"2"})", ""},
+        {R"({" a":{" b":[1]}})", R"({" a":{" b":["1"]}})", ""},
+        // A negative zero keeps its sign (as a double), also through the JSON form.
+        {"[-0, -0.0, 0]", R"(["-0","-0","0"])", ""},
         // A document with no container holds no tree.
         {"12", "<null>", ""},
         {R"({"a":null})", "", "FormatException"},
@@ -120,6 +126,10 @@ TEST_F(JsonNodeTest, ParsesTheForgivingGrammar)
         if (raised.empty())
         {
             EXPECT_EQ(c.compact, compact) << c.text;
+            // What is read is read again the same from the JSON form it writes.
+            JsonNode* node = JsonNode::Parse(Text(c.text));
+            if (node != nullptr)
+                EXPECT_EQ(compact, Utf8(JsonNode::Parse(node->ToJson(0))->ToString())) << c.text;
         }
     }
 }

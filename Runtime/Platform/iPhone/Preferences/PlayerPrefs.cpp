@@ -49,7 +49,8 @@ std::string PlayerPrefs::GetString(const std::string& key, const std::string& de
     if (!IsValidUTF8(key))
         return defaultValue;
     std::optional<UserDefaults::Value> value = UserDefaults::Standard().ValueForKey(EscapeKey(key));
-    if (!value || value->kind != UserDefaults::Value::kString)
+    // The file may hold text of another writer's: what is not UTF-8 is not answered.
+    if (!value || value->kind != UserDefaults::Value::kString || !IsValidUTF8(value->text))
         return defaultValue;
     return value->text;
 }

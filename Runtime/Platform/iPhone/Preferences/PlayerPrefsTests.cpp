@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 extern char** environ;
 
@@ -109,4 +111,21 @@ TEST(PlayerPrefs, NumbersOfOtherTypesAndInvalidTextReadAsTheDefault)
     EXPECT_TRUE(PlayerPrefs::SetString("", "empty key and value are fine"));
     EXPECT_TRUE(PlayerPrefs::SetString("empty", ""));
     EXPECT_EQ("", PlayerPrefs::GetString("empty", "default"));
+}
+
+// The file may have been written by anything: text in it that is not UTF-8 reads as the default,
+// as it would have been refused when set.
+TEST(PlayerPrefs, InvalidTextInThePreferenceFileReadsAsTheDefault)
+{
+    LibraryFolder library;
+    const std::string path = UserDefaults::Standard().GetPath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "OrvexUserDefaults 1\ns caf\xc3\xa9\t\xe2\x82\ns ok\tfine\ns bad\xff\tvalue\n";
+    }
+    UserDefaults::ResetStandard();
+    EXPECT_EQ("default", PlayerPrefs::GetString("caf\xc3\xa9", "default"));
+    EXPECT_EQ("fine", PlayerPrefs::GetString("ok", "default"));
+    EXPECT_EQ("default", PlayerPrefs::GetString("bad\xff", "default"));
 }

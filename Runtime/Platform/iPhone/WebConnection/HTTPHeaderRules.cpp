@@ -37,6 +37,19 @@ bool NameLess(const std::string& a, const std::string& b)
     }
     return a.size() < b.size();
 }
+
+// A field as it is kept: each CR, LF and NUL a server sent inside a line becomes a space, so
+// that no reader of the fields' text finds a line end (and a header) the server did not send.
+std::string WithoutLineEnds(std::string_view text)
+{
+    std::string kept(text);
+    for (char& c : kept)
+    {
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    }
+    return kept;
+}
 } // namespace HTTPHeaderRulesDetail
 
 bool IsValidHeaderName(std::string_view name)
@@ -87,21 +100,25 @@ void HTTPHeaderFields::AddField(const std::string& name, const std::string& valu
 
 void HTTPHeaderFields::Set(const std::string& name, const std::string& value)
 {
-    if (Field* field = FindField(name))
-        field->second = value;
+    using HTTPHeaderRulesDetail::WithoutLineEnds;
+    const std::string kept = WithoutLineEnds(name);
+    if (Field* field = FindField(kept))
+        field->second = WithoutLineEnds(value);
     else
-        AddField(name, value);
+        AddField(kept, WithoutLineEnds(value));
 }
 
 void HTTPHeaderFields::Add(const std::string& name, const std::string& value)
 {
-    if (Field* field = FindField(name))
+    using HTTPHeaderRulesDetail::WithoutLineEnds;
+    const std::string kept = WithoutLineEnds(name);
+    if (Field* field = FindField(kept))
     {
         field->second += ", ";
-        field->second += value;
+        field->second += WithoutLineEnds(value);
     }
     else
-        AddField(name, value);
+        AddField(kept, WithoutLineEnds(value));
 }
 
 const std::string* HTTPHeaderFields::Find(std::string_view name) const
@@ -113,7 +130,7 @@ const std::string* HTTPHeaderFields::Find(std::string_view name) const
 void HTTPHeaderFields::AppendToLast(std::string_view text)
 {
     if (!m_Fields.empty())
-        m_Fields.back().second += text;
+        m_Fields.back().second += HTTPHeaderRulesDetail::WithoutLineEnds(text);
 }
 
 std::string HTTPHeaderFields::ToText() const

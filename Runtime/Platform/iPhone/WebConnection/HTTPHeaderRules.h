@@ -20,7 +20,9 @@ std::string TrimHeaderWhiteSpace(std::string_view text);
 // The header fields of a response: names compared with ASCII case rules (A-Z as a-z, no other
 // folding), so "content-type" and "Content-Type" are one field, kept under the spelling and in the
 // place it came with first. A name is found through an index, so filling the fields takes time in
-// proportion to their number, however many a hostile server sends.
+// proportion to their number, however many a hostile server sends. A field holds no CR, LF or
+// NUL: each one given in a name or value is kept as a space, so the fields' text has exactly one
+// line per field.
 class HTTPHeaderFields
 {
 public:

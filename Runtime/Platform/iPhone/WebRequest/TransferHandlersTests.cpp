@@ -1,10 +1,12 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Platform/iPhone/WebConnection/HTTPHeaderRules.h"
 #include "Runtime/Platform/iPhone/WebRequest/TransferHandlers.h"
+#include "Runtime/Platform/iPhone/WebRequest/WebForm.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -206,4 +208,24 @@ TEST(HTTPHeaderFields, ParsesTheConnectionsTextAndWritesItBackInCaseInsensitiveO
     headers.Set("\xc3\x84", "upper");
     headers.Set("\xc3\xa4", "lower");
     EXPECT_EQ(3u, headers.Size());
+}
+
+// A server's CR or NUL inside a header line (the line ends at its LF) would end the line in the
+// text the web request reads back: a header it never sent, or every later header lost.
+TEST(HTTPHeaderFields, LineEndsAndNullsInsideAFieldAreKeptAsSpaces)
+{
+    using namespace std::string_literals;
+    HTTPHeaderFields headers;
+    headers.Add("X-Injected", "a\rSet-Cookie: evil");
+    headers.Add("Nul\0led"s, "v\0w"s);
+    headers.Add("Folded", "one");
+    headers.AppendToLast(" two\r\nLocation: elsewhere");
+    headers.Set("Set", "x\ny");
+    const std::string text = headers.ToText();
+    EXPECT_EQ("Folded: one two  Location: elsewhere\r\nNul led: v w\r\nSet: x y\r\nX-Injected: a Set-Cookie: evil\r\n",
+              text);
+    const std::map<std::string, std::string> read = ParseHeaderText(text);
+    EXPECT_EQ(4u, read.size());
+    EXPECT_EQ(0u, read.count("SET-COOKIE"));
+    EXPECT_EQ(0u, read.count("LOCATION"));
 }
