@@ -23,7 +23,7 @@
 #include "Runtime/Player/PlayerAnimatedRenderers.h"
 #include "Runtime/Player/PlayerQualityTargets.h"
 #include "Runtime/Player/PlayerRenderingScreen.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/GraphicsSettings.h"
 #include "Runtime/ShaderAssets/Shader.h"

@@ -28,7 +28,7 @@
 #include "Runtime/Player/PlayerDataArchive.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSceneServices.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 
 #include <algorithm>
 
