@@ -1,4 +1,4 @@
-#include "Runtime/Player/GameObjectServices.h"
+#include "Runtime/PlayerServices/GameObjectServices.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/MonoBehaviour.h"
