@@ -17,6 +17,8 @@ whose CMakeLists.txt defines its program. Beside the includes:
   - each folder with sources belongs to a library, a program or test support; each library is one
     folder and the folders under it, with no other library inside (its own test support aside);
   - the libraries' links form no cycle;
+  - a library's public header includes none of its private headers, and what a library declares
+    private is in the tree;
   - ARCHITECTURE.md's table of engine events matches the engine's event list.
 
 Exit status: 0 when the tree follows the graph, 1 with one line per fault otherwise, 2 on wrong
@@ -202,6 +204,10 @@ def is_test_file(path):
     return name.endswith("Tests.cpp") or name.startswith("Fuzz") or path.startswith("bench/")
 
 
+def path_is_header(where):
+    return where.split(":")[0].endswith((".h", ".inc"))
+
+
 def is_under(path, folder):
     return path == folder or path.startswith(folder + "/")
 
@@ -282,6 +288,10 @@ class Checker:
                 kind = "module" if graph.libraries[name]["module"] else "library below the player"
                 self.fault("CMake library %s links the player (%s): a %s stands below it" % (name, graph.player, kind))
         self.check_one_folder_each()
+        for name, library in sorted(graph.libraries.items()):
+            for private in library["private"]:
+                if not any(is_under(path, private) for path in self.files):
+                    self.fault("CMake library %s declares %s private, which is not in the tree" % (name, private))
         for path in sorted(self.files):
             self.check_file(path)
         return self.faults
@@ -349,6 +359,10 @@ class Checker:
             self.fault("%s: %s includes test support, which only tests use" % (where, library))
             return
         if target == library:
+            if (path_is_header(where) and graph.private_owner(included) == library
+                    and graph.private_owner(where.split(":")[0]) is None):
+                self.fault("%s: a public header of %s includes its private header, which its dependants cannot see"
+                           % (where, library))
             return
         if target == graph.player and library in self.below_player:
             kind = "a module" if graph.libraries[library]["module"] else "below the player"

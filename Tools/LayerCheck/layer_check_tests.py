@@ -133,6 +133,16 @@ class ASmallTree(unittest.TestCase):
                     self.expect_fault("%s:1: includes Runtime/Text/Internal/Glyphs.h: %s" % (path, fault))
                 os.remove(os.path.join(self.tree.root, path))
 
+    def test_a_public_header_may_not_hand_out_a_private_one(self):
+        self.tree.write("Runtime/Text/Text.h", '#pragma once\n#include "Runtime/Text/Internal/Glyphs.h"\n')
+        self.expect_fault("Runtime/Text/Text.h:2: includes Runtime/Text/Internal/Glyphs.h: a public header of text "
+                          "includes its private header")
+
+    def test_a_private_path_that_is_gone_fails(self):
+        self.tree.write("orvex_libraries.txt", SMALL_MANIFEST.replace("private=Runtime/Text/Internal ",
+                                                                      "private=Runtime/Text/Internal,Runtime/Text/Gone.h "))
+        self.expect_fault("CMake library text declares Runtime/Text/Gone.h private, which is not in the tree")
+
     def test_the_application_shell_includes_no_gl_header(self):
         cases = [
             ("#include <EGL/egl.h>", True),
