@@ -4,9 +4,9 @@
 The table sits between the two marker lines below; everything in it comes from the libraries'
 orvex_add_library calls (the graph CMake writes, build/<preset>/orvex_libraries.txt): each library
 with its folder, the libraries and groups it links, whether it is a module, and its private
-headers, lowest first. Beside the table the check holds the rest of the document to the tree:
-every backticked path under the tree's roots exists, and every backticked engine name
-(orvex_...) is a library, group or program of the graph.
+headers, lowest first. Beside the table the check holds the rest of the document, and
+CONTRIBUTING.md, to the tree: every backticked path under the tree's roots exists, and every
+backticked engine name (orvex_...) is a library, group or program of the graph.
 
     architecture_tables.py --manifest build/default/orvex_libraries.txt           # check
     architecture_tables.py --manifest build/default/orvex_libraries.txt --write   # rewrite the table
@@ -94,7 +94,7 @@ def cmake_functions(root):
     return found
 
 
-def document_faults(root, text, graph):
+def document_faults(root, text, graph, name="ARCHITECTURE.md"):
     """Backticked paths that do not exist and engine names the graph does not know."""
     faults = []
     known = set(graph.libraries) | set(graph.groups) | set(graph.programs) | set(OTHER_NAMES) | cmake_functions(root)
@@ -108,10 +108,10 @@ def document_faults(root, text, graph):
             if item.startswith(PATH_ROOTS) and not any(mark in item for mark in "<*{ "):
                 path = item.split(":")[0].rstrip("/")
                 if not os.path.exists(os.path.join(root, path)):
-                    faults.append("ARCHITECTURE.md:%d: names %s, which is not in the tree" % (number, path))
+                    faults.append("%s:%d: names %s, which is not in the tree" % (name, number, path))
             elif re.fullmatch(r"orvex_[a-z0-9_<>]+", item) and item not in known:
-                faults.append("ARCHITECTURE.md:%d: names %s, which is no library, group or program of the build"
-                              % (number, item))
+                faults.append("%s:%d: names %s, which is no library, group or program of the build"
+                              % (name, number, item))
     return faults
 
 
@@ -144,6 +144,11 @@ def main(argv):
             faults.append("ARCHITECTURE.md's table of libraries is not the build's: run "
                           "Tools/LayerCheck/architecture_tables.py --manifest %s --write" % args.manifest)
         faults += document_faults(root, text, graph)
+    # CONTRIBUTING.md names the same folders and libraries.
+    contributing = os.path.join(root, "CONTRIBUTING.md")
+    if args.architecture is None and os.path.exists(contributing):
+        with open(contributing, encoding="utf-8") as stream:
+            faults += document_faults(root, stream.read(), graph, "CONTRIBUTING.md")
     for fault in faults:
         print(fault)
     return 1 if faults else 0
