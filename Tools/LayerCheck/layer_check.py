@@ -88,6 +88,7 @@ class Graph:
                     "tests": fields.get("tests") == "1",
                     "cmake": fields.get("cmake"),
                     "excluded": split_list(fields.get("excluded", "")),
+                    "files": split_list(fields.get("files", "")),
                 }
                 (self.libraries if kind == "library" else self.programs)[name] = entry
             else:
@@ -103,9 +104,12 @@ class Graph:
         for library in self.libraries.values():
             self.excluded |= set(library["excluded"])
         self.program_folders = {}
+        self.program_files = {}
         for name, program in sorted(self.programs.items()):
             for folder in program["dirs"]:
                 self.program_folders.setdefault(folder, []).append(name)
+            for path in program["files"]:
+                self.program_files.setdefault(path, []).append(name)
         self._closures = {}
 
     def expand(self, names, seen=None):
@@ -195,8 +199,9 @@ class Graph:
 
 
 def is_test_support(path):
+    """Test support: every Testing and TestSupport folder, and the benchmarks' shared support."""
     segments = path.split("/")[:-1]
-    return "Testing" in segments or "TestSupport" in segments
+    return "Testing" in segments or "TestSupport" in segments or path.startswith("bench/Support/")
 
 
 def is_test_file(path):
@@ -273,8 +278,12 @@ class Checker:
         self.faults.append(text)
 
     def programs_of(self, path):
-        folder = os.path.dirname(path)
-        return self.graph.program_folders.get(folder, [])
+        """The programs that build the file; for a header, those that build a source beside it."""
+        if path in self.graph.program_files:
+            return self.graph.program_files[path]
+        if path.endswith((".cpp", ".c")):
+            return []
+        return self.graph.program_folders.get(os.path.dirname(path), [])
 
     def check(self):
         graph = self.graph
@@ -325,13 +334,14 @@ class Checker:
         support = is_test_support(path)
         programs = self.programs_of(path)
         test = is_test_file(path) or (library is None and not support)
-        if library is None and not support and not programs and path not in graph.excluded:
+        if (library is None and not support and not graph.program_folders.get(folder)
+                and path not in graph.excluded):
             if path.startswith("bench/") and not any(f.startswith("bench/") for f in graph.program_folders):
                 return  # the benchmarks are not configured in this build
             self.fault("%s: its folder %s belongs to no library or program" % (path, folder))
             return
-        if test and not programs and not support:
-            programs = []  # a test file no program builds: only the rules below apply
+        # A test file no program of this build builds (a fuzz target outside the fuzz build) is held
+        # to the rules beside the links alone.
         for number, quoted, included in read_includes(self.root, path, self.files[path]):
             where = "%s:%d: includes %s" % (path, number, included)
             form = include_form_fault(path, quoted, included, self.known)

@@ -31,9 +31,9 @@ SMALL_MANIFEST = textwrap.dedent("""\
     library orvex_player dirs=Runtime/Player deps=modules,core private= module=0 cmake=Runtime/Player
     library shell dirs=Classes deps=orvex_player,orvex_gfxdevice_gles private= module=0 cmake=Classes excluded=Classes/Main.cpp
     group modules text
-    program text_tests dirs=Runtime/Text,Tools/TestSupport deps=text tests=1 cmake=Runtime/Text
-    program player_tests dirs=Runtime/Player,Tools/TestSupport deps=orvex_player tests=1 cmake=Runtime/Player
-    program app dirs=Classes deps=shell tests=0 cmake=Classes
+    program text_tests dirs=Runtime/Text,Tools/TestSupport deps=text tests=1 cmake=Runtime/Text files=Runtime/Text/TextTests.cpp,Runtime/Text/MoreTests.cpp,Runtime/Text/WrongTests.cpp
+    program player_tests dirs=Runtime/Player,Tools/TestSupport deps=orvex_player tests=1 cmake=Runtime/Player files=Runtime/Player/PlayerTests.cpp,Runtime/Player/WrongTests.cpp
+    program app dirs=Classes deps=shell tests=0 cmake=Classes files=Classes/Main.cpp
     """)
 
 SMALL_FILES = {
@@ -175,6 +175,14 @@ class ASmallTree(unittest.TestCase):
         self.tree.write("Runtime/Text/WrongTests.cpp", '#include "Runtime/Player/Player.h"\n')
         self.expect_fault("Runtime/Text/WrongTests.cpp:1: includes Runtime/Player/Player.h: "
                           "text_tests links no library that offers it")
+
+    def test_a_test_file_this_build_does_not_build_is_held_to_the_form_rules_alone(self):
+        # A fuzz target outside the fuzz build links nothing here; its includes' form still counts.
+        self.tree.write("Runtime/Text/FuzzText.cpp", '#include "Runtime/Player/Player.h"\n')
+        status, output = self.tree.check()
+        self.assertEqual(0, status, output)
+        self.tree.write("Runtime/Text/FuzzText.cpp", '#include "../Player/Player.h"\n')
+        self.expect_fault("Runtime/Text/FuzzText.cpp:1: includes ../Player/Player.h: a relative include")
 
     def test_a_file_its_library_leaves_to_a_program_is_checked_as_the_programs(self):
         self.tree.write("Classes/Main.cpp", '#include "Runtime/Text/Internal/Glyphs.h"\n')
