@@ -3,13 +3,15 @@
 
 CMake writes the graph (build/<preset>/orvex_libraries.txt, see orvex_write_library_manifest):
   library <name> dirs=<folder>,... deps=<lib or group>,... private=<path>,... module=<0|1> cmake=<folder>
+          excluded=<file>,...
   group <name> <member>,...
-  program <name> dirs=<folder>,... deps=<lib or group>,... tests=<0|1>
+  program <name> dirs=<folder>,... deps=<lib or group>,... tests=<0|1> cmake=<folder> files=<source>,...
 A file of a library may include the headers of its own library and of the libraries it links,
 directly or through others; never a private header of another library (PRIVATE_HEADERS), never
 test support. A test file (*Tests.cpp, Fuzz*.cpp, bench/) or a program's source may include what
-the programs built from its folder link, test support, and the private headers of the library
-whose CMakeLists.txt defines its program. Beside the includes:
+the programs that build it link, test support, and the private headers of the library whose
+CMakeLists.txt defines one of those programs (a test file no program of this build builds is held
+to the rules below alone). Beside the includes:
   - the player stands above every subsystem: a library declared MODULE, or one the player links,
     neither includes the player's headers nor links the player;
   - Classes/ (the application shell) includes no GL header: neither EGL nor OpenGL ES, nor the
