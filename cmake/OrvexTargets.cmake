@@ -1,42 +1,83 @@
 # Helpers that define the engine's libraries, test programs, tools and benchmarks.
 # Sources are found by globbing, so adding a file needs no edit here.
 
-# orvex_add_library(<target> DIRS <dir>... [EXCLUDE_DIRS <dir>...] [DEPS <engine lib>...]
-#                   [LIBS <other lib>...] [EXCLUDE_REGEX <re>])
-# EXCLUDE_REGEX leaves out the sources and headers whose paths match.
+# orvex_add_library(<target> DIRS <dir>... [EXCLUDE_DIRS <dir>...] [PRIVATE_HEADERS <path>...]
+#                   [MODULE] [DEPS <engine lib>...] [LIBS <other lib>...] [EXCLUDE_REGEX <re>])
 # A static library of every .cpp/.c under the folders and their subfolders, except the excluded
 # folders (another library's) and the Testing folders (test support); test files (*Tests.cpp) and
-# fuzz targets are left out. DEPS are engine libraries (linked whole, see orvex_link_engine); LIBS
-# are outside libraries. The library's headers are visible to itself and to what links it, and to
-# nothing else (orvex_add_include_view); which library may use which is ARCHITECTURE.md's.
+# fuzz targets are left out. EXCLUDE_REGEX leaves out the sources and headers whose paths match.
+# DEPS are engine libraries (linked whole, see orvex_link_engine); LIBS are outside libraries.
+# The library's headers are visible to itself and to what links it, and to nothing else
+# (orvex_add_include_view). PRIVATE_HEADERS names folders or files (from the repository root) whose
+# headers are the library's own: they stay out of the view its dependants see, and only the
+# library and the targets of its own CMakeLists.txt (its test program) see them.
+# MODULE makes the library one of the engine's modules: the player links every module through the
+# group orvex_engine_modules, so a module stands below the player and links nothing above it.
 function(orvex_add_library target)
-  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "DIRS;EXCLUDE_DIRS;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MODULE" "EXCLUDE_REGEX" "DIRS;EXCLUDE_DIRS;PRIVATE_HEADERS;DEPS;LIBS" ${ARGN})
   orvex_collect_files(srcs DIRS ${ARG_DIRS} EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS} PATTERNS *.cpp *.c)
   orvex_collect_files(headers DIRS ${ARG_DIRS} EXCLUDE_DIRS ${ARG_EXCLUDE_DIRS} PATTERNS *.h *.inc *.def)
   list(FILTER srcs EXCLUDE REGEX "Tests\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "/Fuzz[A-Za-z0-9]*\\.cpp$")
+  set(excluded)
   if(ARG_EXCLUDE_REGEX)
+    foreach(file IN LISTS srcs headers)
+      if(file MATCHES "${ARG_EXCLUDE_REGEX}")
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
+        list(APPEND excluded ${relative})
+      endif()
+    endforeach()
     list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
     list(FILTER headers EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+  endif()
+  set(private_headers)
+  foreach(path IN LISTS ARG_PRIVATE_HEADERS)
+    # A path that is gone hides nothing; the layer check names it.
+    set(matching ${headers})
+    list(FILTER matching INCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${path}(/|$)")
+    list(APPEND private_headers ${matching})
+  endforeach()
+  set(public_headers ${headers})
+  if(private_headers)
+    list(REMOVE_ITEM public_headers ${private_headers})
   endif()
   add_library(${target} STATIC ${srcs})
   target_link_libraries(${target} PUBLIC orvex_build_flags ${ARG_LIBS})
   orvex_link_whole(${target} PUBLIC ${ARG_DEPS})
-  orvex_add_include_view(${target} PUBLIC ${headers})
+  orvex_add_include_view(${target} PUBLIC ${public_headers})
+  orvex_add_private_view(${target} ${private_headers})
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${ORVEX_UNITY_BUILD}
     UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH_SIZE})
-  # For the layering check: what each library holds and what it links.
+  if(ARG_MODULE)
+    set_property(GLOBAL APPEND PROPERTY ORVEX_MODULE_LIBRARIES ${target})
+  endif()
+  # For the layering check: what each library holds, hides and links.
+  orvex_manifest_folders(folders ${srcs} ${headers})
+  list(JOIN ARG_DEPS "," deps)
+  list(JOIN ARG_PRIVATE_HEADERS "," private)
+  list(JOIN excluded "," excluded)
+  file(RELATIVE_PATH home ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(module 0)
+  if(ARG_MODULE)
+    set(module 1)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_MANIFEST
+               "library ${target} dirs=${folders} deps=${deps} private=${private} module=${module} cmake=${home} excluded=${excluded}")
+endfunction()
+
+# The folders (from the repository root, comma-separated) that hold the files.
+function(orvex_manifest_folders var)
   set(folders)
-  foreach(file IN LISTS srcs headers)
+  foreach(file IN LISTS ARGN)
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
     get_filename_component(folder ${relative} DIRECTORY)
     list(APPEND folders ${folder})
   endforeach()
   list(REMOVE_DUPLICATES folders)
+  list(SORT folders)
   list(JOIN folders "," folders)
-  list(JOIN ARG_DEPS "," deps)
-  set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_MANIFEST "${target} ${folders} ${deps}")
+  set(${var} "${folders}" PARENT_SCOPE)
 endfunction()
 
 # orvex_collect_files(<var> DIRS <dir>... [EXCLUDE_DIRS <dir>...] PATTERNS <glob>...)
@@ -65,6 +106,29 @@ endfunction()
 # header without linking it fails to compile.
 function(orvex_add_include_view target scope)
   set(view ${CMAKE_BINARY_DIR}/include/${target})
+  orvex_make_view(${view} ${ARGN})
+  target_include_directories(${target} ${scope} ${view})
+  # Log lines and debug information name headers by their repository path, as they do sources.
+  target_compile_options(${target} ${scope} -ffile-prefix-map=${view}/=)
+endfunction()
+
+# orvex_add_private_view(<target> <header>...)
+# The library's private headers, in a view of their own: the library sees it, and so do the other
+# targets defined in the library's CMakeLists.txt (its test program); a dependant elsewhere does
+# not, so including one from outside fails to compile.
+function(orvex_add_private_view target)
+  set(view ${CMAKE_BINARY_DIR}/include/${target}.private)
+  orvex_make_view(${view} ${ARGN})
+  if(NOT ARGN)
+    return()
+  endif()
+  set(own "$<STREQUAL:$<TARGET_PROPERTY:SOURCE_DIR>,${CMAKE_CURRENT_SOURCE_DIR}>")
+  target_include_directories(${target} PRIVATE ${view} INTERFACE "$<${own}:${view}>")
+  target_compile_options(${target} PRIVATE -ffile-prefix-map=${view}/= INTERFACE "$<${own}:-ffile-prefix-map=${view}/=>")
+endfunction()
+
+# A folder of links to the headers at their paths from the repository root.
+function(orvex_make_view view)
   file(REMOVE_RECURSE ${view})
   foreach(header IN LISTS ARGN)
     file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${header})
@@ -73,9 +137,6 @@ function(orvex_add_include_view target scope)
     file(CREATE_LINK ${header} ${view}/${relative} SYMBOLIC)
   endforeach()
   file(MAKE_DIRECTORY ${view})
-  target_include_directories(${target} ${scope} ${view})
-  # Log lines and debug information name headers by their repository path, as they do sources.
-  target_compile_options(${target} ${scope} -ffile-prefix-map=${view}/=)
 endfunction()
 
 # The test support headers (every Testing folder and Tools/TestSupport), visible to test programs,
@@ -93,13 +154,109 @@ function(orvex_add_test_support)
   orvex_add_include_view(orvex_test_support INTERFACE ${headers})
 endfunction()
 
-# Writes what each library holds and links to <file>, one line per library or group:
-#   <target> <folder>,<folder>... <dep>,<dep>...
+# orvex_add_module_group()
+# The group orvex_engine_modules of every library declared MODULE; the player links it. Called once
+# every library is defined, before orvex_apply_engine_links.
+function(orvex_add_module_group)
+  get_property(modules GLOBAL PROPERTY ORVEX_MODULE_LIBRARIES)
+  list(SORT modules)
+  orvex_add_group(orvex_engine_modules ${modules})
+endfunction()
+
+# orvex_add_library_folders(<root>...)
+# Adds every folder under the roots that has a CMakeLists.txt while none of the folders above it
+# (under the root) has one: a library's folder is found, not listed, and a folder's own
+# CMakeLists.txt adds what lies inside it. The order does not matter: links are made at the end
+# (orvex_apply_engine_links).
+function(orvex_add_library_folders)
+  set(found)
+  foreach(root IN LISTS ARGN)
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+    foreach(list IN LISTS lists)
+      get_filename_component(folder ${list} DIRECTORY)
+      list(APPEND found ${folder})
+    endforeach()
+  endforeach()
+  list(SORT found)
+  foreach(folder IN LISTS found)
+    set(inside FALSE)
+    foreach(other IN LISTS found)
+      string(FIND "${folder}/" "${other}/" at)
+      if(at EQUAL 0 AND NOT other STREQUAL folder)
+        set(inside TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT inside)
+      add_subdirectory(${CMAKE_SOURCE_DIR}/${folder} ${CMAKE_BINARY_DIR}/${folder})
+    endif()
+  endforeach()
+endfunction()
+
+# Writes what each library holds and links to <file>, one line per library, group or program:
+#   library <target> dirs=<folder>,... deps=<dep>,... private=<path>,... module=<0|1> cmake=<folder>
+#           excluded=<file>,... (the files under its folders that EXCLUDE_REGEX leaves to programs)
 #   group <name> <member>,<member>...
+#   program <target> dirs=<folder>,... deps=<dep>,... tests=<0|1> cmake=<folder> files=<source>,...
+# Programs are every executable of the build: their sources' folders and the engine libraries
+# they link (test programs link the test support).
 function(orvex_write_library_manifest file)
   get_property(lines GLOBAL PROPERTY ORVEX_LIBRARY_MANIFEST)
+  orvex_collect_executables(programs ${CMAKE_SOURCE_DIR})
+  foreach(program IN LISTS programs)
+    get_target_property(sources ${program} SOURCES)
+    get_target_property(source_dir ${program} SOURCE_DIR)
+    set(files)
+    set(relatives)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^\\$<")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${source_dir}/${source})
+      endif()
+      file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+      if(NOT relative MATCHES "^\\.\\.")
+        list(APPEND files ${source})
+        list(APPEND relatives ${relative})
+      endif()
+    endforeach()
+    orvex_manifest_folders(folders ${files})
+    list(JOIN relatives "," relatives)
+    get_target_property(deps ${program} ORVEX_ENGINE_DEPS)
+    if(NOT deps)
+      set(deps)
+    endif()
+    list(REMOVE_DUPLICATES deps)
+    list(JOIN deps "," deps)
+    get_target_property(links ${program} LINK_LIBRARIES)
+    set(tests 0)
+    if(links AND "orvex_test_support" IN_LIST links)
+      set(tests 1)
+    endif()
+    file(RELATIVE_PATH home ${CMAKE_SOURCE_DIR} ${source_dir})
+    list(APPEND lines "program ${program} dirs=${folders} deps=${deps} tests=${tests} cmake=${home} files=${relatives}")
+  endforeach()
   list(JOIN lines "\n" text)
   file(WRITE ${file} "${text}\n")
+endfunction()
+
+# The executables defined in the folder and the folders below it.
+function(orvex_collect_executables var folder)
+  set(result)
+  get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND result ${target})
+    endif()
+  endforeach()
+  get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+  foreach(subfolder IN LISTS subfolders)
+    orvex_collect_executables(found ${subfolder})
+    list(APPEND result ${found})
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
 # orvex_add_all_libraries_target(<name>)
@@ -110,8 +267,9 @@ function(orvex_add_all_libraries_target name)
   add_custom_target(${name})
   foreach(line IN LISTS lines)
     string(REPLACE " " ";" fields "${line}")
-    list(GET fields 0 library)
-    if(NOT library STREQUAL "group" AND TARGET ${library})
+    list(GET fields 0 kind)
+    list(GET fields 1 library)
+    if(kind STREQUAL "library" AND TARGET ${library})
       add_dependencies(${name} ${library})
     endif()
   endforeach()

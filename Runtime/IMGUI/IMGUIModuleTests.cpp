@@ -8,7 +8,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
-#include "Runtime/Player/Testing/PlayerFrameFixture.h"
+#include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -2,7 +2,7 @@
 
 #include "Runtime/GfxDevice/AsyncUploadManager.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Runtime/Rendering/LODGroupManager.h"
 
 namespace PlayerQualityTargetsDetail

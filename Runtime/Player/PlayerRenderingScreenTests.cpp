@@ -1,6 +1,6 @@
 #include "Runtime/Player/PlayerRenderingScreen.h"
 
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Runtime/Rendering/RenderingScreen.h"
 
 #include <gtest/gtest.h>

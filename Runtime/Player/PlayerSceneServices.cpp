@@ -17,7 +17,7 @@
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Objects/Messages/MessageDescriptor.h"
 #include "Runtime/Objects/Scenes/RuntimeSceneManager.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 #include "Runtime/TextureAssets/TempBufferPool.h"
 
 namespace PlayerSceneServicesDetail

@@ -1,6 +1,6 @@
 #include "Runtime/Player/PlayerSceneServices.h"
 
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"

@@ -24,11 +24,11 @@
 #include "Runtime/Objects/Persistent/PersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Player/EngineInitialization.h"
-#include "Runtime/Player/GameObjectServices.h"
 #include "Runtime/Player/PlayerDataArchive.h"
 #include "Runtime/Player/PlayerPause.h"
 #include "Runtime/Player/PlayerSceneServices.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
+#include "Runtime/PlayerServices/GameObjectServices.h"
 
 #include <algorithm>
 

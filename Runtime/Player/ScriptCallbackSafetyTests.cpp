@@ -17,10 +17,10 @@
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Player/GameObjectServices.h"
-#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSceneServices.h"
+#include "Runtime/PlayerServices/GameObjectServices.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 

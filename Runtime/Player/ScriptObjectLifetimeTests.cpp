@@ -12,9 +12,9 @@
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
-#include "Runtime/Player/GameObjectServices.h"
-#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerSceneServices.h"
+#include "Runtime/PlayerServices/GameObjectServices.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Testing/PlayerFrameFixture.h"
+#include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GeneratedTextCache.h"
 

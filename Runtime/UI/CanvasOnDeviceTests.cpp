@@ -3,7 +3,7 @@
 // saying why, where no EGL display can be opened.
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/CullResults.h"

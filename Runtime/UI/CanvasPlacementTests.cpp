@@ -2,7 +2,7 @@
 #include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/RectTransformUtility.h"

@@ -1,24 +1,30 @@
 #!/usr/bin/env python3
-"""Checks every include of the tree against the layering that ARCHITECTURE.md declares.
+"""Checks every include of the tree against the libraries CMake defines and what they link.
 
-ARCHITECTURE.md holds two tables the check reads:
-  - "Libraries": each library with the libraries it may use and its group (the name that links
-    all floors of a subsystem);
-  - "Components": each component (one or more folders) with its library and the components it
-    uses directly.
-Every folder that holds sources belongs to exactly one component. A file may include headers of
-its own component and of every component its component uses, directly or through others. Test
-files (*Tests.cpp, Fuzz*.cpp) and test support may also include the components of their library's
-group and the test support of the libraries below. Code outside tests never includes test support.
-The declared uses must form no cycle, and a component may only use components of its own library
-or of the libraries that library may use.
+CMake writes the graph (build/<preset>/orvex_libraries.txt, see orvex_write_library_manifest):
+  library <name> dirs=<folder>,... deps=<lib or group>,... private=<path>,... module=<0|1> cmake=<folder>
+          excluded=<file>,...
+  group <name> <member>,...
+  program <name> dirs=<folder>,... deps=<lib or group>,... tests=<0|1> cmake=<folder> files=<source>,...
+A file of a library may include the headers of its own library and of the libraries it links,
+directly or through others; never a private header of another library (PRIVATE_HEADERS), never
+test support. A test file (*Tests.cpp, Fuzz*.cpp, bench/) or a program's source may include what
+the programs that build it link, test support, and the private headers of the library whose
+CMakeLists.txt defines one of those programs (a test file no program of this build builds is held
+to the rules below alone). Beside the includes:
+  - the player stands above every subsystem: a library declared MODULE, or one the player links,
+    neither includes the player's headers nor links the player;
+  - Classes/ (the application shell) includes no GL header: neither EGL nor OpenGL ES, nor the
+    OpenGL ES device's own headers (--classes-may-include-gl turns this off);
+  - each folder with sources belongs to a library, a program or test support; each library is one
+    folder and the folders under it, with no other library inside (its own test support aside);
+  - the libraries' links form no cycle;
+  - a library's public header includes none of its private headers, and what a library declares
+    private is in the tree;
+  - ARCHITECTURE.md's table of engine events matches the engine's event list.
 
-With --manifest, the libraries CMake defines (build/<preset>/orvex_libraries.txt) are compared
-with the table: each library's folders must be its components' folders and it may link only what
-the table allows.
-
-Exit status: 0 when the tree follows the plan, 1 with one line per fault otherwise, 2 on wrong
-usage or an unreadable plan.
+Exit status: 0 when the tree follows the graph, 1 with one line per fault otherwise, 2 on wrong
+usage or an unreadable manifest.
 """
 
 import argparse
@@ -29,155 +35,153 @@ import sys
 SOURCE_ROOTS = ("Runtime", "Platform", "Tools", "Scripts", "Classes", "artifacts", "bench")
 SOURCE_SUFFIXES = (".h", ".cpp", ".c", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
-NONE_MARKS = ("", "-", "—")
+PLAYER = "orvex_player"
+# The OpenGL ES device: its headers are GL headers as much as the system's.
+GL_LIBRARIES = ("orvex_gfxdevice_gles",)
+GL_SYSTEM_FOLDERS = ("EGL", "GLES", "GLES2", "GLES3", "GL", "KHR")
+APPLICATION_SHELL = "Classes"
 
 
-class PlanError(Exception):
+class ManifestError(Exception):
     pass
 
 
-def split_names(cell):
-    """The backticked names of a table cell ("`a`, `b`"), or none for an empty mark."""
-    cell = cell.strip()
-    if cell in NONE_MARKS:
-        return []
-    names = re.findall(r"`([^`]+)`", cell)
-    if not names:
-        raise PlanError("cell without backticked names: %r" % cell)
-    return names
+def split_list(text):
+    return [item for item in text.split(",") if item]
 
 
-def read_table(lines, heading):
-    """The rows (lists of cells) of the first table after the heading line."""
-    try:
-        start = next(i for i, line in enumerate(lines) if line.strip() == heading)
-    except StopIteration:
-        raise PlanError("no %r section" % heading)
-    rows = []
-    in_table = False
-    for line in lines[start + 1:]:
-        stripped = line.strip()
-        if stripped.startswith("|"):
-            in_table = True
-            cells = [cell.strip() for cell in stripped.strip("|").split("|")]
-            if all(re.fullmatch(r":?-+:?", cell) for cell in cells):
+def parse_fields(name, words):
+    fields = {}
+    for word in words:
+        key, separator, value = word.partition("=")
+        if not separator:
+            raise ManifestError("%s: a field without '=': %r" % (name, word))
+        fields[key] = value
+    return fields
+
+
+class Graph:
+    """The libraries, groups and programs of the manifest, and who links what."""
+
+    def __init__(self, text, player=PLAYER):
+        self.libraries = {}  # name -> {"dirs", "deps", "private", "module", "cmake"}
+        self.groups = {}  # name -> [member, ...]
+        self.programs = {}  # name -> {"dirs", "deps", "tests", "cmake"}
+        self.player = player
+        for number, line in enumerate(text.splitlines(), 1):
+            words = line.split()
+            if not words:
                 continue
-            rows.append(cells)
-        elif in_table:
-            break
-        elif stripped.startswith("#"):
-            break
-    if len(rows) < 2:
-        raise PlanError("the %r table is empty" % heading)
-    return rows[1:]  # without the header row
-
-
-class Plan:
-    def __init__(self, text):
-        lines = text.splitlines()
-        self.libraries = {}  # name -> {"uses": [...], "group": str or None}
-        for row in read_table(lines, "## Libraries"):
-            if len(row) < 4:
-                raise PlanError("a Libraries row needs library, uses, group and tests also use: %r" % row)
-            (name,) = split_names(row[0])
-            group = split_names(row[2])
-            self.libraries[name] = {"uses": split_names(row[1]), "group": group[0] if group else None,
-                                    "tests": split_names(row[3])}
-        self.components = {}  # name -> {"library": str or None, "folders": [...], "uses": [...]}
+            kind = words[0]
+            if kind == "group":
+                if len(words) < 2:
+                    raise ManifestError("line %d: a group without a name" % number)
+                self.groups[words[1]] = split_list(words[2]) if len(words) > 2 else []
+            elif kind in ("library", "program"):
+                if len(words) < 2:
+                    raise ManifestError("line %d: a %s without a name" % (number, kind))
+                name = words[1]
+                fields = parse_fields(name, words[2:])
+                entry = {
+                    "dirs": split_list(fields.get("dirs", "")),
+                    "deps": split_list(fields.get("deps", "")),
+                    "private": split_list(fields.get("private", "")),
+                    "module": fields.get("module") == "1",
+                    "tests": fields.get("tests") == "1",
+                    "cmake": fields.get("cmake"),
+                    "excluded": split_list(fields.get("excluded", "")),
+                    "files": split_list(fields.get("files", "")),
+                }
+                (self.libraries if kind == "library" else self.programs)[name] = entry
+            else:
+                raise ManifestError("line %d: unknown entry %r" % (number, kind))
         self.folder_owner = {}
-        for row in read_table(lines, "## Components"):
-            if len(row) < 4:
-                raise PlanError("a Components row needs component, library, folders and uses: %r" % row)
-            (name,) = split_names(row[0])
-            # "`lib`", "—" (a program), "test support [of `served`]" or "`lib`, test support of `served`".
-            owner, marker, served = row[1].partition("test support")
-            test_support = bool(marker)
-            library = split_names(owner.strip().rstrip(",")) if owner.strip() else []
-            serves = re.findall(r"`([^`]+)`", served)
-            folders = split_names(row[2])
-            if name in self.components:
-                raise PlanError("component %s is declared twice" % name)
-            self.components[name] = {
-                "library": library[0] if library else None,
-                "folders": folders,
-                "uses": split_names(row[3]),
-                "test_support": test_support,
-                "serves": serves[0] if serves else None,
-            }
-            for folder in folders:
-                if folder in self.folder_owner:
-                    raise PlanError("folder %s is in %s and %s" % (folder, self.folder_owner[folder], name))
-                self.folder_owner[folder] = name
-        self.several_folders = set()
-        marker = "Libraries still of several folders:"
-        for line in lines:
-            if line.startswith(marker):
-                self.several_folders = set(re.findall(r"`([^`]+)`", line[len(marker):]))
-        self.check_consistency()
-        self.reach = {name: self.closure(name) for name in self.components}
+        self.shared_folders = []
+        for name, library in sorted(self.libraries.items()):
+            for folder in library["dirs"]:
+                owner = self.folder_owner.setdefault(folder, name)
+                if owner != name:
+                    self.shared_folders.append((folder, owner, name))
+        self.excluded = set()
+        for library in self.libraries.values():
+            self.excluded |= set(library["excluded"])
+        self.program_folders = {}
+        self.program_files = {}
+        for name, program in sorted(self.programs.items()):
+            for folder in program["dirs"]:
+                self.program_folders.setdefault(folder, []).append(name)
+            for path in program["files"]:
+                self.program_files.setdefault(path, []).append(name)
+        self._closures = {}
 
-    def library_closure(self, library):
-        seen = set()
-        stack = [library]
-        while stack:
-            current = stack.pop()
-            if current in seen:
+    def expand(self, names, seen=None):
+        """Libraries of the names, groups replaced by their members."""
+        seen = set() if seen is None else seen
+        result = []
+        for name in names:
+            if name in seen:
                 continue
-            seen.add(current)
-            stack.extend(self.libraries[current]["uses"])
-        return seen
+            seen.add(name)
+            if name in self.groups:
+                result += self.expand(self.groups[name], seen)
+            else:
+                result.append(name)
+        return result
 
-    def closure(self, component):
-        seen = set()
-        stack = [component]
-        while stack:
-            current = stack.pop()
-            if current in seen:
-                continue
-            seen.add(current)
-            stack.extend(self.components[current]["uses"])
-        return seen
+    def closure(self, library):
+        """Every library the library links, directly or through others (itself not counted)."""
+        if library not in self._closures:
+            seen = set()
+            stack = self.expand(self.libraries.get(library, {}).get("deps", []))
+            while stack:
+                current = stack.pop()
+                if current in seen:
+                    continue
+                seen.add(current)
+                stack += self.expand(self.libraries.get(current, {}).get("deps", []))
+            self._closures[library] = seen
+        return self._closures[library]
 
-    def check_consistency(self):
+    def program_closure(self, program):
+        result = set()
+        for library in self.expand(self.programs[program]["deps"]):
+            result.add(library)
+            result |= self.closure(library)
+        return result
+
+    def below_player(self):
+        """The libraries that stand below the player: the modules and everything it links."""
+        if self.player not in self.libraries:
+            return set()
+        libraries = self.closure(self.player) | {name for name, library in self.libraries.items() if library["module"]}
+        libraries.discard(self.player)
+        return libraries
+
+    def private_owner(self, path):
+        """The library whose private header the path is, or None."""
         for name, library in self.libraries.items():
-            for used in library["uses"] + library["tests"]:
-                if used not in self.libraries:
-                    raise PlanError("library %s uses unknown library %s" % (name, used))
-        for name, component in self.components.items():
-            for library in (component["library"], component["serves"]):
-                if library is not None and library not in self.libraries:
-                    raise PlanError("component %s names unknown library %s" % (name, library))
-            for used in component["uses"]:
-                if used not in self.components:
-                    raise PlanError("component %s uses unknown component %s" % (name, used))
-        cycle = self.find_cycle({name: c["uses"] for name, c in self.components.items()})
-        if cycle:
-            raise PlanError("the components' uses form a cycle: " + " -> ".join(cycle))
-        cycle = self.find_cycle({name: l["uses"] for name, l in self.libraries.items()})
-        if cycle:
-            raise PlanError("the libraries' uses form a cycle: " + " -> ".join(cycle))
-        for name, component in self.components.items():
-            library = component["library"]
-            if library is None or component["test_support"]:
-                continue
-            allowed = self.library_closure(library)
-            for used in component["uses"]:
-                used_library = self.components[used]["library"]
-                if self.components[used]["test_support"]:
-                    raise PlanError("component %s of %s uses test support %s" % (name, library, used))
-                if used_library is None or used_library not in allowed:
-                    raise PlanError("component %s of %s uses %s of %s, which %s may not use"
-                                    % (name, library, used, used_library, library))
+            for private in library["private"]:
+                if path == private or path.startswith(private + "/"):
+                    return name
+        return None
 
-    @staticmethod
-    def find_cycle(graph):
+    def library_of(self, path):
+        """The library whose folder holds the file, or None (also for a file its library leaves
+        to the programs beside it)."""
+        if path in self.excluded:
+            return None
+        return self.folder_owner.get(os.path.dirname(path))
+
+    def find_cycle(self):
         state = {}
         path = []
 
         def visit(node):
             state[node] = 1
             path.append(node)
-            for successor in graph.get(node, ()):
+            for successor in sorted(self.expand(self.libraries[node]["deps"])):
+                if successor not in self.libraries:
+                    continue
                 if state.get(successor) == 1:
                     return path[path.index(successor):] + [successor]
                 if successor not in state:
@@ -188,53 +192,31 @@ class Plan:
             state[node] = 2
             return None
 
-        for node in sorted(graph):
+        for node in sorted(self.libraries):
             if node not in state:
                 found = visit(node)
                 if found:
                     return found
         return None
 
-    def group_of(self, library):
-        return self.libraries[library]["group"] if library in self.libraries else None
 
-    def test_libraries(self, library):
-        """The libraries whose components tests of the library may use: its group, what the group
-        may use, and what the Libraries table lets its tests use besides."""
-        libraries = {library} | set(self.libraries[library]["tests"])
-        group = self.group_of(library)
-        if group:
-            libraries |= {name for name in self.libraries if self.group_of(name) == group}
-        result = set()
-        for name in libraries:
-            result |= self.library_closure(name)
-        return result
-
-    def may_include(self, source_component, target_component, is_test):
-        if target_component in self.reach[source_component]:
-            return True
-        source = self.components[source_component]
-        target = self.components[target_component]
-        if not (is_test or source["test_support"]):
-            return False
-        home = source["serves"] if source["test_support"] else source["library"]
-        if home is not None:
-            libraries = self.test_libraries(home)
-        else:
-            # A program's tests: the libraries of what the program uses.
-            libraries = set()
-            for used in self.reach[source_component]:
-                if self.components[used]["library"] is not None:
-                    libraries |= self.library_closure(self.components[used]["library"])
-        if target["test_support"]:
-            # Test support serves a library (and the tests of everything above it) or everyone.
-            return target["serves"] is None or target["serves"] in libraries
-        return target["library"] in libraries
+def is_test_support(path):
+    """Test support: every Testing and TestSupport folder, and the benchmarks' shared support."""
+    segments = path.split("/")[:-1]
+    return "Testing" in segments or "TestSupport" in segments or path.startswith("bench/Support/")
 
 
 def is_test_file(path):
     name = os.path.basename(path)
     return name.endswith("Tests.cpp") or name.startswith("Fuzz") or path.startswith("bench/")
+
+
+def path_is_header(where):
+    return where.split(":")[0].endswith((".h", ".inc"))
+
+
+def is_under(path, folder):
+    return path == folder or path.startswith(folder + "/")
 
 
 def list_sources(root, injected):
@@ -243,8 +225,7 @@ def list_sources(root, injected):
         for folder, _, names in os.walk(os.path.join(root, top)):
             for name in names:
                 if name.endswith(SOURCE_SUFFIXES):
-                    path = os.path.relpath(os.path.join(folder, name), root)
-                    files[path] = None
+                    files[os.path.relpath(os.path.join(folder, name), root)] = None
     for path, content in injected.items():
         files[path] = content
     return files
@@ -279,128 +260,185 @@ def include_form_fault(path, quoted, included, known):
     return None
 
 
-def check_tree(root, plan, injected):
-    faults = []
-    files = list_sources(root, injected)
-    known = set(files)
-    for path in sorted(files):
+def is_gl_header(graph, quoted, included, known):
+    if not quoted:
+        return included.split("/")[0] in GL_SYSTEM_FOLDERS
+    return included in known and graph.library_of(included) in GL_LIBRARIES
+
+
+class Checker:
+    def __init__(self, root, graph, injected, classes_may_include_gl):
+        self.root = root
+        self.graph = graph
+        self.files = list_sources(root, injected)
+        self.known = set(self.files)
+        self.classes_may_include_gl = classes_may_include_gl
+        self.below_player = graph.below_player()
+        self.faults = []
+
+    def fault(self, text):
+        self.faults.append(text)
+
+    def programs_of(self, path):
+        """The programs that build the file; for a header, those that build a source beside it."""
+        if path in self.graph.program_files:
+            return self.graph.program_files[path]
+        if path.endswith((".cpp", ".c")):
+            return []
+        return self.graph.program_folders.get(os.path.dirname(path), [])
+
+    def check(self):
+        graph = self.graph
+        for folder, first, second in graph.shared_folders:
+            self.fault("folder %s is built by two libraries, %s and %s" % (folder, first, second))
+        cycle = graph.find_cycle()
+        if cycle:
+            self.fault("the libraries' links form a cycle: " + " -> ".join(cycle))
+        for name in sorted(self.below_player):
+            if graph.player in graph.closure(name):
+                kind = "module" if graph.libraries[name]["module"] else "library below the player"
+                self.fault("CMake library %s links the player (%s): a %s stands below it" % (name, graph.player, kind))
+        self.check_one_folder_each()
+        for name, library in sorted(graph.libraries.items()):
+            for private in library["private"]:
+                if not any(is_under(path, private) for path in self.files):
+                    self.fault("CMake library %s declares %s private, which is not in the tree" % (name, private))
+        for path in sorted(self.files):
+            self.check_file(path)
+        return self.faults
+
+    def check_one_folder_each(self):
+        roots = {}
+        for name, library in sorted(self.graph.libraries.items()):
+            if not library["dirs"]:
+                continue
+            root = os.path.commonpath(library["dirs"])
+            if root not in library["dirs"] and "/" not in root:
+                self.fault("CMake library %s is not one folder: %s" % (name, ", ".join(library["dirs"])))
+                continue
+            roots[name] = root
+        for name, root in sorted(roots.items()):
+            inside = []
+            for other, other_root in sorted(roots.items()):
+                if other == name or other_root == root or not is_under(other_root, root):
+                    continue
+                if os.path.basename(other_root) in ("TestSupport", "Testing"):
+                    continue  # the library's own test support
+                inside.append("%s (%s)" % (other, other_root))
+            if inside:
+                self.fault("CMake library %s has other libraries inside its folder %s: %s"
+                           % (name, root, ", ".join(inside)))
+
+    def check_file(self, path):
+        graph = self.graph
         folder = os.path.dirname(path)
-        component = plan.folder_owner.get(folder)
-        if component is None:
-            faults.append("%s: its folder %s is in no component of ARCHITECTURE.md" % (path, folder))
-            continue
-        test = is_test_file(path)
-        for number, quoted, included in read_includes(root, path, files[path]):
-            form = include_form_fault(path, quoted, included, known)
+        library = graph.library_of(path)
+        support = is_test_support(path)
+        programs = self.programs_of(path)
+        test = is_test_file(path) or (library is None and not support)
+        if (library is None and not support and not graph.program_folders.get(folder)
+                and path not in graph.excluded):
+            if path.startswith("bench/") and not any(f.startswith("bench/") for f in graph.program_folders):
+                return  # the benchmarks are not configured in this build
+            self.fault("%s: its folder %s belongs to no library or program" % (path, folder))
+            return
+        # A test file no program of this build builds (a fuzz target outside the fuzz build) is held
+        # to the rules beside the links alone.
+        for number, quoted, included in read_includes(self.root, path, self.files[path]):
+            where = "%s:%d: includes %s" % (path, number, included)
+            form = include_form_fault(path, quoted, included, self.known)
             if form:
-                faults.append("%s:%d: includes %s: %s" % (path, number, included, form))
+                self.fault("%s: %s" % (where, form))
                 continue
-            if not quoted or included not in known:
-                continue  # not the tree's (a system or third-party header)
-            target = plan.folder_owner.get(os.path.dirname(included))
-            if target is None or target == component:
+            if (path.startswith(APPLICATION_SHELL + "/") and not test and not self.classes_may_include_gl
+                    and is_gl_header(graph, quoted, included, self.known)):
+                self.fault("%s: the application shell names no GL header; it reaches the surface through the "
+                           "graphics device's interface" % where)
                 continue
-            if not plan.may_include(component, target, test):
-                faults.append("%s:%d: includes %s: %s (%s) may not use %s (%s)"
-                              % (path, number, included, component, plan.components[component]["library"] or "program",
-                                 target, plan.components[target]["library"] or "test support"))
-    return faults
-
-
-def check_manifest(plan, manifest_path):
-    faults = []
-    groups = {}
-    libraries = {}
-    with open(manifest_path, encoding="utf-8") as stream:
-        for line in stream:
-            parts = line.split()
-            if not parts:
-                continue
-            if parts[0] == "group":
-                groups[parts[1]] = parts[2].split(",") if len(parts) > 2 else []
-                continue
-            name = parts[0]
-            folders = parts[1].split(",") if len(parts) > 1 and parts[1] else []
-            deps = parts[2].split(",") if len(parts) > 2 and parts[2] else []
-            libraries[name] = (folders, deps)
-
-    def expand(names):
-        result = set()
-        for name in names:
-            if name in groups:
-                result |= expand(groups[name])
+            if not quoted or included not in self.known:
+                continue  # not the tree's (a system or outside header)
+            target = graph.library_of(included)
+            if library is not None and not test and not support:
+                self.check_library_include(where, library, included, target)
+            elif support:
+                self.check_support_include(where, path, included, target)
             else:
-                result.add(name)
-        return result
+                self.check_test_include(where, programs, included, target)
 
-    faults += check_one_folder_each(plan, libraries)
-    for name, (folders, deps) in sorted(libraries.items()):
-        if name not in plan.libraries:
-            faults.append("CMake library %s is not in ARCHITECTURE.md's Libraries table" % name)
-            continue
-        for folder in folders:
-            owner = plan.folder_owner.get(folder)
-            if owner is None or plan.components[owner]["library"] != name:
-                faults.append("CMake library %s builds folder %s, which ARCHITECTURE.md gives to %s"
-                              % (name, folder, plan.components[owner]["library"] if owner else "no component"))
-        allowed = plan.library_closure(name)
-        for dep in sorted(expand(deps)):
-            if dep not in allowed:
-                faults.append("CMake library %s links %s, which ARCHITECTURE.md does not let it use" % (name, dep))
-    return faults
+    def check_library_include(self, where, library, included, target):
+        graph = self.graph
+        if is_test_support(included):
+            self.fault("%s: %s includes test support, which only tests use" % (where, library))
+            return
+        if target == library:
+            if (path_is_header(where) and graph.private_owner(included) == library
+                    and graph.private_owner(where.split(":")[0]) is None):
+                self.fault("%s: a public header of %s includes its private header, which its dependants cannot see"
+                           % (where, library))
+            return
+        if target == graph.player and library in self.below_player:
+            kind = "a module" if graph.libraries[library]["module"] else "below the player"
+            self.fault("%s: %s is %s and includes the player (%s); reach it through a service slot or an engine "
+                       "event" % (where, library, kind, graph.player))
+            return
+        if target is None:
+            self.fault("%s: %s includes a header no library offers" % (where, library))
+            return
+        private = graph.private_owner(included)
+        if private is not None and private != library:
+            self.fault("%s: a private header of %s, which %s may not include" % (where, private, library))
+            return
+        if target not in graph.closure(library):
+            self.fault("%s: %s does not link %s" % (where, library, target))
 
+    def check_support_include(self, where, path, included, target):
+        graph = self.graph
+        private = graph.private_owner(included)
+        if private is not None and not is_under(path, os.path.commonpath(graph.libraries[private]["dirs"])):
+            self.fault("%s: a private header of %s, which test support outside it may not include" % (where, private))
 
-def is_under(folder, root):
-    return folder == root or folder.startswith(root + "/")
-
-
-def check_one_folder_each(plan, libraries):
-    """Each library is one folder and the folders under it: its folders share a root that is one of
-    them, and no other library builds a folder under that root (its own test support aside).
-    Libraries the plan lists as still of several folders are let pass while they are."""
-    faults = []
-    roots = {}
-    for name, (folders, _) in sorted(libraries.items()):
-        if not folders:
-            continue
-        root = min(folders, key=lambda folder: (folder.count("/"), folder))
-        # A library whose sources all sit in subfolders has its root in the plan: the shallowest
-        # folder of its own components that holds them all.
-        for component in plan.components.values():
-            if component["library"] != name or component["test_support"]:
-                continue
-            for folder in component["folders"]:
-                if folder.count("/") < root.count("/") and all(is_under(f, folder) for f in folders):
-                    root = folder
-        spread = [folder for folder in folders if not is_under(folder, root)]
-        roots[name] = (root, spread)
-    for name, (root, spread) in sorted(roots.items()):
-        nested = []
-        for other, (other_root, _) in sorted(roots.items()):
-            if other == name or not is_under(other_root, root):
-                continue
-            owner = plan.folder_owner.get(other_root)
-            component = plan.components.get(owner) if owner else None
-            if component and component["test_support"] and component["serves"] == name:
-                continue  # the library's own test support
-            nested.append("%s (%s)" % (other, other_root))
-        split = name in plan.several_folders
-        if spread or nested:
-            if split:
-                continue
-            if spread:
-                faults.append("CMake library %s is not one folder: %s and %s" % (name, root, ", ".join(sorted(spread))))
-            if nested:
-                faults.append("CMake library %s has other libraries inside its folder %s: %s"
-                              % (name, root, ", ".join(nested)))
-        elif split:
-            faults.append("CMake library %s is one folder now: take it off ARCHITECTURE.md's list of libraries "
-                          "of several folders" % name)
-    return faults
+    def check_test_include(self, where, programs, included, target):
+        graph = self.graph
+        if is_test_support(included) or not programs:
+            return
+        private = graph.private_owner(included)
+        if private is not None:
+            home = graph.libraries[private]["cmake"]
+            own = [name for name in programs if graph.programs[name]["cmake"] == home]
+            if not own:
+                self.fault("%s: a private header of %s, which only its own tests may include (built by %s)"
+                           % (where, private, ", ".join(programs)))
+            return
+        folder = os.path.dirname(included)
+        for name in programs:
+            if target in graph.program_closure(name) or folder in graph.programs[name]["dirs"]:
+                return
+        self.fault("%s: %s links no library that offers it" % (where, ", ".join(programs)))
 
 
 EVENT_LIST = "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 EVENT_ENTRY = re.compile(r"^\s*X(A?)\((\d+),\s*(\w+),(?:\s*(\d+),)?")
+
+
+def read_table(lines, heading):
+    """The rows (lists of cells) of the first table after the heading line."""
+    try:
+        start = next(i for i, line in enumerate(lines) if line.strip() == heading)
+    except StopIteration:
+        raise ManifestError("no %r section" % heading)
+    rows = []
+    in_table = False
+    for line in lines[start + 1:]:
+        stripped = line.strip()
+        if stripped.startswith("|"):
+            in_table = True
+            cells = [cell.strip() for cell in stripped.strip("|").split("|")]
+            if all(re.fullmatch(r":?-+:?", cell) for cell in cells):
+                continue
+            rows.append(cells)
+        elif in_table or stripped.startswith("#"):
+            break
+    return rows[1:]
 
 
 def check_events(root, text):
@@ -413,23 +451,25 @@ def check_events(root, text):
                 listed.append((int(match.group(2)), match.group(3)))
     documented = []
     for row in read_table(text.splitlines(), "## Engine events"):
-        documented.append((int(row[0]), split_names(row[1])[0]))
+        names = re.findall(r"`([^`]+)`", row[1])
+        documented.append((int(row[0]), names[0] if names else row[1]))
     if listed == documented:
         return []
-    return ["ARCHITECTURE.md's event table does not match %s: %s there, %s here"
-            % (EVENT_LIST, listed, documented)]
+    return ["ARCHITECTURE.md's event table does not match %s: %s there, %s here" % (EVENT_LIST, listed, documented)]
 
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-    parser.add_argument("--architecture", help="the plan (default: <root>/ARCHITECTURE.md)")
-    parser.add_argument("--manifest", help="CMake's list of libraries (orvex_libraries.txt)")
+    parser.add_argument("--manifest", required=True, help="CMake's graph of libraries (orvex_libraries.txt)")
+    parser.add_argument("--architecture", help="the document with the event table (default: <root>/ARCHITECTURE.md)")
+    parser.add_argument("--player", default=PLAYER, help="the library every module stands below")
+    parser.add_argument("--classes-may-include-gl", action="store_true",
+                        help="let the application shell (Classes/) include GL headers")
     parser.add_argument("--inject", action="append", default=[], metavar="PATH=TEXT",
                         help="check as if the file existed with this text (for testing the check)")
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
-    architecture = args.architecture or os.path.join(root, "ARCHITECTURE.md")
     injected = {}
     for item in args.inject:
         path, separator, text = item.partition("=")
@@ -437,20 +477,21 @@ def main(argv):
             parser.error("--inject takes PATH=TEXT")
         injected[path] = text.replace("\\n", "\n")
     try:
-        with open(architecture, encoding="utf-8") as stream:
-            text = stream.read()
-        plan = Plan(text)
-        faults = check_events(root, text) if os.path.exists(os.path.join(root, EVENT_LIST)) else []
-    except (OSError, ValueError, PlanError) as error:
-        print("%s: %s" % (architecture, error), file=sys.stderr)
+        with open(args.manifest, encoding="utf-8") as stream:
+            graph = Graph(stream.read(), args.player)
+        faults = []
+        architecture = args.architecture or os.path.join(root, "ARCHITECTURE.md")
+        if os.path.exists(architecture) and os.path.exists(os.path.join(root, EVENT_LIST)):
+            with open(architecture, encoding="utf-8") as stream:
+                faults += check_events(root, stream.read())
+    except (OSError, ValueError, ManifestError) as error:
+        print("layer check: %s" % error, file=sys.stderr)
         return 2
-    faults += check_tree(root, plan, injected)
-    if args.manifest:
-        faults += check_manifest(plan, args.manifest)
+    faults += Checker(root, graph, injected, args.classes_may_include_gl).check()
     for fault in faults:
         print(fault)
     if faults:
-        print("%d includes or libraries go against ARCHITECTURE.md." % len(faults))
+        print("%d includes or libraries go against the CMake graph." % len(faults))
         return 1
     return 0
 

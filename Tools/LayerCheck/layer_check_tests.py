@@ -1,7 +1,8 @@
 """Tests of the layering check: the tree passes, and each kind of fault it exists for fails.
 
 Run from this folder: python3 -B -m unittest layer_check_tests
-The tree's CMake manifest is taken from ORVEX_LIBRARY_MANIFEST when set.
+The tree's CMake graph is taken from ORVEX_LIBRARY_MANIFEST (the build sets it); the tests of the
+real tree are skipped without it.
 """
 
 import os
@@ -21,39 +22,43 @@ def run_check(*arguments):
     return result.returncode, result.stdout + result.stderr
 
 
-# A small tree of its own: two libraries, a lower and an upper, with test support.
-SMALL_PLAN = textwrap.dedent("""\
-    # Plan
-
-    ## Libraries
-
-    | library | uses | group | tests also use |
-    |---|---|---|---|
-    | `low` | — | — | — |
-    | `high` | `low` | — | — |
-
-    ## Components
-
-    | component | library | folders | uses |
-    |---|---|---|---|
-    | `base` | `low` | `Runtime/Base` | — |
-    | `top` | `high` | `Runtime/Top` | `base` |
-    | `testing` | test support of `low` | `Runtime/Base/Testing` | `base` |
+# A small tree of its own: the core, a subsystem (a module) with a private folder, the player over
+# it, the application shell over the player and the GLES device; a test program per library.
+SMALL_MANIFEST = textwrap.dedent("""\
+    library core dirs=Runtime/Core deps= private= module=0 cmake=Runtime/Core
+    library orvex_gfxdevice_gles dirs=Runtime/GfxDeviceGLES deps=core private= module=0 cmake=Runtime/GfxDeviceGLES
+    library text dirs=Runtime/Text,Runtime/Text/Internal deps=core private=Runtime/Text/Internal module=1 cmake=Runtime/Text
+    library orvex_player dirs=Runtime/Player deps=modules,core private= module=0 cmake=Runtime/Player
+    library shell dirs=Classes deps=orvex_player,orvex_gfxdevice_gles private= module=0 cmake=Classes excluded=Classes/Main.cpp
+    group modules text
+    program text_tests dirs=Runtime/Text,Tools/TestSupport deps=text tests=1 cmake=Runtime/Text files=Runtime/Text/TextTests.cpp,Runtime/Text/MoreTests.cpp,Runtime/Text/WrongTests.cpp
+    program player_tests dirs=Runtime/Player,Tools/TestSupport deps=orvex_player tests=1 cmake=Runtime/Player files=Runtime/Player/PlayerTests.cpp,Runtime/Player/WrongTests.cpp
+    program app dirs=Classes deps=shell tests=0 cmake=Classes files=Classes/Main.cpp
     """)
+
+SMALL_FILES = {
+    "Runtime/Core/Core.h": "#pragma once\n#include <vector>\n",
+    "Runtime/Core/Testing/CoreFixture.h": '#include "Runtime/Core/Core.h"\n',
+    "Runtime/GfxDeviceGLES/GLIncludes.h": "#pragma once\n#include <GLES3/gl3.h>\n",
+    "Runtime/Text/Text.h": '#pragma once\n#include "Runtime/Core/Core.h"\n',
+    "Runtime/Text/Text.cpp": '#include "Runtime/Text/Text.h"\n#include "Runtime/Text/Internal/Glyphs.h"\n',
+    "Runtime/Text/Internal/Glyphs.h": "#pragma once\n",
+    "Runtime/Text/TextTests.cpp": '#include "Runtime/Text/Internal/Glyphs.h"\n#include "Runtime/Core/Testing/CoreFixture.h"\n',
+    "Runtime/Player/Player.h": '#pragma once\n#include "Runtime/Text/Text.h"\n',
+    "Runtime/Player/PlayerTests.cpp": '#include "Runtime/Player/Player.h"\n',
+    "Classes/Shell.cpp": '#include "Runtime/Player/Player.h"\n',
+    "Classes/Main.cpp": '#include "Classes/Shell.h"\n',
+    "Classes/Shell.h": "#pragma once\n",
+}
 
 
 class SmallTree:
-    def __init__(self, plan=SMALL_PLAN, files=None):
+    def __init__(self, manifest=SMALL_MANIFEST, files=None):
         self.folder = tempfile.TemporaryDirectory()
         self.root = self.folder.name
-        self.write("ARCHITECTURE.md", plan)
-        default = {
-            "Runtime/Base/Base.h": "#pragma once\n",
-            "Runtime/Base/Testing/Helper.h": '#include "Runtime/Base/Base.h"\n',
-            "Runtime/Base/BaseTests.cpp": '#include "Runtime/Base/Testing/Helper.h"\n',
-            "Runtime/Top/Top.cpp": '#include "Runtime/Base/Base.h"\n#include <vector>\n',
-        }
-        for path, text in (files if files is not None else default).items():
+        self.manifest = os.path.join(self.root, "orvex_libraries.txt")
+        self.write("orvex_libraries.txt", manifest)
+        for path, text in (SMALL_FILES if files is None else files).items():
             self.write(path, text)
 
     def write(self, path, text):
@@ -63,183 +68,269 @@ class SmallTree:
             stream.write(text)
 
     def check(self, *arguments):
-        return run_check("--root", self.root, *arguments)
+        return run_check("--root", self.root, "--manifest", self.manifest, *arguments)
 
     def close(self):
         self.folder.cleanup()
 
 
-class TheTree(unittest.TestCase):
-    def manifest_arguments(self):
-        manifest = os.environ.get("ORVEX_LIBRARY_MANIFEST")
-        return ["--manifest", manifest] if manifest else []
-
-    def test_follows_the_plan(self):
-        status, output = run_check("--root", ROOT, *self.manifest_arguments())
-        self.assertEqual(0, status, output)
-
-    def test_a_wrong_include_fails_with_its_place_and_the_two_components(self):
-        status, output = run_check("--root", ROOT, "--inject",
-                                   'Runtime/Core/Kernel/Memory/Wrong.cpp=// fine\\n#include "Runtime/Objects/BaseClasses/Object.h"')
-        self.assertEqual(1, status, output)
-        self.assertIn("Runtime/Core/Kernel/Memory/Wrong.cpp:2: includes Runtime/Objects/BaseClasses/Object.h: "
-                      "kernel (orvex_kernel) may not use objects (orvex_base_classes)", output)
-
-    def test_the_object_model_may_not_reach_into_scenes(self):
-        status, output = run_check("--root", ROOT, "--inject",
-                                   'Runtime/Objects/GameObject/Transform/Wrong.cpp=#include "Runtime/Objects/Scenes/Scene.h"')
-        self.assertEqual(1, status, output)
-        self.assertIn("game-objects (orvex_game_objects) may not use scenes (orvex_scenes)", output)
-
-    def test_library_code_may_not_use_test_support(self):
-        status, output = run_check("--root", ROOT, "--inject",
-                                   'Runtime/Objects/Loading/Wrong.cpp=#include "Runtime/Objects/Testing/ObjectTestSupport.h"')
-        self.assertEqual(1, status, output)
-        self.assertIn("may not use objects-testing", output)
-
-    def test_tests_may_use_their_group_and_test_support(self):
-        status, output = run_check("--root", ROOT, "--inject",
-                                   'Runtime/Objects/Serialize/WrongTests.cpp=#include "Runtime/Objects/Scenes/Scene.h"\\n'
-                                   '#include "Runtime/Objects/Testing/ObjectTestSupport.h"')
-        self.assertEqual(0, status, output)
-
-    def test_includes_in_a_form_that_slips_past_the_views_fail(self):
-        cases = [
-            # (the include line, what the check says)
-            ('#include "../../GfxDevice/GfxDeviceTypes.h"', "a relative include"),
-            ('#include "./Memory.h"', "a relative include"),
-            ('#include "Memory.h"', "a relative include: name the header by its path from the repository root "
-                                    "(Runtime/Core/Kernel/Memory/Memory.h)"),
-            ('#include "Runtime/Core/Kernel/Memory/../Logging/LogAssert.h"', "a relative include"),
-            ("#include <Runtime/Objects/BaseClasses/Object.h>", "included with quotes"),
-            ("#include <Runtime/Core/Kernel/Memory/NoSuchHeader.h>", "included with quotes"),
-        ]
-        for line, message in cases:
-            with self.subTest(line=line):
-                status, output = run_check("--root", ROOT, "--inject", "Runtime/Core/Kernel/Memory/Wrong.cpp=" + line)
-                self.assertEqual(1, status, output)
-                self.assertIn("Runtime/Core/Kernel/Memory/Wrong.cpp:1: includes ", output)
-                self.assertIn(message, output)
-
-    def test_system_headers_in_angle_brackets_pass(self):
-        status, output = run_check("--root", ROOT, "--inject",
-                                   "Runtime/Core/Kernel/Memory/Fine.cpp=#include <vector>\n#include <gtest/gtest.h>")
-        self.assertEqual(0, status, output)
-
-    def test_a_folder_outside_every_component_fails(self):
-        status, output = run_check("--root", ROOT, "--inject", "Runtime/Nowhere/New.cpp=int x;")
-        self.assertEqual(1, status, output)
-        self.assertIn("Runtime/Nowhere/New.cpp: its folder Runtime/Nowhere is in no component", output)
-
-
 class ASmallTree(unittest.TestCase):
     def setUp(self):
-        self.tree = None
+        self.tree = SmallTree()
 
     def tearDown(self):
-        if self.tree is not None:
-            self.tree.close()
+        self.tree.close()
 
-    def make(self, **arguments):
-        self.tree = SmallTree(**arguments)
-        return self.tree
+    def expect_fault(self, fault, *arguments):
+        status, output = self.tree.check(*arguments)
+        self.assertEqual(1, status, output)
+        self.assertIn(fault, output)
 
-    def test_passes_as_planned(self):
-        status, output = self.make().check()
+    def test_passes_as_built(self):
+        status, output = self.tree.check()
         self.assertEqual(0, status, output)
 
-    def test_a_lower_library_including_a_higher_one_fails(self):
-        tree = self.make()
-        tree.write("Runtime/Base/Base.cpp", '#include "Runtime/Top/Top.h"\n')
-        tree.write("Runtime/Top/Top.h", "#pragma once\n")
-        status, output = tree.check()
-        self.assertEqual(1, status, output)
-        self.assertIn("Runtime/Base/Base.cpp:1: includes Runtime/Top/Top.h: base (low) may not use top (high)", output)
+    def test_a_library_including_one_it_does_not_link_fails(self):
+        self.tree.write("Runtime/Core/Wrong.cpp", '#include "Runtime/Text/Text.h"\n')
+        self.expect_fault("Runtime/Core/Wrong.cpp:1: includes Runtime/Text/Text.h: core does not link text")
 
-    def test_a_cycle_in_the_plan_is_refused(self):
-        plan = SMALL_PLAN.replace("| `base` | `low` | `Runtime/Base` | — |", "| `base` | `low` | `Runtime/Base` | `top` |")
-        status, output = self.make(plan=plan).check()
-        self.assertEqual(2, status, output)
-        self.assertIn("cycle", output)
-
-    def test_a_component_using_a_library_its_library_may_not_use_is_refused(self):
-        plan = SMALL_PLAN.replace("| `high` | `low` | — | — |", "| `high` | — | — | — |")
-        status, output = self.make(plan=plan).check()
-        self.assertEqual(2, status, output)
-        self.assertIn("component top of high uses base of low, which high may not use", output)
-
-    def test_a_cmake_library_linking_past_its_row_fails(self):
-        tree = self.make()
-        tree.write("manifest.txt", "low Runtime/Base high\nhigh Runtime/Top low\n")
-        status, output = tree.check("--manifest", os.path.join(tree.root, "manifest.txt"))
-        self.assertEqual(1, status, output)
-        self.assertIn("CMake library low links high, which ARCHITECTURE.md does not let it use", output)
-
-    def test_a_cmake_library_building_another_librarys_folder_fails(self):
-        tree = self.make()
-        tree.write("manifest.txt", "group all high,low\nlow Runtime/Base,Runtime/Top \nhigh Runtime/Top all\n")
-        status, output = tree.check("--manifest", os.path.join(tree.root, "manifest.txt"))
-        self.assertEqual(1, status, output)
-        self.assertIn("CMake library low builds folder Runtime/Top, which ARCHITECTURE.md gives to high", output)
-
-    def test_a_library_must_be_one_folder_without_other_libraries_inside(self):
-        plan = SMALL_PLAN.replace("| `top` | `high` | `Runtime/Top` | `base` |",
-                                  "| `top` | `high` | `Runtime/Top` | `base` |\n| `inner` | `high` | `Runtime/Base/Inner` | `base` |"
-                                  "\n| `apart` | `high` | `Runtime/Apart` | `base` |"
-                                  "\n| `hub` | `high` | `Runtime/Hub` | `base` |"
-                                  "\n| `hub-one` | `high` | `Runtime/Hub/One` | `base` |"
-                                  "\n| `hub-two` | `high` | `Runtime/Hub/Two` | `base` |")
+    def test_a_subsystem_including_the_player_fails(self):
         cases = [
-            # (manifest, the fault, or None when it passes)
-            ("low Runtime/Base \nhigh Runtime/Top low\n", None),
-            ("low Runtime/Base \nhigh Runtime/Top,Runtime/Apart low\n",
-             "CMake library high is not one folder: Runtime/Apart and Runtime/Top"),
-            ("low Runtime/Base \nhigh Runtime/Base/Inner low\n",
-             "CMake library low has other libraries inside its folder Runtime/Base: high (Runtime/Base/Inner)"),
-            # The library's own test support may sit inside it.
-            ("low Runtime/Base \nlow_testing Runtime/Base/Testing low\n", None),
-            # Sources only in subfolders: the plan's folder of the library holds them all.
-            ("low Runtime/Base \nhigh Runtime/Hub/One,Runtime/Hub/Two low\n", None),
-            ("low Runtime/Base \nhigh Runtime/Hub/One,Runtime/Apart low\n",
-             "CMake library high is not one folder: Runtime/Apart and Runtime/Hub/One"),
+            # (the file, what the check says): a module, and a library the player links
+            ("Runtime/Text/Wrong.cpp", "text is a module and includes the player (orvex_player)"),
+            ("Runtime/Core/Wrong.cpp", "core is below the player and includes the player (orvex_player)"),
         ]
-        tree = self.make(plan=plan.replace("| `testing` | test support of `low` |",
-                                           "| `testing` | `low_testing`, test support of `low` |")
-                         .replace("| `high` | `low` | — | — |", "| `high` | `low` | — | — |\n| `low_testing` | `low` | — | — |"))
-        tree.write("Runtime/Apart/Apart.h", "#pragma once\n")
-        tree.write("Runtime/Base/Inner/Inner.h", "#pragma once\n")
-        for manifest, fault in cases:
-            with self.subTest(manifest=manifest):
-                tree.write("manifest.txt", manifest)
-                status, output = tree.check("--manifest", os.path.join(tree.root, "manifest.txt"))
+        for path, fault in cases:
+            with self.subTest(path=path):
+                self.tree.write(path, '#include "Runtime/Player/Player.h"\n')
+                self.expect_fault("%s:1: includes Runtime/Player/Player.h: %s" % (path, fault))
+                os.remove(os.path.join(self.tree.root, path))
+
+    def test_a_module_linking_the_player_fails(self):
+        self.tree.write("orvex_libraries.txt", SMALL_MANIFEST.replace(
+            "deps=core private=Runtime/Text/Internal module=1", "deps=core,orvex_player private=Runtime/Text/Internal module=1"))
+        status, output = self.tree.check()
+        self.assertEqual(1, status, output)
+        self.assertIn("CMake library text links the player (orvex_player): a module stands below it", output)
+        self.assertIn("the libraries' links form a cycle", output)
+
+    def test_a_private_header_is_its_librarys_and_its_own_tests_alone(self):
+        cases = [
+            # (the file including Runtime/Text/Internal/Glyphs.h, the fault or None)
+            ("Runtime/Text/More.cpp", None),
+            ("Runtime/Text/MoreTests.cpp", None),
+            ("Runtime/Player/Wrong.cpp", "a private header of text, which orvex_player may not include"),
+            ("Runtime/Player/WrongTests.cpp", "a private header of text, which only its own tests may include"),
+            ("Runtime/Core/Testing/Wrong.h", "a private header of text, which test support outside it may not include"),
+        ]
+        for path, fault in cases:
+            with self.subTest(path=path):
+                self.tree.write(path, '#include "Runtime/Text/Internal/Glyphs.h"\n')
+                if fault is None:
+                    status, output = self.tree.check()
+                    self.assertEqual(0, status, output)
+                else:
+                    self.expect_fault("%s:1: includes Runtime/Text/Internal/Glyphs.h: %s" % (path, fault))
+                os.remove(os.path.join(self.tree.root, path))
+
+    def test_a_public_header_may_not_hand_out_a_private_one(self):
+        self.tree.write("Runtime/Text/Text.h", '#pragma once\n#include "Runtime/Text/Internal/Glyphs.h"\n')
+        self.expect_fault("Runtime/Text/Text.h:2: includes Runtime/Text/Internal/Glyphs.h: a public header of text "
+                          "includes its private header")
+
+    def test_a_private_path_that_is_gone_fails(self):
+        self.tree.write("orvex_libraries.txt", SMALL_MANIFEST.replace("private=Runtime/Text/Internal ",
+                                                                      "private=Runtime/Text/Internal,Runtime/Text/Gone.h "))
+        self.expect_fault("CMake library text declares Runtime/Text/Gone.h private, which is not in the tree")
+
+    def test_the_application_shell_includes_no_gl_header(self):
+        cases = [
+            ("#include <EGL/egl.h>", True),
+            ("#include <GLES2/gl2.h>", True),
+            ("#include <GLES3/gl3.h>", True),
+            ('#include "Runtime/GfxDeviceGLES/GLIncludes.h"', True),
+            ("#include <vector>", False),
+            ('#include "Runtime/Player/Player.h"', False),
+        ]
+        for line, refused in cases:
+            with self.subTest(line=line):
+                self.tree.write("Classes/Surface.cpp", line + "\n")
+                status, output = self.tree.check()
+                if refused:
+                    self.assertEqual(1, status, output)
+                    self.assertIn("Classes/Surface.cpp:1: includes ", output)
+                    self.assertIn("the application shell names no GL header", output)
+                else:
+                    self.assertEqual(0, status, output)
+                # The switch lets the shell's GL includes pass until they are gone.
+                status, output = self.tree.check("--classes-may-include-gl")
+                self.assertEqual(0, status, output)
+
+    def test_library_code_may_not_use_test_support(self):
+        self.tree.write("Runtime/Text/Wrong.cpp", '#include "Runtime/Core/Testing/CoreFixture.h"\n')
+        self.expect_fault("Runtime/Text/Wrong.cpp:1: includes Runtime/Core/Testing/CoreFixture.h: "
+                          "text includes test support, which only tests use")
+
+    def test_a_test_including_what_its_program_does_not_link_fails(self):
+        self.tree.write("Runtime/Text/WrongTests.cpp", '#include "Runtime/Player/Player.h"\n')
+        self.expect_fault("Runtime/Text/WrongTests.cpp:1: includes Runtime/Player/Player.h: "
+                          "text_tests links no library that offers it")
+
+    def test_a_test_file_this_build_does_not_build_is_held_to_the_form_rules_alone(self):
+        # A fuzz target outside the fuzz build links nothing here; its includes' form still counts.
+        self.tree.write("Runtime/Text/FuzzText.cpp", '#include "Runtime/Player/Player.h"\n')
+        status, output = self.tree.check()
+        self.assertEqual(0, status, output)
+        self.tree.write("Runtime/Text/FuzzText.cpp", '#include "../Player/Player.h"\n')
+        self.expect_fault("Runtime/Text/FuzzText.cpp:1: includes ../Player/Player.h: a relative include")
+
+    def test_a_file_its_library_leaves_to_a_program_is_checked_as_the_programs(self):
+        self.tree.write("Classes/Main.cpp", '#include "Runtime/Text/Internal/Glyphs.h"\n')
+        self.expect_fault("Classes/Main.cpp:1: includes Runtime/Text/Internal/Glyphs.h: a private header of text")
+
+    def test_a_folder_outside_every_library_fails(self):
+        self.tree.write("Runtime/Nowhere/New.cpp", "int x;\n")
+        self.expect_fault("Runtime/Nowhere/New.cpp: its folder Runtime/Nowhere belongs to no library or program")
+
+    def test_a_library_is_one_folder_without_another_inside(self):
+        cases = [
+            ("library apart dirs=Runtime/Apart,Platform/Apart deps=core module=0\n",
+             "CMake library apart is not one folder: Runtime/Apart, Platform/Apart"),
+            ("library inner dirs=Runtime/Text/Inner deps=core module=0\n",
+             "CMake library text has other libraries inside its folder Runtime/Text: inner (Runtime/Text/Inner)"),
+            ("library two dirs=Runtime/Two/One,Runtime/Two/Other deps=core module=0\n", None),
+        ]
+        for line, fault in cases:
+            with self.subTest(line=line):
+                self.tree.write("orvex_libraries.txt", SMALL_MANIFEST + line)
+                status, output = self.tree.check()
                 if fault is None:
                     self.assertEqual(0, status, output)
                 else:
                     self.assertEqual(1, status, output)
                     self.assertIn(fault, output)
 
-    def test_a_library_listed_as_of_several_folders_must_still_be(self):
-        tree = self.make(plan=SMALL_PLAN + "\nLibraries still of several folders: `high`\n")
-        tree.write("manifest.txt", "low Runtime/Base \nhigh Runtime/Top low\n")
-        status, output = tree.check("--manifest", os.path.join(tree.root, "manifest.txt"))
-        self.assertEqual(1, status, output)
-        self.assertIn("CMake library high is one folder now", output)
+    def test_includes_in_a_form_that_slips_past_the_views_fail(self):
+        cases = [
+            ('#include "../Core/Core.h"', "a relative include"),
+            ('#include "./Text.h"', "a relative include"),
+            ('#include "Text.h"', "a relative include: name the header by its path from the repository root "
+                                  "(Runtime/Text/Text.h)"),
+            ("#include <Runtime/Core/Core.h>", "included with quotes"),
+            ("#include <Runtime/Core/NoSuchHeader.h>", "included with quotes"),
+        ]
+        for line, message in cases:
+            with self.subTest(line=line):
+                self.tree.write("Runtime/Text/Wrong.cpp", line + "\n")
+                status, output = self.tree.check()
+                self.assertEqual(1, status, output)
+                self.assertIn("Runtime/Text/Wrong.cpp:1: includes ", output)
+                self.assertIn(message, output)
+
+    def test_a_manifest_it_cannot_read_is_refused(self):
+        self.tree.write("orvex_libraries.txt", "library text dirs\n")
+        status, output = self.tree.check()
+        self.assertEqual(2, status, output)
+        self.assertIn("a field without '='", output)
 
     def test_the_event_table_must_match_the_event_list(self):
         events = ("#define ORVEX_GLOBAL_CALLBACKS(X, XA) \\\n    X(0, first, (), \"\") \\\n"
                   "    XA(1, many, 3, (int), \"\") \\\n    X(4, last, (), \"\")\n")
-        table = ("\n## Engine events\n\n| # | event | run by | listened to by |\n|---|---|---|---|\n"
+        table = ("# Plan\n\n## Engine events\n\n| # | event | run by | listened to by |\n|---|---|---|---|\n"
                  "| 0 | `first` | a | — |\n| 1 | `many` (3 lists) | b | — |\n| 4 | `final` | c | — |\n")
-        tree = self.make(plan=SMALL_PLAN + table)
-        tree.write("Runtime/Core/Kernel/Startup/GlobalCallbacks.h", events)
-        plan_with_core = SMALL_PLAN.replace("| `base` | `low` | `Runtime/Base` | — |",
-                                            "| `base` | `low` | `Runtime/Base`, `Runtime/Core/Kernel/Startup` | — |")
-        tree.write("ARCHITECTURE.md", plan_with_core + table)
-        status, output = tree.check()
+        self.tree.write("Runtime/Core/Kernel/Startup/GlobalCallbacks.h", events)
+        self.tree.write("orvex_libraries.txt",
+                        SMALL_MANIFEST.replace("dirs=Runtime/Core ", "dirs=Runtime/Core,Runtime/Core/Kernel/Startup "))
+        self.tree.write("ARCHITECTURE.md", table)
+        self.expect_fault("event table does not match")
+        self.tree.write("ARCHITECTURE.md", table.replace("`final`", "`last`"))
+        status, output = self.tree.check()
+        self.assertEqual(0, status, output)
+
+
+TABLES = os.path.join(HERE, "architecture_tables.py")
+
+
+class TheArchitectureTables(unittest.TestCase):
+    DOCUMENT = ("# Architecture\n\nThe player (`orvex_player`, `Runtime/Player`) stands above `text`.\n\n"
+                "<!-- The table of libraries is written by Tools/LayerCheck/architecture_tables.py --write: "
+                "do not edit it. -->\n<!-- End of the table of libraries. -->\n")
+
+    def setUp(self):
+        self.tree = SmallTree()
+        self.tree.write("ARCHITECTURE.md", self.DOCUMENT)
+
+    def tearDown(self):
+        self.tree.close()
+
+    def run_tables(self, *arguments):
+        result = subprocess.run([sys.executable, "-B", TABLES, "--root", self.tree.root, "--manifest", self.tree.manifest]
+                                + list(arguments), capture_output=True, text=True)
+        return result.returncode, result.stdout + result.stderr
+
+    def read(self):
+        with open(os.path.join(self.tree.root, "ARCHITECTURE.md"), encoding="utf-8") as stream:
+            return stream.read()
+
+    def test_the_table_is_written_from_the_graph_and_then_current(self):
+        status, output = self.run_tables()
         self.assertEqual(1, status, output)
-        self.assertIn("event table does not match", output)
-        tree.write("ARCHITECTURE.md", plan_with_core + table.replace("`final`", "`last`"))
-        status, output = tree.check()
+        self.assertIn("table of libraries is not the build's", output)
+        status, output = self.run_tables("--write")
+        self.assertEqual(0, status, output)
+        text = self.read()
+        # Lowest first, with what each links, whether it is a module and what it keeps private.
+        self.assertLess(text.index("| `core` |"), text.index("| `text` |"))
+        self.assertLess(text.index("| `text` |"), text.index("| `orvex_player` |"))
+        self.assertIn("| `text` | `Runtime/Text` | `core` | module | `Runtime/Text/Internal` |", text)
+        self.assertIn("| `modules` (group) | — | `text` | — | — |", text)
+        status, output = self.run_tables()
+        self.assertEqual(0, status, output)
+        # A library's links change: the table is stale again.
+        self.tree.write("orvex_libraries.txt", SMALL_MANIFEST.replace("deps=modules,core", "deps=modules"))
+        status, output = self.run_tables()
+        self.assertEqual(1, status, output)
+
+    def test_names_the_tree_does_not_have_fail(self):
+        self.tree.write("ARCHITECTURE.md", self.DOCUMENT + "\nSee `Runtime/Gone/Gone.h` and `orvex_gone`.\n")
+        status, output = self.run_tables("--write")
+        self.assertEqual(1, status, output)
+        self.assertIn("names Runtime/Gone/Gone.h, which is not in the tree", output)
+        self.assertIn("names orvex_gone, which is no library, group or program of the build", output)
+
+
+@unittest.skipUnless(os.environ.get("ORVEX_LIBRARY_MANIFEST"), "needs the build's orvex_libraries.txt")
+class TheTree(unittest.TestCase):
+    def check(self, *arguments):
+        return run_check("--root", ROOT, "--manifest", os.environ["ORVEX_LIBRARY_MANIFEST"], "--classes-may-include-gl",
+                         *arguments)
+
+    def test_follows_the_graph(self):
+        status, output = self.check()
+        self.assertEqual(0, status, output)
+
+    def test_each_rule_holds_on_the_tree(self):
+        cases = [
+            # (the injected file and its text, what the check says)
+            ('Runtime/Core/Kernel/Memory/Wrong.cpp=// fine\\n#include "Runtime/Objects/BaseClasses/Object.h"',
+             "Runtime/Core/Kernel/Memory/Wrong.cpp:2: includes Runtime/Objects/BaseClasses/Object.h: "
+             "orvex_kernel does not link orvex_base_classes"),
+            ('Runtime/Text/Wrong.cpp=#include "Runtime/Player/PlayerLoop.h"',
+             "orvex_text is a module and includes the player (orvex_player)"),
+            ('Runtime/Rendering/Wrong.cpp=#include "Runtime/Player/PlayerLoop.h"',
+             "orvex_rendering is below the player and includes the player (orvex_player)"),
+            ('Runtime/Objects/Loading/Wrong.cpp=#include "Runtime/Objects/Testing/ObjectTestSupport.h"',
+             "orvex_loading includes test support"),
+        ]
+        for injected, fault in cases:
+            with self.subTest(injected=injected):
+                status, output = self.check("--inject", injected)
+                self.assertEqual(1, status, output)
+                self.assertIn(fault, output)
+
+    def test_tests_may_use_what_their_program_links_and_test_support(self):
+        status, output = self.check("--inject", 'Runtime/Objects/Serialize/WrongTests.cpp=#include "Runtime/Objects/Scenes/Scene.h"\\n'
+                                    '#include "Runtime/Objects/Testing/ObjectTestSupport.h"')
         self.assertEqual(0, status, output)
 
 

@@ -12,7 +12,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Testing/PlayerFrameFixture.h"
+#include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Tools/TestSupport/ChildTestProcess.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"

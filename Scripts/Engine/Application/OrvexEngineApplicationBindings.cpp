@@ -9,8 +9,8 @@
 #include "Runtime/Platform/iPhone/Preferences/PlayerPrefs.h"
 #include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
 #include "Runtime/Platform/iPhone/Shell/PlatformServices.h"
-#include "Runtime/Player/PlayerHelpers.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/PlayerHelpers.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Scripts/Engine/Core/Logging.h"
 
 namespace orvex_engine_application_bindings

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"

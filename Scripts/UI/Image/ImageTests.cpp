@@ -4,7 +4,7 @@
 
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 #include "Runtime/Renderers/Sprite.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Scripts/UI/Core/VertexHelper.h"

@@ -8,8 +8,8 @@
 #include "Runtime/Objects/SerializedFile/SerializedFileTypes.h"
 #include "Runtime/Platform/iPhone/Shell/DeviceInfo.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
-#include "Runtime/Player/PlayerHelpers.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/PlayerHelpers.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 
 #include <openssl/evp.h>
 

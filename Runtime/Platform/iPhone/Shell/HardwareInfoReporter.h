@@ -8,7 +8,7 @@
 // registers nothing, posts nothing and leaves the "StatsDone" preference alone. This build
 // configures none.
 
-#include "Runtime/Player/PlayerHelpers.h"
+#include "Runtime/PlayerInterface/PlayerHelpers.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/Testing/ScriptRuntimeTestEnvironment.h"
-#include "Runtime/Player/Testing/PlayerFrameFixture.h"
+#include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Runtime/TextureAssets/Texture.h"
 
 #include <cmath>

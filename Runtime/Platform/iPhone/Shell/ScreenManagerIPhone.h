@@ -10,7 +10,7 @@
 // also 5, automatic rotation. The values live in process-wide storage: the view reports to it
 // before and after the engine's screen manager exists.
 
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 
 struct ShellPlayerSettings;
 

@@ -3,8 +3,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/GameObjectUtility.h"
-#include "Runtime/Player/GameObjectServices.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/PlayerServices/GameObjectServices.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 
 MonoBehaviour* GetUserAuthorizationDialog(UserAuthorizationDialogState& state)
 {

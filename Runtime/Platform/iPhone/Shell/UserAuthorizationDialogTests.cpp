@@ -1,7 +1,7 @@
 #include "Runtime/Platform/iPhone/Shell/UserAuthorizationDialog.h"
 
 #include "Runtime/Objects/GameObject/GameObjectUtility.h"
-#include "Runtime/Player/Testing/PlayerFrameFixture.h"
+#include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
 
 #include <gtest/gtest.h>
 

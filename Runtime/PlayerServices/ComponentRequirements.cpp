@@ -1,4 +1,4 @@
-#include "Runtime/Player/ComponentRequirements.h"
+#include "Runtime/PlayerServices/ComponentRequirements.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitializeAndCleanup.h"

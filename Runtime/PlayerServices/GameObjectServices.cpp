@@ -1,4 +1,4 @@
-#include "Runtime/Player/GameObjectServices.h"
+#include "Runtime/PlayerServices/GameObjectServices.h"
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
@@ -15,7 +15,7 @@
 #include "Runtime/Objects/GameObject/IGameObjectServices.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
-#include "Runtime/Player/ComponentRequirements.h"
+#include "Runtime/PlayerServices/ComponentRequirements.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/GameObjectServices.h"
+#include "Runtime/PlayerServices/GameObjectServices.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -14,7 +14,6 @@
 #include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
 #include "Runtime/Objects/Testing/TransformTestSupport.h"
-#include "Runtime/Objects/Testing/UIStandIns.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"

@@ -1,10 +1,10 @@
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 
 #include "Runtime/Objects/GameObject/CloneObject.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/RectTransform.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Player/GameObjectServices.h"
+#include "Runtime/PlayerServices/GameObjectServices.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>

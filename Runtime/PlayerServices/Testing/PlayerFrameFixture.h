@@ -16,8 +16,8 @@
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Player/GameObjectServices.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/PlayerServices/GameObjectServices.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 
 #include <gtest/gtest.h>
 

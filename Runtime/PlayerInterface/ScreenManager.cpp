@@ -1,4 +1,4 @@
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/PlayerInterface/ScreenManager.h"
 
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
@@ -10,7 +10,7 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
-#include "Runtime/Player/ComponentRequirements.h"
+#include "Runtime/PlayerServices/ComponentRequirements.h"
 
 #include "Runtime/Core/Kernel/Containers/LabelledAllocator.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/PlayerHelpers.h"
+#include "Runtime/PlayerInterface/PlayerHelpers.h"
 
 #include <iterator>
 
