@@ -94,40 +94,40 @@ static_assert(!ArgumentsNameParameters("(int x, int y)", "(x)"));
 
 // --- What a signature asks of the Sync column -------------------------------------------------
 
-template <typename Method>
+template<typename Method>
 struct Signature;
-template <typename R, typename... A>
+template<typename R, typename... A>
 struct Signature<R (GfxDevice::*)(A...)>
 {
     using Return = R;
     using Parameters = std::tuple<A...>;
 };
 
-template <typename T>
+template<typename T>
 constexpr bool kWritesThrough = std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
-template <typename T>
-constexpr bool kIsDataPointer =
-    std::is_pointer_v<T> && (std::is_arithmetic_v<std::remove_cv_t<std::remove_pointer_t<T>>> ||
-                             std::is_void_v<std::remove_cv_t<std::remove_pointer_t<T>>>);
-template <typename T>
-constexpr bool kReadsCallerData = kIsDataPointer<T> && std::is_const_v<std::remove_pointer_t<T>>;
-template <typename T>
+template<typename T>
+constexpr bool kIsDataPointer = std::is_pointer_v<T> &&
+                                (std::is_arithmetic_v<std::remove_cv_t<std::remove_pointer_t<T>>> ||
+                                 std::is_void_v<std::remove_cv_t<std::remove_pointer_t<T>>>);
+template<typename T>
+constexpr bool kReadsCallerData = kIsDataPointer<T>&& std::is_const_v<std::remove_pointer_t<T>>;
+template<typename T>
 constexpr bool kWritesCallerData = kIsDataPointer<T> && !std::is_const_v<std::remove_pointer_t<T>>;
 
-template <typename... A>
+template<typename... A>
 constexpr bool AnyWrite(std::tuple<A...>*)
 {
     return ((kWritesThrough<A> || kWritesCallerData<A>) || ...);
 }
 
-template <typename... A>
+template<typename... A>
 constexpr bool AnyRead(std::tuple<A...>*)
 {
     return (kReadsCallerData<A> || ...);
 }
 
 // A value or a write back needs the worker's answer; the caller's data needs copying.
-template <typename Method>
+template<typename Method>
 constexpr bool SyncFits(SyncColumn sync)
 {
     using S = Signature<Method>;
@@ -141,18 +141,15 @@ constexpr bool SyncFits(SyncColumn sync)
 
 // --- Every line --------------------------------------------------------------------------------
 
-#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync)                                            \
-    static_assert(std::is_same_v<decltype(&GfxDevice::Name), Return(GfxDevice::*) Params>,               \
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync)                                             \
+    static_assert(std::is_same_v<decltype(&GfxDevice::Name), Return(GfxDevice::*) Params>,                \
                   #Name " is declared as its line says");                                                 \
     static_assert(ArgumentsNameParameters(#Params, #Args), #Name "'s arguments name its parameters");     \
     static_assert(SyncFits<decltype(&GfxDevice::Name)>(Sync), #Name "'s Sync column fits its signature"); \
-    struct Forward_##Name                                                                                \
-    {                                                                                                    \
-        inline static GfxDevice* s_Device = nullptr;                                                     \
-        static Return Call Params                                                                        \
-        {                                                                                                \
-            return s_Device->Name Args;                                                                  \
-        }                                                                                                \
+    struct Forward_##Name                                                                                 \
+    {                                                                                                     \
+        inline static GfxDevice* s_Device = nullptr;                                                      \
+        static Return Call Params { return s_Device->Name Args; }                                         \
     };
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 

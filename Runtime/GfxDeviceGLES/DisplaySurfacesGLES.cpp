@@ -231,10 +231,10 @@ void DeleteFramebuffer(GLEntryPointsGLES& gl, unsigned& name)
 }
 
 // Every GL call of the display code is checked where it is made.
-#define GLES_CHK(call)                                          \
-    do                                                          \
-    {                                                           \
-        call;                                                   \
+#define GLES_CHK(call)                                             \
+    do                                                             \
+    {                                                              \
+        call;                                                      \
         DisplaySurfacesGLESDetail::CheckError(__FILE__, __LINE__); \
     } while (0)
 
@@ -248,8 +248,8 @@ public:
         const int api = GetSelectedRenderingAPI();
         if (api != apiOpenGLES2 && api != apiOpenGLES3)
         {
-            std::fprintf(stderr,
-                         "Assertion failed: (api == apiOpenGLES2 || api == apiOpenGLES3), function InitRenderingGLES\n");
+            std::fprintf(
+                stderr, "Assertion failed: (api == apiOpenGLES2 || api == apiOpenGLES3), function InitRenderingGLES\n");
             std::abort();
         }
         if (api == apiOpenGLES3)
@@ -533,8 +533,8 @@ void DisplaySurfacesGLES::CreateDepthSurface(OrvexDisplaySurfaceGLES& surface)
                                  : surface.targetFramebuffer != 0 ? surface.targetFramebuffer
                                                                   : surface.systemFramebuffer;
     GLES_CHK(BindFramebuffer(0, framebuffer));
-    GLES_CHK(gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                           surface.depthRenderbuffer));
+    GLES_CHK(
+        gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface.depthRenderbuffer));
     if (packed)
         GLES_CHK(gl->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                                surface.depthRenderbuffer));
