@@ -44,6 +44,7 @@ public:
     DisplayDrawableGLES(EAGLLayer* layer, std::shared_ptr<EAGLContext> context, int api);
 
     int GetAPI() const override { return m_API; }
+    void* GetNativeLayer() const override { return m_Layer; }
     void EnterContext(bool main) override;
     void LeaveContext() override;
     // The layer is opaque, not retained and RGBA8 before its storage is attached.

@@ -86,6 +86,9 @@ public:
 
     // The API of the display's context (apiOpenGLES2, apiOpenGLES3, apiMetal).
     virtual int GetAPI() const = 0;
+    // The window's layer object of that API (a device that takes a drawable from its layer each
+    // frame asks it for one); null when the display has none.
+    virtual void* GetNativeLayer() const = 0;
     // Makes the display's own context current (main: the main display's, which draws the final
     // images onto the displays' buffers); each call is undone by one LeaveContext, innermost first.
     virtual void EnterContext(bool main) = 0;

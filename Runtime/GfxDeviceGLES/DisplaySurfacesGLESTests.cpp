@@ -19,6 +19,7 @@ public:
     TestDrawable(GLWrapperGLES& gl, int width, int height) : m_GL(gl), m_Width(width), m_Height(height) {}
 
     int GetAPI() const override { return apiOpenGLES3; }
+    void* GetNativeLayer() const override { return nullptr; }
     void EnterContext(bool) override { ++depth; }
     void LeaveContext() override { --depth; }
     bool AttachColorStorage() override

@@ -79,8 +79,8 @@ int LightModeOf(const ForwardPassItem& item)
 
 // The sub-shader the object draws with, stored into the object when the loop chose it; false when
 // its shader has none for the path. vertexLit tells whether it is a vertex-lit one.
-bool ResolveSubShader(RenderObject& object, const Fragmatic::RuntimeShader& shader, bool vertexLitOnly,
-                      int& subShader, bool& vertexLit)
+bool ResolveSubShader(RenderObject& object, const Fragmatic::RuntimeShader& shader, bool vertexLitOnly, int& subShader,
+                      bool& vertexLit)
 {
     const bool lightmapped = object.lightmapIndex < 0xFFFE;
     vertexLit = false;
@@ -388,8 +388,8 @@ private:
         BaseRenderer& renderer = *node.renderer;
         const int mode = LightModeOf(item);
         const BatchingKey key = KeyFor(object, item, mode);
-        const bool mayBatch = !(object.batchGroup == 0 && (m_Options.noDynamicBatching ||
-                                                           (item.packed & ForwardPassItem::kSeveralPasses) != 0));
+        const bool mayBatch = !(object.batchGroup == 0 &&
+                                (m_Options.noDynamicBatching || (item.packed & ForwardPassItem::kSeveralPasses) != 0));
         if (IsTextureBatchable(object, mode, key, mayBatch))
         {
             if (AddToTextureBatch(object, item))
