@@ -114,8 +114,6 @@ public:
     // the main display's context is current.
     virtual void InitRendering() = 0;
     virtual bool IsMultisampleSupported() const = 0;
-    // Tests switch multisampling off to see what a driver without it does.
-    virtual void SetMultisampleSupported(bool supported) = 0;
 
     // A record with no GPU objects yet, drawing into the drawable (kept, not owned: it outlives
     // the record); without a drawable (the display has no context) nothing is ever made for it.
@@ -146,7 +144,8 @@ public:
 
     // The main display's surfaces become the device's back buffer and pending target (every frame).
     virtual void BindMainDisplaySurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) = 0;
-    // The main display's surfaces were made anew: they become the back buffer and current target.
+    // The main display's surfaces were made anew: they become the device's back buffer (the shell
+    // then makes them the current target, with SetRenderTargetsFromSurfaces).
     virtual void OnMainSurfaceRecreated(RenderSurfaceBase* color, RenderSurfaceBase* depth) = 0;
     // The pair becomes the current target (colour may be null).
     virtual void SetRenderTargetToSurfaces(RenderSurfaceBase* color, RenderSurfaceBase* depth) = 0;

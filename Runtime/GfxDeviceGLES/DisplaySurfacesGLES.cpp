@@ -263,7 +263,6 @@ public:
     }
 
     bool IsMultisampleSupported() const override { return m_MultisampleSupported; }
-    void SetMultisampleSupported(bool supported) override { m_MultisampleSupported = supported; }
 
     std::unique_ptr<OrvexDisplaySurfaceBase> CreateDisplaySurface(IDisplayDrawable* drawable) override
     {
