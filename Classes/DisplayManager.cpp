@@ -21,11 +21,6 @@ namespace DisplayManagerDetail
 DisplayManager* s_Instance = nullptr;
 std::shared_ptr<EAGLContext> s_MainSharedContext;
 
-[[noreturn]] void AbortAssertion(const char* expression, const char* function)
-{
-    std::fprintf(stderr, "Assertion failed: (%s), function %s\n", expression, function);
-    std::abort();
-}
 } // namespace DisplayManagerDetail
 
 SurfaceRecreation DecideSurfaceRecreation(OrvexDisplaySurfaceBase& record, const RenderingSurfaceParams& request,
@@ -78,17 +73,12 @@ DisplayConnection::DisplayConnection(Screen* screen) : m_Screen(screen)
 
 DisplayConnection::~DisplayConnection()
 {
-    if (m_Surface != nullptr)
-    {
-        OrvexDisplaySurfaceGLES* surface = m_Surface.get();
-        ScopedContextGLES scope(surface->context);
-        DestroySystemRenderingSurfaceGLES(surface);
-        DestroyRenderingSurfaceGLES(surface);
-        DestroyDepthSurfaceGLES(surface);
-        DestroyOrvexRenderBuffersGLES(surface);
-    }
-    // The context goes with the record, after the GL objects it owned.
+    IDisplaySurfaces* surfaces = GetDisplaySurfaces();
+    if (m_Surface != nullptr && surfaces != nullptr)
+        surfaces->DestroyDisplaySurface(*m_Surface);
+    // The context goes with the drawable, after the objects it owned.
     m_Surface.reset();
+    m_Drawable.reset();
     m_OwnedView.reset();
     m_OwnedWindow.reset();
 }
@@ -143,53 +133,57 @@ void DisplayConnection::InitRendering()
     if (m_Surface != nullptr)
         return;
     const int api = GetSelectedRenderingAPI();
-    m_Surface = std::make_unique<OrvexDisplaySurfaceGLES>();
-    m_Surface->layer = m_View != nullptr ? dynamic_cast<EAGLLayer*>(&m_View->GetLayer()) : nullptr;
+    EAGLLayer* layer = m_View != nullptr ? dynamic_cast<EAGLLayer*>(&m_View->GetLayer()) : nullptr;
     // All display contexts share one group, and so one API.
     const std::shared_ptr<EAGLContext>& shared = GetMainSharedContextGLES();
-    m_Surface->context = CreateContextGLES(shared.get(), api);
+    m_Drawable = std::make_unique<DisplayDrawableGLES>(layer, CreateContextGLES(shared.get(), api), api);
+    IDisplayDrawable* drawable = m_Drawable->GetContext() != nullptr ? m_Drawable.get() : nullptr;
+    if (IDisplaySurfaces* surfaces = GetDisplaySurfaces())
+        m_Surface = surfaces->CreateDisplaySurface(drawable);
+    else
+        m_Surface = std::make_unique<OrvexDisplaySurfaceBase>();
     m_Surface->api = api;
 }
 
-OrvexDisplaySurfaceGLES* DisplayConnection::GetSurfaceGLES() const
+EAGLLayer* DisplayConnection::GetLayer() const
 {
-    if (m_Surface != nullptr && m_Surface->api == apiMetal)
-        DisplayManagerDetail::AbortAssertion("_surface->api != apiMetal", "-[DisplayConnection surfaceGLES]");
-    return m_Surface.get();
+    return m_Drawable != nullptr ? m_Drawable->GetLayer() : nullptr;
+}
+
+std::shared_ptr<EAGLContext> DisplayConnection::GetContext() const
+{
+    return m_Drawable != nullptr ? m_Drawable->GetContext() : nullptr;
 }
 
 void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& request)
 {
     InitRendering();
-    OrvexDisplaySurfaceGLES* surface = m_Surface.get();
+    OrvexDisplaySurfaceBase* surface = m_Surface.get();
+    IDisplaySurfaces* surfaces = GetDisplaySurfaces();
     const float scale = m_Screen != nullptr ? ScreenScaleFactor(*m_Screen) : 1.0F;
     const float width = m_View != nullptr ? m_View->GetLayer().GetWidth() * scale : m_ScreenWidth;
     const float height = m_View != nullptr ? m_View->GetLayer().GetHeight() * scale : m_ScreenHeight;
     m_ScreenWidth = width;
     m_ScreenHeight = height;
-    const SurfaceRecreation what = DecideSurfaceRecreation(
-        *surface, request, width, height, IsGLESMultisampleSupported(), surface->systemFramebuffer != 0);
-    if (what.system)
-        CreateSystemRenderingSurfaceGLES(surface);
-    if (what.target)
-        CreateRenderingSurfaceGLES(surface);
-    if (what.depth)
-        CreateDepthSurfaceGLES(surface);
-    if (what.buffers)
-        CreateOrvexRenderBuffersGLES(surface);
+    const SurfaceRecreation what = DecideSurfaceRecreation(*surface, request, width, height,
+                                                           surfaces != nullptr && surfaces->IsMultisampleSupported(),
+                                                           surfaces != nullptr && surfaces->HasSystemBuffer(*surface));
+    if (surfaces != nullptr)
+        surfaces->RecreateDisplaySurface(*surface, what);
 }
 
 void DisplayConnection::Present()
 {
-    if (m_Surface == nullptr)
+    IDisplaySurfaces* surfaces = GetDisplaySurfaces();
+    if (m_Surface == nullptr || surfaces == nullptr)
         return;
-    PreparePresentGLES(m_Surface.get());
+    surfaces->PreparePresent(*m_Surface);
     if (this == DisplayManager::Instance().GetMainDisplay())
     {
         if (RenderDelegate* delegate = OrvexAppController::RenderDelegateFor(RenderDelegate::kFrameResolved))
             delegate->OnFrameResolved();
     }
-    PresentGLES(m_Surface.get());
+    surfaces->Present(*m_Surface);
     if (m_NeedRecreateSurface)
     {
         RenderingSurfaceParams request;
@@ -299,12 +293,16 @@ void DisplayManager::EnumerateDisplays(const std::function<void(DisplayConnectio
 
 void DisplayManager::StartFrameRendering()
 {
-    EnumerateDisplays([](DisplayConnection& display) { StartFrameRenderingGLES(display.GetSurfaceGLES()); });
+    if (IDisplaySurfaces* surfaces = GetDisplaySurfaces())
+        EnumerateDisplays(
+            [surfaces](DisplayConnection& display) { surfaces->StartFrameRendering(*display.GetSurface()); });
 }
 
 void DisplayManager::EndFrameRendering()
 {
-    EnumerateDisplays([](DisplayConnection& display) { EndFrameRenderingGLES(display.GetSurfaceGLES()); });
+    if (IDisplaySurfaces* surfaces = GetDisplaySurfaces())
+        EnumerateDisplays(
+            [surfaces](DisplayConnection& display) { surfaces->EndFrameRendering(*display.GetSurface()); });
 }
 
 void DisplayManager::Present()
@@ -352,13 +350,14 @@ void ActivateDisplay(Screen* screen, unsigned& width, unsigned& height)
         return;
     if (display->GetView() == nullptr)
         display->CreateView(true);
-    OrvexDisplaySurfaceGLES* surface = display->GetSurfaceGLES();
-    if (surface == nullptr || surface->systemFramebuffer == 0)
+    OrvexDisplaySurfaceBase* surface = display->GetSurface();
+    IDisplaySurfaces* surfaces = GetDisplaySurfaces();
+    if (surface == nullptr || surfaces == nullptr || !surfaces->HasSystemBuffer(*surface))
     {
         RenderingSurfaceParams request;
         request.disableDepthAndStencil = GetDisableDepthAndStencil() ? 1 : 0;
         display->RecreateSurface(request);
-        surface = display->GetSurfaceGLES();
+        surface = display->GetSurface();
         SetCurrentContextGLES(GetMainDisplayContextGLES());
     }
     width = surface->targetWidth;
@@ -368,8 +367,7 @@ void ActivateDisplay(Screen* screen, unsigned& width, unsigned& height)
 std::shared_ptr<EAGLContext> GetMainDisplayContextGLES()
 {
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
-    OrvexDisplaySurfaceGLES* surface = main != nullptr ? main->GetSurfaceGLES() : nullptr;
-    return surface != nullptr ? surface->context : nullptr;
+    return main != nullptr ? main->GetContext() : nullptr;
 }
 
 void StartDisplaysFrameRendering()

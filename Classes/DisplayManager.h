@@ -34,13 +34,6 @@ struct RenderingSurfaceParams
 };
 
 // What a request re-creates, decided from the record's state, which it updates with the request.
-struct SurfaceRecreation
-{
-    bool system = false;
-    bool target = false;
-    bool depth = false;
-    bool buffers = false; // the engine's render surfaces, after any of the three
-};
 SurfaceRecreation DecideSurfaceRecreation(OrvexDisplaySurfaceBase& record, const RenderingSurfaceParams& request,
                                           float systemWidth, float systemHeight, bool multisampleSupported,
                                           bool systemBufferExists);
@@ -62,7 +55,8 @@ public:
     // once unless asked not to.
     void CreateView(bool useForRendering, bool showRightAway = true);
     void ShouldShowWindow(bool show);
-    // Creates the surface record once, with its context sharing the main shared context.
+    // Creates the drawable once, with its context sharing the main shared context, and the
+    // selected device's surface record for it.
     void InitRendering();
     void RecreateSurface(const RenderingSurfaceParams& request);
     // Prepares and presents the surface; then a requested rendering size takes effect.
@@ -75,8 +69,9 @@ public:
     float GetScreenWidth() const { return m_ScreenWidth; }
     float GetScreenHeight() const { return m_ScreenHeight; }
     OrvexDisplaySurfaceBase* GetSurface() const { return m_Surface.get(); }
-    // The surface as OpenGL ES record; a Metal record is a programming error (abort).
-    OrvexDisplaySurfaceGLES* GetSurfaceGLES() const;
+    // The window's layer and the display's context (null before rendering is initialised).
+    EAGLLayer* GetLayer() const;
+    std::shared_ptr<EAGLContext> GetContext() const;
 
 private:
     bool m_NeedRecreateSurface = false;
@@ -89,7 +84,9 @@ private:
     std::unique_ptr<View> m_OwnedView;
     float m_ScreenWidth = 0.0F;
     float m_ScreenHeight = 0.0F;
-    std::unique_ptr<OrvexDisplaySurfaceGLES> m_Surface;
+    std::unique_ptr<DisplayDrawableGLES> m_Drawable;
+    // The device's record for the display; it goes before the drawable it draws into.
+    std::unique_ptr<OrvexDisplaySurfaceBase> m_Surface;
 };
 
 class DisplayManager

@@ -1,5 +1,4 @@
 #include "Classes/DisplayManager.h"
-#include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/Testing/AppControllerTestSupport.h"
@@ -12,8 +11,6 @@
 #include "Platform/UIKit/HardwareKeyboard.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDeviceGLES/GLWrapperGLES.h"
-#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Managers/BuildSettings.h"
@@ -109,7 +106,7 @@ protected:
         LaunchAndStartApplication(*m_Application, *m_Controller);
         ASSERT_TRUE(OrvexAppController::IsEngineReady());
         ASSERT_EQ(3, OrvexSelectedRenderingAPI());
-        ASSERT_NE(nullptr, GetGLESDeviceForShell());
+        ASSERT_NE(nullptr, GetDisplaySurfacesForShell());
         m_Main = DisplayManager::Instance().GetMainDisplay();
         ASSERT_NE(nullptr, m_Main);
     }
@@ -130,8 +127,17 @@ protected:
         ShellEngineFixture::TearDown();
     }
 
-    OrvexDisplaySurfaceGLES& Surface() { return *m_Main->GetSurfaceGLES(); }
-    EAGLLayer& Layer() { return *Surface().layer; }
+    OrvexDisplaySurfaceBase& Surface() { return *m_Main->GetSurface(); }
+    IDisplaySurfaces& Surfaces() { return *GetDisplaySurfacesForShell(); }
+    EAGLLayer& Layer() { return *m_Main->GetLayer(); }
+
+    // A pixel of the display's own buffer, read back through the device.
+    Pixels SystemPixel(int x, int y)
+    {
+        Pixels read(4);
+        EXPECT_TRUE(Surfaces().ReadDisplayPixels(Surface(), x, y, 1, 1, read.data())) << x << ", " << y;
+        return read;
+    }
 
     // The drawable's pixels after the last present; skips when the drawables keep no pixels.
     bool ReadDrawable(Pixels& pixels, int& width, int& height)
@@ -173,13 +179,12 @@ TEST_F(DisplayRenderingTest, AFrameDrawnThroughTheDeviceLandsOnTheDisplayAndIsPr
     EXPECT_EQ(presented + 1, Layer().GetPresentCount());
 
     // The engine rendered straight into the system framebuffer.
-    EXPECT_EQ(0u, Surface().targetFramebuffer);
+    EXPECT_FALSE(Surfaces().UsesSeparateTarget(Surface()));
     EXPECT_EQ(nullptr, Surface().systemColorBuffer);
-    GLWrapperGLES& gl = GetGLESDeviceForShell()->GetGL();
-    gl.BindFramebuffer(1, Surface().systemFramebuffer);
-    Pixels read(4);
-    gl.gl.glReadPixels(5, 7, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
-    EXPECT_EQ(Rgba(s_Color), read);
+    EXPECT_EQ(Rgba(s_Color), SystemPixel(5, 7));
+    // Outside the display nothing is read.
+    Pixels outside(4);
+    EXPECT_FALSE(Surfaces().ReadDisplayPixels(Surface(), 63, 95, 2, 1, outside.data()));
 
     Pixels pixels;
     int width = 0, height = 0;
@@ -211,8 +216,8 @@ TEST_F(DisplayRenderingTest, TargetsAndMultisamplingResolveAndReachTheDisplay)
     {
         SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", " << c.samples << " samples");
         Recreate(c.width, c.height, c.samples);
-        EXPECT_EQ(c.target, Surface().targetColorTexture != 0);
-        EXPECT_EQ(c.multisampled, Surface().msaaFramebuffer != 0);
+        EXPECT_EQ(c.target, Surfaces().UsesSeparateTarget(Surface()));
+        EXPECT_EQ(c.multisampled, Surfaces().UsesMultisampledTarget(Surface()));
         EXPECT_EQ(c.target && c.multisampled, Surface().resolvedColorBuffer != nullptr);
         EXPECT_EQ(c.target || c.multisampled, Surface().systemColorBuffer != nullptr);
         EXPECT_EQ(c.target ? 32 : 64, Surface().orvexColorBuffer->width);
@@ -221,13 +226,8 @@ TEST_F(DisplayRenderingTest, TargetsAndMultisamplingResolveAndReachTheDisplay)
         OrvexRepaint();
         EXPECT_EQ(presented + 1, Layer().GetPresentCount());
 
-        GLWrapperGLES& gl = GetGLESDeviceForShell()->GetGL();
-        gl.BindFramebuffer(1, Surface().systemFramebuffer);
-        Pixels left(4), right(4);
-        gl.gl.glReadPixels(4, 40, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left.data());
-        gl.gl.glReadPixels(60, 40, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right.data());
-        EXPECT_EQ(Rgba(s_LeftColor), left);
-        EXPECT_EQ(Rgba(s_Color), right);
+        EXPECT_EQ(Rgba(s_LeftColor), SystemPixel(4, 40));
+        EXPECT_EQ(Rgba(s_Color), SystemPixel(60, 40));
 
         Pixels pixels;
         int width = 0, height = 0;
@@ -256,25 +256,6 @@ TEST_F(DisplayRenderingTest, AScreenshotOfAPresentedFrameHasTheScreenSizeAndTheC
         EXPECT_EQ(96, png.height);
         EXPECT_EQ(Rgba(s_Color), PixelAt(png.rgba, png.width, 10, 20));
     }
-}
-
-TEST_F(DisplayRenderingTest, AGLErrorIsPrintedWithItsPlaceAndTheFrameGoesOn)
-{
-    // Ending a query that never began is an invalid operation (0x0502).
-    GetGLESDeviceForShell()->GetGL().gl.glEndQuery(GL_ANY_SAMPLES_PASSED);
-    const int presented = Layer().GetPresentCount();
-    m_Controller->Repaint();
-    EXPECT_EQ(presented + 1, Layer().GetPresentCount());
-    // "OpenGLES error 0x0502 in <...>/GlesHelper.cpp:<line>", one line.
-    const std::string console = m_Console.ConsoleText();
-    const size_t start = console.find("OpenGLES error 0x0502 in ");
-    ASSERT_NE(std::string::npos, start) << console;
-    const std::string line = console.substr(start, console.find('\n', start) - start);
-    const size_t place = line.find("GlesHelper.cpp:");
-    ASSERT_NE(std::string::npos, place) << line;
-    const std::string number = line.substr(place + std::strlen("GlesHelper.cpp:"));
-    EXPECT_FALSE(number.empty());
-    EXPECT_EQ(std::string::npos, number.find_first_not_of("0123456789")) << line;
 }
 
 TEST_F(DisplayRenderingTest, TheDisplayLinkDrivesAndPresentsFramesAtItsInterval)
@@ -394,7 +375,7 @@ TEST_F(DisplayRenderingTest, ALowerResolutionTurnsWithTheInterface)
         GetScreenManager().RequestOrientation(c.request);
         m_Controller->Repaint();
         EXPECT_EQ(c.displayWidth, Surface().systemWidth);
-        ASSERT_NE(0u, Surface().targetColorTexture);
+        ASSERT_TRUE(Surfaces().UsesSeparateTarget(Surface()));
         EXPECT_EQ(c.targetWidth, Surface().orvexColorBuffer->width);
         EXPECT_EQ(c.targetHeight, Surface().orvexColorBuffer->height);
         EXPECT_EQ(c.targetWidth, GetScreenManager().GetWidth());

@@ -20,8 +20,8 @@
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDeviceGLES/GLESPlatformGlue.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
@@ -88,7 +88,7 @@ public:
     // headless run on the null device has no display surfaces).
     void GraphicsDeviceCreated() override
     {
-        if (GetGLESDeviceForShell() != nullptr)
+        if (GetDisplaySurfacesForShell() != nullptr)
             OrvexGfxInitedCallback();
     }
 
@@ -108,7 +108,7 @@ public:
             SetCurrentContextGLES(context);
     }
     void ReleaseCurrentContext() override { SetCurrentContextGLES(nullptr); }
-    void PresentFrame(const GLESFrameStatistics& statistics) override { OrvexPresentCallback(&statistics); }
+    void PresentFrame(const GfxFrameStatistics& statistics) override { OrvexPresentCallback(&statistics); }
     void StartDisplaysFrameRendering() override { ::StartDisplaysFrameRendering(); }
 
     void StartMotionSensors() override { StartShellMotionSensors(); }

@@ -25,7 +25,7 @@ class RenderDelegate;
 class View;
 class ViewController;
 class Window;
-struct GLESFrameStatistics;
+struct GfxFrameStatistics;
 struct RenderSurfaceBase;
 
 class OrvexAppController : public ApplicationDelegate
@@ -113,7 +113,7 @@ public:
     // main surface made at its real size), a frame to present (every display, unless inactive or
     // the present is to be skipped), and a new target frame rate.
     void CallbackGfxInited();
-    void CallbackPresent(const GLESFrameStatistics* statistics);
+    void CallbackPresent(const GfxFrameStatistics* statistics);
     void CallbackFramerateChange(int rate);
 
     // Called instead of ending the process when the engine quits.
@@ -231,7 +231,7 @@ void ResetRenderingState();
 
 // The shell's interface to the engine's rendering.
 void OrvexGfxInitedCallback();
-void OrvexPresentCallback(const GLESFrameStatistics* statistics);
+void OrvexPresentCallback(const GfxFrameStatistics* statistics);
 void OrvexInitMainDisplayRendering();
 const std::shared_ptr<EAGLContext>& OrvexGetSelectionContextGLES();
 RenderSurfaceBase* OrvexGetMainDisplayColorBuffer();

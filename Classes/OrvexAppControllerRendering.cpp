@@ -109,7 +109,7 @@ void OrvexAppController::SelectRenderingAPI()
     SetSelectedRenderingAPI(s_SelectedAPI);
     if (s_SelectedAPI == 2 || s_SelectedAPI == 3)
     {
-        InstallGLESPlatformGlue();
+        InstallGfxDevicePlatformGlue();
         PrintConsole("Display: %s\n", EGLDisplayConnection::Get()->Describe().c_str());
     }
     else
@@ -182,7 +182,8 @@ void OrvexRepaint()
 {
     using namespace OrvexAppControllerRenderingDetail;
     OrvexDisplaySurfaceBase* surface = MainSurface();
-    ScopedContextGLES scope(surface);
+    // Metal displays have no context to switch to.
+    ScopedContextGLES scope(surface != nullptr && surface->api != apiMetal ? GetMainDisplayContextGLES() : nullptr);
     UpdateInputForFrame();
     BindMainDisplaySurface(surface != nullptr ? surface->orvexColorBuffer : nullptr,
                            surface != nullptr ? surface->orvexDepthBuffer : nullptr);
@@ -201,8 +202,8 @@ void OrvexRepaint()
 void OrvexAppController::CallbackGfxInited()
 {
     using namespace OrvexAppControllerRenderingDetail;
-    if (s_SelectedAPI == apiOpenGLES2 || s_SelectedAPI == apiOpenGLES3)
-        InitRenderingGLES();
+    if (IDisplaySurfaces* surfaces = GetDisplaySurfaces())
+        surfaces->InitRendering();
     s_RenderingInitialized = true;
     if (RenderDelegate* delegate = RenderDelegateFor(RenderDelegate::kMainDisplayInited))
         delegate->MainDisplayInited(MainSurface());
@@ -213,7 +214,7 @@ void OrvexAppController::CallbackGfxInited()
         surface->allowScreenshot = 1;
 }
 
-void OrvexAppController::CallbackPresent(const GLESFrameStatistics*)
+void OrvexAppController::CallbackPresent(const GfxFrameStatistics*)
 {
     using namespace OrvexAppControllerRenderingDetail;
     if (IsInactive() || s_SkipPresent)
@@ -263,7 +264,7 @@ void ResetRenderingState()
     s_RenderingInitialized = false;
     s_SkipPresent = false;
     SetSelectedRenderingAPI(0);
-    RemoveGLESPlatformGlue();
+    RemoveGfxDevicePlatformGlue();
 }
 
 void OrvexGfxInitedCallback()
@@ -272,7 +273,7 @@ void OrvexGfxInitedCallback()
         controller->CallbackGfxInited();
 }
 
-void OrvexPresentCallback(const GLESFrameStatistics* statistics)
+void OrvexPresentCallback(const GfxFrameStatistics* statistics)
 {
     if (OrvexAppController* controller = OrvexAppController::Get())
         controller->CallbackPresent(statistics);

@@ -192,8 +192,8 @@ void PrintScenes()
 int CountPresentedFrames()
 {
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
-    const OrvexDisplaySurfaceGLES* surface = main != nullptr ? main->GetSurfaceGLES() : nullptr;
-    return surface != nullptr && surface->layer != nullptr ? surface->layer->GetPresentCount() : 0;
+    const EAGLLayer* layer = main != nullptr ? main->GetLayer() : nullptr;
+    return layer != nullptr ? layer->GetPresentCount() : 0;
 }
 
 // The application controller of the player: the shell's own, reporting the start-up once the game

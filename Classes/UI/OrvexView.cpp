@@ -7,6 +7,7 @@
 #include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/UIKit/Screen.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
@@ -26,6 +27,13 @@ RenderingSurfaceParams WantedSurface()
     params.disableDepthAndStencil = GetDisableDepthAndStencil() ? 1 : 0;
     params.useCVTextureCache = 0;
     return params;
+}
+
+// Without multisampling a request's sample count changes nothing.
+bool MultisampleSupported()
+{
+    IDisplaySurfaces* surfaces = GetDisplaySurfaces();
+    return surfaces != nullptr && surfaces->IsMultisampleSupported();
 }
 } // namespace OrvexViewDetail
 
@@ -131,7 +139,7 @@ void OrvexView::RecreateGLESSurfaceIfNeeded()
     if (!m_RecreateView && surface != nullptr && unsigned(wanted.renderW) == surface->targetWidth &&
         unsigned(wanted.renderH) == surface->targetHeight &&
         wanted.disableDepthAndStencil == surface->disableDepthAndStencil &&
-        (!IsGLESMultisampleSupported() || wanted.msaaSampleCount == surface->msaaSampleCount) &&
+        (!OrvexViewDetail::MultisampleSupported() || wanted.msaaSampleCount == surface->msaaSampleCount) &&
         wanted.srgb == surface->srgb)
         return;
     RecreateGLESSurface();

@@ -27,8 +27,55 @@ std::atomic<std::thread::id> s_RealDeviceOwner;
 int s_ThreadingMode = 0;
 int s_ThreadingModeInUse = 0;
 int s_SelectedRenderingAPI = 0;
-GfxDeviceCreateFunc s_Creators[32] = {};
 GfxDeviceReloadHooks s_ReloadHooks = {};
+
+// The device table: one row per kind, in the kinds' order. Metal is not on this platform; no
+// device runs behind the recording client yet.
+// clang-format off
+constexpr GfxDeviceTableRow kDeviceTable[] = {
+    //  kind                      renderer                 name              supported threadable
+    {kGfxDeviceKindNull,       kGfxRendererNull,       "Null",           true,     false},
+    {kGfxDeviceKindOpenGLES2,  kGfxRendererOpenGLES20, "OpenGL ES 2",    true,     false},
+    {kGfxDeviceKindOpenGLES3,  kGfxRendererOpenGLES3x, "OpenGL ES 3",    true,     false},
+    {kGfxDeviceKindMetal,      kGfxRendererMetal,      "Metal",          false,    false},
+    {kGfxDeviceKindOpenGLCore, kGfxRendererOpenGLCore, "OpenGL Core",    true,     false},
+};
+// clang-format on
+static_assert(ORVEX_ARRAY_SIZE(kDeviceTable) == kGfxDeviceKindCount, "one row per device kind");
+
+constexpr bool RowsAreInKindOrder()
+{
+    for (int i = 0; i < kGfxDeviceKindCount; ++i)
+    {
+        if (kDeviceTable[i].kind != i)
+            return false;
+    }
+    return true;
+}
+static_assert(RowsAreInKindOrder(), "the device table's rows follow the kinds' order");
+
+// What the back ends registered, by kind: the null row's creation is the table's own.
+GfxDeviceCreateFunc s_Creators[kGfxDeviceKindCount] = {&CreateNullGfxDevice};
+IDisplaySurfaces* s_DisplaySurfaces[kGfxDeviceKindCount] = {};
+
+// A renderer with a row other than the null device's, else -1.
+int RealKindForRenderer(GfxDeviceRenderer renderer)
+{
+    for (const GfxDeviceTableRow& row : kDeviceTable)
+    {
+        if (row.renderer == renderer && row.kind != kGfxDeviceKindNull)
+            return row.kind;
+    }
+    return -1;
+}
+
+GfxDevice* CreateFromRow(const GfxDeviceTableRow& row, UInt32 flags)
+{
+    GfxDeviceCreateFunc create = s_Creators[row.kind];
+    if (!row.supported || create == nullptr)
+        return nullptr;
+    return create(row.renderer, flags);
+}
 
 struct TextureIdHash
 {
@@ -110,10 +157,30 @@ GfxDeviceRenderer RendererFromRenderingAPI(int api)
     }
 }
 
+const GfxDeviceTableRow& GetGfxDeviceTableRow(GfxDeviceKind kind)
+{
+    using namespace GfxDeviceSetupDetail;
+    return kind >= 0 && kind < kGfxDeviceKindCount ? kDeviceTable[kind] : kDeviceTable[kGfxDeviceKindNull];
+}
+
+const GfxDeviceTableRow& GetGfxDeviceTableRowForRenderer(GfxDeviceRenderer renderer)
+{
+    const int kind = GfxDeviceSetupDetail::RealKindForRenderer(renderer);
+    return GetGfxDeviceTableRow(kind < 0 ? kGfxDeviceKindNull : GfxDeviceKind(kind));
+}
+
 void RegisterGfxDeviceCreator(GfxDeviceRenderer renderer, GfxDeviceCreateFunc create)
 {
-    if (renderer >= 0 && renderer < static_cast<int>(ORVEX_ARRAY_SIZE(GfxDeviceSetupDetail::s_Creators)))
-        GfxDeviceSetupDetail::s_Creators[renderer] = create;
+    const int kind = GfxDeviceSetupDetail::RealKindForRenderer(renderer);
+    if (kind >= 0)
+        GfxDeviceSetupDetail::s_Creators[kind] = create;
+}
+
+void RegisterDisplaySurfaces(GfxDeviceRenderer renderer, IDisplaySurfaces* surfaces)
+{
+    const int kind = GfxDeviceSetupDetail::RealKindForRenderer(renderer);
+    if (kind >= 0)
+        GfxDeviceSetupDetail::s_DisplaySurfaces[kind] = surfaces;
 }
 
 GfxDevice* CreateGfxDevice(UInt32 callerFlags)
@@ -124,23 +191,20 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
     s_ThreadingMode = 0;
     const bool threaded =
         s_ThreadingMode == 1 || (s_ThreadingMode != 2 && QueryProcessorCount() > 1 && IsInteractiveSession());
-    const GfxDeviceRenderer renderer = RendererFromRenderingAPI(s_SelectedRenderingAPI);
+    const GfxDeviceTableRow& row = GetGfxDeviceTableRowForRenderer(RendererFromRenderingAPI(s_SelectedRenderingAPI));
 
-    // Only renderers that could run behind a recording client may be threaded; none of this
-    // build's renderers can, so the real device is always created directly.
-    static const int kClientRenderers[] = {0, 1, 2, 6, 12, 13, 14, 18, 20};
-    bool direct = s_ThreadingMode == 0 || std::find(std::begin(kClientRenderers), std::end(kClientRenderers),
-                                                    renderer) == std::end(kClientRenderers);
+    // A device that cannot run behind the recording client is created directly on this thread.
+    const bool direct = s_ThreadingMode == 0 || !row.threadable;
     UInt32 flags = callerFlags;
     if (threaded)
         flags |= kGfxCreateThreaded;
     if (direct)
         flags |= kGfxCreateDirect;
 
-    GfxDevice* device = nullptr;
-    if ((flags & kGfxCreateDirect) != 0 && renderer != kGfxRendererNull && renderer >= 0 &&
-        renderer < static_cast<int>(ORVEX_ARRAY_SIZE(s_Creators)) && s_Creators[renderer] != nullptr)
-        device = s_Creators[renderer](renderer, flags);
+    // The null row serves a run without a renderer only when asked for as the fallback.
+    GfxDevice* device = row.kind != kGfxDeviceKindNull ? CreateFromRow(row, flags) : nullptr;
+    if (device == nullptr && (callerFlags & kGfxCreateFallBackToNull) != 0)
+        device = CreateFromRow(kDeviceTable[kGfxDeviceKindNull], flags);
     if (device == nullptr)
         return nullptr;
     return FinishDeviceCreation(device, callerFlags);
@@ -149,14 +213,22 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
 bool HasGfxDeviceCreator(GfxDeviceRenderer renderer)
 {
     using namespace GfxDeviceSetupDetail;
-    return renderer >= 0 && renderer < static_cast<int>(ORVEX_ARRAY_SIZE(s_Creators)) &&
-           s_Creators[renderer] != nullptr;
+    const int kind = RealKindForRenderer(renderer);
+    return kind >= 0 && kDeviceTable[kind].supported && s_Creators[kind] != nullptr;
 }
 
 GfxDevice* CreateHeadlessGfxDevice(UInt32 callerFlags)
 {
+    using namespace GfxDeviceSetupDetail;
     GetGlobalCallbacks().beforeGfxDeviceCreated.Invoke();
-    return GfxDeviceSetupDetail::FinishDeviceCreation(ORVEX_NEW(GfxDeviceNull, kMemGfxDevice)(), callerFlags);
+    return FinishDeviceCreation(CreateFromRow(kDeviceTable[kGfxDeviceKindNull], callerFlags), callerFlags);
+}
+
+IDisplaySurfaces* GetDisplaySurfaces()
+{
+    using namespace GfxDeviceSetupDetail;
+    const int kind = RealKindForRenderer(RendererFromRenderingAPI(s_SelectedRenderingAPI));
+    return kind >= 0 && kDeviceTable[kind].supported ? s_DisplaySurfaces[kind] : nullptr;
 }
 
 GfxDevice* GetGfxDevice()

@@ -13,6 +13,8 @@
 
 #include <map>
 
+class IDisplaySurfaces;
+
 // Creation flags.
 enum GfxCreateDeviceFlags : UInt32
 {
@@ -22,7 +24,36 @@ enum GfxCreateDeviceFlags : UInt32
     kGfxCreateClientOnly = 1 << 3,
     kGfxCreateNoWorker = 1 << 4,
     kGfxCreateDontPublish = 1 << 5,
+    // When the selected device cannot be made, the null device is made instead.
+    kGfxCreateFallBackToNull = 1 << 6,
 };
+
+// The devices the engine knows, one row each of the device table (GfxDeviceSetup.cpp). A new
+// device is a kind here, its row there (the table's size is checked against the count), and its
+// back end's registration of a creation function, and of its display surfaces when it has any.
+enum GfxDeviceKind
+{
+    kGfxDeviceKindNull,
+    kGfxDeviceKindOpenGLES2,
+    kGfxDeviceKindOpenGLES3,
+    kGfxDeviceKindMetal,
+    kGfxDeviceKindOpenGLCore,
+    kGfxDeviceKindCount
+};
+
+struct GfxDeviceTableRow
+{
+    GfxDeviceKind kind;
+    GfxDeviceRenderer renderer;
+    const char* name;
+    // This build can run the device; an unsupported row is never created, whatever is registered.
+    bool supported;
+    // The device may run behind the recording client on a worker thread.
+    bool threadable;
+};
+const GfxDeviceTableRow& GetGfxDeviceTableRow(GfxDeviceKind kind);
+// The row of a renderer; renderers without a row of their own are the null device's.
+const GfxDeviceTableRow& GetGfxDeviceTableRowForRenderer(GfxDeviceRenderer renderer);
 
 // The rendering API the application shell selected before graphics start: 2 OpenGL ES 2,
 // 3 OpenGL ES 3, 4 Metal; anything else selects none.
@@ -31,20 +62,27 @@ int GetSelectedRenderingAPI();
 // 2 -> 8, 3 -> 11, 4 -> 16, any other value -> 4 (null).
 GfxDeviceRenderer RendererFromRenderingAPI(int api);
 
-// A back end's creation function, registered by the back end's library for its renderer kinds.
+// A back end's creation function, registered by the back end's library for its renderer kinds
+// (null unregisters). The null device's row has its own and takes none.
 typedef GfxDevice* (*GfxDeviceCreateFunc)(GfxDeviceRenderer renderer, UInt32 flags);
 void RegisterGfxDeviceCreator(GfxDeviceRenderer renderer, GfxDeviceCreateFunc create);
+// A back end's display surfaces (DisplaySurfaces.h), registered beside its creation function; the
+// shell reaches them before the device is published (its context is made while the device starts).
+void RegisterDisplaySurfaces(GfxDeviceRenderer renderer, IDisplaySurfaces* surfaces);
 
-// Runs the callbacks registered to run before the device exists, picks the renderer from the
+// Runs the callbacks registered to run before the device exists, picks the table's row from the
 // selected API and creates the device directly through its back end; unless flag bit 5, publishes
-// it. Null when no back end serves the renderer (nothing is published then).
+// it. Null when the row is unsupported, has no back end or its creation fails (nothing is
+// published then), unless kGfxCreateFallBackToNull asks for the null device instead.
 GfxDevice* CreateGfxDevice(UInt32 callerFlags);
-// Whether a back end registered its creation function for the renderer.
+// Whether the renderer's row is supported and a back end registered its creation function.
 bool HasGfxDeviceCreator(GfxDeviceRenderer renderer);
-// The device of a run without a renderer: the null device, created after the same callbacks and
-// set up like a device CreateGfxDevice made (published unless flag bit 5). It lives until the
-// process ends.
+// The device of a run without a renderer: the null row's device, created after the same callbacks
+// and set up like any other (published unless flag bit 5). It lives until the process ends.
 GfxDevice* CreateHeadlessGfxDevice(UInt32 callerFlags);
+// The display surfaces of the selected API's device (registered by its back end), else null: a
+// headless run on the null device has none.
+IDisplaySurfaces* GetDisplaySurfaces();
 
 GfxDevice* GetGfxDevice();
 bool IsGfxDeviceCreated();

@@ -94,6 +94,63 @@ TEST(GfxDeviceSetup, TheCreatedDeviceIsPublishedUnlessAskedNotTo)
     EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
 }
 
+GfxDevice* FailingCreator(GfxDeviceRenderer, UInt32)
+{
+    return nullptr;
+}
+
+TEST(GfxDeviceSetup, TheTableCreatesSupportedRowsAndFallsBackToTheNullDeviceOnlyWhenAsked)
+{
+    struct Case
+    {
+        int api;
+        GfxDeviceCreateFunc create; // registered for the API's renderer
+        UInt32 flags;
+        bool created;
+        GfxDeviceRenderer renderer; // of the device made
+    };
+    const Case cases[] = {
+        {3, &CreateNullGfxDevice, 0, true, kGfxRendererNull}, // the stand-in back end's device
+        {3, &FailingCreator, 0, false, kGfxRendererNull},
+        {3, &FailingCreator, kGfxCreateFallBackToNull, true, kGfxRendererNull},
+        {3, nullptr, kGfxCreateFallBackToNull, true, kGfxRendererNull},
+        // Metal is not supported here: a registered back end is never asked.
+        {4, &CreateNullGfxDevice, 0, false, kGfxRendererNull},
+        {0, nullptr, 0, false, kGfxRendererNull},
+        {0, nullptr, kGfxCreateFallBackToNull, true, kGfxRendererNull},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "API " << c.api << ", flags " << c.flags);
+        GfxDeviceSetupTestsDetail::FactoryScope scope(c.api);
+        if (c.create != nullptr)
+            RegisterGfxDeviceCreator(RendererFromRenderingAPI(c.api), c.create);
+        EXPECT_EQ(c.create != nullptr && c.api != 4, HasGfxDeviceCreator(RendererFromRenderingAPI(c.api)));
+        GfxDevice* device = CreateGfxDevice(c.flags);
+        EXPECT_EQ(c.created, device != nullptr);
+        EXPECT_EQ(c.created, IsGfxDeviceCreated());
+        if (device != nullptr)
+        {
+            EXPECT_EQ(c.renderer, device->GetRenderer());
+        }
+        EXPECT_EQ(1, GfxDeviceSetupTestsDetail::s_BeforeCreatedCalls);
+    }
+}
+
+TEST(GfxDeviceSetup, EveryRendererFindsItsOwnRowAndOthersTheNullRow)
+{
+    for (int kind = 0; kind < kGfxDeviceKindCount; ++kind)
+    {
+        const GfxDeviceTableRow& row = GetGfxDeviceTableRow(GfxDeviceKind(kind));
+        EXPECT_EQ(kind, row.kind);
+        EXPECT_EQ(&row, &GetGfxDeviceTableRowForRenderer(row.renderer)) << row.name;
+        EXPECT_FALSE(row.threadable) << row.name;
+    }
+    EXPECT_EQ(kGfxDeviceKindNull, GetGfxDeviceTableRowForRenderer(GfxDeviceRenderer(5)).kind);
+    EXPECT_TRUE(GetGfxDeviceTableRow(kGfxDeviceKindNull).supported);
+    EXPECT_FALSE(GetGfxDeviceTableRow(kGfxDeviceKindMetal).supported);
+}
+
 TEST(GfxDeviceSetup, TextureIDsAreNeverZeroAndUniqueAcrossThreads)
 {
     GfxDeviceNull device;

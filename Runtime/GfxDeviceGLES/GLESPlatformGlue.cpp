@@ -2,22 +2,13 @@
 
 #include "Runtime/GfxDeviceGLES/GLEntryPointsGLES.h"
 
-#include <atomic>
-
 namespace GLESPlatformGlueDetail
 {
-std::atomic<const GLESPlatformGlue*> s_Glue{nullptr};
-
 const GLESPlatformGlue* Glue()
 {
-    return s_Glue.load(std::memory_order_acquire);
+    return GetGfxDevicePlatformGlue();
 }
 } // namespace GLESPlatformGlueDetail
-
-void SetGLESPlatformGlue(const GLESPlatformGlue* glue)
-{
-    GLESPlatformGlueDetail::s_Glue.store(glue, std::memory_order_release);
-}
 
 bool InitGLESContextGlue(int glesMajorVersion)
 {

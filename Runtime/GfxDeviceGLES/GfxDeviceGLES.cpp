@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDeviceGLES/DataBufferGLES.h"
+#include "Runtime/GfxDeviceGLES/DisplaySurfacesGLES.h"
 #include "Runtime/GfxDeviceGLES/DrawBufferGLES.h"
 #include "Runtime/GfxDeviceGLES/GLContextTableGLES.h"
 #include "Runtime/GfxDeviceGLES/GLDebugGLES.h"
@@ -50,7 +51,10 @@ struct Registration
     Registration()
     {
         for (GfxDeviceRenderer renderer : {kGfxRendererOpenGLES20, kGfxRendererOpenGLES3x, kGfxRendererOpenGLCore})
+        {
             RegisterGfxDeviceCreator(renderer, &CreateForFactory);
+            RegisterDisplaySurfaces(renderer, &GetDisplaySurfacesGLES());
+        }
         RegisterGlslGpuProgramCreator();
     }
 };

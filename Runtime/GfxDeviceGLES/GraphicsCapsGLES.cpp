@@ -222,14 +222,43 @@ void SetPrintGLExtensionList(bool print)
     GraphicsCapsGLESPrinting::s_PrintGLExtensionList = print;
 }
 
-void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
+namespace GraphicsCapsGLESDetail
 {
-    using namespace GraphicsCapsGLESDetail;
-    GraphicsCapsGLES& gles = caps.gles;
-    s_Section = &gles;
+// What every section of the detection reads: the wrapper, the records it fills, the API level
+// and what follows from it, and the extension queries (clamped by "-force-clamped").
+struct CapsDetection
+{
+    GLWrapperGLES& gl;
+    GraphicsCaps& caps;
+    GraphicsCapsGLES& gles;
+    int level;
+    bool desktop;
+    bool es;
+    bool es3;
+    bool clamped;
+    Extensions ext;
 
-    // 1. Version and level. An ES 2.0 context is never asked for its version numbers.
-    int level = apiLevel;
+    // Clamping keeps geometry and tessellation shaders, ASTC and advanced blending at the
+    // extended ES 3.1 level (4).
+    bool LookUpExtended() const { return !clamped || level == 4; }
+
+    void DetectShaderLevel();
+    void DetectStrings();
+    void DetectConventions();
+    void DetectGPUFamily();
+    void DetectMemoryAndLimits();
+    void DetectComputeAndDrawFeatures();
+    void PrintDriver();
+    void DetectFramebufferFeatures();
+    void DetectTextureFeatures();
+    void DetectDepthAndRenderTargets();
+    void DetectShadersAndBuffers();
+    void DetectBlendingTimersAndFormats();
+};
+
+// 1. Version and level. An ES 2.0 context is never asked for its version numbers.
+int DetectVersionAndLevel(GLWrapperGLES& gl, GraphicsCapsGLES& gles, int level)
+{
     if (level == 1)
     {
         gles.glMajorVersion = 2;
@@ -242,38 +271,45 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     }
     if (level > 5)
         level = std::min(level, DesktopLevelForVersion(gles.glMajorVersion, gles.glMinorVersion));
-    apiLevel = level;
     gles.apiLevel = level;
-    const bool desktop = IsDesktop(level);
-    const bool es = IsES(level);
-    const bool es3 = IsES3(level);
+    return level;
+}
 
-    // 2. Shader level, numeric identification, vertex channels a shader may read although the
-    // mesh lacks them (normal, colour and tangent).
+// 2. Shader level, numeric identification, vertex channels a shader may read although the
+// mesh lacks them (normal, colour and tangent).
+void CapsDetection::DetectShaderLevel()
+{
     caps.shaderLevel = ShaderLevel(level);
     caps.vendorID = 0;
     caps.rendererID = 0;
     caps.substituteChannelMask = 134;
+}
 
-    // 3. Strings.
+// 3. Strings.
+void CapsDetection::DetectStrings()
+{
     caps.vendorString = gl.GetString(0);
     caps.rendererString = gl.GetString(1);
     caps.versionString = gl.GetString(2);
-    const bool clamped = HasCommandLineArgument("force-clamped");
     gles.forceClamped = clamped ? 1 : 0;
     const GLVersionStringParts version = ParseGLVersionString(caps.versionString);
     gles.glesVersionNumber = version.glesVersionNumber;
     caps.driverVersionString = version.driverVersion;
     caps.apiVersionString = version.apiVersion;
-    const Extensions ext{gl, clamped};
+}
 
-    // 4. OpenGL conventions: render textures never need the projection flip.
+// 4. OpenGL conventions: render textures never need the projection flip.
+void CapsDetection::DetectConventions()
+{
     caps.usesOpenGLTextureCoords = true;
     caps.usesLoadStoreActions = true; // the flag that follows, set with it
     gles.defaultRenderTextureFormat = 0;
     DetectBackBufferFormat(gl, gles, level);
+}
 
-    // 5. GPU family. Every device of this system counts as PowerVR.
+// 5. GPU family. Every device of this system counts as PowerVR.
+void CapsDetection::DetectGPUFamily()
+{
     const std::string& renderer = caps.rendererString;
     const std::string& vendor = caps.vendorString;
     auto contains = [](const std::string& text, const char* part) { return text.find(part) != std::string::npos; };
@@ -289,8 +325,11 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     gles.adrenoQuirk = gles.isAdreno;
     gles.tiledGpuQuirk = gles.isPowerVR || gles.isMali;
     gles.alwaysTrueGLES = true;
+}
 
-    // 6. Memory and simple limits; debug output stays off.
+// 6. Memory and simple limits; debug output stays off.
+void CapsDetection::DetectMemoryAndLimits()
+{
     caps.videoMemoryMB = float(VideoMemoryForPhysicalMemory(GetPhysicalMemoryMB()));
     caps.hasStereo = desktop && gl.GetInteger(GL_STEREO) == 1;
     gles.hasDebugOutput = false;
@@ -299,8 +338,11 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     gles.hasDebugLabels = ext.Has("GL_EXT_debug_label");
     gles.hasDepthNonlinear = ext.Unclamped("GL_NV_depth_nonlinear");
     gles.hasCoverageSample = ext.Unclamped("GL_NV_coverage_sample");
+}
 
-    // 7. Compute and draw features.
+// 7. Compute and draw features.
+void CapsDetection::DetectComputeAndDrawFeatures()
+{
     if (InRange(level, 11, 13) || InRange(level, 3, 4))
         caps.hasComputeShaders = true;
     else
@@ -319,8 +361,11 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
         InRange(level, 11, 13) || ext.UnclampedAny({"GL_EXT_multi_draw_indirect", "GL_ARB_multi_draw_indirect"});
     caps.hasInstancing =
         desktop || es3 || ext.UnclampedAny({"GL_NV_draw_instanced", "GL_EXT_draw_instanced", "GL_ARB_draw_instanced"});
+}
 
-    // 8. What the driver is.
+// 8. What the driver is.
+void CapsDetection::PrintDriver()
+{
     PrintConsole("Renderer: %s\n", caps.rendererString.c_str());
     PrintConsole("Vendor:   %s\n", caps.vendorString.c_str());
     PrintConsole("Version:  %s\n", caps.versionString.c_str());
@@ -337,8 +382,11 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
             count += extensions[i] != ' ' && (i == 0 || extensions[i - 1] == ' ') ? 1 : 0;
         PrintConsole("Extensions: %zu (-verbose lists them)\n", count);
     }
+}
 
-    // 9. Framebuffer features.
+// 9. Framebuffer features.
+void CapsDetection::DetectFramebufferFeatures()
+{
     gles.hasDirectStateAccess = level == 13 || ext.Unclamped("GL_ARB_direct_state_access");
     gles.amdDesktop45Quirk = gles.glMajorVersion * 10 + gles.glMinorVersion >= 45 && gles.isAMD;
     gles.bufferUpdateTarget = desktop || es3 || ext.Unclamped("GL_ARB_copy_buffer") ? 2 : 1;
@@ -364,8 +412,11 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
         else
             gles.maxSamples = samples;
     }
+}
 
-    // 10. Texture features.
+// 10. Texture features.
+void CapsDetection::DetectTextureFeatures()
+{
     const bool s3tc = HasS3TC(gl, clamped);
     gles.hasSRGB = desktop || es3 || ext.UnclampedAny({"GL_EXT_sRGB", "GL_EXT_texture_sRGB"});
     gles.hasSRGBDecode = ext.Unclamped("GL_EXT_texture_sRGB_decode");
@@ -420,8 +471,11 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
         caps.maxAnisotropy = 1;
     caps.hasAnisotropicFilter = caps.maxAnisotropy > 1;
     DetectBackBufferFormat(gl, gles, level);
+}
 
-    // 11. Depth, render targets and the rest.
+// 11. Depth, render targets and the rest.
+void CapsDetection::DetectDepthAndRenderTargets()
+{
     caps.hasRenderToTexture = true;
     caps.hasFlagC = true;
     caps.hasFlagD = true;
@@ -486,8 +540,11 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     gles.hasSRGBWriteControl = desktop || ext.UnclampedAny({"GL_EXT_sRGB_write_control", "GL_ARB_framebuffer_sRGB"});
     gles.drawFramebufferTarget = gles.hasMSAAResolve && gles.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     gles.hasClearDepthf = InRange(level, 9, 13) || es || ext.Unclamped("GL_ARB_ES2_compatibility");
+}
 
-    // 12. Shaders and buffers.
+// 12. Shaders and buffers.
+void CapsDetection::DetectShadersAndBuffers()
+{
     caps.hasShadowSamplers = level == 1 ? ext.Has("GL_EXT_shadow_samplers") : true;
     caps.hasShadowSamplersCopy = caps.hasShadowSamplers;
     gles.hasMapBuffer = desktop || ext.UnclampedAny({"GL_OES_mapbuffer", "GL_ARB_vertex_buffer_object"});
@@ -524,8 +581,7 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
         gles.rendererTags[gles.rendererTagCount++] = "gles ";
     if (es3)
         gles.rendererTags[gles.rendererTagCount++] = "gles3 ";
-    // Clamping keeps geometry and tessellation shaders at the extended ES 3.1 level (4).
-    const bool lookUpExtended = !clamped || level == 4;
+    const bool lookUpExtended = LookUpExtended();
     gles.hasGeometryShaders =
         desktop ||
         (lookUpExtended && ext.HasAny({"GL_ARB_geometry_shader4", "GL_OES_geometry_shader", "GL_EXT_geometry_shader"}));
@@ -553,8 +609,13 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
     gles.useUniformBuffers = gles.hasUniformBuffers && !gles.isAdreno;
     gles.maxVertexAttribs = std::min(gl.GetInteger(GL_MAX_VERTEX_ATTRIBS), 11);
     gles.maliQuirk = gles.isMali;
+}
 
-    // 13. Blending, timers and the texture formats.
+// 13. Blending, timers and the texture formats.
+void CapsDetection::DetectBlendingTimersAndFormats()
+{
+    const bool lookUpExtended = LookUpExtended();
+    const bool s3tc = HasS3TC(gl, clamped);
     caps.hasBlendFlag1 = true;
     caps.hasBlendFlag2 = true;
     caps.hasBlendSubtract = true;
@@ -626,6 +687,32 @@ void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
                 caps.supportsRandomWrite[format] = true;
         }
     }
+}
+
+} // namespace GraphicsCapsGLESDetail
+
+void DetectGLESCaps(GLWrapperGLES& gl, GraphicsCaps& caps, int& apiLevel)
+{
+    using namespace GraphicsCapsGLESDetail;
+    GraphicsCapsGLES& gles = caps.gles;
+    s_Section = &gles;
+    const int level = DetectVersionAndLevel(gl, gles, apiLevel);
+    apiLevel = level;
+    const bool clamped = HasCommandLineArgument("force-clamped");
+    CapsDetection detection{
+        gl, caps, gles, level, IsDesktop(level), IsES(level), IsES3(level), clamped, Extensions{gl, clamped}};
+    detection.DetectShaderLevel();
+    detection.DetectStrings();
+    detection.DetectConventions();
+    detection.DetectGPUFamily();
+    detection.DetectMemoryAndLimits();
+    detection.DetectComputeAndDrawFeatures();
+    detection.PrintDriver();
+    detection.DetectFramebufferFeatures();
+    detection.DetectTextureFeatures();
+    detection.DetectDepthAndRenderTargets();
+    detection.DetectShadersAndBuffers();
+    detection.DetectBlendingTimersAndFormats();
 }
 
 bool ProbeRenderTextureFormat(GLWrapperGLES& gl, int renderTextureFormat)

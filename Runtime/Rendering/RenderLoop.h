@@ -1,8 +1,9 @@
 #pragma once
 // The render loop of one camera: the culled visible renderers become sortable render objects, one
-// per material slot, split at render queue 2500 into an opaque and a transparent list; the opaque
-// list is drawn by the forward loop (the vertex-lit and forward paths, and for now the deferred
-// paths too), then the transparent list by the forward loop.
+// per material slot, split at render queue 2500 into an opaque and a transparent list; the camera's
+// rendering path (RenderPaths.h: forward, vertex-lit, and the forward steps for the deferred paths
+// until they have their own) draws the opaque list, then the skybox and the filters after opaque
+// objects come, then the path draws the transparent list.
 //
 //   RenderLoop loop(camera);
 //   loop.Run(camera.CalculateRenderingPath(), results, context);
@@ -150,8 +151,17 @@ private:
     dynamic_array<RenderObject> m_Transparent;
 };
 
-// Draws one list of render objects with the passes of their shaders. opaque marks the opaque list;
-// noDynamicBatching keeps objects from batching with each other; firstForwardPass clears the
-// camera's target first.
-void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, bool opaque, bool noDynamicBatching,
-                          bool firstForwardPass, int renderFlags, ShaderPassContext& context);
+// How the forward object loop draws one list of render objects with the passes of their shaders.
+struct ForwardListOptions
+{
+    // The opaque list (else the transparent one): its sort order and camera events.
+    bool opaque = true;
+    // The list is the first to draw into the camera's target, which is cleared first.
+    bool clearTarget = false;
+    // Objects batch only within their batch groups.
+    bool noDynamicBatching = false;
+    // Only vertex-lit sub-shaders draw (the vertex-lit path).
+    bool vertexLitOnly = false;
+};
+void RenderForwardObjects(RenderLoop& loop, dynamic_array<RenderObject>& objects, const ForwardListOptions& options,
+                          ShaderPassContext& context);

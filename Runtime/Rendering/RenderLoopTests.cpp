@@ -10,6 +10,7 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/ParallelSort.h"
 #include "Runtime/Rendering/RenderLoop.h"
+#include "Runtime/Rendering/RenderPaths.h"
 #include "Runtime/Rendering/Testing/CullingTestSupport.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -460,4 +461,56 @@ TEST(CameraRenderGuard, ARenderMeasuresTheCamerasVelocityAndTellsTheBeforeRender
     EXPECT_EQ(Vector3f(0.0F, 0.0F, 0.0F), camera.GetVelocity());
     GetGlobalCallbacks().beforeCameraRender.Unregister(tell);
     SetCameraRenderSteps(nullptr);
+}
+
+namespace RenderLoopTestsDetail
+{
+// What the recording path and shadow passes saw, in order.
+std::vector<std::string> s_PathCalls;
+
+void RecordOpaque(RenderLoop& loop, ShaderPassContext&)
+{
+    s_PathCalls.push_back("opaque " + std::to_string(loop.GetFirstQueue()) + "-" + std::to_string(loop.GetLastQueue()));
+}
+
+void RecordTransparent(RenderLoop& loop, ShaderPassContext&)
+{
+    s_PathCalls.push_back("transparent " + std::to_string(loop.GetFirstQueue()) + "-" +
+                          std::to_string(loop.GetLastQueue()));
+}
+
+void RecordShadows(RenderLoop& loop, ShaderPassContext&)
+{
+    s_PathCalls.push_back("shadows " + std::to_string(loop.GetRenderingPath()));
+}
+} // namespace RenderLoopTestsDetail
+
+// A path draws through the steps registered for it; a path without steps of its own draws as the
+// forward path does; the lighting's shadow passes run before the opaque list.
+TEST(RenderPaths, TheLoopRunsTheCamerasPathThroughItsRegisteredSteps)
+{
+    using namespace RenderLoopTestsDetail;
+    EXPECT_STREQ("Forward", GetRenderPathSteps(kCameraRenderPathForward).name);
+    EXPECT_STREQ("Vertex Lit", GetRenderPathSteps(kCameraRenderPathVertexLit).name);
+    for (int path : {int(kCameraRenderPathDeferredLighting), int(kCameraRenderPathDeferredShading), -1, 4})
+        EXPECT_EQ(&GetRenderPathSteps(kCameraRenderPathForward), &GetRenderPathSteps(path)) << path;
+
+    RecordingGfxDevice device;
+    ScopedCurrentGfxDevice current(&device);
+    TestCameras cameras;
+    Camera& camera = cameras.Add("Camera");
+    CullResults results;
+    camera.Cull(results);
+    ASSERT_TRUE(results.isValid);
+    const RenderPathSteps recording = {"Recording", &RecordOpaque, &RecordTransparent};
+    const ShadowPassSteps shadows = {&RecordShadows};
+    RegisterRenderPathSteps(kCameraRenderPathDeferredShading, &recording);
+    SetShadowPassSteps(&shadows);
+    s_PathCalls.clear();
+    RenderLoop loop(camera);
+    loop.Run(kCameraRenderPathDeferredShading, results, GetShaderPassContext());
+    SetShadowPassSteps(nullptr);
+    RegisterRenderPathSteps(kCameraRenderPathDeferredShading, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"shadows 3", "opaque 0-2501", "transparent 2501-5000"}), s_PathCalls);
+    EXPECT_EQ(&GetRenderPathSteps(kCameraRenderPathForward), &GetRenderPathSteps(kCameraRenderPathDeferredShading));
 }

@@ -26,6 +26,7 @@
 
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 
 class Shader;

@@ -89,12 +89,11 @@ bool InitEngineNoGraphicsPhase(const std::string& dataFolder, const std::string&
 }
 
 // Without a renderer the shell could select (no back end serves any API of the list), the engine
-// runs on the null device: the run is headless.
+// runs on the null device: the run is headless. A selected device that fails ends the launch.
 bool CreateGraphicsDevicePhase()
 {
-    if (GetSelectedRenderingAPI() == 0)
-        return CreateHeadlessGfxDevice(0) != nullptr;
-    return CreateGfxDevice(0) != nullptr;
+    const UInt32 flags = GetSelectedRenderingAPI() == 0 ? UInt32(kGfxCreateFallBackToNull) : 0U;
+    return CreateGfxDevice(flags) != nullptr;
 }
 
 bool InitEngineGraphicsPhase()

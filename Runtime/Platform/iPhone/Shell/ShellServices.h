@@ -6,7 +6,7 @@
 
 #include <string>
 
-struct GLESFrameStatistics;
+struct GfxFrameStatistics;
 
 class ShellServices
 {
@@ -48,7 +48,7 @@ public:
     virtual void MakeMainDisplayContextCurrent() {}
     virtual void ReleaseCurrentContext() {}
     // The device presents a frame: the shell shows every display (unless it must not).
-    virtual void PresentFrame(const GLESFrameStatistics& statistics) {}
+    virtual void PresentFrame(const GfxFrameStatistics& statistics) {}
     // The frame binds the main display: every display begins its frame.
     virtual void StartDisplaysFrameRendering() {}
 };
