@@ -40,9 +40,10 @@ bool IsEngineException(Kestro::Exception* exception)
     return false;
 }
 
+// NaN, from a script or stored, counts as nothing filled.
 float Clamp01(float value)
 {
-    return value < 0.0F ? 0.0F : (value > 1.0F ? 1.0F : value);
+    return !(value > 0.0F) ? 0.0F : (value > 1.0F ? 1.0F : value);
 }
 } // namespace
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace ImageTests
@@ -117,6 +118,12 @@ TEST_F(Images, SettingsRepairTheirValues)
     EXPECT_EQ(1.0F, image->get_fillAmount());
     image->set_fillAmount(-2.0F);
     EXPECT_EQ(0.0F, image->get_fillAmount());
+    image->set_fillAmount(0.5F);
+    image->set_fillAmount(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(0.0F, image->get_fillAmount()) << "NaN fills nothing";
+    image->m_FillAmount = std::numeric_limits<float>::quiet_NaN();
+    image->OnAfterDeserialize();
+    EXPECT_EQ(0.0F, image->get_fillAmount()) << "nor does a stored NaN";
 
     // Loaded data: origins out of the shape's range become 0.
     struct Case

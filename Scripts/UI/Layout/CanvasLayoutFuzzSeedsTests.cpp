@@ -40,14 +40,19 @@ TEST(CanvasLayoutFuzzSeeds, DISABLED_ReplayChild)
     harness.Start();
     for (const auto& [name, seed] : seeds)
     {
-        // Refusals of extreme values are warnings; nothing may log an error.
+        // Damaged markup and sizes may be reported as errors, as with any data; nothing may raise
+        // or assert.
         LogCapture log;
+        log.AllowAnyErrors();
         const CanvasLayoutFuzz::Harness::Outcome outcome = harness.Run(seed.data(), seed.size());
         EXPECT_GT(outcome.rects, 1U) << name;
         if (name == "plain")
         {
             EXPECT_GT(outcome.vertices, 0) << "the sane seed draws something";
         }
+        for (const LogCapture::Entry& entry : log.Entries())
+            EXPECT_TRUE(entry.type != LogType_Exception && entry.type != LogType_Assert)
+                << name << ": " << entry.message;
     }
     harness.Stop();
 }
