@@ -15,7 +15,7 @@ to the rules below alone). Beside the includes:
   - the player stands above every subsystem: a library declared MODULE, or one the player links,
     neither includes the player's headers nor links the player;
   - Classes/ (the application shell) includes no GL header: neither EGL nor OpenGL ES, nor the
-    OpenGL ES device's own headers (--classes-may-include-gl turns this off);
+    OpenGL ES device's own headers;
   - each folder with sources belongs to a library, a program or test support; each library is one
     folder and the folders under it, with no other library inside (its own test support aside);
   - the libraries' links form no cycle;
@@ -267,12 +267,11 @@ def is_gl_header(graph, quoted, included, known):
 
 
 class Checker:
-    def __init__(self, root, graph, injected, classes_may_include_gl):
+    def __init__(self, root, graph, injected):
         self.root = root
         self.graph = graph
         self.files = list_sources(root, injected)
         self.known = set(self.files)
-        self.classes_may_include_gl = classes_may_include_gl
         self.below_player = graph.below_player()
         self.faults = []
 
@@ -350,7 +349,7 @@ class Checker:
             if form:
                 self.fault("%s: %s" % (where, form))
                 continue
-            if (path.startswith(APPLICATION_SHELL + "/") and not test and not self.classes_may_include_gl
+            if (path.startswith(APPLICATION_SHELL + "/") and not test
                     and is_gl_header(graph, quoted, included, self.known)):
                 self.fault("%s: the application shell names no GL header; it reaches the surface through the "
                            "graphics device's interface" % where)
@@ -464,8 +463,6 @@ def main(argv):
     parser.add_argument("--manifest", required=True, help="CMake's graph of libraries (orvex_libraries.txt)")
     parser.add_argument("--architecture", help="the document with the event table (default: <root>/ARCHITECTURE.md)")
     parser.add_argument("--player", default=PLAYER, help="the library every module stands below")
-    parser.add_argument("--classes-may-include-gl", action="store_true",
-                        help="let the application shell (Classes/) include GL headers")
     parser.add_argument("--inject", action="append", default=[], metavar="PATH=TEXT",
                         help="check as if the file existed with this text (for testing the check)")
     args = parser.parse_args(argv)
@@ -487,7 +484,7 @@ def main(argv):
     except (OSError, ValueError, ManifestError) as error:
         print("layer check: %s" % error, file=sys.stderr)
         return 2
-    faults += Checker(root, graph, injected, args.classes_may_include_gl).check()
+    faults += Checker(root, graph, injected).check()
     for fault in faults:
         print(fault)
     if faults:

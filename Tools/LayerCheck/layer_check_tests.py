@@ -162,9 +162,6 @@ class ASmallTree(unittest.TestCase):
                     self.assertIn("the application shell names no GL header", output)
                 else:
                     self.assertEqual(0, status, output)
-                # The switch lets the shell's GL includes pass until they are gone.
-                status, output = self.tree.check("--classes-may-include-gl")
-                self.assertEqual(0, status, output)
 
     def test_library_code_may_not_use_test_support(self):
         self.tree.write("Runtime/Text/Wrong.cpp", '#include "Runtime/Core/Testing/CoreFixture.h"\n')
@@ -302,8 +299,7 @@ class TheArchitectureTables(unittest.TestCase):
 @unittest.skipUnless(os.environ.get("ORVEX_LIBRARY_MANIFEST"), "needs the build's orvex_libraries.txt")
 class TheTree(unittest.TestCase):
     def check(self, *arguments):
-        return run_check("--root", ROOT, "--manifest", os.environ["ORVEX_LIBRARY_MANIFEST"], "--classes-may-include-gl",
-                         *arguments)
+        return run_check("--root", ROOT, "--manifest", os.environ["ORVEX_LIBRARY_MANIFEST"], *arguments)
 
     def test_follows_the_graph(self):
         status, output = self.check()
