@@ -35,9 +35,9 @@ class LoopbackServerProcess
 public:
     struct Options
     {
-        bool https = false;       // a listener with a self-signed certificate for 127.0.0.1
-        bool otherOrigin = false; // a second plain listener: the same routes at another port
-        bool closedPort = false;  // a port nothing listens on
+        bool https = false;                // a listener with a self-signed certificate for 127.0.0.1
+        bool otherOrigin = false;          // a second plain listener: the same routes at another port
+        bool closedPort = false;           // a port nothing listens on
         std::vector<std::string> settings; // "name=value" for the route files' set-up
     };
 
@@ -61,8 +61,8 @@ public:
         if (mkdtemp(folder) == nullptr)
             return false;
         m_Folder = folder;
-        std::vector<std::string> arguments = {"python3", "-B", ORVEX_SOURCE_DIR "/Tools/TestSupport/LoopbackHTTPServer.py",
-                                              "--root", m_Folder, "--routes"};
+        const std::string server = ORVEX_SOURCE_DIR "/Tools/TestSupport/LoopbackHTTPServer.py";
+        std::vector<std::string> arguments = {"python3", "-B", server, "--root", m_Folder, "--routes"};
         arguments.insert(arguments.end(), m_RouteFiles.begin(), m_RouteFiles.end());
         if (m_Options.https && MakeCertificate())
             arguments.insert(arguments.end(), {"--cert", m_Certificate, "--key", m_Folder + "/key.pem"});
@@ -169,10 +169,10 @@ private:
     bool MakeCertificate()
     {
         const std::string certificate = m_Folder + "/cert.pem";
-        const pid_t openssl = Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                                   m_Folder + "/key.pem", "-out", certificate, "-days", "2", "-subj", "/CN=127.0.0.1",
-                                   "-addext", "subjectAltName=IP:127.0.0.1"},
-                                  -1, -1);
+        const pid_t openssl =
+            Run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", m_Folder + "/key.pem", "-out",
+                 certificate, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+                -1, -1);
         int status = -1;
         if (openssl > 0)
             waitpid(openssl, &status, 0);

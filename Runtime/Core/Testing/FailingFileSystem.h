@@ -26,7 +26,10 @@ public:
     // Mounts the file system for a scope.
     struct Mounted
     {
-        explicit Mounted(FailingFileSystem& fileSystem) : handler(&fileSystem) { GetFileSystem().MountHandler(handler); }
+        explicit Mounted(FailingFileSystem& fileSystem) : handler(&fileSystem)
+        {
+            GetFileSystem().MountHandler(handler);
+        }
         ~Mounted() { GetFileSystem().UnmountHandler(handler); }
         Mounted(const Mounted&) = delete;
         Mounted& operator=(const Mounted&) = delete;
