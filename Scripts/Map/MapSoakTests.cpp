@@ -9,6 +9,7 @@
 // leaves out:
 //   ctest --test-dir build/default -L long -R map_soak
 // ORVEX_MAP_SOAK_SECONDS and ORVEX_MAP_SOAK_TILES set the run's length and its least tile count.
+#include "Platform/Kestro/GarbageCollector.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/Map/Layers/WebTileLayerBehaviour.h"
 #include "Scripts/Map/Testing/MapLayerTestSupport.h"
@@ -156,9 +157,13 @@ TEST_F(MapSoak, PanningAndZoomingKeepsResidentMemoryFlatAndTheCacheWithinItsLimi
     while (elapsed() < seconds || double(m_TilesShown) < wantedTiles || step < 2 * kWarmUpStops)
     {
         Visit(step++);
-        // A check of the cache every 50 stops; memory from the end of the warm-up on.
+        // A check of the cache every 50 stops; memory from the end of the warm-up on. The script
+        // heap is collected at each check: the tests before this one may have left it tens of
+        // megabytes large and mostly free, and the tour's garbage would otherwise spread over
+        // pages of it never touched before, growing resident memory until the next collection.
         if (step % 50 == 0)
         {
+            Kestro::GCCollect();
             ExpectCacheWithinItsLimit();
             ++checks;
         }
