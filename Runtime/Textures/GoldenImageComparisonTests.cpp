@@ -57,9 +57,8 @@ TEST(GoldenImageComparison, APictureMatchesWithinItsChannelDifferenceAndShareOfD
         bool matches;
     };
     const Case cases[] = {
-        {0, 0, 0, 0.0, true},    {3, 2, 2, 0.0, true},    {3, 3, 2, 0.0, false},
-        {3, 40, 2, 0.03, true},  {3, 40, 2, 0.02, false}, {100, 40, 2, 0.99, false},
-        {100, 40, 2, 1.0, true},
+        {0, 0, 0, 0.0, true},    {3, 2, 2, 0.0, true},      {3, 3, 2, 0.0, false},   {3, 40, 2, 0.03, true},
+        {3, 40, 2, 0.02, false}, {100, 40, 2, 0.99, false}, {100, 40, 2, 1.0, true},
     };
     for (const Case& c : cases)
     {
@@ -98,13 +97,14 @@ TEST(GoldenImageComparison, ANewGoldenKeepsItsRendererAndAMismatchNamesBoth)
     ASSERT_FALSE(result);
     const std::string message = result.message();
     EXPECT_NE(std::string::npos, message.find("5 of 100 pixels differ")) << message;
-    EXPECT_NE(std::string::npos,
-              message.find("the golden was drawn by \"llvmpipe (LLVM 15.0.6, 256 bits)\", this picture by \"softpipe\""))
+    EXPECT_NE(
+        std::string::npos,
+        message.find("the golden was drawn by \"llvmpipe (LLVM 15.0.6, 256 bits)\", this picture by \"softpipe\""))
         << message;
     // A golden written before renderers were recorded says so.
     const ::testing::AssertionResult unrecorded =
-        MatchesGoldenImage(WritePicture(folder.Path("other.png"), 5, 50), WritePicture(folder.Path("golden-comparison-old.png"), 0, 0),
-                           {3, 0.0, "softpipe"});
+        MatchesGoldenImage(WritePicture(folder.Path("other.png"), 5, 50),
+                           WritePicture(folder.Path("golden-comparison-old.png"), 0, 0), {3, 0.0, "softpipe"});
     EXPECT_NE(std::string::npos, std::string(unrecorded.message()).find("drawn by an unrecorded renderer"))
         << unrecorded.message();
     RemoveKeptPicture("golden-comparison-scene");
