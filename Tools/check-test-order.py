@@ -85,6 +85,16 @@ def run(program, arguments, timeout):
             "seconds": time.monotonic() - started}
 
 
+def failure_text(output, most=80):
+    """The lines of each failed assertion (a few after each ": Failure"), else the output's end."""
+    lines = output.splitlines()
+    kept = []
+    for at, line in enumerate(lines):
+        if ": Failure" in line or line.startswith("[  FAILED  ]") or "(stopped after" in line:
+            kept.extend(lines[at:at + 12] if ": Failure" in line else [line])
+    return "\n".join((kept or lines[-40:])[:most])
+
+
 def repeat_line(outcome):
     program = outcome["program"]
     settings = "".join("%s=%s " % (k, v) for k, v in program["environment"].items() if os.environ.get(k) != v)
@@ -145,7 +155,7 @@ def main():
 
     for outcome in failures:
         print("\n==== %s" % repeat_line(outcome))
-        print("\n".join(outcome["output"].splitlines()[-40:]))
+        print(failure_text(outcome["output"]))
     print("\n%d of %d runs failed" % (len(failures), len(jobs)))
     return 1 if failures else 0
 
