@@ -182,9 +182,9 @@ class Server(ThreadingHTTPServer):
 
 
 def load_route_file(path, index):
-    spec = importlib.util.spec_from_file_location("orvex_routes_%d" % index, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("orvex_routes_%d" % index, path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
