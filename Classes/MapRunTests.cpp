@@ -84,6 +84,17 @@ std::vector<std::string> ScreenshotArguments(const std::string& picture, const c
     return {"-captureFramerate", kFramerate, "-quitAfterFrames", frames, "-screenshot", picture};
 }
 
+// The GL renderer a player run's device named ("Renderer: <name>"), empty when it named none.
+std::string RendererOf(const std::string& output)
+{
+    const std::string label = "Renderer: ";
+    const size_t at = output.find(label);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t start = at + label.size();
+    return output.substr(start, output.find('\n', start) - start);
+}
+
 size_t Count(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -164,7 +175,7 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPictur
     // A fresh start: no first-run choice is stored yet.
     ExpectPanel(shot, kFirstRunPanel);
 
-    EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, kChannelTolerance));
+    EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
 }
 
 // An X server of the test's own (Xvfb), large enough for the player's 640 x 1136 window.
@@ -614,7 +625,7 @@ TEST(MapRun, LoopbackRunWithSeededDrawsShowsItsGoldenPicture)
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("The place list gave 3 places.")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("could not be downloaded")) << run.output;
-    EXPECT_TRUE(MatchesGoldenImage(picture, kLoopbackGolden, kChannelTolerance));
+    EXPECT_TRUE(MatchesGoldenImage(picture, kLoopbackGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
 }
 
 // Each misbehaving route: the run still ends its frames, and each tile that failed is named once.

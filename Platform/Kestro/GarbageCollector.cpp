@@ -28,6 +28,8 @@ namespace
 std::atomic<int> s_StressInterval{0};
 constexpr std::size_t kMinBytesBetweenCollections = std::size_t(4) << 20;
 std::atomic<std::uint64_t> s_AllocationCount{0};
+// Bytes asked of the heap through the runtime, by every thread.
+std::atomic<std::uint64_t> s_RequestedBytes{0};
 
 void CollectForStress()
 {
@@ -133,6 +135,11 @@ std::uint64_t GCGetTotalAllocatedBytes()
     return GC_get_total_bytes();
 }
 
+std::uint64_t GCGetRequestedBytes()
+{
+    return s_RequestedBytes.load(std::memory_order_relaxed);
+}
+
 std::uint64_t GCGetCollectionCount()
 {
     return GC_get_gc_no();
@@ -181,6 +188,7 @@ void Initialize()
 // keeps element pointers into arrays, and a loop over a large array may hold nothing else.
 void* Allocate(std::size_t size, bool pointerFree)
 {
+    s_RequestedBytes.fetch_add(size, std::memory_order_relaxed);
     CollectForStress();
     void* memory;
     if (pointerFree)
@@ -198,6 +206,7 @@ void* Allocate(std::size_t size, bool pointerFree)
 
 void* AllocateUncollectable(std::size_t size)
 {
+    s_RequestedBytes.fetch_add(size, std::memory_order_relaxed);
     CollectForStress();
     return GC_MALLOC_UNCOLLECTABLE(size);
 }

@@ -19,6 +19,10 @@ int GCRunPendingFinalizers();
 std::size_t GCGetHeapSize();
 // Bytes allocated in the script heap since the collector started.
 std::uint64_t GCGetTotalAllocatedBytes();
+// Bytes the runtime asked the heap for (objects, arrays, strings, roots) since it started. Unlike
+// the collector's own total, it leaves out the collector's bookkeeping, which other threads (the
+// finalizer thread's start among them) add to at moments of their own.
+std::uint64_t GCGetRequestedBytes();
 // Collections so far.
 std::uint64_t GCGetCollectionCount();
 

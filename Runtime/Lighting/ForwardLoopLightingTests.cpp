@@ -1,6 +1,7 @@
 // Lights reaching lit draws: cameras culling lights and drawing mesh renderers with a lit shader
 // through the forward loop on the OpenGL ES device (Mesa, headless), read back from an off-screen
 // target. Skipped, saying why, where no EGL display can be opened.
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
 #include "Runtime/Lighting/ForwardLights.h"
@@ -351,7 +352,8 @@ TEST_F(LitRendering, LitSceneMatchesItsGoldenPicture)
     CaptureScreenshotIfRequested();
     WaitForScreenshotWriter();
     RenderTexture::BindTarget(nullptr);
-    EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/lit-scene.png", 3));
+    EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/lit-scene.png",
+                                   {3, 0.0, GetGraphicsCaps().rendererString}));
 }
 
 TEST_F(LitRendering, AdditionalLightsOfAShaderWithoutAnAdditivePassBecomeVertexLights)

@@ -5,8 +5,6 @@
 //   InitializeEngineGraphics();     // job system, message tables, built-in resources
 //   ...
 //   CleanupEngine();                // every object, class and module clean-up, job system
-// Parts of the sequences that belong to subsystems not built yet (graphics device, render textures)
-// join them as those subsystems come.
 
 // Records the main thread, starts the "BatchDeleteObjects" thread (ObjectDestruction.h), registers
 // every engine class, creates the asynchronous read manager,

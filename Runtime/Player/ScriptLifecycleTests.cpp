@@ -1183,10 +1183,12 @@ TEST_F(ScriptLifecycleTest, UpdatesAndARunningCoroutineAllocateNothingInSteadySt
     ASSERT_NE(nullptr, script->StartCoroutineEnumerator(reinterpret_cast<ScriptingObjectPtr>(forever)));
     for (int frame = 0; frame < 10; ++frame)
         RunFrame();
-    const std::uint64_t before = Kestro::GCGetTotalAllocatedBytes();
+    // What the frames ask of the script heap: the collector's own total also moves with what its
+    // other threads do, at moments of their own.
+    const std::uint64_t before = Kestro::GCGetRequestedBytes();
     for (int frame = 0; frame < 1000; ++frame)
         RunFrame();
-    EXPECT_EQ(before, Kestro::GCGetTotalAllocatedBytes());
+    EXPECT_EQ(before, Kestro::GCGetRequestedBytes());
     EXPECT_EQ(1010, reinterpret_cast<Quiet*>(script->GetInstance())->m_Updates);
     EXPECT_EQ(1011, forever->m_Steps);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // GUILayer (class 92): the camera behaviour that draws the screen-space GUI elements after its
 // camera has rendered, in depth order (local position z, lower first), into the camera's pixel
-// rectangle, and tells scripts which element lies under a screen point. Elements are components of
-// kinds still to come that implement GUIElement and join the global registry by instance ID; their
-// changes are queued and applied when a layer draws.
+// rectangle, and tells scripts which element lies under a screen point. Elements are components
+// that implement GUIElement (no component of the engine does so far) and join the global registry
+// by instance ID; their changes are queued and applied when a layer draws.
 //
 //   GUIElement::QueueRegistryChange(true, element->GetInstanceID());   // an element joining
 //   guiLayer->Render();                                                 // after the camera

@@ -61,8 +61,10 @@ TEST(FastPropertyName, NameHashesFindTheirNamesAndTiesGoToTheLaterName)
     const UInt32 crc = CRC32End(CRC32Update(CRC32Begin(), "_MainTex", 8));
     EXPECT_EQ(crc & 0x0FFFFFFFU, FastPropertyName::NameHash("_MainTex"));
 
+    // Only registered names are found: a built-in one too, once it was asked for.
     const int mainTex = FastPropertyName::AssignID("_MainTex");
     EXPECT_EQ(mainTex, FastPropertyName::FindByNameHash(FastPropertyName::NameHash("_MainTex")));
+    ASSERT_EQ(static_cast<int>(70 | 0x40000000U), FastPropertyName::AssignID("_Time"));
     EXPECT_EQ(static_cast<int>(70 | 0x40000000U),
               FastPropertyName::FindByNameHash(FastPropertyName::NameHash("_Time")));
     EXPECT_EQ(-1, FastPropertyName::FindByNameHash(FastPropertyName::NameHash("_FastPropertyNameTests_NeverAssigned")));

@@ -1,6 +1,6 @@
 #pragma once
 // What render textures, the temporary render-texture pool and pass application need of the camera
-// being rendered and of the screen: the render manager installs it (with the cameras, to come).
+// being rendered and of the screen: the render manager installs it.
 // While the slot is empty there is no current camera (camera-sized requests fail, grab passes do
 // nothing), the back buffer's viewport is the back-buffer surface's size, and released render
 // textures concern no camera.

@@ -2,6 +2,7 @@
 // player loop with the project's UI shader, into a render texture that is read back. Skipped,
 // saying why, where no EGL display can be opened.
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Testing/MaterialTestSupport.h"
 #include "Runtime/PlayerInterface/ScreenManager.h"
 #include "Runtime/Rendering/Camera.h"
@@ -269,7 +270,8 @@ TEST_F(CanvasOnDevice, AMaskedImageUnderARectMaskMatchesItsGoldenPicture)
     TestTemporaryFolder folder;
     const std::string picture = SaveTarget(folder, "masked-image.png");
     RenderTexture::BindTarget(nullptr);
-    EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/UI/Golden/masked-image.png", 3));
+    EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/UI/Golden/masked-image.png",
+                                   {3, 0.0, GetGraphicsCaps().rendererString}));
 }
 
 // A screen-space camera canvas is drawn by its camera: the canvas fills the camera's view at its

@@ -1,13 +1,15 @@
 // A scripted tour of the map: pans across rows and columns of a z/x/y layer with zooms in and out
 // between them, against the loopback tile server, with a small disk cache that must evict all the
-// time. After a warm-up of a fifth of the run the process's resident memory stays within 10% of
-// what it was then, and the cache never holds more than its limit, on disk or in its count.
+// time. After a warm-up (a fifth of the run, and at least two rounds of the zooms) the process's
+// resident memory stays within 10% of what it was then, and the cache never holds more than its
+// limit, on disk or in its count.
 //
 // The short form runs with the other tests. The long form (ten minutes, at least 5,000 tiles) is
 // the ctest entry orvex_scripts_map_soak_long, labelled "long", which the default test preset
 // leaves out:
 //   ctest --test-dir build/default -L long -R map_soak
 // ORVEX_MAP_SOAK_SECONDS and ORVEX_MAP_SOAK_TILES set the run's length and its least tile count.
+#include "Platform/Kestro/GarbageCollector.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/Map/Layers/WebTileLayerBehaviour.h"
 #include "Scripts/Map/Testing/MapLayerTestSupport.h"
@@ -35,6 +37,10 @@ constexpr double kShortSeconds = 20.0;
 constexpr double kShortTiles = 300.0;
 // A small cache: the generated tiles are a few kilobytes, so the tour evicts from its first minute.
 constexpr std::int32_t kCacheLimit = 400000;
+// The warm-up's least stops: two rounds of the tour's six zooms of 24 stops each, so that every
+// zoom's pools and caches have grown to their size however slowly a loaded machine runs the tour,
+// and the tour goes on for as many stops after it.
+constexpr int kWarmUpStops = 2 * 6 * 24;
 // How far resident memory may grow after the warm-up.
 constexpr double kAllowedGrowth = 0.10;
 // Under the sanitizers freed memory waits in a quarantine of a few hundred megabytes and shadow
@@ -148,17 +154,21 @@ TEST_F(MapSoak, PanningAndZoomingKeepsResidentMemoryFlatAndTheCacheWithinItsLimi
     double warm = 0.0, highest = 0.0, last = 0.0;
     int step = 0;
     int checks = 0;
-    while (elapsed() < seconds || double(m_TilesShown) < wantedTiles)
+    while (elapsed() < seconds || double(m_TilesShown) < wantedTiles || step < 2 * kWarmUpStops)
     {
         Visit(step++);
-        // A check of the cache every 50 stops; memory from the end of the warm-up on.
+        // A check of the cache every 50 stops; memory from the end of the warm-up on. The script
+        // heap is collected at each check: the tests before this one may have left it tens of
+        // megabytes large and mostly free, and the tour's garbage would otherwise spread over
+        // pages of it never touched before, growing resident memory until the next collection.
         if (step % 50 == 0)
         {
+            Kestro::GCCollect();
             ExpectCacheWithinItsLimit();
             ++checks;
         }
         const double resident = ResidentBytes();
-        if (warm == 0.0 && elapsed() >= seconds * 0.2)
+        if (warm == 0.0 && elapsed() >= seconds * 0.2 && step >= kWarmUpStops)
             warm = resident;
         if (warm != 0.0)
             highest = std::max(highest, resident);

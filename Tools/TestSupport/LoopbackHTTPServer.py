@@ -1,37 +1,31 @@
 #!/usr/bin/env python3
-"""Loopback HTTP and HTTPS server for the web request tests.
+"""The loopback HTTP(S) server of the tests, serving the route tables it is given.
 
-Listens on 127.0.0.1 on ephemeral ports and prints "http <port>", "https <port>" (when given a
-certificate), "other <port>" (a second plain http listener with the same routes: another origin)
-and "closed <port>" (a port nothing listens on), one line each. Exits when its standard
-input closes, so it never outlives the test program that started it.
+  LoopbackHTTPServer.py --routes <file.py>... [--root <folder>] [--cert <pem> --key <pem>]
+                        [--other] [--closed] [--set name=value]...
 
-Routes:
-  /length/<n>            200 with Content-Length and n bytes ("0123456789" repeated)
-  /chunked/<n>           200, chunked, n bytes
-  /close/<n>             200 without length, the connection closed after n bytes
-  /missing               404 with a body
-  /redirect              302 to /length/10, with a body
-  /basic?...             401 Basic unless the credentials are user:secret; then "welcome <query>"
-  /charset?name=         200, text/html with charset 'ISO-8859-1' (or the name), body "caf\\xe9"
-  /slow?chunks=&size=&delay=   Content-Length chunks*size, a chunk every delay milliseconds
-  /delay-headers?ms=     the response headers only after ms milliseconds
-  /headers               the request line and headers as text
-  /echo                  "<method> <length> <content type>" and a line feed, then the body
-  /announce?length=&send=  announces length, sends send bytes, then waits and closes
-  /file?name=&chunk=&delay=&nolength=&reset=&hold=  a file of the root folder, in chunks; with
-                         reset=n only its first n bytes, then (once the file "hold" exists in the
-                         root folder, when given) the connection is reset
-  /redirect-to?url=&status=  a redirect (302 unless given) to url, absolute or relative
-  /drip?interval=&length=  announces length (1000000) and sends a byte every interval
-                         milliseconds (1000) until the client goes
-  /header-flood?count=&same=  200 with count header lines ("X-Flood-<i>", or all "X-Flood" with
-                         same=1) and the body "flood"
-  /reset?length=&send=   announces length, sends send bytes, then resets the connection
-  /garbage               a reply that is no HTTP at all, then the connection closes
+Listens on 127.0.0.1 on ephemeral ports only and prints one line per listener: "http <port>",
+"https <port>" (with a certificate), "other <port>" (with --other: a second plain listener with the
+same routes, another origin) and "closed <port>" (with --closed: a port nothing listens on), then
+"ready". Exits when its standard input closes, so it never outlives the program that started it.
+
+A route file is a Python file with a table
+  ROUTES = {"<first path segment>": handler, ...}
+whose handlers take (request, parts, query): the request handler (send_body, send_raw, pattern,
+reset_connection, wait_while_connected, dispatch, ...), the path's segments and the query as a
+dict (FALLBACK = handler serves the segments no table names). A route file may also define
+setup(root, settings) (called once before listening, with the --set values), before(request) and
+after(request) (around every request). Later files override earlier ones segment by segment.
+Every server serves the fault routes of LoopbackRoutes/faults.py
+under /fault/ as well; they wrap any other route (see that file).
+
+Bounds: at most MAX_CONNECTIONS connections are served at once (more are answered 503 and
+closed), a connection that sends nothing for IDLE_SECONDS is closed, and no reply lasts longer
+than MAX_REPLY_SECONDS (the endless, drip and never-answering routes end there).
 """
 import argparse
-import base64
+import importlib.util
+import io
 import os
 import socket
 import ssl
@@ -42,39 +36,53 @@ import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+MAX_CONNECTIONS = 64
+IDLE_SECONDS = 60
+MAX_REPLY_SECONDS = 120
+HERE = os.path.dirname(os.path.abspath(__file__))
+
 
 def pattern(n):
+    """The bytes the generic routes send: "0123456789" repeated to n bytes."""
     return (b"0123456789" * (n // 10 + 1))[:n]
 
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     root = "."
+    settings = {}
+    routes = {}
+    fallback = None
+    hooks = []
+    pattern = staticmethod(pattern)
 
     def log_message(self, *args):
         pass
 
-    def send_body(self, status, body, headers=()):
+    def setup(self):
+        super().setup()
+        self.connection.settimeout(IDLE_SECONDS)
+        self.started = time.monotonic()
+
+    # Replies.
+    def send_body(self, status, body, headers=(), kind=None, length=None):
         self.send_response(status)
+        if kind is not None:
+            self.send_header("Content-Type", kind)
         for name, value in headers:
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Content-Length", str(len(body) if length is None else length))
         self.end_headers()
         if self.command != "HEAD":
             self.wfile.write(body)
 
+    def send_raw(self, data):
+        self.wfile.write(data)
+        self.wfile.flush()
+
     def read_body(self):
         length = int(self.headers.get("Content-Length", "0") or "0")
         return self.rfile.read(length) if length > 0 else b""
-
-    def do_HEAD(self):
-        self.do_GET()
-
-    def do_POST(self):
-        self.do_GET()
-
-    def do_PUT(self):
-        self.do_GET()
 
     def reset_connection(self):
         # SO_LINGER with a zero time makes the close send a reset instead of an orderly end.
@@ -83,168 +91,161 @@ class Handler(BaseHTTPRequestHandler):
         self.connection.close()
         self.close_connection = True
 
+    def time_left(self):
+        return MAX_REPLY_SECONDS - (time.monotonic() - self.started)
+
+    def sleep(self, seconds):
+        time.sleep(max(0.0, min(seconds, self.time_left())))
+
+    def wait_while_connected(self, seconds=MAX_REPLY_SECONDS):
+        """Sends nothing until the client goes or the time is up."""
+        self.connection.settimeout(max(0.01, min(seconds, self.time_left())))
+        try:
+            while self.connection.recv(4096):
+                pass
+        except OSError:
+            pass
+        self.close_connection = True
+
     def wait_for_file(self, name, seconds=60):
         path = os.path.join(self.root, os.path.basename(name))
-        for _ in range(seconds * 100):
-            if os.path.exists(path):
-                return
+        end = time.monotonic() + min(seconds, self.time_left())
+        while time.monotonic() < end and not os.path.exists(path):
             time.sleep(0.01)
 
-    def do_GET(self):
-        url = urllib.parse.urlsplit(self.path)
+    # Routing.
+    def dispatch(self, path):
+        """Serves the path (with its query) as if it had been asked for."""
+        url = urllib.parse.urlsplit(path)
         query = dict(urllib.parse.parse_qsl(url.query))
         parts = url.path.strip("/").split("/")
-        route = parts[0]
+        handler = self.routes.get(parts[0], self.fallback)
+        if handler is None:
+            self.read_body()
+            self.send_body(404, b"unknown route", kind="text/plain")
+        else:
+            handler(self, parts, query)
+
+    def capture(self, path):
+        """The reply the path would get, as (status, headers, body), without sending it."""
+        kept, buffer = self.wfile, io.BytesIO()
+        self.wfile = buffer
         try:
-            if route == "length":
-                self.send_body(200, pattern(int(parts[1])), [("Content-Type", "application/octet-stream")])
-            elif route == "chunked":
-                n = int(parts[1])
-                self.send_response(200)
-                self.send_header("Transfer-Encoding", "chunked")
-                self.end_headers()
-                data = pattern(n)
-                for at in range(0, n, 1000):
-                    piece = data[at:at + 1000]
-                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
-                self.wfile.write(b"0\r\n\r\n")
-            elif route == "close":
-                self.send_response(200)
-                self.send_header("Connection", "close")
-                self.end_headers()
-                self.wfile.write(pattern(int(parts[1])))
-                self.close_connection = True
-            elif route == "missing":
-                self.send_body(404, b"no such page", [("X-Reason", "test")])
-            elif route == "redirect":
-                self.send_body(302, b"moved", [("Location", "/length/10")])
-            elif route == "basic":
-                expected = "Basic " + base64.b64encode(b"user:secret").decode()
-                if self.headers.get("Authorization") == expected:
-                    self.send_body(200, b"welcome " + url.query.encode())
-                else:
-                    self.send_body(401, b"who are you", [("WWW-Authenticate", 'Basic realm="orvex"')])
-            elif route == "charset":
-                name = query.get("name", "ISO-8859-1")
-                self.send_body(200, b"caf\xe9", [("Content-Type", "text/html; charset='%s'" % name)])
-            elif route == "slow":
-                chunks, size, delay = int(query.get("chunks", "10")), int(query.get("size", "100")), int(query.get("delay", "50"))
-                self.send_response(200)
-                self.send_header("Content-Length", str(chunks * size))
-                self.end_headers()
-                for _ in range(chunks):
-                    self.wfile.write(pattern(size))
-                    self.wfile.flush()
-                    time.sleep(delay / 1000.0)
-            elif route == "delay-headers":
-                time.sleep(int(query.get("ms", "1000")) / 1000.0)
-                self.send_body(200, b"late")
-            elif route == "headers":
-                lines = [self.command] + ["%s: %s" % (k, v) for k, v in self.headers.items()]
-                self.read_body()
-                self.send_body(200, ("\n".join(lines) + "\n").encode())
-            elif route == "echo":
-                body = self.read_body()
-                first = "%s %d %s\n" % (self.command, len(body), self.headers.get("Content-Type", "-"))
-                self.send_body(200, first.encode() + body)
-            elif route == "announce":
-                self.send_response(200)
-                self.send_header("Content-Length", query.get("length", "100000000"))
-                self.end_headers()
-                self.wfile.write(pattern(int(query.get("send", "10"))))
-                self.wfile.flush()
-                time.sleep(float(query.get("wait", "5")))
-                self.close_connection = True
-            elif route == "file":
-                name = os.path.basename(query["name"])
-                with open(os.path.join(self.root, name), "rb") as f:
-                    data = f.read()
-                chunk, delay = int(query.get("chunk", "65536")), int(query.get("delay", "0"))
-                self.send_response(200)
-                if query.get("nolength") == "1":
-                    self.send_header("Connection", "close")
-                    self.close_connection = True
-                else:
-                    self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                if "reset" in query:
-                    data = data[:int(query["reset"])]
-                for at in range(0, len(data), chunk):
-                    self.wfile.write(data[at:at + chunk])
-                    self.wfile.flush()
-                    if delay:
-                        time.sleep(delay / 1000.0)
-                if "reset" in query:
-                    if "hold" in query:
-                        self.wait_for_file(query["hold"])
-                    self.reset_connection()
-            elif route == "redirect-to":
-                self.send_body(int(query.get("status", "302")), b"moved", [("Location", query["url"])])
-            elif route == "drip":
-                interval = int(query.get("interval", "1000")) / 1000.0
-                self.send_response(200)
-                self.send_header("Content-Length", query.get("length", "1000000"))
-                self.end_headers()
-                for _ in range(int(query.get("length", "1000000"))):
-                    self.wfile.write(b"d")
-                    self.wfile.flush()
-                    time.sleep(interval)
-            elif route == "header-flood":
-                count, same = int(query.get("count", "10000")), query.get("same") == "1"
-                self.send_response(200)
-                for i in range(count):
-                    self.send_header("X-Flood" if same else "X-Flood-%d" % i, str(i))
-                self.send_header("Content-Length", "5")
-                self.end_headers()
-                self.wfile.write(b"flood")
-            elif route == "reset":
-                self.send_response(200)
-                self.send_header("Content-Length", query.get("length", "100000"))
-                self.end_headers()
-                self.wfile.write(pattern(int(query.get("send", "1000"))))
-                self.reset_connection()
-            elif route == "garbage":
-                self.wfile.write(b"\x00\x01garbage that is no HTTP reply\r\n\r\nmore\r\n")
-                self.wfile.flush()
-                self.close_connection = True
-            else:
-                self.send_body(404, b"unknown route")
+            self.dispatch(path)
+        finally:
+            self.wfile = kept
+        head, _, body = buffer.getvalue().partition(b"\r\n\r\n")
+        lines = head.decode("latin-1").split("\r\n")
+        status = int(lines[0].split()[1]) if lines and len(lines[0].split()) > 1 else 502
+        headers = [tuple(part.strip() for part in line.split(":", 1)) for line in lines[1:] if ":" in line]
+        return status, headers, body
+
+    def handle_one_request(self):
+        if not self.server.slots.acquire(blocking=False):
+            # Over the bound: refuse rather than queue without end.
+            try:
+                self.raw_requestline = self.rfile.readline(65537)
+                self.wfile.write(b"HTTP/1.1 503 Busy\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        try:
+            super().handle_one_request()
+        finally:
+            self.server.slots.release()
+
+    def serve(self):
+        self.started = time.monotonic()
+        for hook in self.hooks:
+            if hasattr(hook, "before"):
+                hook.before(self)
+        try:
+            self.dispatch(self.path)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             self.close_connection = True
+        finally:
+            for hook in self.hooks:
+                if hasattr(hook, "after"):
+                    hook.after(self)
+
+    do_GET = do_HEAD = do_POST = do_PUT = do_DELETE = serve
 
 
 class Server(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
+    def __init__(self, *arguments):
+        super().__init__(*arguments)
+        self.slots = threading.BoundedSemaphore(MAX_CONNECTIONS)
 
-def main():
+
+def load_route_file(path, index):
+    found = importlib.util.spec_from_file_location("orvex_routes_%d" % index, path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
+    return module
+
+
+def main(default_routes=(), every_listener=False):
     parser = argparse.ArgumentParser()
+    parser.add_argument("--routes", nargs="+", default=list(default_routes))
     parser.add_argument("--root", default=".")
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--other", action="store_true")
+    parser.add_argument("--closed", action="store_true")
+    parser.add_argument("--set", action="append", default=[], metavar="NAME=VALUE")
+    # Options of the route files run as servers of their own (kept for their callers).
+    parser.add_argument("--max-zoom", dest="max_zoom")
     args = parser.parse_args()
-    Handler.root = args.root
+    if every_listener:
+        args.other = args.closed = True
 
-    servers = []
+    settings = dict(setting.partition("=")[::2] for setting in args.set)
+    if args.max_zoom is not None:
+        settings.setdefault("max-zoom", args.max_zoom)
+    Handler.root = args.root
+    Handler.settings = settings
+    files = [os.path.join(HERE, "LoopbackRoutes", "faults.py")] + args.routes
+    for index, path in enumerate(files):
+        module = load_route_file(path, index)
+        Handler.routes.update(getattr(module, "ROUTES", {}))
+        if hasattr(module, "FALLBACK"):
+            Handler.fallback = staticmethod(module.FALLBACK)
+        Handler.hooks.append(module)
+        if hasattr(module, "setup"):
+            module.setup(args.root, settings)
+
+    servers, lines = [], []
     http = Server(("127.0.0.1", 0), Handler)
     servers.append(http)
-    print("http %d" % http.server_address[1])
+    lines.append("http %d" % http.server_address[1])
     if args.cert:
         https = Server(("127.0.0.1", 0), Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
         https.socket = context.wrap_socket(https.socket, server_side=True)
         servers.append(https)
-        print("https %d" % https.server_address[1])
-    other = Server(("127.0.0.1", 0), Handler)
-    servers.append(other)
-    print("other %d" % other.server_address[1])
-    closed = socket.socket()
-    closed.bind(("127.0.0.1", 0))
-    print("closed %d" % closed.getsockname()[1])
-    closed.close()
-    sys.stdout.flush()
+        lines.append("https %d" % https.server_address[1])
+    if args.other:
+        other = Server(("127.0.0.1", 0), Handler)
+        servers.append(other)
+        lines.append("other %d" % other.server_address[1])
+    if args.closed:
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        lines.append("closed %d" % closed.getsockname()[1])
+        closed.close()
+    lines.append("ready")
+    # One write: a starter that stops reading at the line it waits for misses nothing it needs.
+    try:
+        sys.stdout.write("\n".join(lines) + "\n")
+        sys.stdout.flush()
+    except BrokenPipeError:
+        pass
+    sys.stdout = open(os.devnull, "w")
 
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -254,4 +255,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main([os.path.join(HERE, "LoopbackRoutes", "web.py")], every_listener="--routes" not in sys.argv)

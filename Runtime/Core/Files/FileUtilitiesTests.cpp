@@ -4,6 +4,7 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/MemoryFileSystem.h"
+#include "Runtime/Core/Testing/FailingFileSystem.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
@@ -33,38 +34,6 @@ public:
 
     std::string m_BackupPath;
     std::string m_BackupSeen;
-};
-
-// An in-memory file system under "failing:" whose writes fail when the path holds "full" and whose
-// deletes fail when it holds "stuck", both with error code 9.
-class FailingFileSystem : public MemoryFileSystem
-{
-public:
-    FailingFileSystem() : MemoryFileSystem("failing:") {}
-
-    bool WriteAt(FileEntryData& entry, UInt64 position, UInt64 size, const void* data, UInt64* bytesWritten) override
-    {
-        return Has(entry, "full") ? Refused(entry, bytesWritten)
-                                  : MemoryFileSystem::WriteAt(entry, position, size, data, bytesWritten);
-    }
-    bool Write(FileEntryData& entry, UInt64 size, const void* data, UInt64* bytesWritten) override
-    {
-        return Has(entry, "full") ? Refused(entry, bytesWritten)
-                                  : MemoryFileSystem::Write(entry, size, data, bytesWritten);
-    }
-    bool Delete(FileEntryData& entry, bool recursive) override
-    {
-        return Has(entry, "stuck") ? Refused(entry, nullptr) : MemoryFileSystem::Delete(entry, recursive);
-    }
-
-private:
-    static bool Has(FileEntryData& entry, const char* word) { return std::strstr(entry.GetPath(), word) != nullptr; }
-    static bool Refused(FileEntryData& entry, UInt64* count)
-    {
-        if (count != nullptr)
-            *count = 0;
-        return Fail(entry, kFileErrorAccessDenied);
-    }
 };
 }
 
@@ -337,13 +306,10 @@ TEST_F(FileUtilitiesTest, CopyingOrMovingOntoTheSourceKeepsIt)
 // follows it does not replace it.
 TEST_F(FileUtilitiesTest, AFailedMoveKeepsTheFailuresErrorCode)
 {
-    FileUtilitiesTestsDetail::FailingFileSystem failing;
-    GetFileSystem().MountHandler(&failing);
-    struct Unmount
-    {
-        FileSystemHandler* handler;
-        ~Unmount() { GetFileSystem().UnmountHandler(handler); }
-    } unmount{&failing};
+    FailingFileSystem failing;
+    FailingFileSystem::Mounted mounted(failing);
+    failing.RefuseWritesTo("full");
+    failing.RefuseDeletesOf("stuck");
 
     // The destination cannot be written: its partial copy is removed, its code stays.
     Write("mem:/u/source", "source");
@@ -364,4 +330,45 @@ TEST_F(FileUtilitiesTest, AFailedMoveKeepsTheFailuresErrorCode)
     EXPECT_FALSE(MoveFileOrDirectory(stuck, moved, 0));
     EXPECT_EQ(kFileErrorAccessDenied, stuck.GetErrorCode());
     EXPECT_EQ("stuck", Read("failing:/stuck/file"));
+}
+
+// A disk that takes less than it is given, hands back less than it is asked for or makes nothing
+// new: every call that met it fails, and no part of a file is read back as if it were all of it.
+TEST_F(FileUtilitiesTest, AMisbehavingDiskFailsTheCallsThatMetIt)
+{
+    FailingFileSystem failing;
+    FailingFileSystem::Mounted mounted(failing);
+    const std::string text = "0123456789";
+    Write("failing:/old", "before");
+    Write("mem:/u/source", text);
+
+    // Full after four bytes.
+    failing.SetWriteLimit(4);
+    EXPECT_FALSE(WriteBytesToFile(text.data(), text.size(), "failing:/full"));
+    EXPECT_EQ(4U, failing.BytesWritten());
+    FileEntryData from("mem:/u/source");
+    FileEntryData copy("failing:/copy");
+    EXPECT_FALSE(CopyFileOrDirectory(from, copy, 0));
+    EXPECT_EQ(kFileErrorAccessDenied, copy.GetErrorCode());
+    failing.SetWriteLimit(FailingFileSystem::kNoLimit);
+
+    // Seven bytes a read.
+    failing.SetShortReads(7);
+    Write("failing:/long", text);
+    std::string read = "stale";
+    EXPECT_FALSE(ReadStringFromFile(&read, "failing:/long"));
+    EXPECT_EQ("", read) << "no part of the file passes for all of it";
+    char bytes[10] = {};
+    EXPECT_FALSE(ReadBytesFromFile("failing:/long", bytes, 0, sizeof(bytes)));
+    failing.SetShortReads(0);
+    EXPECT_EQ(text, Read("failing:/long"));
+
+    // Nothing new; what is there stays writable.
+    failing.SetNoCreate(true);
+    EXPECT_FALSE(WriteBytesToFile(text.data(), text.size(), "failing:/new"));
+    EXPECT_FALSE(IsFileCreated("failing:/new"));
+    EXPECT_FALSE(CreateDirectoryRecursive("failing:/a/b"));
+    EXPECT_FALSE(IsDirectoryCreated("failing:/a"));
+    Write("failing:/old", "after");
+    EXPECT_EQ("after", Read("failing:/old"));
 }

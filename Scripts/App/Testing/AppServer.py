@@ -1,84 +1,84 @@
 #!/usr/bin/env python3
-"""Loopback server of the application's web services for its tests.
+"""Routes of the application's web services, for the loopback server
+(Tools/TestSupport/LoopbackHTTPServer.py). Serves the files of the root folder: a test writes a
+reply into a file and asks for it.
 
-Serves the files of --root on 127.0.0.1 on an ephemeral port, prints "http <port>" and exits when
-its standard input closes. A test writes a reply into a file and asks for it.
-
-Routes:
   /reply/<name>             200 with the file's bytes as JSON (404 when there is no such file)
   /slow/<ms>/<name>         the same after ms milliseconds
   /missing                  404 with an HTML page
   POST /echo/<name>         records the request body in <name>.post (one body per line, appended)
                             and answers 200 with the file <name> (plain text, empty when absent)
   POST /fail/<name>         records the body the same way and answers 500
+The fault routes (/fault/...) wrap these too: /fault/flaky/1/reply/places.json?case=x.
+
+Run alone it is the application server of old: AppServer.py --root <folder>.
 """
-import argparse
 import os
 import sys
-import threading
-import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+NOT_FOUND = b"<html><body>Not found</body></html>"
 
 
-class Handler(BaseHTTPRequestHandler):
-    root = "."
-
-    def log_message(self, *args):
-        pass
-
-    def send_body(self, status, body, kind):
-        self.send_response(status)
-        self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def do_GET(self):
-        parts = self.path.split("?")[0].strip("/").split("/")
-        if len(parts) == 3 and parts[0] == "slow":
-            time.sleep(int(parts[1]) / 1000.0)
-            parts = ["reply", parts[2]]
-        if len(parts) == 2 and parts[0] == "reply" and "/" not in parts[1] and not parts[1].startswith("."):
-            path = os.path.join(self.root, parts[1])
-            if os.path.isfile(path):
-                with open(path, "rb") as file:
-                    self.send_body(200, file.read(), "application/json; charset=utf-8")
-                return
-        self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
+def plain_name(name):
+    return "/" not in name and not name.startswith(".") and name != ""
 
 
-    def do_POST(self):
-        length = int(self.headers.get("Content-Length", "0"))
-        body = self.rfile.read(length) if length > 0 else b""
-        parts = self.path.split("?")[0].strip("/").split("/")
-        if len(parts) != 2 or parts[0] not in ("echo", "fail") or "/" in parts[1] or parts[1].startswith("."):
-            self.send_body(404, b"<html><body>Not found</body></html>", "text/html")
-            return
-        with open(os.path.join(self.root, parts[1] + ".post"), "ab") as file:
-            file.write(body + b"\n")
-        if parts[0] == "fail":
-            self.send_body(500, b"failed", "text/plain")
-            return
-        path = os.path.join(self.root, parts[1])
-        reply = b""
-        if os.path.isfile(path):
-            with open(path, "rb") as file:
-                reply = file.read()
-        self.send_body(200, reply, "text/plain; charset=utf-8")
+def reply(request, parts, query):
+    if request.command == "POST":
+        request.read_body()
+        request.send_body(404, NOT_FOUND, kind="text/html")
+        return
+    path = os.path.join(request.root, parts[1]) if len(parts) == 2 and plain_name(parts[1]) else None
+    if path is not None and os.path.isfile(path):
+        with open(path, "rb") as file:
+            request.send_body(200, file.read(), kind="application/json; charset=utf-8")
+    else:
+        request.send_body(404, NOT_FOUND, kind="text/html")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--root", required=True)
-    arguments = parser.parse_args()
-    Handler.root = arguments.root
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    print("http %d" % server.server_address[1], flush=True)
-    sys.stdin.read()
-    server.shutdown()
+def slow(request, parts, query):
+    if len(parts) != 3 or request.command == "POST":
+        not_found(request, parts, query)
+        return
+    request.sleep(int(parts[1]) / 1000.0)
+    reply(request, ["reply", parts[2]], query)
+
+
+def post(request, parts, query):
+    body = request.read_body()
+    if request.command != "POST" or len(parts) != 2 or not plain_name(parts[1]):
+        request.send_body(404, NOT_FOUND, kind="text/html")
+        return
+    with open(os.path.join(request.root, parts[1] + ".post"), "ab") as file:
+        file.write(body + b"\n")
+    if parts[0] == "fail":
+        request.send_body(500, b"failed", kind="text/plain")
+        return
+    path = os.path.join(request.root, parts[1])
+    answer = b""
+    if os.path.isfile(path):
+        with open(path, "rb") as file:
+            answer = file.read()
+    request.send_body(200, answer, kind="text/plain; charset=utf-8")
+
+
+def not_found(request, parts, query):
+    request.read_body()
+    request.send_body(404, NOT_FOUND, kind="text/html")
+
+
+ROUTES = {
+    "reply": reply,
+    "slow": slow,
+    "missing": not_found,
+    "echo": post,
+    "fail": post,
+}
+FALLBACK = not_found
 
 
 if __name__ == "__main__":
-    main()
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Tools", "TestSupport"))
+    import LoopbackHTTPServer
+
+    LoopbackHTTPServer.main([os.path.abspath(__file__)])

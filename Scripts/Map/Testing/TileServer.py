@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
-"""Loopback tile server for the map's tests.
+"""Tile routes of the map's tests, for the loopback server (Tools/TestSupport/LoopbackHTTPServer.py).
 
-Writes a z/x/y tree of 256 x 256 PNG tiles (zoom 0 to --max-zoom) under <root>/tiles, serves it on
-127.0.0.1 on an ephemeral port, prints "http <port>" and exits when its standard input closes.
-Every request line is appended to <root>/requests.log before the reply goes out, and the highest
-number of requests handled at once is kept in <root>/max-in-flight-<case>, per value of the "case"
-query parameter (empty when none).
+At set-up writes a z/x/y tree of 256 x 256 PNG tiles (zoom 0 to the setting max-zoom, 3) under
+<root>/tiles. Every request line is appended to <root>/requests.log before the reply goes out, and
+the highest number of requests handled at once is kept in <root>/max-in-flight-<case>, per value
+of the "case" query parameter (empty when none).
 
 Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on demand):
   /tiles/...?size=n&delay=ms  the tile (padded with an ancillary chunk to n bytes), after ms
@@ -25,18 +24,17 @@ Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on
                               layers a and b; doc=bomb gives one that declares an entity bomb
   /wms?REQUEST=GetMap&BBOX=w,s,e,n
                               the tile of the tree whose box that is (its zoom from the box's width)
+The fault routes (/fault/...) wrap these too: /fault/flaky/1/tiles/2/1/3.png?case=x.
+
+Run alone it is the tile server of old: TileServer.py --root <folder> [--max-zoom n].
 """
-import argparse
 import math
 import os
-import socket
 import struct
 import sys
 import threading
-import time
 import urllib.parse
 import zlib
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOCK = threading.Lock()
 # Requests in flight and the most at once, per value of the "case" query parameter.
@@ -124,167 +122,142 @@ def parse_tile(parts):
     return z, x, y
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-    root = "."
-
-    def log_message(self, *args):
-        pass
-
-    def case(self):
-        query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(self.path).query))
-        return "".join(c for c in query.get("case", "") if c.isalnum())
-
-    def record(self):
-        case = self.case()
-        with LOCK:
-            with open(os.path.join(self.root, "requests.log"), "a") as log:
-                log.write(self.path + "\n")
-            IN_FLIGHT[case] = IN_FLIGHT.get(case, 0) + 1
-            if IN_FLIGHT[case] > MAX_IN_FLIGHT.get(case, 0):
-                MAX_IN_FLIGHT[case] = IN_FLIGHT[case]
-                with open(os.path.join(self.root, "max-in-flight-" + case), "w") as f:
-                    f.write(str(MAX_IN_FLIGHT[case]))
-
-    def done(self):
-        with LOCK:
-            IN_FLIGHT[self.case()] -= 1
-
-    def send(self, status, body, kind="image/png", length=None):
-        self.send_response(status)
-        self.send_header("Content-Type", kind)
-        self.send_header("Content-Length", str(len(body) if length is None else length))
-        self.end_headers()
-
-    def do_GET(self):
-        self.record()
-        try:
-            self.route()
-        except (BrokenPipeError, ConnectionResetError, OSError):
-            self.close_connection = True
-        finally:
-            self.done()
-
-    def route(self):
-        url = urllib.parse.urlsplit(self.path)
-        query = dict(urllib.parse.parse_qsl(url.query))
-        parts = url.path.strip("/").split("/")
-        route = parts[0]
-        if route == "tiles":
-            z, x, y = parse_tile(parts)
-            path = os.path.join(self.root, "tiles", str(z), str(x), "%d.png" % y)
-            size = int(query["size"]) if "size" in query else None
-            if size is None and os.path.exists(path):
-                with open(path, "rb") as f:
-                    data = f.read()
-            else:
-                data = tile_png(z, x, y, size)
-            if "delay" in query:
-                time.sleep(int(query["delay"]) / 1000.0)
-            self.send(200, data)
-            self.wfile.write(data)
-        elif route == "wms":
-            request = query.get("REQUEST", "")
-            if request == "GetCapabilities":
-                body = ENTITY_BOMB if query.get("doc") == "bomb" else CAPABILITIES
-                self.send(200, body, "application/vnd.ogc.wms_xml")
-                self.wfile.write(body)
-            else:
-                data = tile_png(*tile_of_box(query["BBOX"]))
-                self.send(200, data)
-                self.wfile.write(data)
-        elif route in ("stall", "truncated", "cut", "reset"):
-            data = tile_png(*parse_tile(parts))
-            half = data[: len(data) // 2]
-            if route == "cut":
-                self.send_response(200)
-                self.send_header("Content-Type", "image/png")
-                self.send_header("Connection", "close")
-                self.end_headers()
-            else:
-                self.send(200, data)
-            self.wfile.write(half)
-            self.wfile.flush()
-            if route == "stall":
-                # Nothing more until the client gives up (bounded, so the server always ends).
-                self.connection.settimeout(30)
-                try:
-                    self.connection.recv(1)
-                except OSError:
-                    pass
-            elif route == "reset":
-                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-            self.close_connection = True
-            self.connection.close()
-        elif route == "error":
-            body = b"internal error"
-            self.send(500, body, "text/plain")
-            self.wfile.write(body)
-        elif route == "trickle":
-            data = tile_png(*parse_tile(parts))
-            self.send(200, data)
-            for start in range(0, len(data), 64):
-                self.wfile.write(data[start : start + 64])
-                self.wfile.flush()
-                time.sleep(0.05)
-        elif route == "missing":
-            body = b"<html><body>No such tile</body></html>"
-            self.send(404, body, "text/html")
-            self.wfile.write(body)
-        elif route == "notimage":
-            body = b"<html><body>Service unavailable</body></html>"
-            self.send(200, body, "text/html")
-            self.wfile.write(body)
-        elif route == "noise":
-            body = bytes((i * 37 + 5) % 251 for i in range(3000))
-            self.send(200, body, "application/octet-stream")
-            self.wfile.write(body)
-        elif route == "bomb":
-            body = bomb_png(int(query.get("w", "4096")), int(query.get("h", "4096")))
-            self.send(200, body)
-            self.wfile.write(body)
-        elif route == "large":
-            total = int(query.get("mb", "50")) * 1024 * 1024
-            head = tile_png(*parse_tile(parts))[:64]
-            self.send(200, b"", length=total)
-            self.wfile.write(head)
-            block = b"\x00" * 65536
-            sent = len(head)
-            while sent < total:
-                piece = block[: min(len(block), total - sent)]
-                self.wfile.write(piece)
-                sent += len(piece)
-        else:
-            body = b"unknown route"
-            self.send(404, body, "text/plain")
-            self.wfile.write(body)
+def case_of(request):
+    query = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(request.path).query))
+    return "".join(c for c in query.get("case", "") if c.isalnum())
 
 
-class Server(ThreadingHTTPServer):
-    daemon_threads = True
-    allow_reuse_address = True
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--root", required=True)
-    parser.add_argument("--max-zoom", type=int, default=3)
-    args = parser.parse_args()
-    Handler.root = args.root
-    for z in range(args.max_zoom + 1):
+def setup(root, settings):
+    for z in range(int(settings.get("max-zoom", "3")) + 1):
         for x in range(2 ** z):
-            folder = os.path.join(args.root, "tiles", str(z), str(x))
+            folder = os.path.join(root, "tiles", str(z), str(x))
             os.makedirs(folder, exist_ok=True)
             for y in range(2 ** z):
                 with open(os.path.join(folder, "%d.png" % y), "wb") as f:
                     f.write(tile_png(z, x, y))
-    server = Server(("127.0.0.1", 0), Handler)
-    print("http %d" % server.server_address[1])
-    sys.stdout.flush()
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    sys.stdin.read()
-    os._exit(0)
+
+
+def before(request):
+    case = case_of(request)
+    with LOCK:
+        with open(os.path.join(request.root, "requests.log"), "a") as log:
+            log.write(request.path + "\n")
+        IN_FLIGHT[case] = IN_FLIGHT.get(case, 0) + 1
+        if IN_FLIGHT[case] > MAX_IN_FLIGHT.get(case, 0):
+            MAX_IN_FLIGHT[case] = IN_FLIGHT[case]
+            with open(os.path.join(request.root, "max-in-flight-" + case), "w") as f:
+                f.write(str(MAX_IN_FLIGHT[case]))
+
+
+def after(request):
+    with LOCK:
+        IN_FLIGHT[case_of(request)] -= 1
+
+
+def tiles(request, parts, query):
+    z, x, y = parse_tile(parts)
+    path = os.path.join(request.root, "tiles", str(z), str(x), "%d.png" % y)
+    size = int(query["size"]) if "size" in query else None
+    if size is None and os.path.exists(path):
+        with open(path, "rb") as f:
+            data = f.read()
+    else:
+        data = tile_png(z, x, y, size)
+    if "delay" in query:
+        request.sleep(int(query["delay"]) / 1000.0)
+    request.send_body(200, data, kind="image/png")
+
+
+def wms(request, parts, query):
+    if query.get("REQUEST", "") == "GetCapabilities":
+        body = ENTITY_BOMB if query.get("doc") == "bomb" else CAPABILITIES
+        request.send_body(200, body, kind="application/vnd.ogc.wms_xml")
+    else:
+        request.send_body(200, tile_png(*tile_of_box(query["BBOX"])), kind="image/png")
+
+
+def half_tile(request, parts, query):
+    route = parts[0]
+    data = tile_png(*parse_tile(parts))
+    half = data[: len(data) // 2]
+    if route == "cut":
+        request.send_response(200)
+        request.send_header("Content-Type", "image/png")
+        request.send_header("Connection", "close")
+        request.end_headers()
+    else:
+        request.send_body(200, b"", kind="image/png", length=len(data))
+    request.send_raw(half)
+    if route == "stall":
+        # Nothing more until the client gives up (bounded, so the server always ends).
+        request.wait_while_connected(30)
+    elif route == "reset":
+        request.reset_connection()
+        return
+    request.close_connection = True
+    request.connection.close()
+
+
+def error(request, parts, query):
+    request.send_body(500, b"internal error", kind="text/plain")
+
+
+def trickle(request, parts, query):
+    data = tile_png(*parse_tile(parts))
+    request.send_body(200, b"", kind="image/png", length=len(data))
+    for start in range(0, len(data), 64):
+        request.send_raw(data[start : start + 64])
+        request.sleep(0.05)
+
+
+def missing(request, parts, query):
+    request.send_body(404, b"<html><body>No such tile</body></html>", kind="text/html")
+
+
+def notimage(request, parts, query):
+    request.send_body(200, b"<html><body>Service unavailable</body></html>", kind="text/html")
+
+
+def noise(request, parts, query):
+    request.send_body(200, bytes((i * 37 + 5) % 251 for i in range(3000)), kind="application/octet-stream")
+
+
+def bomb(request, parts, query):
+    request.send_body(200, bomb_png(int(query.get("w", "4096")), int(query.get("h", "4096"))), kind="image/png")
+
+
+def large(request, parts, query):
+    total = int(query.get("mb", "50")) * 1024 * 1024
+    head = tile_png(*parse_tile(parts))[:64]
+    request.send_body(200, b"", kind="image/png", length=total)
+    request.wfile.write(head)
+    block = b"\x00" * 65536
+    sent = len(head)
+    while sent < total:
+        piece = block[: min(len(block), total - sent)]
+        request.wfile.write(piece)
+        sent += len(piece)
+
+
+ROUTES = {
+    "tiles": tiles,
+    "wms": wms,
+    "stall": half_tile,
+    "truncated": half_tile,
+    "cut": half_tile,
+    "reset": half_tile,
+    "error": error,
+    "trickle": trickle,
+    "missing": missing,
+    "notimage": notimage,
+    "noise": noise,
+    "large": large,
+    "bomb": bomb,
+}
 
 
 if __name__ == "__main__":
-    main()
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "Tools", "TestSupport"))
+    import LoopbackHTTPServer
+
+    LoopbackHTTPServer.main([os.path.abspath(__file__)])

@@ -159,6 +159,8 @@ TEST_F(Layout, AChangeQueuesTheTopmostGroupOfItsChainOncePerFrame)
     OrvexEngine::RectTransform* leaf = MakeRect("leaf", inner);
     OrvexEngine::RectTransform* loose = MakeRect("loose");
     RectTransformStandIns::RunRebuilds();
+    // The pool lives for the whole program: what tests before this one left in use is not its own.
+    const std::int32_t inUseBefore = LayoutRootRebuilder::Pool()->get_inUseCount();
 
     LayoutRootRebuilder::MarkLayoutForRebuild(leaf);
     LayoutRootRebuilder::MarkLayoutForRebuild(inner);
@@ -175,7 +177,7 @@ TEST_F(Layout, AChangeQueuesTheTopmostGroupOfItsChainOncePerFrame)
     EXPECT_EQ(1, RectTransformStandIns::QueuedLayoutCount());
     RectTransformStandIns::RunRebuilds();
     EXPECT_EQ(0, RectTransformStandIns::QueuedLayoutCount());
-    EXPECT_EQ(0, LayoutRootRebuilder::Pool()->get_inUseCount());
+    EXPECT_EQ(inUseBefore, LayoutRootRebuilder::Pool()->get_inUseCount()) << "every rebuilder taken is given back";
 }
 
 TEST_F(Layout, HorizontalGroupSharesItsWidthByMinPreferredAndFlexibleSizes)
