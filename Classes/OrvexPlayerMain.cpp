@@ -214,8 +214,7 @@ public:
                 else
                     PrintConsole("No screenshot was stored at %s.\n", s_ScreenshotPath.c_str());
             }
-            std::fflush(nullptr);
-            std::exit(0);
+            EndProcessAfterQuit(0);
         });
     }
 
