@@ -6,14 +6,10 @@
 #include "Runtime/Shaders/FragmaticParser.h"
 #include "Runtime/Shaders/FragmaticPrograms.h"
 #include "Runtime/Shaders/ShaderErrors.h"
-
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
+#include "Tools/ShaderPacker/GLSLCompileCheck.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
-#include <mutex>
 
 namespace ShaderPackerDetail
 {
@@ -72,65 +68,6 @@ void CollectSubPrograms(const Fragmatic::ParserShader& shader, std::vector<const
         }
     }
 }
-// The first "ERROR: <string>:<line>: <message>" of a compiler log, as line and message.
-bool FirstCompileError(const std::string& log, int& line, std::string& message)
-{
-    size_t at = log.find("ERROR: ");
-    if (at == std::string::npos)
-        return false;
-    at += 7;
-    const size_t end = log.find('\n', at);
-    std::string entry = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    line = 0;
-    const size_t colon = entry.find(':');
-    const size_t second = colon == std::string::npos ? std::string::npos : entry.find(':', colon + 1);
-    if (second != std::string::npos)
-    {
-        line = std::atoi(entry.substr(colon + 1, second - colon - 1).c_str());
-        entry = entry.substr(second + 1);
-    }
-    const size_t first = entry.find_first_not_of(' ');
-    message = first == std::string::npos ? entry : entry.substr(first);
-    return true;
-}
-
-// Compiles each stage of one sub-program's GLSL; false with the first error (its line counted
-// from the program text's first line).
-bool CompileProgramText(const std::string& text, int programType, int& line, std::string& message)
-{
-    static std::once_flag s_Initialized;
-    std::call_once(s_Initialized, [] { glslang::InitializeProcess(); });
-    const bool es = programType == kShaderGpuProgramGLES || programType == kShaderGpuProgramGLES3;
-    const struct
-    {
-        EShLanguage language;
-        const char* define;
-        const char* name;
-    } stages[] = {
-        {EShLangVertex, "#define VERTEX 1\n", "vertex"},
-        {EShLangFragment, "#define FRAGMENT 1\n", "fragment"},
-    };
-    for (const auto& stage : stages)
-    {
-        glslang::TShader shader(stage.language);
-        const char* strings[] = {text.c_str()};
-        shader.setStrings(strings, 1);
-        shader.setPreamble(stage.define);
-        // Without a #version the device compiles GLSL ES 1.00 or desktop GLSL 1.10.
-        const bool parsed = shader.parse(GetDefaultResources(), es ? 100 : 110, es ? EEsProfile : ENoProfile, false,
-                                         false, EShMsgDefault);
-        if (!parsed)
-        {
-            std::string error;
-            if (!FirstCompileError(shader.getInfoLog(), line, error))
-                error = "the program does not compile";
-            message = std::string("GLSL error in the ") + stage.name + " stage: " + error;
-            return false;
-        }
-    }
-    return true;
-}
-
 // Refusals of shaders that no device could ever use.
 bool CheckUsable(const Fragmatic::ParserShader& shader, std::string& message)
 {
@@ -280,7 +217,7 @@ bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPac
             if (sub->textEnd <= sub->textBegin || sub->programText.empty() || programType == kShaderGpuProgramUnknown)
                 continue;
             int line = 0;
-            if (!ShaderPackerDetail::CompileProgramText(sub->programText, programType, line, problem.message))
+            if (!CompileGLSLProgramText(sub->programText, programType, line, problem.message))
             {
                 // The program text starts on the line of its opening quote.
                 const int firstLine = 1 + int(std::count(source.begin(), source.begin() + long(sub->textBegin), '\n'));
