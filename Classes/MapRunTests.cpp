@@ -656,4 +656,36 @@ TEST(MapRun, AMisbehavingTileServerFailsTilesOnceEachAndTheRunEndsItsFrames)
             EXPECT_EQ(1, count) << tile << " is named once";
     }
 }
+// Quits while tiles are in flight: each run ends with status 0 and its last lines written, whatever
+// the helper, writer and collector threads are doing at that moment. ORVEX_QUIT_RUNS sets the
+// number of runs (the long CTest entry runs 200).
+TEST(MapRun, QuitsWhileTilesArriveEndWithStatusZero)
+{
+    ASSERT_TRUE(TileServer::Get().IsRunning());
+    ASSERT_TRUE(AppServer::Get().IsRunning());
+    AppServer::Get().SetReply("locate.json", R"({"latitude": 48.8566, "longitude": 2.3522})");
+    AppServer::Get().SetReply("places.json", R"({"places": []})");
+    const char* runsText = std::getenv("ORVEX_QUIT_RUNS");
+    const int runs = runsText != nullptr ? std::max(1, std::atoi(runsText)) : 6;
+    TestTemporaryFolder folder;
+    for (int run = 0; run < runs; ++run)
+    {
+        // Quits spread over the first frames, while the first tiles are being fetched and written.
+        const std::string frames = std::to_string(2 + (run * 7) % 40);
+        SCOPED_TRACE(std::to_string(run) + ": " + frames + " frames");
+        std::vector<std::string> arguments{"-captureFramerate", kFramerate, "-quitAfterFrames", frames};
+        for (const std::string& setting :
+             {std::string("allowLoopbackHttp=true"), "tileServerUrl=" + TileServer::Get().URL("/tiles/"),
+              "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
+              "placeListUrl=" + AppServer::Get().URL("/reply/places.json")})
+        {
+            arguments.push_back("-appSetting");
+            arguments.push_back(setting);
+        }
+        const PlayerRun result = RunPlayer(arguments, folder.Path());
+        ASSERT_TRUE(result.exited && !result.stalled) << "signal " << result.signal << "\n" << result.output;
+        ASSERT_EQ(0, result.status) << result.output;
+        ASSERT_NE(std::string::npos, result.output.find("Frames run: " + frames + "\n")) << result.output;
+    }
+}
 } // namespace MapRunTests

@@ -416,8 +416,13 @@ void QuitApplication()
         controller->GetQuitHandler()();
         return;
     }
+    EndProcessAfterQuit(0);
+}
+
+void EndProcessAfterQuit(int status)
+{
     std::fflush(nullptr);
-    std::exit(0);
+    std::_Exit(status);
 }
 
 void InitPlatformVersionFlags()

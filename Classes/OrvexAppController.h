@@ -251,8 +251,14 @@ void PostViewNotification(const char* name);
 int GetContentOrientation();
 
 // The end of the application after the engine quit: marks the shell inactive, then calls the
-// controller's quit handler when it has one, else ends the process with status 0.
+// controller's quit handler when it has one, else ends the process with status 0
+// (EndProcessAfterQuit).
 void QuitApplication();
+// Ends the process with the status once the engine's shutdown has written what it keeps: every
+// output stream is flushed, and no exit handler or static destructor runs. Helper threads that
+// live on after the engine (detached ones, writers, the collector's) may still wait on statics,
+// which static destruction would take from under them (a wait that never ends, or a crash).
+[[noreturn]] void EndProcessAfterQuit(int status);
 
 // Process entry support, before the application main loop: installs the uncaught-exception
 // handler, sets the platform version flags, writes one line feed to the standard output and, when

@@ -16,9 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
+#include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace OrvexAppControllerTests
@@ -264,6 +270,65 @@ void WriteToAClosedSocket()
     const ssize_t written = write(sockets[0], "x", 1);
     std::fprintf(stderr, "%s\n", written == -1 && errno == EPIPE ? "EPIPE" : "something else");
     std::_Exit(0);
+}
+
+// What detached helper threads wait on: statics, as a script runtime's helpers have.
+std::mutex s_HelperLock;
+std::condition_variable s_HelperSignal;
+
+// Forked: helpers that wait for ever on the statics, a buffered line, then the quit's end.
+[[noreturn]] void QuitWithWaitingHelpers(int output)
+{
+    dup2(output, STDOUT_FILENO);
+    for (int i = 0; i < 4; ++i)
+    {
+        std::thread([] {
+            std::unique_lock<std::mutex> lock(s_HelperLock);
+            s_HelperSignal.wait(lock, [] { return false; });
+        }).detach();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::printf("Frames run: 120\n");
+    EndProcessAfterQuit(0);
+}
+
+TEST(ProcessEntry, AQuitEndsTheProcessWithItsOutputWhileDetachedHelpersStillWaitOnStatics)
+{
+    for (int run = 0; run < 3; ++run)
+    {
+        int pipeEnds[2];
+        ASSERT_EQ(0, pipe(pipeEnds));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            close(pipeEnds[0]);
+            QuitWithWaitingHelpers(pipeEnds[1]);
+        }
+        close(pipeEnds[1]);
+        // Bounded, so that a process that never ends fails the test instead of hanging it.
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 2000 && ended == 0; ++i)
+        {
+            ended = waitpid(child, &status, WNOHANG);
+            if (ended == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        std::string output;
+        char buffer[256];
+        for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
+            output.append(buffer, size_t(got));
+        close(pipeEnds[0]);
+        ASSERT_EQ(child, ended) << "the process did not end";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ("Frames run: 120\n", output);
+    }
 }
 
 TEST(ProcessEntry, WritingToAClosedSocketAnswersEPIPEAndTheProcessGoesOn)

@@ -10,7 +10,9 @@
 // quit at the end of the n-th frame (what a script's quit request does), which the shell's quit
 // path then carries out: headless runs and tests play a set number of frames and end cleanly.
 // "-screenshot <file>" with it stores the last frame as shown, as a PNG ("Screenshot stored: <file>"
-// once it is written), so the README's picture and the tests' comparisons come from a real run.
+// once it is written), so the README's picture and the tests' comparisons come from a real run;
+// "-screenshotFactor <n>" (1 to 16) stores it n times as wide and high, each camera rendered n * n
+// times with its sub-pixel offsets.
 // "-frameStats <file>" with it writes one line per frame, for the whole-frame benchmark: the
 // seconds of the frame's work (scripts, physics, animation, delayed calls, rendering), the seconds
 // since the end of the frame before (display pacing included) and the frame's draw calls.
@@ -56,6 +58,7 @@ namespace
 int s_FramesBeforeQuit = 0;
 int s_FramesRun = 0;
 std::string s_ScreenshotPath;
+int s_ScreenshotFactor = 1;
 int s_CaptureFramerate = 0;
 std::FILE* s_FrameStats = nullptr;
 double s_LastFrameEnd = 0.0;
@@ -90,7 +93,7 @@ void CountFrameAndQuitAfterLast()
         s_LastFrameEnd = now;
     }
     if (!s_ScreenshotPath.empty() && s_FramesRun + 1 == s_FramesBeforeQuit)
-        RequestScreenshot(s_ScreenshotPath, 1);
+        RequestScreenshot(s_ScreenshotPath, s_ScreenshotFactor);
     if (s_FramesBeforeQuit > 0 && s_FramesRun == s_FramesBeforeQuit)
     {
         PrintConsole("Frames run: %d\n", s_FramesRun);
@@ -214,8 +217,7 @@ public:
                 else
                     PrintConsole("No screenshot was stored at %s.\n", s_ScreenshotPath.c_str());
             }
-            std::fflush(nullptr);
-            std::exit(0);
+            EndProcessAfterQuit(0);
         });
     }
 
@@ -277,10 +279,17 @@ int main(int argc, char** argv)
             PlayerCleanupProcess();
             return 2;
         }
+        if (HasCommandLineArgument("screenshotFactor") &&
+            !ParseCount(GetFirstValueForArgument("screenshotFactor"), 1, 16, s_ScreenshotFactor))
+        {
+            PrintConsole("-screenshotFactor needs a factor from 1 to 16.\n");
+            PlayerCleanupProcess();
+            return 2;
+        }
         std::error_code error;
         std::filesystem::remove(s_ScreenshotPath, error);
         if (s_FramesBeforeQuit == 1)
-            RequestScreenshot(s_ScreenshotPath, 1);
+            RequestScreenshot(s_ScreenshotPath, s_ScreenshotFactor);
     }
 
     if (HasCommandLineArgument("frameStats"))

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 #include "Runtime/Core/Jobs/JobSystem.h"
+#include "Runtime/Core/Kernel/Logging/LogPreprocess.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
@@ -113,13 +114,36 @@ TEST_F(PhysicsManagerTest, StartUpMakesTheKitTheSceneAndMaterialAFirstAndFillsTh
     EXPECT_EQ(0.0F, first->getRestitution());
 }
 
+namespace PhysicsManagerTestsDetail
+{
+// The mode of every log entry while it lives (the log handlers see only the entry's type).
+struct LoggedModes
+{
+    LoggedModes()
+    {
+        s_Modes.clear();
+        SetLogPreprocessCallback(&Record);
+    }
+    ~LoggedModes() { SetLogPreprocessCallback(nullptr); }
+    static void Record(const char*, std::string&, std::string&, int, std::string&, int&, UInt32 mode, int)
+    {
+        s_Modes.push_back(mode);
+    }
+    static std::vector<UInt32> s_Modes;
+};
+std::vector<UInt32> LoggedModes::s_Modes;
+} // namespace PhysicsManagerTestsDetail
+
 TEST_F(PhysicsManagerTest, WithoutAFoundationEveryLaterOperationDoesNothing)
 {
     RemoveManager();
     {
         LogCapture log;
         log.ExpectError("Couldn't load physics");
+        PhysicsManagerTestsDetail::LoggedModes logged;
         PhysicsRestart restart(physx::PxCreationFailure::kFoundation);
+        // The start-up's own error mode: an error the player reports as a start-up failure.
+        EXPECT_EQ(std::vector<UInt32>{0x8011u}, logged.s_Modes);
         ASSERT_EQ(1U, log.Entries().size());
         EXPECT_NE(std::string::npos, log.ConsoleText().find("Couldn't load physics"));
         EXPECT_EQ(nullptr, GetPxPhysics());

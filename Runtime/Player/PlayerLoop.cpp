@@ -272,12 +272,21 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         ScopedTiming timing(s_Timings.renderTime);
         if (!noGraphics)
             PlayerRender(false);
+        else if (RenderManager* cameras = GetRenderManagerPtr())
+            cameras->UpdateWithoutRendering();
         RunEndOfFrameCalls();
         if (!noGraphics && device != nullptr)
         {
             device->EndFrame();
             PresentFrameIfNeeded(deviceMode);
         }
+    }
+    else
+    {
+        // A frame without rendering still ends: its immediate draws go and its end-of-frame calls run.
+        if (RenderManager* cameras = GetRenderManagerPtr())
+            cameras->UpdateWithoutRendering();
+        RunEndOfFrameCalls();
     }
 
     if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && screen->ApplyPendingResolution())

@@ -259,10 +259,23 @@ TEST_F(PlayerLoopTest, EachFrameStartsWithTheInvisibleRenderersAndEndsWithoutThe
     EXPECT_EQ(0, box.becameInvisible);
     RunFrameAfter(0.02);
     EXPECT_EQ(1, box.becameInvisible);
-    // A frame that does not render leaves the bookkeeping alone.
+    // A frame that does not render leaves the visibility bookkeeping alone, but its per-frame
+    // draws (the scene's and each camera's) go, and dirty bounds are refreshed.
     scene.OnVisibleNodes(&box.handle, 1);
-    PlayerLoop(false, false, nullptr);
-    PlayerLoop(false, false, nullptr);
+    {
+        TestCameras cameras;
+        Camera& camera = cameras.Add("Main");
+        for (bool noGraphics : {false, true, false})
+        {
+            RendererScene::AddIntermediateNode(scene.GetIntermediateRenderers(), *new TestBoxRenderer(Vector3f::zero));
+            RendererScene::AddIntermediateNode(camera.GetIntermediateRenderers(), *new TestBoxRenderer(Vector3f::zero));
+            scene.MarkBoundsDirty(box.handle);
+            PlayerLoop(noGraphics, false, nullptr);
+            EXPECT_EQ(0, scene.GetIntermediateRenderers().GetCount()) << noGraphics;
+            EXPECT_EQ(0, camera.GetIntermediateRenderers().GetCount()) << noGraphics;
+            EXPECT_EQ(0, scene.GetDirtyBoundsCount()) << noGraphics;
+        }
+    }
     EXPECT_EQ(1, box.becameInvisible);
     scene.Clear();
 }

@@ -183,6 +183,19 @@ void RenderManager::RenderOneCamera(Camera& camera)
     GetRendererScene().ApplyPendingRemovals();
 }
 
+void RenderManager::UpdateWithoutRendering()
+{
+    GetRendererScene().UpdateDirtyBounds();
+    for (const CameraList* list : {&m_OffscreenCameras, &m_OnscreenCameras})
+    {
+        for (SInt32 id : *list)
+        {
+            if (Camera* camera = RenderManagerDetail::CameraOfID(id))
+                camera->ClearIntermediateRenderers();
+        }
+    }
+}
+
 void RenderManager::ClearAllIntermediateRenderers()
 {
     RenderManagerDetail::ClearAllIntermediateRenderers();

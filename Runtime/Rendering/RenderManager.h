@@ -61,6 +61,9 @@ public:
 
     // Destroys every camera's and the scene's intermediate renderers (frame end).
     void ClearAllIntermediateRenderers();
+    // The frame step of a frame that renders nothing: the scene's dirty bounds are refreshed and
+    // every camera's immediate draws (off-screen cameras first) are dropped, so they do not pile up.
+    void UpdateWithoutRendering();
 
     void OnScreenSizeChanged();
     void OnRenderTextureReleased(RenderSurfaceBase* surface, RenderTexture* texture);

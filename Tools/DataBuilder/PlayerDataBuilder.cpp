@@ -519,7 +519,9 @@ private:
                                 "cannot read the shader source " + sourcePath);
                 PackedShader result;
                 ShaderPackProblem problem;
-                if (!PackShaderSource(source, result, problem))
+                ShaderPackOptions options;
+                options.compilePrograms = true;
+                if (!PackShaderSource(source, result, problem, options))
                     return Fail(sourcePath, problem.line, problem.message);
                 CoreString text(result.text.c_str(), result.text.size());
                 shader->SetScriptTextForShader(text);

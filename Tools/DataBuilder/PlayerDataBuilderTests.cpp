@@ -424,6 +424,23 @@ TEST_F(PlayerDataBuilderTest, ShaderSourcesArePackedOrFailTheBuildWithFileAndLin
     } cases[] = {
         {"a syntax error", "Shader \"Map/Tile\" {\n  SubShader {\n    Pass { Cull Sideways }\n  }\n}\n", "",
          description, source + ":3: Parse error: syntax error"},
+        // The GLSL is compiled at build time: its line counts in the file.
+        {"a GLSL error",
+         "Shader \"Map/Tile\" {\n  SubShader { Pass {\n"
+         "    Program \"vp\" { SubProgram \"gles3\" { \"void main() {}\" } }\n"
+         "    Program \"fp\" { SubProgram \"gles3\" { \"#ifdef FRAGMENT\n"
+         "void main() { gl_FragColor = vec4(1.0) }\n#endif\n\" } }\n"
+         "  } }\n}\n",
+         "", description, source + ":5: GLSL error in the fragment stage: '' :  syntax error"},
+        {"a GLSL name no stage knows",
+         "Shader \"Map/Tile\" {\n  SubShader { Pass {\n"
+         "    Program \"vp\" { SubProgram \"gles\" { \"void main() { gl_Position = position; }\" } }\n"
+         "  } }\n}\n",
+         "", description, source + ":3: GLSL error in the vertex stage: 'position' : undeclared identifier"},
+        {"a shader that falls back to itself", good.substr(0, good.size() - 2) + "  Fallback \"Map/Tile\"\n}\n", "",
+         description, source + ":0: Shader \"Map/Tile\" falls back to itself."},
+        {"a pass that uses its own shader", "Shader \"Map/Tile\" {\n  SubShader { UsePass \"Map/Tile/FIRST\" }\n}\n",
+         "", description, source + ":0: Shader \"Map/Tile\" uses a pass of its own (\"Map/Tile/FIRST\")."},
         {"a source no shader names", good, good, description,
          project + "/Shaders/Extra.shader:0: no described Shader names this source in its m_PathName"},
         {"a shader naming no source", good, "",

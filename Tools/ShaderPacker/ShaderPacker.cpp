@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/FragmaticParser.h"
 #include "Runtime/Shaders/FragmaticPrograms.h"
 #include "Runtime/Shaders/ShaderErrors.h"
+#include "Tools/ShaderPacker/GLSLCompileCheck.h"
 
 #include <algorithm>
 #include <map>
@@ -66,6 +67,32 @@ void CollectSubPrograms(const Fragmatic::ParserShader& shader, std::vector<const
             }
         }
     }
+}
+// Refusals of shaders that no device could ever use.
+bool CheckUsable(const Fragmatic::ParserShader& shader, std::string& message)
+{
+    if (!shader.fallbackOff && !shader.fallback.empty() && shader.fallback == shader.name)
+    {
+        message = "Shader \"" + shader.name + "\" falls back to itself.";
+        return false;
+    }
+    for (const auto& subShader : shader.subShaders)
+    {
+        for (const auto& pass : subShader->passes)
+        {
+            if (pass->GetKind() != Fragmatic::ParserBasePass::kUsePass)
+                continue;
+            const std::string& reference = static_cast<const Fragmatic::ParserUsePass&>(*pass).reference;
+            const size_t slash = reference.rfind('/');
+            if (slash != std::string::npos && reference.compare(0, slash, shader.name) == 0 &&
+                slash == shader.name.size())
+            {
+                message = "Shader \"" + shader.name + "\" uses a pass of its own (\"" + reference + "\").";
+                return false;
+            }
+        }
+    }
+    return true;
 }
 } // namespace ShaderPackerDetail
 
@@ -158,7 +185,8 @@ std::vector<UInt8> WriteSubProgramData(const std::vector<std::vector<UInt8>>& en
     return data;
 }
 
-bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPackProblem& problem)
+bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPackProblem& problem,
+                      const ShaderPackOptions& options)
 {
     ShaderErrors errors;
     std::unique_ptr<Fragmatic::ParserShader> parsed =
@@ -176,6 +204,28 @@ bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPac
     ShaderPackerDetail::CollectSubPrograms(*parsed, subPrograms);
     std::sort(subPrograms.begin(), subPrograms.end(),
               [](const auto* a, const auto* b) { return a->textBegin < b->textBegin; });
+    if (options.compilePrograms)
+    {
+        if (!ShaderPackerDetail::CheckUsable(*parsed, problem.message))
+        {
+            problem.line = 0;
+            return false;
+        }
+        for (const Fragmatic::ParserSubProgram* sub : subPrograms)
+        {
+            const int programType = ProgramTypeForPlatform(sub->platform);
+            if (sub->textEnd <= sub->textBegin || sub->programText.empty() || programType == kShaderGpuProgramUnknown)
+                continue;
+            int line = 0;
+            if (!CompileGLSLProgramText(sub->programText, programType, line, problem.message))
+            {
+                // The program text starts on the line of its opening quote.
+                const int firstLine = 1 + int(std::count(source.begin(), source.begin() + long(sub->textBegin), '\n'));
+                problem.line = firstLine + std::max(line, 1) - 1;
+                return false;
+            }
+        }
+    }
 
     std::vector<std::vector<UInt8>> entries;
     // Keyed by the entry's bytes as a string: GCC's -O3 overread check misfires on vector keys.

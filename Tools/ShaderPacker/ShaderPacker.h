@@ -30,9 +30,19 @@ struct ShaderPackProblem
     std::string message;
 };
 
+struct ShaderPackOptions
+{
+    // Compiles the GLSL of every sub-program (its vertex and its fragment stage, as the device
+    // splits them) and refuses shaders that can never be used (one that falls back to itself, a
+    // pass that uses a pass of its own shader): the data build finds what the player would only
+    // meet at run time. A GLSL error gives the line in the source file.
+    bool compilePrograms = false;
+};
+
 // False, with the first error of the text (a syntax error stops at once; errors the parse goes on
 // after count too), when the source has errors.
-bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPackProblem& problem);
+bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPackProblem& problem,
+                      const ShaderPackOptions& options = ShaderPackOptions());
 
 // One compiled entry as the engine reads it back (the program type given).
 std::vector<UInt8> WriteSubProgramEntry(const Fragmatic::ParserSubProgram& subProgram, int programType);

@@ -7,6 +7,10 @@
 // Two forms of the data: the fathers list their children (as the data builder writes them), and
 // the fathers list none (the orphans are re-attached by the repair). Each iteration destroys what
 // the previous one loaded, outside the timing.
+//
+// Destruction is timed the same way: the loaded fathers destroyed as a script destroys them (each
+// with its whole subtree), and every child let go of its father one at a time in sibling order;
+// both must stay linear in the number of children (target 1.3x).
 
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
@@ -17,6 +21,7 @@
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>
@@ -107,6 +112,72 @@ void BM_LoadWideHierarchy(benchmark::State& state, int fathers, bool orphans)
     state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
 }
 
+// The root game objects of the loaded scene: the fathers.
+std::vector<SInt32> LoadFathers(const std::string& level, int fathers)
+{
+    GetRuntimeSceneManager().LoadScene("Assets/Wide.scene", level.c_str(), "", GUID(), 0, kLoadSceneFirstScene);
+    std::vector<SInt32> roots;
+    dynamic_array<SInt32> transforms(kMemTempAlloc);
+    FindInstanceIDsOfType(ClassID(Transform), transforms);
+    for (SInt32 instanceID : transforms)
+    {
+        Transform* transform = static_cast<Transform*>(Object::IDToPointer(instanceID));
+        if (transform != nullptr && transform->GetParent() == nullptr && transform->GetGameObjectPtr() != nullptr)
+            roots.push_back(transform->GetGameObjectPtr()->GetInstanceID());
+    }
+    if (int(roots.size()) != fathers)
+    {
+        std::fprintf(stderr, "%zu fathers loaded, %d expected\n", roots.size(), fathers);
+        std::abort();
+    }
+    return roots;
+}
+
+void BM_DestroyWideHierarchy(benchmark::State& state, int fathers)
+{
+    const std::string level = WriteScene(fathers, false);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const std::vector<SInt32> roots = LoadFathers(level, fathers);
+        state.ResumeTiming();
+        for (SInt32 root : roots)
+            DestroyObjectChecked(Object::IDToPointer(root));
+        state.PauseTiming();
+        if (Transform::GetLiveCount() >= size_t(kChildCount))
+            state.SkipWithError("the hierarchy was not destroyed");
+        DestroyLoadedObjects();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
+}
+
+void BM_LetChildrenGoOneByOne(benchmark::State& state, int fathers)
+{
+    const std::string level = WriteScene(fathers, false);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const std::vector<SInt32> roots = LoadFathers(level, fathers);
+        state.ResumeTiming();
+        for (SInt32 root : roots)
+        {
+            Transform* father = static_cast<Orvex::GameObject*>(Object::IDToPointer(root))->QueryTransform();
+            while (father->GetChildCount() > 0)
+                father->GetChild(0).SetParent(nullptr, Transform::kLinksOnly);
+        }
+        state.PauseTiming();
+        DestroyLoadedObjects();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(SInt64(state.iterations()) * kChildCount);
+}
+
+BENCHMARK_CAPTURE(BM_DestroyWideHierarchy, 1x200000, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DestroyWideHierarchy, 10x20000, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LetChildrenGoOneByOne, 1x200000, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LetChildrenGoOneByOne, 10x20000, 10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK_CAPTURE(BM_LoadWideHierarchy, listed_1x200000, 1, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LoadWideHierarchy, listed_10x20000, 10, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_LoadWideHierarchy, orphans_1x200000, 1, true)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -125,7 +196,9 @@ int main(int argc, char** argv)
     const int status = RunBenchmarksWithRatios(
         argc, argv,
         {{"BM_LoadWideHierarchy/listed_1x200000/real_time", "BM_LoadWideHierarchy/listed_10x20000/real_time", 3.0},
-         {"BM_LoadWideHierarchy/orphans_1x200000/real_time", "BM_LoadWideHierarchy/orphans_10x20000/real_time", 3.0}});
+         {"BM_LoadWideHierarchy/orphans_1x200000/real_time", "BM_LoadWideHierarchy/orphans_10x20000/real_time", 3.0},
+         {"BM_DestroyWideHierarchy/1x200000/real_time", "BM_DestroyWideHierarchy/10x20000/real_time", 1.3},
+         {"BM_LetChildrenGoOneByOne/1x200000/real_time", "BM_LetChildrenGoOneByOne/10x20000/real_time", 1.3}});
     ReleasePreloadManager();
     CleanupPersistentManager();
     CallClassCleanupCallbacks();

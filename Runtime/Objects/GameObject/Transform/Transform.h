@@ -29,6 +29,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Objects/GameObject/Component.h"
+#include "Runtime/Objects/GameObject/Transform/TransformChildList.h"
 
 class Matrix3x3f;
 class Scene;
@@ -56,7 +57,7 @@ class Transform : public Orvex::Component
     ORVEX_DECLARE_OBJECT_CLASS(Transform, Component)
     ORVEX_DECLARE_SERIALIZE
 
-    typedef dynamic_array<Transform*> TransformList;
+    typedef TransformChildList TransformList;
 
     // Options of SetParent. Any value without these bits (scripts pass 2) keeps the local values.
     enum SetParentOptions : int

@@ -6,6 +6,8 @@
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/PlayerInterface/ScreenManager.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/TextureAssets/Texture.h"
 
 #include <cmath>
@@ -63,11 +65,53 @@ void BeginSupersizedPasses(int factor)
     Texture::SetAnisoLimits(16, 16);
 }
 
+// The screen's cameras rendered again with the pass's sub-pixel offset: the pass's pixel (x, y)
+// shows the scene at (x + (h + 0.5) / factor - 0.5, y + (v + 0.5) / factor - 0.5), which the
+// capture puts at (x * factor + h, y * factor + v). Each camera's own matrices come back after.
+void RenderJitteredCameras(int factor, int h, int v)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return;
+    const float offsetX = (float(h) + 0.5F) / float(factor) - 0.5F;
+    const float offsetY = (float(v) + 0.5F) / float(factor) - 0.5F;
+    struct Saved
+    {
+        SInt32 instanceID;
+        Camera::MatrixState state;
+    };
+    dynamic_array<Saved> saved(kMemTempAlloc);
+    for (SInt32 instanceID : manager->GetOnscreenCameras())
+    {
+        Camera* camera = CastObjectTo<Camera>(Object::IDToPointer(instanceID));
+        if (camera == nullptr)
+            continue;
+        const RectInt viewport = camera->GetScreenViewportRectInt();
+        if (viewport.width <= 0 || viewport.height <= 0)
+            continue;
+        saved.push_back(Saved{instanceID, {}});
+        camera->SaveMatrixState(saved.back().state);
+        // A shift of the whole picture in clip space: two units are the viewport's width.
+        Matrix4x4f shift;
+        shift.SetTranslate(
+            Vector3f(-2.0F * offsetX / float(viewport.width), -2.0F * offsetY / float(viewport.height), 0.0F));
+        Matrix4x4f jittered;
+        MultiplyMatrices4x4(shift, camera->GetProjectionMatrix(), jittered);
+        camera->SetProjectionMatrix(jittered);
+    }
+    manager->RenderCameras(0);
+    for (const Saved& entry : saved)
+    {
+        if (Camera* camera = CastObjectTo<Camera>(Object::IDToPointer(entry.instanceID)))
+            camera->RestoreMatrixState(entry.state);
+    }
+}
+
 void RenderSupersizedPass(int factor, int h, int v)
 {
-    // The cameras are jittered by (h / factor - 0.5, v / factor - 0.5) of a pixel and rendered
-    // here once a render manager lists them.
-    (void)factor, (void)h, (void)v;
+    // Each pass draws the whole frame anew, the cameras first, so the interface is drawn once
+    // over each pass's own picture.
+    RenderJitteredCameras(factor, h, v);
     const PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     if (callbacks.canvasRenderForCamera != nullptr)
         callbacks.canvasRenderForCamera(0);

@@ -4,6 +4,8 @@
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Platform/iPhone/Shell/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Rendering/Camera.h"
+#include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/TextureAssets/Cubemap.h"
 #include "Runtime/TextureAssets/Texture2D.h"
 #include "Tools/TestSupport/PNGDecoding.h"
@@ -184,4 +186,57 @@ TEST_F(ScreenshotServicesOnDriver, ASupersizedScreenshotRendersEachPassAgainAtTh
         }
     }
     Texture::SetAnisoLimits(previousMinimum, previousMaximum);
+}
+
+// Each pass renders the screen's cameras again, shifted by its own sub-pixel offset, before the
+// interface, which each pass draws once over its own picture.
+TEST_F(ScreenshotServicesOnDriver, ASupersizedScreenshotRendersTheCamerasInEachPassWithItsSubPixelOffset)
+{
+    using namespace PlayerScreenshotServicesTestsDetail;
+    GfxDeviceGLES& device = MakeGLESDevice();
+    s_Device = &device;
+    ColoredQuadsScene scene(device, 16);
+    scene.Bind();
+    UpdateSurfaceSize(6, 4, 3);
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    callbacks.canvasRenderForCamera = nullptr;
+    callbacks.canvasWillRender = nullptr;
+    callbacks.canvasAfterJobSync = nullptr;
+    callbacks.imguiRepaint = nullptr;
+    callbacks.canvasRenderOverlays = &CanvasOverlays;
+    TestScreen screen(6, 4);
+    TestCameras cameras;
+    Camera& main = cameras.Add("Main");
+    const Matrix4x4f plain = main.GetProjectionMatrix();
+    const RectInt viewport = main.GetScreenViewportRectInt();
+    ASSERT_GT(viewport.width, 0);
+    RecordingRenderSteps steps;
+    // The shift of a pass in pixels, read back from the projection the camera renders with.
+    std::vector<std::pair<float, float>> shifts;
+    steps.duringRender = [&](Camera& camera) {
+        s_Stages.push_back("camera");
+        const Matrix4x4f& used = camera.GetProjectionMatrix();
+        // The picture moves by -shift: column 2 carries it for a perspective projection.
+        shifts.emplace_back((used.Get(0, 2) - plain.Get(0, 2)) * float(viewport.width) / 2.0F,
+                            (used.Get(1, 2) - plain.Get(1, 2)) * float(viewport.height) / 2.0F);
+    };
+    s_Stages.clear();
+    RequestScreenshot(m_Folder.Path("cameras.png"), 2);
+    CaptureScreenshotIfRequested();
+    WaitForScreenshotWriter();
+
+    const std::vector<std::pair<float, float>> expected = {
+        {-0.25F, -0.25F}, {0.25F, -0.25F}, {-0.25F, 0.25F}, {0.25F, 0.25F}};
+    ASSERT_EQ(expected.size(), shifts.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_NEAR(expected[i].first, shifts[i].first, 1e-4F) << i;
+        EXPECT_NEAR(expected[i].second, shifts[i].second, 1e-4F) << i;
+    }
+    EXPECT_EQ((std::vector<std::string>{"camera", "overlays 0", "camera", "overlays 0", "camera", "overlays 0",
+                                        "camera", "overlays 0"}),
+              s_Stages);
+    // The camera's own projection is back afterwards.
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(plain.GetPtr()[i], main.GetProjectionMatrix().GetPtr()[i]) << i;
 }
