@@ -176,9 +176,14 @@ TEST(FragmaticParser, CommentsAndDirectivesMoveTheLineCounter)
     };
     // Each text ends in a token the grammar refuses, so the error names the line the scanner is on.
     const Case cases[] = {
-        {"Shader \"T\" {\n/* a\n b *\n c */ !", 4}, {"Shader \"T\" { /* outer /* inner */ still a comment */ !", 1},
-        {"Shader \"T\" {\n#line 40\n!", 40},        {"Shader \"T\" {\r\n\r\n!", 3},
-        {"Shader \"T\" { // a comment !\n!", 2},    {"Shader \"T\" { \"a\nb\" !", 2},
+        {"Shader \"T\" {\n/* a\n b *\n c */ !", 4},
+        {"Shader \"T\" { /* outer /* inner */ still a comment */ !", 1},
+        {"Shader \"T\" {\n#line 40\n!", 40},
+        {"Shader \"T\" {\r\n\r\n!", 3},
+        {"Shader \"T\" { // a comment !\n!", 2},
+        {"Shader \"T\" { \"a\nb\" !", 2},
+        // A line number beyond the int range is kept at the largest line there is, 2^30.
+        {"Shader \"T\" {\n#line 44444444444444444444\n\n!", (1 << 30) + 1},
     };
     for (const Case& c : cases)
     {

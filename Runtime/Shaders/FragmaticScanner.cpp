@@ -9,6 +9,10 @@ namespace Fragmatic
 {
 namespace FragmaticScannerDetail
 {
+// The largest line a "#line" directive sets: far from the end of the int range that the lines
+// after it count on in.
+const int kMaxLineNumber = 1 << 30;
+
 enum ContextBits : unsigned
 {
     kMain = 1U << kContextMain,
@@ -376,7 +380,9 @@ void Scanner::ScanLineDirective()
         }
         if (FragmaticScannerDetail::IsDigit(c) && digits < 255)
         {
-            value = value * 10 + (c - '0');
+            // A larger number is kept at the largest line (the lines after it still count on).
+            value = value > (FragmaticScannerDetail::kMaxLineNumber - 9) / 10 ? FragmaticScannerDetail::kMaxLineNumber
+                                                                              : value * 10 + (c - '0');
             ++digits;
             ++m_Position;
             continue;
