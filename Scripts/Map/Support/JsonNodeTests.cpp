@@ -129,7 +129,9 @@ TEST_F(JsonNodeTest, ParsesTheForgivingGrammar)
             // What is read is read again the same from the JSON form it writes.
             JsonNode* node = JsonNode::Parse(Text(c.text));
             if (node != nullptr)
+            {
                 EXPECT_EQ(compact, Utf8(JsonNode::Parse(node->ToJson(0))->ToString())) << c.text;
+            }
         }
     }
 }
