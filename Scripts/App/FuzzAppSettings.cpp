@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     (void)argc;
     (void)argv;
-    MapFuzzing::InitializeMapFuzzing("fuzz_app_settings");
+    MapFuzzing::InitializeNativeFuzzing();
     return 0;
 }
 

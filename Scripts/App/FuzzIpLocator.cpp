@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     FuzzTargetSupport::AddDictionary(argc, argv, ORVEX_FUZZ_DICTIONARY);
-    MapFuzzing::InitializeMapFuzzing("fuzz_ip_locator");
+    MapFuzzing::InitializeNativeFuzzing();
     return 0;
 }
 

@@ -55,6 +55,20 @@ inline void SameTree(OrvexSlippyMap::JsonNode* read, OrvexSlippyMap::JsonNode* a
         Fault(std::string("the tree read back from its ") + form + " form differs: " + first + " / " + second);
 }
 
+// Text that UTF-8 can hold: no surrogate without its partner.
+inline bool HasOnlyPairedSurrogates(std::u16string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return false;
+    }
+    return true;
+}
+
 inline void RunPlaceListFuzzInput(const std::uint8_t* data, std::size_t size)
 {
     using OrvexApp::MainUIBehaviour;
@@ -84,7 +98,9 @@ inline void RunPlaceListFuzzInput(const std::uint8_t* data, std::size_t size)
         // What the application writes of a tree it read reads back as the same tree.
         SameTree(root, JsonNode::Parse(root->ToString()), "compact text");
         SameTree(root, JsonNode::Parse(root->ToJson(0)), "JSON");
-        SameTree(root, JsonNode::LoadFromBytes(root->SaveToBytes()), "binary");
+        // The binary form holds its texts as UTF-8, where a lone surrogate becomes U+FFFD.
+        if (HasOnlyPairedSurrogates(root->ToString()->GetView()))
+            SameTree(root, JsonNode::LoadFromBytes(root->SaveToBytes()), "binary");
     });
 }
 

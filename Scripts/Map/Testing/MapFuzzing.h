@@ -97,6 +97,14 @@ inline void InitializeMapFuzzing(const char* program)
     SetPrintConsoleOverride(&FuzzTargetSupport::DiscardConsole);
 }
 
+// The engine's runtime only, for the inputs that no script object reads (the runtime's threads
+// would make every input look like a leak to libFuzzer, which then scans the heap each time).
+inline void InitializeNativeFuzzing()
+{
+    RuntimeInitialize();
+    SetPrintConsoleOverride(&FuzzTargetSupport::DiscardConsole);
+}
+
 // A folder of the process's own under the temporary folder, made on first use (the fuzz targets'
 // scratch files; tests give a folder of their own).
 inline const std::string& ScratchFolder()

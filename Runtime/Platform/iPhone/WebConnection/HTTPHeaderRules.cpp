@@ -182,8 +182,9 @@ void HTTPHeaderFields::Parse(std::string_view text)
         size_t lineEnd = colon + 1;
         while (lineEnd < end && !IsLineBreak(text[lineEnd]))
             ++lineEnd;
+        // A NUL is kept as a space, so it is skipped with the white space before the value.
         size_t valueStart = colon + 1;
-        while (valueStart < lineEnd && IsWhiteSpace(text[valueStart]))
+        while (valueStart < lineEnd && (IsWhiteSpace(text[valueStart]) || text[valueStart] == '\0'))
             ++valueStart;
         Set(name, std::string(text.substr(valueStart, lineEnd - valueStart)));
         start = lineEnd;

@@ -228,4 +228,13 @@ TEST(HTTPHeaderFields, LineEndsAndNullsInsideAFieldAreKeptAsSpaces)
     EXPECT_EQ(4u, read.size());
     EXPECT_EQ(0u, read.count("SET-COOKIE"));
     EXPECT_EQ(0u, read.count("LOCATION"));
+
+    // Parsed text: a NUL before the value is skipped with the white space there, and what is
+    // written parses back the same.
+    HTTPHeaderFields parsed;
+    parsed.Parse("E: \0\0 v\0w \nF\0G: x"s);
+    EXPECT_EQ("E: v w \r\nF G: x\r\n", parsed.ToText());
+    HTTPHeaderFields again;
+    again.Parse(parsed.ToText());
+    EXPECT_EQ(parsed.ToText(), again.ToText());
 }
