@@ -37,6 +37,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
+#include <random>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -227,7 +228,10 @@ public:
             const int log = open(m_Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(log, STDOUT_FILENO);
             dup2(log, STDERR_FILENO);
-            setenv("DISPLAY", display.c_str(), 1);
+            if (display.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", display.c_str(), 1);
             setenv("HOME", folder.c_str(), 1);
             setenv("XDG_CONFIG_HOME", config.c_str(), 1);
             std::vector<char*> argv;
@@ -643,6 +647,84 @@ TEST(MapRun, AMisbehavingTileServerFailsTilesOnceEachAndTheRunEndsItsFrames)
         }
         for (const auto& [tile, count] : failures)
             EXPECT_EQ(1, count) << tile << " is named once";
+    }
+}
+
+// The tile lines of the loopback tile server's request log, in order.
+std::vector<std::string> RequestedTiles()
+{
+    std::ifstream requests(TileServer::Get().RootFolder() + "/requests.log");
+    std::vector<std::string> tiles;
+    std::string line;
+    const std::regex tile("/tiles/\\d+/\\d+/\\d+\\.png");
+    std::smatch match;
+    while (std::getline(requests, line))
+        if (std::regex_search(line, match, tile))
+            tiles.push_back(match.str());
+    return tiles;
+}
+
+// Killed at a random moment once tiles arrive, the player leaves a whole index that lists every
+// tile it stored more than a few seconds before: the next start shows them without asking again.
+TEST(MapRun, AKilledPlayerLeavesAWholeIndexOfTheTilesItHadForTheNextStart)
+{
+    ASSERT_TRUE(TileServer::Get().IsRunning());
+    ASSERT_TRUE(AppServer::Get().IsRunning());
+    AppServer::Get().SetReply("locate.json", R"({"latitude": 48.8566, "longitude": 2.3522})");
+    AppServer::Get().SetReply("places.json", R"({"places": []})");
+    const std::string log = TileServer::Get().RootFolder() + "/requests.log";
+    std::mt19937 random(20261228);
+    // The index is written at most every two seconds, after the files it lists.
+    constexpr double kListedWithin = 3.0;
+    for (int run = 0; run < 20; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TestTemporaryFolder folder;
+        std::remove(log.c_str());
+        std::vector<std::string> arguments{"-batchmode", "-captureFramerate", kFramerate, "-quitAfterFrames", "100000"};
+        for (const std::string& setting :
+             std::vector<std::string>{"allowLoopbackHttp=true", "tileServerUrl=" + TileServer::Get().URL("/tiles/"),
+                                      "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
+                                      "placeListUrl=" + AppServer::Get().URL("/reply/places.json")})
+        {
+            arguments.push_back("-appSetting");
+            arguments.push_back(setting);
+        }
+        std::map<std::string, std::chrono::steady_clock::time_point> seen;
+        {
+            RunningPlayer player(arguments, folder.Path(), "");
+            const auto start = std::chrono::steady_clock::now();
+            std::chrono::steady_clock::time_point kill{};
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kStallSeconds))
+            {
+                const auto now = std::chrono::steady_clock::now();
+                for (const std::string& tile : RequestedTiles())
+                    seen.emplace(tile, now);
+                if (kill == std::chrono::steady_clock::time_point{} && !seen.empty())
+                    kill = now + std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 6000)(random));
+                if (kill != std::chrono::steady_clock::time_point{} && now >= kill)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            ASSERT_FALSE(seen.empty()) << player.Output();
+            player.Stop(); // SIGKILL
+            std::vector<std::string> kept;
+            for (const auto& [tile, when] : seen)
+                if (std::chrono::duration<double>(kill - when).count() > kListedWithin)
+                    kept.push_back(tile);
+            seen.clear();
+            for (const std::string& tile : kept)
+                seen.emplace(tile, kill);
+        }
+        std::remove(log.c_str());
+        const PlayerRun again =
+            RunPlayer(ServiceArguments("/tiles/", folder.Path("again.png"), {}, "60"), folder.Path());
+        ASSERT_TRUE(again.exited && !again.stalled) << again.output;
+        EXPECT_EQ(0, again.status) << again.output;
+        EXPECT_EQ(std::string::npos, again.output.find("The tile cache index could not be read")) << again.output;
+        EXPECT_EQ(std::string::npos, again.output.find("missing or damaged")) << again.output;
+        for (const std::string& tile : RequestedTiles())
+            EXPECT_EQ(0U, seen.count(tile)) << tile << " had arrived before the kill and was asked for again";
     }
 }
 } // namespace MapRunTests
