@@ -137,6 +137,33 @@ void ExpectPanel(const DecodedPNG& shot, const std::vector<PanelPoint>& points)
     }
 }
 
+// The offline map's colours (Tools/DataBuilder/make-offline-map.py).
+bool IsNear(const unsigned char* pixel, int r, int g, int b)
+{
+    return std::abs(pixel[0] - r) < 8 && std::abs(pixel[1] - g) < 8 && std::abs(pixel[2] - b) < 8;
+}
+bool IsLand(const unsigned char* pixel)
+{
+    return IsNear(pixel, 236, 232, 222);
+}
+bool IsWater(const unsigned char* pixel)
+{
+    return IsNear(pixel, 158, 196, 226);
+}
+
+// The shares of land and water pixels in the picture.
+std::pair<double, double> LandAndWater(const DecodedPNG& picture)
+{
+    size_t land = 0, water = 0;
+    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
+    {
+        land += IsLand(&picture.rgba[i]);
+        water += IsWater(&picture.rgba[i]);
+    }
+    const double pixels = double(picture.rgba.size() / 4);
+    return {double(land) / pixels, double(water) / pixels};
+}
+
 TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPicture)
 {
     TestTemporaryFolder folder;
@@ -145,19 +172,18 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPictur
     ASSERT_TRUE(run.exited && !run.stalled) << run.output;
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Display: headless")) << run.output;
-    EXPECT_EQ(1U, Count(run.output, "The layer OfflineMap shows 12 tiles.")) << run.output;
+    EXPECT_EQ(1U, Count(run.output, "The layer OfflineMap shows 8 tiles.")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("(Filename: ")) << "no warning or error: " << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Screenshot stored: " + picture)) << run.output;
 
     DecodedPNG shot;
     ASSERT_TRUE(DecodePNGFile(picture, shot));
-    // Tiles, not the clear colour: the offline map's land colour covers most of the picture, and
-    // the start marker (red rings round a red centre) sits at its centre, over the position marker.
-    size_t land = 0;
-    for (size_t i = 0; i + 3 < shot.rgba.size(); i += 4)
-        land += std::abs(shot.rgba[i] - 236) < 8 && std::abs(shot.rgba[i + 1] - 232) < 8 &&
-                std::abs(shot.rgba[i + 2] - 222) < 8;
-    EXPECT_GT(land, shot.rgba.size() / 4 / 2) << "most of the picture is land of the offline tiles";
+    // Tiles, not the clear colour: the default position is a coast, so land and water each cover
+    // a good part of the picture, and the start marker (red rings round a red centre) sits at its
+    // centre, over the position marker.
+    const auto [land, water] = LandAndWater(shot);
+    EXPECT_GT(land, 0.2) << "land of the offline tiles";
+    EXPECT_GT(water, 0.1) << "water of the offline tiles";
     const size_t centre = (size_t(shot.height / 2) * size_t(shot.width) + size_t(shot.width / 2)) * 4;
     EXPECT_EQ((std::vector<unsigned char>{210, 40, 40}),
               std::vector<unsigned char>(shot.rgba.begin() + long(centre), shot.rgba.begin() + long(centre) + 3))
@@ -166,6 +192,31 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPictur
     ExpectPanel(shot, kFirstRunPanel);
 
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, kChannelTolerance));
+}
+
+// The offline map the data build drew holds the whole world at zoom 0: land, water and the borders
+// between countries, each in its colour.
+TEST(MapRun, TheOfflineMapsWorldTileShowsLandWaterAndBorders)
+{
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sqlite3 is not installed (Tools/setup/install-deps.sh installs it).";
+    TestTemporaryFolder folder;
+    const std::string map = fs::path(ORVEX_PLAYER_PROGRAM).parent_path().string() + "/Data/Raw/maps/offline.mbtiles";
+    const std::string tile = folder.Path("world.png");
+    const std::string command = "sqlite3 '" + map + "' \"SELECT writefile('" + tile +
+                                "', tile_data) FROM tiles WHERE zoom_level = 0 AND tile_column = 0 AND tile_row = 0\" "
+                                ">/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    DecodedPNG world;
+    ASSERT_TRUE(DecodePNGFile(tile, world));
+    ASSERT_EQ(256, world.width);
+    const auto [land, water] = LandAndWater(world);
+    EXPECT_GT(land, 0.15);
+    EXPECT_GT(water, 0.4);
+    size_t border = 0;
+    for (size_t i = 0; i + 3 < world.rgba.size(); i += 4)
+        border += IsNear(&world.rgba[i], 170, 90, 90);
+    EXPECT_GT(border, 100U) << "the countries' borders";
 }
 
 // An X server of the test's own (Xvfb), large enough for the player's 640 x 1136 window.
@@ -328,7 +379,7 @@ TEST(MapRun, ClicksInTheWindowReachTheButtonsAndTheStoredChoiceShowsTheRegularBa
         RunningPlayer player({"-captureFramerate", kFramerate, "-quitAfterFrames", "100000"}, folder.Path(),
                              server.Display());
         // The set-up has chosen the panel when the tiles are reported.
-        ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows 12 tiles.", kStallSeconds)) << player.Output();
+        ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows ", kStallSeconds)) << player.Output();
         ::Display* x = XOpenDisplay(server.Display().c_str());
         ASSERT_NE(nullptr, x);
         const Window window = PlayerWindow(x);
@@ -556,7 +607,9 @@ TEST(MapRun, TheRippleEffectOnTheCameraBendsThePictureInRings)
         bent += std::abs(int(shot.rgba[i]) - int(plain.rgba[i])) +
                     std::abs(int(shot.rgba[i + 2]) - int(plain.rgba[i + 2])) >
                 kChannelTolerance * 2;
-    EXPECT_GT(bent, shot.rgba.size() / 4 / 50) << "the rings cover part of the picture";
+    // The rings show where they bend the picture's lines: the coasts, the borders, the panels' edges
+    // (they leave the wide even land and sea as they are).
+    EXPECT_GT(bent, shot.rgba.size() / 4 / 100) << "the rings cover part of the picture";
     const size_t centre = (size_t(shot.height / 2) * size_t(shot.width) + size_t(shot.width / 2)) * 4;
     for (size_t c = 0; c < 3; ++c)
         EXPECT_NEAR(int(plain.rgba[centre + c]), int(shot.rgba[centre + c]), kChannelTolerance) << c;
