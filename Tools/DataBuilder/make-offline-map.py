@@ -75,7 +75,7 @@ def latitude_of(y, n):
     return math.degrees(math.atan(math.sinh(math.pi * (1.0 - 2.0 * y / n))))
 
 
-def check_tools():
+def check_tools(folder):
     for tool, what in (("gmt", "the program gmt is missing"), ("gs", "ghostscript (gs) is missing")):
         if shutil.which(tool) is None:
             raise BuildError(MISSING.format(what=what))
@@ -83,6 +83,7 @@ def check_tools():
     probe = subprocess.run(
         ["gmt", "pscoast", "-R0/1/50/51", "-JM1i", "-Dl", "-W0.25p", "-N1", "--PROJ_ELLIPSOID=Sphere"],
         capture_output=True,
+        cwd=folder,
     )
     if probe.returncode != 0 or not probe.stdout:
         detail = probe.stderr.decode("utf-8", "replace").strip().splitlines()
@@ -126,11 +127,11 @@ def draw_block(zoom, x0, y0, x1, y1, folder):
         "--PS_MEDIA=" + page, "-P", "-Xa0", "-Ya0",
     ]
     with open(name + ".ps", "wb") as picture:
-        drawn = subprocess.run(command, stdout=picture, stderr=subprocess.PIPE)
+        drawn = subprocess.run(command, stdout=picture, stderr=subprocess.PIPE, cwd=folder)
     if drawn.returncode != 0:
         raise BuildError("GMT could not draw zoom %d: %s" % (zoom, drawn.stderr.decode("utf-8", "replace").strip()))
     converted = subprocess.run(
-        ["gmt", "psconvert", name + ".ps", "-Tb", "-E%d" % DPI, "-Qg1", "-D" + folder], capture_output=True
+        ["gmt", "psconvert", name + ".ps", "-Tb", "-E%d" % DPI, "-Qg1", "-D" + folder], capture_output=True, cwd=folder
     )
     if converted.returncode != 0:
         raise BuildError("Ghostscript could not rasterise zoom %d: %s" % (zoom, converted.stderr.decode("utf-8", "replace").strip()))
@@ -166,8 +167,14 @@ def main():
         longitude = float(values.get("startLongitude", longitude))
         latitude = float(values.get("startLatitude", latitude))
     deep = [int(z) for z in args.zooms.split(",") if z]
+    # GMT keeps its history file in the folder it runs in: a temporary one, never the caller's.
+    with tempfile.TemporaryDirectory(prefix="offline-map-") as folder:
+        return build(args, longitude, latitude, deep, folder)
+
+
+def build(args, longitude, latitude, deep, folder):
     try:
-        check_tools()
+        check_tools(folder)
         work = []
         for zoom in range(args.world_zooms + 1):
             n = 2**zoom
@@ -188,17 +195,16 @@ def main():
         db.execute("CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB)")
         db.execute("CREATE UNIQUE INDEX tile_index ON tiles (zoom_level, tile_column, tile_row)")
         count = 0
-        with tempfile.TemporaryDirectory(prefix="offline-map-") as folder:
-            with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
-                pictures = pool.map(lambda block: (block, draw_block(*block, folder)), work)
-                for (zoom, x0, y0, x1, y1), picture in pictures:
-                    n = 2**zoom
-                    for y in range(y0, y1):
-                        for x in range(x0, x1):
-                            left = (x - x0) * TILE * 3
-                            tile = [row[left : left + TILE * 3] for row in picture[(y - y0) * TILE : (y - y0 + 1) * TILE]]
-                            db.execute("INSERT INTO tiles VALUES (?, ?, ?, ?)", (zoom, x, n - 1 - y, png_bytes(TILE, TILE, tile)))
-                            count += 1
+        with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+            pictures = pool.map(lambda block: (block, draw_block(*block, folder)), work)
+            for (zoom, x0, y0, x1, y1), picture in pictures:
+                n = 2**zoom
+                for y in range(y0, y1):
+                    for x in range(x0, x1):
+                        left = (x - x0) * TILE * 3
+                        tile = [row[left : left + TILE * 3] for row in picture[(y - y0) * TILE : (y - y0 + 1) * TILE]]
+                        db.execute("INSERT INTO tiles VALUES (?, ?, ?, ?)", (zoom, x, n - 1 - y, png_bytes(TILE, TILE, tile)))
+                        count += 1
         metadata = {
             "name": "offline",
             "type": "baselayer",
