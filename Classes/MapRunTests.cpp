@@ -25,6 +25,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -580,6 +581,58 @@ TEST(MapRun, ADragTheWheelAndTheZoomKeysInTheWindowPanAndZoomTheMap)
     EXPECT_GT(ChangedShare(zoomedIn, zoomedOut, width, top, bottom), 0.2);
     XCloseDisplay(x);
     EXPECT_EQ(std::string::npos, player.Output().find("NaN")) << player.Output();
+}
+
+const char* const kPlacesFailedGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-places-failed.png";
+
+// The rows [0, rows) of RGBA pixels stored as a PNG file.
+bool WritePNGRows(const std::string& path, const std::vector<unsigned char>& rgba, int width, int rows)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(rows);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), width * 4, nullptr) != 0;
+}
+
+// Places pressed with no place list set, on an offline start: the notice says the places could not
+// be loaded, below the fallback box, each readable; the top of the screen is the golden picture.
+TEST(MapRun, APlaceListThatFailsSaysSoBelowTheFallbackBoxAsItsGoldenPicture)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed (Tools/setup/install-deps.sh installs it).";
+    TestXServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    TestTemporaryFolder folder;
+    RunningPlayer player({"-captureFramerate", kFramerate, "-quitAfterFrames", "100000"}, folder.Path(),
+                         server.Display());
+    ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows ", kStallSeconds)) << player.Output();
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    const Window window = PlayerWindow(x);
+    ASSERT_NE(0U, window);
+    // The start-up's own notice has gone by the time the first-run choice is made.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    Click(x, window, 530, 1064); // OK
+    Click(x, window, 175, 1040); // Places, on the bar OK brought
+    ASSERT_TRUE(player.WaitFor("The place list's address is not set", 60)) << player.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int width = 0, height = 0;
+    const std::vector<unsigned char> pixels = WindowPixels(x, window, width, height);
+    XCloseDisplay(x);
+    ASSERT_EQ(size_t(640) * 1136 * 4, pixels.size());
+    // The fallback box (20 to 124 from the top) and the notice below it (144 to 220), dark both.
+    for (const int row : {70, 182})
+    {
+        const unsigned char* at = &pixels[(size_t(row) * 640 + 30) * 4];
+        EXPECT_TRUE(at[0] < 100 && at[1] < 100 && at[2] < 100) << "a box at row " << row;
+    }
+    const unsigned char* between = &pixels[(size_t(134) * 640 + 30) * 4];
+    EXPECT_FALSE(between[0] < 100 && between[1] < 100 && between[2] < 100) << "the map between the boxes";
+    const std::string top = folder.Path("top.png");
+    ASSERT_TRUE(WritePNGRows(top, pixels, 640, 240));
+    EXPECT_TRUE(MatchesGoldenImage(top, kPlacesFailedGolden, kChannelTolerance));
 }
 
 // With the ripple effect on the main camera the screen is drawn through the ripple shader: the
