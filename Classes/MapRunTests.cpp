@@ -833,4 +833,203 @@ TEST(MapRun, AKilledPlayerLeavesAWholeIndexOfTheTilesItHadForTheNextStart)
             EXPECT_EQ(0U, seen.count(tile)) << tile << " had arrived before the kill and was asked for again";
     }
 }
+
+// A tile file whose tiles around the default position (zoom 6) are all hostile: headers that claim
+// far more than a tile over a few bytes, and one row of 300 MB at the centre.
+std::string HostileTileFile(TestTemporaryFolder& folder)
+{
+    const std::string path = folder.Path("hostile.mbtiles");
+    const char* const claims[] = {"0000100000001000", "0000FFFF00000001", "000000010000FFFF"};
+    std::string sql = "CREATE TABLE metadata (name TEXT, value TEXT);"
+                      "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB);"
+                      "INSERT INTO metadata VALUES ('version', '1.1'), ('minzoom', '0'), ('maxzoom', '8');";
+    int kind = 0;
+    for (int column = 27; column <= 35; ++column)
+        for (int row = 33; row <= 43; ++row)
+        {
+            if (column == 31 && row == 38)
+                sql += "INSERT INTO tiles VALUES (6, 31, 38, zeroblob(300 * 1000 * 1000));";
+            else
+                sql += "INSERT INTO tiles VALUES (6, " + std::to_string(column) + ", " + std::to_string(row) +
+                       ", X'89504E470D0A1A0A0000000D49484452" + claims[kind++ % 3] + "0806000000');";
+        }
+    std::ofstream(path + ".sql") << sql;
+    const std::string command = "sqlite3 '" + path + "' < '" + path + ".sql'";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+// Services and files whose numbers and sizes are hostile: each is refused or bounded with a
+// message, the run ends its frames with the map drawing, no NaN reaches the map, and the player's
+// peak resident memory stays within 50 MB of a run with well-behaved services.
+TEST(MapRun, HostileServicesAndFilesAreBoundedAndTheMapGoesOn)
+{
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sqlite3 is not installed (Tools/setup/install-deps.sh installs it).";
+    ASSERT_TRUE(TileServer::Get().IsRunning());
+    ASSERT_TRUE(AppServer::Get().IsRunning());
+    TestTemporaryFolder folder;
+    const std::string hostileFile = HostileTileFile(folder);
+    ASSERT_FALSE(hostileFile.empty());
+    // The tile file's folder as the settings name it: relative to the data folder's Raw folder.
+    const fs::path raw = fs::path(ORVEX_PLAYER_PROGRAM).parent_path() / "Data" / "Raw";
+    const std::string hostileFolder = fs::path(folder.Path()).lexically_relative(raw).string() + "/";
+    std::string manyPlaces = R"({"places": [)";
+    for (int i = 0; i < 100000; ++i)
+        manyPlaces += std::string(i > 0 ? "," : "") + R"({"longitude": )" + std::to_string(-5.6 + (i % 100) * 0.01) +
+                      R"(, "latitude": )" + std::to_string(36.0 + (i / 1000) * 0.01) + R"(, "icon": "1"})";
+    manyPlaces += "]}";
+    const std::string paris = R"({"latitude": 48.8566, "longitude": 2.3522})";
+    const std::string threePlaces = R"({"places": [{"longitude": 2.35, "latitude": 48.85},
+        {"longitude": 2.36, "latitude": 48.86}, {"longitude": 2.34, "latitude": 48.84}]})";
+    struct Case
+    {
+        const char* name;
+        std::string tiles, locator, places;
+        std::vector<std::string> settings;
+        // Lines the run logs (each exactly so many times; 0: at least once) and texts it never logs.
+        std::vector<std::pair<std::string, size_t>> said;
+        std::vector<std::string> unsaid;
+    };
+    const std::vector<Case> cases{
+        {"100,000 places",
+         "/tiles/",
+         paris,
+         manyPlaces,
+         {},
+         {{"The place list has 100000 places; only the first 1000 are shown.", 1},
+          {"The place list gave 1000 places.", 1}},
+         {}},
+        {"a bad entry among good ones",
+         "/tiles/",
+         paris,
+         R"({"places": [{"longitude": 2.3, "latitude": 1e999}, {"longitude": 2.35, "latitude": 48.85},
+             {"longitude": null, "latitude": 48.8}, {"longitude": 2.36, "latitude": 48.86}]})",
+         {},
+         {{"The place list has 2 entries without usable coordinates; they were skipped.", 1},
+          {"The place list gave 2 places.", 1}},
+         {}},
+        {"a latitude of 95",
+         "/tiles/",
+         R"({"latitude": 95, "longitude": 10})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"a latitude of 1e300",
+         "/tiles/",
+         R"({"latitude": 1e300, "longitude": 10})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"a longitude of -1e300",
+         "/tiles/",
+         R"({"latitude": 10, "longitude": -1e300})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"NaN as text",
+         "/tiles/",
+         R"({"latitude": "NaN", "longitude": "NaN"})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"a word",
+         "/tiles/",
+         R"({"latitude": "north", "longitude": 10})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"tiles claiming 4096 x 4096",
+         "/bomb/",
+         paris,
+         threePlaces,
+         {},
+         {{"could not be downloaded (the image claims 4096 x 4096 pixels, more than a tile of at most 512 x 512)", 0}},
+         {}},
+        {"tiles claiming 65535 x 1",
+         "/bomb/65535x1/",
+         paris,
+         threePlaces,
+         {},
+         {{"could not be downloaded (the image claims 65535 x 1 pixels", 0}},
+         {}},
+        {"tiles claiming 1 x 65535",
+         "/bomb/1x65535/",
+         paris,
+         threePlaces,
+         {},
+         {{"could not be downloaded (the image claims 1 x 65535 pixels", 0}},
+         {}},
+        {"a tile file of bombs and a row of 300 MB",
+         "",
+         "",
+         "",
+         {"mbtilesFolder=" + hostileFolder, "mbtilesFile=hostile.mbtiles"},
+         {{"claims a size of 4096 x 4096, more than a tile of at most 512 x 512.", 0},
+          {"claims a size of 65535 x 1, more than a tile of at most 512 x 512.", 0},
+          {"claims a size of 1 x 65535, more than a tile of at most 512 x 512.", 0},
+          {"The tile 6/31/38 of the MBTiles file ", 1},
+          {"hostile.mbtiles is 300000000 bytes long; at most 4194304 are read.", 1}},
+         {}},
+    };
+    const auto run = [&](const Case& c) {
+        AppServer::Get().SetReply("locate.json", c.locator);
+        AppServer::Get().SetReply("places.json", c.places);
+        std::vector<std::string> arguments = ScreenshotArguments(folder.Path("map.png"), kServiceFrames);
+        std::vector<std::string> settings = c.settings;
+        if (!c.tiles.empty())
+            settings.insert(settings.end(),
+                            {"allowLoopbackHttp=true", "tileServerUrl=" + TileServer::Get().URL(c.tiles),
+                             "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
+                             "placeListUrl=" + AppServer::Get().URL("/reply/places.json")});
+        for (const std::string& setting : settings)
+        {
+            arguments.push_back("-appSetting");
+            arguments.push_back(setting);
+        }
+        return RunPlayer(arguments, folder.Path());
+    };
+    // The well-behaved run the others are measured against.
+    const Case normal{
+        "well-behaved services", "/tiles/", paris, threePlaces, {}, {{"The place list gave 3 places.", 1}}, {}};
+    const PlayerRun baseline = run(normal);
+    ASSERT_TRUE(baseline.exited && baseline.status == 0) << baseline.output;
+    ASSERT_GT(baseline.peakResidentKB, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const PlayerRun hostile = run(c);
+        ASSERT_TRUE(hostile.exited && !hostile.stalled) << hostile.output;
+        EXPECT_EQ(0, hostile.status) << hostile.output;
+        EXPECT_NE(std::string::npos, hostile.output.find(std::string("Frames run: ") + kServiceFrames))
+            << hostile.output;
+        for (const auto& [line, times] : c.said)
+        {
+            if (times == 0)
+            {
+                EXPECT_NE(std::string::npos, hostile.output.find(line)) << line << "\n" << hostile.output;
+            }
+            else
+            {
+                EXPECT_EQ(times, Count(hostile.output, line)) << line << "\n" << hostile.output;
+            }
+        }
+        for (const std::string& text : c.unsaid)
+            EXPECT_EQ(std::string::npos, hostile.output.find(text)) << text << "\n" << hostile.output;
+        EXPECT_EQ(std::string::npos, hostile.output.find("NaN")) << hostile.output;
+        // Each refused tile is named once.
+        std::map<std::string, int> refusals;
+        const std::regex refused("The (?:map tile|tile) (\\S+) (?:could not be downloaded|of the MBTiles file)");
+        for (std::sregex_iterator it(hostile.output.begin(), hostile.output.end(), refused), end; it != end; ++it)
+            ++refusals[(*it)[1].str()];
+        for (const auto& [tile, count] : refusals)
+            EXPECT_EQ(1, count) << tile << " is named once";
+        EXPECT_LT(hostile.peakResidentKB, baseline.peakResidentKB + 50 * 1024)
+            << "peak resident memory " << hostile.peakResidentKB << " kB against " << baseline.peakResidentKB << " kB";
+    }
+}
 } // namespace MapRunTests
