@@ -22,6 +22,9 @@ class WMSLayers : public MapLayerTest
 TEST_F(WMSLayers, TilesWaitForTheCapabilitiesThenShowTheServersPictureOfTheirBoxes)
 {
     ASSERT_TRUE(TileServer::Get().IsRunning());
+    // Other tests of the program ask the same server for its capabilities too.
+    const char* const capabilities = "/wms?SERVICE=WMS&VERSION=1.1.1&REQUEST=GetCapabilities";
+    const int hitsBefore = TileServer::Get().Hits(capabilities);
     MapBehaviour* map = MapAt(3.0F, 30.0, 20.0);
     ViewTiles(map, 2.5F);
     auto* layer = map->CreateLayer<WMSTileLayerBehaviour>(Kestro::String::New("Relief"));
@@ -36,7 +39,7 @@ TEST_F(WMSLayers, TilesWaitForTheCapabilitiesThenShowTheServersPictureOfTheirBox
     ASSERT_TRUE(RunFramesUntil([layer] { return AllTextured(layer); }));
     EXPECT_TRUE(layer->m_ReadyForTiles);
     EXPECT_FALSE(layer->m_RefreshPending);
-    EXPECT_EQ(1, TileServer::Get().Hits("/wms?SERVICE=WMS&VERSION=1.1.1&REQUEST=GetCapabilities"));
+    EXPECT_EQ(hitsBefore + 1, TileServer::Get().Hits(capabilities));
     // The server drew each tile from the box in its request: the box is the tile's own.
     for (std::int32_t i = 0; i < layer->m_LiveKeys.Count(); ++i)
     {
