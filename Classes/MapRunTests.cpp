@@ -25,6 +25,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
+#include <random>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -147,6 +149,33 @@ void ExpectPanel(const DecodedPNG& shot, const std::vector<PanelPoint>& points)
     }
 }
 
+// The offline map's colours (Tools/DataBuilder/make-offline-map.py).
+bool IsNear(const unsigned char* pixel, int r, int g, int b)
+{
+    return std::abs(pixel[0] - r) < 8 && std::abs(pixel[1] - g) < 8 && std::abs(pixel[2] - b) < 8;
+}
+bool IsLand(const unsigned char* pixel)
+{
+    return IsNear(pixel, 236, 232, 222);
+}
+bool IsWater(const unsigned char* pixel)
+{
+    return IsNear(pixel, 158, 196, 226);
+}
+
+// The shares of land and water pixels in the picture.
+std::pair<double, double> LandAndWater(const DecodedPNG& picture)
+{
+    size_t land = 0, water = 0;
+    for (size_t i = 0; i + 3 < picture.rgba.size(); i += 4)
+    {
+        land += IsLand(&picture.rgba[i]);
+        water += IsWater(&picture.rgba[i]);
+    }
+    const double pixels = double(picture.rgba.size() / 4);
+    return {double(land) / pixels, double(water) / pixels};
+}
+
 TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPicture)
 {
     TestTemporaryFolder folder;
@@ -155,19 +184,18 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPictur
     ASSERT_TRUE(run.exited && !run.stalled) << run.output;
     EXPECT_EQ(0, run.status) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Display: headless")) << run.output;
-    EXPECT_EQ(1U, Count(run.output, "The layer OfflineMap shows 12 tiles.")) << run.output;
+    EXPECT_EQ(1U, Count(run.output, "The layer OfflineMap shows 8 tiles.")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("(Filename: ")) << "no warning or error: " << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Screenshot stored: " + picture)) << run.output;
 
     DecodedPNG shot;
     ASSERT_TRUE(DecodePNGFile(picture, shot));
-    // Tiles, not the clear colour: the offline map's land colour covers most of the picture, and
-    // the start marker (red rings round a red centre) sits at its centre, over the position marker.
-    size_t land = 0;
-    for (size_t i = 0; i + 3 < shot.rgba.size(); i += 4)
-        land += std::abs(shot.rgba[i] - 236) < 8 && std::abs(shot.rgba[i + 1] - 232) < 8 &&
-                std::abs(shot.rgba[i + 2] - 222) < 8;
-    EXPECT_GT(land, shot.rgba.size() / 4 / 2) << "most of the picture is land of the offline tiles";
+    // Tiles, not the clear colour: the default position is a coast, so land and water each cover
+    // a good part of the picture, and the start marker (red rings round a red centre) sits at its
+    // centre, over the position marker.
+    const auto [land, water] = LandAndWater(shot);
+    EXPECT_GT(land, 0.2) << "land of the offline tiles";
+    EXPECT_GT(water, 0.1) << "water of the offline tiles";
     const size_t centre = (size_t(shot.height / 2) * size_t(shot.width) + size_t(shot.width / 2)) * 4;
     EXPECT_EQ((std::vector<unsigned char>{210, 40, 40}),
               std::vector<unsigned char>(shot.rgba.begin() + long(centre), shot.rgba.begin() + long(centre) + 3))
@@ -176,6 +204,31 @@ TEST(MapRun, OfflineRunShowsTheOfflineTilesAndThePositionMarkerAsItsGoldenPictur
     ExpectPanel(shot, kFirstRunPanel);
 
     EXPECT_TRUE(MatchesGoldenImage(picture, kOfflineGolden, {kChannelTolerance, 0.0, RendererOf(run.output)}));
+}
+
+// The offline map the data build drew holds the whole world at zoom 0: land, water and the borders
+// between countries, each in its colour.
+TEST(MapRun, TheOfflineMapsWorldTileShowsLandWaterAndBorders)
+{
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sqlite3 is not installed (Tools/setup/install-deps.sh installs it).";
+    TestTemporaryFolder folder;
+    const std::string map = fs::path(ORVEX_PLAYER_PROGRAM).parent_path().string() + "/Data/Raw/maps/offline.mbtiles";
+    const std::string tile = folder.Path("world.png");
+    const std::string command = "sqlite3 '" + map + "' \"SELECT writefile('" + tile +
+                                "', tile_data) FROM tiles WHERE zoom_level = 0 AND tile_column = 0 AND tile_row = 0\" "
+                                ">/dev/null";
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    DecodedPNG world;
+    ASSERT_TRUE(DecodePNGFile(tile, world));
+    ASSERT_EQ(256, world.width);
+    const auto [land, water] = LandAndWater(world);
+    EXPECT_GT(land, 0.15);
+    EXPECT_GT(water, 0.4);
+    size_t border = 0;
+    for (size_t i = 0; i + 3 < world.rgba.size(); i += 4)
+        border += IsNear(&world.rgba[i], 170, 90, 90);
+    EXPECT_GT(border, 100U) << "the countries' borders";
 }
 
 // An X server of the test's own (Xvfb), large enough for the player's 640 x 1136 window.
@@ -238,7 +291,10 @@ public:
             const int log = open(m_Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(log, STDOUT_FILENO);
             dup2(log, STDERR_FILENO);
-            setenv("DISPLAY", display.c_str(), 1);
+            if (display.empty())
+                unsetenv("DISPLAY");
+            else
+                setenv("DISPLAY", display.c_str(), 1);
             setenv("HOME", folder.c_str(), 1);
             setenv("XDG_CONFIG_HOME", config.c_str(), 1);
             std::vector<char*> argv;
@@ -335,7 +391,7 @@ TEST(MapRun, ClicksInTheWindowReachTheButtonsAndTheStoredChoiceShowsTheRegularBa
         RunningPlayer player({"-captureFramerate", kFramerate, "-quitAfterFrames", "100000"}, folder.Path(),
                              server.Display());
         // The set-up has chosen the panel when the tiles are reported.
-        ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows 12 tiles.", kStallSeconds)) << player.Output();
+        ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows ", kStallSeconds)) << player.Output();
         ::Display* x = XOpenDisplay(server.Display().c_str());
         ASSERT_NE(nullptr, x);
         const Window window = PlayerWindow(x);
@@ -538,6 +594,58 @@ TEST(MapRun, ADragTheWheelAndTheZoomKeysInTheWindowPanAndZoomTheMap)
     EXPECT_EQ(std::string::npos, player.Output().find("NaN")) << player.Output();
 }
 
+const char* const kPlacesFailedGolden = ORVEX_SOURCE_DIR "/Classes/Golden/map-places-failed.png";
+
+// The rows [0, rows) of RGBA pixels stored as a PNG file.
+bool WritePNGRows(const std::string& path, const std::vector<unsigned char>& rgba, int width, int rows)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(rows);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), width * 4, nullptr) != 0;
+}
+
+// Places pressed with no place list set, on an offline start: the notice says the places could not
+// be loaded, below the fallback box, each readable; the top of the screen is the golden picture.
+TEST(MapRun, APlaceListThatFailsSaysSoBelowTheFallbackBoxAsItsGoldenPicture)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Xvfb is not installed (Tools/setup/install-deps.sh installs it).";
+    TestXServer server;
+    ASSERT_TRUE(server.Start()) << "Xvfb did not start";
+    TestTemporaryFolder folder;
+    RunningPlayer player({"-captureFramerate", kFramerate, "-quitAfterFrames", "100000"}, folder.Path(),
+                         server.Display());
+    ASSERT_TRUE(player.WaitFor("The layer OfflineMap shows ", kStallSeconds)) << player.Output();
+    ::Display* x = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(nullptr, x);
+    const Window window = PlayerWindow(x);
+    ASSERT_NE(0U, window);
+    // The start-up's own notice has gone by the time the first-run choice is made.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    Click(x, window, 530, 1064); // OK
+    Click(x, window, 175, 1040); // Places, on the bar OK brought
+    ASSERT_TRUE(player.WaitFor("The place list's address is not set", 60)) << player.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int width = 0, height = 0;
+    const std::vector<unsigned char> pixels = WindowPixels(x, window, width, height);
+    XCloseDisplay(x);
+    ASSERT_EQ(size_t(640) * 1136 * 4, pixels.size());
+    // The fallback box (20 to 124 from the top) and the notice below it (144 to 220), dark both.
+    for (const int row : {70, 182})
+    {
+        const unsigned char* at = &pixels[(size_t(row) * 640 + 30) * 4];
+        EXPECT_TRUE(at[0] < 100 && at[1] < 100 && at[2] < 100) << "a box at row " << row;
+    }
+    const unsigned char* between = &pixels[(size_t(134) * 640 + 30) * 4];
+    EXPECT_FALSE(between[0] < 100 && between[1] < 100 && between[2] < 100) << "the map between the boxes";
+    const std::string top = folder.Path("top.png");
+    ASSERT_TRUE(WritePNGRows(top, pixels, 640, 240));
+    EXPECT_TRUE(MatchesGoldenImage(top, kPlacesFailedGolden, kChannelTolerance));
+}
+
 // With the ripple effect on the main camera the screen is drawn through the ripple shader: the
 // droplets start on their timer (the 2nd and the 4th second of the run), their rings bend the
 // tiles near the edges of the picture, and the centre, which the waves have passed, shows the
@@ -563,7 +671,9 @@ TEST(MapRun, TheRippleEffectOnTheCameraBendsThePictureInRings)
         bent += std::abs(int(shot.rgba[i]) - int(plain.rgba[i])) +
                     std::abs(int(shot.rgba[i + 2]) - int(plain.rgba[i + 2])) >
                 kChannelTolerance * 2;
-    EXPECT_GT(bent, shot.rgba.size() / 4 / 50) << "the rings cover part of the picture";
+    // The rings show where they bend the picture's lines: the coasts, the borders, the panels' edges
+    // (they leave the wide even land and sea as they are).
+    EXPECT_GT(bent, shot.rgba.size() / 4 / 100) << "the rings cover part of the picture";
     const size_t centre = (size_t(shot.height / 2) * size_t(shot.width) + size_t(shot.width / 2)) * 4;
     for (size_t c = 0; c < 3; ++c)
         EXPECT_NEAR(int(plain.rgba[centre + c]), int(shot.rgba[centre + c]), kChannelTolerance) << c;
@@ -686,6 +796,284 @@ TEST(MapRun, QuitsWhileTilesArriveEndWithStatusZero)
         ASSERT_TRUE(result.exited && !result.stalled) << "signal " << result.signal << "\n" << result.output;
         ASSERT_EQ(0, result.status) << result.output;
         ASSERT_NE(std::string::npos, result.output.find("Frames run: " + frames + "\n")) << result.output;
+    }
+}
+
+
+// The tile lines of the loopback tile server's request log, in order.
+std::vector<std::string> RequestedTiles()
+{
+    std::ifstream requests(TileServer::Get().RootFolder() + "/requests.log");
+    std::vector<std::string> tiles;
+    std::string line;
+    const std::regex tile("/tiles/\\d+/\\d+/\\d+\\.png");
+    std::smatch match;
+    while (std::getline(requests, line))
+        if (std::regex_search(line, match, tile))
+            tiles.push_back(match.str());
+    return tiles;
+}
+
+// Killed at a random moment once tiles arrive, the player leaves a whole index that lists every
+// tile it stored more than a few seconds before: the next start shows them without asking again.
+TEST(MapRun, AKilledPlayerLeavesAWholeIndexOfTheTilesItHadForTheNextStart)
+{
+    ASSERT_TRUE(TileServer::Get().IsRunning());
+    ASSERT_TRUE(AppServer::Get().IsRunning());
+    AppServer::Get().SetReply("locate.json", R"({"latitude": 48.8566, "longitude": 2.3522})");
+    AppServer::Get().SetReply("places.json", R"({"places": []})");
+    const std::string log = TileServer::Get().RootFolder() + "/requests.log";
+    std::mt19937 random(20261228);
+    // The index is written at most every two seconds, after the files it lists.
+    constexpr double kListedWithin = 3.0;
+    for (int run = 0; run < 20; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TestTemporaryFolder folder;
+        std::remove(log.c_str());
+        std::vector<std::string> arguments{"-batchmode", "-captureFramerate", kFramerate, "-quitAfterFrames", "100000"};
+        for (const std::string& setting :
+             std::vector<std::string>{"allowLoopbackHttp=true", "tileServerUrl=" + TileServer::Get().URL("/tiles/"),
+                                      "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
+                                      "placeListUrl=" + AppServer::Get().URL("/reply/places.json")})
+        {
+            arguments.push_back("-appSetting");
+            arguments.push_back(setting);
+        }
+        std::map<std::string, std::chrono::steady_clock::time_point> seen;
+        {
+            RunningPlayer player(arguments, folder.Path(), "");
+            const auto start = std::chrono::steady_clock::now();
+            std::chrono::steady_clock::time_point kill{};
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(kStallSeconds))
+            {
+                const auto now = std::chrono::steady_clock::now();
+                for (const std::string& tile : RequestedTiles())
+                    seen.emplace(tile, now);
+                if (kill == std::chrono::steady_clock::time_point{} && !seen.empty())
+                    kill = now + std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 6000)(random));
+                if (kill != std::chrono::steady_clock::time_point{} && now >= kill)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            ASSERT_FALSE(seen.empty()) << player.Output();
+            player.Stop(); // SIGKILL
+            std::vector<std::string> kept;
+            for (const auto& [tile, when] : seen)
+                if (std::chrono::duration<double>(kill - when).count() > kListedWithin)
+                    kept.push_back(tile);
+            seen.clear();
+            for (const std::string& tile : kept)
+                seen.emplace(tile, kill);
+        }
+        std::remove(log.c_str());
+        const PlayerRun again =
+            RunPlayer(ServiceArguments("/tiles/", folder.Path("again.png"), {}, "60"), folder.Path());
+        ASSERT_TRUE(again.exited && !again.stalled) << again.output;
+        EXPECT_EQ(0, again.status) << again.output;
+        EXPECT_EQ(std::string::npos, again.output.find("The tile cache index could not be read")) << again.output;
+        EXPECT_EQ(std::string::npos, again.output.find("missing or damaged")) << again.output;
+        for (const std::string& tile : RequestedTiles())
+            EXPECT_EQ(0U, seen.count(tile)) << tile << " had arrived before the kill and was asked for again";
+    }
+}
+
+// A tile file whose tiles around the default position (zoom 6) are all hostile: headers that claim
+// far more than a tile over a few bytes, and one row of 300 MB at the centre.
+std::string HostileTileFile(TestTemporaryFolder& folder)
+{
+    const std::string path = folder.Path("hostile.mbtiles");
+    const char* const claims[] = {"0000100000001000", "0000FFFF00000001", "000000010000FFFF"};
+    std::string sql = "CREATE TABLE metadata (name TEXT, value TEXT);"
+                      "CREATE TABLE tiles (zoom_level INTEGER, tile_column INTEGER, tile_row INTEGER, tile_data BLOB);"
+                      "INSERT INTO metadata VALUES ('version', '1.1'), ('minzoom', '0'), ('maxzoom', '8');";
+    int kind = 0;
+    for (int column = 27; column <= 35; ++column)
+        for (int row = 33; row <= 43; ++row)
+        {
+            if (column == 31 && row == 38)
+                sql += "INSERT INTO tiles VALUES (6, 31, 38, zeroblob(300 * 1000 * 1000));";
+            else
+                sql += "INSERT INTO tiles VALUES (6, " + std::to_string(column) + ", " + std::to_string(row) +
+                       ", X'89504E470D0A1A0A0000000D49484452" + claims[kind++ % 3] + "0806000000');";
+        }
+    std::ofstream(path + ".sql") << sql;
+    const std::string command = "sqlite3 '" + path + "' < '" + path + ".sql'";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+// Services and files whose numbers and sizes are hostile: each is refused or bounded with a
+// message, the run ends its frames with the map drawing, no NaN reaches the map, and the player's
+// peak resident memory stays within 50 MB of a run with well-behaved services.
+TEST(MapRun, HostileServicesAndFilesAreBoundedAndTheMapGoesOn)
+{
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sqlite3 is not installed (Tools/setup/install-deps.sh installs it).";
+    ASSERT_TRUE(TileServer::Get().IsRunning());
+    ASSERT_TRUE(AppServer::Get().IsRunning());
+    TestTemporaryFolder folder;
+    const std::string hostileFile = HostileTileFile(folder);
+    ASSERT_FALSE(hostileFile.empty());
+    // The tile file's folder as the settings name it: relative to the data folder's Raw folder.
+    const fs::path raw = fs::path(ORVEX_PLAYER_PROGRAM).parent_path() / "Data" / "Raw";
+    const std::string hostileFolder = fs::path(folder.Path()).lexically_relative(raw).string() + "/";
+    std::string manyPlaces = R"({"places": [)";
+    for (int i = 0; i < 100000; ++i)
+        manyPlaces += std::string(i > 0 ? "," : "") + R"({"longitude": )" + std::to_string(-5.6 + (i % 100) * 0.01) +
+                      R"(, "latitude": )" + std::to_string(36.0 + (i / 1000) * 0.01) + R"(, "icon": "1"})";
+    manyPlaces += "]}";
+    const std::string paris = R"({"latitude": 48.8566, "longitude": 2.3522})";
+    const std::string threePlaces = R"({"places": [{"longitude": 2.35, "latitude": 48.85},
+        {"longitude": 2.36, "latitude": 48.86}, {"longitude": 2.34, "latitude": 48.84}]})";
+    struct Case
+    {
+        const char* name;
+        std::string tiles, locator, places;
+        std::vector<std::string> settings;
+        // Lines the run logs (each exactly so many times; 0: at least once) and texts it never logs.
+        std::vector<std::pair<std::string, size_t>> said;
+        std::vector<std::string> unsaid;
+    };
+    const std::vector<Case> cases{
+        {"100,000 places",
+         "/tiles/",
+         paris,
+         manyPlaces,
+         {},
+         {{"The place list has 100000 places; only the first 1000 are shown.", 1},
+          {"The place list gave 1000 places.", 1}},
+         {}},
+        {"a bad entry among good ones",
+         "/tiles/",
+         paris,
+         R"({"places": [{"longitude": 2.3, "latitude": 1e999}, {"longitude": 2.35, "latitude": 48.85},
+             {"longitude": null, "latitude": 48.8}, {"longitude": 2.36, "latitude": 48.86}]})",
+         {},
+         {{"The place list has 2 entries without usable coordinates; they were skipped.", 1},
+          {"The place list gave 2 places.", 1}},
+         {}},
+        {"a latitude of 95",
+         "/tiles/",
+         R"({"latitude": 95, "longitude": 10})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"a latitude of 1e300",
+         "/tiles/",
+         R"({"latitude": 1e300, "longitude": 10})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"a longitude of -1e300",
+         "/tiles/",
+         R"({"latitude": 10, "longitude": -1e300})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"NaN as text",
+         "/tiles/",
+         R"({"latitude": "NaN", "longitude": "NaN"})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"a word",
+         "/tiles/",
+         R"({"latitude": "north", "longitude": 10})",
+         threePlaces,
+         {},
+         {{"The IP locator's reply holds no position", 1}},
+         {"The IP locator gave an approximate position."}},
+        {"tiles claiming 4096 x 4096",
+         "/bomb/",
+         paris,
+         threePlaces,
+         {},
+         {{"could not be downloaded (the image claims 4096 x 4096 pixels, more than a tile of at most 512 x 512)", 0}},
+         {}},
+        {"tiles claiming 65535 x 1",
+         "/bomb/65535x1/",
+         paris,
+         threePlaces,
+         {},
+         {{"could not be downloaded (the image claims 65535 x 1 pixels", 0}},
+         {}},
+        {"tiles claiming 1 x 65535",
+         "/bomb/1x65535/",
+         paris,
+         threePlaces,
+         {},
+         {{"could not be downloaded (the image claims 1 x 65535 pixels", 0}},
+         {}},
+        {"a tile file of bombs and a row of 300 MB",
+         "",
+         "",
+         "",
+         {"mbtilesFolder=" + hostileFolder, "mbtilesFile=hostile.mbtiles"},
+         {{"claims a size of 4096 x 4096, more than a tile of at most 512 x 512.", 0},
+          {"claims a size of 65535 x 1, more than a tile of at most 512 x 512.", 0},
+          {"claims a size of 1 x 65535, more than a tile of at most 512 x 512.", 0},
+          {"The tile 6/31/38 of the MBTiles file ", 1},
+          {"hostile.mbtiles is 300000000 bytes long; at most 4194304 are read.", 1}},
+         {}},
+    };
+    const auto run = [&](const Case& c) {
+        AppServer::Get().SetReply("locate.json", c.locator);
+        AppServer::Get().SetReply("places.json", c.places);
+        std::vector<std::string> arguments = ScreenshotArguments(folder.Path("map.png"), kServiceFrames);
+        std::vector<std::string> settings = c.settings;
+        if (!c.tiles.empty())
+            settings.insert(settings.end(),
+                            {"allowLoopbackHttp=true", "tileServerUrl=" + TileServer::Get().URL(c.tiles),
+                             "ipLocatorUrl=" + AppServer::Get().URL("/reply/locate.json"),
+                             "placeListUrl=" + AppServer::Get().URL("/reply/places.json")});
+        for (const std::string& setting : settings)
+        {
+            arguments.push_back("-appSetting");
+            arguments.push_back(setting);
+        }
+        return RunPlayer(arguments, folder.Path());
+    };
+    // The well-behaved run the others are measured against.
+    const Case normal{
+        "well-behaved services", "/tiles/", paris, threePlaces, {}, {{"The place list gave 3 places.", 1}}, {}};
+    const PlayerRun baseline = run(normal);
+    ASSERT_TRUE(baseline.exited && baseline.status == 0) << baseline.output;
+    ASSERT_GT(baseline.peakResidentKB, 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const PlayerRun hostile = run(c);
+        ASSERT_TRUE(hostile.exited && !hostile.stalled) << hostile.output;
+        EXPECT_EQ(0, hostile.status) << hostile.output;
+        EXPECT_NE(std::string::npos, hostile.output.find(std::string("Frames run: ") + kServiceFrames))
+            << hostile.output;
+        for (const auto& [line, times] : c.said)
+        {
+            if (times == 0)
+            {
+                EXPECT_NE(std::string::npos, hostile.output.find(line)) << line << "\n" << hostile.output;
+            }
+            else
+            {
+                EXPECT_EQ(times, Count(hostile.output, line)) << line << "\n" << hostile.output;
+            }
+        }
+        for (const std::string& text : c.unsaid)
+            EXPECT_EQ(std::string::npos, hostile.output.find(text)) << text << "\n" << hostile.output;
+        EXPECT_EQ(std::string::npos, hostile.output.find("NaN")) << hostile.output;
+        // Each refused tile is named once.
+        std::map<std::string, int> refusals;
+        const std::regex refused("The (?:map tile|tile) (\\S+) (?:could not be downloaded|of the MBTiles file)");
+        for (std::sregex_iterator it(hostile.output.begin(), hostile.output.end(), refused), end; it != end; ++it)
+            ++refusals[(*it)[1].str()];
+        for (const auto& [tile, count] : refusals)
+            EXPECT_EQ(1, count) << tile << " is named once";
+        EXPECT_LT(hostile.peakResidentKB, baseline.peakResidentKB + 50 * 1024)
+            << "peak resident memory " << hostile.peakResidentKB << " kB against " << baseline.peakResidentKB << " kB";
     }
 }
 } // namespace MapRunTests

@@ -32,6 +32,11 @@ inline constexpr const char kSubmissionUrl[] = "submissionUrl";
 inline constexpr const char kRemoteTextUrl[] = "remoteTextUrl";
 inline constexpr const char kIpLocatorUrl[] = "ipLocatorUrl";
 inline constexpr const char kIpLocatorTimeout[] = "ipLocatorTimeoutSeconds";
+// Where the map starts without a position of the device's or the IP locator's: a latitude and a
+// longitude in degrees and a zoom level (unset or out of range: the built-in default position).
+inline constexpr const char kStartLatitude[] = "startLatitude";
+inline constexpr const char kStartLongitude[] = "startLongitude";
+inline constexpr const char kStartZoom[] = "startZoom";
 // The z/x/y tile server's address, to which the tile path "{zoom}/{column}/{row}.png" is joined.
 inline constexpr const char kTileServerUrl[] = "tileServerUrl";
 inline constexpr const char kWmsUrl[] = "wmsUrl";

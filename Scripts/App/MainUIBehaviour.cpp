@@ -1,4 +1,5 @@
 #include "Scripts/App/MainUIBehaviour.h"
+#include "Scripts/UI/Core/Text.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
@@ -255,7 +256,24 @@ void MainUIBehaviour::ResetPosition()
 {
     s_CurrentLatitude = s_CurrentLongitude = 0.0;
     s_SubmitLatitude = s_SubmitLongitude = 0.0;
-    s_StartZoom = kDefaultStartZoom;
+    s_StartZoom = DefaultStartZoom();
+}
+
+void MainUIBehaviour::DefaultPosition(double& latitude, double& longitude)
+{
+    latitude = AppSettings::GetNumber(AppSettings::kStartLatitude, kFallbackLatitude);
+    longitude = AppSettings::GetNumber(AppSettings::kStartLongitude, kFallbackLongitude);
+    if (!MainUIDetail::IsPlausiblePosition(latitude, longitude) || std::fabs(longitude) > 180.0)
+    {
+        latitude = kFallbackLatitude;
+        longitude = kFallbackLongitude;
+    }
+}
+
+float MainUIBehaviour::DefaultStartZoom()
+{
+    const double zoom = AppSettings::GetNumber(AppSettings::kStartZoom, kDefaultStartZoom);
+    return zoom >= 0.0 && zoom <= 20.0 ? static_cast<float>(zoom) : kDefaultStartZoom;
 }
 
 void MainUIBehaviour::Log(std::string_view text)
@@ -319,6 +337,15 @@ Kestro::IEnumerator* MainUIBehaviour::ShowThenHide(float seconds)
     ShowThenHideRoutine* routine = MainUIDetail::NewRoutine<ShowThenHideRoutine>(this);
     routine->m_Seconds = seconds;
     return AsEnumerator(routine);
+}
+
+void MainUIBehaviour::SetNoticeText(const char* text)
+{
+    if (!OrvexEngine::Object::op_Implicit(m_NoticePanel))
+        return;
+    auto* label = m_NoticePanel->get_gameObject()->GetComponentInChildren<OrvexEngine::UI::Text>(true);
+    if (OrvexEngine::Object::op_Implicit(label))
+        label->set_text(Kestro::String::New(text));
 }
 
 bool MainUIBehaviour::ReadIpLocationReply(std::string_view reply)
@@ -455,6 +482,7 @@ bool LocationStartupRoutine::MoveNext()
             {
                 MainUIBehaviour::Log("Location services are off; asking the IP locator instead.");
                 m_Owner->StartIpLocate();
+                m_Owner->SetNoticeText(MainUIBehaviour::kLocatingText);
                 m_Current = static_cast<Kestro::Object*>(
                     m_Owner->StartCoroutine(m_Owner->ShowThenHide(MainUIBehaviour::kFallbackNoticeSeconds)));
                 m_State = 1;
@@ -492,6 +520,7 @@ bool LocationStartupRoutine::MoveNext()
     {
         // Only a running service has a fix; stopped or failed falls back like a time-out.
         m_Owner->StartIpLocate();
+        m_Owner->SetNoticeText(MainUIBehaviour::kLocatingText);
         m_Current = static_cast<Kestro::Object*>(
             m_Owner->StartCoroutine(m_Owner->ShowThenHide(MainUIBehaviour::kFallbackNoticeSeconds)));
         m_State = m_Budget < 1 ? 3 : 4;
@@ -532,8 +561,8 @@ bool IpLocateRoutine::MoveNext()
     m_Current = nullptr;
     if (m_State == 0)
     {
-        MainUIBehaviour::s_CurrentLatitude = MainUIBehaviour::kFallbackLatitude;
-        MainUIBehaviour::s_CurrentLongitude = MainUIBehaviour::kFallbackLongitude;
+        MainUIBehaviour::DefaultPosition(MainUIBehaviour::s_CurrentLatitude, MainUIBehaviour::s_CurrentLongitude);
+        MainUIBehaviour::s_StartZoom = MainUIBehaviour::DefaultStartZoom();
         const std::string url = AppSettings::Get(AppSettings::kIpLocatorUrl);
         if (url.empty())
         {
@@ -574,8 +603,7 @@ bool IpLocateRoutine::MoveNext()
     m_Request = nullptr;
     if (request->get_error() != nullptr)
     {
-        MainUIBehaviour::s_CurrentLatitude = MainUIBehaviour::kFallbackLatitude;
-        MainUIBehaviour::s_CurrentLongitude = MainUIBehaviour::kFallbackLongitude;
+        MainUIBehaviour::DefaultPosition(MainUIBehaviour::s_CurrentLatitude, MainUIBehaviour::s_CurrentLongitude);
         MainUIBehaviour::LogWarning("The IP locator failed (" + request->get_error()->ToUTF8() +
                                     "); the map starts from the default position.");
     }

@@ -96,10 +96,21 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     static constexpr double kFallbackLongitude = 4.83527;
     static constexpr float kDefaultStartZoom = 16.0F;
     static constexpr float kIpStartZoom = 6.8F;
+    // The default position: the settings' start position when they hold one on the globe, else
+    // the built-in fallback; the zoom likewise.
+    static void DefaultPosition(double& latitude, double& longitude);
+    static float DefaultStartZoom();
     static constexpr std::int32_t kLocationWaits = 20;
     static constexpr float kFallbackNoticeSeconds = 3.1415F;
     static constexpr float kEmptyListNoticeSeconds = 0.4415F;
     static constexpr float kListNoticeSeconds = 2.4415F;
+    // A failure's message stays long enough to be read.
+    static constexpr float kFailureNoticeSeconds = 3.1415F;
+    static constexpr const char kLocatingText[] = "Looking for your position\u2026";
+    static constexpr const char kLoadingPlacesText[] = "Loading places\u2026";
+    static constexpr const char kPlacesFailedText[] = "The places could not be loaded.";
+    static constexpr const char kNoPlacesText[] = "No places were found.";
+    static constexpr const char kSubmissionFailedText[] = "Your text could not be sent. Try again later.";
     // The place list's bounds: the reply's bytes and the markers made from it (settings
     // "placeListMaxBytes" and "placeListMaxPlaces"), and the markers made per frame.
     static constexpr double kDefaultPlaceListMaxBytes = 8.0 * 1024 * 1024;
@@ -130,6 +141,8 @@ struct MainUIBehaviour : OrvexEngine::MonoBehaviour
     OrvexEngine::Coroutine* StartIpLocate();
     Kestro::IEnumerator* IpLocate();
     Kestro::IEnumerator* ShowThenHide(float seconds);
+    // The notice panel's text: what is under way, or what failed (the panel shows one at a time).
+    void SetNoticeText(const char* text);
     // The IP locator's JSON reply into the class-wide position (latitude and longitude members,
     // numbers or decimal texts; swapped when the latitude is above 100) at zoom 6.8. False, and
     // nothing changed, for a reply that is no such object or whose position is off the globe

@@ -29,6 +29,7 @@ using OrvexEngine::Vector2;
 using OrvexEngine::UI::StandardControlFactory;
 
 constexpr float kMargin = 20.0F;
+constexpr float kFallbackBoxHeight = 104.0F;
 constexpr float kRowHeight = 64.0F;
 constexpr std::int32_t kTextSize = 26;
 constexpr std::int32_t kControlTextSize = 28;
@@ -121,7 +122,8 @@ void PanelContentsBehaviour::BuildContents(MainUIBehaviour* screen)
 void PanelContentsBehaviour::BuildNotice(OrvexEngine::Component* panel)
 {
     using namespace PanelContentsDetail;
-    GameObject* box = MakeBox(panel, "NoticeBox", true, kMargin, 76.0F);
+    // Below the fallback box, which an offline start shows at the top for as long as it runs.
+    GameObject* box = MakeBox(panel, "NoticeBox", true, kMargin + kFallbackBoxHeight + kMargin, 76.0F);
     MakeLabel(box, kNoticeText, Vector2{kMargin, 0.0F}, Vector2{-kMargin, 0.0F})
         ->set_alignment(OrvexEngine::TextAnchor::MiddleCenter);
 }
@@ -129,7 +131,7 @@ void PanelContentsBehaviour::BuildNotice(OrvexEngine::Component* panel)
 void PanelContentsBehaviour::BuildFallback(OrvexEngine::Component* panel)
 {
     using namespace PanelContentsDetail;
-    GameObject* box = MakeBox(panel, "FallbackBox", true, kMargin, 104.0F);
+    GameObject* box = MakeBox(panel, "FallbackBox", true, kMargin, kFallbackBoxHeight);
     MakeLabel(box, kFallbackText, Vector2{kMargin, 0.0F}, Vector2{-kMargin, 0.0F})
         ->set_alignment(OrvexEngine::TextAnchor::MiddleCenter);
 }

@@ -3,7 +3,7 @@
 // made with the standard control factory on the screen's canvas (its object carries the
 // screen-space canvas; the scaler, the raycaster and the event system with the standalone input
 // module come from here). Each panel stays the object MainUIBehaviour shows and hides:
-//   notice      a box at the top: "Loading places…"
+//   notice      a box below the fallback one: what is under way ("Loading places…") or what failed
 //   fallback    a box at the top: the position was not found
 //   first run   a box at the bottom: a text, an input field and OK (stores the choice, then the
 //               screen chooses its panel again, which is now the regular one)

@@ -70,12 +70,14 @@ bool PlaceListRoutine::MoveNext()
     m_Current = nullptr;
     if (m_State == 0)
     {
+        m_Owner->SetNoticeText(MainUIBehaviour::kLoadingPlacesText);
         PlaceMarkersDetail::SetNoticeActive(m_Owner, true);
         const std::string url = AppSettings::Get(AppSettings::kPlaceListUrl);
         if (!AppSettings::IsAllowedServiceUrl(url))
         {
             MainUIBehaviour::LogWarning("The place list's address is not set to an https address.");
-            m_Current = m_Owner->StartCoroutine(m_Owner->ShowThenHide(MainUIBehaviour::kEmptyListNoticeSeconds));
+            m_Owner->SetNoticeText(MainUIBehaviour::kPlacesFailedText);
+            m_Current = m_Owner->StartCoroutine(m_Owner->ShowThenHide(MainUIBehaviour::kFailureNoticeSeconds));
             m_State = 2;
             return true;
         }
@@ -106,19 +108,25 @@ bool PlaceListRoutine::MoveNext()
     if (error != nullptr)
     {
         MainUIBehaviour::LogWarning("The place list could not be loaded: " + error->ToUTF8());
-        m_Notice = MainUIBehaviour::kEmptyListNoticeSeconds;
+        m_Owner->SetNoticeText(MainUIBehaviour::kPlacesFailedText);
+        m_Notice = MainUIBehaviour::kFailureNoticeSeconds;
     }
     else if (text == nullptr || text->GetLength() == 0)
     {
         MainUIBehaviour::Log("The place list is empty.");
-        m_Notice = MainUIBehaviour::kEmptyListNoticeSeconds;
+        m_Owner->SetNoticeText(MainUIBehaviour::kNoPlacesText);
+        m_Notice = MainUIBehaviour::kFailureNoticeSeconds;
     }
     else
     {
         // Whatever the reply holds, the notice closes: a bad reply is logged, not thrown.
         Kestro::Exception* failure = Kestro::CatchExceptions([this, text] { ReadReply(text); });
         if (failure != nullptr)
+        {
             MainUIBehaviour::LogWarning("The place list could not be read: " + failure->GetMessageUTF8());
+            m_Owner->SetNoticeText(MainUIBehaviour::kPlacesFailedText);
+            m_Notice = MainUIBehaviour::kFailureNoticeSeconds;
+        }
         else
         {
             m_State = 3;

@@ -74,7 +74,10 @@ void FinishLocationPost(SubmitLocationRoutine& routine, OrvexEngine::WWW* reques
     }
     SubmissionFailed(owner->m_SubmissionBehaviour);
     if (Alive(owner->m_NoticePanel))
-        owner->StartCoroutine(owner->ShowThenHide(MainUIBehaviour::kListNoticeSeconds));
+    {
+        owner->SetNoticeText(MainUIBehaviour::kSubmissionFailedText);
+        owner->StartCoroutine(owner->ShowThenHide(MainUIBehaviour::kFailureNoticeSeconds));
+    }
 }
 
 OrvexEngine::WWW* StartPanelPost(SubmitPanelRoutine& routine)

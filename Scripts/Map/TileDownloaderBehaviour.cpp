@@ -81,6 +81,8 @@ KESTRO_CLASS(OrvexSlippyMap::TileDownloaderBehaviour, OrvexEngine::MonoBehaviour
     c.Field("m_CacheSize", &TileDownloaderBehaviour::m_CacheSize, Kestro::kFieldPrivate);
     c.Field("m_MaxTileBytes", &TileDownloaderBehaviour::m_MaxTileBytes, Kestro::kFieldPrivate);
     c.Field("m_MaxTileEdge", &TileDownloaderBehaviour::m_MaxTileEdge, Kestro::kFieldPrivate);
+    c.Field("m_IndexWriteInterval", &TileDownloaderBehaviour::m_IndexWriteInterval, Kestro::kFieldPrivate);
+    c.Field("m_LastIndexWrite", &TileDownloaderBehaviour::m_LastIndexWrite, Kestro::kFieldPrivate);
     c.Field("m_StallTimeout", &TileDownloaderBehaviour::m_StallTimeout, Kestro::kFieldPrivate);
     c.Field("m_DownloadTimeout", &TileDownloaderBehaviour::m_DownloadTimeout, Kestro::kFieldPrivate);
     c.Field("m_IndexNeedsWrite", &TileDownloaderBehaviour::m_IndexNeedsWrite, Kestro::kFieldPrivate);
@@ -401,6 +403,8 @@ void TileDownloaderBehaviour::Ctor()
     m_StallTimeout = 15.0F;
     m_DownloadTimeout = 60.0F;
     m_NextWriteTicket = 1;
+    m_IndexWriteInterval = 2.0F;
+    m_LastIndexWrite = -1e9F;
 }
 
 TileDownloaderBehaviour* TileDownloaderBehaviour::get_Instance()
@@ -641,6 +645,15 @@ void TileDownloaderBehaviour::Update()
     m_UploadsThisFrame = 0;
     m_RequestsThisFrame = 0;
     CollectWrites();
+    if (m_IndexNeedsWrite && m_TilePath != nullptr)
+    {
+        const float now = EngineCalls::RealtimeSinceStartup();
+        if (now - m_LastIndexWrite >= m_IndexWriteInterval || now < m_LastIndexWrite)
+        {
+            m_LastIndexWrite = now;
+            QueueIndexWrite();
+        }
+    }
     while (m_TilesToLoad.Count() > 0 && m_TilesLoading.Count() < m_MaxSimultaneousDownloads)
     {
         TileCacheEntry* entry = m_TilesToLoad.GetAt(0);
@@ -719,6 +732,15 @@ void TileDownloaderBehaviour::CollectWrites()
         return;
     for (const TileCacheFiles::Writer::Result& result : writer->TakeResults())
     {
+        if (result.ticket == kIndexWriteTicket)
+        {
+            if (!result.written)
+            {
+                TileDownloaderDetail::Warn("The tile cache index could not be written.");
+                m_IndexNeedsWrite = true;
+            }
+            continue;
+        }
         TileCacheEntry* written = nullptr;
         for (TileCacheEntry* entry : m_TilesWriting)
             if (entry->m_WriteTicket == result.ticket)
@@ -878,15 +900,36 @@ void TileDownloaderBehaviour::LoadTiles()
         SaveTiles();
 }
 
+namespace TileDownloaderDetail
+{
+std::vector<TileCacheFiles::IndexRecord> IndexRecordsOf(Kestro::ListRef<TileCacheEntry*> tiles)
+{
+    std::vector<TileCacheFiles::IndexRecord> records;
+    records.reserve(static_cast<std::size_t>(tiles.Count()));
+    for (TileCacheEntry* entry : tiles)
+        records.push_back({entry->m_Timestamp, entry->m_Size, UTF8(entry->m_Guid), UTF8(entry->m_Url)});
+    return records;
+}
+} // namespace TileDownloaderDetail
+
+void TileDownloaderBehaviour::QueueIndexWrite()
+{
+    if (m_Writer.m_Value == nullptr)
+        m_Writer.m_Value = new TileCacheFiles::Writer();
+    const std::string text = TileCacheFiles::IndexText(TileDownloaderDetail::IndexRecordsOf(m_Tiles));
+    TileDownloaderDetail::WriterOf(m_Writer)->Write(kIndexWriteTicket, IndexPath(),
+                                                    std::vector<std::uint8_t>(text.begin(), text.end()));
+    m_IndexNeedsWrite = false;
+}
+
 void TileDownloaderBehaviour::SaveTiles()
 {
     if (m_TilePath == nullptr)
         return;
-    std::vector<TileCacheFiles::IndexRecord> records;
-    records.reserve(static_cast<std::size_t>(m_Tiles.Count()));
-    for (TileCacheEntry* entry : m_Tiles)
-        records.push_back({entry->m_Timestamp, entry->m_Size, TileDownloaderDetail::UTF8(entry->m_Guid),
-                           TileDownloaderDetail::UTF8(entry->m_Url)});
+    // An index still queued for the writer thread must not land over this newer one.
+    if (TileCacheFiles::Writer* writer = TileDownloaderDetail::WriterOf(m_Writer))
+        writer->Flush();
+    const std::vector<TileCacheFiles::IndexRecord> records = TileDownloaderDetail::IndexRecordsOf(m_Tiles);
     if (TileCacheFiles::WriteIndex(IndexPath(), records))
         m_IndexNeedsWrite = false;
     else

@@ -118,6 +118,11 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     bool m_IndexNeedsWrite;
     bool m_IndexLoaded;
     std::int32_t m_NextWriteTicket;
+    // The index is written as tiles arrive, at most once per interval (real seconds) and on the
+    // writer thread after the tile files it lists, so that a killed player loses no more than the
+    // last interval's tiles and always leaves a whole index.
+    float m_IndexWriteInterval;
+    float m_LastIndexWrite;
     // The writer thread (TileCacheFiles::Writer), made on the first write.
     Kestro::IntPtr m_Writer;
     // Decoded images put into textures (and uploaded) per frame, and how many this frame has had.
@@ -148,6 +153,9 @@ struct TileDownloaderBehaviour : OrvexEngine::MonoBehaviour
     void KillAll();
     void LoadTiles();
     void SaveTiles();
+    // Hands the index's text to the writer thread, behind the tile files queued before it.
+    void QueueIndexWrite();
+    static constexpr std::int32_t kIndexWriteTicket = 0;
     void DeleteCachedTile(TileCacheEntry* entry);
     // Logs "The map tile <address> could not be downloaded (<reason>)." the first time the tile fails.
     void ReportFailure(Kestro::String* url, const char* reason);

@@ -6,6 +6,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,10 +19,11 @@
 struct CapturedRun
 {
     bool exited = false;
-    int status = -1;      // the exit status when exited
-    int signal = 0;       // the signal that ended it otherwise
-    bool stalled = false; // killed at the time limit
-    std::string output;   // standard output and error together
+    int status = -1;         // the exit status when exited
+    int signal = 0;          // the signal that ended it otherwise
+    bool stalled = false;    // killed at the time limit
+    std::string output;      // standard output and error together
+    long peakResidentKB = 0; // the program's largest resident memory (kilobytes)
 };
 
 // `inChild` runs in the child before the program starts (its environment, say).
@@ -71,7 +73,9 @@ inline CapturedRun RunCapturedProgram(std::vector<std::string> arguments, int st
     }
     close(pipeEnds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run.peakResidentKB = usage.ru_maxrss;
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;

@@ -35,6 +35,9 @@ PACKAGES=(
   # the map: capabilities documents (XML), place lists (JSON), projections, the offline tile
   # database and its command-line tool for fixtures
   libpugixml-dev nlohmann-json3-dev libproj-dev proj-data sqlite3
+  # the offline map's land, water and borders, drawn at data-build time from the GSHHG shorelines
+  # and the country tables by GMT, whose pictures ghostscript rasterises
+  gmt gmt-gshhg-low gmt-dcw ghostscript
   # window tests (another client destroys the player's window) and the load for the repeat runs
   xdotool stress-ng
   # physics: rigid bodies, cooking, vehicles and cloth (Bullet); 2D physics (Box2D)

@@ -18,7 +18,8 @@ Routes (each tile route takes <z>/<x>/<y>.png; tiles beyond the tree are made on
   /notimage/...               200 with an HTML page
   /noise/...                  200 with bytes that are no image
   /large/...?mb=n             200 with n (50) megabytes that start like a PNG
-  /bomb/...?w=n&h=n           200 with a small, whole PNG whose header claims n x n (4096 x 4096)
+  /bomb/...?w=n&h=n           200 with a small, whole PNG whose header claims w x h (4096 x 4096);
+  /bomb/<w>x<h>/...           the same with the size in the path
   /wms?REQUEST=GetCapabilities[&doc=bomb]
                               a WMS 1.1.1 capabilities document (with a document type) naming the
                               layers a and b; doc=bomb gives one that declares an entity bomb
@@ -223,7 +224,12 @@ def noise(request, parts, query):
 
 
 def bomb(request, parts, query):
-    request.send_body(200, bomb_png(int(query.get("w", "4096")), int(query.get("h", "4096"))), kind="image/png")
+    # The size from the query, or from a path part "<w>x<h>" before the tile's (a server address
+    # with a tile path joined to it carries no query).
+    width, height = int(query.get("w", "4096")), int(query.get("h", "4096"))
+    if len(parts) > 4 and "x" in parts[1]:
+        width, height = (int(v) for v in parts[1].split("x", 1))
+    request.send_body(200, bomb_png(width, height), kind="image/png")
 
 
 def large(request, parts, query):
