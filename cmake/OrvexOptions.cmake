@@ -6,6 +6,9 @@ set(ORVEX_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined,
 option(ORVEX_BUILD_TESTS "Build the test programs" ON)
 option(ORVEX_BUILD_BENCHMARKS "Build the benchmarks under bench/" OFF)
 option(ORVEX_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
+# How long the test run gives each fuzz target (its CTest entry, label fuzz): the one place this is
+# said. ORVEX_FUZZ_SECONDS in the environment overrides it for a run (`./dev fuzz <target> <seconds>`).
+set(ORVEX_FUZZ_SECONDS 10)
 option(ORVEX_WARNINGS_AS_ERRORS "Fail the build on any compiler warning (every preset does)" ON)
 
 find_program(ORVEX_CCACHE ccache)
@@ -56,8 +59,13 @@ if(ORVEX_SANITIZE)
   endif()
 endif()
 
-# Fuzz targets steer by the coverage of the engine code they call: instrument every library.
+# Fuzz targets steer by the coverage of the engine code they call: instrument every library. The
+# asan preset builds them beside the test programs from the same objects; programs without
+# libFuzzer get the coverage hooks' empty defaults from the sanitizer runtime.
 if(ORVEX_BUILD_FUZZERS)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ORVEX_BUILD_FUZZERS needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
   target_compile_options(orvex_build_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
