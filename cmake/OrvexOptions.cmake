@@ -6,6 +6,9 @@ set(ORVEX_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined,
 option(ORVEX_BUILD_TESTS "Build the test programs" ON)
 option(ORVEX_BUILD_BENCHMARKS "Build the benchmarks under bench/" OFF)
 option(ORVEX_BUILD_FUZZERS "Build the libFuzzer targets (needs clang)" OFF)
+# How long the test run gives each fuzz target (its CTest entry, label fuzz): the one place this is
+# said. ORVEX_FUZZ_SECONDS in the environment overrides it for a run (`./dev fuzz <target> <seconds>`).
+set(ORVEX_FUZZ_SECONDS 10)
 option(ORVEX_WARNINGS_AS_ERRORS "Fail the build on any compiler warning (every preset does)" ON)
 
 find_program(ORVEX_CCACHE ccache)
@@ -37,6 +40,15 @@ endif()
 # include views under the build folder, whose own maps (orvex_add_include_view) must come later on
 # the command line: the last matching map wins.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=)
+# The clang build (asan) links every test program, player and fuzz target with whole archives of
+# sanitized, coverage-instrumented libraries: lld links them in a quarter of the default linker's
+# time. The GCC builds keep the system linker.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  find_program(ORVEX_LLD ld.lld)
+  if(ORVEX_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 # The lock-free structures compare and swap 16 bytes: clang inlines the instruction only with it.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(orvex_build_flags INTERFACE -mcx16)
@@ -56,9 +68,17 @@ if(ORVEX_SANITIZE)
   endif()
 endif()
 
-# Fuzz targets steer by the coverage of the engine code they call: instrument every library.
+# Fuzz targets steer by the coverage of the engine code they call: instrument every library. The
+# asan preset builds them beside the test programs from the same library objects; programs without
+# libFuzzer get the coverage hooks' empty defaults from the sanitizer runtime. The programs' own
+# sources (tests, players, tools) are left uninstrumented: coverage there steers no fuzz target and
+# costs a third of their compile time.
 if(ORVEX_BUILD_FUZZERS)
-  target_compile_options(orvex_build_flags INTERFACE -fsanitize=fuzzer-no-link)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ORVEX_BUILD_FUZZERS needs clang (CMAKE_CXX_COMPILER=clang++)")
+  endif()
+  target_compile_options(orvex_build_flags INTERFACE
+                         "$<$<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>>:-fsanitize=fuzzer-no-link>")
 endif()
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)

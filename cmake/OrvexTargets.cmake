@@ -363,14 +363,64 @@ function(orvex_add_group name)
   set_property(GLOBAL APPEND PROPERTY ORVEX_LIBRARY_MANIFEST "group ${name} ${members}")
 endfunction()
 
+# The labels a test program or fuzz target may carry; each names a leg of the test run that runs it.
+#   asan       under AddressSanitizer + UBSan in `./dev test` and `./dev asan`: every test program
+#              carries it unless its declaration says NO_ASAN "<why not>"
+#   tsan       in the short ThreadSanitizer leg of `./dev test` (and in `./dev tsan`)
+#   tsan_full  only in `./dev tsan`'s longer run
+#   golden     has golden-picture tests ("*Golden*"), which `./dev golden` renews
+#   gc_stress  its `<program>_gc_stress` entry (collecting at every 10th allocation) runs in the
+#              asan leg too
+#   fuzz       a fuzz target's short run (orvex_add_fuzzer gives it; not for test programs)
+set(ORVEX_TEST_LABELS asan tsan tsan_full golden gc_stress)
+
+# Every test program and fuzz target writes a line here, and every label a list of its programs
+# (orvex_write_test_lists): `dev` reads them instead of keeping lists of its own.
+set_property(GLOBAL PROPERTY ORVEX_TEST_PROGRAMS "")
+
+# One build target per label, which builds the programs that carry it: `dev` builds
+# orvex_tests_asan and runs `ctest -L '^asan$'` in the asan build, and so on.
+foreach(_label IN LISTS ORVEX_TEST_LABELS ITEMS fuzz)
+  add_custom_target(orvex_tests_${_label})
+endforeach()
+add_custom_target(orvex_fuzzers)
+add_dependencies(orvex_tests_fuzz orvex_fuzzers)
+
 # orvex_add_test_program(<target> DIRS <dir>... LIBS <engine lib>... [EXTRA_LIBS <lib>...]
-#                        [EXCLUDE_REGEX <re>])
-# One GoogleTest program of every *Tests.cpp under the folders, registered with CTest.
+#                        [SOURCES <file>...] [EXCLUDE_REGEX <re>]
+#                        [LABELS <label>...] [NO_ASAN "<why not>"] [GC_STRESS_EVERY <n>])
+# One GoogleTest program of every *Tests.cpp under the folders, registered with CTest under its own
+# name. It carries the label asan unless NO_ASAN gives the reason it cannot run sanitized (the
+# configure step prints it and build/<preset>/orvex_tests.txt keeps it). GC_STRESS_EVERY adds the
+# CTest entry <target>_gc_stress, the program again collecting at every n-th script allocation
+# (label gc_stress).
 function(orvex_add_test_program target)
   if(NOT ORVEX_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "DIRS;LIBS;EXTRA_LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX;NO_ASAN;GC_STRESS_EVERY" "DIRS;LIBS;EXTRA_LIBS;SOURCES;LABELS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "orvex_add_test_program(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  set(labels ${ARG_LABELS})
+  foreach(label IN LISTS labels)
+    if(NOT label IN_LIST ORVEX_TEST_LABELS OR label STREQUAL "gc_stress")
+      message(FATAL_ERROR "orvex_add_test_program(${target}): label \"${label}\" is none of: "
+                          "tsan tsan_full golden (asan is given unless NO_ASAN says why not; "
+                          "gc_stress comes with GC_STRESS_EVERY)")
+    endif()
+  endforeach()
+  if(DEFINED ARG_NO_ASAN)
+    if(ARG_NO_ASAN STREQUAL "")
+      message(FATAL_ERROR "orvex_add_test_program(${target}): NO_ASAN needs the reason")
+    endif()
+    message(STATUS "Not under AddressSanitizer: ${target}: ${ARG_NO_ASAN}")
+  else()
+    list(PREPEND labels asan)
+  endif()
+  if(ARG_GC_STRESS_EVERY)
+    list(APPEND labels gc_stress)
+  endif()
   find_package(GTest REQUIRED)
   set(srcs ${ARG_SOURCES})
   foreach(dir IN LISTS ARG_DIRS)
@@ -397,8 +447,49 @@ function(orvex_add_test_program target)
   set_target_properties(${target} PROPERTIES
     UNITY_BUILD ${ORVEX_UNITY_BUILD}
     UNITY_BUILD_BATCH_SIZE ${ORVEX_UNITY_BATCH_SIZE})
+  # A test program's own sources are mostly assertion macros, on which GCC's -O2 spends a quarter of
+  # their compile time more than -O1, and test sources are most of a build's compile time. The
+  # libraries they test keep the build's own optimisation.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
   add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-  set_tests_properties(${target} PROPERTIES TIMEOUT 900)
+  set(test_labels ${labels})
+  list(REMOVE_ITEM test_labels gc_stress)
+  set_tests_properties(${target} PROPERTIES TIMEOUT 900 LABELS "${test_labels}")
+  if(ARG_GC_STRESS_EVERY)
+    add_test(NAME ${target}_gc_stress COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target}_gc_stress PROPERTIES ENVIRONMENT "KESTRO_GC_STRESS=${ARG_GC_STRESS_EVERY}" TIMEOUT 900
+                         LABELS gc_stress)
+  endif()
+  foreach(label IN LISTS labels)
+    add_dependencies(orvex_tests_${label} ${target})
+  endforeach()
+  list(JOIN labels "," joined)
+  set(line "test ${target} ${joined}")
+  if(DEFINED ARG_NO_ASAN)
+    string(APPEND line " no-asan: ${ARG_NO_ASAN}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS "${line}")
+endfunction()
+
+# orvex_write_test_lists(<folder>)
+# <folder>/orvex_tests.txt: one line per test program ("test <name> <label>,<label>... [no-asan:
+# <why>]") and per fuzz target ("fuzz <name> <libFuzzer option>..."); <folder>/tests-<label>.txt:
+# the programs that carry the label, one per line.
+function(orvex_write_test_lists folder)
+  get_property(lines GLOBAL PROPERTY ORVEX_TEST_PROGRAMS)
+  list(JOIN lines "\n" text)
+  file(WRITE ${folder}/orvex_tests.txt "${text}\n")
+  foreach(label IN LISTS ORVEX_TEST_LABELS ITEMS fuzz)
+    set(names)
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "^[a-z]+ ([^ ]+) ([^ ]*)" _ "${line}")
+      string(REPLACE "," ";" line_labels "${CMAKE_MATCH_2}")
+      if(label IN_LIST line_labels)
+        string(APPEND names "${CMAKE_MATCH_1}\n")
+      endif()
+    endforeach()
+    file(WRITE ${folder}/tests-${label}.txt "${names}")
+  endforeach()
 endfunction()
 
 # orvex_add_benchmark(<target> SOURCES <file>... LIBS <engine lib>...)
@@ -416,15 +507,60 @@ function(orvex_add_benchmark target)
   orvex_add_include_view(${target} PRIVATE ${CMAKE_SOURCE_DIR}/bench/Support/BaselineRatios.h)
 endfunction()
 
-# orvex_add_fuzzer(<target> SOURCES <file>... LIBS <engine lib>...)
+# orvex_add_fuzzer(<target> SOURCES <file>... LIBS <engine lib>... [SEEDS <dir>] [MAX_LEN <bytes>]
+#                  [TIMEOUT <seconds>] [RSS_LIMIT_MB <mb>] [MALLOC_LIMIT_MB <mb>])
+# A libFuzzer target (in a build with ORVEX_BUILD_FUZZERS, the asan preset), and its short run as the
+# CTest entry <target> with the label fuzz: ORVEX_FUZZ_SECONDS long, from a corpus under
+# build/<preset>/corpus/<target> and the seeds. SEEDS defaults to a folder "<target>_seeds" beside the
+# first source; MAX_LEN is the largest input (libFuzzer's default: 4 KB or the largest seed). One
+# input running past TIMEOUT (10 s) is a hang, saved beside the corpus as a crash input; the process
+# and any single allocation are held to 2 GB.
 function(orvex_add_fuzzer target)
   if(NOT ORVEX_BUILD_FUZZERS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SEEDS;MAX_LEN;TIMEOUT;RSS_LIMIT_MB;MALLOC_LIMIT_MB" "SOURCES;LIBS" ${ARGN})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "orvex_add_fuzzer(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   orvex_link_engine(${target} ${ARG_LIBS})
   target_link_libraries(${target} PRIVATE orvex_build_flags orvex_test_support)
   target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(orvex_fuzzers ${target})
+
+  set(seeds)
+  if(ARG_SEEDS)
+    get_filename_component(seeds ${ARG_SEEDS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT IS_DIRECTORY ${seeds})
+      message(FATAL_ERROR "orvex_add_fuzzer(${target}): no seed folder ${seeds}")
+    endif()
+  else()
+    list(GET ARG_SOURCES 0 first)
+    get_filename_component(first ${first} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(folder ${first} DIRECTORY)
+    if(IS_DIRECTORY ${folder}/${target}_seeds)
+      set(seeds ${folder}/${target}_seeds)
+    endif()
+  endif()
+  set(defaults TIMEOUT 10 RSS_LIMIT_MB 2048 MALLOC_LIMIT_MB 2048)
+  while(defaults)
+    list(POP_FRONT defaults limit value)
+    if(NOT DEFINED ARG_${limit})
+      set(ARG_${limit} ${value})
+    endif()
+  endwhile()
+  set(options -timeout=${ARG_TIMEOUT} -rss_limit_mb=${ARG_RSS_LIMIT_MB} -malloc_limit_mb=${ARG_MALLOC_LIMIT_MB})
+  if(ARG_MAX_LEN)
+    list(APPEND options -max_len=${ARG_MAX_LEN})
+  endif()
+  list(APPEND options -artifact_prefix=${CMAKE_BINARY_DIR}/${target}- ${CMAKE_BINARY_DIR}/corpus/${target} ${seeds})
+  add_test(NAME ${target}
+    COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${target}>" "-DOPTIONS=${options}"
+            -DCORPUS=${CMAKE_BINARY_DIR}/corpus/${target} -DSECONDS=${ORVEX_FUZZ_SECONDS}
+            -P ${CMAKE_SOURCE_DIR}/cmake/RunFuzzTarget.cmake)
+  set_tests_properties(${target} PROPERTIES LABELS fuzz)
+  list(JOIN options " " joined)
+  set_property(GLOBAL APPEND PROPERTY ORVEX_TEST_PROGRAMS "fuzz ${target} fuzz ${joined}")
 endfunction()

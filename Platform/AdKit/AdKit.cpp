@@ -127,7 +127,7 @@ void RaiseEvent(std::int32_t view, BannerEvent event, const std::string& message
 {
     Kit& kit = TheKit();
     if (kit.sink != nullptr && kit.views.count(view) != 0)
-        kit.sink(view, event, message.c_str());
+        kit.sink(view, static_cast<std::int32_t>(event), message.c_str());
 }
 
 const std::vector<std::string>& RecordedCalls()

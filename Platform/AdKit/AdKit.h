@@ -35,8 +35,9 @@ enum class BannerEvent : std::int32_t
     LeavingApplication = 3,
 };
 
-// Receives a view's events (the message is empty except for a failure).
-typedef void (*EventSink)(std::int32_t view, BannerEvent event, const char* message);
+// Receives a view's events (the message is empty except for a failure). Scripts hand it over as a
+// plain function of integers (a BannerEvent's number), and it is called as that type.
+typedef void (*EventSink)(std::int32_t view, std::int32_t event, const char* message);
 
 // A new view's number (from 1); recorded as "create(<placement>, <size>, <position>)".
 std::int32_t CreateBannerView(const std::string& placement, BannerSize size, BannerPosition position);

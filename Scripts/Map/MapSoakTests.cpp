@@ -46,7 +46,7 @@ constexpr double kAllowedGrowth = 0.10;
 // Under the sanitizers freed memory waits in a quarantine of a few hundred megabytes and shadow
 // memory grows with the addresses touched: resident memory says nothing about the program's own,
 // so only the cache is checked there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(ORVEX_SANITIZER_BUILD)
 constexpr bool kResidentMemoryIsTheProgramsOwn = false;
 #else
 constexpr bool kResidentMemoryIsTheProgramsOwn = true;

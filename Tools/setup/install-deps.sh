@@ -6,8 +6,9 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config git python3
-  # libFuzzer targets (clang) and the formatting check (one pinned clang-format release)
-  clang clang-format-14
+  # the sanitized build with the libFuzzer targets (clang, linked by lld) and the formatting check
+  # (one pinned clang-format release)
+  clang lld clang-format-14
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # benchmark baselines only (the engine never links them)

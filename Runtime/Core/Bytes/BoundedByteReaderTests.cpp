@@ -17,7 +17,7 @@ typedef std::vector<UInt8> Bytes;
 
 // Serves its bytes in windows of a few bytes at a time, from a copy it keeps in pieces, as a file
 // read through a small buffer does; more bytes can arrive while a reader reads.
-class PieceSource : public ByteWindowSource
+class PieceSource final : public ByteWindowSource
 {
 public:
     PieceSource(const Bytes& bytes, size_t windowSize) : m_Bytes(bytes), m_WindowSize(windowSize) {}

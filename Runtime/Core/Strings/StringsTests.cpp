@@ -57,7 +57,9 @@ TEST(ConstantString, CommonNamesArePointedAtAndOthersShared)
         EXPECT_EQ(kMemSerialization, copied.GetLabel());
     }
     // Assigning a string its own text and re-creating from its own characters keep it valid.
-    own = own;
+    // (through a second name, which clang does not take for a slip).
+    ConstantString& sameString = own;
+    own = sameString;
     own.Create(own.c_str(), kMemSerialization);
     EXPECT_TRUE(own == "MyName");
     own.SetEmpty();

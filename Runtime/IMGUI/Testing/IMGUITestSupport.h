@@ -26,7 +26,7 @@
 
 // A behaviour whose OnGUI runs the body inside a full pass (clip stack, control list, state).
 // `calls` records "<layout flag>:<event type>" per call, the type as the body first saw it.
-class FakeGUIBehaviour : public IMGUIBehaviour
+class FakeGUIBehaviour final : public IMGUIBehaviour
 {
 public:
     typedef std::function<void(GUIState&)> Body;

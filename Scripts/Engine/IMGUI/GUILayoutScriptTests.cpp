@@ -593,7 +593,7 @@ TEST_F(ScriptGUI, SkinsFindStylesIgnoringCaseAndCustomStylesWin)
         OrvexEngine::GUIStyle* second = skin->GetStyle(Kestro::String::New("missing"));
         EXPECT_EQ(first, second);
         EXPECT_EQ(GUISkin::get_error(), first);
-        EXPECT_EQ(Color(1, 0, 0, 1).r, first->get_normal()->get_textColor().r);
+        EXPECT_EQ((Color{1, 0, 0, 1}.r), first->get_normal()->get_textColor().r);
     }
 
     // Line heights round halves to even (the skin has no font of its own: the test's font measures).

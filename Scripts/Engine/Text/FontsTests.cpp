@@ -127,7 +127,7 @@ TEST_F(ScriptFonts, EveryCallOnADeadWrapperRaisesANullReference)
     for (ScriptFont* wrapper : {bare, destroyed})
         for (const auto& [name, call] : calls)
         {
-            Kestro::Exception* raised = Kestro::CatchExceptions([&] { call(wrapper); });
+            Kestro::Exception* raised = Kestro::CatchExceptions([&, &call = call] { call(wrapper); });
             ASSERT_NE(nullptr, raised) << name;
             EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>())) << name;
         }

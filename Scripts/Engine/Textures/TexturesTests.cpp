@@ -208,7 +208,7 @@ TEST_F(ScriptTextures, EveryCallOnANullOrDeadWrapperRaisesANullReferenceWithAnEm
         for (const auto& [name, call] : calls)
         {
             // A null wrapper reaches the call through the static internal-call form.
-            Kestro::Exception* raised = Raised([&] {
+            Kestro::Exception* raised = Raised([&, &call = call] {
                 if (wrapper != nullptr)
                     call(wrapper);
                 else

@@ -35,8 +35,10 @@ Kestro::Object* NewOfClass(const char* name)
 
 std::int32_t Platform()
 {
-    auto* call = Registered<std::int32_t()>(kPlatform);
-    return call != nullptr ? call() : -1;
+    // Called through the type it is registered with: calling a function through another type is
+    // undefined, even where the types are laid out alike.
+    auto* call = Registered<RuntimePlatform()>(kPlatform);
+    return call != nullptr ? static_cast<std::int32_t>(call()) : -1;
 }
 
 bool KeyboardAvailable()
@@ -121,8 +123,8 @@ Kestro::String* CompositionString()
 
 void SetCompositionMode(std::int32_t mode)
 {
-    if (auto* call = Registered<void(std::int32_t)>(kCompositionMode))
-        call(mode);
+    if (auto* call = Registered<void(IMECompositionMode)>(kCompositionMode))
+        call(static_cast<IMECompositionMode>(mode));
 }
 
 void SetCompositionCursor(Vector2 position)

@@ -15,6 +15,10 @@
 
 namespace OrvexEngine
 {
+// The input face's enumeration (Scripts/Engine/Input/Input.h), declared here only so that its
+// registered call is made through its own type.
+enum class IMECompositionMode : std::int32_t;
+
 namespace UI
 {
 // One key press from the GUI's queue: the fields the input field reads.

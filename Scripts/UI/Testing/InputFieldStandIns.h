@@ -90,9 +90,10 @@ inline Kestro::String* Composition()
 {
     return Kestro::String::NewUTF16(s_Composition);
 }
-inline void SetCompositionMode(std::int32_t mode)
+// Typed as the input face's own call (OrvexEngine::IMECompositionMode, declared by the field).
+inline void SetCompositionMode(OrvexEngine::IMECompositionMode mode)
 {
-    s_CompositionMode = mode;
+    s_CompositionMode = static_cast<std::int32_t>(mode);
 }
 inline void SetCompositionCursor(const OrvexEngine::Vector2* position)
 {
