@@ -799,7 +799,6 @@ TEST(MapRun, QuitsWhileTilesArriveEndWithStatusZero)
     }
 }
 
-
 // The tile lines of the loopback tile server's request log, in order.
 std::vector<std::string> RequestedTiles()
 {
