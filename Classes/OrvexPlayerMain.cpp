@@ -15,7 +15,8 @@
 // times with its sub-pixel offsets.
 // "-frameStats <file>" with it writes one line per frame, for the whole-frame benchmark: the
 // seconds of the frame's work (scripts, physics, animation, delayed calls, rendering), the seconds
-// since the end of the frame before (display pacing included) and the frame's draw calls.
+// since the end of the frame before (display pacing included), the frame's draw calls and the
+// processor seconds the whole process (every thread, the driver's included) took since then.
 // "-captureFramerate <n>" advances the game's clock by 1/n second per frame whatever the frames
 // take, so such a run shows the same moment on a fast and on a loaded machine.
 #include "Classes/DisplayManager.h"
@@ -52,6 +53,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <time.h>
 
 namespace
 {
@@ -62,6 +64,14 @@ int s_ScreenshotFactor = 1;
 int s_CaptureFramerate = 0;
 std::FILE* s_FrameStats = nullptr;
 double s_LastFrameEnd = 0.0;
+double s_LastFrameCPU = 0.0;
+
+double ProcessCPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 // A whole number from lowest to highest, or false.
 bool ParseCount(const std::string& text, long lowest, long highest, int& count)
@@ -87,10 +97,12 @@ void CountFrameAndQuitAfterLast()
         const PlayerLoopTimings& t = GetPlayerLoopTimings();
         const UInt64 work = t.fixedBehaviourTime + t.physicsTime + t.behaviourTime + t.delayedCallsTime +
                             t.skinningTime + t.animationTime + t.renderTime;
+        const double cpu = ProcessCPUSeconds();
         if (s_LastFrameEnd > 0.0)
-            std::fprintf(s_FrameStats, "%.9f %.9f %u\n", double(TicksToNanoseconds(work)) * 1e-9, now - s_LastFrameEnd,
-                         draws);
+            std::fprintf(s_FrameStats, "%.9f %.9f %u %.9f\n", double(TicksToNanoseconds(work)) * 1e-9,
+                         now - s_LastFrameEnd, draws, cpu - s_LastFrameCPU);
         s_LastFrameEnd = now;
+        s_LastFrameCPU = cpu;
     }
     if (!s_ScreenshotPath.empty() && s_FramesRun + 1 == s_FramesBeforeQuit)
         RequestScreenshot(s_ScreenshotPath, s_ScreenshotFactor);

@@ -9,6 +9,10 @@
 // draw that is not a tile (markers, GUI, panels; goal: at most 1). The draws that are not tiles
 // are those of a second run of the same scene without the offline map (no tile layer shows
 // anything). Times are in the table as well; the ratios are the result.
+//
+// Once the start-up is over nothing moves on the offline map and nothing is downloaded: the
+// processor time of such an idle frame (the whole process, driver threads included) is printed
+// beside the work of a frame that draws it all (goal: at most a tenth of it).
 #include "Tools/TestSupport/CapturedProgramRun.h"
 #include "bench/Support/BaselineRatios.h"
 
@@ -35,6 +39,7 @@ struct FrameRecord
     double workSeconds = 0.0;
     double periodSeconds = 0.0;
     unsigned drawCalls = 0;
+    double cpuSeconds = 0.0;
 };
 
 struct RouteResult
@@ -73,7 +78,7 @@ RouteResult RunPlayer(const std::vector<std::string>& extraArguments)
     result.ran = run.exited && run.status == 0;
     std::ifstream lines(stats);
     FrameRecord record;
-    while (lines >> record.workSeconds >> record.periodSeconds >> record.drawCalls)
+    while (lines >> record.workSeconds >> record.periodSeconds >> record.drawCalls >> record.cpuSeconds)
         result.frames.push_back(record);
     if (int(result.frames.size()) > kStartupFrames)
         result.frames.erase(result.frames.begin(), result.frames.begin() + kStartupFrames);
@@ -102,6 +107,11 @@ double Percentile(std::vector<FrameRecord> frames, double share, Value value)
 double Work(const FrameRecord& frame)
 {
     return frame.workSeconds;
+}
+
+double CPU(const FrameRecord& frame)
+{
+    return frame.cpuSeconds;
 }
 
 double Draws(const FrameRecord& frame)
@@ -137,6 +147,30 @@ void BM_WholeFrameP99(benchmark::State& state)
         state.SetIterationTime(Percentile(s_Result.frames, 0.99, Work));
 }
 BENCHMARK(BM_WholeFrameP99)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The processor time of an idle frame, every thread of the process counted.
+void BM_IdleFrameCPU(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        state.SetIterationTime(Percentile(s_Result.frames, 0.5, CPU));
+    state.counters["cpu_ms"] = Percentile(s_Result.frames, 0.5, CPU) * 1e3;
+    state.counters["cores"] =
+        Percentile(s_Result.frames, 0.5, CPU) /
+        std::max(1e-9, Percentile(s_Result.frames, 0.5, [](const FrameRecord& frame) { return frame.periodSeconds; }));
+}
+BENCHMARK(BM_IdleFrameCPU)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A tenth of the work of a frame that draws: what an idle frame may cost.
+void BM_DrawingFrameTenth(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        state.SetIterationTime(Percentile(s_Result.frames, 0.5, Work) * 0.1);
+}
+BENCHMARK(BM_DrawingFrameTenth)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Counts shown as milliseconds (one draw call = 1 ms of the table), so that the ratio table
 // compares them.
@@ -177,5 +211,6 @@ int main(int argc, char** argv)
     return RunBenchmarksWithRatios(
         argc, argv,
         {{"BM_WholeFrameP99/iterations:1/manual_time", "BM_WholeFrameMedian/iterations:1/manual_time", 2.0},
-         {"BM_DrawCallsPerFrame/iterations:1/manual_time", "BM_DrawCallBudget/iterations:1/manual_time", 1.0}});
+         {"BM_DrawCallsPerFrame/iterations:1/manual_time", "BM_DrawCallBudget/iterations:1/manual_time", 1.0},
+         {"BM_IdleFrameCPU/iterations:1/manual_time", "BM_DrawingFrameTenth/iterations:1/manual_time", 1.0}});
 }
