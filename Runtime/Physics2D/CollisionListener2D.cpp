@@ -26,6 +26,4 @@ void CollisionListener2D::MarkCollider(Collider2D&, ColliderMark)
     // Contact messages are not gathered yet, so there is no record of the collider to mark.
 }
 
-void CollisionListener2D::ReportContacts()
-{
-}
+void CollisionListener2D::ReportContacts() {}

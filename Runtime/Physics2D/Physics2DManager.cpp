@@ -9,13 +9,13 @@
 #include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
-#include "Runtime/PlayerServices/ObjectDestruction.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 
 #include <box2d/box2d.h>
 
@@ -26,9 +26,7 @@ namespace Physics2DManagerDetail
 {
 Physics2DManager* s_Manager = nullptr;
 
-void NoModuleStep()
-{
-}
+void NoModuleStep() {}
 
 void RegisterPhysics2DModule()
 {
@@ -387,8 +385,8 @@ void Physics2DManager::Interpolate()
             rotation = record->currentRotation;
             if (std::fabs(angular) > 1e-6F)
             {
-                const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 0, angular < 0.0F ? -1.0F : 1.0F),
-                                                               std::fabs(angular) * elapsed);
+                const Quaternionf turn =
+                    AxisAngleToQuaternion(Vector3f(0, 0, angular < 0.0F ? -1.0F : 1.0F), std::fabs(angular) * elapsed);
                 if (Magnitude(turn) >= 0.00001F)
                     rotation = turn * rotation;
             }

@@ -146,11 +146,9 @@ TEST_F(Physics2DManagerTest, AJointBreaksWhenTheSizeOfItsReactionTorqueExceedsTh
     };
     const float never = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {-100, 10, 5, true},  // a reaction torque of +10
-        {100, 10, 5, true},   // -10: twisted the other way, it breaks as well
-        {100, 10, 20, false},
-        {-100, 10, 20, false},
-        {100, 1000, never, false},
+        {-100, 10, 5, true}, // a reaction torque of +10
+        {100, 10, 5, true},  // -10: twisted the other way, it breaks as well
+        {100, 10, 20, false}, {-100, 10, 20, false}, {100, 1000, never, false},
     };
     for (const Case& c : cases)
     {

@@ -58,8 +58,7 @@ void Physics2DSettings::CleanupClass()
     Physics2DWorld::Shutdown();
 }
 
-Physics2DSettings::Physics2DSettings(MemoryLabel label)
-    : GlobalGameManager(label), m_LayerCollisionMatrix(label)
+Physics2DSettings::Physics2DSettings(MemoryLabel label) : GlobalGameManager(label), m_LayerCollisionMatrix(label)
 {
     InitializeDefaults();
 }
@@ -96,9 +95,9 @@ void Physics2DSettings::CheckConsistency()
     Super::CheckConsistency();
     m_VelocityIterations = m_VelocityIterations < 1 ? 1 : m_VelocityIterations;
     m_PositionIterations = m_PositionIterations < 1 ? 1 : m_PositionIterations;
-    float* const tolerances[] = {&m_VelocityThreshold,  &m_MaxLinearCorrection,        &m_MaxAngularCorrection,
-                                 &m_MaxTranslationSpeed, &m_MaxRotationSpeed,           &m_BaumgarteScale,
-                                 &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep,          &m_LinearSleepTolerance,
+    float* const tolerances[] = {&m_VelocityThreshold,          &m_MaxLinearCorrection, &m_MaxAngularCorrection,
+                                 &m_MaxTranslationSpeed,        &m_MaxRotationSpeed,    &m_BaumgarteScale,
+                                 &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep,         &m_LinearSleepTolerance,
                                  &m_AngularSleepTolerance};
     for (float* value : tolerances)
         *value = Clamp(*value, kTunableMin, kTunableMax);
@@ -159,8 +158,8 @@ bool Physics2DSettings::GetIgnoreLayerCollision(int a, int b) const
 {
     if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount)
     {
-        ErrorString(FormatString("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d",
-                                 kLayerCount - 1));
+        ErrorString(
+            FormatString("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1));
         return false;
     }
     return (GetLayerCollisionRow(a) & (1U << b)) == 0;
@@ -170,8 +169,8 @@ void Physics2DSettings::IgnoreLayerCollision(int a, int b, bool ignore)
 {
     if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount)
     {
-        ErrorString(FormatString("Failed IgnoreLayerCollision : layer numbers must be between 0 and %d",
-                                 kLayerCount - 1));
+        ErrorString(
+            FormatString("Failed IgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1));
         return;
     }
     while (m_LayerCollisionMatrix.size() < size_t(kLayerCount))

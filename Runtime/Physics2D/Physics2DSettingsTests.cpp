@@ -30,9 +30,10 @@ struct Physics2DSettingsVersion1
     void Transfer(TransferFunction& transfer)
     {
         static const char* const names[11] = {
-            "m_VelocityThreshold",        "m_MaxLinearCorrection", "m_MaxAngularCorrection",  "m_MaxTranslationSpeed",
-            "m_MaxRotationSpeed",         "m_MinPenetrationForPenalty", "m_BaumgarteScale", "m_BaumgarteTimeOfImpactScale",
-            "m_TimeToSleep",              "m_LinearSleepTolerance", "m_AngularSleepTolerance"};
+            "m_VelocityThreshold",    "m_MaxLinearCorrection",        "m_MaxAngularCorrection",
+            "m_MaxTranslationSpeed",  "m_MaxRotationSpeed",           "m_MinPenetrationForPenalty",
+            "m_BaumgarteScale",       "m_BaumgarteTimeOfImpactScale", "m_TimeToSleep",
+            "m_LinearSleepTolerance", "m_AngularSleepTolerance"};
         transfer.SetVersion(1);
         transfer.Transfer(gravity, "m_Gravity");
         transfer.Transfer(material, "m_DefaultMaterial");
@@ -89,9 +90,9 @@ TEST_F(Physics2DSettingsTest, Version1DataIsReadUnderItsOlderNamesAndOutOfRangeV
     stored.deleteStopsCallbacks = true;
     stored.velocityIterations = 0;
     stored.positionIterations = -4;
-    stored.tunables[5] = 5.0F;  // m_MinPenetrationForPenalty
-    stored.tunables[8] = 0.0F;  // m_TimeToSleep
-    stored.tunables[0] = 2e7F;  // m_VelocityThreshold
+    stored.tunables[5] = 5.0F; // m_MinPenetrationForPenalty
+    stored.tunables[8] = 0.0F; // m_TimeToSleep
+    stored.tunables[0] = 2e7F; // m_VelocityThreshold
     stored.matrix[3] &= ~(1U << 5);
     stored.matrix[5] &= ~(1U << 3);
     ReadVersion1(stored);

@@ -9,8 +9,8 @@
 //
 // Main thread only.
 
-#include "Runtime/Physics2D/ContactFilter2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/ContactFilter2D.h"
 
 class b2World;
 class b2Body;

@@ -1,8 +1,8 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 #include "Runtime/Objects/GameObject/GameObject.h"
-#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 
@@ -88,7 +88,8 @@ void Rigidbody2D::CreateBody(int bodyType, int list)
     m_Record.previousPoseValid = false;
     if (Physics2DManager* manager = GetPhysics2DManager())
     {
-        m_BodyList = list < 0 ? 0 : (list >= Physics2DManager::kBodyListCount ? Physics2DManager::kBodyListCount - 1 : list);
+        m_BodyList =
+            list < 0 ? 0 : (list >= Physics2DManager::kBodyListCount ? Physics2DManager::kBodyListCount - 1 : list);
         manager->AddBody(m_Record, m_BodyList);
     }
     ResetBodyMass(*m_Body);
@@ -217,9 +218,8 @@ void ResetBodyMass(b2Body& body)
         if (inertia > 0.0F)
         {
             const float aboutCentre = inertia - shapeMass * b2Dot(centre, centre);
-            centralInertia = owner != nullptr && owner->GetUseExplicitInertia()
-                                 ? owner->GetInertia()
-                                 : aboutCentre * (finalMass / shapeMass);
+            centralInertia = owner != nullptr && owner->GetUseExplicitInertia() ? owner->GetInertia()
+                                                                                : aboutCentre * (finalMass / shapeMass);
         }
         else
             centralInertia = owner != nullptr && owner->GetUseExplicitInertia() ? owner->GetInertia() : 1.0F;

@@ -26,6 +26,8 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 // A collider of one box (size, centred on the transform) or one edge along the transform's X axis
@@ -66,14 +68,13 @@ protected:
         definition.density = density;
         if (shape == kBox)
         {
-            const Vector3f corners[4] = {{-hx, -hy, 0}, {hx, -hy, 0}, {hx, hy, 0}, {-hx, hy, 0}};
-            b2Vec2 points[4];
-            for (int i = 0; i < 4; ++i)
-            {
-                const Vector3f p = pose.MultiplyPoint3(corners[i]);
-                points[i].Set(p.x, p.y);
-            }
-            box.Set(points, 4);
+            // The box's centre, turn and axis lengths from the pose (small boxes stay unwelded).
+            const Vector3f centre = pose.MultiplyPoint3(Vector3f(0, 0, 0));
+            const Vector3f axisX = pose.MultiplyVector3(Vector3f(1, 0, 0));
+            const Vector3f axisY = pose.MultiplyVector3(Vector3f(0, 1, 0));
+            const float scaleX = std::sqrt(axisX.x * axisX.x + axisX.y * axisX.y);
+            const float scaleY = std::sqrt(axisY.x * axisY.x + axisY.y * axisY.y);
+            box.SetAsBox(hx * scaleX, hy * scaleY, b2Vec2(centre.x, centre.y), std::atan2(axisX.y, axisX.x));
             definition.shape = &box;
         }
         else
@@ -187,7 +188,8 @@ protected:
         {
             const uintptr_t ua = contact->GetFixtureA()->GetUserData().pointer;
             const uintptr_t ub = contact->GetFixtureB()->GetUserData().pointer;
-            const bool pair = (ua == uintptr_t(&a) && ub == uintptr_t(&b)) || (ua == uintptr_t(&b) && ub == uintptr_t(&a));
+            const bool pair =
+                (ua == uintptr_t(&a) && ub == uintptr_t(&b)) || (ua == uintptr_t(&b) && ub == uintptr_t(&a));
             if (pair && contact->IsTouching() && contact->IsEnabled())
                 return true;
         }
