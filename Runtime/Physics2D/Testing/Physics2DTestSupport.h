@@ -31,10 +31,11 @@
 #include <vector>
 
 // A collider of one box (size, centred on the transform) or one edge along the transform's X axis
-// (size.x long), with density 1.
+// (size.x long). Test classes take IDs the engine list leaves free below the derivation matrix's
+// bound, so that derivation from Collider2D holds for them.
 class TestCollider2D : public Collider2D
 {
-    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(TestCollider2D, Collider2D, 1094)
+    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(TestCollider2D, Collider2D, 310)
 
 public:
     enum Shape
