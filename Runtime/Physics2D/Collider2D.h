@@ -69,6 +69,8 @@ protected:
     virtual void CreateFixtures(int createArgument) = 0;
     // A fixture on the body with this collider as its user data, a sensor for a trigger.
     b2Fixture* AddFixture(b2Body& body, b2FixtureDef definition);
+    // A fixture the concrete collider made on its own (user data already this collider).
+    void TrackFixture(b2Fixture* fixture) { m_Fixtures.push_back(fixture); }
     // Stores the pose the fixtures were built at and resets the body's mass once.
     void FinishFixtures(const Matrix4x4f& relativePose, b2Body& body);
 
