@@ -2,6 +2,7 @@
 
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
+#include "Runtime/Objects/Managers/TimeManager.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestSupport.h"
 
@@ -185,4 +186,80 @@ TEST_F(Physics2DManagerTest, AnUnloadReplacesAWorldLeftWithOnlyItsGroundBodyAndK
     GetPhysics2DWorld()->SetAllowSleeping(false);
     Physics2DWorld::ResetIfEmpty();
     EXPECT_FALSE(GetPhysics2DWorld()->GetAllowSleeping());
+}
+
+namespace Physics2DManagerTestsDetail
+{
+double s_Clock = 0.0;
+double ReadClock()
+{
+    return s_Clock;
+}
+
+// The manager's steps driven by a time manager on a clock of the test's own.
+class Physics2DInterpolationTest : public Physics2DTest
+{
+protected:
+    Physics2DInterpolationTest()
+    {
+        s_Clock = 0.0;
+        TimeManager::SetRealtimeClock(&ReadClock);
+        m_Time =
+            static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Time->InitializeDefaults();
+        SetManagerInTable(TimeManager::kManagerTableSlot, m_Time);
+        m_Time->ResetTime(true);
+    }
+    ~Physics2DInterpolationTest() override
+    {
+        SetManagerInTable(TimeManager::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Time);
+        TimeManager::SetRealtimeClock(nullptr);
+    }
+
+    // One frame at the clock: the fixed steps it grants, then the interpolation.
+    void Frame(double clock)
+    {
+        s_Clock = clock;
+        m_Time->Update();
+        while (m_Time->StepFixedTime())
+            Manager().Simulate();
+        Manager().Interpolate();
+    }
+
+    float WrittenX(Rigidbody2D& body) { return body.GetGameObject().QueryTransform()->GetPosition().x; }
+
+private:
+    TimeManager* m_Time = nullptr;
+};
+} // namespace Physics2DManagerTestsDetail
+using Physics2DManagerTestsDetail::Physics2DInterpolationTest;
+
+TEST_F(Physics2DInterpolationTest, PosesBetweenFixedStepsAreInterpolatedOrExtrapolatedByTheTimeSinceTheLastStep)
+{
+    Rigidbody2D& interpolated = NewBody("interpolated", Vector3f(0, 0, 0));
+    Rigidbody2D& extrapolated = NewBody("extrapolated", Vector3f(0, 5, 0));
+    const Quaternionf turned = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.25F);
+    extrapolated.GetGameObject().QueryTransform()->SetRotation(turned);
+    extrapolated.GetBody()->SetTransform(b2Vec2(0, 5), 0.25F);
+    interpolated.SetInterpolation(Rigidbody2D::kInterpolate);
+    extrapolated.SetInterpolation(Rigidbody2D::kExtrapolate);
+    for (Rigidbody2D* body : {&interpolated, &extrapolated})
+    {
+        body->GetBody()->SetGravityScale(0.0F);
+        body->GetBody()->SetLinearVelocity(b2Vec2(10, 0));
+    }
+    // The first step lists the bodies; the second moves them from 0.2 to 0.4, and the frame ends
+    // on that step: no time since it, so the interpolated body shows its previous pose.
+    Frame(0.0);
+    Frame(0.01);
+    EXPECT_NEAR(0.2F, WrittenX(interpolated), 1e-4F);
+    EXPECT_NEAR(0.4F, WrittenX(extrapolated), 1e-4F);
+    // Half a step later: halfway for one, 0.1 further for the other, whose rotation stays as it is
+    // without an angular velocity.
+    Frame(0.02);
+    EXPECT_NEAR(0.3F, WrittenX(interpolated), 1e-4F);
+    EXPECT_NEAR(0.5F, WrittenX(extrapolated), 1e-4F);
+    EXPECT_NEAR(1.0F, std::fabs(Dot(turned, extrapolated.GetGameObject().QueryTransform()->GetRotation())), 1e-6F);
+    EXPECT_TRUE(Manager().GetTransformMessagesEnabled());
 }

@@ -138,8 +138,8 @@ float RunEngine()
     std::vector<Orvex::GameObject*> objects;
     objects.reserve(kColumns * kRows + 1);
     Orvex::GameObject* pit = NewTestGameObject("pit", true, false);
-    BenchCollider2D* pitCollider =
-        static_cast<BenchCollider2D*>(Object::Produce(BenchCollider2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+    BenchCollider2D* pitCollider = static_cast<BenchCollider2D*>(
+        Object::Produce(BenchCollider2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
     pitCollider->pit = true;
     pit->AddComponentInternal(*pitCollider);
     pit->Activate();
@@ -153,8 +153,8 @@ float RunEngine()
             static_cast<Rigidbody2D*>(Object::Produce(Rigidbody2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         gameObject->AddComponentInternal(*body);
         body->CreateBody(b2_dynamicBody);
-        gameObject->AddComponentInternal(
-            *static_cast<BenchCollider2D*>(Object::Produce(BenchCollider2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
+        gameObject->AddComponentInternal(*static_cast<BenchCollider2D*>(
+            Object::Produce(BenchCollider2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault)));
         objects.push_back(gameObject);
     }
     Physics2DManager& manager = *GetPhysics2DManager();
