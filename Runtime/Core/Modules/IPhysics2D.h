@@ -1,7 +1,7 @@
 #pragma once
 // Interface of the 2D physics module; the module publishes its Physics2DManager through
-// SetIPhysics2D. No 2D world runs in this engine, so GetIPhysics2D is null and 2D queries find
-// nothing; callers take a null interface as a ray that hits nothing:
+// SetIPhysics2D, and the 2D stages of the player loop step and interpolate through it. Callers of
+// the queries take a null interface as a ray that hits nothing:
 //   if (IPhysics2D* physics = GetIPhysics2D(); physics != nullptr && physics->Raycast(o, d, 100.0F, mask))
 //       Orvex::GameObject* picked = physics->GetRaycastHitGameObject();
 
@@ -16,6 +16,11 @@ class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() = 0;
+
+    // One fixed step of the 2D world.
+    virtual void Simulate() {}
+    // Body poses for rendering, once after the fixed steps of a frame.
+    virtual void Interpolate() {}
 
     // A ray (direction of length 1) against the 2D colliders within the distance on the masked
     // layers: 1 on a hit, else 0. The hit is kept for GetRaycastHitGameObject.

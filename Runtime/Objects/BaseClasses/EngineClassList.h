@@ -38,7 +38,7 @@
     X(11,  AudioManager,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          3) \
     X(13,  InputManager,                   Global,               ::GlobalGameManager, Persistence, Real,           1) \
     X(18,  EditorExtension,                Global,               ::Object,            ObjectModel, Real,          -1) \
-    X(19,  Physics2DSettings,              Global,               ::GlobalGameManager, ObjectModel, Shell,         16) \
+    X(19,  Physics2DSettings,              Global,               ::GlobalGameManager, Physics2D,   Real,          16) \
     X(20,  Camera,                         Global,               ::Behaviour,         Rendering,   Real,          -1) \
     X(21,  Material,                       Orvex,                ::NamedObject,       Materials,   Real,          -1) \
     X(25,  Renderer,                       Global,               Orvex::Component,    Renderers,   Real,          -1) \
@@ -51,7 +51,7 @@
     X(47,  QualitySettings,                Global,               ::GlobalGameManager, Persistence, Real,          11) \
     X(49,  TextAsset,                      Global,               ::NamedObject,       ObjectModel, Real,          -1) \
     X(48,  Shader,                         Global,               ::TextAsset,         ShaderAssets, Real,         -1) \
-    X(53,  Collider2D,                     Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
+    X(53,  Collider2D,                     Global,               ::Behaviour,         Physics2D,   Real,          -1) \
     X(55,  PhysicsManager,                 Global,               ::GlobalGameManager, Physics,     Real,           9) \
     X(56,  Collider,                       Global,               Orvex::Component,    Physics,     Real,          -1) \
     X(65,  BoxCollider,                    Global,               ::Collider,          Physics,     Real,          -1) \
