@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -21,14 +22,22 @@ constexpr UInt64 kMaxObjectElements = 1 << 18;
 // A file whose bytes a description puts into an array (an embedded font, say) is no larger.
 constexpr size_t kMaxFileContentsBytes = 64 << 20;
 
-// The file's bytes; false when it cannot be read or is larger than the limit.
+// The file's bytes; false when it is no regular file (a folder's read throws from the stream), cannot
+// be read or is larger than the limit, which is checked before anything is read.
 bool ReadFileBytes(const std::string& path, std::string& bytes)
 {
+    std::error_code error;
+    if (path.find('\0') != std::string::npos || !std::filesystem::is_regular_file(path, error))
+        return false;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > kMaxFileContentsBytes)
+        return false;
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad() && bytes.size() <= kMaxFileContentsBytes;
+    bytes.resize(size_t(size));
+    file.read(bytes.data(), std::streamsize(size));
+    return !file.bad() && size_t(file.gcount()) == bytes.size();
 }
 
 bool TypeIs(const char* type, const char* a, const char* b = nullptr, const char* c = nullptr)

@@ -275,6 +275,9 @@ TEST_F(PlayerDataBuilderTest, ArraysOfBytesAndStringsCanHoldTheContentsOfAFile)
     } cases[] = {
         {"Serialized file \"a.assets\"\n  path 1: Font\n    m_FontData = contents of \"" + missing + "\"\n",
          "test.desc:3: cannot read '" + missing + "' for 'm_FontData' (or it is larger than 67108864 bytes)"},
+        // A folder is no file to read (its read would end the program).
+        {"Serialized file \"a.assets\"\n  path 1: Font\n    m_FontData = contents of \"" + m_Folder.Path("") + "\"\n",
+         "test.desc:3: cannot read '" + m_Folder.Path("") + "' for 'm_FontData' (or it is larger than 67108864 bytes)"},
         {settings + "    m_GraphicsAPIs = contents of \"" + blob + "\"\n",
          "test.desc:3: 'm_GraphicsAPIs' is not laid out as an array of bytes"},
         {settings + "    isDebugBuild = contents of \"" + blob + "\"\n",
