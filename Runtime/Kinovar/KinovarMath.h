@@ -141,8 +141,8 @@ inline float4 FromTo(float4 u, float4 v)
 // The image of (1, 0, 0) under a unit quaternion.
 inline float4 QuatXAxis(float4 q)
 {
-    return float4{2.0F * (q.x * q.x + q.w * q.w) - 1.0F, 2.0F * (q.x * q.y + q.z * q.w),
-                  2.0F * (q.x * q.z - q.y * q.w), 0.0F};
+    return float4{2.0F * (q.x * q.x + q.w * q.w) - 1.0F, 2.0F * (q.x * q.y + q.z * q.w), 2.0F * (q.x * q.z - q.y * q.w),
+                  0.0F};
 }
 
 // Global = parent then local, scale before rotation.

@@ -1,5 +1,7 @@
 #include "Runtime/Kinovar/KinovarMath.h"
 
+#include "Runtime/Kinovar/Testing/KinovarTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,22 +9,8 @@
 using namespace kinovar;
 using namespace kinovar::math;
 
-namespace
-{
-void ExpectNear4(float4 expected, float4 actual, float tolerance)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance);
-    EXPECT_NEAR(expected.y, actual.y, tolerance);
-    EXPECT_NEAR(expected.z, actual.z, tolerance);
-    EXPECT_NEAR(expected.w, actual.w, tolerance);
-}
-
-float4 AxisAngle(float x, float y, float z, float angle)
-{
-    const float s = std::sin(angle * 0.5F);
-    return F4(x * s, y * s, z * s, std::cos(angle * 0.5F));
-}
-} // namespace
+using kinovar::test::AxisAngle;
+using kinovar::test::ExpectNear4;
 
 TEST(KinovarMath, ApproximationsGiveTheirExactFloatResults)
 {
@@ -99,8 +87,7 @@ TEST(KinovarMath, QuaternionsRotateAndInvert)
     ExpectNear4(F4(0, 1, 0, 0), QuatXAxis(z90), 1e-6F);
     // The product applies its right-hand side first.
     const float4 x90 = AxisAngle(1, 0, 0, 1.57079637F);
-    ExpectNear4(QuatMulVec(z90, QuatMulVec(x90, F4(0, 1, 0, 0))), QuatMulVec(QuatMul(z90, x90), F4(0, 1, 0, 0)),
-                1e-6F);
+    ExpectNear4(QuatMulVec(z90, QuatMulVec(x90, F4(0, 1, 0, 0))), QuatMulVec(QuatMul(z90, x90), F4(0, 1, 0, 0)), 1e-6F);
     // The shortest arc maps one direction onto the other whatever their lengths.
     const float4 arc = Normalize(FromTo(F4(2, 0, 0, 0), F4(0, 0, 3, 0)));
     ExpectNear4(F4(0, 0, 1, 0), QuatMulVec(arc, F4(1, 0, 0, 0)), 1e-6F);
