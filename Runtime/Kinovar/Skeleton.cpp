@@ -253,8 +253,7 @@ void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPose& loc
 void SkeletonMatrixPoseComputeGlobal(const Skeleton& skeleton, const SkeletonMatrixPose& localPose,
                                      SkeletonMatrixPose& globalPose)
 {
-    WholeGlobal(skeleton, localPose, globalPose,
-                [](const float4x4& p, const float4x4& l) { return MatrixMul(p, l); });
+    WholeGlobal(skeleton, localPose, globalPose, [](const float4x4& p, const float4x4& l) { return MatrixMul(p, l); });
 }
 
 void SkeletonPoseComputeGlobalChain(const Skeleton& skeleton, const SkeletonPose& localPose, SkeletonPose& globalPose,

@@ -42,8 +42,8 @@ void FillChainPose(SkeletonPose& pose)
     for (UInt32 i = 0; i < pose.m_XformCount; ++i)
     {
         const float f = float(i + 1);
-        pose.m_XformArray[i] = xform{F4(0.5F * f, -0.25F, 1.0F, 0.0F),
-                                     Normalize(F4(0.1F * f, -0.2F, 0.3F / f, 0.9F)), F4(1.0F + 0.1F * f, 1, 0.8F, 1)};
+        pose.m_XformArray[i] = xform{F4(0.5F * f, -0.25F, 1.0F, 0.0F), Normalize(F4(0.1F * f, -0.2F, 0.3F / f, 0.9F)),
+                                     F4(1.0F + 0.1F * f, 1, 0.8F, 1)};
     }
 }
 } // namespace
