@@ -46,8 +46,7 @@ TypeCounts CountTypes(const ValueArrayConstant* table)
 
 // Allocates count elements set to value (nothing for 0); false when the allocator has no room.
 template<typename T>
-bool AllocateArray(UInt32& countField, OffsetPtr<T>& field, UInt32 count, const T& value,
-                   memory::Allocator& allocator)
+bool AllocateArray(UInt32& countField, OffsetPtr<T>& field, UInt32 count, const T& value, memory::Allocator& allocator)
 {
     countField = 0;
     field = nullptr;
@@ -180,8 +179,7 @@ ValueArrayConstant* CreateValueArrayConstant(UInt32 type, UInt32 count, memory::
     return table;
 }
 
-ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant* table, UInt32 count,
-                                           memory::Allocator& allocator)
+ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant* table, UInt32 count, memory::Allocator& allocator)
 {
     count = std::min(count, EntryCount(table));
     ValueArrayConstant* copy = CreateValueArrayConstant(kLastType, count, allocator);
@@ -214,15 +212,14 @@ ValueArray* CreateValueArray(const ValueArrayConstant* table, memory::Allocator&
         return nullptr;
     ValueArray* values = new (header) ValueArray();
     const TypeCounts counts = CountTypes(table);
-    const bool ok = AllocateArray(values->m_BoolCount, values->m_BoolValues, counts.bools, false, allocator) &&
-                    AllocateArray(values->m_IntCount, values->m_IntValues, counts.ints, SInt32(0), allocator) &&
-                    AllocateArray(values->m_FloatCount, values->m_FloatValues, counts.floats, 0.0F, allocator) &&
-                    AllocateArray(values->m_PositionCount, values->m_PositionValues, counts.positions,
-                                  F4(0, 0, 0, 0), allocator) &&
-                    AllocateArray(values->m_QuaternionCount, values->m_QuaternionValues, counts.quaternions,
-                                  F4(0, 0, 0, 1), allocator) &&
-                    AllocateArray(values->m_ScaleCount, values->m_ScaleValues, counts.scales, F4(1, 1, 1, 1),
-                                  allocator);
+    const bool ok =
+        AllocateArray(values->m_BoolCount, values->m_BoolValues, counts.bools, false, allocator) &&
+        AllocateArray(values->m_IntCount, values->m_IntValues, counts.ints, SInt32(0), allocator) &&
+        AllocateArray(values->m_FloatCount, values->m_FloatValues, counts.floats, 0.0F, allocator) &&
+        AllocateArray(values->m_PositionCount, values->m_PositionValues, counts.positions, F4(0, 0, 0, 0), allocator) &&
+        AllocateArray(values->m_QuaternionCount, values->m_QuaternionValues, counts.quaternions, F4(0, 0, 0, 1),
+                      allocator) &&
+        AllocateArray(values->m_ScaleCount, values->m_ScaleValues, counts.scales, F4(1, 1, 1, 1), allocator);
     if (!ok)
     {
         DestroyValueArray(values, allocator);
@@ -243,14 +240,12 @@ void ValueArrayCopy(const ValueArray& source, ValueArray& destination)
     };
     copy(source.m_BoolCount, source.m_BoolValues.Get(), destination.m_BoolCount, destination.m_BoolValues.Get());
     copy(source.m_IntCount, source.m_IntValues.Get(), destination.m_IntCount, destination.m_IntValues.Get());
-    copy(source.m_FloatCount, source.m_FloatValues.Get(), destination.m_FloatCount,
-         destination.m_FloatValues.Get());
+    copy(source.m_FloatCount, source.m_FloatValues.Get(), destination.m_FloatCount, destination.m_FloatValues.Get());
     copy(source.m_PositionCount, source.m_PositionValues.Get(), destination.m_PositionCount,
          destination.m_PositionValues.Get());
     copy(source.m_QuaternionCount, source.m_QuaternionValues.Get(), destination.m_QuaternionCount,
          destination.m_QuaternionValues.Get());
-    copy(source.m_ScaleCount, source.m_ScaleValues.Get(), destination.m_ScaleCount,
-         destination.m_ScaleValues.Get());
+    copy(source.m_ScaleCount, source.m_ScaleValues.Get(), destination.m_ScaleCount, destination.m_ScaleValues.Get());
 }
 
 void ValueArrayGather(const ValueArrayConstant* sourceTable, const ValueArray& source,
@@ -298,8 +293,8 @@ void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, con
          destination.m_PositionValues.Get(), mask.m_PositionCount, mask.m_PositionValues.Get());
     copy(source.m_QuaternionCount, source.m_QuaternionValues.Get(), destination.m_QuaternionCount,
          destination.m_QuaternionValues.Get(), mask.m_QuaternionCount, mask.m_QuaternionValues.Get());
-    copy(source.m_ScaleCount, source.m_ScaleValues.Get(), destination.m_ScaleCount,
-         destination.m_ScaleValues.Get(), mask.m_ScaleCount, mask.m_ScaleValues.Get());
+    copy(source.m_ScaleCount, source.m_ScaleValues.Get(), destination.m_ScaleCount, destination.m_ScaleValues.Get(),
+         mask.m_ScaleCount, mask.m_ScaleValues.Get());
 }
 
 ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* table, memory::Allocator& allocator)
@@ -408,9 +403,8 @@ void ValueArrayBlend(ValueArray& accumulator, ValueArrayWeight& weights, ValueAr
             input.m_PositionValues.Get(), inputMask.m_PositionValues.Get(), false);
     vectors(count5(accumulator.m_QuaternionCount, weights.m_QuaternionCount, readyMask.m_QuaternionCount,
                    input.m_QuaternionCount, inputMask.m_QuaternionCount),
-            accumulator.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(),
-            readyMask.m_QuaternionValues.Get(), input.m_QuaternionValues.Get(), inputMask.m_QuaternionValues.Get(),
-            true);
+            accumulator.m_QuaternionValues.Get(), weights.m_QuaternionValues.Get(), readyMask.m_QuaternionValues.Get(),
+            input.m_QuaternionValues.Get(), inputMask.m_QuaternionValues.Get(), true);
     vectors(count5(accumulator.m_ScaleCount, weights.m_ScaleCount, readyMask.m_ScaleCount, input.m_ScaleCount,
                    inputMask.m_ScaleCount),
             accumulator.m_ScaleValues.Get(), weights.m_ScaleValues.Get(), readyMask.m_ScaleValues.Get(),
@@ -433,8 +427,8 @@ void ValueArrayBlend(ValueArray& accumulator, ValueArrayWeight& weights, ValueAr
     }
 
     // The heaviest input's int wins; on equal weights the earlier one stays.
-    const UInt32 ints =
-        count5(accumulator.m_IntCount, weights.m_IntCount, readyMask.m_IntCount, input.m_IntCount, inputMask.m_IntCount);
+    const UInt32 ints = count5(accumulator.m_IntCount, weights.m_IntCount, readyMask.m_IntCount, input.m_IntCount,
+                               inputMask.m_IntCount);
     for (UInt32 i = 0; i < ints; ++i)
     {
         if (inputMask.m_IntValues[i] == 0)
@@ -498,8 +492,8 @@ void ValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, const 
                      bool additive, ValueArray& output, ValueArrayMask& untouchedMask)
 {
     // Entries the layer selects, with their base value: the default while untouched.
-    auto each = [&](UInt32 count, const UInt8* selected, UInt32 selectedCount, UInt8* untouched,
-                    UInt32 untouchedCount, UInt32 defaultCount, auto&& apply) {
+    auto each = [&](UInt32 count, const UInt8* selected, UInt32 selectedCount, UInt8* untouched, UInt32 untouchedCount,
+                    UInt32 defaultCount, auto&& apply) {
         count = std::min({count, selectedCount, untouchedCount, defaultCount});
         for (UInt32 i = 0; i < count; ++i)
         {
@@ -535,10 +529,9 @@ void ValueArrayLayer(const ValueArray& defaults, const ValueArray& layer, const 
             layer.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(), layerMask.m_QuaternionValues.Get(),
             layerMask.m_QuaternionCount, untouchedMask.m_QuaternionValues.Get(), untouchedMask.m_QuaternionCount,
             defaults.m_QuaternionCount, true);
-    vectors(std::min(layer.m_ScaleCount, output.m_ScaleCount), defaults.m_ScaleValues.Get(),
-            layer.m_ScaleValues.Get(), output.m_ScaleValues.Get(), layerMask.m_ScaleValues.Get(),
-            layerMask.m_ScaleCount, untouchedMask.m_ScaleValues.Get(), untouchedMask.m_ScaleCount,
-            defaults.m_ScaleCount, false);
+    vectors(std::min(layer.m_ScaleCount, output.m_ScaleCount), defaults.m_ScaleValues.Get(), layer.m_ScaleValues.Get(),
+            output.m_ScaleValues.Get(), layerMask.m_ScaleValues.Get(), layerMask.m_ScaleCount,
+            untouchedMask.m_ScaleValues.Get(), untouchedMask.m_ScaleCount, defaults.m_ScaleCount, false);
     each(std::min(layer.m_FloatCount, output.m_FloatCount), layerMask.m_FloatValues.Get(), layerMask.m_FloatCount,
          untouchedMask.m_FloatValues.Get(), untouchedMask.m_FloatCount, defaults.m_FloatCount,
          [&](UInt32 i, bool fresh) {
@@ -597,11 +590,11 @@ void ValueArrayAddDelta(const ValueArray& a, const ValueArray& b, ValueArray& ou
         }
     };
     vectors(std::min({output.m_PositionCount, a.m_PositionCount, b.m_PositionCount}), a.m_PositionValues.Get(),
-            b.m_PositionValues.Get(), output.m_PositionValues.Get(), mask.m_PositionValues.Get(),
-            mask.m_PositionCount, false);
-    vectors(std::min({output.m_QuaternionCount, a.m_QuaternionCount, b.m_QuaternionCount}),
-            a.m_QuaternionValues.Get(), b.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(),
-            mask.m_QuaternionValues.Get(), mask.m_QuaternionCount, true);
+            b.m_PositionValues.Get(), output.m_PositionValues.Get(), mask.m_PositionValues.Get(), mask.m_PositionCount,
+            false);
+    vectors(std::min({output.m_QuaternionCount, a.m_QuaternionCount, b.m_QuaternionCount}), a.m_QuaternionValues.Get(),
+            b.m_QuaternionValues.Get(), output.m_QuaternionValues.Get(), mask.m_QuaternionValues.Get(),
+            mask.m_QuaternionCount, true);
     vectors(std::min({output.m_ScaleCount, a.m_ScaleCount, b.m_ScaleCount}), a.m_ScaleValues.Get(),
             b.m_ScaleValues.Get(), output.m_ScaleValues.Get(), mask.m_ScaleValues.Get(), mask.m_ScaleCount, false);
     const UInt32 floats = std::min({output.m_FloatCount, a.m_FloatCount, b.m_FloatCount, mask.m_FloatCount});

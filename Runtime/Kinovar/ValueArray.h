@@ -84,8 +84,7 @@ struct ValueArrayWeight
 // Tables. Entry i of a new table has id 0, the given type and index i. Creation answers null when
 // the allocator has no room.
 ValueArrayConstant* CreateValueArrayConstant(UInt32 type, UInt32 count, memory::Allocator& allocator);
-ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant* table, UInt32 count,
-                                           memory::Allocator& allocator);
+ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant* table, UInt32 count, memory::Allocator& allocator);
 void DestroyValueArrayConstant(ValueArrayConstant* table, memory::Allocator& allocator);
 // The first entry with that id, or -1.
 SInt32 FindValueIndex(const ValueArrayConstant* table, UInt32 id);
