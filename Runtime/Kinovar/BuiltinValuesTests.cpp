@@ -23,8 +23,15 @@ TEST(BuiltinValues, IdsAreTheCrc32OfTheirNames)
     {
         UInt32 index;
         const char* name;
-    } named[] = {{0, "T"},          {5, "C"},           {9, "Y"},     {43, "GravityWeight"}, {67, "LeftFoot.WeightT"},
-                 {92, "PositionX"}, {95, "QuaternionX"}, {99, "ScaleX"}, {102, "DynamicCurve"}};
+    } named[] = {{0, "T"},
+                 {5, "C"},
+                 {9, "Y"},
+                 {43, "GravityWeight"},
+                 {67, "LeftFoot.WeightT"},
+                 {92, "PositionX"},
+                 {95, "QuaternionX"},
+                 {99, "ScaleX"},
+                 {102, "DynamicCurve"}};
     for (const auto& entry : named)
     {
         SCOPED_TRACE(entry.name);
