@@ -27,7 +27,7 @@ struct ClipMemory
 {
     SegmentCache* m_Cache;
     UInt32 m_StreamedCount;
-    float m_CachedTime; // -infinity when fresh
+    float m_CachedTime;  // -infinity when fresh
     UInt32 m_ReadOffset; // bytes of the key stream read so far
     UInt32 m_ConstantCount;
 };

@@ -118,7 +118,7 @@ TEST(ClipSampling, DenseCurvesInterpolateAndExtrapolate)
         float time;
         float first, second;
     } cases[] = {
-        {1.0F, 0, 10},    {1.25F, 0.5F, 15}, {2.0F, 3, 40},  {9.0F, 3, 40}, // past the end: the last frame
+        {1.0F, 0, 10},     {1.25F, 0.5F, 15}, {2.0F, 3, 40}, {9.0F, 3, 40}, // past the end: the last frame
         {0.75F, -0.5F, 5}, // before the beginning: extrapolated from frames 0 and 1
     };
     for (const auto& c : cases)
