@@ -50,20 +50,20 @@ TEST(SkeletonAxes, TangentValuesFollowLimitsAndSigns)
         float4 rotation; // about X by -0.4, Y by 0.3 or Z by 0.6, as named
         float4 expected;
     } cases[] = {
-        {"negative sign", kAxesTangent, F4(-1, 1, 1, 1), F4(-1, -1, -1, -1), F4(1, 1, 1, 1),
-         AxisAngle(1, 0, 0, -0.4F), F4(0.4F, 0, 0, 0)},
+        {"negative sign", kAxesTangent, F4(-1, 1, 1, 1), F4(-1, -1, -1, -1), F4(1, 1, 1, 1), AxisAngle(1, 0, 0, -0.4F),
+         F4(0.4F, 0, 0, 0)},
         {"-0.0 sign", kAxesSwingTwist, F4(-0.0F, 1, 1, 1), F4(-1, -1, -1, -1), F4(1, 1, 1, 1),
          AxisAngle(1, 0, 0, -0.4F), F4(0.4F, 0, 0, 0)},
         {"euler ignores signs", kAxesEulerZYX, F4(-1, -1, -1, 1), F4(-1, -1, -1, -1), F4(1, 1, 1, 1),
          AxisAngle(1, 0, 0, -0.4F), F4(-0.4F, 0, 0, 0)},
         {"limit 0 on the negative side", kAxesTangent, F4(1, 1, 1, 1), F4(0, -1, -1, -1), F4(1, 1, 1, 1),
          AxisAngle(1, 0, 0, -0.4F), F4(0, 0, 0, 0)},
-        {"limit of the wrong sign passes the angle", kAxesTangent, F4(1, 1, 1, 1), F4(0.7F, -1, -1, -1),
-         F4(1, 1, 1, 1), AxisAngle(1, 0, 0, -0.4F), F4(-0.4F, 0, 0, 0)},
+        {"limit of the wrong sign passes the angle", kAxesTangent, F4(1, 1, 1, 1), F4(0.7F, -1, -1, -1), F4(1, 1, 1, 1),
+         AxisAngle(1, 0, 0, -0.4F), F4(-0.4F, 0, 0, 0)},
         {"scaled by the positive limit", kAxesTwistSwing, F4(1, 1, 1, 1), F4(-1, -1, -1, -1), F4(1, 0.5F, 1, 1),
          AxisAngle(0, 1, 0, 0.3F), F4(0, 0.6F, 0, 0)},
-        {"code 7 is the tangent form", 7, F4(1, 1, 1, 1), F4(-2, -2, -2, -2), F4(2, 2, 2, 2),
-         AxisAngle(0, 0, 1, 0.6F), F4(0, 0, 0.3F, 0)},
+        {"code 7 is the tangent form", 7, F4(1, 1, 1, 1), F4(-2, -2, -2, -2), F4(2, 2, 2, 2), AxisAngle(0, 0, 1, 0.6F),
+         F4(0, 0, 0.3F, 0)},
     };
     for (const auto& c : cases)
     {
