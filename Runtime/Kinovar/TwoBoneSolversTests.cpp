@@ -114,7 +114,7 @@ TEST(TwoBoneStretch, LengthensOnlyTowardFarTargets)
         float factor;
     } cases[] = {
         {0.0F, 3.0F, 1.0F},  {0.2F, 0.7F, 1.0F}, // below 1 - P
-        {0.2F, 1.0F, 1.05F}, // 1 + P/4 at ratio 1
+        {0.2F, 1.0F, 1.05F},                     // 1 + P/4 at ratio 1
         {0.2F, 1.2F, 1.2F},  {0.2F, 4.0F, 1.2F}, // at most 1 + P
     };
     for (const auto& c : cases)
