@@ -1,26 +1,9 @@
 #include "Runtime/Kinovar/KinovarMath.h"
 
-#include <simde/x86/sse.h>
-
 namespace kinovar
 {
 namespace math
 {
-float rsqrtEstimate(float x)
-{
-    return simde_mm_cvtss_f32(simde_mm_rsqrt_ss(simde_mm_set_ss(x)));
-}
-
-float rsqrt(float x)
-{
-    float r = rsqrtEstimate(x);
-    if (x == 0.0F)
-        return r;
-    r = r * (3.0F - x * r * r) * 0.5F;
-    r = r * (3.0F - x * r * r) * 0.5F;
-    return r;
-}
-
 float4x4 IdentityMatrix()
 {
     return float4x4{F4(1, 0, 0, 0), F4(0, 1, 0, 0), F4(0, 0, 1, 0), F4(0, 0, 0, 0)};

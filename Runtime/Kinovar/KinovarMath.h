@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <simde/x86/sse.h>
 
 namespace kinovar
 {
@@ -100,10 +101,21 @@ inline bool SignBit(float f)
     return (FloatBits(f) & 0x80000000u) != 0;
 }
 
-// The processor's estimate refined by two Newton-Raphson steps; at 0 the estimate (+inf) stays.
-float rsqrt(float x);
-// The unrefined estimate alone.
-float rsqrtEstimate(float x);
+// The processor's reciprocal-square-root estimate alone.
+inline float rsqrtEstimate(float x)
+{
+    return simde_mm_cvtss_f32(simde_mm_rsqrt_ss(simde_mm_set_ss(x)));
+}
+// The estimate refined by two Newton-Raphson steps; at 0 the estimate (+inf) stays.
+inline float rsqrt(float x)
+{
+    float r = rsqrtEstimate(x);
+    if (x == 0.0F)
+        return r;
+    r = r * (3.0F - x * r * r) * 0.5F;
+    r = r * (3.0F - x * r * r) * 0.5F;
+    return r;
+}
 
 // Length of the xyz part, 0 for the zero vector.
 inline float Length(float4 v)
@@ -145,13 +157,70 @@ inline float4 QuatXAxis(float4 q)
                   0.0F};
 }
 
+namespace simd
+{
+// Four-wide forms of the helpers above, for the per-node loops.
+typedef simde__m128 v4;
+inline v4 Load(const float4& f)
+{
+    return simde_mm_load_ps(&f.x);
+}
+inline void Store(float4& f, v4 v)
+{
+    simde_mm_store_ps(&f.x, v);
+}
+#define ORVEX_KINOVAR_SWIZZLE(v, a, b, c, d) simde_mm_shuffle_ps((v), (v), SIMDE_MM_SHUFFLE(d, c, b, a))
+// Cross product of the xyz parts; w is 0 for finite input.
+inline v4 Cross(v4 a, v4 b)
+{
+    return simde_mm_sub_ps(simde_mm_mul_ps(ORVEX_KINOVAR_SWIZZLE(a, 1, 2, 0, 3), ORVEX_KINOVAR_SWIZZLE(b, 2, 0, 1, 3)),
+                           simde_mm_mul_ps(ORVEX_KINOVAR_SWIZZLE(a, 2, 0, 1, 3), ORVEX_KINOVAR_SWIZZLE(b, 1, 2, 0, 3)));
+}
+inline v4 QuatMul(v4 a, v4 b)
+{
+    const v4 negateW = simde_mm_set_ps(-0.0F, 0.0F, 0.0F, 0.0F);
+    const v4 t1 = simde_mm_mul_ps(ORVEX_KINOVAR_SWIZZLE(a, 3, 3, 3, 3), b);
+    const v4 t2 = simde_mm_mul_ps(ORVEX_KINOVAR_SWIZZLE(a, 0, 1, 2, 0), ORVEX_KINOVAR_SWIZZLE(b, 3, 3, 3, 0));
+    const v4 t3 = simde_mm_mul_ps(ORVEX_KINOVAR_SWIZZLE(a, 1, 2, 0, 1), ORVEX_KINOVAR_SWIZZLE(b, 2, 0, 1, 1));
+    const v4 t4 = simde_mm_mul_ps(ORVEX_KINOVAR_SWIZZLE(a, 2, 0, 1, 2), ORVEX_KINOVAR_SWIZZLE(b, 1, 2, 0, 2));
+    return simde_mm_sub_ps(
+        simde_mm_add_ps(simde_mm_add_ps(t1, simde_mm_xor_ps(t2, negateW)), simde_mm_xor_ps(t3, negateW)), t4);
+}
+inline v4 Normalize(v4 q)
+{
+    v4 d = simde_mm_mul_ps(q, q);
+    d = simde_mm_add_ps(d, ORVEX_KINOVAR_SWIZZLE(d, 2, 3, 0, 1));
+    d = simde_mm_add_ps(d, ORVEX_KINOVAR_SWIZZLE(d, 1, 0, 3, 2));
+    const v4 estimate = simde_mm_rsqrt_ps(d);
+    const v4 three = simde_mm_set1_ps(3.0F), half = simde_mm_set1_ps(0.5F);
+    v4 r = simde_mm_mul_ps(
+        simde_mm_mul_ps(estimate, simde_mm_sub_ps(three, simde_mm_mul_ps(d, simde_mm_mul_ps(estimate, estimate)))),
+        half);
+    r = simde_mm_mul_ps(simde_mm_mul_ps(r, simde_mm_sub_ps(three, simde_mm_mul_ps(d, simde_mm_mul_ps(r, r)))), half);
+    // At 0 the refinement would give NaN: the estimate (+inf) stays.
+    const v4 zero = simde_mm_cmpeq_ps(d, simde_mm_setzero_ps());
+    r = simde_mm_or_ps(simde_mm_and_ps(zero, estimate), simde_mm_andnot_ps(zero, r));
+    return simde_mm_mul_ps(q, r);
+}
+// Rotation of v by q; the w of v is carried.
+inline v4 QuatMulVec(v4 q, v4 v)
+{
+    const v4 c = Cross(q, simde_mm_add_ps(v, v));
+    return simde_mm_add_ps(simde_mm_add_ps(v, simde_mm_mul_ps(c, ORVEX_KINOVAR_SWIZZLE(q, 3, 3, 3, 3))), Cross(q, c));
+}
+#undef ORVEX_KINOVAR_SWIZZLE
+} // namespace simd
+
 // Global = parent then local, scale before rotation.
 inline xform Compose(const xform& parent, const xform& local)
 {
+    using namespace simd;
+    const v4 ps = Load(parent.s);
+    const v4 pq = Load(parent.q);
     xform g;
-    g.t = parent.t + QuatMulVec(parent.q, parent.s * local.t);
-    g.q = Normalize(QuatMul(parent.q, local.q));
-    g.s = parent.s * local.s;
+    Store(g.t, simde_mm_add_ps(Load(parent.t), QuatMulVec(pq, simde_mm_mul_ps(ps, Load(local.t)))));
+    Store(g.q, simd::Normalize(simd::QuatMul(pq, Load(local.q))));
+    Store(g.s, simde_mm_mul_ps(ps, Load(local.s)));
     return g;
 }
 // The local transform that composes with parent into global.

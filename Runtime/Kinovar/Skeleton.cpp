@@ -125,10 +125,11 @@ void WholeGlobal(const Skeleton& skeleton, const Pose& local, Pose& global, Comp
         return;
     auto* source = Elements(local);
     auto* destination = Elements(global);
+    const SkeletonNode* nodes = skeleton.m_NodeArray.Get();
     destination[0] = source[0];
     for (UInt32 i = 1; i < count; ++i)
     {
-        const SInt32 parent = skeleton.m_NodeArray[i].m_ParentIndex;
+        const SInt32 parent = nodes[i].m_ParentIndex;
         if (parent < 0 || UInt32(parent) >= count)
             destination[i] = source[i];
         else
