@@ -9,22 +9,12 @@
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
+#include "Runtime/Kinovar/KinovarMath.h"
 #include "Runtime/Kinovar/MuscleChannels.h"
 #include "Runtime/Kinovar/OffsetPtr.h"
 
 namespace kinovar
 {
-struct alignas(16) float4
-{
-    float x, y, z, w;
-};
-
-// Translation (w 0), rotation quaternion and scale.
-struct xform
-{
-    float4 t, q, s;
-};
-xform IdentityXform();
 
 struct HumanGoal
 {
