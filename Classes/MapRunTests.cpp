@@ -850,7 +850,7 @@ TEST(MapRun, AKilledPlayerLeavesAWholeIndexOfTheTilesItHadForTheNextStart)
                 for (const std::string& tile : RequestedTiles())
                     seen.emplace(tile, now);
                 if (kill == std::chrono::steady_clock::time_point{} && !seen.empty())
-                    kill = now + std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 6000)(random));
+                    kill = now + std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 4500)(random));
                 if (kill != std::chrono::steady_clock::time_point{} && now >= kill)
                     break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -1022,7 +1022,7 @@ TEST(MapRun, HostileServicesAndFilesAreBoundedAndTheMapGoesOn)
     const auto run = [&](const Case& c) {
         AppServer::Get().SetReply("locate.json", c.locator);
         AppServer::Get().SetReply("places.json", c.places);
-        std::vector<std::string> arguments = ScreenshotArguments(folder.Path("map.png"), kServiceFrames);
+        std::vector<std::string> arguments = ScreenshotArguments(folder.Path("map.png"));
         std::vector<std::string> settings = c.settings;
         if (!c.tiles.empty())
             settings.insert(settings.end(),
@@ -1048,8 +1048,7 @@ TEST(MapRun, HostileServicesAndFilesAreBoundedAndTheMapGoesOn)
         const PlayerRun hostile = run(c);
         ASSERT_TRUE(hostile.exited && !hostile.stalled) << hostile.output;
         EXPECT_EQ(0, hostile.status) << hostile.output;
-        EXPECT_NE(std::string::npos, hostile.output.find(std::string("Frames run: ") + kServiceFrames))
-            << hostile.output;
+        EXPECT_NE(std::string::npos, hostile.output.find(std::string("Frames run: ") + kFrames)) << hostile.output;
         for (const auto& [line, times] : c.said)
         {
             if (times == 0)

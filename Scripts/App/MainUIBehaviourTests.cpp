@@ -145,6 +145,9 @@ TEST_F(LocationStartup, AFailedSlowOrRefusedIpLookupLeavesTheDefaultPosition)
 
 TEST(IpLocatorReplies, NumbersAndTextsAreReadTheSameInEveryLocaleAndBadRepliesChangeNothing)
 {
+    // No settings: the built-in start zoom, not a settings file's.
+    OrvexApp::AppSettings::Reset();
+    OrvexApp::AppSettings::MarkLoaded();
     // A comma-decimal locale, where the C library would read "4.83527" as 4.
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous != nullptr ? previous : "C";
@@ -264,6 +267,8 @@ TEST(AppSettingsFile, ValuesComeFromTheFileAndAddressesMustBeHttps)
         EXPECT_EQ(c.allowed, AppSettings::IsAllowedServiceUrl(c.url)) << c.url;
     }
     AppSettings::SetLoopbackHttpAllowed(false);
+    // The next test starts from no settings, not from the files a fresh load reads.
     AppSettings::Reset();
+    AppSettings::MarkLoaded();
 }
 } // namespace MainUIBehaviourTests
