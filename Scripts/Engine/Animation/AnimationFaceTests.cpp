@@ -2,9 +2,11 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/Testing/LegacyAnimationTestSupport.h"
+#include "Runtime/Kinovar/BuiltinValues.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptObjectCreation.h"
@@ -311,5 +313,17 @@ TEST_F(AnimationFace, ScriptFloatAndBoolFieldsAreBoundAndIntFieldsAreNot)
     EXPECT_EQ(0, dancer->m_Count);
     ASSERT_EQ(3u, native->GetBoundCurves().size());
     EXPECT_EQ(kUnbound, native->GetBoundCurves()[2].GetKind());
+}
+
+// Scripts hash names with the evaluation core's own function: a built-in value name hashes to the
+// core's id for it, and no name at all to 0.
+TEST(AnimatorNameHashes, AreTheCoresIdsOfTheNames)
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::String*)> s_StringToHash(
+        "OrvexEngine.Animator::StringToHash(System.String)");
+    EXPECT_EQ(static_cast<std::int32_t>(kinovar::GetBuiltinValueId(92)),
+              s_StringToHash(Kestro::String::New("PositionX")));
+    EXPECT_EQ(0, s_StringToHash(nullptr));
+    EXPECT_EQ(0, s_StringToHash(Kestro::String::New("")));
 }
 } // namespace AnimationFaceTests

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Kinovar/BuiltinValues.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -266,11 +267,21 @@ ScriptingObjectPtr Animation_GetStateAtIndex(ScriptingObjectPtr self, std::int32
 }
 
 const bool s_ClassCacheRegistered = RegisterScriptingClassCacheCallbacks(&FillClassCache, &ClearClassCache);
+
+// A name's id in the animator's evaluation core: scripts hash parameter and state names with it,
+// so a script's id of a built-in value name is the core's own.
+std::int32_t Animator_StringToHash(Kestro::String* name)
+{
+    if (name == nullptr)
+        return 0;
+    return kinovar::StringToHash(ScriptingStringToUTF8(name).c_str());
+}
 } // namespace orvex_engine_animation_bindings
 
 void RegisterOrvexEngineAnimationBindings()
 {
     using namespace orvex_engine_animation_bindings;
+    RegisterInternalCall("OrvexEngine.Animator::StringToHash", &Animator_StringToHash);
     RegisterInternalCall("OrvexEngine.Animation::Play", &Animation_Play);
     RegisterInternalCall("OrvexEngine.Animation::PlayDefaultAnimation", &Animation_PlayDefaultAnimation);
     RegisterInternalCall("OrvexEngine.Animation::INTERNAL_CALL_Stop", &Animation_INTERNAL_CALL_Stop);
