@@ -2,14 +2,15 @@
 // the engine's own hidden shaders and read back face by face and level by level. Skipped, saying
 // why, where no EGL display can be opened.
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Rendering/CubemapFiltering.h"
 #include "Runtime/Renderers/Testing/RendererTestSupport.h"
+#include "Runtime/Rendering/CubemapFiltering.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,7 @@ protected:
     void Fill(RenderTexture& cube, int level, int face, const RGBA& c)
     {
         ASSERT_TRUE(RenderTexture::BindTarget(&cube, level, face));
-        m_Device->Clear(kGfxClearColor, ColorRGBA(c[0] / 255.0F, c[1] / 255.0F, c[2] / 255.0F, c[3] / 255.0F), 1.0F,
-                        0);
+        m_Device->Clear(kGfxClearColor, ColorRGBA(c[0] / 255.0F, c[1] / 255.0F, c[2] / 255.0F, c[3] / 255.0F), 1.0F, 0);
     }
 
     // Every level of every face filled with the face's colour.
@@ -102,8 +102,8 @@ protected:
                 if (std::abs(int(pixels[i + k]) - c[k]) > 3)
                 {
                     return ::testing::AssertionFailure()
-                           << "level " << level << " face " << face << " pixel " << i / 4 << " channel " << k
-                           << " is " << int(pixels[i + k]) << ", expected " << c[k];
+                           << "level " << level << " face " << face << " pixel " << i / 4 << " channel " << k << " is "
+                           << int(pixels[i + k]) << ", expected " << c[k];
                 }
         return ::testing::AssertionSuccess();
     }
@@ -126,15 +126,31 @@ protected:
     static constexpr RGBA kBlack = {0, 0, 0, 255};
     static constexpr std::array<RGBA, 6> kLit = {kWhite, kBlack, kBlack, kBlack, kBlack, kBlack};
 
+    static constexpr const char* kDirectionShader =
+        "Shader \"Hidden/CubeBlend\" {\n"
+        "SubShader {\n"
+        "  Pass {\n"
+        "    Cull Off ZTest Always ZWrite Off\n"
+        "    Program \"vp\" { SubProgram \"gles3\" { \"#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+        "in highp vec3 in_TEXCOORD0;\nuniform highp mat4 glstate_matrix_mvp;\nout highp vec3 direction;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; direction = in_TEXCOORD0; }\n"
+        "#endif\n#ifdef FRAGMENT\nin highp vec3 direction;\nout highp vec4 fragColor;\n"
+        "void main() { fragColor = vec4(direction * 0.5 + 0.5, 1.0); }\n#endif\n\" } }\n"
+        "    Program \"fp\" { SubProgram \"gles3\" { \"#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+        "in highp vec3 in_TEXCOORD0;\nuniform highp mat4 glstate_matrix_mvp;\nout highp vec3 direction;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; direction = in_TEXCOORD0; }\n"
+        "#endif\n#ifdef FRAGMENT\nin highp vec3 direction;\nout highp vec4 fragColor;\n"
+        "void main() { fragColor = vec4(direction * 0.5 + 0.5, 1.0); }\n#endif\n\" } }\n"
+        "  }\n"
+        "}\n"
+        "Fallback Off\n"
+        "}\n";
+
     static int Red(const std::vector<UInt8>& pixels) { return pixels[0]; }
 };
 
-const std::array<RGBA, 6> kFacesA = {{{255, 0, 0, 255},
-                                      {0, 255, 0, 255},
-                                      {0, 0, 255, 255},
-                                      {255, 255, 0, 255},
-                                      {0, 255, 255, 255},
-                                      {255, 0, 255, 255}}};
+const std::array<RGBA, 6> kFacesA = {
+    {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}}};
 // Middle values, so that a blend outside [0, 1] would not saturate to the expected colour.
 const std::array<RGBA, 6> kFacesB = {{{64, 64, 64, 255},
                                       {192, 192, 192, 255},
@@ -172,6 +188,41 @@ TEST_F(CubemapFiltering, BlendWritesEveryFaceAndLevelWithTheClampedBlend)
                 for (size_t k = 0; k < 4; ++k)
                     expected[k] = int(fromA[k] + (kFacesB[size_t(face)][k] - fromA[k]) * c.expectedWeightOfB + 0.5F);
                 EXPECT_TRUE(IsUniform(*destination, level, face, expected));
+            }
+        }
+    }
+}
+
+// Each face's quad carries the face's corner directions: a shader that paints the interpolated
+// direction, standing in for the blend shader, shows which corner went where.
+TEST_F(CubemapFiltering, FacesAreDrawnWithTheirCornerDirections)
+{
+    const SInt32 id = GetBuiltinResourceManager().FindInstanceID(ClassID(Shader), "Internal-CubeBlend.shader");
+    DestroySingleObject(GetBuiltinResource<Shader>("Internal-CubeBlend.shader"));
+    Shader* painter = Track(LoadPackedShaderSource(kDirectionShader, id));
+    ASSERT_TRUE(painter != nullptr && painter->IsSupported());
+    RenderTexture* destination = NewCube();
+    ASSERT_TRUE(BlendCubemaps(destination, destination, 0.0F, destination));
+
+    // The corner pixels of a face: (0, 0) is A, (1, 0) B, (1, 1) C and (0, 1) D, the read-back rows
+    // running from the bottom.
+    const int corners[4][2] = {{0, 0}, {kSize - 1, 0}, {kSize - 1, kSize - 1}, {0, kSize - 1}};
+    for (int face = 0; face < 6; ++face)
+    {
+        const std::vector<UInt8> pixels = Read(*destination, 0, face);
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const UInt8* pixel = &pixels[(size_t(corners[corner][1]) * kSize + size_t(corners[corner][0])) * 4];
+            const float* direction = CubeFaceCornerDirections(face)[corner];
+            for (int k = 0; k < 3; ++k)
+            {
+                // Half a texel in from the corner: 7/8 of the way to the corner direction across the
+                // face; the face's own axis is the same at every corner.
+                const float* opposite = CubeFaceCornerDirections(face)[(corner + 2) % 4];
+                const float across = direction[k] == opposite[k] ? 1.0F : float(kSize - 1) / float(kSize);
+                const float expected = (direction[k] * across * 0.5F + 0.5F) * 255.0F;
+                EXPECT_NEAR(expected, float(pixel[k]), 3.0F) << "face " << face << " corner "
+                                                             << "ABCD"[corner] << " channel " << k;
             }
         }
     }

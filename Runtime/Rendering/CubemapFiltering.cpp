@@ -18,9 +18,9 @@
 namespace CubemapFilteringDetail
 {
 const float kFaceCorners[6][4][3] = {
-    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}},     {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
-    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}},     {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
-    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}},     {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+    {{1, 1, 1}, {1, 1, -1}, {1, -1, -1}, {1, -1, 1}}, {{-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}, {-1, -1, -1}},
+    {{-1, 1, -1}, {1, 1, -1}, {1, 1, 1}, {-1, 1, 1}}, {{-1, -1, 1}, {1, -1, 1}, {1, -1, -1}, {-1, -1, -1}},
+    {{-1, 1, 1}, {1, 1, 1}, {1, -1, 1}, {-1, -1, 1}}, {{1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
 };
 
 const UInt32 kFaceMaskLastFace = 1U << 5;
@@ -43,7 +43,7 @@ struct PropertyIDs
 const PropertyIDs& IDs()
 {
     static const PropertyIDs ids = {
-        FastPropertyName("_MainTex").GetID(), FastPropertyName("_Texel").GetID(), FastPropertyName("_Level").GetID(),
+        FastPropertyName("_MainTex").GetID(), FastPropertyName("_Texel").GetID(),  FastPropertyName("_Level").GetID(),
         FastPropertyName("_Scale").GetID(),   FastPropertyName("_Radius").GetID(), FastPropertyName("_TexA").GetID(),
         FastPropertyName("_TexB").GetID(),    FastPropertyName("_value").GetID(),
     };
@@ -88,7 +88,7 @@ void DrawCubeFace(GfxDevice& device, Orvex::Material& material, RenderTexture& t
     Shader* shader = material.GetShader();
     const VertexInputBindings* channels =
         material.ActivatePass(0, GetShaderPassContext(), shader != nullptr ? shader->ActiveSubShaderIndex() : 0);
-    const float (*corners)[3] = kFaceCorners[face];
+    const float(*corners)[3] = kFaceCorners[face];
     device.ImmediateBegin(kPrimitiveQuads, channels);
     const float positions[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     const int corner[4] = {0, 3, 2, 1}; // A, D, C, B
@@ -102,8 +102,8 @@ void DrawCubeFace(GfxDevice& device, Orvex::Material& material, RenderTexture& t
 }
 
 // The copy or blur material drawn into every masked face of one level, z stepping per face.
-void DrawMaskedFaces(GfxDevice& device, Orvex::Material& material, RenderTexture& target, int level,
-                     UInt32 faceMask, float& z, bool& drew)
+void DrawMaskedFaces(GfxDevice& device, Orvex::Material& material, RenderTexture& target, int level, UInt32 faceMask,
+                     float& z, bool& drew)
 {
     for (int face = 0; face < 6; ++face)
     {
