@@ -184,7 +184,8 @@ TEST(ScriptSetData, ScriptsInAnyOrderBuildAndEveryClassRunsItsMessages)
         fs::create_directories(descriptions / "Shaders");
         for (const char* shader : {"Internal-ErrorShader.shader", "Internal-Flare.shader", "Internal-Halo.shader",
                                    "Internal-GUITexture.shader", "Internal-GUITextureClip.shader",
-                                   "Internal-GUITextureClipText.shader", "Sprites-Default.shader"})
+                                   "Internal-GUITextureClipText.shader", "Sprites-Default.shader",
+                                   "Internal-CubeBlend.shader", "Internal-CubeBlur.shader", "Internal-CubeCopy.shader"})
             fs::copy_file(fs::path(ORVEX_PROJECT_DATA_FOLDER) / "Shaders" / shader, descriptions / "Shaders" / shader);
 
         DataDescription description;

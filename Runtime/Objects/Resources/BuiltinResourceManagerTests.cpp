@@ -122,7 +122,7 @@ TEST_F(BuiltinResourceManagerTest, TableHasEveryRowOnceSortedByNameThenClass)
     size_t definitionCount = 0;
     GetBuiltinResourceDefinitions(definitionCount);
     const dynamic_array<BuiltinResourceEntry>& rows = m_Resources.GetRows();
-    ASSERT_EQ(66u, definitionCount);
+    ASSERT_EQ(69u, definitionCount);
     ASSERT_EQ(definitionCount, rows.size());
     for (size_t i = 1; i < rows.size(); ++i)
     {
