@@ -109,7 +109,8 @@ public:
 
     virtual void LoadAchievementDescriptions(
         std::function<void(std::vector<AchievementDescription>, const std::string& error)> completion) = 0;
-    virtual void LoadAchievements(std::function<void(std::vector<Achievement>, const std::string& error)> completion) = 0;
+    virtual void
+    LoadAchievements(std::function<void(std::vector<Achievement>, const std::string& error)> completion) = 0;
     // Stores the percentage (0 to 100) as reported; 100 completes the achievement.
     virtual void ReportAchievement(std::string identifier, double percentComplete, Completion completion) = 0;
     virtual void ResetAchievements(Completion completion) = 0;

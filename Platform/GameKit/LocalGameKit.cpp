@@ -213,8 +213,8 @@ bool LocalGameKit::OpenDatabase(std::string* error)
             return false;
         }
         std::remove((m_Path + "-journal").c_str());
-        WarningString(("The game services database \"" + m_Path + "\" was damaged: it was set aside as \"" +
-                       setAside + "\" and made anew.")
+        WarningString(("The game services database \"" + m_Path + "\" was damaged: it was set aside as \"" + setAside +
+                       "\" and made anew.")
                           .c_str());
     }
     return false;
@@ -390,9 +390,10 @@ void LocalGameKit::ReportAchievement(std::string identifier, double percentCompl
             error = "The achievement report is not valid.";
         else if (sqlite3* database = Database(&error))
         {
-            Statement store(database, "INSERT INTO achievements (player, id, percent, last_reported) VALUES (?, ?, ?, ?)"
-                                      " ON CONFLICT (player, id) DO UPDATE SET percent = excluded.percent,"
-                                      " last_reported = excluded.last_reported");
+            Statement store(database,
+                            "INSERT INTO achievements (player, id, percent, last_reported) VALUES (?, ?, ?, ?)"
+                            " ON CONFLICT (player, id) DO UPDATE SET percent = excluded.percent,"
+                            " last_reported = excluded.last_reported");
             if (!store.Bind(GetLocalPlayer().playerID).Bind(identifier).Bind(percentComplete).Bind(NowSeconds()).Run())
                 error = DatabaseError(database);
         }
@@ -519,17 +520,18 @@ void LocalGameKit::AddAchievementDescription(AchievementDescription description,
 void LocalGameKit::SetLeaderboardTitle(std::string leaderboardID, std::string title, Completion completion)
 {
     using namespace LocalGameKitDetail;
-    Post([this, leaderboardID = std::move(leaderboardID), title = std::move(title), completion = std::move(completion)] {
-        std::string error;
-        if (sqlite3* database = Database(&error))
-        {
-            Statement store(database, "INSERT OR REPLACE INTO leaderboards (id, title) VALUES (?, ?)");
-            if (!store.Bind(leaderboardID).Bind(title).Run())
-                error = DatabaseError(database);
-        }
-        if (completion)
-            completion(error);
-    });
+    Post(
+        [this, leaderboardID = std::move(leaderboardID), title = std::move(title), completion = std::move(completion)] {
+            std::string error;
+            if (sqlite3* database = Database(&error))
+            {
+                Statement store(database, "INSERT OR REPLACE INTO leaderboards (id, title) VALUES (?, ?)");
+                if (!store.Bind(leaderboardID).Bind(title).Run())
+                    error = DatabaseError(database);
+            }
+            if (completion)
+                completion(error);
+        });
 }
 
 void LocalGameKit::AddPlayer(Player player, Completion completion)
@@ -539,8 +541,12 @@ void LocalGameKit::AddPlayer(Player player, Completion completion)
         std::string error;
         if (sqlite3* database = Database(&error))
         {
-            Statement store(database, "INSERT OR REPLACE INTO players (id, alias, is_local, is_friend) VALUES (?, ?, 0, ?)");
-            if (!store.Bind(player.playerID).Bind(player.alias).Bind(static_cast<std::int64_t>(player.isFriend ? 1 : 0)).Run())
+            Statement store(database,
+                            "INSERT OR REPLACE INTO players (id, alias, is_local, is_friend) VALUES (?, ?, 0, ?)");
+            if (!store.Bind(player.playerID)
+                     .Bind(player.alias)
+                     .Bind(static_cast<std::int64_t>(player.isFriend ? 1 : 0))
+                     .Run())
                 error = DatabaseError(database);
         }
         if (completion)
