@@ -64,7 +64,8 @@ void SetProfile(Kestro::ArrayRef<UserProfileRecord*>& array, const GcUserProfile
 
 AchievementRecord* GcAchievementData::ToAchievementRecord() const
 {
-    AchievementRecord* record = static_cast<AchievementRecord*>(Kestro::Object::New(Kestro::ClassOf<AchievementRecord*>()));
+    AchievementRecord* record =
+        static_cast<AchievementRecord*>(Kestro::Object::New(Kestro::ClassOf<AchievementRecord*>()));
     record->Ctor(m_Identifier, m_PercentCompleted, m_Completed != 0, m_Hidden != 0,
                  DateTime::FromUnixSeconds(m_LastReportedSeconds));
     return record;
@@ -82,9 +83,9 @@ AchievementDescriptionRecord* GcAchievementDescriptionData::ToAchievementDescrip
 ScoreRecord* GcScoreData::ToScoreRecord() const
 {
     // The low word is unsigned: 2^31 in it is +2147483648, not a negative value.
-    const std::int64_t value = static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(m_ValueHigh))
-                                                         << 32 |
-                                                         static_cast<std::uint64_t>(m_ValueLow));
+    const std::int64_t value =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(static_cast<std::uint32_t>(m_ValueHigh)) << 32 |
+                                  static_cast<std::uint64_t>(m_ValueLow));
     ScoreRecord* record = static_cast<ScoreRecord*>(Kestro::Object::New(Kestro::ClassOf<ScoreRecord*>()));
     record->Ctor(m_Category, value, m_PlayerID, DateTime::FromUnixSeconds(m_Date), m_FormattedValue, m_Rank);
     return record;
@@ -305,8 +306,8 @@ void GameCenterPlatform::LoadScoresOfLeaderboard(Kestro::Object* board, BoolCall
 
 void GameCenterPlatform::LoadUsers(Kestro::ArrayRef<Kestro::String*> userIDs, UsersCallback callback)
 {
-    static Kestro::InternalCall<void(Kestro::ArrayRef<Kestro::String*>)> s_Call(
-        ORVEX_GC_PLATFORM "Internal_LoadUsers(System.String[])");
+    static Kestro::InternalCall<void(Kestro::ArrayRef<Kestro::String*>)> s_Call(ORVEX_GC_PLATFORM
+                                                                                "Internal_LoadUsers(System.String[])");
     if (!RequireAuthenticatedUser())
     {
         callback(Kestro::ArrayRef<UserProfileRecord*>::New(0));
@@ -377,8 +378,8 @@ void GameCenterPlatform::ResetAllAchievements(BoolCallback callback)
 
 void GameCenterPlatform::ShowDefaultAchievementBanner(bool value)
 {
-    static Kestro::InternalCall<void(bool)> s_Call(
-        ORVEX_GC_PLATFORM "Internal_ShowDefaultAchievementBanner(System.Boolean)");
+    static Kestro::InternalCall<void(bool)> s_Call(ORVEX_GC_PLATFORM
+                                                   "Internal_ShowDefaultAchievementBanner(System.Boolean)");
     s_Call(value);
 }
 

@@ -212,7 +212,7 @@ TEST_F(GameCenterPlatformTest, FlatRecordsConvertWordForWord)
     for (const Case& c : cases)
     {
         GcScoreData data{Kestro::String::New("best"), c.low, c.high, 0, Kestro::String::New("x"),
-                         Kestro::String::New("P:1"), 3};
+                         Kestro::String::New("P:1"),  3};
         ScoreRecord* score = data.ToScoreRecord();
         EXPECT_EQ(c.value, score->get_value()) << c.low << " " << c.high;
         EXPECT_EQ(3, score->get_rank());

@@ -63,7 +63,8 @@ DateTime DateTime::get_Now()
 
 std::int32_t DateTime::get_Year() const
 {
-    return static_cast<std::int32_t>(SocialRecordsDetail::CivilFromDays(m_Ticks / SocialRecordsDetail::kTicksPerDay).year);
+    return static_cast<std::int32_t>(
+        SocialRecordsDetail::CivilFromDays(m_Ticks / SocialRecordsDetail::kTicksPerDay).year);
 }
 
 std::int32_t DateTime::get_Month() const
@@ -164,8 +165,8 @@ Kestro::String* ScoreRecord::ToString()
 {
     using namespace SocialRecordsDetail;
     const std::string text = "Rank: '" + std::to_string(m_Rank) + "' Value: '" + std::to_string(m_Value) +
-                             "' Leaderboard: '" + Text(m_LeaderboardID) + "' User: '" + Text(m_UserID) +
-                             "' Date: '" + Text(m_Date.ToString()) + "'";
+                             "' Leaderboard: '" + Text(m_LeaderboardID) + "' User: '" + Text(m_UserID) + "' Date: '" +
+                             Text(m_Date.ToString()) + "'";
     return Kestro::String::New(text);
 }
 
@@ -194,16 +195,16 @@ LeaderboardRecord* LeaderboardRecord::New()
 Kestro::String* LeaderboardRecord::ToString()
 {
     using namespace SocialRecordsDetail;
-    const std::string text =
-        "ID: '" + Text(m_Id) + "' Title: '" + Text(m_Title) + "' Loading: '" + BoolText(m_Loading) +
-        "' Range: [" + std::to_string(m_Range.from) + "," + std::to_string(m_Range.count) + "] MaxRange: '" +
-        std::to_string(m_MaxRange) + "' Scores: '" + std::to_string(m_Scores ? m_Scores.Length() : 0) +
-        "' UserScope: '" + (m_UserScope == LeaderboardUserScope::FriendsOnly ? "FriendsOnly" : "Global") +
-        "' TimeScope: '" +
-        (m_TimeScope == LeaderboardTimeScope::Today  ? "Today"
-         : m_TimeScope == LeaderboardTimeScope::Week ? "Week"
-                                                     : "AllTime") +
-        "' UserFilter: '" + std::to_string(m_UserIDs ? m_UserIDs.Length() : 0) + "'";
+    const std::string text = "ID: '" + Text(m_Id) + "' Title: '" + Text(m_Title) + "' Loading: '" +
+                             BoolText(m_Loading) + "' Range: [" + std::to_string(m_Range.from) + "," +
+                             std::to_string(m_Range.count) + "] MaxRange: '" + std::to_string(m_MaxRange) +
+                             "' Scores: '" + std::to_string(m_Scores ? m_Scores.Length() : 0) + "' UserScope: '" +
+                             (m_UserScope == LeaderboardUserScope::FriendsOnly ? "FriendsOnly" : "Global") +
+                             "' TimeScope: '" +
+                             (m_TimeScope == LeaderboardTimeScope::Today  ? "Today"
+                              : m_TimeScope == LeaderboardTimeScope::Week ? "Week"
+                                                                          : "AllTime") +
+                             "' UserFilter: '" + std::to_string(m_UserIDs ? m_UserIDs.Length() : 0) + "'";
     return Kestro::String::New(text);
 }
 
@@ -321,7 +322,8 @@ ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::AchievementRecord, Kestro::Obje
     c.Method<&AchievementRecord::ToString>("ToString", Kestro::kMethodPublic | Kestro::kMethodVirtual);
 }
 
-ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::AchievementDescriptionRecord, Kestro::Object, "AchievementDescriptionRecord")
+ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::AchievementDescriptionRecord, Kestro::Object,
+                   "AchievementDescriptionRecord")
 {
     using OrvexEngine::SocialPlatforms::AchievementDescriptionRecord;
     c.Field("m_Id", &AchievementDescriptionRecord::m_Id, Kestro::kFieldPrivate);

@@ -34,7 +34,10 @@ struct DateTime
 
     static DateTime get_MinValue() { return DateTime{0}; }
     // 1970-01-01 00:00:00 plus the seconds.
-    static DateTime FromUnixSeconds(std::int64_t seconds) { return DateTime{kUnixEpochTicks + seconds * kTicksPerSecond}; }
+    static DateTime FromUnixSeconds(std::int64_t seconds)
+    {
+        return DateTime{kUnixEpochTicks + seconds * kTicksPerSecond};
+    }
     static DateTime get_Now();
     std::int64_t get_Ticks() const { return m_Ticks; }
     std::int32_t get_Year() const;
