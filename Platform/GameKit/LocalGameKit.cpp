@@ -8,11 +8,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <set>
 
 namespace GameKit
@@ -177,6 +175,9 @@ bool LocalGameKit::OpenDatabase(std::string* error)
         *error = "The game services database has no folder.";
         return false;
     }
+    // The Library folder may not exist yet on a first run.
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(m_Path).parent_path(), ignored);
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         sqlite3* database = nullptr;

@@ -224,7 +224,9 @@ TEST_F(LocalGameKitTest, AnUnusableFolderAnswersEveryRequestWithAnError)
 {
     LogCapture log;
     log.ExpectError("The game services database failed: unable to open database file");
-    LocalGameKit kit(m_Folder.Path("missing/folder/GameKit.sqlite"));
+    // A folder where a file stands cannot hold the database.
+    std::ofstream(m_Folder.Path("file")) << "x";
+    LocalGameKit kit(m_Folder.Path("file/GameKit.sqlite"));
     EXPECT_EQ("The game services database failed: unable to open database file", Authenticate(kit));
     EXPECT_FALSE(kit.IsLocalPlayerAuthenticated());
     EXPECT_EQ("The local player is not authenticated.", Report(kit, "best", 1));
@@ -233,10 +235,17 @@ TEST_F(LocalGameKitTest, AnUnusableFolderAnswersEveryRequestWithAnError)
 TEST(GameKitSetting, TheKitIsAbsentWhenSwitchedOff)
 {
     TestTemporaryFolder library;
-    OverrideApplicationFolderPath(ApplicationFolder::kLibrary, library.Path());
+    OverrideApplicationFolderPath(ApplicationFolder::kLibrary, library.Path("Library"));
     UserDefaults::ResetStandard();
     ResetGameKit();
-    EXPECT_NE(nullptr, GetGameKit());
+    // On by default, with its database made in a Library folder that did not exist yet.
+    GameKit::GameKit* kit = GetGameKit();
+    ASSERT_NE(nullptr, kit);
+    std::string authenticated = "not called";
+    kit->AuthenticateLocalPlayer([&](const std::string& error) { authenticated = error; });
+    static_cast<LocalGameKit*>(kit)->WaitUntilIdle();
+    EXPECT_EQ("", authenticated);
+    EXPECT_TRUE(std::filesystem::exists(library.Path("Library/GameKit.sqlite")));
     ResetGameKit();
     UserDefaults::Standard().SetBool("OrvexGameKitEnabled", false);
     EXPECT_EQ(nullptr, GetGameKit());
