@@ -9,7 +9,6 @@
 #include "Platform/Kestro/Type.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Threads/ThreadId.h"
-#include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Scripts/Engine/Social/GameCenterPlatform.h"
@@ -153,10 +152,11 @@ void ProcessUsers(const std::vector<GameKit::Player>& players, bool friends)
     {
         GcUserProfileData data{Text(players[i].alias), Text(players[i].playerID), players[i].isFriend ? 1 : 0,
                                BlankPlayerImage()};
-        InvokeEntryPoint(friends ? "SetFriends" : "SetUser", [&data, i](ScriptingInvocation& invocation, Kestro::Method*) {
-            invocation.Arguments().AddStruct(&data);
-            invocation.Arguments().AddInt(i);
-        });
+        InvokeEntryPoint(friends ? "SetFriends" : "SetUser",
+                         [&data, i](ScriptingInvocation& invocation, Kestro::Method*) {
+                             invocation.Arguments().AddStruct(&data);
+                             invocation.Arguments().AddInt(i);
+                         });
         // The local kit keeps no photos: each player's photo load fails and gives a blank image,
         // which still counts towards the load's total.
         RunOnMainThread([photosDelivered, i, count, friends, trigger, triggerArgument] {
@@ -324,9 +324,12 @@ void Native_LoadAchievementDescriptions()
                 for (std::int32_t i = 0; i < count; ++i)
                 {
                     const GameKit::AchievementDescription& d = descriptions[i];
-                    GcAchievementDescriptionData data{Text(d.identifier),           Text(d.title),
-                                                      nullptr,                      Text(d.achievedDescription),
-                                                      Text(d.unachievedDescription), d.hidden ? 1 : 0,
+                    GcAchievementDescriptionData data{Text(d.identifier),
+                                                      Text(d.title),
+                                                      nullptr,
+                                                      Text(d.achievedDescription),
+                                                      Text(d.unachievedDescription),
+                                                      d.hidden ? 1 : 0,
                                                       d.maximumPoints};
                     InvokeEntryPoint("SetAchievementDescription",
                                      [&data, i](ScriptingInvocation& invocation, Kestro::Method*) {
@@ -352,8 +355,8 @@ void DeliverAchievements(const std::vector<GameKit::Achievement>& achievements)
         const GameKit::Achievement& a = achievements[i];
         PrintConsole("Nr %d: %s - %d - %lld\n", i, a.identifier.c_str(), a.completed ? 1 : 0,
                      static_cast<long long>(a.lastReportedSeconds));
-        records.SetAt(i, GcAchievementData{Text(a.identifier), a.percentComplete, a.completed ? 1 : 0,
-                                           a.hidden ? 1 : 0, Seconds32(a.lastReportedSeconds)});
+        records.SetAt(i, GcAchievementData{Text(a.identifier), a.percentComplete, a.completed ? 1 : 0, a.hidden ? 1 : 0,
+                                           Seconds32(a.lastReportedSeconds)});
     }
     InvokeEntryPoint("AchievementCallbackWrapper", [records](ScriptingInvocation& invocation, Kestro::Method*) {
         invocation.Arguments().AddArray(records.operator->());
@@ -434,10 +437,9 @@ void Native_ReportScore(std::int64_t score, Kestro::String* leaderboardID)
         QueueGameCenterCallback("ScoreCallbackWrapper", 0);
         return;
     }
-    kit->ReportScore(leaderboardID != nullptr ? leaderboardID->ToUTF8() : std::string(), score,
-                     [](const std::string& error) {
-                         QueueGameCenterCallback("ScoreCallbackWrapper", error.empty() ? 1 : 0);
-                     });
+    kit->ReportScore(
+        leaderboardID != nullptr ? leaderboardID->ToUTF8() : std::string(), score,
+        [](const std::string& error) { QueueGameCenterCallback("ScoreCallbackWrapper", error.empty() ? 1 : 0); });
 }
 
 void DeliverScores(const std::vector<GameKit::Score>& scores)
@@ -524,12 +526,14 @@ void StartLeaderboardLoad(GcLeaderboard* self, GameKit::LeaderboardQuery query)
             if (result.localPlayerScore)
             {
                 GcScoreData local = ToScoreData(*result.localPlayerScore);
-                InvokeOnLeaderboard(script, "SetLocalScore",
-                                    [&local](ScriptingInvocation& invocation) { invocation.Arguments().AddStruct(&local); });
+                InvokeOnLeaderboard(script, "SetLocalScore", [&local](ScriptingInvocation& invocation) {
+                    invocation.Arguments().AddStruct(&local);
+                });
             }
             std::uint32_t maxRange = result.maxRange;
-            InvokeOnLeaderboard(script, "SetMaxRange",
-                                [&maxRange](ScriptingInvocation& invocation) { invocation.Arguments().AddStruct(&maxRange); });
+            InvokeOnLeaderboard(script, "SetMaxRange", [&maxRange](ScriptingInvocation& invocation) {
+                invocation.Arguments().AddStruct(&maxRange);
+            });
             Kestro::String* title = Text(result.title);
             InvokeOnLeaderboard(script, "SetTitle",
                                 [title](ScriptingInvocation& invocation) { invocation.Arguments().AddObject(title); });
@@ -593,8 +597,9 @@ void Native_ShowSpecificLeaderboardUI(Kestro::String*, std::int32_t) {}
 
 void RegisterGameCenterBridgeCalls()
 {
-#define ORVEX_GC_PLATFORM_CALL(name) \
-    Kestro::RegisterInternalCall("OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_" #name, &Native_##name)
+#define ORVEX_GC_PLATFORM_CALL(name)                                                                           \
+    Kestro::RegisterInternalCall("OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::Internal_" #name, \
+                                 &Native_##name)
     ORVEX_GC_PLATFORM_CALL(Authenticate);
     ORVEX_GC_PLATFORM_CALL(Authenticated);
     ORVEX_GC_PLATFORM_CALL(UserName);
@@ -656,11 +661,6 @@ void DeliverGameCenterCallback()
         InvokeWithInteger(entry.name, entry.argument);
 }
 
-void InstallGameCenterBridge()
-{
-    GetPlayerLoopCallbacks().endOfFrame = &DeliverGameCenterCallback;
-}
-
 std::size_t GetQueuedCallbackCount()
 {
     std::lock_guard<std::recursive_mutex> lock(GameCenterBridgeDetail::s_QueueMutex);
@@ -692,10 +692,8 @@ void ResetGameCenterBridge()
 }
 } // namespace GameCenterBridge
 
-// With the calls the end-of-frame stage is installed: both belong to a program that links the shell.
 void RegisterGameCenterBridge()
 {
     GameCenterBridge::GameCenterBridgeDetail::RegisterGameCenterBridgeCalls();
-    GameCenterBridge::InstallGameCenterBridge();
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterGameCenterBridge);

@@ -27,9 +27,8 @@ void QueueGameCenterCallback(const char* name, std::int32_t argument = kNoArgume
 // Hands a task to the main thread (any thread).
 void RunOnMainThread(std::function<void()> task);
 // Main thread, once per frame: runs every task handed over so far, then delivers at most one queued
-// callback. Installed as the player loop's end-of-frame stage by InstallGameCenterBridge.
+// callback. The shell's frame function calls it right after the player loop's frame.
 void DeliverGameCenterCallback();
-void InstallGameCenterBridge();
 
 // What is still waiting (tests).
 std::size_t GetQueuedCallbackCount();

@@ -1,7 +1,6 @@
 #include "Classes/GameCenterBridge.h"
 
 #include "Platform/GameKit/LocalGameKit.h"
-#include "Runtime/Core/Modules/PlayerLoopCallbacks.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/TextureAssets/Testing/TextureTestSupport.h"
@@ -45,7 +44,8 @@ public:
     {
         completion({}, "offline");
     }
-    void LoadAchievements(std::function<void(std::vector<::GameKit::Achievement>, const std::string&)> completion) override
+    void
+    LoadAchievements(std::function<void(std::vector<::GameKit::Achievement>, const std::string&)> completion) override
     {
         completion({}, "offline");
     }
@@ -157,9 +157,8 @@ protected:
     std::unique_ptr<::GameKit::LocalGameKit> m_Kit;
 };
 
-TEST_F(GameCenterBridgeTest, QueuedCallbacksAreDeliveredOnePerFrameAtTheFrameEnd)
+TEST_F(GameCenterBridgeTest, QueuedCallbacksAreDeliveredOnePerFrame)
 {
-    EXPECT_EQ(&GameCenterBridge::DeliverGameCenterCallback, GetPlayerLoopCallbacks().endOfFrame);
     std::vector<std::string> heard;
     GameCenterPlatform::s_ScoreCallback =
         BoolCallback::New([&heard](bool ok) { heard.push_back(ok ? "score true" : "score false"); });
@@ -257,9 +256,8 @@ TEST_F(GameCenterBridgeTest, FriendsAndUsersLoadedTogetherEachCountTheirOwnPhoto
     ids.SetAt(0, Kestro::String::New("P:a"));
     ids.SetAt(1, Kestro::String::New("P:friend"));
     ids.SetAt(2, Kestro::String::New("P:b"));
-    Platform()->LoadUsers(ids, UsersCallback::New([&users](Kestro::ArrayRef<UserProfileRecord*> loaded) {
-        users = loaded.Length();
-    }));
+    Platform()->LoadUsers(
+        ids, UsersCallback::New([&users](Kestro::ArrayRef<UserProfileRecord*> loaded) { users = loaded.Length(); }));
     ASSERT_TRUE(RunFramesUntil([&] { return friends != -1 && users != -1; }));
     EXPECT_EQ(1, friends);
     EXPECT_EQ(3, users);
