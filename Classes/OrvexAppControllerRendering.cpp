@@ -2,6 +2,7 @@
 // view, the display link that drives one engine frame per refresh, the graphics device's callbacks
 // and the small interface through which the engine reaches the selected API and the main display.
 #include "Classes/DisplayManager.h"
+#include "Classes/GameCenterBridge.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/RenderPluginDelegate.h"
@@ -188,6 +189,7 @@ void OrvexRepaint()
     BindMainDisplaySurface(surface != nullptr ? surface->orvexColorBuffer : nullptr,
                            surface != nullptr ? surface->orvexDepthBuffer : nullptr);
     RunFrame();
+    GameCenterBridge::DeliverGameCenterCallback();
     DisplayManager::Instance().EndFrameRendering();
     CommitMetalFrame();
     OrvexAppController* controller = OrvexAppController::Get();

@@ -71,16 +71,11 @@
     CLASS(setupCoroutine, "OrvexEngine", "SetupCoroutine", Required, Core)                                                  \
     SHELL(sharedBetweenAnimatorsAttribute, "OrvexEngine", "SharedBetweenAnimatorsAttribute", Required, OrvexEngine,         \
           SharedBetweenAnimatorsAttribute, Kestro::AttributeObject)                                                         \
-    SHELL(gameCenterPlatform, ORVEX_GAME_CENTER, "GameCenterPlatform", Required,                                            \
-          OrvexEngine::SocialPlatforms::GameCenter, GameCenterPlatform, Kestro::Object)                                     \
-    SHELL(gcAchievementData, ORVEX_GAME_CENTER, "GcAchievementData", Required,                                              \
-          OrvexEngine::SocialPlatforms::GameCenter, GcAchievementData, void)                                                \
-    SHELL(gcAchievementDescriptionData, ORVEX_GAME_CENTER, "GcAchievementDescriptionData", Required,                        \
-          OrvexEngine::SocialPlatforms::GameCenter, GcAchievementDescriptionData, void)                                     \
-    SHELL(gcScoreData, ORVEX_GAME_CENTER, "GcScoreData", Required, OrvexEngine::SocialPlatforms::GameCenter,                \
-          GcScoreData, void)                                                                                                \
-    SHELL(gcUserProfileData, ORVEX_GAME_CENTER, "GcUserProfileData", Required,                                              \
-          OrvexEngine::SocialPlatforms::GameCenter, GcUserProfileData, void)                                                \
+    CLASS(gameCenterPlatform, ORVEX_GAME_CENTER, "GameCenterPlatform", Required, Social)                                    \
+    CLASS(gcAchievementData, ORVEX_GAME_CENTER, "GcAchievementData", Required, Social)                                      \
+    CLASS(gcAchievementDescriptionData, ORVEX_GAME_CENTER, "GcAchievementDescriptionData", Required, Social)                \
+    CLASS(gcScoreData, ORVEX_GAME_CENTER, "GcScoreData", Required, Social)                                                  \
+    CLASS(gcUserProfileData, ORVEX_GAME_CENTER, "GcUserProfileData", Required, Social)                                      \
     CLASS(stateMachineBehaviour, "OrvexEngine", "StateMachineBehaviour", Required, Core)                                    \
     CLASS(orvexException, "OrvexEngine", "OrvexException", Required, Core)                                                  \
     CLASS(waitForEndOfFrame, "OrvexEngine", "WaitForEndOfFrame", Required, Core)                                            \
@@ -165,29 +160,30 @@
     METHOD(unhandledExceptionHandler_RegisterUECatcher, unhandledExceptionHandler, "RegisterUECatcher", 0)
 
 #define ORVEX_GAME_CENTER "OrvexEngine.SocialPlatforms.GameCenter"
-#define ORVEX_GAME_CENTER_METHOD(METHOD, name) METHOD(gameCenterPlatform_##name, gameCenterPlatform, #name, 0)
+#define ORVEX_GAME_CENTER_METHOD(METHOD, name, parameters) \
+    METHOD(gameCenterPlatform_##name, gameCenterPlatform, #name, parameters)
 #define ORVEX_GAME_CENTER_METHODS(METHOD)                                                                                   \
-    ORVEX_GAME_CENTER_METHOD(METHOD, AchievementCallbackWrapper)                                                            \
-    ORVEX_GAME_CENTER_METHOD(METHOD, AuthenticateCallbackWrapper)                                                           \
-    ORVEX_GAME_CENTER_METHOD(METHOD, ClearAchievementDescriptions)                                                          \
-    ORVEX_GAME_CENTER_METHOD(METHOD, ClearFriends)                                                                          \
-    ORVEX_GAME_CENTER_METHOD(METHOD, ClearUsers)                                                                            \
-    ORVEX_GAME_CENTER_METHOD(METHOD, LeaderboardCallbackWrapper)                                                            \
-    ORVEX_GAME_CENTER_METHOD(METHOD, PopulateLocalUser)                                                                     \
-    ORVEX_GAME_CENTER_METHOD(METHOD, ProgressCallbackWrapper)                                                               \
-    ORVEX_GAME_CENTER_METHOD(METHOD, SafeSetUserImage)                                                                      \
-    ORVEX_GAME_CENTER_METHOD(METHOD, ScoreCallbackWrapper)                                                                  \
-    ORVEX_GAME_CENTER_METHOD(METHOD, ScoreLoaderCallbackWrapper)                                                            \
-    ORVEX_GAME_CENTER_METHOD(METHOD, SetAchievementDescription)                                                             \
-    ORVEX_GAME_CENTER_METHOD(METHOD, SetAchievementDescriptionImage)                                                        \
-    ORVEX_GAME_CENTER_METHOD(METHOD, SetFriendImage)                                                                        \
-    ORVEX_GAME_CENTER_METHOD(METHOD, SetFriends)                                                                            \
-    ORVEX_GAME_CENTER_METHOD(METHOD, SetUser)                                                                               \
-    ORVEX_GAME_CENTER_METHOD(METHOD, SetUserImage)                                                                          \
-    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerAchievementDescriptionCallback)                                                 \
-    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerFriendsCallbackWrapper)                                                         \
-    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerResetAchievementCallback)                                                       \
-    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerUsersCallbackWrapper)
+    ORVEX_GAME_CENTER_METHOD(METHOD, AchievementCallbackWrapper, 1)                                                         \
+    ORVEX_GAME_CENTER_METHOD(METHOD, AuthenticateCallbackWrapper, 1)                                                        \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ClearAchievementDescriptions, 1)                                                       \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ClearFriends, 1)                                                                       \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ClearUsers, 1)                                                                         \
+    ORVEX_GAME_CENTER_METHOD(METHOD, LeaderboardCallbackWrapper, 1)                                                         \
+    ORVEX_GAME_CENTER_METHOD(METHOD, PopulateLocalUser, 0)                                                                  \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ProgressCallbackWrapper, 1)                                                            \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SafeSetUserImage, 3)                                                                   \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ScoreCallbackWrapper, 1)                                                               \
+    ORVEX_GAME_CENTER_METHOD(METHOD, ScoreLoaderCallbackWrapper, 1)                                                         \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetAchievementDescription, 2)                                                          \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetAchievementDescriptionImage, 2)                                                     \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetFriendImage, 2)                                                                     \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetFriends, 2)                                                                         \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetUser, 2)                                                                            \
+    ORVEX_GAME_CENTER_METHOD(METHOD, SetUserImage, 2)                                                                       \
+    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerAchievementDescriptionCallback, 0)                                              \
+    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerFriendsCallbackWrapper, 1)                                                      \
+    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerResetAchievementCallback, 1)                                                    \
+    ORVEX_GAME_CENTER_METHOD(METHOD, TriggerUsersCallbackWrapper, 0)
 // clang-format on
 
 // Helpers for the users of the lists: ORVEX_WHEN_LOOKUP(lookup, Required, code) is code only on a
