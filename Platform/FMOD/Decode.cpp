@@ -25,7 +25,10 @@ struct MemoryFile
     sf_count_t position;
 };
 
-sf_count_t MemLength(void* user) { return static_cast<MemoryFile*>(user)->size; }
+sf_count_t MemLength(void* user)
+{
+    return static_cast<MemoryFile*>(user)->size;
+}
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
 {
     auto* file = static_cast<MemoryFile*>(user);
@@ -44,16 +47,21 @@ sf_count_t MemRead(void* out, sf_count_t count, void* user)
     file->position += n;
     return n;
 }
-sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t MemTell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+sf_count_t MemWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+sf_count_t MemTell(void* user)
+{
+    return static_cast<MemoryFile*>(user)->position;
+}
 
 bool FormatWithinLimits(int channels, int rate, const DecodeLimits& limits)
 {
     return channels > 0 && channels <= limits.maxChannels && rate > 0 && rate <= limits.maxSampleRate;
 }
 
-FMOD_RESULT DecodeWithSndfile(const unsigned char* data, std::size_t size, const DecodeLimits& limits,
-                              DecodedPCM& out)
+FMOD_RESULT DecodeWithSndfile(const unsigned char* data, std::size_t size, const DecodeLimits& limits, DecodedPCM& out)
 {
     MemoryFile file{data, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
@@ -171,8 +179,8 @@ bool LooksLikeMP3(const unsigned char* data, std::size_t size)
 
 FMOD_SOUND_TYPE Detect(const unsigned char* data, std::size_t size)
 {
-    if (size >= 4 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0 ||
-                      std::memcmp(data, "RF64", 4) == 0))
+    if (size >= 4 &&
+        (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0 || std::memcmp(data, "RF64", 4) == 0))
         return FMOD_SOUND_TYPE_WAV;
     if (size >= 4 && std::memcmp(data, "fLaC", 4) == 0)
         return FMOD_SOUND_TYPE_FLAC;

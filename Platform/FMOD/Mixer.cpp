@@ -58,12 +58,12 @@ int ChannelsOfSpeakerMode(FMOD_SPEAKERMODE mode)
 {
     switch (mode)
     {
-    case FMOD_SPEAKERMODE_MONO: return 1;
-    case FMOD_SPEAKERMODE_QUAD: return 4;
-    case FMOD_SPEAKERMODE_SURROUND: return 5;
-    case FMOD_SPEAKERMODE_5POINT1: return 6;
-    case FMOD_SPEAKERMODE_7POINT1: return 8;
-    default: return 2;
+        case FMOD_SPEAKERMODE_MONO: return 1;
+        case FMOD_SPEAKERMODE_QUAD: return 4;
+        case FMOD_SPEAKERMODE_SURROUND: return 5;
+        case FMOD_SPEAKERMODE_5POINT1: return 6;
+        case FMOD_SPEAKERMODE_7POINT1: return 8;
+        default: return 2;
     }
 }
 }
@@ -81,7 +81,7 @@ struct DSPImpl : DSP
     bool created = false;
     std::vector<DSPImpl*> inputs;
     std::vector<DSPImpl*> outputs;
-    struct GroupImpl* ownerGroup = nullptr;  // the group whose chain runs it
+    struct GroupImpl* ownerGroup = nullptr; // the group whose chain runs it
     bool isHead = false;
 };
 
@@ -91,10 +91,10 @@ struct SoundImpl : Sound
     FMOD_MODE mode = 0;
     DecodedPCM pcm;
     FMOD_OPENSTATE openState = FMOD_OPENSTATE_READY;
-    std::vector<unsigned char> pendingBytes;  // a non-blocking sound's source, decoded at the next update
+    std::vector<unsigned char> pendingBytes; // a non-blocking sound's source, decoded at the next update
     FMOD_SOUND_TYPE pendingHint = FMOD_SOUND_TYPE_UNKNOWN;
     unsigned int loopStart = 0;
-    unsigned int loopEnd = 0;  // inclusive
+    unsigned int loopEnd = 0; // inclusive
     void* userData = nullptr;
     unsigned int frames() const { return static_cast<unsigned int>(pcm.frames()); }
 };
@@ -132,7 +132,7 @@ struct GroupImpl : ChannelGroup
     std::string name;
     GroupImpl* parent = nullptr;
     std::vector<GroupImpl*> children;
-    std::vector<DSPImpl*> effects;  // in processing order
+    std::vector<DSPImpl*> effects; // in processing order
     DSPImpl* head = nullptr;
     float volume = 1, pitch = 1;
     bool paused = false, mute = false;
@@ -184,7 +184,7 @@ struct SystemImpl : System
 
 namespace
 {
-template <typename T>
+template<typename T>
 auto* Impl(T* object)
 {
     if constexpr (std::is_same_v<T, System>)
@@ -199,11 +199,11 @@ auto* Impl(T* object)
         return static_cast<DSPImpl*>(object);
 }
 
-#define FMOD_FAULT(name)                                                                                           \
-    do                                                                                                             \
-    {                                                                                                              \
-        if (FMOD_RESULT injected = Injected(name))                                                                 \
-            return injected;                                                                                       \
+#define FMOD_FAULT(name)                           \
+    do                                             \
+    {                                              \
+        if (FMOD_RESULT injected = Injected(name)) \
+            return injected;                       \
     } while (0)
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -247,8 +247,7 @@ void Gains3D(SystemImpl* sys, ChannelImpl* ch, float& gain, float& pan)
 }
 
 // Mixes the channel into `out` (frames x outChannels) from the block's first clock `start`.
-void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frames, std::uint64_t start,
-                bool audible)
+void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frames, std::uint64_t start, bool audible)
 {
     SoundImpl* sound = ch->sound;
     const unsigned int length = sound->frames();
@@ -273,7 +272,8 @@ void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frame
     const float* src = sound->pcm.samples.data();
     unsigned int first = 0;
     if (ch->delay[FMOD_DELAYTYPE_DSPCLOCK_START] > start)
-        first = static_cast<unsigned int>(std::min<std::uint64_t>(frames, ch->delay[FMOD_DELAYTYPE_DSPCLOCK_START] - start));
+        first = static_cast<unsigned int>(
+            std::min<std::uint64_t>(frames, ch->delay[FMOD_DELAYTYPE_DSPCLOCK_START] - start));
     unsigned int last = frames;
     const std::uint64_t endClock = ch->delay[FMOD_DELAYTYPE_DSPCLOCK_END];
     if (endClock && endClock < start + frames)
@@ -333,8 +333,7 @@ void RunDSP(DSPImpl* dsp, float* buffer, float* scratch, unsigned int frames, in
     dsp->description.read(&dsp->state, scratch, buffer, frames, channels, channels);
 }
 
-void MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames, std::uint64_t start,
-              int& realVoices)
+void MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames, std::uint64_t start, int& realVoices)
 {
     const int outChannels = sys->outChannels();
     const std::size_t count = static_cast<std::size_t>(frames) * outChannels;
@@ -516,6 +515,18 @@ void Disconnect(DSPImpl* output, DSPImpl* input)
     std::erase(input->outputs, output);
 }
 
+// Where a group's children feed in: below its effect units (the oldest is lowest), else its head.
+DSPImpl* Bottom(GroupImpl* group)
+{
+    return group->effects.empty() ? group->head : group->effects.front();
+}
+
+void Unhook(DSPImpl* unit)
+{
+    while (!unit->outputs.empty())
+        Disconnect(unit->outputs.back(), unit);
+}
+
 void DestroyDSP(SystemImpl* sys, DSPImpl* dsp)
 {
     while (!dsp->inputs.empty())
@@ -540,11 +551,11 @@ void DestroyGroup(SystemImpl* sys, GroupImpl* group)
     for (GroupImpl* child : group->children)
     {
         child->parent = heir;
-        Disconnect(group->head, child->head);
+        Unhook(child->head);
         if (heir)
         {
             heir->children.push_back(child);
-            Connect(heir->head, child->head);
+            Connect(Bottom(heir), child->head);
         }
     }
     if (group->parent)
@@ -648,29 +659,30 @@ const char* ErrorText(FMOD_RESULT result)
 {
     switch (result)
     {
-    case FMOD_OK: return "No errors.";
-    case FMOD_ERR_ALREADYLOCKED: return "Tried to call lock a second time before unlock was called.";
-    case FMOD_ERR_BADCOMMAND: return "Tried to call a function on a data type that does not allow this type of functionality.";
-    case FMOD_ERR_CHANNEL_ALLOC: return "Error trying to allocate a channel.";
-    case FMOD_ERR_FILE_BAD: return "Error loading file.";
-    case FMOD_ERR_FILE_COULDNOTSEEK: return "Couldn't perform seek operation.";
-    case FMOD_ERR_FILE_EOF: return "End of file unexpectedly reached while trying to read essential data.";
-    case FMOD_ERR_FILE_NOTFOUND: return "File not found.";
-    case FMOD_ERR_FORMAT: return "Unsupported file or audio format.";
-    case FMOD_ERR_INITIALIZATION: return "The system was not initialized correctly to support this function.";
-    case FMOD_ERR_INITIALIZED: return "Cannot call this command after System::init.";
-    case FMOD_ERR_INTERNAL: return "An error occurred that wasn't supposed to.";
-    case FMOD_ERR_INVALID_HANDLE: return "An invalid object handle was used.";
-    case FMOD_ERR_INVALID_PARAM: return "An invalid parameter was passed to this function.";
-    case FMOD_ERR_INVALID_POSITION: return "An invalid seek position was passed to this function.";
-    case FMOD_ERR_MEMORY: return "Not enough memory or resources.";
-    case FMOD_ERR_NEEDS3D: return "Tried to call a command on a 2d sound when the command was meant for 3d sound.";
-    case FMOD_ERR_NOTREADY: return "Operation could not be performed because specified sound is not ready.";
-    case FMOD_ERR_OUTPUT_CREATEBUFFER: return "Error creating hardware sound buffer.";
-    case FMOD_ERR_OUTPUT_INIT: return "Error initializing output device.";
-    case FMOD_ERR_UNINITIALIZED: return "This command failed because System::init was not called.";
-    case FMOD_ERR_UNSUPPORTED: return "A command issued was not supported by this object.";
-    default: break;
+        case FMOD_OK: return "No errors.";
+        case FMOD_ERR_ALREADYLOCKED: return "Tried to call lock a second time before unlock was called.";
+        case FMOD_ERR_BADCOMMAND:
+            return "Tried to call a function on a data type that does not allow this type of functionality.";
+        case FMOD_ERR_CHANNEL_ALLOC: return "Error trying to allocate a channel.";
+        case FMOD_ERR_FILE_BAD: return "Error loading file.";
+        case FMOD_ERR_FILE_COULDNOTSEEK: return "Couldn't perform seek operation.";
+        case FMOD_ERR_FILE_EOF: return "End of file unexpectedly reached while trying to read essential data.";
+        case FMOD_ERR_FILE_NOTFOUND: return "File not found.";
+        case FMOD_ERR_FORMAT: return "Unsupported file or audio format.";
+        case FMOD_ERR_INITIALIZATION: return "The system was not initialized correctly to support this function.";
+        case FMOD_ERR_INITIALIZED: return "Cannot call this command after System::init.";
+        case FMOD_ERR_INTERNAL: return "An error occurred that wasn't supposed to.";
+        case FMOD_ERR_INVALID_HANDLE: return "An invalid object handle was used.";
+        case FMOD_ERR_INVALID_PARAM: return "An invalid parameter was passed to this function.";
+        case FMOD_ERR_INVALID_POSITION: return "An invalid seek position was passed to this function.";
+        case FMOD_ERR_MEMORY: return "Not enough memory or resources.";
+        case FMOD_ERR_NEEDS3D: return "Tried to call a command on a 2d sound when the command was meant for 3d sound.";
+        case FMOD_ERR_NOTREADY: return "Operation could not be performed because specified sound is not ready.";
+        case FMOD_ERR_OUTPUT_CREATEBUFFER: return "Error creating hardware sound buffer.";
+        case FMOD_ERR_OUTPUT_INIT: return "Error initializing output device.";
+        case FMOD_ERR_UNINITIALIZED: return "This command failed because System::init was not called.";
+        case FMOD_ERR_UNSUPPORTED: return "A command issued was not supported by this object.";
+        default: break;
     }
     if (result > 0 && result <= FMOD_ERR_LAST)
         return "The operation failed.";
@@ -692,8 +704,14 @@ FMOD_RESULT Memory_Initialize(void*, int, FMOD_MEMORY_ALLOCCALLBACK useralloc, F
     return FMOD_OK;
 }
 
-FMOD_RESULT Debug_SetLevel(unsigned int) { return FMOD_OK; }
-void SetLogCallback(LogCallback callback) { g_Log = callback; }
+FMOD_RESULT Debug_SetLevel(unsigned int)
+{
+    return FMOD_OK;
+}
+void SetLogCallback(LogCallback callback)
+{
+    g_Log = callback;
+}
 
 namespace Testing
 {
@@ -1005,24 +1023,25 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void* extradriverdata)
     FMOD_OUTPUTTYPE output = s->output == FMOD_OUTPUTTYPE_AUTODETECT ? FMOD_OUTPUTTYPE_SDL : s->output;
     switch (output)
     {
-    case FMOD_OUTPUTTYPE_WAVWRITER:
-    case FMOD_OUTPUTTYPE_WAVWRITER_NRT: {
-        const char* file = extradriverdata ? static_cast<const char*>(extradriverdata) : "fmodoutput.wav";
-        s->wav = std::fopen(file, "wb");
-        if (!s->wav)
-            return FMOD_ERR_OUTPUT_INIT;
-        s->wavBytes = 0;
-        WriteWavHeader(s);
-        s->driverName = "wavwriter";
-        break;
-    }
-    case FMOD_OUTPUTTYPE_NOSOUND:
-    case FMOD_OUTPUTTYPE_NOSOUND_NRT: s->driverName = "nosound"; break;
-    case FMOD_OUTPUTTYPE_SDL:
-        if (!OpenSDL(s))
-            return FMOD_ERR_OUTPUT_INIT;
-        break;
-    default: return FMOD_ERR_OUTPUT_INIT;
+        case FMOD_OUTPUTTYPE_WAVWRITER:
+        case FMOD_OUTPUTTYPE_WAVWRITER_NRT:
+        {
+            const char* file = extradriverdata ? static_cast<const char*>(extradriverdata) : "fmodoutput.wav";
+            s->wav = std::fopen(file, "wb");
+            if (!s->wav)
+                return FMOD_ERR_OUTPUT_INIT;
+            s->wavBytes = 0;
+            WriteWavHeader(s);
+            s->driverName = "wavwriter";
+            break;
+        }
+        case FMOD_OUTPUTTYPE_NOSOUND:
+        case FMOD_OUTPUTTYPE_NOSOUND_NRT: s->driverName = "nosound"; break;
+        case FMOD_OUTPUTTYPE_SDL:
+            if (!OpenSDL(s))
+                return FMOD_ERR_OUTPUT_INIT;
+            break;
+        default: return FMOD_ERR_OUTPUT_INIT;
     }
     s->activeOutput = output;
     s->channels.clear();
@@ -1212,7 +1231,7 @@ FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** group)
     // A new group hangs under the master until it is added elsewhere.
     created->parent = s->master;
     s->master->children.push_back(created);
-    Connect(s->master->head, created->head);
+    Connect(Bottom(s->master), created->head);
     *group = created;
     return FMOD_OK;
 }
@@ -1307,9 +1326,9 @@ FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** out)
     FMOD_DSP_DESCRIPTION description{};
     switch (type)
     {
-    case FMOD_DSP_TYPE_MIXER: std::snprintf(description.name, sizeof(description.name), "FMOD Mixer"); break;
-    case FMOD_DSP_TYPE_SFXREVERB: std::snprintf(description.name, sizeof(description.name), "SFX Reverb"); break;
-    default: return FMOD_ERR_UNSUPPORTED;
+        case FMOD_DSP_TYPE_MIXER: std::snprintf(description.name, sizeof(description.name), "FMOD Mixer"); break;
+        case FMOD_DSP_TYPE_SFXREVERB: std::snprintf(description.name, sizeof(description.name), "SFX Reverb"); break;
+        default: return FMOD_ERR_UNSUPPORTED;
     }
     return createDSP(&description, out);
 }
@@ -1395,9 +1414,9 @@ FMOD_RESULT System::getOutputDriverName(char* name, int namelen)
 
 // ---- Sound ---------------------------------------------------------------------------------------
 
-#define FMOD_SOUND_CALL(name)                                                                                      \
-    FMOD_FAULT(name);                                                                                              \
-    auto* self = Impl(this);                                                                                       \
+#define FMOD_SOUND_CALL(name) \
+    FMOD_FAULT(name);         \
+    auto* self = Impl(this);  \
     Lock lock(self->system->mutex)
 
 FMOD_RESULT Sound::release()
@@ -1430,12 +1449,12 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT unit)
     std::uint64_t frames = self->frames();
     switch (unit)
     {
-    case FMOD_TIMEUNIT_PCM: *length = static_cast<unsigned int>(frames); break;
-    case FMOD_TIMEUNIT_MS:
-        *length = self->pcm.sampleRate ? static_cast<unsigned int>(frames * 1000 / self->pcm.sampleRate) : 0;
-        break;
-    case FMOD_TIMEUNIT_PCMBYTES: *length = static_cast<unsigned int>(frames * self->pcm.channels * 2); break;
-    default: return FMOD_ERR_INVALID_PARAM;
+        case FMOD_TIMEUNIT_PCM: *length = static_cast<unsigned int>(frames); break;
+        case FMOD_TIMEUNIT_MS:
+            *length = self->pcm.sampleRate ? static_cast<unsigned int>(frames * 1000 / self->pcm.sampleRate) : 0;
+            break;
+        case FMOD_TIMEUNIT_PCMBYTES: *length = static_cast<unsigned int>(frames * self->pcm.channels * 2); break;
+        default: return FMOD_ERR_INVALID_PARAM;
     }
     return FMOD_OK;
 }
@@ -1557,11 +1576,11 @@ FMOD_RESULT Sound::getUserData(void** userdata)
 // ---- Channel -------------------------------------------------------------------------------------
 
 // A channel whose voice ended (or was stopped) answers as an invalid handle, as a stale one does.
-#define FMOD_CHANNEL_CALL(name)                                                                                    \
-    FMOD_FAULT(name);                                                                                              \
-    auto* self = Impl(this);                                                                                       \
-    Lock lock(self->system->mutex);                                                                                \
-    if (!self->inUse)                                                                                              \
+#define FMOD_CHANNEL_CALL(name)     \
+    FMOD_FAULT(name);               \
+    auto* self = Impl(this);        \
+    Lock lock(self->system->mutex); \
+    if (!self->inUse)               \
     return FMOD_ERR_INVALID_HANDLE
 
 FMOD_RESULT Channel::getSystemObject(System** system)
@@ -1579,21 +1598,21 @@ FMOD_RESULT Channel::stop()
     return FMOD_OK;
 }
 
-#define FMOD_CHANNEL_SET(method, type, field)                                                                      \
-    FMOD_RESULT Channel::method(type value)                                                                        \
-    {                                                                                                              \
-        FMOD_CHANNEL_CALL("Channel::" #method);                                                                    \
-        self->field = value;                                                                                       \
-        return FMOD_OK;                                                                                            \
+#define FMOD_CHANNEL_SET(method, type, field)   \
+    FMOD_RESULT Channel::method(type value)     \
+    {                                           \
+        FMOD_CHANNEL_CALL("Channel::" #method); \
+        self->field = value;                    \
+        return FMOD_OK;                         \
     }
-#define FMOD_CHANNEL_GET(method, type, field)                                                                      \
-    FMOD_RESULT Channel::method(type* value)                                                                       \
-    {                                                                                                              \
-        FMOD_CHANNEL_CALL("Channel::" #method);                                                                    \
-        if (!value)                                                                                                \
-            return FMOD_ERR_INVALID_PARAM;                                                                         \
-        *value = self->field;                                                                                      \
-        return FMOD_OK;                                                                                            \
+#define FMOD_CHANNEL_GET(method, type, field)   \
+    FMOD_RESULT Channel::method(type* value)    \
+    {                                           \
+        FMOD_CHANNEL_CALL("Channel::" #method); \
+        if (!value)                             \
+            return FMOD_ERR_INVALID_PARAM;      \
+        *value = self->field;                   \
+        return FMOD_OK;                         \
     }
 
 FMOD_CHANNEL_SET(setPaused, bool, paused)
@@ -1819,9 +1838,9 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 
 // ---- ChannelGroup --------------------------------------------------------------------------------
 
-#define FMOD_GROUP_CALL(name)                                                                                      \
-    FMOD_FAULT(name);                                                                                              \
-    auto* self = Impl(this);                                                                                       \
+#define FMOD_GROUP_CALL(name) \
+    FMOD_FAULT(name);         \
+    auto* self = Impl(this);  \
     Lock lock(self->system->mutex)
 
 FMOD_RESULT ChannelGroup::release()
@@ -1918,11 +1937,11 @@ FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
     if (child->parent)
     {
         std::erase(child->parent->children, child);
-        Disconnect(child->parent->head, child->head);
+        Unhook(child->head);
     }
     child->parent = self;
     self->children.push_back(child);
-    Connect(self->head, child->head);
+    Connect(Bottom(self), child->head);
     return FMOD_OK;
 }
 
@@ -2045,9 +2064,9 @@ FMOD_RESULT ChannelGroup::getUserData(void** userdata)
 
 // ---- DSP -----------------------------------------------------------------------------------------
 
-#define FMOD_DSP_CALL(name)                                                                                        \
-    FMOD_FAULT(name);                                                                                              \
-    auto* self = Impl(this);                                                                                       \
+#define FMOD_DSP_CALL(name)  \
+    FMOD_FAULT(name);        \
+    auto* self = Impl(this); \
     Lock lock(self->system->mutex)
 
 FMOD_RESULT DSP::release()

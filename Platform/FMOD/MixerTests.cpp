@@ -34,7 +34,8 @@ std::vector<short> Sine(int frames, int rate, double hz, double amplitude)
 {
     std::vector<short> out(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i)
-        out[static_cast<std::size_t>(i)] = static_cast<short>(std::lrint(amplitude * 32767.0 * std::sin(2 * M_PI * hz * i / rate)));
+        out[static_cast<std::size_t>(i)] =
+            static_cast<short>(std::lrint(amplitude * 32767.0 * std::sin(2 * M_PI * hz * i / rate)));
     return out;
 }
 
@@ -149,7 +150,7 @@ TEST_F(MixerTest, RenderedLevelsFollowVolumePanAndGroupChain)
         channel->setVolume(c.volume);
         channel->setPan(c.pan);
         channel->setPaused(false);
-        ASSERT_EQ(system->mixBlocks(4), FMOD_OK);  // exactly the clip's 4096 frames
+        ASSERT_EQ(system->mixBlocks(4), FMOD_OK); // exactly the clip's 4096 frames
         system->release();
         system = nullptr;
 
@@ -190,7 +191,7 @@ TEST_F(MixerTest, ChannelsEndStartLateAndReportTheirEnd)
     bool playing = true;
     EXPECT_EQ(channel->isPlaying(&playing), FMOD_OK);
     EXPECT_FALSE(playing);
-    EXPECT_EQ(ends, 0);  // callbacks come from update, on the caller's thread
+    EXPECT_EQ(ends, 0); // callbacks come from update, on the caller's thread
     ASSERT_EQ(system->update(), FMOD_OK);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(channel->setVolume(1), FMOD_ERR_INVALID_HANDLE);
@@ -419,9 +420,9 @@ TEST(Decoding, DamagedOrOversizedInputFailsClearly)
     WriteClip(dir.file("clip.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, Sine(4800, 48000, 440, 0.5), 48000);
     const std::vector<unsigned char> wav = ReadBytes(dir.file("clip.wav"));
     std::vector<unsigned char> manyChannels = wav;
-    manyChannels[22] = 200;  // the format chunk's channel count
+    manyChannels[22] = 200; // the format chunk's channel count
     std::vector<unsigned char> fastRate = wav;
-    fastRate[24] = 0x00, fastRate[25] = 0x00, fastRate[26] = 0x10, fastRate[27] = 0x00;  // 1048576 Hz
+    fastRate[24] = 0x00, fastRate[25] = 0x00, fastRate[26] = 0x10, fastRate[27] = 0x00; // 1048576 Hz
     const std::vector<unsigned char> truncated(wav.begin(), wav.begin() + 30);
     const std::vector<unsigned char> noise = {'O', 'g', 'g', 'S', 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const std::vector<unsigned char> mp3Noise = {0xFF, 0xFB, 0x00, 0x00, 0x12, 0x34};
@@ -459,5 +460,23 @@ TEST(Decoding, DamagedOrOversizedInputFailsClearly)
     FMOD::SetDecodeLimits(saved);
     EXPECT_EQ(FMOD::DecodeMemory(wav.data(), wav.size(), FMOD_SOUND_TYPE_UNKNOWN, pcm), FMOD_OK);
     EXPECT_EQ(pcm.frames(), 4800u);
+}
+}
+
+namespace
+{
+TEST(Decoding, FuzzSeedsDecode)
+{
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVEX_FMOD_SEEDS))
+    {
+        SCOPED_TRACE(entry.path().string());
+        std::vector<unsigned char> bytes = ReadBytes(entry.path().string());
+        FMOD::DecodedPCM pcm;
+        EXPECT_EQ(FMOD::DecodeMemory(bytes.data(), bytes.size(), FMOD_SOUND_TYPE_UNKNOWN, pcm), FMOD_OK);
+        EXPECT_GT(pcm.frames(), 0u);
+        ++replayed;
+    }
+    EXPECT_EQ(replayed, 5);
 }
 }

@@ -43,7 +43,10 @@ namespace FMOD
 const char* ErrorText(FMOD_RESULT result);
 }
 // The text of a result; "Unknown error." for codes it does not know.
-inline const char* FMOD_ErrorString(FMOD_RESULT result) { return FMOD::ErrorText(result); }
+inline const char* FMOD_ErrorString(FMOD_RESULT result)
+{
+    return FMOD::ErrorText(result);
+}
 
 typedef unsigned int FMOD_MODE;
 enum : unsigned int
@@ -217,18 +220,18 @@ typedef FMOD_RESULT (*FMOD_FILE_SEEKCALLBACK)(void* handle, unsigned int pos, vo
 
 typedef FMOD_RESULT (*FMOD_SYSTEM_CALLBACK)(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1,
                                             void* commanddata2);
-typedef FMOD_RESULT (*FMOD_CHANNEL_CALLBACK)(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type,
-                                             void* commanddata1, void* commanddata2);
+typedef FMOD_RESULT (*FMOD_CHANNEL_CALLBACK)(FMOD::Channel* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* commanddata1,
+                                             void* commanddata2);
 typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD::Channel* channel, float distance);
 
 struct FMOD_CREATESOUNDEXINFO
 {
     int cbsize;
-    unsigned int length;          // bytes of an in-memory sound, or of the file from fileoffset
-    unsigned int fileoffset;      // where the sound starts in the file
-    int numchannels;              // for FMOD_OPENUSER
-    int defaultfrequency;         // for FMOD_OPENUSER
-    FMOD_SOUND_FORMAT format;     // for FMOD_OPENUSER (PCM16 or PCMFLOAT)
+    unsigned int length;      // bytes of an in-memory sound, or of the file from fileoffset
+    unsigned int fileoffset;  // where the sound starts in the file
+    int numchannels;          // for FMOD_OPENUSER
+    int defaultfrequency;     // for FMOD_OPENUSER
+    FMOD_SOUND_FORMAT format; // for FMOD_OPENUSER (PCM16 or PCMFLOAT)
     unsigned int decodebuffersize;
     int initialsubsound;
     int numsubsounds;
@@ -240,7 +243,7 @@ struct FMOD_CREATESOUNDEXINFO
     const char* dlsname;
     const char* encryptionkey;
     int maxpolyphony;
-    void* userdata;               // handed to the file callbacks
+    void* userdata; // handed to the file callbacks
     FMOD_SOUND_TYPE suggestedsoundtype;
     void* useropen;
     void* userclose;
@@ -268,8 +271,7 @@ typedef FMOD_RESULT (*FMOD_DSP_READCALLBACK)(FMOD_DSP_STATE* dsp_state, float* i
                                              unsigned int length, int inchannels, int outchannels);
 typedef FMOD_RESULT (*FMOD_DSP_SETPOSITIONCALLBACK)(FMOD_DSP_STATE* dsp_state, unsigned int pos);
 typedef FMOD_RESULT (*FMOD_DSP_SETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float value);
-typedef FMOD_RESULT (*FMOD_DSP_GETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float* value,
-                                                 char* valuestr);
+typedef FMOD_RESULT (*FMOD_DSP_GETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float* value, char* valuestr);
 
 struct FMOD_DSP_PARAMETERDESC
 {
@@ -334,7 +336,7 @@ struct DecodeLimits
 {
     int maxChannels = 8;
     int maxSampleRate = 192000;
-    std::uint64_t maxSamples = 64ull << 20;  // frames x channels: 256 MB of floats
+    std::uint64_t maxSamples = 64ull << 20; // frames x channels: 256 MB of floats
     std::uint64_t maxSourceBytes = 256ull << 20;
 };
 void SetDecodeLimits(const DecodeLimits& limits);
@@ -346,7 +348,7 @@ struct DecodedPCM
     int channels = 0;
     int sampleRate = 0;
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
-    std::vector<float> samples;  // frames x channels, interleaved
+    std::vector<float> samples; // frames x channels, interleaved
     std::uint64_t frames() const { return channels > 0 ? samples.size() / channels : 0; }
 };
 FMOD_RESULT DecodeMemory(const void* data, std::size_t size, FMOD_SOUND_TYPE hint, DecodedPCM& out);
@@ -355,7 +357,7 @@ FMOD_RESULT DecodeMemory(const void* data, std::size_t size, FMOD_SOUND_TYPE hin
 // replace the driver list the output reports.
 namespace Testing
 {
-void InjectFault(const char* call, FMOD_RESULT result, int times = -1);  // -1: every call
+void InjectFault(const char* call, FMOD_RESULT result, int times = -1); // -1: every call
 void ClearFaults();
 struct FakeDrivers
 {
@@ -363,7 +365,7 @@ struct FakeDrivers
     FMOD_SPEAKERMODE speakerMode = FMOD_SPEAKERMODE_STEREO;
     int rate = 48000;
 };
-void SetFakeDrivers(const FakeDrivers* drivers);  // null: the output's own list
+void SetFakeDrivers(const FakeDrivers* drivers); // null: the output's own list
 }
 
 class DSP
@@ -437,8 +439,7 @@ public:
     FMOD_RESULT getDefaults(float* frequency, float* volume, float* pan, int* priority);
     FMOD_RESULT getNumSubSounds(int* numsubsounds);
     FMOD_RESULT getSubSound(int index, Sound** subsound);
-    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving,
-                             bool* diskbusy);
+    FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving, bool* diskbusy);
     FMOD_RESULT setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend,
                               FMOD_TIMEUNIT loopendtype);
     FMOD_RESULT getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend,
@@ -515,8 +516,8 @@ public:
     FMOD_RESULT getDriver(int* driver);
     FMOD_RESULT setSoftwareChannels(int numsoftwarechannels);
     FMOD_RESULT getSoftwareChannels(int* numsoftwarechannels);
-    FMOD_RESULT setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels,
-                                  int maxinputchannels, FMOD_DSP_RESAMPLER resamplemethod);
+    FMOD_RESULT setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels, int maxinputchannels,
+                                  FMOD_DSP_RESAMPLER resamplemethod);
     FMOD_RESULT getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels,
                                   int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits);
     FMOD_RESULT setDSPBufferSize(unsigned int bufferlength, int numbuffers);
@@ -541,10 +542,8 @@ public:
     FMOD_RESULT getChannelsPlaying(int* channels);
     FMOD_RESULT getMasterChannelGroup(ChannelGroup** channelgroup);
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** channelgroup);
-    FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
-                            Sound** sound);
-    FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
-                             Sound** sound);
+    FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
+    FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
