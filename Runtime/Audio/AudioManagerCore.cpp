@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioManagerCore.h"
 
+#include "Runtime/Audio/AudioFileCallbacks.h"
 #include "Runtime/Audio/FMODErrors.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 
@@ -102,6 +103,8 @@ void AudioManagerCore::InitializeFMOD()
             m_DisableAudio = true;
             return;
         }
+        FMOD_ASSERT(
+            m_FMODSystem->setFileSystem(FMODFileOpen, FMODFileClose, FMODFileRead, FMODFileSeek, NULL, NULL, -1));
     }
     const char* kInit = "FMOD failed to initialize ... ";
     const char* kGroups = "FMOD failed to setup channel groups ... ";
@@ -176,10 +179,12 @@ bool AudioManagerCore::SetupOutputDevice()
     {
         unsigned int length = 0;
         int count = 0;
-        if (!CheckFMODResult(m_FMODSystem->getDSPBufferSize(&length, &count), "FMOD failed to get DSP Buffer size ... "))
+        if (!CheckFMODResult(m_FMODSystem->getDSPBufferSize(&length, &count),
+                             "FMOD failed to get DSP Buffer size ... "))
             return false;
-        if (!CheckFMODResult(m_FMODSystem->setDSPBufferSize(static_cast<unsigned int>(m_Settings.m_DSPBufferSize), count),
-                             "FMOD failed to set DSP Buffer size ... "))
+        if (!CheckFMODResult(
+                m_FMODSystem->setDSPBufferSize(static_cast<unsigned int>(m_Settings.m_DSPBufferSize), count),
+                "FMOD failed to set DSP Buffer size ... "))
             return false;
     }
 
@@ -213,7 +218,8 @@ bool AudioManagerCore::SetupOutputDevice()
 bool AudioManagerCore::SetupChannelGroups()
 {
     const char* kGroups = "FMOD failed to setup channel groups ... ";
-    return CheckFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume), kGroups) &&
+    return CheckFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume),
+                           kGroups) &&
            CheckFMODResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), kGroups) &&
            CheckFMODResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume),
                            kGroups) &&
@@ -292,7 +298,8 @@ void AudioManagerCore::Update()
     int rate = 0;
     FMOD_ASSERT(m_FMODSystem->getSoftwareFormat(&rate, NULL, NULL, NULL, NULL, NULL));
     s_DSPClock.sampleRate = rate;
-    s_DSPClock.flags.store(AudioDSPClock::kMainThreadUpdated | (m_IsPausedByPlayer ? std::uint32_t(AudioDSPClock::kPlayerPaused) : 0u));
+    s_DSPClock.flags.store(AudioDSPClock::kMainThreadUpdated |
+                           (m_IsPausedByPlayer ? std::uint32_t(AudioDSPClock::kPlayerPaused) : 0u));
     FMOD_ASSERT(m_FMODSystem->update());
 }
 

@@ -66,20 +66,28 @@ TEST(AudioSettings, CheckConsistencyHoldsEveryValueToItsRange)
         bool (*holds)(const AudioSettings&);
     };
     const Case cases[] = {
-        {"volume below", [](AudioSettings& s) { s.m_Volume = -1; }, [](const AudioSettings& s) { return s.m_Volume == 0; }},
-        {"volume above", [](AudioSettings& s) { s.m_Volume = 2; }, [](const AudioSettings& s) { return s.m_Volume == 1; }},
-        {"rolloff", [](AudioSettings& s) { s.m_RolloffScale = 11; }, [](const AudioSettings& s) { return s.m_RolloffScale == 10; }},
-        {"doppler", [](AudioSettings& s) { s.m_DopplerFactor = 11; }, [](const AudioSettings& s) { return s.m_DopplerFactor == 10; }},
+        {"volume below", [](AudioSettings& s) { s.m_Volume = -1; },
+         [](const AudioSettings& s) { return s.m_Volume == 0; }},
+        {"volume above", [](AudioSettings& s) { s.m_Volume = 2; },
+         [](const AudioSettings& s) { return s.m_Volume == 1; }},
+        {"rolloff", [](AudioSettings& s) { s.m_RolloffScale = 11; },
+         [](const AudioSettings& s) { return s.m_RolloffScale == 10; }},
+        {"doppler", [](AudioSettings& s) { s.m_DopplerFactor = 11; },
+         [](const AudioSettings& s) { return s.m_DopplerFactor == 10; }},
         {"virtual voices", [](AudioSettings& s) { s.m_VirtualVoiceCount = 4096; },
          [](const AudioSettings& s) { return s.m_VirtualVoiceCount == 4095; }},
-        {"real voices none", [](AudioSettings& s) { s.m_RealVoiceCount = 0; }, [](const AudioSettings& s) { return s.m_RealVoiceCount == 1; }},
+        {"real voices none", [](AudioSettings& s) { s.m_RealVoiceCount = 0; },
+         [](const AudioSettings& s) { return s.m_RealVoiceCount == 1; }},
         {"real voices many", [](AudioSettings& s) { s.m_RealVoiceCount = 300; },
          [](const AudioSettings& s) { return s.m_RealVoiceCount == 255; }},
-        {"sample rate", [](AudioSettings& s) { s.m_SampleRate = 100000; }, [](const AudioSettings& s) { return s.m_SampleRate == 96000; }},
-        {"dsp buffer", [](AudioSettings& s) { s.m_DSPBufferSize = 9000; }, [](const AudioSettings& s) { return s.m_DSPBufferSize == 8192; }},
+        {"sample rate", [](AudioSettings& s) { s.m_SampleRate = 100000; },
+         [](const AudioSettings& s) { return s.m_SampleRate == 96000; }},
+        {"dsp buffer", [](AudioSettings& s) { s.m_DSPBufferSize = 9000; },
+         [](const AudioSettings& s) { return s.m_DSPBufferSize == 8192; }},
         {"speaker mode", [](AudioSettings& s) { s.m_DefaultSpeakerMode = 9; },
          [](const AudioSettings& s) { return s.m_DefaultSpeakerMode == 7; }},
-        {"volume NaN", [](AudioSettings& s) { s.m_Volume = __builtin_nanf(""); }, [](const AudioSettings& s) { return s.m_Volume == 0; }},
+        {"volume NaN", [](AudioSettings& s) { s.m_Volume = __builtin_nanf(""); },
+         [](const AudioSettings& s) { return s.m_Volume == 0; }},
     };
     for (const Case& c : cases)
     {
@@ -227,8 +235,8 @@ TEST_F(AudioStartup, MasterDSPCountsBlocksAndPausesAddUp)
     EXPECT_EQ(GetAudioDSPClock().sampleRate, 48000);
 
     audio.SetPause(true);
-    audio.GetFMODSystem()->mixBlocks(96);  // two seconds
-    audio.SetPausedByPlayer(true);         // a second pause does not restart the count
+    audio.GetFMODSystem()->mixBlocks(96); // two seconds
+    audio.SetPausedByPlayer(true);        // a second pause does not restart the count
     audio.SetPause(false);
     EXPECT_EQ(audio.GetPausedTime(), 0u);
     audio.SetPausedByPlayer(false);

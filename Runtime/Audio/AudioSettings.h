@@ -10,8 +10,8 @@ struct AudioSettings
     float m_RolloffScale = 1.0F;
     float m_DopplerFactor = 1.0F;
     int m_DefaultSpeakerMode = 2;
-    int m_SampleRate = 0;     // 0: the device's rate
-    int m_DSPBufferSize = 0;  // 0: the mixer's own block length
+    int m_SampleRate = 0;    // 0: the device's rate
+    int m_DSPBufferSize = 0; // 0: the mixer's own block length
     int m_VirtualVoiceCount = 512;
     int m_RealVoiceCount = 32;
     std::string m_SpatializerPlugin;

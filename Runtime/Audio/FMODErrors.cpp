@@ -5,6 +5,7 @@
 
 void LogFMODCallFailure(const char* file, int line, const char* call, FMOD_RESULT result)
 {
-    LogEntryToConsole(FormatString("%s(%d) : Error executing %s (%s)", file, line, call, FMOD_ErrorString(result)).c_str(),
-                      0, file, line, kError, 0);
+    LogEntryToConsole(
+        FormatString("%s(%d) : Error executing %s (%s)", file, line, call, FMOD_ErrorString(result)).c_str(), 0, file,
+        line, kError, 0);
 }

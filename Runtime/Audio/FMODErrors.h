@@ -7,10 +7,10 @@
 
 void LogFMODCallFailure(const char* file, int line, const char* call, FMOD_RESULT result);
 
-#define FMOD_ASSERT(call)                                                                                          \
-    do                                                                                                             \
-    {                                                                                                              \
-        FMOD_RESULT fmodAssertResult_ = (call);                                                                    \
-        if (fmodAssertResult_ != FMOD_OK)                                                                          \
-            LogFMODCallFailure(__FILE__, __LINE__, #call, fmodAssertResult_);                                      \
+#define FMOD_ASSERT(call)                                                     \
+    do                                                                        \
+    {                                                                         \
+        FMOD_RESULT fmodAssertResult_ = (call);                               \
+        if (fmodAssertResult_ != FMOD_OK)                                     \
+            LogFMODCallFailure(__FILE__, __LINE__, #call, fmodAssertResult_); \
     } while (0)
