@@ -278,7 +278,65 @@ void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frame
     const std::uint64_t endClock = ch->delay[FMOD_DELAYTYPE_DSPCLOCK_END];
     if (endClock && endClock < start + frames)
         last = endClock > start ? static_cast<unsigned int>(endClock - start) : 0;
-    const bool integral = step == 1.0 && ch->position == std::floor(ch->position);
+    if (step == 1.0 && ch->position == std::floor(ch->position))
+    {
+        // Same rate: whole runs between the loop points are copied with the gains, no per-sample checks.
+        std::size_t pos = static_cast<std::size_t>(ch->position);
+        const std::size_t end = loop ? static_cast<std::size_t>(loopEnd) : length;
+        const std::size_t loopFrom = static_cast<std::size_t>(loopStart);
+        unsigned int i = first;
+        while (i < last)
+        {
+            if (pos >= end)
+            {
+                if (!loop)
+                {
+                    ch->ended = true;
+                    break;
+                }
+                pos = loopFrom + (pos - end) % (end - loopFrom);
+            }
+            const std::size_t run = std::min<std::size_t>(last - i, end - pos);
+            if (audible)
+            {
+                float* o = out + static_cast<std::size_t>(i) * outChannels;
+                const float* a = src + pos * srcChannels;
+                if (srcChannels == 1 && outChannels == 2)
+                    for (std::size_t k = 0; k < run; ++k)
+                    {
+                        o[2 * k] += a[k] * left;
+                        o[2 * k + 1] += a[k] * right;
+                    }
+                else if (srcChannels == 2 && outChannels == 2)
+                    for (std::size_t k = 0; k < run; ++k)
+                    {
+                        o[2 * k] += a[2 * k] * left;
+                        o[2 * k + 1] += a[2 * k + 1] * right;
+                    }
+                else
+                    for (std::size_t k = 0; k < run; ++k)
+                    {
+                        const float l = a[k * srcChannels];
+                        const float r = srcChannels > 1 ? a[k * srcChannels + 1] : l;
+                        float* frame = o + k * outChannels;
+                        if (outChannels == 1)
+                            frame[0] += 0.5f * (l * left + r * right);
+                        else
+                        {
+                            frame[0] += l * left;
+                            frame[1] += r * right;
+                        }
+                    }
+            }
+            pos += run;
+            i += static_cast<unsigned int>(run);
+        }
+        ch->position = static_cast<double>(pos);
+        if (endClock && endClock <= start + frames)
+            ch->ended = true;
+        return;
+    }
+    const bool integral = false;
     for (unsigned int i = first; i < last; ++i)
     {
         double p = ch->position;

@@ -209,6 +209,32 @@ TEST_F(MixerTest, ChannelsEndStartLateAndReportTheirEnd)
         ASSERT_EQ(out[2 * i], 0) << i;
 }
 
+TEST_F(MixerTest, LoopingReplaysTheSpanBetweenTheLoopPoints)
+{
+    StartWavWriter();
+    WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, source, 48000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_LOOP_NORMAL, nullptr, &sound), FMOD_OK);
+    ASSERT_EQ(sound->setLoopPoints(1000, FMOD_TIMEUNIT_PCM, 1999, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(system->mixBlocks(8), FMOD_OK);
+    bool playing = false;
+    channel->isPlaying(&playing);
+    EXPECT_TRUE(playing);
+    system->release();
+    system = nullptr;
+
+    int channels = 0;
+    std::vector<short> out = ReadShorts(wavPath, channels);
+    ASSERT_EQ(out.size(), 8u * 1024u * 2u);
+    for (std::size_t i = 0; i < 8 * 1024; ++i)
+    {
+        const std::size_t from = i < 2000 ? i : 1000 + (i - 2000) % 1000;
+        ASSERT_NEAR(out[2 * i], source[from], 1) << i;
+    }
+}
+
 TEST_F(MixerTest, GroupDSPsSeeEveryBlockAndCanBeBypassed)
 {
     StartWavWriter();
