@@ -42,9 +42,13 @@ std::map<std::string, Fault> g_Faults;
 bool g_HaveFakeDrivers = false;
 Testing::FakeDrivers g_FakeDrivers;
 
+std::vector<const char*>* g_Trace = nullptr;
+
 FMOD_RESULT Injected(const char* call)
 {
     std::lock_guard<std::mutex> lock(g_FaultMutex);
+    if (g_Trace)
+        g_Trace->push_back(call);
     auto it = g_Faults.find(call);
     if (it == g_Faults.end())
         return FMOD_OK;
@@ -783,6 +787,11 @@ void ClearFaults()
     std::lock_guard<std::mutex> lock(g_FaultMutex);
     g_Faults.clear();
     g_HaveFakeDrivers = false;
+}
+void SetCallTrace(std::vector<const char*>* trace)
+{
+    std::lock_guard<std::mutex> lock(g_FaultMutex);
+    g_Trace = trace;
 }
 void SetFakeDrivers(const FakeDrivers* drivers)
 {

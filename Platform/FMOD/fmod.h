@@ -366,6 +366,8 @@ struct FakeDrivers
     int rate = 48000;
 };
 void SetFakeDrivers(const FakeDrivers* drivers); // null: the output's own list
+// Records the name of every call made from now on (null stops it).
+void SetCallTrace(std::vector<const char*>* trace);
 }
 
 class DSP

@@ -42,7 +42,7 @@ TEST_F(AudioFiles, NamesResolveOnlyInsideTheDataFolder)
     const Case cases[] = {
         {"sounds/a.bin", true},
         {"./sounds/a.bin", true},
-        {"sounds/missing.bin", true},  // may not exist yet, but stays inside
+        {"sounds/missing.bin", true}, // may not exist yet, but stays inside
         {"", false},
         {(root / "secret.bin").string(), false},
         {"../secret.bin", false},
