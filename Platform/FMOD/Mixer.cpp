@@ -38,7 +38,7 @@ struct Fault
     int times;
 };
 std::mutex g_FaultMutex;
-std::map<std::string, Fault> g_Faults;
+std::map<std::string, std::vector<Fault>> g_Faults; // queued in order per call
 bool g_HaveFakeDrivers = false;
 Testing::FakeDrivers g_FakeDrivers;
 
@@ -50,11 +50,12 @@ FMOD_RESULT Injected(const char* call)
     if (g_Trace)
         g_Trace->push_back(call);
     auto it = g_Faults.find(call);
-    if (it == g_Faults.end())
+    if (it == g_Faults.end() || it->second.empty())
         return FMOD_OK;
-    FMOD_RESULT result = it->second.result;
-    if (it->second.times > 0 && --it->second.times == 0)
-        g_Faults.erase(it);
+    Fault& fault = it->second.front();
+    FMOD_RESULT result = fault.result;
+    if (fault.times > 0 && --fault.times == 0)
+        it->second.erase(it->second.begin());
     return result;
 }
 
@@ -780,7 +781,7 @@ namespace Testing
 void InjectFault(const char* call, FMOD_RESULT result, int times)
 {
     std::lock_guard<std::mutex> lock(g_FaultMutex);
-    g_Faults[call] = Fault{result, times};
+    g_Faults[call].push_back(Fault{result, times});
 }
 void ClearFaults()
 {

@@ -353,7 +353,8 @@ struct DecodedPCM
 };
 FMOD_RESULT DecodeMemory(const void* data, std::size_t size, FMOD_SOUND_TYPE hint, DecodedPCM& out);
 
-// Test hooks: force a call (by its name, for example "System::setSpeakerMode") to fail, and
+// Test hooks: force a call (by its name, for example "System::setSpeakerMode") to fail (faults of
+// one call are used in the order injected), and
 // replace the driver list the output reports.
 namespace Testing
 {

@@ -3,24 +3,21 @@
 #include "Runtime/Audio/FMODErrors.h"
 
 // Stores a value; without a channel flags it as buffered, with one makes the call.
-#define SOUND_CHANNEL_SET(flag, store, call)                                                                       \
-    store;                                                                                                         \
-    if (m_FMODChannel == nullptr)                                                                                  \
-    {                                                                                                              \
-        m_Buffer.flag = true;                                                                                      \
-        m_Buffer.anything = true;                                                                                  \
-        return FMOD_OK;                                                                                            \
-    }                                                                                                              \
-    m_Buffer.flag = false;                                                                                         \
-    FMOD_RESULT result = call;                                                                                     \
-    if (result != FMOD_OK)                                                                                         \
-        LogFMODCallFailure(__FILE__, __LINE__, #call, result);                                                     \
+#define SOUND_CHANNEL_SET(flag, store, call)                   \
+    store;                                                     \
+    if (m_FMODChannel == nullptr)                              \
+    {                                                          \
+        m_Buffer.flag = true;                                  \
+        m_Buffer.anything = true;                              \
+        return FMOD_OK;                                        \
+    }                                                          \
+    m_Buffer.flag = false;                                     \
+    FMOD_RESULT result = call;                                 \
+    if (result != FMOD_OK)                                     \
+        LogFMODCallFailure(__FILE__, __LINE__, #call, result); \
     return result
 
-SoundChannelInstance::SoundChannelInstance()
-    : m_UserData{SoundChannelUserDataTag(), this, kSoundChannelUserDataText}
-{
-}
+SoundChannelInstance::SoundChannelInstance() : m_UserData{SoundChannelUserDataTag(), this, kSoundChannelUserDataText} {}
 
 SoundChannelInstance::~SoundChannelInstance() = default;
 
@@ -146,7 +143,8 @@ FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE delaytype, unsigned in
     AssertMainThread("FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE, unsigned int, unsigned int)");
     if (delaytype < 0 || delaytype >= FMOD_DELAYTYPE_MAX)
         return FMOD_ERR_INVALID_PARAM;
-    SOUND_CHANNEL_SET(hasDelay[delaytype], (m_Buffer.delayHi[delaytype] = delayhi, m_Buffer.delayLo[delaytype] = delaylo),
+    SOUND_CHANNEL_SET(hasDelay[delaytype],
+                      (m_Buffer.delayHi[delaytype] = delayhi, m_Buffer.delayLo[delaytype] = delaylo),
                       m_FMODChannel->setDelay(delaytype, delayhi, delaylo));
 }
 
@@ -163,10 +161,10 @@ FMOD_RESULT SoundChannelInstance::set3DConeSettings(float inside, float outside,
 {
     AssertMainThread("FMOD_RESULT SoundChannelInstance::set3DConeSettings(float, float, float)");
     m_Buffer.hasOutsideAngle = m_Buffer.hasOutsideVolume = m_FMODChannel == nullptr;
-    SOUND_CHANNEL_SET(hasInsideAngle,
-                      (m_Buffer.insideConeAngle = inside, m_Buffer.outsideConeAngle = outside,
-                       m_Buffer.outsideVolume = volume),
-                      m_FMODChannel->set3DConeSettings(inside, outside, volume));
+    SOUND_CHANNEL_SET(
+        hasInsideAngle,
+        (m_Buffer.insideConeAngle = inside, m_Buffer.outsideConeAngle = outside, m_Buffer.outsideVolume = volume),
+        m_FMODChannel->set3DConeSettings(inside, outside, volume));
 }
 
 FMOD_RESULT SoundChannelInstance::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
@@ -294,8 +292,8 @@ void SoundChannelInstance::Update()
         m_Buffer.hasPositionMS = false;
 }
 
-FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD::Channel* fmodchannel, FMOD_CHANNEL_CALLBACKTYPE type,
-                                                      void*, void*)
+FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD::Channel* fmodchannel, FMOD_CHANNEL_CALLBACKTYPE type, void*,
+                                                      void*)
 {
     SoundUserData* userData = nullptr;
     FMOD_ASSERT(fmodchannel->getUserData((void**)&userData));

@@ -131,12 +131,12 @@ TEST_F(SoundChannelTest, PositionRefusedByTheMixerIsRetriedEachUpdate)
     voice.SetFMODChannel(channel);
     FMOD::Testing::InjectFault("Channel::setPosition", FMOD_ERR_NOTREADY, 2);
     EXPECT_EQ(voice.setPosition(1000, FMOD_TIMEUNIT_PCM), FMOD_ERR_NOTREADY);
-    voice.Update();  // refused again
-    voice.Update();  // accepted
+    voice.Update(); // refused again
+    voice.Update(); // accepted
     unsigned int position = 0;
     channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
     EXPECT_EQ(position, 1000u);
-    channel->setUserData(nullptr);  // the voice lives on the stack
+    channel->setUserData(nullptr); // the voice lives on the stack
 }
 
 TEST(SoundChannel, DISABLED_CalledFromAnotherThread)
