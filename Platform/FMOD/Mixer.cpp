@@ -1,0 +1,2351 @@
+// The system, its objects and the mixer. Objects are the public classes' derived records; a
+// public pointer is turned back into its record with a static_cast. Every entry takes the
+// system's lock (recursive: the callbacks it runs may call back in).
+#include "Platform/FMOD/fmod.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace FMOD
+{
+namespace
+{
+LogCallback g_Log = nullptr;
+
+void Log(int level, const std::string& text)
+{
+    if (g_Log)
+        g_Log(level, text.c_str());
+    else
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+struct Fault
+{
+    FMOD_RESULT result;
+    int times;
+};
+std::mutex g_FaultMutex;
+std::map<std::string, std::vector<Fault>> g_Faults; // queued in order per call
+bool g_HaveFakeDrivers = false;
+Testing::FakeDrivers g_FakeDrivers;
+
+std::vector<const char*>* g_Trace = nullptr;
+
+FMOD_RESULT Injected(const char* call)
+{
+    std::lock_guard<std::mutex> lock(g_FaultMutex);
+    if (g_Trace)
+        g_Trace->push_back(call);
+    auto it = g_Faults.find(call);
+    if (it == g_Faults.end() || it->second.empty())
+        return FMOD_OK;
+    Fault& fault = it->second.front();
+    FMOD_RESULT result = fault.result;
+    if (fault.times > 0 && --fault.times == 0)
+        it->second.erase(it->second.begin());
+    return result;
+}
+
+int ChannelsOfSpeakerMode(FMOD_SPEAKERMODE mode)
+{
+    switch (mode)
+    {
+        case FMOD_SPEAKERMODE_MONO: return 1;
+        case FMOD_SPEAKERMODE_QUAD: return 4;
+        case FMOD_SPEAKERMODE_SURROUND: return 5;
+        case FMOD_SPEAKERMODE_5POINT1: return 6;
+        case FMOD_SPEAKERMODE_7POINT1: return 8;
+        default: return 2;
+    }
+}
+}
+
+struct SystemImpl;
+
+struct DSPImpl : DSP
+{
+    SystemImpl* system = nullptr;
+    FMOD_DSP_DESCRIPTION description{};
+    FMOD_DSP_STATE state{};
+    void* userData = nullptr;
+    bool bypass = false;
+    bool active = true;
+    bool created = false;
+    std::vector<DSPImpl*> inputs;
+    std::vector<DSPImpl*> outputs;
+    struct GroupImpl* ownerGroup = nullptr; // the group whose chain runs it
+    bool isHead = false;
+};
+
+struct SoundImpl : Sound
+{
+    SystemImpl* system = nullptr;
+    FMOD_MODE mode = 0;
+    DecodedPCM pcm;
+    FMOD_OPENSTATE openState = FMOD_OPENSTATE_READY;
+    std::vector<unsigned char> pendingBytes; // a non-blocking sound's source, decoded at the next update
+    FMOD_SOUND_TYPE pendingHint = FMOD_SOUND_TYPE_UNKNOWN;
+    unsigned int loopStart = 0;
+    unsigned int loopEnd = 0; // inclusive
+    void* userData = nullptr;
+    unsigned int frames() const { return static_cast<unsigned int>(pcm.frames()); }
+};
+
+struct GroupImpl;
+
+struct ChannelImpl : Channel
+{
+    ChannelImpl() = default;
+    SystemImpl* system = nullptr;
+    bool inUse = false;
+    bool ended = false;
+    SoundImpl* sound = nullptr;
+    GroupImpl* group = nullptr;
+    double position = 0;
+    float volume = 1;
+    float frequency = 48000;
+    float pan = 0;
+    bool paused = false;
+    bool mute = false;
+    int priority = 128;
+    FMOD_MODE mode = 0;
+    std::uint64_t delay[FMOD_DELAYTYPE_MAX] = {};
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    FMOD_CHANNEL_CALLBACK callback = nullptr;
+    FMOD_VECTOR pos{}, vel{}, cone{0, 0, 1};
+    float minDistance = 1, maxDistance = 10000, panLevel = 1, spread = 0, doppler = 1;
+    float coneInside = 360, coneOutside = 360, coneVolume = 1;
+    void* userData = nullptr;
+};
+
+struct GroupImpl : ChannelGroup
+{
+    SystemImpl* system = nullptr;
+    std::string name;
+    GroupImpl* parent = nullptr;
+    std::vector<GroupImpl*> children;
+    std::vector<DSPImpl*> effects; // in processing order
+    DSPImpl* head = nullptr;
+    float volume = 1, pitch = 1;
+    bool paused = false, mute = false;
+    void* userData = nullptr;
+};
+
+struct SystemImpl : System
+{
+    std::recursive_mutex mutex;
+    bool initialized = false;
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    FMOD_OUTPUTTYPE activeOutput = FMOD_OUTPUTTYPE_NOSOUND;
+    int driver = 0;
+    int softwareChannels = 64;
+    int rate = 48000;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
+    FMOD_DSP_RESAMPLER resampler = FMOD_DSP_RESAMPLER_LINEAR;
+    unsigned int bufferLength = 1024;
+    int bufferCount = 4;
+    FMOD_SPEAKERMODE speakerMode = FMOD_SPEAKERMODE_STEREO;
+    FMOD_FILE_OPENCALLBACK fileOpen = nullptr;
+    FMOD_FILE_CLOSECALLBACK fileClose = nullptr;
+    FMOD_FILE_READCALLBACK fileRead = nullptr;
+    FMOD_FILE_SEEKCALLBACK fileSeek = nullptr;
+    FMOD_SYSTEM_CALLBACK systemCallback = nullptr;
+    FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
+    float dopplerScale = 1, distanceFactor = 1, rolloffScale = 1;
+    FMOD_VECTOR listenerPos{}, listenerVel{}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+    std::atomic<std::uint64_t> clock{0};
+    GroupImpl* master = nullptr;
+    DSPImpl* soundCard = nullptr;
+    std::vector<std::unique_ptr<ChannelImpl>> channels;
+    std::vector<SoundImpl*> sounds;
+    std::vector<GroupImpl*> groups;
+    std::vector<DSPImpl*> dsps;
+    void* userData = nullptr;
+    std::string driverName;
+    // outputs
+    FILE* wav = nullptr;
+    std::uint32_t wavBytes = 0;
+    SDL_AudioDeviceID sdlDevice = 0;
+    bool sdlAudioInited = false;
+    std::thread timer;
+    std::atomic<bool> timerRun{false};
+    std::vector<float> mixBuffer;
+
+    int outChannels() const { return ChannelsOfSpeakerMode(speakerMode); }
+};
+
+namespace
+{
+template<typename T>
+auto* Impl(T* object)
+{
+    if constexpr (std::is_same_v<T, System>)
+        return static_cast<SystemImpl*>(object);
+    else if constexpr (std::is_same_v<T, Sound>)
+        return static_cast<SoundImpl*>(object);
+    else if constexpr (std::is_same_v<T, Channel>)
+        return static_cast<ChannelImpl*>(object);
+    else if constexpr (std::is_same_v<T, ChannelGroup>)
+        return static_cast<GroupImpl*>(object);
+    else
+        return static_cast<DSPImpl*>(object);
+}
+
+#define FMOD_FAULT(name)                           \
+    do                                             \
+    {                                              \
+        if (FMOD_RESULT injected = Injected(name)) \
+            return injected;                       \
+    } while (0)
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+void CopyName(char* out, int len, const std::string& name)
+{
+    if (!out || len <= 0)
+        return;
+    std::snprintf(out, static_cast<std::size_t>(len), "%s", name.c_str());
+}
+
+// ---- mixing --------------------------------------------------------------------------------------
+
+bool GroupPaused(const GroupImpl* group)
+{
+    for (; group; group = group->parent)
+        if (group->paused)
+            return true;
+    return false;
+}
+
+void Gains3D(SystemImpl* sys, ChannelImpl* ch, float& gain, float& pan)
+{
+    FMOD_VECTOR d{ch->pos.x - sys->listenerPos.x, ch->pos.y - sys->listenerPos.y, ch->pos.z - sys->listenerPos.z};
+    float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    float attenuation;
+    if (sys->rolloffCallback)
+        attenuation = sys->rolloffCallback(ch, distance);
+    else
+    {
+        float clamped = std::min(std::max(distance, ch->minDistance), ch->maxDistance);
+        attenuation = ch->minDistance / (ch->minDistance + sys->rolloffScale * (clamped - ch->minDistance));
+    }
+    // The listener's right is up x forward (left-handed, x to the right).
+    const FMOD_VECTOR& f = sys->listenerForward;
+    const FMOD_VECTOR& u = sys->listenerUp;
+    FMOD_VECTOR right{u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
+    float side = distance > 1e-6f ? (d.x * right.x + d.y * right.y + d.z * right.z) / distance : 0.0f;
+    gain *= 1.0f + ch->panLevel * (attenuation - 1.0f);
+    pan = (1.0f - ch->panLevel) * pan + ch->panLevel * side;
+}
+
+// Mixes the channel into `out` (frames x outChannels) from the block's first clock `start`.
+void MixChannel(SystemImpl* sys, ChannelImpl* ch, float* out, unsigned int frames, std::uint64_t start, bool audible)
+{
+    SoundImpl* sound = ch->sound;
+    const unsigned int length = sound->frames();
+    const int srcChannels = sound->pcm.channels;
+    const int outChannels = sys->outChannels();
+    if (length == 0 || srcChannels <= 0)
+    {
+        ch->ended = true;
+        return;
+    }
+    float gain = ch->mute ? 0.0f : ch->volume;
+    float pan = std::clamp(ch->pan, -1.0f, 1.0f);
+    if ((ch->mode | sound->mode) & FMOD_3D)
+        Gains3D(sys, ch, gain, pan);
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    const float left = gain * (pan <= 0 ? 1.0f : 1.0f - pan);
+    const float right = gain * (pan >= 0 ? 1.0f : 1.0f + pan);
+    const bool loop = ((ch->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_OFF)) ? ch->mode : sound->mode) & FMOD_LOOP_NORMAL;
+    const double loopStart = std::min(sound->loopStart, length - 1);
+    const double loopEnd = std::min(sound->loopEnd, length - 1) + 1.0;
+    const double step = ch->frequency / sys->rate;
+    const float* src = sound->pcm.samples.data();
+    unsigned int first = 0;
+    if (ch->delay[FMOD_DELAYTYPE_DSPCLOCK_START] > start)
+        first = static_cast<unsigned int>(
+            std::min<std::uint64_t>(frames, ch->delay[FMOD_DELAYTYPE_DSPCLOCK_START] - start));
+    unsigned int last = frames;
+    const std::uint64_t endClock = ch->delay[FMOD_DELAYTYPE_DSPCLOCK_END];
+    if (endClock && endClock < start + frames)
+        last = endClock > start ? static_cast<unsigned int>(endClock - start) : 0;
+    if (step == 1.0 && ch->position == std::floor(ch->position))
+    {
+        // Same rate: whole runs between the loop points are copied with the gains, no per-sample checks.
+        std::size_t pos = static_cast<std::size_t>(ch->position);
+        const std::size_t end = loop ? static_cast<std::size_t>(loopEnd) : length;
+        const std::size_t loopFrom = static_cast<std::size_t>(loopStart);
+        unsigned int i = first;
+        while (i < last)
+        {
+            if (pos >= end)
+            {
+                if (!loop)
+                {
+                    ch->ended = true;
+                    break;
+                }
+                pos = loopFrom + (pos - end) % (end - loopFrom);
+            }
+            const std::size_t run = std::min<std::size_t>(last - i, end - pos);
+            if (audible)
+            {
+                float* o = out + static_cast<std::size_t>(i) * outChannels;
+                const float* a = src + pos * srcChannels;
+                if (srcChannels == 1 && outChannels == 2)
+                    for (std::size_t k = 0; k < run; ++k)
+                    {
+                        o[2 * k] += a[k] * left;
+                        o[2 * k + 1] += a[k] * right;
+                    }
+                else if (srcChannels == 2 && outChannels == 2)
+                    for (std::size_t k = 0; k < run; ++k)
+                    {
+                        o[2 * k] += a[2 * k] * left;
+                        o[2 * k + 1] += a[2 * k + 1] * right;
+                    }
+                else
+                    for (std::size_t k = 0; k < run; ++k)
+                    {
+                        const float l = a[k * srcChannels];
+                        const float r = srcChannels > 1 ? a[k * srcChannels + 1] : l;
+                        float* frame = o + k * outChannels;
+                        if (outChannels == 1)
+                            frame[0] += 0.5f * (l * left + r * right);
+                        else
+                        {
+                            frame[0] += l * left;
+                            frame[1] += r * right;
+                        }
+                    }
+            }
+            pos += run;
+            i += static_cast<unsigned int>(run);
+        }
+        ch->position = static_cast<double>(pos);
+        if (endClock && endClock <= start + frames)
+            ch->ended = true;
+        return;
+    }
+    const bool integral = false;
+    for (unsigned int i = first; i < last; ++i)
+    {
+        double p = ch->position;
+        if (p >= (loop ? loopEnd : length))
+        {
+            if (!loop)
+            {
+                ch->ended = true;
+                break;
+            }
+            p = loopStart + std::fmod(p - loopStart, loopEnd - loopStart);
+        }
+        std::size_t index = static_cast<std::size_t>(p);
+        float l, r;
+        if (integral)
+        {
+            l = src[index * srcChannels];
+            r = srcChannels > 1 ? src[index * srcChannels + 1] : l;
+        }
+        else
+        {
+            double frac = p - static_cast<double>(index);
+            std::size_t next = index + 1 < length ? index + 1 : (loop ? static_cast<std::size_t>(loopStart) : index);
+            const float* a = src + index * srcChannels;
+            const float* b = src + next * srcChannels;
+            l = static_cast<float>(a[0] + (b[0] - a[0]) * frac);
+            r = srcChannels > 1 ? static_cast<float>(a[1] + (b[1] - a[1]) * frac) : l;
+        }
+        if (audible)
+        {
+            float* o = out + static_cast<std::size_t>(i) * outChannels;
+            if (outChannels == 1)
+                o[0] += 0.5f * (l * left + r * right);
+            else
+            {
+                o[0] += l * left;
+                o[1] += r * right;
+            }
+        }
+        ch->position = p + step;
+    }
+    if (endClock && endClock <= start + frames)
+        ch->ended = true;
+}
+
+void RunDSP(DSPImpl* dsp, float* buffer, float* scratch, unsigned int frames, int channels)
+{
+    if (dsp->bypass || !dsp->active || !dsp->description.read)
+        return;
+    std::size_t count = static_cast<std::size_t>(frames) * channels;
+    std::memcpy(scratch, buffer, count * sizeof(float));
+    dsp->description.read(&dsp->state, scratch, buffer, frames, channels, channels);
+}
+
+void MixGroup(SystemImpl* sys, GroupImpl* group, float* out, unsigned int frames, std::uint64_t start, int& realVoices)
+{
+    const int outChannels = sys->outChannels();
+    const std::size_t count = static_cast<std::size_t>(frames) * outChannels;
+    std::vector<float> local(count, 0.0f);
+    for (GroupImpl* child : group->children)
+        MixGroup(sys, child, local.data(), frames, start, realVoices);
+    for (auto& channel : sys->channels)
+    {
+        ChannelImpl* ch = channel.get();
+        if (!ch->inUse || ch->ended || ch->group != group || ch->paused || GroupPaused(group))
+            continue;
+        // Beyond the real voices a channel goes on silently (virtual).
+        bool audible = realVoices < sys->softwareChannels;
+        if (audible)
+            ++realVoices;
+        MixChannel(sys, ch, local.data(), frames, start, audible);
+    }
+    std::vector<float> scratch(count);
+    for (DSPImpl* dsp : group->effects)
+        RunDSP(dsp, local.data(), scratch.data(), frames, outChannels);
+    const float gain = group->mute ? 0.0f : group->volume;
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] += local[i] * gain;
+}
+
+void MixFrames(SystemImpl* sys, float* out, unsigned int frames)
+{
+    std::fill(out, out + static_cast<std::size_t>(frames) * sys->outChannels(), 0.0f);
+    int realVoices = 0;
+    std::uint64_t start = sys->clock.load(std::memory_order_relaxed);
+    if (sys->master)
+        MixGroup(sys, sys->master, out, frames, start, realVoices);
+    sys->clock.store(start + frames, std::memory_order_relaxed);
+}
+
+void WriteU32(FILE* f, std::uint32_t v)
+{
+    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    std::fwrite(b, 1, 4, f);
+}
+void WriteU16(FILE* f, std::uint16_t v)
+{
+    unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    std::fwrite(b, 1, 2, f);
+}
+
+void WriteWavHeader(SystemImpl* sys)
+{
+    FILE* f = sys->wav;
+    std::fseek(f, 0, SEEK_SET);
+    const std::uint16_t channels = static_cast<std::uint16_t>(sys->outChannels());
+    std::fwrite("RIFF", 1, 4, f);
+    WriteU32(f, 36 + sys->wavBytes);
+    std::fwrite("WAVEfmt ", 1, 8, f);
+    WriteU32(f, 16);
+    WriteU16(f, 1);
+    WriteU16(f, channels);
+    WriteU32(f, static_cast<std::uint32_t>(sys->rate));
+    WriteU32(f, static_cast<std::uint32_t>(sys->rate) * channels * 2);
+    WriteU16(f, static_cast<std::uint16_t>(channels * 2));
+    WriteU16(f, 16);
+    std::fwrite("data", 1, 4, f);
+    WriteU32(f, sys->wavBytes);
+    std::fseek(f, 0, SEEK_END);
+}
+
+void MixBlockToOutput(SystemImpl* sys, unsigned int frames)
+{
+    std::size_t count = static_cast<std::size_t>(frames) * sys->outChannels();
+    sys->mixBuffer.resize(count);
+    MixFrames(sys, sys->mixBuffer.data(), frames);
+    if (sys->wav)
+    {
+        std::vector<std::int16_t> pcm(count);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            long v = std::lrint(static_cast<double>(sys->mixBuffer[i]) * 32768.0);
+            pcm[i] = static_cast<std::int16_t>(std::clamp(v, -32768L, 32767L));
+        }
+        std::fwrite(pcm.data(), sizeof(std::int16_t), count, sys->wav);
+        sys->wavBytes += static_cast<std::uint32_t>(count * 2);
+    }
+}
+
+void SDLCallback(void* user, Uint8* stream, int bytes)
+{
+    auto* sys = static_cast<SystemImpl*>(user);
+    Lock lock(sys->mutex);
+    unsigned int frames = static_cast<unsigned int>(bytes) / (sizeof(float) * sys->outChannels());
+    MixFrames(sys, reinterpret_cast<float*>(stream), frames);
+}
+
+// Opens SDL's audio, the real device first and SDL's dummy driver when there is none.
+bool OpenSDL(SystemImpl* sys)
+{
+    const char* forced = SDL_getenv("SDL_AUDIODRIVER");
+    if (SDL_AudioInit(forced) != 0)
+    {
+        if (SDL_AudioInit("dummy") != 0)
+            return false;
+    }
+    sys->sdlAudioInited = true;
+    SDL_AudioSpec want{}, have{};
+    want.freq = sys->rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = static_cast<Uint8>(sys->outChannels());
+    want.samples = static_cast<Uint16>(std::min<unsigned int>(sys->bufferLength, 8192));
+    want.callback = SDLCallback;
+    want.userdata = sys;
+    sys->sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!sys->sdlDevice && std::strcmp(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "", "dummy") != 0)
+    {
+        SDL_AudioQuit();
+        if (SDL_AudioInit("dummy") == 0)
+            sys->sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (!sys->sdlDevice)
+    {
+        SDL_AudioQuit();
+        sys->sdlAudioInited = false;
+        return false;
+    }
+    sys->driverName = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
+    Log(0, "Audio output through SDL driver \"" + sys->driverName + "\"" +
+               (sys->driverName == "dummy" ? " (no sound device)" : ""));
+    SDL_PauseAudioDevice(sys->sdlDevice, 0);
+    return true;
+}
+
+void StopOutput(SystemImpl* sys)
+{
+    if (sys->sdlDevice)
+    {
+        SDL_CloseAudioDevice(sys->sdlDevice);
+        sys->sdlDevice = 0;
+    }
+    if (sys->sdlAudioInited)
+    {
+        SDL_AudioQuit();
+        sys->sdlAudioInited = false;
+    }
+    if (sys->timer.joinable())
+    {
+        sys->timerRun = false;
+        sys->timer.join();
+    }
+    if (sys->wav)
+    {
+        WriteWavHeader(sys);
+        std::fclose(sys->wav);
+        sys->wav = nullptr;
+    }
+}
+
+GroupImpl* NewGroup(SystemImpl* sys, const char* name)
+{
+    auto* group = new GroupImpl;
+    group->system = sys;
+    group->name = name ? name : "";
+    group->head = new DSPImpl;
+    group->head->system = sys;
+    std::snprintf(group->head->description.name, sizeof(group->head->description.name), "ChannelGroup");
+    group->head->isHead = true;
+    group->head->ownerGroup = group;
+    sys->groups.push_back(group);
+    return group;
+}
+
+void Connect(DSPImpl* output, DSPImpl* input)
+{
+    output->inputs.push_back(input);
+    input->outputs.push_back(output);
+}
+
+void Disconnect(DSPImpl* output, DSPImpl* input)
+{
+    std::erase(output->inputs, input);
+    std::erase(input->outputs, output);
+}
+
+// Where a group's children feed in: below its effect units (the oldest is lowest), else its head.
+DSPImpl* Bottom(GroupImpl* group)
+{
+    return group->effects.empty() ? group->head : group->effects.front();
+}
+
+void Unhook(DSPImpl* unit)
+{
+    while (!unit->outputs.empty())
+        Disconnect(unit->outputs.back(), unit);
+}
+
+void DestroyDSP(SystemImpl* sys, DSPImpl* dsp)
+{
+    while (!dsp->inputs.empty())
+        Disconnect(dsp, dsp->inputs.back());
+    while (!dsp->outputs.empty())
+        Disconnect(dsp->outputs.back(), dsp);
+    if (dsp->ownerGroup && !dsp->isHead)
+        std::erase(dsp->ownerGroup->effects, dsp);
+    if (dsp->created && dsp->description.release)
+        dsp->description.release(&dsp->state);
+    std::erase(sys->dsps, dsp);
+    delete dsp;
+}
+
+void DestroyGroup(SystemImpl* sys, GroupImpl* group)
+{
+    // Its channels and children move to its parent (the master when it has none).
+    GroupImpl* heir = group->parent ? group->parent : (group == sys->master ? nullptr : sys->master);
+    for (auto& ch : sys->channels)
+        if (ch->group == group)
+            ch->group = heir;
+    for (GroupImpl* child : group->children)
+    {
+        child->parent = heir;
+        Unhook(child->head);
+        if (heir)
+        {
+            heir->children.push_back(child);
+            Connect(Bottom(heir), child->head);
+        }
+    }
+    if (group->parent)
+        std::erase(group->parent->children, group);
+    for (DSPImpl* dsp : std::vector<DSPImpl*>(group->effects))
+    {
+        dsp->ownerGroup = nullptr;
+        std::erase(group->effects, dsp);
+    }
+    DestroyDSP(sys, group->head);
+    std::erase(sys->groups, group);
+    delete group;
+}
+
+FMOD_RESULT ReadSource(SystemImpl* sys, const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* ex,
+                       std::vector<unsigned char>& bytes)
+{
+    const DecodeLimits limits = GetDecodeLimits();
+    if (mode & FMOD_OPENMEMORY)
+    {
+        if (!ex || ex->length == 0)
+            return FMOD_ERR_INVALID_PARAM;
+        if (ex->length > limits.maxSourceBytes)
+            return FMOD_ERR_FORMAT;
+        const auto* data = reinterpret_cast<const unsigned char*>(name) + ex->fileoffset;
+        bytes.assign(data, data + ex->length);
+        return FMOD_OK;
+    }
+    const unsigned int offset = ex ? ex->fileoffset : 0;
+    const unsigned int wanted = ex ? ex->length : 0;
+    if (sys->fileOpen && sys->fileRead && sys->fileClose)
+    {
+        unsigned int size = 0;
+        void* handle = nullptr;
+        void* user = ex ? ex->userdata : nullptr;
+        FMOD_RESULT r = sys->fileOpen(name, 0, &size, &handle, &user);
+        if (r != FMOD_OK)
+            return r;
+        if (offset > size)
+        {
+            sys->fileClose(handle, user);
+            return FMOD_ERR_FILE_BAD;
+        }
+        unsigned int length = wanted ? std::min(wanted, size - offset) : size - offset;
+        if (length > limits.maxSourceBytes)
+        {
+            sys->fileClose(handle, user);
+            return FMOD_ERR_FORMAT;
+        }
+        if (offset && sys->fileSeek && (r = sys->fileSeek(handle, offset, user)) != FMOD_OK)
+        {
+            sys->fileClose(handle, user);
+            return r;
+        }
+        bytes.resize(length);
+        unsigned int got = 0;
+        r = sys->fileRead(handle, bytes.data(), length, &got, user);
+        sys->fileClose(handle, user);
+        if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF)
+            return r;
+        bytes.resize(std::min(got, length));
+        return FMOD_OK;
+    }
+    FILE* f = std::fopen(name, "rb");
+    if (!f)
+        return FMOD_ERR_FILE_NOTFOUND;
+    std::fseek(f, 0, SEEK_END);
+    long size = std::ftell(f);
+    if (size < 0 || static_cast<unsigned long>(size) < offset)
+    {
+        std::fclose(f);
+        return FMOD_ERR_FILE_BAD;
+    }
+    std::uint64_t length = wanted ? std::min<std::uint64_t>(wanted, size - offset) : size - offset;
+    if (length > limits.maxSourceBytes)
+    {
+        std::fclose(f);
+        return FMOD_ERR_FORMAT;
+    }
+    std::fseek(f, static_cast<long>(offset), SEEK_SET);
+    bytes.resize(length);
+    bytes.resize(std::fread(bytes.data(), 1, length, f));
+    std::fclose(f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FinishSound(SoundImpl* sound, const std::vector<unsigned char>& bytes, FMOD_SOUND_TYPE hint)
+{
+    FMOD_RESULT r = DecodeMemory(bytes.data(), bytes.size(), hint, sound->pcm);
+    if (r != FMOD_OK)
+        return r;
+    sound->loopStart = 0;
+    sound->loopEnd = sound->frames() ? sound->frames() - 1 : 0;
+    return FMOD_OK;
+}
+}
+
+// ---- errors, memory, log, faults -----------------------------------------------------------------
+
+const char* ErrorText(FMOD_RESULT result)
+{
+    switch (result)
+    {
+        case FMOD_OK: return "No errors.";
+        case FMOD_ERR_ALREADYLOCKED: return "Tried to call lock a second time before unlock was called.";
+        case FMOD_ERR_BADCOMMAND:
+            return "Tried to call a function on a data type that does not allow this type of functionality.";
+        case FMOD_ERR_CHANNEL_ALLOC: return "Error trying to allocate a channel.";
+        case FMOD_ERR_FILE_BAD: return "Error loading file.";
+        case FMOD_ERR_FILE_COULDNOTSEEK: return "Couldn't perform seek operation.";
+        case FMOD_ERR_FILE_EOF: return "End of file unexpectedly reached while trying to read essential data.";
+        case FMOD_ERR_FILE_NOTFOUND: return "File not found.";
+        case FMOD_ERR_FORMAT: return "Unsupported file or audio format.";
+        case FMOD_ERR_INITIALIZATION: return "The system was not initialized correctly to support this function.";
+        case FMOD_ERR_INITIALIZED: return "Cannot call this command after System::init.";
+        case FMOD_ERR_INTERNAL: return "An error occurred that wasn't supposed to.";
+        case FMOD_ERR_INVALID_HANDLE: return "An invalid object handle was used.";
+        case FMOD_ERR_INVALID_PARAM: return "An invalid parameter was passed to this function.";
+        case FMOD_ERR_INVALID_POSITION: return "An invalid seek position was passed to this function.";
+        case FMOD_ERR_MEMORY: return "Not enough memory or resources.";
+        case FMOD_ERR_NEEDS3D: return "Tried to call a command on a 2d sound when the command was meant for 3d sound.";
+        case FMOD_ERR_NOTREADY: return "Operation could not be performed because specified sound is not ready.";
+        case FMOD_ERR_OUTPUT_CREATEBUFFER: return "Error creating hardware sound buffer.";
+        case FMOD_ERR_OUTPUT_INIT: return "Error initializing output device.";
+        case FMOD_ERR_UNINITIALIZED: return "This command failed because System::init was not called.";
+        case FMOD_ERR_UNSUPPORTED: return "A command issued was not supported by this object.";
+        default: break;
+    }
+    if (result > 0 && result <= FMOD_ERR_LAST)
+        return "The operation failed.";
+    return "Unknown error.";
+}
+
+namespace
+{
+FMOD_MEMORY_ALLOCCALLBACK g_Alloc = nullptr;
+FMOD_MEMORY_FREECALLBACK g_Free = nullptr;
+}
+
+FMOD_RESULT Memory_Initialize(void*, int, FMOD_MEMORY_ALLOCCALLBACK useralloc, FMOD_MEMORY_REALLOCCALLBACK,
+                              FMOD_MEMORY_FREECALLBACK userfree, unsigned int)
+{
+    FMOD_FAULT("Memory_Initialize");
+    g_Alloc = useralloc;
+    g_Free = userfree;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Debug_SetLevel(unsigned int)
+{
+    return FMOD_OK;
+}
+void SetLogCallback(LogCallback callback)
+{
+    g_Log = callback;
+}
+
+namespace Testing
+{
+void InjectFault(const char* call, FMOD_RESULT result, int times)
+{
+    std::lock_guard<std::mutex> lock(g_FaultMutex);
+    g_Faults[call].push_back(Fault{result, times});
+}
+void ClearFaults()
+{
+    std::lock_guard<std::mutex> lock(g_FaultMutex);
+    g_Faults.clear();
+    g_HaveFakeDrivers = false;
+}
+void SetCallTrace(std::vector<const char*>* trace)
+{
+    std::lock_guard<std::mutex> lock(g_FaultMutex);
+    g_Trace = trace;
+}
+void SetFakeDrivers(const FakeDrivers* drivers)
+{
+    std::lock_guard<std::mutex> lock(g_FaultMutex);
+    g_HaveFakeDrivers = drivers != nullptr;
+    if (drivers)
+        g_FakeDrivers = *drivers;
+}
+}
+
+// ---- System --------------------------------------------------------------------------------------
+
+FMOD_RESULT System_Create(System** system)
+{
+    FMOD_FAULT("System_Create");
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = new SystemImpl;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::release()
+{
+    close();
+    delete Impl(this);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
+{
+    FMOD_FAULT("System::setOutput");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (s->initialized)
+        return FMOD_ERR_INITIALIZED;
+    s->output = output;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
+{
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (output)
+        *output = s->initialized ? s->activeOutput : s->output;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getNumDrivers(int* numdrivers)
+{
+    FMOD_FAULT("System::getNumDrivers");
+    if (!numdrivers)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    {
+        std::lock_guard<std::mutex> faults(g_FaultMutex);
+        if (g_HaveFakeDrivers)
+        {
+            *numdrivers = g_FakeDrivers.count;
+            return FMOD_OK;
+        }
+    }
+    if (s->output == FMOD_OUTPUTTYPE_NOSOUND || s->output == FMOD_OUTPUTTYPE_NOSOUND_NRT ||
+        s->output == FMOD_OUTPUTTYPE_WAVWRITER || s->output == FMOD_OUTPUTTYPE_WAVWRITER_NRT)
+    {
+        *numdrivers = 1;
+        return FMOD_OK;
+    }
+    // SDL's output always has its default device (the dummy driver's, where no device is).
+    *numdrivers = 1;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* guid)
+{
+    FMOD_FAULT("System::getDriverInfo");
+    int count = 0;
+    if (FMOD_RESULT r = getNumDrivers(&count))
+        return r;
+    if (id < 0 || id >= count)
+        return FMOD_ERR_INVALID_PARAM;
+    CopyName(name, namelen, id == 0 ? "Default output" : "Output " + std::to_string(id));
+    if (guid)
+    {
+        *guid = FMOD_GUID{};
+        guid->Data1 = static_cast<unsigned int>(id + 1);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriverCaps(int id, FMOD_CAPS* caps, int* rate, FMOD_SPEAKERMODE* mode)
+{
+    FMOD_FAULT("System::getDriverCaps");
+    int count = 0;
+    if (FMOD_RESULT r = getNumDrivers(&count))
+        return r;
+    if (id < 0 || id >= count)
+        return FMOD_ERR_INVALID_PARAM;
+    FMOD_SPEAKERMODE speakers = FMOD_SPEAKERMODE_STEREO;
+    int deviceRate = 48000;
+    {
+        std::lock_guard<std::mutex> faults(g_FaultMutex);
+        if (g_HaveFakeDrivers)
+        {
+            speakers = g_FakeDrivers.speakerMode;
+            deviceRate = g_FakeDrivers.rate;
+        }
+    }
+    if (caps)
+        *caps = speakers > FMOD_SPEAKERMODE_STEREO ? FMOD_CAPS_OUTPUT_MULTICHANNEL : FMOD_CAPS_NONE;
+    if (rate)
+        *rate = deviceRate;
+    if (mode)
+        *mode = speakers;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setDriver(int driver)
+{
+    FMOD_FAULT("System::setDriver");
+    int count = 0;
+    if (FMOD_RESULT r = getNumDrivers(&count))
+        return r;
+    if (driver < -1 || driver >= count)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    s->driver = driver < 0 ? 0 : driver;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriver(int* driver)
+{
+    FMOD_FAULT("System::getDriver");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (driver)
+        *driver = s->driver;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSoftwareChannels(int count)
+{
+    FMOD_FAULT("System::setSoftwareChannels");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (s->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (count < 0 || count > 4096)
+        return FMOD_ERR_INVALID_PARAM;
+    s->softwareChannels = count;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSoftwareChannels(int* count)
+{
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (count)
+        *count = s->softwareChannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int, int,
+                                      FMOD_DSP_RESAMPLER resamplemethod)
+{
+    FMOD_FAULT("System::setSoftwareFormat");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (s->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (samplerate < 8000 || samplerate > 192000)
+        return FMOD_ERR_INVALID_PARAM;
+    s->rate = samplerate;
+    s->format = format;
+    s->resampler = resamplemethod;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels,
+                                      int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits)
+{
+    FMOD_FAULT("System::getSoftwareFormat");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (samplerate)
+        *samplerate = s->rate;
+    if (format)
+        *format = s->format;
+    if (numoutputchannels)
+        *numoutputchannels = s->outChannels();
+    if (maxinputchannels)
+        *maxinputchannels = 8;
+    if (resamplemethod)
+        *resamplemethod = s->resampler;
+    if (bits)
+        *bits = 16;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
+{
+    FMOD_FAULT("System::setDSPBufferSize");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (s->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (bufferlength < 16 || bufferlength > 8192 || numbuffers < 2 || numbuffers > 16)
+        return FMOD_ERR_INVALID_PARAM;
+    s->bufferLength = bufferlength;
+    s->bufferCount = numbuffers;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDSPBufferSize(unsigned int* bufferlength, int* numbuffers)
+{
+    FMOD_FAULT("System::getDSPBufferSize");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (bufferlength)
+        *bufferlength = s->bufferLength;
+    if (numbuffers)
+        *numbuffers = s->bufferCount;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLOSECALLBACK userclose,
+                                  FMOD_FILE_READCALLBACK userread, FMOD_FILE_SEEKCALLBACK userseek, void*, void*, int)
+{
+    FMOD_FAULT("System::setFileSystem");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    s->fileOpen = useropen;
+    s->fileClose = userclose;
+    s->fileRead = userread;
+    s->fileSeek = userseek;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE mode)
+{
+    FMOD_FAULT("System::setSpeakerMode");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (s->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (mode < 0 || mode >= FMOD_SPEAKERMODE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    s->speakerMode = mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSpeakerMode(FMOD_SPEAKERMODE* mode)
+{
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (mode)
+        *mode = s->speakerMode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setCallback(FMOD_SYSTEM_CALLBACK callback)
+{
+    FMOD_FAULT("System::setCallback");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    s->systemCallback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
+{
+    FMOD_FAULT("System::set3DRolloffCallback");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    s->rolloffCallback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setStreamBufferSize(unsigned int, FMOD_TIMEUNIT)
+{
+    FMOD_FAULT("System::setStreamBufferSize");
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void* extradriverdata)
+{
+    FMOD_FAULT("System::init");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (s->initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (maxchannels <= 0 || maxchannels > 4095)
+        return FMOD_ERR_INVALID_PARAM;
+    FMOD_OUTPUTTYPE output = s->output == FMOD_OUTPUTTYPE_AUTODETECT ? FMOD_OUTPUTTYPE_SDL : s->output;
+    switch (output)
+    {
+        case FMOD_OUTPUTTYPE_WAVWRITER:
+        case FMOD_OUTPUTTYPE_WAVWRITER_NRT:
+        {
+            const char* file = extradriverdata ? static_cast<const char*>(extradriverdata) : "fmodoutput.wav";
+            s->wav = std::fopen(file, "wb");
+            if (!s->wav)
+                return FMOD_ERR_OUTPUT_INIT;
+            s->wavBytes = 0;
+            WriteWavHeader(s);
+            s->driverName = "wavwriter";
+            break;
+        }
+        case FMOD_OUTPUTTYPE_NOSOUND:
+        case FMOD_OUTPUTTYPE_NOSOUND_NRT: s->driverName = "nosound"; break;
+        case FMOD_OUTPUTTYPE_SDL:
+            if (!OpenSDL(s))
+                return FMOD_ERR_OUTPUT_INIT;
+            break;
+        default: return FMOD_ERR_OUTPUT_INIT;
+    }
+    s->activeOutput = output;
+    s->channels.clear();
+    for (int i = 0; i < maxchannels; ++i)
+    {
+        s->channels.push_back(std::make_unique<ChannelImpl>());
+        s->channels.back()->system = s;
+    }
+    s->master = NewGroup(s, "FMOD master group");
+    s->soundCard = new DSPImpl;
+    s->soundCard->system = s;
+    std::snprintf(s->soundCard->description.name, sizeof(s->soundCard->description.name), "FMOD SoundCard Unit");
+    Connect(s->soundCard, s->master->head);
+    s->initialized = true;
+    if (output == FMOD_OUTPUTTYPE_NOSOUND || output == FMOD_OUTPUTTYPE_WAVWRITER)
+    {
+        // The real-time outputs without a device keep time with a timer thread.
+        s->timerRun = true;
+        s->timer = std::thread([s] {
+            auto next = std::chrono::steady_clock::now();
+            while (s->timerRun)
+            {
+                {
+                    Lock inner(s->mutex);
+                    MixBlockToOutput(s, s->bufferLength);
+                    next += std::chrono::microseconds(1000000ull * s->bufferLength / s->rate);
+                }
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::close()
+{
+    auto* s = Impl(this);
+    {
+        Lock lock(s->mutex);
+        if (!s->initialized)
+            return FMOD_OK;
+    }
+    // The output's thread takes the lock to mix: stop it outside the lock.
+    if (s->timer.joinable())
+    {
+        s->timerRun = false;
+        s->timer.join();
+    }
+    if (s->sdlDevice)
+        SDL_PauseAudioDevice(s->sdlDevice, 1);
+    Lock lock(s->mutex);
+    StopOutput(s);
+    for (SoundImpl* sound : std::vector<SoundImpl*>(s->sounds))
+        sound->release();
+    while (!s->groups.empty())
+        DestroyGroup(s, s->groups.back());
+    for (DSPImpl* dsp : std::vector<DSPImpl*>(s->dsps))
+        DestroyDSP(s, dsp);
+    delete s->soundCard;
+    s->soundCard = nullptr;
+    s->master = nullptr;
+    s->channels.clear();
+    s->initialized = false;
+    s->clock = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::update()
+{
+    FMOD_FAULT("System::update");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (!s->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    for (SoundImpl* sound : s->sounds)
+        if (sound->openState == FMOD_OPENSTATE_LOADING)
+        {
+            FMOD_RESULT r = FinishSound(sound, sound->pendingBytes, sound->pendingHint);
+            sound->pendingBytes.clear();
+            sound->pendingBytes.shrink_to_fit();
+            sound->openState = r == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
+        }
+    for (auto& channel : s->channels)
+    {
+        ChannelImpl* ch = channel.get();
+        if (ch->inUse && ch->ended)
+        {
+            FMOD_CHANNEL_CALLBACK callback = ch->callback;
+            if (callback)
+                callback(ch, FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+            ch->inUse = false;
+        }
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
+{
+    FMOD_FAULT("System::set3DSettings");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    s->dopplerScale = dopplerscale;
+    s->distanceFactor = distancefactor;
+    s->rolloffScale = rolloffscale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale)
+{
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (dopplerscale)
+        *dopplerscale = s->dopplerScale;
+    if (distancefactor)
+        *distancefactor = s->distanceFactor;
+    if (rolloffscale)
+        *rolloffscale = s->rolloffScale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
+                                            const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
+{
+    FMOD_FAULT("System::set3DListenerAttributes");
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (pos)
+        s->listenerPos = *pos;
+    if (vel)
+        s->listenerVel = *vel;
+    if (forward)
+        s->listenerForward = *forward;
+    if (up)
+        s->listenerUp = *up;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
+{
+    FMOD_FAULT("System::getDSPClock");
+    auto* s = Impl(this);
+    std::uint64_t clock = s->clock.load(std::memory_order_relaxed);
+    if (hi)
+        *hi = static_cast<unsigned int>(clock >> 32);
+    if (lo)
+        *lo = static_cast<unsigned int>(clock);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getChannelsPlaying(int* count)
+{
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    int n = 0;
+    for (auto& ch : s->channels)
+        n += ch->inUse && !ch->ended;
+    if (count)
+        *count = n;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** group)
+{
+    FMOD_FAULT("System::getMasterChannelGroup");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!s->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    *group = s->master;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** group)
+{
+    FMOD_FAULT("System::createChannelGroup");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!s->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    GroupImpl* created = NewGroup(s, name);
+    // A new group hangs under the master until it is added elsewhere.
+    created->parent = s->master;
+    s->master->children.push_back(created);
+    Connect(Bottom(s->master), created->head);
+    *group = created;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* ex, Sound** out)
+{
+    FMOD_FAULT("System::createSound");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (!out || (!name && !(mode & FMOD_OPENUSER)))
+        return FMOD_ERR_INVALID_PARAM;
+    *out = nullptr;
+    if (!s->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    auto sound = std::make_unique<SoundImpl>();
+    sound->system = s;
+    sound->mode = mode;
+    const FMOD_SOUND_TYPE hint = ex ? ex->suggestedsoundtype : FMOD_SOUND_TYPE_UNKNOWN;
+    if (mode & FMOD_OPENUSER)
+    {
+        const DecodeLimits limits = GetDecodeLimits();
+        if (!ex || ex->numchannels <= 0 || ex->numchannels > limits.maxChannels || ex->defaultfrequency <= 0 ||
+            ex->defaultfrequency > limits.maxSampleRate)
+            return FMOD_ERR_INVALID_PARAM;
+        const unsigned int bytesPerSample = ex->format == FMOD_SOUND_FORMAT_PCMFLOAT ? 4 : 2;
+        std::uint64_t samples = ex->length / bytesPerSample;
+        if (samples > limits.maxSamples)
+            return FMOD_ERR_MEMORY;
+        sound->pcm.channels = ex->numchannels;
+        sound->pcm.sampleRate = ex->defaultfrequency;
+        sound->pcm.type = FMOD_SOUND_TYPE_USER;
+        sound->pcm.samples.assign(samples - samples % static_cast<unsigned>(ex->numchannels), 0.0f);
+        sound->loopEnd = sound->frames() ? sound->frames() - 1 : 0;
+    }
+    else
+    {
+        std::vector<unsigned char> bytes;
+        if (FMOD_RESULT r = ReadSource(s, name, mode, ex, bytes))
+            return r;
+        if (mode & FMOD_NONBLOCKING)
+        {
+            sound->openState = FMOD_OPENSTATE_LOADING;
+            sound->pendingBytes = std::move(bytes);
+            sound->pendingHint = hint;
+        }
+        else if (FMOD_RESULT r = FinishSound(sound.get(), bytes, hint))
+            return r;
+    }
+    s->sounds.push_back(sound.get());
+    *out = sound.release();
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createStream(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* ex, Sound** sound)
+{
+    return createSound(name, mode | FMOD_CREATESTREAM, ex, sound);
+}
+
+FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** out)
+{
+    FMOD_FAULT("System::createDSP");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (!description || !out)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* dsp = new DSPImpl;
+    dsp->system = s;
+    dsp->description = *description;
+    dsp->state.instance = dsp;
+    s->dsps.push_back(dsp);
+    if (description->create)
+    {
+        FMOD_RESULT r = description->create(&dsp->state);
+        if (r != FMOD_OK)
+        {
+            std::erase(s->dsps, dsp);
+            delete dsp;
+            *out = nullptr;
+            return r;
+        }
+    }
+    dsp->created = true;
+    *out = dsp;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE type, DSP** out)
+{
+    FMOD_FAULT("System::createDSPByType");
+    if (!out)
+        return FMOD_ERR_INVALID_PARAM;
+    FMOD_DSP_DESCRIPTION description{};
+    switch (type)
+    {
+        case FMOD_DSP_TYPE_MIXER: std::snprintf(description.name, sizeof(description.name), "FMOD Mixer"); break;
+        case FMOD_DSP_TYPE_SFXREVERB: std::snprintf(description.name, sizeof(description.name), "SFX Reverb"); break;
+        default: return FMOD_ERR_UNSUPPORTED;
+    }
+    return createDSP(&description, out);
+}
+
+FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** out)
+{
+    FMOD_FAULT("System::playSound");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (!sound)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!s->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    auto* snd = Impl(sound);
+    if (snd->openState == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
+    if (snd->openState == FMOD_OPENSTATE_ERROR)
+        return FMOD_ERR_FORMAT;
+    ChannelImpl* ch = nullptr;
+    if (channelid == FMOD_CHANNEL_REUSE && out && *out && Impl(*out)->system == s)
+        ch = Impl(*out);
+    else
+        for (auto& candidate : s->channels)
+            if (!candidate->inUse)
+            {
+                ch = candidate.get();
+                break;
+            }
+    if (!ch)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    *ch = ChannelImpl();
+    ch->system = s;
+    ch->inUse = true;
+    ch->sound = snd;
+    ch->group = s->master;
+    ch->paused = paused;
+    ch->frequency = static_cast<float>(snd->pcm.sampleRate ? snd->pcm.sampleRate : s->rate);
+    if (out)
+        *out = ch;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setUserData(void* userdata)
+{
+    Impl(this)->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getUserData(void** userdata)
+{
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = Impl(this)->userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::mixBlocks(unsigned int blocks)
+{
+    FMOD_FAULT("System::mixBlocks");
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    if (!s->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    if (s->activeOutput != FMOD_OUTPUTTYPE_NOSOUND_NRT && s->activeOutput != FMOD_OUTPUTTYPE_WAVWRITER_NRT)
+        return FMOD_ERR_UNSUPPORTED;
+    for (unsigned int i = 0; i < blocks; ++i)
+        MixBlockToOutput(s, s->bufferLength);
+    if (s->wav)
+    {
+        WriteWavHeader(s);
+        std::fflush(s->wav);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getOutputDriverName(char* name, int namelen)
+{
+    auto* s = Impl(this);
+    Lock lock(s->mutex);
+    CopyName(name, namelen, s->driverName);
+    return FMOD_OK;
+}
+
+// ---- Sound ---------------------------------------------------------------------------------------
+
+#define FMOD_SOUND_CALL(name) \
+    FMOD_FAULT(name);         \
+    auto* self = Impl(this);  \
+    Lock lock(self->system->mutex)
+
+FMOD_RESULT Sound::release()
+{
+    FMOD_SOUND_CALL("Sound::release");
+    SystemImpl* s = self->system;
+    for (auto& ch : s->channels)
+        if (ch->inUse && ch->sound == self)
+            ch->inUse = false;
+    std::erase(s->sounds, self);
+    delete self;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSystemObject(System** system)
+{
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = Impl(this)->system;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT unit)
+{
+    FMOD_SOUND_CALL("Sound::getLength");
+    if (!length)
+        return FMOD_ERR_INVALID_PARAM;
+    if (self->openState != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    std::uint64_t frames = self->frames();
+    switch (unit)
+    {
+        case FMOD_TIMEUNIT_PCM: *length = static_cast<unsigned int>(frames); break;
+        case FMOD_TIMEUNIT_MS:
+            *length = self->pcm.sampleRate ? static_cast<unsigned int>(frames * 1000 / self->pcm.sampleRate) : 0;
+            break;
+        case FMOD_TIMEUNIT_PCMBYTES: *length = static_cast<unsigned int>(frames * self->pcm.channels * 2); break;
+        default: return FMOD_ERR_INVALID_PARAM;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
+{
+    FMOD_SOUND_CALL("Sound::getFormat");
+    if (type)
+        *type = self->pcm.type;
+    if (format)
+        *format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    if (channels)
+        *channels = self->pcm.channels;
+    if (bits)
+        *bits = 32;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    FMOD_SOUND_CALL("Sound::getDefaults");
+    if (frequency)
+        *frequency = static_cast<float>(self->pcm.sampleRate);
+    if (volume)
+        *volume = 1;
+    if (pan)
+        *pan = 0;
+    if (priority)
+        *priority = 128;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getNumSubSounds(int* count)
+{
+    FMOD_SOUND_CALL("Sound::getNumSubSounds");
+    if (!count)
+        return FMOD_ERR_INVALID_PARAM;
+    *count = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSubSound(int, Sound** subsound)
+{
+    FMOD_SOUND_CALL("Sound::getSubSound");
+    if (subsound)
+        *subsound = nullptr;
+    return FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* state, unsigned int* percent, bool* starving, bool* diskbusy)
+{
+    FMOD_SOUND_CALL("Sound::getOpenState");
+    if (state)
+        *state = self->openState;
+    if (percent)
+        *percent = self->openState == FMOD_OPENSTATE_READY ? 100 : 0;
+    if (starving)
+        *starving = false;
+    if (diskbusy)
+        *diskbusy = self->openState == FMOD_OPENSTATE_LOADING;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setLoopPoints(unsigned int start, FMOD_TIMEUNIT startunit, unsigned int end, FMOD_TIMEUNIT endunit)
+{
+    FMOD_SOUND_CALL("Sound::setLoopPoints");
+    if (startunit != FMOD_TIMEUNIT_PCM || endunit != FMOD_TIMEUNIT_PCM || start > end)
+        return FMOD_ERR_INVALID_PARAM;
+    // Points are kept as given and held to the decoded length when mixing, so they may be set
+    // while a sound is still opening.
+    self->loopStart = start;
+    self->loopEnd = end;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getLoopPoints(unsigned int* start, FMOD_TIMEUNIT startunit, unsigned int* end, FMOD_TIMEUNIT endunit)
+{
+    FMOD_SOUND_CALL("Sound::getLoopPoints");
+    if (startunit != FMOD_TIMEUNIT_PCM || endunit != FMOD_TIMEUNIT_PCM)
+        return FMOD_ERR_INVALID_PARAM;
+    if (start)
+        *start = self->loopStart;
+    if (end)
+        *end = self->loopEnd;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setMode(FMOD_MODE mode)
+{
+    FMOD_SOUND_CALL("Sound::setMode");
+    self->mode = mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
+{
+    FMOD_SOUND_CALL("Sound::getMode");
+    if (mode)
+        *mode = self->mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setUserData(void* userdata)
+{
+    FMOD_SOUND_CALL("Sound::setUserData");
+    self->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getUserData(void** userdata)
+{
+    FMOD_SOUND_CALL("Sound::getUserData");
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = self->userData;
+    return FMOD_OK;
+}
+
+// ---- Channel -------------------------------------------------------------------------------------
+
+// A channel whose voice ended (or was stopped) answers as an invalid handle, as a stale one does.
+#define FMOD_CHANNEL_CALL(name)     \
+    FMOD_FAULT(name);               \
+    auto* self = Impl(this);        \
+    Lock lock(self->system->mutex); \
+    if (!self->inUse)               \
+    return FMOD_ERR_INVALID_HANDLE
+
+FMOD_RESULT Channel::getSystemObject(System** system)
+{
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = Impl(this)->system;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::stop()
+{
+    FMOD_CHANNEL_CALL("Channel::stop");
+    self->ended = true;
+    return FMOD_OK;
+}
+
+#define FMOD_CHANNEL_SET(method, type, field)   \
+    FMOD_RESULT Channel::method(type value)     \
+    {                                           \
+        FMOD_CHANNEL_CALL("Channel::" #method); \
+        self->field = value;                    \
+        return FMOD_OK;                         \
+    }
+#define FMOD_CHANNEL_GET(method, type, field)   \
+    FMOD_RESULT Channel::method(type* value)    \
+    {                                           \
+        FMOD_CHANNEL_CALL("Channel::" #method); \
+        if (!value)                             \
+            return FMOD_ERR_INVALID_PARAM;      \
+        *value = self->field;                   \
+        return FMOD_OK;                         \
+    }
+
+FMOD_CHANNEL_SET(setPaused, bool, paused)
+FMOD_CHANNEL_GET(getPaused, bool, paused)
+FMOD_CHANNEL_GET(getVolume, float, volume)
+FMOD_CHANNEL_GET(getFrequency, float, frequency)
+FMOD_CHANNEL_GET(getPan, float, pan)
+FMOD_CHANNEL_SET(setMute, bool, mute)
+FMOD_CHANNEL_GET(getMute, bool, mute)
+FMOD_CHANNEL_GET(getPriority, int, priority)
+FMOD_CHANNEL_SET(set3DDopplerLevel, float, doppler)
+FMOD_CHANNEL_SET(set3DPanLevel, float, panLevel)
+FMOD_CHANNEL_GET(get3DPanLevel, float, panLevel)
+FMOD_CHANNEL_SET(set3DSpread, float, spread)
+FMOD_CHANNEL_SET(setCallback, FMOD_CHANNEL_CALLBACK, callback)
+FMOD_CHANNEL_GET(getMode, FMOD_MODE, mode)
+FMOD_CHANNEL_SET(setUserData, void*, userData)
+FMOD_CHANNEL_GET(getUserData, void*, userData)
+
+FMOD_RESULT Channel::setVolume(float volume)
+{
+    FMOD_CHANNEL_CALL("Channel::setVolume");
+    self->volume = std::clamp(volume, 0.0f, 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setFrequency(float frequency)
+{
+    FMOD_CHANNEL_CALL("Channel::setFrequency");
+    if (!std::isfinite(frequency))
+        return FMOD_ERR_INVALID_PARAM;
+    self->frequency = std::clamp(frequency, 0.0f, 8.0f * static_cast<float>(self->system->rate));
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPan(float pan)
+{
+    FMOD_CHANNEL_CALL("Channel::setPan");
+    self->pan = std::clamp(pan, -1.0f, 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPriority(int priority)
+{
+    FMOD_CHANNEL_CALL("Channel::setPriority");
+    if (priority < 0 || priority > 256)
+        return FMOD_ERR_INVALID_PARAM;
+    self->priority = priority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE type, unsigned int hi, unsigned int lo)
+{
+    FMOD_CHANNEL_CALL("Channel::setDelay");
+    if (type < 0 || type >= FMOD_DELAYTYPE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    self->delay[type] = (static_cast<std::uint64_t>(hi) << 32) | lo;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE type, unsigned int* hi, unsigned int* lo)
+{
+    FMOD_CHANNEL_CALL("Channel::getDelay");
+    if (type < 0 || type >= FMOD_DELAYTYPE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    if (hi)
+        *hi = static_cast<unsigned int>(self->delay[type] >> 32);
+    if (lo)
+        *lo = static_cast<unsigned int>(self->delay[type]);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT unit)
+{
+    FMOD_CHANNEL_CALL("Channel::setPosition");
+    double frames;
+    if (unit == FMOD_TIMEUNIT_PCM)
+        frames = position;
+    else if (unit == FMOD_TIMEUNIT_MS)
+        frames = static_cast<double>(position) * self->sound->pcm.sampleRate / 1000.0;
+    else
+        return FMOD_ERR_INVALID_PARAM;
+    if (frames >= self->sound->frames())
+        return FMOD_ERR_INVALID_POSITION;
+    self->position = frames;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT unit)
+{
+    FMOD_CHANNEL_CALL("Channel::getPosition");
+    if (!position)
+        return FMOD_ERR_INVALID_PARAM;
+    if (unit == FMOD_TIMEUNIT_PCM)
+        *position = static_cast<unsigned int>(self->position);
+    else if (unit == FMOD_TIMEUNIT_MS)
+        *position = self->sound->pcm.sampleRate
+                        ? static_cast<unsigned int>(self->position * 1000.0 / self->sound->pcm.sampleRate)
+                        : 0;
+    else
+        return FMOD_ERR_INVALID_PARAM;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop)
+{
+    FMOD_CHANNEL_CALL("Channel::setReverbProperties");
+    if (!prop)
+        return FMOD_ERR_INVALID_PARAM;
+    self->reverb = *prop;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
+{
+    FMOD_CHANNEL_CALL("Channel::getReverbProperties");
+    if (!prop)
+        return FMOD_ERR_INVALID_PARAM;
+    *prop = self->reverb;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setChannelGroup(ChannelGroup* group)
+{
+    FMOD_CHANNEL_CALL("Channel::setChannelGroup");
+    self->group = group ? Impl(group) : self->system->master;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getChannelGroup(ChannelGroup** group)
+{
+    FMOD_CHANNEL_CALL("Channel::getChannelGroup");
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    *group = self->group;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
+{
+    FMOD_CHANNEL_CALL("Channel::set3DAttributes");
+    if (pos)
+        self->pos = *pos;
+    if (vel)
+        self->vel = *vel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
+{
+    FMOD_CHANNEL_CALL("Channel::get3DAttributes");
+    if (pos)
+        *pos = self->pos;
+    if (vel)
+        *vel = self->vel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
+{
+    FMOD_CHANNEL_CALL("Channel::set3DMinMaxDistance");
+    if (!(mindistance > 0) || !(maxdistance >= mindistance))
+        return FMOD_ERR_INVALID_PARAM;
+    self->minDistance = mindistance;
+    self->maxDistance = maxdistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
+{
+    FMOD_CHANNEL_CALL("Channel::get3DMinMaxDistance");
+    if (mindistance)
+        *mindistance = self->minDistance;
+    if (maxdistance)
+        *maxdistance = self->maxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeSettings(float inside, float outside, float volume)
+{
+    FMOD_CHANNEL_CALL("Channel::set3DConeSettings");
+    self->coneInside = inside;
+    self->coneOutside = outside;
+    self->coneVolume = volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    FMOD_CHANNEL_CALL("Channel::set3DConeOrientation");
+    if (!orientation)
+        return FMOD_ERR_INVALID_PARAM;
+    self->cone = *orientation;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::isPlaying(bool* playing)
+{
+    FMOD_FAULT("Channel::isPlaying");
+    auto* self = Impl(this);
+    Lock lock(self->system->mutex);
+    if (!playing)
+        return FMOD_ERR_INVALID_PARAM;
+    *playing = self->inUse && !self->ended;
+    return self->inUse ? FMOD_OK : FMOD_ERR_INVALID_HANDLE;
+}
+
+FMOD_RESULT Channel::getCurrentSound(Sound** sound)
+{
+    FMOD_CHANNEL_CALL("Channel::getCurrentSound");
+    if (!sound)
+        return FMOD_ERR_INVALID_PARAM;
+    *sound = self->sound;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setMode(FMOD_MODE mode)
+{
+    FMOD_CHANNEL_CALL("Channel::setMode");
+    self->mode = mode;
+    return FMOD_OK;
+}
+
+// ---- ChannelGroup --------------------------------------------------------------------------------
+
+#define FMOD_GROUP_CALL(name) \
+    FMOD_FAULT(name);         \
+    auto* self = Impl(this);  \
+    Lock lock(self->system->mutex)
+
+FMOD_RESULT ChannelGroup::release()
+{
+    FMOD_GROUP_CALL("ChannelGroup::release");
+    if (self == self->system->master)
+        return FMOD_ERR_INVALID_HANDLE;
+    DestroyGroup(self->system, self);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getSystemObject(System** system)
+{
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = Impl(this)->system;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setVolume(float volume)
+{
+    FMOD_GROUP_CALL("ChannelGroup::setVolume");
+    self->volume = std::clamp(volume, 0.0f, 1.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getVolume(float* volume)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getVolume");
+    if (!volume)
+        return FMOD_ERR_INVALID_PARAM;
+    *volume = self->volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setPitch(float pitch)
+{
+    FMOD_GROUP_CALL("ChannelGroup::setPitch");
+    self->pitch = pitch;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getPitch(float* pitch)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getPitch");
+    if (!pitch)
+        return FMOD_ERR_INVALID_PARAM;
+    *pitch = self->pitch;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setPaused(bool paused)
+{
+    FMOD_GROUP_CALL("ChannelGroup::setPaused");
+    self->paused = paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getPaused(bool* paused)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getPaused");
+    if (!paused)
+        return FMOD_ERR_INVALID_PARAM;
+    *paused = self->paused;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setMute(bool mute)
+{
+    FMOD_GROUP_CALL("ChannelGroup::setMute");
+    self->mute = mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getMute(bool* mute)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getMute");
+    if (!mute)
+        return FMOD_ERR_INVALID_PARAM;
+    *mute = self->mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
+{
+    FMOD_GROUP_CALL("ChannelGroup::addGroup");
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* child = Impl(group);
+    // A group may not become its own ancestor.
+    for (GroupImpl* g = self; g; g = g->parent)
+        if (g == child)
+            return FMOD_ERR_INVALID_PARAM;
+    if (child->parent)
+    {
+        std::erase(child->parent->children, child);
+        Unhook(child->head);
+    }
+    child->parent = self;
+    self->children.push_back(child);
+    Connect(Bottom(self), child->head);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getNumGroups(int* count)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getNumGroups");
+    if (!count)
+        return FMOD_ERR_INVALID_PARAM;
+    *count = static_cast<int>(self->children.size());
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getGroup(int index, ChannelGroup** group)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getGroup");
+    if (!group || index < 0 || index >= static_cast<int>(self->children.size()))
+        return FMOD_ERR_INVALID_PARAM;
+    *group = self->children[static_cast<std::size_t>(index)];
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getParentGroup");
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    *group = self->parent;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getDSPHead(DSP** dsp)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getDSPHead");
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = self->head;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, void** connection)
+{
+    FMOD_GROUP_CALL("ChannelGroup::addDSP");
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    auto* unit = Impl(dsp);
+    if (unit->ownerGroup)
+        return FMOD_ERR_INVALID_PARAM;
+    // The unit goes between the head and what fed it, and runs after the units added before it.
+    std::vector<DSPImpl*> fed = self->head->inputs;
+    for (DSPImpl* input : fed)
+    {
+        Disconnect(self->head, input);
+        Connect(unit, input);
+    }
+    Connect(self->head, unit);
+    unit->ownerGroup = self;
+    self->effects.push_back(unit);
+    if (connection)
+        *connection = nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getName(char* name, int namelen)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getName");
+    CopyName(name, namelen, self->name);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getNumChannels(int* count)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getNumChannels");
+    if (!count)
+        return FMOD_ERR_INVALID_PARAM;
+    int n = 0;
+    for (auto& ch : self->system->channels)
+        n += ch->inUse && ch->group == self;
+    *count = n;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getChannel(int index, Channel** channel)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getChannel");
+    if (!channel)
+        return FMOD_ERR_INVALID_PARAM;
+    for (auto& ch : self->system->channels)
+        if (ch->inUse && ch->group == self && index-- == 0)
+        {
+            *channel = ch.get();
+            return FMOD_OK;
+        }
+    return FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT ChannelGroup::stop()
+{
+    FMOD_GROUP_CALL("ChannelGroup::stop");
+    for (auto& ch : self->system->channels)
+        if (ch->inUse && ch->group == self)
+            ch->ended = true;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setUserData(void* userdata)
+{
+    FMOD_GROUP_CALL("ChannelGroup::setUserData");
+    self->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getUserData(void** userdata)
+{
+    FMOD_GROUP_CALL("ChannelGroup::getUserData");
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = self->userData;
+    return FMOD_OK;
+}
+
+// ---- DSP -----------------------------------------------------------------------------------------
+
+#define FMOD_DSP_CALL(name)  \
+    FMOD_FAULT(name);        \
+    auto* self = Impl(this); \
+    Lock lock(self->system->mutex)
+
+FMOD_RESULT DSP::release()
+{
+    FMOD_DSP_CALL("DSP::release");
+    if (self->isHead)
+        return FMOD_ERR_INVALID_HANDLE;
+    DestroyDSP(self->system, self);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getSystemObject(System** system)
+{
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = Impl(this)->system;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::addInput(DSP* target, void** connection)
+{
+    FMOD_DSP_CALL("DSP::addInput");
+    if (!target || target == this)
+        return FMOD_ERR_INVALID_PARAM;
+    Connect(self, Impl(target));
+    if (connection)
+        *connection = nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::disconnectFrom(DSP* target)
+{
+    FMOD_DSP_CALL("DSP::disconnectFrom");
+    if (!target)
+        return FMOD_ERR_INVALID_PARAM;
+    Disconnect(self, Impl(target));
+    Disconnect(Impl(target), self);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::disconnectAll(bool inputs, bool outputs)
+{
+    FMOD_DSP_CALL("DSP::disconnectAll");
+    if (inputs)
+        while (!self->inputs.empty())
+            Disconnect(self, self->inputs.back());
+    if (outputs)
+        while (!self->outputs.empty())
+            Disconnect(self->outputs.back(), self);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::remove()
+{
+    FMOD_DSP_CALL("DSP::remove");
+    if (self->isHead)
+        return FMOD_ERR_INVALID_HANDLE;
+    // What fed the unit feeds what it fed.
+    std::vector<DSPImpl*> ins = self->inputs, outs = self->outputs;
+    for (DSPImpl* in : ins)
+        Disconnect(self, in);
+    for (DSPImpl* out : outs)
+    {
+        Disconnect(out, self);
+        for (DSPImpl* in : ins)
+            Connect(out, in);
+    }
+    if (self->ownerGroup)
+    {
+        std::erase(self->ownerGroup->effects, self);
+        self->ownerGroup = nullptr;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getNumInputs(int* count)
+{
+    FMOD_DSP_CALL("DSP::getNumInputs");
+    if (!count)
+        return FMOD_ERR_INVALID_PARAM;
+    *count = static_cast<int>(self->inputs.size());
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getNumOutputs(int* count)
+{
+    FMOD_DSP_CALL("DSP::getNumOutputs");
+    if (!count)
+        return FMOD_ERR_INVALID_PARAM;
+    *count = static_cast<int>(self->outputs.size());
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getInput(int index, DSP** input, void** connection)
+{
+    FMOD_DSP_CALL("DSP::getInput");
+    if (!input || index < 0 || index >= static_cast<int>(self->inputs.size()))
+        return FMOD_ERR_INVALID_PARAM;
+    *input = self->inputs[static_cast<std::size_t>(index)];
+    if (connection)
+        *connection = nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getOutput(int index, DSP** output, void** connection)
+{
+    FMOD_DSP_CALL("DSP::getOutput");
+    if (!output || index < 0 || index >= static_cast<int>(self->outputs.size()))
+        return FMOD_ERR_INVALID_PARAM;
+    *output = self->outputs[static_cast<std::size_t>(index)];
+    if (connection)
+        *connection = nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setActive(bool active)
+{
+    FMOD_DSP_CALL("DSP::setActive");
+    self->active = active;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getActive(bool* active)
+{
+    FMOD_DSP_CALL("DSP::getActive");
+    if (!active)
+        return FMOD_ERR_INVALID_PARAM;
+    *active = self->active;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setBypass(bool bypass)
+{
+    FMOD_DSP_CALL("DSP::setBypass");
+    self->bypass = bypass;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getBypass(bool* bypass)
+{
+    FMOD_DSP_CALL("DSP::getBypass");
+    if (!bypass)
+        return FMOD_ERR_INVALID_PARAM;
+    *bypass = self->bypass;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::reset()
+{
+    FMOD_DSP_CALL("DSP::reset");
+    return self->description.reset ? self->description.reset(&self->state) : FMOD_OK;
+}
+
+FMOD_RESULT DSP::setParameter(int index, float value)
+{
+    FMOD_DSP_CALL("DSP::setParameter");
+    if (index < 0 || index >= self->description.numparameters)
+        return FMOD_ERR_INVALID_PARAM;
+    return self->description.setparameter ? self->description.setparameter(&self->state, index, value) : FMOD_OK;
+}
+
+FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int)
+{
+    FMOD_DSP_CALL("DSP::getParameter");
+    if (index < 0 || index >= self->description.numparameters)
+        return FMOD_ERR_INVALID_PARAM;
+    return self->description.getparameter ? self->description.getparameter(&self->state, index, value, valuestr)
+                                          : FMOD_OK;
+}
+
+FMOD_RESULT DSP::getNumParameters(int* count)
+{
+    FMOD_DSP_CALL("DSP::getNumParameters");
+    if (!count)
+        return FMOD_ERR_INVALID_PARAM;
+    *count = self->description.numparameters;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight)
+{
+    FMOD_DSP_CALL("DSP::getInfo");
+    if (name)
+    {
+        std::memcpy(name, self->description.name, sizeof(self->description.name));
+        name[31] = '\0';
+    }
+    if (version)
+        *version = self->description.version;
+    if (channels)
+        *channels = self->description.channels;
+    if (configwidth)
+        *configwidth = 0;
+    if (configheight)
+        *configheight = 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setUserData(void* userdata)
+{
+    FMOD_DSP_CALL("DSP::setUserData");
+    self->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getUserData(void** userdata)
+{
+    FMOD_DSP_CALL("DSP::getUserData");
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = self->userData;
+    return FMOD_OK;
+}
+}

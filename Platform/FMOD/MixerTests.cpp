@@ -1,0 +1,508 @@
+#include "Platform/FMOD/fmod.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct TempDir
+{
+    fs::path path;
+    TempDir()
+    {
+        char pattern[] = "/tmp/orvex_fmod_XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string file(const std::string& name) const { return (path / name).string(); }
+};
+
+std::vector<short> Sine(int frames, int rate, double hz, double amplitude)
+{
+    std::vector<short> out(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        out[static_cast<std::size_t>(i)] =
+            static_cast<short>(std::lrint(amplitude * 32767.0 * std::sin(2 * M_PI * hz * i / rate)));
+    return out;
+}
+
+void WriteClip(const std::string& path, int format, const std::vector<short>& samples, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+    ASSERT_EQ(sf_write_short(sf, samples.data(), static_cast<sf_count_t>(samples.size())),
+              static_cast<sf_count_t>(samples.size()));
+    sf_close(sf);
+}
+
+std::vector<short> ReadShorts(const std::string& path, int& channels)
+{
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+    EXPECT_NE(sf, nullptr);
+    if (!sf)
+        return {};
+    channels = info.channels;
+    std::vector<short> out(static_cast<std::size_t>(info.frames * info.channels));
+    sf_readf_short(sf, out.data(), info.frames);
+    sf_close(sf);
+    return out;
+}
+
+std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::mutex g_LogMutex;
+std::vector<std::string> g_Log;
+void CaptureLog(int, const char* message)
+{
+    std::lock_guard<std::mutex> lock(g_LogMutex);
+    g_Log.push_back(message);
+}
+
+class MixerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FMOD::Testing::ClearFaults();
+        FMOD::SetLogCallback(CaptureLog);
+        std::lock_guard<std::mutex> lock(g_LogMutex);
+        g_Log.clear();
+    }
+    void TearDown() override
+    {
+        if (system)
+            system->release();
+        FMOD::Testing::ClearFaults();
+        FMOD::SetLogCallback(nullptr);
+    }
+    // A stepped system writing 16-bit stereo at 48 kHz into out.wav.
+    void StartWavWriter()
+    {
+        ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+        ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_WAVWRITER_NRT), FMOD_OK);
+        ASSERT_EQ(system->setSoftwareFormat(48000, FMOD_SOUND_FORMAT_PCM16, 0, 8, FMOD_DSP_RESAMPLER_LINEAR), FMOD_OK);
+        ASSERT_EQ(system->init(32, FMOD_INIT_NORMAL, const_cast<char*>(wavPath.c_str())), FMOD_OK);
+    }
+    FMOD::Sound* LoadSine()
+    {
+        WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, source, 48000);
+        FMOD::Sound* sound = nullptr;
+        EXPECT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_LOOP_OFF, nullptr, &sound), FMOD_OK);
+        return sound;
+    }
+
+    TempDir dir;
+    std::string wavPath = dir.file("out.wav");
+    std::vector<short> source = Sine(4096, 48000, 440, 0.8);
+    FMOD::System* system = nullptr;
+};
+
+TEST_F(MixerTest, RenderedLevelsFollowVolumePanAndGroupChain)
+{
+    struct Case
+    {
+        const char* name;
+        float volume, pan, groupVolume, masterVolume;
+        double left, right;
+    };
+    const Case cases[] = {
+        {"half volume", 0.5f, 0.0f, 1.0f, 1.0f, 0.5, 0.5},
+        {"full left", 1.0f, -1.0f, 1.0f, 1.0f, 1.0, 0.0},
+        {"full right", 1.0f, 1.0f, 1.0f, 1.0f, 0.0, 1.0},
+        {"master over group", 1.0f, 0.0f, 0.5f, 0.5f, 0.25, 0.25},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        StartWavWriter();
+        FMOD::Sound* sound = LoadSine();
+        FMOD::ChannelGroup *master = nullptr, *group = nullptr;
+        ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+        ASSERT_EQ(system->createChannelGroup("UseVol", &group), FMOD_OK);
+        ASSERT_EQ(master->addGroup(group), FMOD_OK);
+        master->setVolume(c.masterVolume);
+        group->setVolume(c.groupVolume);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+        channel->setChannelGroup(group);
+        channel->setVolume(c.volume);
+        channel->setPan(c.pan);
+        channel->setPaused(false);
+        ASSERT_EQ(system->mixBlocks(4), FMOD_OK); // exactly the clip's 4096 frames
+        system->release();
+        system = nullptr;
+
+        int channels = 0;
+        std::vector<short> out = ReadShorts(wavPath, channels);
+        ASSERT_EQ(channels, 2);
+        ASSERT_EQ(out.size(), source.size() * 2);
+        int worst = 0;
+        for (std::size_t i = 0; i < source.size(); ++i)
+        {
+            worst = std::max(worst, std::abs(out[2 * i] - static_cast<int>(std::lrint(source[i] * c.left))));
+            worst = std::max(worst, std::abs(out[2 * i + 1] - static_cast<int>(std::lrint(source[i] * c.right))));
+        }
+        EXPECT_LE(worst, 1);
+    }
+}
+
+TEST_F(MixerTest, ChannelsEndStartLateAndReportTheirEnd)
+{
+    StartWavWriter();
+    FMOD::Sound* sound = LoadSine();
+    static int ends;
+    ends = 0;
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    channel->setCallback([](FMOD::Channel*, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*) -> FMOD_RESULT {
+        ends += type == FMOD_CHANNEL_CALLBACKTYPE_END;
+        return FMOD_OK;
+    });
+    // Starts 1500 frames in: the first 1500 frames are silent, the clip follows sample for sample.
+    ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 1500), FMOD_OK);
+    channel->setPaused(false);
+    ASSERT_EQ(system->mixBlocks(6), FMOD_OK);
+    unsigned int hi = 1, lo = 0;
+    system->getDSPClock(&hi, &lo);
+    EXPECT_EQ(hi, 0u);
+    EXPECT_EQ(lo, 6u * 1024u);
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), FMOD_OK);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(ends, 0); // callbacks come from update, on the caller's thread
+    ASSERT_EQ(system->update(), FMOD_OK);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(channel->setVolume(1), FMOD_ERR_INVALID_HANDLE);
+    system->release();
+    system = nullptr;
+
+    int channels = 0;
+    std::vector<short> out = ReadShorts(wavPath, channels);
+    ASSERT_EQ(out.size(), 6u * 1024u * 2u);
+    for (std::size_t i = 0; i < 1500; ++i)
+        ASSERT_EQ(out[2 * i], 0) << i;
+    for (std::size_t i = 0; i < source.size(); ++i)
+        ASSERT_NEAR(out[2 * (i + 1500)], source[i], 1) << i;
+    for (std::size_t i = 1500 + source.size(); i < 6 * 1024; ++i)
+        ASSERT_EQ(out[2 * i], 0) << i;
+}
+
+TEST_F(MixerTest, LoopingReplaysTheSpanBetweenTheLoopPoints)
+{
+    StartWavWriter();
+    WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, source, 48000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_LOOP_NORMAL, nullptr, &sound), FMOD_OK);
+    ASSERT_EQ(sound->setLoopPoints(1000, FMOD_TIMEUNIT_PCM, 1999, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    ASSERT_EQ(system->mixBlocks(8), FMOD_OK);
+    bool playing = false;
+    channel->isPlaying(&playing);
+    EXPECT_TRUE(playing);
+    system->release();
+    system = nullptr;
+
+    int channels = 0;
+    std::vector<short> out = ReadShorts(wavPath, channels);
+    ASSERT_EQ(out.size(), 8u * 1024u * 2u);
+    for (std::size_t i = 0; i < 8 * 1024; ++i)
+    {
+        const std::size_t from = i < 2000 ? i : 1000 + (i - 2000) % 1000;
+        ASSERT_NEAR(out[2 * i], source[from], 1) << i;
+    }
+}
+
+TEST_F(MixerTest, GroupDSPsSeeEveryBlockAndCanBeBypassed)
+{
+    StartWavWriter();
+    static std::uint64_t seen;
+    seen = 0;
+    FMOD_DSP_DESCRIPTION description{};
+    std::snprintf(description.name, sizeof(description.name), "Counter");
+    description.read = [](FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int) {
+        seen += length;
+        for (unsigned int i = 0; i < length * static_cast<unsigned>(inchannels); ++i)
+            out[i] = in[i];
+        return FMOD_RESULT(FMOD_OK);
+    };
+    FMOD::DSP* dsp = nullptr;
+    ASSERT_EQ(system->createDSP(&description, &dsp), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    ASSERT_EQ(master->addDSP(dsp, nullptr), FMOD_OK);
+    system->mixBlocks(3);
+    EXPECT_EQ(seen, 3u * 1024u);
+    dsp->setBypass(true);
+    system->mixBlocks(1);
+    EXPECT_EQ(seen, 3u * 1024u);
+
+    // The unit sits between the head and what fed it; its name reads back.
+    FMOD::DSP *head = nullptr, *first = nullptr, *out = nullptr;
+    master->getDSPHead(&head);
+    ASSERT_EQ(head->getInput(0, &first, nullptr), FMOD_OK);
+    EXPECT_EQ(first, dsp);
+    ASSERT_EQ(head->getOutput(0, &out, nullptr), FMOD_OK);
+    char name[32] = {};
+    out->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, "FMOD SoundCard Unit");
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+    system->mixBlocks(1);
+}
+
+TEST_F(MixerTest, GroupTreeRefusesCyclesAndMovesChildrenOnRelease)
+{
+    StartWavWriter();
+    FMOD::ChannelGroup *master = nullptr, *a = nullptr, *b = nullptr, *parent = nullptr;
+    system->getMasterChannelGroup(&master);
+    system->createChannelGroup("a", &a);
+    system->createChannelGroup("b", &b);
+    ASSERT_EQ(a->addGroup(b), FMOD_OK);
+    EXPECT_EQ(b->addGroup(a), FMOD_ERR_INVALID_PARAM);
+    EXPECT_EQ(b->addGroup(b), FMOD_ERR_INVALID_PARAM);
+    b->getParentGroup(&parent);
+    EXPECT_EQ(parent, a);
+    ASSERT_EQ(a->release(), FMOD_OK);
+    b->getParentGroup(&parent);
+    EXPECT_EQ(parent, master);
+    EXPECT_EQ(master->release(), FMOD_ERR_INVALID_HANDLE);
+}
+
+TEST_F(MixerTest, NonBlockingSoundOpensAtTheNextUpdate)
+{
+    StartWavWriter();
+    WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, source, 48000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_NONBLOCKING, nullptr, &sound), FMOD_OK);
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_READY;
+    sound->getOpenState(&state, nullptr, nullptr, nullptr);
+    EXPECT_EQ(state, FMOD_OPENSTATE_LOADING);
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_ERR_NOTREADY);
+    system->update();
+    sound->getOpenState(&state, nullptr, nullptr, nullptr);
+    EXPECT_EQ(state, FMOD_OPENSTATE_READY);
+    unsigned int length = 0;
+    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(length, source.size());
+
+    // A damaged file opens to the error state, not to a crash.
+    std::ofstream(dir.file("bad.wav"), std::ios::binary) << "RIFF\x10\0\0\0WAVEfmt garbage";
+    FMOD::Sound* bad = nullptr;
+    ASSERT_EQ(system->createSound(dir.file("bad.wav").c_str(), FMOD_NONBLOCKING, nullptr, &bad), FMOD_OK);
+    system->update();
+    bad->getOpenState(&state, nullptr, nullptr, nullptr);
+    EXPECT_EQ(state, FMOD_OPENSTATE_ERROR);
+}
+
+TEST_F(MixerTest, ChannelPoolRunsOutAndFaultsAreInjectedByCallName)
+{
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    ASSERT_EQ(system->init(2, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    WriteClip(dir.file("sine.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, source, 48000);
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(dir.file("sine.wav").c_str(), FMOD_DEFAULT, nullptr, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_ERR_CHANNEL_ALLOC);
+
+    FMOD::Testing::InjectFault("System::getDSPClock", FMOD_ERR_INTERNAL, 1);
+    unsigned int hi = 0, lo = 0;
+    EXPECT_EQ(system->getDSPClock(&hi, &lo), FMOD_ERR_INTERNAL);
+    EXPECT_EQ(system->getDSPClock(&hi, &lo), FMOD_OK);
+    FMOD::Testing::InjectFault("System::playSound", FMOD_ERR_NOTREADY);
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_ERR_NOTREADY);
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_ERR_NOTREADY);
+
+    EXPECT_STREQ(FMOD_ErrorString(FMOD_ERR_OUTPUT_INIT), "Error initializing output device.");
+    EXPECT_STREQ(FMOD_ErrorString(96), "Unknown error.");
+    EXPECT_STREQ(FMOD_ErrorString(-1), "Unknown error.");
+}
+
+TEST_F(MixerTest, WithoutASoundDeviceSDLsDummyDriverKeepsTheClockGoing)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->init(32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    char name[64] = {};
+    system->getOutputDriverName(name, sizeof(name));
+    EXPECT_STREQ(name, "dummy");
+    {
+        std::lock_guard<std::mutex> lock(g_LogMutex);
+        bool named = false;
+        for (const std::string& line : g_Log)
+            named |= line.find("\"dummy\"") != std::string::npos;
+        EXPECT_TRUE(named);
+    }
+    // Progress, not timing: wait (bounded) until the driver has pulled some frames.
+    unsigned int hi = 0, lo = 0;
+    for (int i = 0; i < 500 && lo == 0 && hi == 0; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        system->getDSPClock(&hi, &lo);
+    }
+    EXPECT_GT(lo, 0u);
+}
+
+// ---- decoding --------------------------------------------------------------------------------------
+
+double BestCorrelation(const std::vector<float>& a, const std::vector<float>& b, int maxLag)
+{
+    double best = -1;
+    for (int lag = 0; lag <= maxLag; ++lag)
+    {
+        double ab = 0, aa = 0, bb = 0;
+        std::size_t n = std::min(a.size(), b.size() > static_cast<std::size_t>(lag) ? b.size() - lag : 0);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            ab += a[i] * b[i + lag];
+            aa += a[i] * a[i];
+            bb += b[i + lag] * b[i + lag];
+        }
+        if (aa > 0 && bb > 0)
+            best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
+
+TEST(Decoding, EveryFormatDecodesToTheClip)
+{
+    TempDir dir;
+    const int rate = 48000;
+    std::vector<short> clip = Sine(rate, rate, 440, 0.5);
+    std::vector<float> reference(clip.size());
+    for (std::size_t i = 0; i < clip.size(); ++i)
+        reference[i] = clip[i] / 32768.0f;
+    struct Case
+    {
+        const char* file;
+        int format;
+        FMOD_SOUND_TYPE type;
+        bool exact;
+    };
+    const Case cases[] = {
+        {"clip.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, FMOD_SOUND_TYPE_WAV, true},
+        {"clip.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, FMOD_SOUND_TYPE_FLAC, true},
+        {"clip.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, FMOD_SOUND_TYPE_OGGVORBIS, false},
+        {"clip.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, FMOD_SOUND_TYPE_OPUS, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        WriteClip(dir.file(c.file), c.format, clip, rate);
+        std::vector<unsigned char> bytes = ReadBytes(dir.file(c.file));
+        FMOD::DecodedPCM pcm;
+        ASSERT_EQ(FMOD::DecodeMemory(bytes.data(), bytes.size(), FMOD_SOUND_TYPE_UNKNOWN, pcm), FMOD_OK);
+        EXPECT_EQ(pcm.type, c.type);
+        EXPECT_EQ(pcm.channels, 1);
+        EXPECT_EQ(pcm.sampleRate, rate);
+        if (c.exact)
+            EXPECT_EQ(pcm.samples, reference);
+        else
+            EXPECT_GT(BestCorrelation(reference, pcm.samples, 2000), 0.99);
+    }
+
+    // MP3 comes from the ffmpeg command, made from the WAV.
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    std::string command = "ffmpeg -loglevel error -y -i " + dir.file("clip.wav") + " -codec:a libmp3lame -b:a 192k " +
+                          dir.file("clip.mp3");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<unsigned char> bytes = ReadBytes(dir.file("clip.mp3"));
+    FMOD::DecodedPCM pcm;
+    ASSERT_EQ(FMOD::DecodeMemory(bytes.data(), bytes.size(), FMOD_SOUND_TYPE_UNKNOWN, pcm), FMOD_OK);
+    EXPECT_EQ(pcm.type, FMOD_SOUND_TYPE_MPEG);
+    EXPECT_EQ(pcm.sampleRate, rate);
+    EXPECT_GT(BestCorrelation(reference, pcm.samples, 3000), 0.99);
+}
+
+TEST(Decoding, DamagedOrOversizedInputFailsClearly)
+{
+    TempDir dir;
+    WriteClip(dir.file("clip.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, Sine(4800, 48000, 440, 0.5), 48000);
+    const std::vector<unsigned char> wav = ReadBytes(dir.file("clip.wav"));
+    std::vector<unsigned char> manyChannels = wav;
+    manyChannels[22] = 200; // the format chunk's channel count
+    std::vector<unsigned char> fastRate = wav;
+    fastRate[24] = 0x00, fastRate[25] = 0x00, fastRate[26] = 0x10, fastRate[27] = 0x00; // 1048576 Hz
+    const std::vector<unsigned char> truncated(wav.begin(), wav.begin() + 30);
+    const std::vector<unsigned char> noise = {'O', 'g', 'g', 'S', 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<unsigned char> mp3Noise = {0xFF, 0xFB, 0x00, 0x00, 0x12, 0x34};
+    struct Case
+    {
+        const char* name;
+        const std::vector<unsigned char>* bytes;
+        FMOD_SOUND_TYPE hint;
+    };
+    const std::vector<unsigned char> empty;
+    const Case cases[] = {
+        {"too many channels", &manyChannels, FMOD_SOUND_TYPE_UNKNOWN},
+        {"rate above the cap", &fastRate, FMOD_SOUND_TYPE_UNKNOWN},
+        {"truncated header", &truncated, FMOD_SOUND_TYPE_UNKNOWN},
+        {"ogg noise", &noise, FMOD_SOUND_TYPE_UNKNOWN},
+        {"mp3 noise", &mp3Noise, FMOD_SOUND_TYPE_UNKNOWN},
+        {"empty", &empty, FMOD_SOUND_TYPE_UNKNOWN},
+        {"bank hint", &wav, FMOD_SOUND_TYPE_FSB},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FMOD::DecodedPCM pcm;
+        EXPECT_EQ(FMOD::DecodeMemory(c.bytes->data(), c.bytes->size(), c.hint, pcm), FMOD_ERR_FORMAT);
+        EXPECT_TRUE(pcm.samples.empty());
+    }
+
+    // The decoded length is capped as it grows.
+    FMOD::DecodeLimits saved = FMOD::GetDecodeLimits();
+    FMOD::DecodeLimits small = saved;
+    small.maxSamples = 1000;
+    FMOD::SetDecodeLimits(small);
+    FMOD::DecodedPCM pcm;
+    EXPECT_EQ(FMOD::DecodeMemory(wav.data(), wav.size(), FMOD_SOUND_TYPE_UNKNOWN, pcm), FMOD_ERR_FORMAT);
+    FMOD::SetDecodeLimits(saved);
+    EXPECT_EQ(FMOD::DecodeMemory(wav.data(), wav.size(), FMOD_SOUND_TYPE_UNKNOWN, pcm), FMOD_OK);
+    EXPECT_EQ(pcm.frames(), 4800u);
+}
+}
+
+namespace
+{
+TEST(Decoding, FuzzSeedsDecode)
+{
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVEX_FMOD_SEEDS))
+    {
+        SCOPED_TRACE(entry.path().string());
+        std::vector<unsigned char> bytes = ReadBytes(entry.path().string());
+        FMOD::DecodedPCM pcm;
+        EXPECT_EQ(FMOD::DecodeMemory(bytes.data(), bytes.size(), FMOD_SOUND_TYPE_UNKNOWN, pcm), FMOD_OK);
+        EXPECT_GT(pcm.frames(), 0u);
+        ++replayed;
+    }
+    EXPECT_EQ(replayed, 5);
+}
+}

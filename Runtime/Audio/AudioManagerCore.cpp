@@ -1,0 +1,381 @@
+#include "Runtime/Audio/AudioManagerCore.h"
+
+#include "Runtime/Audio/AudioFileCallbacks.h"
+#include "Runtime/Audio/FMODErrors.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+AudioDSPClock s_DSPClock;
+
+// Counts the mixed samples and passes the block through unchanged.
+FMOD_RESULT MasterDSPProcess(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
+{
+    s_DSPClock.sampleCount.fetch_add(length, std::memory_order_relaxed);
+    std::memcpy(out, in, sizeof(float) * length * static_cast<unsigned int>(inchannels));
+    return FMOD_OK;
+}
+
+void LogWarning(const char* message)
+{
+    WarningString(message);
+}
+
+void LogError(const std::string& message)
+{
+    ErrorString(message);
+}
+}
+
+AudioDSPClock& GetAudioDSPClock()
+{
+    return s_DSPClock;
+}
+
+AudioManagerCore::AudioManagerCore() = default;
+
+AudioManagerCore::~AudioManagerCore()
+{
+    Shutdown();
+}
+
+bool AudioManagerCore::CheckFMODResult(FMOD_RESULT result, const char* prefix)
+{
+    if (result == FMOD_OK)
+        return true;
+    m_LastErrorString = FMOD_ErrorString(result);
+    m_LastErrorCode = result;
+    LogError(std::string(prefix) + m_LastErrorString);
+    return false;
+}
+
+void AudioManagerCore::Apply(const AudioSettings& settings)
+{
+    m_Settings = settings;
+    m_Settings.CheckConsistency();
+    m_DisableAudio = m_Settings.m_DisableAudio;
+    if (m_DisableAudio)
+    {
+        Shutdown();
+        return;
+    }
+    if (m_FMODSystem == nullptr)
+    {
+        InitializeFMOD();
+        m_IsPaused = false;
+        if (m_FMODSystem == nullptr)
+            return;
+    }
+    else if (ConfigurationDiffers())
+    {
+        // A new format needs a new start; the system object itself is kept.
+        Shutdown();
+        InitializeFMOD();
+        if (m_FMODSystem == nullptr)
+            return;
+    }
+    m_AppliedVolume = m_Settings.m_Volume;
+    FMOD_ASSERT(m_ChannelGroup_FX_UseVolume->setVolume(m_AppliedVolume));
+    FMOD_ASSERT(m_ChannelGroup_NoFX_UseVolume->setVolume(m_AppliedVolume));
+    FMOD_ASSERT(m_FMODSystem->set3DSettings(m_Settings.m_DopplerFactor, 1.0F, m_Settings.m_RolloffScale));
+}
+
+bool AudioManagerCore::ConfigurationDiffers() const
+{
+    return m_Settings.m_SampleRate != m_ActiveSampleRate || m_Settings.m_DSPBufferSize != m_ActiveDSPBufferSize ||
+           m_Settings.m_DefaultSpeakerMode != m_ActiveSpeakerMode ||
+           m_Settings.m_VirtualVoiceCount != m_ActiveVirtualVoiceCount ||
+           m_Settings.m_RealVoiceCount != m_ActiveRealVoiceCount;
+}
+
+void AudioManagerCore::InitializeFMOD()
+{
+    if (m_DisableAudio)
+        return;
+    if (m_FMODSystem == nullptr)
+    {
+        if (!CheckFMODResult(FMOD::System_Create(&m_FMODSystem), "FMOD failed to initialize ... "))
+        {
+            m_FMODSystem = nullptr;
+            m_DisableAudio = true;
+            return;
+        }
+        FMOD_ASSERT(
+            m_FMODSystem->setFileSystem(FMODFileOpen, FMODFileClose, FMODFileRead, FMODFileSeek, NULL, NULL, -1));
+    }
+    const char* kInit = "FMOD failed to initialize ... ";
+    const char* kGroups = "FMOD failed to setup channel groups ... ";
+    bool ok = SetupOutputDevice() &&
+              CheckFMODResult(m_FMODSystem->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), kInit) &&
+              CheckFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), kGroups);
+    if (ok)
+    {
+        int rate = 0;
+        FMOD_ASSERT(m_FMODSystem->getSoftwareFormat(&rate, NULL, NULL, NULL, NULL, NULL));
+        unsigned int hi = 0, lo = 0;
+        FMOD_ASSERT(m_FMODSystem->getDSPClock(&hi, &lo));
+        s_DSPClock.sampleRate = rate;
+        s_DSPClock.dspBufferSize = m_Settings.m_DSPBufferSize;
+        s_DSPClock.sampleCount.store((static_cast<std::uint64_t>(hi) << 32) | lo);
+
+        FMOD_DSP_DESCRIPTION description{};
+        std::strncpy(description.name, "MasterDSP", sizeof(description.name) - 1);
+        description.read = MasterDSPProcess;
+        FMOD_ASSERT(m_FMODSystem->createDSP(&description, &m_MasterDSP));
+        if (m_MasterDSP != nullptr)
+            FMOD_ASSERT(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
+        ok = SetupChannelGroups();
+    }
+    if (!ok)
+    {
+        // A system without its groups is no system at all to the rest of audio.
+        ReleaseSystem();
+        m_DisableAudio = true;
+        return;
+    }
+    RerouteReverb();
+    m_ActiveSampleRate = m_Settings.m_SampleRate;
+    m_ActiveDSPBufferSize = m_Settings.m_DSPBufferSize;
+    m_ActiveVirtualVoiceCount = m_Settings.m_VirtualVoiceCount;
+    m_ActiveRealVoiceCount = m_Settings.m_RealVoiceCount;
+}
+
+bool AudioManagerCore::SetupOutputDevice()
+{
+    int drivers = 0;
+    if (!CheckFMODResult(m_FMODSystem->getNumDrivers(&drivers), "FMOD failed to get number of drivers ... "))
+        return false;
+    const bool noDriver = drivers == 0;
+    if (noDriver &&
+        !CheckFMODResult(m_FMODSystem->setOutput(m_NoSoundOutput), "FMOD failed to initialize nosound device ... "))
+        return false;
+    if (!noDriver)
+    {
+        int driver = 0;
+        FMOD_ASSERT(m_FMODSystem->getDriver(&driver));
+        if (!CheckFMODResult(m_FMODSystem->getDriverCaps(driver, &m_DriverCaps, NULL, &m_ControlPanelSpeakerMode),
+                             "FMOD failed to get driver capabilities ... "))
+            return false;
+    }
+    m_ActiveSpeakerMode = m_Settings.m_DefaultSpeakerMode;
+    if (m_ControlPanelSpeakerMode < m_ActiveSpeakerMode && m_ActiveSpeakerMode != FMOD_SPEAKERMODE_SRS5_1_MATRIX)
+        m_ActiveSpeakerMode = m_ControlPanelSpeakerMode;
+
+    FMOD_RESULT result = m_FMODSystem->setSpeakerMode(m_ActiveSpeakerMode);
+    if (result != FMOD_OK)
+    {
+        LogWarning("FMOD could not set speaker mode to the one specified in the project settings. Falling back to "
+                   "stereo.");
+        m_ActiveSpeakerMode = FMOD_SPEAKERMODE_STEREO;
+        result = m_FMODSystem->setSpeakerMode(FMOD_SPEAKERMODE_STEREO);
+    }
+    if (!CheckFMODResult(result, "FMOD failed to set speaker mode ... "))
+        return false;
+
+    if (m_Settings.m_DSPBufferSize != 0)
+    {
+        unsigned int length = 0;
+        int count = 0;
+        if (!CheckFMODResult(m_FMODSystem->getDSPBufferSize(&length, &count),
+                             "FMOD failed to get DSP Buffer size ... "))
+            return false;
+        if (!CheckFMODResult(
+                m_FMODSystem->setDSPBufferSize(static_cast<unsigned int>(m_Settings.m_DSPBufferSize), count),
+                "FMOD failed to set DSP Buffer size ... "))
+            return false;
+    }
+
+    int rate = 0;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
+    FMOD_DSP_RESAMPLER resampler = FMOD_DSP_RESAMPLER_LINEAR;
+    if (!CheckFMODResult(m_FMODSystem->getSoftwareFormat(&rate, &format, NULL, NULL, &resampler, NULL),
+                         "FMOD failed to get driver capabilities ... "))
+        return false;
+    const int wanted = m_Settings.m_SampleRate != 0 ? m_Settings.m_SampleRate : rate;
+    result = m_FMODSystem->setSoftwareFormat(wanted, format, 0, 8, resampler);
+    if (result == FMOD_ERR_INVALID_PARAM)
+        result = m_FMODSystem->setSoftwareFormat(rate, format, 0, 8, resampler);
+    if (!CheckFMODResult(result, "FMOD failed to get driver capabilities ... "))
+        return false;
+
+    if (!CheckFMODResult(m_FMODSystem->setSoftwareChannels(m_Settings.m_RealVoiceCount),
+                         "FMOD failed to set software channel count ... "))
+        return false;
+
+    result = m_FMODSystem->init(m_Settings.m_VirtualVoiceCount, FMOD_INIT_NORMAL, NULL);
+    if (result != FMOD_OK)
+    {
+        LogError("FMOD failed to initialize the output device, attempting to initialize the null output.");
+        FMOD_ASSERT(m_FMODSystem->setOutput(m_NoSoundOutput));
+        result = m_FMODSystem->init(m_Settings.m_VirtualVoiceCount, FMOD_INIT_NORMAL, NULL);
+    }
+    return CheckFMODResult(result, "FMOD failed to initialize ... ");
+}
+
+bool AudioManagerCore::SetupChannelGroups()
+{
+    const char* kGroups = "FMOD failed to setup channel groups ... ";
+    return CheckFMODResult(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume),
+                           kGroups) &&
+           CheckFMODResult(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume), kGroups) &&
+           CheckFMODResult(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume),
+                           kGroups) &&
+           CheckFMODResult(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume), kGroups) &&
+           CheckFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), kGroups) &&
+           CheckFMODResult(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), kGroups) &&
+           CheckFMODResult(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), kGroups) &&
+           CheckFMODResult(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume), kGroups);
+}
+
+void AudioManagerCore::RerouteReverb()
+{
+    FMOD::DSP* dspMaster = nullptr;
+    FMOD::DSP* dspMasterParent = nullptr;
+    FMOD::DSP* dspTarget = nullptr;
+    FMOD_ASSERT(m_ChannelGroup_FMODMaster->getDSPHead(&dspMaster));
+    if (dspMaster == nullptr)
+        return;
+    FMOD_ASSERT(dspMaster->getOutput(0, &dspMasterParent, NULL));
+    FMOD_ASSERT(dspMaster->getInput(0, &dspTarget, NULL));
+    if (dspMasterParent == nullptr || dspTarget == nullptr)
+        return;
+    FMOD::DSP* below = nullptr;
+    FMOD_ASSERT(dspTarget->getInput(0, &below, NULL));
+    dspTarget = below;
+    if (dspTarget == nullptr)
+        return;
+    int numInputs = 0;
+    FMOD_ASSERT(dspMasterParent->getNumInputs(&numInputs));
+    for (int n = 0; n < numInputs; ++n)
+    {
+        FMOD::DSP* dspToBeRerouted = nullptr;
+        FMOD_ASSERT(dspMasterParent->getInput(n, &dspToBeRerouted, NULL));
+        if (dspToBeRerouted == nullptr)
+            continue;
+        char namebuf[32] = {};
+        FMOD_ASSERT(dspToBeRerouted->getInfo(namebuf, NULL, NULL, NULL, NULL));
+        if (std::strcmp(namebuf, "SFX Reverb") == 0)
+        {
+            FMOD_ASSERT(dspToBeRerouted->disconnectAll(false, true));
+            FMOD_ASSERT(dspTarget->addInput(dspToBeRerouted, NULL));
+        }
+    }
+}
+
+void AudioManagerCore::ReleaseSystem()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    m_FMODSystem->release();
+    m_FMODSystem = nullptr;
+    m_MasterDSP = nullptr;
+    m_ChannelGroup_FMODMaster = nullptr;
+    m_ChannelGroup_FX_IgnoreVolume = m_ChannelGroup_FX_UseVolume = nullptr;
+    m_ChannelGroup_NoFX_IgnoreVolume = m_ChannelGroup_NoFX_UseVolume = nullptr;
+}
+
+void AudioManagerCore::Shutdown()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    FMOD::ChannelGroup* groups[] = {m_ChannelGroup_FX_IgnoreVolume, m_ChannelGroup_NoFX_IgnoreVolume,
+                                    m_ChannelGroup_FX_UseVolume, m_ChannelGroup_NoFX_UseVolume};
+    for (FMOD::ChannelGroup* group : groups)
+        if (group != nullptr)
+            FMOD_ASSERT(group->release());
+    if (m_MasterDSP != nullptr)
+        FMOD_ASSERT(m_MasterDSP->release());
+    ReleaseSystem();
+}
+
+void AudioManagerCore::Update()
+{
+    if (GetFMODSystem() == nullptr)
+        return;
+    int rate = 0;
+    FMOD_ASSERT(m_FMODSystem->getSoftwareFormat(&rate, NULL, NULL, NULL, NULL, NULL));
+    s_DSPClock.sampleRate = rate;
+    s_DSPClock.flags.store(AudioDSPClock::kMainThreadUpdated |
+                           (m_IsPausedByPlayer ? std::uint32_t(AudioDSPClock::kPlayerPaused) : 0u));
+    FMOD_ASSERT(m_FMODSystem->update());
+}
+
+std::uint64_t AudioManagerCore::GetDSPClock() const
+{
+    if (GetFMODSystem() == nullptr)
+        return 0;
+    unsigned int hi = 0, lo = 0;
+    FMOD_ASSERT(m_FMODSystem->getDSPClock(&hi, &lo));
+    return (static_cast<std::uint64_t>(hi) << 32) | lo;
+}
+
+void AudioManagerCore::SetPause(bool paused)
+{
+    if (m_IsPaused == paused)
+        return;
+    m_IsPaused = paused;
+    UpdatePauseState();
+}
+
+void AudioManagerCore::SetPausedByPlayer(bool paused)
+{
+    if (m_IsPausedByPlayer == paused)
+        return;
+    m_IsPausedByPlayer = paused;
+    UpdatePauseState();
+}
+
+bool AudioManagerCore::IsAudioPaused(bool ignoresListenerPause) const
+{
+    return m_IsPausedByPlayer || (m_IsPaused && !ignoresListenerPause);
+}
+
+void AudioManagerCore::UpdatePauseState()
+{
+    if (GetFMODSystem() == nullptr)
+        return;
+    const bool paused = m_IsPaused || m_IsPausedByPlayer;
+    if (paused && m_PauseStart == 0)
+        m_PauseStart = GetDSPClock();
+    else if (!paused && m_PauseStart != 0)
+    {
+        m_PausedTotal += GetDSPClock() - m_PauseStart;
+        m_PauseStart = 0;
+    }
+}
+
+bool AudioManagerCore::SelectOutputDevice(const FMOD_GUID* guid)
+{
+    if (GetFMODSystem() == nullptr)
+        return false;
+    if (guid == nullptr)
+    {
+        FMOD_ASSERT(m_FMODSystem->setDriver(0));
+        return true;
+    }
+    int count = 0;
+    if (m_FMODSystem->getNumDrivers(&count) != FMOD_OK)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        char name[64] = {};
+        FMOD_GUID driverGUID{};
+        if (m_FMODSystem->getDriverInfo(i, name, sizeof(name), &driverGUID) != FMOD_OK)
+            continue;
+        if (std::memcmp(&driverGUID, guid, sizeof(FMOD_GUID)) != 0)
+            continue;
+        int previous = 0;
+        if (m_FMODSystem->getDriver(&previous) != FMOD_OK)
+            return false;
+        FMOD_RESULT result = m_FMODSystem->setDriver(i);
+        if (result == FMOD_OK)
+            return true;
+        if (result == FMOD_ERR_OUTPUT_INIT)
+            m_FMODSystem->setDriver(previous);
+        return false;
+    }
+    return false;
+}
