@@ -2,6 +2,7 @@
 // input must never abort): a seed that starts to fail shows here, in the ordinary test run.
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Scripts/App/Testing/AppFuzzing.h"
+#include "Scripts/App/Testing/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,18 @@ int Replay(const std::string& folder, void (*input)(const std::uint8_t*, std::si
     return replayed;
 }
 
-TEST(AppFuzzSeeds, EverySeedRunsThroughItsTarget)
+// In the application's test frame, as the other tests of the program: the seeds read the platform,
+// the settings and the position through the same stand-ins, and leave nothing behind for the tests
+// after them.
+class AppFuzzSeeds : public AppFrameTest
+{};
+
+TEST_F(AppFuzzSeeds, EverySeedRunsThroughItsTarget)
 {
     EXPECT_LE(4, Replay("fuzz_place_list_seeds", &AppFuzzing::RunPlaceListFuzzInput));
     EXPECT_LE(4, Replay("fuzz_ip_locator_seeds", &AppFuzzing::RunIpLocatorFuzzInput));
     EXPECT_LE(2, Replay("fuzz_app_settings_seeds", &AppFuzzing::RunAppSettingsFuzzInput));
+    // The settings seeds leave their values behind: the tests after this one read the defaults.
+    OrvexApp::AppSettings::Reset();
 }
 } // namespace AppFuzzSeedsTests
