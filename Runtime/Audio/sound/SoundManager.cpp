@@ -22,10 +22,7 @@ FMOD::Sound* GetSubSound(FMOD::Sound* sound, int index)
 }
 }
 
-SoundHandle::Instance::Instance()
-    : m_UserData{SoundInstanceUserDataTag(), this, kSoundInstanceUserDataText}
-{
-}
+SoundHandle::Instance::Instance() : m_UserData{SoundInstanceUserDataTag(), this, kSoundInstanceUserDataText} {}
 
 SoundHandle::SoundHandle(Instance* instance)
 {
@@ -36,8 +33,7 @@ SoundHandle::SoundHandle(Instance* instance)
     }
 }
 
-SoundHandle::SoundHandle(const SoundHandle& other)
-    : m_Shared(other.m_Shared)
+SoundHandle::SoundHandle(const SoundHandle& other) : m_Shared(other.m_Shared)
 {
     if (m_Shared != nullptr)
         m_Shared->count.fetch_add(1);
@@ -67,8 +63,8 @@ SoundHandle::~SoundHandle()
 void SoundHandle::Instance::ReleaseIfNotReferenced()
 {
     AssertMainThread("void SoundHandle::Instance::ReleaseIfNotReferenced()");
-    if (m_Shared != nullptr && m_Shared->count.load() == 1 &&
-        (m_LoadState == kLoaded || m_LoadState == kFailed) && m_PendingChannels.empty())
+    if (m_Shared != nullptr && m_Shared->count.load() == 1 && (m_LoadState == kLoaded || m_LoadState == kFailed) &&
+        m_PendingChannels.empty())
         m_Manager->DisposeSound(this);
 }
 
@@ -152,10 +148,7 @@ FMOD_RESULT CreateFMODSound(FMOD::System* system, SoundHandle::Instance** out, c
     return FMOD_OK;
 }
 
-SoundManager::SoundManager(FMOD::System* system)
-    : m_System(system)
-{
-}
+SoundManager::SoundManager(FMOD::System* system) : m_System(system) {}
 
 SoundManager::~SoundManager()
 {
@@ -182,8 +175,9 @@ SoundHandle SoundManager::GetHandle(const SoundResource& resource, int subSoundI
                 instance->m_Mode == mode && (instance->m_Flags & SoundHandle::kShareable))
                 return SoundHandle(instance);
     SoundHandle::Instance* instance = nullptr;
-    if (CreateFMODSound(m_System, &instance, resource.path.c_str(), mode, clip, static_cast<unsigned int>(resource.size),
-                        static_cast<unsigned int>(resource.offset), nullptr) != FMOD_OK)
+    if (CreateFMODSound(m_System, &instance, resource.path.c_str(), mode, clip,
+                        static_cast<unsigned int>(resource.size), static_cast<unsigned int>(resource.offset),
+                        nullptr) != FMOD_OK)
         return SoundHandle();
     instance->m_Manager = this;
     int state = instance->m_LoadState;
@@ -251,9 +245,9 @@ SoundManager::StartResult SoundManager::StartChannel(SoundHandle::Instance* inst
     if (result == FMOD_ERR_NOTREADY)
     {
         // Kept and tried again at the next update.
-        ORVEX_LOG_ENTRY(FormatString("Streaming system overload -- deferring playback. FMOD Error: %s",
-                                     FMOD_ErrorString(result)),
-                        kScriptingWarning, instanceID);
+        ORVEX_LOG_ENTRY(
+            FormatString("Streaming system overload -- deferring playback. FMOD Error: %s", FMOD_ErrorString(result)),
+            kScriptingWarning, instanceID);
         return kDeferred;
     }
     if (result == FMOD_ERR_CHANNEL_ALLOC)

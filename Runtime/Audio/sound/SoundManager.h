@@ -116,8 +116,8 @@ public:
 
     SoundHandle GetHandle(const SoundResource& resource, int subSoundIndex, FMOD_MODE mode, std::uint32_t flags,
                           const SampleClipInfo* clip, bool noShare);
-    SoundHandle IntegrateFMODSound(SoundHandle::Instance* instance, const SoundResource& resource,
-                                   std::uint32_t flags, int subSoundIndex, int loadState);
+    SoundHandle IntegrateFMODSound(SoundHandle::Instance* instance, const SoundResource& resource, std::uint32_t flags,
+                                   int subSoundIndex, int loadState);
     // Plays the handle's sound on the voice now when it is loaded, else when it is.
     void PlayWhenLoaded(const SoundHandle& handle, SoundChannelInstance* voice);
 

@@ -59,8 +59,9 @@ TEST_F(SoundManagerTest, BlockingLoadRetriesWithoutTheBankHintAndKeepsNoContaine
     SoundHandle handle = manager->GetHandle(resource, -1, FMOD_DEFAULT, 0, &clip, true);
     FMOD::Testing::SetCallTrace(nullptr);
     ASSERT_TRUE(handle.IsValid());
-    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const char* c) { return !std::strcmp(c, "System::createSound"); }),
-              2);
+    EXPECT_EQ(
+        std::count_if(trace.begin(), trace.end(), [](const char* c) { return !std::strcmp(c, "System::createSound"); }),
+        2);
     EXPECT_EQ(handle.GetLoadState(), SoundHandle::kLoaded);
     EXPECT_EQ(handle.GetInstance()->m_FSB, nullptr);
     ASSERT_NE(handle.GetInstance()->m_Sound, nullptr);
@@ -108,7 +109,7 @@ TEST_F(SoundManagerTest, DeferredPlaybackIsRetriedAndOtherFailuresDropTheVoice)
     system->update();
     FMOD::Testing::InjectFault("System::playSound", FMOD_ERR_FORMAT, 1);
     FMOD::Testing::InjectFault("System::playSound", FMOD_ERR_NOTREADY, 1);
-    manager->Update();  // the first start fails for good, the second is told to wait
+    manager->Update(); // the first start fails for good, the second is told to wait
     EXPECT_EQ(manager->LoadingCount(), 1u);
     EXPECT_EQ(handle.GetInstance()->m_PendingChannels.size(), 1u);
     int playing = 0;
@@ -121,6 +122,6 @@ TEST_F(SoundManagerTest, DeferredPlaybackIsRetriedAndOtherFailuresDropTheVoice)
     system->getChannelsPlaying(&playing);
     EXPECT_EQ(playing, 1);
     deferred->Stop();
-    system->update();  // its end deletes the voice
+    system->update(); // its end deletes the voice
 }
 }
