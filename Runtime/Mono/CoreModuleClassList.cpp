@@ -48,6 +48,12 @@ void BuildCoreModuleClassList()
     ORVEX_ENGINE_SCRIPT_CLASSES(ORVEX_LOOK_UP_REQUIRED_CLASS, ORVEX_LOOK_UP_REQUIRED_CLASS)
     ORVEX_ENGINE_SCRIPT_CLASSES(ORVEX_LOOK_UP_OPTIONAL_CLASS, ORVEX_LOOK_UP_OPTIONAL_CLASS)
     ORVEX_ENGINE_SCRIPT_METHODS(ORVEX_LOOK_UP_METHOD)
+    // The methods of a face the program may leave out, when its class is there.
+#define ORVEX_LOOK_UP_OPTIONAL_FACE_METHOD(field, owner, methodName, parameters) \
+    if (list->owner != nullptr)                                                  \
+    ORVEX_LOOK_UP_METHOD(field, owner, methodName, parameters)
+    ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(ORVEX_LOOK_UP_OPTIONAL_FACE_METHOD)
+#undef ORVEX_LOOK_UP_OPTIONAL_FACE_METHOD
 #undef ORVEX_LOOK_UP_REQUIRED_CLASS
 #undef ORVEX_LOOK_UP_OPTIONAL_CLASS
 #undef ORVEX_LOOK_UP_METHOD

@@ -26,6 +26,9 @@
 // Every method is required; its class has a line above. parameters: how many it takes (a shell's
 // method takes them as objects and does nothing).
 //
+// ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(METHOD), the same form: methods of optional classes whose face a
+// program may leave out (the game services' platform); looked up only when their class is there.
+//
 // Both lists keep one entry per line, which the formatter would join.
 // clang-format off
 #define ORVEX_ENGINE_SCRIPT_CLASSES(CLASS, SHELL)                                                                           \
@@ -71,11 +74,11 @@
     CLASS(setupCoroutine, "OrvexEngine", "SetupCoroutine", Required, Core)                                                  \
     SHELL(sharedBetweenAnimatorsAttribute, "OrvexEngine", "SharedBetweenAnimatorsAttribute", Required, OrvexEngine,         \
           SharedBetweenAnimatorsAttribute, Kestro::AttributeObject)                                                         \
-    CLASS(gameCenterPlatform, ORVEX_GAME_CENTER, "GameCenterPlatform", Required, Social)                                    \
-    CLASS(gcAchievementData, ORVEX_GAME_CENTER, "GcAchievementData", Required, Social)                                      \
-    CLASS(gcAchievementDescriptionData, ORVEX_GAME_CENTER, "GcAchievementDescriptionData", Required, Social)                \
-    CLASS(gcScoreData, ORVEX_GAME_CENTER, "GcScoreData", Required, Social)                                                  \
-    CLASS(gcUserProfileData, ORVEX_GAME_CENTER, "GcUserProfileData", Required, Social)                                      \
+    CLASS(gameCenterPlatform, ORVEX_GAME_CENTER, "GameCenterPlatform", Optional, Social)                                    \
+    CLASS(gcAchievementData, ORVEX_GAME_CENTER, "GcAchievementData", Optional, Social)                                      \
+    CLASS(gcAchievementDescriptionData, ORVEX_GAME_CENTER, "GcAchievementDescriptionData", Optional, Social)                \
+    CLASS(gcScoreData, ORVEX_GAME_CENTER, "GcScoreData", Optional, Social)                                                  \
+    CLASS(gcUserProfileData, ORVEX_GAME_CENTER, "GcUserProfileData", Optional, Social)                                      \
     CLASS(stateMachineBehaviour, "OrvexEngine", "StateMachineBehaviour", Required, Core)                                    \
     CLASS(orvexException, "OrvexEngine", "OrvexException", Required, Core)                                                  \
     CLASS(waitForEndOfFrame, "OrvexEngine", "WaitForEndOfFrame", Required, Core)                                            \
@@ -151,13 +154,14 @@
     METHOD(sendMouseEvents_DoSendMouseEvents, sendMouseEvents, "DoSendMouseEvents", 0)                                      \
     METHOD(sendMouseEvents_SetMouseMoved, sendMouseEvents, "SetMouseMoved", 0)                                              \
     METHOD(setupCoroutine_InvokeMember, setupCoroutine, "InvokeMember", 3)                                                  \
-    ORVEX_GAME_CENTER_METHODS(METHOD)                                                                                       \
     METHOD(stackTraceUtility_ExtractStackTrace, stackTraceUtility, "ExtractStackTrace", 0)                                  \
     METHOD(stackTraceUtility_PostprocessStacktrace, stackTraceUtility, "PostprocessStacktrace", 2)                          \
     METHOD(stackTraceUtility_ExtractStringFromExceptionInternal, stackTraceUtility,                                         \
            "ExtractStringFromExceptionInternal", 3)                                                                         \
     METHOD(stackTraceUtility_SetProjectFolder, stackTraceUtility, "SetProjectFolder", 1)                                    \
     METHOD(unhandledExceptionHandler_RegisterUECatcher, unhandledExceptionHandler, "RegisterUECatcher", 0)
+
+#define ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(METHOD) ORVEX_GAME_CENTER_METHODS(METHOD)
 
 #define ORVEX_GAME_CENTER "OrvexEngine.SocialPlatforms.GameCenter"
 #define ORVEX_GAME_CENTER_METHOD(METHOD, name, parameters) \

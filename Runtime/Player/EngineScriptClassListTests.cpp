@@ -71,6 +71,7 @@ TEST(EngineScriptClassList, EveryMethodIsInItsClassWithTheParametersTheListGives
         EXPECT_STREQ(EngineScriptClassNames::owner.className, ScriptingClassGetName(ScriptingMethodGetClass(method))); \
     }
     ORVEX_ENGINE_SCRIPT_METHODS(ORVEX_EXPECT_METHOD)
+    ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(ORVEX_EXPECT_METHOD)
 #undef ORVEX_EXPECT_METHOD
 }
 } // namespace EngineScriptClassListTests
