@@ -239,7 +239,7 @@ TEST(GameKitSetting, TheKitIsAbsentWhenSwitchedOff)
     UserDefaults::ResetStandard();
     ResetGameKit();
     // On by default, with its database made in a Library folder that did not exist yet.
-    GameKit::GameKit* kit = GetGameKit();
+    ::GameKit::GameKit* kit = GetGameKit();
     ASSERT_NE(nullptr, kit);
     std::string authenticated = "not called";
     kit->AuthenticateLocalPlayer([&](const std::string& error) { authenticated = error; });
