@@ -108,6 +108,8 @@ inline void RunIpLocatorFuzzInput(const std::uint8_t* data, std::size_t size)
 {
     using OrvexApp::MainUIBehaviour;
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
+    // The default position comes from the settings' defaults: no settings file is read here.
+    OrvexApp::AppSettings::MarkLoaded();
     MainUIBehaviour::ResetPosition();
     if (MainUIBehaviour::ReadIpLocationReply(reply) &&
         !(std::isfinite(MainUIBehaviour::s_CurrentLatitude) && std::isfinite(MainUIBehaviour::s_CurrentLongitude)))
