@@ -156,8 +156,14 @@ TEST(DownloadHandlerBuffer, BodiesGrowInPlaceAndHoldNoMoreMemoryThanTheirCaps)
         EXPECT_LE(kept, allowed);
         EXPECT_GE(kept + size_t(c.bodies) * chunk.size(),
                   allowed - size_t(c.bodies) * DownloadHandlerBuffer::kGrowthStep);
+#if !defined(ORVEX_SANITIZER_BUILD)
+        // Sanitizers keep shadow memory beside what the program touches, so the process's peak says
+        // nothing of the bodies there; the bytes' places above still show that none was copied.
         const size_t peak = StatusBytes("VmHWM");
         EXPECT_LE(peak - before, allowed + 16 * kMiB);
+#else
+        (void)before;
+#endif
         for (DownloadHandlerBuffer* buffer : buffers)
         {
             buffer->CompleteContent();
