@@ -21,7 +21,7 @@
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
 #include "Runtime/Objects/Startup/ObjectModelStartup.h"
 #include "Runtime/Objects/Testing/ObjectTestSupport.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/PlayerServices/ObjectDestruction.h"
 #include "bench/Support/BaselineRatios.h"
 
 #include <benchmark/benchmark.h>
