@@ -16,6 +16,7 @@
 #include "Scripts/App/AppSettings.h"
 #include "Scripts/App/MainUIBehaviour.h"
 #include "Scripts/Map/Support/JsonNode.h"
+#include "Scripts/Map/Testing/MapFuzzing.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,26 +27,10 @@
 
 namespace AppFuzzing
 {
-[[noreturn]] inline void Fault(const std::string& what)
-{
-    std::fprintf(stderr, "fuzz fault: %s\n", what.c_str());
-    std::abort();
-}
-
-// Runs the reader; a raised script exception must be one of the classes given.
-template<typename... Refusals, typename Function>
-void ExpectOnlyRefusals(const char* reader, Function&& function)
-{
-    try
-    {
-        function();
-    }
-    catch (const Kestro::ScriptException& raised)
-    {
-        if (!(raised.Is<Refusals>() || ...))
-            Fault(std::string(reader) + " raised " + raised.GetException()->DefaultToString()->ToUTF8());
-    }
-}
+// A fault aborts the run; a reader may raise only the refusals it names (the map's fuzz inputs'
+// rules, shared).
+using MapFuzzing::ExpectOnlyRefusals;
+using MapFuzzing::Fault;
 
 inline void SameTree(OrvexSlippyMap::JsonNode* read, OrvexSlippyMap::JsonNode* again, const char* form)
 {
