@@ -17,6 +17,7 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/BaseClasses/TransferUtility.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Persistent/PathNamePersistentManager.h"
 #include "Runtime/Objects/Resources/BuiltinResourcePaths.h"
 #include "Runtime/Objects/SerializedFile/SerializedFileWriter.h"
@@ -185,6 +186,18 @@ public:
     {
         if (m_PublishedMonoManager)
             SetManagerInTable(kMonoManagerSlot, m_PreviousMonoManager);
+        // Every built object goes, so no transform needs to leave its father or let its children
+        // go; and a description may link transforms inconsistently (a child naming a father that
+        // does not list it), which only a loaded file's consistency check repairs: walking those
+        // links here would reach transforms already destroyed.
+        for (BuiltFile& file : m_Files)
+        {
+            for (auto& entry : file.objects)
+            {
+                if (Transform* transform = CastObjectTo<Transform>(entry.second.object))
+                    transform->SetDestroyedWithSubtree();
+            }
+        }
         for (BuiltFile& file : m_Files)
         {
             for (auto& entry : file.objects)

@@ -378,6 +378,27 @@ TEST_F(PlayerDataBuilderTest, AnObjectHoldsNoMoreArrayElementsThanADescriptionCa
               Build(text, m_Folder.Path()));
 }
 
+// A description may link transforms in ways only a loaded file's consistency check repairs: a
+// father listing itself instead of its child, a child naming a father that does not list it. The
+// build writes them as described and lets every built object go without following those links
+// (under AddressSanitizer a followed link is a use after free).
+TEST_F(PlayerDataBuilderTest, InconsistentTransformLinksAreWrittenAsDescribed)
+{
+    const std::string text = std::string(PlayerDataBuilderTests::kPlayerData) + "Serialized file \"level0\"\n"
+                                                                                "  path 1: Transform\n"
+                                                                                "    m_Children = 1 element\n"
+                                                                                "      [0] = {path 1}\n"
+                                                                                "  path 2: Transform\n"
+                                                                                "    m_Father = {path 1}\n"
+                                                                                "  path 3: Transform\n"
+                                                                                "    m_Father = {path 4}\n"
+                                                                                "  path 4: Transform\n";
+    ASSERT_EQ("", Build(text, m_Folder.Path(), false));
+    const std::string level = Inspect(m_Folder.Path("level0"));
+    EXPECT_NE(std::string::npos, level.find("      [0] (PPtr<Transform>) = {file 0, path 1}\n")) << level;
+    EXPECT_NE(std::string::npos, level.find("    m_Father (PPtr<Transform>) = {file 0, path 4}\n")) << level;
+}
+
 // Shader sources beside the descriptions are packed into their shaders; the script mapper lists
 // them by their declared names. A source with an error, one no shader names, or a shader naming no
 // readable source fails the build with the file and line, before anything is written.
