@@ -7,10 +7,13 @@
 #include "Platform/Kestro/Runtime.h"
 #include "Platform/Kestro/Thread.h"
 #include "Platform/Kestro/Type.h"
+#include "Platform/UIKit/View.h"
+#include "Platform/UIKit/ViewController.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Threads/ThreadId.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Scripts/Engine/Social/GameCenterPlatform.h"
 
 #include <atomic>
@@ -45,6 +48,9 @@ bool s_CacheLoaded = false;
 std::map<std::string, GameKit::Achievement> s_AchievementCache;
 bool s_ShowAchievementBanner = false;
 Kestro::GCHandle s_LocalPlayerImage = 0;
+// The kit's sign-in view while it is shown, and where the focus messages of its showing go.
+std::unique_ptr<ViewController> s_SignInView;
+void (*s_FocusSender)(bool focused) = &SetApplicationFocus;
 
 // One native leaderboard request behind a script GcLeaderboard. The script object is held
 // strongly while the request lives; Dispose (main thread, or the collector's finaliser thread)
@@ -205,6 +211,53 @@ void FillCache(const std::vector<GameKit::Achievement>& achievements)
     s_CacheLoaded = true;
 }
 
+// The kit's sign-in view as the key window's root controller presents it: on screen, it tells the
+// kit so.
+class SignInViewController final : public ViewController
+{
+public:
+    explicit SignInViewController(std::shared_ptr<GameKit::SignInView> view) : m_View(std::move(view)) {}
+    void ViewDidAppear(bool) override { m_View->Presented(); }
+
+private:
+    std::shared_ptr<GameKit::SignInView> m_View;
+};
+
+// Main thread. With a view: shown over the root controller, and the scripts lose focus while it
+// is up. Without one: the sign-in has ended; a view still shown goes and focus comes back, then
+// the script hears whether the player is signed in.
+void OnAuthenticateResult(const std::shared_ptr<GameKit::SignInView>& view, const std::string& error)
+{
+    if (view != nullptr)
+    {
+        if (s_SignInView != nullptr)
+            return;
+        s_SignInView = std::make_unique<SignInViewController>(view);
+        Window* window = Window::GetKeyWindow();
+        ViewController* root = window != nullptr ? window->GetRootViewController() : nullptr;
+        s_FocusSender(false);
+        if (root != nullptr)
+            root->PresentViewController(s_SignInView.get(), true);
+        else
+            view->Presented(); // no window to show it in: the sign-in goes on at once
+        return;
+    }
+    if (s_SignInView != nullptr)
+    {
+        if (ViewController* presenting = s_SignInView->GetPresentingViewController())
+            presenting->DismissViewController(true);
+        s_SignInView.reset();
+        s_FocusSender(true);
+    }
+    if (error.empty())
+    {
+        // The local kit has no photo of the player: its image is the blank one.
+        Kestro::GCHandleFree(s_LocalPlayerImage);
+        s_LocalPlayerImage = Kestro::GCHandleNew(BlankPlayerImage(), Kestro::kGCHandleStrong);
+    }
+    QueueGameCenterCallback("AuthenticateCallbackWrapper", error.empty() ? 1 : 0);
+}
+
 // The internal calls.
 void Native_Authenticate()
 {
@@ -219,17 +272,14 @@ void Native_Authenticate()
         InvokeWithInteger("AuthenticateCallbackWrapper", 1);
         return;
     }
-    kit->AuthenticateLocalPlayer([](const std::string& error) {
-        RunOnMainThread([error] {
-            if (error.empty())
-            {
-                // The local kit has no photo of the player: its image is the blank one.
-                Kestro::GCHandleFree(s_LocalPlayerImage);
-                s_LocalPlayerImage = Kestro::GCHandleNew(BlankPlayerImage(), Kestro::kGCHandleStrong);
-            }
-            QueueGameCenterCallback("AuthenticateCallbackWrapper", error.empty() ? 1 : 0);
+    const bool handled =
+        kit->SetAuthenticateHandler([](std::shared_ptr<GameKit::SignInView> view, const std::string& error) {
+            RunOnMainThread([view = std::move(view), error] { OnAuthenticateResult(view, error); });
         });
-    });
+    if (handled)
+        return;
+    kit->AuthenticateLocalPlayer(
+        [](const std::string& error) { RunOnMainThread([error] { OnAuthenticateResult(nullptr, error); }); });
 }
 
 bool Native_Authenticated()
@@ -689,6 +739,23 @@ void ResetGameCenterBridge()
     s_ShowAchievementBanner = false;
     Kestro::GCHandleFree(s_LocalPlayerImage);
     s_LocalPlayerImage = 0;
+    if (s_SignInView != nullptr)
+    {
+        if (ViewController* presenting = s_SignInView->GetPresentingViewController())
+            presenting->DismissViewController(false);
+        s_SignInView.reset();
+    }
+    s_FocusSender = &SetApplicationFocus;
+}
+
+void SetFocusSender(void (*sender)(bool focused))
+{
+    GameCenterBridgeDetail::s_FocusSender = sender != nullptr ? sender : &SetApplicationFocus;
+}
+
+bool IsSignInViewShown()
+{
+    return GameCenterBridgeDetail::s_SignInView != nullptr;
 }
 } // namespace GameCenterBridge
 

@@ -30,9 +30,16 @@ void RunOnMainThread(std::function<void()> task);
 // callback. The shell's frame function calls it right after the player loop's frame.
 void DeliverGameCenterCallback();
 
+// Where the focus messages of the kit's sign-in view go: false when it is shown, true when it
+// goes (SetApplicationFocus; null restores it; tests).
+void SetFocusSender(void (*sender)(bool focused));
+// Whether the kit's sign-in view is shown now.
+bool IsSignInViewShown();
+
 // What is still waiting (tests).
 std::size_t GetQueuedCallbackCount();
 std::size_t GetMainThreadTaskCount();
-// Forgets the queue, the tasks, the cache, the banner flag and the local player's image (tests).
+// Forgets the queue, the tasks, the cache, the banner flag, the local player's image, a sign-in view
+// still shown and the focus sender (tests).
 void ResetGameCenterBridge();
 } // namespace GameCenterBridge

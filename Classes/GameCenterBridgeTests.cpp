@@ -1,6 +1,8 @@
 #include "Classes/GameCenterBridge.h"
 
 #include "Platform/GameKit/LocalGameKit.h"
+#include "Platform/UIKit/View.h"
+#include "Platform/UIKit/ViewController.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/TextureAssets/Testing/TextureTestSupport.h"
@@ -175,6 +177,54 @@ TEST_F(GameCenterBridgeTest, QueuedCallbacksAreDeliveredOnePerFrame)
         EXPECT_EQ(expected, heard);
     }
     EXPECT_EQ(0u, GameCenterBridge::GetQueuedCallbackCount());
+}
+
+std::vector<bool> s_FocusHeard;
+
+// The first sign-in on a device shows the kit's sign-in view over the key window's root
+// controller: the scripts lose focus while it is up and get it back when it goes, before they
+// hear that the player is signed in. A later start signs in without a view or focus messages.
+TEST_F(GameCenterBridgeTest, AFirstSignInShowsTheSignInViewAndTheScriptsLoseFocusWhileItIsUp)
+{
+    Window window(Rect(0, 0, 320, 480), nullptr);
+    ViewController root;
+    window.SetRootViewController(&root);
+    window.MakeKeyAndVisible();
+    s_FocusHeard.clear();
+    GameCenterBridge::SetFocusSender([](bool focused) { s_FocusHeard.push_back(focused); });
+    UseLocalKit();
+
+    int result = -1;
+    bool sawView = false;
+    Platform()->Authenticate(nullptr, BoolCallback::New([&result](bool ok) { result = ok ? 1 : 0; }));
+    ASSERT_TRUE(RunFramesUntil([&] {
+        if (GameCenterBridge::IsSignInViewShown())
+        {
+            sawView = true;
+            EXPECT_NE(nullptr, root.GetPresentedViewController());
+            EXPECT_EQ(std::vector<bool>{false}, s_FocusHeard);
+            EXPECT_EQ(-1, result);
+        }
+        return result != -1;
+    }));
+    EXPECT_TRUE(sawView);
+    EXPECT_EQ(1, result);
+    EXPECT_EQ((std::vector<bool>{false, true}), s_FocusHeard);
+    EXPECT_EQ(nullptr, root.GetPresentedViewController());
+    const std::string id = Platform()->get_localUser()->get_id()->ToUTF8();
+    EXPECT_EQ(0u, id.rfind("L:", 0));
+
+    // The process starts again: the player is known, so no view shows.
+    Reset();
+    m_Kit.reset();
+    GameCenterBridge::SetFocusSender([](bool focused) { s_FocusHeard.push_back(focused); });
+    s_FocusHeard.clear();
+    UseLocalKit();
+    ASSERT_TRUE(Authenticate());
+    EXPECT_TRUE(s_FocusHeard.empty());
+    EXPECT_EQ(nullptr, root.GetPresentedViewController());
+    EXPECT_EQ(id, Platform()->get_localUser()->get_id()->ToUTF8());
+    GameCenterBridge::SetFocusSender(nullptr);
 }
 
 TEST_F(GameCenterBridgeTest, WithoutTheKitAuthenticationAnswersFalseAtOnce)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,12 +92,28 @@ struct LeaderboardResult
 
 using Completion = std::function<void(const std::string& error)>;
 
+// A screen the kit asks the application to show while the player signs in. The application
+// presents it and calls Presented once it is on screen; the kit answers the authenticate handler
+// again, without a view, when the sign-in has ended, and the application then takes it away.
+class SignInView
+{
+public:
+    virtual ~SignInView() = default;
+    virtual void Presented() = 0;
+};
+// Called with a view to show (and an empty error), or without one when the sign-in has ended: an
+// empty error then means the local player is signed in.
+using AuthenticateHandler = std::function<void(std::shared_ptr<SignInView> view, const std::string& error)>;
+
 class GameKit
 {
 public:
     virtual ~GameKit() = default;
 
     virtual void AuthenticateLocalPlayer(Completion completion) = 0;
+    // A kit that signs players in through a screen of its own installs the handler and answers
+    // true; one without such a screen answers false, and AuthenticateLocalPlayer is asked instead.
+    virtual bool SetAuthenticateHandler(AuthenticateHandler handler) { return false; }
     virtual bool IsLocalPlayerAuthenticated() = 0;
     // Empty fields before authentication.
     virtual Player GetLocalPlayer() = 0;

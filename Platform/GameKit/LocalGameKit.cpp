@@ -109,13 +109,18 @@ std::string NewPlayerID()
 }
 } // namespace LocalGameKitDetail
 
-LocalGameKit::LocalGameKit(std::string databasePath) : m_Path(std::move(databasePath))
+LocalGameKit::LocalGameKit(std::string databasePath) : m_Path(std::move(databasePath)), m_Link(std::make_shared<Link>())
 {
+    m_Link->kit = this;
     m_Thread = std::thread([this] { RunTasks(); });
 }
 
 LocalGameKit::~LocalGameKit()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_Link->mutex);
+        m_Link->kit = nullptr;
+    }
     {
         std::lock_guard<std::mutex> lock(m_TaskMutex);
         m_Stopping = true;
@@ -270,6 +275,60 @@ std::string LocalGameKit::EnsureLocalPlayer()
 void LocalGameKit::AuthenticateLocalPlayer(Completion completion)
 {
     Post([this, completion = std::move(completion)] { completion(EnsureLocalPlayer()); });
+}
+
+class LocalGameKit::LocalSignInView final : public SignInView
+{
+public:
+    LocalSignInView(std::weak_ptr<Link> link, AuthenticateHandler handler)
+        : m_Link(std::move(link)), m_Handler(std::move(handler))
+    {
+    }
+
+    void Presented() override
+    {
+        const std::shared_ptr<Link> link = m_Link.lock();
+        if (link == nullptr)
+            return;
+        std::lock_guard<std::mutex> lock(link->mutex);
+        if (link->kit == nullptr || m_Answered)
+            return;
+        m_Answered = true;
+        LocalGameKit* kit = link->kit;
+        kit->Post([kit, handler = m_Handler] { handler(nullptr, kit->EnsureLocalPlayer()); });
+    }
+
+private:
+    std::weak_ptr<Link> m_Link;
+    AuthenticateHandler m_Handler;
+    bool m_Answered = false;
+};
+
+bool LocalGameKit::HasLocalPlayer(std::string* error)
+{
+    using namespace LocalGameKitDetail;
+    sqlite3* database = Database(error);
+    if (database == nullptr)
+        return false;
+    Statement find(database, "SELECT 1 FROM players WHERE is_local = 1 LIMIT 1");
+    const int status = find.Step();
+    if (status != SQLITE_ROW && status != SQLITE_DONE)
+        *error = DatabaseError(database);
+    return status == SQLITE_ROW;
+}
+
+bool LocalGameKit::SetAuthenticateHandler(AuthenticateHandler handler)
+{
+    Post([this, handler = std::move(handler)] {
+        std::string error;
+        if (HasLocalPlayer(&error) || !error.empty())
+        {
+            handler(nullptr, error.empty() ? EnsureLocalPlayer() : error);
+            return;
+        }
+        handler(std::make_shared<LocalSignInView>(m_Link, handler), std::string());
+    });
+    return true;
 }
 
 bool LocalGameKit::IsLocalPlayerAuthenticated()

@@ -33,6 +33,10 @@ public:
     static std::string DefaultDatabasePath();
 
     void AuthenticateLocalPlayer(Completion completion) override;
+    // The first sign-in on this device (no local player in the database yet) shows a sign-in view;
+    // once it is presented the kit makes the local player and answers again without it. Later
+    // sign-ins answer at once without a view.
+    bool SetAuthenticateHandler(AuthenticateHandler handler) override;
     bool IsLocalPlayerAuthenticated() override;
     Player GetLocalPlayer() override;
     bool IsLocalPlayerUnderage() override { return false; }
@@ -59,7 +63,18 @@ public:
     void WaitUntilIdle();
 
 private:
+    class LocalSignInView;
+    // Lets a sign-in view still on screen reach the kit while it lives (main thread and the
+    // completion thread).
+    struct Link
+    {
+        std::mutex mutex;
+        LocalGameKit* kit = nullptr;
+    };
+
     void Post(std::function<void()> task);
+    // On the completion thread: whether the database already holds a local player.
+    bool HasLocalPlayer(std::string* error);
     void RunTasks();
     // On the completion thread: the open database, or null with the reason in *error.
     sqlite3* Database(std::string* error);
@@ -82,5 +97,6 @@ private:
     bool m_Running = false;
     bool m_Stopping = false;
     std::thread m_Thread;
+    std::shared_ptr<Link> m_Link;
 };
 } // namespace GameKit

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace LocalGameKitTests
 {
@@ -120,6 +121,50 @@ TEST_F(LocalGameKitTest, ThePlayerItsBestScoresAndAchievementsSurviveARestart)
     kit->WaitUntilIdle();
     EXPECT_EQ("", reset);
     EXPECT_TRUE(Achievements(*kit).empty());
+}
+
+// The first sign-in hands a sign-in view and makes the player only once it is presented; a view
+// presented after its kit has gone does nothing.
+TEST_F(LocalGameKitTest, TheFirstSignInWaitsForItsViewAndLaterOnesAnswerAtOnce)
+{
+    std::vector<std::string> heard;
+    std::shared_ptr<SignInView> view;
+    const auto handler = [&](std::shared_ptr<SignInView> shown, const std::string& error) {
+        heard.push_back(shown != nullptr ? "view" : "signed in" + error);
+        if (shown != nullptr)
+            view = shown;
+    };
+    {
+        std::unique_ptr<LocalGameKit> kit = Open();
+        ASSERT_TRUE(kit->SetAuthenticateHandler(handler));
+        kit->WaitUntilIdle();
+        EXPECT_EQ(std::vector<std::string>{"view"}, heard);
+        EXPECT_FALSE(kit->IsLocalPlayerAuthenticated());
+        ASSERT_NE(nullptr, view);
+        view->Presented();
+        view->Presented(); // a second appearance answers nothing more
+        kit->WaitUntilIdle();
+        EXPECT_EQ((std::vector<std::string>{"view", "signed in"}), heard);
+        EXPECT_TRUE(kit->IsLocalPlayerAuthenticated());
+    }
+    heard.clear();
+    {
+        std::unique_ptr<LocalGameKit> kit = Open();
+        ASSERT_TRUE(kit->SetAuthenticateHandler(handler));
+        kit->WaitUntilIdle();
+        EXPECT_EQ(std::vector<std::string>{"signed in"}, heard);
+    }
+    // A view outliving its kit.
+    TestTemporaryFolder other;
+    heard.clear();
+    {
+        LocalGameKit kit(other.Path("GameKit.sqlite"));
+        kit.SetAuthenticateHandler(handler);
+        kit.WaitUntilIdle();
+    }
+    EXPECT_EQ(std::vector<std::string>{"view"}, heard);
+    view->Presented();
+    EXPECT_EQ(std::vector<std::string>{"view"}, heard);
 }
 
 TEST_F(LocalGameKitTest, RanksCountWithinTheRangeAndTheFriendsScope)

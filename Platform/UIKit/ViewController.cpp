@@ -14,7 +14,32 @@ void TransitionCoordinator::Complete()
 
 ViewController::~ViewController()
 {
+    if (m_Presented != nullptr)
+        m_Presented->m_Presenting = nullptr;
+    if (m_Presenting != nullptr)
+        m_Presenting->m_Presented = nullptr;
     SetView(nullptr);
+}
+
+void ViewController::PresentViewController(ViewController* controller, bool animated)
+{
+    if (controller == nullptr || controller == this || m_Presented != nullptr || controller->m_Presenting != nullptr)
+        return;
+    m_Presented = controller;
+    controller->m_Presenting = this;
+    controller->ViewWillAppear(animated);
+    controller->ViewDidAppear(animated);
+}
+
+void ViewController::DismissViewController(bool animated)
+{
+    ViewController* presented = m_Presented;
+    if (presented == nullptr)
+        return;
+    presented->ViewWillDisappear(animated);
+    m_Presented = nullptr;
+    presented->m_Presenting = nullptr;
+    presented->ViewDidDisappear(animated);
 }
 
 void ViewController::SetView(View* view)

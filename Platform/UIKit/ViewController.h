@@ -64,12 +64,22 @@ public:
     virtual void ViewDidLayoutSubviews() {}
     virtual void ViewWillTransitionToSize(float width, float height, TransitionCoordinator* coordinator) {}
 
+    // Shows another controller over this one (one at a time): it hears that it will appear and has
+    // appeared. Presenting while one is shown does nothing. The presented controller is not owned.
+    void PresentViewController(ViewController* controller, bool animated);
+    // Takes the presented controller away (it hears that it will disappear and has disappeared).
+    void DismissViewController(bool animated);
+    ViewController* GetPresentedViewController() const { return m_Presented; }
+    ViewController* GetPresentingViewController() const { return m_Presenting; }
+
     // At the main run loop's next turn, turns the key window's interface to the device's
     // orientation when its root controller autorotates and supports it (Window::RotateInterfaceTo).
     static void AttemptRotationToDeviceOrientation();
 
 private:
     View* m_View = nullptr;
+    ViewController* m_Presented = nullptr;
+    ViewController* m_Presenting = nullptr;
     int m_InterfaceOrientation = 0;
     bool m_FullScreenLayout = false;
 };

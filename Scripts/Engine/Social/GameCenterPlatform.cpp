@@ -652,6 +652,7 @@ ORVEX_GAME_CENTER_CLASS(OrvexEngine::SocialPlatforms::GameCenter::GameCenterPlat
 {
     using OrvexEngine::SocialPlatforms::GameCenter::GameCenterPlatform;
     using P = GameCenterPlatform;
+    Kestro::ImplementCalls<OrvexEngine::SocialPlatforms::ISocialPlatform, P>(c);
     c.StaticField("s_AuthenticateCallback", &P::s_AuthenticateCallback, Kestro::kFieldPrivate);
     c.StaticField("s_FriendsCallback", &P::s_FriendsCallback, Kestro::kFieldPrivate);
     c.StaticField("s_AchievementDescriptionLoaderCallback", &P::s_AchievementDescriptionLoaderCallback,

@@ -95,37 +95,31 @@ struct GcLeaderboard : Kestro::Object
     void Finalize();
 };
 
-using BoolCallback = Kestro::DelegateRef<void(bool)>;
-using AchievementsCallback = Kestro::DelegateRef<void(Kestro::ArrayRef<AchievementRecord*>)>;
-using DescriptionsCallback = Kestro::DelegateRef<void(Kestro::ArrayRef<AchievementDescriptionRecord*>)>;
-using ScoresCallback = Kestro::DelegateRef<void(Kestro::ArrayRef<ScoreRecord*>)>;
-using UsersCallback = Kestro::DelegateRef<void(Kestro::ArrayRef<UserProfileRecord*>)>;
-
-struct GameCenterPlatform : Kestro::Object
+struct GameCenterPlatform : Kestro::Object, ISocialPlatform::Calls
 {
     void Ctor() {}
     static GameCenterPlatform* New();
 
     // Requests.
-    void Authenticate(LocalUserRecord* localUser, BoolCallback callback);
-    void LoadFriends(LocalUserRecord* localUser, BoolCallback callback);
-    void LoadAchievementDescriptions(DescriptionsCallback callback);
-    void LoadAchievements(AchievementsCallback callback);
-    void ReportProgress(Kestro::String* achievementID, double progress, BoolCallback callback);
-    void ReportScore(std::int64_t score, Kestro::String* leaderboardID, BoolCallback callback);
-    void LoadScoresOfLeaderboardID(Kestro::String* leaderboardID, ScoresCallback callback);
+    void Authenticate(LocalUserRecord* localUser, BoolCallback callback) override;
+    void LoadFriends(LocalUserRecord* localUser, BoolCallback callback) override;
+    void LoadAchievementDescriptions(DescriptionsCallback callback) override;
+    void LoadAchievements(AchievementsCallback callback) override;
+    void ReportProgress(Kestro::String* achievementID, double progress, BoolCallback callback) override;
+    void ReportScore(std::int64_t score, Kestro::String* leaderboardID, BoolCallback callback) override;
+    void LoadScoresOfLeaderboardID(Kestro::String* leaderboardID, ScoresCallback callback) override;
     // Raises InvalidCastException for an object that is not a LeaderboardRecord.
-    void LoadScoresOfLeaderboard(Kestro::Object* board, BoolCallback callback);
-    void LoadUsers(Kestro::ArrayRef<Kestro::String*> userIDs, UsersCallback callback);
-    bool IsLeaderboardLoading(Kestro::Object* board);
-    void ShowAchievementsUI();
-    void ShowLeaderboardUI();
+    void LoadScoresOfLeaderboard(Kestro::Object* board, BoolCallback callback) override;
+    void LoadUsers(Kestro::ArrayRef<Kestro::String*> userIDs, UsersCallback callback) override;
+    bool IsLeaderboardLoading(Kestro::Object* board) override;
+    void ShowAchievementsUI() override;
+    void ShowLeaderboardUI() override;
     static void ShowSpecificLeaderboardUI(Kestro::String* leaderboardID, LeaderboardTimeScope scope);
     static void ResetAllAchievements(BoolCallback callback);
     static void ShowDefaultAchievementBanner(bool value);
-    LocalUserRecord* get_localUser() { return GetLocalUser(); }
-    LeaderboardRecord* CreateLeaderboard() { return LeaderboardRecord::New(); }
-    AchievementRecord* CreateAchievement() { return AchievementRecord::New(); }
+    LocalUserRecord* get_localUser() override { return GetLocalUser(); }
+    LeaderboardRecord* CreateLeaderboard() override { return LeaderboardRecord::New(); }
+    AchievementRecord* CreateAchievement() override { return AchievementRecord::New(); }
 
     // The local user, made on first use and filled from the native layer once it is signed in.
     static LocalUserRecord* GetLocalUser();

@@ -195,6 +195,71 @@ TEST_F(GameCenterPlatformTest, NewRecordsHoldTheirDefaults)
     DestroyImage(user);
 }
 
+// Scripts may hold each record and the platform by its read-only interface: the script classes
+// implement them (a local user is a user profile too), the interfaces declare the members, and C++
+// reaching a record through one reads the record's own values.
+TEST_F(GameCenterPlatformTest, RecordsAndThePlatformAnswerThroughTheirReadOnlyInterfaces)
+{
+    ScoreRecord* score = static_cast<ScoreRecord*>(Kestro::Object::New(Kestro::ClassOf<ScoreRecord*>()));
+    score->CtorIdValue(Kestro::String::New("best"), 4000000000LL);
+    IScore::Calls* scoreCalls = Kestro::CallsOf<IScore>(score);
+    ASSERT_NE(nullptr, scoreCalls);
+    EXPECT_EQ(4000000000LL, scoreCalls->get_value());
+    EXPECT_EQ("best", scoreCalls->get_leaderboardID()->ToUTF8());
+    EXPECT_EQ(-1, scoreCalls->get_rank());
+    EXPECT_EQ(nullptr, Kestro::CallsOf<IAchievement>(score));
+
+    LocalUserRecord* user = LocalUserRecord::New();
+    ASSERT_NE(nullptr, Kestro::CallsOf<IUserProfile>(user));
+    ASSERT_NE(nullptr, Kestro::CallsOf<ILocalUser>(user));
+    EXPECT_EQ(kPlaceholderID, Kestro::CallsOf<IUserProfile>(user)->get_id()->ToUTF8());
+    EXPECT_FALSE(Kestro::CallsOf<ILocalUser>(user)->get_authenticated());
+    DestroyImage(user);
+
+    LeaderboardRecord* board = LeaderboardRecord::New();
+    ASSERT_NE(nullptr, Kestro::CallsOf<ILeaderboard>(board));
+    EXPECT_EQ(10, Kestro::CallsOf<ILeaderboard>(board)->get_range().count);
+    ASSERT_NE(nullptr, Kestro::CallsOf<IAchievement>(AchievementRecord::New()));
+
+    struct Case
+    {
+        const Kestro::Class* record;
+        const Kestro::Class* face;
+        const char* member;
+    };
+    const Case cases[] = {
+        {Kestro::ClassOf<AchievementRecord*>(), Kestro::ClassOf<IAchievement>(), "get_lastReportedDate"},
+        {Kestro::ClassOf<AchievementDescriptionRecord*>(), Kestro::ClassOf<IAchievementDescription>(), "get_points"},
+        {Kestro::ClassOf<ScoreRecord*>(), Kestro::ClassOf<IScore>(), "get_formattedValue"},
+        {Kestro::ClassOf<LeaderboardRecord*>(), Kestro::ClassOf<ILeaderboard>(), "get_scores"},
+        {Kestro::ClassOf<UserProfileRecord*>(), Kestro::ClassOf<IUserProfile>(), "get_state"},
+        {Kestro::ClassOf<LocalUserRecord*>(), Kestro::ClassOf<IUserProfile>(), "get_userName"},
+        {Kestro::ClassOf<LocalUserRecord*>(), Kestro::ClassOf<ILocalUser>(), "get_friends"},
+        {Kestro::ClassOf<GameCenterPlatform*>(), Kestro::ClassOf<ISocialPlatform>(), "LoadScores"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.member);
+        ASSERT_NE(nullptr, c.face);
+        EXPECT_TRUE(c.face->IsInterface());
+        EXPECT_TRUE(c.record->IsSubclassOf(c.face));
+        const Kestro::Method* method = c.face->FindMethod(c.member);
+        ASSERT_NE(nullptr, method);
+        EXPECT_TRUE(method->IsAbstract());
+    }
+    // Both forms of LoadScores, by leaderboard ID and by leaderboard record.
+    EXPECT_NE(nullptr, Kestro::ClassOf<ISocialPlatform>()->FindMethod("LoadScores", 2));
+    int loadScores = 0;
+    for (const Kestro::Method* method : Kestro::ClassOf<ISocialPlatform>()->GetMethods())
+        loadScores += std::string_view(method->GetName()) == "LoadScores" ? 1 : 0;
+    EXPECT_EQ(2, loadScores);
+    EXPECT_FALSE(Kestro::ClassOf<ScoreRecord*>()->IsSubclassOf(Kestro::ClassOf<IUserProfile>()));
+
+    GameCenterPlatform* platform = GameCenterPlatform::New();
+    ASSERT_NE(nullptr, Kestro::CallsOf<ISocialPlatform>(platform));
+    EXPECT_EQ(GameCenterPlatform::GetLocalUser(), Kestro::CallsOf<ISocialPlatform>(platform)->get_localUser());
+}
+
 TEST_F(GameCenterPlatformTest, FlatRecordsConvertWordForWord)
 {
     struct Case

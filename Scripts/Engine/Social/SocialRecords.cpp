@@ -262,6 +262,50 @@ LocalUserRecord* LocalUserRecord::New()
 #define ORVEX_SOCIAL_CLASS(Type, Base, name) \
     KESTRO_CLASS(Type, Base, "OrvexEngine.dll", "OrvexEngine.SocialPlatforms", name)
 
+// The read-only interfaces: abstract methods only (SocialInterfaces.h lists them).
+ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::IAchievement, void, "IAchievement")
+{
+    using namespace OrvexEngine::SocialPlatforms;
+    ORVEX_IACHIEVEMENT_MEMBERS(ORVEX_SOCIAL_ABSTRACT_METHOD)
+}
+
+ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::IAchievementDescription, void, "IAchievementDescription")
+{
+    using namespace OrvexEngine::SocialPlatforms;
+    ORVEX_IACHIEVEMENT_DESCRIPTION_MEMBERS(ORVEX_SOCIAL_ABSTRACT_METHOD)
+}
+
+ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::IScore, void, "IScore")
+{
+    using namespace OrvexEngine::SocialPlatforms;
+    ORVEX_ISCORE_MEMBERS(ORVEX_SOCIAL_ABSTRACT_METHOD)
+}
+
+ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::ILeaderboard, void, "ILeaderboard")
+{
+    using namespace OrvexEngine::SocialPlatforms;
+    ORVEX_ILEADERBOARD_MEMBERS(ORVEX_SOCIAL_ABSTRACT_METHOD)
+}
+
+ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::IUserProfile, void, "IUserProfile")
+{
+    using namespace OrvexEngine::SocialPlatforms;
+    ORVEX_IUSER_PROFILE_MEMBERS(ORVEX_SOCIAL_ABSTRACT_METHOD)
+}
+
+ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::ILocalUser, void, "ILocalUser")
+{
+    using namespace OrvexEngine::SocialPlatforms;
+    c.Implements<IUserProfile>();
+    ORVEX_ILOCAL_USER_MEMBERS(ORVEX_SOCIAL_ABSTRACT_METHOD)
+}
+
+ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::ISocialPlatform, void, "ISocialPlatform")
+{
+    using namespace OrvexEngine::SocialPlatforms;
+    ORVEX_ISOCIAL_PLATFORM_MEMBERS(ORVEX_SOCIAL_ABSTRACT_METHOD)
+}
+
 ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::DateTime, void, "DateTime")
 {
     using OrvexEngine::SocialPlatforms::DateTime;
@@ -304,6 +348,7 @@ ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::ScoreRange, void, "ScoreRange")
 ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::AchievementRecord, Kestro::Object, "AchievementRecord")
 {
     using OrvexEngine::SocialPlatforms::AchievementRecord;
+    Kestro::ImplementCalls<OrvexEngine::SocialPlatforms::IAchievement, AchievementRecord>(c);
     c.Field("m_Id", &AchievementRecord::m_Id, Kestro::kFieldPrivate);
     c.Field("m_PercentCompleted", &AchievementRecord::m_PercentCompleted, Kestro::kFieldPrivate);
     c.Field("m_Completed", &AchievementRecord::m_Completed, Kestro::kFieldPrivate);
@@ -326,6 +371,7 @@ ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::AchievementDescriptionRecord, K
                    "AchievementDescriptionRecord")
 {
     using OrvexEngine::SocialPlatforms::AchievementDescriptionRecord;
+    Kestro::ImplementCalls<OrvexEngine::SocialPlatforms::IAchievementDescription, AchievementDescriptionRecord>(c);
     c.Field("m_Id", &AchievementDescriptionRecord::m_Id, Kestro::kFieldPrivate);
     c.Field("m_Title", &AchievementDescriptionRecord::m_Title, Kestro::kFieldPrivate);
     c.Field("m_Image", &AchievementDescriptionRecord::m_Image, Kestro::kFieldPrivate);
@@ -349,6 +395,7 @@ ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::AchievementDescriptionRecord, K
 ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::ScoreRecord, Kestro::Object, "ScoreRecord")
 {
     using OrvexEngine::SocialPlatforms::ScoreRecord;
+    Kestro::ImplementCalls<OrvexEngine::SocialPlatforms::IScore, ScoreRecord>(c);
     c.Field("m_LeaderboardID", &ScoreRecord::m_LeaderboardID, Kestro::kFieldPrivate);
     c.Field("m_Value", &ScoreRecord::m_Value, Kestro::kFieldPrivate);
     c.Field("m_UserID", &ScoreRecord::m_UserID, Kestro::kFieldPrivate);
@@ -371,6 +418,7 @@ ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::ScoreRecord, Kestro::Object, "S
 ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::LeaderboardRecord, Kestro::Object, "LeaderboardRecord")
 {
     using OrvexEngine::SocialPlatforms::LeaderboardRecord;
+    Kestro::ImplementCalls<OrvexEngine::SocialPlatforms::ILeaderboard, LeaderboardRecord>(c);
     c.Field("m_Id", &LeaderboardRecord::m_Id, Kestro::kFieldPrivate);
     c.Field("m_UserScope", &LeaderboardRecord::m_UserScope, Kestro::kFieldPrivate);
     c.Field("m_Range", &LeaderboardRecord::m_Range, Kestro::kFieldPrivate);
@@ -406,6 +454,7 @@ ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::LeaderboardRecord, Kestro::Obje
 ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::UserProfileRecord, Kestro::Object, "UserProfileRecord")
 {
     using OrvexEngine::SocialPlatforms::UserProfileRecord;
+    Kestro::ImplementCalls<OrvexEngine::SocialPlatforms::IUserProfile, UserProfileRecord>(c);
     c.Field("m_UserName", &UserProfileRecord::m_UserName, Kestro::kFieldPrivate);
     c.Field("m_ID", &UserProfileRecord::m_ID, Kestro::kFieldPrivate);
     c.Field("m_IsFriend", &UserProfileRecord::m_IsFriend, Kestro::kFieldPrivate);
@@ -428,6 +477,7 @@ ORVEX_SOCIAL_CLASS(OrvexEngine::SocialPlatforms::LocalUserRecord, OrvexEngine::S
                    "LocalUserRecord")
 {
     using OrvexEngine::SocialPlatforms::LocalUserRecord;
+    Kestro::ImplementCalls<OrvexEngine::SocialPlatforms::ILocalUser, LocalUserRecord>(c);
     c.Field("m_Friends", &LocalUserRecord::m_Friends, Kestro::kFieldPrivate);
     c.Field("m_Authenticated", &LocalUserRecord::m_Authenticated, Kestro::kFieldPrivate);
     c.Field("m_Underage", &LocalUserRecord::m_Underage, Kestro::kFieldPrivate);

@@ -10,6 +10,7 @@
 
 #include "Platform/Kestro/Array.h"
 #include "Platform/Kestro/String.h"
+#include "Scripts/Engine/Social/SocialInterfaces.h"
 #include "Scripts/Engine/Textures/Textures.h"
 
 #include <cstdint>
@@ -76,7 +77,7 @@ struct ScoreRange
     std::int32_t count;
 };
 
-struct AchievementRecord : Kestro::Object
+struct AchievementRecord : Kestro::Object, IAchievement::Calls
 {
     Kestro::String* m_Id;
     double m_PercentCompleted;
@@ -91,17 +92,17 @@ struct AchievementRecord : Kestro::Object
     void CtorEmpty();
     static AchievementRecord* New();
 
-    Kestro::String* get_id() { return m_Id; }
+    Kestro::String* get_id() override { return m_Id; }
     void set_id(Kestro::String* id) { m_Id = id; }
-    double get_percentCompleted() { return m_PercentCompleted; }
+    double get_percentCompleted() override { return m_PercentCompleted; }
     void set_percentCompleted(double value) { m_PercentCompleted = value; }
-    bool get_completed() { return m_Completed; }
-    bool get_hidden() { return m_Hidden; }
-    DateTime get_lastReportedDate() { return m_LastReportedDate; }
+    bool get_completed() override { return m_Completed; }
+    bool get_hidden() override { return m_Hidden; }
+    DateTime get_lastReportedDate() override { return m_LastReportedDate; }
     Kestro::String* ToString();
 };
 
-struct AchievementDescriptionRecord : Kestro::Object
+struct AchievementDescriptionRecord : Kestro::Object, IAchievementDescription::Calls
 {
     Kestro::String* m_Id;
     Kestro::String* m_Title;
@@ -115,19 +116,19 @@ struct AchievementDescriptionRecord : Kestro::Object
               Kestro::String* achievedDescription, Kestro::String* unachievedDescription, bool hidden,
               std::int32_t points);
 
-    Kestro::String* get_id() { return m_Id; }
+    Kestro::String* get_id() override { return m_Id; }
     void set_id(Kestro::String* id) { m_Id = id; }
-    Kestro::String* get_title() { return m_Title; }
-    OrvexEngine::Texture2D* get_image() { return m_Image; }
+    Kestro::String* get_title() override { return m_Title; }
+    OrvexEngine::Texture2D* get_image() override { return m_Image; }
     void SetImage(OrvexEngine::Texture2D* image) { m_Image = image; }
-    Kestro::String* get_achievedDescription() { return m_AchievedDescription; }
-    Kestro::String* get_unachievedDescription() { return m_UnachievedDescription; }
-    bool get_hidden() { return m_Hidden; }
-    std::int32_t get_points() { return m_Points; }
+    Kestro::String* get_achievedDescription() override { return m_AchievedDescription; }
+    Kestro::String* get_unachievedDescription() override { return m_UnachievedDescription; }
+    bool get_hidden() override { return m_Hidden; }
+    std::int32_t get_points() override { return m_Points; }
     Kestro::String* ToString();
 };
 
-struct ScoreRecord : Kestro::Object
+struct ScoreRecord : Kestro::Object, IScore::Calls
 {
     Kestro::String* m_LeaderboardID;
     std::int64_t m_Value;
@@ -141,18 +142,18 @@ struct ScoreRecord : Kestro::Object
     // The placeholder user ID, the current time, an empty formatted value and rank -1.
     void CtorIdValue(Kestro::String* leaderboardID, std::int64_t value);
 
-    Kestro::String* get_leaderboardID() { return m_LeaderboardID; }
+    Kestro::String* get_leaderboardID() override { return m_LeaderboardID; }
     void set_leaderboardID(Kestro::String* id) { m_LeaderboardID = id; }
-    std::int64_t get_value() { return m_Value; }
+    std::int64_t get_value() override { return m_Value; }
     void set_value(std::int64_t value) { m_Value = value; }
-    Kestro::String* get_userID() { return m_UserID; }
-    DateTime get_date() { return m_Date; }
-    Kestro::String* get_formattedValue() { return m_FormattedValue; }
-    std::int32_t get_rank() { return m_Rank; }
+    Kestro::String* get_userID() override { return m_UserID; }
+    DateTime get_date() override { return m_Date; }
+    Kestro::String* get_formattedValue() override { return m_FormattedValue; }
+    std::int32_t get_rank() override { return m_Rank; }
     Kestro::String* ToString();
 };
 
-struct LeaderboardRecord : Kestro::Object
+struct LeaderboardRecord : Kestro::Object, ILeaderboard::Calls
 {
     Kestro::String* m_Id;
     LeaderboardUserScope m_UserScope;
@@ -168,19 +169,19 @@ struct LeaderboardRecord : Kestro::Object
     void Ctor();
     static LeaderboardRecord* New();
 
-    Kestro::String* get_id() { return m_Id; }
+    Kestro::String* get_id() override { return m_Id; }
     void set_id(Kestro::String* id) { m_Id = id; }
-    LeaderboardUserScope get_userScope() { return m_UserScope; }
+    LeaderboardUserScope get_userScope() override { return m_UserScope; }
     void set_userScope(LeaderboardUserScope scope) { m_UserScope = scope; }
-    ScoreRange get_range() { return m_Range; }
+    ScoreRange get_range() override { return m_Range; }
     void set_range(ScoreRange range) { m_Range = range; }
-    LeaderboardTimeScope get_timeScope() { return m_TimeScope; }
+    LeaderboardTimeScope get_timeScope() override { return m_TimeScope; }
     void set_timeScope(LeaderboardTimeScope scope) { m_TimeScope = scope; }
-    bool get_loading() { return m_Loading; }
-    ScoreRecord* get_localUserScore() { return m_LocalUserScore; }
-    std::uint32_t get_maxRange() { return m_MaxRange; }
-    Kestro::ArrayRef<ScoreRecord*> get_scores() { return m_Scores; }
-    Kestro::String* get_title() { return m_Title; }
+    bool get_loading() override { return m_Loading; }
+    ScoreRecord* get_localUserScore() override { return m_LocalUserScore; }
+    std::uint32_t get_maxRange() override { return m_MaxRange; }
+    Kestro::ArrayRef<ScoreRecord*> get_scores() override { return m_Scores; }
+    Kestro::String* get_title() override { return m_Title; }
 
     void SetLocalUserScore(ScoreRecord* score) { m_LocalUserScore = score; }
     void SetMaxRange(std::uint32_t maxRange) { m_MaxRange = maxRange; }
@@ -191,7 +192,7 @@ struct LeaderboardRecord : Kestro::Object
     Kestro::String* ToString();
 };
 
-struct UserProfileRecord : Kestro::Object
+struct UserProfileRecord : Kestro::Object, IUserProfile::Calls
 {
     Kestro::String* m_UserName;
     Kestro::String* m_ID;
@@ -206,18 +207,18 @@ struct UserProfileRecord : Kestro::Object
     static UserProfileRecord* New(Kestro::String* userName, Kestro::String* id, bool isFriend, ProfileState state,
                                   OrvexEngine::Texture2D* image);
 
-    Kestro::String* get_userName() { return m_UserName; }
-    Kestro::String* get_id() { return m_ID; }
-    bool get_isFriend() { return m_IsFriend; }
-    ProfileState get_state() { return m_State; }
-    OrvexEngine::Texture2D* get_image() { return m_Image; }
+    Kestro::String* get_userName() override { return m_UserName; }
+    Kestro::String* get_id() override { return m_ID; }
+    bool get_isFriend() override { return m_IsFriend; }
+    ProfileState get_state() override { return m_State; }
+    OrvexEngine::Texture2D* get_image() override { return m_Image; }
     void SetUserName(Kestro::String* name) { m_UserName = name; }
     void SetUserID(Kestro::String* id) { m_ID = id; }
     void SetImage(OrvexEngine::Texture2D* image) { m_Image = image; }
     Kestro::String* ToString();
 };
 
-struct LocalUserRecord : UserProfileRecord
+struct LocalUserRecord : UserProfileRecord, ILocalUser::Calls
 {
     Kestro::ArrayRef<UserProfileRecord*> m_Friends;
     bool m_Authenticated;
@@ -227,9 +228,9 @@ struct LocalUserRecord : UserProfileRecord
     void Ctor();
     static LocalUserRecord* New();
 
-    Kestro::ArrayRef<UserProfileRecord*> get_friends() { return m_Friends; }
-    bool get_authenticated() { return m_Authenticated; }
-    bool get_underage() { return m_Underage; }
+    Kestro::ArrayRef<UserProfileRecord*> get_friends() override { return m_Friends; }
+    bool get_authenticated() override { return m_Authenticated; }
+    bool get_underage() override { return m_Underage; }
     void SetFriendList(Kestro::ArrayRef<UserProfileRecord*> friends) { m_Friends = friends; }
     void SetAuthenticated(bool value) { m_Authenticated = value; }
     void SetUnderage(bool value) { m_Underage = value; }

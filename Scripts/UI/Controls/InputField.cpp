@@ -2,10 +2,10 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/Engine/Text/TextGenerator.h"
 #include "Scripts/UI/Core/CanvasServices.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/Core/Text.h"
 #include "Scripts/UI/Core/VertexHelper.h"
 #include "Scripts/UI/EventSystems/EventSystem.h"
@@ -1855,7 +1855,7 @@ ORVEX_UI_INPUT_FIELD_CLASS(OrvexEngine::UI::InputField, OrvexEngine::UI::Selecta
     c.Implements<IDragEndReceiver>();
     c.Implements<IClickReceiver>();
     c.Implements<ISubmitReceiver>();
-    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, InputField>(c);
+    Kestro::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, InputField>(c);
     c.Field("m_TextView", &InputField::m_TextView, Kestro::kFieldPrivate)
         .AddAttribute(serialized)
         .AddAttribute(formerly, "text");

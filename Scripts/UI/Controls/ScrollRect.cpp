@@ -1,11 +1,11 @@
 #include "Scripts/UI/Controls/ScrollRect.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Canvas/Canvases.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/UIEngineCalls.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
@@ -720,7 +720,7 @@ ORVEX_UI_SCROLL_RECT_CLASS(OrvexEngine::UI::ScrollRect, OrvexEngine::EventSystem
     c.Implements<IScrollReceiver>();
     c.Implements<OrvexEngine::UI::ILayoutSizeSource>();
     c.Implements<OrvexEngine::UI::ILayoutDriver>();
-    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, ScrollRect>(c);
+    Kestro::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, ScrollRect>(c);
     c.Field("m_Content", &ScrollRect::m_Content, Kestro::kFieldPrivate).AddAttribute(serialized);
     c.Field("m_ScrollHorizontally", &ScrollRect::m_ScrollHorizontally, Kestro::kFieldPrivate).AddAttribute(serialized);
     c.Field("m_ScrollVertically", &ScrollRect::m_ScrollVertically, Kestro::kFieldPrivate).AddAttribute(serialized);

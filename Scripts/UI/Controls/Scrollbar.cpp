@@ -2,9 +2,9 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/UI/Core/CanvasServices.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/PropertyChangeUtility.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Layout/RectLayout.h"
@@ -430,7 +430,7 @@ ORVEX_UI_SCROLLBAR_CLASS(OrvexEngine::UI::Scrollbar, OrvexEngine::UI::Selectable
     c.Implements<IPrepareDragReceiver>();
     c.Implements<IDragBeginReceiver>();
     c.Implements<IDragReceiver>();
-    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, Scrollbar>(c);
+    Kestro::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, Scrollbar>(c);
     c.Field("m_Handle", &Scrollbar::m_Handle, Kestro::kFieldPrivate).AddAttribute(serialized);
     c.Field("m_FillDirection", &Scrollbar::m_FillDirection, Kestro::kFieldPrivate).AddAttribute(serialized);
     c.Field("m_Value", &Scrollbar::m_Value, Kestro::kFieldPrivate).AddAttribute(serialized);

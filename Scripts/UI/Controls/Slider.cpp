@@ -1,10 +1,10 @@
 #include "Scripts/UI/Controls/Slider.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
 #include "Scripts/UI/Core/CanvasServices.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/PropertyChangeUtility.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Image/Image.h"
@@ -416,7 +416,7 @@ ORVEX_UI_SLIDER_CLASS(OrvexEngine::UI::Slider, OrvexEngine::UI::Selectable, "Sli
     auto* serialized = Kestro::ClassOf<OrvexEngine::SerializeField*>();
     c.Implements<IPrepareDragReceiver>();
     c.Implements<IDragReceiver>();
-    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, Slider>(c);
+    Kestro::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, Slider>(c);
     c.Field("m_FillRect", &Slider::m_FillRect, Kestro::kFieldPrivate).AddAttribute(serialized);
     c.Field("m_HandleRect", &Slider::m_HandleRect, Kestro::kFieldPrivate).AddAttribute(serialized);
     c.Field("m_Direction", &Slider::m_Direction, Kestro::kFieldPrivate).AddAttribute(serialized);

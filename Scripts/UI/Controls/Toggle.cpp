@@ -2,9 +2,9 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/UI/Core/CanvasServices.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
 #include <string>
@@ -219,7 +219,7 @@ ORVEX_UI_TOGGLE_CLASS(OrvexEngine::UI::Toggle, OrvexEngine::UI::Selectable, "Tog
     auto* formerly = Kestro::ClassOf<OrvexEngine::Serialization::FormerlySerializedAsAttribute*>();
     c.Implements<IClickReceiver>();
     c.Implements<ISubmitReceiver>();
-    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, Toggle>(c);
+    Kestro::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, Toggle>(c);
     c.Field("toggleTransition", &Toggle::m_ToggleTransition);
     c.Field("graphic", &Toggle::m_Graphic);
     c.Field("m_Group", &Toggle::m_Group, Kestro::kFieldPrivate).AddAttribute(serialized);

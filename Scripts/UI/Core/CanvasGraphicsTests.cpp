@@ -1,7 +1,7 @@
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/GraphicRaycaster.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/Core/Masking.h"
 #include "Scripts/UI/Core/RawImage.h"
 
@@ -71,12 +71,12 @@ struct ClipCounter : OrvexEngine::EventSystems::UIElementBehaviour, OrvexEngine:
 KESTRO_CLASS(CanvasGraphicsTests::StageRecorder, OrvexEngine::EventSystems::UIElementBehaviour, MonoTest::kTestImage,
              "CanvasGraphicsTests", "StageRecorder")
 {
-    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, CanvasGraphicsTests::StageRecorder>(c);
+    Kestro::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, CanvasGraphicsTests::StageRecorder>(c);
 }
 KESTRO_CLASS(CanvasGraphicsTests::ClipCounter, OrvexEngine::EventSystems::UIElementBehaviour, MonoTest::kTestImage,
              "CanvasGraphicsTests", "ClipCounter")
 {
-    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::IClipRegion, CanvasGraphicsTests::ClipCounter>(c);
+    Kestro::ImplementCalls<OrvexEngine::UI::IClipRegion, CanvasGraphicsTests::ClipCounter>(c);
     c.Field("m_Passes", &CanvasGraphicsTests::ClipCounter::m_Passes);
 }
 

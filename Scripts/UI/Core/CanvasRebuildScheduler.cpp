@@ -2,10 +2,10 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/UI/Core/CanvasServices.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
 #include <string>
@@ -22,7 +22,7 @@ namespace
 {
 ICanvasRebuildTarget::Calls* Target(Kestro::Object* element)
 {
-    return CallsOf<ICanvasRebuildTarget>(element);
+    return Kestro::CallsOf<ICanvasRebuildTarget>(element);
 }
 
 // The fixed text with the element put in its place.
@@ -231,7 +231,7 @@ void ActiveClippers::Unregister(Kestro::Object* clipper)
 void ActiveClippers::ClipAll()
 {
     for (std::int32_t i = 0; i < m_Clippers->get_Count(); ++i)
-        if (IClipRegion::Calls* region = CallsOf<IClipRegion>(m_Clippers->get_Item(i)))
+        if (IClipRegion::Calls* region = Kestro::CallsOf<IClipRegion>(m_Clippers->get_Item(i)))
             region->ApplyClipping();
 }
 } // namespace UI

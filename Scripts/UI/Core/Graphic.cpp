@@ -1,10 +1,10 @@
 #include "Scripts/UI/Core/Graphic.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Canvas/Canvases.h"
 #include "Scripts/Engine/Core/Behaviours.h"
 #include "Scripts/UI/Core/CanvasServices.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
@@ -152,7 +152,7 @@ Material* Graphic::get_materialForRendering()
     get_gameObject()->GetComponents<Component>(components);
     Material* current = get_material();
     for (std::int32_t i = 0; i < components.Count(); ++i)
-        if (IMaterialAdjuster::Calls* adjuster = CallsOf<IMaterialAdjuster>(components.GetAt(i)))
+        if (IMaterialAdjuster::Calls* adjuster = Kestro::CallsOf<IMaterialAdjuster>(components.GetAt(i)))
             current = adjuster->AdjustMaterial(current);
     ListRecycler<Component*>::Give(components);
     return current;
@@ -230,7 +230,7 @@ void Graphic::BuildMesh()
     Kestro::ListRef<Component*> components = ListRecycler<Component*>::Take();
     get_gameObject()->GetComponents<Component>(components);
     for (std::int32_t i = 0; i < components.Count(); ++i)
-        if (IMeshModifier::Calls* modifier = CallsOf<IMeshModifier>(components.GetAt(i)))
+        if (IMeshModifier::Calls* modifier = Kestro::CallsOf<IMeshModifier>(components.GetAt(i)))
             modifier->ModifyMesh(helper);
     ListRecycler<Component*>::Give(components);
     Mesh* mesh = get_sharedMesh();
@@ -250,7 +250,7 @@ void Graphic::BuildMeshLegacy()
     Kestro::ListRef<Component*> components = ListRecycler<Component*>::Take();
     get_gameObject()->GetComponents<Component>(components);
     for (std::int32_t i = 0; i < components.Count(); ++i)
-        if (IMeshModifier::Calls* modifier = CallsOf<IMeshModifier>(components.GetAt(i)))
+        if (IMeshModifier::Calls* modifier = Kestro::CallsOf<IMeshModifier>(components.GetAt(i)))
             modifier->ModifyMesh(mesh);
     ListRecycler<Component*>::Give(components);
     Canvas().RendererSetMesh(get_canvasRenderer(), mesh);
@@ -317,7 +317,7 @@ bool Graphic::AcceptsRaycast(Vector2 screenPoint, Camera* eventCamera)
                     ignoreParentGroups = true;
                 continue;
             }
-            if (IRaycastLocationFilter::Calls* filter = CallsOf<IRaycastLocationFilter>(component))
+            if (IRaycastLocationFilter::Calls* filter = Kestro::CallsOf<IRaycastLocationFilter>(component))
                 accepted = filter->AcceptsRaycastAt(screenPoint, eventCamera);
         }
         current = lastLevel ? nullptr : current->get_parent();
@@ -487,7 +487,7 @@ ORVEX_UI_CORE_CLASS(OrvexEngine::UI::Graphic, OrvexEngine::EventSystems::UIEleme
     // The engine adds a canvas renderer with every graphic.
     static const RequiredComponentTypes s_RequiresRenderer{{Kestro::ClassOf<CanvasRenderer*>()}};
     c.Attribute<RequireComponent>(&s_RequiresRenderer);
-    UI::ImplementCalls<UI::ICanvasRebuildTarget, Graphic>(c);
+    Kestro::ImplementCalls<UI::ICanvasRebuildTarget, Graphic>(c);
     c.Field("m_Material", &Graphic::m_Material, Kestro::kFieldFamily)
         .AddAttribute(Kestro::ClassOf<SerializeField*>())
         .AddAttribute(Kestro::ClassOf<Serialization::FormerlySerializedAsAttribute*>(), "m_Mat");

@@ -2,10 +2,10 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/UI/Core/CanvasServices.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
@@ -161,7 +161,7 @@ void StencilMaterialCache::ClearAll()
 void MaskQueries::NotifyStencilMaskChanged(Component* mask)
 {
     ForEachBelow(mask, [](Component* component) {
-        if (IStencilMaskable::Calls* maskable = CallsOf<IStencilMaskable>(component))
+        if (IStencilMaskable::Calls* maskable = Kestro::CallsOf<IStencilMaskable>(component))
             maskable->RefreshStencil();
     });
 }
@@ -169,7 +169,7 @@ void MaskQueries::NotifyStencilMaskChanged(Component* mask)
 void MaskQueries::NotifyRectMaskChanged(Component* mask)
 {
     ForEachBelow(mask, [](Component* component) {
-        if (IClipTarget::Calls* target = CallsOf<IClipTarget>(component))
+        if (IClipTarget::Calls* target = Kestro::CallsOf<IClipTarget>(component))
             target->RefreshClipParent();
     });
 }
@@ -571,7 +571,7 @@ void RectMask2D::RemoveClipTarget(Kestro::Object* target)
     if (target == nullptr)
         return;
     EnsureLists();
-    if (IClipTarget::Calls* calls = CallsOf<IClipTarget>(target))
+    if (IClipTarget::Calls* calls = Kestro::CallsOf<IClipTarget>(target))
         calls->SetClipRectangle(Rect{0, 0, 0, 0}, false);
     m_ClipTargets.Remove(target);
     m_ForceClip = true;
@@ -597,13 +597,13 @@ void RectMask2D::ApplyClipping()
     if (!SameRect(clip, m_LastClipRect) || m_ForceClip)
     {
         for (std::int32_t i = 0; i < m_ClipTargets.Count(); ++i)
-            if (IClipTarget::Calls* target = CallsOf<IClipTarget>(m_ClipTargets.GetAt(i)))
+            if (IClipTarget::Calls* target = Kestro::CallsOf<IClipTarget>(m_ClipTargets.GetAt(i)))
                 target->SetClipRectangle(clip, valid);
         m_LastClipRect = clip;
         m_LastClipRectValid = valid;
     }
     for (std::int32_t i = 0; i < m_ClipTargets.Count(); ++i)
-        if (IClipTarget::Calls* target = CallsOf<IClipTarget>(m_ClipTargets.GetAt(i)))
+        if (IClipTarget::Calls* target = Kestro::CallsOf<IClipTarget>(m_ClipTargets.GetAt(i)))
             target->CullAgainst(m_LastClipRect, m_LastClipRectValid);
 }
 
@@ -676,8 +676,8 @@ ORVEX_UI_CORE_CLASS(OrvexEngine::UI::Mask, OrvexEngine::EventSystems::UIElementB
 {
     using OrvexEngine::UI::Mask;
     using namespace OrvexEngine;
-    UI::ImplementCalls<UI::IRaycastLocationFilter, Mask>(c);
-    UI::ImplementCalls<UI::IMaterialAdjuster, Mask>(c);
+    Kestro::ImplementCalls<UI::IRaycastLocationFilter, Mask>(c);
+    Kestro::ImplementCalls<UI::IMaterialAdjuster, Mask>(c);
     c.Field("m_DrawMaskGraphic", &Mask::m_DrawMaskGraphic, Kestro::kFieldPrivate)
         .AddAttribute(Kestro::ClassOf<SerializeField*>())
         .AddAttribute(Kestro::ClassOf<Serialization::FormerlySerializedAsAttribute*>(), "m_ShowGraphic");
@@ -695,9 +695,9 @@ ORVEX_UI_CORE_CLASS(OrvexEngine::UI::MaskableGraphic, OrvexEngine::UI::Graphic, 
     using OrvexEngine::UI::MaskableGraphic;
     using namespace OrvexEngine;
     c.Flags(Kestro::kClassAbstract);
-    UI::ImplementCalls<UI::IClipTarget, MaskableGraphic>(c);
-    UI::ImplementCalls<UI::IStencilMaskable, MaskableGraphic>(c);
-    UI::ImplementCalls<UI::IMaterialAdjuster, MaskableGraphic>(c);
+    Kestro::ImplementCalls<UI::IClipTarget, MaskableGraphic>(c);
+    Kestro::ImplementCalls<UI::IStencilMaskable, MaskableGraphic>(c);
+    Kestro::ImplementCalls<UI::IMaterialAdjuster, MaskableGraphic>(c);
     c.Field("m_IsMaskable", &MaskableGraphic::m_IsMaskable, Kestro::kFieldPrivate)
         .AddAttribute(Kestro::ClassOf<SerializeField*>());
     c.Field("m_StencilDirty", &MaskableGraphic::m_StencilDirty, Kestro::kFieldFamily);
@@ -714,8 +714,8 @@ ORVEX_UI_CORE_CLASS(OrvexEngine::UI::RectMask2D, OrvexEngine::EventSystems::UIEl
 {
     using OrvexEngine::UI::RectMask2D;
     using namespace OrvexEngine;
-    UI::ImplementCalls<UI::IClipRegion, RectMask2D>(c);
-    UI::ImplementCalls<UI::IRaycastLocationFilter, RectMask2D>(c);
+    Kestro::ImplementCalls<UI::IClipRegion, RectMask2D>(c);
+    Kestro::ImplementCalls<UI::IRaycastLocationFilter, RectMask2D>(c);
     c.Field("m_RectTransform", &RectMask2D::m_RectTransform, Kestro::kFieldPrivate);
     c.Field("m_ClipTargets", &RectMask2D::m_ClipTargets, Kestro::kFieldPrivate);
     c.Field("m_ClipRectsDirty", &RectMask2D::m_ClipRectsDirty, Kestro::kFieldPrivate);

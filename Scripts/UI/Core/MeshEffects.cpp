@@ -2,8 +2,8 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/Mathf.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
@@ -170,7 +170,7 @@ KESTRO_CLASS(OrvexEngine::UI::BaseMeshEffect, OrvexEngine::EventSystems::UIEleme
 {
     using OrvexEngine::UI::BaseMeshEffect;
     c.Flags(Kestro::kClassAbstract);
-    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::IMeshModifier, BaseMeshEffect>(c);
+    Kestro::ImplementCalls<OrvexEngine::UI::IMeshModifier, BaseMeshEffect>(c);
     c.Field("m_Graphic", &BaseMeshEffect::m_Graphic, Kestro::kFieldPrivate | Kestro::kFieldNotSerialized);
     c.Method<&BaseMeshEffect::get_graphic>("get_graphic");
 }

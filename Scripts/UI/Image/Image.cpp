@@ -2,13 +2,13 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Materials/Materials.h"
 #include "Scripts/Engine/Textures/Textures.h"
 #include "Scripts/UI/Core/CanvasServices.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 #include "Scripts/UI/Layout/RectLayout.h"
@@ -368,7 +368,7 @@ ORVEX_IMAGE_CLASS(OrvexEngine::UI::Image, OrvexEngine::UI::MaskableGraphic, "Ima
     using namespace OrvexEngine;
     using UI::Image;
     constexpr std::uint16_t kImageVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;
-    UI::ImplementCalls<UI::IRaycastLocationFilter, Image>(c);
+    Kestro::ImplementCalls<UI::IRaycastLocationFilter, Image>(c);
     c.Implements<UI::ILayoutSizeSource>();
     c.Implements<ISerializationCallbackReceiver>();
     c.Field("m_Sprite", &Image::m_Sprite, Kestro::kFieldPrivate)

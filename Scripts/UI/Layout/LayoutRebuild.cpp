@@ -2,11 +2,11 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Platform/Kestro/InterfaceCalls.h"
 #include "Platform/Kestro/Invoke.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/UI/Core/Graphic.h"
-#include "Scripts/UI/Core/InterfaceCalls.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Layout/RectLayout.h"
@@ -449,7 +449,7 @@ ORVEX_LAYOUT_CLASS(OrvexEngine::UI::ILayoutOptOut, void, "ILayoutOptOut")
 ORVEX_LAYOUT_CLASS(OrvexEngine::UI::LayoutRootRebuilder, Kestro::Object, "LayoutRootRebuilder")
 {
     using OrvexEngine::UI::LayoutRootRebuilder;
-    OrvexEngine::UI::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, LayoutRootRebuilder>(c);
+    Kestro::ImplementCalls<OrvexEngine::UI::ICanvasRebuildTarget, LayoutRootRebuilder>(c);
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;
     c.Field("m_Target", &LayoutRootRebuilder::m_Target, Kestro::kFieldPrivate);
     c.Field("m_CachedHash", &LayoutRootRebuilder::m_CachedHash, Kestro::kFieldPrivate);
