@@ -27,7 +27,8 @@
 // method takes them as objects and does nothing).
 //
 // ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(METHOD), the same form: methods of optional classes whose face a
-// program may leave out (the game services' platform); looked up only when their class is there.
+// program may leave out (the game services' platform, the input face's mouse events); looked up only
+// when their class is there.
 //
 // Both lists keep one entry per line, which the formatter would join.
 // clang-format off
@@ -128,7 +129,7 @@
     SHELL(rigidbody2D, "OrvexEngine", "Rigidbody2D", NoLookup, OrvexEngine, Rigidbody2D, OrvexEngine::Component)            \
     SHELL(runtimeInitializeOnLoadMethodAttribute, "OrvexEngine", "RuntimeInitializeOnLoadMethodAttribute", NoLookup,        \
           OrvexEngine, RuntimeInitializeOnLoadMethodAttribute, Kestro::AttributeObject)                                     \
-    SHELL(sendMouseEvents, "OrvexEngine", "SendMouseEvents", NoLookup, OrvexEngine, SendMouseEvents, Kestro::Object)        \
+    CLASS(sendMouseEvents, "OrvexEngine", "SendMouseEvents", Optional, Input)                                               \
     CLASS(stackTraceUtility, "OrvexEngine", "StackTraceUtility", NoLookup, Core)                                            \
     CLASS(unhandledExceptionHandler, "OrvexEngine", "UnhandledExceptionHandler", NoLookup, Core)
 
@@ -151,8 +152,6 @@
     METHOD(adInterstitialAd_FireInterstitialWasLoaded, adInterstitialAd, "FireInterstitialWasLoaded", 0)                    \
     METHOD(adInterstitialAd_FireInterstitialWasViewed, adInterstitialAd, "FireInterstitialWasViewed", 0)                    \
     METHOD(rectTransform_SendReapplyDrivenProperties, rectTransform, "SendReapplyDrivenProperties", 1)                      \
-    METHOD(sendMouseEvents_DoSendMouseEvents, sendMouseEvents, "DoSendMouseEvents", 0)                                      \
-    METHOD(sendMouseEvents_SetMouseMoved, sendMouseEvents, "SetMouseMoved", 0)                                              \
     METHOD(setupCoroutine_InvokeMember, setupCoroutine, "InvokeMember", 3)                                                  \
     METHOD(stackTraceUtility_ExtractStackTrace, stackTraceUtility, "ExtractStackTrace", 0)                                  \
     METHOD(stackTraceUtility_PostprocessStacktrace, stackTraceUtility, "PostprocessStacktrace", 2)                          \
@@ -161,7 +160,10 @@
     METHOD(stackTraceUtility_SetProjectFolder, stackTraceUtility, "SetProjectFolder", 1)                                    \
     METHOD(unhandledExceptionHandler_RegisterUECatcher, unhandledExceptionHandler, "RegisterUECatcher", 0)
 
-#define ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(METHOD) ORVEX_GAME_CENTER_METHODS(METHOD)
+#define ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(METHOD)                                                                         \
+    ORVEX_GAME_CENTER_METHODS(METHOD)                                                                                       \
+    METHOD(sendMouseEvents_DoSendMouseEvents, sendMouseEvents, "DoSendMouseEvents", 1)                                      \
+    METHOD(sendMouseEvents_SetMouseMoved, sendMouseEvents, "SetMouseMoved", 0)
 
 #define ORVEX_GAME_CENTER "OrvexEngine.SocialPlatforms.GameCenter"
 #define ORVEX_GAME_CENTER_METHOD(METHOD, name, parameters) \

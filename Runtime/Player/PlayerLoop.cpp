@@ -14,9 +14,13 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Mono/CoreModuleClassList.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
+#include "Runtime/Objects/Managers/BuildSettings.h"
 #include "Runtime/Objects/Managers/DelayedCallManager.h"
 #include "Runtime/Objects/Managers/GUIEventManager.h"
 #include "Runtime/Objects/Managers/InputManager.h"
@@ -54,6 +58,22 @@ void CallHook(void (*hook)())
 {
     if (hook != nullptr)
         hook();
+}
+
+// The pointer as messages to game objects: one pass of the script side's mouse events (cameras
+// rendering into textures skipped), while the data says its scripts use them and a program's
+// scripts offer the class.
+void SendMouseEventsToScripts()
+{
+    const BuildSettings* settings = GetBuildSettingsIfExists();
+    if (settings == nullptr || !settings->GetUsesOnMouseEvents() || PeekMonoManager() == nullptr)
+        return;
+    ScriptingMethodPtr method = GetCoreModuleClassList().sendMouseEvents_DoSendMouseEvents;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.Arguments().AddInt(1);
+    invocation.Invoke(nullptr);
 }
 
 // Adds the ticks from construction to destruction to one timing field.
@@ -197,7 +217,7 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
 
     const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput();
     Call(s_Callbacks.imguiProcessEvents);
-    // Mouse events to scripts join here once the script side offers them.
+    SendMouseEventsToScripts();
     Call(s_Callbacks.beforeUpdate);
     Call(s_Callbacks.windUpdate);
     {
