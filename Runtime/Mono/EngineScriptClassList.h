@@ -36,8 +36,7 @@
     CLASS(animationCurve, "OrvexEngine", "AnimationCurve", Required, Core)                                                  \
     SHELL(assemblyIsEditorAssembly, "OrvexEngine", "AssemblyIsEditorAssembly", Required,                                    \
           OrvexEngine, AssemblyIsEditorAssembly, Kestro::AttributeObject)                                                   \
-    SHELL(asyncOperation, "OrvexEngine", "AsyncOperation", Required, OrvexEngine, AsyncOperation,                           \
-          OrvexEngine::YieldInstruction)                                                                                    \
+    CLASS(asyncOperation, "OrvexEngine", "AsyncOperation", Required, Core)                                                  \
     SHELL(assetBundleCreateRequest, "OrvexEngine", "AssetBundleCreateRequest", Required,                                    \
           OrvexEngine, AssetBundleCreateRequest, OrvexEngine::AsyncOperation)                                               \
     SHELL(assetBundleRequest, "OrvexEngine", "AssetBundleRequest", Required, OrvexEngine, AssetBundleRequest,               \

@@ -209,6 +209,58 @@ void Coroutine::Finalize()
     ReleaseCoroutine();
 }
 
+#define ORVEX_ASYNC_OPERATION_CALL(Return, name, signature, ...)                            \
+    static Kestro::InternalCall<Return(Kestro::Object* __VA_OPT__(, ) __VA_ARGS__)> s_Call( \
+        "OrvexEngine.AsyncOperation::" name signature)
+
+bool AsyncOperation::get_isDone()
+{
+    ORVEX_ASYNC_OPERATION_CALL(bool, "get_isDone", "()");
+    return s_Call(this);
+}
+
+float AsyncOperation::get_progress()
+{
+    ORVEX_ASYNC_OPERATION_CALL(float, "get_progress", "()");
+    return s_Call(this);
+}
+
+std::int32_t AsyncOperation::get_priority()
+{
+    ORVEX_ASYNC_OPERATION_CALL(std::int32_t, "get_priority", "()");
+    return s_Call(this);
+}
+
+void AsyncOperation::set_priority(std::int32_t priority)
+{
+    ORVEX_ASYNC_OPERATION_CALL(void, "set_priority", "(System.Int32)", std::int32_t);
+    s_Call(this, priority);
+}
+
+bool AsyncOperation::get_allowSceneActivation()
+{
+    ORVEX_ASYNC_OPERATION_CALL(bool, "get_allowSceneActivation", "()");
+    return s_Call(this);
+}
+
+void AsyncOperation::set_allowSceneActivation(bool allow)
+{
+    ORVEX_ASYNC_OPERATION_CALL(void, "set_allowSceneActivation", "(System.Boolean)", bool);
+    s_Call(this, allow);
+}
+
+void AsyncOperation::InternalDestroy()
+{
+    ORVEX_ASYNC_OPERATION_CALL(void, "InternalDestroy", "()");
+    s_Call(this);
+}
+#undef ORVEX_ASYNC_OPERATION_CALL
+
+void AsyncOperation::Finalize()
+{
+    InternalDestroy();
+}
+
 Kestro::Object* SetupCoroutine::InvokeMember(Kestro::Object* behaviour, Kestro::String* name, Kestro::Object* argument)
 {
     if (behaviour == nullptr)
@@ -377,6 +429,19 @@ ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::Coroutine, OrvexEngine::YieldInstruction,
     c.Field("m_NativeRecord", &OrvexEngine::Coroutine::m_NativeRecord, Kestro::kFieldPrivate);
     c.Method<&OrvexEngine::Coroutine::ReleaseCoroutine>("ReleaseCoroutine", Kestro::kMethodPrivate);
     c.Finalizer<&OrvexEngine::Coroutine::Finalize>();
+}
+ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::AsyncOperation, OrvexEngine::YieldInstruction, "AsyncOperation")
+{
+    using OrvexEngine::AsyncOperation;
+    c.Field("m_NativeRecord", &AsyncOperation::m_NativeRecord, Kestro::kFieldFamily);
+    c.Method<&AsyncOperation::get_isDone>("get_isDone");
+    c.Method<&AsyncOperation::get_progress>("get_progress");
+    c.Method<&AsyncOperation::get_priority>("get_priority");
+    c.Method<&AsyncOperation::set_priority>("set_priority");
+    c.Method<&AsyncOperation::get_allowSceneActivation>("get_allowSceneActivation");
+    c.Method<&AsyncOperation::set_allowSceneActivation>("set_allowSceneActivation");
+    c.Method<&AsyncOperation::InternalDestroy>("InternalDestroy", Kestro::kMethodPrivate);
+    c.Finalizer<&AsyncOperation::Finalize>();
 }
 ORVEX_ENGINE_SCRIPT_CLASS(OrvexEngine::WaitForSeconds, OrvexEngine::YieldInstruction, "WaitForSeconds")
 {

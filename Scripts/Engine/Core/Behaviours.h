@@ -93,6 +93,23 @@ struct Coroutine : YieldInstruction
     void ReleaseCoroutine();
     void Finalize();
 };
+// The handle of an engine asynchronous operation (a load): whether it is done, how far it got, its
+// loading priority and whether a loaded scene may activate. It holds one reference to the
+// operation, dropped when the handle is collected; a handle without one raises
+// System.NullReferenceException "GetRef". A negative priority is logged and taken as 0.
+struct AsyncOperation : YieldInstruction
+{
+    Kestro::IntPtr m_NativeRecord;
+
+    bool get_isDone();
+    float get_progress();
+    std::int32_t get_priority();
+    void set_priority(std::int32_t priority);
+    bool get_allowSceneActivation();
+    void set_allowSceneActivation(bool allow);
+    void InternalDestroy();
+    void Finalize();
+};
 // The next step after that many seconds of game time.
 struct WaitForSeconds : YieldInstruction
 {

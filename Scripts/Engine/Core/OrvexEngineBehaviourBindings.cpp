@@ -1,5 +1,7 @@
 #include "Scripts/Engine/Core/OrvexEngineBehaviourBindings.h"
 
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ManagedStringArg.h"
@@ -7,6 +9,7 @@
 #include "Runtime/Mono/ScriptObjectCreation.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/Loading/AsyncOperation.h"
 
 #include <string>
 
@@ -165,7 +168,66 @@ ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr ty
 {
     return CreateScriptableObjectFromType(type, true);
 }
+::AsyncOperation& Operation(ScriptingObjectPtr self)
+{
+    return *ScriptingObjectGetNativeRecord<::AsyncOperation>(self);
+}
+
+bool AsyncOperation_get_isDone(ScriptingObjectPtr self)
+{
+    return Operation(self).IsDone();
+}
+
+float AsyncOperation_get_progress(ScriptingObjectPtr self)
+{
+    return Operation(self).GetProgress();
+}
+
+int AsyncOperation_get_priority(ScriptingObjectPtr self)
+{
+    return Operation(self).GetPriority();
+}
+
+void AsyncOperation_set_priority(ScriptingObjectPtr self, int priority)
+{
+    // Refused before the record is looked at.
+    if (priority < 0)
+    {
+        ErrorString("Priority can't be set to negative value");
+        priority = 0;
+    }
+    Operation(self).SetPriority(priority);
+}
+
+bool AsyncOperation_get_allowSceneActivation(ScriptingObjectPtr self)
+{
+    return Operation(self).GetAllowSceneActivation();
+}
+
+void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, bool allow)
+{
+    Operation(self).SetAllowSceneActivation(allow);
+}
+
+// The atomic release of the handle's reference: safe on the finaliser thread.
+void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
+{
+    if (auto* operation = static_cast<::AsyncOperation*>(TakeNativeRecord(self)))
+        operation->Release();
+}
 } // namespace orvex_engine_behaviour_bindings
+
+ScriptingObjectPtr NewAsyncOperationHandle(::AsyncOperation& operation, ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        klass = GetCoreModuleClassList().asyncOperation;
+    if (klass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr handle = Kestro::Object::New(klass);
+    operation.Retain();
+    static_cast<ScriptingRecordWrapper*>(handle)->m_NativeRecord.m_Value = &operation;
+    return handle;
+}
 
 void RegisterOrvexEngineBehaviourBindings()
 {
@@ -190,6 +252,15 @@ void RegisterOrvexEngineBehaviourBindings()
     RegisterInternalCall("OrvexEngine.MonoBehaviour::get_useGUILayout", &MonoBehaviour_get_useGUILayout);
     RegisterInternalCall("OrvexEngine.MonoBehaviour::set_useGUILayout", &MonoBehaviour_set_useGUILayout);
     RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine", &Coroutine_ReleaseCoroutine);
+    RegisterInternalCall("OrvexEngine.AsyncOperation::get_isDone", &AsyncOperation_get_isDone);
+    RegisterInternalCall("OrvexEngine.AsyncOperation::get_progress", &AsyncOperation_get_progress);
+    RegisterInternalCall("OrvexEngine.AsyncOperation::get_priority", &AsyncOperation_get_priority);
+    RegisterInternalCall("OrvexEngine.AsyncOperation::set_priority", &AsyncOperation_set_priority);
+    RegisterInternalCall("OrvexEngine.AsyncOperation::get_allowSceneActivation",
+                         &AsyncOperation_get_allowSceneActivation);
+    RegisterInternalCall("OrvexEngine.AsyncOperation::set_allowSceneActivation",
+                         &AsyncOperation_set_allowSceneActivation);
+    RegisterInternalCall("OrvexEngine.AsyncOperation::InternalDestroy", &AsyncOperation_InternalDestroy);
     RegisterInternalCall("OrvexEngine.ScriptableObject::Internal_CreateScriptableObject",
                          &ScriptableObject_Internal_CreateScriptableObject);
     RegisterInternalCall("OrvexEngine.ScriptableObject::CreateInstance", &ScriptableObject_CreateInstance);

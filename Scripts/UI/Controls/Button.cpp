@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/EventSystems/UIEngineCalls.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
@@ -112,6 +113,8 @@ ORVEX_UI_BUTTON_CLASS(OrvexEngine::UI::SubmitFade, Kestro::Object, "SubmitFade")
 
 ORVEX_UI_BUTTON_CLASS(OrvexEngine::UI::Button, OrvexEngine::UI::Selectable, "Button")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Button", 30};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::Button;
     using namespace OrvexEngine::EventSystems;
     c.Implements<IClickReceiver>();

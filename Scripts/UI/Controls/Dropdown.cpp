@@ -6,6 +6,7 @@
 #include "Scripts/Engine/Canvas/Canvases.h"
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Core/GraphicRaycaster.h"
 #include "Scripts/UI/Core/Text.h"
@@ -673,6 +674,8 @@ ORVEX_UI_DROPDOWN_CLASS(OrvexEngine::UI::DropdownListDisposal, Kestro::Object, "
 
 ORVEX_UI_DROPDOWN_CLASS(OrvexEngine::UI::Dropdown, OrvexEngine::UI::Selectable, "Dropdown")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Dropdown", 35};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::Dropdown;
     using namespace OrvexEngine::EventSystems;
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;

@@ -4,6 +4,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/Engine/Text/TextGenerator.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/Core/Text.h"
@@ -1844,6 +1845,8 @@ ORVEX_UI_INPUT_FIELD_CLASS(OrvexEngine::UI::InputFieldBlink, Kestro::Object, "In
 
 ORVEX_UI_INPUT_FIELD_CLASS(OrvexEngine::UI::InputField, OrvexEngine::UI::Selectable, "InputField")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Input Field", 31};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::InputField;
     using namespace OrvexEngine::EventSystems;
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;

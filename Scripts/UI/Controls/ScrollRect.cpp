@@ -6,6 +6,7 @@
 #include "Scripts/Engine/Core/Logging.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/EventSystems/UIEngineCalls.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
@@ -709,6 +710,8 @@ ORVEX_UI_SCROLL_RECT_CLASS(OrvexEngine::UI::ScrollRectEvent,
 
 ORVEX_UI_SCROLL_RECT_CLASS(OrvexEngine::UI::ScrollRect, OrvexEngine::EventSystems::UIElementBehaviour, "ScrollRect")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Scroll Rect", 37};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::ScrollRect;
     using namespace OrvexEngine::EventSystems;
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;

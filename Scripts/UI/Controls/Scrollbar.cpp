@@ -4,6 +4,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/EventSystems/PropertyChangeUtility.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
@@ -423,6 +424,8 @@ ORVEX_UI_SCROLLBAR_CLASS(OrvexEngine::UI::ScrollbarPaging, Kestro::Object, "Scro
 
 ORVEX_UI_SCROLLBAR_CLASS(OrvexEngine::UI::Scrollbar, OrvexEngine::UI::Selectable, "Scrollbar")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Scrollbar", 34};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::Scrollbar;
     using namespace OrvexEngine::EventSystems;
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;

@@ -3,6 +3,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Image.h"
 #include "Platform/Kestro/InternalCalls.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/EventSystems/EventSystem.h"
 #include "Scripts/UI/EventSystems/PropertyChangeUtility.h"
@@ -698,6 +699,8 @@ ORVEX_UI_CONTROLS_CLASS(OrvexEngine::UI::StateTriggers, Kestro::Object, "StateTr
 
 ORVEX_UI_CONTROLS_CLASS(OrvexEngine::UI::Selectable, OrvexEngine::EventSystems::UIElementBehaviour, "Selectable")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Selectable", 70};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::Selectable;
     using namespace OrvexEngine::EventSystems;
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;

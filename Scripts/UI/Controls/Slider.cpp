@@ -4,6 +4,7 @@
 #include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/EventSystems/PropertyChangeUtility.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
@@ -410,6 +411,8 @@ ORVEX_UI_SLIDER_CLASS(OrvexEngine::UI::SliderEvent, OrvexEngine::Events::Persist
 
 ORVEX_UI_SLIDER_CLASS(OrvexEngine::UI::Slider, OrvexEngine::UI::Selectable, "Slider")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Slider", 33};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::Slider;
     using namespace OrvexEngine::EventSystems;
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;

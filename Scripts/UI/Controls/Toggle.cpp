@@ -4,6 +4,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/Mathf.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
@@ -212,6 +213,8 @@ ORVEX_UI_TOGGLE_CLASS(OrvexEngine::UI::ToggleEvent, OrvexEngine::Events::Persist
 
 ORVEX_UI_TOGGLE_CLASS(OrvexEngine::UI::Toggle, OrvexEngine::UI::Selectable, "Toggle")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Toggle", 31};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::Toggle;
     using namespace OrvexEngine::EventSystems;
     constexpr std::uint16_t kVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;
@@ -239,6 +242,8 @@ ORVEX_UI_TOGGLE_CLASS(OrvexEngine::UI::Toggle, OrvexEngine::UI::Selectable, "Tog
 
 ORVEX_UI_TOGGLE_CLASS(OrvexEngine::UI::ToggleGroup, OrvexEngine::EventSystems::UIElementBehaviour, "ToggleGroup")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Toggle Group", 32};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::ToggleGroup;
     c.Field("m_AllowSwitchOff", &ToggleGroup::m_AllowSwitchOff, Kestro::kFieldPrivate)
         .AddAttribute(Kestro::ClassOf<OrvexEngine::SerializeField*>());

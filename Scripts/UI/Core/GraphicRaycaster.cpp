@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/InternalCalls.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/Engine/Physics/Physics.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
@@ -188,6 +189,8 @@ KESTRO_CLASS(OrvexEngine::UI::BlockerKind, void, OrvexEngine::EventSystems::kUII
 KESTRO_CLASS(OrvexEngine::UI::GraphicRaycaster, OrvexEngine::EventSystems::RaycasterBase,
              OrvexEngine::EventSystems::kUIImage, OrvexEngine::UI::kUINamespace, "GraphicRaycaster")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Event/Graphic Raycaster", 0};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::GraphicRaycaster;
     using namespace OrvexEngine;
     c.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::m_IgnoreReversedGraphics, Kestro::kFieldFamily)

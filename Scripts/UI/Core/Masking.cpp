@@ -5,6 +5,7 @@
 #include "Platform/Kestro/InterfaceCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
@@ -674,6 +675,8 @@ ORVEX_UI_CORE_CLASS(OrvexEngine::UI::StencilMaterialCache, Kestro::Object, "Sten
 
 ORVEX_UI_CORE_CLASS(OrvexEngine::UI::Mask, OrvexEngine::EventSystems::UIElementBehaviour, "Mask")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Mask", 13};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::Mask;
     using namespace OrvexEngine;
     Kestro::ImplementCalls<UI::IRaycastLocationFilter, Mask>(c);
@@ -712,6 +715,8 @@ ORVEX_UI_CORE_CLASS(OrvexEngine::UI::MaskableGraphic, OrvexEngine::UI::Graphic, 
 
 ORVEX_UI_CORE_CLASS(OrvexEngine::UI::RectMask2D, OrvexEngine::EventSystems::UIElementBehaviour, "RectMask2D")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/2D Rect Mask", 13};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::RectMask2D;
     using namespace OrvexEngine;
     Kestro::ImplementCalls<UI::IClipRegion, RectMask2D>(c);

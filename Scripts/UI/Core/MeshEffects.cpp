@@ -4,6 +4,7 @@
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InterfaceCalls.h"
 #include "Scripts/Engine/Core/Mathf.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
@@ -178,6 +179,8 @@ KESTRO_CLASS(OrvexEngine::UI::BaseMeshEffect, OrvexEngine::EventSystems::UIEleme
 KESTRO_CLASS(OrvexEngine::UI::Shadow, OrvexEngine::UI::BaseMeshEffect, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "Shadow")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Effects/Shadow", 14};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::Shadow;
     auto* serialized = Kestro::ClassOf<OrvexEngine::SerializeField*>();
     c.Field("m_EffectColor", &Shadow::m_EffectColor, Kestro::kFieldPrivate).AddAttribute(serialized);
@@ -197,9 +200,13 @@ KESTRO_CLASS(OrvexEngine::UI::Shadow, OrvexEngine::UI::BaseMeshEffect, OrvexEngi
 KESTRO_CLASS(OrvexEngine::UI::Outline, OrvexEngine::UI::Shadow, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "Outline")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Effects/Outline", 15};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
 }
 
 KESTRO_CLASS(OrvexEngine::UI::PositionAsUV1, OrvexEngine::UI::BaseMeshEffect, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "PositionAsUV1")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Effects/Position As UV1", 16};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Scripts/Engine/Core/Mathf.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
@@ -74,6 +75,8 @@ void RawImage::OnPopulateMesh(VertexHelper* helper)
 KESTRO_CLASS(OrvexEngine::UI::RawImage, OrvexEngine::UI::MaskableGraphic, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "RawImage")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Raw Image", 12};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::RawImage;
     using namespace OrvexEngine;
     c.Field("m_Texture", &RawImage::m_Texture, Kestro::kFieldPrivate)

@@ -3,6 +3,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Scripts/Engine/Core/Mathf.h"
 #include "Scripts/Engine/Core/RectTransforms.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/Core/CanvasRebuildScheduler.h"
 #include "Scripts/UI/Core/CanvasServices.h"
 #include "Scripts/UI/Core/FontRebuildWatcher.h"
@@ -315,6 +316,8 @@ void Text::OnPopulateMesh(VertexHelper* toFill)
 KESTRO_CLASS(OrvexEngine::UI::Text, OrvexEngine::UI::MaskableGraphic, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::UI::kUINamespace, "Text")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Text", 10};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::Text;
     auto* serialized = Kestro::ClassOf<OrvexEngine::SerializeField*>();
     constexpr std::uint16_t kRunTime = Kestro::kFieldPrivate | Kestro::kFieldNotSerialized;

@@ -4,6 +4,7 @@
 #include "Platform/Kestro/Formatting.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/EventSystems/EventDispatch.h"
 #include "Scripts/UI/EventSystems/InputModules.h"
 #include "Scripts/UI/EventSystems/ListSorting.h"
@@ -224,6 +225,8 @@ Kestro::String* EventSystem::ToString()
 KESTRO_CLASS(OrvexEngine::EventSystems::EventSystem, OrvexEngine::EventSystems::UIElementBehaviour,
              OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace, "EventSystem")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Event/Event System", 0};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::EventSystems::EventSystem;
     c.Field("m_Modules", &EventSystem::m_Modules, Kestro::kFieldPrivate);
     c.Field("m_CurrentModule", &EventSystem::m_CurrentModule, Kestro::kFieldPrivate);

@@ -1,6 +1,7 @@
 #include "Scripts/UI/EventSystems/EventTrigger.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
 namespace OrvexEngine
@@ -53,6 +54,8 @@ KESTRO_CLASS(OrvexEngine::EventSystems::TriggerEntry, Kestro::Object, OrvexEngin
 KESTRO_CLASS(OrvexEngine::EventSystems::EventTrigger, OrvexEngine::MonoBehaviour, OrvexEngine::EventSystems::kUIImage,
              OrvexEngine::EventSystems::kEventSystemsNamespace, "EventTrigger")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Event/Event Trigger", 0};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::EventSystems::EventTrigger;
     c.Field("m_Triggers", &EventTrigger::m_Triggers, Kestro::kFieldPrivate)
         .AddAttribute(Kestro::ClassOf<OrvexEngine::SerializeField*>())

@@ -1,6 +1,7 @@
 // The script classes of the input modules (InputModules.cpp and StandaloneInputModule.cpp hold
 // their code).
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/EventSystems/InputModules.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
@@ -95,6 +96,8 @@ ORVEX_UI_MODULE_CLASS(OrvexEngine::EventSystems::PointerInputModuleBase, OrvexEn
 ORVEX_UI_MODULE_CLASS(OrvexEngine::EventSystems::StandaloneInputModule,
                       OrvexEngine::EventSystems::PointerInputModuleBase, "StandaloneInputModule")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Event/Standalone Input Module", 0};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using InputModuleClasses::kSetting;
     using OrvexEngine::EventSystems::StandaloneInputModule;
     auto serialized = [](Kestro::Field& field) -> Kestro::Field& {
@@ -137,6 +140,8 @@ ORVEX_UI_MODULE_CLASS(OrvexEngine::EventSystems::StandaloneInputModule,
 ORVEX_UI_MODULE_CLASS(OrvexEngine::EventSystems::TouchInputModule, OrvexEngine::EventSystems::PointerInputModuleBase,
                       "TouchInputModule")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Event/Touch Input Module", 0};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::EventSystems::TouchInputModule;
     c.Field("m_LastMousePosition", &TouchInputModule::m_LastMousePosition, Kestro::kFieldPrivate);
     c.Field("m_MousePosition", &TouchInputModule::m_MousePosition, Kestro::kFieldPrivate);

@@ -2,6 +2,7 @@
 
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/String.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/Engine/Physics/Physics.h"
 #include "Scripts/UI/EventSystems/ListSorting.h"
 #include "Scripts/UI/EventSystems/UIEngineCalls.h"
@@ -184,6 +185,8 @@ KESTRO_CLASS(OrvexEngine::EventSystems::RaycasterRegistry, Kestro::Object, Orvex
 KESTRO_CLASS(OrvexEngine::EventSystems::PhysicsRaycaster, OrvexEngine::EventSystems::RaycasterBase,
              OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace, "PhysicsRaycaster")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Event/Physics Raycaster", 0};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::EventSystems::PhysicsRaycaster;
     static const OrvexEngine::RequiredComponentTypes s_RequiresCamera{{Kestro::ClassOf<OrvexEngine::Camera*>()}};
     c.Attribute<OrvexEngine::RequireComponent>(&s_RequiresCamera);
@@ -201,6 +204,8 @@ KESTRO_CLASS(OrvexEngine::EventSystems::Physics2DRaycaster, OrvexEngine::EventSy
              OrvexEngine::EventSystems::kUIImage, OrvexEngine::EventSystems::kEventSystemsNamespace,
              "Physics2DRaycaster")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Event/Physics 2D Raycaster", 0};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     static const OrvexEngine::RequiredComponentTypes s_RequiresCamera{{Kestro::ClassOf<OrvexEngine::Camera*>()}};
     c.Attribute<OrvexEngine::RequireComponent>(&s_RequiresCamera);
 }

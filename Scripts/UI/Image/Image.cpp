@@ -6,6 +6,7 @@
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/Engine/Materials/Materials.h"
 #include "Scripts/Engine/Textures/Textures.h"
 #include "Scripts/UI/Core/CanvasServices.h"
@@ -365,6 +366,8 @@ ORVEX_IMAGE_CLASS(OrvexEngine::UI::FillShape, void, "FillShape")
 
 ORVEX_IMAGE_CLASS(OrvexEngine::UI::Image, OrvexEngine::UI::MaskableGraphic, "Image")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"UI/Image", 11};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using namespace OrvexEngine;
     using UI::Image;
     constexpr std::uint16_t kImageVirtual = Kestro::kMethodPublic | Kestro::kMethodVirtual;

@@ -4,6 +4,7 @@
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Canvas/Canvases.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 
 #include <cmath>
@@ -218,6 +219,8 @@ ORVEX_SCALER_CLASS(OrvexEngine::UI::PhysicalUnit, void, "PhysicalUnit")
 
 ORVEX_SCALER_CLASS(OrvexEngine::UI::CanvasScaler, OrvexEngine::EventSystems::UIElementBehaviour, "CanvasScaler")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Layout/Canvas Scaler", 101};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::CanvasScaler;
     constexpr std::uint16_t kScalerVirtual = Kestro::kMethodFamily | Kestro::kMethodVirtual;
     const auto serialized = [&c](const char* name, auto member) {

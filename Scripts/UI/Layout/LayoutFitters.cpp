@@ -3,6 +3,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/String.h"
 #include "Scripts/Engine/Core/Logging.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 #include "Scripts/UI/Layout/RectLayout.h"
@@ -206,6 +207,8 @@ constexpr std::uint16_t kFitterVirtual = Kestro::kMethodPublic | Kestro::kMethod
 
 ORVEX_LAYOUT_CLASS(OrvexEngine::UI::LayoutElement, OrvexEngine::EventSystems::UIElementBehaviour, "LayoutElement")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Layout/Layout Element", 140};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::LayoutElement;
     c.Implements<OrvexEngine::UI::ILayoutSizeSource>();
     c.Implements<OrvexEngine::UI::ILayoutOptOut>();
@@ -240,6 +243,8 @@ ORVEX_LAYOUT_CLASS(OrvexEngine::UI::SizeFit, void, "SizeFit")
 ORVEX_LAYOUT_CLASS(OrvexEngine::UI::ContentSizeFitter, OrvexEngine::EventSystems::UIElementBehaviour,
                    "ContentSizeFitter")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Layout/Content Size Fitter", 141};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::ContentSizeFitter;
     c.Implements<OrvexEngine::UI::ILayoutDriver>();
     c.Implements<OrvexEngine::UI::ILayoutSelfDriver>();
@@ -270,6 +275,8 @@ ORVEX_LAYOUT_CLASS(OrvexEngine::UI::AspectRule, void, "AspectRule")
 ORVEX_LAYOUT_CLASS(OrvexEngine::UI::AspectRatioFitter, OrvexEngine::EventSystems::UIElementBehaviour,
                    "AspectRatioFitter")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Layout/Aspect Ratio Fitter", 142};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::AspectRatioFitter;
     c.Implements<OrvexEngine::UI::ILayoutDriver>();
     c.Implements<OrvexEngine::UI::ILayoutSelfDriver>();

@@ -1,6 +1,7 @@
 #include "Scripts/UI/Layout/LayoutGroups.h"
 
 #include "Platform/Kestro/ClassBuilder.h"
+#include "Scripts/Engine/Core/ScriptAttributes.h"
 #include "Scripts/UI/EventSystems/Recyclers.h"
 #include "Scripts/UI/EventSystems/UIImage.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
@@ -556,11 +557,15 @@ ORVEX_LAYOUT_CLASS(OrvexEngine::UI::LinearLayoutGroup, OrvexEngine::UI::LayoutGr
 
 ORVEX_LAYOUT_CLASS(OrvexEngine::UI::HorizontalLayoutGroup, OrvexEngine::UI::LinearLayoutGroup, "HorizontalLayoutGroup")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Layout/Horizontal Layout Group", 150};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     RegisterSizeSourceAndDriver(c);
 }
 
 ORVEX_LAYOUT_CLASS(OrvexEngine::UI::VerticalLayoutGroup, OrvexEngine::UI::LinearLayoutGroup, "VerticalLayoutGroup")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Layout/Vertical Layout Group", 151};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     RegisterSizeSourceAndDriver(c);
 }
 
@@ -590,6 +595,8 @@ ORVEX_LAYOUT_CLASS(OrvexEngine::UI::GridConstraint, void, "GridConstraint")
 
 ORVEX_LAYOUT_CLASS(OrvexEngine::UI::GridLayoutGroup, OrvexEngine::UI::LayoutGroupBase, "GridLayoutGroup")
 {
+    static const OrvexEngine::ComponentMenuPath s_Menu{"Layout/Grid Layout Group", 152};
+    c.Attribute<OrvexEngine::ComponentMenuPathAttribute>(&s_Menu);
     using OrvexEngine::UI::GridLayoutGroup;
     c.Field("m_StartCorner", &GridLayoutGroup::m_StartCorner, Kestro::kFieldFamily)
         .AddAttribute(Kestro::ClassOf<OrvexEngine::SerializeField*>());
