@@ -144,11 +144,9 @@ xform GoalXAtClipStop(const ClipMuscleConstant& constant, int goal)
     return ClipEvaluationDetail::FromDeltas(constant, kFirstGoalChannel + 7 * goal, true);
 }
 
-void HumanPoseFromChannelValues(const ClipMuscleConstant& constant, const float* values, UInt32 count,
-                                HumanPose& pose)
+void HumanPoseFromChannelValues(const ClipMuscleConstant& constant, const float* values, UInt32 count, HumanPose& pose)
 {
-    ClipEvaluationDetail::PoseFrom(constant, pose,
-                                   [&](UInt32 curve) { return curve < count ? values[curve] : 0.0F; });
+    ClipEvaluationDetail::PoseFrom(constant, pose, [&](UInt32 curve) { return curve < count ? values[curve] : 0.0F; });
 }
 
 void HumanPoseFromDeltaStarts(const ClipMuscleConstant& constant, const ValueDelta* deltas, UInt32 count,

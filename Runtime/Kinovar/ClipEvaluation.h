@@ -47,8 +47,7 @@ xform GoalXAtClipStop(const ClipMuscleConstant& constant, int goal);
 
 // Root, goal transforms (scale, weights and hints left), muscles, fingers and translation DoFs from
 // one float per curve; the look-at and grab fields are not written. count bounds the values read.
-void HumanPoseFromChannelValues(const ClipMuscleConstant& constant, const float* values, UInt32 count,
-                                HumanPose& pose);
+void HumanPoseFromChannelValues(const ClipMuscleConstant& constant, const float* values, UInt32 count, HumanPose& pose);
 void HumanPoseFromDeltaStarts(const ClipMuscleConstant& constant, const ValueDelta* deltas, UInt32 count,
                               HumanPose& pose);
 } // namespace kinovar

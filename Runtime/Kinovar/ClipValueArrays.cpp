@@ -11,7 +11,7 @@ namespace ClipValueArraysDetail
 {
 // Sign vectors A and B of each rotation order.
 const float4 kRotationOrderSigns[6][2] = {
-    {{1, 1, 1, 1}, {-1, 1, -1, 1}}, {{1, 1, 1, 1}, {1, 1, -1, -1}},  {{1, -1, 1, 1}, {-1, 1, 1, 1}},
+    {{1, 1, 1, 1}, {-1, 1, -1, 1}}, {{1, 1, 1, 1}, {1, 1, -1, -1}}, {{1, -1, 1, 1}, {-1, 1, 1, 1}},
     {{1, 1, 1, 1}, {-1, 1, 1, -1}}, {{1, -1, 1, 1}, {1, 1, -1, 1}}, {{1, -1, 1, 1}, {1, 1, 1, -1}},
 };
 
@@ -76,7 +76,8 @@ float4 QuaternionFromEulerDegrees(float4 degrees, int order)
     const float cx = CosTurns(ux), cy = CosTurns(uy), cz = CosTurns(uz);
     const float sx = CosTurns(ux - 0.25F), sy = CosTurns(uy - 0.25F), sz = CosTurns(uz - 0.25F);
     const float4* signs = kRotationOrderSigns[order >= 0 && order < 6 ? order : 0];
-    return signs[1] * F4(sz * cx, cz * cx, sx * cz, sx * sz) * sy + signs[0] * F4(sx * cz, sx * sz, sz * cx, cz * cx) * cy;
+    return signs[1] * F4(sz * cx, cz * cx, sx * cz, sx * sz) * sy +
+           signs[0] * F4(sx * cz, sx * sz, sz * cx, cz * cx) * cy;
 }
 
 void ValueArrayFromClipSamples(const ValueArray& defaults, const float* samples, UInt32 sampleCount,
@@ -286,8 +287,8 @@ void SkeletonPoseFromValueArrayChain(const Skeleton& chainSkeleton, const Skelet
 }
 
 void SkeletonPoseToValueArrayChain(const Skeleton& chainSkeleton, const SkeletonPose& pose,
-                                   const SkeletonTransformBinding* bindings, const SInt32* nodeMap,
-                                   ValueArray& values, SInt32 node, SInt32 stopNode)
+                                   const SkeletonTransformBinding* bindings, const SInt32* nodeMap, ValueArray& values,
+                                   SInt32 node, SInt32 stopNode)
 {
     ClipValueArraysDetail::ForChainRootFirst(chainSkeleton, node, stopNode, [&](SInt32 k) {
         const SInt32 m = nodeMap[k];

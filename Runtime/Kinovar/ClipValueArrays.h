@@ -62,6 +62,6 @@ void SkeletonPoseFromValueArrayChain(const Skeleton& chainSkeleton, const Skelet
                                      const ValueArray& values, const SkeletonTransformBinding* bindings,
                                      const SInt32* nodeMap, SkeletonPose& pose, SInt32 node, SInt32 stopNode);
 void SkeletonPoseToValueArrayChain(const Skeleton& chainSkeleton, const SkeletonPose& pose,
-                                   const SkeletonTransformBinding* bindings, const SInt32* nodeMap,
-                                   ValueArray& values, SInt32 node, SInt32 stopNode);
+                                   const SkeletonTransformBinding* bindings, const SInt32* nodeMap, ValueArray& values,
+                                   SInt32 node, SInt32 stopNode);
 } // namespace kinovar

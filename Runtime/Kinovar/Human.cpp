@@ -86,9 +86,9 @@ enum
 // 0.707107008: four float steps above the float nearest the square root of one half.
 const float kGoalHalfRoot = 0.707107008F;
 const float4 kGoalOrientationOffsets[kGoalCount] = {{0.5F, -0.5F, 0.5F, 0.5F},
-                                                     {0.5F, -0.5F, 0.5F, 0.5F},
-                                                     {kGoalHalfRoot, 0.0F, kGoalHalfRoot, 0.0F},
-                                                     {0.0F, kGoalHalfRoot, 0.0F, kGoalHalfRoot}};
+                                                    {0.5F, -0.5F, 0.5F, 0.5F},
+                                                    {kGoalHalfRoot, 0.0F, kGoalHalfRoot, 0.0F},
+                                                    {0.0F, kGoalHalfRoot, 0.0F, kGoalHalfRoot}};
 } // namespace
 
 const char* HumanBoneName(int bone)

@@ -103,7 +103,8 @@ void EvaluateHumanMotion(const ClipMuscleConstant& constant, const ClipEvalInput
                         MultiplyXForm(constant.m_LeftFootStartX, InverseXForm(deltaGoals[kLeftFootGoal].m_X)),
                         MultiplyXForm(constant.m_RightFootStartX, InverseXForm(deltaGoals[kRightFootGoal].m_X)));
             LowerToFeet(previous, bodyPrevious, sample.leftFootX, sample.rightFootX);
-            LowerToFeet(current, bodyCurrent, pose.m_GoalArray[kLeftFootGoal].m_X, pose.m_GoalArray[kRightFootGoal].m_X);
+            LowerToFeet(current, bodyCurrent, pose.m_GoalArray[kLeftFootGoal].m_X,
+                        pose.m_GoalArray[kRightFootGoal].m_X);
         }
     }
 

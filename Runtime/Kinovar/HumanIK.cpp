@@ -184,8 +184,8 @@ void PositionGoal(const Pass& pass, const HumanGoal& goal, int index)
         SkeletonTwoBoneStretch(skeleton, pass.Node(top), pass.Node(middle), pass.Node(end), reach, F4(s, s, s, s),
                                pass.m_Local, pass.m_Global);
         pass.Refresh(top, end);
-        SkeletonTwoBoneIK(skeleton, pass.Node(top), pass.Node(middle), pass.Node(end), goal.m_X.t, weight,
-                          pass.m_Local, pass.m_Global);
+        SkeletonTwoBoneIK(skeleton, pass.Node(top), pass.Node(middle), pass.Node(end), goal.m_X.t, weight, pass.m_Local,
+                          pass.m_Global);
     }
     if (goal.m_HintWeightT > 0.0F)
     {

@@ -210,9 +210,9 @@ TEST(HumanIK, TransferEndTwistKeepsTheEndOrientationAndTheMiddleDirection)
 
         TransferEndTwist(rig, *human.m_Local, *human.m_Scratch, kLeftLowerLeg, kLeftFoot, 0.05F, 3);
         human.Refresh();
-        EXPECT_LT(RotationAngle(endRelative, QuatMul(QuatConj(human.Global(kLeftUpperLeg).q),
-                                                      human.Global(kLeftFoot).q)),
-                  1e-3F)
+        EXPECT_LT(
+            RotationAngle(endRelative, QuatMul(QuatConj(human.Global(kLeftUpperLeg).q), human.Global(kLeftFoot).q)),
+            1e-3F)
             << twist;
         ExpectNear4(middleAxis, QuatMulVec(human.JointFrame(kLeftLowerLeg), F4(1, 0, 0, 0)), 1e-4F);
         const float4 values = human.DoF(kLeftFoot);

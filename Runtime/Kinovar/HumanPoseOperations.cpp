@@ -47,8 +47,7 @@ void Values(HumanPose* destination, const HumanPose* source, F f, G g)
     for (int i = 0; i < kHandDoFCount; ++i)
     {
         f(destination->m_LeftHandPose.m_DoFArray[i], source->m_LeftHandPose.m_DoFArray[i], UInt32(kMaskLeftHandBit));
-        f(destination->m_RightHandPose.m_DoFArray[i], source->m_RightHandPose.m_DoFArray[i],
-          UInt32(kMaskRightHandBit));
+        f(destination->m_RightHandPose.m_DoFArray[i], source->m_RightHandPose.m_DoFArray[i], UInt32(kMaskRightHandBit));
     }
     for (int k = 0; k < kTDoFCount; ++k)
         g(destination->m_TDoFArray[k], source->m_TDoFArray[k], TDoFBit(k));

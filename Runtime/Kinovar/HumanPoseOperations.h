@@ -45,10 +45,8 @@ void AccumulateHumanPose(HumanPose* accumulator, const HumanPose* source, float 
 void FinishHumanPoseBlend(HumanPose* accumulator, const float* weightSum);
 
 // Layers over the masked fields; a weight of 0 or less changes nothing.
-void OverrideHumanPose(HumanPose* destination, const HumanPose* source, float weight,
-                       const HumanPoseFieldMask* mask);
-void AddHumanPoseLayer(HumanPose* destination, const HumanPose* source, float weight,
-                       const HumanPoseFieldMask* mask);
+void OverrideHumanPose(HumanPose* destination, const HumanPose* source, float weight, const HumanPoseFieldMask* mask);
+void AddHumanPoseLayer(HumanPose* destination, const HumanPose* source, float weight, const HumanPoseFieldMask* mask);
 
 // A rotation normalised, the identity for one of zero length (an accumulated rotation that
 // received no weight).

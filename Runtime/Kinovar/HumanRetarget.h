@@ -18,6 +18,5 @@ void ApplyHumanPoseToSkeleton(const HumanRig& rig, const HumanPose& source, cons
                               const xform* rootX, HumanPose& work, SkeletonPose& localPose, SkeletonPose& globalPose);
 // Adds the pose's translation DoFs to the local pose, each in the scaled joint frame of its
 // reference bone; globalPose is scratch.
-void ApplyTranslationDoF(const HumanRig& rig, const HumanPose& pose, SkeletonPose& localPose,
-                         SkeletonPose& globalPose);
+void ApplyTranslationDoF(const HumanRig& rig, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose);
 } // namespace kinovar

@@ -111,30 +111,18 @@ float4 BoneSegmentCentre(const HumanRig& rig, const SkeletonPose& globalPose, SI
     auto midpoint = [&](SInt32 a, SInt32 b) { return (P(a) + P(b)) * 0.5F; };
     switch (bone)
     {
-        case kHips:
-            return (P(kLeftUpperLeg) + P(kRightUpperLeg) + P(kSpine)) * kThird;
-        case kLeftUpperLeg:
-            return midpoint(kLeftUpperLeg, kLeftLowerLeg);
-        case kRightUpperLeg:
-            return midpoint(kRightUpperLeg, kRightLowerLeg);
-        case kLeftLowerLeg:
-            return midpoint(kLeftLowerLeg, kLeftFoot);
-        case kRightLowerLeg:
-            return midpoint(kRightLowerLeg, kRightFoot);
-        case kLeftShoulder:
-            return midpoint(kLeftShoulder, kLeftUpperArm);
-        case kRightShoulder:
-            return midpoint(kRightShoulder, kRightUpperArm);
-        case kLeftUpperArm:
-            return midpoint(kLeftUpperArm, kLeftLowerArm);
-        case kRightUpperArm:
-            return midpoint(kRightUpperArm, kRightLowerArm);
-        case kLeftLowerArm:
-            return midpoint(kLeftLowerArm, kLeftHand);
-        case kRightLowerArm:
-            return midpoint(kRightLowerArm, kRightHand);
-        case kNeck:
-            return midpoint(kNeck, kHead);
+        case kHips: return (P(kLeftUpperLeg) + P(kRightUpperLeg) + P(kSpine)) * kThird;
+        case kLeftUpperLeg: return midpoint(kLeftUpperLeg, kLeftLowerLeg);
+        case kRightUpperLeg: return midpoint(kRightUpperLeg, kRightLowerLeg);
+        case kLeftLowerLeg: return midpoint(kLeftLowerLeg, kLeftFoot);
+        case kRightLowerLeg: return midpoint(kRightLowerLeg, kRightFoot);
+        case kLeftShoulder: return midpoint(kLeftShoulder, kLeftUpperArm);
+        case kRightShoulder: return midpoint(kRightShoulder, kRightUpperArm);
+        case kLeftUpperArm: return midpoint(kLeftUpperArm, kLeftLowerArm);
+        case kRightUpperArm: return midpoint(kRightUpperArm, kRightLowerArm);
+        case kLeftLowerArm: return midpoint(kLeftLowerArm, kLeftHand);
+        case kRightLowerArm: return midpoint(kRightLowerArm, kRightHand);
+        case kNeck: return midpoint(kNeck, kHead);
         case kSpine:
             if (HasBone(rig, kChest))
                 return midpoint(kSpine, kChest);
@@ -143,8 +131,7 @@ float4 BoneSegmentCentre(const HumanRig& rig, const SkeletonPose& globalPose, SI
             if (HasBone(rig, kNeck) && HasBone(rig, kLeftShoulder) && HasBone(rig, kRightShoulder))
                 return (P(kChest) + P(kNeck) + P(kLeftShoulder) + P(kRightShoulder)) * 0.25F;
             return (P(kChest) + P(kLeftUpperArm) + P(kRightUpperArm)) * kThird;
-        default:
-            return P(bone);
+        default: return P(bone);
     }
 }
 
@@ -227,8 +214,8 @@ float4 ComputeGoalHint(const HumanRig& rig, const SkeletonPose& globalPose, SInt
     return knee + QuatMulVec(frame, F4(0.0F, -1.0F, 0.0F, 0.0F)) * (0.25F * rig.m_BodyScale);
 }
 
-void DistributeTwist(const HumanRig& rig, SkeletonPose& localPose, SkeletonPose& scratchPose, SInt32 bone,
-                     SInt32 child, const float4* share)
+void DistributeTwist(const HumanRig& rig, SkeletonPose& localPose, SkeletonPose& scratchPose, SInt32 bone, SInt32 child,
+                     const float4* share)
 {
     const Skeleton& skeleton = *rig.m_RigSkeleton;
     const SInt32 n = rig.m_BoneNode[bone];

@@ -29,8 +29,8 @@ float4 ComputeGoalHint(const HumanRig& rig, const SkeletonPose& globalPose, SInt
 
 // The bone keeps share->x of its twist value; its child takes the rest and keeps its orientation
 // relative to the bone's parent. Overwrites rotations of scratchPose.
-void DistributeTwist(const HumanRig& rig, SkeletonPose& localPose, SkeletonPose& scratchPose, SInt32 bone,
-                     SInt32 child, const float4* share);
+void DistributeTwist(const HumanRig& rig, SkeletonPose& localPose, SkeletonPose& scratchPose, SInt32 bone, SInt32 child,
+                     const float4* share);
 void DistributeLimbTwist(const HumanRig& rig, SkeletonPose& localPose, SkeletonPose& scratchPose);
 
 // The rotation of a 3x3 frame given by its columns, normalised.

@@ -20,17 +20,32 @@ TEST(HumanRigOperations, FoldMissingBoneMusclesMovesValuesOntoPresentBones)
             float before, after;
         } values[4];
     } cases[] = {
-        {kNeck, {{kNeckNodDownUp, 0.1F, 0.0F}, {kHeadNodDownUp, 0.5F, 0.6F}, {kNeckTurnLeftRight, -0.2F, 0.0F},
-                 {kHeadTurnLeftRight, 0.0F, -0.2F}}},
-        {kChest, {{kChestFrontBack, 0.3F, 0.0F}, {kSpineFrontBack, 0.1F, 0.4F}, {kChestTwistLeftRight, 0.2F, 0.0F},
-                  {kSpineTwistLeftRight, 0.2F, 0.4F}}},
-        {kLeftShoulder, {{kLeftShoulderDownUp, 1.0F, 0.0F}, {kLeftShoulderFrontBack, 1.0F, 0.0F},
-                         {kLeftArmDownUp, 0.0F, 0.150000006F}, {kLeftArmFrontBack, 0.0F, 0.28125F}}},
-        {kRightShoulder, {{kRightShoulderDownUp, 1.0F, 0.0F}, {kRightShoulderFrontBack, -1.0F, 0.0F},
-                          {kRightArmDownUp, 0.5F, 0.650000006F}, {kRightArmFrontBack, 0.0F, -0.28125F}}},
+        {kNeck,
+         {{kNeckNodDownUp, 0.1F, 0.0F},
+          {kHeadNodDownUp, 0.5F, 0.6F},
+          {kNeckTurnLeftRight, -0.2F, 0.0F},
+          {kHeadTurnLeftRight, 0.0F, -0.2F}}},
+        {kChest,
+         {{kChestFrontBack, 0.3F, 0.0F},
+          {kSpineFrontBack, 0.1F, 0.4F},
+          {kChestTwistLeftRight, 0.2F, 0.0F},
+          {kSpineTwistLeftRight, 0.2F, 0.4F}}},
+        {kLeftShoulder,
+         {{kLeftShoulderDownUp, 1.0F, 0.0F},
+          {kLeftShoulderFrontBack, 1.0F, 0.0F},
+          {kLeftArmDownUp, 0.0F, 0.150000006F},
+          {kLeftArmFrontBack, 0.0F, 0.28125F}}},
+        {kRightShoulder,
+         {{kRightShoulderDownUp, 1.0F, 0.0F},
+          {kRightShoulderFrontBack, -1.0F, 0.0F},
+          {kRightArmDownUp, 0.5F, 0.650000006F},
+          {kRightArmFrontBack, 0.0F, -0.28125F}}},
         // Everything present: nothing moves.
-        {-1, {{kNeckNodDownUp, 0.1F, 0.1F}, {kChestFrontBack, 0.3F, 0.3F}, {kLeftShoulderDownUp, 1.0F, 1.0F},
-              {kRightShoulderFrontBack, -1.0F, -1.0F}}},
+        {-1,
+         {{kNeckNodDownUp, 0.1F, 0.1F},
+          {kChestFrontBack, 0.3F, 0.3F},
+          {kLeftShoulderDownUp, 1.0F, 1.0F},
+          {kRightShoulderFrontBack, -1.0F, -1.0F}}},
     };
     for (const auto& c : cases)
     {

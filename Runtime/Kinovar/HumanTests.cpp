@@ -42,8 +42,8 @@ TEST(HumanVocabulary, EveryMuscleDrivesOneAxisOfOneBone)
     // Entries are z, y, x: which bones lack an axis.
     for (SInt32 bone : {kLeftLowerLeg, kRightLowerLeg, kLeftLowerArm, kRightLowerArm})
         EXPECT_EQ(-1, BoneMuscleTable[bone][1]) << HumanBoneName(bone);
-    for (SInt32 bone : {kLeftShoulder, kRightShoulder, kLeftFoot, kRightFoot, kLeftHand, kRightHand, kLeftEye,
-                        kRightEye, kJaw})
+    for (SInt32 bone :
+         {kLeftShoulder, kRightShoulder, kLeftFoot, kRightFoot, kLeftHand, kRightHand, kLeftEye, kRightEye, kJaw})
         EXPECT_EQ(-1, BoneMuscleTable[bone][2]) << HumanBoneName(bone);
     for (SInt32 bone : {kLeftToes, kRightToes})
     {
@@ -141,7 +141,8 @@ TEST(HumanVocabulary, AFreshPoseIsNeutral)
         EXPECT_EQ(0.0F, v);
     for (const float4& t : pose.m_TDoFArray)
         EXPECT_EQ(0.0F, Dot4(t, t));
-    EXPECT_EQ(0.0F, Dot4(pose.m_LookAtPosition, pose.m_LookAtPosition) + Dot4(pose.m_LookAtWeight, pose.m_LookAtWeight));
+    EXPECT_EQ(0.0F,
+              Dot4(pose.m_LookAtPosition, pose.m_LookAtPosition) + Dot4(pose.m_LookAtWeight, pose.m_LookAtWeight));
 }
 
 TEST(HumanNameLists, ListTheMusclesAndBonesWithTheirFingers)
@@ -159,12 +160,18 @@ TEST(HumanNameLists, ListTheMusclesAndBonesWithTheirFingers)
         size_t index;
         const char* name;
     } cases[] = {
-        {muscles, 0, "Spine Front-Back"},        {muscles, 51, "Right Hand In-Out"},
-        {muscles, 52, "Left Thumb 1 Stretched"}, {muscles, 57, "Left Index Spread"},
-        {muscles, 71, "Left Little 3 Stretched"}, {muscles, 72, "Right Thumb 1 Stretched"},
-        {muscles, 91, "Right Little 3 Stretched"}, {bones, 0, "Hips"},
-        {bones, 23, "Jaw"},                      {bones, 24, "Left Thumb Proximal"},
-        {bones, 38, "Left Little Distal"},        {bones, 39, "Right Thumb Proximal"},
+        {muscles, 0, "Spine Front-Back"},
+        {muscles, 51, "Right Hand In-Out"},
+        {muscles, 52, "Left Thumb 1 Stretched"},
+        {muscles, 57, "Left Index Spread"},
+        {muscles, 71, "Left Little 3 Stretched"},
+        {muscles, 72, "Right Thumb 1 Stretched"},
+        {muscles, 91, "Right Little 3 Stretched"},
+        {bones, 0, "Hips"},
+        {bones, 23, "Jaw"},
+        {bones, 24, "Left Thumb Proximal"},
+        {bones, 38, "Left Little Distal"},
+        {bones, 39, "Right Thumb Proximal"},
         {bones, 53, "Right Little Distal"},
     };
     for (const auto& c : cases)

@@ -107,8 +107,8 @@ void MotionSampleAccumulate(MotionSample& destination, const MotionSample& sourc
     }
 }
 
-void MotionSampleFinishBlend(MotionSample& destination, bool motionFlag, bool humanFlag,
-                             const HumanPoseFieldMask& mask, float weightSum)
+void MotionSampleFinishBlend(MotionSample& destination, bool motionFlag, bool humanFlag, const HumanPoseFieldMask& mask,
+                             float weightSum)
 {
     using namespace MotionSampleBlendingDetail;
     const Participation p = Of(motionFlag, humanFlag, mask);

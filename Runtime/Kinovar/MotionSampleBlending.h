@@ -27,8 +27,8 @@ void MotionSampleAccumulate(MotionSample& destination, const MotionSample& sourc
                             bool humanFlag, const HumanPoseFieldMask& mask);
 // Rotations that received no weight at all (still of zero length) end as the identity, whether
 // they took part or not.
-void MotionSampleFinishBlend(MotionSample& destination, bool motionFlag, bool humanFlag,
-                             const HumanPoseFieldMask& mask, float weightSum);
+void MotionSampleFinishBlend(MotionSample& destination, bool motionFlag, bool humanFlag, const HumanPoseFieldMask& mask,
+                             float weightSum);
 void MotionSampleLayer(MotionSample& destination, const MotionSample& source, float weight, bool motionFlag,
                        bool humanFlag, const HumanPoseFieldMask& mask);
 void MotionSampleCopy(MotionSample& destination, const MotionSample& source, bool motionFlag, bool humanFlag,

@@ -46,8 +46,8 @@ HumanPoseFieldMask FullMask()
 
 const xform& Field(const MotionSample& s, int i)
 {
-    const xform* all[] = {&s.motionX, &s.motionStartX, &s.motionStopX, &s.rootX, &s.leftFootX, &s.rightFootX,
-                          &s.targetX};
+    const xform* all[] = {&s.motionX,   &s.motionStartX, &s.motionStopX, &s.rootX,
+                          &s.leftFootX, &s.rightFootX,   &s.targetX};
     return *all[i];
 }
 } // namespace

@@ -136,15 +136,14 @@ void VelocityFromTranslation(MotionSample& sample, float4 translation)
 float4 LevelRotation(float4 q)
 {
     // Where the rotation sends up; the shortest arc from up to there is the tilt.
-    const float4 up = F4(2.0F * (q.x * q.y - q.z * q.w), 2.0F * (q.y * q.y + q.w * q.w - 0.5F),
-                         2.0F * (q.y * q.z + q.x * q.w), 0.0F);
+    const float4 up =
+        F4(2.0F * (q.x * q.y - q.z * q.w), 2.0F * (q.y * q.y + q.w * q.w - 0.5F), 2.0F * (q.y * q.z + q.x * q.w), 0.0F);
     const float4 tilt = NormalizeRotationOrIdentity(FromTo(RootMotionDetail::kUp, up));
     const float4 heading = QuatMul(QuatConj(tilt), q);
     return NormalizeRotationOrIdentity(F4(0.0F, heading.y, 0.0F, heading.w));
 }
 
-void LevelRootTransforms(const ClipMuscleConstant& constant, xform& start, xform& stop, xform& previous,
-                         xform& current)
+void LevelRootTransforms(const ClipMuscleConstant& constant, xform& start, xform& stop, xform& previous, xform& current)
 {
     xform* all[] = {&start, &stop, &previous, &current};
     for (xform* x : all)

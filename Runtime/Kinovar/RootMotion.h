@@ -14,20 +14,20 @@ namespace kinovar
 {
 struct alignas(16) MotionSample
 {
-    float deltaTime;         // seconds the sample covers
-    float4 velocity;         // delta translation / deltaTime
-    float4 angularVelocity;  // axis x angle / deltaTime
-    xform previousMotionX;   // working value of the humanoid path, never blended
+    float deltaTime;        // seconds the sample covers
+    float4 velocity;        // delta translation / deltaTime
+    float4 angularVelocity; // axis x angle / deltaTime
+    xform previousMotionX;  // working value of the humanoid path, never blended
     xform motionX;
     xform motionStartX;
     xform motionStopX;
-    xform rootX;             // the body at the previous time (humanoid)
-    xform leftFootX;         // goals 0 and 1 at the previous time (humanoid)
+    xform rootX;     // the body at the previous time (humanoid)
+    xform leftFootX; // goals 0 and 1 at the previous time (humanoid)
     xform rightFootX;
-    xform targetX;           // the target at the input's target time (humanoid)
+    xform targetX; // the target at the input's target time (humanoid)
     float positionYWeight;
     float positionXZWeight;
-    float footRates[4];      // left distance, left angle, right distance, right angle per second
+    float footRates[4]; // left distance, left angle, right distance, right angle per second
 };
 
 // The clip's normalised positions, whole cycles crossed and clip times of one evaluation.
@@ -44,8 +44,7 @@ void EvaluateGenericMotion(const ClipMuscleConstant& constant, const ClipEvalInp
                            ClipMemory& memory);
 
 // previous^-1 * current across cycles loop boundaries (never negative).
-xform LoopAwareDelta(const xform& current, const xform& previous, const xform& start, const xform& stop,
-                     int cycles);
+xform LoopAwareDelta(const xform& current, const xform& previous, const xform& start, const xform& stop, int cycles);
 // count copies of x multiplied; the identity below 1.
 xform RepeatXForm(const xform& x, int count);
 // a^-1 * b of unit-scale transforms (scale 1).

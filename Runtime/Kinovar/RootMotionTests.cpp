@@ -51,16 +51,16 @@ TEST(ClipTime, LoopsWrapReverseAndClampsWithoutLoop)
         bool negative;
         float normalized, cycles;
     } cases[] = {
-        {1.25F, 0.0F, true, 1.0F, false, 0.25F, 1.0F},   {-0.25F, 0.0F, true, 1.0F, true, 0.75F, 0.0F},
-        {1.25F, 0.0F, true, -1.0F, false, 0.75F, 1.0F},  {0.3F, -0.5F, true, 1.0F, false, -0.2F, 0.0F},
-        {2.5F, 0.25F, true, 1.0F, false, 0.75F, 2.0F},   {1.5F, 0.25F, false, 1.0F, false, 1.0F, 0.0F},
-        {-0.5F, 0.25F, false, 1.0F, true, 0.0F, 0.0F},   {0.4F, 0.25F, false, -2.0F, false, 0.6F, 0.0F},
+        {1.25F, 0.0F, true, 1.0F, false, 0.25F, 1.0F},  {-0.25F, 0.0F, true, 1.0F, true, 0.75F, 0.0F},
+        {1.25F, 0.0F, true, -1.0F, false, 0.75F, 1.0F}, {0.3F, -0.5F, true, 1.0F, false, -0.2F, 0.0F},
+        {2.5F, 0.25F, true, 1.0F, false, 0.75F, 2.0F},  {1.5F, 0.25F, false, 1.0F, false, 1.0F, 0.0F},
+        {-0.5F, 0.25F, false, 1.0F, true, 0.0F, 0.0F},  {0.4F, 0.25F, false, -2.0F, false, 0.6F, 0.0F},
     };
     for (const auto& c : cases)
     {
         float normalized = -9.0F, cycles = -9.0F;
-        const float clipTime =
-            ClipTimeFromNormalized(c.time, 2.0F, 4.0F, c.cycleOffset, c.loop, c.speed, c.negative, &normalized, &cycles);
+        const float clipTime = ClipTimeFromNormalized(c.time, 2.0F, 4.0F, c.cycleOffset, c.loop, c.speed, c.negative,
+                                                      &normalized, &cycles);
         EXPECT_NEAR(c.normalized, normalized, 1e-6F) << c.time << " loop " << c.loop;
         EXPECT_EQ(c.cycles, cycles) << c.time;
         EXPECT_NEAR(2.0F + 2.0F * c.normalized, clipTime, 1e-5F);
@@ -114,9 +114,9 @@ TEST(RootMotion, LoopingAcrossTheSeamChainsStopAndStart)
         const xform current = MotionCurve(c.time - std::floor(c.time));
         xform expected = LoopAwareDelta(current, previous, start, stop, c.wholeCycles);
         RestrictDelta(clip, false, expected);
-        const xform byHand = MultiplyXForm(MultiplyXForm(DeltaXForm(previous, stop),
-                                                         RepeatXForm(DeltaXForm(start, stop), c.wholeCycles - 1)),
-                                           DeltaXForm(start, current));
+        const xform byHand = MultiplyXForm(
+            MultiplyXForm(DeltaXForm(previous, stop), RepeatXForm(DeltaXForm(start, stop), c.wholeCycles - 1)),
+            DeltaXForm(start, current));
         ExpectNear4(byHand.t, expected.t, 1e-5F);
         EXPECT_NEAR(c.time - c.previous, sample.deltaTime, 1e-5F);
         ExpectNear4(expected.t * (1.0F / sample.deltaTime), sample.velocity, 2e-3F);

@@ -72,7 +72,10 @@ public:
     static SInt32 NodeOf(SInt32 bone) { return bone + 1; }
     const SkeletonPose& RestPose() { return *Get().m_RestPose; }
     // The axes of a bone's node (or of any node from 1 on), to change after building.
-    SkeletonAxes& NodeAxes(SInt32 node) { return const_cast<SkeletonAxes&>(GetSkeleton().m_AxesArray[size_t(node - 1)]); }
+    SkeletonAxes& NodeAxes(SInt32 node)
+    {
+        return const_cast<SkeletonAxes&>(GetSkeleton().m_AxesArray[size_t(node - 1)]);
+    }
 
 private:
     struct NodeSpec
@@ -124,9 +127,30 @@ private:
         const float4 down = {0.0F, -1.0F, 0.0F, 0.0F}, up = {0.0F, 1.0F, 0.0F, 0.0F};
         const float4 left = {-1.0F, 0.0F, 0.0F, 0.0F}, right = {1.0F, 0.0F, 0.0F, 0.0F};
         const float4 forward = {0.0F, 0.0F, 1.0F, 0.0F};
-        const float4 direction[kHumanBoneCount] = {
-            up, down, down, down, down, body[kLeftToes].offset, body[kRightToes].offset, up, up, up, up, left, right,
-            left, right, left, right, left, right, forward, forward, forward, forward, body[kJaw].offset};
+        const float4 direction[kHumanBoneCount] = {up,
+                                                   down,
+                                                   down,
+                                                   down,
+                                                   down,
+                                                   body[kLeftToes].offset,
+                                                   body[kRightToes].offset,
+                                                   up,
+                                                   up,
+                                                   up,
+                                                   up,
+                                                   left,
+                                                   right,
+                                                   left,
+                                                   right,
+                                                   left,
+                                                   right,
+                                                   left,
+                                                   right,
+                                                   forward,
+                                                   forward,
+                                                   forward,
+                                                   forward,
+                                                   body[kJaw].offset};
 
         std::vector<SInt32> parents{-1};
         m_Rest.assign(1, IdentityXform());
