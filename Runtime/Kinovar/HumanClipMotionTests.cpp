@@ -227,3 +227,70 @@ TEST(HumanClipMotion, MotionCurvesDriveTheMotionTransform)
     // The body relative to the motion.
     ExpectNear4(F4(0.1F, 1.0F, 0.05F, 0), r.pose.m_RootX.t, 1e-5F);
 }
+
+TEST(HumanClipMotion, LoopBlendAddsTheDeltaPoseAndMovesLaterTargetsByWholeCycles)
+{
+    // A body walking 2 units along z per cycle; the delta pose closes the loop.
+    auto walk = [](float t) { return MakeXform(F4(0, 1, 2.0F * t, 0), kNoTurn); };
+    for (bool loopBlend : {false, true})
+    {
+        MuscleClipBuilder builder;
+        builder.Transform(kRootChannel, walk);
+        ClipMuscleConstant& options = builder.Options();
+        options.m_LoopTime = true;
+        options.m_LoopBlend = loopBlend;
+        options.m_StartX = walk(0.0F);
+        options.m_DeltaPose.m_RootX.t = F4(0, 0, -2.0F, 0);
+        options.m_DeltaPose.m_DoFArray[kJawClose] = 0.5F;
+        ClipEvalInput input = Input(0.1F, 0.2F);
+        input.targetIndex = 1;
+        input.targetTime = 1.2F;
+        const Result r = Evaluate(builder, input);
+        // The same place of the next cycle lies one cycle further on.
+        ExpectNear4(F4(0, 1, loopBlend ? 2.0F : 0.0F, 0), r.sample.targetX.t, 1e-4F);
+        EXPECT_NEAR(loopBlend ? 0.2F * 0.5F : 0.0F, r.pose.m_DoFArray[kJawClose], 1e-5F);
+    }
+}
+
+TEST(ClipEvaluation, ChannelValuesFillAHumanPose)
+{
+    MuscleClipBuilder builder;
+    builder.Transform(kRootChannel, [](float) { return MakeXform(F4(1, 2, 3, 0), AxisAngle(0, 1, 0, 0.5F)); });
+    builder.Channel(GoalChannel(kRightHandGoal), [](float) { return 0.25F; }); // t.x alone
+    builder.Channel(kFirstBodyMuscleChannel + int(kHeadNodDownUp), [](float) { return -0.5F; });
+    builder.Channel(kFirstRightFingerChannel + 5, [](float) { return 0.75F; });
+    builder.Channel(kFirstTDoFChannel + 3 * int(kNeckTDoF) + 2, [](float) { return 0.125F; });
+    const ClipMuscleConstant& clip = builder.Get();
+    EXPECT_FALSE(ClipHasMotionChannels(clip));
+    EXPECT_TRUE(ClipHasRootChannels(clip));
+    const xform motion = EvaluateMotionXAt(clip, builder.Memory(), 0.5F);
+    const xform identity = IdentityXform();
+    EXPECT_EQ(0, std::memcmp(&motion, &identity, sizeof(xform)));
+
+    HumanPose pose;
+    InitHumanPose(pose);
+    pose.m_GoalArray[kRightHandGoal].m_WeightT = 0.5F;
+    pose.m_GoalArray[kRightHandGoal].m_X.s = F4(2, 2, 2, 2);
+    pose.m_LookAtWeight = F4(1, 1, 1, 1);
+    const std::vector<float> values = builder.Values(0.5F);
+    HumanPoseFromChannelValues(clip, values.data(), UInt32(values.size()), pose);
+    ExpectNear4(F4(1, 2, 3, 0), pose.m_RootX.t, 1e-6F);
+    ExpectNear4(AxisAngle(0, 1, 0, 0.5F), pose.m_RootX.q, 1e-5F);
+    ExpectNear4(F4(0.25F, 0, 0, 0), pose.m_GoalArray[kRightHandGoal].m_X.t, 0.0F);
+    ExpectNear4(F4(0, 0, 0, 1), pose.m_GoalArray[kRightHandGoal].m_X.q, 0.0F);
+    ExpectNear4(F4(2, 2, 2, 2), pose.m_GoalArray[kRightHandGoal].m_X.s, 0.0F);
+    EXPECT_EQ(0.5F, pose.m_GoalArray[kRightHandGoal].m_WeightT);
+    EXPECT_EQ(-0.5F, pose.m_DoFArray[kHeadNodDownUp]);
+    EXPECT_EQ(0.75F, pose.m_RightHandPose.m_DoFArray[5]);
+    ExpectNear4(F4(0, 0, 0.125F, 0), pose.m_TDoFArray[kNeckTDoF], 0.0F);
+    ExpectNear4(F4(1, 1, 1, 1), pose.m_LookAtWeight, 0.0F);
+
+    // The start values give the same pose for these constant curves; a short array reads 0.
+    HumanPose starts;
+    InitHumanPose(starts);
+    HumanPoseFromDeltaStarts(clip, clip.m_ValueArrayDelta.Get(), clip.m_ValueArrayDeltaSize, starts);
+    EXPECT_EQ(-0.5F, starts.m_DoFArray[kHeadNodDownUp]);
+    HumanPoseFromChannelValues(clip, values.data(), 3, starts);
+    EXPECT_EQ(0.0F, starts.m_DoFArray[kHeadNodDownUp]);
+    EXPECT_EQ(1.0F, starts.m_RootX.t.x);
+}

@@ -232,3 +232,22 @@ TEST(HumanIK, LookAtRotationIsWeightedAndSafeForTargetsOnThePivot)
     ExpectNear4(F4(0, 0, 0, 1), LookAtRotation(&pivot, &origin, &frame, &axis, &target, &none), 1e-6F);
     ExpectNear4(F4(0, 0, 0, 1), LookAtRotation(&pivot, &origin, &frame, &axis, &pivot, &full), 1e-6F);
 }
+
+TEST(HumanIK, EyesTurnOnlyWhenPresent)
+{
+    const float4 target = F4(0.8F, 1.6F, 1.0F, 0.0F);
+    HumanPoseFixture human;
+    human.m_Builder.Without(kLeftEye);
+    const HumanRig& rig = human.Start();
+    HumanPose pose = NeutralPose();
+    pose.m_LookAtPosition = target;
+    pose.m_LookAtWeight = F4(0.0F, 0.0F, 0.0F, 1.0F);
+    const std::vector<xform> before = Copy(*human.m_Local);
+    SolveHumanIK(rig, pose, *human.m_Local, *human.m_Global, *human.m_Scratch);
+    // Only the right eye turns; the left eye's node is no bone of this rig.
+    EXPECT_EQ(std::vector<SInt32>{HumanRigBuilder::NodeOf(kRightEye)}, ChangedNodes(before, *human.m_Local));
+    human.Refresh();
+    const float4 look = QuatMulVec(human.JointFrame(kRightEye), F4(1, 0, 0, 0));
+    const float4 to = target - human.Global(kRightEye).t;
+    EXPECT_GT(Dot3(look, to) / Length(to), 0.999F);
+}
