@@ -222,6 +222,7 @@ TEST(HumanClipMotion, MotionCurvesDriveTheMotionTransform)
     builder.Transform(kMotionChannel, [](float t) { return MakeXform(F4(0, 0, 2.0F * t, 0), kNoTurn); });
     builder.Transform(kRootChannel, [](float t) { return MakeXform(F4(0.1F, 1.0F, 2.0F * t + 0.05F, 0), kNoTurn); });
     const Result r = Evaluate(builder, Input(0.2F, 0.6F));
+    EXPECT_EQ(0.0F, r.sample.positionXZWeight); // as the reset left it: not written with motion curves
     ExpectNear4(F4(0, 0, 1.2F, 0), r.sample.motionX.t, 1e-5F);
     ExpectNear4(F4(0, 0, 2.0F, 0), r.sample.velocity, 1e-4F);
     // The body relative to the motion.

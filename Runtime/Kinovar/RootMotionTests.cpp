@@ -149,6 +149,25 @@ TEST(RootMotion, RootOnlyClipsTurnOnlyAboutTheVerticalAxis)
     }
 }
 
+TEST(RootMotion, MotionCurvesWithRootCurvesAreRestrictedLikeRootOnlyClips)
+{
+    MuscleClipBuilder builder;
+    builder.Transform(kMotionChannel, [](float t) {
+        return MakeXform(F4(0.3F * t, 0.2F * t, 2.0F * t, 0), Normalize(F4(0.1F * t, 0.2F * t, 0.05F * t, 1.0F)));
+    });
+    builder.Transform(kRootChannel, WalkingRoot);
+    builder.Options().m_LoopBlendPositionY = true;
+    const ClipMuscleConstant& clip = builder.Get();
+    MotionSample sample = Fresh();
+    EvaluateGenericMotion(clip, Input(0.2F, 0.7F), sample, builder.Memory());
+    EXPECT_EQ(0.0F, sample.angularVelocity.x);
+    EXPECT_EQ(0.0F, sample.angularVelocity.z);
+    EXPECT_GT(sample.angularVelocity.y, 0.1F);
+    EXPECT_EQ(0.0F, sample.velocity.y);
+    // The transforms themselves are the motion curves', tilt included.
+    EXPECT_GT(std::fabs(sample.motionX.q.x), 0.01F);
+}
+
 TEST(RootMotion, OrientationOffsetsWrapAroundTheCircle)
 {
     auto turnedBy = [](float degrees) {
