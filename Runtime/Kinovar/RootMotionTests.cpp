@@ -67,6 +67,29 @@ TEST(ClipTime, LoopsWrapReverseAndClampsWithoutLoop)
     }
 }
 
+TEST(ClipTime, BothTimesOfAnEvaluationLandInTheCycleTheCurrentTimeDecides)
+{
+    memory::KinovarAllocator heap(kMemAnimation);
+    ClipMuscleConstant* clip = CreateClipMuscleConstant(heap);
+    clip->m_LoopTime = true;
+    const struct
+    {
+        float previous, time;
+        float previousPosition, currentPosition, cycles;
+    } cases[] = {{0.1F, -0.1F, 1.1F, 0.9F, 0.0F}, {-0.1F, 0.1F, -0.1F, 0.1F, 0.0F}, {0.9F, 2.1F, 0.9F, 0.1F, 2.0F}};
+    for (const auto& c : cases)
+    {
+        ClipEvalInput input;
+        input.previousTime = c.previous;
+        input.time = c.time;
+        const ClipTimes times = ComputeClipTimes(*clip, input);
+        EXPECT_NEAR(c.previousPosition, times.previousPosition, 1e-6F) << c.time;
+        EXPECT_NEAR(c.currentPosition, times.currentPosition, 1e-6F) << c.time;
+        EXPECT_EQ(c.cycles, times.cycles) << c.time;
+    }
+    heap.Deallocate(clip);
+}
+
 TEST(RootMotion, StillOrStoppedClipsReportNoMotion)
 {
     MuscleClipBuilder builder;
@@ -124,6 +147,25 @@ TEST(RootMotion, LoopingAcrossTheSeamChainsStopAndStart)
         ExpectNear4(expected.t, rebuilt.t, 1e-3F);
         // Built from the polynomial sine and cosine, not renormalised.
         EXPECT_GT(std::fabs(Dot4(expected.q, Normalize(rebuilt.q))), 1.0F - 1e-5F);
+    }
+}
+
+TEST(RootMotion, PlayingBackAcrossTheSeamExchangesStartAndStopOnlyForForwardSpeed)
+{
+    MuscleClipBuilder builder;
+    builder.Transform(kMotionChannel, MotionCurve);
+    builder.Options().m_LoopTime = true;
+    const ClipMuscleConstant& clip = builder.Get();
+    const xform start = MotionCurve(0.0F), stop = MotionCurve(1.0F);
+    for (float speed : {-1.0F, 1.0F})
+    {
+        MotionSample sample = Fresh();
+        EvaluateGenericMotion(clip, Input(1.1F, 0.9F, speed), sample, builder.Memory());
+        EXPECT_NEAR(-0.2F, sample.deltaTime, 1e-5F);
+        // Reversed, the clip itself runs forward from 0.9 over the seam to 0.1.
+        const xform expected = speed < 0.0F ? LoopAwareDelta(MotionCurve(0.1F), MotionCurve(0.9F), start, stop, 1)
+                                            : LoopAwareDelta(MotionCurve(0.9F), MotionCurve(0.1F), stop, start, 1);
+        ExpectNear4(expected.t * (1.0F / sample.deltaTime), sample.velocity, 2e-3F);
     }
 }
 
