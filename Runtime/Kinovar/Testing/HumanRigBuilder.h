@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    struct NodeSpec
+    struct NodeLayout
     {
         SInt32 parent;
         float4 offset;
@@ -96,7 +96,7 @@ private:
     void Reset(bool hands)
     {
         // clang-format off
-        const NodeSpec body[kHumanBoneCount] = {
+        const NodeLayout body[kHumanBoneCount] = {
             {0, {0.0F, 1.0F, 0.0F, 0.0F}},          // Hips
             {kHips, {-0.1F, -0.05F, 0.0F, 0.0F}},   // LeftUpperLeg
             {kHips, {0.1F, -0.05F, 0.0F, 0.0F}},    // RightUpperLeg
@@ -227,7 +227,7 @@ private:
     }
 
     // The distance to the bone's first child, 0.05 for a bone without one.
-    static float BoneLengthOf(const NodeSpec (&body)[kHumanBoneCount], int bone)
+    static float BoneLengthOf(const NodeLayout (&body)[kHumanBoneCount], int bone)
     {
         for (int b = 0; b < kHumanBoneCount; ++b)
         {
