@@ -14,19 +14,9 @@ xform IdentityXform()
     return identity;
 }
 
-void HumanPoseClear(HumanPose& pose)
-{
-    std::memset(static_cast<void*>(&pose), 0, sizeof(pose));
-    pose.m_RootX = IdentityXform();
-    for (HumanGoal& goal : pose.m_GoalArray)
-        goal.m_X = IdentityXform();
-    pose.m_LeftHandPose.m_GrabX = IdentityXform();
-    pose.m_RightHandPose.m_GrabX = IdentityXform();
-}
-
 void InitClipMuscleConstant(ClipMuscleConstant& constant)
 {
-    HumanPoseClear(constant.m_DeltaPose);
+    InitHumanPose(constant.m_DeltaPose);
     constant.m_StartX = IdentityXform();
     constant.m_LeftFootStartX = IdentityXform();
     constant.m_RightFootStartX = IdentityXform();

@@ -8,6 +8,7 @@
 //   float length = muscle->m_StopTime - muscle->m_StartTime;
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Kinovar/Human.h"
 #include "Runtime/Kinovar/KinovarAllocator.h"
 #include "Runtime/Kinovar/KinovarMath.h"
 #include "Runtime/Kinovar/MuscleChannels.h"
@@ -15,49 +16,6 @@
 
 namespace kinovar
 {
-
-struct HumanGoal
-{
-    xform m_X;
-    float m_WeightT;
-    float m_WeightR;
-    float4 m_HintT;
-    float m_HintWeightT;
-};
-
-struct HandPose
-{
-    enum
-    {
-        kDoFCount = 20
-    };
-    xform m_GrabX;
-    float m_DoFArray[kDoFCount];
-    float m_Override;
-    float m_CloseOpen;
-    float m_InOut;
-    float m_Grab;
-};
-
-struct HumanPose
-{
-    enum
-    {
-        kGoalCount = 4,
-        kDoFCount = 52,
-        kTDoFCount = 7
-    };
-    xform m_RootX;
-    float4 m_LookAtPosition;
-    float4 m_LookAtWeight;
-    HumanGoal m_GoalArray[kGoalCount];
-    HandPose m_LeftHandPose;
-    HandPose m_RightHandPose;
-    float m_DoFArray[kDoFCount];
-    float4 m_TDoFArray[kTDoFCount];
-};
-// The neutral pose: identity root, goals and grab transforms, everything else 0.
-void HumanPoseClear(HumanPose& pose);
 
 struct ValueDelta
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Kinovar/MuscleChannels.h"
 
 #include "Runtime/Core/Hashing/CRC32.h"
+#include "Runtime/Kinovar/Human.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,24 +12,6 @@ namespace MuscleChannelsDetail
 const char* const kMotionAndRootNames[kinovar::kFirstGoalChannel] = {
     "MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w",
     "RootT.x", "RootT.y", "RootT.z", "RootQ.x", "RootQ.y", "RootQ.z", "RootQ.w"};
-const char* const kGoalBones[4] = {"LeftFoot", "RightFoot", "LeftHand", "RightHand"};
-const char* const kMuscleNames[52] = {
-    "Spine Front-Back", "Spine Left-Right", "Spine Twist Left-Right", "Chest Front-Back", "Chest Left-Right",
-    "Chest Twist Left-Right", "Neck Nod Down-Up", "Neck Tilt Left-Right", "Neck Turn Left-Right", "Head Nod Down-Up",
-    "Head Tilt Left-Right", "Head Turn Left-Right", "Left Eye Down-Up", "Left Eye In-Out", "Right Eye Down-Up",
-    "Right Eye In-Out", "Jaw Close", "Jaw Left-Right", "Left Upper Leg Front-Back", "Left Upper Leg In-Out",
-    "Left Upper Leg Twist In-Out", "Left Lower Leg Stretch", "Left Lower Leg Twist In-Out", "Left Foot Up-Down",
-    "Left Foot Twist In-Out", "Left Toes Up-Down", "Right Upper Leg Front-Back", "Right Upper Leg In-Out",
-    "Right Upper Leg Twist In-Out", "Right Lower Leg Stretch", "Right Lower Leg Twist In-Out", "Right Foot Up-Down",
-    "Right Foot Twist In-Out", "Right Toes Up-Down", "Left Shoulder Down-Up", "Left Shoulder Front-Back",
-    "Left Arm Down-Up", "Left Arm Front-Back", "Left Arm Twist In-Out", "Left Forearm Stretch",
-    "Left Forearm Twist In-Out", "Left Hand Down-Up", "Left Hand In-Out", "Right Shoulder Down-Up",
-    "Right Shoulder Front-Back", "Right Arm Down-Up", "Right Arm Front-Back", "Right Arm Twist In-Out",
-    "Right Forearm Stretch", "Right Forearm Twist In-Out", "Right Hand Down-Up", "Right Hand In-Out"};
-const char* const kFingerNames[5] = {"Thumb", "Index", "Middle", "Ring", "Little"};
-const char* const kFingerDoFNames[4] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
-const char* const kTDoFBones[7] = {"Spine", "Chest", "Neck", "LeftUpperLeg", "RightUpperLeg", "LeftShoulder",
-                                   "RightShoulder"};
 // clang-format on
 
 struct ChannelPair
@@ -64,25 +47,28 @@ struct MuscleChannelTable
         int slot = 0;
         for (const char* name : kMotionAndRootNames)
             Concatenate(names[slot++], {name});
-        for (const char* bone : kGoalBones)
+        for (const SInt32* goal : kinovar::GoalBoneTable)
         {
+            const char* bone = kinovar::HumanBoneName(goal[kinovar::kGoalBone]);
             for (const char* axis : {".x", ".y", ".z"})
                 Concatenate(names[slot++], {bone, "T", axis});
             for (const char* axis : {".x", ".y", ".z", ".w"})
                 Concatenate(names[slot++], {bone, "Q", axis});
         }
-        for (const char* muscle : kMuscleNames)
-            Concatenate(names[slot++], {muscle});
+        for (int muscle = 0; muscle < kinovar::kMuscleCount; ++muscle)
+            Concatenate(names[slot++], {kinovar::MuscleName(muscle)});
         for (const char* hand : {"LeftHand.", "RightHand."})
         {
-            for (const char* finger : kFingerNames)
+            for (int finger = 0; finger < kinovar::kFingerCount; ++finger)
             {
-                for (const char* dof : kFingerDoFNames)
-                    Concatenate(names[slot++], {hand, finger, ".", dof});
+                for (int dof = 0; dof < kinovar::kFingerMuscleCount; ++dof)
+                    Concatenate(names[slot++],
+                                {hand, kinovar::FingerName(finger), ".", kinovar::FingerMuscleName(dof)});
             }
         }
-        for (const char* bone : kTDoFBones)
+        for (const SInt32 tdofBone : kinovar::TDoFBoneTable)
         {
+            const char* bone = kinovar::HumanBoneName(tdofBone);
             for (const char* axis : {".x", ".y", ".z"})
                 Concatenate(names[slot++], {bone, "TDOF", axis});
         }

@@ -14,16 +14,6 @@ const float kSmallW = 9.99999997e-07F;
 // Sign vectors of the Euler composition, built once at load.
 const float4 kEulerSigns[2] = {{1.0F, 1.0F, 1.0F, 1.0F}, {-1.0F, 1.0F, -1.0F, 1.0F}};
 
-const SkeletonAxes* AxesOf(const Skeleton& skeleton, SInt32 node)
-{
-    if (node < 0 || UInt32(node) >= skeleton.m_NodeCount)
-        return nullptr;
-    const SInt32 index = skeleton.m_NodeArray[size_t(node)].m_AxesIndex;
-    if (index < 0 || UInt32(index) >= skeleton.m_AxesCount || skeleton.m_AxesArray.IsNull())
-        return nullptr;
-    return &skeleton.m_AxesArray[size_t(index)];
-}
-
 bool ValidNode(const Skeleton& skeleton, const SkeletonPose& pose, SInt32 node)
 {
     return node >= 0 && UInt32(node) < skeleton.m_NodeCount && UInt32(node) < pose.m_XformCount;
@@ -57,12 +47,22 @@ float HalfTangent(float angle, float sign)
 }
 } // namespace
 
+const SkeletonAxes* SkeletonNodeAxes(const Skeleton& skeleton, SInt32 node)
+{
+    if (node < 0 || UInt32(node) >= skeleton.m_NodeCount)
+        return nullptr;
+    const SInt32 index = skeleton.m_NodeArray[size_t(node)].m_AxesIndex;
+    if (index < 0 || UInt32(index) >= skeleton.m_AxesCount || skeleton.m_AxesArray.IsNull())
+        return nullptr;
+    return &skeleton.m_AxesArray[size_t(index)];
+}
+
 float4 SkeletonGetDoF(const Skeleton& skeleton, const SkeletonPose& localPose, SInt32 node)
 {
     if (!ValidNode(skeleton, localPose, node))
         return F4(0, 0, 0, 0);
     const float4 q = localPose.m_XformArray[size_t(node)].q;
-    const SkeletonAxes* axes = AxesOf(skeleton, node);
+    const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
     if (axes == nullptr)
     {
         const float d = Divisor(q.w);
@@ -118,7 +118,7 @@ void SkeletonSetDoF(const Skeleton& skeleton, SkeletonPose& localPose, const flo
     if (!ValidNode(skeleton, localPose, node))
         return;
     float4& q = localPose.m_XformArray[size_t(node)].q;
-    const SkeletonAxes* axes = AxesOf(skeleton, node);
+    const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
     if (axes == nullptr)
     {
         q = Normalize(F4(values.x, values.y, values.z, 1.0F));
@@ -152,7 +152,7 @@ void SkeletonSetDoF(const Skeleton& skeleton, SkeletonPose& localPose, const flo
 
 void SkeletonAlignAxis(const Skeleton& skeleton, const float4& reference, float4& rotation, SInt32 node)
 {
-    const SkeletonAxes* axes = AxesOf(skeleton, node);
+    const SkeletonAxes* axes = SkeletonNodeAxes(skeleton, node);
     if (axes == nullptr)
         return;
     const float4 u = QuatXAxis(Normalize(QuatMul(reference, axes->m_PostRotation)));

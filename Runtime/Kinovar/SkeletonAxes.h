@@ -12,6 +12,8 @@
 
 namespace kinovar
 {
+// The node's axes, null for a node without (or outside the skeleton).
+const SkeletonAxes* SkeletonNodeAxes(const Skeleton& skeleton, SInt32 node);
 // Values x, y, z of the node's local rotation; w is 0.
 float4 SkeletonGetDoF(const Skeleton& skeleton, const SkeletonPose& localPose, SInt32 node);
 // Replaces the node's local rotation by the rotation of the values (t and s stay).
