@@ -88,9 +88,10 @@ bool NativeReference::op_Equality(NativeReference* lhs, NativeReference* rhs)
 
 bool NativeReference::Equals(Kestro::Object* other)
 {
-    NativeReference* reference = other != nullptr && other->GetClass()->IsSubclassOf(Kestro::ClassOf<NativeReference*>())
-                                     ? static_cast<NativeReference*>(other)
-                                     : nullptr;
+    NativeReference* reference =
+        other != nullptr && other->GetClass()->IsSubclassOf(Kestro::ClassOf<NativeReference*>())
+            ? static_cast<NativeReference*>(other)
+            : nullptr;
     return op_Equality(this, reference);
 }
 
@@ -103,7 +104,8 @@ std::int32_t IdentityHash(const Kestro::Object* object)
 {
     // Objects do not move: their address, folded to 32 bits.
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(object);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(address >> 3) ^ static_cast<std::uint32_t>(address >> 35));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(address >> 3) ^
+                                     static_cast<std::uint32_t>(address >> 35));
 }
 
 void SetAttributeDataReader(Kestro::Class& attributeClass, void (*read)(Kestro::AttributeObject*, const void* data))
@@ -151,7 +153,7 @@ ORVEX_ENGINE_ATTRIBUTE_CLASS(OrvexEngine::ComponentMenuPathAttribute, Kestro::At
     OrvexEngine::SetAttributeDataReader(c.GetClass(), [](Kestro::AttributeObject* object, const void* data) {
         const auto* menu = static_cast<const OrvexEngine::ComponentMenuPath*>(data);
         static_cast<ComponentMenuPathAttribute*>(object)->CtorWithOrder(Kestro::String::New(menu->menuPath),
-                                                                       menu->order);
+                                                                        menu->order);
     });
 }
 

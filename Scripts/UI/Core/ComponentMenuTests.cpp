@@ -62,8 +62,8 @@ TEST(ComponentMenu, TheUIComponentsCarryTheirMenuPathsAndOrders)
     for (const Entry& entry : table)
     {
         SCOPED_TRACE(entry.className);
-        ScriptingClassPtr klass = GetScriptingClass(OrvexEngine::EventSystems::kUIImage, entry.namespaceName,
-                                                    entry.className);
+        ScriptingClassPtr klass =
+            GetScriptingClass(OrvexEngine::EventSystems::kUIImage, entry.namespaceName, entry.className);
         ASSERT_NE(nullptr, klass);
         Kestro::ArrayRef<Kestro::AttributeObject*> found = OrvexEngine::GetCustomAttributes(klass, menuClass);
         ASSERT_EQ(1, found.Length());
@@ -73,8 +73,8 @@ TEST(ComponentMenu, TheUIComponentsCarryTheirMenuPathsAndOrders)
     }
     // A class without the attribute reads none (an empty array), and the base of the controls
     // carries only its own.
-    ScriptingClassPtr canvasRenderer = GetScriptingClass(OrvexEngine::EventSystems::kUIImage, "OrvexEngine.UI",
-                                                         "MaskableGraphic");
+    ScriptingClassPtr canvasRenderer =
+        GetScriptingClass(OrvexEngine::EventSystems::kUIImage, "OrvexEngine.UI", "MaskableGraphic");
     ASSERT_NE(nullptr, canvasRenderer);
     Kestro::ArrayRef<Kestro::AttributeObject*> none = OrvexEngine::GetCustomAttributes(canvasRenderer, menuClass);
     ASSERT_TRUE(none);
