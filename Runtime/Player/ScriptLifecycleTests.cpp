@@ -142,6 +142,11 @@ KESTRO_CLASS(Settings, OrvexEngine::ScriptableObject, MonoTest::kTestImage, "Lif
     c.Method<&Settings::OnDestroy>("OnDestroy");
 }
 
+// A scriptable object of no namespace.
+struct LooseSettings : OrvexEngine::ScriptableObject
+{};
+KESTRO_CLASS(LooseSettings, OrvexEngine::ScriptableObject, MonoTest::kTestImage, "", "LooseSettings") {}
+
 // An enumerator that records each step ("Step") and ends after m_Count steps; each step yields
 // by m_Kind: 0 null, 1 WaitForSeconds(0.25), 2 WaitForEndOfFrame, 3 WaitForFixedUpdate.
 struct Ticker : Kestro::Object
@@ -1086,6 +1091,25 @@ TEST_F(ScriptLifecycleTest, ScriptableObjectsAreMadeByNameTypeOrConstructionAndG
               "of new Settings.",
               entries[0].message);
     DestroyObjectChecked(backing);
+    TakeMessages();
+
+    // Without a namespace, no leading "." either.
+    LogCapture looseLog;
+    ScriptingObjectPtr loose = ScriptingObjectNew(Kestro::ClassOf<LooseSettings*>());
+    ScriptingObjectInvokeDefaultConstructor(loose);
+    ASSERT_NE(nullptr, ScriptingObjectGetCachedPtr(loose));
+    ASSERT_EQ(1u, looseLog.Entries().size());
+    EXPECT_EQ("LooseSettings must be instantiated using the ScriptableObject.CreateInstance method instead of new "
+              "LooseSettings.",
+              looseLog.Entries()[0].message);
+    DestroyObjectChecked(ScriptingObjectGetCachedPtr(loose));
+
+    // The generic form: its type's instance, and the runtime's invalid cast for another.
+    Settings* typed = OrvexEngine::ScriptableObject::CreateInstance<Settings>();
+    ASSERT_NE(nullptr, typed);
+    EXPECT_EQ((Messages{"Awake", "OnEnable"}), Names(TakeMessages()));
+    DestroyObjectChecked(ScriptingObjectGetCachedPtr(typed));
+    TakeMessages();
 }
 
 TEST_F(ScriptLifecycleTest, DelayedDestructionDisablesAtOnceAndDestroysInALaterPass)

@@ -3,6 +3,7 @@
 #include "Platform/Kestro/ClassBuilder.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 
 #define ORVEX_FIXTURE_CLASS(Type, Base, name) KESTRO_CLASS(Type, Base, "ScriptFieldFixtures.dll", "Fixtures", name)
@@ -175,3 +176,20 @@ std::string DescribeFieldShowcase(const FieldShowcase& s)
     return text;
 }
 } // namespace Fixtures
+
+void Fixtures::MouseReporter::Report(const char* message)
+{
+    Kestro::String* name = get_name();
+    PrintConsole("MouseReporter on '%s': %s\n", name != nullptr ? name->ToUTF8().c_str() : "", message);
+}
+
+ORVEX_FIXTURE_CLASS(Fixtures::MouseReporter, OrvexEngine::MonoBehaviour, "MouseReporter")
+{
+    using Fixtures::MouseReporter;
+    c.Method<&MouseReporter::OnMouseDown>("OnMouseDown");
+    c.Method<&MouseReporter::OnMouseUp>("OnMouseUp");
+    c.Method<&MouseReporter::OnMouseUpAsButton>("OnMouseUpAsButton");
+    c.Method<&MouseReporter::OnMouseDrag>("OnMouseDrag");
+    c.Method<&MouseReporter::OnMouseEnter>("OnMouseEnter");
+    c.Method<&MouseReporter::OnMouseExit>("OnMouseExit");
+}

@@ -69,4 +69,17 @@ struct FieldShowcase : OrvexEngine::MonoBehaviour
 
 // "m_Count = 42" and so on, one line per field, in declaration order.
 std::string DescribeFieldShowcase(const FieldShowcase& showcase);
+
+// A script component that prints each mouse message its game object receives:
+// "MouseReporter on 'Box': OnMouseDown".
+struct MouseReporter : OrvexEngine::MonoBehaviour
+{
+    void OnMouseDown() { Report("OnMouseDown"); }
+    void OnMouseUp() { Report("OnMouseUp"); }
+    void OnMouseUpAsButton() { Report("OnMouseUpAsButton"); }
+    void OnMouseDrag() { Report("OnMouseDrag"); }
+    void OnMouseEnter() { Report("OnMouseEnter"); }
+    void OnMouseExit() { Report("OnMouseExit"); }
+    void Report(const char* message);
+};
 } // namespace Fixtures

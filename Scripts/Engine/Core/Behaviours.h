@@ -77,6 +77,13 @@ struct ScriptableObject : Object
     static ScriptableObject* CreateInstance(Kestro::String* className);
     static ScriptableObject* CreateInstance(Kestro::SystemType* type);
     static ScriptableObject* CreateInstanceFromType(Kestro::SystemType* type);
+    // A new instance of T's class, cast to T (the runtime's invalid cast for another class; null
+    // stays null).
+    template<typename T>
+    static T* CreateInstance()
+    {
+        return CastTo<T>(CreateInstance(TypeOf<T>()));
+    }
 };
 struct StateMachineBehaviour : ScriptableObject
 {};
