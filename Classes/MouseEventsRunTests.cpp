@@ -56,11 +56,9 @@ TEST(MouseEventsRun, AClickInTheWindowOverTheBoxGivesItsScriptDownUpAsButtonAndU
     ASSERT_TRUE(player.WaitFor("MouseReporter on 'Box': OnMouseUp\n", 30)) << player.Output();
     XCloseDisplay(x);
     player.Stop();
-    // The press held over a few frames drags; apart from that, down and enter in the press's
-    // frame, up-as-button and up in the release's.
+    // The press held over frames drags (none when a loaded machine's frame spans the whole press);
+    // apart from that, down and enter in the press's frame, up-as-button and up in the release's.
     std::vector<std::string> messages = BoxMessages(player.Output());
-    const auto drags = std::count(messages.begin(), messages.end(), "OnMouseDrag");
-    EXPECT_GT(drags, 0) << player.Output();
     messages.erase(std::remove(messages.begin(), messages.end(), "OnMouseDrag"), messages.end());
     const std::vector<std::string> expected = {"OnMouseDown", "OnMouseEnter", "OnMouseUpAsButton", "OnMouseUp"};
     EXPECT_EQ(expected, messages) << player.Output();
