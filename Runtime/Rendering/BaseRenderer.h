@@ -138,6 +138,10 @@ public:
     void SetReceiveShadows(bool receive) { m_ReceiveShadows = receive ? 1 : 0; }
     UInt16 GetLightmapIndex() const { return m_LightmapIndex; }
     UInt16 GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
+    // The baked lightmap's index (0xFFFF: none) and the realtime lightmap's; loaded with the
+    // renderer, shifted by the lightmap settings when scenes are merged or unloaded.
+    void SetLightmapIndex(UInt16 index) { m_LightmapIndex = index; }
+    void SetLightmapIndexDynamic(UInt16 index) { m_LightmapIndexDynamic = index; }
     const Vector4f& GetLightmapTilingOffset() const { return m_LightmapTilingOffset; }
     const Vector4f& GetLightmapTilingOffsetDynamic() const { return m_LightmapTilingOffsetDynamic; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
