@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/LightHalosAndFlares.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
 #include "Runtime/Rendering/RenderSettings.h"
@@ -21,9 +22,16 @@ LightCullResults& GetOrCreate(CullResults& results)
     return *results.lights;
 }
 
+void TakeDefaultReflection(SInt32 cubemapInstanceID, float intensity)
+{
+    GetReflectionProbes().SetDefaultReflection(cubemapInstanceID, intensity);
+}
+
 void InitializeLighting(void*)
 {
     CreateLightManager();
+    ReflectionProbes::CreateGlobal();
+    RenderSettings::SetDefaultReflectionListener(&TakeDefaultReflection);
     SetLightCulling(&s_Instance);
     SetForwardObjectLighting(&GetForwardLoopLighting());
     RenderSettings::SetLightHaloAndFlareRefresh(&RefreshLightHalosAndFlares);
@@ -36,6 +44,8 @@ void CleanupLighting(void*)
     if (GetForwardObjectLighting() == &GetForwardLoopLighting())
         SetForwardObjectLighting(nullptr);
     RenderSettings::SetLightHaloAndFlareRefresh(nullptr);
+    RenderSettings::SetDefaultReflectionListener(nullptr);
+    ReflectionProbes::DestroyGlobal();
     DestroyLightManager();
 }
 

@@ -69,14 +69,12 @@ void EnlightenSceneMapping::RebuildRendererIndex()
     for (size_t i = 0; i < m_Renderers.size(); ++i)
         m_RendererIndex.push_back(std::make_pair(m_Renderers[i].renderer.GetInstanceID(), SInt32(i)));
     // Stable: of records naming the same renderer, the one with the lowest index stays.
-    std::stable_sort(m_RendererIndex.begin(), m_RendererIndex.end(),
-                     [](const std::pair<SInt32, SInt32>& a, const std::pair<SInt32, SInt32>& b) {
-                         return a.first < b.first;
-                     });
-    auto last = std::unique(m_RendererIndex.begin(), m_RendererIndex.end(),
-                            [](const std::pair<SInt32, SInt32>& a, const std::pair<SInt32, SInt32>& b) {
-                                return a.first == b.first;
-                            });
+    std::stable_sort(
+        m_RendererIndex.begin(), m_RendererIndex.end(),
+        [](const std::pair<SInt32, SInt32>& a, const std::pair<SInt32, SInt32>& b) { return a.first < b.first; });
+    auto last = std::unique(
+        m_RendererIndex.begin(), m_RendererIndex.end(),
+        [](const std::pair<SInt32, SInt32>& a, const std::pair<SInt32, SInt32>& b) { return a.first == b.first; });
     m_RendererIndex.erase(last, m_RendererIndex.end());
 }
 
@@ -136,8 +134,8 @@ const EnlightenSystemInformation* EnlightenSceneMapping::FindSystem(const Hash12
     return index < 0 ? nullptr : &m_Systems[index];
 }
 
-const EnlightenSystemAtlasInformation* EnlightenSceneMapping::GetSystemAtlas(
-    const EnlightenSystemInformation* system) const
+const EnlightenSystemAtlasInformation*
+EnlightenSceneMapping::GetSystemAtlas(const EnlightenSystemInformation* system) const
 {
     if (system == nullptr || system->atlasIndex < 0 || size_t(system->atlasIndex) >= m_SystemAtlases.size())
         return nullptr;

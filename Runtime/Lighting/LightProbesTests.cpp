@@ -15,8 +15,8 @@ const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::
 struct Probes
 {
     Probes()
-        : probes(static_cast<LightProbes*>(
-              Object::Produce(ClassID(LightProbes), 0, kMemBaseObject, kCreateObjectDefault)))
+        : probes(
+              static_cast<LightProbes*>(Object::Produce(ClassID(LightProbes), 0, kMemBaseObject, kCreateObjectDefault)))
     {
     }
     ~Probes() { DestroySingleObject(probes); }

@@ -76,8 +76,8 @@ void LightmapSettings::CleanupClass()
 }
 
 LightmapSettings::LightmapSettings(MemoryLabel label)
-    : LevelGameManager(label), m_LightmapTextureCache(kMemDynamicArray), m_DynamicLightmapTextureCache(kMemDynamicArray),
-      m_Lightmaps(kMemDynamicArray), m_LightmapRanges(kMemDynamicArray)
+    : LevelGameManager(label), m_LightmapTextureCache(kMemDynamicArray),
+      m_DynamicLightmapTextureCache(kMemDynamicArray), m_Lightmaps(kMemDynamicArray), m_LightmapRanges(kMemDynamicArray)
 {
     RestoreDefaults();
 }
@@ -192,8 +192,8 @@ bool LightmapSettings::AppendLightmaps(SInt32 sceneHandle, const dynamic_array<L
     const size_t current = m_Lightmaps.size();
     if (current + count >= size_t(kMaxLightmaps) + 1)
     {
-        ErrorString(FormatString("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. ", int(count),
-                           int(kMaxLightmaps)));
+        ErrorString(FormatString("Can't append %i lightmaps, since that would exceed the %i lightmaps limit. ",
+                                 int(count), int(kMaxLightmaps)));
         return false;
     }
     if (m_Lightmaps.capacity() < current + count)
@@ -264,9 +264,10 @@ void LightmapSettings::MergeAdditiveScene(SInt32 sceneHandle, PostLoadQueue& loa
     {
         if (other->m_LightmapsMode != m_LightmapsMode)
         {
-            WarningString(FormatString("The loaded level has a different lightmaps mode than the current one. Current: %d. "
-                                 "Loaded: %d. Will use: %d.",
-                                 m_LightmapsMode, other->m_LightmapsMode, m_LightmapsMode));
+            WarningString(
+                FormatString("The loaded level has a different lightmaps mode than the current one. Current: %d. "
+                             "Loaded: %d. Will use: %d.",
+                             m_LightmapsMode, other->m_LightmapsMode, m_LightmapsMode));
         }
 
         const int lightmapOffset = int(m_Lightmaps.size());
@@ -353,6 +354,7 @@ void LightmapSettings::SceneUnloadedCallback(int sceneHandle)
             renderer->SetLightmapIndex(LightmapSettingsDetail::ShiftIndex(UInt16(staticIndex), lightmapShift.delta));
         const int dynamicIndex = renderer->GetLightmapIndexDynamic();
         if (atlasShift.delta != 0 && dynamicIndex >= atlasShift.firstAfter && dynamicIndex < kUnshiftedIndex)
-            renderer->SetLightmapIndexDynamic(LightmapSettingsDetail::ShiftIndex(UInt16(dynamicIndex), atlasShift.delta));
+            renderer->SetLightmapIndexDynamic(
+                LightmapSettingsDetail::ShiftIndex(UInt16(dynamicIndex), atlasShift.delta));
     }
 }

@@ -57,8 +57,8 @@ protected:
     {
         Orvex::GameObject* gameObject = NewTestGameObject("Loaded", true, false);
         gameObjects.push_back(gameObject);
-        auto* renderer = static_cast<MeshRenderer*>(
-            Object::Produce(ClassID(MeshRenderer), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* renderer =
+            static_cast<MeshRenderer*>(Object::Produce(ClassID(MeshRenderer), 0, kMemBaseObject, kCreateObjectDefault));
         renderer->InitializeDefaults();
         gameObject->AddComponentInternal(*renderer);
         renderer->SetLightmapIndex(staticIndex);

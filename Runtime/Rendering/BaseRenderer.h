@@ -146,6 +146,10 @@ public:
     const Vector4f& GetLightmapTilingOffsetDynamic() const { return m_LightmapTilingOffsetDynamic; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
     int GetLightProbeUsage() const { return m_LightProbeUsage; }
+    // Where the renderer's light-probe lookups start: the cell found last (usage 1) or the probe
+    // index (usage 2).
+    SInt32 GetLightProbeHint() const { return m_LightProbeHint; }
+    void SetLightProbeHint(SInt32 hint) { m_LightProbeHint = hint; }
     const PPtr<Transform>& GetProbeAnchor() const { return m_ProbeAnchor; }
     UInt32 GetSortingKey() const { return m_SortingKey; }
     // Per-renderer property overrides, or null; shared with render nodes by reference.
@@ -172,5 +176,6 @@ protected:
     ShaderPropertySheet* m_CustomProperties;
     UInt32 m_SortingKey;
     SInt32 m_LightProbeUsage;
+    SInt32 m_LightProbeHint;
     PPtr<Transform> m_ProbeAnchor;
 };
