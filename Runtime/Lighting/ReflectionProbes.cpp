@@ -331,10 +331,10 @@ void ReflectionProbes::SelectAndBlend(const AABB& testBox, int explicitProbe, in
     else
     {
         const bool second = candidates.size() > 1;
-        out.blendFactor = ComputeReflectionBlendFactor(
-            candidates[0].importance, m_CubeBoxes[candidates[0].index], candidates[0].weight,
-            second ? candidates[1].importance : 0, second ? m_CubeBoxes[candidates[1].index] : AABB(),
-            second ? candidates[1].weight : 0.0F, testBox, usage);
+        out.blendFactor = ComputeReflectionBlendFactor(candidates[0].importance, m_CubeBoxes[candidates[0].index],
+                                                       candidates[0].weight, second ? candidates[1].importance : 0,
+                                                       second ? m_CubeBoxes[candidates[1].index] : AABB(),
+                                                       second ? candidates[1].weight : 0.0F, testBox, usage);
     }
     for (ReflectionProbeBlendRecord& record : out.probes)
     {

@@ -138,7 +138,8 @@ TEST_F(ReflectionProbesTest, SelectionAndBlendFactors)
 
 TEST_F(ReflectionProbesTest, NoOverlapGivesTheDefaultAndBoxProjectionGrowsTheBox)
 {
-    Add({CubeProbe(Vector3f(10, 0, 0), Vector3f(2, 2, 2)), CubeProbe(Vector3f(0.5F, 0, 0), Vector3f(1, 1, 1), 1, true)});
+    Add({CubeProbe(Vector3f(10, 0, 0), Vector3f(2, 2, 2)),
+         CubeProbe(Vector3f(0.5F, 0, 0), Vector3f(1, 1, 1), 1, true)});
     const ReflectionProbeBlendData away = Select(AABB(Vector3f(-20, 0, 0), Vector3f(1, 1, 1)), 1);
     EXPECT_TRUE(SameBytes(registry.GetDefaultBlendData(), away));
 
