@@ -6,6 +6,7 @@
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/LightHalosAndFlares.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
@@ -107,9 +108,15 @@ void CameraLightCulling::CullShadowCasters(Camera& camera, CullResults& results)
     if (results.lights == nullptr)
         return;
     LightCullResults& lights = *results.lights;
+    LightProbePresence probes;
+    if (const LightmapSettings* lightmaps = PeekLightmapSettings())
+    {
+        probes.probesPresent = lightmaps->HasLightProbes();
+        probes.tetrahedraPresent = lightmaps->HasLightProbeTetrahedra();
+    }
     CalculatePerObjectLights(lights.perObjectFence, results.sceneCullParameters.renderingPath,
                              results.visibleNodes.data(), int(results.visibleNodes.size()), lights.culledLights,
-                             lights.perObject);
+                             lights.perObject, probes);
 }
 
 void CameraLightCulling::SyncJobs(CullResults& results)

@@ -1,6 +1,7 @@
 // Forward light blocks of a camera's drawn objects and the light state of their lit passes.
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
@@ -8,6 +9,8 @@
 #include "Runtime/Lighting/LightCulling.h"
 #include "Runtime/Lighting/LightManager.h"
 #include "Runtime/Lighting/LightShaderSetup.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Objects/Managers/QualitySettings.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
@@ -25,6 +28,30 @@ static_assert(int(kForwardObjectLightmapped) == int(kForwardRendererLightmapped)
               "the forward loop's object flags are the assignment's own");
 
 ForwardLoopLighting s_Instance;
+
+// The object's spherical harmonics where shaders read them: the built-in vectors of those names
+// (as SetObjectSHParams lays them out for a property sheet).
+void WriteBuiltinSH(BuiltinShaderParamValues& values, const SphericalHarmonicsL2& probe)
+{
+    static const char* const kNames[7] = {"orvex_SHAr", "orvex_SHAg", "orvex_SHAb", "orvex_SHBr",
+                                          "orvex_SHBg", "orvex_SHBb", "orvex_SHC"};
+    static int s_Indices[7] = {-2, -2, -2, -2, -2, -2, -2};
+    Vector4f vectors[7];
+    for (int c = 0; c < 3; ++c)
+    {
+        const float* sh = probe.m_Coefficients + c * SphericalHarmonicsL2::kCoefficientsPerChannel;
+        vectors[c] = Vector4f(sh[3], sh[1], sh[2], sh[0] - sh[6]);
+        vectors[3 + c] = Vector4f(sh[4], sh[5], 3.0F * sh[6], sh[7]);
+    }
+    vectors[6] = Vector4f(probe.m_Coefficients[8], probe.m_Coefficients[17], probe.m_Coefficients[26], 1.0F);
+    for (int i = 0; i < 7; ++i)
+    {
+        if (s_Indices[i] == -2 && !BuiltinShaderParams::FindVector(kNames[i], &s_Indices[i]))
+            s_Indices[i] = -1;
+        if (s_Indices[i] >= 0)
+            values.GetVector(s_Indices[i]) = vectors[i];
+    }
+}
 
 // The light list of objects culled without lights.
 const CulledLightList& NoLights()
@@ -94,6 +121,19 @@ ForwardLightBlockHandle ForwardLoopLighting::AssignObjectLights(const CullResult
     renderer.renderer = visible.renderer;
     renderer.worldCenter = visible.transformInfo.worldAABB.m_Center;
     renderer.localExtents = visible.transformInfo.localAABB.m_Extent;
+    // The scene's light probes stand in for the ambient term of the renderers that use them.
+    SphericalHarmonicsL2 probe;
+    const LightmapSettings* lightmaps = PeekLightmapSettings();
+    if (lightmaps != nullptr && lightmaps->HasLightProbes())
+    {
+        settings.flags |= kForwardAllowIndexedProbes;
+        if (lightmaps->HasLightProbeTetrahedra())
+            settings.flags |= kForwardAllowInterpolatedProbes;
+        if (RendererUsesLightProbes(*visible.renderer, (settings.flags & kForwardAllowInterpolatedProbes) != 0,
+                                    (settings.flags & kForwardAllowIndexedProbes) != 0) &&
+            GetRendererLightProbeCoefficients(*visible.renderer, renderer.worldCenter, probe))
+            renderer.lightProbe = &probe;
+    }
     return AssignForwardLights(m_Blocks, entries, count, *m_Lights, renderer, settings);
 }
 
@@ -130,6 +170,7 @@ void ForwardLoopLighting::SetupBasePass(ForwardLightBlockHandle handle, ShaderPa
     const ForwardLightsBlock& block = GetBlock(handle);
     SetupForwardBaseLights(block, state);
     SetObjectSHParams(context.properties, block.sh);
+    ForwardLoopLightingDetail::WriteBuiltinSH(state.builtins, block.sh);
 }
 
 void ForwardLoopLighting::SetupAddPass(ForwardLightBlockHandle handle, int light, const Rectf& viewport,

@@ -28,8 +28,7 @@ TEST(LightingDataFuzzSeeds, EverySeedIsTheWritersAndReadsWholeAndCut)
     for (const auto& seed : seeds)
     {
         SCOPED_TRACE(seed.first);
-        const std::vector<UInt8> committed =
-            ReadSeed(std::filesystem::path(ORVEX_LIGHTING_DATA_SEEDS) / seed.first);
+        const std::vector<UInt8> committed = ReadSeed(std::filesystem::path(ORVEX_LIGHTING_DATA_SEEDS) / seed.first);
         EXPECT_EQ(seed.second, committed) << "renew with --gtest_also_run_disabled_tests "
                                              "--gtest_filter=LightingDataFuzzSeeds.DISABLED_WriteSeeds";
         {

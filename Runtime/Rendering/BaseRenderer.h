@@ -146,6 +146,8 @@ public:
     const Vector4f& GetLightmapTilingOffsetDynamic() const { return m_LightmapTilingOffsetDynamic; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
     int GetLightProbeUsage() const { return m_LightProbeUsage; }
+    // 1 interpolates the scene's light probes, 2 reads the probe of the hint's index, 0 none.
+    void SetLightProbeUsage(int usage) { m_LightProbeUsage = usage; }
     // Where the renderer's light-probe lookups start: the cell found last (usage 1) or the probe
     // index (usage 2).
     SInt32 GetLightProbeHint() const { return m_LightProbeHint; }
