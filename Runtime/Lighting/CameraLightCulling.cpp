@@ -10,6 +10,7 @@
 #include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSettings.h"
 
 namespace CameraLightCullingDetail
@@ -28,11 +29,17 @@ void TakeDefaultReflection(SInt32 cubemapInstanceID, float intensity)
     GetReflectionProbes().SetDefaultReflection(cubemapInstanceID, intensity);
 }
 
+void UpdateRealtimeReflectionProbes()
+{
+    GetReflectionProbes().UpdateRealtimeProbes();
+}
+
 void InitializeLighting(void*)
 {
     CreateLightManager();
     ReflectionProbes::CreateGlobal();
     RenderSettings::SetDefaultReflectionListener(&TakeDefaultReflection);
+    RenderManager::SetReflectionProbeUpdateHook(&UpdateRealtimeReflectionProbes);
     SetLightCulling(&s_Instance);
     SetForwardObjectLighting(&GetForwardLoopLighting());
     RenderSettings::SetLightHaloAndFlareRefresh(&RefreshLightHalosAndFlares);
@@ -46,6 +53,7 @@ void CleanupLighting(void*)
         SetForwardObjectLighting(nullptr);
     RenderSettings::SetLightHaloAndFlareRefresh(nullptr);
     RenderSettings::SetDefaultReflectionListener(nullptr);
+    RenderManager::SetReflectionProbeUpdateHook(nullptr);
     ReflectionProbes::DestroyGlobal();
     DestroyLightManager();
 }

@@ -26,26 +26,26 @@ namespace LightProbeRenderingTests
 const ::testing::Environment* const s_Environment = MaterialTestEnvironment::AddOnce();
 
 // The ambient term of the probes, evaluated with the world normal (first order).
-#define ORVEX_PROBE_LIT_PROGRAM                                                                      \
-    "#version 300 es\n"                                                                              \
-    "#ifdef VERTEX\n"                                                                                \
-    "in highp vec4 in_POSITION0;\n"                                                                  \
-    "in highp vec3 in_NORMAL0;\n"                                                                    \
-    "uniform highp mat4 glstate_matrix_mvp;\n"                                                       \
-    "out highp vec3 normal;\n"                                                                       \
-    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; normal = in_NORMAL0; }\n"        \
-    "#endif\n"                                                                                       \
-    "#ifdef FRAGMENT\n"                                                                              \
-    "precision highp float;\n"                                                                       \
-    "uniform vec4 orvex_SHAr;\n"                                                                     \
-    "uniform vec4 orvex_SHAg;\n"                                                                     \
-    "uniform vec4 orvex_SHAb;\n"                                                                     \
-    "in highp vec3 normal;\n"                                                                        \
-    "out lowp vec4 fragColor;\n"                                                                     \
-    "void main() {\n"                                                                                \
-    "  vec4 n = vec4(normalize(normal), 1.0);\n"                                                     \
+#define ORVEX_PROBE_LIT_PROGRAM                                                                                     \
+    "#version 300 es\n"                                                                                             \
+    "#ifdef VERTEX\n"                                                                                               \
+    "in highp vec4 in_POSITION0;\n"                                                                                 \
+    "in highp vec3 in_NORMAL0;\n"                                                                                   \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                                                      \
+    "out highp vec3 normal;\n"                                                                                      \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; normal = in_NORMAL0; }\n"                       \
+    "#endif\n"                                                                                                      \
+    "#ifdef FRAGMENT\n"                                                                                             \
+    "precision highp float;\n"                                                                                      \
+    "uniform vec4 orvex_SHAr;\n"                                                                                    \
+    "uniform vec4 orvex_SHAg;\n"                                                                                    \
+    "uniform vec4 orvex_SHAb;\n"                                                                                    \
+    "in highp vec3 normal;\n"                                                                                       \
+    "out lowp vec4 fragColor;\n"                                                                                    \
+    "void main() {\n"                                                                                               \
+    "  vec4 n = vec4(normalize(normal), 1.0);\n"                                                                    \
     "  fragColor = vec4(clamp(vec3(dot(orvex_SHAr, n), dot(orvex_SHAg, n), dot(orvex_SHAb, n)), 0.0, 1.0), 1.0);\n" \
-    "}\n"                                                                                            \
+    "}\n"                                                                                                           \
     "#endif\n"
 
 const char* const kProbeLitShader = "Shader \"Test/ProbeLit\" {\n"

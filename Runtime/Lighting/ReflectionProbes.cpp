@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Core/Modules/ActiveColorSpace.h"
 #include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Rendering/BaseRenderer.h"
 #include "Runtime/TextureAssets/BuiltinTextures.h"
@@ -127,13 +128,45 @@ void ReflectionProbes::DestroyGlobal()
 
 ReflectionProbes::ReflectionProbes()
     : m_DefaultTexture(0), m_DefaultIntensity(1.0F), m_Probes(kMemDynamicArray), m_CubeBoxes(kMemDynamicArray),
-      m_CubeRenderData(kMemDynamicArray), m_CardFrames(kMemDynamicArray), m_CardRenderData(kMemDynamicArray)
+      m_CubeRenderData(kMemDynamicArray), m_CardFrames(kMemDynamicArray), m_CardRenderData(kMemDynamicArray),
+      m_QualityFlag(-1), m_Pool(kMemDynamicArray), m_Immediate(kMemDynamicArray), m_ProbesCameraObject(0),
+      m_ShowingNoTextures(false)
 {
     m_DefaultBlendData.Reset();
     BuildDefaultBlendData();
 }
 
-ReflectionProbes::~ReflectionProbes() = default;
+ReflectionProbes::~ReflectionProbes()
+{
+    ReleaseRenderResources();
+}
+
+void ReflectionProbes::ReleaseRenderResources()
+{
+    for (ReflectionProbeTargets* entry : m_Pool)
+    {
+        // Engine clean-up may have destroyed the textures already: they are looked up by ID.
+        for (SInt32 textureID : entry->textureIDs)
+        {
+            if (Object* texture = Object::IDToPointer(textureID))
+                DestroySingleObject(texture);
+        }
+        ORVEX_DELETE(entry, kMemRenderer);
+    }
+    m_Pool.clear();
+    if (Object* object = Object::IDToPointer(m_ProbesCameraObject))
+    {
+        Orvex::GameObject& gameObject = *static_cast<Orvex::GameObject*>(object);
+        while (gameObject.GetComponentCount() > 0)
+        {
+            Orvex::Component* component = gameObject.GetComponentPtrAtIndex(gameObject.GetComponentCount() - 1);
+            gameObject.RemoveComponentAtIndex(gameObject.GetComponentCount() - 1);
+            DestroySingleObject(component);
+        }
+        DestroySingleObject(&gameObject);
+    }
+    m_ProbesCameraObject = 0;
+}
 
 void ReflectionProbes::AddProbe(ReflectionProbe& probe)
 {

@@ -19,8 +19,40 @@
 #include "Runtime/Core/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Core/Math/Vector4.h"
 
+#include <deque>
+
 class BaseRenderer;
+class Camera;
+class RenderTexture;
 class Texture;
+
+// One pooled pair of render targets (the render target and the filtering target) of one format key.
+struct ReflectionProbeTargets
+{
+    UInt64 key[2] = {0, 0};
+    bool free = true;
+    RenderTexture* textures[2] = {nullptr, nullptr};
+    SInt32 textureIDs[2] = {0, 0};
+};
+
+// What a realtime update asks for: 0 render the faces of the mask, 1 the copy step, 2 the blur
+// step then finish, 3 all steps once per reflection bounce.
+enum ReflectionProbeRequestKind
+{
+    kProbeRequestRenderFaces = 0,
+    kProbeRequestCopy = 1,
+    kProbeRequestBlurAndFinish = 2,
+    kProbeRequestEverything = 3,
+};
+
+struct ReflectionProbe;
+struct ReflectionProbeUpdateRequest
+{
+    ReflectionProbe* probe;
+    // Bit i: cube face i; 63 all six.
+    UInt32 faceMask;
+    SInt32 kind;
+};
 
 enum ReflectionProbeType
 {
@@ -67,6 +99,17 @@ struct ReflectionProbe
     bool realtimeTextureValid = false;
     // Index of the probe's record in the cube or card arrays; -1 when none.
     SInt32 renderDataIndex = -1;
+    // Realtime updates: requests are queued; an immediate update was asked for; frame counts.
+    bool updatePending = false;
+    bool needsUpdate = false;
+    SInt32 lastRenderedFrame = -1;
+    SInt32 lastScheduledFrame = -1;
+    // The targets of a running update, and the render texture finished renders go to (0: the
+    // probe's own realtime texture, which the probe owns).
+    ReflectionProbeTargets* pooledTargets = nullptr;
+    SInt32 targetTexture = 0;
+    // The name the probe's render textures take.
+    const char* name = "Reflection Probe";
     // The transform's rotation and translation, and its lossy scale.
     Matrix4x4f localToWorld = Matrix4x4f::identity;
     Vector3f lossyScale = Vector3f(1.0F, 1.0F, 1.0F);
@@ -161,6 +204,32 @@ public:
     void SelectAndBlend(const AABB& testBox, int explicitProbe, int explicitImportance, int usage,
                         const ReflectionProbeBlendData& defaults, ReflectionProbeBlendData& out) const;
 
+    // --- Realtime updates (once per frame, after the cameras with target textures) --------------
+    // Schedules the every-frame probes, rebuilds the render data and processes requests; true when
+    // a blur-and-finish step ran.
+    bool UpdateRealtimeProbes();
+    void ScheduleEveryFrameProbes();
+    // Queues the probe's update by its slicing (0 all faces, 1 a face a frame, 2 immediate); while
+    // one is pending only force queues again. The frame count of the scheduling.
+    int ScheduleRender(ReflectionProbe& probe, int timeSlicing, SInt32 targetTexture, bool force);
+    void ScheduleImmediate(ReflectionProbe& probe);
+    // Only listed probes are queued; a second immediate request of a probe is dropped.
+    void QueueRequest(int kind, ReflectionProbe& probe, UInt32 faceMask);
+    // Nothing while the quality level turns realtime probes off (the queues wait); else every
+    // immediate request and at most one time-sliced one. True when a kind-2 request ran.
+    bool ProcessRequests();
+    const dynamic_array<ReflectionProbeUpdateRequest>& GetImmediateRequests() const { return m_Immediate; }
+    const std::deque<ReflectionProbeUpdateRequest>& GetTimeSlicedRequests() const { return m_TimeSliced; }
+    const dynamic_array<ReflectionProbeTargets*>& GetTargetPool() const { return m_Pool; }
+    // Destroys the pooled targets and the probes camera (also done by the destructor).
+    void ReleaseRenderResources();
+    // The hidden camera that renders probes ("Reflection Probes Camera"), made on first use.
+    Camera* GetProbesCamera();
+    // A probe's render texture: hidden, of its resolution and format, a cube or (card) 2D.
+    static RenderTexture* CreateRenderTexture(const ReflectionProbe& probe, bool mips);
+    // Renders the faces of the mask from the probe (only the skybox without a probe).
+    void RenderCubeFaces(ReflectionProbe* probe, RenderTexture* target, UInt32 faceMask, bool occlusionCulling);
+
     const dynamic_array<AABB>& GetCubeBoxes() const { return m_CubeBoxes; }
     const dynamic_array<ReflectionProbeRenderData>& GetCubeRenderData() const { return m_CubeRenderData; }
     const dynamic_array<ReflectionProbeCardFrame>& GetCardFrames() const { return m_CardFrames; }
@@ -168,6 +237,15 @@ public:
 
 private:
     void BuildDefaultBlendData();
+    void ProcessRequest(const ReflectionProbeUpdateRequest& request);
+    void RenderProbeFaces(ReflectionProbe& probe, UInt32 faceMask);
+    void RenderCard(ReflectionProbe& probe, RenderTexture* target, bool occlusionCulling);
+    void RunCubeFilter(ReflectionProbe& probe, bool blur);
+    void FinishRender(ReflectionProbe& probe);
+    void StoreRenderedTexture(ReflectionProbe& probe);
+    ReflectionProbeTargets* AcquireRenderTargets(const ReflectionProbe& probe);
+    // Every probe's render data shows no texture (no reflections of probes in probe renders).
+    void ShowNoProbeTextures();
 
     SInt32 m_DefaultTexture;
     float m_DefaultIntensity;
@@ -177,7 +255,18 @@ private:
     dynamic_array<ReflectionProbeCardFrame> m_CardFrames;
     dynamic_array<ReflectionProbeCardRenderData> m_CardRenderData;
     ReflectionProbeBlendData m_DefaultBlendData;
+    // The last seen realtimeReflectionProbes of the quality level; -1 until read.
+    SInt32 m_QualityFlag;
+    dynamic_array<ReflectionProbeTargets*> m_Pool;
+    dynamic_array<ReflectionProbeUpdateRequest> m_Immediate;
+    std::deque<ReflectionProbeUpdateRequest> m_TimeSliced;
+    SInt32 m_ProbesCameraObject;
+    // Set while the probes' render data show no textures (one-bounce renders).
+    bool m_ShowingNoTextures;
 };
+
+// Whether probe render textures get mip levels on the device in use.
+bool ProbeTexturesUseMips();
 
 // Made on first use when CreateGlobal has not run.
 ReflectionProbes& GetReflectionProbes();
