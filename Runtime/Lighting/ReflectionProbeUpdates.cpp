@@ -16,6 +16,7 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/CubemapFiltering.h"
 #include "Runtime/Rendering/RenderSettings.h"
+#include "Runtime/TextureAssets/BuiltinTextures.h"
 #include "Runtime/TextureAssets/RenderTexture.h"
 
 #include <algorithm>
@@ -119,10 +120,10 @@ void ReflectionProbes::QueueRequest(int kind, ReflectionProbe& probe, UInt32 fac
     const ReflectionProbeUpdateRequest request{&probe, faceMask, kind};
     if (kind == kProbeRequestEverything)
     {
-        const bool queued = std::any_of(m_Immediate.begin(), m_Immediate.end(),
-                                        [&](const ReflectionProbeUpdateRequest& other) {
-                                            return other.probe == &probe && other.kind == kProbeRequestEverything;
-                                        });
+        const bool queued =
+            std::any_of(m_Immediate.begin(), m_Immediate.end(), [&](const ReflectionProbeUpdateRequest& other) {
+                return other.probe == &probe && other.kind == kProbeRequestEverything;
+            });
         if (!queued)
             m_Immediate.push_back(request);
         probe.updatePending = true;
@@ -323,11 +324,11 @@ void ReflectionProbes::RunCubeFilter(ReflectionProbe& probe, bool blur)
     if (targets == nullptr || targets->textures[0] == nullptr || !targets->textures[0]->HasMipLevels())
         return;
     if (blur)
-        BlurCubemap(targets->textures[0], targets->textures[1], true, ReflectionProbeUpdatesDetail::kAllFaces, 2,
-                    -1, true);
+        BlurCubemap(targets->textures[0], targets->textures[1], true, ReflectionProbeUpdatesDetail::kAllFaces, 2, -1,
+                    true);
     else
-        BlurCubemap(targets->textures[0], targets->textures[1], true, ReflectionProbeUpdatesDetail::kAllFaces, 1,
-                    1, false);
+        BlurCubemap(targets->textures[0], targets->textures[1], true, ReflectionProbeUpdatesDetail::kAllFaces, 1, 1,
+                    false);
 }
 
 void ReflectionProbes::StoreRenderedTexture(ReflectionProbe& probe)
@@ -408,8 +409,8 @@ ReflectionProbeTargets* ReflectionProbes::AcquireRenderTargets(const ReflectionP
 
 RenderTexture* ReflectionProbes::CreateRenderTexture(const ReflectionProbe& probe, bool mips)
 {
-    RenderTexture* texture = static_cast<RenderTexture*>(
-        Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
+    RenderTexture* texture =
+        static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, kMemBaseObject, kCreateObjectDefault));
     texture->InitializeDefaults();
     texture->SetHideFlags(ReflectionProbeUpdatesDetail::kProbeHideFlags);
     texture->SetName(probe.name);

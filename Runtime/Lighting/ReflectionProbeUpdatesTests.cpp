@@ -65,7 +65,7 @@ TEST_F(ReflectionProbeUpdatesTest, OneFaceAFrameFinishesOnTheEighthFrame)
     ReflectionProbe& probe = probes[0];
     registry.AddProbe(probe);
     const int scheduled = registry.ScheduleRender(probe, 1, 0, false);
-    const std::vector<std::pair<int, UInt32>> expected = {{0, 1},  {0, 2},  {0, 4}, {0, 8},
+    const std::vector<std::pair<int, UInt32>> expected = {{0, 1},  {0, 2},  {0, 4},  {0, 8},
                                                           {0, 16}, {0, 32}, {1, 63}, {2, 63}};
     EXPECT_EQ(expected, TimeSliced());
     EXPECT_TRUE(probe.updatePending);

@@ -13,7 +13,7 @@
 //                (the texture objects), ShaderAssets (the shader asset and the script mapper), Materials, Renderers,
 //                Meshes, Physics (the physics manager and the colliders), Text (fonts), Animation
 //                (the motion and the animation clip), Rendering (cameras and the render and graphics
-//                settings), Lighting (the lightmap settings and the light-probe asset), and the
+//                settings), Lighting (the light, the lightmap settings and the light-probe asset), and the
 //                subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
@@ -72,6 +72,7 @@
     X(95,  Animator,                       Global,               ::DirectorPlayer,    ObjectModel, Shell,         -1) \
     X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, Persistence, Real,           8) \
     X(104, RenderSettings,                 Global,               ::LevelGameManager,  Rendering,   Real,          24) \
+    X(108, Light,                          Global,               ::Behaviour,         Lighting,    Real,          -1) \
     X(111, Animation,                      Global,               ::Behaviour,         Animation,   Real,          -1) \
     X(114, MonoBehaviour,                  Global,               ::Behaviour,         Mono,        Real,          -1) \
     X(115, MonoScript,                     Global,               ::TextAsset,         Mono,        Real,          -1) \
