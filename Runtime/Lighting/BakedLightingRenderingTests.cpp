@@ -1,7 +1,7 @@
-// Light probes reaching lit draws: a sphere between red and blue probes drawn through the forward
-// loop on the OpenGL ES device (Mesa, headless), its ambient term the probes' blend at its centre,
-// compared with its golden picture (`./dev golden` renews it). Skipped, saying why, where no EGL
-// display can be opened.
+// Baked lighting reaching lit draws through the forward loop on the OpenGL ES device (Mesa,
+// headless): a sphere between red and blue light probes, its ambient term the probes' blend at its
+// centre, and a plane showing its baked lightmap; each compared with its golden picture (`./dev
+// golden` renews them). Skipped, saying why, where no EGL display can be opened.
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
 #include "Runtime/Lighting/CameraLightCulling.h"
@@ -12,12 +12,16 @@
 #include "Runtime/Rendering/CameraRendering.h"
 #include "Runtime/Rendering/Testing/RenderingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/TextureAssets/Texture2D.h"
+#include "Runtime/Textures/ImagePNG.h"
+#include "Runtime/Textures/RasterImage.h"
 #include "Tools/TestSupport/GoldenImages.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +51,39 @@ const ::testing::Environment* const s_Environment = MaterialTestEnvironment::Add
     "  fragColor = vec4(clamp(vec3(dot(orvex_SHAr, n), dot(orvex_SHAg, n), dot(orvex_SHAb, n)), 0.0, 1.0), 1.0);\n" \
     "}\n"                                                                                                           \
     "#endif\n"
+
+// The baked lightmap at the second texture coordinates, shown as it is.
+#define ORVEX_LIGHTMAPPED_PROGRAM                                                         \
+    "#version 300 es\n"                                                                   \
+    "#ifdef VERTEX\n"                                                                     \
+    "in highp vec4 in_POSITION0;\n"                                                       \
+    "in highp vec2 in_TEXCOORD1;\n"                                                       \
+    "uniform highp mat4 glstate_matrix_mvp;\n"                                            \
+    "uniform highp vec4 orvex_LightmapST;\n"                                              \
+    "out highp vec2 uv;\n"                                                                \
+    "void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD1 * " \
+    "orvex_LightmapST.xy + orvex_LightmapST.zw; }\n"                                      \
+    "#endif\n"                                                                            \
+    "#ifdef FRAGMENT\n"                                                                   \
+    "precision mediump float;\n"                                                          \
+    "uniform sampler2D orvex_Lightmap;\n"                                                 \
+    "in highp vec2 uv;\n"                                                                 \
+    "out lowp vec4 fragColor;\n"                                                          \
+    "void main() { fragColor = vec4(texture(orvex_Lightmap, uv).rgb, 1.0); }\n"           \
+    "#endif\n"
+
+const char* const kLightmappedShader =
+    "Shader \"Test/Lightmapped\" {\n"
+    "SubShader {\n"
+    "  Pass {\n"
+    "    Tags { \"LightMode\" = \"ForwardBase\" }\n"
+    "    Cull Off\n"
+    "    Program \"vp\" { SubProgram \"gles3\" { \"" ORVEX_LIGHTMAPPED_PROGRAM "\" } }\n"
+    "    Program \"fp\" { SubProgram \"gles3\" { \"" ORVEX_LIGHTMAPPED_PROGRAM "\" } }\n"
+    "  }\n"
+    "}\n"
+    "Fallback Off\n"
+    "}\n";
 
 const char* const kProbeLitShader = "Shader \"Test/ProbeLit\" {\n"
                                     "SubShader {\n"
@@ -221,5 +258,66 @@ TEST_F(ProbeLitRendering, SphereBetweenRedAndBlueProbesMatchesItsGoldenPicture)
     WaitForScreenshotWriter();
     RenderTexture::BindTarget(nullptr);
     EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/light-probe-sphere.png",
+                                   {3, 0.0, GetGraphicsCaps().rendererString}));
+}
+
+TEST_F(ProbeLitRendering, LightmappedPlaneMatchesItsGoldenPicture)
+{
+    using namespace LightProbeRenderingTests;
+    const int size = 64;
+    ForwardCameraRenderSteps steps;
+    // The baked lightmap: a 4 x 4 fixture, warm at the bottom left, cool at the top right.
+    std::vector<UInt8> texels(4 * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+    {
+        for (int x = 0; x < 4; ++x)
+        {
+            const UInt8 texel[4] = {UInt8(255 - x * 60), UInt8(60 + y * 40), UInt8(40 + (x + y) * 30), 255};
+            std::memcpy(&texels[size_t(y * 4 + x) * 4], texel, 4);
+        }
+    }
+    dynamic_array<UInt8> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageToPNG(RasterView(4, 4, 16, kTexFormatRGBA32, texels.data()), png));
+    Texture2D* lightmap = Track(Texture2D::CreateFromCode(kPostLoadCreatedFromCode, kMemBaseObject));
+    ASSERT_TRUE(lightmap->LoadImage(png.data(), png.size(), 0, false));
+    lightmap->SetFilterMode(kTexFilterNearest);
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(lightmap);
+    m_Settings->SetLightmaps(&data, 1);
+    ASSERT_EQ(UInt32(lightmap->GetTextureID()), m_Settings->GetLightmapTextureIDs(0).lightmap);
+
+    Shader* shader = LoadShader(kLightmappedShader);
+    ASSERT_TRUE(shader != nullptr && shader->IsSupported());
+    Orvex::Material* material = Track(Orvex::Material::NewForShader(shader, 0));
+    TestMeshRenderers renderers;
+    Mesh* plane = renderers.NewMesh("Plane");
+    SetQuad(*plane, 0.1F, 0.1F, 0.8F, 0.8F);
+    const Vector2f uv1[4] = {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)};
+    plane->SetUVs(1, uv1, 4);
+    MeshRenderer& renderer = renderers.Add("Plane", plane, {material->GetInstanceID()});
+    renderer.SetLightmapIndex(0);
+
+    TestCameras cameras;
+    Camera& camera =
+        AddUnitSquareCamera(cameras, Track(NewTestRenderTarget(size, size)), ColorRGBA(0.1F, 0.1F, 0.1F, 1));
+    Renderer::ProcessPendingSceneUpdates(false);
+    CullResults results;
+    camera.Cull(results);
+    camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+    std::vector<UInt8> pixels(size_t(size) * size * 4);
+    ASSERT_TRUE(m_Device->CaptureScreenshot(0, 0, size, size, pixels.data()));
+    // The lightmap's corners: warm at the plane's lower left, cool at its upper right.
+    const UInt8* lowerLeft = &pixels[(size_t(9) * size + 9) * 4];
+    const UInt8* upperRight = &pixels[(size_t(size - 10) * size + size_t(size - 10)) * 4];
+    EXPECT_GT(int(lowerLeft[0]), int(lowerLeft[2]) + 100);
+    EXPECT_GT(int(upperRight[2]), int(upperRight[0]) + 100);
+
+    TestTemporaryFolder folder;
+    const std::string picture = folder.Path() + "/lightmapped-plane.png";
+    RequestScreenshot(picture, 1);
+    CaptureScreenshotIfRequested();
+    WaitForScreenshotWriter();
+    RenderTexture::BindTarget(nullptr);
+    EXPECT_TRUE(MatchesGoldenImage(picture, ORVEX_SOURCE_DIR "/Runtime/Lighting/Golden/lightmapped-plane.png",
                                    {3, 0.0, GetGraphicsCaps().rendererString}));
 }
