@@ -6,8 +6,11 @@
 #include "Runtime/Lighting/ForwardLoopLighting.h"
 #include "Runtime/Lighting/LightHalosAndFlares.h"
 #include "Runtime/Lighting/LightManager.h"
+#include "Runtime/Lighting/LightmapSettings.h"
+#include "Runtime/Lighting/ReflectionProbes.h"
 #include "Runtime/Rendering/Camera.h"
 #include "Runtime/Rendering/CullingJobScheduling.h"
+#include "Runtime/Rendering/RenderManager.h"
 #include "Runtime/Rendering/RenderSettings.h"
 
 namespace CameraLightCullingDetail
@@ -21,9 +24,22 @@ LightCullResults& GetOrCreate(CullResults& results)
     return *results.lights;
 }
 
+void TakeDefaultReflection(SInt32 cubemapInstanceID, float intensity)
+{
+    GetReflectionProbes().SetDefaultReflection(cubemapInstanceID, intensity);
+}
+
+void UpdateRealtimeReflectionProbes()
+{
+    GetReflectionProbes().UpdateRealtimeProbes();
+}
+
 void InitializeLighting(void*)
 {
     CreateLightManager();
+    ReflectionProbes::CreateGlobal();
+    RenderSettings::SetDefaultReflectionListener(&TakeDefaultReflection);
+    RenderManager::SetReflectionProbeUpdateHook(&UpdateRealtimeReflectionProbes);
     SetLightCulling(&s_Instance);
     SetForwardObjectLighting(&GetForwardLoopLighting());
     RenderSettings::SetLightHaloAndFlareRefresh(&RefreshLightHalosAndFlares);
@@ -36,6 +52,9 @@ void CleanupLighting(void*)
     if (GetForwardObjectLighting() == &GetForwardLoopLighting())
         SetForwardObjectLighting(nullptr);
     RenderSettings::SetLightHaloAndFlareRefresh(nullptr);
+    RenderSettings::SetDefaultReflectionListener(nullptr);
+    RenderManager::SetReflectionProbeUpdateHook(nullptr);
+    ReflectionProbes::DestroyGlobal();
     DestroyLightManager();
 }
 
@@ -97,9 +116,15 @@ void CameraLightCulling::CullShadowCasters(Camera& camera, CullResults& results)
     if (results.lights == nullptr)
         return;
     LightCullResults& lights = *results.lights;
+    LightProbePresence probes;
+    if (const LightmapSettings* lightmaps = PeekLightmapSettings())
+    {
+        probes.probesPresent = lightmaps->HasLightProbes();
+        probes.tetrahedraPresent = lightmaps->HasLightProbeTetrahedra();
+    }
     CalculatePerObjectLights(lights.perObjectFence, results.sceneCullParameters.renderingPath,
                              results.visibleNodes.data(), int(results.visibleNodes.size()), lights.culledLights,
-                             lights.perObject);
+                             lights.perObject, probes);
 }
 
 void CameraLightCulling::SyncJobs(CullResults& results)

@@ -10,6 +10,10 @@
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Rendering/ForwardObjectLighting.h"
 
+#include <utility>
+
+class BaseRenderer;
+
 struct CulledLightList;
 struct ForwardLightsBlock;
 
@@ -31,6 +35,9 @@ public:
 
 private:
     dynamic_array<UInt8> m_Blocks;
+    // The renderer of each block, by the block's handle (handles grow), for its lightmaps and
+    // reflection probes.
+    dynamic_array<std::pair<ForwardLightBlockHandle, const BaseRenderer*>> m_BlockRenderers;
     // The culled lights the blocks point into (none: an empty list of the lighting's own).
     const CulledLightList* m_Lights = nullptr;
     int m_RenderingPath = 1;

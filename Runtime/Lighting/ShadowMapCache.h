@@ -11,6 +11,7 @@
 // A camera's culling results own one for the camera's render (LightCullResults), cleared when they
 // are released.
 
+#include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector4.h"
 

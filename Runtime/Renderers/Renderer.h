@@ -77,8 +77,6 @@ public:
     bool GetEnabled() const { return m_Enabled; }
     void SetEnabled(bool enabled);
     void SetMaterialCount(int count);
-    // The realtime lightmap's index (0xFFFF: none); loaded with the renderer, set by lightmapping.
-    void SetLightmapIndexDynamic(UInt16 index) { m_LightmapIndexDynamic = index; }
     // Stores the material in the slot directly (no check, no notification).
     void SetMaterial(SInt32 materialInstanceID, int index) { m_Materials[index].SetInstanceID(materialInstanceID); }
     // The renderer's own copy of the material of the slot (made on first request).

@@ -8,7 +8,7 @@ BaseRenderer::BaseRenderer(RendererType type)
     : m_LightmapTilingOffset(1.0F, 1.0F, 0.0F, 0.0F), m_LightmapTilingOffsetDynamic(1.0F, 1.0F, 0.0F, 0.0F),
       m_LightmapIndex(kNoLightmap), m_LightmapIndexDynamic(kNoLightmap), m_RendererType(type), m_CastShadows(1),
       m_ReceiveShadows(1), m_IsVisible(false), m_ReflectionProbeUsage(0), m_TransformDirty(true), m_BoundsDirty(true),
-      m_CustomProperties(nullptr), m_SortingKey(kDefaultSortingKey), m_LightProbeUsage(0)
+      m_CustomProperties(nullptr), m_SortingKey(kDefaultSortingKey), m_LightProbeUsage(0), m_LightProbeHint(-1)
 {
     m_TransformInfo.worldMatrix.SetIdentity();
     m_TransformInfo.worldAABB = AABB(Vector3f::zero, Vector3f::zero);

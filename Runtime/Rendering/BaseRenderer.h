@@ -138,10 +138,20 @@ public:
     void SetReceiveShadows(bool receive) { m_ReceiveShadows = receive ? 1 : 0; }
     UInt16 GetLightmapIndex() const { return m_LightmapIndex; }
     UInt16 GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
+    // The baked lightmap's index (0xFFFF: none) and the realtime lightmap's; loaded with the
+    // renderer, shifted by the lightmap settings when scenes are merged or unloaded.
+    void SetLightmapIndex(UInt16 index) { m_LightmapIndex = index; }
+    void SetLightmapIndexDynamic(UInt16 index) { m_LightmapIndexDynamic = index; }
     const Vector4f& GetLightmapTilingOffset() const { return m_LightmapTilingOffset; }
     const Vector4f& GetLightmapTilingOffsetDynamic() const { return m_LightmapTilingOffsetDynamic; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
     int GetLightProbeUsage() const { return m_LightProbeUsage; }
+    // 1 interpolates the scene's light probes, 2 reads the probe of the hint's index, 0 none.
+    void SetLightProbeUsage(int usage) { m_LightProbeUsage = usage; }
+    // Where the renderer's light-probe lookups start: the cell found last (usage 1) or the probe
+    // index (usage 2).
+    SInt32 GetLightProbeHint() const { return m_LightProbeHint; }
+    void SetLightProbeHint(SInt32 hint) { m_LightProbeHint = hint; }
     const PPtr<Transform>& GetProbeAnchor() const { return m_ProbeAnchor; }
     UInt32 GetSortingKey() const { return m_SortingKey; }
     // Per-renderer property overrides, or null; shared with render nodes by reference.
@@ -168,5 +178,6 @@ protected:
     ShaderPropertySheet* m_CustomProperties;
     UInt32 m_SortingKey;
     SInt32 m_LightProbeUsage;
+    SInt32 m_LightProbeHint;
     PPtr<Transform> m_ProbeAnchor;
 };

@@ -16,6 +16,7 @@
 namespace RenderManagerDetail
 {
 RenderManager* s_Manager = nullptr;
+RenderManager::OffscreenUpdateHook s_ReflectionProbeUpdate = nullptr;
 
 // What rendering does to the current camera's render.
 const int kRenderFlagsStandard = 2;
@@ -213,8 +214,15 @@ void RenderManager::RenderOffscreenCameras()
         if (camera != nullptr)
             RenderOneCamera(*camera);
     }
+    if (RenderManagerDetail::s_ReflectionProbeUpdate != nullptr)
+        RenderManagerDetail::s_ReflectionProbeUpdate();
     m_InsideRender = false;
     ApplyDelayedCameraChanges();
+}
+
+void RenderManager::SetReflectionProbeUpdateHook(OffscreenUpdateHook hook)
+{
+    RenderManagerDetail::s_ReflectionProbeUpdate = hook;
 }
 
 void RenderManager::RenderCameras(int display)

@@ -54,8 +54,12 @@ public:
     // The queued removals, then the queued additions.
     void ApplyDelayedCameraChanges();
 
-    // Culls and renders every off-screen camera in list order, whatever its display.
+    // Culls and renders every off-screen camera in list order, whatever its display, then runs the
+    // hook that renders the realtime reflection probes.
     void RenderOffscreenCameras();
+    // What the lighting installs to update its realtime reflection probes once a frame (null: none).
+    typedef void (*OffscreenUpdateHook)();
+    static void SetReflectionProbeUpdateHook(OffscreenUpdateHook hook);
     // Culls and renders the on-screen cameras of the display in list order.
     void RenderCameras(int display);
 

@@ -26,6 +26,7 @@ namespace RenderSettingsDetail
 const char* const kSpotCookieName = "Soft.psd";
 // The lighting's refresh of its lights' halos and flares.
 RenderSettings::LightHaloAndFlareRefresh s_LightHaloAndFlareRefresh = nullptr;
+RenderSettings::DefaultReflectionListener s_DefaultReflectionListener = nullptr;
 
 // 1 / sqrt(ln 2) and 1 / ln 2: the exponential fog factors in base 2.
 const float kExpFogFactor = 1.2011224F;
@@ -203,6 +204,19 @@ void RenderSettings::Apply()
     if (HasShaderPassContext())
         ApplyHaloTexture(GetShaderPassContext());
     UpdateLightHalosAndFlares(0);
+    if (RenderSettingsDetail::s_DefaultReflectionListener != nullptr)
+        RenderSettingsDetail::s_DefaultReflectionListener(GetDefaultReflectionTextureID(), m_ReflectionIntensity);
+}
+
+SInt32 RenderSettings::GetDefaultReflectionTextureID() const
+{
+    return m_DefaultReflectionMode != 0 ? m_CustomReflection.GetInstanceID()
+                                        : m_GeneratedSkyboxReflection.GetInstanceID();
+}
+
+void RenderSettings::SetDefaultReflectionListener(DefaultReflectionListener listener)
+{
+    RenderSettingsDetail::s_DefaultReflectionListener = listener;
 }
 
 void RenderSettings::UpdateLightHalosAndFlares(int mode)

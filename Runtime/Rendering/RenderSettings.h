@@ -108,6 +108,12 @@ public:
     // What the lighting installs to refresh its lights' halos and flares (null: none).
     typedef void (*LightHaloAndFlareRefresh)(int mode);
     static void SetLightHaloAndFlareRefresh(LightHaloAndFlareRefresh refresh);
+    // What the lighting installs to take the default reflection (a cube map's instance ID and the
+    // intensity) whenever the settings are applied (null: none).
+    typedef void (*DefaultReflectionListener)(SInt32 cubemapInstanceID, float intensity);
+    static void SetDefaultReflectionListener(DefaultReflectionListener listener);
+    // m_CustomReflection in the custom mode, m_GeneratedSkyboxReflection in mode 0.
+    SInt32 GetDefaultReflectionTextureID() const;
     // Stores the switch and writes the fog again.
     void SetUseFog(bool fog);
 

@@ -11,6 +11,11 @@ public:
 
     // The renderer's emission colour changed: its realtime global-illumination system takes it.
     virtual void UpdateRendererEmission(Object& renderer, const ColorRGBA& color) {}
+    // A scene finished loading and the lightmap settings took in its GI scene mapping.
+    virtual void OnSceneLoaded(int sceneHandle) {}
+    // The lightmap settings' GI scene mapping changed (a scene's part was removed); folder names
+    // where the scene's GI data lies, empty for the data already loaded.
+    virtual void UpdateFromLightmapSettings(const char* folder) {}
 };
 
 inline IEnlighten::~IEnlighten() = default;

@@ -13,7 +13,8 @@
 //                (the texture objects), ShaderAssets (the shader asset and the script mapper), Materials, Renderers,
 //                Meshes, Physics (the physics manager and the colliders), Text (fonts), Animation
 //                (the motion and the animation clip), Rendering (cameras and the render and graphics
-//                settings), and the subsystem's library once it is built
+//                settings), Lighting (the light, the lightmap settings and the light-probe asset), and the
+//                subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -71,6 +72,7 @@
     X(95,  Animator,                       Global,               ::DirectorPlayer,    ObjectModel, Shell,         -1) \
     X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, Persistence, Real,           8) \
     X(104, RenderSettings,                 Global,               ::LevelGameManager,  Rendering,   Real,          24) \
+    X(108, Light,                          Global,               ::Behaviour,         Lighting,    Real,          -1) \
     X(111, Animation,                      Global,               ::Behaviour,         Animation,   Real,          -1) \
     X(114, MonoBehaviour,                  Global,               ::Behaviour,         Mono,        Real,          -1) \
     X(115, MonoScript,                     Global,               ::TextAsset,         Mono,        Real,          -1) \
@@ -86,13 +88,14 @@
     X(149, NetworkManager,                 Global,               ::GlobalGameManager, ObjectModel, Shell,         13) \
     X(150, PreloadData,                    Global,               ::NamedObject,       Persistence, Real,          -1) \
     X(155, MasterServerInterface,          Global,               ::GlobalGameManager, ObjectModel, Shell,         14) \
-    X(157, LightmapSettings,               Global,               ::LevelGameManager,  ObjectModel, Shell,         25) \
+    X(157, LightmapSettings,               Global,               ::LevelGameManager,  Lighting,    Real,          25) \
     X(212, SpriteRenderer,                 Global,               ::Renderer,          Renderers,   Real,          -1) \
     X(213, Sprite,                         Global,               ::NamedObject,       Renderers,   Real,          -1) \
     X(222, CanvasRenderer,                 UI,                   Orvex::Component,    UI,          Real,          -1) \
     X(223, Canvas,                         UI,                   ::Behaviour,         UI,          Real,          -1) \
     X(224, RectTransform,                  UI,                   ::Transform,         ObjectModel, Real,          -1) \
     X(225, CanvasGroup,                    UI,                   ::Behaviour,         UI,          Real,          -1) \
+    X(258, LightProbes,                    Global,               ::NamedObject,       Lighting,    Real,          -1) \
     X(300, RuntimeInitializeOnLoadManager, Global,               ::GlobalGameManager, Mono,        Real,          19)
 
 // The manager-table slots whose classes this system does not have: (slot, class name). Those slots

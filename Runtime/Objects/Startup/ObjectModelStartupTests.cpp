@@ -7,6 +7,7 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Testing/AnimationStandIns.h"
 #include "Runtime/Objects/Testing/FontStandIn.h"
+#include "Runtime/Objects/Testing/LightingStandIns.h"
 #include "Runtime/Objects/Testing/MaterialStandIns.h"
 #include "Runtime/Objects/Testing/MeshStandIn.h"
 #include "Runtime/Objects/Testing/PhysicsStandIns.h"

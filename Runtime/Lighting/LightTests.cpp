@@ -1,0 +1,119 @@
+// The light component: its record derived from the authored settings and the transform, the light
+// list it joins while enabled and active, and its stored form.
+#include "Runtime/Lighting/Light.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace LightTests
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+class LightTest : public ::testing::Test
+{
+protected:
+    LightTest() : gameObject(NewTestGameObject("Light"))
+    {
+        light = static_cast<Light*>(Object::Produce(ClassID(Light), 0, kMemBaseObject, kCreateObjectDefault));
+        light->InitializeDefaults();
+        gameObject->AddComponentInternal(*light);
+        light->PostLoad(kPostLoadCreatedFromCode);
+    }
+    ~LightTest() override { DestroyTestHierarchy(gameObject); }
+
+    bool Listed() const
+    {
+        for (SceneLight& each : GetLightManager())
+        {
+            if (&each == &light->GetSceneLight())
+                return true;
+        }
+        return false;
+    }
+
+    Orvex::GameObject* gameObject;
+    Light* light;
+};
+
+TEST_F(LightTest, TheRecordFollowsTheSettingsAndTheTransform)
+{
+    Transform& transform = *gameObject->QueryTransform();
+    transform.SetPosition(Vector3f(1, 2, 3));
+    // A quarter turn about y: the light shines along +x.
+    transform.SetRotation(Quaternionf(0.0F, 0.70710678F, 0.0F, 0.70710678F));
+    transform.SetLocalScale(Vector3f(4, 4, 4));
+    light->SetType(kLightSpot);
+    light->SetColor(ColorRGBA(1.0F, 0.5F, 0.25F, 1.0F));
+    light->SetIntensity(2.0F);
+    light->SetSpotAngle(90.0F);
+    LightShadowSettings shadows;
+    shadows.m_Type = 2;
+    light->SetShadows(shadows);
+
+    const LightRecord& record = light->GetRecord();
+    EXPECT_EQ(light->GetInstanceID(), record.key);
+    EXPECT_EQ(kLightSpot, record.type);
+    EXPECT_EQ(2, record.shadowType);
+    EXPECT_EQ(ColorRGBA(2.0F, 1.0F, 0.5F, 1.0F), record.finalColor);
+    EXPECT_NEAR(1.0F, record.spotCotangent, 1e-5F);
+    const Vector3f position = record.GetPosition();
+    EXPECT_NEAR(1.0F, position.x, 1e-5F);
+    EXPECT_NEAR(3.0F, position.z, 1e-5F);
+    // Without the scale: the forward axis keeps unit length.
+    const Vector3f forward = record.GetForward();
+    EXPECT_NEAR(1.0F, forward.x, 1e-5F);
+    EXPECT_NEAR(0.0F, forward.z, 1e-5F);
+    EXPECT_EQ(Vector4f(forward.x, forward.y, forward.z, 0.0F), record.spotDirection);
+    // A shadow-casting light counts 16 times.
+    EXPECT_NEAR(2.0F * (0.3F + 0.295F + 0.0275F) * 16.0F, LightImportance(record), 1e-4F);
+}
+
+TEST_F(LightTest, EnabledAndActiveLightsAreListed)
+{
+    EXPECT_TRUE(Listed());
+    light->SetEnabled(false);
+    EXPECT_FALSE(Listed());
+    light->SetEnabled(true);
+    EXPECT_TRUE(Listed());
+    gameObject->Deactivate(kDeactivateNormal);
+    EXPECT_FALSE(Listed());
+}
+
+TEST_F(LightTest, StoredFormRoundTrips)
+{
+    light->SetType(kLightDirectional);
+    light->SetRange(25.0F);
+    light->SetCullingMask(0x00FF00FFU);
+    light->SetRenderMode(kLightRenderNotImportant);
+    LightShadowSettings shadows;
+    shadows.m_Type = 1;
+    shadows.m_Resolution = 3;
+    shadows.m_Bias = 0.125F;
+    light->SetShadows(shadows);
+    const std::vector<UInt8> bytes = WriteObjectBytes(*light, kIgnoreObjectLinks);
+    TypeTree tree;
+    BuildObjectTypeTree(*light, tree, kIgnoreObjectLinks);
+    for (int reader = 0; reader < 2; ++reader)
+    {
+        Light* copy = static_cast<Light*>(Object::Produce(ClassID(Light), 0, kMemBaseObject, kCreateObjectDefault));
+        copy->InitializeDefaults();
+        if (reader == 0)
+            EXPECT_EQ(bytes.size(), ReadObjectBytes(*copy, bytes, kIgnoreObjectLinks));
+        else
+            ReadObjectConverted(*copy, tree, bytes, kIgnoreObjectLinks);
+        copy->UpdateRecord();
+        EXPECT_EQ(kLightDirectional, copy->GetRecord().type) << reader;
+        EXPECT_EQ(25.0F, copy->GetRecord().range);
+        EXPECT_EQ(0x00FF00FFU, copy->GetRecord().cullingMask);
+        EXPECT_EQ(kLightRenderNotImportant, copy->GetRecord().renderMode);
+        EXPECT_EQ(3, copy->GetRecord().shadowResolution);
+        EXPECT_EQ(0.125F, copy->GetRecord().shadowBias);
+        DestroySingleObject(copy);
+    }
+}
+} // namespace LightTests
