@@ -1,0 +1,24 @@
+#pragma once
+// PhysicsModule: the one implementation of IPhysics (Runtime/Core/Modules/IPhysics.h). It holds
+// nothing: each operation fetches the physics manager or the body it is given at the call. The
+// module's registration (an engine module like the others) creates it while the engine
+// initialises and installs it with SetIPhysics; the engine cleanup frees it and installs null.
+
+#include "Runtime/Core/Modules/IPhysics.h"
+
+class PhysicsModule : public IPhysics
+{
+public:
+    void SetRigidbodyState(Object& rigidbody, const RigidbodyState& state) override;
+    void GetRigidbodyState(Object& rigidbody, RigidbodyState& state) override;
+    Vector3f GetRigidbodyVelocity(Object& rigidbody) override;
+    Vector3f GetGravity() override;
+    SInt32 GetColliderMaterial(Object& collider) override;
+    void DeleteBlock(void* block) override;
+};
+
+// The module's life: created and published, then withdrawn and freed (each does nothing twice).
+void CreatePhysicsModule();
+void DestroyPhysicsModule();
+// Adds the two (and a step that does nothing) to the engine's module callback lists.
+void RegisterPhysicsModule();
