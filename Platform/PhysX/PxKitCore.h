@@ -128,6 +128,8 @@ struct PxSceneCore
                        internal::KitAllocator<std::pair<const PairKey, PairState>>>
         pairs;
     PxU32 stepIndex = 0;
+    // Objects added to the world since the broadphase's trees were last rebuilt whole.
+    PxU32 insertedSinceOptimize = 0;
 
     internal::KitVector<PxTriggerPair> triggerReports;
     internal::KitVector<ContactReport> contactReports;

@@ -176,6 +176,21 @@ inline PxShape* ShapeOf(const PxActorCore& core, int childIndex)
 // never pair).
 bool ShaderKeepsActors(PxSimulationFilterShader shader, const PxRigidActor& a, const PxRigidActor& b)
 {
+    // Most actors carry one shape.
+    if (a.getNbShapes() == 1 && b.getNbShapes() == 1)
+    {
+        PxShape* shapeA = nullptr;
+        PxShape* shapeB = nullptr;
+        a.getShapes(&shapeA, 1);
+        b.getShapes(&shapeB, 1);
+        if (!Simulates(*shapeA) || !Simulates(*shapeB) ||
+            ((shapeA->getFlags() & kPxShapeTrigger) && (shapeB->getFlags() & kPxShapeTrigger)))
+            return false;
+        PxU16 pairFlags = 0;
+        return (shader(FilterAttributes(*shapeA), shapeA->getSimulationFilterData(), FilterAttributes(*shapeB),
+                       shapeB->getSimulationFilterData(), pairFlags, nullptr, 0) &
+                (kPxFilterKill | kPxFilterSuppress)) == 0;
+    }
     PxShape* shapesA[16];
     PxShape* shapesB[16];
     for (PxU32 startA = 0; startA < a.getNbShapes(); startA += 16)
@@ -383,6 +398,7 @@ void PxScene::RebuildActor(PxActorCore& core) const
         scene.world->addCollisionObject(object, btBroadphaseProxy::StaticFilter,
                                         btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     core.inWorld = true;
+    ++scene.insertedSinceOptimize;
 }
 
 void PxScene::Flush() const
@@ -402,6 +418,15 @@ void PxScene::Flush() const
         }
     }
     scene.flushList.clear();
+    // Actors added one by one leave the broadphase's trees deep: after many additions (a scene
+    // loaded, a map's tiles made) they are rebuilt once; single moves and additions update them in
+    // place.
+    const PxU32 total = PxU32(scene.world->getNumCollisionObjects());
+    if (scene.insertedSinceOptimize > 64 && scene.insertedSinceOptimize * 4 > total)
+    {
+        scene.broadphase->optimize();
+        scene.insertedSinceOptimize = 0;
+    }
 }
 
 void PxScene::addActor(PxRigidActor& actor)

@@ -63,12 +63,14 @@ public:
     void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
     {
         for (PxU32 i = 0; i < count; ++i)
-            contacts.push_back(ContactEvent{pairs[i].shapes[0], pairs[i].shapes[1], pairs[i].events, pairs[i].flags,
-                                            header.flags,
-                                            std::vector<PxContactPairPoint>(pairs[i].points,
-                                                                            pairs[i].points + pairs[i].pointCount)});
+            contacts.push_back(
+                ContactEvent{pairs[i].shapes[0], pairs[i].shapes[1], pairs[i].events, pairs[i].flags, header.flags,
+                             std::vector<PxContactPairPoint>(pairs[i].points, pairs[i].points + pairs[i].pointCount)});
     }
-    void onTrigger(PxTriggerPair* pairs, PxU32 count) override { triggers.insert(triggers.end(), pairs, pairs + count); }
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override
+    {
+        triggers.insert(triggers.end(), pairs, pairs + count);
+    }
 
     std::vector<ContactEvent> contacts;
     std::vector<PxTriggerPair> triggers;
@@ -300,8 +302,8 @@ TEST_F(PxSimulationTest, MassFromShapesVelocitiesFlagsAndQueriesOfDynamicActors)
 {
     PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 20, 0)));
     body->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material, kPxShapeSimulation | kPxShapeSceneQuery);
-    PxShape* offset =
-        body->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material, kPxShapeSimulation | kPxShapeSceneQuery);
+    PxShape* offset = body->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material,
+                                        kPxShapeSimulation | kPxShapeSceneQuery);
     offset->setLocalPose(PxTransform(PxVec3(2, 0, 0)));
     ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 12.0F));
     EXPECT_FLOAT_EQ(12.0F, body->getMass());

@@ -50,8 +50,8 @@ CollectBroadphaseTerrain::CollectBroadphaseTerrain(int layerMask, bool hitTrigge
 }
 
 physx::PxQueryHitType CollectBroadphaseTerrain::preFilter(const physx::PxFilterData& filterData,
-                                                          const physx::PxShape* shape,
-                                                          const physx::PxRigidActor* actor, physx::PxU16& hitFlags)
+                                                          const physx::PxShape* shape, const physx::PxRigidActor* actor,
+                                                          physx::PxU16& hitFlags)
 {
     if (CastFilter::preFilter(filterData, shape, actor, hitFlags) == physx::PxQueryHitType::kNone)
         return physx::PxQueryHitType::kNone;
@@ -108,10 +108,9 @@ int PhysXRaycast::IntersectSegments(const dynamic_array<SegmentRecord>& segments
     int candidateCount;
     {
         CollectBroadphaseTerrain collector(layerMask, ResolveQueryHitTriggers(triggerMode), candidates, candidateLimit);
-        const physx::PxU16 flags = includeDynamic
-                                       ? physx::PxU16(physx::kPxQueryStatic | physx::kPxQueryDynamic |
-                                                      physx::kPxQueryPreFilter)
-                                       : physx::PxU16(physx::kPxQueryStatic | physx::kPxQueryPreFilter);
+        const physx::PxU16 flags =
+            includeDynamic ? physx::PxU16(physx::kPxQueryStatic | physx::kPxQueryDynamic | physx::kPxQueryPreFilter)
+                           : physx::PxU16(physx::kPxQueryStatic | physx::kPxQueryPreFilter);
         const Vector3f centre = (min + max) * 0.5F, half = (max - min) * 0.5F;
         scene->overlapBox(ToPx(centre), ToPx(half), nullptr, 0,
                           physx::PxQueryFilterData(physx::PxFilterData(0, 0, 0, 0), flags), &collector);
@@ -122,8 +121,8 @@ int PhysXRaycast::IntersectSegments(const dynamic_array<SegmentRecord>& segments
         const physx::PxShape& shape = *candidates[i].shape;
         const physx::PxBounds3 box = physx::PxGetWorldBounds(shape.getGeometry(), shape.getWorldPose(), 1.0F);
         bounds[i].centre = Vector3f(box.getCenter().x, box.getCenter().y, box.getCenter().z);
-        bounds[i].extents = Vector3f(box.getExtents().x + kMargin, box.getExtents().y + kMargin,
-                                     box.getExtents().z + kMargin);
+        bounds[i].extents =
+            Vector3f(box.getExtents().x + kMargin, box.getExtents().y + kMargin, box.getExtents().z + kMargin);
     }
 
     int written = 0;

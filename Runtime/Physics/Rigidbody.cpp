@@ -110,8 +110,7 @@ void Rigidbody::OnTransformChangedMessage(Object* receiver, int, MessageData& da
     Vector3f position;
     Quaternionf rotation;
     body->GetGameObject().QueryTransform()->GetPositionAndRotation(position, rotation);
-    body->m_Actor->setGlobalPose(
-        physx::PxTransform(RigidbodyDetail::ToPx(position), RigidbodyDetail::ToPx(rotation)));
+    body->m_Actor->setGlobalPose(physx::PxTransform(RigidbodyDetail::ToPx(position), RigidbodyDetail::ToPx(rotation)));
 }
 
 void Rigidbody::PostLoad(int mode)

@@ -30,7 +30,7 @@ std::vector<std::string>& BodyMessages()
 void RecordBodyCollision(Object* receiver, int messageID, MessageData&)
 {
     BodyMessages().push_back(static_cast<Collider*>(receiver)->GetGameObject().GetName() + std::string(".") +
-                         GetMessageRegistry()->GetMessageName(messageID));
+                             GetMessageRegistry()->GetMessageName(messageID));
 }
 
 class RigidbodyTest : public PhysicsTest

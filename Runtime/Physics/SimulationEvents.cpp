@@ -134,7 +134,8 @@ void PhysicsManager::onContact(const physx::PxContactPairHeader& header, const p
         report.firstPoint = UInt32(m_ContactPoints.size());
         report.pointCount = 0;
         report.points = nullptr;
-        const physx::PxU32 kept = pair.pointCount < kMaxContactPointsPerPair ? pair.pointCount : kMaxContactPointsPerPair;
+        const physx::PxU32 kept =
+            pair.pointCount < kMaxContactPointsPerPair ? pair.pointCount : kMaxContactPointsPerPair;
         for (physx::PxU32 p = 0; p < kept; ++p)
         {
             const physx::PxContactPairPoint& point = pair.points[p];
@@ -211,8 +212,9 @@ void PhysicsManager::SendTriggerEvents()
             auto wantsStay = [](const Orvex::GameObject* gameObject) {
                 return gameObject != nullptr && (gameObject->GetSupportedMessages() & kTriggerStayReceiverMask) != 0;
             };
-            const bool stay = wantsStay(event.trigger->GetGameObjectPtr()) || wantsStay(event.other->GetGameObjectPtr()) ||
-                              wantsStay(BodyGameObject(*event.trigger)) || wantsStay(BodyGameObject(*event.other));
+            const bool stay = wantsStay(event.trigger->GetGameObjectPtr()) ||
+                              wantsStay(event.other->GetGameObjectPtr()) || wantsStay(BodyGameObject(*event.trigger)) ||
+                              wantsStay(BodyGameObject(*event.other));
             (stay ? m_TriggerStayPairs : m_TriggerPairs)[key] = TriggerPair{0, event.trigger, event.other};
             SendTriggerMessage(kOnTriggerEnter, *event.trigger, *event.other);
         }

@@ -34,15 +34,16 @@ void RecordTriggerEvent(Object* receiver, int messageID, MessageData& data)
 {
     const Collider* other = data.GetPointer<Collider>();
     EventLog().push_back(EventMessage{GetMessageRegistry()->GetMessageName(messageID),
-                             static_cast<Collider*>(receiver)->GetGameObject().GetName(),
-                             other != nullptr ? other->GetGameObject().GetName() : "", 0, CollisionView()});
+                                      static_cast<Collider*>(receiver)->GetGameObject().GetName(),
+                                      other != nullptr ? other->GetGameObject().GetName() : "", 0, CollisionView()});
 }
 
 void RecordCollisionEvent(Object* receiver, int messageID, MessageData& data)
 {
     const ContactReport& report = *data.GetPointer<ContactReport>();
     EventMessage received{GetMessageRegistry()->GetMessageName(messageID),
-                      static_cast<Collider*>(receiver)->GetGameObject().GetName(), "", report.side, CollisionView()};
+                          static_cast<Collider*>(receiver)->GetGameObject().GetName(), "", report.side,
+                          CollisionView()};
     CollisionFromReport(report, received.collision);
     EventLog().push_back(received);
 }

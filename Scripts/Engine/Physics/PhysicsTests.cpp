@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 #include "Scripts/Engine/Physics/OrvexEnginePhysicsBindings.h"
 
@@ -50,6 +51,8 @@ TEST_F(PhysicsFaceTest, TheCallsAreRegisteredUnderTheirNames)
         "OrvexEngine.Collider::get_attachedRigidbody()",
         "OrvexEngine.Collider::INTERNAL_get_bounds(OrvexEngine.Bounds&)",
         "OrvexEngine.BoxCollider::INTERNAL_set_size(OrvexEngine.Vector3&)",
+        "OrvexEngine.Rigidbody::get_mass()",
+        "OrvexEngine.Rigidbody::INTERNAL_CALL_MovePosition(OrvexEngine.Rigidbody,OrvexEngine.Vector3&)",
     };
     for (const char* signature : signatures)
     {
@@ -220,5 +223,29 @@ TEST_F(PhysicsFaceTest, ColliderCallsReachTheColliderAndRaiseWhenItIsGone)
     ASSERT_NE(nullptr, raised);
     EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
     EXPECT_NE(nullptr, Kestro::CatchExceptions([&] { scriptBox->get_bounds(); }));
+}
+TEST_F(PhysicsFaceTest, ARigidbodyIsRealToScriptsAndItsCallsReachTheBody)
+{
+    BoxCollider* box = NewBox("body", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, false);
+    Rigidbody* body =
+        static_cast<Rigidbody*>(Object::Produce(ClassID(Rigidbody), 0, kMemBaseObject, kCreateObjectDefault));
+    body->InitializeDefaults();
+    box->GetGameObject().AddComponentInternal(*body);
+    box->GetGameObject().Activate();
+
+    OrvexEngine::Rigidbody* script = Wrapper<OrvexEngine::Rigidbody>(body);
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ(script, Wrapper<OrvexEngine::Collider>(box)->get_attachedRigidbody());
+    script->set_mass(0.0F);
+    EXPECT_FLOAT_EQ(1e-7F, script->get_mass());
+    script->set_velocity(ScriptVector3{1, 2, 3});
+    EXPECT_FLOAT_EQ(2.0F, script->get_velocity().y);
+    EXPECT_TRUE(script->get_useGravity());
+    script->set_isKinematic(true);
+    EXPECT_TRUE(body->GetIsKinematic());
+    script->MovePosition(ScriptVector3{0, 7, 0});
+    physx::PxTransform target;
+    ASSERT_TRUE(body->GetActor()->getKinematicTarget(target));
+    EXPECT_FLOAT_EQ(7.0F, target.p.y);
 }
 } // namespace PhysicsFaceTests
