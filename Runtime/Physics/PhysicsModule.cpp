@@ -6,12 +6,14 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SimulationEvents.h"
 
 #include <new>
 
 namespace PhysicsModuleDetail
 {
 PhysicsModule* s_Module = nullptr;
+ScriptCollisionFactory s_CollisionFactory = nullptr;
 
 void NoModuleStep() {}
 
@@ -44,6 +46,19 @@ Vector3f PhysicsModule::GetRigidbodyVelocity(Object& rigidbody)
 {
     Rigidbody* body = dynamic_cast<Rigidbody*>(&rigidbody);
     return body != nullptr ? body->GetVelocity() : Vector3f::zero;
+}
+
+void SetScriptCollisionFactory(ScriptCollisionFactory factory)
+{
+    PhysicsModuleDetail::s_CollisionFactory = factory;
+}
+
+Kestro::Object* PhysicsModule::CreateScriptCollision(const void* contactReport)
+{
+    using namespace PhysicsModuleDetail;
+    if (contactReport == nullptr || s_CollisionFactory == nullptr)
+        return nullptr;
+    return s_CollisionFactory(*static_cast<const ContactReport*>(contactReport));
 }
 
 Vector3f PhysicsModule::GetGravity()

@@ -6,16 +6,25 @@
 
 #include "Runtime/Core/Modules/IPhysics.h"
 
+struct ContactReport;
+
 class PhysicsModule : public IPhysics
 {
 public:
     void SetRigidbodyState(Object& rigidbody, const RigidbodyState& state) override;
     void GetRigidbodyState(Object& rigidbody, RigidbodyState& state) override;
     Vector3f GetRigidbodyVelocity(Object& rigidbody) override;
+    // Through the factory the script face of physics installs.
+    Kestro::Object* CreateScriptCollision(const void* contactReport) override;
     Vector3f GetGravity() override;
     SInt32 GetColliderMaterial(Object& collider) override;
     void DeleteBlock(void* block) override;
 };
+
+// What builds script collisions: the script face of physics installs it (it stands above this
+// library); null leaves collision messages to scripts without their record.
+typedef Kestro::Object* (*ScriptCollisionFactory)(const ContactReport& report);
+void SetScriptCollisionFactory(ScriptCollisionFactory factory);
 
 // The module's life: created and published, then withdrawn and freed (each does nothing twice).
 void CreatePhysicsModule();

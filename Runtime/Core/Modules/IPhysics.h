@@ -12,6 +12,10 @@
 
 #include <cstddef>
 
+namespace Kestro
+{
+struct Object;
+}
 class CollisionMesh;
 class Matrix4x4f;
 class Mesh;
@@ -48,6 +52,9 @@ public:
     virtual void SetRigidbodyState(Object& rigidbody, const RigidbodyState& state) {}
     virtual void GetRigidbodyState(Object& rigidbody, RigidbodyState& state) {}
     virtual Vector3f GetRigidbodyVelocity(Object& rigidbody) { return Vector3f::zero; }
+    // The script Collision of a collision message's contact report (its parameter kind 100004),
+    // as the report's receiving side sees it; null without the script face of physics.
+    virtual Kestro::Object* CreateScriptCollision(const void* contactReport) { return nullptr; }
     // The physics settings' gravity.
     virtual Vector3f GetGravity() { return Vector3f::zero; }
     // The collider's physic material reference (its instance ID; 0 for none).

@@ -12,8 +12,11 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SimulationEvents.h"
 #include "Scripts/Engine/Core/Shapes.h"
+#include "Scripts/Engine/Physics/Physics.h"
 
 #include <cmath>
 #include <cstring>
@@ -178,6 +181,31 @@ void BoxCollider_INTERNAL_set_size(ScriptingObjectPtr self, const Vector3f* size
     ScriptingReference<BoxCollider>::GetNative(self)->SetSize(*size);
 }
 
+// A collision message's record as its receiving side sees it.
+Kestro::Object* CreateScriptCollision(const ContactReport& report)
+{
+    CollisionView view;
+    CollisionFromReport(report, view);
+    auto* collision =
+        static_cast<OrvexEngine::Collision*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::Collision*>()));
+    collision->m_Impulse = OrvexEngine::Vector3{view.impulse.x, view.impulse.y, view.impulse.z};
+    collision->m_RelativeVelocity =
+        OrvexEngine::Vector3{view.relativeVelocity.x, view.relativeVelocity.y, view.relativeVelocity.z};
+    collision->m_Rigidbody = static_cast<OrvexEngine::Rigidbody*>(GetScriptingWrapper(view.rigidbody));
+    collision->m_Collider = static_cast<OrvexEngine::Collider*>(GetScriptingWrapper(view.collider));
+    collision->m_Contacts = Kestro::ArrayRef<OrvexEngine::ContactPoint>::New(std::int32_t(view.contacts.size()));
+    for (size_t i = 0; i < view.contacts.size(); ++i)
+    {
+        const CollisionContact& contact = view.contacts[i];
+        collision->m_Contacts.SetAt(std::int32_t(i),
+                                    OrvexEngine::ContactPoint{{contact.point.x, contact.point.y, contact.point.z},
+                                                              {contact.normal.x, contact.normal.y, contact.normal.z},
+                                                              contact.thisColliderInstanceID,
+                                                              contact.otherColliderInstanceID});
+    }
+    return collision;
+}
+
 const bool s_ClassCacheRegistered = RegisterScriptingClassCacheCallbacks(&FillClassList, &ClearClassList);
 } // namespace orvex_engine_physics_bindings
 
@@ -192,6 +220,7 @@ const PhysicsModuleClassList& GetPhysicsModuleClassListCached()
 void RegisterOrvexEnginePhysicsBindings()
 {
     using namespace orvex_engine_physics_bindings;
+    SetScriptCollisionFactory(&CreateScriptCollision);
     RegisterInternalCall("OrvexEngine.Physics::INTERNAL_CALL_RaycastAll", &Physics_INTERNAL_CALL_RaycastAll);
     RegisterInternalCall("OrvexEngine.Physics::INTERNAL_CALL_Internal_Raycast",
                          &Physics_INTERNAL_CALL_Internal_Raycast);

@@ -2,10 +2,13 @@
 
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InternalCalls.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SimulationEvents.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 #include "Scripts/Engine/Physics/OrvexEnginePhysicsBindings.h"
 
@@ -247,5 +250,31 @@ TEST_F(PhysicsFaceTest, ARigidbodyIsRealToScriptsAndItsCallsReachTheBody)
     physx::PxTransform target;
     ASSERT_TRUE(body->GetActor()->getKinematicTarget(target));
     EXPECT_FLOAT_EQ(7.0F, target.p.y);
+}
+TEST_F(PhysicsFaceTest, CollisionMessagesGiveScriptsTheReceivingSidesCollision)
+{
+    BoxCollider* a = NewBox("a", Vector3f(0, 0, 0));
+    BoxCollider* b = NewBox("b", Vector3f(0, 1, 0));
+    const ContactPointRecord points[] = {{a, b, Vector3f(1, 0.5F, 0), Vector3f(0, -1, 0)},
+                                         {a, b, Vector3f(2, 0.5F, 0), Vector3f(0, -1, 0)}};
+    ContactReport report{0x4, 1, nullptr, nullptr, a, b, Vector3f(0, -4, 0), Vector3f(0, 3, 0), 0, 2, points};
+    const bool published = GetIPhysics() != nullptr;
+    if (!published)
+        CreatePhysicsModule();
+    auto* collision = static_cast<OrvexEngine::Collision*>(GetIPhysics()->CreateScriptCollision(&report));
+    ASSERT_NE(nullptr, collision);
+    // Side 1 sees collider 0 with the stored velocity and negated normals.
+    EXPECT_EQ(Wrapper<OrvexEngine::Collider>(a), collision->get_collider());
+    EXPECT_EQ(nullptr, collision->get_rigidbody());
+    EXPECT_EQ(3.0F, collision->get_relativeVelocity().y);
+    EXPECT_EQ(-4.0F, collision->get_impulse().y);
+    ASSERT_EQ(2, collision->get_contacts().Length());
+    const OrvexEngine::ContactPoint second = collision->get_contacts().GetAt(1);
+    EXPECT_EQ(2.0F, second.m_Point.x);
+    EXPECT_EQ(1.0F, second.m_Normal.y);
+    EXPECT_EQ(b->GetInstanceID(), second.m_ThisColliderInstanceID);
+    EXPECT_EQ(a->GetInstanceID(), second.m_OtherColliderInstanceID);
+    if (!published)
+        DestroyPhysicsModule();
 }
 } // namespace PhysicsFaceTests
