@@ -44,6 +44,22 @@ PxGeometry PxGeometry::Capsule(float radius, float halfHeight)
     return geometry;
 }
 
+PxGeometry PxGeometry::TriangleMesh(PxTriangleMesh* mesh)
+{
+    PxGeometry geometry;
+    geometry.type = PxGeometryType::kTriangleMesh;
+    geometry.triangleMesh = mesh;
+    return geometry;
+}
+
+PxGeometry PxGeometry::ConvexMesh(PxConvexMesh* mesh)
+{
+    PxGeometry geometry;
+    geometry.type = PxGeometryType::kConvexMesh;
+    geometry.convexMesh = mesh;
+    return geometry;
+}
+
 bool PxGeometry::isValid() const
 {
     using physics_detail::IsPositiveFinite;
@@ -54,12 +70,31 @@ bool PxGeometry::isValid() const
                    IsPositiveFinite(halfExtents.z);
         case PxGeometryType::kSphere: return IsPositiveFinite(radius);
         case PxGeometryType::kCapsule: return IsPositiveFinite(radius) && IsPositiveFinite(halfHeight);
+        case PxGeometryType::kTriangleMesh: return triangleMesh != nullptr;
+        case PxGeometryType::kConvexMesh: return convexMesh != nullptr;
         default: return false;
     }
 }
 
 PxBounds3 PxGetWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation)
 {
+    if (geometry.type == PxGeometryType::kTriangleMesh || geometry.type == PxGeometryType::kConvexMesh)
+    {
+        // The mesh's vertices turned into the world: their box, scaled about its centre.
+        const PxU32 count = geometry.triangleMesh != nullptr ? geometry.triangleMesh->getNbVertices()
+                                                             : geometry.convexMesh->getNbVertices();
+        const PxVec3* vertices = geometry.triangleMesh != nullptr ? geometry.triangleMesh->getVertices()
+                                                                  : geometry.convexMesh->getVertices();
+        PxVec3 min = pose.transform(vertices[0]), max = min;
+        for (PxU32 i = 1; i < count; ++i)
+        {
+            const PxVec3 v = pose.transform(vertices[i]);
+            min = PxVec3(std::fmin(min.x, v.x), std::fmin(min.y, v.y), std::fmin(min.z, v.z));
+            max = PxVec3(std::fmax(max.x, v.x), std::fmax(max.y, v.y), std::fmax(max.z, v.z));
+        }
+        const PxVec3 centre = (min + max) * 0.5F, half = (max - min) * (0.5F * inflation);
+        return PxBounds3{centre - half, centre + half};
+    }
     PxVec3 extents;
     switch (geometry.type)
     {

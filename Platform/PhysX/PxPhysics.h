@@ -13,6 +13,7 @@
 //   scene->addActor(*body);
 
 #include "Platform/PhysX/PxFoundation.h"
+#include "Platform/PhysX/PxMeshes.h"
 
 #include <vector>
 
@@ -36,18 +37,23 @@ enum class PxGeometryType
     kInvalid = -1,
 };
 
-// One shape's geometry: a box by its half extents, a sphere by its radius, or a capsule along its
-// local X axis by its radius and the half length of its cylinder.
+// One shape's geometry: a box by its half extents, a sphere by its radius, a capsule along its
+// local X axis by its radius and the half length of its cylinder, or a cooked mesh (PxMeshes.h;
+// triangle meshes only on static actors).
 struct PxGeometry
 {
     PxGeometryType type = PxGeometryType::kInvalid;
     PxVec3 halfExtents;
     float radius = 0.0F;
     float halfHeight = 0.0F;
+    PxTriangleMesh* triangleMesh = nullptr;
+    PxConvexMesh* convexMesh = nullptr;
 
     static PxGeometry Box(const PxVec3& halfExtents);
     static PxGeometry Sphere(float radius);
     static PxGeometry Capsule(float radius, float halfHeight);
+    static PxGeometry TriangleMesh(PxTriangleMesh* mesh);
+    static PxGeometry ConvexMesh(PxConvexMesh* mesh);
     // Positive, finite sizes.
     bool isValid() const;
 };

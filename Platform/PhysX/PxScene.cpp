@@ -259,6 +259,16 @@ btCollisionShape* MakeShape(const PxGeometry& geometry)
         }
         case PxGeometryType::kSphere: return new btSphereShape(geometry.radius);
         case PxGeometryType::kCapsule: return new btCapsuleShapeX(geometry.radius, 2.0F * geometry.halfHeight);
+        case PxGeometryType::kTriangleMesh:
+            // The mesh's tree, shared by every shape of it.
+            return new btScaledBvhTriangleMeshShape(geometry.triangleMesh->getCore()->tree, btVector3(1, 1, 1));
+        case PxGeometryType::kConvexMesh:
+        {
+            btConvexHullShape* hull = new btConvexHullShape(&geometry.convexMesh->getVertices()[0].x,
+                                                            int(geometry.convexMesh->getNbVertices()), sizeof(PxVec3));
+            hull->optimizeConvexHull();
+            return hull;
+        }
         default: return nullptr;
     }
 }
@@ -787,6 +797,116 @@ struct ActorCollector : btBroadphaseAabbCallback
 };
 } // namespace scene_detail
 
+namespace scene_detail
+{
+// The ray against one triangle (both sides): distance and barycentric u, v (the point is
+// (1 - u - v) a + u b + v c).
+bool RayHitsTriangle(const PxVec3& origin, const PxVec3& direction, const PxVec3& a, const PxVec3& b, const PxVec3& c,
+                     float& distance, float& u, float& v)
+{
+    const PxVec3 ab = b - a, ac = c - a;
+    const PxVec3 p = direction.cross(ac);
+    const float determinant = ab.dot(p);
+    if (std::fabs(determinant) < 1e-12F)
+        return false;
+    const float inverse = 1.0F / determinant;
+    const PxVec3 s = origin - a;
+    u = s.dot(p) * inverse;
+    if (u < 0.0F || u > 1.0F)
+        return false;
+    const PxVec3 q = s.cross(ab);
+    v = direction.dot(q) * inverse;
+    if (v < 0.0F || u + v > 1.0F)
+        return false;
+    distance = ac.dot(q) * inverse;
+    return distance >= 0.0F;
+}
+
+// Nearest triangle a ray meets, through the library's tree for triangle meshes and over the hull's
+// triangles for convex meshes (a start inside a convex mesh meets it at 0).
+struct NearestTriangle : btTriangleCallback
+{
+    const PxU32* triangles;
+    const PxVec3* vertices;
+    PxVec3 origin, direction;
+    float limit;
+    bool found = false;
+    float distance = 0.0F, u = 0.0F, v = 0.0F;
+    PxU32 face = 0;
+
+    void Test(PxU32 index)
+    {
+        const PxVec3& a = vertices[triangles[index * 3]];
+        const PxVec3& b = vertices[triangles[index * 3 + 1]];
+        const PxVec3& c = vertices[triangles[index * 3 + 2]];
+        float t, tu, tv;
+        if (RayHitsTriangle(origin, direction, a, b, c, t, tu, tv) && t <= limit && (!found || t < distance))
+        {
+            found = true;
+            distance = t;
+            u = tu;
+            v = tv;
+            face = index;
+        }
+    }
+    void processTriangle(btVector3*, int, int triangleIndex) override { Test(PxU32(triangleIndex)); }
+};
+
+bool RayHitsMesh(const PxGeometry& geometry, const PxVec3& origin, const PxVec3& direction, float maxDistance,
+                 float& distance, PxU32& face, float& u, float& v, PxVec3& normal)
+{
+    const bool triangleMesh = geometry.type == PxGeometryType::kTriangleMesh;
+    const PxMeshCore& core = *(triangleMesh ? geometry.triangleMesh->getCore() : geometry.convexMesh->getCore());
+    NearestTriangle nearest;
+    nearest.triangles = core.triangles.data();
+    nearest.vertices = core.vertices.data();
+    nearest.origin = origin;
+    nearest.direction = direction;
+    nearest.limit = maxDistance;
+    const PxU32 count = PxU32(core.triangles.size() / 3);
+    if (!triangleMesh)
+    {
+        // Inside the hull: every face plane has the origin behind it.
+        bool inside = count > 0;
+        for (PxU32 i = 0; i < count && inside; ++i)
+        {
+            const PxVec3& a = core.vertices[core.triangles[i * 3]];
+            const PxVec3 n =
+                (core.vertices[core.triangles[i * 3 + 1]] - a).cross(core.vertices[core.triangles[i * 3 + 2]] - a);
+            inside = n.dot(origin - a) <= 0.0F;
+        }
+        if (inside)
+        {
+            distance = 0.0F;
+            face = 0xFFFFFFFF;
+            u = v = 0.0F;
+            normal = -direction;
+            return true;
+        }
+        for (PxU32 i = 0; i < count; ++i)
+            nearest.Test(i);
+    }
+    else
+    {
+        const float reach = std::min(maxDistance, 1e7F);
+        core.tree->performRaycast(&nearest, internal::ToBt(origin), internal::ToBt(origin + direction * reach));
+    }
+    if (!nearest.found)
+        return false;
+    distance = nearest.distance;
+    face = nearest.face;
+    u = nearest.u;
+    v = nearest.v;
+    const PxVec3& a = core.vertices[core.triangles[face * 3]];
+    PxVec3 n = (core.vertices[core.triangles[face * 3 + 1]] - a).cross(core.vertices[core.triangles[face * 3 + 2]] - a);
+    const float length = n.magnitude();
+    n = length > 0.0F ? n * (1.0F / length) : -direction;
+    // The normal faces the ray.
+    normal = n.dot(direction) > 0.0F ? -n : n;
+    return true;
+}
+} // namespace scene_detail
+
 bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin,
                        const PxVec3& unitDirection, float maxDistance, PxRaycastHit& hit)
 {
@@ -831,6 +951,21 @@ bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, cons
                 return false;
             localNormal = (localOrigin + localDirection * distance) * (1.0F / r);
         }
+    }
+    else if (geometry.type == PxGeometryType::kTriangleMesh || geometry.type == PxGeometryType::kConvexMesh)
+    {
+        PxU32 face;
+        float u, v;
+        if (!RayHitsMesh(geometry, localOrigin, localDirection, maxDistance, distance, face, u, v, localNormal))
+            return false;
+        hit.distance = distance;
+        hit.position = origin + unitDirection * distance;
+        hit.normal = pose.q.rotate(localNormal);
+        // Convex meshes name no triangle.
+        hit.faceIndex = geometry.type == PxGeometryType::kTriangleMesh ? face : 0xFFFFFFFF;
+        hit.u = u;
+        hit.v = v;
+        return true;
     }
     else
         return false;
@@ -884,6 +1019,57 @@ PxU32 PxScene::overlapBox(const PxVec3& centre, const PxVec3& halfExtents, PxOve
     }
     return written;
 }
+
+namespace scene_detail
+{
+// A hit found by a shape's own ray test, through the filters into the block or the touches.
+void DeliverHit(PxRaycastCallback& hits, PxRaycastHit hit, PxShape* shape, PxRigidActor* actor, PxU16 hitFlags,
+                const PxQueryFilterData& filterData, PxQueryFilterCallback* filter, bool preFilter, bool postFilter,
+                float& limit, bool& touched, bool& goOn)
+{
+    PxU16 flags = hitFlags;
+    PxQueryHitType type = PxQueryHitType::kBlock;
+    if (preFilter)
+    {
+        type = filter->preFilter(filterData.data, shape, actor, flags);
+        if (type == PxQueryHitType::kNone)
+            return;
+    }
+    hit.actor = actor;
+    hit.shape = shape;
+    hit.flags = flags;
+    if (postFilter)
+    {
+        type = filter->postFilter(filterData.data, hit);
+        if (type == PxQueryHitType::kNone)
+            return;
+    }
+    if (type == PxQueryHitType::kBlock)
+    {
+        hits.block = hit;
+        hits.hasBlock = true;
+        limit = hit.distance;
+        PxU32 kept = 0;
+        for (PxU32 t = 0; t < hits.nbTouches; ++t)
+        {
+            if (hits.touches[t].distance <= limit)
+                hits.touches[kept++] = hits.touches[t];
+        }
+        hits.nbTouches = kept;
+    }
+    else if (hits.maxNbTouches > 0)
+    {
+        touched = true;
+        hits.touches[hits.nbTouches++] = hit;
+        if (hits.nbTouches == hits.maxNbTouches)
+        {
+            const PxU32 count = hits.nbTouches;
+            hits.nbTouches = 0;
+            goOn = hits.processTouches(hits.touches, count);
+        }
+    }
+}
+} // namespace scene_detail
 
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float distance, PxRaycastCallback& hits,
                       PxU16 hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filter) const
@@ -953,8 +1139,21 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float d
         {
             if (!goOn)
                 break;
-            // Only boxes answer rays in this kit.
-            if (!(shape->getFlags() & kPxShapeSceneQuery) || shape->getGeometryType() != PxGeometryType::kBox)
+            if (!(shape->getFlags() & kPxShapeSceneQuery))
+                continue;
+            const PxGeometryType geometryType = shape->getGeometryType();
+            if (geometryType == PxGeometryType::kTriangleMesh || geometryType == PxGeometryType::kConvexMesh)
+            {
+                PxRaycastHit meshHit;
+                if (!PxRaycastGeometry(shape->getGeometry(), actorPose * shape->getLocalPose(), origin, unitDirection,
+                                       limit, meshHit))
+                    continue;
+                DeliverHit(hits, meshHit, shape, actor, hitFlags, filterData, filter, preFilter, postFilter, limit,
+                           touched, goOn);
+                continue;
+            }
+            // Of the other shapes, boxes answer rays.
+            if (geometryType != PxGeometryType::kBox)
                 continue;
             const PxTransform& local = shape->getLocalPose();
             const bool moved = !local.q.isIdentity() || local.p.x != 0.0F || local.p.y != 0.0F || local.p.z != 0.0F;
