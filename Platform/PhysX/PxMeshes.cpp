@@ -267,8 +267,8 @@ bool PxCookTriangleMesh(const PxTriangleMeshDesc& description, PxOutputStream& s
     const PxBoundedData& triangles = description.triangles;
     const bool small = (description.flags & kPxMesh16BitIndices) != 0;
     const PxU32 indexSize = small ? 2 : 4;
-    if (!ReadPoints(description.points, vertices) || triangles.data == nullptr ||
-        triangles.stride < 3 * indexSize || triangles.count > kMaxTriangles)
+    if (!ReadPoints(description.points, vertices) || triangles.data == nullptr || triangles.stride < 3 * indexSize ||
+        triangles.count > kMaxTriangles)
     {
         Report("PxCookTriangleMesh: the description is not valid.");
         return false;
@@ -276,7 +276,8 @@ bool PxCookTriangleMesh(const PxTriangleMeshDesc& description, PxOutputStream& s
     internal::KitVector<PxU32> indices(std::size_t(triangles.count) * 3);
     for (PxU32 t = 0; t < triangles.count; ++t)
     {
-        const unsigned char* row = static_cast<const unsigned char*>(triangles.data) + std::size_t(t) * triangles.stride;
+        const unsigned char* row =
+            static_cast<const unsigned char*>(triangles.data) + std::size_t(t) * triangles.stride;
         for (int c = 0; c < 3; ++c)
         {
             PxU32 index;

@@ -98,8 +98,8 @@ TEST_F(PxMeshesTest, RaysAgainstACookedTriangleMeshGiveTheTriangleAndItsBarycent
     EXPECT_NEAR(0.25F, hit.u, 1e-5F);
     EXPECT_NEAR(0.5F, hit.v, 1e-5F);
     EXPECT_NEAR(1.0F, hit.normal.y, 1e-5F);
-    EXPECT_FALSE(PxRaycastGeometry(PxGeometry::TriangleMesh(mesh), pose, PxVec3(12, 5, 0.5F), PxVec3(0, -1, 0),
-                                   10.0F, hit));
+    EXPECT_FALSE(
+        PxRaycastGeometry(PxGeometry::TriangleMesh(mesh), pose, PxVec3(12, 5, 0.5F), PxVec3(0, -1, 0), 10.0F, hit));
 
     // Written and read back: the same bytes.
     PxTriangleMeshDesc again;
@@ -127,12 +127,12 @@ TEST_F(PxMeshesTest, TheHullOfACubesCornersHasEightVerticesAndTwelveTriangles)
     EXPECT_EQ(8U, hull->getNbVertices());
     EXPECT_EQ(12U, hull->getNbTriangles());
     PxRaycastHit hit;
-    ASSERT_TRUE(PxRaycastGeometry(PxGeometry::ConvexMesh(hull), PxTransform(), PxVec3(0, 5, 0), PxVec3(0, -1, 0),
-                                  10.0F, hit));
+    ASSERT_TRUE(
+        PxRaycastGeometry(PxGeometry::ConvexMesh(hull), PxTransform(), PxVec3(0, 5, 0), PxVec3(0, -1, 0), 10.0F, hit));
     EXPECT_NEAR(4.0F, hit.distance, 1e-5F);
     EXPECT_NEAR(1.0F, hit.normal.y, 1e-5F);
-    ASSERT_TRUE(PxRaycastGeometry(PxGeometry::ConvexMesh(hull), PxTransform(), PxVec3(0, 0, 0), PxVec3(0, -1, 0),
-                                  10.0F, hit));
+    ASSERT_TRUE(
+        PxRaycastGeometry(PxGeometry::ConvexMesh(hull), PxTransform(), PxVec3(0, 0, 0), PxVec3(0, -1, 0), 10.0F, hit));
     EXPECT_EQ(0.0F, hit.distance) << "a start inside";
     hull->release();
 }

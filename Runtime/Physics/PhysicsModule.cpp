@@ -4,6 +4,7 @@
 #include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CollisionMeshCooking.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SimulationEvents.h"
@@ -19,6 +20,24 @@ void NoModuleStep() {}
 
 const EngineModuleRegistrar s_Registrar(&RegisterPhysicsModule);
 } // namespace PhysicsModuleDetail
+
+CollisionMesh* PhysicsModule::CreateCollisionMesh(int kind, const UInt8* bytes, size_t size)
+{
+    if (size == 0 || size > 0xFFFFFFFFU)
+        return nullptr;
+    return CreateCollisionMeshFromCookedData(kind == 1, bytes, UInt32(size));
+}
+
+CollisionMesh* PhysicsModule::CookCollisionMesh(Mesh& mesh, int kind, const Matrix4x4f& transform, UInt32 flags)
+{
+    return CreateCollisionMeshFromMesh(mesh, kind == 1, transform, flags);
+}
+
+void PhysicsModule::ReleaseCollisionMesh(CollisionMesh* collisionMesh)
+{
+    if (collisionMesh != nullptr)
+        ORVEX_DELETE(collisionMesh, kMemPhysics);
+}
 
 void PhysicsModule::SetRigidbodyState(Object& rigidbody, const RigidbodyState& state)
 {

@@ -11,6 +11,9 @@ struct ContactReport;
 class PhysicsModule : public IPhysics
 {
 public:
+    CollisionMesh* CreateCollisionMesh(int kind, const UInt8* bytes, size_t size) override;
+    CollisionMesh* CookCollisionMesh(Mesh& mesh, int kind, const Matrix4x4f& transform, UInt32 flags) override;
+    void ReleaseCollisionMesh(CollisionMesh* collisionMesh) override;
     void SetRigidbodyState(Object& rigidbody, const RigidbodyState& state) override;
     void GetRigidbodyState(Object& rigidbody, RigidbodyState& state) override;
     Vector3f GetRigidbodyVelocity(Object& rigidbody) override;
