@@ -339,6 +339,8 @@ public:
 
     // The actor's simulation side follows its shapes and pose before the next query or step.
     void QueueActorUpdate(PxActorCore& core);
+    // Applies what is queued now (shapes built, boxes moved).
+    void flushUpdates() { Flush(); }
     // The shape leaves (detached, or its actor leaves the scene): the pairs it touches in report
     // touch lost with the removed flags at the next fetch.
     void ShapeRemoved(const PxShape& shape, bool actorRemoved = false);

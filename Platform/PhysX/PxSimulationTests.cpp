@@ -1,4 +1,5 @@
 #include "Platform/PhysX/PxExtensions.h"
+#include "Platform/PhysX/PxVehicle.h"
 
 #include <gtest/gtest.h>
 
@@ -341,5 +342,59 @@ TEST_F(PxSimulationTest, MassFromShapesVelocitiesFlagsAndQueriesOfDynamicActors)
     EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*sensor, 5.0F));
     EXPECT_FLOAT_EQ(1.0F, sensor->getMass());
     sensor->release();
+}
+TEST_F(PxSimulationTest, AFourWheelVehicleSettlesOnItsSuspensionDrivesAndBrakes)
+{
+    PxRigidDynamic* chassis = physics->createRigidDynamic(PxTransform(PxVec3(0, 1.0F, 0)));
+    chassis->createShape(PxGeometry::Box(PxVec3(1.0F, 0.25F, 2.0F)), *material, kPxShapeSimulation);
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*chassis, 800.0F));
+    scene->addActor(*chassis);
+    PxVehicleWheelDesc wheels[4];
+    const float x[] = {-0.9F, 0.9F, -0.9F, 0.9F}, z[] = {1.4F, 1.4F, -1.4F, -1.4F};
+    for (int i = 0; i < 4; ++i)
+    {
+        wheels[i].connection = PxVec3(x[i], 0.0F, z[i]);
+        wheels[i].radius = 0.35F;
+        wheels[i].suspensionRestLength = 0.4F;
+        wheels[i].suspensionStiffness = 50.0F;
+        wheels[i].steered = i < 2;
+    }
+    PxVehicle* vehicle = PxVehicle::create(*scene, *chassis, wheels, 4);
+    ASSERT_NE(nullptr, vehicle);
+    for (int step = 0; step < 150; ++step)
+        Step();
+    // At rest each spring holds a quarter of the weight: it is shortened by g / (4 x stiffness).
+    const float sag = 9.81F / (4.0F * 50.0F);
+    for (PxU32 i = 0; i < 4; ++i)
+    {
+        EXPECT_FALSE(vehicle->isInAir(i));
+        EXPECT_NEAR(0.4F - sag, vehicle->getSuspensionLength(i), 0.01F) << i;
+    }
+    // It no longer bounces.
+    const float height = chassis->getGlobalPose().p.y;
+    for (int step = 0; step < 10; ++step)
+        Step();
+    EXPECT_NEAR(height, chassis->getGlobalPose().p.y, 1e-3F);
+    EXPECT_NEAR(0.35F + 0.4F - sag, height, 0.01F) << "wheel radius and spring length under the chassis";
+    EXPECT_GE(vehicle->getSuspensionRaycastCount(), 4U * 150U);
+
+    const float startZ = chassis->getGlobalPose().p.z;
+    for (PxU32 i = 2; i < 4; ++i)
+        vehicle->setDriveTorque(i, 600.0F);
+    for (int step = 0; step < 100; ++step)
+        Step();
+    EXPECT_GT(vehicle->getForwardSpeed(), 2.0F);
+    EXPECT_GT(chassis->getGlobalPose().p.z, startZ + 2.0F);
+
+    for (PxU32 i = 0; i < 4; ++i)
+    {
+        vehicle->setDriveTorque(i, 0.0F);
+        vehicle->setBrakeTorque(i, 400.0F);
+    }
+    for (int step = 0; step < 150; ++step)
+        Step();
+    EXPECT_LT(std::fabs(vehicle->getForwardSpeed()), 0.1F);
+    vehicle->release();
+    chassis->release();
 }
 } // namespace

@@ -128,11 +128,12 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& positio
         if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
             continue;
         // The kit would build its trees over the vertex: the mesh is refused here.
-        WarningStringObject(WithDescription(FormatString("Collision mesh vertex at index %i contains a non-finite value "
-                                                         "(%f, %f, %f). This might cause a crash.",
-                                                         int(i), p.x, p.y, p.z),
-                                            mesh),
-                            &mesh);
+        WarningStringObject(
+            WithDescription(FormatString("Collision mesh vertex at index %i contains a non-finite value "
+                                         "(%f, %f, %f). This might cause a crash.",
+                                         int(i), p.x, p.y, p.z),
+                            mesh),
+            &mesh);
         return false;
     }
 
@@ -143,8 +144,8 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& positio
         const UInt16* data = mesh.GetSubMeshIndexPointer(s);
         if (data == nullptr && subMesh.indexCount > 0)
         {
-            ErrorStringObject(WithDescription(FormatString("Failed getting triangles. Submesh %u has no indices.", s), mesh),
-                              &mesh);
+            ErrorStringObject(
+                WithDescription(FormatString("Failed getting triangles. Submesh %u has no indices.", s), mesh), &mesh);
             return false;
         }
         if (subMesh.topology == kPrimitiveTriangles)

@@ -80,6 +80,5 @@ bool ExtractCollisionMeshData(const Mesh& mesh, dynamic_array<Vector3f>& positio
 bool CookCollisionMesh(const Mesh& mesh, bool convex, const Matrix4x4f& transform, UInt32 options,
                        physx::PxOutputStream& stream);
 // The collision mesh cooked from the mesh, or from bytes cooked before; null when it cannot be made.
-CollisionMesh* CreateCollisionMeshFromMesh(const Mesh& mesh, bool convex, const Matrix4x4f& transform,
-                                           UInt32 options);
+CollisionMesh* CreateCollisionMeshFromMesh(const Mesh& mesh, bool convex, const Matrix4x4f& transform, UInt32 options);
 CollisionMesh* CreateCollisionMeshFromCookedData(bool convex, const UInt8* bytes, UInt32 count);

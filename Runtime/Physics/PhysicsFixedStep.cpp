@@ -37,6 +37,8 @@ void PhysicsManager::FixedSimulate()
     if (GetPxPhysics() == nullptr || scene == nullptr)
         return;
 
+    m_VehicleSupport.Update(dt, *scene);
+
     // The step's tasks run as engine jobs; this thread helps until the completion task has run.
     CompletionTask& completion = GetSceneCompletionTask();
     completion.Prepare(*scene);

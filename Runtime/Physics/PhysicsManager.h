@@ -26,6 +26,7 @@
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 #include "Runtime/Physics/SimulationEvents.h"
+#include "Runtime/Physics/VehicleSupport.h"
 
 #include <map>
 #include <utility>
@@ -130,8 +131,10 @@ class PhysicsManager : public GlobalGameManager
     // Every hit, in the scene's order; the array stays valid until the next all-hits query.
     const dynamic_array<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask, int triggerMode);
 
-    // The fixed step: one step of the main scene for the fixed time step, then its results.
+    // The fixed step: the vehicles' work, one step of the main scene for the fixed time step, then
+    // its results.
     void FixedSimulate();
+    VehicleSupport& GetVehicleSupport() { return m_VehicleSupport; }
     void SyncRigidbodyPoses() {}
     // Interpolates rigid bodies' poses between fixed steps; nothing without rigid bodies.
     void InterpolatePoses();
@@ -250,6 +253,7 @@ private:
     TriggerPairMap m_TriggerPairs;
     dynamic_array<TriggerPairKey> m_TriggerStayRemovals;
     dynamic_array<TriggerPairKey> m_TriggerRemovals;
+    VehicleSupport m_VehicleSupport;
     dynamic_array<ContactReport> m_ContactQueue;
     dynamic_array<ContactPointRecord> m_ContactPoints;
     PhysicsQueryBuffers m_QueryBuffers;
