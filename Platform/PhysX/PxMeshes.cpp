@@ -163,7 +163,7 @@ PxMeshCore* ReadCooked(PxInputStream& stream, PxU32 maxBytes, const char* tag, b
     }
     const PxU32 vertexCount = ReadU32(header + 8), triangleCount = ReadU32(header + 12);
     const std::uint64_t needed = std::uint64_t(vertexCount) * 12U + std::uint64_t(triangleCount) * 12U;
-    if (vertexCount == 0 || vertexCount > kMaxVertices || triangleCount > kMaxTriangles ||
+    if (vertexCount == 0 || vertexCount > kMaxVertices || triangleCount == 0 || triangleCount > kMaxTriangles ||
         needed != std::uint64_t(maxBytes - kHeaderSize))
     {
         Report("Cooked mesh: a count does not match the data that follows.");
@@ -267,8 +267,8 @@ bool PxCookTriangleMesh(const PxTriangleMeshDesc& description, PxOutputStream& s
     const PxBoundedData& triangles = description.triangles;
     const bool small = (description.flags & kPxMesh16BitIndices) != 0;
     const PxU32 indexSize = small ? 2 : 4;
-    if (!ReadPoints(description.points, vertices) || triangles.data == nullptr || triangles.stride < 3 * indexSize ||
-        triangles.count > kMaxTriangles)
+    if (!ReadPoints(description.points, vertices) || triangles.data == nullptr || triangles.count == 0 ||
+        triangles.stride < 3 * indexSize || triangles.count > kMaxTriangles)
     {
         Report("PxCookTriangleMesh: the description is not valid.");
         return false;

@@ -12,8 +12,8 @@
 // format version (1), the vertex count and the triangle count (32-bit each), then per vertex three
 // 32-bit floats and per triangle three 32-bit vertex indices. Reading bounds every count by the
 // bytes that follow before anything is allocated, and refuses (reported, null) a short, long or
-// damaged input: a wrong tag or version, a count past the data, an index past the vertices, a
-// coordinate that is not finite.
+// damaged input: a wrong tag or version, no vertices or no triangles, a count past the data, an
+// index past the vertices, a coordinate that is not finite.
 
 #include "Platform/PhysX/PxFoundation.h"
 

@@ -153,6 +153,7 @@ TEST_F(PxMeshesTest, DamagedCookedBytesAreRefusedWithAReport)
         {"a wrong tag", 0, 0x4D54584F + 1, 0},
         {"the data cut short", 0, 0, 10},
         {"a vertex that is not finite", 16, 0x7F800000, 0},
+        {"no triangles, the indices left over", 12, 0, 0},
     };
     for (const Case& c : cases)
     {

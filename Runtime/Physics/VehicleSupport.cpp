@@ -94,8 +94,8 @@ int VehicleSupport::WheelRaycastPreFilter(const physx::PxFilterData& wheel, cons
     if (shapeIsTrigger)
         return 0;
     PhysicsManager* manager = GetPhysicsManagerIfExists();
-    if ((manager != nullptr && manager->GetIgnoreLayerCollision(int(wheel.word0 & kFilterLayerMask),
-                                                                int(shape.word0 & kFilterLayerMask))) ||
+    if ((manager != nullptr &&
+         manager->GetIgnoreLayerCollision(int(wheel.word0 & kFilterLayerMask), int(shape.word0 & kFilterLayerMask))) ||
         PhysicsManager::IsPairIgnored(wheel, shape) || ((wheel.word2 | shape.word2) & kFilterCollisionsDisabled))
         return 0;
     return 2;

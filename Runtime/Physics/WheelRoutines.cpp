@@ -105,7 +105,7 @@ void ComputeSprungMasses(const Vector3f* wheelOffsets, int wheelCount, float mas
 
 float SphereColliderScaledRadius(float radius, const Vector3f& worldScale, const Vector3f& factor)
 {
-    const float largest = std::max({std::fabs(worldScale.x * factor.x), std::fabs(worldScale.y * factor.y),
-                                    std::fabs(worldScale.z * factor.z)});
+    const float largest = std::max(
+        {std::fabs(worldScale.x * factor.x), std::fabs(worldScale.y * factor.y), std::fabs(worldScale.z * factor.z)});
     return std::max(WheelRoutinesDetail::kMinimumLength, std::fabs(radius * largest));
 }

@@ -29,11 +29,14 @@ TEST(WheelRoutines, TheTargetPositionPlacesTheWheelAlongItsTravel)
     Matrix4x4f body;
     body.SetTR(Vector3f(10, 0, 0), Quaternionf::identity);
     const Vector3f down(0, -1, 0);
-    const WheelGeometry full = ComputeWheelGeometry(Vector3f(11, 0, 2), body, Vector3f::zero, down, 0.5F, 0.3F, 0.1F, 1.0F);
+    const WheelGeometry full =
+        ComputeWheelGeometry(Vector3f(11, 0, 2), body, Vector3f::zero, down, 0.5F, 0.3F, 0.1F, 1.0F);
     EXPECT_EQ(Vector3f(1, 0, 2), full.centreOffset);
     EXPECT_EQ(Vector3f(1, -0.4F, 2), full.forcePointOffset);
-    const WheelGeometry none = ComputeWheelGeometry(Vector3f(11, 0, 2), body, Vector3f(0, 1, 0), down, 0.5F, 0.3F, 0.1F, 0.0F);
-    EXPECT_NEAR(-1.3F, none.centreOffset.y, 1e-6F) << "a full suspension distance along the travel, less the centre of mass";
+    const WheelGeometry none =
+        ComputeWheelGeometry(Vector3f(11, 0, 2), body, Vector3f(0, 1, 0), down, 0.5F, 0.3F, 0.1F, 0.0F);
+    EXPECT_NEAR(-1.3F, none.centreOffset.y, 1e-6F)
+        << "a full suspension distance along the travel, less the centre of mass";
 }
 
 TEST(WheelRoutines, SprungMassesBalanceTheBodyAndANegativeOneGivesAnEqualSplit)
@@ -56,8 +59,7 @@ TEST(WheelRoutines, SprungMassesBalanceTheBodyAndANegativeOneGivesAnEqualSplit)
 }
 
 class VehicleSupportTest : public PhysicsTest
-{
-};
+{};
 
 TEST_F(VehicleSupportTest, DirtyVehiclesAreListedOnceAndTheResultBlockGrowsPastItsCapacity)
 {
