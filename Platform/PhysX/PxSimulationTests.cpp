@@ -1,3 +1,4 @@
+#include "Platform/PhysX/PxCloth.h"
 #include "Platform/PhysX/PxExtensions.h"
 #include "Platform/PhysX/PxVehicle.h"
 
@@ -396,5 +397,63 @@ TEST_F(PxSimulationTest, AFourWheelVehicleSettlesOnItsSuspensionDrivesAndBrakes)
     EXPECT_LT(std::fabs(vehicle->getForwardSpeed()), 0.1F);
     vehicle->release();
     chassis->release();
+}
+TEST_F(PxSimulationTest, AClothPinnedAtTwoCornersHangsBelowItsPinsAndLiesOnASphereUnderIt)
+{
+    constexpr int kSide = 20;
+    constexpr float kSpacing = 0.1F;
+    std::vector<PxClothParticle> particles;
+    for (int z = 0; z < kSide; ++z)
+        for (int x = 0; x < kSide; ++x)
+        {
+            PxClothParticle particle;
+            particle.position = PxVec3(float(x) * kSpacing - 0.95F, 3.0F, float(z) * kSpacing - 0.95F);
+            // Two corners of the first row are pinned.
+            particle.inverseWeight = (z == 0 && (x == 0 || x == kSide - 1)) ? 0.0F : 1.0F;
+            particles.push_back(particle);
+        }
+    std::vector<PxU16> triangles;
+    for (int z = 0; z + 1 < kSide; ++z)
+        for (int x = 0; x + 1 < kSide; ++x)
+        {
+            const PxU16 a = PxU16(z * kSide + x), b = PxU16(a + 1), c = PxU16(a + kSide), d = PxU16(c + 1);
+            triangles.insert(triangles.end(), {a, b, d, a, d, c});
+        }
+    PxClothScene* clothes = PxClothScene::create(PxVec3(0, -9.81F, 0));
+    ASSERT_NE(nullptr, clothes);
+    PxCloth* cloth =
+        clothes->createCloth(particles.data(), PxU32(particles.size()), triangles.data(), PxU32(triangles.size() / 3));
+    ASSERT_NE(nullptr, cloth);
+    for (int step = 0; step < 120; ++step)
+        clothes->simulate(1.0F / 60.0F);
+    std::vector<PxVec3> positions(cloth->getNbParticles());
+    cloth->getParticlePositions(positions.data());
+    EXPECT_NEAR(3.0F, positions[0].y, 1e-4F) << "pinned";
+    EXPECT_NEAR(3.0F, positions[kSide - 1].y, 1e-4F) << "pinned";
+    const PxVec3& farCorner = positions[size_t(kSide * kSide - 1)];
+    EXPECT_LT(farCorner.y, 2.0F) << "the free edge hangs below the pins";
+
+    // A second cloth, free, falls onto a sphere under its middle and stays on it.
+    for (PxClothParticle& particle : particles)
+        particle.inverseWeight = 1.0F;
+    PxCloth* draped =
+        clothes->createCloth(particles.data(), PxU32(particles.size()), triangles.data(), PxU32(triangles.size() / 3));
+    cloth->release();
+    const PxClothSphere sphere{PxVec3(0, 2.0F, 0), 0.5F};
+    draped->setCollisionSpheres(&sphere, 1);
+    float lowestInside = 1e9F;
+    for (int step = 0; step < 120; ++step)
+    {
+        clothes->simulate(1.0F / 60.0F);
+        draped->getParticlePositions(positions.data());
+        for (const PxVec3& p : positions)
+            lowestInside = std::min(lowestInside, (p - sphere.centre).magnitude());
+    }
+    EXPECT_GT(lowestInside, sphere.radius * 0.9F) << "no particle went through the sphere";
+    draped->getParticlePositions(positions.data());
+    const PxVec3& middle = positions[size_t(kSide / 2 * kSide + kSide / 2)];
+    EXPECT_GT(middle.y, sphere.centre.y + sphere.radius * 0.9F) << "the middle rests on the top of the sphere";
+    draped->release();
+    clothes->release();
 }
 } // namespace
