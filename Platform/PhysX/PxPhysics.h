@@ -1,22 +1,29 @@
 #pragma once
 // The kit's physics object and what it makes: materials, shapes with their geometry, flags and
-// filter data, and static actors that carry shapes at a global pose. Scenes are PxScene.h.
+// filter data, static actors that carry shapes at a global pose and dynamic actors that the
+// scene's step moves (or, kinematic, moves to their targets). Scenes are PxScene.h.
 //   PxPhysics* physics = PxCreatePhysics(kPxKitVersion, *foundation, PxTolerancesScale());
 //   PxMaterial* material = physics->createMaterial(1, 1, 0.01F);
 //   PxRigidStatic* actor = physics->createRigidStatic(PxTransform(PxVec3(0, 1, 0)));
 //   PxShape* box = actor->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material, kPxShapeSceneQuery);
 //   scene->addActor(*actor);
-// Only static actors exist in this kit: scenes step, but nothing moves or touches.
+//   PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 10, 0)));
+//   body->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material, kPxShapeSimulation);
+//   PxRigidBodyExt::updateMassAndInertia(*body, 1.0F);
+//   scene->addActor(*body);
 
 #include "Platform/PhysX/PxFoundation.h"
+#include "Platform/PhysX/PxMeshes.h"
 
 #include <vector>
 
 namespace physx
 {
 class PxRigidActor;
+class PxRigidDynamic;
 class PxScene;
 struct PxSceneDesc;
+struct PxActorCore;
 
 enum class PxGeometryType
 {
@@ -30,18 +37,23 @@ enum class PxGeometryType
     kInvalid = -1,
 };
 
-// One shape's geometry: a box by its half extents, a sphere by its radius, or a capsule along its
-// local X axis by its radius and the half length of its cylinder.
+// One shape's geometry: a box by its half extents, a sphere by its radius, a capsule along its
+// local X axis by its radius and the half length of its cylinder, or a cooked mesh (PxMeshes.h;
+// triangle meshes only on static actors).
 struct PxGeometry
 {
     PxGeometryType type = PxGeometryType::kInvalid;
     PxVec3 halfExtents;
     float radius = 0.0F;
     float halfHeight = 0.0F;
+    PxTriangleMesh* triangleMesh = nullptr;
+    PxConvexMesh* convexMesh = nullptr;
 
     static PxGeometry Box(const PxVec3& halfExtents);
     static PxGeometry Sphere(float radius);
     static PxGeometry Capsule(float radius, float halfHeight);
+    static PxGeometry TriangleMesh(PxTriangleMesh* mesh);
+    static PxGeometry ConvexMesh(PxConvexMesh* mesh);
     // Positive, finite sizes.
     bool isValid() const;
 };
@@ -131,6 +143,8 @@ public:
     void setRestOffset(float offset) { m_RestOffset = offset; }
 
     PxRigidActor* getActor() const { return m_Actor; }
+    // The shape's pose in the world: its actor's pose combined with its local pose.
+    PxTransform getWorldPose() const;
 
     void* userData = nullptr;
 
@@ -165,8 +179,9 @@ class PxRigidActor
 {
 public:
     PxActorType getType() const { return m_Type; }
-    PxTransform getGlobalPose() const { return m_Pose; }
-    // Refused (reported) for a pose that is not finite.
+    PxTransform getGlobalPose() const;
+    // Refused (reported) for a pose that is not finite. A dynamic actor is moved there at once
+    // (teleported: its velocities stay).
     void setGlobalPose(const PxTransform& pose, bool autowake = true);
 
     // A shape of its own; null (reported) for an invalid geometry. The actor owns the shape.
@@ -182,25 +197,118 @@ public:
 
     void* userData = nullptr;
 
-    explicit PxRigidActor(PxActorType type, const PxTransform& pose) : m_Type(type), m_Pose(pose) {}
-    ~PxRigidActor();
+    // The actor's simulation side (the kit's own).
+    PxActorCore* getCore() const { return m_Core; }
 
-private:
+    PxRigidActor(PxActorType type, const PxTransform& pose);
+    virtual ~PxRigidActor();
+
+protected:
     friend class PxScene;
     friend class PxShape;
 
+    // The shapes changed (added, removed, geometry, flags or local pose): the simulation side
+    // follows before the next query or step.
+    void ShapesChanged();
+
     PxActorType m_Type;
+    // The pose of a static actor (dynamic actors keep theirs in the simulation).
     PxTransform m_Pose;
     std::vector<PxShape*, internal::KitAllocator<PxShape*>> m_Shapes;
     PxScene* m_Scene = nullptr;
     // The actor's place in its scene's actor list.
     PxU32 m_SceneIndex = 0;
+    PxActorCore* m_Core = nullptr;
 };
 
 class PxRigidStatic : public PxRigidActor
 {
 public:
     explicit PxRigidStatic(const PxTransform& pose) : PxRigidActor(kPxActorRigidStatic, pose) {}
+};
+
+enum PxRigidBodyFlag : PxU32
+{
+    kPxRigidBodyKinematic = 0x1,
+    kPxRigidBodyEnableCCD = 0x4,
+};
+
+enum PxActorFlag : PxU32
+{
+    kPxActorDisableGravity = 0x2,
+};
+
+// An actor the scene's step moves: under gravity and contacts, or (kinematic) to the target it was
+// given, pushing dynamic actors on its way. Masses, velocities and damping are the simulation's;
+// a setter with autowake wakes a sleeping actor.
+class PxRigidDynamic : public PxRigidActor
+{
+public:
+    explicit PxRigidDynamic(const PxTransform& pose) : PxRigidActor(kPxActorRigidDynamic, pose) {}
+
+    // Where a kinematic actor moves in the next step; refused (reported) for a dynamic one.
+    void setKinematicTarget(const PxTransform& target);
+    bool getKinematicTarget(PxTransform& target) const;
+
+    PxU32 getRigidBodyFlags() const { return m_RigidBodyFlags; }
+    void setRigidBodyFlag(PxRigidBodyFlag flag, bool on);
+    PxU32 getActorFlags() const { return m_ActorFlags; }
+    void setActorFlag(PxActorFlag flag, bool on);
+
+    float getMass() const { return m_Mass; }
+    // Refused (reported) for a mass that is not positive and finite.
+    void setMass(float mass);
+    // The inertia about the centre of mass along its axes; a zero component locks rotation about
+    // that axis.
+    PxVec3 getMassSpaceInertiaTensor() const { return m_Inertia; }
+    void setMassSpaceInertiaTensor(const PxVec3& inertia);
+    // The centre of mass and its axes in the actor's frame.
+    PxTransform getCMassLocalPose() const { return m_CMassLocalPose; }
+    void setCMassLocalPose(const PxTransform& pose);
+
+    PxVec3 getLinearVelocity() const;
+    void setLinearVelocity(const PxVec3& velocity, bool autowake = true);
+    PxVec3 getAngularVelocity() const;
+    void setAngularVelocity(const PxVec3& velocity, bool autowake = true);
+    float getLinearDamping() const { return m_LinearDamping; }
+    void setLinearDamping(float damping);
+    float getAngularDamping() const { return m_AngularDamping; }
+    void setAngularDamping(float damping);
+
+    // The kinetic energy per unit mass below which the actor may fall asleep.
+    float getSleepThreshold() const { return m_SleepThreshold; }
+    void setSleepThreshold(float threshold);
+    void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations = 1);
+    void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const;
+    bool isSleeping() const;
+    void wakeUp();
+    void putToSleep();
+
+private:
+    friend class PxScene;
+    // Pushes mass, inertia, flags and damping to the simulation.
+    void ApplyMassAndFlags();
+
+    PxU32 m_RigidBodyFlags = 0;
+    PxU32 m_ActorFlags = 0;
+    float m_Mass = 1.0F;
+    PxVec3 m_Inertia = PxVec3(1.0F, 1.0F, 1.0F);
+    PxTransform m_CMassLocalPose;
+    float m_LinearDamping = 0.0F;
+    float m_AngularDamping = 0.05F;
+    float m_SleepThreshold = 0.005F;
+    PxU32 m_PositionIterations = 4;
+    PxU32 m_VelocityIterations = 1;
+};
+
+// Mass properties from an actor's shapes (boxes, spheres and capsules of uniform density): sets the
+// mass, the centre of mass (the shapes' mass-weighted centre, or the given one) and the inertia
+// about it. Trigger shapes and shapes that do not simulate count for nothing. False when the actor
+// has no such shape (mass, centre and inertia then stay).
+struct PxRigidBodyExt
+{
+    static bool setMassAndUpdateInertia(PxRigidDynamic& body, float mass, const PxVec3* massLocalPose = nullptr);
+    static bool updateMassAndInertia(PxRigidDynamic& body, float density, const PxVec3* massLocalPose = nullptr);
 };
 
 class PxPhysics
@@ -212,6 +320,7 @@ public:
     PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize) const;
     // Null (reported) for a pose that is not finite.
     PxRigidStatic* createRigidStatic(const PxTransform& pose);
+    PxRigidDynamic* createRigidDynamic(const PxTransform& pose);
     // Null (reported) for an invalid description.
     PxScene* createScene(const PxSceneDesc& description);
     const PxTolerancesScale& getTolerancesScale() const { return m_Scale; }

@@ -1,5 +1,7 @@
 #include "Platform/PhysX/PxScene.h"
 
+#include "Platform/PhysX/PxKitCore.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -57,118 +59,21 @@ struct PxScene::StepTask : PxLightCpuTask
     PxScene& m_Scene;
 };
 
-// The scene query's bounding-volume tree over the world boxes of the query shapes, rebuilt when
-// shapes changed. Nodes split their items at the median of the widest centroid axis; a node's two
-// children are neighbours in the node array.
-struct PxScene::QueryTree
-{
-    struct Item
-    {
-        PxVec3 min;
-        PxVec3 max;
-        PxTransform pose;
-        PxVec3 halfExtents;
-        PxShape* shape;
-        PxRigidActor* actor;
-        // A box whose world rotation is the identity: its world box is the shape itself.
-        bool axisAligned;
-    };
-    struct Node
-    {
-        PxVec3 min;
-        // Leaves: the first item; inner nodes: the first child.
-        PxU32 first;
-        PxVec3 max;
-        // Items of a leaf; 0 for inner nodes.
-        PxU32 count;
-    };
-    static constexpr PxU32 kLeafSize = 4;
-
-    std::vector<Item, internal::KitAllocator<Item>> items;
-    std::vector<Node, internal::KitAllocator<Node>> nodes;
-
-    void Build(const std::vector<PxRigidActor*, internal::KitAllocator<PxRigidActor*>>& actors);
-};
-
-void PxScene::QueryTree::Build(const std::vector<PxRigidActor*, internal::KitAllocator<PxRigidActor*>>& actors)
-{
-    items.clear();
-    nodes.clear();
-    for (PxRigidActor* actor : actors)
-    {
-        const PxTransform actorPose = actor->getGlobalPose();
-        PxShape* shapes[16];
-        for (PxU32 start = 0; start < actor->getNbShapes(); start += 16)
-        {
-            const PxU32 count = actor->getShapes(shapes, 16, start);
-            for (PxU32 i = 0; i < count; ++i)
-            {
-                PxShape* shape = shapes[i];
-                // Only boxes answer rays in this kit.
-                if (!(shape->getFlags() & kPxShapeSceneQuery) || shape->getGeometryType() != PxGeometryType::kBox)
-                    continue;
-                const PxTransform pose = actorPose * shape->getLocalPose();
-                const PxBounds3 bounds = PxGetWorldBounds(shape->getGeometry(), pose, 1.0F);
-                items.push_back(Item{bounds.minimum, bounds.maximum, pose, shape->getGeometry().halfExtents, shape,
-                                     actor, pose.q.isIdentity()});
-            }
-        }
-    }
-    if (items.empty())
-        return;
-
-    struct Range
-    {
-        PxU32 node, begin, end;
-    };
-    std::vector<Range, internal::KitAllocator<Range>> pending;
-    nodes.push_back(Node{});
-    pending.push_back(Range{0, 0, PxU32(items.size())});
-    while (!pending.empty())
-    {
-        const Range range = pending.back();
-        pending.pop_back();
-        PxVec3 min = items[range.begin].min, max = items[range.begin].max;
-        PxVec3 centreMin = (items[range.begin].min + items[range.begin].max) * 0.5F, centreMax = centreMin;
-        for (PxU32 i = range.begin; i < range.end; ++i)
-        {
-            const Item& item = items[i];
-            min = PxVec3(std::min(min.x, item.min.x), std::min(min.y, item.min.y), std::min(min.z, item.min.z));
-            max = PxVec3(std::max(max.x, item.max.x), std::max(max.y, item.max.y), std::max(max.z, item.max.z));
-            const PxVec3 centre = (item.min + item.max) * 0.5F;
-            centreMin = PxVec3(std::min(centreMin.x, centre.x), std::min(centreMin.y, centre.y),
-                               std::min(centreMin.z, centre.z));
-            centreMax = PxVec3(std::max(centreMax.x, centre.x), std::max(centreMax.y, centre.y),
-                               std::max(centreMax.z, centre.z));
-        }
-        Node& node = nodes[range.node];
-        node.min = min;
-        node.max = max;
-        if (range.end - range.begin <= kLeafSize)
-        {
-            node.first = range.begin;
-            node.count = range.end - range.begin;
-            continue;
-        }
-        const PxVec3 spread = centreMax - centreMin;
-        const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-        const PxU32 middle = range.begin + (range.end - range.begin) / 2;
-        std::nth_element(
-            items.begin() + range.begin, items.begin() + middle, items.begin() + range.end,
-            [axis](const Item& a, const Item& b) { return (a.min + a.max)[axis] < (b.min + b.max)[axis]; });
-        const PxU32 first = PxU32(nodes.size());
-        node.first = first;
-        node.count = 0;
-        nodes.push_back(Node{});
-        nodes.push_back(Node{});
-        pending.push_back(Range{first, range.begin, middle});
-        pending.push_back(Range{first + 1, middle, range.end});
-    }
-}
-
 namespace scene_detail
 {
 constexpr float kMaxFloat = 3.4028235e38F;
+
+inline PxVec3 FromBtVolumeMin(const btDbvtNode* node)
+{
+    const btVector3& v = node->volume.Mins();
+    return PxVec3(v.x(), v.y(), v.z());
+}
+
+inline PxVec3 FromBtVolumeMax(const btDbvtNode* node)
+{
+    const btVector3& v = node->volume.Maxs();
+    return PxVec3(v.x(), v.y(), v.z());
+}
 
 // Where the ray enters the box of min and max, within [0, limit]; false when it does not.
 // Directions along an axis give infinite inverse components, and an origin on a slab's plane gives
@@ -239,20 +144,183 @@ inline bool RayHitsLocalBox(const PxVec3& origin, const PxVec3& direction, const
 
 // The scene.
 
+namespace scene_detail
+{
+// Shapes that take part in the simulation (solid or trigger).
+inline bool Simulates(const PxShape& shape)
+{
+    return (shape.getFlags() & (kPxShapeSimulation | kPxShapeTrigger)) != 0;
+}
+
+inline PxU32 FilterAttributes(const PxShape& shape)
+{
+    return (shape.getFlags() & kPxShapeTrigger) ? PxU32(kPxFilterObjectTrigger) : 0U;
+}
+
+inline PxRigidActor* ActorOf(const btCollisionObject* object)
+{
+    return static_cast<PxRigidActor*>(object->getUserPointer());
+}
+
+// The kit shape a contact point of the library belongs to: the compound child's, or the one shape.
+inline PxShape* ShapeOf(const PxActorCore& core, int childIndex)
+{
+    if (core.childShapes.empty())
+        return nullptr;
+    if (core.compound == nullptr || childIndex < 0 || std::size_t(childIndex) >= core.childShapes.size())
+        return core.childShapes[0];
+    return core.childShapes[std::size_t(childIndex)];
+}
+
+// Whether the filter shader keeps some pair of the two actors' simulating shapes (two triggers
+// never pair).
+bool ShaderKeepsActors(PxSimulationFilterShader shader, const PxRigidActor& a, const PxRigidActor& b)
+{
+    // Most actors carry one shape.
+    if (a.getNbShapes() == 1 && b.getNbShapes() == 1)
+    {
+        PxShape* shapeA = nullptr;
+        PxShape* shapeB = nullptr;
+        a.getShapes(&shapeA, 1);
+        b.getShapes(&shapeB, 1);
+        if (!Simulates(*shapeA) || !Simulates(*shapeB) ||
+            ((shapeA->getFlags() & kPxShapeTrigger) && (shapeB->getFlags() & kPxShapeTrigger)))
+            return false;
+        PxU16 pairFlags = 0;
+        return (shader(FilterAttributes(*shapeA), shapeA->getSimulationFilterData(), FilterAttributes(*shapeB),
+                       shapeB->getSimulationFilterData(), pairFlags, nullptr, 0) &
+                (kPxFilterKill | kPxFilterSuppress)) == 0;
+    }
+    PxShape* shapesA[16];
+    PxShape* shapesB[16];
+    for (PxU32 startA = 0; startA < a.getNbShapes(); startA += 16)
+    {
+        const PxU32 countA = a.getShapes(shapesA, 16, startA);
+        for (PxU32 i = 0; i < countA; ++i)
+        {
+            const PxShape& shapeA = *shapesA[i];
+            if (!Simulates(shapeA))
+                continue;
+            for (PxU32 startB = 0; startB < b.getNbShapes(); startB += 16)
+            {
+                const PxU32 countB = b.getShapes(shapesB, 16, startB);
+                for (PxU32 j = 0; j < countB; ++j)
+                {
+                    const PxShape& shapeB = *shapesB[j];
+                    if (!Simulates(shapeB) ||
+                        ((shapeA.getFlags() & kPxShapeTrigger) && (shapeB.getFlags() & kPxShapeTrigger)))
+                        continue;
+                    PxU16 pairFlags = 0;
+                    const PxU16 result =
+                        shader(FilterAttributes(shapeA), shapeA.getSimulationFilterData(), FilterAttributes(shapeB),
+                               shapeB.getSimulationFilterData(), pairFlags, nullptr, 0);
+                    if ((result & (kPxFilterKill | kPxFilterSuppress)) == 0)
+                        return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// The broadphase's pair filter: the library's groups (static and kinematic bodies never pair with
+// each other), then the host's filter shader.
+class OverlapFilter : public btOverlapFilterCallback
+{
+public:
+    explicit OverlapFilter(PxSimulationFilterShader shader) : m_Shader(shader) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override
+    {
+        if (!(proxy0->m_collisionFilterGroup & proxy1->m_collisionFilterMask) ||
+            !(proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask))
+            return false;
+        const PxRigidActor* a = ActorOf(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
+        const PxRigidActor* b = ActorOf(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+        return a != nullptr && b != nullptr && a != b && ShaderKeepsActors(m_Shader, *a, *b);
+    }
+
+private:
+    PxSimulationFilterShader m_Shader;
+};
+
+btCollisionShape* MakeShape(const PxGeometry& geometry)
+{
+    switch (geometry.type)
+    {
+        case PxGeometryType::kBox:
+        {
+            // The library keeps its margin inside the box: a thin box takes a thinner margin.
+            btBoxShape* box = new btBoxShape(internal::ToBt(geometry.halfExtents));
+            const PxVec3& half = geometry.halfExtents;
+            const float thinnest = std::min(half.x, std::min(half.y, half.z));
+            if (thinnest < float(box->getMargin()))
+                box->setMargin(thinnest);
+            return box;
+        }
+        case PxGeometryType::kSphere: return new btSphereShape(geometry.radius);
+        case PxGeometryType::kCapsule: return new btCapsuleShapeX(geometry.radius, 2.0F * geometry.halfHeight);
+        case PxGeometryType::kTriangleMesh:
+            // The mesh's tree, shared by every shape of it.
+            return new btScaledBvhTriangleMeshShape(geometry.triangleMesh->getCore()->tree, btVector3(1, 1, 1));
+        case PxGeometryType::kConvexMesh:
+        {
+            btConvexHullShape* hull = new btConvexHullShape(&geometry.convexMesh->getVertices()[0].x,
+                                                            int(geometry.convexMesh->getNbVertices()), sizeof(PxVec3));
+            hull->optimizeConvexHull();
+            return hull;
+        }
+        default: return nullptr;
+    }
+}
+
+constexpr PxU32 kMinimumSolverIterations = 30;
+
+// Points farther apart than this do not touch (the library keeps points a little beyond contact).
+constexpr float kTouchDistance = 0.01F;
+} // namespace scene_detail
+
 PxScene::PxScene(const PxSceneDesc& description)
     : m_Gravity(description.gravity), m_BounceThreshold(description.bounceThresholdVelocity),
       m_Flags(description.flags), m_FilterShader(description.filterShader),
       m_EventCallback(description.simulationEventCallback), m_TaskManager(description.cpuDispatcher),
-      m_StepTask(internal::New<StepTask>(*this)), m_Query(internal::New<QueryTree>())
+      m_StepTask(internal::New<StepTask>(*this)), m_Core(internal::New<PxSceneCore>())
 {
+    PxSceneCore& core = *m_Core;
+    core.configuration = new btDefaultCollisionConfiguration();
+    core.dispatcher = new btCollisionDispatcher(core.configuration);
+    core.broadphase = new btDbvtBroadphase();
+    core.solver = new btSequentialImpulseConstraintSolver();
+    core.world = new btDiscreteDynamicsWorld(core.dispatcher, core.broadphase, core.solver, core.configuration);
+    core.filter = new scene_detail::OverlapFilter(m_FilterShader);
+    core.world->getPairCache()->setOverlapFilterCallback(core.filter);
+    // Static actors' boxes change only when they are moved, and then at once.
+    core.world->setForceUpdateAllAabbs(false);
+    core.world->setGravity(internal::ToBt(m_Gravity));
+    // Stacks stand: the solver visits contacts in a shuffled order (a fixed order lets a stack of
+    // ten boxes creep sideways by centimetres in ten seconds) and often enough.
+    core.world->getSolverInfo().m_numIterations = int(scene_detail::kMinimumSolverIterations);
+    core.world->getSolverInfo().m_solverMode |= SOLVER_RANDMIZE_ORDER;
 }
 
 PxScene::~PxScene()
 {
+    PxSceneCore& core = *m_Core;
     for (PxRigidActor* actor : m_Actors)
+    {
+        if (actor->m_Core->inWorld)
+            core.world->removeCollisionObject(actor->m_Core->object);
+        actor->m_Core->inWorld = false;
+        actor->m_Core->queued = false;
         actor->m_Scene = nullptr;
+    }
+    delete core.world;
+    delete core.filter;
+    delete core.solver;
+    delete core.broadphase;
+    delete core.dispatcher;
+    delete core.configuration;
     internal::Delete(m_StepTask);
-    internal::Delete(m_Query);
+    internal::Delete(m_Core);
 }
 
 void PxScene::release()
@@ -260,6 +328,115 @@ void PxScene::release()
     if (m_Simulating)
         fetchResults(true);
     internal::Delete(this);
+}
+
+void PxScene::setGravity(const PxVec3& gravity)
+{
+    m_Gravity = gravity;
+    m_Core->world->setGravity(internal::ToBt(gravity));
+    for (PxRigidDynamic* body : m_Core->dynamics)
+        body->ApplyMassAndFlags();
+}
+
+void PxScene::QueueActorUpdate(PxActorCore& core)
+{
+    if (core.queued)
+        return;
+    core.queued = true;
+    m_Core->flushList.push_back(&core);
+}
+
+void PxScene::RebuildActor(PxActorCore& core) const
+{
+    using namespace scene_detail;
+    PxSceneCore& scene = *m_Core;
+    PxRigidActor& actor = *core.actor;
+    btCollisionObject* object = core.object;
+    if (core.inWorld)
+    {
+        scene.world->removeCollisionObject(object);
+        core.inWorld = false;
+    }
+    object->setCollisionShape(core.empty);
+    for (btCollisionShape* shape : core.shapes)
+        delete shape;
+    core.shapes.clear();
+    delete core.compound;
+    core.compound = nullptr;
+    core.childShapes.clear();
+
+    const bool dynamic = actor.getType() == kPxActorRigidDynamic;
+    const PxTransform cmass = dynamic ? static_cast<PxRigidDynamic&>(actor).getCMassLocalPose() : PxTransform();
+    const PxQuat inverse = cmass.q.getConjugate();
+    const PxTransform toBody(inverse.rotate(-cmass.p), inverse);
+    bool anySolid = false, anyLocal = false;
+    for (PxShape* shape : actor.m_Shapes)
+    {
+        if (!(shape->getFlags() & (kPxShapeSimulation | kPxShapeTrigger | kPxShapeSceneQuery)))
+            continue;
+        btCollisionShape* made = MakeShape(shape->getGeometry());
+        if (made == nullptr)
+            continue;
+        core.shapes.push_back(made);
+        core.childShapes.push_back(shape);
+        anySolid |= (shape->getFlags() & kPxShapeSimulation) && !(shape->getFlags() & kPxShapeTrigger);
+        const PxTransform local = toBody * shape->getLocalPose();
+        anyLocal |= !local.q.isIdentity() || local.p.x != 0.0F || local.p.y != 0.0F || local.p.z != 0.0F;
+    }
+    if (core.shapes.size() == 1 && !anyLocal)
+        object->setCollisionShape(core.shapes[0]);
+    else if (!core.shapes.empty())
+    {
+        core.compound = new btCompoundShape(false, int(core.shapes.size()));
+        for (std::size_t i = 0; i < core.shapes.size(); ++i)
+            core.compound->addChildShape(internal::ToBt(toBody * core.childShapes[i]->getLocalPose()), core.shapes[i]);
+        object->setCollisionShape(core.compound);
+    }
+    int flags = object->getCollisionFlags() & ~int(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (!anySolid)
+        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    object->setCollisionFlags(flags);
+    core.shapesDirty = false;
+    core.boundsDirty = false;
+    if (dynamic)
+    {
+        PxRigidDynamic& body = static_cast<PxRigidDynamic&>(actor);
+        body.ApplyMassAndFlags();
+        scene.world->addRigidBody(static_cast<btRigidBody*>(object));
+    }
+    else
+        scene.world->addCollisionObject(object, btBroadphaseProxy::StaticFilter,
+                                        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    core.inWorld = true;
+    ++scene.insertedSinceOptimize;
+}
+
+void PxScene::Flush() const
+{
+    PxSceneCore& scene = *m_Core;
+    for (PxActorCore* core : scene.flushList)
+    {
+        core->queued = false;
+        if (core->actor->m_Scene != this)
+            continue;
+        if (core->shapesDirty || !core->inWorld)
+            RebuildActor(*core);
+        else if (core->boundsDirty)
+        {
+            scene.world->updateSingleAabb(core->object);
+            core->boundsDirty = false;
+        }
+    }
+    scene.flushList.clear();
+    // Actors added one by one leave the broadphase's trees deep: after many additions (a scene
+    // loaded, a map's tiles made) they are rebuilt once; single moves and additions update them in
+    // place.
+    const PxU32 total = PxU32(scene.world->getNumCollisionObjects());
+    if (scene.insertedSinceOptimize > 64 && scene.insertedSinceOptimize * 4 > total)
+    {
+        scene.broadphase->optimize();
+        scene.insertedSinceOptimize = 0;
+    }
 }
 
 void PxScene::addActor(PxRigidActor& actor)
@@ -273,10 +450,13 @@ void PxScene::addActor(PxRigidActor& actor)
     actor.m_Scene = this;
     actor.m_SceneIndex = PxU32(m_Actors.size());
     m_Actors.push_back(&actor);
-    m_QueryDirty = true;
+    if (actor.getType() == kPxActorRigidDynamic)
+        m_Core->dynamics.push_back(static_cast<PxRigidDynamic*>(&actor));
+    actor.m_Core->shapesDirty = true;
+    QueueActorUpdate(*actor.m_Core);
 }
 
-void PxScene::removeActor(PxRigidActor& actor, bool)
+void PxScene::removeActor(PxRigidActor& actor, bool wakeOnLostTouch)
 {
     if (actor.m_Scene != this || m_Simulating)
     {
@@ -284,12 +464,84 @@ void PxScene::removeActor(PxRigidActor& actor, bool)
                               "PxScene::removeActor: the actor is not in this scene, or the scene is simulating.");
         return;
     }
+    PxSceneCore& scene = *m_Core;
+    for (PxShape* shape : actor.m_Shapes)
+        ShapeRemoved(*shape, true);
+    PxActorCore& core = *actor.m_Core;
+    if (core.inWorld)
+    {
+        // What rested on the actor falls when it goes.
+        if (wakeOnLostTouch)
+        {
+            for (int i = 0; i < scene.dispatcher->getNumManifolds(); ++i)
+            {
+                btPersistentManifold* manifold = scene.dispatcher->getManifoldByIndexInternal(i);
+                const btCollisionObject* other = manifold->getBody0() == core.object   ? manifold->getBody1()
+                                                 : manifold->getBody1() == core.object ? manifold->getBody0()
+                                                                                       : nullptr;
+                if (other != nullptr)
+                    const_cast<btCollisionObject*>(other)->activate(true);
+            }
+        }
+        scene.world->removeCollisionObject(core.object);
+        core.inWorld = false;
+    }
+    if (core.queued)
+    {
+        scene.flushList.erase(std::remove(scene.flushList.begin(), scene.flushList.end(), &core),
+                              scene.flushList.end());
+        core.queued = false;
+    }
+    if (actor.getType() == kPxActorRigidDynamic)
+        scene.dynamics.erase(std::remove(scene.dynamics.begin(), scene.dynamics.end(), &actor), scene.dynamics.end());
     const PxU32 index = actor.m_SceneIndex;
     m_Actors[index] = m_Actors.back();
     m_Actors[index]->m_SceneIndex = index;
     m_Actors.pop_back();
     actor.m_Scene = nullptr;
-    m_QueryDirty = true;
+}
+
+void PxScene::ShapeRemoved(const PxShape& shape, bool actorRemoved)
+{
+    PxSceneCore& scene = *m_Core;
+    for (auto it = scene.pairs.begin(); it != scene.pairs.end();)
+    {
+        PxSceneCore::PairState& state = it->second;
+        if (state.shape0 != &shape && state.shape1 != &shape)
+        {
+            ++it;
+            continue;
+        }
+        const bool first = state.shape0 == &shape;
+        if (state.trigger)
+        {
+            if (state.flags & kPxPairNotifyTouchLost)
+            {
+                PxTriggerPair report;
+                report.triggerShape = state.shape0;
+                report.triggerActor = state.actor0;
+                report.otherShape = state.shape1;
+                report.otherActor = state.actor1;
+                report.status = kPxPairNotifyTouchLost;
+                report.flags = first ? 0x1U : 0x2U;
+                scene.triggerReports.push_back(report);
+            }
+        }
+        else if (state.flags & kPxPairNotifyTouchLost)
+        {
+            PxSceneCore::ContactReport report;
+            report.header.actors[0] = state.actor0;
+            report.header.actors[1] = state.actor1;
+            report.header.flags = actorRemoved ? PxU16(first ? 0x1 : 0x2) : PxU16(0);
+            report.pair.shapes[0] = state.shape0;
+            report.pair.shapes[1] = state.shape1;
+            report.pair.events = kPxPairNotifyTouchLost;
+            report.pair.flags = first ? 0x1U : 0x2U;
+            report.firstPoint = PxU32(scene.points.size());
+            scene.contactReports.push_back(report);
+        }
+        it = scene.pairs.erase(it);
+    }
 }
 
 PxU32 PxScene::getNbActors(PxU32 types) const
@@ -327,6 +579,23 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
                               "PxScene::simulate: the elapsed time must be positive.");
         return false;
     }
+    Flush();
+    // Kinematic actors move to their targets during the step: the library takes their velocities
+    // from the distance between the pose before the step and the one set here.
+    PxU32 iterations = 4;
+    for (PxRigidDynamic* body : m_Core->dynamics)
+    {
+        PxActorCore& core = *body->m_Core;
+        PxU32 position, velocity;
+        body->getSolverIterationCounts(position, velocity);
+        iterations = std::max(iterations, position);
+        if (!core.hasTarget)
+            continue;
+        core.hasTarget = false;
+        core.object->setWorldTransform(internal::ToBt(core.target * body->getCMassLocalPose()));
+    }
+    m_Core->world->getSolverInfo().m_numIterations =
+        int(std::min<PxU32>(std::max<PxU32>(iterations, scene_detail::kMinimumSolverIterations), 255));
     m_Simulating = true;
     m_StepTime = elapsedTime;
     m_StepDone.store(false, std::memory_order_release);
@@ -337,9 +606,152 @@ bool PxScene::simulate(float elapsedTime, PxBaseTask* completionTask, void*, PxU
 
 void PxScene::RunStep()
 {
-    // Static actors keep their poses and make no pairs: a step only counts.
+    m_Core->world->stepSimulation(m_StepTime, 0, m_StepTime);
+    BuildReports();
     m_StepCount.fetch_add(1, std::memory_order_acq_rel);
     m_StepDone.store(true, std::memory_order_release);
+}
+
+void PxScene::BuildReports()
+{
+    using namespace scene_detail;
+    PxSceneCore& scene = *m_Core;
+    const PxU32 step = ++scene.stepIndex;
+    for (int i = 0; i < scene.dispatcher->getNumManifolds(); ++i)
+    {
+        btPersistentManifold* manifold = scene.dispatcher->getManifoldByIndexInternal(i);
+        const int count = manifold->getNumContacts();
+        if (count == 0)
+            continue;
+        PxRigidActor* actorA = ActorOf(manifold->getBody0());
+        PxRigidActor* actorB = ActorOf(manifold->getBody1());
+        if (actorA == nullptr || actorB == nullptr)
+            continue;
+        // The manifold's points all belong to one pair of shapes.
+        const btManifoldPoint& first = manifold->getContactPoint(0);
+        PxShape* shapeA = ShapeOf(*actorA->m_Core, first.m_index0);
+        PxShape* shapeB = ShapeOf(*actorB->m_Core, first.m_index1);
+        if (shapeA == nullptr || shapeB == nullptr || !Simulates(*shapeA) || !Simulates(*shapeB))
+            continue;
+        const bool trigger = (shapeA->getFlags() & kPxShapeTrigger) || (shapeB->getFlags() & kPxShapeTrigger);
+        if ((shapeA->getFlags() & kPxShapeTrigger) && (shapeB->getFlags() & kPxShapeTrigger))
+            continue;
+        const float touch = trigger ? 0.0F : kTouchDistance;
+        int touching = 0;
+        for (int j = 0; j < count; ++j)
+            touching += manifold->getContactPoint(j).getDistance() <= touch ? 1 : 0;
+        if (touching == 0)
+            continue;
+
+        const PxSceneCore::PairKey key{std::min<const PxShape*>(shapeA, shapeB),
+                                       std::max<const PxShape*>(shapeA, shapeB)};
+        auto found = scene.pairs.find(key);
+        PxU16 events;
+        if (found == scene.pairs.end())
+        {
+            PxSceneCore::PairState state;
+            // A trigger pair names the trigger first.
+            const bool swap = trigger && !(shapeA->getFlags() & kPxShapeTrigger);
+            state.shape0 = swap ? shapeB : shapeA;
+            state.shape1 = swap ? shapeA : shapeB;
+            state.actor0 = swap ? actorB : actorA;
+            state.actor1 = swap ? actorA : actorB;
+            state.trigger = trigger;
+            PxU16 pairFlags = 0;
+            const PxU16 result = m_FilterShader(
+                FilterAttributes(*state.shape0), state.shape0->getSimulationFilterData(),
+                FilterAttributes(*state.shape1), state.shape1->getSimulationFilterData(), pairFlags, nullptr, 0);
+            state.flags = (result & (kPxFilterKill | kPxFilterSuppress)) ? PxU16(0) : pairFlags;
+            state.seenStep = step;
+            found = scene.pairs.emplace(key, state).first;
+            events = kPxPairNotifyTouchFound;
+        }
+        else
+        {
+            if (found->second.seenStep == step)
+                continue;
+            found->second.seenStep = step;
+            events = kPxPairNotifyTouchPersists;
+        }
+        const PxSceneCore::PairState& state = found->second;
+        if (state.trigger)
+        {
+            if (events == kPxPairNotifyTouchFound && (state.flags & kPxPairNotifyTouchFound))
+            {
+                PxTriggerPair report;
+                report.triggerShape = state.shape0;
+                report.triggerActor = state.actor0;
+                report.otherShape = state.shape1;
+                report.otherActor = state.actor1;
+                report.status = kPxPairNotifyTouchFound;
+                scene.triggerReports.push_back(report);
+            }
+            continue;
+        }
+        events = PxU16(events & state.flags);
+        if (events == 0)
+            continue;
+        PxSceneCore::ContactReport report;
+        report.header.actors[0] = state.actor0;
+        report.header.actors[1] = state.actor1;
+        report.pair.shapes[0] = state.shape0;
+        report.pair.shapes[1] = state.shape1;
+        report.pair.events = events;
+        report.firstPoint = PxU32(scene.points.size());
+        if (state.flags & kPxPairNotifyContactPoints)
+        {
+            // Normals point from shape 1 to shape 0; the library's from its body B to body A.
+            const float side = state.shape0 == shapeA ? 1.0F : -1.0F;
+            for (int j = 0; j < count; ++j)
+            {
+                const btManifoldPoint& point = manifold->getContactPoint(j);
+                if (point.getDistance() > touch)
+                    continue;
+                PxContactPairPoint out;
+                out.position = internal::FromBt(point.getPositionWorldOnB());
+                out.normal = internal::FromBt(point.m_normalWorldOnB) * side;
+                out.impulse = out.normal * float(point.getAppliedImpulse());
+                scene.points.push_back(out);
+            }
+        }
+        report.pair.pointCount = PxU32(scene.points.size()) - report.firstPoint;
+        scene.contactReports.push_back(report);
+    }
+    // Pairs not met in this step have lost touch.
+    for (auto it = scene.pairs.begin(); it != scene.pairs.end();)
+    {
+        const PxSceneCore::PairState& state = it->second;
+        if (state.seenStep == step)
+        {
+            ++it;
+            continue;
+        }
+        if (state.flags & kPxPairNotifyTouchLost)
+        {
+            if (state.trigger)
+            {
+                PxTriggerPair report;
+                report.triggerShape = state.shape0;
+                report.triggerActor = state.actor0;
+                report.otherShape = state.shape1;
+                report.otherActor = state.actor1;
+                report.status = kPxPairNotifyTouchLost;
+                scene.triggerReports.push_back(report);
+            }
+            else
+            {
+                PxSceneCore::ContactReport report;
+                report.header.actors[0] = state.actor0;
+                report.header.actors[1] = state.actor1;
+                report.pair.shapes[0] = state.shape0;
+                report.pair.shapes[1] = state.shape1;
+                report.pair.events = kPxPairNotifyTouchLost;
+                report.firstPoint = PxU32(scene.points.size());
+                scene.contactReports.push_back(report);
+            }
+        }
+        it = scene.pairs.erase(it);
+    }
 }
 
 bool PxScene::fetchResults(bool block)
@@ -353,8 +765,311 @@ bool PxScene::fetchResults(bool block)
         std::this_thread::yield();
     }
     m_Simulating = false;
+    PxSceneCore& scene = *m_Core;
+    if (m_EventCallback != nullptr)
+    {
+        for (PxSceneCore::ContactReport& report : scene.contactReports)
+        {
+            report.pair.points = report.pair.pointCount > 0 ? scene.points.data() + report.firstPoint : nullptr;
+            m_EventCallback->onContact(report.header, &report.pair, 1);
+        }
+        if (!scene.triggerReports.empty())
+            m_EventCallback->onTrigger(scene.triggerReports.data(), PxU32(scene.triggerReports.size()));
+    }
+    scene.contactReports.clear();
+    scene.points.clear();
+    scene.triggerReports.clear();
     return true;
 }
+
+namespace scene_detail
+{
+// Collects the actors whose broadphase boxes overlap a box.
+struct ActorCollector : btBroadphaseAabbCallback
+{
+    internal::KitVector<PxRigidActor*> actors;
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (PxRigidActor* actor = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)))
+            actors.push_back(actor);
+        return true;
+    }
+};
+} // namespace scene_detail
+
+namespace scene_detail
+{
+// The ray against one triangle (both sides): distance and barycentric u, v (the point is
+// (1 - u - v) a + u b + v c).
+bool RayHitsTriangle(const PxVec3& origin, const PxVec3& direction, const PxVec3& a, const PxVec3& b, const PxVec3& c,
+                     float& distance, float& u, float& v)
+{
+    const PxVec3 ab = b - a, ac = c - a;
+    const PxVec3 p = direction.cross(ac);
+    const float determinant = ab.dot(p);
+    if (std::fabs(determinant) < 1e-12F)
+        return false;
+    const float inverse = 1.0F / determinant;
+    const PxVec3 s = origin - a;
+    u = s.dot(p) * inverse;
+    if (u < 0.0F || u > 1.0F)
+        return false;
+    const PxVec3 q = s.cross(ab);
+    v = direction.dot(q) * inverse;
+    if (v < 0.0F || u + v > 1.0F)
+        return false;
+    distance = ac.dot(q) * inverse;
+    return distance >= 0.0F;
+}
+
+// Nearest triangle a ray meets, through the library's tree for triangle meshes and over the hull's
+// triangles for convex meshes (a start inside a convex mesh meets it at 0).
+struct NearestTriangle : btTriangleCallback
+{
+    const PxU32* triangles;
+    const PxVec3* vertices;
+    PxVec3 origin, direction;
+    float limit;
+    bool found = false;
+    float distance = 0.0F, u = 0.0F, v = 0.0F;
+    PxU32 face = 0;
+
+    void Test(PxU32 index)
+    {
+        const PxVec3& a = vertices[triangles[index * 3]];
+        const PxVec3& b = vertices[triangles[index * 3 + 1]];
+        const PxVec3& c = vertices[triangles[index * 3 + 2]];
+        float t, tu, tv;
+        if (RayHitsTriangle(origin, direction, a, b, c, t, tu, tv) && t <= limit && (!found || t < distance))
+        {
+            found = true;
+            distance = t;
+            u = tu;
+            v = tv;
+            face = index;
+        }
+    }
+    void processTriangle(btVector3*, int, int triangleIndex) override { Test(PxU32(triangleIndex)); }
+};
+
+bool RayHitsMesh(const PxGeometry& geometry, const PxVec3& origin, const PxVec3& direction, float maxDistance,
+                 float& distance, PxU32& face, float& u, float& v, PxVec3& normal)
+{
+    const bool triangleMesh = geometry.type == PxGeometryType::kTriangleMesh;
+    const PxMeshCore& core = *(triangleMesh ? geometry.triangleMesh->getCore() : geometry.convexMesh->getCore());
+    NearestTriangle nearest;
+    nearest.triangles = core.triangles.data();
+    nearest.vertices = core.vertices.data();
+    nearest.origin = origin;
+    nearest.direction = direction;
+    nearest.limit = maxDistance;
+    const PxU32 count = PxU32(core.triangles.size() / 3);
+    if (!triangleMesh)
+    {
+        // Inside the hull: every face plane has the origin behind it.
+        bool inside = count > 0;
+        for (PxU32 i = 0; i < count && inside; ++i)
+        {
+            const PxVec3& a = core.vertices[core.triangles[i * 3]];
+            const PxVec3 n =
+                (core.vertices[core.triangles[i * 3 + 1]] - a).cross(core.vertices[core.triangles[i * 3 + 2]] - a);
+            inside = n.dot(origin - a) <= 0.0F;
+        }
+        if (inside)
+        {
+            distance = 0.0F;
+            face = 0xFFFFFFFF;
+            u = v = 0.0F;
+            normal = -direction;
+            return true;
+        }
+        for (PxU32 i = 0; i < count; ++i)
+            nearest.Test(i);
+    }
+    else
+    {
+        const float reach = std::min(maxDistance, 1e7F);
+        core.tree->performRaycast(&nearest, internal::ToBt(origin), internal::ToBt(origin + direction * reach));
+    }
+    if (!nearest.found)
+        return false;
+    distance = nearest.distance;
+    face = nearest.face;
+    u = nearest.u;
+    v = nearest.v;
+    const PxVec3& a = core.vertices[core.triangles[face * 3]];
+    PxVec3 n = (core.vertices[core.triangles[face * 3 + 1]] - a).cross(core.vertices[core.triangles[face * 3 + 2]] - a);
+    const float length = n.magnitude();
+    n = length > 0.0F ? n * (1.0F / length) : -direction;
+    // The normal faces the ray.
+    normal = n.dot(direction) > 0.0F ? -n : n;
+    return true;
+}
+} // namespace scene_detail
+
+bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin,
+                       const PxVec3& unitDirection, float maxDistance, PxRaycastHit& hit)
+{
+    using namespace scene_detail;
+    if (!(maxDistance >= 0.0F) || !origin.isFinite() || !unitDirection.isFinite())
+        return false;
+    const PxVec3 localOrigin = pose.transformInv(origin);
+    const PxVec3 localDirection = pose.q.rotateInv(unitDirection);
+    PxVec3 localNormal;
+    float distance;
+    if (geometry.type == PxGeometryType::kBox)
+    {
+        int axis;
+        float side;
+        if (!RayHitsLocalBox(localOrigin, localDirection, geometry.halfExtents, maxDistance, distance, axis, side))
+            return false;
+        if (axis < 0)
+            localNormal = -localDirection;
+        else
+        {
+            localNormal = PxVec3(0.0F, 0.0F, 0.0F);
+            (axis == 0 ? localNormal.x : (axis == 1 ? localNormal.y : localNormal.z)) = side;
+        }
+    }
+    else if (geometry.type == PxGeometryType::kSphere)
+    {
+        const float r = geometry.radius;
+        const float b = localOrigin.dot(localDirection);
+        const float c = localOrigin.dot(localOrigin) - r * r;
+        if (c <= 0.0F)
+        {
+            distance = 0.0F;
+            localNormal = -localDirection;
+        }
+        else
+        {
+            const float discriminant = b * b - c;
+            if (b > 0.0F || discriminant < 0.0F)
+                return false;
+            distance = -b - std::sqrt(discriminant);
+            if (distance > maxDistance)
+                return false;
+            localNormal = (localOrigin + localDirection * distance) * (1.0F / r);
+        }
+    }
+    else if (geometry.type == PxGeometryType::kTriangleMesh || geometry.type == PxGeometryType::kConvexMesh)
+    {
+        PxU32 face;
+        float u, v;
+        if (!RayHitsMesh(geometry, localOrigin, localDirection, maxDistance, distance, face, u, v, localNormal))
+            return false;
+        hit.distance = distance;
+        hit.position = origin + unitDirection * distance;
+        hit.normal = pose.q.rotate(localNormal);
+        // Convex meshes name no triangle.
+        hit.faceIndex = geometry.type == PxGeometryType::kTriangleMesh ? face : 0xFFFFFFFF;
+        hit.u = u;
+        hit.v = v;
+        return true;
+    }
+    else
+        return false;
+    hit.distance = distance;
+    hit.position = origin + unitDirection * distance;
+    hit.normal = pose.q.rotate(localNormal);
+    hit.faceIndex = 0xFFFFFFFF;
+    return true;
+}
+
+PxU32 PxScene::overlapBox(const PxVec3& centre, const PxVec3& halfExtents, PxOverlapHit* buffer, PxU32 bufferSize,
+                          const PxQueryFilterData& filterData, PxQueryFilterCallback* filter) const
+{
+    using namespace scene_detail;
+    if (!centre.isFinite() || !halfExtents.isFinite())
+        return 0;
+    Flush();
+    const PxVec3 min = centre - halfExtents, max = centre + halfExtents;
+    ActorCollector collector;
+    m_Core->broadphase->aabbTest(internal::ToBt(min), internal::ToBt(max), collector);
+    const bool preFilter = filter != nullptr && (filterData.flags & kPxQueryPreFilter);
+    const PxU32 actorTypes = ((filterData.flags & kPxQueryStatic) ? PxU32(kPxActorRigidStatic) : 0U) |
+                             ((filterData.flags & kPxQueryDynamic) ? PxU32(kPxActorRigidDynamic) : 0U);
+    PxU32 written = 0;
+    for (PxRigidActor* actor : collector.actors)
+    {
+        if (!(actor->getType() & actorTypes))
+            continue;
+        const PxTransform actorPose = actor->getGlobalPose();
+        for (PxShape* shape : actor->m_Shapes)
+        {
+            if (!(shape->getFlags() & kPxShapeSceneQuery))
+                continue;
+            const PxBounds3 bounds = PxGetWorldBounds(shape->getGeometry(), actorPose * shape->getLocalPose(), 1.0F);
+            if (bounds.minimum.x > max.x || bounds.maximum.x < min.x || bounds.minimum.y > max.y ||
+                bounds.maximum.y < min.y || bounds.minimum.z > max.z || bounds.maximum.z < min.z)
+                continue;
+            if (preFilter)
+            {
+                PxU16 flags = 0;
+                if (filter->preFilter(filterData.data, shape, actor, flags) == PxQueryHitType::kNone)
+                    continue;
+            }
+            if (written < bufferSize)
+            {
+                buffer[written].actor = actor;
+                buffer[written].shape = shape;
+                ++written;
+            }
+        }
+    }
+    return written;
+}
+
+namespace scene_detail
+{
+// A hit found by a shape's own ray test, through the filters into the block or the touches.
+void DeliverHit(PxRaycastCallback& hits, PxRaycastHit hit, PxShape* shape, PxRigidActor* actor, PxU16 hitFlags,
+                const PxQueryFilterData& filterData, PxQueryFilterCallback* filter, bool preFilter, bool postFilter,
+                float& limit, bool& touched, bool& goOn)
+{
+    PxU16 flags = hitFlags;
+    PxQueryHitType type = PxQueryHitType::kBlock;
+    if (preFilter)
+    {
+        type = filter->preFilter(filterData.data, shape, actor, flags);
+        if (type == PxQueryHitType::kNone)
+            return;
+    }
+    hit.actor = actor;
+    hit.shape = shape;
+    hit.flags = flags;
+    if (postFilter)
+    {
+        type = filter->postFilter(filterData.data, hit);
+        if (type == PxQueryHitType::kNone)
+            return;
+    }
+    if (type == PxQueryHitType::kBlock)
+    {
+        hits.block = hit;
+        hits.hasBlock = true;
+        limit = hit.distance;
+        PxU32 kept = 0;
+        for (PxU32 t = 0; t < hits.nbTouches; ++t)
+        {
+            if (hits.touches[t].distance <= limit)
+                hits.touches[kept++] = hits.touches[t];
+        }
+        hits.nbTouches = kept;
+    }
+    else if (hits.maxNbTouches > 0)
+    {
+        touched = true;
+        hits.touches[hits.nbTouches++] = hit;
+        if (hits.nbTouches == hits.maxNbTouches)
+        {
+            const PxU32 count = hits.nbTouches;
+            hits.nbTouches = 0;
+            goOn = hits.processTouches(hits.touches, count);
+        }
+    }
+}
+} // namespace scene_detail
 
 bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float distance, PxRaycastCallback& hits,
                       PxU16 hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filter) const
@@ -362,18 +1077,13 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float d
     using namespace scene_detail;
     hits.hasBlock = false;
     hits.nbTouches = 0;
-    if (m_QueryDirty)
-    {
-        m_Query->Build(m_Actors);
-        m_QueryDirty = false;
-    }
-    const auto& nodes = m_Query->nodes;
-    const auto& items = m_Query->items;
-    if (nodes.empty() || !(distance >= 0.0F) || !origin.isFinite() || !unitDirection.isFinite())
+    if (!(distance >= 0.0F) || !origin.isFinite() || !unitDirection.isFinite())
     {
         hits.finalizeQuery();
         return false;
     }
+    Flush();
+    PxSceneCore& scene = *m_Core;
     const bool preFilter = filter != nullptr && (filterData.flags & kPxQueryPreFilter);
     const bool postFilter = filter != nullptr && (filterData.flags & kPxQueryPostFilter);
     const PxU32 actorTypes = ((filterData.flags & kPxQueryStatic) ? PxU32(kPxActorRigidStatic) : 0U) |
@@ -383,68 +1093,100 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float d
     bool touched = false;
     bool goOn = true;
 
-    PxU32 stack[64];
-    PxU32 depth = 0;
+    auto& stack = scene.stack;
+    stack.clear();
     float enter;
-    if (RayHitsBox(origin, inverse, nodes[0].min, nodes[0].max, limit, enter))
-        stack[depth++] = 0;
-    while (depth > 0 && goOn)
+    // The broadphase keeps two trees: actors that moved lately and those that stayed.
+    for (const btDbvt& tree : scene.broadphase->m_sets)
     {
-        const QueryTree::Node& node = nodes[stack[--depth]];
+        const btDbvtNode* root = tree.m_root;
+        if (root != nullptr && RayHitsBox(origin, inverse, FromBtVolumeMin(root), FromBtVolumeMax(root), limit, enter))
+            stack.push_back(root);
+    }
+    while (!stack.empty() && goOn)
+    {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
         // The limit may have shrunk since the node was pushed.
-        if (!RayHitsBox(origin, inverse, node.min, node.max, limit, enter))
+        if (!RayHitsBox(origin, inverse, FromBtVolumeMin(node), FromBtVolumeMax(node), limit, enter))
             continue;
-        if (node.count == 0)
+        if (node->isinternal())
         {
+            const btDbvtNode* childA = node->childs[0];
+            const btDbvtNode* childB = node->childs[1];
             float enterA, enterB;
-            const bool a = RayHitsBox(origin, inverse, nodes[node.first].min, nodes[node.first].max, limit, enterA);
-            const bool b =
-                RayHitsBox(origin, inverse, nodes[node.first + 1].min, nodes[node.first + 1].max, limit, enterB);
+            const bool a = RayHitsBox(origin, inverse, FromBtVolumeMin(childA), FromBtVolumeMax(childA), limit, enterA);
+            const bool b = RayHitsBox(origin, inverse, FromBtVolumeMin(childB), FromBtVolumeMax(childB), limit, enterB);
             // The nearer child is visited first, so that blocks shrink the limit early.
             if (a && b)
             {
                 const bool aFirst = enterA <= enterB;
-                stack[depth++] = aFirst ? node.first + 1 : node.first;
-                stack[depth++] = aFirst ? node.first : node.first + 1;
+                stack.push_back(aFirst ? childB : childA);
+                stack.push_back(aFirst ? childA : childB);
             }
             else if (a)
-                stack[depth++] = node.first;
+                stack.push_back(childA);
             else if (b)
-                stack[depth++] = node.first + 1;
+                stack.push_back(childB);
             continue;
         }
-        for (PxU32 i = node.first; i < node.first + node.count && goOn; ++i)
+        const btBroadphaseProxy* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+        PxRigidActor* actor = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (actor == nullptr || !(actor->getType() & actorTypes))
+            continue;
+        const PxTransform actorPose = actor->getGlobalPose();
+        for (PxShape* shape : actor->m_Shapes)
         {
-            const QueryTree::Item& item = items[i];
-            if (!(item.actor->getType() & actorTypes))
+            if (!goOn)
+                break;
+            if (!(shape->getFlags() & kPxShapeSceneQuery))
                 continue;
+            const PxGeometryType geometryType = shape->getGeometryType();
+            if (geometryType == PxGeometryType::kTriangleMesh || geometryType == PxGeometryType::kConvexMesh)
+            {
+                PxRaycastHit meshHit;
+                if (!PxRaycastGeometry(shape->getGeometry(), actorPose * shape->getLocalPose(), origin, unitDirection,
+                                       limit, meshHit))
+                    continue;
+                DeliverHit(hits, meshHit, shape, actor, hitFlags, filterData, filter, preFilter, postFilter, limit,
+                           touched, goOn);
+                continue;
+            }
+            // Of the other shapes, boxes answer rays.
+            if (geometryType != PxGeometryType::kBox)
+                continue;
+            const PxTransform& local = shape->getLocalPose();
+            const bool moved = !local.q.isIdentity() || local.p.x != 0.0F || local.p.y != 0.0F || local.p.z != 0.0F;
+            const PxTransform pose = moved ? actorPose * local : actorPose;
+            const bool axisAligned = pose.q.isIdentity();
             float hitDistance;
             int axis;
             float side;
             PxVec3 localOrigin, localDirection;
-            if (item.axisAligned)
+            if (axisAligned)
             {
-                localOrigin = origin - item.pose.p;
+                localOrigin = origin - pose.p;
                 localDirection = unitDirection;
             }
             else
             {
-                localOrigin = item.pose.transformInv(origin);
-                localDirection = item.pose.q.rotateInv(unitDirection);
+                localOrigin = pose.transformInv(origin);
+                localDirection = pose.q.rotateInv(unitDirection);
             }
-            if (!RayHitsLocalBox(localOrigin, localDirection, item.halfExtents, limit, hitDistance, axis, side))
+            if (!RayHitsLocalBox(localOrigin, localDirection, shape->getGeometry().halfExtents, limit, hitDistance,
+                                 axis, side))
                 continue;
             PxU16 flags = hitFlags;
             PxQueryHitType type = PxQueryHitType::kBlock;
             if (preFilter)
             {
-                type = filter->preFilter(filterData.data, item.shape, item.actor, flags);
+                type = filter->preFilter(filterData.data, shape, actor, flags);
                 if (type == PxQueryHitType::kNone)
                     continue;
             }
             PxRaycastHit hit;
-            hit.actor = item.actor;
-            hit.shape = item.shape;
+            hit.actor = actor;
+            hit.shape = shape;
             hit.flags = flags;
             hit.distance = hitDistance;
             hit.position = origin + unitDirection * hitDistance;
@@ -452,9 +1194,9 @@ bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDirection, float d
                 hit.normal = -unitDirection;
             else
             {
-                PxVec3 local(0.0F, 0.0F, 0.0F);
-                (axis == 0 ? local.x : (axis == 1 ? local.y : local.z)) = side;
-                hit.normal = item.axisAligned ? local : item.pose.q.rotate(local);
+                PxVec3 normal(0.0F, 0.0F, 0.0F);
+                (axis == 0 ? normal.x : (axis == 1 ? normal.y : normal.z)) = side;
+                hit.normal = axisAligned ? normal : pose.q.rotate(normal);
             }
             if (postFilter)
             {

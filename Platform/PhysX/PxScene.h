@@ -1,13 +1,21 @@
 #pragma once
 // A scene of the kit: its actors, its step, which runs as tasks on the host's CPU dispatcher and
-// ends with the host's completion task, and its ray query with the host's filter callback.
+// ends with the host's completion task, and its ray query with the host's filter callback. The
+// step is the rigid-body library's: dynamic actors fall, touch and rest, kinematic ones move to
+// their targets; the pairs it finds go through the host's filter shader and come back as contact
+// and trigger reports.
 //   scene->simulate(dt, &completion);       // the step's task goes to the dispatcher
 //   ... run jobs until the completion task has run ...
 //   scene->fetchResults(true);              // event callbacks run here, on this thread
 //   if (scene->raycast(origin, direction, 100.0F, hits, kPxHitDefault, filterData, &filter)) ...
 //
-// Static actors never move and never touch one another, so a step here finds no pairs: the filter
-// shader and the event callback are kept for the scene's contract and not called.
+// Reports: a pair of shapes the broadphase finds is kept only when the filter shader keeps it
+// (kPxFilterKeep), and its pair flags say which of touch found, persists and lost it reports and
+// whether with its contact points. A pair with a trigger shape reports touch found (status 4) and
+// touch lost (16) through onTrigger; other pairs report through onContact. A shape or actor that
+// leaves while it touches reports touch lost with the removed flags at the next fetch. Static and
+// kinematic actors never touch each other. Reports are built when a step ends and handed to the
+// event callback inside fetchResults, on the fetching thread.
 
 #include "Platform/PhysX/PxPhysics.h"
 
@@ -16,6 +24,7 @@
 namespace physx
 {
 class PxTaskManager;
+struct PxSceneCore;
 
 // A unit of work the kit hands to the host's dispatcher; the dispatcher calls run and then
 // release.
@@ -259,10 +268,23 @@ public:
 
 class PxControllerManager;
 
+// A shape an overlap query found: an entry laid out as a query hit (face index -1).
+struct PxOverlapHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFF;
+};
+
+// The ray against one geometry at a pose, at most maxDistance along the unit direction: boxes and
+// spheres answer (a start inside meets the shape at distance 0 with the normal against the ray).
+// The hit's distance, position and normal are always filled; false when the ray misses.
+bool PxRaycastGeometry(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& origin,
+                       const PxVec3& unitDirection, float maxDistance, PxRaycastHit& hit);
+
 class PxScene
 {
 public:
-    void setGravity(const PxVec3& gravity) { m_Gravity = gravity; }
     PxVec3 getGravity() const { return m_Gravity; }
     void setBounceThresholdVelocity(float velocity) { m_BounceThreshold = velocity; }
     float getBounceThresholdVelocity() const { return m_BounceThreshold; }
@@ -272,6 +294,7 @@ public:
     PxSimulationFilterShader getFilterShader() const { return m_FilterShader; }
     PxTaskManager* getTaskManager() { return &m_TaskManager; }
 
+    void setGravity(const PxVec3& gravity);
     // Refused (reported) while the actor is in a scene or a step runs.
     void addActor(PxRigidActor& actor);
     void removeActor(PxRigidActor& actor, bool wakeOnLostTouch = true);
@@ -293,10 +316,20 @@ public:
 
     // The shapes with the scene-query flag that the ray from origin along the unit direction meets
     // within distance; see PxRaycastCallback. A ray that starts inside a shape meets it at distance
-    // 0 with the normal against the ray. True when there is a block or a touch.
+    // 0 with the normal against the ray. True when there is a block or a touch. Candidates come
+    // from the broadphase's trees (moving an actor updates them in place), nearer boxes first;
+    // each box shape is then tested exactly.
     bool raycast(const PxVec3& origin, const PxVec3& unitDirection, float distance, PxRaycastCallback& hits,
                  PxU16 hitFlags = kPxHitDefault, const PxQueryFilterData& filterData = PxQueryFilterData(),
                  PxQueryFilterCallback* filter = nullptr) const;
+
+    // The shapes with the scene-query flag (of the actor types of the filter data's flags) whose
+    // world boxes overlap the axis-aligned box: each goes through the pre-filter when the flags
+    // ask for it, and those it admits (touch or block) fill the buffer until it is full. The
+    // number written.
+    PxU32 overlapBox(const PxVec3& centre, const PxVec3& halfExtents, PxOverlapHit* buffer, PxU32 bufferSize,
+                     const PxQueryFilterData& filterData = PxQueryFilterData(),
+                     PxQueryFilterCallback* filter = nullptr) const;
 
     // Leaves its actors (they stay alive, outside any scene) and releases itself.
     void release();
@@ -304,13 +337,21 @@ public:
     explicit PxScene(const PxSceneDesc& description);
     ~PxScene();
 
-    // The query structure is rebuilt before the next query (a shape moved, was added or removed).
-    void markQueryStructureDirty() { m_QueryDirty = true; }
+    // The actor's simulation side follows its shapes and pose before the next query or step.
+    void QueueActorUpdate(PxActorCore& core);
+    // Applies what is queued now (shapes built, boxes moved).
+    void flushUpdates() { Flush(); }
+    // The shape leaves (detached, or its actor leaves the scene): the pairs it touches in report
+    // touch lost with the removed flags at the next fetch.
+    void ShapeRemoved(const PxShape& shape, bool actorRemoved = false);
+    PxSceneCore& getCore() const { return *m_Core; }
 
 private:
     struct StepTask;
-    struct QueryTree;
     void RunStep();
+    void Flush() const;
+    void BuildReports();
+    void RebuildActor(PxActorCore& core) const;
 
     PxVec3 m_Gravity;
     float m_BounceThreshold;
@@ -324,7 +365,6 @@ private:
     bool m_Simulating = false;
     std::atomic<bool> m_StepDone{false};
     std::atomic<PxU32> m_StepCount{0};
-    mutable QueryTree* m_Query;
-    mutable bool m_QueryDirty = true;
+    PxSceneCore* m_Core;
 };
 } // namespace physx

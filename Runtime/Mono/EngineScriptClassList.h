@@ -124,7 +124,7 @@
     CLASS(collider, "OrvexEngine", "Collider", NoLookup, Core)                                                              \
     CLASS(cullingGroup, "OrvexEngine", "CullingGroup", NoLookup, Core)                                                      \
     CLASS(rectTransform, "OrvexEngine", "RectTransform", NoLookup, Core)                                                    \
-    SHELL(rigidbody, "OrvexEngine", "Rigidbody", NoLookup, OrvexEngine, Rigidbody, OrvexEngine::Component)                  \
+    CLASS(rigidbody, "OrvexEngine", "Rigidbody", NoLookup, Core)                                                            \
     SHELL(rigidbody2D, "OrvexEngine", "Rigidbody2D", NoLookup, OrvexEngine, Rigidbody2D, OrvexEngine::Component)            \
     SHELL(runtimeInitializeOnLoadMethodAttribute, "OrvexEngine", "RuntimeInitializeOnLoadMethodAttribute", NoLookup,        \
           OrvexEngine, RuntimeInitializeOnLoadMethodAttribute, Kestro::AttributeObject)                                     \

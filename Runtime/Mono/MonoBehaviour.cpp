@@ -1,5 +1,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 
+#include "Runtime/Core/Modules/IPhysics.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+
 #include "Platform/Kestro/KestroTypes.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
@@ -1072,9 +1075,16 @@ void MonoBehaviour::HandleRegisteredMessage(Object* receiver, int messageID, Mes
             arguments.AddObject(object);
             break;
         }
+        case kCollisionMessageParameter:
+        {
+            // The contact report becomes a script Collision through the physics module.
+            IPhysics* physics = GetIPhysics();
+            arguments.AddObject(physics != nullptr ? physics->CreateScriptCollision(data.GetPointer<void>()) : nullptr);
+            break;
+        }
         default:
-            // An engine object goes as its wrapper. The collision records become script objects
-            // through the physics modules, which this player does not have, and the other native
+            // An engine object goes as its wrapper. The 2D collision records become script objects
+            // through the 2D physics module, which this player does not have, and the other native
             // records have no script form: the script gets null.
             arguments.AddObject(data.type < kIntMessageParameter ? GetScriptingWrapper(data.GetPointer<Object>())
                                                                  : nullptr);

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Physics/CollisionFiltering.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,12 +99,29 @@ UInt32 Collider::ContactReportBits(UInt32 messageMask)
 
 void Collider::SupportedMessagesDidChange(UInt32 mask)
 {
-    // Shapes on a rigid body's actor take their reports from the body (none exist here).
+    if ((mask & kTriggerStayReceiverMask) && m_Shape != nullptr)
+    {
+        if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+            manager->MoveTriggerPairsToStayMap(this);
+    }
+    // Shapes on a rigid body's actor take their reports from the body.
     if (m_Shape == nullptr || m_Shape->getActor()->userData != nullptr)
+        return;
+    ApplyContactReportBits(mask);
+}
+
+void Collider::ApplyContactReportBits(UInt32 mask)
+{
+    if (m_Shape == nullptr)
         return;
     physx::PxFilterData data = m_Shape->getSimulationFilterData();
     data.word0 = ContactReportBits(mask) | (data.word0 & kFilterLayerMask);
     m_Shape->setSimulationFilterData(data);
+}
+
+Object* Collider::GetRigidbody() const
+{
+    return m_Shape != nullptr ? static_cast<Object*>(m_Shape->getActor()->userData) : nullptr;
 }
 
 void Collider::UpdateLayer()
@@ -184,8 +202,19 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
+    // Its trigger pairs end here, without an exit message.
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+        manager->MarkTriggerPairsRemoved(this);
     physx::PxRigidActor* actor = m_Shape->getActor();
+    physx::PxShape* shape = m_Shape;
     m_Shape = nullptr;
+    if (Rigidbody* body = static_cast<Rigidbody*>(actor->userData))
+    {
+        // A body's shape leaves the body's actor, whose mass follows.
+        actor->detachShape(*shape);
+        body->UpdateMassDistribution();
+        return;
+    }
     // The static actor is the collider's own: it goes with its shape.
     actor->release();
 }
@@ -221,9 +250,25 @@ void Collider::SetStaticPose(const Vector3f& position, const Quaternionf& rotati
         ErrorStringObject(message, this);
         return;
     }
-    m_Shape->getActor()->setGlobalPose(
-        physx::PxTransform(physx::PxVec3(position.x, position.y, position.z),
-                           physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w)));
+    const physx::PxTransform pose(physx::PxVec3(position.x, position.y, position.z),
+                                  physx::PxQuat(rotation.x, rotation.y, rotation.z, rotation.w));
+    physx::PxRigidActor* actor = m_Shape->getActor();
+    if (actor->userData != nullptr)
+    {
+        // On a body: the pose relative to the body's game object.
+        Vector3f bodyPosition;
+        Quaternionf bodyRotation;
+        static_cast<Rigidbody*>(actor->userData)
+            ->GetGameObject()
+            .QueryTransform()
+            ->GetPositionAndRotation(bodyPosition, bodyRotation);
+        const physx::PxTransform body(physx::PxVec3(bodyPosition.x, bodyPosition.y, bodyPosition.z),
+                                      physx::PxQuat(bodyRotation.x, bodyRotation.y, bodyRotation.z, bodyRotation.w));
+        const physx::PxQuat inverse = body.q.getConjugate();
+        m_Shape->setLocalPose(physx::PxTransform(inverse.rotate(pose.p - body.p), inverse * pose.q));
+        return;
+    }
+    actor->setGlobalPose(pose);
 }
 
 void Collider::UpdateStaticPose()
@@ -244,6 +289,28 @@ void Collider::CreateStaticShape(const physx::PxGeometry& geometry)
     physx::PxMaterial* material = GetPhysicsMaterialA();
     if (physics == nullptr || scene == nullptr || material == nullptr || GetGameObjectPtr() == nullptr)
         return;
+    const Orvex::GameObject& owner = GetGameObject();
+    if (Rigidbody* body = owner.QueryComponent<Rigidbody>(); body != nullptr && body->GetActor() != nullptr)
+    {
+        physx::PxShape* shape = body->GetActor()->createShape(geometry, *material, physx::kPxShapeSceneQuery);
+        if (shape == nullptr)
+        {
+            ErrorStringObject(ColliderDetail::kCouldNotCreateActor, this);
+            return;
+        }
+        m_Shape = shape;
+        shape->userData = this;
+        shape->setFlags(m_IsTrigger ? (physx::kPxShapeSceneQuery | physx::kPxShapeTrigger)
+                                    : (physx::kPxShapeSceneQuery | physx::kPxShapeSimulation));
+        const UInt32 word0 = owner.GetLayer() | ContactReportBits(owner.GetSupportedMessages());
+        shape->setSimulationFilterData(physx::PxFilterData(word0, ColliderFilterWord(this), kFilterDynamicActor, 0));
+        shape->setQueryFilterData(physx::PxFilterData(word0, ColliderFilterWord(this), 0, 0));
+        shape->setRestOffset(0.0F);
+        shape->setContactOffset(m_ContactOffset);
+        UpdateStaticPose();
+        body->UpdateMassDistribution();
+        return;
+    }
     physx::PxRigidStatic* actor = physics->createRigidStatic(physx::PxTransform());
     if (actor == nullptr)
     {

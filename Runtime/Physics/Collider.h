@@ -47,8 +47,8 @@ class Collider : public Orvex::Component
     virtual bool SupportsIsTrigger() const { return true; }
     virtual void SetIsTrigger(bool trigger);
     virtual bool GetIsTrigger() const { return m_IsTrigger != 0; }
-    // The rigid body whose actor carries the shape; always null in this engine.
-    virtual Object* GetRigidbody() const { return nullptr; }
+    // The rigid body whose actor carries the shape, or null for a static collider.
+    virtual Object* GetRigidbody() const;
     // The world box of the shape; without a shape the transform's position and zero extents.
     virtual AABB GetBounds() const;
     // Builds the shape on a new static actor (after destroying the old one).
@@ -84,13 +84,17 @@ class Collider : public Orvex::Component
     bool IsIgnoring(const Collider* other) const;
     // The main scene is going away with the shape's actor (physics shutdown).
     void ForgetShape() { m_Shape = nullptr; }
+    // Contact-report bits of the shape's filter data from a message mask (a body's colliders take
+    // the body's game object's).
+    void ApplyContactReportBits(UInt32 mask);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
 protected:
     // Makes the static actor at the identity pose with the shape of the geometry, places it and
-    // adds it to the main scene; logs and stays without a shape when the kit refuses.
+    // adds it to the main scene; logs and stays without a shape when the kit refuses. With a
+    // rigid body on the game object, the shape goes onto the body's actor instead.
     void CreateStaticShape(const physx::PxGeometry& geometry);
     // Sets the static actor's pose when it is finite, else logs the collider's scene path.
     void SetStaticPose(const Vector3f& position, const Quaternionf& rotation);

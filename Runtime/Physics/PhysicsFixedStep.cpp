@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Physics/PhysXCallbacks.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 void PhysicsManager::FixedSimulate()
 {
@@ -36,6 +37,8 @@ void PhysicsManager::FixedSimulate()
     if (GetPxPhysics() == nullptr || scene == nullptr)
         return;
 
+    m_VehicleSupport.Update(dt, *scene);
+
     // The step's tasks run as engine jobs; this thread helps until the completion task has run.
     CompletionTask& completion = GetSceneCompletionTask();
     completion.Prepare(*scene);
@@ -46,9 +49,29 @@ void PhysicsManager::FixedSimulate()
     scene->fetchResults(true);
     m_AccumulatedSimulationTime += double(dt);
 
-    // Rigid bodies would write their poses back here, unheard by the colliders.
+    // Rigid bodies write their poses back, unheard by the colliders and the bodies themselves.
     SetTransformMessagesEnabled(false);
+    physx::PxRigidActor* actors[64];
+    for (physx::PxU32 start = 0;; start += 64)
+    {
+        const physx::PxU32 count = scene->getActors(physx::kPxActorRigidDynamic, actors, 64, start);
+        for (physx::PxU32 i = 0; i < count; ++i)
+        {
+            if (Rigidbody* body = static_cast<Rigidbody*>(actors[i]->userData))
+            {
+                body->WritePoseToTransform();
+                if (body->GetConstraints() != 0)
+                    body->ApplyConstraints();
+            }
+        }
+        if (count < 64)
+            break;
+    }
     SetTransformMessagesEnabled(true);
+
+    // What the step reported becomes messages; pairs that ended go last.
+    SendSimulationMessages();
+    PurgeRemovedTriggerPairs();
 }
 
 void PhysicsManager::SetTransformMessagesEnabled(bool enabled)

@@ -276,6 +276,14 @@ void PhysicsManager::ReleaseScene()
 void PhysicsManager::RecreateSceneIfEmpty()
 {
     using namespace PhysicsManagerDetail;
+    // An unload ends every trigger pair of the scene.
+    if (PhysicsManager* manager = GetPhysicsManagerIfExists())
+    {
+        manager->m_TriggerStayPairs.clear();
+        manager->m_TriggerPairs.clear();
+        manager->m_TriggerStayRemovals.clear();
+        manager->m_TriggerRemovals.clear();
+    }
     if (s_Physics == nullptr || s_Scene == nullptr)
         return;
     s_Scene->fetchResults(true);
@@ -307,8 +315,10 @@ PhysicsManager::PhysicsManager(MemoryLabel label)
       m_DefaultContactOffset(PhysicsManagerDetail::kDefaultContactOffset),
       m_SolverIterationCount(PhysicsManagerDetail::kDefaultSolverIterations), m_QueriesHitTriggers(true),
       m_EnableAdaptiveForce(false), m_LayerCollisionMatrix(kMemPhysics), m_Events(*this),
-      m_ColliderClasses(kMemPhysics), m_PendingColliderErrors(kMemPhysics), m_TransformMessagesEnabled(1),
-      m_RigidbodiesAvailable(0), m_AccumulatedSimulationTime(0.0)
+      m_ColliderClasses(kMemPhysics), m_PendingColliderErrors(kMemPhysics), m_TriggerQueue(kMemPhysics),
+      m_TriggerStayRemovals(kMemPhysics), m_TriggerRemovals(kMemPhysics), m_ContactQueue(kMemPhysics),
+      m_ContactPoints(kMemPhysics), m_TransformMessagesEnabled(1), m_RigidbodiesAvailable(0),
+      m_AccumulatedSimulationTime(0.0)
 {
     ResetLayerCollisionMatrix();
     if (GetPxPhysics() == nullptr)
@@ -320,8 +330,10 @@ PhysicsManager::PhysicsManager(MemoryLabel label)
         scene->setSimulationEventCallback(&m_Events);
     }
     FindDerivedClasses(ClassID(Collider), m_ColliderClasses, false);
-    // The rigid-body class (54) has no line in this engine's class list.
-    m_RigidbodiesAvailable = FindClassTypeRecord(54) != nullptr ? 1 : 0;
+    // Bodies hear their transforms' moves too, except those of the step's write-back.
+    m_RigidbodiesAvailable = FindClassTypeRecord(ClassID(Rigidbody)) != nullptr ? 1 : 0;
+    if (m_RigidbodiesAvailable)
+        m_ColliderClasses.push_back(ClassID(Rigidbody));
 }
 
 PhysicsManager::~PhysicsManager()
@@ -348,6 +360,10 @@ void PhysicsManager::ResetLayerCollisionMatrix()
 
 void PhysicsManager::InitializeDefaults()
 {
+    m_TriggerStayPairs.clear();
+    m_TriggerPairs.clear();
+    m_TriggerStayRemovals.clear();
+    m_TriggerRemovals.clear();
     if (GetPxPhysics() == nullptr)
         return;
     m_BounceThreshold = PhysicsManagerDetail::kDefaultBounceThreshold;

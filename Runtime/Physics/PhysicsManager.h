@@ -25,12 +25,19 @@
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
 #include "Runtime/Objects/Serialize/TransferFlags.h"
+#include "Runtime/Physics/SimulationEvents.h"
+#include "Runtime/Physics/VehicleSupport.h"
+
+#include <map>
+#include <utility>
 
 namespace physx
 {
 class PxCooking;
 class PxControllerManager;
 }
+class Collider;
+struct MessageDescriptor;
 
 // The default material reference, kept as its instance ID: no physic material class exists here.
 struct PhysicMaterialReference
@@ -124,8 +131,10 @@ class PhysicsManager : public GlobalGameManager
     // Every hit, in the scene's order; the array stays valid until the next all-hits query.
     const dynamic_array<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask, int triggerMode);
 
-    // The fixed step: one step of the main scene for the fixed time step, then its results.
+    // The fixed step: the vehicles' work, one step of the main scene for the fixed time step, then
+    // its results.
     void FixedSimulate();
+    VehicleSupport& GetVehicleSupport() { return m_VehicleSupport; }
     void SyncRigidbodyPoses() {}
     // Interpolates rigid bodies' poses between fixed steps; nothing without rigid bodies.
     void InterpolatePoses();
@@ -137,13 +146,39 @@ class PhysicsManager : public GlobalGameManager
     // Errors about colliders reported (with the object's scene path) at the next fixed step.
     void AddPendingColliderError(const char* message, Object* object);
 
-    // The simulation-event callbacks of the main scene. Static colliders make no contact or
-    // trigger pairs, so these receive nothing yet.
-    void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) {}
-    void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs, physx::PxU32 count) {}
-    void onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count) {}
-    void onWake(physx::PxRigidActor** actors, physx::PxU32 count) {}
-    void onSleep(physx::PxRigidActor** actors, physx::PxU32 count) {}
+    // The simulation-event callbacks of the main scene, called inside the fixed step's fetch: the
+    // reports are copied into the manager's queues at once (the kit's buffers live for the call).
+    // Trigger pairs with a removed shape take their colliders from the pair maps (and are dropped
+    // when no live entry holds them); contact reports of a removed actor are ignored, and a pair
+    // keeps at most 16 points. Joints do not exist in this engine: broken constraints are ignored.
+    void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count);
+    void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs, physx::PxU32 count);
+    void onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) {}
+    void onWake(physx::PxRigidActor**, physx::PxU32) {}
+    void onSleep(physx::PxRigidActor**, physx::PxU32) {}
+
+    // After the step's write-back, with immediate destruction disallowed: "OnTriggerExit" and
+    // "OnTriggerEnter" in report order, "OnTriggerStay" for the pairs of the stay map, then the
+    // contact messages of each report (Enter, Exit, Stay; side 0 then side 1). Empties the queues.
+    void SendSimulationMessages();
+    // Erases the pair-map entries marked removed (the fixed step's last work).
+    void PurgeRemovedTriggerPairs();
+    // The collider was disabled or deactivated: its touching trigger pairs end without an exit.
+    void MarkTriggerPairsRemoved(const Collider* collider);
+    // The collider's game object gained an "OnTriggerStay" receiver: its pairs get stay messages.
+    void MoveTriggerPairsToStayMap(const Collider* collider);
+    // Whether the pair of the two shapes is live in the stay map, in the plain map, or neither.
+    enum TriggerPairPlace
+    {
+        kTriggerPairNone,
+        kTriggerPairPlain,
+        kTriggerPairStay,
+    };
+    TriggerPairPlace GetTriggerPairPlace(const physx::PxShape* trigger, const physx::PxShape* other) const;
+    // Sends the trigger message by the four rules: to A's game object with B, to B's body's (or
+    // B's) with A, to B's own when its body is elsewhere and B is a trigger, to A's body's when it
+    // is elsewhere, with B.
+    static void SendTriggerMessage(const MessageDescriptor& message, Collider& trigger, Collider& other);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -177,6 +212,26 @@ private:
         SInt32 instanceID;
     };
 
+    struct TriggerEvent
+    {
+        UInt32 status;
+        Collider* trigger;
+        Collider* other;
+    };
+    typedef std::pair<const physx::PxShape*, const physx::PxShape*> TriggerPairKey;
+    struct TriggerPair
+    {
+        UInt8 removed;
+        Collider* trigger;
+        Collider* other;
+    };
+    typedef std::map<TriggerPairKey, TriggerPair> TriggerPairMap;
+
+    static void MarkRemoved(TriggerPairMap& map, dynamic_array<TriggerPairKey>& removals, const TriggerPairKey& key);
+    void SendTriggerEvents();
+    void SendTriggerStay();
+    void SendContacts();
+
     void ResetLayerCollisionMatrix();
 
     Vector3f m_Gravity;
@@ -193,6 +248,14 @@ private:
     // Every class derived from Collider, whose transform messages the fixed step switches.
     dynamic_array<int> m_ColliderClasses;
     dynamic_array<PendingColliderError> m_PendingColliderErrors;
+    dynamic_array<TriggerEvent> m_TriggerQueue;
+    TriggerPairMap m_TriggerStayPairs;
+    TriggerPairMap m_TriggerPairs;
+    dynamic_array<TriggerPairKey> m_TriggerStayRemovals;
+    dynamic_array<TriggerPairKey> m_TriggerRemovals;
+    VehicleSupport m_VehicleSupport;
+    dynamic_array<ContactReport> m_ContactQueue;
+    dynamic_array<ContactPointRecord> m_ContactPoints;
     PhysicsQueryBuffers m_QueryBuffers;
     UInt8 m_TransformMessagesEnabled;
     // Set when the rigid-body class is registered (it is not in this engine).

@@ -32,6 +32,32 @@ private:
     bool m_HitTriggers;
 };
 
+// The segment batch's candidate gathering: a pre-filter that records the shapes the engine's filter
+// admits instead of letting the scene test them (it answers "none"), keeping height fields in a
+// list of their own so that they are never crowded out; each list holds at most the limit.
+class CollectBroadphaseTerrain : public CastFilter
+{
+public:
+    CollectBroadphaseTerrain(int layerMask, bool hitTriggers, physx::PxOverlapHit* candidates, int limit);
+
+    physx::PxQueryHitType preFilter(const physx::PxFilterData& filterData, const physx::PxShape* shape,
+                                    const physx::PxRigidActor* actor, physx::PxU16& hitFlags) override;
+
+    // The others at the front of the candidate buffer, the height fields written backwards from
+    // the last place the candidates reach (over others beyond the limit): the candidate count.
+    int Merge();
+
+    dynamic_array<physx::PxOverlapHit> heightFields;
+    dynamic_array<physx::PxOverlapHit> others;
+
+private:
+    int m_Limit;
+};
+
+// The merge of Merge on plain lists: others at the front of buffer, heightCount height fields.
+int MergeSegmentCandidates(physx::PxOverlapHit* buffer, int otherCount, const physx::PxOverlapHit* heightFields,
+                           int heightCount, int limit);
+
 // Whether a query of the trigger mode hits trigger colliders.
 bool ResolveQueryHitTriggers(int triggerMode);
 
@@ -46,6 +72,8 @@ public:
     void RaycastAll(const Ray& ray, float maxDistance, int layerMask, int triggerMode,
                     dynamic_array<RaycastHit>& results) override;
     Orvex::GameObject* GetHitGameObject(const RaycastHit& hit) override;
+    int IntersectSegments(const dynamic_array<SegmentRecord>& segments, SegmentHit* hits, int layerMask,
+                          bool includeDynamic, int candidateLimit, int triggerMode, bool acceptZero) override;
 };
 
 // Publishes a new PhysXRaycast through SetIRaycast; DestroyPhysXRaycast deletes the published one

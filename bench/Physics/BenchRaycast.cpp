@@ -271,7 +271,63 @@ void BM_ReferenceTree(benchmark::State& state)
     }
 }
 
+// A frame of rays (the first kFrameRays of the set) over the unchanged scene, and the same frame
+// after 100 of the boxes moved (by their transforms, there and back on alternate frames): the
+// moved boxes' places in the query structure are updated, not the whole structure rebuilt.
+constexpr int kFrameRays = 1000;
+constexpr int kMovedPerFrame = 100;
+
+int CastFrame(PhysicsManager& manager)
+{
+    int hits = 0;
+    for (int i = 0; i < kFrameRays; ++i)
+    {
+        RaycastHit hit;
+        hits += manager.Raycast(GetScene().rays[size_t(i)], kMaxDistance, hit, -1, 0) ? 1 : 0;
+    }
+    return hits;
+}
+
+void BM_EngineRaycastFrame(benchmark::State& state)
+{
+    PhysicsManager& manager = GetPhysicsManager();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CastFrame(manager));
+}
+
+void BM_EngineRaycastMovingFrame(benchmark::State& state)
+{
+    PhysicsManager& manager = GetPhysicsManager();
+    int frame = 0;
+    for (auto _ : state)
+    {
+        const float offset = (frame % 2 == 0) ? 0.25F : -0.25F;
+        const int first = (frame / 2 * kMovedPerFrame) % kBoxCount;
+        for (int i = 0; i < kMovedPerFrame; ++i)
+        {
+            Transform& transform =
+                *EngineColliders()[size_t((first + i) % kBoxCount)]->GetGameObject().QueryTransform();
+            transform.SetLocalPosition(transform.GetLocalPosition() + Vector3f(offset, 0.0F, 0.0F));
+        }
+        benchmark::DoNotOptimize(CastFrame(manager));
+        ++frame;
+    }
+    // Every box back where it was, for the benchmarks after this one.
+    if (frame % 2 == 1)
+    {
+        const int first = ((frame - 1) / 2 * kMovedPerFrame) % kBoxCount;
+        for (int i = 0; i < kMovedPerFrame; ++i)
+        {
+            Transform& transform =
+                *EngineColliders()[size_t((first + i) % kBoxCount)]->GetGameObject().QueryTransform();
+            transform.SetLocalPosition(transform.GetLocalPosition() - Vector3f(0.25F, 0.0F, 0.0F));
+        }
+    }
+}
+
 BENCHMARK(BM_EngineRaycast)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineRaycastFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EngineRaycastMovingFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_ReferenceTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace BenchRaycast
 
@@ -284,7 +340,9 @@ int main(int argc, char** argv)
     BenchRaycast::MakeEngineScene();
     BenchRaycast::CheckAgreement(BenchRaycast::ReferenceTree(BenchRaycast::GetScene().boxes));
     const int status =
-        RunBenchmarksWithRatios(argc, argv, {{"BM_EngineRaycast/real_time", "BM_ReferenceTree/real_time", 2.0}});
+        RunBenchmarksWithRatios(argc, argv,
+                                {{"BM_EngineRaycast/real_time", "BM_ReferenceTree/real_time", 2.0},
+                                 {"BM_EngineRaycastMovingFrame/real_time", "BM_EngineRaycastFrame/real_time", 2.0}});
     for (BoxCollider* collider : BenchRaycast::EngineColliders())
         DestroyTestHierarchy(collider->GetGameObjectPtr());
     Object* manager = GetManagerFromTable(PhysicsManager::kManagerTableSlot);

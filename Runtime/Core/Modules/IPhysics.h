@@ -1,13 +1,34 @@
 #pragma once
-// Interface of the 3D physics module; the module publishes its PhysicsModule through SetIPhysics.
+// Interface of the 3D physics module; the module publishes its PhysicsModule through SetIPhysics
+// while the engine runs. Subsystems that do not link physics (meshes, the scripting bridge, audio,
+// network synchronisation) ask for its services here and skip the work when GetIPhysics is null:
+//   if (IPhysics* physics = GetIPhysics())
+//       gravity = physics->GetGravity();
+// Every operation does nothing (or answers null, zero) unless the module overrides it.
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
 
 #include <cstddef>
 
+namespace Kestro
+{
+struct Object;
+}
 class CollisionMesh;
 class Matrix4x4f;
 class Mesh;
+class Object;
+
+// A rigid body's state as network synchronisation reads and writes it.
+struct RigidbodyState
+{
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f velocity;
+    Vector3f angularVelocity;
+};
 
 class IPhysics
 {
@@ -24,6 +45,22 @@ public:
         return nullptr;
     }
     virtual void ReleaseCollisionMesh(CollisionMesh* collisionMesh) {}
+
+    // Rigid bodies (the object must be one): position, rotation, velocity and angular velocity in
+    // that order through the body's own setters (a rotation of a length other than 1 is refused,
+    // frozen axes stay zero); read back from the body's actor as they are.
+    virtual void SetRigidbodyState(Object& rigidbody, const RigidbodyState& state) {}
+    virtual void GetRigidbodyState(Object& rigidbody, RigidbodyState& state) {}
+    virtual Vector3f GetRigidbodyVelocity(Object& rigidbody) { return Vector3f::zero; }
+    // The script Collision of a collision message's contact report (its parameter kind 100004),
+    // as the report's receiving side sees it; null without the script face of physics.
+    virtual Kestro::Object* CreateScriptCollision(const void* contactReport) { return nullptr; }
+    // The physics settings' gravity.
+    virtual Vector3f GetGravity() { return Vector3f::zero; }
+    // The collider's physic material reference (its instance ID; 0 for none).
+    virtual SInt32 GetColliderMaterial(Object& collider) { return 0; }
+    // Frees a block of the engine's global new; null does nothing.
+    virtual void DeleteBlock(void* block) {}
 };
 
 inline IPhysics::~IPhysics() = default;

@@ -49,6 +49,24 @@ enum QueryTriggerInteraction : int
     kQueryTriggerCollide = 2,
 };
 
+// One segment of a batch (IRaycast::IntersectSegments): from start to end.
+struct SegmentRecord
+{
+    Vector3f start;
+    Vector3f end;
+};
+
+// The nearest solid hit of one segment of a batch.
+struct SegmentHit
+{
+    SInt32 segmentIndex;
+    Vector3f point;
+    Vector3f normal;
+    SInt32 colliderInstanceID;
+    // The collider's attached rigid body, or the collider itself when it has none.
+    SInt32 bodyInstanceID;
+};
+
 // Each operation finds nothing unless the module overrides it.
 class IRaycast
 {
@@ -71,6 +89,16 @@ public:
     // The game object of the hit collider's attached rigid body, else of the collider; null for an
     // empty hit.
     virtual Orvex::GameObject* GetHitGameObject(const RaycastHit& hit) { return nullptr; }
+    // A batch of segments against the colliders (on the masked layers; static ones only unless
+    // includeDynamic) whose bounds meet the batch's, at most candidateLimit of them: the nearest
+    // solid hit of each segment goes densely into hits (room for one per segment), in segment
+    // order; the count is returned. A hit at the segment's start counts only with acceptZero;
+    // segments of length 1e-6 or less hit nothing.
+    virtual int IntersectSegments(const dynamic_array<SegmentRecord>& segments, SegmentHit* hits, int layerMask,
+                                  bool includeDynamic, int candidateLimit, int triggerMode, bool acceptZero)
+    {
+        return 0;
+    }
 };
 
 inline IRaycast::~IRaycast() = default;

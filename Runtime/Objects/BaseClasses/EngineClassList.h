@@ -53,6 +53,7 @@
     X(49,  TextAsset,                      Global,               ::NamedObject,       ObjectModel, Real,          -1) \
     X(48,  Shader,                         Global,               ::TextAsset,         ShaderAssets, Real,         -1) \
     X(53,  Collider2D,                     Global,               ::Behaviour,         Physics2D,   Real,          -1) \
+    X(54,  Rigidbody,                      Global,               Orvex::Component,    Physics,     Real,          -1) \
     X(55,  PhysicsManager,                 Global,               ::GlobalGameManager, Physics,     Real,           9) \
     X(56,  Collider,                       Global,               Orvex::Component,    Physics,     Real,          -1) \
     X(65,  BoxCollider,                    Global,               ::Collider,          Physics,     Real,          -1) \

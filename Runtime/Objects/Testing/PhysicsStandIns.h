@@ -1,5 +1,5 @@
 #pragma once
-// The physics manager and the colliders belong to the physics library, and the 2D settings and
+// The physics manager, the colliders and the rigid body belong to the physics library, and the 2D settings and
 // collider base to the 2D physics library, which the object model's test program does not link. Its tests still load
 // the physics manager into its slot and pose components as colliders, so the program registers these stand-ins under
 // the classes' IDs and names. Include it in one source of the program only (it defines the classes' registration
@@ -29,6 +29,12 @@ class BoxCollider : public Collider
     explicit BoxCollider(MemoryLabel label) : Collider(label) {}
 };
 
+class Rigidbody : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Rigidbody, Orvex::Component)
+    explicit Rigidbody(MemoryLabel label) : Component(label) {}
+};
+
 class Physics2DSettings : public GlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(Physics2DSettings, GlobalGameManager)
@@ -45,5 +51,6 @@ class Collider2D : public Behaviour
 ORVEX_IMPLEMENT_CLASS(PhysicsManager, ObjectsTestStandIns::PhysicsManager, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_ABSTRACT_CLASS(Collider, ObjectsTestStandIns::Collider, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(BoxCollider, ObjectsTestStandIns::BoxCollider, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(Rigidbody, ObjectsTestStandIns::Rigidbody, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(Physics2DSettings, ObjectsTestStandIns::Physics2DSettings, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_ABSTRACT_CLASS(Collider2D, ObjectsTestStandIns::Collider2D, nullptr, nullptr, nullptr)

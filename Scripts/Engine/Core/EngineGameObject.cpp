@@ -8,6 +8,7 @@
 #include "Platform/Kestro/InternalCalls.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Core/Math/Geometry/AABB.h"
+#include "Runtime/Core/Math/Vector3.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 
 namespace engine_game_object_scripts
@@ -25,6 +26,13 @@ template<typename T>
 Kestro::ArrayRef<T*> AsArrayOf(Kestro::Array* array)
 {
     return Kestro::ArrayRef<T*>(array);
+}
+
+// The calls take the engine's vector, which Vector3 is laid out as.
+Vector3f* AsNative(OrvexEngine::Vector3& v)
+{
+    static_assert(sizeof(Vector3f) == sizeof(OrvexEngine::Vector3));
+    return reinterpret_cast<Vector3f*>(&v);
 }
 } // namespace engine_game_object_scripts
 
@@ -292,6 +300,82 @@ Rigidbody* Collider::get_attachedRigidbody()
     return static_cast<Rigidbody*>(s_Call(this));
 }
 
+float Rigidbody::get_mass()
+{
+    static Kestro::InternalCall<float(Kestro::Object*)> s_Call("OrvexEngine.Rigidbody::get_mass()");
+    return s_Call(this);
+}
+
+void Rigidbody::set_mass(float mass)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, float)> s_Call("OrvexEngine.Rigidbody::set_mass(System.Single)");
+    s_Call(this, mass);
+}
+
+Vector3 Rigidbody::get_velocity()
+{
+    Vector3 velocity{};
+    INTERNAL_get_velocity(velocity);
+    return velocity;
+}
+
+void Rigidbody::set_velocity(Vector3 velocity)
+{
+    INTERNAL_set_velocity(velocity);
+}
+
+void Rigidbody::INTERNAL_get_velocity(Vector3& velocity)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Vector3f*)> s_Call(
+        "OrvexEngine.Rigidbody::INTERNAL_get_velocity(OrvexEngine.Vector3&)");
+    s_Call(this, engine_game_object_scripts::AsNative(velocity));
+}
+
+void Rigidbody::INTERNAL_set_velocity(Vector3& velocity)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, const Vector3f*)> s_Call(
+        "OrvexEngine.Rigidbody::INTERNAL_set_velocity(OrvexEngine.Vector3&)");
+    s_Call(this, engine_game_object_scripts::AsNative(velocity));
+}
+
+bool Rigidbody::get_isKinematic()
+{
+    static Kestro::InternalCall<bool(Kestro::Object*)> s_Call("OrvexEngine.Rigidbody::get_isKinematic()");
+    return s_Call(this);
+}
+
+void Rigidbody::set_isKinematic(bool kinematic)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, bool)> s_Call(
+        "OrvexEngine.Rigidbody::set_isKinematic(System.Boolean)");
+    s_Call(this, kinematic);
+}
+
+bool Rigidbody::get_useGravity()
+{
+    static Kestro::InternalCall<bool(Kestro::Object*)> s_Call("OrvexEngine.Rigidbody::get_useGravity()");
+    return s_Call(this);
+}
+
+void Rigidbody::set_useGravity(bool useGravity)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, bool)> s_Call(
+        "OrvexEngine.Rigidbody::set_useGravity(System.Boolean)");
+    s_Call(this, useGravity);
+}
+
+void Rigidbody::MovePosition(Vector3 position)
+{
+    INTERNAL_CALL_MovePosition(this, position);
+}
+
+void Rigidbody::INTERNAL_CALL_MovePosition(Rigidbody* self, Vector3& position)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, const Vector3f*)> s_Call(
+        "OrvexEngine.Rigidbody::INTERNAL_CALL_MovePosition(OrvexEngine.Rigidbody,OrvexEngine.Vector3&)");
+    s_Call(self, engine_game_object_scripts::AsNative(position));
+}
+
 Bounds Collider::get_bounds()
 {
     Bounds bounds{};
@@ -394,6 +478,24 @@ ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Collider, OrvexEngine::Component, "C
     c.Method<&OrvexEngine::Collider::get_attachedRigidbody>("get_attachedRigidbody");
     c.Method<&OrvexEngine::Collider::get_bounds>("get_bounds");
     c.Method<&OrvexEngine::Collider::INTERNAL_get_bounds>("INTERNAL_get_bounds", kPrivate);
+}
+
+ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Rigidbody, OrvexEngine::Component, "Rigidbody")
+{
+    using OrvexEngine::Rigidbody;
+    constexpr std::uint16_t kPrivate = Kestro::kMethodPrivate | Kestro::kMethodHideBySig;
+    c.Method<&Rigidbody::get_mass>("get_mass");
+    c.Method<&Rigidbody::set_mass>("set_mass");
+    c.Method<&Rigidbody::get_velocity>("get_velocity");
+    c.Method<&Rigidbody::set_velocity>("set_velocity");
+    c.Method<&Rigidbody::INTERNAL_get_velocity>("INTERNAL_get_velocity", kPrivate);
+    c.Method<&Rigidbody::INTERNAL_set_velocity>("INTERNAL_set_velocity", kPrivate);
+    c.Method<&Rigidbody::get_isKinematic>("get_isKinematic");
+    c.Method<&Rigidbody::set_isKinematic>("set_isKinematic");
+    c.Method<&Rigidbody::get_useGravity>("get_useGravity");
+    c.Method<&Rigidbody::set_useGravity>("set_useGravity");
+    c.Method<&Rigidbody::MovePosition>("MovePosition");
+    c.Method<&Rigidbody::INTERNAL_CALL_MovePosition>("INTERNAL_CALL_MovePosition", kPrivate);
 }
 
 ORVEX_ENGINE_GAME_OBJECT_CLASS(OrvexEngine::Collider2D, OrvexEngine::Behaviour, "Collider2D")

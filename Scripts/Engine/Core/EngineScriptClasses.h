@@ -34,12 +34,31 @@ struct Rigidbody2D;
 // System.MissingMethodException in a program that does not link it.
 struct Collider : Component
 {
-    // Null: no rigid-body class exists in this engine.
+    // The rigid body whose actor carries the collider's shape, or null.
     Rigidbody* get_attachedRigidbody();
     // The world box of the collider (its transform's position and no size while it has no shape).
     Bounds get_bounds();
     void INTERNAL_get_bounds(Bounds& bounds);
 };
+// A rigid body as scripts see it: its mass, velocity, kinematic and gravity switches, and the moves
+// of a kinematic body. Its calls reach the physics face's internal calls, as the collider's do; a
+// gone body raises.
+struct Rigidbody : Component
+{
+    float get_mass();
+    void set_mass(float mass);
+    Vector3 get_velocity();
+    void set_velocity(Vector3 velocity);
+    void INTERNAL_get_velocity(Vector3& velocity);
+    void INTERNAL_set_velocity(Vector3& velocity);
+    bool get_isKinematic();
+    void set_isKinematic(bool kinematic);
+    bool get_useGravity();
+    void set_useGravity(bool useGravity);
+    void MovePosition(Vector3 position);
+    static void INTERNAL_CALL_MovePosition(Rigidbody* self, Vector3& position);
+};
+
 struct Collider2D : Behaviour
 {
     // Null when no rigid body is attached.

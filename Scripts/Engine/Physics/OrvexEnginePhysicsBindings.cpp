@@ -12,7 +12,11 @@
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SimulationEvents.h"
 #include "Scripts/Engine/Core/Shapes.h"
+#include "Scripts/Engine/Physics/Physics.h"
 
 #include <cmath>
 #include <cstring>
@@ -127,9 +131,79 @@ ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)
     return nullptr;
 }
 
+float Rigidbody_get_mass(ScriptingObjectPtr self)
+{
+    return ScriptingReference<Rigidbody>::GetNative(self)->GetMass();
+}
+
+void Rigidbody_set_mass(ScriptingObjectPtr self, float mass)
+{
+    ScriptingReference<Rigidbody>::GetNative(self)->SetMass(mass);
+}
+
+void Rigidbody_INTERNAL_get_velocity(ScriptingObjectPtr self, Vector3f* velocity)
+{
+    *velocity = ScriptingReference<Rigidbody>::GetNative(self)->GetVelocity();
+}
+
+void Rigidbody_INTERNAL_set_velocity(ScriptingObjectPtr self, const Vector3f* velocity)
+{
+    ScriptingReference<Rigidbody>::GetNative(self)->SetVelocity(*velocity);
+}
+
+bool Rigidbody_get_isKinematic(ScriptingObjectPtr self)
+{
+    return ScriptingReference<Rigidbody>::GetNative(self)->GetIsKinematic();
+}
+
+void Rigidbody_set_isKinematic(ScriptingObjectPtr self, bool kinematic)
+{
+    ScriptingReference<Rigidbody>::GetNative(self)->SetIsKinematic(kinematic);
+}
+
+bool Rigidbody_get_useGravity(ScriptingObjectPtr self)
+{
+    return ScriptingReference<Rigidbody>::GetNative(self)->GetUseGravity();
+}
+
+void Rigidbody_set_useGravity(ScriptingObjectPtr self, bool useGravity)
+{
+    ScriptingReference<Rigidbody>::GetNative(self)->SetUseGravity(useGravity);
+}
+
+void Rigidbody_INTERNAL_CALL_MovePosition(ScriptingObjectPtr self, const Vector3f* position)
+{
+    ScriptingReference<Rigidbody>::GetNative(self)->MovePosition(*position);
+}
+
 void BoxCollider_INTERNAL_set_size(ScriptingObjectPtr self, const Vector3f* size)
 {
     ScriptingReference<BoxCollider>::GetNative(self)->SetSize(*size);
+}
+
+// A collision message's record as its receiving side sees it.
+Kestro::Object* CreateScriptCollision(const ContactReport& report)
+{
+    CollisionView view;
+    CollisionFromReport(report, view);
+    auto* collision =
+        static_cast<OrvexEngine::Collision*>(Kestro::Object::New(Kestro::ClassOf<OrvexEngine::Collision*>()));
+    collision->m_Impulse = OrvexEngine::Vector3{view.impulse.x, view.impulse.y, view.impulse.z};
+    collision->m_RelativeVelocity =
+        OrvexEngine::Vector3{view.relativeVelocity.x, view.relativeVelocity.y, view.relativeVelocity.z};
+    collision->m_Rigidbody = static_cast<OrvexEngine::Rigidbody*>(GetScriptingWrapper(view.rigidbody));
+    collision->m_Collider = static_cast<OrvexEngine::Collider*>(GetScriptingWrapper(view.collider));
+    collision->m_Contacts = Kestro::ArrayRef<OrvexEngine::ContactPoint>::New(std::int32_t(view.contacts.size()));
+    for (size_t i = 0; i < view.contacts.size(); ++i)
+    {
+        const CollisionContact& contact = view.contacts[i];
+        collision->m_Contacts.SetAt(std::int32_t(i),
+                                    OrvexEngine::ContactPoint{{contact.point.x, contact.point.y, contact.point.z},
+                                                              {contact.normal.x, contact.normal.y, contact.normal.z},
+                                                              contact.thisColliderInstanceID,
+                                                              contact.otherColliderInstanceID});
+    }
+    return collision;
 }
 
 const bool s_ClassCacheRegistered = RegisterScriptingClassCacheCallbacks(&FillClassList, &ClearClassList);
@@ -146,12 +220,22 @@ const PhysicsModuleClassList& GetPhysicsModuleClassListCached()
 void RegisterOrvexEnginePhysicsBindings()
 {
     using namespace orvex_engine_physics_bindings;
+    SetScriptCollisionFactory(&CreateScriptCollision);
     RegisterInternalCall("OrvexEngine.Physics::INTERNAL_CALL_RaycastAll", &Physics_INTERNAL_CALL_RaycastAll);
     RegisterInternalCall("OrvexEngine.Physics::INTERNAL_CALL_Internal_Raycast",
                          &Physics_INTERNAL_CALL_Internal_Raycast);
     RegisterInternalCall("OrvexEngine.Collider::get_attachedRigidbody", &Collider_get_attachedRigidbody);
     RegisterInternalCall("OrvexEngine.Collider::INTERNAL_get_bounds", &Collider_INTERNAL_get_bounds);
     RegisterInternalCall("OrvexEngine.BoxCollider::INTERNAL_set_size", &BoxCollider_INTERNAL_set_size);
+    RegisterInternalCall("OrvexEngine.Rigidbody::get_mass", &Rigidbody_get_mass);
+    RegisterInternalCall("OrvexEngine.Rigidbody::set_mass", &Rigidbody_set_mass);
+    RegisterInternalCall("OrvexEngine.Rigidbody::INTERNAL_get_velocity", &Rigidbody_INTERNAL_get_velocity);
+    RegisterInternalCall("OrvexEngine.Rigidbody::INTERNAL_set_velocity", &Rigidbody_INTERNAL_set_velocity);
+    RegisterInternalCall("OrvexEngine.Rigidbody::get_isKinematic", &Rigidbody_get_isKinematic);
+    RegisterInternalCall("OrvexEngine.Rigidbody::set_isKinematic", &Rigidbody_set_isKinematic);
+    RegisterInternalCall("OrvexEngine.Rigidbody::get_useGravity", &Rigidbody_get_useGravity);
+    RegisterInternalCall("OrvexEngine.Rigidbody::set_useGravity", &Rigidbody_set_useGravity);
+    RegisterInternalCall("OrvexEngine.Rigidbody::INTERNAL_CALL_MovePosition", &Rigidbody_INTERNAL_CALL_MovePosition);
     RegisterInternalCall("OrvexEngine.Physics2D::INTERNAL_CALL_Internal_Raycast",
                          &Physics2D_INTERNAL_CALL_Internal_Raycast);
     RegisterInternalCall("OrvexEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll",

@@ -2,9 +2,13 @@
 
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InternalCalls.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SimulationEvents.h"
 #include "Runtime/Physics/Testing/PhysicsTestSupport.h"
 #include "Scripts/Engine/Physics/OrvexEnginePhysicsBindings.h"
 
@@ -50,6 +54,8 @@ TEST_F(PhysicsFaceTest, TheCallsAreRegisteredUnderTheirNames)
         "OrvexEngine.Collider::get_attachedRigidbody()",
         "OrvexEngine.Collider::INTERNAL_get_bounds(OrvexEngine.Bounds&)",
         "OrvexEngine.BoxCollider::INTERNAL_set_size(OrvexEngine.Vector3&)",
+        "OrvexEngine.Rigidbody::get_mass()",
+        "OrvexEngine.Rigidbody::INTERNAL_CALL_MovePosition(OrvexEngine.Rigidbody,OrvexEngine.Vector3&)",
     };
     for (const char* signature : signatures)
     {
@@ -220,5 +226,55 @@ TEST_F(PhysicsFaceTest, ColliderCallsReachTheColliderAndRaiseWhenItIsGone)
     ASSERT_NE(nullptr, raised);
     EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
     EXPECT_NE(nullptr, Kestro::CatchExceptions([&] { scriptBox->get_bounds(); }));
+}
+TEST_F(PhysicsFaceTest, ARigidbodyIsRealToScriptsAndItsCallsReachTheBody)
+{
+    BoxCollider* box = NewBox("body", Vector3f(0, 5, 0), Vector3f(1, 1, 1), 0, false);
+    Rigidbody* body =
+        static_cast<Rigidbody*>(Object::Produce(ClassID(Rigidbody), 0, kMemBaseObject, kCreateObjectDefault));
+    body->InitializeDefaults();
+    box->GetGameObject().AddComponentInternal(*body);
+    box->GetGameObject().Activate();
+
+    OrvexEngine::Rigidbody* script = Wrapper<OrvexEngine::Rigidbody>(body);
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ(script, Wrapper<OrvexEngine::Collider>(box)->get_attachedRigidbody());
+    script->set_mass(0.0F);
+    EXPECT_FLOAT_EQ(1e-7F, script->get_mass());
+    script->set_velocity(ScriptVector3{1, 2, 3});
+    EXPECT_FLOAT_EQ(2.0F, script->get_velocity().y);
+    EXPECT_TRUE(script->get_useGravity());
+    script->set_isKinematic(true);
+    EXPECT_TRUE(body->GetIsKinematic());
+    script->MovePosition(ScriptVector3{0, 7, 0});
+    physx::PxTransform target;
+    ASSERT_TRUE(body->GetActor()->getKinematicTarget(target));
+    EXPECT_FLOAT_EQ(7.0F, target.p.y);
+}
+TEST_F(PhysicsFaceTest, CollisionMessagesGiveScriptsTheReceivingSidesCollision)
+{
+    BoxCollider* a = NewBox("a", Vector3f(0, 0, 0));
+    BoxCollider* b = NewBox("b", Vector3f(0, 1, 0));
+    const ContactPointRecord points[] = {{a, b, Vector3f(1, 0.5F, 0), Vector3f(0, -1, 0)},
+                                         {a, b, Vector3f(2, 0.5F, 0), Vector3f(0, -1, 0)}};
+    ContactReport report{0x4, 1, nullptr, nullptr, a, b, Vector3f(0, -4, 0), Vector3f(0, 3, 0), 0, 2, points};
+    const bool published = GetIPhysics() != nullptr;
+    if (!published)
+        CreatePhysicsModule();
+    auto* collision = static_cast<OrvexEngine::Collision*>(GetIPhysics()->CreateScriptCollision(&report));
+    ASSERT_NE(nullptr, collision);
+    // Side 1 sees collider 0 with the stored velocity and negated normals.
+    EXPECT_EQ(Wrapper<OrvexEngine::Collider>(a), collision->get_collider());
+    EXPECT_EQ(nullptr, collision->get_rigidbody());
+    EXPECT_EQ(3.0F, collision->get_relativeVelocity().y);
+    EXPECT_EQ(-4.0F, collision->get_impulse().y);
+    ASSERT_EQ(2, collision->get_contacts().Length());
+    const OrvexEngine::ContactPoint second = collision->get_contacts().GetAt(1);
+    EXPECT_EQ(2.0F, second.m_Point.x);
+    EXPECT_EQ(1.0F, second.m_Normal.y);
+    EXPECT_EQ(b->GetInstanceID(), second.m_ThisColliderInstanceID);
+    EXPECT_EQ(a->GetInstanceID(), second.m_OtherColliderInstanceID);
+    if (!published)
+        DestroyPhysicsModule();
 }
 } // namespace PhysicsFaceTests

@@ -1,0 +1,222 @@
+#include "Platform/PhysX/PxCloth.h"
+
+#include "Platform/PhysX/PxKitCore.h"
+
+#include <BulletSoftBody/btSoftBodyHelpers.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace physx
+{
+struct PxClothSceneCore
+{
+    btSoftBodyRigidBodyCollisionConfiguration* configuration = nullptr;
+    btCollisionDispatcher* dispatcher = nullptr;
+    btDbvtBroadphase* broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* solver = nullptr;
+    btSoftRigidDynamicsWorld* world = nullptr;
+    PxU32 cloths = 0;
+};
+
+struct PxClothCore
+{
+    btSoftBody* body = nullptr;
+    btSoftBody::Material* stretching = nullptr;
+    btSoftBody::Material* bending = nullptr;
+    internal::KitVector<btCollisionObject*> spheres;
+    internal::KitVector<btSphereShape*> sphereShapes;
+};
+
+PxClothScene* PxClothScene::create(const PxVec3& gravity)
+{
+    if (PxGetFoundation() == nullptr)
+        return nullptr;
+    PxClothSceneCore* core = internal::New<PxClothSceneCore>();
+    core->configuration = new btSoftBodyRigidBodyCollisionConfiguration();
+    core->dispatcher = new btCollisionDispatcher(core->configuration);
+    core->broadphase = new btDbvtBroadphase();
+    core->solver = new btSequentialImpulseConstraintSolver();
+    core->world = new btSoftRigidDynamicsWorld(core->dispatcher, core->broadphase, core->solver, core->configuration);
+    core->world->setGravity(internal::ToBt(gravity));
+    btSoftBodyWorldInfo& info = core->world->getWorldInfo();
+    info.m_gravity = internal::ToBt(gravity);
+    info.m_dispatcher = core->dispatcher;
+    info.m_broadphase = core->broadphase;
+    info.m_sparsesdf.Initialize();
+    return internal::New<PxClothScene>(core);
+}
+
+PxClothScene::~PxClothScene()
+{
+    m_Core->world->getWorldInfo().m_sparsesdf.Reset();
+    delete m_Core->world;
+    delete m_Core->solver;
+    delete m_Core->broadphase;
+    delete m_Core->dispatcher;
+    delete m_Core->configuration;
+    internal::Delete(m_Core);
+}
+
+void PxClothScene::release()
+{
+    internal::Delete(this);
+}
+
+PxU32 PxClothScene::getNbCloths() const
+{
+    return m_Core->cloths;
+}
+
+void PxClothScene::simulate(float elapsedTime)
+{
+    if (!(elapsedTime > 0.0F) || !std::isfinite(elapsedTime))
+        return;
+    m_Core->world->stepSimulation(elapsedTime, 0, elapsedTime);
+    m_Core->world->getWorldInfo().m_sparsesdf.GarbageCollect();
+}
+
+PxCloth* PxClothScene::createCloth(const PxClothParticle* particles, PxU32 particleCount, const PxU16* triangles,
+                                   PxU32 triangleCount)
+{
+    if (particles == nullptr || particleCount == 0 || triangles == nullptr || triangleCount == 0)
+    {
+        internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
+                              "PxClothScene::createCloth: no particles or no triangles.");
+        return nullptr;
+    }
+    for (PxU32 i = 0; i < triangleCount * 3; ++i)
+    {
+        if (triangles[i] >= particleCount)
+        {
+            internal::ReportError(kPxInvalidParameter, __FILE__, __LINE__,
+                                  "PxClothScene::createCloth: a triangle names a particle past the particles.");
+            return nullptr;
+        }
+    }
+    internal::KitVector<btVector3> positions;
+    internal::KitVector<btScalar> masses;
+    for (PxU32 i = 0; i < particleCount; ++i)
+    {
+        positions.push_back(internal::ToBt(particles[i].position));
+        // The library's mass 0 is a fixed particle, as the kit's inverse weight 0.
+        masses.push_back(particles[i].inverseWeight > 0.0F ? 1.0F / particles[i].inverseWeight : 0.0F);
+    }
+    PxClothCore* core = internal::New<PxClothCore>();
+    btSoftBody* body = new btSoftBody(&m_Core->world->getWorldInfo(), int(particleCount), positions.data(),
+                                      masses.data());
+    core->body = body;
+    core->stretching = body->appendMaterial();
+    core->bending = body->appendMaterial();
+    std::set<std::pair<int, int>, std::less<std::pair<int, int>>, internal::KitAllocator<std::pair<int, int>>> edges;
+    for (PxU32 t = 0; t < triangleCount; ++t)
+    {
+        const int a = triangles[t * 3], b = triangles[t * 3 + 1], c = triangles[t * 3 + 2];
+        if (a == b || b == c || a == c)
+            continue;
+        for (const auto& edge : {std::make_pair(a, b), std::make_pair(b, c), std::make_pair(c, a)})
+        {
+            const std::pair<int, int> key(std::min(edge.first, edge.second), std::max(edge.first, edge.second));
+            if (edges.insert(key).second)
+                body->appendLink(key.first, key.second, core->stretching);
+        }
+        body->appendFace(a, b, c, core->stretching);
+    }
+    // Links across neighbouring triangles resist bending.
+    body->generateBendingConstraints(2, core->bending);
+    body->m_cfg.piterations = 4;
+    body->m_cfg.kDP = 0.0F;
+    body->m_cfg.collisions = btSoftBody::fCollision::SDF_RS;
+    body->setTotalMass(float(particleCount) * 0.01F, false);
+    // Fixed particles stay fixed whatever the total mass.
+    for (PxU32 i = 0; i < particleCount; ++i)
+    {
+        if (!(particles[i].inverseWeight > 0.0F))
+            body->setMass(int(i), 0.0F);
+    }
+    m_Core->world->addSoftBody(body);
+    ++m_Core->cloths;
+    return internal::New<PxCloth>(*this, core);
+}
+
+PxCloth::~PxCloth()
+{
+    setCollisionSpheres(nullptr, 0);
+    m_Scene.getCore().world->removeSoftBody(m_Core->body);
+    --m_Scene.getCore().cloths;
+    delete m_Core->body;
+    internal::Delete(m_Core);
+}
+
+void PxCloth::release()
+{
+    internal::Delete(this);
+}
+
+PxU32 PxCloth::getNbParticles() const
+{
+    return PxU32(m_Core->body->m_nodes.size());
+}
+
+void PxCloth::getParticlePositions(PxVec3* positions) const
+{
+    for (int i = 0; i < m_Core->body->m_nodes.size(); ++i)
+        positions[i] = internal::FromBt(m_Core->body->m_nodes[i].m_x);
+}
+
+void PxCloth::setStretchStiffness(float stiffness)
+{
+    m_Core->stretching->m_kLST = std::clamp(stiffness, 0.0F, 1.0F);
+}
+
+void PxCloth::setBendingStiffness(float stiffness)
+{
+    m_Core->bending->m_kLST = std::clamp(stiffness, 0.0F, 1.0F);
+}
+
+void PxCloth::setDamping(float damping)
+{
+    m_Core->body->m_cfg.kDP = std::clamp(damping, 0.0F, 1.0F);
+}
+
+void PxCloth::setFriction(float friction)
+{
+    m_Core->body->m_cfg.kDF = std::clamp(friction, 0.0F, 1.0F);
+}
+
+void PxCloth::setSolverFrequency(PxU32 iterations)
+{
+    m_Core->body->m_cfg.piterations = int(std::max<PxU32>(iterations, 1));
+}
+
+void PxCloth::setCollisionSpheres(const PxClothSphere* spheres, PxU32 count)
+{
+    btSoftRigidDynamicsWorld& world = *m_Scene.getCore().world;
+    for (btCollisionObject* sphere : m_Core->spheres)
+    {
+        world.removeCollisionObject(sphere);
+        delete sphere;
+    }
+    for (btSphereShape* shape : m_Core->sphereShapes)
+        delete shape;
+    m_Core->spheres.clear();
+    m_Core->sphereShapes.clear();
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        if (!(spheres[i].radius > 0.0F) || !spheres[i].centre.isFinite())
+            continue;
+        btSphereShape* shape = new btSphereShape(spheres[i].radius);
+        btCollisionObject* object = new btCollisionObject();
+        object->setCollisionShape(shape);
+        object->setWorldTransform(btTransform(btQuaternion::getIdentity(), internal::ToBt(spheres[i].centre)));
+        object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        world.addCollisionObject(object, btBroadphaseProxy::StaticFilter,
+                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        m_Core->spheres.push_back(object);
+        m_Core->sphereShapes.push_back(shape);
+    }
+}
+} // namespace physx

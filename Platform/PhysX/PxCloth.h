@@ -1,0 +1,75 @@
+#pragma once
+// Cloth of the kit: particles joined along the edges of their triangles (stretching) and across
+// neighbouring triangles (bending), stepped in a cloth scene of their own under its gravity, and
+// pushed out of the collision spheres they are given. A particle of inverse weight 0 is fixed.
+//   PxClothScene* clothes = PxClothScene::create(PxVec3(0, -9.81F, 0));
+//   PxCloth* cloth = clothes->createCloth(particles, count, triangles, triangleCount);
+//   cloth->setCollisionSpheres(spheres, 1);          // centre and radius each
+//   clothes->simulate(1.0F / 60.0F);
+//   cloth->getParticlePositions(positions);
+// Main thread; every cloth is released before its scene.
+
+#include "Platform/PhysX/PxFoundation.h"
+
+namespace physx
+{
+struct PxClothParticle
+{
+    PxVec3 position;
+    float inverseWeight = 1.0F;
+};
+
+struct PxClothSphere
+{
+    PxVec3 centre;
+    float radius = 0.0F;
+};
+
+struct PxClothCore;
+struct PxClothSceneCore;
+class PxClothScene;
+
+class PxCloth
+{
+public:
+    PxU32 getNbParticles() const;
+    // Writes getNbParticles() positions.
+    void getParticlePositions(PxVec3* positions) const;
+    // Stiffnesses and damping in [0, 1] (the caller clamps).
+    void setStretchStiffness(float stiffness);
+    void setBendingStiffness(float stiffness);
+    void setDamping(float damping);
+    void setFriction(float friction);
+    void setSolverFrequency(PxU32 iterations);
+    // Replaces the spheres the cloth collides with.
+    void setCollisionSpheres(const PxClothSphere* spheres, PxU32 count);
+    void release();
+
+    PxCloth(PxClothScene& scene, PxClothCore* core) : m_Scene(scene), m_Core(core) {}
+    ~PxCloth();
+
+private:
+    PxClothScene& m_Scene;
+    PxClothCore* m_Core;
+};
+
+class PxClothScene
+{
+public:
+    // Null without a foundation.
+    static PxClothScene* create(const PxVec3& gravity);
+    // Null (reported) for no particles, no triangles or an index past the particles.
+    PxCloth* createCloth(const PxClothParticle* particles, PxU32 particleCount, const PxU16* triangles,
+                         PxU32 triangleCount);
+    PxU32 getNbCloths() const;
+    void simulate(float elapsedTime);
+    void release();
+
+    PxClothSceneCore& getCore() const { return *m_Core; }
+    explicit PxClothScene(PxClothSceneCore* core) : m_Core(core) {}
+    ~PxClothScene();
+
+private:
+    PxClothSceneCore* m_Core;
+};
+} // namespace physx

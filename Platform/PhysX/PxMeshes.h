@@ -1,0 +1,114 @@
+#pragma once
+// Collision meshes of the kit: triangle meshes (any triangles, for static shapes; rays report the
+// hit triangle's index and barycentric coordinates) and convex meshes (the hull of a point set,
+// at most 256 vertices). Cooking turns a description into bytes of the kit's own format, which the
+// physics object turns into the mesh:
+//   MemoryOutput out;                             // a PxOutputStream of the host's
+//   cooking->cookTriangleMesh(description, out);
+//   PxTriangleMesh* mesh = physics->createTriangleMesh(input);   // input reads out's bytes
+//   actor->createShape(PxGeometry::TriangleMesh(mesh), *material, kPxShapeSceneQuery);
+//
+// The cooked format, little-endian: the tag "OXTM" (triangle mesh) or "OXCM" (convex mesh), the
+// format version (1), the vertex count and the triangle count (32-bit each), then per vertex three
+// 32-bit floats and per triangle three 32-bit vertex indices. Reading bounds every count by the
+// bytes that follow before anything is allocated, and refuses (reported, null) a short, long or
+// damaged input: a wrong tag or version, no vertices or no triangles, a count past the data, an
+// index past the vertices, a coordinate that is not finite.
+
+#include "Platform/PhysX/PxFoundation.h"
+
+namespace physx
+{
+class PxOutputStream
+{
+public:
+    virtual ~PxOutputStream() = default;
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+};
+
+class PxInputStream
+{
+public:
+    virtual ~PxInputStream() = default;
+    // Copies at most count bytes; the number copied.
+    virtual PxU32 read(void* destination, PxU32 count) = 0;
+};
+
+// Points: stride bytes apart, count of them; triangles (of a triangle mesh): three indices each,
+// 16-bit with kPxMesh16BitIndices, stride bytes apart.
+enum PxMeshFlag : PxU32
+{
+    kPxMeshFlipNormals = 0x1,
+    kPxMesh16BitIndices = 0x2,
+    kPxConvexComputeHull = 0x4,
+};
+
+struct PxBoundedData
+{
+    PxU32 stride = 0;
+    PxU32 count = 0;
+    const void* data = nullptr;
+};
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    float convexEdgeThreshold = 0.001F;
+};
+
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxU32 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+
+struct PxMeshCore;
+
+// A mesh the physics object made from cooked bytes; its shapes hold it until they go.
+class PxTriangleMesh
+{
+public:
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getNbTriangles() const;
+    // Three indices per triangle.
+    const PxU32* getTriangles() const;
+    void release();
+
+    PxMeshCore* getCore() const { return m_Core; }
+    explicit PxTriangleMesh(PxMeshCore* core) : m_Core(core) {}
+    ~PxTriangleMesh();
+
+private:
+    PxMeshCore* m_Core;
+};
+
+class PxConvexMesh
+{
+public:
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    // The hull's faces as triangles.
+    PxU32 getNbTriangles() const;
+    const PxU32* getTriangles() const;
+    void release();
+
+    PxMeshCore* getCore() const { return m_Core; }
+    explicit PxConvexMesh(PxMeshCore* core) : m_Core(core) {}
+    ~PxConvexMesh();
+
+private:
+    PxMeshCore* m_Core;
+};
+
+// Cooking and reading back, for tools, tests and fuzzing: false (reported) for a description the
+// kit refuses or a stream that cannot take the bytes.
+bool PxCookTriangleMesh(const PxTriangleMeshDesc& description, PxOutputStream& stream);
+bool PxCookConvexMesh(const PxConvexMeshDesc& description, PxOutputStream& stream);
+// Null (reported) for damaged bytes; sizes are bounded by maxBytes before anything is read.
+PxTriangleMesh* PxCreateTriangleMesh(PxInputStream& stream, PxU32 maxBytes);
+PxConvexMesh* PxCreateConvexMesh(PxInputStream& stream, PxU32 maxBytes);
+} // namespace physx

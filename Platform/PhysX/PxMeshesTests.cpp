@@ -1,0 +1,172 @@
+#include "Platform/PhysX/PxExtensions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using namespace physx;
+
+class MeshAllocator : public PxAllocatorCallback
+{
+public:
+    void* allocate(std::size_t size, const char*, const char*, int) override
+    {
+        ++live;
+        return std::aligned_alloc(16, (size + 15) / 16 * 16);
+    }
+    void deallocate(void* block) override
+    {
+        --live;
+        std::free(block);
+    }
+    int live = 0;
+};
+
+class MeshErrors : public PxErrorCallback
+{
+public:
+    void reportError(PxErrorCode, const char* message, const char*, int) override { messages.push_back(message); }
+    std::vector<std::string> messages;
+};
+
+class Bytes : public PxOutputStream, public PxInputStream
+{
+public:
+    PxU32 write(const void* source, PxU32 count) override
+    {
+        data.insert(data.end(), static_cast<const unsigned char*>(source),
+                    static_cast<const unsigned char*>(source) + count);
+        return count;
+    }
+    PxU32 read(void* destination, PxU32 count) override
+    {
+        const std::size_t n = std::min<std::size_t>(count, data.size() - position);
+        std::memcpy(destination, data.data() + position, n);
+        position += n;
+        return PxU32(n);
+    }
+    std::vector<unsigned char> data;
+    std::size_t position = 0;
+};
+
+class PxMeshesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(nullptr, foundation = PxCreateFoundation(kPxKitVersion, allocator, errors)); }
+    void TearDown() override
+    {
+        foundation->release();
+        EXPECT_EQ(0, allocator.live);
+    }
+
+    // A unit square in the y = 0 plane, of two triangles: (0 1 2) and (0 2 3).
+    Bytes CookSquare()
+    {
+        static const PxVec3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+        static const PxU16 triangles[] = {0, 1, 2, 0, 2, 3};
+        PxTriangleMeshDesc description;
+        description.points = {sizeof(PxVec3), 4, corners};
+        description.triangles = {6, 2, triangles};
+        description.flags = kPxMesh16BitIndices;
+        Bytes bytes;
+        EXPECT_TRUE(PxCookTriangleMesh(description, bytes));
+        return bytes;
+    }
+
+    MeshAllocator allocator;
+    MeshErrors errors;
+    PxFoundation* foundation = nullptr;
+};
+
+TEST_F(PxMeshesTest, RaysAgainstACookedTriangleMeshGiveTheTriangleAndItsBarycentricCoordinates)
+{
+    Bytes bytes = CookSquare();
+    PxTriangleMesh* mesh = PxCreateTriangleMesh(bytes, PxU32(bytes.data.size()));
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(2U, mesh->getNbTriangles());
+    const PxTransform pose(PxVec3(10, 0, 0));
+    PxRaycastHit hit;
+    // (0.25, 0.75) lies in the second triangle: 0.25 of corner 2 and 0.5 of corner 3 from corner 0.
+    ASSERT_TRUE(PxRaycastGeometry(PxGeometry::TriangleMesh(mesh), pose, PxVec3(10.25F, 5, 0.75F), PxVec3(0, -1, 0),
+                                  10.0F, hit));
+    EXPECT_EQ(1U, hit.faceIndex);
+    EXPECT_NEAR(5.0F, hit.distance, 1e-5F);
+    EXPECT_NEAR(0.25F, hit.u, 1e-5F);
+    EXPECT_NEAR(0.5F, hit.v, 1e-5F);
+    EXPECT_NEAR(1.0F, hit.normal.y, 1e-5F);
+    EXPECT_FALSE(
+        PxRaycastGeometry(PxGeometry::TriangleMesh(mesh), pose, PxVec3(12, 5, 0.5F), PxVec3(0, -1, 0), 10.0F, hit));
+
+    // Written and read back: the same bytes.
+    PxTriangleMeshDesc again;
+    again.points = {sizeof(PxVec3), mesh->getNbVertices(), mesh->getVertices()};
+    again.triangles = {12, mesh->getNbTriangles(), mesh->getTriangles()};
+    Bytes rewritten;
+    ASSERT_TRUE(PxCookTriangleMesh(again, rewritten));
+    EXPECT_EQ(bytes.data, rewritten.data);
+    mesh->release();
+}
+
+TEST_F(PxMeshesTest, TheHullOfACubesCornersHasEightVerticesAndTwelveTriangles)
+{
+    std::vector<PxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(PxVec3(i & 1 ? 1.0F : -1.0F, i & 2 ? 1.0F : -1.0F, i & 4 ? 1.0F : -1.0F));
+    corners.push_back(PxVec3(0, 0, 0)); // inside: not on the hull
+    PxConvexMeshDesc description;
+    description.points = {sizeof(PxVec3), PxU32(corners.size()), corners.data()};
+    description.flags = kPxConvexComputeHull;
+    Bytes bytes;
+    ASSERT_TRUE(PxCookConvexMesh(description, bytes));
+    PxConvexMesh* hull = PxCreateConvexMesh(bytes, PxU32(bytes.data.size()));
+    ASSERT_NE(nullptr, hull);
+    EXPECT_EQ(8U, hull->getNbVertices());
+    EXPECT_EQ(12U, hull->getNbTriangles());
+    PxRaycastHit hit;
+    ASSERT_TRUE(
+        PxRaycastGeometry(PxGeometry::ConvexMesh(hull), PxTransform(), PxVec3(0, 5, 0), PxVec3(0, -1, 0), 10.0F, hit));
+    EXPECT_NEAR(4.0F, hit.distance, 1e-5F);
+    EXPECT_NEAR(1.0F, hit.normal.y, 1e-5F);
+    ASSERT_TRUE(
+        PxRaycastGeometry(PxGeometry::ConvexMesh(hull), PxTransform(), PxVec3(0, 0, 0), PxVec3(0, -1, 0), 10.0F, hit));
+    EXPECT_EQ(0.0F, hit.distance) << "a start inside";
+    hull->release();
+}
+
+TEST_F(PxMeshesTest, DamagedCookedBytesAreRefusedWithAReport)
+{
+    const Bytes good = CookSquare();
+    struct Case
+    {
+        const char* what;
+        std::size_t offset; // of a 32-bit word to change, or past the end to cut the data there
+        PxU32 value;
+        std::size_t cut;
+    } cases[] = {
+        {"a vertex count past the data", 8, 5, 0},
+        {"a huge triangle count", 12, 0xFFFFFFFF, 0},
+        {"an index past the vertices", 16 + 48, 4, 0},
+        {"a wrong tag", 0, 0x4D54584F + 1, 0},
+        {"the data cut short", 0, 0, 10},
+        {"a vertex that is not finite", 16, 0x7F800000, 0},
+        {"no triangles, the indices left over", 12, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes damaged = good;
+        if (c.cut > 0)
+            damaged.data.resize(damaged.data.size() - c.cut);
+        else
+            std::memcpy(damaged.data.data() + c.offset, &c.value, 4);
+        errors.messages.clear();
+        EXPECT_EQ(nullptr, PxCreateTriangleMesh(damaged, PxU32(damaged.data.size()))) << c.what;
+        EXPECT_EQ(1U, errors.messages.size()) << c.what;
+    }
+    Bytes convex = good;
+    EXPECT_EQ(nullptr, PxCreateConvexMesh(convex, PxU32(convex.data.size()))) << "a triangle mesh is no convex mesh";
+}
+} // namespace

@@ -1,0 +1,459 @@
+#include "Platform/PhysX/PxCloth.h"
+#include "Platform/PhysX/PxExtensions.h"
+#include "Platform/PhysX/PxVehicle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+using namespace physx;
+
+class HeapAllocator : public PxAllocatorCallback
+{
+public:
+    void* allocate(std::size_t size, const char*, const char*, int) override
+    {
+        ++live;
+        return std::aligned_alloc(16, (size + 15) / 16 * 16);
+    }
+    void deallocate(void* block) override
+    {
+        --live;
+        std::free(block);
+    }
+    int live = 0;
+};
+
+class SilentErrors : public PxErrorCallback
+{
+public:
+    void reportError(PxErrorCode code, const char*, const char*, int) override { codes.push_back(code); }
+    std::vector<PxErrorCode> codes;
+};
+
+// Filter data word 0 bit 0 set: the pair is suppressed. Every kept pair reports everything.
+PxU16 ReportEveryPair(PxU32, PxFilterData a, PxU32, PxFilterData b, PxU16& pairFlags, const void*, PxU32)
+{
+    if ((a.word0 | b.word0) & 1U)
+        return kPxFilterSuppress;
+    pairFlags = kPxPairSolveContact | kPxPairNotifyTouchFound | kPxPairNotifyTouchPersists | kPxPairNotifyTouchLost |
+                kPxPairNotifyContactPoints;
+    return kPxFilterKeep;
+}
+
+struct ContactEvent
+{
+    PxShape* shape0;
+    PxShape* shape1;
+    PxU16 events;
+    PxU16 flags;
+    PxU16 headerFlags;
+    std::vector<PxContactPairPoint> points;
+};
+
+class RecordingEvents : public PxSimulationEventCallback
+{
+public:
+    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onWake(PxRigidActor**, PxU32) override {}
+    void onSleep(PxRigidActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            contacts.push_back(
+                ContactEvent{pairs[i].shapes[0], pairs[i].shapes[1], pairs[i].events, pairs[i].flags, header.flags,
+                             std::vector<PxContactPairPoint>(pairs[i].points, pairs[i].points + pairs[i].pointCount)});
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override
+    {
+        triggers.insert(triggers.end(), pairs, pairs + count);
+    }
+
+    std::vector<ContactEvent> contacts;
+    std::vector<PxTriggerPair> triggers;
+};
+
+class DoneTask : public PxLightCpuTask
+{
+public:
+    void run() override {}
+    const char* getName() const override { return "done"; }
+};
+
+// A scene under gravity -9.81 with a ground box whose top face is y = 0; steps run on the calling
+// thread (no dispatcher).
+class PxSimulationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        foundation = PxCreateFoundation(kPxKitVersion, allocator, errors);
+        ASSERT_NE(nullptr, foundation);
+        physics = PxCreatePhysics(kPxKitVersion, *foundation, PxTolerancesScale());
+        ASSERT_NE(nullptr, physics);
+        material = physics->createMaterial(0.6F, 0.6F, 0.0F);
+        PxSceneDesc description(physics->getTolerancesScale());
+        description.gravity = PxVec3(0.0F, -9.81F, 0.0F);
+        description.filterShader = &ReportEveryPair;
+        description.simulationEventCallback = &events;
+        scene = physics->createScene(description);
+        ASSERT_NE(nullptr, scene);
+        ground = AddStatic(PxVec3(0, -0.5F, 0), PxVec3(50, 0.5F, 50));
+    }
+
+    void TearDown() override
+    {
+        for (PxRigidActor* actor : actors)
+            actor->release();
+        scene->release();
+        physics->release();
+        foundation->release();
+        EXPECT_EQ(0, allocator.live) << "kit or library blocks were not returned";
+    }
+
+    PxShape* AddStatic(const PxVec3& position, const PxVec3& halfExtents, PxU32 flags = kPxShapeSimulation)
+    {
+        PxRigidStatic* actor = physics->createRigidStatic(PxTransform(position));
+        PxShape* shape = actor->createShape(PxGeometry::Box(halfExtents), *material, flags | kPxShapeSceneQuery);
+        scene->addActor(*actor);
+        actors.push_back(actor);
+        return shape;
+    }
+
+    PxRigidDynamic* AddBox(const PxVec3& position, float half = 0.5F, float mass = 1.0F)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(position));
+        body->createShape(PxGeometry::Box(PxVec3(half, half, half)), *material,
+                          kPxShapeSimulation | kPxShapeSceneQuery);
+        EXPECT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, mass));
+        scene->addActor(*body);
+        actors.push_back(body);
+        return body;
+    }
+
+    PxShape* ShapeOf(PxRigidActor* actor)
+    {
+        PxShape* shape = nullptr;
+        actor->getShapes(&shape, 1);
+        return shape;
+    }
+
+    void Step(float dt = 0.02F)
+    {
+        DoneTask done;
+        done.setContinuation(*scene->getTaskManager(), nullptr);
+        ASSERT_TRUE(scene->simulate(dt, &done));
+        done.removeReference();
+        ASSERT_TRUE(scene->fetchResults(true));
+    }
+
+    HeapAllocator allocator;
+    SilentErrors errors;
+    RecordingEvents events;
+    PxFoundation* foundation = nullptr;
+    PxPhysics* physics = nullptr;
+    PxMaterial* material = nullptr;
+    PxScene* scene = nullptr;
+    PxShape* ground = nullptr;
+    std::vector<PxRigidActor*> actors;
+};
+
+TEST_F(PxSimulationTest, ADroppedBoxRestsOnTheGroundReportingFoundThenPersistsThenLostWhenLifted)
+{
+    PxRigidDynamic* box = AddBox(PxVec3(0, 10, 0));
+    PxShape* boxShape = ShapeOf(box);
+    int firstTouch = -1;
+    for (int step = 0; step < 150; ++step)
+    {
+        const std::size_t before = events.contacts.size();
+        Step();
+        if (events.contacts.size() > before && firstTouch < 0)
+            firstTouch = step;
+    }
+    EXPECT_NEAR(0.5F, box->getGlobalPose().p.y, 1e-3F);
+    EXPECT_NEAR(0.0F, box->getGlobalPose().p.x, 0.05F) << "a flat landing barely slides";
+    ASSERT_GE(firstTouch, 0);
+    // Falling 9.5 m takes about 1.39 s.
+    EXPECT_NEAR(70, firstTouch, 3);
+
+    ASSERT_FALSE(events.contacts.empty());
+    const ContactEvent& found = events.contacts.front();
+    EXPECT_EQ(kPxPairNotifyTouchFound, found.events);
+    EXPECT_TRUE((found.shape0 == boxShape && found.shape1 == ground) ||
+                (found.shape0 == ground && found.shape1 == boxShape));
+    ASSERT_FALSE(found.points.empty());
+    // The normal points from shape 1 to shape 0.
+    EXPECT_NEAR(found.shape0 == boxShape ? 1.0F : -1.0F, found.points[0].normal.y, 1e-4F);
+    for (std::size_t i = 1; i < events.contacts.size(); ++i)
+        EXPECT_EQ(kPxPairNotifyTouchPersists, events.contacts[i].events) << i;
+    EXPECT_EQ(std::size_t(150 - firstTouch), events.contacts.size()) << "one report a step once touching";
+
+    events.contacts.clear();
+    box->setGlobalPose(PxTransform(PxVec3(0, 5, 0)));
+    Step();
+    ASSERT_EQ(1U, events.contacts.size());
+    EXPECT_EQ(kPxPairNotifyTouchLost, events.contacts[0].events);
+    EXPECT_EQ(0U, events.contacts[0].flags);
+    EXPECT_TRUE(events.triggers.empty());
+}
+
+TEST_F(PxSimulationTest, AStackOfTenBoxesStandsForTenSeconds)
+{
+    std::vector<PxRigidDynamic*> stack;
+    for (int i = 0; i < 10; ++i)
+        stack.push_back(AddBox(PxVec3(0, 0.5F + float(i), 0)));
+    for (int step = 0; step < 500; ++step)
+        Step();
+    for (int i = 0; i < 10; ++i)
+    {
+        const PxVec3 p = stack[size_t(i)]->getGlobalPose().p;
+        const PxVec3 drift = p - PxVec3(0, 0.5F + float(i), 0);
+        EXPECT_LT(drift.magnitude(), 0.01F) << "box " << i << " at " << p.x << " " << p.y << " " << p.z;
+    }
+}
+
+TEST_F(PxSimulationTest, AKinematicBodyMovedToItsTargetsPushesADynamicOne)
+{
+    PxRigidDynamic* pusher = physics->createRigidDynamic(PxTransform(PxVec3(-2, 0.5F, 0)));
+    pusher->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material, kPxShapeSimulation);
+    pusher->setRigidBodyFlag(kPxRigidBodyKinematic, true);
+    scene->addActor(*pusher);
+    actors.push_back(pusher);
+    PxRigidDynamic* box = AddBox(PxVec3(0, 0.5F, 0));
+    for (int step = 0; step < 20; ++step)
+        Step();
+    const float restX = box->getGlobalPose().p.x;
+
+    // 2 m/s along x for 2 s.
+    for (int step = 1; step <= 100; ++step)
+    {
+        pusher->setKinematicTarget(PxTransform(PxVec3(-2.0F + 0.04F * float(step), 0.5F, 0)));
+        Step();
+    }
+    EXPECT_NEAR(2.0F, pusher->getGlobalPose().p.x, 1e-4F) << "the kinematic body reaches its target";
+    EXPECT_NEAR(0.5F, pusher->getGlobalPose().p.y, 1e-4F) << "nothing moves a kinematic body";
+    EXPECT_GT(box->getGlobalPose().p.x, restX + 1.5F) << "the box was pushed along";
+    EXPECT_GT(box->getGlobalPose().p.x, pusher->getGlobalPose().p.x + 0.9F) << "the box stays ahead";
+
+    // A dynamic body refuses targets.
+    box->setKinematicTarget(PxTransform(PxVec3(0, 0, 0)));
+    EXPECT_EQ(kPxInvalidOperation, errors.codes.back());
+}
+
+TEST_F(PxSimulationTest, ATriggerReportsFoundAndLostOnlyAndSuppressedPairsNeitherTouchNorReport)
+{
+    PxShape* trigger = AddStatic(PxVec3(0, 5, 0), PxVec3(2, 0.5F, 2), kPxShapeTrigger);
+    PxRigidDynamic* box = AddBox(PxVec3(0, 8, 0));
+    PxShape* boxShape = ShapeOf(box);
+    for (int step = 0; step < 60; ++step)
+        Step();
+    ASSERT_EQ(2U, events.triggers.size());
+    EXPECT_EQ(trigger, events.triggers[0].triggerShape);
+    EXPECT_EQ(boxShape, events.triggers[0].otherShape);
+    EXPECT_EQ(PxU32(kPxPairNotifyTouchFound), events.triggers[0].status);
+    EXPECT_EQ(PxU32(kPxPairNotifyTouchLost), events.triggers[1].status);
+    EXPECT_EQ(0U, events.triggers[1].flags);
+    for (const ContactEvent& contact : events.contacts)
+        EXPECT_NE(trigger, contact.shape0 == boxShape ? contact.shape1 : contact.shape0);
+
+    // A suppressed box falls through the ground.
+    PxRigidDynamic* ghost = AddBox(PxVec3(5, 0.5F, 0));
+    ShapeOf(ghost)->setSimulationFilterData(PxFilterData(1, 0, 0, 0));
+    events.contacts.clear();
+    for (int step = 0; step < 30; ++step)
+        Step();
+    EXPECT_LT(ghost->getGlobalPose().p.y, -1.0F);
+    for (const ContactEvent& contact : events.contacts)
+        EXPECT_TRUE(contact.shape0 != ShapeOf(ghost) && contact.shape1 != ShapeOf(ghost));
+}
+
+TEST_F(PxSimulationTest, AnActorLeavingWhileTouchingReportsLostWithTheRemovedFlags)
+{
+    PxShape* trigger = AddStatic(PxVec3(10, 0.5F, 0), PxVec3(1, 1, 1), kPxShapeTrigger);
+    PxRigidDynamic* inTrigger = AddBox(PxVec3(10, 0.5F, 0));
+    PxRigidDynamic* resting = AddBox(PxVec3(0, 0.5F, 0));
+    for (int step = 0; step < 5; ++step)
+        Step();
+    ASSERT_EQ(1U, events.triggers.size());
+    events.contacts.clear();
+    events.triggers.clear();
+
+    scene->removeActor(*inTrigger);
+    scene->removeActor(*resting);
+    Step();
+    ASSERT_EQ(1U, events.triggers.size());
+    EXPECT_EQ(trigger, events.triggers[0].triggerShape);
+    EXPECT_EQ(PxU32(kPxPairNotifyTouchLost), events.triggers[0].status);
+    EXPECT_EQ(0x2U, events.triggers[0].flags) << "the other shape was removed";
+    // Both boxes rested on the ground.
+    ASSERT_EQ(2U, events.contacts.size());
+    for (const ContactEvent& contact : events.contacts)
+    {
+        EXPECT_EQ(kPxPairNotifyTouchLost, contact.events);
+        EXPECT_NE(0, contact.headerFlags & 0x3) << "an actor was removed";
+        EXPECT_NE(0, contact.flags & 0x3) << "its shape went with it";
+    }
+}
+
+TEST_F(PxSimulationTest, MassFromShapesVelocitiesFlagsAndQueriesOfDynamicActors)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 20, 0)));
+    body->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material, kPxShapeSimulation | kPxShapeSceneQuery);
+    PxShape* offset = body->createShape(PxGeometry::Box(PxVec3(0.5F, 0.5F, 0.5F)), *material,
+                                        kPxShapeSimulation | kPxShapeSceneQuery);
+    offset->setLocalPose(PxTransform(PxVec3(2, 0, 0)));
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*body, 12.0F));
+    EXPECT_FLOAT_EQ(12.0F, body->getMass());
+    EXPECT_NEAR(1.0F, body->getCMassLocalPose().p.x, 1e-5F) << "between the two boxes";
+    // Each 6 kg unit box: 1 about its own axes; 1 m off the centre adds 6 across.
+    const PxVec3 inertia = body->getMassSpaceInertiaTensor();
+    std::vector<float> sorted{inertia.x, inertia.y, inertia.z};
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NEAR(2.0F, sorted[0], 1e-3F);
+    EXPECT_NEAR(14.0F, sorted[1], 1e-3F);
+    EXPECT_NEAR(14.0F, sorted[2], 1e-3F);
+    EXPECT_NEAR(20.0F, body->getGlobalPose().p.y, 1e-5F) << "the actor's pose is not the centre of mass";
+
+    body->setActorFlag(kPxActorDisableGravity, true);
+    scene->addActor(*body);
+    actors.push_back(body);
+    body->setLinearVelocity(PxVec3(1, 0, 0));
+    for (int step = 0; step < 50; ++step)
+        Step();
+    EXPECT_NEAR(1.0F, body->getGlobalPose().p.x, 1e-3F);
+    EXPECT_NEAR(20.0F, body->getGlobalPose().p.y, 1e-4F) << "no gravity";
+
+    // Rays meet the moved body; static-only queries do not.
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(3, 30, 0), PxVec3(0, -1, 0), 100.0F, hit));
+    EXPECT_EQ(offset, hit.block.shape);
+    EXPECT_NEAR(9.5F, hit.block.distance, 1e-3F);
+    const PxQueryFilterData staticOnly(PxFilterData(), kPxQueryStatic);
+    ASSERT_TRUE(scene->raycast(PxVec3(3, 30, 0), PxVec3(0, -1, 0), 100.0F, hit, kPxHitDefault, staticOnly));
+    EXPECT_EQ(ground, hit.block.shape);
+
+    // Triggers count for nothing in the mass.
+    PxRigidDynamic* sensor = physics->createRigidDynamic(PxTransform());
+    sensor->createShape(PxGeometry::Sphere(1.0F), *material, kPxShapeTrigger);
+    EXPECT_FALSE(PxRigidBodyExt::setMassAndUpdateInertia(*sensor, 5.0F));
+    EXPECT_FLOAT_EQ(1.0F, sensor->getMass());
+    sensor->release();
+}
+TEST_F(PxSimulationTest, AFourWheelVehicleSettlesOnItsSuspensionDrivesAndBrakes)
+{
+    PxRigidDynamic* chassis = physics->createRigidDynamic(PxTransform(PxVec3(0, 1.0F, 0)));
+    chassis->createShape(PxGeometry::Box(PxVec3(1.0F, 0.25F, 2.0F)), *material, kPxShapeSimulation);
+    ASSERT_TRUE(PxRigidBodyExt::setMassAndUpdateInertia(*chassis, 800.0F));
+    scene->addActor(*chassis);
+    PxVehicleWheelDesc wheels[4];
+    const float x[] = {-0.9F, 0.9F, -0.9F, 0.9F}, z[] = {1.4F, 1.4F, -1.4F, -1.4F};
+    for (int i = 0; i < 4; ++i)
+    {
+        wheels[i].connection = PxVec3(x[i], 0.0F, z[i]);
+        wheels[i].radius = 0.35F;
+        wheels[i].suspensionRestLength = 0.4F;
+        wheels[i].suspensionStiffness = 50.0F;
+        wheels[i].steered = i < 2;
+    }
+    PxVehicle* vehicle = PxVehicle::create(*scene, *chassis, wheels, 4);
+    ASSERT_NE(nullptr, vehicle);
+    for (int step = 0; step < 150; ++step)
+        Step();
+    // At rest each spring holds a quarter of the weight: it is shortened by g / (4 x stiffness).
+    const float sag = 9.81F / (4.0F * 50.0F);
+    for (PxU32 i = 0; i < 4; ++i)
+    {
+        EXPECT_FALSE(vehicle->isInAir(i));
+        EXPECT_NEAR(0.4F - sag, vehicle->getSuspensionLength(i), 0.01F) << i;
+    }
+    // It no longer bounces.
+    const float height = chassis->getGlobalPose().p.y;
+    for (int step = 0; step < 10; ++step)
+        Step();
+    EXPECT_NEAR(height, chassis->getGlobalPose().p.y, 1e-3F);
+    EXPECT_NEAR(0.35F + 0.4F - sag, height, 0.01F) << "wheel radius and spring length under the chassis";
+    EXPECT_GE(vehicle->getSuspensionRaycastCount(), 4U * 150U);
+
+    const float startZ = chassis->getGlobalPose().p.z;
+    for (PxU32 i = 2; i < 4; ++i)
+        vehicle->setDriveTorque(i, 600.0F);
+    for (int step = 0; step < 100; ++step)
+        Step();
+    EXPECT_GT(vehicle->getForwardSpeed(), 2.0F);
+    EXPECT_GT(chassis->getGlobalPose().p.z, startZ + 2.0F);
+
+    for (PxU32 i = 0; i < 4; ++i)
+    {
+        vehicle->setDriveTorque(i, 0.0F);
+        vehicle->setBrakeTorque(i, 400.0F);
+    }
+    for (int step = 0; step < 150; ++step)
+        Step();
+    EXPECT_LT(std::fabs(vehicle->getForwardSpeed()), 0.1F);
+    vehicle->release();
+    chassis->release();
+}
+TEST_F(PxSimulationTest, AClothPinnedAtTwoCornersHangsBelowItsPinsAndLiesOnASphereUnderIt)
+{
+    constexpr int kSide = 20;
+    constexpr float kSpacing = 0.1F;
+    std::vector<PxClothParticle> particles;
+    for (int z = 0; z < kSide; ++z)
+        for (int x = 0; x < kSide; ++x)
+        {
+            PxClothParticle particle;
+            particle.position = PxVec3(float(x) * kSpacing - 0.95F, 3.0F, float(z) * kSpacing - 0.95F);
+            // Two corners of the first row are pinned.
+            particle.inverseWeight = (z == 0 && (x == 0 || x == kSide - 1)) ? 0.0F : 1.0F;
+            particles.push_back(particle);
+        }
+    std::vector<PxU16> triangles;
+    for (int z = 0; z + 1 < kSide; ++z)
+        for (int x = 0; x + 1 < kSide; ++x)
+        {
+            const PxU16 a = PxU16(z * kSide + x), b = PxU16(a + 1), c = PxU16(a + kSide), d = PxU16(c + 1);
+            triangles.insert(triangles.end(), {a, b, d, a, d, c});
+        }
+    PxClothScene* clothes = PxClothScene::create(PxVec3(0, -9.81F, 0));
+    ASSERT_NE(nullptr, clothes);
+    PxCloth* cloth =
+        clothes->createCloth(particles.data(), PxU32(particles.size()), triangles.data(), PxU32(triangles.size() / 3));
+    ASSERT_NE(nullptr, cloth);
+    for (int step = 0; step < 120; ++step)
+        clothes->simulate(1.0F / 60.0F);
+    std::vector<PxVec3> positions(cloth->getNbParticles());
+    cloth->getParticlePositions(positions.data());
+    EXPECT_NEAR(3.0F, positions[0].y, 1e-4F) << "pinned";
+    EXPECT_NEAR(3.0F, positions[kSide - 1].y, 1e-4F) << "pinned";
+    const PxVec3& farCorner = positions[size_t(kSide * kSide - 1)];
+    EXPECT_LT(farCorner.y, 2.0F) << "the free edge hangs below the pins";
+
+    // A second cloth, free, falls onto a sphere under its middle and stays on it.
+    for (PxClothParticle& particle : particles)
+        particle.inverseWeight = 1.0F;
+    PxCloth* draped =
+        clothes->createCloth(particles.data(), PxU32(particles.size()), triangles.data(), PxU32(triangles.size() / 3));
+    cloth->release();
+    const PxClothSphere sphere{PxVec3(0, 2.0F, 0), 0.5F};
+    draped->setCollisionSpheres(&sphere, 1);
+    float lowestInside = 1e9F;
+    for (int step = 0; step < 120; ++step)
+    {
+        clothes->simulate(1.0F / 60.0F);
+        draped->getParticlePositions(positions.data());
+        for (const PxVec3& p : positions)
+            lowestInside = std::min(lowestInside, (p - sphere.centre).magnitude());
+    }
+    EXPECT_GT(lowestInside, sphere.radius * 0.9F) << "no particle went through the sphere";
+    draped->getParticlePositions(positions.data());
+    const PxVec3& middle = positions[size_t(kSide / 2 * kSide + kSide / 2)];
+    EXPECT_GT(middle.y, sphere.centre.y + sphere.radius * 0.9F) << "the middle rests on the top of the sphere";
+    draped->release();
+    clothes->release();
+}
+} // namespace

@@ -1,0 +1,127 @@
+#include "Runtime/Physics/PhysicsModule.h"
+
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/EngineModuleCallbacks.h"
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CollisionMeshCooking.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/SimulationEvents.h"
+
+#include <new>
+
+namespace PhysicsModuleDetail
+{
+PhysicsModule* s_Module = nullptr;
+ScriptCollisionFactory s_CollisionFactory = nullptr;
+
+void NoModuleStep() {}
+
+const EngineModuleRegistrar s_Registrar(&RegisterPhysicsModule);
+} // namespace PhysicsModuleDetail
+
+CollisionMesh* PhysicsModule::CreateCollisionMesh(int kind, const UInt8* bytes, size_t size)
+{
+    if (size == 0 || size > 0xFFFFFFFFU)
+        return nullptr;
+    return CreateCollisionMeshFromCookedData(kind == 1, bytes, UInt32(size));
+}
+
+CollisionMesh* PhysicsModule::CookCollisionMesh(Mesh& mesh, int kind, const Matrix4x4f& transform, UInt32 flags)
+{
+    return CreateCollisionMeshFromMesh(mesh, kind == 1, transform, flags);
+}
+
+void PhysicsModule::ReleaseCollisionMesh(CollisionMesh* collisionMesh)
+{
+    if (collisionMesh != nullptr)
+        ORVEX_DELETE(collisionMesh, kMemPhysics);
+}
+
+void PhysicsModule::SetRigidbodyState(Object& rigidbody, const RigidbodyState& state)
+{
+    Rigidbody* body = dynamic_cast<Rigidbody*>(&rigidbody);
+    if (body == nullptr)
+        return;
+    body->SetPosition(state.position);
+    body->SetRotation(state.rotation);
+    body->SetVelocity(state.velocity);
+    body->SetAngularVelocity(state.angularVelocity);
+}
+
+void PhysicsModule::GetRigidbodyState(Object& rigidbody, RigidbodyState& state)
+{
+    Rigidbody* body = dynamic_cast<Rigidbody*>(&rigidbody);
+    if (body == nullptr)
+        return;
+    state.position = body->GetPosition();
+    state.rotation = body->GetRotation();
+    state.velocity = body->GetVelocity();
+    state.angularVelocity = body->GetAngularVelocity();
+}
+
+Vector3f PhysicsModule::GetRigidbodyVelocity(Object& rigidbody)
+{
+    Rigidbody* body = dynamic_cast<Rigidbody*>(&rigidbody);
+    return body != nullptr ? body->GetVelocity() : Vector3f::zero;
+}
+
+void SetScriptCollisionFactory(ScriptCollisionFactory factory)
+{
+    PhysicsModuleDetail::s_CollisionFactory = factory;
+}
+
+Kestro::Object* PhysicsModule::CreateScriptCollision(const void* contactReport)
+{
+    using namespace PhysicsModuleDetail;
+    if (contactReport == nullptr || s_CollisionFactory == nullptr)
+        return nullptr;
+    return s_CollisionFactory(*static_cast<const ContactReport*>(contactReport));
+}
+
+Vector3f PhysicsModule::GetGravity()
+{
+    PhysicsManager* manager = GetPhysicsManagerIfExists();
+    return manager != nullptr ? manager->GetGravity() : Vector3f::zero;
+}
+
+SInt32 PhysicsModule::GetColliderMaterial(Object& collider)
+{
+    Collider* found = dynamic_cast<Collider*>(&collider);
+    return found != nullptr ? found->GetMaterialReference() : 0;
+}
+
+void PhysicsModule::DeleteBlock(void* block)
+{
+    ::operator delete(block);
+}
+
+void CreatePhysicsModule()
+{
+    using namespace PhysicsModuleDetail;
+    if (s_Module != nullptr)
+        return;
+    void* block = NewWithLabel(sizeof(PhysicsModule), kMemPhysics, 16, __FILE__, __LINE__);
+    s_Module = new (block) PhysicsModule();
+    SetIPhysics(s_Module);
+}
+
+void DestroyPhysicsModule()
+{
+    using namespace PhysicsModuleDetail;
+    if (s_Module == nullptr)
+        return;
+    SetIPhysics(nullptr);
+    // The module holds nothing: its block is freed without a destructor.
+    DeleteWithLabel(s_Module, kMemPhysics);
+    s_Module = nullptr;
+}
+
+void RegisterPhysicsModule()
+{
+    EngineModuleCallbacks& modules = GetEngineModuleCallbacks();
+    modules.initialize.Register(&CreatePhysicsModule);
+    modules.unused.Register(&PhysicsModuleDetail::NoModuleStep);
+    modules.cleanup.Register(&DestroyPhysicsModule);
+}

@@ -1,0 +1,146 @@
+#pragma once
+// Rigidbody: the component that makes its game object's colliders move under the simulation. It
+// owns one dynamic actor of the kit, on which the colliders of its game object put their shapes
+// (instead of static actors of their own), and carries the mass properties, constraints, gravity,
+// kinematic and collision-detection settings. The fixed step writes the actor's pose back to the
+// transform after each step; moving the transform otherwise teleports the actor.
+//
+//   Rigidbody* body = ...;           // added to a game object with a BoxCollider
+//   body->SetMass(2.0F);
+//   body->SetConstraints(Rigidbody::kFreezePositionY);
+//   body->SetVelocity(Vector3f(1, 2, 3)); // (1, 0, 3)
+//
+// Limits: mass is clamped to [1e-7, 1e9]; an inertia tensor must exceed 1.1920929e-7 on every
+// axis; a rotation is accepted when finite and its length differs from 1 by less than 0.01.
+// Main thread, outside a simulation step.
+
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Objects/GameObject/Component.h"
+#include "Runtime/Objects/Serialize/SerializeDefines.h"
+#include "Runtime/Objects/Serialize/TransferFlags.h"
+
+namespace physx
+{
+class PxRigidDynamic;
+class PxRigidActor;
+} // namespace physx
+class Collider;
+
+class Rigidbody : public Orvex::Component
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Rigidbody, Orvex::Component)
+    ORVEX_DECLARE_SERIALIZE
+
+public:
+    enum Constraints : int
+    {
+        kFreezePositionX = 2,
+        kFreezePositionY = 4,
+        kFreezePositionZ = 8,
+        kFreezeRotationX = 16,
+        kFreezeRotationY = 32,
+        kFreezeRotationZ = 64,
+    };
+
+    explicit Rigidbody(MemoryLabel label);
+    ~Rigidbody() override;
+
+    static void InitializeClass();
+    void InitializeDefaults() override;
+
+    // Creates the actor when the game object is active in the hierarchy (else releases it).
+    void PostLoad(int mode) override;
+    void Deactivate(int operation) override;
+    // The game object's receivers decide which contact reports the body's shapes ask for.
+    void SupportedMessagesDidChange(UInt32 mask) override;
+
+    // Builds the actor (nothing when it exists with the same in-scene flag) at the transform's
+    // pose; the game object's colliders move their shapes onto it.
+    void CreateActor(bool inScene);
+    // Takes the colliders' shapes off and releases the actor; with recreate the colliders make
+    // their shapes again (static ones, when the body is gone for good).
+    void ReleaseActor(bool recreateColliders);
+    physx::PxRigidDynamic* GetActor() const { return m_Actor; }
+
+    void SetMass(float mass);
+    float GetMass() const { return m_Mass; }
+    void SetDrag(float drag);
+    void SetAngularDrag(float drag);
+    void SetConstraints(int constraints);
+    int GetConstraints() const { return m_Constraints; }
+    void SetIsKinematic(bool kinematic);
+    bool GetIsKinematic() const { return m_IsKinematic; }
+    void SetUseGravity(bool useGravity);
+    bool GetUseGravity() const { return m_UseGravity; }
+    void SetInertiaTensor(const Vector3f& tensor);
+    Vector3f GetInertiaTensor() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    void SetCenterOfMass(const Vector3f& centre);
+    Vector3f GetCenterOfMass() const;
+    bool GetAutomaticInertiaTensor() const { return m_ImplicitTensor; }
+
+    // Frozen axes are zeroed, then the actor takes the velocity (and wakes).
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetVelocity() const;
+    void SetAngularVelocity(const Vector3f& velocity);
+    Vector3f GetAngularVelocity() const;
+
+    void SetPosition(const Vector3f& position);
+    Vector3f GetPosition() const;
+    // Refused ("Rotation quaternions must be unit length.") for a rotation of another length.
+    void SetRotation(const Quaternionf& rotation);
+    Quaternionf GetRotation() const;
+    // A kinematic body moves there during the next step, pushing what it meets; a dynamic one is
+    // placed there.
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
+    bool IsSleeping() const;
+
+    // The mass properties from the shapes (kinematic: the mass alone).
+    void UpdateMassDistribution();
+    // Frozen axes: position coordinates from the transform, velocities along them zeroed, rotation
+    // about them locked.
+    void ApplyConstraints();
+
+    // After a step: the actor's pose to the transform (dynamic, awake bodies only).
+    void WritePoseToTransform();
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    static void OnTransformChangedMessage(Object* receiver, int messageID, MessageData& data);
+    void ForEachCollider(void (*visit)(Collider&));
+    static bool IsUnitRotation(const Quaternionf& rotation);
+
+    physx::PxRigidDynamic* m_Actor;
+    float m_Mass;
+    float m_Drag;
+    float m_AngularDrag;
+    bool m_InScene;
+    bool m_ImplicitCom;
+    bool m_ImplicitTensor;
+    bool m_UseGravity;
+    bool m_IsKinematic;
+    UInt8 m_Interpolate;
+    int m_Constraints;
+    int m_CollisionDetection;
+    // Bit 0 cleared whenever a kinematic body's pose is written.
+    UInt32 m_Flags;
+};
+
+template<typename TransferFunction>
+void Rigidbody::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Mass, "m_Mass");
+    transfer.Transfer(m_Drag, "m_Drag");
+    transfer.Transfer(m_AngularDrag, "m_AngularDrag");
+    transfer.Transfer(m_UseGravity, "m_UseGravity");
+    transfer.Transfer(m_IsKinematic, "m_IsKinematic");
+    transfer.Transfer(m_Interpolate, "m_Interpolate");
+    transfer.Align();
+    transfer.Transfer(m_Constraints, "m_Constraints");
+    transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
+}

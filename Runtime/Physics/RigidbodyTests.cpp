@@ -1,0 +1,185 @@
+#include "Runtime/Physics/Rigidbody.h"
+
+#include "Runtime/Core/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/Messages/EngineMessages.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/SimulationEvents.h"
+#include "Runtime/Physics/Testing/PhysicsTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+const ::testing::Environment* const s_RigidbodyEnvironment = ObjectModelTestEnvironment::AddOnce();
+
+// A component whose game object receives collision stay messages (and so enter and exit too).
+typedef RecordingComponent<ClassID(MeshFilter)> CollisionReceiver;
+constexpr UInt32 kBodyStayReceiverMask = 0x1;
+
+std::vector<std::string>& BodyMessages()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void RecordBodyCollision(Object* receiver, int messageID, MessageData&)
+{
+    BodyMessages().push_back(static_cast<Collider*>(receiver)->GetGameObject().GetName() + std::string(".") +
+                             GetMessageRegistry()->GetMessageName(messageID));
+}
+
+class RigidbodyTest : public PhysicsTest
+{
+protected:
+    // A game object with a box collider of the size and a rigid body, made active.
+    Rigidbody* NewBody(const char* name, const Vector3f& position, bool receivesCollisions = false)
+    {
+        BoxCollider* box = NewBox(name, position, Vector3f(1, 1, 1), 0, false);
+        Orvex::GameObject& gameObject = box->GetGameObject();
+        Rigidbody* body =
+            static_cast<Rigidbody*>(Object::Produce(ClassID(Rigidbody), 0, kMemBaseObject, kCreateObjectDefault));
+        body->InitializeDefaults();
+        gameObject.AddComponentInternal(*body);
+        if (receivesCollisions)
+            gameObject.AddComponentInternal(*CollisionReceiver::Create("receiver", kBodyStayReceiverMask));
+        gameObject.Activate();
+        return body;
+    }
+
+    static float Height(const Rigidbody& body) { return body.GetGameObject().QueryTransform()->GetPosition().y; }
+};
+
+TEST_F(RigidbodyTest, MassIsClampedAndInertiaAndRotationAreChecked)
+{
+    Rigidbody* body = NewBody("body", Vector3f(0, 5, 0));
+    ASSERT_NE(nullptr, body->GetActor());
+    const struct
+    {
+        float mass;
+        float stored;
+    } masses[] = {{0.0F, 1e-7F}, {5e9F, 1e9F}, {2.0F, 2.0F}, {-3.0F, 1e-7F}};
+    for (const auto& mass : masses)
+    {
+        body->SetMass(mass.mass);
+        EXPECT_FLOAT_EQ(mass.stored, body->GetMass()) << mass.mass;
+        EXPECT_FLOAT_EQ(mass.stored, body->GetActor()->getMass()) << mass.mass;
+    }
+
+    const Vector3f tensor = body->GetInertiaTensor();
+    {
+        LogCapture log;
+        body->SetInertiaTensor(Vector3f(1, 0, 1));
+        log.ExpectError("Inertia tensor must be larger then zero in all coordinates.");
+    }
+    EXPECT_FALSE(body->GetAutomaticInertiaTensor());
+    EXPECT_EQ(tensor, body->GetInertiaTensor());
+
+    body->SetRotation(Quaternionf(0, 0, 0, 1.005F));
+    EXPECT_NEAR(1.0F, body->GetRotation().w, 0.01F);
+    body->SetRotation(Quaternionf(0, 0.70710677F, 0, 0.70710677F));
+    {
+        LogCapture log;
+        body->SetRotation(Quaternionf(0, 0, 0, 1.02F));
+        body->SetRotation(Quaternionf(0, 0, NAN, 1.0F));
+        log.ExpectError("Rotation quaternions must be unit length.");
+        log.ExpectError("Rotation quaternions must be unit length.");
+    }
+    EXPECT_NEAR(0.70710677F, body->GetRotation().y, 1e-5F) << "a refused rotation changes nothing";
+}
+
+TEST_F(RigidbodyTest, FrozenAxesZeroVelocitiesAndClearingAConstraintWakesTheBody)
+{
+    Rigidbody* body = NewBody("body", Vector3f(0, 5, 0));
+    body->SetConstraints(Rigidbody::kFreezePositionY);
+    body->SetVelocity(Vector3f(1, 2, 3));
+    EXPECT_EQ(Vector3f(1, 0, 3), body->GetVelocity());
+    body->SetConstraints(Rigidbody::kFreezeRotationX | Rigidbody::kFreezeRotationZ);
+    body->SetAngularVelocity(Vector3f(4, 5, 6));
+    EXPECT_EQ(Vector3f(0, 5, 0), body->GetAngularVelocity());
+
+    body->GetActor()->putToSleep();
+    ASSERT_TRUE(body->IsSleeping());
+    body->SetConstraints(Rigidbody::kFreezeRotationX);
+    EXPECT_FALSE(body->IsSleeping());
+}
+
+TEST_F(RigidbodyTest, ABoxDroppedOnTheGroundRestsAndHearsEnterOnceThenStayThenExit)
+{
+    ScopedMessageRegistry messages([] {
+        for (const MessageDescriptor* message : {&kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay})
+            RegisterMessageHandler(ClassID(Collider), *message, &RecordBodyCollision, kCollisionMessageParameter);
+    });
+    BodyMessages().clear();
+    NewBox("ground", Vector3f(0, -0.5F, 0), Vector3f(100, 1, 100));
+    Rigidbody* body = NewBody("box", Vector3f(0, 10, 0), true);
+    for (int step = 0; step < 150; ++step)
+        Manager().FixedSimulate();
+    EXPECT_NEAR(0.5F, Height(*body), 1e-3F);
+
+    // Each report reaches both parties (in the kit's pair order): Enter once, then Stay each step.
+    const auto step = [](size_t i) {
+        std::vector<std::string> pair{BodyMessages()[i], BodyMessages()[i + 1]};
+        std::sort(pair.begin(), pair.end());
+        return pair;
+    };
+    ASSERT_GE(BodyMessages().size(), 4U);
+    ASSERT_EQ(0U, BodyMessages().size() % 2);
+    EXPECT_EQ((std::vector<std::string>{"box.OnCollisionEnter", "ground.OnCollisionEnter"}), step(0));
+    for (size_t i = 2; i < BodyMessages().size(); i += 2)
+        EXPECT_EQ((std::vector<std::string>{"box.OnCollisionStay", "ground.OnCollisionStay"}), step(i)) << i;
+    // The box fell for about 1.39 s (70 steps) and then touched at every one of the other 80.
+    EXPECT_NEAR(80.0, double(BodyMessages().size() / 2), 3.0);
+
+    BodyMessages().clear();
+    body->SetPosition(Vector3f(0, 5, 0));
+    Manager().FixedSimulate();
+    ASSERT_EQ(2U, BodyMessages().size());
+    EXPECT_EQ((std::vector<std::string>{"box.OnCollisionExit", "ground.OnCollisionExit"}), step(0));
+}
+
+TEST_F(RigidbodyTest, AKinematicBodyMovedByMovePositionPushesADynamicOne)
+{
+    NewBox("ground", Vector3f(0, -0.5F, 0), Vector3f(100, 1, 100));
+    Rigidbody* pusher = NewBody("pusher", Vector3f(-2, 0.5F, 0));
+    pusher->SetIsKinematic(true);
+    Rigidbody* box = NewBody("box", Vector3f(0, 0.5F, 0));
+    for (int step = 0; step < 10; ++step)
+        Manager().FixedSimulate();
+    for (int step = 1; step <= 100; ++step)
+    {
+        pusher->MovePosition(Vector3f(-2.0F + 0.04F * float(step), 0.5F, 0));
+        Manager().FixedSimulate();
+    }
+    EXPECT_NEAR(2.0F, pusher->GetPosition().x, 1e-4F);
+    EXPECT_GT(box->GetGameObject().QueryTransform()->GetPosition().x, 2.9F) << "pushed ahead of the pusher";
+}
+
+TEST_F(RigidbodyTest, TheModulePublishesIPhysicsAndForwardsToBodiesAndSettings)
+{
+    IPhysics* before = GetIPhysics();
+    DestroyPhysicsModule();
+    EXPECT_EQ(nullptr, GetIPhysics()) << "callers skip physics without the module";
+    CreatePhysicsModule();
+    IPhysics* physics = GetIPhysics();
+    ASSERT_NE(nullptr, physics);
+    EXPECT_EQ(Vector3f(0, -9.81F, 0), physics->GetGravity());
+
+    Rigidbody* body = NewBody("body", Vector3f(0, 5, 0));
+    body->SetConstraints(Rigidbody::kFreezePositionX);
+    RigidbodyState state{Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 1), Vector3f(4, 5, 6), Vector3f(0, 1, 0)};
+    physics->SetRigidbodyState(*body, state);
+    RigidbodyState read{};
+    physics->GetRigidbodyState(*body, read);
+    EXPECT_EQ(Vector3f(1, 2, 3), read.position);
+    EXPECT_EQ(Vector3f(0, 5, 6), read.velocity) << "frozen axes stay zero";
+    EXPECT_EQ(Vector3f(0, 1, 0), read.angularVelocity);
+    EXPECT_EQ(Vector3f(0, 5, 6), physics->GetRigidbodyVelocity(*body));
+    if (before == nullptr)
+        DestroyPhysicsModule();
+}
+} // namespace
