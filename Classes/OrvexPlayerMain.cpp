@@ -18,8 +18,10 @@
 // since the end of the frame before (display pacing included), the frame's draw calls, the
 // processor seconds the whole process (every thread, the driver's included) took since then, and
 // where the main thread's time went: the seconds of its scripts (updates, fixed updates, delayed
-// calls), of culling, of batching, of the canvas, of the immediate-mode GUI, and of the present that
-// ended the frame before (which waits for the driver to finish that frame).
+// calls), of culling, of batching, of the canvas, of the immediate-mode GUI, of drawing the frame
+// (cameras and overlays, culling and batching among them), and of the present that ended the frame
+// before (which waits for the driver to finish that frame). The frame's work counts its scripts
+// and the whole rendering of the frame before, its drawing and present.
 // "-captureFramerate <n>" advances the game's clock by 1/n second per frame whatever the frames
 // take, so such a run shows the same moment on a fast and on a loaded machine.
 #include "Classes/DisplayManager.h"

@@ -284,7 +284,10 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     {
         ScopedTiming timing(s_Timings.renderTime);
         if (!noGraphics)
+        {
+            ScopedFramePhase phase(kFramePhaseRender);
             PlayerRender(false);
+        }
         else if (RenderManager* cameras = GetRenderManagerPtr())
             cameras->UpdateWithoutRendering();
         RunEndOfFrameCalls();

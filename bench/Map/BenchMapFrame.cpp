@@ -16,7 +16,8 @@
 //
 // Before the table: where the main thread's time goes in a typical frame (the middle tenth of the
 // frames by work) and in the tail (the slowest 1%): scripts, culling, batching, the canvas, the
-// immediate-mode GUI and the wait for the driver in the present that ends the frame.
+// immediate-mode GUI, drawing, and the wait for the driver in the present (the player counts the
+// rendering of the frame before, its present with it, in a frame's work).
 #include "Tools/TestSupport/CapturedProgramRun.h"
 #include "bench/Support/BaselineRatios.h"
 
@@ -47,10 +48,11 @@ enum FramePart
     kPartBatching,
     kPartCanvas,
     kPartGUI,
+    kPartRender,
     kPartPresent,
     kPartCount
 };
-const char* const kPartNames[kPartCount] = {"scripts", "culling", "batching", "canvas", "gui", "gpu wait"};
+const char* const kPartNames[kPartCount] = {"scripts", "culling", "batching", "canvas", "gui", "render", "gpu wait"};
 
 struct FrameRecord
 {
@@ -110,10 +112,6 @@ RouteResult RunPlayer(const std::vector<std::string>& extraArguments)
         }
         result.frames.push_back(record);
     }
-    // A line tells the present that ended the frame before it: each frame takes its own.
-    for (size_t i = 0; i < result.frames.size(); ++i)
-        result.frames[i].parts[kPartPresent] =
-            i + 1 < result.frames.size() ? result.frames[i + 1].parts[kPartPresent] : 0.0;
     if (int(result.frames.size()) > kStartupFrames)
         result.frames.erase(result.frames.begin(), result.frames.begin() + kStartupFrames);
     else

@@ -3,7 +3,7 @@
 namespace FramePhasesDetail
 {
 UInt64 s_Ticks[kFramePhaseCount] = {};
-const char* const kNames[kFramePhaseCount] = {"culling", "batching", "canvas", "gui", "present"};
+const char* const kNames[kFramePhaseCount] = {"culling", "batching", "canvas", "gui", "render", "present"};
 } // namespace FramePhasesDetail
 
 const char* GetFramePhaseName(FramePhase phase)

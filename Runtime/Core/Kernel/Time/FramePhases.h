@@ -20,6 +20,7 @@ enum FramePhase
     kFramePhaseBatching, // gathering draws into batches and writing their vertices
     kFramePhaseCanvas,   // the canvas stages: layout, geometry, batches and their draws
     kFramePhaseGUI,      // the immediate-mode GUI: events and repaints, its scripts included
+    kFramePhaseRender,   // drawing the cameras and overlays (their culling, batching and draws)
     kFramePhasePresent,  // handing the frame to the display, which waits for the driver to finish it
     kFramePhaseCount
 };
