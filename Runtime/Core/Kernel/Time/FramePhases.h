@@ -17,7 +17,7 @@
 enum FramePhase
 {
     kFramePhaseCulling,  // the cameras' culling, its jobs included
-    kFramePhaseBatching, // gathering draws into batches and writing their vertices
+    kFramePhaseBatching, // drawing batches of draws: writing their vertices and drawing them
     kFramePhaseCanvas,   // the canvas stages: layout, geometry, batches and their draws
     kFramePhaseGUI,      // the immediate-mode GUI: events and repaints, its scripts included
     kFramePhaseRender,   // drawing the cameras and overlays (their culling, batching and draws)
