@@ -15,8 +15,13 @@
 // times with its sub-pixel offsets.
 // "-frameStats <file>" with it writes one line per frame, for the whole-frame benchmark: the
 // seconds of the frame's work (scripts, physics, animation, delayed calls, rendering), the seconds
-// since the end of the frame before (display pacing included), the frame's draw calls and the
-// processor seconds the whole process (every thread, the driver's included) took since then.
+// since the end of the frame before (display pacing included), the frame's draw calls, the
+// processor seconds the whole process (every thread, the driver's included) took since then, and
+// where the main thread's time went: the seconds of its scripts (updates, fixed updates, delayed
+// calls), of culling, of batching, of the canvas, of the immediate-mode GUI, of drawing the frame
+// (cameras and overlays, culling and batching among them), and of the present that ended the frame
+// before (which waits for the driver to finish that frame). The frame's work counts its scripts
+// and the whole rendering of the frame before, its drawing and present.
 // "-captureFramerate <n>" advances the game's clock by 1/n second per frame whatever the frames
 // take, so such a run shows the same moment on a fast and on a loaded machine.
 #include "Classes/DisplayManager.h"
@@ -30,6 +35,7 @@
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Core/Kernel/Time/Clock.h"
+#include "Runtime/Core/Kernel/Time/FramePhases.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/ScreenshotCapture.h"
@@ -97,10 +103,18 @@ void CountFrameAndQuitAfterLast()
         const PlayerLoopTimings& t = GetPlayerLoopTimings();
         const UInt64 work = t.fixedBehaviourTime + t.physicsTime + t.behaviourTime + t.delayedCallsTime +
                             t.skinningTime + t.animationTime + t.renderTime;
+        const UInt64 scripts = t.fixedBehaviourTime + t.behaviourTime + t.delayedCallsTime;
         const double cpu = ProcessCPUSeconds();
+        auto seconds = [](UInt64 ticks) { return double(TicksToNanoseconds(ticks)) * 1e-9; };
         if (s_LastFrameEnd > 0.0)
-            std::fprintf(s_FrameStats, "%.9f %.9f %u %.9f\n", double(TicksToNanoseconds(work)) * 1e-9,
-                         now - s_LastFrameEnd, draws, cpu - s_LastFrameCPU);
+        {
+            std::fprintf(s_FrameStats, "%.9f %.9f %u %.9f %.9f", seconds(work), now - s_LastFrameEnd, draws,
+                         cpu - s_LastFrameCPU, seconds(scripts));
+            for (int phase = 0; phase < kFramePhaseCount; ++phase)
+                std::fprintf(s_FrameStats, " %.9f", seconds(GetFramePhaseTicks(FramePhase(phase))));
+            std::fputc('\n', s_FrameStats);
+        }
+        ClearFramePhaseTicks();
         s_LastFrameEnd = now;
         s_LastFrameCPU = cpu;
     }

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Kernel/Memory/MemoryManager.h"
 #include "Runtime/Core/Kernel/Threads/MainThreadCallQueue.h"
 #include "Runtime/Core/Kernel/Time/Clock.h"
+#include "Runtime/Core/Kernel/Time/FramePhases.h"
 #include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Core/Modules/StreamedBundlePump.h"
@@ -52,6 +53,15 @@ void Call(PlayerLoopCallbacks::Callback callback)
 {
     if (callback != nullptr)
         callback();
+}
+
+void CallInPhase(PlayerLoopCallbacks::Callback callback, FramePhase phase)
+{
+    if (callback != nullptr)
+    {
+        ScopedFramePhase timing(phase);
+        callback();
+    }
 }
 
 void CallHook(void (*hook)())
@@ -194,7 +204,7 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         pool->ReleaseStale(15);
 
     Call(s_Callbacks.textRenderingUpdate);
-    Call(s_Callbacks.canvasUpdateAll);
+    CallInPhase(s_Callbacks.canvasUpdateAll, kFramePhaseCanvas);
 
     InputManager* input = GetInputManagerIfExists();
     if (playing && input != nullptr)
@@ -216,7 +226,7 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     }
 
     const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput();
-    Call(s_Callbacks.imguiProcessEvents);
+    CallInPhase(s_Callbacks.imguiProcessEvents, kFramePhaseGUI);
     SendMouseEventsToScripts();
     Call(s_Callbacks.beforeUpdate);
     Call(s_Callbacks.windUpdate);
@@ -250,10 +260,13 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     }
     UpdateDelayedCalls(kDelayedCallFrame);
 
-    Call(s_Callbacks.canvasUpdateAll);
-    if (s_Callbacks.canvasRenderForCamera != nullptr)
-        s_Callbacks.canvasRenderForCamera(0);
-    Call(s_Callbacks.canvasWillRender);
+    {
+        ScopedFramePhase phase(kFramePhaseCanvas);
+        Call(s_Callbacks.canvasUpdateAll);
+        if (s_Callbacks.canvasRenderForCamera != nullptr)
+            s_Callbacks.canvasRenderForCamera(0);
+        Call(s_Callbacks.canvasWillRender);
+    }
     if (IAudio* audio = GetIAudio())
         audio->Update();
     Call(s_Callbacks.afterAudioUpdate);
@@ -282,16 +295,19 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
         CallDirectorStage(6);
     }
 
-    Call(s_Callbacks.canvasBeforeJobSync);
+    CallInPhase(s_Callbacks.canvasBeforeJobSync, kFramePhaseCanvas);
     if (JobQueue* jobs = GetJobQueue())
         jobs->ExecuteMainThreadJob();
-    Call(s_Callbacks.canvasAfterJobSync);
+    CallInPhase(s_Callbacks.canvasAfterJobSync, kFramePhaseCanvas);
 
     if (performRendering)
     {
         ScopedTiming timing(s_Timings.renderTime);
         if (!noGraphics)
+        {
+            ScopedFramePhase phase(kFramePhaseRender);
             PlayerRender(false);
+        }
         else if (RenderManager* cameras = GetRenderManagerPtr())
             cameras->UpdateWithoutRendering();
         RunEndOfFrameCalls();
@@ -398,7 +414,10 @@ void PlayerRender(bool presentImmediately)
         if (cameras != nullptr)
             cameras->RenderCameras(display);
         if (s_Callbacks.canvasRenderOverlays != nullptr)
+        {
+            ScopedFramePhase phase(kFramePhaseCanvas);
             s_Callbacks.canvasRenderOverlays(display);
+        }
         if (screen != nullptr && screen->IsStereoscopic())
         {
             device->SetStereoTarget(1);
@@ -424,6 +443,7 @@ void PlayerRenderOverlays(int display)
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || PlayerLoopDetail::s_Callbacks.imguiRepaint == nullptr)
         return;
+    ScopedFramePhase phase(kFramePhaseGUI);
     const bool sRGBWrite = device->GetSRGBWrite();
     device->SetSRGBWrite(false);
     PlayerLoopDetail::s_Callbacks.imguiRepaint(display);
@@ -445,6 +465,7 @@ void PresentFrame()
     using namespace PlayerLoopDetail;
     if (GfxDevice* device = GetGfxDevice())
     {
+        ScopedFramePhase phase(kFramePhasePresent);
         device->SetInvertProjectionMatrix(false);
         device->PresentFrame(0);
     }

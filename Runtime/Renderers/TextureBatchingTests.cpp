@@ -21,37 +21,24 @@ const ::testing::Environment* const s_Environment = MaterialTestEnvironment::Add
 const int kSize = 32;
 const int kGrid = 4;
 
-// The tile shader's shape: the main texture faded by the colour's alpha, blended, in the
-// transparent queue; with the tag and the batch variant unless asked otherwise. _Level is a
-// property that does not batch when it differs.
-std::string TileShader(bool tagged, bool withVariant)
+// The batch variant's program with the first `slots` slots: under ORVEX_TEXTURE_BATCH alone for
+// all eight, beside ORVEX_TEXTURE_BATCH_<slots> for the narrow ones, which write their slot count
+// as green (n / 8) so that a picture tells which variant drew it.
+std::string BatchedProgram(int slots)
 {
-    const std::string plain = R"("#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD0;
-uniform highp mat4 glstate_matrix_mvp;
-out highp vec2 uv;
-void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform lowp sampler2D _MainTex;
-uniform lowp vec4 _Color;
-uniform mediump float _Level;
-in highp vec2 uv;
-out lowp vec4 fragColor;
-void main() { lowp vec4 t = texture(_MainTex, uv); fragColor = vec4(t.rgb * _Level, t.a * _Color.a); }
-#endif
-")";
     std::string samplers, cases;
-    for (int i = 0; i < kTextureBatchSlots; ++i)
+    for (int i = 0; i < slots; ++i)
     {
         const std::string name = i == 0 ? "_MainTex" : "_MainTex" + std::to_string(i);
         samplers += "uniform lowp sampler2D " + name + ";\n";
         cases += "        case " + std::to_string(i) + ": t = texture(" + name + ", uv); break;\n";
     }
-    const std::string batched = R"({ Keywords { "ORVEX_TEXTURE_BATCH" } "#version 300 es
+    const bool narrow = slots < kTextureBatchSlots;
+    const std::string keywords = narrow
+                                     ? "\"ORVEX_TEXTURE_BATCH\" \"ORVEX_TEXTURE_BATCH_" + std::to_string(slots) + "\""
+                                     : std::string("\"ORVEX_TEXTURE_BATCH\"");
+    const std::string marker = narrow ? "    fragColor.g = " + std::to_string(slots) + ".0 / 8.0;\n" : std::string();
+    return "{ Keywords { " + keywords + R"( } "#version 300 es
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in highp vec4 in_COLOR0;
@@ -71,7 +58,8 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision mediump float;
-)" + samplers + R"(uniform mediump float _Level;
+)" + samplers +
+           R"(uniform mediump float _Level;
 in highp vec2 uv;
 in lowp float alpha;
 flat in mediump int slot;
@@ -81,13 +69,44 @@ void main()
     lowp vec4 t = vec4(0.0);
     switch (slot)
     {
-)" + cases + R"(    }
+)" + cases +
+           R"(    }
     fragColor = vec4(t.rgb * _Level, t.a * alpha);
-}
+)" + marker +
+           R"(}
 #endif
 " })";
-    const std::string programs = "SubProgram \"gles3\" { " + plain + " }" +
-                                 (withVariant ? std::string(" SubProgram \"gles3\" ") + batched : std::string());
+}
+
+// The tile shader's shape: the main texture faded by the colour's alpha, blended, in the
+// transparent queue; with the tag and the batch variant unless asked otherwise (and with the
+// narrow variants of two and four slots when asked). _Level is a property that does not batch when
+// it differs.
+std::string TileShader(bool tagged, bool withVariant, bool withNarrowVariants = false)
+{
+    const std::string plain = R"("#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+out highp vec2 uv;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+uniform lowp vec4 _Color;
+uniform mediump float _Level;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() { lowp vec4 t = texture(_MainTex, uv); fragColor = vec4(t.rgb * _Level, t.a * _Color.a); }
+#endif
+")";
+    std::string programs = "SubProgram \"gles3\" { " + plain + " }";
+    if (withVariant)
+        programs += " SubProgram \"gles3\" " + BatchedProgram(kTextureBatchSlots);
+    if (withNarrowVariants)
+        programs += " SubProgram \"gles3\" " + BatchedProgram(2) + " SubProgram \"gles3\" " + BatchedProgram(4);
     return std::string("Shader \"Test/BatchedTile\" {\n"
                        "Properties { _MainTex (\"Tile\", 2D) = \"white\" {} _Color (\"Fade\", Color) = (1, 1, 1, 1) "
                        "_Level (\"Level\", Float) = 1 }\n"
@@ -301,6 +320,47 @@ TEST_F(TextureBatching, DrawsThatCannotShareADrawDrawApartWithTheirOwnValues)
             const ColorRGBAf color = CellColor(int(i) + 5);
             EXPECT_NEAR(color.r * c.levels[i] * 255.0F, Cell(pixels, int(i))[0], 2.0F) << i;
             EXPECT_NEAR(color.b * c.levels[i] * 255.0F, Cell(pixels, int(i))[2], 2.0F) << i;
+        }
+    }
+}
+
+TEST_F(TextureBatching, ABatchOfFewTexturesDrawsThroughTheNarrowestVariantThatHoldsThem)
+{
+    using namespace TextureBatchingTestsDetail;
+    ForwardCameraRenderSteps steps;
+    Shader* shader = LoadShader(TileShader(true, true, true));
+    ASSERT_TRUE(shader != nullptr);
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < 8; ++i)
+        textures.push_back(NewTexture(CellColor(i)));
+    RenderTexture* target = Track(NewTestRenderTarget(kSize, kSize));
+    struct Case
+    {
+        const char* what;
+        int distinctTextures; // eight cells cycle through this many textures
+        int variantSlots;     // the variant that draws them (8: the full one, whose green is the colour's)
+    } cases[] = {
+        {"one texture", 1, 2},   {"two textures", 2, 2},  {"three textures", 3, 4},
+        {"four textures", 4, 4}, {"five textures", 5, 8}, {"eight textures", 8, 8},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<Orvex::Material*> materials;
+        for (int i = 0; i < 8; ++i)
+            materials.push_back(NewTile(shader, textures[size_t(i % c.distinctTextures)], 1.0F));
+        TestMeshRenderers renderers;
+        AddCells(renderers, materials);
+        TestCameras cameras;
+        Camera& camera = AddUnitSquareCamera(cameras, target, ColorRGBA(0, 0, 0, 1));
+        EXPECT_EQ(1U, Render(camera));
+        const std::vector<UInt8> pixels = Read();
+        for (int i = 0; i < 8; ++i)
+        {
+            const ColorRGBAf color = CellColor(i % c.distinctTextures);
+            const float green = c.variantSlots < 8 ? float(c.variantSlots) / 8.0F : color.g;
+            EXPECT_NEAR(color.r * 255.0F, Cell(pixels, i)[0], 2.0F) << i;
+            EXPECT_NEAR(green * 255.0F, Cell(pixels, i)[1], 2.0F) << i;
         }
     }
 }

@@ -126,3 +126,66 @@ TEST_F(TileRendering, AQuadWithTheTileMaterialReadsBackWithTheTilesPixels)
     // The camera lets its target go when it is destroyed: the back buffer is bound first.
     RenderTexture::BindTarget(nullptr);
 }
+
+// Eight tiles in one row of quads, cycling through a number of tile pictures: the tile shader draws
+// them in one draw whatever the number (through its variant for two, four or eight textures), each
+// quad showing its own tile.
+TEST_F(TileRendering, TilesInOneDrawShowTheirOwnPicturesThroughEveryBatchVariant)
+{
+    using namespace TileRenderingTestsDetail;
+    Shader* shader = LoadProjectShader("Map-Tile.shader");
+    ASSERT_TRUE(shader->IsSupported());
+    const int kTiles = 8;
+    std::vector<Texture2D*> textures;
+    std::vector<UInt8> colors;
+    for (int t = 0; t < kTiles; ++t)
+    {
+        std::vector<UInt8> pixels(size_t(kTileSize) * kTileSize * 4);
+        const UInt8 color[4] = {UInt8(30 * t + 10), UInt8(200 - 20 * t), UInt8((t * 97) % 256), 255};
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = color[i % 4];
+        colors.insert(colors.end(), color, color + 4);
+        textures.push_back(LoadTile(pixels));
+    }
+    RenderTexture* target = NewTarget();
+    const struct
+    {
+        const char* what;
+        int distinctTiles;
+    } cases[] = {{"two pictures", 2}, {"three pictures", 3}, {"four pictures", 4}, {"eight pictures", 8}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestMeshRenderers renderers;
+        Mesh* quad = renderers.NewMesh("Tile quad");
+        SetQuad(*quad, 0.0F, 0.0F, 1.0F / kTiles, 1.0F);
+        for (int q = 0; q < kTiles; ++q)
+        {
+            Orvex::Material* material = Track(Orvex::Material::NewForShader(shader, 0));
+            material->SetTexture(FastPropertyName::AssignID("_MainTex"), textures[size_t(q % c.distinctTiles)]);
+            MeshRenderer& renderer = renderers.Add("Tile", quad, {material->GetInstanceID()});
+            renderer.GetGameObject().QueryTransform()->SetPosition(
+                Vector3f(float(q) / kTiles, 0.0F, -0.01F * float(q)));
+        }
+        Renderer::ProcessPendingSceneUpdates(false);
+        TestCameras cameras;
+        Camera& camera = NewCamera(cameras, target);
+        ForwardCameraRenderSteps steps;
+        CullResults results;
+        camera.Cull(results);
+        m_Device->ResetFrameStats();
+        camera.Render(results, GetShaderPassContext(), kRenderFlagSetupTarget);
+        EXPECT_EQ(1U, m_Device->GetFrameStats().counters.drawCalls);
+        const std::vector<UInt8> pixels = ReadTarget();
+        for (int q = 0; q < kTiles; ++q)
+        {
+            const int x = q * kTileSize / kTiles + kTileSize / kTiles / 2;
+            const UInt8* pixel = &pixels[(size_t(kTileSize / 2) * kTileSize + size_t(x)) * 4];
+            const UInt8* expected = &colors[size_t(q % c.distinctTiles) * 4];
+            EXPECT_EQ(expected[0], pixel[0]) << q;
+            EXPECT_EQ(expected[1], pixel[1]) << q;
+            EXPECT_EQ(expected[2], pixel[2]) << q;
+        }
+        RenderTexture::BindTarget(nullptr);
+    }
+}

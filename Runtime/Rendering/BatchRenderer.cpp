@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/BatchRenderer.h"
 
+#include "Runtime/Core/Kernel/Time/FramePhases.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -148,6 +149,7 @@ void BatchRenderer::Flush()
     }
     else
     {
+        ScopedFramePhase phase(kFramePhaseBatching);
         const bool allowed = m_DynamicBatchingAllowed && IsDynamicBatchingEnabledInBuild();
         m_Pending[0].renderer->RenderBatch(m_Pending.data(), int(m_Pending.size()), m_CurrentChannels, allowed);
     }

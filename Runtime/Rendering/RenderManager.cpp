@@ -1,6 +1,7 @@
 #include "Runtime/Rendering/RenderManager.h"
 
 #include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Time/FramePhases.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbacks.h"
 #include "Runtime/Objects/GameObject/GameObject.h"
 #include "Runtime/Rendering/Camera.h"
@@ -173,7 +174,10 @@ void RenderManager::RenderOneCamera(Camera& camera)
     CullResults results;
     if (camera.GetEnabled())
     {
-        camera.Cull(results);
+        {
+            ScopedFramePhase phase(kFramePhaseCulling);
+            camera.Cull(results);
+        }
         // A camera may switch itself off while it is culled.
         if (camera.GetEnabled() && HasShaderPassContext() && results.isValid)
             camera.Render(results, GetShaderPassContext(), RenderManagerDetail::kRenderFlagsStandard);

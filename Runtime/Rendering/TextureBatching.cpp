@@ -1,5 +1,6 @@
 #include "Runtime/Rendering/TextureBatching.h"
 
+#include "Runtime/Core/Kernel/Time/FramePhases.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TransformBatchVertices.h"
@@ -18,6 +19,8 @@
 #include <cstring>
 
 const char* const kTextureBatchKeyword = "ORVEX_TEXTURE_BATCH";
+const char* const kTextureBatchKeywordOf2 = "ORVEX_TEXTURE_BATCH_2";
+const char* const kTextureBatchKeywordOf4 = "ORVEX_TEXTURE_BATCH_4";
 
 namespace TextureBatchingDetail
 {
@@ -257,6 +260,7 @@ void TextureBatch::Flush(ShaderPassContext& context)
 {
     if (m_Entries.empty())
         return;
+    ScopedFramePhase phase(kFramePhaseBatching);
     GfxDevice* device = GetGfxDevice();
     if (device != nullptr)
     {
@@ -294,13 +298,23 @@ bool TextureBatch::DrawBatched(ShaderPassContext& context)
     for (int slot = 1; slot < kTextureBatchSlots; ++slot)
         context.properties.SetTextureID(ids.slots[slot], m_Textures[slot < m_TextureCount ? slot : 0], kTexDim2D);
     static const int keyword = ShaderKeywordIndexFor(kTextureBatchKeyword);
+    static const int narrowKeywords[] = {ShaderKeywordIndexFor(kTextureBatchKeywordOf2),
+                                         ShaderKeywordIndexFor(kTextureBatchKeywordOf4)};
+    const int narrow = m_TextureCount <= 2   ? narrowKeywords[0]
+                       : m_TextureCount <= 4 ? narrowKeywords[1]
+                                             : int(kNoShaderKeyword);
     const bool wasEnabled = context.keywords.IsEnabled(keyword);
+    const bool narrowWasEnabled = narrow != kNoShaderKeyword && context.keywords.IsEnabled(narrow);
     context.keywords.Enable(keyword);
+    if (narrow != kNoShaderKeyword)
+        context.keywords.Enable(narrow);
     const Entry& first = m_Entries[0];
     const VertexInputBindings* channels =
         first.draw.material->PreparePass(*first.draw.pass, context, first.draw.shader);
     if (!wasEnabled)
         context.keywords.Disable(keyword);
+    if (narrow != kNoShaderKeyword && !narrowWasEnabled)
+        context.keywords.Disable(narrow);
     // Without the batch variant the pass reads no slots: every object draws alone.
     if (channels == nullptr || (channels->channelMask & kAddedChannels) != kAddedChannels)
         return false;

@@ -10,6 +10,10 @@
 //     second texture coordinate (0 to 7);
 //   - takes the material colour from the vertex colour (four floats, the colour as stored);
 //   - reads positions in world space (the batch's world matrix is the identity).
+// It may also have variants under ORVEX_TEXTURE_BATCH together with ORVEX_TEXTURE_BATCH_2 or
+// ORVEX_TEXTURE_BATCH_4 that hold only the first two or four slots: a batch of that few textures
+// draws through them. Their pictures are the full variant's; they sample less, which counts where
+// every branch of a shader runs for every fragment (a software rasterizer does that).
 // A batch holds up to kTextureBatchSlots distinct textures; its meshes must be small enough for
 // dynamic batching and have no colours and no second texture coordinates of their own. A pass
 // whose variant is missing draws every object alone, as without batching.
@@ -48,8 +52,10 @@ enum
     kTextureBatchSlots = 8,
 };
 
-// The name of the variant's keyword.
+// The name of the variant's keyword, and those of the narrow variants' keywords (beside it).
 extern const char* const kTextureBatchKeyword;
+extern const char* const kTextureBatchKeywordOf2;
+extern const char* const kTextureBatchKeywordOf4;
 
 // Whether the sub-shader has the tag "TextureBatching" = "True".
 bool SubShaderWantsTextureBatching(const Fragmatic::SubShader& subShader);

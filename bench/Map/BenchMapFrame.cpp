@@ -13,6 +13,11 @@
 // Once the start-up is over nothing moves on the offline map and nothing is downloaded: the
 // processor time of such an idle frame (the whole process, driver threads included) is printed
 // beside the work of a frame that draws it all (goal: at most a tenth of it).
+//
+// Before the table: where the main thread's time goes in a typical frame (the middle tenth of the
+// frames by work) and in the tail (the slowest 1%): scripts, culling, batching, the canvas, the
+// immediate-mode GUI, drawing, and the wait for the driver in the present (the player counts the
+// rendering of the frame before, its present with it, in a frame's work).
 #include "Tools/TestSupport/CapturedProgramRun.h"
 #include "bench/Support/BaselineRatios.h"
 
@@ -24,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,12 +40,27 @@ constexpr int kFrames = 600;
 constexpr int kStartupFrames = 150;
 constexpr int kVisibleTileLayers = 1;
 
+// The phases of a frame the player reports after its first four figures, in its order.
+enum FramePart
+{
+    kPartScripts,
+    kPartCulling,
+    kPartBatching,
+    kPartCanvas,
+    kPartGUI,
+    kPartRender,
+    kPartPresent,
+    kPartCount
+};
+const char* const kPartNames[kPartCount] = {"scripts", "culling", "batching", "canvas", "gui", "render", "gpu wait"};
+
 struct FrameRecord
 {
     double workSeconds = 0.0;
     double periodSeconds = 0.0;
     unsigned drawCalls = 0;
     double cpuSeconds = 0.0;
+    double parts[kPartCount] = {};
 };
 
 struct RouteResult
@@ -77,9 +98,20 @@ RouteResult RunPlayer(const std::vector<std::string>& extraArguments)
     result.output = run.output;
     result.ran = run.exited && run.status == 0;
     std::ifstream lines(stats);
-    FrameRecord record;
-    while (lines >> record.workSeconds >> record.periodSeconds >> record.drawCalls >> record.cpuSeconds)
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream fields(line);
+        FrameRecord record;
+        if (!(fields >> record.workSeconds >> record.periodSeconds >> record.drawCalls >> record.cpuSeconds))
+            break;
+        for (double& part : record.parts)
+        {
+            if (!(fields >> part))
+                part = 0.0;
+        }
         result.frames.push_back(record);
+    }
     if (int(result.frames.size()) > kStartupFrames)
         result.frames.erase(result.frames.begin(), result.frames.begin() + kStartupFrames);
     else
@@ -117,6 +149,48 @@ double CPU(const FrameRecord& frame)
 double Draws(const FrameRecord& frame)
 {
     return double(frame.drawCalls);
+}
+
+// The mean figures of the frames from share `from` to share `to` of the frames ordered by work.
+FrameRecord MeanOfBand(std::vector<FrameRecord> frames, double from, double to)
+{
+    FrameRecord mean;
+    if (frames.empty())
+        return mean;
+    std::sort(frames.begin(), frames.end(),
+              [](const FrameRecord& a, const FrameRecord& b) { return a.workSeconds < b.workSeconds; });
+    const size_t first = std::min(frames.size() - 1, size_t(from * double(frames.size())));
+    const size_t end = std::max(first + 1, std::min(frames.size(), size_t(to * double(frames.size()))));
+    for (size_t i = first; i < end; ++i)
+    {
+        mean.workSeconds += frames[i].workSeconds;
+        mean.cpuSeconds += frames[i].cpuSeconds;
+        for (int part = 0; part < kPartCount; ++part)
+            mean.parts[part] += frames[i].parts[part];
+    }
+    const double count = double(end - first);
+    mean.workSeconds /= count;
+    mean.cpuSeconds /= count;
+    for (double& part : mean.parts)
+        part /= count;
+    return mean;
+}
+
+void PrintBreakdown(const std::vector<FrameRecord>& frames)
+{
+    std::printf("Where the main thread's frame goes (ms, mean of the frames in the band):\n%-22s %8s", "", "work");
+    for (const char* name : kPartNames)
+        std::printf(" %9s", name);
+    std::printf(" %9s\n", "cpu");
+    auto row = [](const char* label, const FrameRecord& mean) {
+        std::printf("%-22s %8.2f", label, mean.workSeconds * 1e3);
+        for (double part : mean.parts)
+            std::printf(" %9.2f", part * 1e3);
+        std::printf(" %9.2f\n", mean.cpuSeconds * 1e3);
+    };
+    row("typical (45-55%)", MeanOfBand(frames, 0.45, 0.55));
+    row("tail (slowest 1%)", MeanOfBand(frames, 0.99, 1.0));
+    std::printf("\n");
 }
 
 bool Ready(benchmark::State& state)
@@ -205,12 +279,14 @@ int main(int argc, char** argv)
     s_Result = RunPlayer({});
     if (!s_Result.ran || s_Result.frames.empty())
         std::fprintf(stderr, "The player run failed:\n%s\n", s_Result.output.c_str());
+    else
+        PrintBreakdown(s_Result.frames);
     s_WithoutTiles = RunPlayer({"-appSetting", "mbtilesFile=absent.mbtiles"});
     if (!s_WithoutTiles.ran || s_WithoutTiles.frames.empty())
         std::fprintf(stderr, "The player run without tiles failed:\n%s\n", s_WithoutTiles.output.c_str());
     return RunBenchmarksWithRatios(
         argc, argv,
-        {{"BM_WholeFrameP99/iterations:1/manual_time", "BM_WholeFrameMedian/iterations:1/manual_time", 2.0},
+        {{"BM_WholeFrameP99/iterations:1/manual_time", "BM_WholeFrameMedian/iterations:1/manual_time", 2.0, 1.5},
          {"BM_DrawCallsPerFrame/iterations:1/manual_time", "BM_DrawCallBudget/iterations:1/manual_time", 1.0},
          {"BM_IdleFrameCPU/iterations:1/manual_time", "BM_DrawingFrameTenth/iterations:1/manual_time", 1.0}});
 }

@@ -381,7 +381,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The scenes could not be built\n");
         return 1;
     }
-    const int result = RunBenchmarksWithRatios(argc, argv, {{"BM_EngineTileQuads", "BM_RawTileQuads", 1.3}});
+    const int result = RunBenchmarksWithRatios(argc, argv, {{"BM_EngineTileQuads", "BM_RawTileQuads", 1.3, 1.15}});
     // The process ends here: the scene's objects and GL resources go with the context.
     RenderTexture::BindTarget(nullptr);
     return result;

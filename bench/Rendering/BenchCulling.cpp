@@ -1,8 +1,8 @@
 // Culling 100,000 renderers against one camera: the engine's culling with its jobs on the calling
 // thread alone and on every worker, beside a plain loop that tests the same bounding boxes against
-// the same prepared planes. Printed: the all-worker time against the one-thread time (the aim is a
-// speed-up of at least 0.6 times the number of cores) and the one-thread time against the plain
-// loop (the aim is a per-renderer cost within twice the plain test).
+// the same prepared planes. Printed: the all-worker time against the one-thread time (the aim is at
+// most 1.5 divided by the number of cores, a speed-up of two thirds of the cores) and the one-thread
+// time against the plain loop (the aim is a per-renderer cost within 1.5 times the plain test).
 #include "Platform/Posix/ProcessorCount.h"
 #include "Runtime/Core/Jobs/JobSystem.h"
 #include "Runtime/Core/Kernel/Startup/RuntimeInitialize.h"
@@ -123,6 +123,6 @@ int main(int argc, char** argv)
     const double cores = double(QueryProcessorCount());
     return RunBenchmarksWithRatios(
         argc, argv,
-        {{"BM_CullOnAllWorkers/real_time", "BM_CullOnTheCallingThread/real_time", 1.0 / (0.6 * cores)},
-         {"BM_CullOnTheCallingThread/real_time", "BM_PlainPlaneLoop/real_time", 2.0}});
+        {{"BM_CullOnAllWorkers/real_time", "BM_CullOnTheCallingThread/real_time", 1.5 / cores},
+         {"BM_CullOnTheCallingThread/real_time", "BM_PlainPlaneLoop/real_time", 1.5}});
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Prints, after the usual table, each engine benchmark's time as a ratio of its baseline measured
-// in the same run, beside the ratio the engine aims for. With --benchmark_repetitions the medians
-// are compared, otherwise the single runs.
+// in the same run, beside the ratio the engine aims for (and, where one is set, the tighter ratio of
+// the next step). With --benchmark_repetitions the medians are compared, otherwise the single runs.
 //
 //   int main(int argc, char** argv)
 //   {
@@ -17,9 +17,10 @@
 
 struct BaselineRatio
 {
-    std::string engine;   // benchmark name, without an aggregate suffix
-    std::string baseline; // benchmark name of the baseline
-    double target;        // the ratio engine / baseline to stay within (0: none)
+    std::string engine;      // benchmark name, without an aggregate suffix
+    std::string baseline;    // benchmark name of the baseline
+    double target;           // the ratio engine / baseline to stay within (0: none)
+    double nextTarget = 0.0; // the tighter ratio the next step aims for (0: none)
 };
 
 class BaselineRatioReporter : public benchmark::ConsoleReporter
@@ -72,6 +73,11 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Base
     BaselineRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n%-44s %-36s %8s %8s\n", "engine", "baseline", "ratio", "target");
+    auto printNext = [](const BaselineRatio& ratio, double value) {
+        if (ratio.nextTarget > 0.0)
+            std::printf("  (next step %.2fx: %s)", ratio.nextTarget, value <= ratio.nextTarget ? "ok" : "over");
+        std::printf("\n");
+    };
     for (const BaselineRatio& ratio : ratios)
     {
         const double engine = reporter.TimeOf(ratio.engine);
@@ -80,8 +86,11 @@ inline int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<Base
             continue;
         const double value = engine / baseline;
         if (ratio.target > 0.0)
-            std::printf("%-44s %-36s %7.2fx %7.2fx %s\n", ratio.engine.c_str(), ratio.baseline.c_str(), value,
+        {
+            std::printf("%-44s %-36s %7.2fx %7.2fx %s", ratio.engine.c_str(), ratio.baseline.c_str(), value,
                         ratio.target, value <= ratio.target ? "ok" : "over");
+            printNext(ratio, value);
+        }
         else
             std::printf("%-44s %-36s %7.2fx %8s\n", ratio.engine.c_str(), ratio.baseline.c_str(), value, "-");
     }
