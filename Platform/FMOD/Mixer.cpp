@@ -1369,6 +1369,8 @@ FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** out)
     dsp->system = s;
     dsp->description = *description;
     dsp->state.instance = dsp;
+    // A unit starts with its description's user data, so the create callback can find its owner.
+    dsp->userData = description->userdata;
     s->dsps.push_back(dsp);
     if (description->create)
     {

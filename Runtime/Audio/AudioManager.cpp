@@ -1,0 +1,117 @@
+#include "Runtime/Audio/AudioManager.h"
+
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
+
+ORVEX_IMPLEMENT_CLASS(AudioManager, AudioManager, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_SERIALIZE(AudioManager)
+
+namespace AudioManagerDetail
+{
+AudioConfigurationChangedHandler s_ConfigurationChangedHandler = nullptr;
+
+// The running system of the manager: a reset also brings back what the engine's audio objects
+// hold in the mixer, and a shutdown releases it first.
+class AudioManagerRuntime : public AudioManagerCore
+{
+public:
+    explicit AudioManagerRuntime(AudioManager& owner) : m_Owner(owner) {}
+    ~AudioManagerRuntime() override { Shutdown(); }
+
+    void ResetAudioSystem() override { m_Owner.ResetAudioSystem(); }
+    void ResetCore() { AudioManagerCore::ResetAudioSystem(); }
+
+private:
+    AudioManager& m_Owner;
+};
+} // namespace AudioManagerDetail
+
+using namespace AudioManagerDetail;
+
+void SetAudioConfigurationChangedHandler(AudioConfigurationChangedHandler handler)
+{
+    s_ConfigurationChangedHandler = handler;
+}
+
+AudioManager& GetAudioManager()
+{
+    return *static_cast<AudioManager*>(GetManagerFromTable(AudioManager::kManagerTableSlot));
+}
+
+AudioManager* GetAudioManagerIfExists()
+{
+    return static_cast<AudioManager*>(PeekManagerTable(AudioManager::kManagerTableSlot));
+}
+
+AudioManager::AudioManager(MemoryLabel label)
+    : GlobalGameManager(label), m_Runtime(std::make_unique<AudioManagerRuntime>(*this))
+{
+}
+
+AudioManager::~AudioManager()
+{
+    m_Runtime.reset();
+}
+
+void AudioManager::InitializeDefaults()
+{
+    Super::InitializeDefaults();
+    m_Settings.InitializeDefaults();
+    m_Runtime->SetOutputDeviceGUID(nullptr);
+}
+
+void AudioManager::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_Settings.CheckConsistency();
+}
+
+void AudioManager::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    if (m_Settings.m_DisableAudio && m_Runtime->GetFMODSystem() == nullptr)
+        return;
+    m_Runtime->Apply(m_Settings);
+}
+
+void AudioManager::PrepareForDestroy()
+{
+    m_Runtime->Shutdown();
+    Super::PrepareForDestroy();
+}
+
+void AudioManager::FixedUpdate() {}
+
+void AudioManager::Update()
+{
+    if (m_Runtime->GetFMODSystem() == nullptr)
+        return;
+    m_Runtime->Update();
+    if (m_Runtime->TakeResetRequest())
+        ResetAudioSystem();
+    DispatchConfigurationChanged();
+}
+
+void AudioManager::ResetAudioSystem()
+{
+    static_cast<AudioManagerRuntime&>(*m_Runtime).ResetCore();
+    DispatchConfigurationChanged();
+}
+
+void AudioManager::DispatchConfigurationChanged()
+{
+    bool deviceWasChanged = false;
+    if (!m_Runtime->TakeConfigurationChanged(&deviceWasChanged))
+        return;
+    const int depth = m_NotificationDepth++;
+    if (depth <= 1)
+    {
+        if (s_ConfigurationChangedHandler != nullptr)
+            s_ConfigurationChangedHandler(deviceWasChanged);
+    }
+    else
+        ErrorString("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls "
+                    "have been aborted after two recursions. Use the deviceWasChanged argument to only call "
+                    "AudioSettings.SetConfiguration in response to device changes.");
+    --m_NotificationDepth;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The audio manager and the clip classes belong to the audio library, which the object model's test
+// program does not link. Its tests still count every class of the engine list as registered, so the
+// program registers these stand-ins under the classes' IDs and names. Include it in one source of the program
+// only (it defines the class's registration function).
+
+#include "Runtime/Objects/BaseClasses/GameManager.h"
+#include "Runtime/Objects/BaseClasses/NamedObject.h"
+
+namespace ObjectsTestStandIns
+{
+class AudioManager : public GlobalGameManager
+{
+    ORVEX_DECLARE_OBJECT_CLASS(AudioManager, GlobalGameManager)
+    explicit AudioManager(MemoryLabel label) : GlobalGameManager(label) {}
+};
+
+class SampleClip : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(SampleClip, NamedObject)
+    explicit SampleClip(MemoryLabel label) : NamedObject(label) {}
+};
+
+class AudioClip : public SampleClip
+{
+    ORVEX_DECLARE_OBJECT_CLASS(AudioClip, SampleClip)
+    explicit AudioClip(MemoryLabel label) : SampleClip(label) {}
+};
+} // namespace ObjectsTestStandIns
+
+ORVEX_IMPLEMENT_CLASS(AudioManager, ObjectsTestStandIns::AudioManager, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(SampleClip, ObjectsTestStandIns::SampleClip, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_CLASS(AudioClip, ObjectsTestStandIns::AudioClip, nullptr, nullptr, nullptr)
