@@ -65,8 +65,8 @@ protected:
         FMOD::Testing::FakeDrivers drivers;
         drivers.count = 0;
         FMOD::Testing::SetFakeDrivers(&drivers);
-        manager = static_cast<AudioManager*>(
-            Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
+        manager =
+            static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
         manager->InitializeDefaults();
         manager->GetRuntime().SetNoSoundOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
         SetManagerInTable(AudioManager::kManagerTableSlot, manager);
@@ -277,7 +277,8 @@ TEST_F(AudioClipTest, CallbacksOfAClipWithoutRunTimeDataAnswerErrors)
         EXPECT_EQ(c.call(sound, block.data()), c.result) << c.function;
     }
     EXPECT_EQ(block[0], 7.0F) << "nothing written";
-    log.ExpectError("Trying to call bool AudioClip::GetQueuedAudioData(void **, unsigned int) on non-legacy AudioClip!");
+    log.ExpectError(
+        "Trying to call bool AudioClip::GetQueuedAudioData(void **, unsigned int) on non-legacy AudioClip!");
     void* destination = block.data();
     EXPECT_FALSE(clip.GetQueuedAudioData(&destination, 16));
 

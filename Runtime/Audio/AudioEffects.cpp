@@ -124,8 +124,8 @@ FMOD_RESULT EffectGetParameter(FMOD_DSP_STATE* dspState, int index, float* value
                : FMOD_OK;
 }
 
-FMOD_RESULT EffectRead(FMOD_DSP_STATE* dspState, float* inbuffer, float* outbuffer, unsigned int length,
-                       int inchannels, int outchannels)
+FMOD_RESULT EffectRead(FMOD_DSP_STATE* dspState, float* inbuffer, float* outbuffer, unsigned int length, int inchannels,
+                       int outchannels)
 {
     AudioEffectState* state = StateOf(dspState);
     if (state == nullptr)

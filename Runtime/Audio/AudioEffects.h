@@ -29,8 +29,7 @@ typedef int (*AudioEffectProcessCallback)(AudioEffectState* state, float* inbuff
                                           unsigned int length, int inchannels, int outchannels);
 typedef int (*AudioEffectSetPositionCallback)(AudioEffectState* state, unsigned int pos);
 typedef int (*AudioEffectSetFloatParameterCallback)(AudioEffectState* state, int index, float value);
-typedef int (*AudioEffectGetFloatParameterCallback)(AudioEffectState* state, int index, float* value,
-                                                    char* valuestr);
+typedef int (*AudioEffectGetFloatParameterCallback)(AudioEffectState* state, int index, float* value, char* valuestr);
 
 // The record sizes a plugin states; a definition with other sizes is refused.
 enum : std::uint32_t

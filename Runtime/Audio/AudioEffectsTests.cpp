@@ -195,7 +195,8 @@ int CountRelease(AudioEffectState*)
 
 TEST_F(EffectMixer, CallbacksReachTheDefinitionWithTheUnitsState)
 {
-    AudioEffectParameterDefinition parameters[2] = {{"A", "", nullptr, 0, 1, 0, 1, 1}, {"B", "", nullptr, 0, 1, 0, 1, 1}};
+    AudioEffectParameterDefinition parameters[2] = {{"A", "", nullptr, 0, 1, 0, 1, 1},
+                                                    {"B", "", nullptr, 0, 1, 0, 1, 1}};
     AudioEffectDefinition definition = MakeDefinition("Params", parameters, 2);
     definition.setfloatparameter = RefuseParameter;
     definition.getfloatparameter = AnswerParameter;

@@ -49,8 +49,8 @@ protected:
     }
     static AudioManager* NewManager()
     {
-        auto* made = static_cast<AudioManager*>(
-            Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
+        auto* made =
+            static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
         made->InitializeDefaults();
         made->GetRuntime().SetNoSoundOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
         return made;
@@ -130,9 +130,9 @@ TEST_F(AudioManagerTest, ADeviceChangeSelectsTheDefaultDeviceAndAFailedSwitchRes
     FMOD::System* system = manager->GetFMODSystem();
     ASSERT_NE(system, nullptr);
     system->setDriver(1);
-    EXPECT_EQ(AudioManagerCore::FMODSystemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr,
-                                                   nullptr),
-              FMOD_OK);
+    EXPECT_EQ(
+        AudioManagerCore::FMODSystemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr),
+        FMOD_OK);
     int driver = -1;
     system->getDriver(&driver);
     EXPECT_EQ(driver, 0);
@@ -143,9 +143,9 @@ TEST_F(AudioManagerTest, ADeviceChangeSelectsTheDefaultDeviceAndAFailedSwitchRes
     // A unit of the running mixer marked, to see the reset make it anew.
     manager->GetRuntime().GetMasterDSP()->setBypass(true);
     FMOD::Testing::InjectFault("System::setDriver", FMOD_ERR_OUTPUT_INIT, 1);
-    EXPECT_EQ(AudioManagerCore::FMODSystemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr,
-                                                   nullptr),
-              FMOD_ERR_OUTPUT_INIT);
+    EXPECT_EQ(
+        AudioManagerCore::FMODSystemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr),
+        FMOD_ERR_OUTPUT_INIT);
     bool warned = false;
     for (const LogCapture::Entry& entry : log.Entries())
         warned |= entry.message == "Default audio device was changed, but the audio system failed to initialize it "
@@ -209,7 +209,8 @@ TEST_F(AudioManagerTest, TheModuleForwardsToTheManagerAndAnswersWithoutOne)
     EXPECT_TRUE(bypass);
     audio->Update();
     audio->FixedUpdate();
-    EXPECT_EQ(GetAudioDSPClock().flags.load() & AudioDSPClock::kPlayerPaused, std::uint32_t(AudioDSPClock::kPlayerPaused));
+    EXPECT_EQ(GetAudioDSPClock().flags.load() & AudioDSPClock::kPlayerPaused,
+              std::uint32_t(AudioDSPClock::kPlayerPaused));
 
     // Without a manager, and with audio disabled, every operation still answers.
     SetManagerInTable(AudioManager::kManagerTableSlot, nullptr);

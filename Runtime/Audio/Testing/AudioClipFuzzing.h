@@ -34,8 +34,8 @@ inline AudioManager& AudioClipFuzzManager(const std::string& dataFolder)
         FMOD::Testing::FakeDrivers drivers;
         drivers.count = 0;
         FMOD::Testing::SetFakeDrivers(&drivers);
-        s_Manager = static_cast<AudioManager*>(
-            Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
+        s_Manager =
+            static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
         s_Manager->InitializeDefaults();
         s_Manager->GetRuntime().SetNoSoundOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
         s_Manager->GetSettingsForEdit().m_DSPBufferSize = 256;
