@@ -1,6 +1,10 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/FMODErrors.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 ORVEX_IMPLEMENT_CLASS(AudioManager, AudioManager, nullptr, nullptr, nullptr)
@@ -20,6 +24,23 @@ public:
 
     void ResetAudioSystem() override { m_Owner.ResetAudioSystem(); }
     void ResetCore() { AudioManagerCore::ResetAudioSystem(); }
+
+protected:
+    // The filters' units go with the mixer; each keeps whether it was bypassed for the next start.
+    void ReleaseAudioObjects() override
+    {
+        for (AudioCustomFilter* customFilter : GetLiveAudioCustomFilters())
+        {
+            FMOD::DSP* dsp = customFilter->GetDSP();
+            if (dsp == nullptr)
+                continue;
+            FMOD_RESULT result = dsp->getBypass(&customFilter->m_SavedBypassState);
+            if (result != FMOD_OK)
+                LogFMODCallFailure(__FILE__, __LINE__, "result = dsp->getBypass(&customFilter->m_SavedBypassState)",
+                                   result);
+            customFilter->ReleaseDSP();
+        }
+    }
 
 private:
     AudioManager& m_Owner;
@@ -46,11 +67,41 @@ AudioManager* GetAudioManagerIfExists()
 AudioManager::AudioManager(MemoryLabel label)
     : GlobalGameManager(label), m_Runtime(std::make_unique<AudioManagerRuntime>(*this))
 {
+    GetGlobalCallbacks().didReloadScriptDomain.Register(&AudioManager::RebuildScriptAudioBuffers);
 }
 
 AudioManager::~AudioManager()
 {
+    GetGlobalCallbacks().didReloadScriptDomain.Unregister(&AudioManager::RebuildScriptAudioBuffers);
     m_Runtime.reset();
+    m_ScriptAudioBuffers.reset();
+}
+
+void AudioManager::RebuildScriptAudioBuffers()
+{
+    if (AudioManager* audio = GetAudioManagerIfExists())
+        audio->GetScriptAudioBuffers()->Rebuild();
+}
+
+ScriptAudioBuffers* AudioManager::GetScriptAudioBuffers()
+{
+    if (m_ScriptAudioBuffers == nullptr)
+    {
+        m_ScriptAudioBuffers = std::make_unique<ScriptAudioBuffers>();
+        m_ScriptAudioBuffers->Rebuild();
+    }
+    return m_ScriptAudioBuffers.get();
+}
+
+void AudioManager::AddListener(AudioListener* listener)
+{
+    RemoveListener(listener);
+    m_Listeners.push_back(listener);
+}
+
+void AudioManager::RemoveListener(AudioListener* listener)
+{
+    std::erase(m_Listeners, listener);
 }
 
 void AudioManager::InitializeDefaults()
@@ -76,16 +127,24 @@ void AudioManager::PostLoad(int mode)
 
 void AudioManager::PrepareForDestroy()
 {
+    m_Listeners.clear();
     m_Runtime->Shutdown();
+    m_ScriptAudioBuffers.reset();
     Super::PrepareForDestroy();
 }
 
-void AudioManager::FixedUpdate() {}
+void AudioManager::FixedUpdate()
+{
+    for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
+        listener->FixedUpdate();
+}
 
 void AudioManager::Update()
 {
     if (m_Runtime->GetFMODSystem() == nullptr)
         return;
+    for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
+        listener->Update();
     m_Runtime->Update();
     if (m_Runtime->TakeResetRequest())
         ResetAudioSystem();
@@ -95,6 +154,13 @@ void AudioManager::Update()
 void AudioManager::ResetAudioSystem()
 {
     static_cast<AudioManagerRuntime&>(*m_Runtime).ResetCore();
+    if (m_ScriptAudioBuffers != nullptr)
+        m_ScriptAudioBuffers->Rebuild();
+    for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))
+        listener->ApplyFilters();
+    for (AudioCustomFilter* customFilter : GetLiveAudioCustomFilters())
+        if (FMOD::DSP* dsp = customFilter->GetOrCreateDSP())
+            FMOD_ASSERT(dsp->setBypass(customFilter->m_SavedBypassState));
     DispatchConfigurationChanged();
 }
 

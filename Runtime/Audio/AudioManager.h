@@ -19,6 +19,10 @@
 #include "Runtime/Objects/Serialize/TransferFlags.h"
 
 #include <memory>
+#include <vector>
+
+class AudioListener;
+class ScriptAudioBuffers;
 
 class AudioManager : public GlobalGameManager
 {
@@ -74,6 +78,15 @@ class AudioManager : public GlobalGameManager
     void SetOutputDeviceGUID(const FMOD_GUID* guid) { m_Runtime->SetOutputDeviceGUID(guid); }
     AudioEffectPlugin** GetEffectPluginList(int* count) { return m_Runtime->GetEffectPluginList(count); }
 
+    // The listeners enabled, in the order they were; the active one is the last.
+    void AddListener(AudioListener* listener);
+    void RemoveListener(AudioListener* listener);
+    AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.back(); }
+    const std::vector<AudioListener*>& GetListeners() const { return m_Listeners; }
+
+    // The script arrays of the filters and sample readers, made (and filled) when missing.
+    ScriptAudioBuffers* GetScriptAudioBuffers();
+
     const AudioSettings& GetSettings() const { return m_Settings; }
     AudioSettings& GetSettingsForEdit() { return m_Settings; }
     AudioManagerCore& GetRuntime() { return *m_Runtime; }
@@ -82,9 +95,13 @@ class AudioManager : public GlobalGameManager
     void Transfer(TransferFunction& transfer);
 
 private:
+    static void RebuildScriptAudioBuffers();
+
     AudioSettings m_Settings;
     std::unique_ptr<AudioManagerCore> m_Runtime;
     int m_NotificationDepth = 0;
+    std::vector<AudioListener*> m_Listeners;
+    std::unique_ptr<ScriptAudioBuffers> m_ScriptAudioBuffers;
 };
 
 // The manager of slot 3; it must be loaded.

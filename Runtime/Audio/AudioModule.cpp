@@ -1,6 +1,8 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Platform/FMOD/fmod.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
@@ -128,6 +130,31 @@ void AudioModule::Update()
     audio->Update();
     if (SoundManager* sounds = audio->GetSoundManager())
         sounds->Update();
+}
+
+FMOD::DSP* AudioModule::GetOrCreateDSP(AudioCustomFilter* filter)
+{
+    return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
+}
+
+AudioCustomFilter* AudioModule::CreateAudioCustomFilter(MonoBehaviour* behaviour)
+{
+    return new AudioCustomFilter(behaviour);
+}
+
+void AudioModule::DestroyAudioCustomFilter(AudioCustomFilter* filter)
+{
+    delete filter;
+}
+
+FMOD::DSP* AudioModule::GetDSP(AudioCustomFilter* filter)
+{
+    return filter != nullptr ? filter->GetDSP() : nullptr;
+}
+
+bool AudioModule::IsURLAudioTypeSupported(const char* url)
+{
+    return AudioClip::IsURLAudioTypeSupported(url);
 }
 
 void AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)

@@ -12,7 +12,12 @@ public:
     void SetPausedByPlayer(bool paused) override;
     void FixedUpdate() override;
     void Update() override;
+    FMOD::DSP* GetOrCreateDSP(AudioCustomFilter* filter) override;
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override;
+    void DestroyAudioCustomFilter(AudioCustomFilter* filter) override;
+    FMOD::DSP* GetDSP(AudioCustomFilter* filter) override;
     void SetDSPBypass(FMOD::DSP* dsp, bool bypass) override;
+    bool IsURLAudioTypeSupported(const char* url) override;
     void ApplySettings(int mode) override;
     bool SelectOutputDevice(const FMOD_GUID* guid) override;
     void SetOutputDeviceGUID(const FMOD_GUID* guid) override;

@@ -58,8 +58,8 @@
     X(207, Motion,                         Global,               ::NamedObject,       Animation,   Real,          -1) \
     X(74,  AnimationClip,                  Global,               ::Motion,            Animation,   Real,          -1) \
     X(78,  TagManager,                     Global,               ::GlobalGameManager, Persistence, Real,           2) \
-    X(180, AudioBehaviour,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
-    X(81,  AudioListener,                  Global,               ::AudioBehaviour,    ObjectModel, Shell,         -1) \
+    X(180, AudioBehaviour,                 Global,               ::Behaviour,         Audio,       Real,          -1) \
+    X(81,  AudioListener,                  Global,               ::AudioBehaviour,    Audio,       Real,          -1) \
     X(271, SampleClip,                     Global,               ::NamedObject,       Audio,       Real,          -1) \
     X(83,  AudioClip,                      Global,               ::SampleClip,        Audio,       Real,          -1) \
     X(84,  RenderTexture,                  Global,               ::Texture,           Textures,    Real,          -1) \

@@ -32,8 +32,8 @@ protected:
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         s_Calls.clear();
-        m_Audio = static_cast<AudioManager*>(
-            Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Audio =
+            static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Audio->InitializeDefaults();
         m_Audio->GetRuntime().SetNoSoundOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
         SetManagerInTable(AudioManager::kManagerTableSlot, m_Audio);
@@ -54,8 +54,10 @@ protected:
 TEST_F(AudioScripting, TwoConfigurationHandlersAreCalledInTheOrderAddedWithTheSameFlag)
 {
     using H = ScriptAudioSettings::ConfigurationChangeHandler;
-    ScriptAudioSettings::add_OnAudioConfigurationChanged(H::New([](bool changed) { s_Calls.push_back(changed ? 11 : 10); }));
-    ScriptAudioSettings::add_OnAudioConfigurationChanged(H::New([](bool changed) { s_Calls.push_back(changed ? 21 : 20); }));
+    ScriptAudioSettings::add_OnAudioConfigurationChanged(
+        H::New([](bool changed) { s_Calls.push_back(changed ? 11 : 10); }));
+    ScriptAudioSettings::add_OnAudioConfigurationChanged(
+        H::New([](bool changed) { s_Calls.push_back(changed ? 21 : 20); }));
 
     m_Audio->GetRuntime().SetConfigurationChanged();
     m_Audio->DispatchConfigurationChanged();
@@ -110,7 +112,8 @@ TEST_F(AudioScripting, AClipWithoutCallbacksLeavesTheBufferAsPassed)
         for (std::int32_t i = 0; i < data.Length(); ++i)
             data.SetAt(i, 0.25F);
     });
-    clip->m_PCMSetPositionCallback = ScriptClip::SamplePositionCallback::New([](std::int32_t at) { s_Calls.push_back(at); });
+    clip->m_PCMSetPositionCallback =
+        ScriptClip::SamplePositionCallback::New([](std::int32_t at) { s_Calls.push_back(at); });
     clip->InvokePCMReaderCallback_Internal(buffer);
     clip->InvokePCMSetPositionCallback_Internal(5);
     EXPECT_EQ(buffer.GetAt(1), 0.25F);
