@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 
+#include "Platform/Kestro/Array.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/FMODErrors.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -8,7 +9,6 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Platform/Kestro/Array.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
 #include "Scripts/Engine/Core/EngineScriptClasses.h"
 #include "Tools/TestSupport/LogCapture.h"
@@ -112,8 +112,8 @@ protected:
         FMOD::Testing::FakeDrivers drivers;
         drivers.count = 0;
         FMOD::Testing::SetFakeDrivers(&drivers);
-        m_Audio = static_cast<AudioManager*>(
-            Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Audio =
+            static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
         m_Audio->InitializeDefaults();
         m_Audio->GetSettingsForEdit().m_DSPBufferSize = 1024;
         m_Audio->GetSettingsForEdit().m_SampleRate = 48000;
