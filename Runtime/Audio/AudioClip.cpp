@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
 #include <algorithm>
 #include <cctype>
@@ -26,7 +27,10 @@ struct AudioClip::LegacyData
     bool generatedByScript = false;
     int lengthInSamples = 0;
     bool stream = true;
+    WWW* download = nullptr;
     bool openedFromDownload = false;
+    bool movie = false;
+    bool compressed = false;
     int status = 3;
 };
 
@@ -78,6 +82,12 @@ AudioClip::~AudioClip()
 void AudioClip::PrepareForDestroy()
 {
     ReleaseSound();
+    if (m_Legacy != nullptr && m_Legacy->download != nullptr)
+    {
+        m_Legacy->download->SetAudioClip(nullptr);
+        m_Legacy->download->Release();
+        m_Legacy->download = nullptr;
+    }
     Super::PrepareForDestroy();
 }
 
@@ -209,8 +219,148 @@ SoundHandle AudioClip::CreateSoundHandle()
 {
     if (AudioClipDetail::AudioDisabled())
         return SoundHandle();
+    if (m_Legacy != nullptr && m_Legacy->openedFromDownload)
+    {
+        WWW* download = m_Legacy->download;
+        if (download == nullptr)
+            return m_Sound;
+        // A download plays once it is complete, or while it arrives when it was asked to stream.
+        if (!m_Legacy->stream && download->GetProgress() < 1.0F)
+            return SoundHandle();
+        AudioManager& audio = GetAudioManager();
+        FMOD::Sound* sound = audio.CreateStreamSound(download, FMOD_SOUND_TYPE(m_Legacy->soundType),
+                                                     FMOD_SOUND_FORMAT(m_Legacy->soundFormat), m_Frequency, m_Channels,
+                                                     m_Legacy->stream, m_Legacy->compressed);
+        return audio.GetSoundManager()->GetHandleFromFMODSound(sound, GetSoundFlags(), Info());
+    }
     LoadFromResource();
     return m_Sound;
+}
+
+bool AudioClip::InitFromStream(WWW* download, bool movie, bool stream, bool compressed, FMOD_SOUND_TYPE soundType)
+{
+    if (m_Legacy == nullptr)
+        m_Legacy = new LegacyData();
+    if (download != nullptr)
+    {
+        FMOD_SOUND_TYPE type = soundType;
+        if (type == FMOD_SOUND_TYPE_UNKNOWN)
+            type = GuessSoundTypeFromURL(download->GetUrl());
+        if (type == FMOD_SOUND_TYPE_UNKNOWN)
+        {
+            ErrorString(FormatString("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                                     download->GetUrl()));
+            return false;
+        }
+        const bool tracker = type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M ||
+                             type == FMOD_SOUND_TYPE_XM;
+        if (stream && tracker)
+        {
+            ErrorString("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded "
+                        "before they can play.");
+            return false;
+        }
+        if (type == FMOD_SOUND_TYPE_OGGVORBIS)
+        {
+            ErrorString(FormatString("Streaming of '%s' on this platform is not supported", download->GetUrl()));
+            return false;
+        }
+        download->Retain();
+        download->SetAudioClip(this);
+        m_Legacy->download = download;
+        m_Legacy->soundType = type;
+        m_Legacy->openedFromDownload = true;
+        m_Legacy->stream = stream;
+        m_Legacy->compressed = compressed;
+        {
+            std::lock_guard<std::recursive_mutex> lock(AudioClipDetail::s_QueueMutex);
+            m_Legacy->queue.reserve(65536);
+        }
+        LoadSound();
+    }
+    m_Legacy->movie = movie;
+    if (movie)
+    {
+        m_Legacy->openedFromDownload = true;
+        LoadSound();
+    }
+    return true;
+}
+
+namespace AudioClipDetail
+{
+// Where the mixer reads a download: its position and the size the download is expected to have.
+struct DownloadCursor
+{
+    WWW* download;
+    unsigned int position;
+    unsigned int size;
+};
+} // namespace AudioClipDetail
+
+FMOD_RESULT AudioClip::DownloadOpen(const char*, int, unsigned int* filesize, void** handle, void** userdata)
+{
+    WWW* download = userdata != nullptr ? static_cast<WWW*>(*userdata) : nullptr;
+    if (download == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    download->LockPartialData();
+    const unsigned int received = download->GetPartialSize();
+    const float progress = download->GetProgress();
+    download->UnlockPartialData();
+    if (received == 0)
+        return FMOD_ERR_NOTREADY;
+    // The whole size, estimated from what arrived and how far along the download is.
+    const double estimate = progress > 0.0F ? double(received) / double(progress) : double(received);
+    const unsigned int size = estimate < 4294967295.0 ? static_cast<unsigned int>(estimate) : 0xFFFFFFFFu;
+    auto* cursor = new AudioClipDetail::DownloadCursor{download, 0, std::max(size, received)};
+    *filesize = cursor->size;
+    *handle = cursor;
+    *userdata = cursor;
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::DownloadClose(void* handle, void*)
+{
+    delete static_cast<AudioClipDetail::DownloadCursor*>(handle);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::DownloadRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void*)
+{
+    auto* cursor = static_cast<AudioClipDetail::DownloadCursor*>(handle);
+    if (bytesread != nullptr)
+        *bytesread = 0;
+    if (cursor == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    cursor->download->LockPartialData();
+    const unsigned int received = cursor->download->GetPartialSize();
+    if (cursor->position > received)
+    {
+        cursor->download->UnlockPartialData();
+        return FMOD_ERR_NOTREADY;
+    }
+    const unsigned int count = std::min(sizebytes, received - cursor->position);
+    if (count > 0)
+        std::memcpy(buffer, cursor->download->GetPartialData() + cursor->position, count);
+    cursor->download->UnlockPartialData();
+    cursor->position += count;
+    if (bytesread != nullptr)
+        *bytesread = count;
+    return count < sizebytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::DownloadSeek(void* handle, unsigned int pos, void*)
+{
+    auto* cursor = static_cast<AudioClipDetail::DownloadCursor*>(handle);
+    if (cursor == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    cursor->download->LockPartialData();
+    const unsigned int received = cursor->download->GetPartialSize();
+    cursor->download->UnlockPartialData();
+    if (pos > received || pos > cursor->size)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    cursor->position = pos;
+    return FMOD_OK;
 }
 
 bool AudioClip::UnloadAudioData()

@@ -15,6 +15,8 @@
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
 #include "Runtime/Objects/Serialize/SerializeDefines.h"
 
+class WWW;
+
 class SampleClip : public NamedObject
 {
     ORVEX_DECLARE_OBJECT_CLASS(SampleClip, NamedObject)
@@ -55,6 +57,11 @@ class AudioClip : public SampleClip
     // Frees data loaded on request; a preloading clip refuses with an error.
     bool UnloadAudioData();
 
+    // Makes the clip one fed by a download: the sound type given, or (0) the one the URL names.
+    // Types this platform cannot play, or tracker music asked to stream, are refused with an
+    // error. The clip holds a count on the download until it is destroyed.
+    bool InitFromStream(WWW* download, bool movie, bool stream, bool compressed, FMOD_SOUND_TYPE soundType);
+
     // The sound type a URL's extension names (0 when none), and whether this platform plays it.
     static FMOD_SOUND_TYPE GuessSoundTypeFromURL(const char* url);
     static bool IsURLAudioTypeSupported(const char* url);
@@ -66,6 +73,16 @@ class AudioClip : public SampleClip
                                                     FMOD_TIMEUNIT postype);
     static FMOD_RESULT moviepcmread(FMOD::Sound* sound, void* data, unsigned int datalen);
     bool GetQueuedAudioData(void** buffer, unsigned int size);
+
+    // The mixer reads a download's bytes through these, as far as they have arrived: opening
+    // before any byte, or reading from beyond them, is "not ready"; a read cut short by them is
+    // the end of the file; a seek beyond them fails.
+    static FMOD_RESULT DownloadOpen(const char* name, int unicode, unsigned int* filesize, void** handle,
+                                    void** userdata);
+    static FMOD_RESULT DownloadClose(void* handle, void* userdata);
+    static FMOD_RESULT DownloadRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread,
+                                    void* userdata);
+    static FMOD_RESULT DownloadSeek(void* handle, unsigned int pos, void* userdata);
 
     const SoundHandle& GetSoundHandle() const { return m_Sound; }
     const StreamedResource& GetResource() const { return m_Resource; }

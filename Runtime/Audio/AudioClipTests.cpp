@@ -2,9 +2,11 @@
 
 #include "Runtime/Audio/AudioFileCallbacks.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/Testing/AudioClipFuzzing.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Tools/TestSupport/LogCapture.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
@@ -352,3 +354,113 @@ TEST(AudioClipFuzzSeeds, EverySeedLoadsOrIsRefusedCleanly)
     FMOD::SetDecodeLimits(FMOD::DecodeLimits());
 }
 }
+
+namespace AudioClipDownloadTestsDetail
+{
+// A download whose bytes arrive when the test says so.
+class FakeDownload : public WWW
+{
+public:
+    FakeDownload(std::vector<char> bytes, std::string url)
+        : WWW(WWWBundleRequest()), m_All(std::move(bytes)), m_Url(std::move(url))
+    {
+    }
+    void Arrive(std::size_t count) { m_Received = std::min(m_All.size(), count); }
+
+    const UInt8* GetData() override { return reinterpret_cast<const UInt8*>(m_All.data()); }
+    const UInt8* GetPartialData() override { return GetData(); }
+    UInt32 GetSize() override { return UInt32(m_Received); }
+    UInt32 GetPartialSize() override { return UInt32(m_Received); }
+    double GetETA() override { return 0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    bool Cancel() override { return false; }
+    float GetProgress() override { return m_All.empty() ? 1.0F : float(m_Received) / float(m_All.size()); }
+    float GetUploadProgress() override { return 1.0F; }
+    const char* GetUrl() override { return m_Url.c_str(); }
+    bool IsDownloadComplete() override { return m_Received == m_All.size(); }
+    void BlockUntilDone() override {}
+    int GetType() override { return 1; }
+    bool IsDownloadingDone() override { return IsDownloadComplete(); }
+
+private:
+    std::vector<char> m_All;
+    std::string m_Url;
+    std::size_t m_Received = 0;
+};
+
+using AudioClipTestsDetail::AudioClipTest;
+
+TEST_F(AudioClipTest, ADownloadIsReadOnlyAsFarAsItHasArrived)
+{
+    const std::vector<char> wav = AudioClipTestsDetail::SineWAV(48000, 4800);
+    auto* download = new FakeDownload(wav, "http://127.0.0.1/tone.wav");
+
+    void* user = download;
+    unsigned int size = 0;
+    void* handle = nullptr;
+    EXPECT_EQ(AudioClip::DownloadOpen(nullptr, 0, &size, &handle, &user), FMOD_ERR_NOTREADY) << "nothing arrived";
+    void* none = nullptr;
+    EXPECT_EQ(AudioClip::DownloadOpen(nullptr, 0, &size, &handle, &none), FMOD_ERR_INVALID_PARAM);
+
+    download->Arrive(wav.size() / 2);
+    ASSERT_EQ(AudioClip::DownloadOpen(nullptr, 0, &size, &handle, &user), FMOD_OK);
+    EXPECT_NEAR(double(size), double(wav.size()), 2.0) << "estimated from the share that arrived";
+    std::vector<char> buffer(wav.size());
+    unsigned int got = 0;
+    EXPECT_EQ(AudioClip::DownloadRead(handle, buffer.data(), unsigned(wav.size()), &got, user), FMOD_ERR_FILE_EOF);
+    EXPECT_EQ(got, wav.size() / 2);
+    EXPECT_EQ(std::memcmp(buffer.data(), wav.data(), got), 0);
+    EXPECT_EQ(AudioClip::DownloadSeek(handle, unsigned(wav.size() / 2 + 1), user), FMOD_ERR_FILE_COULDNOTSEEK);
+    EXPECT_EQ(AudioClip::DownloadSeek(handle, 10, user), FMOD_OK);
+    EXPECT_EQ(AudioClip::DownloadClose(handle, user), FMOD_OK);
+
+    // A clip of the download waits for the whole file, then plays what the file holds.
+    AudioClip& clip = NewClip();
+    ASSERT_TRUE(clip.InitFromStream(download, false, false, false, FMOD_SOUND_TYPE_UNKNOWN));
+    EXPECT_EQ(clip.GetLoadState(), SoundHandle::kNone) << "half of it arrived";
+    download->Arrive(wav.size());
+    ASSERT_TRUE(clip.LoadSound());
+    ASSERT_EQ(clip.GetLoadState(), SoundHandle::kLoaded);
+    FMOD::Sound* sound = clip.GetSoundHandle().GetInstance()->m_Sound;
+    unsigned int frames = 0;
+    sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(frames, 4800u);
+    download->Release(); // the clip keeps its own count
+}
+
+TEST_F(AudioClipTest, DownloadsOfTypesThisPlatformCannotPlayAreRefused)
+{
+    struct Case
+    {
+        const char* url;
+        FMOD_SOUND_TYPE type;
+        bool stream;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"http://h/a.flac", FMOD_SOUND_TYPE_UNKNOWN, false,
+         "Unable to determine the audio type from the URL (http://h/a.flac) . Please specify the type."},
+        {"http://h/a.ogg", FMOD_SOUND_TYPE_UNKNOWN, false,
+         "Streaming of 'http://h/a.ogg' on this platform is not supported"},
+        {"http://h/a.xm", FMOD_SOUND_TYPE_UNKNOWN, true,
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can "
+         "play."},
+    };
+    AudioModule module;
+    for (const Case& c : cases)
+    {
+        auto* download = new FakeDownload({}, c.url);
+        log.ExpectError(c.error);
+        EXPECT_EQ(module.CreateAudioClipFromStream(download, c.stream, false, c.type), nullptr) << c.url;
+        download->Release();
+    }
+    auto* download = new FakeDownload(AudioClipTestsDetail::SineWAV(48000, 480), "http://h/A.WAV");
+    download->Arrive(1 << 20);
+    AudioClip* clip = module.CreateAudioClipFromStream(download, false, false, 0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoaded);
+    DestroySingleObject(clip);
+    download->Release();
+}
+} // namespace AudioClipDownloadTestsDetail

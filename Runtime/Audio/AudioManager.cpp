@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/FMODErrors.h"
@@ -180,4 +181,39 @@ void AudioManager::DispatchConfigurationChanged()
                     "have been aborted after two recursions. Use the deviceWasChanged argument to only call "
                     "AudioSettings.SetConfiguration in response to device changes.");
     --m_NotificationDepth;
+}
+
+FMOD::Sound* AudioManager::CreateStreamSound(WWW* download, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format,
+                                             int frequency, int channels, bool stream, bool compressed)
+{
+    FMOD::System* system = GetFMODSystem();
+    if (system == nullptr)
+        return nullptr;
+    const FMOD_MODE kIgnoreTags = 0x2000000;
+    const FMOD_MODE kMPEGSearch = 0x8000;
+    FMOD_MODE mode = stream ? 0x20000D1 : (compressed ? 0x2000251 : 0x2000151);
+    if (type == FMOD_SOUND_TYPE_MPEG)
+        mode = (mode & ~kIgnoreTags) | kMPEGSearch;
+    if (type == FMOD_SOUND_TYPE_RAW)
+        mode |= FMOD_OPENRAW;
+    FMOD_CREATESOUNDEXINFO exinfo{};
+    exinfo.cbsize = 136;
+    exinfo.decodebuffersize = 16384;
+    exinfo.suggestedsoundtype = type;
+    exinfo.format = format;
+    exinfo.defaultfrequency = frequency;
+    exinfo.numchannels = channels;
+    exinfo.useropen = reinterpret_cast<void*>(&AudioClip::DownloadOpen);
+    exinfo.userclose = reinterpret_cast<void*>(&AudioClip::DownloadClose);
+    exinfo.userread = reinterpret_cast<void*>(&AudioClip::DownloadRead);
+    exinfo.userseek = reinterpret_cast<void*>(&AudioClip::DownloadSeek);
+    exinfo.userdata = download;
+    FMOD::Sound* sound = nullptr;
+    const FMOD_RESULT result = system->createSound(reinterpret_cast<const char*>(download), mode, &exinfo, &sound);
+    if (result != FMOD_OK)
+    {
+        m_Runtime->SetLastError(result);
+        return nullptr;
+    }
+    return sound;
 }

@@ -23,6 +23,7 @@
 
 class AudioListener;
 class ScriptAudioBuffers;
+class WWW;
 
 class AudioManager : public GlobalGameManager
 {
@@ -67,6 +68,11 @@ class AudioManager : public GlobalGameManager
     std::uint64_t GetDSPClock() const { return m_Runtime->GetDSPClock(); }
     const std::string& GetLastErrorString() const { return m_Runtime->GetLastErrorString(); }
     int GetLastErrorCode() const { return m_Runtime->GetLastErrorCode(); }
+
+    // A mixer sound reading a download as it arrives (stream), or once it is complete (a compressed
+    // or a PCM sample); null without a system, or with the mixer's error kept as the last one.
+    FMOD::Sound* CreateStreamSound(WWW* download, FMOD_SOUND_TYPE type, FMOD_SOUND_FORMAT format, int frequency,
+                                   int channels, bool stream, bool compressed);
 
     // Stops and starts the mixer, then tells scripts.
     void ResetAudioSystem();

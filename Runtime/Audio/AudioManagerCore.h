@@ -86,6 +86,11 @@ public:
     const AudioSettings& GetSettings() const { return m_Settings; }
     const std::string& GetLastErrorString() const { return m_LastErrorString; }
     int GetLastErrorCode() const { return m_LastErrorCode; }
+    void SetLastError(FMOD_RESULT result)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastErrorCode = result;
+    }
 
     std::uint64_t GetDSPClock() const;
     void SetPause(bool paused);

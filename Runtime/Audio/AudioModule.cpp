@@ -152,6 +152,20 @@ FMOD::DSP* AudioModule::GetDSP(AudioCustomFilter* filter)
     return filter != nullptr ? filter->GetDSP() : nullptr;
 }
 
+AudioClip* AudioModule::CreateAudioClipFromStream(WWW* download, bool stream, bool compressed, int soundType)
+{
+    auto* clip = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->InitializeDefaults();
+    if (!clip->InitFromStream(download, false, stream, compressed, FMOD_SOUND_TYPE(soundType)))
+    {
+        DestroySingleObject(clip);
+        return nullptr;
+    }
+    return clip;
+}
+
 bool AudioModule::IsURLAudioTypeSupported(const char* url)
 {
     return AudioClip::IsURLAudioTypeSupported(url);

@@ -18,6 +18,7 @@ public:
     FMOD::DSP* GetDSP(AudioCustomFilter* filter) override;
     void SetDSPBypass(FMOD::DSP* dsp, bool bypass) override;
     bool IsURLAudioTypeSupported(const char* url) override;
+    AudioClip* CreateAudioClipFromStream(WWW* download, bool stream, bool compressed, int soundType) override;
     void ApplySettings(int mode) override;
     bool SelectOutputDevice(const FMOD_GUID* guid) override;
     void SetOutputDeviceGUID(const FMOD_GUID* guid) override;

@@ -23,7 +23,8 @@ void Check(FMOD_RESULT result, int line)
 
 bool IsBuiltinOrPlugin(int type)
 {
-    return type > 0 || type < AudioMixerConstant::kDuckVolume || (type < 0 && type > AudioMixerConstant::kEmbeddedFader);
+    return type > 0 || type < AudioMixerConstant::kDuckVolume ||
+           (type < 0 && type > AudioMixerConstant::kEmbeddedFader);
 }
 } // namespace AudioMixerRuntimeDetail
 

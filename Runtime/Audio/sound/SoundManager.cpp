@@ -221,6 +221,23 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
     return SoundHandle(instance);
 }
 
+SoundHandle SoundManager::GetHandleFromFMODSound(FMOD::Sound* sound, std::uint32_t flags, const SampleClipInfo* clip)
+{
+    AssertMainThread("SoundHandle SoundManager::GetHandleFromFMODSound(...)");
+    if (sound == nullptr)
+        return SoundHandle();
+    for (SoundHandle::Instance* instance : m_Loaded)
+        if (instance->m_Sound == sound)
+            return SoundHandle(instance);
+    auto* instance = new SoundHandle::Instance();
+    instance->m_Sound = sound;
+    instance->m_Clip = clip;
+    instance->m_Shared = new SoundHandle::SharedData();
+    instance->m_Shared->instance = instance;
+    FMOD_ASSERT(sound->setUserData(&instance->m_UserData));
+    return IntegrateFMODSound(instance, SoundResource(), flags, -1, SoundHandle::kLoaded);
+}
+
 void SoundManager::PlayWhenLoaded(const SoundHandle& handle, SoundChannelInstance* voice)
 {
     SoundHandle::Instance* instance = handle.GetInstance();
