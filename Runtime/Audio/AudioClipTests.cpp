@@ -8,10 +8,12 @@
 #include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 #include "Tools/TestSupport/LogCapture.h"
+#include "Tools/TestSupport/LoopbackHTTPServer.h"
 #include "Tools/TestSupport/TestTemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace AudioClipTestsDetail
@@ -464,3 +467,63 @@ TEST_F(AudioClipTest, DownloadsOfTypesThisPlatformCannotPlayAreRefused)
     download->Release();
 }
 } // namespace AudioClipDownloadTestsDetail
+
+namespace AudioClipLoopbackTestsDetail
+{
+using AudioClipTestsDetail::AudioClipTest;
+
+// Waits (at most ten seconds) for the condition, answering whether it came.
+template<typename Condition>
+bool WaitFor(Condition condition)
+{
+    for (int i = 0; i < 1000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
+TEST_F(AudioClipTest, ADownloadFromTheLoopbackServerPlaysOnceItHasArrived)
+{
+    LoopbackHTTPServer& server = LoopbackHTTPServer::Get();
+    ASSERT_TRUE(server.IsRunning());
+    const std::vector<char> wav = AudioClipTestsDetail::SineWAV(48000, 24000);
+    {
+        std::ofstream out(server.RootFolder() + "/audio-tone.wav", std::ios::binary);
+        out.write(wav.data(), std::streamsize(wav.size()));
+    }
+    // Half a second before the headers, then 4 KB every 50 ms.
+    WWW* download = WWW::Create(server.URL("/fault/late/500/file?name=audio-tone.wav&chunk=4096&delay=50").c_str(),
+                                nullptr, -1, WWWHeaders());
+    void* user = download;
+    unsigned int size = 0;
+    void* handle = nullptr;
+    EXPECT_EQ(AudioClip::DownloadOpen(nullptr, 0, &size, &handle, &user), FMOD_ERR_NOTREADY);
+
+    ASSERT_TRUE(WaitFor([&] { return download->GetPartialSize() >= 4096; }));
+    ASSERT_EQ(AudioClip::DownloadOpen(nullptr, 0, &size, &handle, &user), FMOD_OK);
+    download->LockPartialData();
+    const unsigned int received = download->GetPartialSize();
+    download->UnlockPartialData();
+    if (received < wav.size())
+    {
+        std::vector<char> buffer(wav.size());
+        unsigned int got = 0;
+        EXPECT_EQ(AudioClip::DownloadRead(handle, buffer.data(), unsigned(wav.size()), &got, user), FMOD_ERR_FILE_EOF);
+        EXPECT_GE(got, received);
+        EXPECT_EQ(std::memcmp(buffer.data(), wav.data(), got), 0);
+        EXPECT_EQ(AudioClip::DownloadSeek(handle, unsigned(wav.size()), user), FMOD_ERR_FILE_COULDNOTSEEK);
+    }
+    AudioClip::DownloadClose(handle, user);
+
+    // The route's path names no type: the caller gives it.
+    AudioClip& clip = NewClip();
+    ASSERT_TRUE(clip.InitFromStream(download, false, false, false, FMOD_SOUND_TYPE_WAV));
+    ASSERT_TRUE(WaitFor([&] { return download->IsDone(); }));
+    ASSERT_EQ(download->GetError(), nullptr);
+    ASSERT_TRUE(clip.LoadSound());
+    ASSERT_EQ(clip.GetLoadState(), SoundHandle::kLoaded);
+    unsigned int frames = 0;
+    clip.GetSoundHandle().GetInstance()->m_Sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(frames, 24000u) << "the whole file";
+    download->Release();
+}
+} // namespace AudioClipLoopbackTestsDetail
