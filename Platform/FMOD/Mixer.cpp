@@ -649,34 +649,46 @@ FMOD_RESULT ReadSource(SystemImpl* sys, const char* name, FMOD_MODE mode, FMOD_C
     }
     const unsigned int offset = ex ? ex->fileoffset : 0;
     const unsigned int wanted = ex ? ex->length : 0;
-    if (sys->fileOpen && sys->fileRead && sys->fileClose)
+    // A sound's own file callbacks come before the system's.
+    FMOD_FILE_OPENCALLBACK fileOpen = sys->fileOpen;
+    FMOD_FILE_CLOSECALLBACK fileClose = sys->fileClose;
+    FMOD_FILE_READCALLBACK fileRead = sys->fileRead;
+    FMOD_FILE_SEEKCALLBACK fileSeek = sys->fileSeek;
+    if (ex && ex->useropen && ex->userclose && ex->userread)
+    {
+        fileOpen = reinterpret_cast<FMOD_FILE_OPENCALLBACK>(ex->useropen);
+        fileClose = reinterpret_cast<FMOD_FILE_CLOSECALLBACK>(ex->userclose);
+        fileRead = reinterpret_cast<FMOD_FILE_READCALLBACK>(ex->userread);
+        fileSeek = reinterpret_cast<FMOD_FILE_SEEKCALLBACK>(ex->userseek);
+    }
+    if (fileOpen && fileRead && fileClose)
     {
         unsigned int size = 0;
         void* handle = nullptr;
         void* user = ex ? ex->userdata : nullptr;
-        FMOD_RESULT r = sys->fileOpen(name, 0, &size, &handle, &user);
+        FMOD_RESULT r = fileOpen(name, 0, &size, &handle, &user);
         if (r != FMOD_OK)
             return r;
         if (offset > size)
         {
-            sys->fileClose(handle, user);
+            fileClose(handle, user);
             return FMOD_ERR_FILE_BAD;
         }
         unsigned int length = wanted ? std::min(wanted, size - offset) : size - offset;
         if (length > limits.maxSourceBytes)
         {
-            sys->fileClose(handle, user);
+            fileClose(handle, user);
             return FMOD_ERR_FORMAT;
         }
-        if (offset && sys->fileSeek && (r = sys->fileSeek(handle, offset, user)) != FMOD_OK)
+        if (offset && fileSeek && (r = fileSeek(handle, offset, user)) != FMOD_OK)
         {
-            sys->fileClose(handle, user);
+            fileClose(handle, user);
             return r;
         }
         bytes.resize(length);
         unsigned int got = 0;
-        r = sys->fileRead(handle, bytes.data(), length, &got, user);
-        sys->fileClose(handle, user);
+        r = fileRead(handle, bytes.data(), length, &got, user);
+        fileClose(handle, user);
         if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF)
             return r;
         bytes.resize(std::min(got, length));
@@ -1369,6 +1381,8 @@ FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** out)
     dsp->system = s;
     dsp->description = *description;
     dsp->state.instance = dsp;
+    // A unit starts with its description's user data, so the create callback can find its owner.
+    dsp->userData = description->userdata;
     s->dsps.push_back(dsp);
     if (description->create)
     {

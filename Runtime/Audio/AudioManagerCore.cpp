@@ -1,22 +1,73 @@
 #include "Runtime/Audio/AudioManagerCore.h"
 
+#include "Runtime/Audio/AudioEffects.h"
 #include "Runtime/Audio/AudioFileCallbacks.h"
 #include "Runtime/Audio/FMODErrors.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
+#include "Runtime/Core/Kernel/Startup/CommandLine.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-namespace
+namespace AudioManagerCoreDetail
 {
 AudioDSPClock s_DSPClock;
 
 // Counts the mixed samples and passes the block through unchanged.
-FMOD_RESULT MasterDSPProcess(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inchannels, int)
+int MasterDSPProcess(AudioEffectState* state, float* in, float* out, unsigned int length, int inchannels, int)
 {
-    s_DSPClock.sampleCount.fetch_add(length, std::memory_order_relaxed);
+    auto* clock = static_cast<AudioDSPClock*>(state->effectdata);
+    clock->sampleCount.fetch_add(length, std::memory_order_relaxed);
     std::memcpy(out, in, sizeof(float) * length * static_cast<unsigned int>(inchannels));
-    return FMOD_OK;
+    return 0;
+}
+
+AudioEffectDefinition MakeMasterDSPDefinition()
+{
+    AudioEffectDefinition definition{};
+    definition.structsize = kAudioEffectDefinitionSize;
+    definition.paramstructsize = kAudioEffectParameterDefinitionSize;
+    std::strncpy(definition.name, "MasterDSP", sizeof(definition.name) - 1);
+    definition.process = MasterDSPProcess;
+    return definition;
+}
+
+// The mixer's memory types choose the label its blocks are counted under.
+MemoryLabel LabelForFMODMemoryType(unsigned int type)
+{
+    switch (type & 0xFFFF)
+    {
+        case 1:
+        case 2: return kMemFMODStream;
+        case 4: return kMemFMODSample;
+        case 8: return kMemFMODExtraDSP;
+        default: return kMemFMOD;
+    }
+}
+
+void* FMODMemoryAlloc(unsigned int size, unsigned int type, const char*)
+{
+    return MallocWithLabel(size, 16, LabelForFMODMemoryType(type), kAllocateOptionNone, __FILE__, __LINE__);
+}
+
+void* FMODMemoryRealloc(void* pointer, unsigned int size, unsigned int type, const char*)
+{
+    return ReallocWithLabel(pointer, size, 16, LabelForFMODMemoryType(type), kAllocateOptionNone, __FILE__, __LINE__);
+}
+
+void FMODMemoryFree(void* pointer, unsigned int type, const char*)
+{
+    FreeWithLabel(pointer, LabelForFMODMemoryType(type));
+}
+
+// Until a source answers for its own channels, every channel plays at full distance volume.
+float FMODRolloffCallback(FMOD::Channel*, float)
+{
+    return 1.0F;
 }
 
 void LogWarning(const char* message)
@@ -28,7 +79,9 @@ void LogError(const std::string& message)
 {
     ErrorString(message);
 }
-}
+} // namespace AudioManagerCoreDetail
+
+using namespace AudioManagerCoreDetail;
 
 AudioDSPClock& GetAudioDSPClock()
 {
@@ -40,6 +93,9 @@ AudioManagerCore::AudioManagerCore() = default;
 AudioManagerCore::~AudioManagerCore()
 {
     Shutdown();
+    for (AudioEffectPlugin* plugin : m_EffectPlugins)
+        delete plugin;
+    m_EffectPlugins.clear();
 }
 
 bool AudioManagerCore::CheckFMODResult(FMOD_RESULT result, const char* prefix)
@@ -62,19 +118,17 @@ void AudioManagerCore::Apply(const AudioSettings& settings)
         Shutdown();
         return;
     }
-    if (m_FMODSystem == nullptr)
+    if (m_FMODSystem == nullptr || IsAudioDisabled())
     {
         InitializeFMOD();
         m_IsPaused = false;
-        if (m_FMODSystem == nullptr)
+        if (IsAudioDisabled())
             return;
     }
     else if (ConfigurationDiffers())
     {
-        // A new format needs a new start; the system object itself is kept.
-        Shutdown();
-        InitializeFMOD();
-        if (m_FMODSystem == nullptr)
+        ResetAudioSystem();
+        if (IsAudioDisabled())
             return;
     }
     m_AppliedVolume = m_Settings.m_Volume;
@@ -91,12 +145,25 @@ bool AudioManagerCore::ConfigurationDiffers() const
            m_Settings.m_RealVoiceCount != m_ActiveRealVoiceCount;
 }
 
+void AudioManagerCore::ResetAudioSystem()
+{
+    if (m_FMODSystem == nullptr)
+        return;
+    ShutdownFMOD();
+    InitializeFMOD();
+    m_ConfigurationChanged = true;
+}
+
 void AudioManagerCore::InitializeFMOD()
 {
     if (m_DisableAudio)
         return;
+    const std::string debugLevel = GetFirstValueForArgument("fmoddebuglevel");
+    FMOD::Debug_SetLevel(
+        HasCommandLineArgument("fmoddebuglevel") ? static_cast<unsigned int>(std::atoi(debugLevel.c_str())) : 0);
     if (m_FMODSystem == nullptr)
     {
+        FMOD::Memory_Initialize(NULL, 0, FMODMemoryAlloc, FMODMemoryRealloc, FMODMemoryFree, 0xFFFFFFFF);
         if (!CheckFMODResult(FMOD::System_Create(&m_FMODSystem), "FMOD failed to initialize ... "))
         {
             m_FMODSystem = nullptr;
@@ -106,11 +173,16 @@ void AudioManagerCore::InitializeFMOD()
         FMOD_ASSERT(
             m_FMODSystem->setFileSystem(FMODFileOpen, FMODFileClose, FMODFileRead, FMODFileSeek, NULL, NULL, -1));
     }
+    FMOD_ASSERT(m_FMODSystem->setUserData(this));
     const char* kInit = "FMOD failed to initialize ... ";
     const char* kGroups = "FMOD failed to setup channel groups ... ";
-    bool ok = SetupOutputDevice() &&
-              CheckFMODResult(m_FMODSystem->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), kInit) &&
-              CheckFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), kGroups);
+    bool ok =
+        SetupOutputDevice() &&
+        CheckFMODResult(m_FMODSystem->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), kInit) &&
+        CheckFMODResult(m_FMODSystem->setCallback(FMODSystemCallback), "FMOD failed to setup system callbacks ... ") &&
+        CheckFMODResult(m_FMODSystem->set3DRolloffCallback(FMODRolloffCallback),
+                        "FMOD failed to setup channel callbacks ... ") &&
+        CheckFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), kGroups);
     if (ok)
     {
         int rate = 0;
@@ -121,10 +193,9 @@ void AudioManagerCore::InitializeFMOD()
         s_DSPClock.dspBufferSize = m_Settings.m_DSPBufferSize;
         s_DSPClock.sampleCount.store((static_cast<std::uint64_t>(hi) << 32) | lo);
 
-        FMOD_DSP_DESCRIPTION description{};
-        std::strncpy(description.name, "MasterDSP", sizeof(description.name) - 1);
-        description.read = MasterDSPProcess;
-        FMOD_ASSERT(m_FMODSystem->createDSP(&description, &m_MasterDSP));
+        if (m_MasterDSPPlugin == nullptr)
+            m_MasterDSPPlugin = new AudioEffectPlugin(MakeMasterDSPDefinition(), false);
+        m_MasterDSP = CreateEffectDSP(m_MasterDSPPlugin, m_FMODSystem, &s_DSPClock, nullptr, nullptr);
         if (m_MasterDSP != nullptr)
             FMOD_ASSERT(m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL));
         ok = SetupChannelGroups();
@@ -132,6 +203,7 @@ void AudioManagerCore::InitializeFMOD()
     if (!ok)
     {
         // A system without its groups is no system at all to the rest of audio.
+        ShutdownFMOD();
         ReleaseSystem();
         m_DisableAudio = true;
         return;
@@ -141,6 +213,7 @@ void AudioManagerCore::InitializeFMOD()
     m_ActiveDSPBufferSize = m_Settings.m_DSPBufferSize;
     m_ActiveVirtualVoiceCount = m_Settings.m_VirtualVoiceCount;
     m_ActiveRealVoiceCount = m_Settings.m_RealVoiceCount;
+    m_SoundManager = new SoundManager(m_FMODSystem);
 }
 
 bool AudioManagerCore::SetupOutputDevice()
@@ -271,24 +344,36 @@ void AudioManagerCore::ReleaseSystem()
         return;
     m_FMODSystem->release();
     m_FMODSystem = nullptr;
-    m_MasterDSP = nullptr;
-    m_ChannelGroup_FMODMaster = nullptr;
-    m_ChannelGroup_FX_IgnoreVolume = m_ChannelGroup_FX_UseVolume = nullptr;
-    m_ChannelGroup_NoFX_IgnoreVolume = m_ChannelGroup_NoFX_UseVolume = nullptr;
 }
 
-void AudioManagerCore::Shutdown()
+void AudioManagerCore::ShutdownFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    ReleaseAudioObjects();
     FMOD::ChannelGroup* groups[] = {m_ChannelGroup_FX_IgnoreVolume, m_ChannelGroup_NoFX_IgnoreVolume,
                                     m_ChannelGroup_FX_UseVolume, m_ChannelGroup_NoFX_UseVolume};
     for (FMOD::ChannelGroup* group : groups)
         if (group != nullptr)
             FMOD_ASSERT(group->release());
+    m_ChannelGroup_FX_IgnoreVolume = m_ChannelGroup_FX_UseVolume = nullptr;
+    m_ChannelGroup_NoFX_IgnoreVolume = m_ChannelGroup_NoFX_UseVolume = nullptr;
     if (m_MasterDSP != nullptr)
         FMOD_ASSERT(m_MasterDSP->release());
+    m_MasterDSP = nullptr;
+    m_ChannelGroup_FMODMaster = nullptr;
+    ReleaseClipSounds();
+    delete m_SoundManager;
+    m_SoundManager = nullptr;
+    FMOD_ASSERT(m_FMODSystem->close());
+}
+
+void AudioManagerCore::Shutdown()
+{
+    ShutdownFMOD();
     ReleaseSystem();
+    delete m_MasterDSPPlugin;
+    m_MasterDSPPlugin = nullptr;
 }
 
 void AudioManagerCore::Update()
@@ -301,6 +386,79 @@ void AudioManagerCore::Update()
     s_DSPClock.flags.store(AudioDSPClock::kMainThreadUpdated |
                            (m_IsPausedByPlayer ? std::uint32_t(AudioDSPClock::kPlayerPaused) : 0u));
     FMOD_ASSERT(m_FMODSystem->update());
+}
+
+FMOD_RESULT AudioManagerCore::FMODSystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void*)
+{
+    if (type != FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+        return FMOD_OK;
+    int drivers = 0;
+    FMOD_RESULT result = system->getNumDrivers(&drivers);
+    if (result != FMOD_OK || drivers == 0)
+        return result;
+    result = system->setDriver(0);
+    void* userData = nullptr;
+    system->getUserData(&userData);
+    auto* audio = static_cast<AudioManagerCore*>(userData);
+    if (audio != nullptr)
+    {
+        audio->m_ConfigurationChanged = true;
+        audio->m_DeviceWasChanged = true;
+    }
+    if (result != FMOD_OK)
+    {
+        WarningString(FormatString("Default audio device was changed, but the audio system failed to initialize it "
+                                   "(%s). Attempting to reset sound system.",
+                                   FMOD_ErrorString(result)));
+        if (audio != nullptr)
+            audio->m_ResetRequested = true;
+    }
+    return result;
+}
+
+bool AudioManagerCore::TakeConfigurationChanged(bool* deviceWasChanged)
+{
+    if (!m_ConfigurationChanged)
+        return false;
+    m_ConfigurationChanged = false;
+    *deviceWasChanged = m_DeviceWasChanged;
+    m_DeviceWasChanged = false;
+    return true;
+}
+
+bool AudioManagerCore::TakeResetRequest()
+{
+    const bool requested = m_ResetRequested;
+    m_ResetRequested = false;
+    return requested;
+}
+
+std::vector<AudioEffectPlugin*>& AudioManagerCore::GetEffectPlugins()
+{
+    if (m_EffectPlugins.capacity() < 1024)
+        m_EffectPlugins.reserve(1024);
+    return m_EffectPlugins;
+}
+
+AudioEffectPlugin** AudioManagerCore::GetEffectPluginList(int* count)
+{
+    *count = 0;
+    if (IsAudioDisabled())
+        return nullptr;
+    return RebuildEffectPluginList(GetEffectPlugins(), count);
+}
+
+void AudioManagerCore::SetListenerAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity,
+                                             const FMOD_VECTOR& forward, const FMOD_VECTOR& up)
+{
+    if (GetFMODSystem() == nullptr)
+        return;
+    FMOD_ASSERT(m_FMODSystem->set3DListenerAttributes(0, &position, &velocity, &forward, &up));
+}
+
+void AudioManagerCore::SetOutputDeviceGUID(const FMOD_GUID* guid)
+{
+    m_OutputDeviceGUID = guid != nullptr ? *guid : FMOD_GUID{};
 }
 
 std::uint64_t AudioManagerCore::GetDSPClock() const

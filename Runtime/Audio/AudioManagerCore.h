@@ -4,13 +4,13 @@
 // no-sound output), builds the channel-group tree
 //   master -> FX_IgnoreVol -> FX_UseVol
 //   master -> NoFX_IgnoreVol -> NoFX_UseVol
-// puts a DSP on the master group that counts the mixer's samples into AudioDSPClock, applies the
-// volume (to the two UseVol groups only) and the 3D settings, keeps the time spent paused, and
-// shuts the mixer down.
+// puts a DSP on the master group that counts the mixer's samples into AudioDSPClock, owns the
+// SoundManager, applies the volume (to the two UseVol groups only) and the 3D settings, keeps the
+// time spent paused, follows device changes and shuts the mixer down.
 //
 // Audio is disabled whenever start-up did not finish: a failure at any step releases the system
-// and sets m_DisableAudio, so nothing downstream meets a system without its groups. Loading the
-// settings again (Apply with m_DisableAudio cleared) tries once more.
+// and sets m_DisableAudio, so nothing downstream meets a system without its groups or its sound
+// manager. Loading the settings again (Apply with m_DisableAudio cleared) tries once more.
 //
 //   AudioManagerCore audio;
 //   audio.Apply(settings);                  // starts, or re-applies the volume and 3D settings
@@ -24,6 +24,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class AudioEffectPlugin;
+class SoundManager;
 
 // The mixer's sample clock as the master DSP counts it, shared with the mixer thread.
 struct AudioDSPClock
@@ -44,43 +48,94 @@ class AudioManagerCore
 {
 public:
     AudioManagerCore();
-    ~AudioManagerCore();
+    virtual ~AudioManagerCore();
     AudioManagerCore(const AudioManagerCore&) = delete;
     AudioManagerCore& operator=(const AudioManagerCore&) = delete;
 
-    // Takes the settings (held to their limits first) and starts or re-applies them.
+    // Takes the settings (held to their limits first) and starts or re-applies them; a changed
+    // format (rate, buffer, speaker mode, voice counts) resets the system.
     void Apply(const AudioSettings& settings);
+    // The clock record, the mixer's own update (which runs its device and channel callbacks).
     void Update();
+    // Stops the mixer and releases the system.
     void Shutdown();
 
-    FMOD::System* GetFMODSystem() const { return m_DisableAudio ? nullptr : m_FMODSystem; }
-    bool IsAudioDisabled() const { return m_DisableAudio || m_FMODSystem == nullptr; }
+    // Start-up and shut-down of the mixer; ShutdownFMOD closes the system but keeps it for the
+    // next start.
+    void InitializeFMOD();
+    void ShutdownFMOD();
+    // Stops and starts the mixer again and marks the configuration changed.
+    virtual void ResetAudioSystem();
+
+    FMOD::System* GetFMODSystem() const { return IsAudioDisabled() ? nullptr : m_FMODSystem; }
+    // No system, no sound manager or no groups is audio disabled, whatever the settings say.
+    bool IsAudioDisabled() const
+    {
+        return m_DisableAudio || m_FMODSystem == nullptr || m_SoundManager == nullptr ||
+               m_ChannelGroup_NoFX_UseVolume == nullptr;
+    }
+    SoundManager* GetSoundManager() const { return IsAudioDisabled() ? nullptr : m_SoundManager; }
     FMOD::ChannelGroup* GetChannelGroup_FX_IgnoreVolume() const { return m_ChannelGroup_FX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_FX_UseVolume() const { return m_ChannelGroup_FX_UseVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
     FMOD::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
     FMOD::ChannelGroup* GetMasterGroup() const { return m_ChannelGroup_FMODMaster; }
+    FMOD::DSP* GetMasterDSP() const { return m_MasterDSP; }
 
     int GetActiveSpeakerMode() const { return m_ActiveSpeakerMode; }
     const AudioSettings& GetSettings() const { return m_Settings; }
     const std::string& GetLastErrorString() const { return m_LastErrorString; }
     int GetLastErrorCode() const { return m_LastErrorCode; }
+    void SetLastError(FMOD_RESULT result)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastErrorCode = result;
+    }
 
     std::uint64_t GetDSPClock() const;
     void SetPause(bool paused);
     void SetPausedByPlayer(bool paused);
+    bool IsPaused() const { return m_IsPaused; }
+    bool IsPausedByPlayer() const { return m_IsPausedByPlayer; }
     bool IsAudioPaused(bool ignoresListenerPause) const;
     std::uint64_t GetPausedTime() const { return m_PausedTotal; }
+
+    void SetListenerAttributes(const FMOD_VECTOR& position, const FMOD_VECTOR& velocity, const FMOD_VECTOR& forward,
+                               const FMOD_VECTOR& up);
 
     // Null selects the default driver. A GUID that matches no driver answers false and keeps the
     // current one.
     bool SelectOutputDevice(const FMOD_GUID* guid);
+    // The device asked for (zero: the default device).
+    void SetOutputDeviceGUID(const FMOD_GUID* guid);
+    const FMOD_GUID& GetOutputDeviceGUID() const { return m_OutputDeviceGUID; }
+
+    // The native effect plugins: the list as it stands, and the list rebuilt against the
+    // registered plugins (empty while audio is disabled).
+    std::vector<AudioEffectPlugin*>& GetEffectPlugins();
+    AudioEffectPlugin** GetEffectPluginList(int* count);
+
+    // Device changes: the mixer's system callback (device list changed) selects the default device
+    // and marks the configuration changed; a failed switch asks for a reset at the next update.
+    static FMOD_RESULT FMODSystemCallback(FMOD::System* system, FMOD_SYSTEM_CALLBACKTYPE type, void* commanddata1,
+                                          void* commanddata2);
+    bool IsConfigurationChanged() const { return m_ConfigurationChanged; }
+    void SetConfigurationChanged() { m_ConfigurationChanged = true; }
+    // Clears the mark and answers whether the device was changed meanwhile; false when the
+    // configuration had not changed.
+    bool TakeConfigurationChanged(bool* deviceWasChanged);
+    bool TakeResetRequest();
 
     // The output used when there is no driver or the device fails; tests pick the stepped one.
     void SetNoSoundOutput(FMOD_OUTPUTTYPE output) { m_NoSoundOutput = output; }
 
+protected:
+    // What the engine's audio objects release before the groups go (sources, listener filters,
+    // reverb zones, mixers) and after them (the clips' sounds).
+    virtual void ReleaseAudioObjects() {}
+    virtual void ReleaseClipSounds() {}
+
 private:
-    void InitializeFMOD();
     bool SetupOutputDevice();
     bool SetupChannelGroups();
     void RerouteReverb();
@@ -111,6 +166,13 @@ private:
     int m_LastErrorCode = 0;
     std::uint64_t m_PausedTotal = 0;
     std::uint64_t m_PauseStart = 0;
+    SoundManager* m_SoundManager = nullptr;
+    bool m_ConfigurationChanged = false;
+    bool m_DeviceWasChanged = false;
+    bool m_ResetRequested = false;
     FMOD::DSP* m_MasterDSP = nullptr;
+    AudioEffectPlugin* m_MasterDSPPlugin = nullptr;
+    std::vector<AudioEffectPlugin*> m_EffectPlugins;
+    FMOD_GUID m_OutputDeviceGUID{};
     FMOD_OUTPUTTYPE m_NoSoundOutput = FMOD_OUTPUTTYPE_NOSOUND;
 };

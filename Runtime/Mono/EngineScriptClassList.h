@@ -27,8 +27,8 @@
 // method takes them as objects and does nothing).
 //
 // ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(METHOD), the same form: methods of optional classes whose face a
-// program may leave out (the game services' platform, the input face's mouse events); looked up only
-// when their class is there.
+// program may leave out (the audio settings, the game services' platform, the input face's mouse
+// events); looked up only when their class is there.
 //
 // Both lists keep one entry per line, which the formatter would join.
 // clang-format off
@@ -119,7 +119,7 @@
     CLASS(www, "OrvexEngine", "WWW", Optional, Web)                                                                         \
     CLASS(application, "OrvexEngine", "Application", NoLookup, Core)                                                        \
     CLASS(attributeHelperEngine, "OrvexEngine", "AttributeHelperEngine", NoLookup, Core)                                    \
-    SHELL(audioSettings, "OrvexEngine", "AudioSettings", NoLookup, OrvexEngine, AudioSettings, Kestro::Object)              \
+    CLASS(audioSettings, "OrvexEngine", "AudioSettings", Optional, Audio)                                                   \
     CLASS(collider2D, "OrvexEngine", "Collider2D", NoLookup, Core)                                                          \
     CLASS(collider, "OrvexEngine", "Collider", NoLookup, Core)                                                              \
     CLASS(cullingGroup, "OrvexEngine", "CullingGroup", NoLookup, Core)                                                      \
@@ -138,7 +138,6 @@
     METHOD(attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, attributeHelperEngine,                          \
            "GetParentTypeDisallowingMultipleInclusion", 1)                                                                  \
     METHOD(attributeHelperEngine_GetRequiredComponents, attributeHelperEngine, "GetRequiredComponents", 1)                  \
-    METHOD(audioSettings_InvokeOnAudioConfigurationChanged, audioSettings, "InvokeOnAudioConfigurationChanged", 0)          \
     METHOD(camera_FireOnPostRender, camera, "FireOnPostRender", 1)                                                          \
     METHOD(camera_FireOnPreCull, camera, "FireOnPreCull", 1)                                                                \
     METHOD(camera_FireOnPreRender, camera, "FireOnPreRender", 1)                                                            \
@@ -160,6 +159,7 @@
     METHOD(unhandledExceptionHandler_RegisterUECatcher, unhandledExceptionHandler, "RegisterUECatcher", 0)
 
 #define ORVEX_OPTIONAL_FACE_SCRIPT_METHODS(METHOD)                                                                         \
+    METHOD(audioSettings_InvokeOnAudioConfigurationChanged, audioSettings, "InvokeOnAudioConfigurationChanged", 1)          \
     ORVEX_GAME_CENTER_METHODS(METHOD)                                                                                       \
     METHOD(sendMouseEvents_DoSendMouseEvents, sendMouseEvents, "DoSendMouseEvents", 1)                                      \
     METHOD(sendMouseEvents_SetMouseMoved, sendMouseEvents, "SetMouseMoved", 0)

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Modules/IAudio.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -179,6 +180,12 @@ void MonoBehaviour::PrepareForDestroy()
 {
     Super::PrepareForDestroy();
     UnlinkListNodes();
+    if (m_AudioCustomFilter != nullptr)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyAudioCustomFilter(m_AudioCustomFilter);
+        m_AudioCustomFilter = nullptr;
+    }
     // No coroutine may outlive its owner.
     StopAllCoroutines();
     if (m_ScriptCache != nullptr)
@@ -574,6 +581,16 @@ void MonoBehaviour::AddToManager()
         if (IImageFilterHost* host = GetImageFilterHost())
             m_ImageFilterListed = host->AddImageFilter(MakeImageFilter());
     }
+    if (GetMessageMethod(kScriptMessageAudioFilterRead) != nullptr)
+    {
+        if (IAudio* audio = GetIAudio())
+        {
+            if (m_AudioCustomFilter == nullptr && IsActive())
+                m_AudioCustomFilter = audio->CreateAudioCustomFilter(this);
+            if (m_AudioCustomFilter != nullptr)
+                audio->SetDSPBypass(audio->GetOrCreateDSP(m_AudioCustomFilter), false);
+        }
+    }
     if (GetMessageMethod(kScriptMessageGUI) != nullptr)
     {
         if (IIMGUI* imgui = GetIIMGUI())
@@ -632,6 +649,11 @@ void MonoBehaviour::UnlinkListNodes()
 void MonoBehaviour::RemoveFromManager()
 {
     UnlinkListNodes();
+    if (m_AudioCustomFilter != nullptr)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->SetDSPBypass(audio->GetDSP(m_AudioCustomFilter), true);
+    }
     if (IsSkippedObject() || GetInstance() == nullptr)
         return;
     const SInt32 instanceID = GetInstanceID();

@@ -22,6 +22,7 @@
 
 #include <string>
 
+class AudioCustomFilter;
 struct MonoScriptCache;
 
 class MonoBehaviour : public Behaviour, public RenderObjectReceiver
@@ -150,6 +151,12 @@ class MonoBehaviour : public Behaviour, public RenderObjectReceiver
     // Whether the behaviour is in the GUI's object list.
     bool IsInGUIList() const { return m_GUINode.IsInList(); }
 
+    // The audio filter of a script whose class has OnAudioFilterRead: made through the audio module
+    // when the behaviour joins its managers on an active game object, bypassed while it is disabled
+    // and destroyed with it.
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioCustomFilter; }
+    void SetAudioCustomFilter(AudioCustomFilter* filter) { m_AudioCustomFilter = filter; }
+
     // "Namespace.Class" of the script class (the name alone without a namespace): from the script
     // asset when it is loaded, else from the bound class; "" without either.
     std::string GetScriptFullClassName() const;
@@ -195,6 +202,7 @@ private:
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     CoroutineList m_Coroutines;
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
     bool m_DidAwake = false;
     bool m_DidStart = false;
     bool m_IsDestroying = false;

@@ -291,7 +291,7 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
     if (IsDeviceValid(performRendering))
     {
         if (IAudio* audio = GetIAudio())
-            audio->LateUpdate();
+            audio->PauseVideoTextures();
         CallDirectorStage(6);
     }
 

@@ -81,7 +81,7 @@ struct RecordingAudio : IAudio
 {
     void FixedUpdate() override { s_Steps.push_back("audioFixedUpdate"); }
     void Update() override { s_Steps.push_back("audioUpdate"); }
-    void LateUpdate() override { s_Steps.push_back("audioLateUpdate"); }
+    void PauseVideoTextures() override { s_Steps.push_back("audioLateUpdate"); }
 };
 
 // Fills every entry of the table with a recorder of its own name.

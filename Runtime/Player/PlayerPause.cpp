@@ -43,7 +43,7 @@ int SetPlayerPause(int state, bool notify)
     if (allowed != state)
         return allowed;
     if (IAudio* audio = GetIAudio())
-        audio->SetPause(state != 0);
+        audio->SetPausedByPlayer(state != 0);
     // The paused interval is not frame time.
     if (TimeManager* time = GetTimeManagerIfExists())
         time->ResetFrameStep();

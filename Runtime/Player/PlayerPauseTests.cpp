@@ -27,7 +27,7 @@ struct RecordingAudio : IAudio
 {
     RecordingAudio() { SetIAudio(this); }
     ~RecordingAudio() override { SetIAudio(nullptr); }
-    void SetPause(bool paused) override { s_Steps.push_back(paused ? "audio paused" : "audio resumed"); }
+    void SetPausedByPlayer(bool paused) override { s_Steps.push_back(paused ? "audio paused" : "audio resumed"); }
 };
 
 class PlayerPauseTest : public ::testing::Test

@@ -39,7 +39,7 @@ struct StoppingAudio : IAudio
 {
     StoppingAudio() { SetIAudio(this); }
     ~StoppingAudio() override { SetIAudio(nullptr); }
-    void StopForQuit() override { ++stops; }
+    void StopVideoTextures() override { ++stops; }
     int stops = 0;
 };
 

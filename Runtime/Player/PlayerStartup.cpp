@@ -159,7 +159,7 @@ bool RequestPlayerQuit(bool force)
     if (!force && !IsPlayerQuitRequested())
         return false;
     if (IAudio* audio = GetIAudio())
-        audio->StopForQuit();
+        audio->StopVideoTextures();
     // The network managers stop here once they exist.
     if (ScreenManager* screen = GetScreenManagerPtr())
     {

@@ -202,7 +202,9 @@ TEST_F(PlayerDataBuilderTest, DescriptionErrorsFailTheBuildWithFileAndLine)
          "enableDynamicBatching, isDebugBuild, usesOnMouseEvents, hasClusterRendering, m_Version, m_AuthToken, "
          "runtimeClassHashes, scriptHashes, m_GraphicsAPIs)"},
         {managers + "  path 4: AudioManager\n    m_Speed = 1\n",
-         "test.desc:3: unknown field 'm_Speed' in AudioManager, which has no fields"},
+         "test.desc:3: unknown field 'm_Speed' in AudioManager (its fields: m_Volume, Rolloff Scale, Doppler Factor, "
+         "Default Speaker Mode, m_SampleRate, m_DSPBufferSize, m_VirtualVoiceCount, m_RealVoiceCount, "
+         "m_SpatializerPlugin, m_DisableAudio)"},
         {settings + "    isDebugBuild = yes\n",
          "test.desc:3: 'yes' is not a value of type bool (true or false) for 'isDebugBuild'"},
         {settings + "    m_GraphicsAPIs = 1 element: [3000000000]\n",

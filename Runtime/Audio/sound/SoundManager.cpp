@@ -211,10 +211,31 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
     if (sound != nullptr && instance->m_Clip != nullptr && instance->m_Clip->compressionFormat == 7)
     {
         const unsigned int start = 2112;
-        const auto frames = static_cast<unsigned int>(instance->m_Clip->lengthSeconds * instance->m_Clip->frequency);
+        // The length and rate come from stored data: a negative, non-finite or oversized product
+        // is held to what a loop end can be.
+        const double product = double(instance->m_Clip->lengthSeconds) * double(instance->m_Clip->frequency);
+        const double limit = double(0xFFFFFFFFu - start);
+        const auto frames = static_cast<unsigned int>(product > 0.0 ? (product < limit ? product : limit) : 0.0);
         FMOD_ASSERT(sound->setLoopPoints(start, FMOD_TIMEUNIT_PCM, start + frames, FMOD_TIMEUNIT_PCM));
     }
     return SoundHandle(instance);
+}
+
+SoundHandle SoundManager::GetHandleFromFMODSound(FMOD::Sound* sound, std::uint32_t flags, const SampleClipInfo* clip)
+{
+    AssertMainThread("SoundHandle SoundManager::GetHandleFromFMODSound(...)");
+    if (sound == nullptr)
+        return SoundHandle();
+    for (SoundHandle::Instance* instance : m_Loaded)
+        if (instance->m_Sound == sound)
+            return SoundHandle(instance);
+    auto* instance = new SoundHandle::Instance();
+    instance->m_Sound = sound;
+    instance->m_Clip = clip;
+    instance->m_Shared = new SoundHandle::SharedData();
+    instance->m_Shared->instance = instance;
+    FMOD_ASSERT(sound->setUserData(&instance->m_UserData));
+    return IntegrateFMODSound(instance, SoundResource(), flags, -1, SoundHandle::kLoaded);
 }
 
 void SoundManager::PlayWhenLoaded(const SoundHandle& handle, SoundChannelInstance* voice)

@@ -118,6 +118,9 @@ public:
                           const SampleClipInfo* clip, bool noShare);
     SoundHandle IntegrateFMODSound(SoundHandle::Instance* instance, const SoundResource& resource, std::uint32_t flags,
                                    int subSoundIndex, int loadState);
+    // A handle to a sound made outside the manager (a download's stream): the loaded instance that
+    // already plays it, else a new loaded instance of it. Empty for no sound.
+    SoundHandle GetHandleFromFMODSound(FMOD::Sound* sound, std::uint32_t flags, const SampleClipInfo* clip);
     // Plays the handle's sound on the voice now when it is loaded, else when it is.
     void PlayWhenLoaded(const SoundHandle& handle, SoundChannelInstance* voice);
 

@@ -13,8 +13,8 @@
 //                (the texture objects), ShaderAssets (the shader asset and the script mapper), Materials, Renderers,
 //                Meshes, Physics (the physics manager and the colliders), Text (fonts), Animation
 //                (the motion and the animation clip), Rendering (cameras and the render and graphics
-//                settings), Lighting (the light, the lightmap settings and the light-probe asset), and the
-//                subsystem's library once it is built
+//                settings), Lighting (the light, the lightmap settings and the light-probe asset), Audio
+//                (the audio manager and the clips), and the subsystem's library once it is built
 //     Kind       Real (its library defines it), Shell or AbstractShell (an empty stand-in with
 //                only its ID, name, base and factory, until its subsystem is built; abstract ones
 //                create nothing), Root (Object, registered through the classes derived from it)
@@ -36,7 +36,7 @@
     X(6,   GlobalGameManager,              Global,               ::GameManager,       ObjectModel, Real,          -1) \
     X(8,   Behaviour,                      Global,               Orvex::Component,    ObjectModel, Real,          -1) \
     X(9,   GameManager,                    Global,               ::Object,            ObjectModel, Real,          -1) \
-    X(11,  AudioManager,                   Global,               ::GlobalGameManager, ObjectModel, Shell,          3) \
+    X(11,  AudioManager,                   Global,               ::GlobalGameManager, Audio,       Real,           3) \
     X(13,  InputManager,                   Global,               ::GlobalGameManager, Persistence, Real,           1) \
     X(18,  EditorExtension,                Global,               ::Object,            ObjectModel, Real,          -1) \
     X(19,  Physics2DSettings,              Global,               ::GlobalGameManager, Physics2D,   Real,          16) \
@@ -60,10 +60,10 @@
     X(207, Motion,                         Global,               ::NamedObject,       Animation,   Real,          -1) \
     X(74,  AnimationClip,                  Global,               ::Motion,            Animation,   Real,          -1) \
     X(78,  TagManager,                     Global,               ::GlobalGameManager, Persistence, Real,           2) \
-    X(180, AudioBehaviour,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
-    X(81,  AudioListener,                  Global,               ::AudioBehaviour,    ObjectModel, Shell,         -1) \
-    X(271, SampleClip,                     Global,               ::NamedObject,       ObjectModel, Shell,         -1) \
-    X(83,  AudioClip,                      Global,               ::SampleClip,        ObjectModel, Shell,         -1) \
+    X(180, AudioBehaviour,                 Global,               ::Behaviour,         Audio,       Real,          -1) \
+    X(81,  AudioListener,                  Global,               ::AudioBehaviour,    Audio,       Real,          -1) \
+    X(271, SampleClip,                     Global,               ::NamedObject,       Audio,       Real,          -1) \
+    X(83,  AudioClip,                      Global,               ::SampleClip,        Audio,       Real,          -1) \
     X(84,  RenderTexture,                  Global,               ::Texture,           Textures,    Real,          -1) \
     X(89,  Cubemap,                        Global,               ::Texture2D,         Textures,    Real,          -1) \
     X(92,  GUILayer,                       Global,               ::Behaviour,         Rendering,   Real,          -1) \

@@ -6,6 +6,7 @@
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Messages/MessageRegistry.h"
 #include "Runtime/Objects/Testing/AnimationStandIns.h"
+#include "Runtime/Objects/Testing/AudioStandIns.h"
 #include "Runtime/Objects/Testing/FontStandIn.h"
 #include "Runtime/Objects/Testing/LightingStandIns.h"
 #include "Runtime/Objects/Testing/MaterialStandIns.h"
@@ -61,10 +62,10 @@ const ::testing::Environment* const s_ObjectModelEnvironment =
 
 // Every registered class is in the engine class list, and every class the list gives to the
 // libraries this program links is registered. The scripting bridge, the texture objects, the
-// meshes, the text library, the animation library and the UI library are not linked: of the bridge's
-// classes only the script asset and script component are, as this program's stand-ins, and the
-// texture classes, the mesh, the font, the clip classes, the Animation component and the canvas
-// classes are stand-ins too.
+// meshes, the text library, the animation library, the UI library and audio are not linked: of the
+// bridge's classes only the script asset and script component are, as this program's stand-ins,
+// and the texture classes, the mesh, the font, the clip classes, the Animation component, the
+// canvas classes and the audio manager are stand-ins too.
 TEST(ObjectModelStartup, RegistersEveryEngineClassBelowTheSlotCount)
 {
     size_t listedAndRegistered = 0;

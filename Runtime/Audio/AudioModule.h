@@ -1,0 +1,46 @@
+#pragma once
+// The audio module: the engine reaches audio only through it (IAudio, published by the module's
+// initialise step and withdrawn at clean-up). It forwards to the audio manager of slot 3 when one
+// is loaded, and owns the audio script-class cache: the script methods the audio code invokes.
+
+#include "Runtime/Core/Modules/IAudio.h"
+
+class AudioModule : public IAudio
+{
+public:
+    void SetPause(bool paused) override;
+    void SetPausedByPlayer(bool paused) override;
+    void FixedUpdate() override;
+    void Update() override;
+    FMOD::DSP* GetOrCreateDSP(AudioCustomFilter* filter) override;
+    AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour* behaviour) override;
+    void DestroyAudioCustomFilter(AudioCustomFilter* filter) override;
+    FMOD::DSP* GetDSP(AudioCustomFilter* filter) override;
+    void SetDSPBypass(FMOD::DSP* dsp, bool bypass) override;
+    bool IsURLAudioTypeSupported(const char* url) override;
+    AudioClip* CreateAudioClipFromStream(WWW* download, bool stream, bool compressed, int soundType) override;
+    void ApplySettings(int mode) override;
+    bool SelectOutputDevice(const FMOD_GUID* guid) override;
+    void SetOutputDeviceGUID(const FMOD_GUID* guid) override;
+};
+
+// The module's lifetime steps, as the engine's module lists run them.
+void AudioModuleStart();
+void AudioModuleShutdown();
+
+// A captured camera frame: the capture's target record takes the native texture, which the
+// graphics device then shows under the record's texture ID.
+struct CameraCaptureTarget
+{
+    void* reserved;
+    void* nativeTexture;
+    int textureID;
+    unsigned char hasFrame;
+    unsigned char frameConsumed;
+};
+void OnCameraFrameCaptured(void* nativeTexture, void* userData);
+
+// The audio script-class cache (null entries while the script runtime is down or a method is
+// missing).
+struct AudioScriptingClasses;
+void InvokeOnAudioConfigurationChanged(bool deviceWasChanged);

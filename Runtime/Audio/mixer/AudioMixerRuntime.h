@@ -1,0 +1,121 @@
+#pragma once
+// The audio mixer runtime: a mixer description (groups in a tree, effects on the groups,
+// snapshots of parameter values, exposed parameters) turned into mixer channel groups and DSP
+// units. It moves the parameters between snapshots over time, applies mute, solo and bypass, and
+// routes its master group and the sources assigned to its groups. No class registers mixer assets
+// here; an owner builds the constant and drives the runtime.
+//
+//   AudioMixerRuntime* mixer = AudioMixerRuntime::Create(constant, system, 0);
+//   mixer->TransitionToSnapshot(1, 1.0F);
+//   mixer->Update(deltaTime);                         // once a frame
+//   FMOD::ChannelGroup* group = mixer->GetGroupChannelGroup(guid);
+//   AudioMixerRuntime::Release(mixer);
+//
+// Main thread only.
+
+#include "Platform/FMOD/fmod.h"
+#include "Runtime/Audio/mixer/AudioMixerMath.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class AudioEffectPlugin;
+
+struct AudioMixerConstant
+{
+    struct Group
+    {
+        int parent = -1; // -1 for the master, which is group 0
+        int volumeIndex = -1;
+        int pitchIndex = -1;
+        bool mute = false;
+        bool solo = false;
+        bool bypassEffects = false;
+        std::uint32_t guid[4] = {};
+        std::string name;
+    };
+    enum EffectType
+    {
+        kDuckVolume = -5,
+        kReceive = -4,
+        kSend = -3,
+        kEmbeddedFader = -2,
+        kFirstPlugin = 1000,
+    };
+    struct Effect
+    {
+        int type = kEmbeddedFader;
+        int group = 0;
+        int sendTarget = -1;
+        int wetLevelIndex = -1;
+        bool bypass = false;
+        std::vector<int> parameterIndices;
+    };
+    struct Snapshot
+    {
+        std::vector<float> values;
+        int transitionType = kTransitionLinear;
+        std::vector<int> transitionTypes; // per parameter; -1 takes the snapshot's
+    };
+    std::vector<Group> groups;
+    std::vector<Effect> effects;
+    std::vector<std::string> effectNames; // plugin effects by (type - 1000)
+    std::vector<Snapshot> snapshots;
+    std::vector<int> exposedParameters;
+    int parameterCount = 0;
+};
+
+class AudioMixerRuntime
+{
+public:
+    // Null when the constant holds no group or the mixer refuses the groups.
+    static AudioMixerRuntime* Create(const AudioMixerConstant& constant, FMOD::System* system, int startSnapshot,
+                                     const std::vector<AudioEffectPlugin*>* plugins = nullptr);
+    static void Release(AudioMixerRuntime* runtime);
+
+    // Once a frame: the transition's progress, the parameters, the groups' volumes and pitches, the
+    // effects' bypass.
+    void Update(float deltaTime);
+    // Moves to the snapshot over the time (0 jumps at the next update).
+    void TransitionToSnapshot(int snapshot, float transitionTime);
+    // An exposed parameter's override (-infinity clears it).
+    void SetExposedParameter(int exposedIndex, float value);
+    // Mute and solo of the groups as the constant says them now.
+    void ApplyMuteAndSolo();
+
+    // The channel group a source assigned to the group plays into: the "MuteGroup" while the group
+    // is muted; null for an unknown GUID.
+    FMOD::ChannelGroup* GetGroupChannelGroup(const std::uint32_t guid[4]) const;
+    FMOD::ChannelGroup* GetGroupByIndex(int index) const;
+    FMOD::ChannelGroup* GetMuteGroup() const { return m_MuteGroup; }
+    float GetParameterValue(int index) const { return m_Current[std::size_t(index)]; }
+    std::size_t GetEffectCount() const { return m_Effects.size(); }
+    AudioMixerConstant& GetConstant() { return m_Constant; }
+
+    // The mixer's master under the group (the default device group when null).
+    void RouteOutput(FMOD::ChannelGroup* output);
+
+private:
+    AudioMixerRuntime() = default;
+    struct EffectRecord
+    {
+        int constantIndex = -1;
+        FMOD::DSP* dsp = nullptr;
+        float level = 0;
+    };
+
+    AudioMixerConstant m_Constant;
+    FMOD::System* m_System = nullptr;
+    FMOD::ChannelGroup* m_MuteGroup = nullptr;
+    std::vector<FMOD::ChannelGroup*> m_Groups;
+    std::vector<bool> m_Muted;
+    std::vector<EffectRecord> m_Effects;
+    std::vector<float> m_Start, m_Current, m_Previous;
+    std::vector<float> m_Exposed;
+    float m_Progress = 1;
+    float m_TransitionTime = 0;
+    int m_TargetSnapshot = 0;
+    int m_SampleRate = 48000;
+    FaderMetering m_MasterMetering;
+};

@@ -1,0 +1,123 @@
+#include "Scripts/Engine/Audio/AudioScripting.h"
+
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
+#include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
+#include "Runtime/Mono/Testing/MonoTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace AudioScriptingTests
+{
+const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+using ScriptAudioSettings = OrvexEngine::AudioSettings;
+using ScriptClip = OrvexEngine::AudioClip;
+
+std::vector<int> s_Calls;
+
+// A running audio manager in slot 3 whose configuration notice reaches the scripts through the
+// audio module's script call.
+class AudioScripting : public ::testing::Test
+{
+protected:
+    AudioScripting()
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        s_Calls.clear();
+        m_Audio =
+            static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Audio->InitializeDefaults();
+        m_Audio->GetRuntime().SetNoSoundOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+        SetManagerInTable(AudioManager::kManagerTableSlot, m_Audio);
+        SetAudioConfigurationChangedHandler(&InvokeOnAudioConfigurationChanged);
+    }
+    ~AudioScripting() override
+    {
+        ScriptAudioSettings::OnAudioConfigurationChanged = ScriptAudioSettings::ConfigurationChangeHandler();
+        SetAudioConfigurationChangedHandler(nullptr);
+        SetManagerInTable(AudioManager::kManagerTableSlot, nullptr);
+        DestroySingleObject(m_Audio);
+    }
+
+    MonoTest::ScopedMonoManager m_Manager{"OrvexEngine.dll"};
+    AudioManager* m_Audio = nullptr;
+};
+
+TEST_F(AudioScripting, TwoConfigurationHandlersAreCalledInTheOrderAddedWithTheSameFlag)
+{
+    using H = ScriptAudioSettings::ConfigurationChangeHandler;
+    ScriptAudioSettings::add_OnAudioConfigurationChanged(
+        H::New([](bool changed) { s_Calls.push_back(changed ? 11 : 10); }));
+    ScriptAudioSettings::add_OnAudioConfigurationChanged(
+        H::New([](bool changed) { s_Calls.push_back(changed ? 21 : 20); }));
+
+    m_Audio->GetRuntime().SetConfigurationChanged();
+    m_Audio->DispatchConfigurationChanged();
+    EXPECT_EQ(s_Calls, (std::vector<int>{10, 20}));
+
+    // The device changed: both hear it.
+    m_Audio->PostLoad(kPostLoadFromFile);
+    ASSERT_NE(m_Audio->GetFMODSystem(), nullptr);
+    s_Calls.clear();
+    AudioManagerCore::FMODSystemCallback(m_Audio->GetFMODSystem(), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr,
+                                         nullptr);
+    m_Audio->Update();
+    EXPECT_EQ(s_Calls, (std::vector<int>{11, 21}));
+}
+
+AudioManager* s_Recursing = nullptr;
+TEST_F(AudioScripting, AScriptHandlerThatChangesTheConfigurationAgainIsAnsweredOnceMore)
+{
+    s_Recursing = m_Audio;
+    using H = ScriptAudioSettings::ConfigurationChangeHandler;
+    ScriptAudioSettings::add_OnAudioConfigurationChanged(H::New([](bool) {
+        s_Calls.push_back(1);
+        s_Recursing->GetRuntime().SetConfigurationChanged();
+        s_Recursing->DispatchConfigurationChanged();
+    }));
+    LogCapture log;
+    log.ExpectError("It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls "
+                    "have been aborted after two recursions. Use the deviceWasChanged argument to only call "
+                    "AudioSettings.SetConfiguration in response to device changes.");
+    m_Audio->GetRuntime().SetConfigurationChanged();
+    m_Audio->DispatchConfigurationChanged();
+    EXPECT_EQ(s_Calls.size(), 2u);
+}
+
+TEST_F(AudioScripting, AClipWithoutCallbacksLeavesTheBufferAsPassed)
+{
+    auto* engineClip =
+        static_cast<::AudioClip*>(Object::Produce(ClassID(AudioClip), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* clip = static_cast<ScriptClip*>(GetScriptingWrapper(engineClip));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ("AudioClip", ScriptingClassGetName(ScriptingObjectGetClass(clip)));
+
+    Kestro::ArrayRef<float> buffer = Kestro::ArrayRef<float>::New(3);
+    for (int i = 0; i < 3; ++i)
+        buffer.SetAt(i, float(i + 1));
+    clip->InvokePCMReaderCallback_Internal(buffer);
+    clip->InvokePCMSetPositionCallback_Internal(5);
+    EXPECT_EQ(buffer.GetAt(0), 1.0F);
+    EXPECT_EQ(buffer.GetAt(2), 3.0F);
+
+    clip->m_PCMReaderCallback = ScriptClip::SampleReaderCallback::New([](Kestro::ArrayRef<float> data) {
+        for (std::int32_t i = 0; i < data.Length(); ++i)
+            data.SetAt(i, 0.25F);
+    });
+    clip->m_PCMSetPositionCallback =
+        ScriptClip::SamplePositionCallback::New([](std::int32_t at) { s_Calls.push_back(at); });
+    clip->InvokePCMReaderCallback_Internal(buffer);
+    clip->InvokePCMSetPositionCallback_Internal(5);
+    EXPECT_EQ(buffer.GetAt(1), 0.25F);
+    EXPECT_EQ(s_Calls, std::vector<int>{5});
+    DestroySingleObject(engineClip);
+}
+} // namespace AudioScriptingTests
