@@ -280,8 +280,7 @@ bool GenericBoundCurve::SetPPtrValue(SInt32 instanceID) const
 
 // --- Cache -----------------------------------------------------------------------------------------
 
-GenericAnimationBindingCache::GenericAnimationBindingCache()
-    : m_IsActiveHash(HashBindingText("m_IsActive"))
+GenericAnimationBindingCache::GenericAnimationBindingCache() : m_IsActiveHash(HashBindingText("m_IsActive"))
 {
     m_ClassTables = static_cast<FieldBindingTable**>(
         ORVEX_MALLOC_ALIGNED(kMemAnimation, sizeof(FieldBindingTable*) * kClassIDSlotCount, 16));

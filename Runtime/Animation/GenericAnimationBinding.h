@@ -84,8 +84,8 @@ struct GenericBoundCurve
 struct FieldBinding
 {
     UInt32 hash;
-    SInt32 offset; // from the component, or from the script object
-    SInt32 kind;   // kGenericFloatField, kGenericBooleanField or kGenericScriptReference
+    SInt32 offset;  // from the component, or from the script object
+    SInt32 kind;    // kGenericFloatField, kGenericBooleanField or kGenericScriptReference
     SInt32 classID; // the referenced engine class of kind 9
 };
 

@@ -104,7 +104,8 @@ TEST(GenericBindingHashes, PathsAndAttributesHashAsTheirWholeTextAndTheRootAsZer
     EXPECT_EQ(HashBindingText("a"), CRC32End(state));
     state = AppendBindingName(state, "b", '/');
     EXPECT_EQ(HashBindingText("a/b"), CRC32End(state));
-    EXPECT_EQ(HashBindingText("m_Color.r"), CRC32End(AppendBindingName(AppendBindingName(CRC32Begin(), "m_Color", '.'), "r", '.')));
+    EXPECT_EQ(HashBindingText("m_Color.r"),
+              CRC32End(AppendBindingName(AppendBindingName(CRC32Begin(), "m_Color", '.'), "r", '.')));
 }
 
 TEST_F(GenericBindingLayer, EachKindOfFieldBindsByItsTypeAndMetaFlags)
@@ -195,7 +196,10 @@ class RecordingBinding : public IAnimationBinding
 {
 public:
     float ReadFloat(const BoundGenericCurve& bound) const override { return float(bound.valueWord); }
-    void WriteFloat(const BoundGenericCurve& bound, float value) const override { written = value + float(bound.valueWord); }
+    void WriteFloat(const BoundGenericCurve& bound, float value) const override
+    {
+        written = value + float(bound.valueWord);
+    }
     void WriteObjectReference(const BoundGenericCurve&, SInt32 instanceID) const override { reference = instanceID; }
     SInt32 ReadObjectReference(const BoundGenericCurve&) const override { return reference; }
     bool MatchAttribute(const char* attribute, bool, GenericBinding& binding) const override

@@ -116,8 +116,8 @@ void PlayablePortPool::FreeAll()
 PlayablePortPool& GetPlayablePortPool()
 {
     // Never destroyed: nodes may give their records back during the process's last clean-ups.
-    static PlayablePortPool* const s_Pool = new (ORVEX_MALLOC_ALIGNED(kMemDirector, sizeof(PlayablePortPool), 16))
-        PlayablePortPool();
+    static PlayablePortPool* const s_Pool =
+        new (ORVEX_MALLOC_ALIGNED(kMemDirector, sizeof(PlayablePortPool), 16)) PlayablePortPool();
     return *s_Pool;
 }
 

@@ -29,9 +29,9 @@ class Playable;
 // same bytes as one value (OrvexEngine.Experimental.Director.FrameData).
 struct FrameData
 {
-    SInt32 updateId = 0;  // time advances of the graph so far
-    double time = 0.0;    // seconds
-    double lastTime = 0.0; // the time before the last advance
+    SInt32 updateId = 0;    // time advances of the graph so far
+    double time = 0.0;      // seconds
+    double lastTime = 0.0;  // the time before the last advance
     float timeScale = 0.0F; // the time manager's scale at the last advance
 };
 

@@ -133,8 +133,7 @@ void Playable::CheckOutputBounds(std::int32_t index, bool acceptAny)
 bool Playable::CheckPlayableValidity(Playable* playable, Kestro::String* name)
 {
     if (playable == nullptr || playable->m_NativeRecord.m_Value == nullptr)
-        Kestro::Raise<Kestro::NullReferenceException>("Playable " + name->ToUTF8() +
-                                                      " is null or has been disposed.");
+        Kestro::Raise<Kestro::NullReferenceException>("Playable " + name->ToUTF8() + " is null or has been disposed.");
     return true;
 }
 
@@ -328,8 +327,8 @@ ORVEX_DIRECTOR_CLASS(OrvexEngine::Experimental::Director::FrameData, void, "Fram
 
 ORVEX_DIRECTOR_CLASS(OrvexEngine::Experimental::Director::Playable, Kestro::Object, "Playable")
 {
-    using OrvexEngine::Experimental::Director::Playable;
     using Kestro::kMethodPrivate;
+    using OrvexEngine::Experimental::Director::Playable;
     c.Implements<Kestro::IDisposable>();
     c.Field("m_NativeRecord", &Playable::m_NativeRecord, Kestro::kFieldPrivate);
     c.Field("m_UniqueId", &Playable::m_UniqueId, Kestro::kFieldPrivate);
@@ -338,8 +337,7 @@ ORVEX_DIRECTOR_CLASS(OrvexEngine::Experimental::Director::Playable, Kestro::Obje
     c.Finalizer<&Playable::Finalize>();
     c.Method<&Playable::Dispose>("Dispose", Kestro::kMethodPublic | Kestro::kMethodVirtual);
     c.Method<static_cast<bool (*)(Playable*, Playable*)>(&Playable::Connect)>("Connect");
-    c.Method<static_cast<bool (*)(Playable*, Playable*, std::int32_t, std::int32_t)>(&Playable::Connect)>(
-        "Connect");
+    c.Method<static_cast<bool (*)(Playable*, Playable*, std::int32_t, std::int32_t)>(&Playable::Connect)>("Connect");
     c.Method<&Playable::Disconnect>("Disconnect");
     c.Method<&Playable::GetInputWeight>("GetInputWeight");
     c.Method<&Playable::SetInputWeight>("SetInputWeight");

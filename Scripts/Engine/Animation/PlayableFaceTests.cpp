@@ -5,9 +5,12 @@
 #include "Platform/Kestro/String.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/Animation/GenericAnimationBinding.h"
 #include "Runtime/Animation/Playable.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/PlayerServices/Testing/PlayerFrameFixture.h"
@@ -65,6 +68,25 @@ struct Silent : ScriptPlayable
     void Ctor() { ScriptPlayable::Ctor(); }
 };
 
+// A value of a script: its fields are not reference fields of the script.
+struct Inner
+{
+    float m_X;
+    OrvexEngine::Transform* m_Nested;
+};
+
+// A script component with fields of every kind the binding layer tells apart.
+struct Holder : OrvexEngine::MonoBehaviour
+{
+    float m_Level;
+    bool m_Lit;
+    std::int32_t m_Count;
+    Inner m_Inner;
+    OrvexEngine::Transform* m_Target;
+    OrvexEngine::MonoBehaviour* m_Buddy;
+    OrvexEngine::Object* m_Any;
+};
+
 // Throws from its callback.
 struct Thrower : ScriptPlayable
 {
@@ -73,7 +95,7 @@ struct Thrower : ScriptPlayable
 };
 } // namespace PlayableFaceTests
 
-#define ORVEX_TEST_PLAYABLE(Type) \
+#define ORVEX_TEST_PLAYABLE(Type)                                                                              \
     KESTRO_CLASS(PlayableFaceTests::Type, OrvexEngine::Experimental::Director::Playable, MonoTest::kTestImage, \
                  "PlayableFaceTests", #Type)
 
@@ -98,6 +120,25 @@ ORVEX_TEST_PLAYABLE(ProcessOnly)
 ORVEX_TEST_PLAYABLE(Silent)
 {
     c.Constructor<&PlayableFaceTests::Silent::Ctor>();
+}
+
+KESTRO_CLASS(PlayableFaceTests::Inner, void, MonoTest::kTestImage, "PlayableFaceTests", "Inner")
+{
+    c.Flags(Kestro::kClassSerializable);
+    c.Field("m_X", &PlayableFaceTests::Inner::m_X);
+    c.Field("m_Nested", &PlayableFaceTests::Inner::m_Nested);
+}
+
+KESTRO_CLASS(PlayableFaceTests::Holder, OrvexEngine::MonoBehaviour, MonoTest::kTestImage, "PlayableFaceTests", "Holder")
+{
+    using PlayableFaceTests::Holder;
+    c.Field("m_Level", &Holder::m_Level);
+    c.Field("m_Lit", &Holder::m_Lit);
+    c.Field("m_Count", &Holder::m_Count);
+    c.Field("m_Inner", &Holder::m_Inner);
+    c.Field("m_Target", &Holder::m_Target);
+    c.Field("m_Buddy", &Holder::m_Buddy);
+    c.Field("m_Any", &Holder::m_Any);
 }
 
 ORVEX_TEST_PLAYABLE(Thrower)
@@ -128,6 +169,8 @@ protected:
         // Every node the test made goes, as after a scene.
         GetDirectorManager()->ResetScriptState();
         PlayerFrameTest::TearDown();
+        if (m_ScriptAsset != 0)
+            DestroySingleObject(Object::IDToPointer(m_ScriptAsset));
     }
 
     template<typename T>
@@ -164,6 +207,7 @@ protected:
     }
 
     std::vector<SInt32> m_Players;
+    SInt32 m_ScriptAsset = 0;
 };
 
 TEST_F(PlayableFace, ScriptCallbacksRunWhereTheClassDefinesThemAndSetTimeAndStateReachEveryInput)
@@ -406,4 +450,65 @@ TEST_F(PlayableFace, ADisposedNodeIsForgottenByItsNeighbours)
     EXPECT_EQ(nullptr, below->GetOutput(0));
     EXPECT_TRUE(ScriptPlayable::Connect(below, mixer));
 }
+TEST_F(PlayableFace, ScriptFieldsBindByKindAndOnlyTopLevelEngineReferencesBindAsReferences)
+{
+    Orvex::GameObject* root = Make("Root");
+    Orvex::GameObject* child = Make("Child");
+    child->QueryTransform()->SetParent(root->QueryTransform(), Transform::kLocalValuesStay);
+    m_ScriptAsset = CreateMonoScriptForClass(Kestro::ClassOf<Holder*>())->GetInstanceID();
+    MonoBehaviour* script = AddScript<Holder>(*child);
+    ASSERT_NE(nullptr, script);
+    const SInt32 scriptID = static_cast<Object*>(script->GetScript())->GetInstanceID();
+    GenericAnimationBindingCache& cache = *GetGenericAnimationBindingCache();
+    struct Case
+    {
+        const char* attribute;
+        bool reference;
+        int expected;
+    } cases[] = {
+        {"m_Level", false, kBoundFloatValue},   {"m_Lit", false, kBoundBooleanValue},
+        {"m_Count", false, kBoundNotBound},     {"m_Inner.m_X", false, kBoundFloatValue},
+        {"m_Target", true, ClassID(Transform)}, {"m_Target", false, kBoundNotBound},
+        {"m_Level", true, kBoundNotBound},      {"m_Inner.m_Nested", true, kBoundNotBound},
+        {"m_Buddy", true, kBoundNotBound},      {"m_Any", true, kBoundNotBound},
+        {"m_Enabled", false, kBoundNotBound},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        GenericBinding binding;
+        cache.CreateGenericBinding("Child", ClassID(MonoBehaviour), scriptID, c.attribute, c.reference, binding);
+        GenericBoundCurve bound;
+        const int result = c.reference ? cache.BindPPtrGeneric(binding, *child->QueryTransform(), bound)
+                                       : cache.BindGeneric(binding, *child->QueryTransform(), bound);
+        EXPECT_EQ(c.expected, result);
+        EXPECT_EQ(c.expected == kBoundNotBound, bound.bindType == kGenericUnbound);
+    }
+
+    Holder* holder = static_cast<Holder*>(script->GetInstance());
+    GenericBinding binding;
+    cache.CreateGenericBinding("Child", ClassID(MonoBehaviour), scriptID, "m_Level", false, binding);
+    GenericBoundCurve level;
+    ASSERT_EQ(kBoundFloatValue, cache.BindGeneric(binding, *child->QueryTransform(), level));
+    EXPECT_TRUE(level.SetFloatValue(4.0F));
+    EXPECT_EQ(4.0F, holder->m_Level);
+    EXPECT_EQ(script, level.targetObject);
+
+    cache.CreateGenericBinding("Child", ClassID(MonoBehaviour), scriptID, "m_Target", true, binding);
+    GenericBoundCurve target;
+    ASSERT_EQ(ClassID(Transform), cache.BindPPtrGeneric(binding, *child->QueryTransform(), target));
+    Transform* rootTransform = root->QueryTransform();
+    EXPECT_TRUE(target.SetPPtrValue(rootTransform->GetInstanceID()));
+    EXPECT_FALSE(target.SetPPtrValue(rootTransform->GetInstanceID()));
+    EXPECT_EQ(GetScriptingWrapper(rootTransform), static_cast<ScriptingObjectPtr>(holder->m_Target));
+    EXPECT_EQ(rootTransform->GetInstanceID(), target.GetPPtrValue());
+    EXPECT_TRUE(target.SetPPtrValue(0));
+    EXPECT_EQ(0, target.GetPPtrValue());
+
+    // A script reference that is no script does not bind.
+    cache.CreateGenericBinding("Child", ClassID(MonoBehaviour), child->GetInstanceID(), "m_Level", false, binding);
+    GenericBoundCurve unbound;
+    EXPECT_EQ(kBoundNotBound, cache.BindGeneric(binding, *child->QueryTransform(), unbound));
+}
+
 } // namespace PlayableFaceTests
