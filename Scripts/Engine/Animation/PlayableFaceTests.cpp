@@ -415,8 +415,11 @@ TEST_F(PlayableFace, ATopologyChangeBelowABoundRootIsSeenByTheStageWalk)
                         "Disconnect it first");
         player->Play(Native(fed), nullptr);
     }
+    // The new graph is registered at once; the old one goes at the next stage.
+    EXPECT_EQ(2, GetDirectorManager()->GetFrameGraphCount());
     s_Calls.clear();
     Frames(1);
+    EXPECT_EQ(1, GetDirectorManager()->GetFrameGraphCount());
     EXPECT_EQ((std::vector<std::string>{"prepare 5 1", "process 5 1"}), s_Calls);
 }
 
