@@ -245,9 +245,8 @@ TEST_F(BlendTrees, DirectWeightsAreNormalisedOnlyWhenTheirSumPassesOne)
         bool normalize;
         float expectedA;
         float expectedB;
-    } cases[] = {{0.8F, 0.6F, true, 0.8F / 1.4F, 0.6F / 1.4F},
-                 {0.8F, -0.6F, true, 0.8F, 0.0F},
-                 {0.8F, 0.6F, false, 0.8F, 0.6F}};
+    } cases[] = {
+        {0.8F, 0.6F, true, 0.8F / 1.4F, 0.6F / 1.4F}, {0.8F, -0.6F, true, 0.8F, 0.0F}, {0.8F, 0.6F, false, 0.8F, 0.6F}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.b);
