@@ -27,7 +27,8 @@ protected:
             const char* name;
             UInt32 type;
             UInt32 index;
-        } entries[] = {{"flag", kBoolType, 0}, {"jump", kTriggerType, 1}, {"count", kIntType, 0}, {"speed", kFloatType, 0}};
+        } entries[] = {
+            {"flag", kBoolType, 0}, {"jump", kTriggerType, 1}, {"count", kIntType, 0}, {"speed", kFloatType, 0}};
         for (UInt32 i = 0; i < 4; ++i)
         {
             ValueConstant& entry = m_Table->m_ValueArray.Get()[i];
@@ -80,12 +81,23 @@ TEST_F(Transitions, ConditionsAnswerByTheParameterType)
         float threshold;
         bool holds;
     } cases[] = {
-        {kCondTrue, "flag", 0, true},        {kCondFalse, "flag", 0, false},    {kCondGreater, "flag", 0, false},
-        {kCondTrue, "jump", 0, false},       {kCondFalse, "jump", 0, true},     {kCondEqual, "count", 3.0F, true},
-        {kCondNotEqual, "count", 3.0F, false}, {kCondGreater, "count", 2.5F, true}, {kCondLess, "count", 2.5F, false},
-        {kCondEqual, "speed", 3.0F, false},  {kCondNotEqual, "speed", 1.0F, false}, {kCondGreater, "speed", 2.0F, true},
-        {kCondLess, "speed", 4.0F, true},    {5, "count", 3.0F, false},         {8, "count", 3.0F, false},
-        {0, "flag", 0, false},               {kCondTrue, "missing", 0, false},
+        {kCondTrue, "flag", 0, true},
+        {kCondFalse, "flag", 0, false},
+        {kCondGreater, "flag", 0, false},
+        {kCondTrue, "jump", 0, false},
+        {kCondFalse, "jump", 0, true},
+        {kCondEqual, "count", 3.0F, true},
+        {kCondNotEqual, "count", 3.0F, false},
+        {kCondGreater, "count", 2.5F, true},
+        {kCondLess, "count", 2.5F, false},
+        {kCondEqual, "speed", 3.0F, false},
+        {kCondNotEqual, "speed", 1.0F, false},
+        {kCondGreater, "speed", 2.0F, true},
+        {kCondLess, "speed", 4.0F, true},
+        {5, "count", 3.0F, false},
+        {8, "count", 3.0F, false},
+        {0, "flag", 0, false},
+        {kCondTrue, "missing", 0, false},
     };
     for (const Case& c : cases)
     {
@@ -106,8 +118,8 @@ TEST_F(Transitions, AnExitTimeFiresWhereTheWindowCrossesItWithItsOvershoot)
         float overshoot;
     } cases[] = {
         {0.75F, 1.7F, 2.1F, true, 0.35F}, // the state looped: fractions 0.7 and 0.1
-        {0.75F, 0.5F, 0.8F, true, 0.05F},  {0.75F, 0.8F, 0.9F, false, 0.0F}, {0.75F, 2.75F, 2.9F, false, 0.0F},
-        {2.5F, 2.4F, 2.6F, true, 0.1F},    {2.5F, 3.4F, 3.6F, false, 0.0F},  {2.5F, 2.5F, 2.6F, false, 0.0F},
+        {0.75F, 0.5F, 0.8F, true, 0.05F}, {0.75F, 0.8F, 0.9F, false, 0.0F}, {0.75F, 2.75F, 2.9F, false, 0.0F},
+        {2.5F, 2.4F, 2.6F, true, 0.1F},   {2.5F, 3.4F, 3.6F, false, 0.0F},  {2.5F, 2.5F, 2.6F, false, 0.0F},
     };
     for (const Case& c : cases)
     {
@@ -133,8 +145,10 @@ TEST_F(Transitions, ConditionsGateTheTransitionAndNeitherExitTimeNorConditionsNe
 
 TEST_F(Transitions, AFiringTransitionConsumesItsTriggersButNotItsBools)
 {
-    const ConditionConstant conditions[] = {{kCondTrue, Id("flag"), 0}, {kCondTrue, Id("jump"), 0},
-                                            {kCondFalse, Id("jump"), 0}, {kCondTrue, Id("missing"), 0}};
+    const ConditionConstant conditions[] = {{kCondTrue, Id("flag"), 0},
+                                            {kCondTrue, Id("jump"), 0},
+                                            {kCondFalse, Id("jump"), 0},
+                                            {kCondTrue, Id("missing"), 0}};
     UInt8 consumed[2] = {0, 0};
     ConsumeTriggers(conditions, 4, m_Table, consumed, 2);
     EXPECT_EQ(0, consumed[0]);
@@ -153,9 +167,8 @@ TEST(TransitionInterruption, ThePassesOfEachInterruptionSource)
         SInt32 current;
         SInt32 next;
     } cases[] = {
-        {kInterruptByNone, -1, -1, -1},          {kInterruptByCurrent, 0, 1, -1},
-        {kInterruptByNext, 0, -1, 1},            {kInterruptByCurrentThenNext, 0, 1, 2},
-        {kInterruptByNextThenCurrent, 0, 2, 1},  {9, -1, -1, -1},
+        {kInterruptByNone, -1, -1, -1},         {kInterruptByCurrent, 0, 1, -1},        {kInterruptByNext, 0, -1, 1},
+        {kInterruptByCurrentThenNext, 0, 1, 2}, {kInterruptByNextThenCurrent, 0, 2, 1}, {9, -1, -1, -1},
     };
     for (const Case& c : cases)
     {

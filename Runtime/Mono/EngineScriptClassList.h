@@ -85,7 +85,7 @@
     CLASS(waitForSeconds, "OrvexEngine", "WaitForSeconds", Required, Core)                                                  \
     CLASS(androidJNIHelperInternal, "OrvexEngine", "_AndroidJNIHelper", Optional, Absent)                                   \
     CLASS(androidJNIHelper, "OrvexEngine", "AndroidJNIHelper", Optional, Absent)                                            \
-    CLASS(animator, "OrvexEngine", "Animator", Optional, Absent)                                                            \
+    CLASS(animator, "OrvexEngine", "Animator", Optional, Animation)                                                         \
     CLASS(boneWeight, "OrvexEngine", "BoneWeight", Optional, Absent)                                                        \
     CLASS(bounds, "OrvexEngine", "Bounds", Optional, Core)                                                                  \
     CLASS(cacheIndex, "OrvexEngine", "CacheIndex", Optional, Absent)                                                        \
