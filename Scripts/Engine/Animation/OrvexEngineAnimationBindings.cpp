@@ -278,19 +278,14 @@ std::int32_t Animator_StringToHash(Kestro::String* name)
     return kinovar::StringToHash(ScriptingStringToUTF8(name).c_str());
 }
 
-// The animator's trigger requests by name: a request the animator refuses is reported with the
-// name when its status has a text (an animator without controller answers without one).
+// The animator's trigger requests by name. A refused request changes nothing and reports nothing
+// to the script (Animator::ComposeParameterError holds what a report would say).
 template<int (::Animator::*Request)(int)>
 void Animator_TriggerString(ScriptingObjectPtr self, Kestro::String* name)
 {
     ::Animator* animator = ScriptingReference<::Animator>::GetNative(self);
     const std::string text = name != nullptr ? ScriptingStringToUTF8(name) : std::string();
-    const int status = (animator->*Request)(kinovar::StringToHash(text.c_str()));
-    if (status == kAnimatorParameterDone)
-        return;
-    const std::string message = ::Animator::ComposeParameterError(status, text.c_str());
-    if (!message.empty())
-        WarningStringObject(message, animator);
+    (animator->*Request)(kinovar::StringToHash(text.c_str()));
 }
 
 ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)
