@@ -44,8 +44,8 @@ TEST_F(AnimatorFace, TriggersOfAnAnimatorWithoutControllerChangeNothingAndReport
     animator->SetTrigger(nullptr);
     EXPECT_EQ(nullptr, animator->get_runtimeAnimatorController());
     EXPECT_TRUE(log.Entries().empty());
-    EXPECT_EQ(kAnimatorParameterNoControllerPlayable, native->SetTrigger(OrvexEngine::Animator::StringToHash(
-                                                           Kestro::String::New("Jump"))));
+    EXPECT_EQ(kAnimatorParameterNoControllerPlayable,
+              native->SetTrigger(OrvexEngine::Animator::StringToHash(Kestro::String::New("Jump"))));
 
     // A destroyed animator is a dead wrapper.
     DestroyObjectChecked(native);
