@@ -51,8 +51,8 @@ StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant& constan
     memory->m_MotionSetCount = constant.m_MotionSetCount;
     if (constant.m_MotionSetCount != 0)
     {
-        float* weights = static_cast<float*>(
-            allocator.Allocate(UInt32(sizeof(float) * constant.m_MotionSetCount), alignof(float)));
+        float* weights =
+            static_cast<float*>(allocator.Allocate(UInt32(sizeof(float) * constant.m_MotionSetCount), alignof(float)));
         if (weights == nullptr)
             memory->m_MotionSetCount = 0;
         for (UInt32 i = 0; i < memory->m_MotionSetCount; ++i)
@@ -132,7 +132,8 @@ SInt32 FindStateIndex(const StateMachineConstant& constant, UInt32 id)
     for (UInt32 i = 0; i < constant.m_StateCount; ++i)
     {
         const StateConstant* state = StateAt(constant, i);
-        if (state != nullptr && (state->m_StateIDs[2] == id || state->m_StateIDs[1] == id || state->m_StateIDs[0] == id))
+        if (state != nullptr &&
+            (state->m_StateIDs[2] == id || state->m_StateIDs[1] == id || state->m_StateIDs[0] == id))
             return SInt32(i);
     }
     return -1;
@@ -180,9 +181,9 @@ UInt32 ResolveDestination(const StateMachineConstant& constant, const StateMachi
             return 0;
         memory.m_TransitionType |= selector->m_IsEntry ? kTransitionTypeThroughEntry : kTransitionTypeThroughExit;
         if (input.m_MessageSender != nullptr && input.m_MessageSender->IsReady())
-            input.m_MessageSender->SendStateMachineMessage(
-                selector->m_IsEntry ? kStateMachineMessageEnter : kStateMachineMessageExit, selector->m_MessageID,
-                input.m_LayerIndex);
+            input.m_MessageSender->SendStateMachineMessage(selector->m_IsEntry ? kStateMachineMessageEnter
+                                                                               : kStateMachineMessageExit,
+                                                           selector->m_MessageID, input.m_LayerIndex);
         if (IsSenderGone(input))
             return 0;
         const OffsetPtr<SelectorTransitionConstant>* transitions = selector->m_TransitionArray.Get();
@@ -268,9 +269,8 @@ ListResult EvaluateTransitionList(const StateMachineConstant& constant, const St
 }
 } // namespace state_machine_detail
 
-bool SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
-                       StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
-                       float from, float to)
+bool SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                       StateMachineMemory& memory, StateMachineWorkspace& workspace, float from, float to)
 {
     const TransitionConstant* running = GetActiveTransition(constant, memory);
     TransitionListKind passes[3] = {kTransitionListAnyState, kTransitionListCurrent, kTransitionListNext};
@@ -283,7 +283,7 @@ bool SearchTransitions(const StateMachineConstant& constant, const StateMachineI
     const bool ordered = running != nullptr && running->m_OrderedInterrupt;
     if (ordered)
     {
-        runningKind = memory.m_TransitionSourceStateIndex == kNoStateIndex ? kTransitionListAnyState
+        runningKind = memory.m_TransitionSourceStateIndex == kNoStateIndex                ? kTransitionListAnyState
                       : memory.m_TransitionSourceStateIndex == memory.m_CurrentStateIndex ? kTransitionListCurrent
                                                                                           : kTransitionListNext;
         ownPass = GetInterruptionPass(running->m_InterruptSource, runningKind);
@@ -303,8 +303,7 @@ bool SearchTransitions(const StateMachineConstant& constant, const StateMachineI
             b = memory.m_NextStatePreviousTime;
             a = b - input.m_DeltaTime * input.m_Speed / memory.m_NextStateDuration;
         }
-        const ListResult result =
-            EvaluateTransitionList(constant, input, output, memory, workspace, list, limit, a, b);
+        const ListResult result = EvaluateTransitionList(constant, input, output, memory, workspace, list, limit, a, b);
         if (result == kFired)
             return true;
         if (result == kSenderGone)

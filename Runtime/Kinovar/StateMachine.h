@@ -184,7 +184,6 @@ UInt32 ResolveDestination(const StateMachineConstant& constant, const StateMachi
                           StateMachineMemory& memory, StateMachineWorkspace& workspace, UInt32 destination);
 // The frame's transition search over the current state's window (from, to] of normalised time:
 // true when a transition started (the memory then records it and the goto record its start).
-bool SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input,
-                       StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace,
-                       float from, float to);
+bool SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                       StateMachineMemory& memory, StateMachineWorkspace& workspace, float from, float to);
 } // namespace kinovar
