@@ -337,8 +337,8 @@ private:
             data.m_Thresholds = Keep(ReadFloats<float>(reader, n));
             node.m_Data1D = &data;
         }
-        else if (node.m_NodeType >= kBlendNodeSimpleDirectional2D &&
-                 node.m_NodeType <= kBlendNodeFreeformCartesian2D && n != 0)
+        else if (node.m_NodeType >= kBlendNodeSimpleDirectional2D && node.m_NodeType <= kBlendNodeFreeformCartesian2D &&
+                 n != 0)
         {
             if (UInt64(n) * (12 + 12 * UInt64(n) + 4) > reader.Remaining())
                 return "The two-dimensional data is longer than the data.";

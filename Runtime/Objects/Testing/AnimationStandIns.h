@@ -1,11 +1,12 @@
 #pragma once
-// The motion, the animation clip, the legacy Animation component, the director player and the
-// animator belong to the animation library, which the object model's test program does not link. Its tests still load
+// The motion, the animation clip and the legacy Animation component belong to the animation
+// library, which the object model's test program does not link. Its tests still load
 // and classify clips as plain assets, so the program registers these stand-ins under the classes' IDs and names.
 // Include it in one source of the program only (it defines the classes' registration functions).
 
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
 #include "Runtime/Objects/Behaviour/Behaviour.h"
+#include "Runtime/Objects/Testing/AnimatorStandIns.h"
 
 namespace ObjectsTestStandIns
 {
@@ -27,21 +28,8 @@ class Animation : public Behaviour
     explicit Animation(MemoryLabel label) : Behaviour(label) {}
 };
 
-class DirectorPlayer : public Behaviour
-{
-    ORVEX_DECLARE_OBJECT_CLASS(DirectorPlayer, Behaviour)
-    explicit DirectorPlayer(MemoryLabel label) : Behaviour(label) {}
-};
-
-class Animator : public DirectorPlayer
-{
-    ORVEX_DECLARE_OBJECT_CLASS(Animator, DirectorPlayer)
-    explicit Animator(MemoryLabel label) : DirectorPlayer(label) {}
-};
 } // namespace ObjectsTestStandIns
 
 ORVEX_IMPLEMENT_ABSTRACT_CLASS(Motion, ObjectsTestStandIns::Motion, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(AnimationClip, ObjectsTestStandIns::AnimationClip, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_CLASS(Animation, ObjectsTestStandIns::Animation, nullptr, nullptr, nullptr)
-ORVEX_IMPLEMENT_ABSTRACT_CLASS(DirectorPlayer, ObjectsTestStandIns::DirectorPlayer, nullptr, nullptr, nullptr)
-ORVEX_IMPLEMENT_CLASS(Animator, ObjectsTestStandIns::Animator, nullptr, nullptr, nullptr)
