@@ -107,7 +107,7 @@ void Playable::CheckInputBounds(std::int32_t index, bool acceptAny)
     if (index == -1 && acceptAny)
         return;
     if (index < 0)
-        Kestro::Raise<Kestro::IndexOutOfRangeException>("Index must be greater than 0");
+        Kestro::Raise<Kestro::IndexOutOfRangeException>("Index must not be negative");
     Kestro::ArrayRef<Playable*> inputs = GetInputs();
     if (index < inputs.Length())
         return;
@@ -121,7 +121,7 @@ void Playable::CheckOutputBounds(std::int32_t index, bool acceptAny)
     if (index == -1 && acceptAny)
         return;
     if (index < 0)
-        Kestro::Raise<Kestro::IndexOutOfRangeException>("Index must be greater than 0");
+        Kestro::Raise<Kestro::IndexOutOfRangeException>("Index must not be negative");
     const std::int32_t count = get_outputCount();
     if (index < count)
         return;

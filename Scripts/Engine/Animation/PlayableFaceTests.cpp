@@ -264,7 +264,7 @@ TEST_F(PlayableFace, PortsAndWeightsThroughTheScriptCalls)
     // The bounds are checked on the script side first.
     EXPECT_EQ("IndexOutOfRangeException: Index 5 is greater than the number of available inputs (2).",
               Raised([&] { mixer->GetInputWeight(5); }));
-    EXPECT_EQ("IndexOutOfRangeException: Index must be greater than 0",
+    EXPECT_EQ("IndexOutOfRangeException: Index must not be negative",
               Raised([&] { ScriptPlayable::Disconnect(mixer, -1); }));
     // The source's port is checked against its outputs: port 0 of a node without inputs is fine.
     Recorder* lonely = New<Recorder>(4);
