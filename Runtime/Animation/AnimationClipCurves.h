@@ -10,6 +10,7 @@
 #include "Runtime/Core/Kernel/Containers/CoreString.h"
 #include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Curves/AnimationCurve.h"
+#include "Runtime/Core/Modules/IAnimationBinding.h"
 #include "Runtime/Objects/BaseClasses/PPtr.h"
 #include "Runtime/Objects/Serialize/SerializeTraitsMath.h"
 
@@ -109,26 +110,23 @@ struct PPtrCurve
     }
 };
 
-// One curve-to-property binding of the muscle clip's values.
-struct GenericBinding
+// One curve-to-property binding of the muscle clip's values is a GenericBinding
+// (Runtime/Core/Modules/IAnimationBinding.h): its stored form names the script as a reference.
+template<>
+struct SerializeTraits<GenericBinding> : SerializeTraitsBase
 {
-    UInt32 path = 0;      // hash of the target's transform path
-    UInt32 attribute = 0; // the bound property
-    PPtr<Object> script;  // the script of a script-component target
-    UInt16 classID = 0;
-    UInt8 customType = 0;
-    UInt8 isPPtrCurve = 0;
-
     static const char* GetTypeString() { return "GenericBinding"; }
     template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    static void Transfer(GenericBinding& data, TransferFunction& transfer)
     {
-        transfer.Transfer(path, "path");
-        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(data.path, "path");
+        transfer.Transfer(data.attribute, "attribute");
+        PPtr<Object> script = PPtr<Object>::FromInstanceID(data.script);
         transfer.Transfer(script, "script");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(customType, "customType");
-        transfer.Transfer(isPPtrCurve, "isPPtrCurve");
+        data.script = script.GetInstanceID();
+        transfer.Transfer(data.classID, "classID");
+        transfer.Transfer(data.customType, "customType");
+        transfer.Transfer(data.isPPtrCurve, "isPPtrCurve");
     }
 };
 

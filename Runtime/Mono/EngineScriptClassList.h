@@ -44,8 +44,7 @@
     SHELL(bitStream, "OrvexEngine", "BitStream", Required, OrvexEngine, BitStream, Kestro::Object)                          \
     CLASS(component, "OrvexEngine", "Component", Required, Core)                                                            \
     CLASS(coroutine, "OrvexEngine", "Coroutine", Required, Core)                                                            \
-    SHELL(playable, "OrvexEngine.Experimental.Director", "Playable", Required, OrvexEngine::Experimental::Director,         \
-          Playable, Kestro::Object)                                                                                         \
+    CLASS(playable, "OrvexEngine.Experimental.Director", "Playable", Optional, Animation)                                   \
     CLASS(gradient, "OrvexEngine", "Gradient", Required, Core)                                                              \
     SHELL(hostData, "OrvexEngine", "HostData", Required, OrvexEngine, HostData, Kestro::Object)                             \
     SHELL(adBannerView, "OrvexEngine.iOS", "ADBannerView", Required, OrvexEngine::iOS, ADBannerView, Kestro::Object)        \
@@ -86,7 +85,7 @@
     CLASS(waitForSeconds, "OrvexEngine", "WaitForSeconds", Required, Core)                                                  \
     CLASS(androidJNIHelperInternal, "OrvexEngine", "_AndroidJNIHelper", Optional, Absent)                                   \
     CLASS(androidJNIHelper, "OrvexEngine", "AndroidJNIHelper", Optional, Absent)                                            \
-    CLASS(animator, "OrvexEngine", "Animator", Optional, Absent)                                                            \
+    CLASS(animator, "OrvexEngine", "Animator", Optional, Animation)                                                         \
     CLASS(boneWeight, "OrvexEngine", "BoneWeight", Optional, Absent)                                                        \
     CLASS(bounds, "OrvexEngine", "Bounds", Optional, Core)                                                                  \
     CLASS(cacheIndex, "OrvexEngine", "CacheIndex", Optional, Absent)                                                        \

@@ -69,8 +69,8 @@
     X(92,  GUILayer,                       Global,               ::Behaviour,         Rendering,   Real,          -1) \
     X(93,  RuntimeAnimatorController,      Global,               ::NamedObject,       ObjectModel, AbstractShell, -1) \
     X(94,  ScriptMapper,                   Global,               ::GlobalGameManager, ShaderAssets, Real,          4) \
-    X(320, DirectorPlayer,                 Global,               ::Behaviour,         ObjectModel, AbstractShell, -1) \
-    X(95,  Animator,                       Global,               ::DirectorPlayer,    ObjectModel, Shell,         -1) \
+    X(320, DirectorPlayer,                 Global,               ::Behaviour,         Animation,   Real,          -1) \
+    X(95,  Animator,                       Global,               ::DirectorPlayer,    Animation,   Real,          -1) \
     X(98,  DelayedCallManager,             Global,               ::GlobalGameManager, Persistence, Real,           8) \
     X(104, RenderSettings,                 Global,               ::LevelGameManager,  Rendering,   Real,          24) \
     X(108, Light,                          Global,               ::Behaviour,         Lighting,    Real,          -1) \

@@ -1,11 +1,12 @@
 #pragma once
 // The motion, the animation clip and the legacy Animation component belong to the animation
-// library, which the object model's test program does not link. Its tests still load and classify
-// clips as plain assets, so the program registers these stand-ins under the classes' IDs and names. Include it in one
-// source of the program only (it defines the classes' registration functions).
+// library, which the object model's test program does not link. Its tests still load
+// and classify clips as plain assets, so the program registers these stand-ins under the classes' IDs and names.
+// Include it in one source of the program only (it defines the classes' registration functions).
 
 #include "Runtime/Objects/BaseClasses/NamedObject.h"
 #include "Runtime/Objects/Behaviour/Behaviour.h"
+#include "Runtime/Objects/Testing/AnimatorStandIns.h"
 
 namespace ObjectsTestStandIns
 {
@@ -26,6 +27,7 @@ class Animation : public Behaviour
     ORVEX_DECLARE_OBJECT_CLASS(Animation, Behaviour)
     explicit Animation(MemoryLabel label) : Behaviour(label) {}
 };
+
 } // namespace ObjectsTestStandIns
 
 ORVEX_IMPLEMENT_ABSTRACT_CLASS(Motion, ObjectsTestStandIns::Motion, nullptr, nullptr, nullptr)

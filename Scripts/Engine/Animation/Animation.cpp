@@ -89,6 +89,34 @@ AnimationState* Animation::GetStateAtIndex(std::int32_t index)
     return static_cast<AnimationState*>(s_Call(this, index));
 }
 
+std::int32_t Animator::StringToHash(Kestro::String* name)
+{
+    static Kestro::InternalCall<std::int32_t(Kestro::String*)> s_Call(
+        "OrvexEngine.Animator::StringToHash(System.String)");
+    return s_Call(name);
+}
+
+void Animator::SetTriggerString(Kestro::String* name)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Kestro::String*)> s_Call(
+        "OrvexEngine.Animator::SetTriggerString(System.String)");
+    s_Call(this, name);
+}
+
+void Animator::ResetTriggerString(Kestro::String* name)
+{
+    static Kestro::InternalCall<void(Kestro::Object*, Kestro::String*)> s_Call(
+        "OrvexEngine.Animator::ResetTriggerString(System.String)");
+    s_Call(this, name);
+}
+
+Object* Animator::get_runtimeAnimatorController()
+{
+    static Kestro::InternalCall<Kestro::Object*(Kestro::Object*)> s_Call(
+        "OrvexEngine.Animator::get_runtimeAnimatorController()");
+    return static_cast<Object*>(s_Call(this));
+}
+
 Animation::Enumerator* Animation::GetEnumerator()
 {
     Enumerator* enumerator = static_cast<Enumerator*>(Kestro::Object::New(Kestro::ClassOf<Enumerator*>()));
@@ -188,6 +216,17 @@ ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::Animation, OrvexEngine::Behaviour, "An
     c.Method<&Animation::GetStateCount>("GetStateCount");
     c.Method<&Animation::GetStateAtIndex>("GetStateAtIndex");
     c.Method<&Animation::GetEnumerator>("GetEnumerator");
+}
+
+ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::Animator, OrvexEngine::Behaviour, "Animator")
+{
+    using OrvexEngine::Animator;
+    c.Method<&Animator::StringToHash>("StringToHash");
+    c.Method<&Animator::SetTrigger>("SetTrigger");
+    c.Method<&Animator::ResetTrigger>("ResetTrigger");
+    c.Method<&Animator::SetTriggerString>("SetTriggerString", Kestro::kMethodPrivate);
+    c.Method<&Animator::ResetTriggerString>("ResetTriggerString", Kestro::kMethodPrivate);
+    c.Method<&Animator::get_runtimeAnimatorController>("get_runtimeAnimatorController");
 }
 
 ORVEX_ENGINE_ANIMATION_CLASS(OrvexEngine::Animation::Enumerator, Kestro::Object, "AnimationStateEnumerator")

@@ -102,6 +102,18 @@ struct Animation : Behaviour
     Enumerator* GetEnumerator();
 };
 
+// The animator: its triggers by name and its controller (none in this system).
+struct Animator : Behaviour
+{
+    // The id scripts name parameters and states by (0 for null and "").
+    static std::int32_t StringToHash(Kestro::String* name);
+    void SetTrigger(Kestro::String* name) { SetTriggerString(name); }
+    void ResetTrigger(Kestro::String* name) { ResetTriggerString(name); }
+    void SetTriggerString(Kestro::String* name);
+    void ResetTriggerString(Kestro::String* name);
+    Object* get_runtimeAnimatorController();
+};
+
 struct Animation::Enumerator : Kestro::Object
 {
     Animation* m_Outer;

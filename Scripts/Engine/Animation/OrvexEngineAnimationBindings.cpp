@@ -3,6 +3,7 @@
 #include "Platform/Kestro/Marshal.h"
 #include "Platform/Kestro/String.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Kinovar/BuiltinValues.h"
@@ -276,12 +277,34 @@ std::int32_t Animator_StringToHash(Kestro::String* name)
         return 0;
     return kinovar::StringToHash(ScriptingStringToUTF8(name).c_str());
 }
+
+// The animator's trigger requests by name. A refused request changes nothing and reports nothing
+// to the script (Animator::ComposeParameterError holds what a report would say).
+template<int (::Animator::*Request)(int)>
+void Animator_TriggerString(ScriptingObjectPtr self, Kestro::String* name)
+{
+    ::Animator* animator = ScriptingReference<::Animator>::GetNative(self);
+    const std::string text = name != nullptr ? ScriptingStringToUTF8(name) : std::string();
+    (animator->*Request)(kinovar::StringToHash(text.c_str()));
+}
+
+ScriptingObjectPtr Animator_get_runtimeAnimatorController(ScriptingObjectPtr self)
+{
+    ::Animator* animator = ScriptingReference<::Animator>::GetNative(self);
+    Object* controller = animator->GetRuntimeAnimatorController();
+    return controller != nullptr ? GetScriptingWrapper(controller) : nullptr;
+}
 } // namespace orvex_engine_animation_bindings
 
 void RegisterOrvexEngineAnimationBindings()
 {
     using namespace orvex_engine_animation_bindings;
     RegisterInternalCall("OrvexEngine.Animator::StringToHash", &Animator_StringToHash);
+    RegisterInternalCall("OrvexEngine.Animator::SetTriggerString", &Animator_TriggerString<&::Animator::SetTrigger>);
+    RegisterInternalCall("OrvexEngine.Animator::ResetTriggerString",
+                         &Animator_TriggerString<&::Animator::ResetTrigger>);
+    RegisterInternalCall("OrvexEngine.Animator::get_runtimeAnimatorController",
+                         &Animator_get_runtimeAnimatorController);
     RegisterInternalCall("OrvexEngine.Animation::Play", &Animation_Play);
     RegisterInternalCall("OrvexEngine.Animation::PlayDefaultAnimation", &Animation_PlayDefaultAnimation);
     RegisterInternalCall("OrvexEngine.Animation::INTERNAL_CALL_Stop", &Animation_INTERNAL_CALL_Stop);

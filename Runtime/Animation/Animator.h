@@ -1,0 +1,38 @@
+#pragma once
+// Animator (class 95): the component that plays its controller's graph. Until its controller,
+// avatar and evaluation come, it is a director player with the player's own stage, time mode and
+// process walk, so that it loads and plays a graph like any player; it has no controller, so its
+// parameter requests answer that no controller playable takes them.
+
+#include "Runtime/Animation/DirectorPlayer.h"
+
+#include <string>
+
+// The answers of the animator's parameter requests (bits, so that callers can test several).
+enum AnimatorParameterStatus
+{
+    kAnimatorParameterDone = 1,
+    kAnimatorParameterWrongType = 2,
+    kAnimatorParameterMissing = 4,
+    kAnimatorParameterNoController = 8,
+    kAnimatorParameterDrivenByCurve = 16,
+    kAnimatorParameterNoControllerPlayable = 64,
+};
+
+class Animator : public DirectorPlayer
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Animator, DirectorPlayer)
+
+public:
+    explicit Animator(MemoryLabel label) : DirectorPlayer(label) {}
+
+    // Sets or clears the trigger parameter of the id; the status of the request.
+    int SetTrigger(int id);
+    int ResetTrigger(int id);
+    // The controller the animator plays; null without one.
+    Object* GetRuntimeAnimatorController() const { return nullptr; }
+
+    // The text a failed request of the status reports for the parameter name; empty for statuses
+    // that report nothing.
+    static std::string ComposeParameterError(int status, const char* name);
+};
