@@ -356,10 +356,10 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(std::shared_ptr<MTLCommandBuffe
     if (m_HasStencil)
     {
         const std::shared_ptr<MTLTexture>& image = m_HasDepth ? depthTexture : stencilTexture;
-        stencil.imageView = m_HasDepth ? depth.imageView
-                                       : image->GetAttachmentView(descriptor.stencilAttachment.level,
-                                                                  descriptor.stencilAttachment.slice,
-                                                                  VK_IMAGE_ASPECT_STENCIL_BIT);
+        stencil.imageView =
+            m_HasDepth ? depth.imageView
+                       : image->GetAttachmentView(descriptor.stencilAttachment.level,
+                                                  descriptor.stencilAttachment.slice, VK_IMAGE_ASPECT_STENCIL_BIT);
         stencil.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
         stencil.loadOp = ToVk(descriptor.stencilAttachment.loadAction);
         stencil.storeOp = ToVk(descriptor.stencilAttachment.storeAction);
@@ -464,8 +464,7 @@ void MTLRenderCommandEncoder::setVertexBufferOffset(size_t offset, uint32_t inde
         m_Stages[0].offsets[index] = offset;
 }
 
-void MTLRenderCommandEncoder::setFragmentBuffer(const std::shared_ptr<MTLBuffer>& buffer, size_t offset,
-                                                uint32_t index)
+void MTLRenderCommandEncoder::setFragmentBuffer(const std::shared_ptr<MTLBuffer>& buffer, size_t offset, uint32_t index)
 {
     if (index < kMTLMaxBufferArgumentIndex)
     {
@@ -492,8 +491,7 @@ void MTLRenderCommandEncoder::setVertexSamplerState(const std::shared_ptr<MTLSam
         m_Stages[0].samplers[index] = sampler;
 }
 
-void MTLRenderCommandEncoder::setFragmentSamplerState(const std::shared_ptr<MTLSamplerState>& sampler,
-                                                      uint32_t index)
+void MTLRenderCommandEncoder::setFragmentSamplerState(const std::shared_ptr<MTLSamplerState>& sampler, uint32_t index)
 {
     if (index < kMTLMaxTextureArgumentIndex)
         m_Stages[1].samplers[index] = sampler;
@@ -546,7 +544,8 @@ bool MTLRenderCommandEncoder::PrepareDraw(MTLPrimitiveType type)
             else
             {
                 const uint32_t index = binding - kMTLTextureBindingBase;
-                std::shared_ptr<MTLTexture> texture = index < kMTLMaxTextureArgumentIndex ? stage.textures[index] : nullptr;
+                std::shared_ptr<MTLTexture> texture =
+                    index < kMTLMaxTextureArgumentIndex ? stage.textures[index] : nullptr;
                 std::shared_ptr<MTLSamplerState> sampler =
                     index < kMTLMaxTextureArgumentIndex ? stage.samplers[index] : nullptr;
                 if (texture == nullptr || texture->GetSampledView() == VK_NULL_HANDLE)
@@ -555,8 +554,8 @@ bool MTLRenderCommandEncoder::PrepareDraw(MTLPrimitiveType type)
                     sampler = device.GetPlaceholderSampler();
                 m_Commands->Retain(texture);
                 m_Commands->Retain(sampler);
-                images[i] = VkDescriptorImageInfo{sampler->GetVkSampler(), texture->GetSampledView(),
-                                                  VK_IMAGE_LAYOUT_GENERAL};
+                images[i] =
+                    VkDescriptorImageInfo{sampler->GetVkSampler(), texture->GetSampledView(), VK_IMAGE_LAYOUT_GENERAL};
                 write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
                 write.pImageInfo = &images[i];
             }
@@ -583,7 +582,8 @@ bool MTLRenderCommandEncoder::PrepareDraw(MTLPrimitiveType type)
     vkCmdSetCullMode(m_Vk, m_CullMode == MTLCullModeFront  ? VK_CULL_MODE_FRONT_BIT
                            : m_CullMode == MTLCullModeBack ? VK_CULL_MODE_BACK_BIT
                                                            : VK_CULL_MODE_NONE);
-    vkCmdSetFrontFace(m_Vk, m_Winding == MTLWindingClockwise ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE);
+    vkCmdSetFrontFace(m_Vk,
+                      m_Winding == MTLWindingClockwise ? VK_FRONT_FACE_CLOCKWISE : VK_FRONT_FACE_COUNTER_CLOCKWISE);
     const MTLDepthStencilDescriptor none;
     const MTLDepthStencilDescriptor& ds = m_DepthStencil != nullptr ? m_DepthStencil->descriptor() : none;
     vkCmdSetDepthTestEnable(m_Vk, m_HasDepth ? VK_TRUE : VK_FALSE);
@@ -662,8 +662,8 @@ void MTLBlitCommandEncoder::copyFromTexture(const std::shared_ptr<MTLTexture>& s
     const uint32_t pixel = source != nullptr ? MTLPixelFormatBytesPerPixel(source->pixelFormat()) : 0;
     if (m_Ended || pixel == 0 || destination == nullptr || sourceSize.width == 0 || sourceSize.height == 0)
         return;
-    const size_t needed = destinationOffset + destinationBytesPerRow * (sourceSize.height - 1) +
-                          size_t(sourceSize.width) * pixel;
+    const size_t needed =
+        destinationOffset + destinationBytesPerRow * (sourceSize.height - 1) + size_t(sourceSize.width) * pixel;
     if (needed > destination->length() || destinationBytesPerRow < size_t(sourceSize.width) * pixel)
         return;
     VkBufferImageCopy copy{};
@@ -685,8 +685,7 @@ void MTLBlitCommandEncoder::copyFromBuffer(const std::shared_ptr<MTLBuffer>& sou
     const uint32_t pixel = destination != nullptr ? MTLPixelFormatBytesPerPixel(destination->pixelFormat()) : 0;
     if (m_Ended || pixel == 0 || source == nullptr || sourceSize.width == 0 || sourceSize.height == 0)
         return;
-    const size_t needed =
-        sourceOffset + sourceBytesPerRow * (sourceSize.height - 1) + size_t(sourceSize.width) * pixel;
+    const size_t needed = sourceOffset + sourceBytesPerRow * (sourceSize.height - 1) + size_t(sourceSize.width) * pixel;
     if (needed > source->length() || sourceBytesPerRow < size_t(sourceSize.width) * pixel)
         return;
     VkBufferImageCopy copy{};

@@ -192,8 +192,8 @@ public:
     void copyFromBuffer(const std::shared_ptr<MTLBuffer>& source, size_t sourceOffset, size_t sourceBytesPerRow,
                         MTLSize sourceSize, const std::shared_ptr<MTLTexture>& destination, uint32_t destinationSlice,
                         uint32_t destinationLevel, MTLOrigin destinationOrigin);
-    void copyFromTextureToTexture(const std::shared_ptr<MTLTexture>& source, uint32_t sourceSlice,
-                                  uint32_t sourceLevel, MTLOrigin sourceOrigin, MTLSize sourceSize,
+    void copyFromTextureToTexture(const std::shared_ptr<MTLTexture>& source, uint32_t sourceSlice, uint32_t sourceLevel,
+                                  MTLOrigin sourceOrigin, MTLSize sourceSize,
                                   const std::shared_ptr<MTLTexture>& destination, uint32_t destinationSlice,
                                   uint32_t destinationLevel, MTLOrigin destinationOrigin);
     void generateMipmapsForTexture(const std::shared_ptr<MTLTexture>& texture);

@@ -256,7 +256,8 @@ bool MTLDevice::Init()
     VkCommandPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     poolInfo.queueFamilyIndex = m_QueueFamily;
-    return m_PushDescriptor != nullptr && vkCreateCommandPool(m_Device, &poolInfo, nullptr, &m_TransferPool) == VK_SUCCESS;
+    return m_PushDescriptor != nullptr &&
+           vkCreateCommandPool(m_Device, &poolInfo, nullptr, &m_TransferPool) == VK_SUCCESS;
 }
 
 MTLDevice::~MTLDevice()
@@ -374,7 +375,7 @@ std::shared_ptr<MTLBuffer> MTLDevice::newBuffer(size_t length)
     VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
     allocate.allocationSize = requirements.size;
     allocate.memoryTypeIndex = FindMemoryType(requirements.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT |
-                                                                              VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
+                                                                               VK_MEMORY_PROPERTY_HOST_COHERENT_BIT);
     if (allocate.memoryTypeIndex == UINT32_MAX ||
         vkAllocateMemory(m_Device, &allocate, nullptr, &buffer->m_Memory) != VK_SUCCESS)
         return nullptr;
@@ -433,7 +434,8 @@ std::shared_ptr<MTLTexture> MTLDevice::newTexture(const MTLTextureDescriptor& de
     const bool volume = descriptor.textureType == MTLTextureType3D;
     texture->m_Layers = cube ? 6 : 1;
     const uint32_t maxLevels =
-        1 + uint32_t(std::log2(double(std::max({descriptor.width, descriptor.height, volume ? descriptor.depth : 1U}))));
+        1 +
+        uint32_t(std::log2(double(std::max({descriptor.width, descriptor.height, volume ? descriptor.depth : 1U}))));
     texture->m_Descriptor.mipmapLevelCount =
         multisample ? 1 : std::clamp<uint32_t>(descriptor.mipmapLevelCount, 1, maxLevels);
     texture->m_Descriptor.sampleCount = multisample ? descriptor.sampleCount : 1;
@@ -477,8 +479,9 @@ std::shared_ptr<MTLTexture> MTLDevice::newTexture(const MTLTextureDescriptor& de
     view.viewType = cube ? VK_IMAGE_VIEW_TYPE_CUBE : volume ? VK_IMAGE_VIEW_TYPE_3D : VK_IMAGE_VIEW_TYPE_2D;
     view.format = format;
     // A combined depth and stencil image is sampled through its depth.
-    const VkImageAspectFlags sampledAspect =
-        (texture->m_Aspects & VK_IMAGE_ASPECT_DEPTH_BIT) != 0 ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : texture->m_Aspects;
+    const VkImageAspectFlags sampledAspect = (texture->m_Aspects & VK_IMAGE_ASPECT_DEPTH_BIT) != 0
+                                                 ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT)
+                                                 : texture->m_Aspects;
     view.subresourceRange = {sampledAspect, 0, texture->mipmapLevelCount(), 0, texture->m_Layers};
     if ((info.usage & VK_IMAGE_USAGE_SAMPLED_BIT) != 0)
         vkCreateImageView(m_Device, &view, nullptr, &texture->m_SampledView);
@@ -552,8 +555,9 @@ void MTLTexture::replaceRegion(const MTLRegion& region, uint32_t level, uint32_t
     VkBufferImageCopy copy{};
     copy.bufferRowLength = uint32_t(bytesPerRow / pixel);
     // A combined depth and stencil image takes uploads into its depth.
-    const VkImageAspectFlags aspect =
-        (m_Aspects & ~VkImageAspectFlags(VK_IMAGE_ASPECT_STENCIL_BIT)) != 0 ? m_Aspects & ~VkImageAspectFlags(VK_IMAGE_ASPECT_STENCIL_BIT) : m_Aspects;
+    const VkImageAspectFlags aspect = (m_Aspects & ~VkImageAspectFlags(VK_IMAGE_ASPECT_STENCIL_BIT)) != 0
+                                          ? m_Aspects & ~VkImageAspectFlags(VK_IMAGE_ASPECT_STENCIL_BIT)
+                                          : m_Aspects;
     copy.imageSubresource = {aspect, level, slice, 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y), int32_t(region.origin.z)};
     copy.imageExtent = {region.size.width, region.size.height, std::max<uint32_t>(region.size.depth, 1)};
@@ -576,8 +580,9 @@ void MTLTexture::getBytes(void* bytes, size_t bytesPerRow, const MTLRegion& regi
         return;
     VkBufferImageCopy copy{};
     copy.bufferRowLength = uint32_t(bytesPerRow / pixel);
-    copy.imageSubresource = {(m_Aspects & VK_IMAGE_ASPECT_DEPTH_BIT) != 0 ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : m_Aspects,
-                             level, slice, 1};
+    copy.imageSubresource = {
+        (m_Aspects & VK_IMAGE_ASPECT_DEPTH_BIT) != 0 ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT) : m_Aspects, level,
+        slice, 1};
     copy.imageOffset = {int32_t(region.origin.x), int32_t(region.origin.y), int32_t(region.origin.z)};
     copy.imageExtent = {region.size.width, region.size.height, std::max<uint32_t>(region.size.depth, 1)};
     VkBuffer destination = staging->GetVkBuffer();
@@ -690,8 +695,8 @@ std::shared_ptr<MTLLibrary> MTLDevice::newLibraryWithData(const void* data, size
     return std::make_shared<MTLLibrary>(std::move(functions));
 }
 
-std::shared_ptr<MTLLibrary> MTLDevice::newLibraryWithSource(const std::string& source,
-                                                            const MTLCompileOptions& options, MTLError& error)
+std::shared_ptr<MTLLibrary> MTLDevice::newLibraryWithSource(const std::string& source, const MTLCompileOptions& options,
+                                                            MTLError& error)
 {
     std::vector<CompiledStage> stages;
     std::string warnings;
@@ -816,8 +821,8 @@ VkPipeline MTLRenderPipelineState::Build(MTLTriangleFillMode fill, MTLError* err
         {
             const MTLVertexAttributeDescriptor& attribute = d.vertexDescriptor->attributes[i];
             if (attribute.format != MTLVertexFormatInvalid)
-                attributes.push_back(
-                    VkVertexInputAttributeDescription{i, attribute.bufferIndex, ToVk(attribute.format), attribute.offset});
+                attributes.push_back(VkVertexInputAttributeDescription{i, attribute.bufferIndex, ToVk(attribute.format),
+                                                                       attribute.offset});
         }
     }
     VkPipelineVertexInputStateCreateInfo vertexInput{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
@@ -860,10 +865,9 @@ VkPipeline MTLRenderPipelineState::Build(MTLTriangleFillMode fill, MTLError* err
         blend.alphaBlendOp = ToVk(c.alphaBlendOperation);
         // Metal's mask has red in bit 3 and alpha in bit 0; Vulkan's red in bit 0.
         const uint32_t m = c.writeMask;
-        blend.colorWriteMask = ((m & 8) != 0 ? VK_COLOR_COMPONENT_R_BIT : 0) |
-                               ((m & 4) != 0 ? VK_COLOR_COMPONENT_G_BIT : 0) |
-                               ((m & 2) != 0 ? VK_COLOR_COMPONENT_B_BIT : 0) |
-                               ((m & 1) != 0 ? VK_COLOR_COMPONENT_A_BIT : 0);
+        blend.colorWriteMask =
+            ((m & 8) != 0 ? VK_COLOR_COMPONENT_R_BIT : 0) | ((m & 4) != 0 ? VK_COLOR_COMPONENT_G_BIT : 0) |
+            ((m & 2) != 0 ? VK_COLOR_COMPONENT_B_BIT : 0) | ((m & 1) != 0 ? VK_COLOR_COMPONENT_A_BIT : 0);
         blends.push_back(blend);
     }
     VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
@@ -871,11 +875,21 @@ VkPipeline MTLRenderPipelineState::Build(MTLTriangleFillMode fill, MTLError* err
     blend.pAttachments = blends.data();
 
     const VkDynamicState dynamics[] = {
-        VK_DYNAMIC_STATE_VIEWPORT,           VK_DYNAMIC_STATE_SCISSOR,           VK_DYNAMIC_STATE_CULL_MODE,
-        VK_DYNAMIC_STATE_FRONT_FACE,         VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY, VK_DYNAMIC_STATE_DEPTH_TEST_ENABLE,
-        VK_DYNAMIC_STATE_DEPTH_WRITE_ENABLE, VK_DYNAMIC_STATE_DEPTH_COMPARE_OP,  VK_DYNAMIC_STATE_STENCIL_TEST_ENABLE,
-        VK_DYNAMIC_STATE_STENCIL_OP,         VK_DYNAMIC_STATE_STENCIL_COMPARE_MASK, VK_DYNAMIC_STATE_STENCIL_WRITE_MASK,
-        VK_DYNAMIC_STATE_STENCIL_REFERENCE,  VK_DYNAMIC_STATE_DEPTH_BIAS,         VK_DYNAMIC_STATE_DEPTH_BIAS_ENABLE,
+        VK_DYNAMIC_STATE_VIEWPORT,
+        VK_DYNAMIC_STATE_SCISSOR,
+        VK_DYNAMIC_STATE_CULL_MODE,
+        VK_DYNAMIC_STATE_FRONT_FACE,
+        VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY,
+        VK_DYNAMIC_STATE_DEPTH_TEST_ENABLE,
+        VK_DYNAMIC_STATE_DEPTH_WRITE_ENABLE,
+        VK_DYNAMIC_STATE_DEPTH_COMPARE_OP,
+        VK_DYNAMIC_STATE_STENCIL_TEST_ENABLE,
+        VK_DYNAMIC_STATE_STENCIL_OP,
+        VK_DYNAMIC_STATE_STENCIL_COMPARE_MASK,
+        VK_DYNAMIC_STATE_STENCIL_WRITE_MASK,
+        VK_DYNAMIC_STATE_STENCIL_REFERENCE,
+        VK_DYNAMIC_STATE_DEPTH_BIAS,
+        VK_DYNAMIC_STATE_DEPTH_BIAS_ENABLE,
     };
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
     dynamic.dynamicStateCount = uint32_t(sizeof(dynamics) / sizeof(dynamics[0]));

@@ -81,8 +81,7 @@ public:
 
     // Copies rows of pixels into a region of a mip level (and cube face or 3D slice): waits for the
     // GPU, as the copy is made at once.
-    void replaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes,
-                       size_t bytesPerRow);
+    void replaceRegion(const MTLRegion& region, uint32_t level, uint32_t slice, const void* bytes, size_t bytesPerRow);
     // Reads a region of a mip level into rows of bytesPerRow bytes (waits for the GPU).
     void getBytes(void* bytes, size_t bytesPerRow, const MTLRegion& region, uint32_t level, uint32_t slice = 0);
 

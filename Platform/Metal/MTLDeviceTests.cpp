@@ -59,8 +59,8 @@ protected:
     std::vector<uint8_t> Read(MTLTexture& texture)
     {
         std::vector<uint8_t> pixels(size_t(texture.width()) * texture.height() * 4);
-        texture.getBytes(pixels.data(), texture.width() * 4, MTLRegion{{0, 0, 0}, {texture.width(), texture.height(), 1}},
-                         0);
+        texture.getBytes(pixels.data(), texture.width() * 4,
+                         MTLRegion{{0, 0, 0}, {texture.width(), texture.height(), 1}}, 0);
         return pixels;
     }
 
@@ -195,10 +195,27 @@ TEST_F(MTLDeviceTest, DamagedModulesAreRefused)
     } cases[] = {
         {"not a whole word", words, words.size() * 4 - 1},
         {"only a header", std::vector<uint32_t>(words.begin(), words.begin() + 5), 20},
-        {"wrong magic", [&] { auto w = words; w[0] = 0x12345678; return w; }(), words.size() * 4},
-        {"an instruction past the end", [&] { auto w = words; w[5] = 0xFFFF0000U | (w[5] & 0xFFFF); return w; }(),
+        {"wrong magic",
+         [&] {
+             auto w = words;
+             w[0] = 0x12345678;
+             return w;
+         }(),
          words.size() * 4},
-        {"an empty instruction", [&] { auto w = words; w[5] = 0; return w; }(), words.size() * 4},
+        {"an instruction past the end",
+         [&] {
+             auto w = words;
+             w[5] = 0xFFFF0000U | (w[5] & 0xFFFF);
+             return w;
+         }(),
+         words.size() * 4},
+        {"an empty instruction",
+         [&] {
+             auto w = words;
+             w[5] = 0;
+             return w;
+         }(),
+         words.size() * 4},
     };
     for (const auto& c : cases)
     {

@@ -1,8 +1,8 @@
 #include "Platform/Metal/MTLSpirv.h"
 
-#include <glslang/SPIRV/GlslangToSpv.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
 
 #include <cstdlib>
 #include <memory>
@@ -39,8 +39,8 @@ std::string WithVersionForSpirv(const std::string& source)
 }
 } // namespace MTLShaderCompilerDetail
 
-bool CompileGLSLToSpirv(const std::string& source, const MTLCompileOptions& options,
-                        std::vector<CompiledStage>& stages, std::string& error, std::string& warnings)
+bool CompileGLSLToSpirv(const std::string& source, const MTLCompileOptions& options, std::vector<CompiledStage>& stages,
+                        std::string& error, std::string& warnings)
 {
     using namespace MTLShaderCompilerDetail;
     static std::once_flag s_Initialized;
@@ -62,8 +62,8 @@ bool CompileGLSLToSpirv(const std::string& source, const MTLCompileOptions& opti
     const bool sections = hasVertex || hasFragment;
     if ((sections ? hasVertex : options.onlyStage == MTLFunctionTypeVertex) &&
         options.onlyStage != MTLFunctionTypeFragment)
-        wanted.push_back({MTLFunctionTypeVertex, EShLangVertex, "#define VERTEX 1\n", "vertex",
-                          options.vertexFunctionName});
+        wanted.push_back(
+            {MTLFunctionTypeVertex, EShLangVertex, "#define VERTEX 1\n", "vertex", options.vertexFunctionName});
     if ((sections ? hasFragment : options.onlyStage == MTLFunctionTypeFragment) &&
         options.onlyStage != MTLFunctionTypeVertex)
         wanted.push_back({MTLFunctionTypeFragment, EShLangFragment, "#define FRAGMENT 1\n", "fragment",

@@ -51,20 +51,21 @@ bool ReadSpirvModule(const void* data, size_t size, std::vector<uint32_t>& words
         why = "the module is not SPIR-V (its magic number is wrong)";
         return false;
     }
-    const bool complete = ForEachInstruction(words.data(), words.size(), [&](uint32_t opcode, const uint32_t* op,
-                                                                             uint32_t length) {
-        if (opcode == kOpEntryPoint && length >= 4 && (op[1] == kExecutionModelVertex || op[1] == kExecutionModelFragment))
-        {
-            // The name is a nul-terminated literal in the words after the model and the id.
-            const char* text = reinterpret_cast<const char*>(op + 3);
-            const size_t room = size_t(length - 3) * 4;
-            entries.push_back(SpirvEntryPoint{op[1] == kExecutionModelVertex ? MTLFunctionTypeVertex
-                                                                             : MTLFunctionTypeFragment,
-                                              std::string(text, strnlen(text, room))});
-        }
-        else if (opcode == kOpDecorate && length >= 4 && op[2] == kDecorationBinding)
-            bindings.push_back(op[3]);
-    });
+    const bool complete =
+        ForEachInstruction(words.data(), words.size(), [&](uint32_t opcode, const uint32_t* op, uint32_t length) {
+            if (opcode == kOpEntryPoint && length >= 4 &&
+                (op[1] == kExecutionModelVertex || op[1] == kExecutionModelFragment))
+            {
+                // The name is a nul-terminated literal in the words after the model and the id.
+                const char* text = reinterpret_cast<const char*>(op + 3);
+                const size_t room = size_t(length - 3) * 4;
+                entries.push_back(
+                    SpirvEntryPoint{op[1] == kExecutionModelVertex ? MTLFunctionTypeVertex : MTLFunctionTypeFragment,
+                                    std::string(text, strnlen(text, room))});
+            }
+            else if (opcode == kOpDecorate && length >= 4 && op[2] == kDecorationBinding)
+                bindings.push_back(op[3]);
+        });
     if (!complete)
     {
         why = "the module is damaged (an instruction runs past its end)";

@@ -33,5 +33,5 @@ struct CompiledStage
 // Vulkan rules: loose uniforms go into one block at binding 0, samplers take bindings from 16 in
 // the order they are declared. A "#version 300 es" line is read as "310 es", the first version
 // with SPIR-V; a text without one is GLSL ES 3.10. False with "<stage>:<line>: <message>".
-bool CompileGLSLToSpirv(const std::string& source, const MTLCompileOptions& options,
-                        std::vector<CompiledStage>& stages, std::string& error, std::string& warnings);
+bool CompileGLSLToSpirv(const std::string& source, const MTLCompileOptions& options, std::vector<CompiledStage>& stages,
+                        std::string& error, std::string& warnings);

@@ -1,0 +1,234 @@
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
+#include "Runtime/GfxDeviceMetal/Testing/MetalTestShell.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace
+{
+class GfxDeviceMetalTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (MTLCreateSystemDefaultDevice() == nullptr)
+            GTEST_SKIP() << "no Vulkan device";
+        LogCapture log;
+        device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal()));
+        ASSERT_NE(nullptr, device);
+    }
+    void TearDown() override
+    {
+        owned.clear();
+        device.reset();
+        MetalContext::Get().Reset();
+    }
+
+    // A surface with a texture of its own, as the shell's display surfaces are.
+    RenderSurfaceBase* Surface(bool color, uint32_t size, MTLPixelFormat format)
+    {
+        RenderSurfaceMetal* surface = static_cast<RenderSurfaceMetal*>(device->AllocRenderSurface(color));
+        MTLTextureDescriptor descriptor;
+        descriptor.pixelFormat = format;
+        descriptor.width = descriptor.height = size;
+        surface->texture = device->GetMTLDevice()->newTexture(descriptor);
+        surface->width = surface->height = int(size);
+        owned.emplace_back(surface, [this](RenderSurfaceBase* s) { device->DeallocRenderSurface(s); });
+        return surface;
+    }
+
+    MetalTestShell shell;
+    std::unique_ptr<GfxDeviceMetal> device;
+    std::vector<std::shared_ptr<RenderSurfaceBase>> owned;
+};
+
+TEST(GfxDeviceMetalCreation, WithoutAShellDeviceOnlyTheScreenSizeIsLogged)
+{
+    MetalTestShell shell;
+    shell.withDevice = false;
+    LogCapture log;
+    EXPECT_EQ(nullptr, CreateGfxDeviceMetal());
+    EXPECT_EQ("Init: screen size 480x320\n", log.ConsoleText());
+    EXPECT_EQ(1, shell.initCalls);
+}
+
+TEST(GfxDeviceMetalCaps, TheSampleMaskFollowsTheDevicesProbe)
+{
+    const struct
+    {
+        const char* what;
+        std::set<int> supported;
+        bool answers;
+        UInt32 mask;
+    } cases[] = {
+        {"no probe", {}, false, 20},
+        {"2 and 4", {2, 4}, true, 20},
+        {"2, 4 and 8", {2, 4, 8}, true, 276},
+        {"none", {}, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        GraphicsCaps caps;
+        LogCapture log;
+        std::function<bool(int)> probe;
+        if (c.answers)
+            probe = [&c](int samples) { return c.supported.count(samples) != 0; };
+        FillGraphicsCapsMetal(caps, "Test GPU", probe);
+        EXPECT_EQ("Initializing Metal device caps: Test GPU\n", log.ConsoleText()) << c.what;
+        for (int format = 0; format < 22; ++format)
+        {
+            EXPECT_EQ(c.mask, caps.renderTextureSampleMask[format]) << c.what << " format " << format;
+            EXPECT_EQ(c.mask, caps.renderTextureSampleMaskSRGB[format]) << c.what << " format " << format;
+        }
+        EXPECT_EQ(c.mask, caps.depthBufferSampleMask[2]) << c.what;
+        EXPECT_EQ("Apple", caps.vendorString);
+        EXPECT_EQ(30, caps.shaderLevel);
+        EXPECT_EQ(134U, caps.substituteChannelMask);
+        EXPECT_TRUE(caps.supportsRenderTextureFormat[0]);
+        EXPECT_FALSE(caps.supportsTextureFormat[10]);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, TwoBeginFramesInOneFrameRefreshTheBackBufferOnce)
+{
+    shell.color = Surface(true, 8, MTLPixelFormatBGRA8Unorm);
+    shell.depth = Surface(false, 8, MTLPixelFormatDepth32Float);
+    device->StartFrame(shell.color, shell.depth);
+    device->BeginFrame();
+    device->EndFrame();
+    device->BeginFrame();
+    EXPECT_EQ(1, shell.startFrameCalls);
+    EXPECT_EQ(MetalContext::Get().GetFrameNumber(), device->GetBackBufferFrame());
+    EXPECT_TRUE(device->IsInsideFrame());
+    device->EndFrame();
+    device->StartFrame(shell.color, shell.depth);
+    device->BeginFrame();
+    EXPECT_EQ(2, shell.startFrameCalls);
+}
+
+TEST_F(GfxDeviceMetalTest, InvertingTheProjectionFlipsItOnlyWhenTheValueChanges)
+{
+    float projection[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 3, 0, 1};
+    float* builtin = device->GetBuiltinParamValues().GetMatrix(kShaderMatProj);
+    std::copy(projection, projection + 16, builtin);
+    RenderTargetSetup setup{};
+    setup.color[0] = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    device->SetRasterState(device->CreateRasterState(GfxRasterState()));
+    device->EnsureRenderPass();
+    device->ApplyRenderState(); // what a draw does first
+    ASSERT_FALSE(device->IsRasterDirty());
+    ASSERT_FALSE(device->IsDepthStencilDirty());
+    device->SetInvertProjectionMatrix(false); // already false
+    EXPECT_EQ(2.0F, builtin[5]);
+    EXPECT_FALSE(device->IsRasterDirty());
+    EXPECT_FALSE(device->IsDepthStencilDirty());
+
+    device->SetInvertProjectionMatrix(true);
+    EXPECT_EQ(-2.0F, builtin[5]);
+    EXPECT_EQ(-3.0F, builtin[13]);
+    EXPECT_TRUE(device->IsRasterDirty());
+    EXPECT_TRUE(device->IsDepthStencilDirty());
+    EXPECT_TRUE(device->IsBuiltinParamsDirty());
+    device->SetInvertProjectionMatrix(true);
+    EXPECT_EQ(-2.0F, builtin[5]) << "the same value flips nothing";
+}
+
+TEST_F(GfxDeviceMetalTest, SettingTheViewResetsTheWorldMatrix)
+{
+    const float world[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 6, 7, 1};
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1};
+    device->SetWorldMatrix(world);
+    EXPECT_EQ(5.0F, device->GetWorldMatrix()[12]);
+    device->SetViewMatrix(view);
+    const float* reset = device->GetWorldMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(i % 5 == 0 ? 1.0F : 0.0F, reset[i]) << i;
+    EXPECT_EQ(-10.0F, device->GetWorldViewMatrix()[14]);
+}
+
+TEST_F(GfxDeviceMetalTest, EqualStateDescriptionsShareOneRecord)
+{
+    GfxBlendState blend;
+    EXPECT_EQ(device->CreateBlendState(blend), device->CreateBlendState(blend));
+    GfxBlendState trailing = blend;
+    trailing.padding = 1; // the bytes Metal does not read still tell records apart
+    EXPECT_NE(device->CreateBlendState(blend), device->CreateBlendState(trailing));
+    GfxRasterState raster;
+    device->SetRasterState(device->CreateRasterState(raster));
+    EXPECT_EQ(device->CreateRasterState(raster), device->CreateRasterState(raster));
+}
+
+TEST_F(GfxDeviceMetalTest, AClearOfAFreshPassReadsBack)
+{
+    RenderSurfaceBase* color = Surface(true, 16, MTLPixelFormatRGBA8Unorm);
+    RenderTargetSetup setup{};
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    EXPECT_EQ(kMetalPassPending, device->GetPassState());
+    device->Clear(kGfxClearColor, ColorRGBA(0.25F, 0.5F, 0.75F, 1.0F), 1.0F, 0);
+    EXPECT_EQ(kMetalPassOpen, device->GetPassState());
+    device->EndRenderPass();
+    std::shared_ptr<MTLCommandBuffer> commands = MetalEndFrame();
+    ASSERT_NE(nullptr, commands);
+    commands->commit();
+    commands->waitUntilCompleted();
+    std::vector<UInt8> pixels(16 * 16 * 4);
+    static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), 64, MTLRegion{{0, 0, 0}, {16, 16, 1}},
+                                                                0);
+    const float expected[] = {0.25F, 0.5F, 0.75F, 1.0F};
+    for (size_t i = 0; i < pixels.size(); ++i)
+        ASSERT_NEAR(expected[i % 4], pixels[i] / 255.0F, 1.0F / 255.0F) << i;
+    EXPECT_GT(MetalContext::Get().GetFrameNumber() + 1, 0U);
+}
+
+TEST_F(GfxDeviceMetalTest, TheBuiltInBlitCopiesATextureExactly)
+{
+    const uint32_t size = 64;
+    RenderSurfaceBase* target = Surface(true, size, MTLPixelFormatRGBA8Unorm);
+    MTLTextureDescriptor descriptor;
+    descriptor.width = descriptor.height = size;
+    std::shared_ptr<MTLTexture> source = device->GetMTLDevice()->newTexture(descriptor);
+    std::vector<UInt8> pattern(size * size * 4);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = UInt8((i * 29 + i / 512) & 0xFF);
+    source->replaceRegion(MTLRegion{{0, 0, 0}, {size, size, 1}}, 0, 0, pattern.data(), size * 4);
+
+    SetGfxDevice(device.get());
+    ASSERT_TRUE(PrepareMetalBlit(target));
+    ASSERT_TRUE(PrepareMetalBlit(target));
+    EXPECT_EQ(1, device->GetBlitProgram().GetPipelineBuildCount()) << "one pipeline per pixel format";
+    MetalBlitTexture(source);
+    std::shared_ptr<MTLCommandBuffer> commands = MetalEndFrame();
+    commands->commit();
+    commands->waitUntilCompleted();
+    SetGfxDevice(nullptr);
+    std::vector<UInt8> pixels(pattern.size());
+    static_cast<RenderSurfaceMetal*>(target)->texture->getBytes(pixels.data(), size * 4,
+                                                                 MTLRegion{{0, 0, 0}, {size, size, 1}}, 0);
+    EXPECT_EQ(pattern, pixels);
+}
+
+TEST_F(GfxDeviceMetalTest, ACompletedFrameMakesItsBuffersReusable)
+{
+    MetalContext& context = MetalContext::Get();
+    context.AdvanceFrame();
+    const UInt32 frame = context.GetFrameNumber();
+    context.EnsureCommandBuffer();
+    std::shared_ptr<MTLCommandBuffer> commands = context.EndFrame();
+    EXPECT_FALSE(context.IsFrameCompleted(frame));
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_TRUE(context.IsFrameCompleted(frame));
+    EXPECT_FALSE(context.IsFrameCompleted(frame + 1));
+}
+} // namespace
