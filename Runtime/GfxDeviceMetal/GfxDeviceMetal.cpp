@@ -420,8 +420,7 @@ void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)
 }
 
 void GfxDeviceMetal::FillPipelineKey(MetalPipelineKey& key, const VertexDeclarationMetal* declaration,
-                                     const VertexInputBindings& bindings, const UInt32* strides,
-                                     int streamCount) const
+                                     const VertexInputBindings& bindings, const UInt32* strides, int streamCount) const
 {
     using namespace GfxDeviceMetalDetail;
     key.vertexProgram = m_Programs[kShaderVertex];
@@ -595,7 +594,7 @@ void GfxDeviceMetal::BeginRenderPass(UInt32 clearFlags, const ColorRGBA& color, 
         attachment.slice = slice;
         attachment.level = level;
         attachment.clearColor = MTLClearColor{color.r, color.g, color.b, color.a};
-        attachment.loadAction = (clearFlags & kGfxClearColor) != 0            ? MTLLoadActionClear
+        attachment.loadAction = (clearFlags & kGfxClearColor) != 0              ? MTLLoadActionClear
                                 : m_Targets.colorLoadAction[i] == kLoadDontCare ? MTLLoadActionDontCare
                                                                                 : MTLLoadActionLoad;
         if (surface->samples >= 2)
@@ -613,18 +612,18 @@ void GfxDeviceMetal::BeginRenderPass(UInt32 clearFlags, const ColorRGBA& color, 
         pass.depthAttachment.texture = depthSurface->texture;
         pass.depthAttachment.slice = slice;
         pass.depthAttachment.clearDepth = depth;
-        pass.depthAttachment.loadAction = (clearFlags & kGfxClearDepth) != 0               ? MTLLoadActionClear
+        pass.depthAttachment.loadAction = (clearFlags & kGfxClearDepth) != 0           ? MTLLoadActionClear
                                           : m_Targets.depthLoadAction == kLoadDontCare ? MTLLoadActionDontCare
                                                                                        : MTLLoadActionLoad;
-        pass.depthAttachment.storeAction =
-            m_Targets.depthStoreAction == kStoreDontCare || depthSurface->samples >= 2 ? MTLStoreActionDontCare
-                                                                                        : MTLStoreActionStore;
+        pass.depthAttachment.storeAction = m_Targets.depthStoreAction == kStoreDontCare || depthSurface->samples >= 2
+                                               ? MTLStoreActionDontCare
+                                               : MTLStoreActionStore;
         if (depthSurface->second != nullptr)
         {
             pass.stencilAttachment.texture = depthSurface->second;
             pass.stencilAttachment.slice = slice;
             pass.stencilAttachment.clearStencil = uint32_t(stencil);
-            pass.stencilAttachment.loadAction = (clearFlags & kGfxClearStencil) != 0            ? MTLLoadActionClear
+            pass.stencilAttachment.loadAction = (clearFlags & kGfxClearStencil) != 0         ? MTLLoadActionClear
                                                 : m_Targets.depthLoadAction == kLoadDontCare ? MTLLoadActionDontCare
                                                                                              : MTLLoadActionLoad;
             pass.stencilAttachment.storeAction = pass.depthAttachment.storeAction;
@@ -653,7 +652,8 @@ void GfxDeviceMetal::ApplyRenderState()
         key.hasDepth = hasDepth ? 1 : 0;
         key.hasStencil = hasStencil ? 1 : 0;
         const MetalShellServices* services = GetMetalShellServices();
-        const bool system81 = services == nullptr || services->systemAtLeast81 == nullptr || services->systemAtLeast81();
+        const bool system81 =
+            services == nullptr || services->systemAtLeast81 == nullptr || services->systemAtLeast81();
         std::shared_ptr<MTLDepthStencilState> state = m_Caches.GetDepthStencilState(*m_Device, key, system81);
         if (hasDepth)
             encoder->setDepthStencilState(state);
@@ -664,8 +664,7 @@ void GfxDeviceMetal::ApplyRenderState()
         m_RasterDirty = false;
         const int cull = m_ForceCullMode != -1 ? m_ForceCullMode : m_Raster->sourceState.cullMode;
         encoder->setCullMode(MetalCullMode(cull));
-        const bool counterClockwise =
-            cull != 0 && ((m_NegativeScale == m_InvertCulling) == m_InvertProjectionMatrix);
+        const bool counterClockwise = cull != 0 && ((m_NegativeScale == m_InvertCulling) == m_InvertProjectionMatrix);
         encoder->setFrontFacingWinding(counterClockwise ? MTLWindingCounterClockwise : MTLWindingClockwise);
         encoder->setDepthBias(float(m_Raster->sourceState.depthBias) + m_GlobalDepthBias,
                               m_Raster->sourceState.slopeScaledDepthBias + m_GlobalSlopeDepthBias, 0.0F);

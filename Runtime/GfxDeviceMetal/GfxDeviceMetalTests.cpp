@@ -183,8 +183,7 @@ TEST_F(GfxDeviceMetalTest, AClearOfAFreshPassReadsBack)
     commands->commit();
     commands->waitUntilCompleted();
     std::vector<UInt8> pixels(16 * 16 * 4);
-    static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), 64, MTLRegion{{0, 0, 0}, {16, 16, 1}},
-                                                                0);
+    static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), 64, MTLRegion{{0, 0, 0}, {16, 16, 1}}, 0);
     const float expected[] = {0.25F, 0.5F, 0.75F, 1.0F};
     for (size_t i = 0; i < pixels.size(); ++i)
         ASSERT_NEAR(expected[i % 4], pixels[i] / 255.0F, 1.0F / 255.0F) << i;
@@ -214,7 +213,7 @@ TEST_F(GfxDeviceMetalTest, TheBuiltInBlitCopiesATextureExactly)
     SetGfxDevice(nullptr);
     std::vector<UInt8> pixels(pattern.size());
     static_cast<RenderSurfaceMetal*>(target)->texture->getBytes(pixels.data(), size * 4,
-                                                                 MTLRegion{{0, 0, 0}, {size, size, 1}}, 0);
+                                                                MTLRegion{{0, 0, 0}, {size, size, 1}}, 0);
     EXPECT_EQ(pattern, pixels);
 }
 

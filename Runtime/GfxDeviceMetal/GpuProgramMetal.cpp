@@ -16,8 +16,7 @@ const UInt32 kSpirvMagic = 0x07230203U;
 
 void LogCompileError(const MTLError& error, const char* source, size_t length)
 {
-    PrintConsole("%s\n%s\n\n",
-                 error.localizedDescription.empty() ? "<unknown>" : error.localizedDescription.c_str(),
+    PrintConsole("%s\n%s\n\n", error.localizedDescription.empty() ? "<unknown>" : error.localizedDescription.c_str(),
                  error.localizedFailureReason.c_str());
     const std::string text(source, length);
     PrintLongText(text.c_str());
@@ -108,8 +107,8 @@ size_t PackMetalValue(UInt8* destination, const float* values, int dataType, boo
             for (int i = 0; i < count; ++i)
             {
                 // A matrix converts to unsigned (negative values give 0), a vector to signed.
-                const UInt16 value = isMatrix ? UInt16(values[i] > 0.0F ? UInt32(values[i]) : 0U)
-                                              : UInt16(SInt16(SInt32(values[i])));
+                const UInt16 value =
+                    isMatrix ? UInt16(values[i] > 0.0F ? UInt32(values[i]) : 0U) : UInt16(SInt16(SInt32(values[i])));
                 std::memcpy(destination + 2 * i, &value, 2);
             }
             return size_t(count) * 2;

@@ -192,8 +192,8 @@ void DescribeMetalDepthStencil(const MetalDepthStencilKey& key, bool system81OrL
 }
 
 template<typename Record, typename Description>
-Record* MetalStateCaches::FindOrInsert(
-    std::map<Description, std::unique_ptr<Record>, BytewiseLess<Description>>& cache, const Description& description)
+Record* MetalStateCaches::FindOrInsert(std::map<Description, std::unique_ptr<Record>, BytewiseLess<Description>>& cache,
+                                       const Description& description)
 {
     auto found = cache.find(description);
     if (found != cache.end())
@@ -250,9 +250,8 @@ std::shared_ptr<MTLRenderPipelineState> MetalStateCaches::GetPipelineState(MTLDe
     return state;
 }
 
-std::shared_ptr<MTLDepthStencilState> MetalStateCaches::GetDepthStencilState(MTLDevice& device,
-                                                                             const MetalDepthStencilKey& key,
-                                                                             bool system81OrLater)
+std::shared_ptr<MTLDepthStencilState>
+MetalStateCaches::GetDepthStencilState(MTLDevice& device, const MetalDepthStencilKey& key, bool system81OrLater)
 {
     auto found = m_DepthStencils.find(key);
     if (found != m_DepthStencils.end())
