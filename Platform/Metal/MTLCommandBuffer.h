@@ -23,12 +23,29 @@
 
 class MTLCommandBuffer;
 
-// Something a command buffer shows once it has completed (a layer's drawable).
+// Something a command buffer shows once it has completed (a layer's drawable): a texture.
 class MTLDrawable
 {
 public:
     virtual ~MTLDrawable() = default;
+    virtual const std::shared_ptr<MTLTexture>& texture() const = 0;
     virtual void OnPresented() = 0;
+};
+
+// What a display's layer offers the device that draws into it: configuration and a drawable per
+// frame (null when none can be had).
+class MTLDrawableSource
+{
+public:
+    virtual ~MTLDrawableSource() = default;
+    virtual void SetDevice(std::shared_ptr<MTLDevice> device) = 0;
+    virtual void SetPixelFormat(MTLPixelFormat format) = 0;
+    virtual void SetFramebufferOnly(bool only) = 0;
+    virtual void SetPresentsWithTransaction(bool value) = 0;
+    virtual void SetDrawsAsynchronously(bool value) = 0;
+    virtual std::shared_ptr<MTLDrawable> NextDrawable() = 0;
+    // What the display shows: the last presented drawable's texture (null before any).
+    virtual std::shared_ptr<MTLTexture> GetPresentedTexture() const = 0;
 };
 
 class MTLCommandQueue : public std::enable_shared_from_this<MTLCommandQueue>

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
+#include "Runtime/GfxDeviceMetal/DisplaySurfacesMetal.h"
 #include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
 
@@ -28,6 +29,7 @@ struct Registration
     Registration()
     {
         RegisterGfxDeviceCreator(kGfxRendererMetal, &CreateForFactory);
+        RegisterDisplaySurfaces(kGfxRendererMetal, &GetDisplaySurfacesMetal());
         SetMetalGpuProgramCreator(&CreateGpuProgramMetal);
     }
 };

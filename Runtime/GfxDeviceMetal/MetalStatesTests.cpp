@@ -109,8 +109,8 @@ TEST(MetalStates, StencilFacesWithoutATestGetNoDescriptor)
 
 TEST(MetalStates, EngineValuesMapToMetalValues)
 {
-    const int compare[][2] = {{0, MTLCompareFunctionAlways}, {1, MTLCompareFunctionNever},
-                              {2, MTLCompareFunctionLess},   {4, MTLCompareFunctionLessEqual},
+    const int compare[][2] = {{0, MTLCompareFunctionAlways},       {1, MTLCompareFunctionNever},
+                              {2, MTLCompareFunctionLess},         {4, MTLCompareFunctionLessEqual},
                               {7, MTLCompareFunctionGreaterEqual}, {8, MTLCompareFunctionAlways}};
     for (const auto& c : compare)
         EXPECT_EQ(c[1], MetalCompareFunction(c[0])) << c[0];
@@ -174,7 +174,8 @@ TEST_F(MetalStateCachesTest, SamplersCapAnisotropyAndNameTheirFilterAndWrap)
 TEST_F(MetalStateCachesTest, AFailedPipelineIsReportedOnceAndGivesNoState)
 {
     // A fragment program alone cannot make a pipeline.
-    const std::string source = "#version 310 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+    const std::string source =
+        "#version 310 es\nprecision mediump float;\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
     GpuProgramMetal fragment(kShaderGpuProgramMetalFS, device.get(), source.data(), source.size());
     ASSERT_TRUE(fragment.IsSupported());
     MetalPipelineKey key;
