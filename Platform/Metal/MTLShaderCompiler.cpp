@@ -96,7 +96,9 @@ bool CompileGLSLToSpirv(const std::string& source, const MTLCompileOptions& opti
         shader->setGlobalUniformBinding(0);
         shader->setShiftBinding(glslang::EResSampler, kMTLTextureBindingBase);
         shader->setShiftBinding(glslang::EResTexture, kMTLTextureBindingBase);
-        if (!shader->parse(GetDefaultResources(), 310, EEsProfile, false, false, messages))
+        // A text without a version line is GLSL ES 3.10 (the first version SPIR-V takes).
+        const bool versioned = text.find("#version") != std::string::npos;
+        if (!shader->parse(GetDefaultResources(), 310, EEsProfile, !versioned, false, messages))
         {
             error = std::string(stage.label) + ":" + FirstError(shader->getInfoLog());
             return false;

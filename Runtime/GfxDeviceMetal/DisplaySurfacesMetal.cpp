@@ -169,14 +169,15 @@ public:
             return;
         }
         if (surface.targetColorTexture != nullptr)
-            surface.systemColorBuffer = CreateExternalColorSurfaceMTL(surface.systemColorBuffer, surface.systemColorTexture,
-                                                                      nullptr, SystemDescription(surface));
+            surface.systemColorBuffer = CreateExternalColorSurfaceMTL(
+                surface.systemColorBuffer, surface.systemColorTexture, nullptr, SystemDescription(surface));
         else if (surface.targetMsaaTexture != nullptr)
-            surface.orvexColorBuffer = CreateExternalColorSurfaceMTL(surface.orvexColorBuffer, surface.targetMsaaTexture,
-                                                                     surface.systemColorTexture, TargetDescription(surface));
+            surface.orvexColorBuffer =
+                CreateExternalColorSurfaceMTL(surface.orvexColorBuffer, surface.targetMsaaTexture,
+                                              surface.systemColorTexture, TargetDescription(surface));
         else
-            surface.orvexColorBuffer = CreateExternalColorSurfaceMTL(surface.orvexColorBuffer, surface.systemColorTexture,
-                                                                     nullptr, TargetDescription(surface));
+            surface.orvexColorBuffer = CreateExternalColorSurfaceMTL(
+                surface.orvexColorBuffer, surface.systemColorTexture, nullptr, TargetDescription(surface));
     }
 
     void EndFrameRendering(OrvexDisplaySurfaceBase& record) override
@@ -314,16 +315,16 @@ private:
             return;
         const RenderSurfaceDescription target = TargetDescription(surface);
         if (surface.targetMsaaTexture != nullptr)
-            surface.orvexColorBuffer = CreateExternalColorSurfaceMTL(surface.orvexColorBuffer, surface.targetMsaaTexture,
-                                                                     surface.targetColorTexture, target);
+            surface.orvexColorBuffer = CreateExternalColorSurfaceMTL(
+                surface.orvexColorBuffer, surface.targetMsaaTexture, surface.targetColorTexture, target);
         else if (surface.targetColorTexture != nullptr)
             surface.orvexColorBuffer =
                 CreateExternalColorSurfaceMTL(surface.orvexColorBuffer, surface.targetColorTexture, nullptr, target);
         else
-            surface.orvexColorBuffer = CreateExternalColorSurfaceMTL(surface.orvexColorBuffer, nullptr, nullptr,
-                                                                     SystemDescription(surface));
-        surface.orvexDepthBuffer =
-            CreateExternalDepthSurfaceMTL(surface.orvexDepthBuffer, surface.depthTexture, surface.stencilTexture, target);
+            surface.orvexColorBuffer =
+                CreateExternalColorSurfaceMTL(surface.orvexColorBuffer, nullptr, nullptr, SystemDescription(surface));
+        surface.orvexDepthBuffer = CreateExternalDepthSurfaceMTL(surface.orvexDepthBuffer, surface.depthTexture,
+                                                                 surface.stencilTexture, target);
         DestroySurface(surface.systemColorBuffer);
         DestroySurface(surface.systemDepthBuffer);
         if (surface.targetColorTexture != nullptr)

@@ -16,14 +16,14 @@ struct OrvexDisplaySurfaceMTL : OrvexDisplaySurfaceBase
     MTLDrawableSource* layer = nullptr;
     std::shared_ptr<MTLDevice> device;
     std::shared_ptr<MTLCommandQueue> commandQueue;
-    std::shared_ptr<MTLDrawable> drawable;                // this frame's; null outside a frame
-    std::shared_ptr<MTLTexture> systemColorTexture;       // the drawable's; null outside a frame
-    std::shared_ptr<MTLTexture> targetColorTexture;       // label "targetColorRT"
-    std::shared_ptr<MTLTexture> targetMsaaTexture;        // label "targetAAColorRT"
-    std::shared_ptr<MTLTexture> depthTexture;             // Depth32Float
-    std::shared_ptr<MTLTexture> stencilTexture;           // Stencil8
-    unsigned colorFormat = 0;                             // 81 with srgb, else 80
-    unsigned depthFormat = 0;                             // not used
+    std::shared_ptr<MTLDrawable> drawable;          // this frame's; null outside a frame
+    std::shared_ptr<MTLTexture> systemColorTexture; // the drawable's; null outside a frame
+    std::shared_ptr<MTLTexture> targetColorTexture; // label "targetColorRT"
+    std::shared_ptr<MTLTexture> targetMsaaTexture;  // label "targetAAColorRT"
+    std::shared_ptr<MTLTexture> depthTexture;       // Depth32Float
+    std::shared_ptr<MTLTexture> stencilTexture;     // Stencil8
+    unsigned colorFormat = 0;                       // 81 with srgb, else 80
+    unsigned depthFormat = 0;                       // not used
 };
 
 // The Metal device's display surfaces, registered for its renderer.
