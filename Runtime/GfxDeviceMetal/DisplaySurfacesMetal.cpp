@@ -268,6 +268,10 @@ private:
     void CreateSystemSurface(OrvexDisplaySurfaceMTL& surface)
     {
         surface.systemColorTexture.reset();
+        if (surface.device == nullptr)
+            surface.device = MetalContext::Get().GetDevice();
+        if (surface.commandQueue == nullptr && surface.device != nullptr)
+            surface.commandQueue = surface.device->newCommandQueue();
         surface.colorFormat = surface.srgb != 0 ? MTLPixelFormatBGRA8Unorm_sRGB : MTLPixelFormatBGRA8Unorm;
         if (surface.layer == nullptr)
             return;

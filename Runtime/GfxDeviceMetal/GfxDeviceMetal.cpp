@@ -131,19 +131,21 @@ void FillGraphicsCapsMetal(GraphicsCaps& caps, const std::string& deviceName,
 GfxDevice* CreateGfxDeviceMetal()
 {
     const MetalShellServices* services = GetMetalShellServices();
+    // The shell's device is known before its main display starts rendering, which makes the
+    // display's command queue with it.
+    std::shared_ptr<MTLDevice> device =
+        services != nullptr && services->getDevice != nullptr ? services->getDevice() : nullptr;
+    MetalContext::Get().SetDevice(device);
     unsigned width = 0;
     unsigned height = 0;
     if (services != nullptr && services->initMainDisplayRendering != nullptr)
         services->initMainDisplayRendering(width, height);
     PrintConsole("Init: screen size %ux%u\n", width, height);
-    std::shared_ptr<MTLDevice> device =
-        services != nullptr && services->getDevice != nullptr ? services->getDevice() : nullptr;
     if (device == nullptr)
         return nullptr;
     MTLDevice* raw = device.get();
     FillGraphicsCapsMetal(GetGraphicsCaps(), device->name(),
                           [raw](int samples) { return raw->supportsTextureSampleCount(UInt32(samples)); });
-    MetalContext::Get().SetDevice(device);
     return new GfxDeviceMetal(device);
 }
 
