@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+// Vulkan's records are filled by naming their type and then the members that matter.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace MTLCommandBufferDetail
 {
 VkCompareOp ToVk(MTLCompareFunction function)

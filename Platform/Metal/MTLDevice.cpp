@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+// Vulkan's records are filled by naming their type and then the members that matter.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace MTLDeviceDetail
 {
 std::string VkFailure(const char* what, VkResult result)

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/neon/VectorKernels.h"
 #include "Runtime/GfxDeviceMetal/DisplaySurfacesMetal.h"
@@ -157,8 +158,12 @@ GfxDeviceMetal* GetMetalDevice()
 // --- Device ------------------------------------------------------------------------------------
 
 GfxDeviceMetal::GfxDeviceMetal(std::shared_ptr<MTLDevice> device)
-    : m_Device(std::move(device)), m_Blit(std::make_unique<MetalBlitProgram>())
+    : m_Device(std::move(device)), m_Ring(m_Device.get(), GetMetalFrameClock()),
+      m_Blit(std::make_unique<MetalBlitProgram>())
 {
+    // The first frame starts in ring buffer 1.
+    m_Ring.Reset();
+    m_Ring.NextFrame();
     m_Renderer = kGfxRendererMetal;
     m_BackendConstant = 2;
     m_IsThreadable = true;
@@ -189,6 +194,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     if (m_BackBufferDepthSurface != nullptr)
         DeallocRenderSurface(m_BackBufferDepthSurface);
     m_BackBufferColorSurface = m_BackBufferDepthSurface = nullptr;
+    m_Declarations.Clear();
+    m_Ring.Reset();
     m_Caches.Clear();
     m_DefaultAttributes.reset();
 }
@@ -407,14 +414,63 @@ void GfxDeviceMetal::SetShadersThreadable(const ShaderPassPrograms& programs,
                                           const ShaderPropertySheet& properties)
 {
     (void)properties;
-    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    EnsureRenderPass();
+    m_Ring.BeginBlock();
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
     {
         GpuProgram* program = programs.programs[stage];
         m_Programs[stage] = program != nullptr && program->GetImplementation() == kGpuProgramImplementationMetal
                                 ? static_cast<GpuProgramMetal*>(program)
                                 : nullptr;
         m_Parameters[stage] = parameters != nullptr ? parameters[stage] : nullptr;
+        if (m_Programs[stage] != nullptr && m_Parameters[stage] != nullptr &&
+            !m_Parameters[stage]->GetConstantBuffers().empty())
+            m_Ring.ReserveStage(stage, UInt32(std::max(m_Parameters[stage]->GetConstantBuffers()[0].size, 0)));
     }
+    m_Ring.EndBlockLayout();
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        if (m_Programs[stage] != nullptr && m_Parameters[stage] != nullptr)
+            m_Programs[stage]->ApplyValues(*m_Parameters[stage], programs.values[stage], m_Ring.GetStageRegion(stage),
+                                           this);
+    }
+}
+
+void GfxDeviceMetal::BeforeDrawCall()
+{
+    const float* worldView = GetWorldViewMatrix();
+    EnsureRenderPass();
+    MTLRenderCommandEncoder* encoder = MetalContext::Get().GetEncoder().get();
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        if (m_Programs[stage] == nullptr)
+            continue;
+        UInt8* region = m_Ring.GetStageRegion(stage);
+        const GpuProgramParameters* parameters = m_Parameters[stage];
+        if (region != nullptr && parameters != nullptr)
+        {
+            const BuiltinMatrixParamBinding* bindings = parameters->GetBuiltinMatrixBindings();
+            Matrix4x4f matrices[kShaderMatPerDrawCount];
+            Matrix4x4f viewProjection;
+            MultiplyMatrices4x4NEON(m_DeviceProjection.GetPtr(), m_View.GetPtr(), viewProjection.GetPtr());
+            MultiplyMatrices4x4NEON(viewProjection.GetPtr(), m_World.GetPtr(), matrices[0].GetPtr());
+            CopyMatrix4x4NEON(worldView, matrices[1].GetPtr());
+            CopyMatrix4x4NEON(m_World.GetPtr(), matrices[2].GetPtr());
+            Matrix4x4f::InvertGeneral3D(m_World, matrices[3]);
+            TransposeMatrix4x4NEON(worldView, matrices[4].GetPtr());
+            Matrix4x4f inverseWorldView;
+            Matrix4x4f::InvertGeneral3D(matrices[1], inverseWorldView);
+            TransposeMatrix4x4NEON(inverseWorldView.GetPtr(), matrices[5].GetPtr());
+            for (int index : {0, 1, 4, 5, 2, 3})
+            {
+                if (bindings[index].location >= 0)
+                    std::memcpy(region + bindings[index].location, matrices[index].GetPtr(), 64);
+            }
+        }
+        if (encoder != nullptr)
+            m_Ring.BindStage(stage, *encoder);
+    }
+    m_Ring.AdvanceBlock();
 }
 
 void GfxDeviceMetal::SetGpuProgramName(GpuProgram* program, const char* name)
@@ -450,6 +506,94 @@ void GfxDeviceMetal::FillPipelineKey(MetalPipelineKey& key, const VertexDeclarat
             declaration->layout.channels[channel].dimension == 0)
             key.missingInput = 1;
     }
+}
+
+// --- Buffers -----------------------------------------------------------------------------------
+
+GfxBuffer* GfxDeviceMetal::CreateIndexBuffer()
+{
+    GfxBuffer* buffer = new IndexBufferMetal();
+    RegisterGfxBuffer(*this, buffer);
+    return buffer;
+}
+
+GfxBuffer* GfxDeviceMetal::CreateVertexBuffer()
+{
+    GfxBuffer* buffer = new VertexBufferMetal();
+    RegisterGfxBuffer(*this, buffer);
+    return buffer;
+}
+
+void GfxDeviceMetal::UpdateBuffer(GfxBuffer* buffer, int usageMode, int updateMode, size_t size, const void* data,
+                                  UInt32 flags)
+{
+    (void)flags;
+    if (buffer == nullptr)
+        return;
+    GfxDeviceFrameCounters& counters = m_Stats.counters;
+    const bool index = buffer->GetKind() == kGfxBufferIndex;
+    if (data != nullptr)
+    {
+        ++(index ? counters.indexBufferUploads : counters.vertexBufferUploads);
+        (index ? counters.indexBufferUploadBytes : counters.vertexBufferUploadBytes) += UInt32(size);
+    }
+    if (index)
+        static_cast<IndexBufferMetal*>(buffer)->Update(*m_Device, GetMetalFrameClock(), usageMode, updateMode, size,
+                                                       data);
+    else
+        static_cast<VertexBufferMetal*>(buffer)->Update(*m_Device, GetMetalFrameClock(), usageMode, updateMode, size,
+                                                        data);
+}
+
+void* GfxDeviceMetal::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    GfxDeviceFrameCounters& counters = m_Stats.counters;
+    if (buffer->GetKind() == kGfxBufferIndex)
+    {
+        IndexBufferMetal* metal = static_cast<IndexBufferMetal*>(buffer);
+        ++counters.indexBufferUploads;
+        counters.indexBufferUploadBytes += UInt32(metal->GetSize());
+        return metal->BeginWrite(*m_Device, GetMetalFrameClock(), offset, size);
+    }
+    VertexBufferMetal* metal = static_cast<VertexBufferMetal*>(buffer);
+    ++counters.vertexBufferUploads;
+    counters.vertexBufferUploadBytes += UInt32(metal->GetSize());
+    return metal->BeginWrite(*m_Device, GetMetalFrameClock(), offset, size);
+}
+
+void GfxDeviceMetal::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    (void)bytesWritten;
+    if (buffer == nullptr)
+        return;
+    if (buffer->GetKind() == kGfxBufferIndex)
+        static_cast<IndexBufferMetal*>(buffer)->EndWrite();
+    else
+        static_cast<VertexBufferMetal*>(buffer)->EndWrite();
+}
+
+void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnregisterGfxBuffer(buffer);
+    delete buffer;
+}
+
+const std::shared_ptr<MTLBuffer>* GfxDeviceMetal::GetMetalBuffer(GfxBuffer* buffer)
+{
+    if (IndexBufferMetal* index = dynamic_cast<IndexBufferMetal*>(buffer))
+        return &index->GetCurrent();
+    if (VertexBufferMetal* vertex = dynamic_cast<VertexBufferMetal*>(buffer))
+        return &vertex->GetCurrent();
+    return nullptr;
+}
+
+VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    return m_Declarations.GetVertexDeclaration(layout);
 }
 
 // --- Render surfaces ---------------------------------------------------------------------------
@@ -708,6 +852,7 @@ void GfxDeviceMetal::StartFrame(RenderSurfaceBase* color, RenderSurfaceBase* dep
         m_BackBufferDepthSurface->loadAction = 1;
     RenderSurfaceBase* colors[1] = {m_BackBufferColorSurface};
     SetRenderTargetsFromSurfaces(*this, 1, colors, m_BackBufferDepthSurface, 0, -1, 0);
+    m_Ring.NextFrame();
 }
 
 void GfxDeviceMetal::BeginFrame()

@@ -18,6 +18,7 @@
 #include "Platform/Metal/MTLCommandBuffer.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
+#include "Runtime/GfxDeviceMetal/MetalBuffers.h"
 #include "Runtime/GfxDeviceMetal/MetalStates.h"
 
 #include <functional>
@@ -84,6 +85,16 @@ public:
     void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
                               const ShaderPropertySheet& properties) override;
 
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int updateMode, size_t size, const void* data,
+                      UInt32 flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void BeforeDrawCall() override;
+
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
@@ -134,6 +145,9 @@ public:
     GpuProgramMetal* GetActiveProgram(ShaderType stage) const { return m_Programs[stage]; }
     const std::shared_ptr<MTLBuffer>& GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
     MetalBlitProgram& GetBlitProgram() { return *m_Blit; }
+    MetalConstantRing& GetConstantRing() { return m_Ring; }
+    // The current Metal buffer of a buffer the device made (null for others).
+    static const std::shared_ptr<MTLBuffer>* GetMetalBuffer(GfxBuffer* buffer);
     // Fills the pipeline key of the current programs, blend state and targets for a declaration,
     // its bindings and stream strides.
     void FillPipelineKey(MetalPipelineKey& key, const VertexDeclarationMetal* declaration,
@@ -147,8 +161,23 @@ private:
         kBuiltinDirty = 1 << 2,
     };
 
+    class DeclarationCacheMetal : public VertexDeclarationCache
+    {
+    public:
+        ~DeclarationCacheMetal() override { Clear(); }
+
+    protected:
+        VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout& layout) override
+        {
+            return new VertexDeclarationMetal(layout);
+        }
+        void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
+    };
+
     std::shared_ptr<MTLDevice> m_Device;
     MetalStateCaches m_Caches;
+    MetalConstantRing m_Ring;
+    DeclarationCacheMetal m_Declarations;
     Matrix4x4f m_World;
     Matrix4x4f m_View;
     Matrix4x4f m_Projection;
