@@ -662,10 +662,15 @@ void GfxDeviceMetal::SetRenderTargets(const RenderTargetSetup& setup)
 
 void GfxDeviceMetal::MetalSetRenderTargets(const RenderTargetSetup& setup)
 {
+    using namespace GfxDeviceMetalDetail;
     EndRenderPass();
     m_Targets = setup;
     m_PassState = kMetalPassPending;
     GfxDeviceNull::SetRenderTargets(setup);
+    const RenderSurfaceBase* color = setup.color[0];
+    const RectInt whole{0, 0, color != nullptr ? Shifted(color->width, setup.mipLevel) : 0,
+                        color != nullptr ? Shifted(color->height, setup.mipLevel) : 0};
+    m_Viewport = m_Scissor = m_AppliedViewport = m_AppliedScissor = whole;
 }
 
 RenderSurfaceHandle GfxDeviceMetal::GetActiveRenderColorSurface(int index)
@@ -780,6 +785,7 @@ void GfxDeviceMetal::BeginRenderPass(UInt32 clearFlags, const ColorRGBA& color, 
     context.SetEncoder(commands->renderCommandEncoder(pass));
     m_PassState = kMetalPassOpen;
     InvalidateState();
+    ApplyViewportAndScissor();
 }
 
 void GfxDeviceMetal::ApplyRenderState()

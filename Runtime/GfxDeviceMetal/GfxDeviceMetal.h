@@ -95,6 +95,27 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
     void BeforeDrawCall() override;
 
+    void SetViewport(const RectInt& rect) override;
+    void GetViewport(RectInt& outRect) override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    void GetScissorRect(RectInt& outRect) override;
+    void SetTextures(ShaderType stage, int count, const GfxTextureParam* textures) override;
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, float mipBias,
+                          bool hasMipMaps, int colorSpace, int comparisonMode) override;
+    bool UploadTexture2D(TextureID texture, int dimension, const UInt8* data, size_t dataSize, int width, int height,
+                         int format, int mipCount, UInt32 uploadFlags, int skipMipLevels, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, size_t dataSize, int mipLevel, int x, int y,
+                                int width, int height, int format, int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    intptr_t GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
@@ -146,6 +167,21 @@ public:
     const std::shared_ptr<MTLBuffer>& GetDefaultAttributeBuffer() const { return m_DefaultAttributes; }
     MetalBlitProgram& GetBlitProgram() { return *m_Blit; }
     MetalConstantRing& GetConstantRing() { return m_Ring; }
+    // The Metal texture registered under the id, and the id's sampler key.
+    struct TextureRecord
+    {
+        std::shared_ptr<MTLTexture> texture;
+        MetalSamplerKey sampler;
+    };
+    const TextureRecord* FindTexture(TextureID texture) const;
+    // Replaces the id's texture, or registers one under it.
+    void SetMetalTextureRecord(TextureID id, std::shared_ptr<MTLTexture> texture);
+    // Binds the id's texture and sampler on the open pass (stage 1 vertex, 2 fragment); false
+    // when no texture is registered under the id.
+    bool BindMetalTexture(ShaderType stage, int textureIndex, int samplerIndex, TextureID texture);
+    // The viewport and scissor as sent to the encoder (flipped on display surfaces).
+    const RectInt& GetAppliedViewport() const { return m_AppliedViewport; }
+    const RectInt& GetAppliedScissor() const { return m_AppliedScissor; }
     // The current Metal buffer of a buffer the device made (null for others).
     static const std::shared_ptr<MTLBuffer>* GetMetalBuffer(GfxBuffer* buffer);
     // Fills the pipeline key of the current programs, blend state and targets for a declaration,
@@ -207,6 +243,14 @@ private:
     MetalPassState m_PassState = kMetalPassPending;
     UInt32 m_BackBufferFrame = UInt32(-1);
     std::unique_ptr<MetalBlitProgram> m_Blit;
+    std::map<TextureID, TextureRecord> m_Textures;
+    RectInt m_Viewport{};
+    RectInt m_Scissor{};
+    RectInt m_AppliedViewport{};
+    RectInt m_AppliedScissor{};
+
+    RectInt FlipForTarget(const RectInt& rect) const;
+    void ApplyViewportAndScissor();
 };
 
 // With the shell's Metal device (through its services): logs the screen size, fills the

@@ -231,3 +231,129 @@ TEST_F(GfxDeviceMetalTest, ACompletedFrameMakesItsBuffersReusable)
     EXPECT_FALSE(context.IsFrameCompleted(frame + 1));
 }
 } // namespace
+
+namespace
+{
+std::vector<UInt8> ReadLevel(MTLTexture& texture, uint32_t level)
+{
+    const uint32_t w = std::max(1U, texture.width() >> level);
+    const uint32_t h = std::max(1U, texture.height() >> level);
+    std::vector<UInt8> pixels(size_t(w) * h * 4);
+    texture.getBytes(pixels.data(), w * 4, MTLRegion{{0, 0, 0}, {w, h, 1}}, level);
+    return pixels;
+}
+
+TEST_F(GfxDeviceMetalTest, ASubUploadWritesTheLevelItNames)
+{
+    const TextureID id = device->CreateTextureID();
+    std::vector<UInt8> levels((64 + 16 + 4 + 1) * 4, 0);
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, levels.data(), levels.size(), 8, 8, 4, 4, 0, 0, 0));
+    const std::vector<UInt8> white(2 * 2 * 4, 0xFF);
+    device->UploadTextureSubData2D(id, white.data(), white.size(), 2, 0, 0, 2, 2, 4, 0);
+    MTLTexture& texture = *device->FindTexture(id)->texture;
+    EXPECT_EQ(white, ReadLevel(texture, 2));
+    EXPECT_EQ(std::vector<UInt8>(64 * 4, 0), ReadLevel(texture, 0));
+    EXPECT_EQ(std::vector<UInt8>(16 * 4, 0), ReadLevel(texture, 1));
+    // A rectangle beyond the level writes nothing.
+    device->UploadTextureSubData2D(id, white.data(), white.size(), 3, 0, 0, 2, 2, 4, 0);
+    EXPECT_EQ(std::vector<UInt8>(4, 0), ReadLevel(texture, 3));
+    device->DeleteTexture(id);
+    EXPECT_EQ(nullptr, device->FindTexture(id));
+}
+
+TEST_F(GfxDeviceMetalTest, ReUploadingAnotherSizeOrFormatMakesTheTextureAgain)
+{
+    const TextureID id = device->CreateTextureID();
+    std::vector<UInt8> pixels(16 * 16 * 4, 7);
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, 0));
+    const MTLTexture* first = device->FindTexture(id)->texture.get();
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, 0));
+    EXPECT_EQ(first, device->FindTexture(id)->texture.get()) << "the same size and format write in place";
+    const struct
+    {
+        const char* what;
+        int size;
+        int format;
+        int colorSpace;
+        MTLPixelFormat pixelFormat;
+    } cases[] = {
+        {"larger", 16, 4, 0, MTLPixelFormatRGBA8Unorm},
+        {"another format", 16, 14, 0, MTLPixelFormatBGRA8Unorm},
+        {"sRGB", 16, 14, 1, MTLPixelFormatBGRA8Unorm_sRGB},
+        {"RGB24 converted", 16, 3, 0, MTLPixelFormatRGBA8Unorm},
+    };
+    const MTLTexture* previous = first;
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), c.size, c.size, c.format, 1, 0, 0,
+                                            c.colorSpace))
+            << c.what;
+        const MTLTexture& texture = *device->FindTexture(id)->texture;
+        EXPECT_NE(previous, &texture) << c.what;
+        EXPECT_EQ(uint32_t(c.size), texture.width()) << c.what;
+        EXPECT_EQ(c.pixelFormat, texture.pixelFormat()) << c.what;
+        previous = &texture;
+    }
+    EXPECT_EQ(255, ReadLevel(*device->FindTexture(id)->texture, 0)[3]) << "RGB24 gains an opaque alpha";
+    EXPECT_FALSE(device->UploadTexture2D(id, 2, pixels.data(), 10, 16, 16, 4, 1, 0, 0, 0)) << "too little data";
+}
+
+TEST_F(GfxDeviceMetalTest, ViewportsOnDisplaySurfacesAreFlipped)
+{
+    RenderSurfaceBase* back = Surface(true, 8, MTLPixelFormatBGRA8Unorm);
+    back->width = 320;
+    back->height = 480;
+    back->backBuffer = 1;
+    RenderTargetSetup setup{};
+    setup.color[0] = back;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    device->SetViewport(RectInt{10, 20, 100, 50});
+    EXPECT_EQ((RectInt{10, 410, 100, 50}), device->GetAppliedViewport());
+    RectInt asPassed;
+    device->GetViewport(asPassed);
+    EXPECT_EQ((RectInt{10, 20, 100, 50}), asPassed);
+    back->backBuffer = 0;
+    device->SetScissorRect(RectInt{10, 20, 100, 50});
+    EXPECT_EQ((RectInt{10, 20, 100, 50}), device->GetAppliedScissor()) << "render textures keep their rectangle";
+    EXPECT_FALSE(device->IsScissorEnabled());
+}
+
+TEST_F(GfxDeviceMetalTest, MultisampledSurfacesResolveIntoTheirSecondTexture)
+{
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 8, 1, 2, 0, 0);
+    ASSERT_TRUE(color.IsValid());
+    RenderSurfaceMetal* metal = static_cast<RenderSurfaceMetal*>(color.object);
+    ASSERT_NE(nullptr, metal->texture);
+    EXPECT_EQ(MTLTextureType2DMultisample, metal->texture->textureType());
+    EXPECT_EQ(4U, metal->texture->sampleCount()) << "8 samples become 4";
+    ASSERT_NE(nullptr, metal->second);
+    EXPECT_EQ(1U, metal->second->sampleCount());
+
+    RenderTargetSetup setup{};
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearColor, ColorRGBA(1.0F, 0.0F, 1.0F, 1.0F), 1.0F, 0);
+    device->EndRenderPass();
+    std::shared_ptr<MTLCommandBuffer> commands = MetalEndFrame();
+    commands->commit();
+    commands->waitUntilCompleted();
+    const std::vector<UInt8> resolved = ReadLevel(*metal->second, 0);
+    EXPECT_EQ(255, resolved[0]);
+    EXPECT_EQ(0, resolved[1]);
+    EXPECT_EQ(255, resolved[2]);
+
+    for (int format : {1, 2})
+    {
+        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, 16, 16, 1, 2, format, 0);
+        RenderSurfaceMetal* d = static_cast<RenderSurfaceMetal*>(depth.object);
+        EXPECT_EQ(MTLPixelFormatDepth32Float, d->texture->pixelFormat());
+        EXPECT_EQ(format == 2, d->second != nullptr) << "format " << format;
+        device->DestroyRenderSurface(depth);
+    }
+    device->DestroyRenderSurface(color);
+}
+} // namespace

@@ -22,8 +22,8 @@
 // The frame bookkeeping the ring and the buffers read (the Metal context's, or a test's).
 struct MetalFrameClock
 {
-    std::function<UInt32()> frame;          // the frame counter
-    std::function<SInt32()> lastCompleted;  // the newest frame whose commands completed
+    std::function<UInt32()> frame;         // the frame counter
+    std::function<SInt32()> lastCompleted; // the newest frame whose commands completed
     // A buffer tagged with the frame may be in use by the GPU.
     bool InUse(UInt32 tag) const { return SInt32(tag - UInt32(lastCompleted())) > 0; }
 };
