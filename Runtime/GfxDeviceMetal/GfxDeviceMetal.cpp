@@ -414,6 +414,11 @@ void GfxDeviceMetal::SetShadersThreadable(const ShaderPassPrograms& programs,
                                           const ShaderPropertySheet& properties)
 {
     (void)properties;
+    SetPrograms(programs, parameters);
+}
+
+void GfxDeviceMetal::SetPrograms(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters)
+{
     EnsureRenderPass();
     m_Ring.BeginBlock();
     for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)

@@ -94,6 +94,10 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
     void BeforeDrawCall() override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const VertexInputBindings* bindings) override;
+    bool CaptureScreenshot(int x, int y, int width, int height, UInt8* rgba32) override;
 
     void SetViewport(const RectInt& rect) override;
     void GetViewport(RectInt& outRect) override;
@@ -117,6 +121,10 @@ public:
     void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
 
     void SetRenderTargets(const RenderTargetSetup& setup) override;
+    // What SetShadersThreadable does with the programs and their parameters (the property sheet is
+    // not read on Metal): the stages' programs, a new constant block laid out for them and each
+    // stage's values written into it.
+    void SetPrograms(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters);
     RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
     RenderSurfaceHandle GetActiveRenderDepthSurface() override;
     int GetActiveRenderTargetCount() override;
@@ -182,6 +190,10 @@ public:
     // The viewport and scissor as sent to the encoder (flipped on display surfaces).
     const RectInt& GetAppliedViewport() const { return m_AppliedViewport; }
     const RectInt& GetAppliedScissor() const { return m_AppliedScissor; }
+    bool ReadSurfaceForTests(RenderSurfaceBase* surface, int x, int y, int width, int height, std::vector<UInt8>& rgba)
+    {
+        return ReadSurface(surface, x, y, width, height, rgba);
+    }
     // The current Metal buffer of a buffer the device made (null for others).
     static const std::shared_ptr<MTLBuffer>* GetMetalBuffer(GfxBuffer* buffer);
     // Fills the pipeline key of the current programs, blend state and targets for a declaration,
@@ -250,6 +262,9 @@ private:
     RectInt m_AppliedScissor{};
 
     RectInt FlipForTarget(const RectInt& rect) const;
+    // Ends the pass, commits and waits for the frame's commands, then reads the region (bottom-left
+    // origin) of the surface's single-sample image as RGBA8, rows from the top.
+    bool ReadSurface(RenderSurfaceBase* surface, int x, int y, int width, int height, std::vector<UInt8>& rgba);
     void ApplyViewportAndScissor();
 };
 

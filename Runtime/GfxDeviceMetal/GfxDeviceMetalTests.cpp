@@ -357,3 +357,136 @@ TEST_F(GfxDeviceMetalTest, MultisampledSurfacesResolveIntoTheirSecondTexture)
     device->DestroyRenderSurface(color);
 }
 } // namespace
+
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+
+namespace
+{
+const char* kColorProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+void main() { gl_Position = vec4(in_POSITION0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+out lowp vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+
+class GfxDeviceMetalDrawTest : public GfxDeviceMetalTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceMetalTest::SetUp();
+        if (IsSkipped())
+            return;
+        const std::string source = kColorProgram;
+        vertex = std::make_unique<GpuProgramMetal>(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(),
+                                                   source.data(), source.size());
+        fragment = std::make_unique<GpuProgramMetal>(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(),
+                                                     source.data(), source.size());
+        fragmentParameters.AddConstantBuffer("$Globals", 16);
+        target = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+        RenderTargetSetup setup{};
+        setup.color[0] = target;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        device->SetRenderTargets(setup);
+        VertexChannelsLayout layout{};
+        layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        declaration = device->GetVertexDeclaration(layout);
+        bindings.Reset();
+        bindings.Bind(kShaderChannelVertex, 12);
+        // A quad over the whole target, as two triangles.
+        const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+        const UInt16 indices[] = {0, 1, 2, 2, 3, 0};
+        vertices = device->CreateVertexBuffer();
+        device->UpdateBuffer(vertices, 0, 0, sizeof(quad), quad, 0);
+        indexBuffer = device->CreateIndexBuffer();
+        device->UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            device->DeleteBuffer(vertices);
+            device->DeleteBuffer(indexBuffer);
+        }
+        GfxDeviceMetalTest::TearDown();
+    }
+
+    void SetPrograms(GpuProgramMetal* vertexProgram)
+    {
+        ShaderPassPrograms programs;
+        programs.programs[kShaderVertex] = vertexProgram;
+        programs.programs[kShaderFragment] = fragment.get();
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+        device->SetPrograms(programs, parameters);
+        const float red[4] = {1, 0, 0, 1};
+        std::memcpy(device->GetConstantRing().GetStageRegion(kShaderFragment), red, sizeof(red));
+    }
+
+    void Draw(int topology, UInt32 indexCount)
+    {
+        const VertexStreamSource stream = {vertices, 12};
+        const DrawBuffersRange range = {topology, 0, indexCount, 0, 0, 4, 1};
+        device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, &bindings);
+    }
+
+    std::unique_ptr<GpuProgramMetal> vertex;
+    std::unique_ptr<GpuProgramMetal> fragment;
+    GpuProgramParameters vertexParameters;
+    GpuProgramParameters fragmentParameters;
+    RenderSurfaceBase* target = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    VertexInputBindings bindings;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+};
+
+TEST_F(GfxDeviceMetalDrawTest, ADrawReadsItsConstantsAndVertices)
+{
+    device->Clear(kGfxClearColor, ColorRGBA(0, 0, 1, 1), 1.0F, 0);
+    SetPrograms(vertex.get());
+    Draw(kPrimitiveTriangles, 6);
+    EXPECT_EQ(1U, MetalContext::Get().GetEncoder()->GetDrawCount());
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(target, 0, 0, 8, 8, pixels));
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        ASSERT_EQ(255, pixels[i]) << i;
+        ASSERT_EQ(0, pixels[i + 2]) << i;
+    }
+    const GfxDeviceFrameCounters& counters = device->GetFrameStats().counters;
+    EXPECT_EQ(1U, counters.drawCalls);
+    EXPECT_EQ(2U, counters.primitives);
+    EXPECT_EQ(1U, counters.batches);
+}
+
+TEST_F(GfxDeviceMetalDrawTest, PrimitivesAreCountedByTopology)
+{
+    SetPrograms(vertex.get());
+    Draw(kPrimitiveTriangleStrip, 10);
+    Draw(kPrimitiveQuads, 8);
+    EXPECT_EQ(8U + 4U, device->GetFrameStats().counters.primitives);
+    EXPECT_EQ(2U, device->GetFrameStats().counters.drawCalls);
+}
+
+TEST_F(GfxDeviceMetalDrawTest, ADrawWhosePipelineFailedIsSkipped)
+{
+    SetPrograms(nullptr); // no vertex program: no pipeline can be made
+    {
+        LogCapture log;
+        Draw(kPrimitiveTriangles, 6);
+        EXPECT_EQ(0U, log.ConsoleText().find("Metal: Error creating pipeline state: ")) << log.ConsoleText();
+    }
+    LogCapture log;
+    Draw(kPrimitiveTriangles, 6);
+    EXPECT_EQ("", log.ConsoleText()) << "reported once for its key";
+    EXPECT_EQ(0U, MetalContext::Get().GetEncoder()->GetDrawCount());
+    EXPECT_EQ(0U, device->GetFrameStats().counters.drawCalls);
+}
+} // namespace

@@ -185,8 +185,8 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const UInt8* data
     using namespace GfxDeviceMetalTexturesDetail;
     auto found = m_Textures.find(texture);
     UploadFormat upload;
-    if (found == m_Textures.end() || found->second.texture == nullptr || data == nullptr || width <= 0 ||
-        height <= 0 || x < 0 || y < 0 || mipLevel < 0 || !FindUploadFormat(format, upload))
+    if (found == m_Textures.end() || found->second.texture == nullptr || data == nullptr || width <= 0 || height <= 0 ||
+        x < 0 || y < 0 || mipLevel < 0 || !FindUploadFormat(format, upload))
         return;
     MTLTexture& target = *found->second.texture;
     // The rectangle goes into the level asked for, and only when it fits inside it.
@@ -198,7 +198,8 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const UInt8* data
     std::vector<UInt8> converted;
     const UInt8* pixels = ConvertLevel(format, data, size_t(width) * size_t(height), converted);
     target.replaceRegion(MTLRegion{{uint32_t(x), uint32_t(y), 0}, {uint32_t(width), uint32_t(height), 1}},
-                         uint32_t(mipLevel), 0, pixels, size_t(width) * MTLPixelFormatBytesPerPixel(target.pixelFormat()));
+                         uint32_t(mipLevel), 0, pixels,
+                         size_t(width) * MTLPixelFormatBytesPerPixel(target.pixelFormat()));
 }
 
 bool GfxDeviceMetal::BindMetalTexture(ShaderType stage, int textureIndex, int samplerIndex, TextureID texture)
@@ -225,7 +226,7 @@ bool GfxDeviceMetal::BindMetalTexture(ShaderType stage, int textureIndex, int sa
 
 void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTextureParam* textures)
 {
-    if (stage < 0 || stage >= kShaderTypeCount || textures == nullptr)
+    if (stage < 0 || stage >= kShaderTypeCount)
         return;
     if (m_RebindTextures)
     {
@@ -236,10 +237,11 @@ void GfxDeviceMetal::SetTextures(ShaderType stage, int count, const GfxTexturePa
                 if (m_BoundTextures[s][slot] != 0)
                     BindMetalTexture(ShaderType(s), slot, slot, m_BoundTextures[s][slot]);
     }
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; textures != nullptr && i < count; ++i)
     {
         const GfxTextureParam& param = textures[i];
-        if (param.textureUnit < 0 || param.textureUnit >= 32 || m_BoundTextures[stage][param.textureUnit] == param.textureID)
+        if (param.textureUnit < 0 || param.textureUnit >= 32 ||
+            m_BoundTextures[stage][param.textureUnit] == param.textureID)
             continue;
         if (BindMetalTexture(stage, param.textureUnit, param.samplerUnit, param.textureID))
             m_BoundTextures[stage][param.textureUnit] = param.textureID;
@@ -342,10 +344,9 @@ void GfxDeviceMetal::ApplyViewportAndScissor()
         return;
     encoder->setViewport(MTLViewport{double(m_AppliedViewport.x), double(m_AppliedViewport.y),
                                      double(m_AppliedViewport.width), double(m_AppliedViewport.height), 0.0, 1.0});
-    encoder->setScissorRect(MTLScissorRect{uint32_t(std::max(m_AppliedScissor.x, 0)),
-                                           uint32_t(std::max(m_AppliedScissor.y, 0)),
-                                           uint32_t(std::max(m_AppliedScissor.width, 0)),
-                                           uint32_t(std::max(m_AppliedScissor.height, 0))});
+    encoder->setScissorRect(
+        MTLScissorRect{uint32_t(std::max(m_AppliedScissor.x, 0)), uint32_t(std::max(m_AppliedScissor.y, 0)),
+                       uint32_t(std::max(m_AppliedScissor.width, 0)), uint32_t(std::max(m_AppliedScissor.height, 0))});
 }
 
 void GfxDeviceMetal::SetViewport(const RectInt& rect)
