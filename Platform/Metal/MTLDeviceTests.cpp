@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <set>
 #include <vector>
 
 namespace
@@ -249,5 +251,59 @@ TEST_F(MTLDeviceTest, SampleCountsAreTheDevicesOwn)
     EXPECT_TRUE(device->supportsTextureSampleCount(1));
     EXPECT_FALSE(device->supportsTextureSampleCount(3));
     EXPECT_FALSE(device->supportsTextureSampleCount(16));
+}
+} // namespace
+
+namespace
+{
+TEST(MTLShaderCompiler, ReflectionGivesOffsetsBindingsAndInputLocations)
+{
+    const char* source = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in highp vec2 in_TEXCOORD0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp vec4 _MainTex_ST;
+out highp vec2 uv;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0 * _MainTex_ST.xy; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp sampler2D _MainTex;
+uniform lowp sampler2D _Mask;
+uniform lowp vec4 _Color;
+in highp vec2 uv;
+out lowp vec4 fragColor;
+void main() { fragColor = texture(_MainTex, uv) * texture(_Mask, uv).a * _Color; }
+#endif
+)";
+    std::vector<CompiledStage> stages;
+    std::string error, warnings;
+    ASSERT_TRUE(CompileGLSLToSpirv(source, MTLCompileOptions(), stages, error, warnings)) << error;
+    ASSERT_EQ(2U, stages.size());
+    // Compiled together, both stages share one block of every loose uniform.
+    const SpirvReflection& vertex = stages[0].reflection;
+    EXPECT_EQ(96U, vertex.blockSize);
+    ASSERT_EQ(2U, vertex.uniforms.size());
+    std::map<std::string, SpirvReflection::Uniform> byName;
+    for (const auto& uniform : vertex.uniforms)
+        byName[uniform.name] = uniform;
+    EXPECT_EQ(0U, byName["glstate_matrix_mvp"].offset);
+    EXPECT_EQ(0x8B5C, byName["glstate_matrix_mvp"].glType); // a 4x4 float matrix
+    EXPECT_EQ(64U, byName["_MainTex_ST"].offset);
+    std::map<std::string, uint32_t> locations;
+    for (const auto& input : vertex.inputs)
+        locations[input.name] = input.location;
+    EXPECT_EQ((std::map<std::string, uint32_t>{{"in_POSITION0", 0}, {"in_TEXCOORD0", 1}}), locations);
+    const SpirvReflection& fragment = stages[1].reflection;
+    EXPECT_EQ(96U, fragment.blockSize);
+    ASSERT_EQ(1U, fragment.uniforms.size());
+    EXPECT_EQ("_Color", fragment.uniforms[0].name);
+    EXPECT_EQ(80U, fragment.uniforms[0].offset);
+    ASSERT_EQ(2U, fragment.samplers.size());
+    std::set<int> bindings;
+    for (const auto& sampler : fragment.samplers)
+        bindings.insert(sampler.binding);
+    EXPECT_EQ((std::set<int>{16, 17}), bindings);
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -114,12 +115,36 @@ bool CompileGLSLToSpirv(const std::string& source, const MTLCompileOptions& opti
         error = std::string("link:") + FirstError(program.getInfoLog());
         return false;
     }
+    program.buildReflection(EShReflectionDefault | EShReflectionSeparateBuffers | EShReflectionAllBlockVariables);
     for (const Stage& stage : wanted)
     {
-        CompiledStage compiled{stage.type, stage.name, {}};
+        CompiledStage compiled{stage.type, stage.name, {}, {}};
         glslang::SpvOptions spv;
         spv.disableOptimizer = true;
         glslang::GlslangToSpv(*program.getIntermediate(stage.language), compiled.spirv, &spv);
+        SpirvReflection& reflection = compiled.reflection;
+        const EShLanguageMask mask = EShLanguageMask(1 << stage.language);
+        for (int i = 0; i < program.getNumUniformBlocks(); ++i)
+        {
+            const glslang::TObjectReflection& block = program.getUniformBlock(i);
+            if (block.name == "orvex_Globals" && (block.stages & mask) != 0)
+                reflection.blockSize = uint32_t(std::max(block.size, 0));
+        }
+        for (int i = 0; i < program.getNumUniformVariables(); ++i)
+        {
+            const glslang::TObjectReflection& uniform = program.getUniform(i);
+            if ((uniform.stages & mask) == 0)
+                continue;
+            SpirvReflection::Uniform entry{uniform.name, uint32_t(std::max(uniform.offset, 0)), uniform.glDefineType,
+                                           std::max(uniform.size, 1), uniform.getBinding()};
+            // Loose uniforms are members of the block; samplers are objects of their own.
+            if (uniform.offset >= 0 && uniform.index >= 0)
+                reflection.uniforms.push_back(entry);
+            else if (uniform.getBinding() >= int(kMTLTextureBindingBase))
+                reflection.samplers.push_back(entry);
+        }
+        if (stage.type == MTLFunctionTypeVertex)
+            ReadSpirvInputs(compiled.spirv, reflection.inputs);
         stages.push_back(std::move(compiled));
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace MTLSpirvDetail
 {
@@ -91,4 +92,37 @@ void SetSpirvDescriptorSets(std::vector<uint32_t>& words, uint32_t set)
         if (opcode == kOpDecorate && length >= 4 && op[2] == kDecorationDescriptorSet)
             const_cast<uint32_t*>(op)[3] = set;
     });
+}
+
+void ReadSpirvInputs(const std::vector<uint32_t>& words, std::vector<SpirvReflection::Input>& inputs)
+{
+    using namespace MTLSpirvDetail;
+    const uint32_t kOpName = 5;
+    const uint32_t kOpVariable = 59;
+    const uint32_t kDecorationLocation = 30;
+    const uint32_t kStorageInput = 1;
+    inputs.clear();
+    if (words.size() < 5)
+        return;
+    std::map<uint32_t, std::string> names;
+    std::map<uint32_t, uint32_t> locations;
+    std::vector<uint32_t> variables;
+    ForEachInstruction(words.data(), words.size(), [&](uint32_t opcode, const uint32_t* op, uint32_t length) {
+        if (opcode == kOpName && length >= 3)
+        {
+            const char* text = reinterpret_cast<const char*>(op + 2);
+            names[op[1]] = std::string(text, strnlen(text, size_t(length - 2) * 4));
+        }
+        else if (opcode == kOpDecorate && length >= 4 && op[2] == kDecorationLocation)
+            locations[op[1]] = op[3];
+        else if (opcode == kOpVariable && length >= 4 && op[3] == kStorageInput)
+            variables.push_back(op[2]);
+    });
+    for (uint32_t id : variables)
+    {
+        auto location = locations.find(id);
+        auto name = names.find(id);
+        if (location != locations.end() && name != names.end() && name->second.compare(0, 3, "gl_") != 0)
+            inputs.push_back(SpirvReflection::Input{name->second, location->second});
+    }
 }

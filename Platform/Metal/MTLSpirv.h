@@ -21,12 +21,38 @@ bool ReadSpirvModule(const void* data, size_t size, std::vector<uint32_t>& words
 // Every DescriptorSet decoration of the module becomes the set.
 void SetSpirvDescriptorSets(std::vector<uint32_t>& words, uint32_t set);
 
+// What a compiled stage reads, for the parameter lists of its program.
+struct SpirvReflection
+{
+    struct Uniform
+    {
+        std::string name;
+        uint32_t offset; // bytes into the stage's uniform block
+        int glType;      // the OpenGL type enumerant (GL_FLOAT_VEC4, GL_FLOAT_MAT4, GL_SAMPLER_2D, ...)
+        int arraySize;
+        int binding; // samplers: the binding (texture index + 16)
+    };
+    struct Input
+    {
+        std::string name;
+        uint32_t location;
+    };
+    uint32_t blockSize = 0; // bytes of the uniform block (0 without loose uniforms)
+    std::vector<Uniform> uniforms;
+    std::vector<Uniform> samplers;
+    std::vector<Input> inputs;
+};
+
 struct CompiledStage
 {
     MTLFunctionType stage;
     std::string name;
     std::vector<uint32_t> spirv;
+    SpirvReflection reflection;
 };
+
+// The vertex inputs of a module (OpName and Location of its Input variables).
+void ReadSpirvInputs(const std::vector<uint32_t>& words, std::vector<SpirvReflection::Input>& inputs);
 
 // The stages of a GLSL text (its "#ifdef VERTEX" and "#ifdef FRAGMENT" sections, each compiled
 // with its name defined) compiled together, so that their varyings meet by name, with the relaxed

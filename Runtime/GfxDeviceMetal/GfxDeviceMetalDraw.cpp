@@ -131,17 +131,17 @@ bool GfxDeviceMetal::ReadSurface(RenderSurfaceBase* surface, int x, int y, int w
     context.EnsureCommandBuffer();
     m_PassState = kMetalPassPending;
     InvalidateState();
-    const std::shared_ptr<MTLTexture>& texture = metal->second != nullptr && metal->colorSurface != 0 ? metal->second
-                                                                                                      : metal->texture;
+    const std::shared_ptr<MTLTexture>& texture =
+        metal->second != nullptr && metal->colorSurface != 0 ? metal->second : metal->texture;
     if (texture == nullptr || MTLPixelFormatBytesPerPixel(texture->pixelFormat()) != 4 ||
         uint32_t(x + width) > texture->width() || uint32_t(y + height) > texture->height())
         return false;
     rgba.resize(size_t(width) * size_t(height) * 4);
     // The engine's origin is at the bottom left, Metal's at the top left.
-    texture->getBytes(rgba.data(), size_t(width) * 4,
-                      MTLRegion{{uint32_t(x), texture->height() - uint32_t(y + height), 0},
-                                {uint32_t(width), uint32_t(height), 1}},
-                      0);
+    texture->getBytes(
+        rgba.data(), size_t(width) * 4,
+        MTLRegion{{uint32_t(x), texture->height() - uint32_t(y + height), 0}, {uint32_t(width), uint32_t(height), 1}},
+        0);
     if (texture->pixelFormat() == MTLPixelFormatBGRA8Unorm || texture->pixelFormat() == MTLPixelFormatBGRA8Unorm_sRGB)
     {
         for (size_t i = 0; i < rgba.size(); i += 4)

@@ -106,7 +106,83 @@ bool CheckUsable(const Fragmatic::ParserShader& shader, std::string& message)
 }
 // The SPIR-V of a "gles3" sub-program's stage as the bytes of a program entry; false with the
 // line (within the program text) and message of the first error.
-bool CompileSpirvStage(const std::string& text, int slot, std::string& bytes, int& line, std::string& message)
+// The channel a vertex input's name stands for ("in_POSITION0", "in_TEXCOORD1", ...), or -1.
+int ChannelOfInput(const std::string& name)
+{
+    static const struct
+    {
+        const char* name;
+        int channel;
+    } kInputs[] = {{"in_POSITION0", 0}, {"in_NORMAL0", 1},   {"in_COLOR0", 2},    {"in_TEXCOORD0", 3},
+                   {"in_TEXCOORD1", 4}, {"in_TEXCOORD2", 5}, {"in_TEXCOORD3", 6}, {"in_TANGENT0", 7}};
+    for (const auto& input : kInputs)
+    {
+        if (name == input.name)
+            return input.channel;
+    }
+    return -1;
+}
+
+// The Metal sub-program of a stage: its uniforms in one constant buffer at their offsets, its
+// samplers at their texture indices and its vertex inputs bound from input 12 on, by location.
+Fragmatic::ParserSubProgram MetalSubProgram(const Fragmatic::ParserSubProgram& source,
+                                            const SpirvReflection& reflection)
+{
+    Fragmatic::ParserSubProgram sub = source;
+    sub.vectors.clear();
+    sub.matrices.clear();
+    sub.textures.clear();
+    sub.constantBuffers.clear();
+    sub.constantBufferBindings.clear();
+    Fragmatic::ParserConstantBuffer block;
+    block.name = "orvex_Globals";
+    block.size = int(reflection.blockSize);
+    for (const SpirvReflection::Uniform& uniform : reflection.uniforms)
+    {
+        const int type = uniform.glType;
+        const int location = int(uniform.offset);
+        if (type == 0x8B5C) // a 4x4 float matrix
+            block.matrices.push_back(Fragmatic::ParserMatrixParam{uniform.name, 0, location, 4});
+        else if (type == 0x1406 || (type >= 0x8B50 && type <= 0x8B52))
+            block.vectors.push_back(
+                Fragmatic::ParserVectorParam{uniform.name, 0, location, type == 0x1406 ? 1 : type - 0x8B50 + 2});
+        else if (type == 0x1404 || (type >= 0x8B53 && type <= 0x8B55))
+            block.vectors.push_back(
+                Fragmatic::ParserVectorParam{uniform.name, 1, location, type == 0x1404 ? 1 : type - 0x8B53 + 2});
+        else if (type >= 0x8B56 && type <= 0x8B59)
+            block.vectors.push_back(Fragmatic::ParserVectorParam{uniform.name, 2, location, type - 0x8B56 + 1});
+    }
+    if (block.size > 0)
+        sub.constantBuffers.push_back(block);
+    for (const SpirvReflection::Uniform& sampler : reflection.samplers)
+    {
+        const int dimension = sampler.glType == 0x8B60 ? 4 : sampler.glType == 0x8B5F ? 3 : 2;
+        const int unit = sampler.binding - int(kMTLTextureBindingBase);
+        sub.textures.push_back(Fragmatic::ParserTextureBinding{sampler.name, unit, dimension, unit});
+    }
+    if (!reflection.inputs.empty())
+    {
+        sub.channels = Fragmatic::ParserChannels();
+        for (int& channel : sub.channels.source)
+            channel = -1;
+        sub.channels.targetMask = 0;
+        sub.channels.sourceMask = 0;
+        for (const SpirvReflection::Input& input : reflection.inputs)
+        {
+            const int channel = ChannelOfInput(input.name);
+            const int target = Fragmatic::kParserFirstAttributeTarget + int(input.location);
+            if (channel < 0 || target >= Fragmatic::kParserChannelTargetCount)
+                continue;
+            sub.channels.source[target] = channel;
+            sub.channels.targetMask |= 1U << target;
+            sub.channels.sourceMask |= 1U << channel;
+        }
+    }
+    return sub;
+}
+
+bool CompileSpirvStage(const std::string& text, int slot, std::string& bytes, SpirvReflection& reflection, int& line,
+                       std::string& message)
 {
     MTLCompileOptions options;
     options.onlyStage = slot == 1 ? MTLFunctionTypeVertex : MTLFunctionTypeFragment;
@@ -132,6 +208,7 @@ bool CompileSpirvStage(const std::string& text, int slot, std::string& bytes, in
     }
     const std::vector<uint32_t>& words = stages.front().spirv;
     bytes.assign(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t));
+    reflection = stages.front().reflection;
     return true;
 }
 } // namespace ShaderPackerDetail
@@ -271,6 +348,7 @@ bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPac
 
     // The SPIR-V of every "gles3" stage, compiled before anything is packed.
     std::map<const Fragmatic::ParserSubProgram*, std::string> spirv;
+    std::map<const Fragmatic::ParserSubProgram*, SpirvReflection> reflections;
     if (options.spirvPrograms)
     {
         for (const Fragmatic::ParserSubProgram* sub : subPrograms)
@@ -280,7 +358,8 @@ bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPac
                 (slot != 1 && slot != 2))
                 continue;
             int line = 0;
-            if (!ShaderPackerDetail::CompileSpirvStage(sub->programText, slot, spirv[sub], line, problem.message))
+            if (!ShaderPackerDetail::CompileSpirvStage(sub->programText, slot, spirv[sub], reflections[sub], line,
+                                                       problem.message))
             {
                 const int firstLine = 1 + int(std::count(source.begin(), source.begin() + long(sub->textBegin), '\n'));
                 problem.line = firstLine + std::max(line, 1) - 1;
@@ -320,7 +399,8 @@ bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPac
         if (brace == std::string::npos || source[brace] != '}')
             continue;
         const int type = slots[sub] == 1 ? kShaderGpuProgramMetalVS : kShaderGpuProgramMetalFS;
-        const int metalIndex = indexOf(WriteSubProgramEntry(*sub, type, &compiled->second));
+        const Fragmatic::ParserSubProgram metal = ShaderPackerDetail::MetalSubProgram(*sub, reflections[sub]);
+        const int metalIndex = indexOf(WriteSubProgramEntry(metal, type, &compiled->second));
         packed.text.append(source, copied, brace + 1 - copied);
         packed.text += " SubProgram \"metal\" {";
         if (!sub->keywordNames.empty())
