@@ -187,7 +187,7 @@ GfxDeviceMetal::GfxDeviceMetal(std::shared_ptr<MTLDevice> device)
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
-    EndRenderPass();
+    // The surfaces of the current targets may be gone already: the pass only ends its encoding.
     MetalContext::Get().Reset();
     if (m_BackBufferColorSurface != nullptr)
         DeallocRenderSurface(m_BackBufferColorSurface);
