@@ -1,6 +1,7 @@
 #include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
 
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDeviceMetal/DisplaySurfacesMetal.h"
 #include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
+#include "Runtime/Meshes/GenericDynamicVBO.h"
 
 #include <algorithm>
 #include <cstring>
@@ -594,6 +596,13 @@ const std::shared_ptr<MTLBuffer>* GfxDeviceMetal::GetMetalBuffer(GfxBuffer* buff
     if (VertexBufferMetal* vertex = dynamic_cast<VertexBufferMetal*>(buffer))
         return &vertex->GetCurrent();
     return nullptr;
+}
+
+DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
+{
+    // Shared buffers of at least 4 MB of vertices and 64 KB of indices, written through the
+    // device's buffers (which never write a copy the GPU may still read).
+    return ORVEX_NEW(GenericDynamicVBO, kMemGfxDevice)(*this, GenericDynamicVBO::kSharedBuffers, 4194304, 65536);
 }
 
 VertexDeclaration* GfxDeviceMetal::GetVertexDeclaration(const VertexChannelsLayout& layout)

@@ -490,3 +490,28 @@ TEST_F(GfxDeviceMetalDrawTest, ADrawWhosePipelineFailedIsSkipped)
     EXPECT_EQ(0U, device->GetFrameStats().counters.drawCalls);
 }
 } // namespace
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+
+namespace
+{
+TEST_F(GfxDeviceMetalDrawTest, TheDynamicVertexBufferDrawsThroughTheDevicesBuffers)
+{
+    device->Clear(kGfxClearColor, ColorRGBA(0, 0, 1, 1), 1.0F, 0);
+    SetPrograms(vertex.get());
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 6, kPrimitiveTriangles, &chunk));
+    const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const UInt16 indices[] = {0, 1, 2, 2, 3, 0};
+    std::memcpy(chunk.vertexData, quad, sizeof(quad));
+    std::memcpy(chunk.indexData, indices, sizeof(indices));
+    vbo.ReleaseChunk(chunk, 4, 6);
+    vbo.DrawChunk(chunk, bindings, 1U << kShaderChannelVertex, declaration, nullptr, 0);
+    EXPECT_EQ(1U, device->GetFrameStats().counters.drawCalls);
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(target, 0, 0, 8, 8, pixels));
+    EXPECT_EQ(255, pixels[0]);
+    EXPECT_EQ(0, pixels[2]);
+}
+} // namespace
