@@ -1,11 +1,13 @@
 #include "Classes/DisplayManager.h"
 
+#include "Classes/MetalHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/UI/OrvexView.h"
 #include "Platform/EAGL/EAGLContext.h"
 #include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/QuartzCore/MetalLayer.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -79,6 +81,7 @@ DisplayConnection::~DisplayConnection()
     // The context goes with the drawable, after the objects it owned.
     m_Surface.reset();
     m_Drawable.reset();
+    m_MetalDrawable.reset();
     m_OwnedView.reset();
     m_OwnedWindow.reset();
 }
@@ -133,6 +136,18 @@ void DisplayConnection::InitRendering()
     if (m_Surface != nullptr)
         return;
     const int api = GetSelectedRenderingAPI();
+    if (api == apiMetal)
+    {
+        // Metal displays have no context: the device draws into the view's Metal layer.
+        CAMetalLayer* metalLayer = m_View != nullptr ? dynamic_cast<CAMetalLayer*>(&m_View->GetLayer()) : nullptr;
+        if (metalLayer != nullptr)
+            m_MetalDrawable = std::make_unique<DisplayDrawableMTL>(metalLayer);
+        IDisplaySurfaces* surfaces = GetDisplaySurfaces();
+        m_Surface = surfaces != nullptr ? surfaces->CreateDisplaySurface(m_MetalDrawable.get())
+                                        : std::make_unique<OrvexDisplaySurfaceBase>();
+        m_Surface->api = api;
+        return;
+    }
     EAGLLayer* layer = m_View != nullptr ? dynamic_cast<EAGLLayer*>(&m_View->GetLayer()) : nullptr;
     // All display contexts share one group, and so one API.
     const std::shared_ptr<EAGLContext>& shared = GetMainSharedContextGLES();

@@ -85,6 +85,8 @@ private:
     float m_ScreenWidth = 0.0F;
     float m_ScreenHeight = 0.0F;
     std::unique_ptr<DisplayDrawableGLES> m_Drawable;
+    // A Metal display's window side (its layer).
+    std::unique_ptr<IDisplayDrawable> m_MetalDrawable;
     // The device's record for the display; it goes before the drawable it draws into.
     std::unique_ptr<OrvexDisplaySurfaceBase> m_Surface;
 };

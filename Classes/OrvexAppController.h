@@ -236,7 +236,8 @@ void OrvexInitMainDisplayRendering();
 const std::shared_ptr<EAGLContext>& OrvexGetSelectionContextGLES();
 RenderSurfaceBase* OrvexGetMainDisplayColorBuffer();
 RenderSurfaceBase* OrvexGetMainDisplayDepthBuffer();
-// No Metal on this platform: always null.
+// The Metal device and the main display's command queue when the run renders with Metal, else
+// null; there is no framework bundle on this platform.
 void* OrvexGetMetalBundle();
 void* OrvexGetMetalDevice();
 void* OrvexGetMetalCommandQueue();

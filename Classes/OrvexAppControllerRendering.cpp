@@ -4,6 +4,7 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GameCenterBridge.h"
 #include "Classes/GlesHelper.h"
+#include "Classes/MetalHelper.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellSensors.h"
@@ -17,6 +18,7 @@
 #include "Platform/UIKit/View.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDeviceMetal/DisplaySurfacesMetal.h"
 #include "Runtime/Platform/iPhone/Shell/PlayerEntryPoints.h"
 #include "Runtime/Platform/iPhone/Shell/RenderSurfaceGlue.h"
 
@@ -42,11 +44,15 @@ bool CreateSelectionContext(int api)
     return s_SelectionContext != nullptr;
 }
 
-// The Metal framework is looked for where the system keeps it; this platform has none, and this
-// build has no Metal device to create with one.
+// The Metal-shaped device over Vulkan, only when the run asks for it: OpenGL ES stays the default.
+std::shared_ptr<MTLDevice> s_MetalDevice;
+
 bool CreateMetalDevice()
 {
-    return false;
+    if (!HasGfxDeviceCreator(kGfxRendererMetal))
+        return false;
+    s_MetalDevice = ProbeShellMetalDevice();
+    return s_MetalDevice != nullptr;
 }
 
 OrvexDisplaySurfaceBase* MainSurface()
@@ -101,14 +107,27 @@ void OrvexAppController::SelectRenderingAPI()
     }
     const int kMaxCandidates = 3;
     int candidates[kMaxCandidates];
-    const int count = SelectRenderingAPIs(kMaxCandidates, candidates);
+    int count = SelectRenderingAPIs(kMaxCandidates, candidates);
+    // A run that asks for Metal tries it first, whatever the build settings list.
+    if (IsMetalRequested() && std::find(candidates, candidates + count, 4) == candidates + count)
+    {
+        count = std::min(count, kMaxCandidates - 1);
+        std::copy_backward(candidates, candidates + count, candidates + count + 1);
+        candidates[0] = 4;
+        ++count;
+    }
     const RenderingAPIProbes probes = {IsPlatformVersionAtLeast(kPlatformVersion7_0),
                                        IsPlatformVersionAtLeast(kPlatformVersion8_0), &CreateSelectionContext,
                                        &CreateMetalDevice};
     s_SelectedAPI = SelectRenderingAPIFromCandidates(candidates, count, probes);
     m_RenderingAPI = s_SelectedAPI;
     SetSelectedRenderingAPI(s_SelectedAPI);
-    if (s_SelectedAPI == 2 || s_SelectedAPI == 3)
+    if (s_SelectedAPI == 4)
+    {
+        InstallMetalShellServices(s_MetalDevice);
+        PrintConsole("Display: Metal on %s\n", s_MetalDevice->name().c_str());
+    }
+    else if (s_SelectedAPI == 2 || s_SelectedAPI == 3)
     {
         InstallGfxDevicePlatformGlue();
         PrintConsole("Display: %s\n", EGLDisplayConnection::Get()->Describe().c_str());
@@ -267,6 +286,8 @@ void ResetRenderingState()
     s_SkipPresent = false;
     SetSelectedRenderingAPI(0);
     RemoveGfxDevicePlatformGlue();
+    RemoveMetalShellServices();
+    s_MetalDevice.reset();
 }
 
 void OrvexGfxInitedCallback()
@@ -311,10 +332,12 @@ void* OrvexGetMetalBundle()
 
 void* OrvexGetMetalDevice()
 {
-    return nullptr;
+    return OrvexAppControllerRenderingDetail::s_MetalDevice.get();
 }
 
 void* OrvexGetMetalCommandQueue()
 {
-    return nullptr;
+    OrvexDisplaySurfaceMTL* surface =
+        dynamic_cast<OrvexDisplaySurfaceMTL*>(OrvexAppControllerRenderingDetail::MainSurface());
+    return surface != nullptr ? surface->commandQueue.get() : nullptr;
 }

@@ -31,7 +31,9 @@
 #include "Platform/AdKit/AdKit.h"
 #include "Platform/EAGL/EAGLLayer.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/QuartzCore/MetalLayer.h"
 #include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/View.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/Core/Kernel/Startup/CommandLine.h"
 #include "Runtime/Core/Kernel/Time/Clock.h"
@@ -222,7 +224,13 @@ int CountPresentedFrames()
 {
     DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
     const EAGLLayer* layer = main != nullptr ? main->GetLayer() : nullptr;
-    return layer != nullptr ? layer->GetPresentCount() : 0;
+    if (layer != nullptr)
+        return layer->GetPresentCount();
+    // A Metal display shows a frame once its commands have completed.
+    const CAMetalLayer* metal = main != nullptr && main->GetView() != nullptr
+                                    ? dynamic_cast<const CAMetalLayer*>(&main->GetView()->GetLayer())
+                                    : nullptr;
+    return metal != nullptr ? metal->GetPresentCount() : 0;
 }
 
 // The application controller of the player: the shell's own, reporting the start-up once the game

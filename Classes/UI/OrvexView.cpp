@@ -1,5 +1,7 @@
 #include "Classes/UI/OrvexView.h"
 
+#include "Platform/QuartzCore/MetalLayer.h"
+
 #include "Classes/DisplayManager.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/RenderPluginDelegate.h"
@@ -52,6 +54,8 @@ Layer* OrvexRenderingView::CreateLayer()
     const int api = OrvexViewDetail::s_LayerAPI;
     if (api == 2 || api == 3)
         return new EAGLLayer();
+    if (api == 4)
+        return new CAMetalLayer();
     return View::CreateLayer();
 }
 

@@ -14,7 +14,7 @@ public:
     explicit OrvexRenderingView(const Rect& frame) : View(frame) {}
 
     // Installs the layer kind of every rendering view made afterwards: the OpenGL ES layer for 2
-    // and 3; no Metal layer exists here, so 4 (like no call) gives plain layers.
+    // and 3, the Metal layer for 4; without a call, plain layers.
     static void InitializeForAPI(int api);
     static int GetLayerAPI();
 

@@ -37,7 +37,7 @@ constexpr GfxDeviceTableRow kDeviceTable[] = {
     {kGfxDeviceKindNull,       kGfxRendererNull,       "Null",           true,     false},
     {kGfxDeviceKindOpenGLES2,  kGfxRendererOpenGLES20, "OpenGL ES 2",    true,     false},
     {kGfxDeviceKindOpenGLES3,  kGfxRendererOpenGLES3x, "OpenGL ES 3",    true,     false},
-    {kGfxDeviceKindMetal,      kGfxRendererMetal,      "Metal",          false,    false},
+    {kGfxDeviceKindMetal,      kGfxRendererMetal,      "Metal",          true,     false},
     {kGfxDeviceKindOpenGLCore, kGfxRendererOpenGLCore, "OpenGL Core",    true,     false},
 };
 // clang-format on

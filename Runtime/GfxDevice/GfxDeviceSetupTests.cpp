@@ -114,8 +114,8 @@ TEST(GfxDeviceSetup, TheTableCreatesSupportedRowsAndFallsBackToTheNullDeviceOnly
         {3, &FailingCreator, 0, false, kGfxRendererNull},
         {3, &FailingCreator, kGfxCreateFallBackToNull, true, kGfxRendererNull},
         {3, nullptr, kGfxCreateFallBackToNull, true, kGfxRendererNull},
-        // Metal is not supported here: a registered back end is never asked.
-        {4, &CreateNullGfxDevice, 0, false, kGfxRendererNull},
+        // Metal's back end is asked like any other.
+        {4, &CreateNullGfxDevice, 0, true, kGfxRendererNull},
         {0, nullptr, 0, false, kGfxRendererNull},
         {0, nullptr, kGfxCreateFallBackToNull, true, kGfxRendererNull},
     };
@@ -125,7 +125,7 @@ TEST(GfxDeviceSetup, TheTableCreatesSupportedRowsAndFallsBackToTheNullDeviceOnly
         GfxDeviceSetupTestsDetail::FactoryScope scope(c.api);
         if (c.create != nullptr)
             RegisterGfxDeviceCreator(RendererFromRenderingAPI(c.api), c.create);
-        EXPECT_EQ(c.create != nullptr && c.api != 4, HasGfxDeviceCreator(RendererFromRenderingAPI(c.api)));
+        EXPECT_EQ(c.create != nullptr, HasGfxDeviceCreator(RendererFromRenderingAPI(c.api)));
         GfxDevice* device = CreateGfxDevice(c.flags);
         EXPECT_EQ(c.created, device != nullptr);
         EXPECT_EQ(c.created, IsGfxDeviceCreated());
@@ -148,7 +148,7 @@ TEST(GfxDeviceSetup, EveryRendererFindsItsOwnRowAndOthersTheNullRow)
     }
     EXPECT_EQ(kGfxDeviceKindNull, GetGfxDeviceTableRowForRenderer(GfxDeviceRenderer(5)).kind);
     EXPECT_TRUE(GetGfxDeviceTableRow(kGfxDeviceKindNull).supported);
-    EXPECT_FALSE(GetGfxDeviceTableRow(kGfxDeviceKindMetal).supported);
+    EXPECT_TRUE(GetGfxDeviceTableRow(kGfxDeviceKindMetal).supported);
 }
 
 TEST(GfxDeviceSetup, TextureIDsAreNeverZeroAndUniqueAcrossThreads)

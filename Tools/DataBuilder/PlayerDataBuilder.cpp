@@ -534,6 +534,7 @@ private:
                 ShaderPackProblem problem;
                 ShaderPackOptions options;
                 options.compilePrograms = true;
+                options.spirvPrograms = true;
                 if (!PackShaderSource(source, result, problem, options))
                     return Fail(sourcePath, problem.line, problem.message);
                 CoreString text(result.text.c_str(), result.text.size());

@@ -437,6 +437,9 @@ TEST_F(PlayerDataBuilderTest, ShaderSourcesArePackedOrFailTheBuildWithFileAndLin
     EXPECT_NE(std::string::npos, managers.find("second (string) = \"Map/Tile\"")) << managers;
     const std::string assets = Inspect(output + "/globalgamemanagers.assets");
     EXPECT_NE(std::string::npos, assets.find("GpuProgramIndex")) << assets;
+    // Each OpenGL ES 3 program has its SPIR-V beside it, for the Metal device.
+    EXPECT_NE(std::string::npos, assets.find("{ GpuProgramIndex 0 } SubProgram \\\"metal\\\" { GpuProgramIndex 1 }"))
+        << assets;
     ASSERT_TRUE(DeleteFileOrDirectory(output));
 
     const std::string source = project + "/Shaders/Tile.shader";
@@ -458,6 +461,14 @@ TEST_F(PlayerDataBuilderTest, ShaderSourcesArePackedOrFailTheBuildWithFileAndLin
          "void main() { gl_FragColor = vec4(1.0) }\n#endif\n\" } }\n"
          "  } }\n}\n",
          "", description, source + ":5: GLSL error in the fragment stage: '' :  syntax error"},
+        // The OpenGL ES 3 programs are compiled to SPIR-V too, whose rules are those of GLSL ES 3.10.
+        {"a program SPIR-V cannot take",
+         "Shader \"Map/Tile\" {\n  SubShader { Pass {\n"
+         "    Program \"vp\" { SubProgram \"gles3\" { \"void main() {}\" } }\n"
+         "    Program \"fp\" { SubProgram \"gles3\" { \"#ifdef FRAGMENT\n"
+         "void main() { gl_FragColor = vec4(1.0); }\n#endif\n\" } }\n"
+         "  } }\n}\n",
+         "", description, source + ":5: SPIR-V error in the fragment stage: 'gl_FragColor' : undeclared identifier"},
         {"a GLSL name no stage knows",
          "Shader \"Map/Tile\" {\n  SubShader { Pass {\n"
          "    Program \"vp\" { SubProgram \"gles\" { \"void main() { gl_Position = position; }\" } }\n"

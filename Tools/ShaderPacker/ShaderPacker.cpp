@@ -1,5 +1,6 @@
 #include "Tools/ShaderPacker/ShaderPacker.h"
 
+#include "Platform/Metal/MTLSpirv.h"
 #include "Runtime/Core/Archive/Compressor.h"
 #include "Runtime/Core/Bytes/ByteWriter.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -9,6 +10,9 @@
 #include "Tools/ShaderPacker/GLSLCompileCheck.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 
 namespace ShaderPackerDetail
@@ -48,8 +52,9 @@ private:
     ByteWriter m_Writer;
 };
 
-// Every sub-program of the parsed shader.
-void CollectSubPrograms(const Fragmatic::ParserShader& shader, std::vector<const Fragmatic::ParserSubProgram*>& out)
+// Every sub-program of the parsed shader, with the slot of its program (1 "vp", 2 "fp", ...).
+void CollectSubPrograms(const Fragmatic::ParserShader& shader, std::vector<const Fragmatic::ParserSubProgram*>& out,
+                        std::map<const Fragmatic::ParserSubProgram*, int>* slots = nullptr)
 {
     for (const auto& subShader : shader.subShaders)
     {
@@ -58,12 +63,17 @@ void CollectSubPrograms(const Fragmatic::ParserShader& shader, std::vector<const
             if (basePass->GetKind() != Fragmatic::ParserBasePass::kNormal)
                 continue;
             const auto& pass = static_cast<const Fragmatic::ParserPass&>(*basePass);
-            for (const auto& program : pass.programs)
+            for (size_t slot = 0; slot < std::size(pass.programs); ++slot)
             {
+                const auto& program = pass.programs[slot];
                 if (program == nullptr)
                     continue;
                 for (const auto& subProgram : program->subPrograms)
+                {
                     out.push_back(subProgram.get());
+                    if (slots != nullptr)
+                        (*slots)[subProgram.get()] = int(slot);
+                }
             }
         }
     }
@@ -94,6 +104,113 @@ bool CheckUsable(const Fragmatic::ParserShader& shader, std::string& message)
     }
     return true;
 }
+// The SPIR-V of a "gles3" sub-program's stage as the bytes of a program entry; false with the
+// line (within the program text) and message of the first error.
+// The channel a vertex input's name stands for ("in_POSITION0", "in_TEXCOORD1", ...), or -1.
+int ChannelOfInput(const std::string& name)
+{
+    static const struct
+    {
+        const char* name;
+        int channel;
+    } kInputs[] = {{"in_POSITION0", 0}, {"in_NORMAL0", 1},   {"in_COLOR0", 2},    {"in_TEXCOORD0", 3},
+                   {"in_TEXCOORD1", 4}, {"in_TEXCOORD2", 5}, {"in_TEXCOORD3", 6}, {"in_TANGENT0", 7}};
+    for (const auto& input : kInputs)
+    {
+        if (name == input.name)
+            return input.channel;
+    }
+    return -1;
+}
+
+// The Metal sub-program of a stage: its uniforms in one constant buffer at their offsets, its
+// samplers at their texture indices and its vertex inputs bound from input 12 on, by location.
+Fragmatic::ParserSubProgram MetalSubProgram(const Fragmatic::ParserSubProgram& source,
+                                            const SpirvReflection& reflection)
+{
+    Fragmatic::ParserSubProgram sub = source;
+    sub.vectors.clear();
+    sub.matrices.clear();
+    sub.textures.clear();
+    sub.constantBuffers.clear();
+    sub.constantBufferBindings.clear();
+    Fragmatic::ParserConstantBuffer block;
+    block.name = "orvex_Globals";
+    block.size = int(reflection.blockSize);
+    for (const SpirvReflection::Uniform& uniform : reflection.uniforms)
+    {
+        const int type = uniform.glType;
+        const int location = int(uniform.offset);
+        if (type == 0x8B5C) // a 4x4 float matrix
+            block.matrices.push_back(Fragmatic::ParserMatrixParam{uniform.name, 0, location, 4});
+        else if (type == 0x1406 || (type >= 0x8B50 && type <= 0x8B52))
+            block.vectors.push_back(
+                Fragmatic::ParserVectorParam{uniform.name, 0, location, type == 0x1406 ? 1 : type - 0x8B50 + 2});
+        else if (type == 0x1404 || (type >= 0x8B53 && type <= 0x8B55))
+            block.vectors.push_back(
+                Fragmatic::ParserVectorParam{uniform.name, 1, location, type == 0x1404 ? 1 : type - 0x8B53 + 2});
+        else if (type >= 0x8B56 && type <= 0x8B59)
+            block.vectors.push_back(Fragmatic::ParserVectorParam{uniform.name, 2, location, type - 0x8B56 + 1});
+    }
+    if (block.size > 0)
+        sub.constantBuffers.push_back(block);
+    for (const SpirvReflection::Uniform& sampler : reflection.samplers)
+    {
+        const int dimension = sampler.glType == 0x8B60 ? 4 : sampler.glType == 0x8B5F ? 3 : 2;
+        const int unit = sampler.binding - int(kMTLTextureBindingBase);
+        sub.textures.push_back(Fragmatic::ParserTextureBinding{sampler.name, unit, dimension, unit});
+    }
+    if (!reflection.inputs.empty())
+    {
+        sub.channels = Fragmatic::ParserChannels();
+        for (int& channel : sub.channels.source)
+            channel = -1;
+        sub.channels.targetMask = 0;
+        sub.channels.sourceMask = 0;
+        for (const SpirvReflection::Input& input : reflection.inputs)
+        {
+            const int channel = ChannelOfInput(input.name);
+            const int target = Fragmatic::kParserFirstAttributeTarget + int(input.location);
+            if (channel < 0 || target >= Fragmatic::kParserChannelTargetCount)
+                continue;
+            sub.channels.source[target] = channel;
+            sub.channels.targetMask |= 1U << target;
+            sub.channels.sourceMask |= 1U << channel;
+        }
+    }
+    return sub;
+}
+
+bool CompileSpirvStage(const std::string& text, int slot, std::string& bytes, SpirvReflection& reflection, int& line,
+                       std::string& message)
+{
+    MTLCompileOptions options;
+    options.onlyStage = slot == 1 ? MTLFunctionTypeVertex : MTLFunctionTypeFragment;
+    std::vector<CompiledStage> stages;
+    std::string error;
+    std::string warnings;
+    if (!CompileGLSLToSpirv(text, options, stages, error, warnings) || stages.empty())
+    {
+        // "<stage>:<line>: <message>"
+        line = 0;
+        const size_t colon = error.find(':');
+        std::string rest = colon == std::string::npos ? error : error.substr(colon + 1);
+        const size_t second = rest.find(':');
+        if (second != std::string::npos && second > 0 && std::isdigit(static_cast<unsigned char>(rest[0])))
+        {
+            line = std::atoi(rest.substr(0, second).c_str());
+            rest = rest.substr(second + 1);
+        }
+        const size_t first = rest.find_first_not_of(' ');
+        message = std::string("SPIR-V error in the ") + (slot == 1 ? "vertex" : "fragment") +
+                  " stage: " + (first == std::string::npos ? rest : rest.substr(first));
+        return false;
+    }
+    const std::vector<uint32_t>& words = stages.front().spirv;
+    bytes.assign(reinterpret_cast<const char*>(words.data()), words.size() * sizeof(uint32_t));
+    reflection = stages.front().reflection;
+    return true;
+}
 } // namespace ShaderPackerDetail
 
 int ProgramTypeForPlatform(const std::string& platform)
@@ -107,7 +224,8 @@ int ProgramTypeForPlatform(const std::string& platform)
     return kShaderGpuProgramUnknown;
 }
 
-std::vector<UInt8> WriteSubProgramEntry(const Fragmatic::ParserSubProgram& sub, int programType)
+std::vector<UInt8> WriteSubProgramEntry(const Fragmatic::ParserSubProgram& sub, int programType,
+                                        const std::string* programBytes)
 {
     ShaderPackerDetail::EntryBytes bytes;
     bytes.U32(Fragmatic::kSubProgramEntryMagic);
@@ -117,7 +235,7 @@ std::vector<UInt8> WriteSubProgramEntry(const Fragmatic::ParserSubProgram& sub, 
     bytes.U32(UInt32(sub.keywordNames.size()));
     for (const std::string& keyword : sub.keywordNames)
         bytes.String(keyword);
-    bytes.String(sub.programText);
+    bytes.String(programBytes != nullptr ? *programBytes : sub.programText);
     bytes.U32(sub.channels.sourceMask);
     std::vector<std::pair<int, int>> bindings;
     for (int target = 0; target < Fragmatic::kParserChannelTargetCount; ++target)
@@ -201,7 +319,8 @@ bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPac
     }
     packed.name = parsed->name;
     std::vector<const Fragmatic::ParserSubProgram*> subPrograms;
-    ShaderPackerDetail::CollectSubPrograms(*parsed, subPrograms);
+    std::map<const Fragmatic::ParserSubProgram*, int> slots;
+    ShaderPackerDetail::CollectSubPrograms(*parsed, subPrograms, &slots);
     std::sort(subPrograms.begin(), subPrograms.end(),
               [](const auto* a, const auto* b) { return a->textBegin < b->textBegin; });
     if (options.compilePrograms)
@@ -227,30 +346,72 @@ bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPac
         }
     }
 
+    // The SPIR-V of every "gles3" stage, compiled before anything is packed.
+    std::map<const Fragmatic::ParserSubProgram*, std::string> spirv;
+    std::map<const Fragmatic::ParserSubProgram*, SpirvReflection> reflections;
+    if (options.spirvPrograms)
+    {
+        for (const Fragmatic::ParserSubProgram* sub : subPrograms)
+        {
+            const int slot = slots[sub];
+            if (sub->textEnd <= sub->textBegin || ProgramTypeForPlatform(sub->platform) != kShaderGpuProgramGLES3 ||
+                (slot != 1 && slot != 2))
+                continue;
+            int line = 0;
+            if (!ShaderPackerDetail::CompileSpirvStage(sub->programText, slot, spirv[sub], reflections[sub], line,
+                                                       problem.message))
+            {
+                const int firstLine = 1 + int(std::count(source.begin(), source.begin() + long(sub->textBegin), '\n'));
+                problem.line = firstLine + std::max(line, 1) - 1;
+                return false;
+            }
+        }
+    }
+
     std::vector<std::vector<UInt8>> entries;
     // Keyed by the entry's bytes as a string: GCC's -O3 overread check misfires on vector keys.
     std::map<std::string, int> indexOfEntry;
     packed.text.clear();
     size_t copied = 0;
+    auto indexOf = [&](const std::vector<UInt8>& entry) {
+        std::string key(entry.begin(), entry.end());
+        auto found = indexOfEntry.find(key);
+        if (found != indexOfEntry.end())
+            return found->second;
+        const int index = int(entries.size());
+        indexOfEntry.emplace(std::move(key), index);
+        entries.push_back(entry);
+        return index;
+    };
     for (const Fragmatic::ParserSubProgram* sub : subPrograms)
     {
         if (sub->textEnd <= sub->textBegin)
             continue;
-        const std::vector<UInt8> entry = WriteSubProgramEntry(*sub, ProgramTypeForPlatform(sub->platform));
-        std::string key(entry.begin(), entry.end());
-        auto found = indexOfEntry.find(key);
-        int index = 0;
-        if (found != indexOfEntry.end())
-            index = found->second;
-        else
-        {
-            index = int(entries.size());
-            indexOfEntry.emplace(std::move(key), index);
-            entries.push_back(entry);
-        }
+        const int index = indexOf(WriteSubProgramEntry(*sub, ProgramTypeForPlatform(sub->platform)));
         packed.text.append(source, copied, sub->textBegin - copied);
         packed.text += "GpuProgramIndex " + std::to_string(index);
         copied = sub->textEnd;
+        auto compiled = spirv.find(sub);
+        if (compiled == spirv.end())
+            continue;
+        // The Metal sub-program follows its GLSL one, after the block's closing brace.
+        const size_t brace = source.find_first_not_of(" \t\r\n", copied);
+        if (brace == std::string::npos || source[brace] != '}')
+            continue;
+        const int type = slots[sub] == 1 ? kShaderGpuProgramMetalVS : kShaderGpuProgramMetalFS;
+        const Fragmatic::ParserSubProgram metal = ShaderPackerDetail::MetalSubProgram(*sub, reflections[sub]);
+        const int metalIndex = indexOf(WriteSubProgramEntry(metal, type, &compiled->second));
+        packed.text.append(source, copied, brace + 1 - copied);
+        packed.text += " SubProgram \"metal\" {";
+        if (!sub->keywordNames.empty())
+        {
+            packed.text += " Keywords {";
+            for (const std::string& keyword : sub->keywordNames)
+                packed.text += " \"" + keyword + "\"";
+            packed.text += " }";
+        }
+        packed.text += " GpuProgramIndex " + std::to_string(metalIndex) + " }";
+        copied = brace + 1;
     }
     packed.text.append(source, copied, std::string::npos);
 

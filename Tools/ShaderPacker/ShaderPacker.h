@@ -37,6 +37,11 @@ struct ShaderPackOptions
     // pass that uses a pass of its own shader): the data build finds what the player would only
     // meet at run time. A GLSL error gives the line in the source file.
     bool compilePrograms = false;
+    // Compiles every "gles3" sub-program's stage (its program's: "vp" vertex, "fp" fragment) to
+    // SPIR-V for the Metal device and stores it beside the GLSL: a sub-program "metal" with the
+    // same keywords follows each, of program type 23 (vertex) or 24 (fragment). A GLSL error gives
+    // the line in the source file.
+    bool spirvPrograms = false;
 };
 
 // False, with the first error of the text (a syntax error stops at once; errors the parse goes on
@@ -44,8 +49,10 @@ struct ShaderPackOptions
 bool PackShaderSource(const std::string& source, PackedShader& packed, ShaderPackProblem& problem,
                       const ShaderPackOptions& options = ShaderPackOptions());
 
-// One compiled entry as the engine reads it back (the program type given).
-std::vector<UInt8> WriteSubProgramEntry(const Fragmatic::ParserSubProgram& subProgram, int programType);
+// One compiled entry as the engine reads it back (the program type given; the program's bytes
+// when given, else the sub-program's text).
+std::vector<UInt8> WriteSubProgramEntry(const Fragmatic::ParserSubProgram& subProgram, int programType,
+                                        const std::string* programBytes = nullptr);
 // The table of entries followed by the entries.
 std::vector<UInt8> WriteSubProgramData(const std::vector<std::vector<UInt8>>& entries);
 // The program type of a platform string; 0 when it names none of the OpenGL kinds.

@@ -1,0 +1,517 @@
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDeviceMetal/GfxDeviceMetal.h"
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
+#include "Runtime/GfxDeviceMetal/Testing/MetalTestShell.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace
+{
+class GfxDeviceMetalTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (MTLCreateSystemDefaultDevice() == nullptr)
+            GTEST_SKIP() << "no Vulkan device";
+        LogCapture log;
+        device.reset(static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal()));
+        ASSERT_NE(nullptr, device);
+    }
+    void TearDown() override
+    {
+        owned.clear();
+        device.reset();
+        MetalContext::Get().Reset();
+    }
+
+    // A surface with a texture of its own, as the shell's display surfaces are.
+    RenderSurfaceBase* Surface(bool color, uint32_t size, MTLPixelFormat format)
+    {
+        RenderSurfaceMetal* surface = static_cast<RenderSurfaceMetal*>(device->AllocRenderSurface(color));
+        MTLTextureDescriptor descriptor;
+        descriptor.pixelFormat = format;
+        descriptor.width = descriptor.height = size;
+        surface->texture = device->GetMTLDevice()->newTexture(descriptor);
+        surface->width = surface->height = int(size);
+        owned.emplace_back(surface, [this](RenderSurfaceBase* s) { device->DeallocRenderSurface(s); });
+        return surface;
+    }
+
+    MetalTestShell shell;
+    std::unique_ptr<GfxDeviceMetal> device;
+    std::vector<std::shared_ptr<RenderSurfaceBase>> owned;
+};
+
+TEST(GfxDeviceMetalCreation, WithoutAShellDeviceOnlyTheScreenSizeIsLogged)
+{
+    MetalTestShell shell;
+    shell.withDevice = false;
+    LogCapture log;
+    EXPECT_EQ(nullptr, CreateGfxDeviceMetal());
+    EXPECT_EQ("Init: screen size 480x320\n", log.ConsoleText());
+    EXPECT_EQ(1, shell.initCalls);
+}
+
+TEST(GfxDeviceMetalCaps, TheSampleMaskFollowsTheDevicesProbe)
+{
+    const struct
+    {
+        const char* what;
+        std::set<int> supported;
+        bool answers;
+        UInt32 mask;
+    } cases[] = {
+        {"no probe", {}, false, 20},
+        {"2 and 4", {2, 4}, true, 20},
+        {"2, 4 and 8", {2, 4, 8}, true, 276},
+        {"none", {}, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        GraphicsCaps caps;
+        LogCapture log;
+        std::function<bool(int)> probe;
+        if (c.answers)
+            probe = [&c](int samples) { return c.supported.count(samples) != 0; };
+        FillGraphicsCapsMetal(caps, "Test GPU", probe);
+        EXPECT_EQ("Initializing Metal device caps: Test GPU\n", log.ConsoleText()) << c.what;
+        for (int format = 0; format < 22; ++format)
+        {
+            EXPECT_EQ(c.mask, caps.renderTextureSampleMask[format]) << c.what << " format " << format;
+            EXPECT_EQ(c.mask, caps.renderTextureSampleMaskSRGB[format]) << c.what << " format " << format;
+        }
+        EXPECT_EQ(c.mask, caps.depthBufferSampleMask[2]) << c.what;
+        EXPECT_EQ("Apple", caps.vendorString);
+        EXPECT_EQ(30, caps.shaderLevel);
+        EXPECT_EQ(134U, caps.substituteChannelMask);
+        EXPECT_TRUE(caps.supportsRenderTextureFormat[0]);
+        EXPECT_FALSE(caps.supportsTextureFormat[10]);
+    }
+}
+
+TEST_F(GfxDeviceMetalTest, TwoBeginFramesInOneFrameRefreshTheBackBufferOnce)
+{
+    shell.color = Surface(true, 8, MTLPixelFormatBGRA8Unorm);
+    shell.depth = Surface(false, 8, MTLPixelFormatDepth32Float);
+    device->StartFrame(shell.color, shell.depth);
+    device->BeginFrame();
+    device->EndFrame();
+    device->BeginFrame();
+    EXPECT_EQ(1, shell.startFrameCalls);
+    EXPECT_EQ(MetalContext::Get().GetFrameNumber(), device->GetBackBufferFrame());
+    EXPECT_TRUE(device->IsInsideFrame());
+    device->EndFrame();
+    device->StartFrame(shell.color, shell.depth);
+    device->BeginFrame();
+    EXPECT_EQ(2, shell.startFrameCalls);
+}
+
+TEST_F(GfxDeviceMetalTest, InvertingTheProjectionFlipsItOnlyWhenTheValueChanges)
+{
+    float projection[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 3, 0, 1};
+    float* builtin = device->GetBuiltinParamValues().GetMatrix(kShaderMatProj);
+    std::copy(projection, projection + 16, builtin);
+    RenderTargetSetup setup{};
+    setup.color[0] = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    device->SetRasterState(device->CreateRasterState(GfxRasterState()));
+    device->EnsureRenderPass();
+    device->ApplyRenderState(); // what a draw does first
+    ASSERT_FALSE(device->IsRasterDirty());
+    ASSERT_FALSE(device->IsDepthStencilDirty());
+    device->SetInvertProjectionMatrix(false); // already false
+    EXPECT_EQ(2.0F, builtin[5]);
+    EXPECT_FALSE(device->IsRasterDirty());
+    EXPECT_FALSE(device->IsDepthStencilDirty());
+
+    device->SetInvertProjectionMatrix(true);
+    EXPECT_EQ(-2.0F, builtin[5]);
+    EXPECT_EQ(-3.0F, builtin[13]);
+    EXPECT_TRUE(device->IsRasterDirty());
+    EXPECT_TRUE(device->IsDepthStencilDirty());
+    EXPECT_TRUE(device->IsBuiltinParamsDirty());
+    device->SetInvertProjectionMatrix(true);
+    EXPECT_EQ(-2.0F, builtin[5]) << "the same value flips nothing";
+}
+
+TEST_F(GfxDeviceMetalTest, SettingTheViewResetsTheWorldMatrix)
+{
+    const float world[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 5, 6, 7, 1};
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -10, 1};
+    device->SetWorldMatrix(world);
+    EXPECT_EQ(5.0F, device->GetWorldMatrix()[12]);
+    device->SetViewMatrix(view);
+    const float* reset = device->GetWorldMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(i % 5 == 0 ? 1.0F : 0.0F, reset[i]) << i;
+    EXPECT_EQ(-10.0F, device->GetWorldViewMatrix()[14]);
+}
+
+TEST_F(GfxDeviceMetalTest, EqualStateDescriptionsShareOneRecord)
+{
+    GfxBlendState blend;
+    EXPECT_EQ(device->CreateBlendState(blend), device->CreateBlendState(blend));
+    GfxBlendState trailing = blend;
+    trailing.padding = 1; // the bytes Metal does not read still tell records apart
+    EXPECT_NE(device->CreateBlendState(blend), device->CreateBlendState(trailing));
+    GfxRasterState raster;
+    device->SetRasterState(device->CreateRasterState(raster));
+    EXPECT_EQ(device->CreateRasterState(raster), device->CreateRasterState(raster));
+}
+
+TEST_F(GfxDeviceMetalTest, AClearOfAFreshPassReadsBack)
+{
+    RenderSurfaceBase* color = Surface(true, 16, MTLPixelFormatRGBA8Unorm);
+    RenderTargetSetup setup{};
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    EXPECT_EQ(kMetalPassPending, device->GetPassState());
+    device->Clear(kGfxClearColor, ColorRGBA(0.25F, 0.5F, 0.75F, 1.0F), 1.0F, 0);
+    EXPECT_EQ(kMetalPassOpen, device->GetPassState());
+    device->EndRenderPass();
+    std::shared_ptr<MTLCommandBuffer> commands = MetalEndFrame();
+    ASSERT_NE(nullptr, commands);
+    commands->commit();
+    commands->waitUntilCompleted();
+    std::vector<UInt8> pixels(16 * 16 * 4);
+    static_cast<RenderSurfaceMetal*>(color)->texture->getBytes(pixels.data(), 64, MTLRegion{{0, 0, 0}, {16, 16, 1}}, 0);
+    const float expected[] = {0.25F, 0.5F, 0.75F, 1.0F};
+    for (size_t i = 0; i < pixels.size(); ++i)
+        ASSERT_NEAR(expected[i % 4], pixels[i] / 255.0F, 1.0F / 255.0F) << i;
+    EXPECT_GT(MetalContext::Get().GetFrameNumber() + 1, 0U);
+}
+
+TEST_F(GfxDeviceMetalTest, TheBuiltInBlitCopiesATextureExactly)
+{
+    const uint32_t size = 64;
+    RenderSurfaceBase* target = Surface(true, size, MTLPixelFormatRGBA8Unorm);
+    MTLTextureDescriptor descriptor;
+    descriptor.width = descriptor.height = size;
+    std::shared_ptr<MTLTexture> source = device->GetMTLDevice()->newTexture(descriptor);
+    std::vector<UInt8> pattern(size * size * 4);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = UInt8((i * 29 + i / 512) & 0xFF);
+    source->replaceRegion(MTLRegion{{0, 0, 0}, {size, size, 1}}, 0, 0, pattern.data(), size * 4);
+
+    SetGfxDevice(device.get());
+    ASSERT_TRUE(PrepareMetalBlit(target));
+    ASSERT_TRUE(PrepareMetalBlit(target));
+    EXPECT_EQ(1, device->GetBlitProgram().GetPipelineBuildCount()) << "one pipeline per pixel format";
+    MetalBlitTexture(source);
+    std::shared_ptr<MTLCommandBuffer> commands = MetalEndFrame();
+    commands->commit();
+    commands->waitUntilCompleted();
+    SetGfxDevice(nullptr);
+    std::vector<UInt8> pixels(pattern.size());
+    static_cast<RenderSurfaceMetal*>(target)->texture->getBytes(pixels.data(), size * 4,
+                                                                MTLRegion{{0, 0, 0}, {size, size, 1}}, 0);
+    EXPECT_EQ(pattern, pixels);
+}
+
+TEST_F(GfxDeviceMetalTest, ACompletedFrameMakesItsBuffersReusable)
+{
+    MetalContext& context = MetalContext::Get();
+    context.AdvanceFrame();
+    const UInt32 frame = context.GetFrameNumber();
+    context.EnsureCommandBuffer();
+    std::shared_ptr<MTLCommandBuffer> commands = context.EndFrame();
+    EXPECT_FALSE(context.IsFrameCompleted(frame));
+    commands->commit();
+    commands->waitUntilCompleted();
+    EXPECT_TRUE(context.IsFrameCompleted(frame));
+    EXPECT_FALSE(context.IsFrameCompleted(frame + 1));
+}
+} // namespace
+
+namespace
+{
+std::vector<UInt8> ReadLevel(MTLTexture& texture, uint32_t level)
+{
+    const uint32_t w = std::max(1U, texture.width() >> level);
+    const uint32_t h = std::max(1U, texture.height() >> level);
+    std::vector<UInt8> pixels(size_t(w) * h * 4);
+    texture.getBytes(pixels.data(), w * 4, MTLRegion{{0, 0, 0}, {w, h, 1}}, level);
+    return pixels;
+}
+
+TEST_F(GfxDeviceMetalTest, ASubUploadWritesTheLevelItNames)
+{
+    const TextureID id = device->CreateTextureID();
+    std::vector<UInt8> levels((64 + 16 + 4 + 1) * 4, 0);
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, levels.data(), levels.size(), 8, 8, 4, 4, 0, 0, 0));
+    const std::vector<UInt8> white(2 * 2 * 4, 0xFF);
+    device->UploadTextureSubData2D(id, white.data(), white.size(), 2, 0, 0, 2, 2, 4, 0);
+    MTLTexture& texture = *device->FindTexture(id)->texture;
+    EXPECT_EQ(white, ReadLevel(texture, 2));
+    EXPECT_EQ(std::vector<UInt8>(64 * 4, 0), ReadLevel(texture, 0));
+    EXPECT_EQ(std::vector<UInt8>(16 * 4, 0), ReadLevel(texture, 1));
+    // A rectangle beyond the level writes nothing.
+    device->UploadTextureSubData2D(id, white.data(), white.size(), 3, 0, 0, 2, 2, 4, 0);
+    EXPECT_EQ(std::vector<UInt8>(4, 0), ReadLevel(texture, 3));
+    device->DeleteTexture(id);
+    EXPECT_EQ(nullptr, device->FindTexture(id));
+}
+
+TEST_F(GfxDeviceMetalTest, ReUploadingAnotherSizeOrFormatMakesTheTextureAgain)
+{
+    const TextureID id = device->CreateTextureID();
+    std::vector<UInt8> pixels(16 * 16 * 4, 7);
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, 0));
+    const MTLTexture* first = device->FindTexture(id)->texture.get();
+    ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, 0));
+    EXPECT_EQ(first, device->FindTexture(id)->texture.get()) << "the same size and format write in place";
+    const struct
+    {
+        const char* what;
+        int size;
+        int format;
+        int colorSpace;
+        MTLPixelFormat pixelFormat;
+    } cases[] = {
+        {"larger", 16, 4, 0, MTLPixelFormatRGBA8Unorm},
+        {"another format", 16, 14, 0, MTLPixelFormatBGRA8Unorm},
+        {"sRGB", 16, 14, 1, MTLPixelFormatBGRA8Unorm_sRGB},
+        {"RGB24 converted", 16, 3, 0, MTLPixelFormatRGBA8Unorm},
+    };
+    const MTLTexture* previous = first;
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), c.size, c.size, c.format, 1, 0, 0,
+                                            c.colorSpace))
+            << c.what;
+        const MTLTexture& texture = *device->FindTexture(id)->texture;
+        EXPECT_NE(previous, &texture) << c.what;
+        EXPECT_EQ(uint32_t(c.size), texture.width()) << c.what;
+        EXPECT_EQ(c.pixelFormat, texture.pixelFormat()) << c.what;
+        previous = &texture;
+    }
+    EXPECT_EQ(255, ReadLevel(*device->FindTexture(id)->texture, 0)[3]) << "RGB24 gains an opaque alpha";
+    EXPECT_FALSE(device->UploadTexture2D(id, 2, pixels.data(), 10, 16, 16, 4, 1, 0, 0, 0)) << "too little data";
+}
+
+TEST_F(GfxDeviceMetalTest, ViewportsOnDisplaySurfacesAreFlipped)
+{
+    RenderSurfaceBase* back = Surface(true, 8, MTLPixelFormatBGRA8Unorm);
+    back->width = 320;
+    back->height = 480;
+    back->backBuffer = 1;
+    RenderTargetSetup setup{};
+    setup.color[0] = back;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    device->SetViewport(RectInt{10, 20, 100, 50});
+    EXPECT_EQ((RectInt{10, 410, 100, 50}), device->GetAppliedViewport());
+    RectInt asPassed;
+    device->GetViewport(asPassed);
+    EXPECT_EQ((RectInt{10, 20, 100, 50}), asPassed);
+    back->backBuffer = 0;
+    device->SetScissorRect(RectInt{10, 20, 100, 50});
+    EXPECT_EQ((RectInt{10, 20, 100, 50}), device->GetAppliedScissor()) << "render textures keep their rectangle";
+    EXPECT_FALSE(device->IsScissorEnabled());
+}
+
+TEST_F(GfxDeviceMetalTest, MultisampledSurfacesResolveIntoTheirSecondTexture)
+{
+    RenderSurfaceHandle color = device->CreateRenderColorSurface(device->CreateTextureID(), 16, 16, 8, 1, 2, 0, 0);
+    ASSERT_TRUE(color.IsValid());
+    RenderSurfaceMetal* metal = static_cast<RenderSurfaceMetal*>(color.object);
+    ASSERT_NE(nullptr, metal->texture);
+    EXPECT_EQ(MTLTextureType2DMultisample, metal->texture->textureType());
+    EXPECT_EQ(4U, metal->texture->sampleCount()) << "8 samples become 4";
+    ASSERT_NE(nullptr, metal->second);
+    EXPECT_EQ(1U, metal->second->sampleCount());
+
+    RenderTargetSetup setup{};
+    setup.color[0] = color.object;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    device->SetRenderTargets(setup);
+    device->Clear(kGfxClearColor, ColorRGBA(1.0F, 0.0F, 1.0F, 1.0F), 1.0F, 0);
+    device->EndRenderPass();
+    std::shared_ptr<MTLCommandBuffer> commands = MetalEndFrame();
+    commands->commit();
+    commands->waitUntilCompleted();
+    const std::vector<UInt8> resolved = ReadLevel(*metal->second, 0);
+    EXPECT_EQ(255, resolved[0]);
+    EXPECT_EQ(0, resolved[1]);
+    EXPECT_EQ(255, resolved[2]);
+
+    for (int format : {1, 2})
+    {
+        RenderSurfaceHandle depth = device->CreateRenderDepthSurface(0, 16, 16, 1, 2, format, 0);
+        RenderSurfaceMetal* d = static_cast<RenderSurfaceMetal*>(depth.object);
+        EXPECT_EQ(MTLPixelFormatDepth32Float, d->texture->pixelFormat());
+        EXPECT_EQ(format == 2, d->second != nullptr) << "format " << format;
+        device->DestroyRenderSurface(depth);
+    }
+    device->DestroyRenderSurface(color);
+}
+} // namespace
+
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+
+namespace
+{
+const char* kColorProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec3 in_POSITION0;
+void main() { gl_Position = vec4(in_POSITION0, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform lowp vec4 _Color;
+out lowp vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+
+class GfxDeviceMetalDrawTest : public GfxDeviceMetalTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceMetalTest::SetUp();
+        if (IsSkipped())
+            return;
+        const std::string source = kColorProgram;
+        vertex = std::make_unique<GpuProgramMetal>(kShaderGpuProgramMetalVS, device->GetMTLDevice().get(),
+                                                   source.data(), source.size());
+        fragment = std::make_unique<GpuProgramMetal>(kShaderGpuProgramMetalFS, device->GetMTLDevice().get(),
+                                                     source.data(), source.size());
+        fragmentParameters.AddConstantBuffer("$Globals", 16);
+        target = Surface(true, 8, MTLPixelFormatRGBA8Unorm);
+        RenderTargetSetup setup{};
+        setup.color[0] = target;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        device->SetRenderTargets(setup);
+        VertexChannelsLayout layout{};
+        layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        declaration = device->GetVertexDeclaration(layout);
+        bindings.Reset();
+        bindings.Bind(kShaderChannelVertex, 12);
+        // A quad over the whole target, as two triangles.
+        const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+        const UInt16 indices[] = {0, 1, 2, 2, 3, 0};
+        vertices = device->CreateVertexBuffer();
+        device->UpdateBuffer(vertices, 0, 0, sizeof(quad), quad, 0);
+        indexBuffer = device->CreateIndexBuffer();
+        device->UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+    }
+    void TearDown() override
+    {
+        if (device != nullptr)
+        {
+            device->DeleteBuffer(vertices);
+            device->DeleteBuffer(indexBuffer);
+        }
+        GfxDeviceMetalTest::TearDown();
+    }
+
+    void SetPrograms(GpuProgramMetal* vertexProgram)
+    {
+        ShaderPassPrograms programs;
+        programs.programs[kShaderVertex] = vertexProgram;
+        programs.programs[kShaderFragment] = fragment.get();
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {nullptr, &vertexParameters, &fragmentParameters};
+        device->SetPrograms(programs, parameters);
+        const float red[4] = {1, 0, 0, 1};
+        std::memcpy(device->GetConstantRing().GetStageRegion(kShaderFragment), red, sizeof(red));
+    }
+
+    void Draw(int topology, UInt32 indexCount)
+    {
+        const VertexStreamSource stream = {vertices, 12};
+        const DrawBuffersRange range = {topology, 0, indexCount, 0, 0, 4, 1};
+        device->DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, &bindings);
+    }
+
+    std::unique_ptr<GpuProgramMetal> vertex;
+    std::unique_ptr<GpuProgramMetal> fragment;
+    GpuProgramParameters vertexParameters;
+    GpuProgramParameters fragmentParameters;
+    RenderSurfaceBase* target = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    VertexInputBindings bindings;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+};
+
+TEST_F(GfxDeviceMetalDrawTest, ADrawReadsItsConstantsAndVertices)
+{
+    device->Clear(kGfxClearColor, ColorRGBA(0, 0, 1, 1), 1.0F, 0);
+    SetPrograms(vertex.get());
+    Draw(kPrimitiveTriangles, 6);
+    EXPECT_EQ(1U, MetalContext::Get().GetEncoder()->GetDrawCount());
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(target, 0, 0, 8, 8, pixels));
+    for (size_t i = 0; i < pixels.size(); i += 4)
+    {
+        ASSERT_EQ(255, pixels[i]) << i;
+        ASSERT_EQ(0, pixels[i + 2]) << i;
+    }
+    const GfxDeviceFrameCounters& counters = device->GetFrameStats().counters;
+    EXPECT_EQ(1U, counters.drawCalls);
+    EXPECT_EQ(2U, counters.primitives);
+    EXPECT_EQ(1U, counters.batches);
+}
+
+TEST_F(GfxDeviceMetalDrawTest, PrimitivesAreCountedByTopology)
+{
+    SetPrograms(vertex.get());
+    Draw(kPrimitiveTriangleStrip, 10);
+    Draw(kPrimitiveQuads, 8);
+    EXPECT_EQ(8U + 4U, device->GetFrameStats().counters.primitives);
+    EXPECT_EQ(2U, device->GetFrameStats().counters.drawCalls);
+}
+
+TEST_F(GfxDeviceMetalDrawTest, ADrawWhosePipelineFailedIsSkipped)
+{
+    SetPrograms(nullptr); // no vertex program: no pipeline can be made
+    {
+        LogCapture log;
+        Draw(kPrimitiveTriangles, 6);
+        EXPECT_EQ(0U, log.ConsoleText().find("Metal: Error creating pipeline state: ")) << log.ConsoleText();
+    }
+    LogCapture log;
+    Draw(kPrimitiveTriangles, 6);
+    EXPECT_EQ("", log.ConsoleText()) << "reported once for its key";
+    EXPECT_EQ(0U, MetalContext::Get().GetEncoder()->GetDrawCount());
+    EXPECT_EQ(0U, device->GetFrameStats().counters.drawCalls);
+}
+} // namespace
+
+#include "Runtime/GfxDevice/DynamicVBO.h"
+
+namespace
+{
+TEST_F(GfxDeviceMetalDrawTest, TheDynamicVertexBufferDrawsThroughTheDevicesBuffers)
+{
+    device->Clear(kGfxClearColor, ColorRGBA(0, 0, 1, 1), 1.0F, 0);
+    SetPrograms(vertex.get());
+    DynamicVBO& vbo = device->GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, 4, 6, kPrimitiveTriangles, &chunk));
+    const float quad[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const UInt16 indices[] = {0, 1, 2, 2, 3, 0};
+    std::memcpy(chunk.vertexData, quad, sizeof(quad));
+    std::memcpy(chunk.indexData, indices, sizeof(indices));
+    vbo.ReleaseChunk(chunk, 4, 6);
+    vbo.DrawChunk(chunk, bindings, 1U << kShaderChannelVertex, declaration, nullptr, 0);
+    EXPECT_EQ(1U, device->GetFrameStats().counters.drawCalls);
+    std::vector<UInt8> pixels;
+    ASSERT_TRUE(device->ReadSurfaceForTests(target, 0, 0, 8, 8, pixels));
+    EXPECT_EQ(255, pixels[0]);
+    EXPECT_EQ(0, pixels[2]);
+}
+} // namespace

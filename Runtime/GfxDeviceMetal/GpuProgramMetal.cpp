@@ -1,0 +1,238 @@
+#include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
+
+#include "Platform/Metal/MTLCommandBuffer.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/Core/Math/HalfFloat.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDeviceMetal/MetalContext.h"
+
+#include <cstring>
+
+namespace GpuProgramMetalDetail
+{
+const char* kEntryPoint = "xlatMtlMain";
+const UInt32 kSpirvMagic = 0x07230203U;
+
+void LogCompileError(const MTLError& error, const char* source, size_t length)
+{
+    PrintConsole("%s\n%s\n\n", error.localizedDescription.empty() ? "<unknown>" : error.localizedDescription.c_str(),
+                 error.localizedFailureReason.c_str());
+    const std::string text(source, length);
+    PrintLongText(text.c_str());
+}
+
+// The built-in blit program: a quad whose vertices carry position (xy) and texture coordinate (zw).
+const char* kBlitSource = R"(#version 310 es
+#ifdef VERTEX
+in highp vec4 in_pos;
+out highp vec2 texcoord;
+void main()
+{
+    gl_Position = vec4(in_pos.x, in_pos.y, 0.0, 1.0);
+    texcoord = in_pos.zw;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform mediump sampler2D tex;
+in highp vec2 texcoord;
+out mediump vec4 frag_data;
+void main()
+{
+    frag_data = texture(tex, texcoord);
+}
+#endif
+)";
+const float kBlitQuad[] = {-1, 1, 0, 0, -1, -1, 0, 1, 1, -1, 1, 1, 1, 1, 1, 0};
+const UInt16 kBlitIndices[] = {0, 1, 2, 2, 3, 0};
+} // namespace GpuProgramMetalDetail
+
+GpuProgramMetal::GpuProgramMetal(int programType, MTLDevice* device, const char* source, size_t sourceLength)
+    : m_Stage(programType == kShaderGpuProgramMetalVS ? kShaderVertex : kShaderFragment)
+{
+    using namespace GpuProgramMetalDetail;
+    m_Implementation = kGpuProgramImplementationMetal;
+    m_NotSupported = true;
+    if (device == nullptr || source == nullptr)
+        return;
+    MTLError error;
+    std::shared_ptr<MTLLibrary> library;
+    UInt32 magic = 0;
+    if (sourceLength >= 4)
+        std::memcpy(&magic, source, 4);
+    if (magic == kSpirvMagic)
+        library = device->newLibraryWithData(source, sourceLength, error);
+    else
+    {
+        MTLCompileOptions options;
+        options.onlyStage = m_Stage == kShaderVertex ? MTLFunctionTypeVertex : MTLFunctionTypeFragment;
+        library = device->newLibraryWithSource(std::string(source, sourceLength), options, error);
+    }
+    // A library may come with warnings; it is used all the same.
+    if (!error.localizedDescription.empty() || !error.localizedFailureReason.empty())
+        LogCompileError(error, source, magic == kSpirvMagic ? 0 : sourceLength);
+    if (library == nullptr)
+        return;
+    m_Function = library->newFunctionWithName(kEntryPoint);
+    const MTLFunctionType wanted = m_Stage == kShaderVertex ? MTLFunctionTypeVertex : MTLFunctionTypeFragment;
+    if (m_Function != nullptr && m_Function->functionType() != wanted)
+        m_Function.reset();
+    if (m_Function == nullptr)
+    {
+        PrintConsole("Metal: Failed to get shader entry point '%s'\n", kEntryPoint);
+        return;
+    }
+    m_NotSupported = false;
+}
+
+size_t PackMetalValue(UInt8* destination, const float* values, int dataType, bool isMatrix, int components)
+{
+    const int count = isMatrix ? 16 : std::min(std::max(components, 0), 4);
+    switch (dataType)
+    {
+        case 0: std::memcpy(destination, values, size_t(count) * 4); return size_t(count) * 4;
+        case 2:
+            for (int i = 0; i < count; ++i)
+                destination[i] = values[i] != 0.0F ? 1 : 0;
+            return size_t(count);
+        case 3:
+            for (int i = 0; i < count; ++i)
+            {
+                const UInt16 half = FloatToHalf(values[i]);
+                std::memcpy(destination + 2 * i, &half, 2);
+            }
+            return size_t(count) * 2;
+        case 4:
+            for (int i = 0; i < count; ++i)
+            {
+                // A matrix converts to unsigned (negative values give 0), a vector to signed.
+                const UInt16 value =
+                    isMatrix ? UInt16(values[i] > 0.0F ? UInt32(values[i]) : 0U) : UInt16(SInt16(SInt32(values[i])));
+                std::memcpy(destination + 2 * i, &value, 2);
+            }
+            return size_t(count) * 2;
+        default:
+            for (int i = 0; i < count; ++i)
+            {
+                const SInt32 value = SInt32(values[i]);
+                std::memcpy(destination + 4 * i, &value, 4);
+            }
+            return size_t(count) * 4;
+    }
+}
+
+const UInt8* GpuProgramMetal::ApplyGpuProgram(const UInt8* valueRecord)
+{
+    return valueRecord;
+}
+
+const UInt8* GpuProgramMetal::ApplyValues(const GpuProgramParameters& parameters, const UInt8* record,
+                                          UInt8* destination, GfxDevice* device) const
+{
+    if (record == nullptr)
+        return record;
+    // The global list, then one list per constant buffer: {index, 16 or 64 bytes} closed by -1.
+    auto applyList = [&](const dynamic_array<ValueParameter>& list) {
+        for (;;)
+        {
+            SInt32 index = 0;
+            std::memcpy(&index, record, 4);
+            record += 4;
+            if (index < 0)
+                return;
+            const bool valid = size_t(index) < list.size();
+            const ValueParameter* param = valid ? &list[size_t(index)] : nullptr;
+            const bool matrix = param != nullptr && (param->isMatrix != 0 || param->arraySize > 1);
+            float values[16];
+            const size_t bytes = matrix ? 64 : 16;
+            std::memcpy(values, record, bytes);
+            record += bytes;
+            if (param != nullptr && destination != nullptr && param->index >= 0)
+                PackMetalValue(destination + param->index, values, param->dataType, matrix, param->columns);
+        }
+    };
+    applyList(parameters.GetValueParams());
+    for (const ConstantBufferParameters& buffer : parameters.GetConstantBuffers())
+        applyList(buffer.values);
+    if (device != nullptr)
+        record = ApplyTextureParams(record, *device, m_Stage);
+    return record;
+}
+
+GpuProgram* CreateGpuProgramMetal(int programType, const char* source, size_t sourceLength, GpuProgramOutput& output)
+{
+    (void)output;
+    MTLDevice* device = MetalContext::Get().GetDevice().get();
+    if (device == nullptr)
+        return nullptr;
+    return new GpuProgramMetal(programType, device, source, sourceLength);
+}
+
+// --- The blit program --------------------------------------------------------------------------
+
+bool MetalBlitProgram::Prepare(MTLDevice& device, const std::shared_ptr<MTLTexture>& target)
+{
+    using namespace GpuProgramMetalDetail;
+    if (m_Vertex == nullptr)
+    {
+        MTLCompileOptions options;
+        options.vertexFunctionName = "vprog";
+        options.fragmentFunctionName = "fshader";
+        MTLError error;
+        std::shared_ptr<MTLLibrary> library = device.newLibraryWithSource(kBlitSource, options, error);
+        if (!error.localizedDescription.empty())
+            LogCompileError(error, kBlitSource, std::strlen(kBlitSource));
+        if (library == nullptr)
+            return false;
+        m_Vertex = library->newFunctionWithName("vprog");
+        m_Fragment = library->newFunctionWithName("fshader");
+        m_Vertices = device.newBufferWithBytes(kBlitQuad, sizeof(kBlitQuad));
+        m_Indices = device.newBufferWithBytes(kBlitIndices, sizeof(kBlitIndices));
+        m_VertexDescriptor = std::make_shared<MTLVertexDescriptor>();
+        m_VertexDescriptor->attributes[0] = {MTLVertexFormatFloat4, 0, 0};
+        m_VertexDescriptor->layouts[0] = {16, MTLVertexStepFunctionPerVertex, 1};
+        MTLSamplerDescriptor sampler;
+        sampler.minFilter = sampler.magFilter = MTLSamplerMinMagFilterLinear;
+        m_Sampler = device.newSamplerState(sampler);
+    }
+    if (m_Vertex == nullptr || target == nullptr)
+        return m_Vertex != nullptr;
+    if (m_Target == nullptr || m_Target->pixelFormat() != target->pixelFormat() || m_Pipeline == nullptr)
+    {
+        MTLRenderPipelineDescriptor descriptor;
+        descriptor.vertexFunction = m_Vertex;
+        descriptor.fragmentFunction = m_Fragment;
+        descriptor.vertexDescriptor = m_VertexDescriptor;
+        descriptor.colorAttachments[0].pixelFormat = target->pixelFormat();
+        descriptor.label = "Final Blit";
+        MTLError error;
+        m_Pipeline = device.newRenderPipelineState(descriptor, error);
+        ++m_PipelineBuilds;
+        if (m_Pipeline == nullptr)
+            PrintConsole("Metal: Error creating pipeline state: %s\n%s\n", error.localizedDescription.c_str(),
+                         error.localizedFailureReason.c_str());
+    }
+    m_Target = target;
+    return true;
+}
+
+void MetalBlitProgram::Blit(MTLCommandBuffer& commands, const std::shared_ptr<MTLTexture>& source)
+{
+    if (m_Target == nullptr || m_Pipeline == nullptr)
+        return;
+    MTLRenderPassDescriptor pass;
+    pass.colorAttachments[0].texture = m_Target;
+    pass.colorAttachments[0].loadAction = MTLLoadActionDontCare;
+    pass.colorAttachments[0].storeAction = MTLStoreActionStore;
+    std::shared_ptr<MTLRenderCommandEncoder> encoder = commands.renderCommandEncoder(pass);
+    if (encoder == nullptr)
+        return;
+    encoder->setRenderPipelineState(m_Pipeline);
+    encoder->setCullMode(MTLCullModeNone);
+    encoder->setVertexBuffer(m_Vertices, 0, 0);
+    encoder->setFragmentTexture(source, 0);
+    encoder->setFragmentSamplerState(m_Sampler, 0);
+    encoder->drawIndexedPrimitives(MTLPrimitiveTypeTriangle, 6, MTLIndexTypeUInt16, m_Indices, 0);
+    encoder->endEncoding();
+}

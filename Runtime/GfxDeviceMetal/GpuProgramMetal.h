@@ -1,0 +1,78 @@
+#pragma once
+// GPU programs of the Metal device and its built-in blit program. A program's text is one stage
+// of a shader variant: SPIR-V the data builder compiled (a module whose entry point is
+// "xlatMtlMain"), or GLSL (as OpenGL ES writes it) compiled when the program is made. At draw time
+// the program packs its parameter values into its stage's region of the constant block with the
+// types the shader declared.
+//
+//   GpuProgramMetal* program = CreateGpuProgramMetal(kShaderGpuProgramMetalVS, spirv, size, output);
+//   if (program->IsSupported()) ... program->GetFunction() goes into pipeline states ...
+
+#include "Platform/Metal/MTLDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+#include <memory>
+#include <string>
+
+class GfxDevice;
+class GpuProgramParameters;
+struct RenderSurfaceBase;
+
+class GpuProgramMetal : public GpuProgram
+{
+public:
+    // Compiles with the device; messages go to the console, and a program without a function
+    // stays unsupported.
+    GpuProgramMetal(int programType, MTLDevice* device, const char* source, size_t sourceLength);
+
+    // The base's apply: the value record's lists are skipped (the device applies values with the
+    // parameters, ApplyValues); returns the position past them.
+    const UInt8* ApplyGpuProgram(const UInt8* valueRecord) override;
+    // Writes the record's values into the stage's region at destination, packed by type, then
+    // binds the record's textures for the stage; returns the position past the record's values.
+    const UInt8* ApplyValues(const GpuProgramParameters& parameters, const UInt8* valueRecord, UInt8* destination,
+                             GfxDevice* device) const;
+
+    ShaderType GetStage() const { return m_Stage; }
+    const std::shared_ptr<MTLFunction>& GetFunction() const { return m_Function; }
+    const std::string& GetName() const { return m_Name; }
+    void SetName(const char* name) { m_Name = name != nullptr ? name : ""; }
+
+private:
+    ShaderType m_Stage;
+    std::string m_Name;
+    std::shared_ptr<MTLFunction> m_Function;
+};
+
+// Program creation of the Metal program types (23 vertex, any other a fragment program); null
+// without a Metal device.
+GpuProgram* CreateGpuProgramMetal(int programType, const char* source, size_t sourceLength, GpuProgramOutput& output);
+
+// Packs one value (4 floats of a vector, 16 of a matrix) as the shader declared it: type 0 float,
+// 2 bool (a byte, 1 where not 0), 3 half, 4 16-bit integer (a matrix's negative values give 0),
+// any other 32-bit integer. Returns the bytes written.
+size_t PackMetalValue(UInt8* destination, const float* values, int dataType, bool isMatrix, int components);
+
+// The built-in program that draws an off-screen image onto a display's surface ("Final Blit").
+class MetalBlitProgram
+{
+public:
+    // Builds the program on first use and a pipeline for the target's pixel format (only when it
+    // differs from the last target's); false when the program could not be made.
+    bool Prepare(MTLDevice& device, const std::shared_ptr<MTLTexture>& target);
+    // Draws the source over the whole prepared target in a pass of its own on the command buffer.
+    void Blit(class MTLCommandBuffer& commands, const std::shared_ptr<MTLTexture>& source);
+
+    int GetPipelineBuildCount() const { return m_PipelineBuilds; }
+
+private:
+    std::shared_ptr<MTLFunction> m_Vertex;
+    std::shared_ptr<MTLFunction> m_Fragment;
+    std::shared_ptr<MTLBuffer> m_Vertices;
+    std::shared_ptr<MTLBuffer> m_Indices;
+    std::shared_ptr<MTLVertexDescriptor> m_VertexDescriptor;
+    std::shared_ptr<MTLRenderPipelineState> m_Pipeline;
+    std::shared_ptr<MTLSamplerState> m_Sampler;
+    std::shared_ptr<MTLTexture> m_Target;
+    int m_PipelineBuilds = 0;
+};
