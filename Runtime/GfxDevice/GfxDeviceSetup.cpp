@@ -210,6 +210,13 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
     return FinishDeviceCreation(device, callerFlags);
 }
 
+GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, UInt32 flags)
+{
+    using namespace GfxDeviceSetupDetail;
+    const int kind = RealKindForRenderer(renderer);
+    return CreateFromRow(kind >= 0 ? kDeviceTable[kind] : kDeviceTable[kGfxDeviceKindNull], flags);
+}
+
 bool HasGfxDeviceCreator(GfxDeviceRenderer renderer)
 {
     using namespace GfxDeviceSetupDetail;

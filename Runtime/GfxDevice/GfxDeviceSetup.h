@@ -75,6 +75,10 @@ void RegisterDisplaySurfaces(GfxDeviceRenderer renderer, IDisplaySurfaces* surfa
 // it. Null when the row is unsupported, has no back end or its creation fails (nothing is
 // published then), unless kGfxCreateFallBackToNull asks for the null device instead.
 GfxDevice* CreateGfxDevice(UInt32 callerFlags);
+// The device of the renderer's row made by its back end on the calling thread, neither published
+// nor set up: what the threaded device's worker drives. Null when the row is unsupported, has no
+// back end or its creation fails.
+GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, UInt32 flags);
 // Whether the renderer's row is supported and a back end registered its creation function.
 bool HasGfxDeviceCreator(GfxDeviceRenderer renderer);
 // The device of a run without a renderer: the null row's device, created after the same callbacks
