@@ -15,8 +15,8 @@ std::atomic<int> s_OffOwnerCalls{0};
 void ReportOffOwnerCall(int slot)
 {
     s_OffOwnerCalls.fetch_add(1);
-    ErrorString(FormatString("OpenGL call %s on a thread that does not own the graphics device.",
-                             kGLEntryPointNames[slot]));
+    ErrorString(
+        FormatString("OpenGL call %s on a thread that does not own the graphics device.", kGLEntryPointNames[slot]));
 }
 
 template<int Slot, typename Function>

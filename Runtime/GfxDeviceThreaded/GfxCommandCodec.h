@@ -166,8 +166,8 @@ constexpr bool kRendezvous = Op == kGfxDeviceOp_FinishRendering || Op == kGfxDev
 
 enum PayloadForm
 {
-    kPayloadData, // size from the arguments; by pointer when ByPointer says so
-    kPayloadText, // a zero-terminated text, always inline with its length
+    kPayloadData,  // size from the arguments; by pointer when ByPointer says so
+    kPayloadText,  // a zero-terminated text, always inline with its length
     kPayloadSheet, // a property sheet in its flat form, inline with its size; the worker reads it
                    // into a sheet of its own for the call
 };
@@ -198,23 +198,23 @@ struct Payloads
 };
 
 // One data argument whose size (and by-pointer choice) are expressions over the arguments `a`.
-#define GFX_COMMAND_PAYLOAD(Op, Argument, SizeExpression, ByPointerExpression)   \
-    template<>                                                                   \
-    struct Payloads<kGfxDeviceOp_##Op>                                           \
-    {                                                                            \
-        static constexpr int kCount = 1;                                         \
-        static constexpr PayloadSpec kSpecs[1] = {{Argument, kPayloadData}};     \
-        template<typename Tuple>                                                 \
-        static size_t Size(int, const Tuple& a)                                  \
-        {                                                                        \
+#define GFX_COMMAND_PAYLOAD(Op, Argument, SizeExpression, ByPointerExpression)    \
+    template<>                                                                    \
+    struct Payloads<kGfxDeviceOp_##Op>                                            \
+    {                                                                             \
+        static constexpr int kCount = 1;                                          \
+        static constexpr PayloadSpec kSpecs[1] = {{Argument, kPayloadData}};      \
+        template<typename Tuple>                                                  \
+        static size_t Size(int, const Tuple& a)                                   \
+        {                                                                         \
             return std::get<Argument>(a) != nullptr ? size_t(SizeExpression) : 0; \
-        }                                                                        \
-        template<typename Tuple>                                                 \
-        static bool ByPointer(int, const Tuple& a)                               \
-        {                                                                        \
-            (void)a;                                                             \
-            return ByPointerExpression;                                          \
-        }                                                                        \
+        }                                                                         \
+        template<typename Tuple>                                                  \
+        static bool ByPointer(int, const Tuple& a)                                \
+        {                                                                         \
+            (void)a;                                                              \
+            return ByPointerExpression;                                           \
+        }                                                                         \
     };
 
 #define GFX_COMMAND_TEXT(Op, Argument)                                       \
@@ -294,8 +294,10 @@ struct Payloads<kGfxDeviceOp_DrawBuffers>
     {
         switch (which)
         {
-            case 0: return std::get<1>(a) != nullptr ? sizeof(VertexStreamSource) * size_t(std::max(std::get<2>(a), 0)) : 0;
-            case 1: return std::get<3>(a) != nullptr ? sizeof(DrawBuffersRange) * size_t(std::max(std::get<4>(a), 0)) : 0;
+            case 0:
+                return std::get<1>(a) != nullptr ? sizeof(VertexStreamSource) * size_t(std::max(std::get<2>(a), 0)) : 0;
+            case 1:
+                return std::get<3>(a) != nullptr ? sizeof(DrawBuffersRange) * size_t(std::max(std::get<4>(a), 0)) : 0;
             default: return std::get<6>(a) != nullptr ? sizeof(VertexInputBindings) : 0;
         }
     }

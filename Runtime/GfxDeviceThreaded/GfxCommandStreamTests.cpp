@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -92,13 +92,17 @@ std::string DescribeCall(A&&... arguments)
 {
     using Signature = Operation<decltype(Method)>;
     using Stored = typename Signature::Stored;
-    const Stored values = [&]<size_t... I>(std::index_sequence<I...>) {
+    const Stored values = [&]<size_t... I>(std::index_sequence<I...>)
+    {
         return Stored{Arg<std::tuple_element_t<I, typename Signature::Parameters>>::Store(arguments)...};
-    }(std::index_sequence_for<A...>{});
+    }
+    (std::index_sequence_for<A...>{});
     std::string text;
-    [&]<size_t... I>(std::index_sequence<I...>) {
+    [&]<size_t... I>(std::index_sequence<I...>)
+    {
         ((text += DescribeArgument<Op, Stored, I>(values) + ";"), ...);
-    }(std::make_index_sequence<Signature::kCount>{});
+    }
+    (std::make_index_sequence<Signature::kCount>{});
     return text;
 }
 
@@ -126,13 +130,13 @@ struct NotedCall
 class NotingDevice : public GfxThreadableDevice
 {
 public:
-#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command)                       \
-    Return Name Params override                                                              \
-    {                                                                                        \
-        if (!Notes(kGfxDeviceOp_##Name))                                                     \
-            return Answer<Return>();                                                         \
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command)                                    \
+    Return Name Params override                                                                           \
+    {                                                                                                     \
+        if (!Notes(kGfxDeviceOp_##Name))                                                                  \
+            return Answer<Return>();                                                                      \
         calls.push_back({kGfxDeviceOp_##Name, DescribeCall<kGfxDeviceOp_##Name, &GfxDevice::Name> Args}); \
-        return Answer<Return>();                                                             \
+        return Answer<Return>();                                                                          \
     }
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 
@@ -141,7 +145,8 @@ public:
     {
     }
 
-    // The worker's own ownership calls around its thread are noted only while this is set.
+    // Ownership calls are noted only while this is set: the worker makes its own as its thread
+    // starts and ends.
     bool Notes(GfxDeviceOp operation) const
     {
         return noteOwnership.load() ||
@@ -257,7 +262,6 @@ protected:
         m_Writer.Submit();
         m_Worker->WaitForReply();
         m_Device->calls.clear();
-        m_Device->noteOwnership = true;
     }
 
     void TearDown() override
@@ -272,7 +276,6 @@ protected:
     {
         if (m_Worker->IsQuitRequested())
             return;
-        m_Device->noteOwnership = false;
         m_Writer.WriteCommand(kGfxCmd_Quit);
         m_Writer.Submit();
         m_Worker->WaitForReply();
@@ -284,10 +287,12 @@ protected:
         using Signature = Operation<decltype(Method)>;
         using Parameters = typename Signature::Parameters;
         using Return = typename Signature::Return;
-        auto arguments = [&]<size_t... I>(std::index_sequence<I...>) {
+        auto arguments = [&]<size_t... I>(std::index_sequence<I...>)
+        {
             return std::tuple<std::tuple_element_t<I, Parameters>...>(
                 m_Arguments.Make<Op, std::tuple_element_t<I, Parameters>>(int(I))...);
-        }(std::make_index_sequence<Signature::kCount>{});
+        }
+        (std::make_index_sequence<Signature::kCount>{});
         expected.push_back(std::apply([](auto&&... a) { return DescribeCall<Op, Method>(a...); }, arguments));
 
         replies.emplace_back(64, UInt8(0xEE));
@@ -326,7 +331,8 @@ public:
 
 const OperationCase kEveryOperation[] = {
 #define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) \
-    {kGfxDeviceOp_##Name, #Name, &EveryOperation::Write<kGfxDeviceOp_##Name, &GfxDevice::Name, &GfxCommandWriter::Name>},
+    {kGfxDeviceOp_##Name, #Name,                                       \
+     &EveryOperation::Write<kGfxDeviceOp_##Name, &GfxDevice::Name, &GfxCommandWriter::Name>},
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 };
 static_assert(sizeof(kEveryOperation) / sizeof(kEveryOperation[0]) == kGfxDeviceOpCount, "every operation");
@@ -341,8 +347,14 @@ TEST_F(EveryOperation, EachIsReplayedOnTheRealDeviceWithItsArgumentsIntact)
 {
     std::vector<std::string> expected;
     std::vector<std::vector<UInt8>> replies;
+    m_Device->noteOwnership = true;
     for (const OperationCase& operation : kEveryOperation)
         operation.write(*this, expected, replies);
+    m_Writer.ExpectReply(nullptr, true);
+    m_Writer.FinishRendering();
+    m_Writer.Submit();
+    m_Worker->WaitForReply();
+    m_Device->noteOwnership = false;
     Finish();
 
     size_t next = 0;
@@ -357,7 +369,8 @@ TEST_F(EveryOperation, EachIsReplayedOnTheRealDeviceWithItsArgumentsIntact)
         EXPECT_EQ(operation.operation, call.operation);
         EXPECT_EQ(expected[i], call.arguments);
     }
-    EXPECT_EQ(next, m_Device->calls.size());
+    ASSERT_EQ(next + 1, m_Device->calls.size());
+    EXPECT_EQ(kGfxDeviceOp_FinishRendering, m_Device->calls[next].operation);
     EXPECT_EQ(1U, m_Worker->GetPassedFenceCount());
 
     // Answers: a number 7, an address 0x4240, true.
@@ -454,7 +467,8 @@ TEST(GfxCommandStreamText, ATextTravelsWithItsLengthAndZeroRoundedUpToFourBytes)
         StreamRingBuffer reader;
         reader.CreateFromMemory(stream.GetBuffer(), stream.GetCurrentSize());
         EXPECT_EQ(UInt32(kGfxCmd_SetTextureName), reader.ReadValueType<UInt32>());
-        reader.GetReadDataPointer(GfxCommandCodec::Packing<Stored>::kSize, GfxCommandCodec::Packing<Stored>::kAlignment);
+        reader.GetReadDataPointer(GfxCommandCodec::Packing<Stored>::kSize,
+                                  GfxCommandCodec::Packing<Stored>::kAlignment);
         EXPECT_STREQ(c.text != nullptr ? c.text : "", GfxCommandCodec::ReadText(reader));
     }
 }

@@ -53,9 +53,9 @@ public:
     }
 
     // The operations.
-#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) \
-    void Name Params                                                  \
-    {                                                                 \
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command)            \
+    void Name Params                                                              \
+    {                                                                             \
         Write<kGfxDeviceOp_##Name, &GfxDevice::Name, GfxCommandCodec::Sync> Args; \
     }
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
@@ -104,9 +104,11 @@ void GfxCommandWriter::Write(A&&... arguments)
     }
     else
     {
-        const Stored values = [&]<size_t... I>(std::index_sequence<I...>) {
+        const Stored values = [&]<size_t... I>(std::index_sequence<I...>)
+        {
             return Stored{Arg<std::tuple_element_t<I, typename Signature::Parameters>>::Store(arguments)...};
-        }(std::index_sequence_for<A...>{});
+        }
+        (std::index_sequence_for<A...>{});
 
         m_Stream->WriteValueType<UInt32>(GetGfxCommandOfOperation(Op), 4);
         if constexpr (Signature::kCount > 0)

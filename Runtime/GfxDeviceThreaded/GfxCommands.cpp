@@ -9,9 +9,9 @@ constexpr UInt32 kOperationCommands[] = {
 static_assert(sizeof(kOperationCommands) / sizeof(kOperationCommands[0]) == kGfxDeviceOpCount,
               "one command per operation");
 
-constexpr UInt32 kStreamCommands[] = {kGfxCmd_Quit,          kGfxCmd_DynamicVBOReleaseChunk, kGfxCmd_DynamicVBODrawChunk,
-                                      kGfxCmd_CallDisplayList, kGfxCmd_DisplayListEnd,        kGfxCmd_SetCurrentStream,
-                                      kGfxCmd_ReturnToMainStream};
+constexpr UInt32 kStreamCommands[] = {
+    kGfxCmd_Quit,           kGfxCmd_DynamicVBOReleaseChunk, kGfxCmd_DynamicVBODrawChunk, kGfxCmd_CallDisplayList,
+    kGfxCmd_DisplayListEnd, kGfxCmd_SetCurrentStream,       kGfxCmd_ReturnToMainStream};
 
 constexpr bool StreamCommandsAreFree()
 {

@@ -204,9 +204,10 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
         ReadPayloads<Op>(stream, values, std::make_index_sequence<size_t(Payloads<Op>::kCount)>{});
 
         [[maybe_unused]] GfxDevice& device = *m_Device;
-        [[maybe_unused]] auto call = [&]<size_t... I>(std::index_sequence<I...>) -> Return {
-            return (device.*Method)(Arg<std::tuple_element_t<I, typename Signature::Parameters>>::Load(
-                std::get<I>(values))...);
+        [[maybe_unused]] auto call = [&]<size_t... I>(std::index_sequence<I...>)->Return
+        {
+            return (device.*
+                    Method)(Arg<std::tuple_element_t<I, typename Signature::Parameters>>::Load(std::get<I>(values))...);
         };
         [[maybe_unused]] constexpr auto indices = std::make_index_sequence<Signature::kCount>{};
 
@@ -248,8 +249,7 @@ void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
         {
             // The worker's time of the frame leaves out its waits for records.
             GfxDeviceStats& stats = device.GetFrameStats();
-            stats.workerTime =
-                stats.renderTime - float(stream.GetReaderBlockedSeconds() - m_ReaderBlockedAtFrameStart);
+            stats.workerTime = stats.renderTime - float(stream.GetReaderBlockedSeconds() - m_ReaderBlockedAtFrameStart);
         }
         else if constexpr (GfxDeviceWorkerDetail::kIsTextureUpload<Op>)
             m_Scratch.clear_dealloc();
@@ -309,8 +309,8 @@ void GfxDeviceWorker::RunCommand(StreamRingBuffer& stream)
     const UInt32 command = stream.ReadValueType<UInt32>(4);
     switch (command)
     {
-#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command)                 \
-    case kGfxCmd_##Name:                                                               \
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command)                \
+    case kGfxCmd_##Name:                                                              \
         Replay<kGfxDeviceOp_##Name, &GfxDevice::Name, GfxCommandCodec::Sync>(stream); \
         break;
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
