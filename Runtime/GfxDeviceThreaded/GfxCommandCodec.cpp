@@ -83,6 +83,8 @@ void ReadSheet(StreamRingBuffer& stream, ShaderPropertySheet& sheet)
 void GfxCommandWriter::WritePresentFrame(UInt32 flags, UInt32 frameNumber, int argument)
 {
     m_Stream->WriteValueType<UInt32>(kGfxCmd_PresentFrame, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, kGfxCmd_PresentFrame);
     const UInt32 words[2] = {flags, frameNumber};
     if (void* block = m_Stream->GetWriteDataPointer(sizeof(words), 4))
         std::memcpy(block, words, sizeof(words));
@@ -91,9 +93,48 @@ void GfxCommandWriter::WritePresentFrame(UInt32 flags, UInt32 frameNumber, int a
     RecordWritten();
 }
 
+void GfxCommandWriter::WriteSetShadersThreadable(const ShaderPassPrograms& programs,
+                                                 const GpuProgramParameters* const* parameters,
+                                                 const ShaderPropertySheet& properties)
+{
+    using namespace GfxCommandCodec;
+    m_Stream->WriteValueType<UInt32>(kGfxCmd_SetShadersThreadable, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, kGfxCmd_SetShadersThreadable);
+    const size_t programBytes = sizeof(programs.programs);
+    const size_t parameterBytes = sizeof(GpuProgramParameters*) * kShaderTypeCount;
+    if (UInt8* block = static_cast<UInt8*>(m_Stream->GetWriteDataPointer(programBytes + parameterBytes, 8)))
+    {
+        std::memcpy(block, programs.programs, programBytes);
+        std::memcpy(block + programBytes, parameters, parameterBytes);
+    }
+    bool needsSheet = false;
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs.programs[stage] == nullptr)
+            continue;
+        const UInt32 size = programs.values[stage] != nullptr ? programs.valueSizes[stage] : 0;
+        needsSheet |= programs.values[stage] == nullptr;
+        m_Stream->WriteValueType<UInt32>(size, 4);
+        if (size != 0)
+        {
+            if (void* values = m_Stream->GetWriteDataPointer(AlignUp(size, 4), 4))
+                std::memcpy(values, programs.values[stage], size);
+        }
+    }
+    // The device reads the sheet only for a stage without a value record.
+    if (needsSheet)
+        WriteSheet(*m_Stream, properties);
+    else
+        m_Stream->WriteValueType<UInt32>(0, 4);
+    RecordWritten();
+}
+
 void GfxCommandWriter::WriteCommand(GfxCommand command)
 {
     m_Stream->WriteValueType<UInt32>(command, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, command);
     RecordWritten();
 }
 

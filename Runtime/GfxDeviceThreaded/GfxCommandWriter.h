@@ -71,6 +71,18 @@ public:
     void WriteReturnToMainStream(UInt32 id);
     // Any 32-bit word as a record id (a damaged stream, in tests).
     void WriteRawId(UInt32 id);
+    // kGfxCmd_SetShadersThreadable: the programs and parameter objects of the six stages, each
+    // stage's value record copied, and the sheet when a stage with a program has no record.
+    void WriteSetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
+                                   const ShaderPropertySheet& properties);
+
+    // Called with the id of every record written.
+    typedef void Observer(void* userData, UInt32 command);
+    void SetObserver(Observer* observer, void* userData)
+    {
+        m_Observer = observer;
+        m_ObserverData = userData;
+    }
 
     void Submit();
 
@@ -88,6 +100,8 @@ private:
     void* m_ReplySlot = nullptr;
     bool m_ReplySignal = false;
     int m_Unsubmitted = 0;
+    Observer* m_Observer = nullptr;
+    void* m_ObserverData = nullptr;
 };
 
 template<GfxDeviceOp Op, auto Method, GfxCommandCodec::SyncColumn Sync, typename... A>
@@ -111,6 +125,8 @@ void GfxCommandWriter::Write(A&&... arguments)
         (std::index_sequence_for<A...>{});
 
         m_Stream->WriteValueType<UInt32>(GetGfxCommandOfOperation(Op), 4);
+        if (m_Observer != nullptr)
+            m_Observer(m_ObserverData, GetGfxCommandOfOperation(Op));
         if constexpr (Signature::kCount > 0)
         {
             if (void* block = m_Stream->GetWriteDataPointer(Packing<Stored>::kSize, Packing<Stored>::kAlignment))

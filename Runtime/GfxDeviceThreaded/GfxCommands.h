@@ -19,9 +19,8 @@ enum GfxCommand : UInt32
     kGfxCmd_DisplayListEnd = 10106,
     kGfxCmd_SetCurrentStream = 10154,
     kGfxCmd_ReturnToMainStream = 10155,
-
-    // The record of SetShadersMainThread binds through SetShadersThreadable.
-    kGfxCmd_SetShadersThreadable = kGfxCmd_SetShadersMainThread,
+    // The programs of a pass with their prepared parameter blocks (GfxThreadableDevice's binding).
+    kGfxCmd_SetShadersThreadable = 10031,
 };
 
 // The command of an operation.

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDeviceThreaded/GfxClientRecords.h"
 #include "Runtime/GfxDeviceThreaded/GfxCommandWriter.h"
 
 namespace GfxDeviceWorkerDetail
@@ -269,8 +270,35 @@ void GfxDeviceWorker::PresentFrame(StreamRingBuffer& stream)
     else
         m_Device->PresentToScreen();
     if ((words[0] & GfxCommandWriter::kPresentSignal) != 0)
+    {
+        m_PresentSignals.fetch_add(1);
         m_Events[kEventPresentDone].Signal();
+    }
     m_LastPresentedFrame.store(words[1], std::memory_order_release);
+}
+
+void GfxDeviceWorker::SetShadersThreadable(StreamRingBuffer& stream)
+{
+    ShaderPassPrograms programs;
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+    if (const void* block = stream.GetReadDataPointer(sizeof(programs.programs) + sizeof(parameters), 8))
+    {
+        std::memcpy(programs.programs, block, sizeof(programs.programs));
+        std::memcpy(parameters, static_cast<const UInt8*>(block) + sizeof(programs.programs), sizeof(parameters));
+    }
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs.programs[stage] == nullptr)
+            continue;
+        const UInt32 size = stream.ReadValueType<UInt32>(4);
+        programs.values[stage] =
+            size != 0 ? static_cast<const UInt8*>(stream.GetReadDataPointer(GfxCommandCodec::AlignUp(size, 4), 4))
+                      : nullptr;
+        programs.valueSizes[stage] = size;
+    }
+    GfxCommandCodec::ReadSheet(stream, m_FlatSheet);
+    if (m_Device->IsThreadable())
+        static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(programs, parameters, m_FlatSheet);
 }
 
 void GfxDeviceWorker::CallDisplayList(StreamRingBuffer& stream)
@@ -320,6 +348,7 @@ void GfxDeviceWorker::RunCommand(StreamRingBuffer& stream)
             m_Reply.Signal();
             break;
         case kGfxCmd_CallDisplayList: CallDisplayList(stream); break;
+        case kGfxCmd_SetShadersThreadable: SetShadersThreadable(stream); break;
         case kGfxCmd_DisplayListEnd: EndDisplayList(); break;
         case kGfxCmd_SetCurrentStream:
             if (StreamRingBuffer* next = static_cast<StreamRingBuffer*>(stream.ReadValueType<void*>(8)))

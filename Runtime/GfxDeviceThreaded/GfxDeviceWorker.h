@@ -89,8 +89,13 @@ public:
     UInt32 GetPassedFenceCount() const { return m_PassedFences.load(std::memory_order_acquire); }
     UInt32 GetLastPresentedFrame() const { return m_LastPresentedFrame.load(std::memory_order_acquire); }
     bool OwnsDevice() const { return m_OwnsDevice.load(); }
+    // How often the present semaphore was signalled.
+    UInt32 GetPresentSignalCount() const { return m_PresentSignals.load(); }
     bool IsQuitRequested() const { return m_Quit.load(); }
     int GetPlaybackDepth() const { return m_PlaybackTop; }
+    // Records name the client's state objects (GfxClientRecords.h): the worker performs them with
+    // the real objects behind them.
+    void SetResolvesClientObjects(bool resolves) { m_ResolvesClientObjects = resolves; }
 
 private:
     static void* ThreadEntry(void* self);
@@ -103,6 +108,7 @@ private:
     void ReadPayload(StreamRingBuffer& stream, Tuple& values);
 
     void PresentFrame(StreamRingBuffer& stream);
+    void SetShadersThreadable(StreamRingBuffer& stream);
     void CallDisplayList(StreamRingBuffer& stream);
     void EndDisplayList();
     bool IsPlaying() const { return m_PlaybackTop > 0; }
@@ -124,8 +130,10 @@ private:
     std::atomic<UInt32> m_PassedFences;
     std::atomic<UInt32> m_LastPresentedFrame;
     std::atomic<bool> m_OwnsDevice;
+    std::atomic<UInt32> m_PresentSignals{0};
     std::atomic<bool> m_Quit;
     // The sheet a flattened property sheet is read into for its call.
     ShaderPropertySheet m_FlatSheet;
     double m_ReaderBlockedAtFrameStart;
+    bool m_ResolvesClientObjects = false;
 };
