@@ -101,7 +101,17 @@ void SetRealGfxDeviceThreadOwnership();
 bool IsRealGfxDeviceThreadOwner();
 void DestroyRealGfxDevice();
 void SetGfxThreadingModeInUse(int mode);
+// 1 while a threaded client is in use, 2 a client without worker, else 0.
+int GetGfxThreadingModeInUse();
+// The threading the factory uses unless "-force-gfx-threaded" asks for the threaded device: 0
+// (the default) creates the device directly, 1 puts the threaded client in front of it (a setting
+// of the shell's).
+void SetRequestedGfxThreadingMode(int mode);
 int GetGfxThreadingMode();
+// The threaded device's library registers how a client in front of a threadable row's device is
+// made (its flags are the creation flags above); without one every device is created directly.
+typedef GfxDevice* (*GfxDeviceClientCreateFunc)(GfxDeviceRenderer renderer, UInt32 flags);
+void RegisterGfxDeviceClientCreator(GfxDeviceClientCreateFunc create);
 
 // Links the buffer at the front of the device's list for its kind (unlinking it first).
 void RegisterGfxBuffer(GfxDevice& device, GfxBuffer* buffer);

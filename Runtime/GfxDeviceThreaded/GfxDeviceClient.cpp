@@ -40,6 +40,16 @@ bool IsPresetBlend(const GfxBlendState& state)
 
 // --- Creation ------------------------------------------------------------------------------------
 
+namespace GfxDeviceClientDetail
+{
+// The factory puts the client in front of a threadable device when threading is asked for.
+struct FactoryRegistration
+{
+    FactoryRegistration() { RegisterGfxDeviceClientCreator(&CreateClientGfxDevice); }
+};
+FactoryRegistration s_FactoryRegistration;
+} // namespace GfxDeviceClientDetail
+
 GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, UInt32 flags)
 {
     if ((flags & kGfxClientDirect) != 0)
@@ -283,9 +293,9 @@ void GfxDeviceClient::SubmitAndWait()
 // clang-format on
 
 #define GFX_CLIENT_DEFINE_1(Return, Name, Params, Args, Sync)
-#define GFX_CLIENT_DEFINE_0(Return, Name, Params, Args, Sync)                                                 \
-    Return GfxDeviceClient::Name Params                                                                       \
-    {                                                                                                         \
+#define GFX_CLIENT_DEFINE_0(Return, Name, Params, Args, Sync)                                                    \
+    Return GfxDeviceClient::Name Params                                                                          \
+    {                                                                                                            \
         return Pass<kGfxDeviceOp_##Name, &GfxDevice::Name, &GfxCommandWriter::Name, GfxCommandCodec::Sync> Args; \
     }
 #define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) \
@@ -320,50 +330,51 @@ DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
     using namespace GfxDeviceClientDetail;
     if (m_PresetsEnabled && IsPresetBlend(state))
         return &m_BlendPresets[state.renderTargetWriteMask];
-    return FindOrCreateState<ClientDeviceBlendState>(
-        m_BlendStates, state, kGfxDeviceOp_CreateBlendState, [&](ClientDeviceBlendState* record, bool recorded) {
-            if (!recorded)
-                record->real = m_RealDevice->CreateBlendState(state);
-            else
-            {
-                // The worker stores the real state in the record; nothing waits for it.
-                m_Writer.ExpectReply(&record->real, false);
-                m_Writer.CreateBlendState(state);
-                m_Writer.Submit();
-            }
-        });
+    return FindOrCreateState<ClientDeviceBlendState>(m_BlendStates, state, kGfxDeviceOp_CreateBlendState,
+                                                     [&](ClientDeviceBlendState* record, bool recorded) {
+                                                         if (!recorded)
+                                                             record->real = m_RealDevice->CreateBlendState(state);
+                                                         else
+                                                         {
+                                                             // The worker stores the real state in the record; nothing
+                                                             // waits for it.
+                                                             m_Writer.ExpectReply(&record->real, false);
+                                                             m_Writer.CreateBlendState(state);
+                                                             m_Writer.Submit();
+                                                         }
+                                                     });
 }
 
 DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
 {
     if (m_PresetsEnabled && state.depthFunc < 9 && state.depthWrite < 2)
         return &m_DepthPresets[state.depthWrite * 9 + state.depthFunc];
-    return FindOrCreateState<ClientDeviceDepthState>(
-        m_DepthStates, state, kGfxDeviceOp_CreateDepthState, [&](ClientDeviceDepthState* record, bool recorded) {
-            if (!recorded)
-                record->real = m_RealDevice->CreateDepthState(state);
-            else
-            {
-                m_Writer.ExpectReply(&record->real, false);
-                m_Writer.CreateDepthState(state);
-                m_Writer.Submit();
-            }
-        });
+    return FindOrCreateState<ClientDeviceDepthState>(m_DepthStates, state, kGfxDeviceOp_CreateDepthState,
+                                                     [&](ClientDeviceDepthState* record, bool recorded) {
+                                                         if (!recorded)
+                                                             record->real = m_RealDevice->CreateDepthState(state);
+                                                         else
+                                                         {
+                                                             m_Writer.ExpectReply(&record->real, false);
+                                                             m_Writer.CreateDepthState(state);
+                                                             m_Writer.Submit();
+                                                         }
+                                                     });
 }
 
 DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    return FindOrCreateState<ClientDeviceStencilState>(
-        m_StencilStates, state, kGfxDeviceOp_CreateStencilState, [&](ClientDeviceStencilState* record, bool recorded) {
-            if (!recorded)
-                record->real = m_RealDevice->CreateStencilState(state);
-            else
-            {
-                m_Writer.ExpectReply(&record->real, false);
-                m_Writer.CreateStencilState(state);
-                m_Writer.Submit();
-            }
-        });
+    return FindOrCreateState<ClientDeviceStencilState>(m_StencilStates, state, kGfxDeviceOp_CreateStencilState,
+                                                       [&](ClientDeviceStencilState* record, bool recorded) {
+                                                           if (!recorded)
+                                                               record->real = m_RealDevice->CreateStencilState(state);
+                                                           else
+                                                           {
+                                                               m_Writer.ExpectReply(&record->real, false);
+                                                               m_Writer.CreateStencilState(state);
+                                                               m_Writer.Submit();
+                                                           }
+                                                       });
 }
 
 DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
@@ -371,17 +382,17 @@ DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& stat
     if (m_PresetsEnabled && state.depthBias == 0 && state.slopeScaledDepthBias == 0.0F && state.cullMode >= 0 &&
         state.cullMode < 3)
         return &m_RasterPresets[state.cullMode];
-    return FindOrCreateState<ClientDeviceRasterState>(
-        m_RasterStates, state, kGfxDeviceOp_CreateRasterState, [&](ClientDeviceRasterState* record, bool recorded) {
-            if (!recorded)
-                record->real = m_RealDevice->CreateRasterState(state);
-            else
-            {
-                m_Writer.ExpectReply(&record->real, false);
-                m_Writer.CreateRasterState(state);
-                m_Writer.Submit();
-            }
-        });
+    return FindOrCreateState<ClientDeviceRasterState>(m_RasterStates, state, kGfxDeviceOp_CreateRasterState,
+                                                      [&](ClientDeviceRasterState* record, bool recorded) {
+                                                          if (!recorded)
+                                                              record->real = m_RealDevice->CreateRasterState(state);
+                                                          else
+                                                          {
+                                                              m_Writer.ExpectReply(&record->real, false);
+                                                              m_Writer.CreateRasterState(state);
+                                                              m_Writer.Submit();
+                                                          }
+                                                      });
 }
 
 // --- The mirror ------------------------------------------------------------------------------------
@@ -642,11 +653,9 @@ void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 }
 
 RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
-                                                              int depth, int dimension, int format,
-                                                              UInt32 createFlags)
+                                                              int depth, int dimension, int format, UInt32 createFlags)
 {
-    return GfxDevice::CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format,
-                                               createFlags);
+    return GfxDevice::CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format, createFlags);
 }
 
 RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,

@@ -26,12 +26,12 @@
 // Creation flags of CreateClientGfxDevice.
 enum GfxClientFlags : UInt32
 {
-    kGfxClientThreaded = 0x1,   // a worker thread and the 8 MB main stream
-    kGfxClientPassedOn = 0x2,   // handed on to the real device's creation
-    kGfxClientDirect = 0x4,     // no client: the real device itself
-    kGfxClientNoDevice = 0x8,   // no real device and no worker: the client answers alone
-    kGfxClientNoThread = 0x10,  // with kGfxClientThreaded: the worker object without its thread
-    kGfxClientNoWorker = 0x20,  // no worker object (only with kGfxClientNoDevice)
+    kGfxClientThreaded = 0x1,  // a worker thread and the 8 MB main stream
+    kGfxClientPassedOn = 0x2,  // handed on to the real device's creation
+    kGfxClientDirect = 0x4,    // no client: the real device itself
+    kGfxClientNoDevice = 0x8,  // no real device and no worker: the client answers alone
+    kGfxClientNoThread = 0x10, // with kGfxClientThreaded: the worker object without its thread
+    kGfxClientNoWorker = 0x20, // no worker object (only with kGfxClientNoDevice)
 };
 
 class GfxDeviceClient : public GfxThreadableDevice
@@ -56,17 +56,50 @@ public:
     // Copies what the client keeps of the real device and makes its state presets there.
     void SetRealDevice(GfxDevice* device);
 
-    GfxDevice* GetRealDevice() const { return m_RealDevice; }
-    GfxDeviceWorker* GetWorker() const { return m_Worker; }
-    bool IsThreaded() const { return m_Threaded; }
-    bool IsSerializing() const { return m_Serialize; }
-    UInt32 GetCreationFlags() const { return m_Flags; }
-    bool IsPresentPending() const { return m_PresentPending; }
-    UInt32 GetFrameCounter() const { return m_FrameCounter; }
-    int GetThreadOwnershipDepth() const { return m_OwnershipDepth; }
-    size_t GetBlendStateMapSize() const { return m_BlendStates.size(); }
-    size_t GetRasterStateMapSize() const { return m_RasterStates.size(); }
-    StreamRingBuffer* GetMainStream() { return m_Threaded ? &m_MainStream : nullptr; }
+    GfxDevice* GetRealDevice() const
+    {
+        return m_RealDevice;
+    }
+    GfxDeviceWorker* GetWorker() const
+    {
+        return m_Worker;
+    }
+    bool IsThreaded() const
+    {
+        return m_Threaded;
+    }
+    bool IsSerializing() const
+    {
+        return m_Serialize;
+    }
+    UInt32 GetCreationFlags() const
+    {
+        return m_Flags;
+    }
+    bool IsPresentPending() const
+    {
+        return m_PresentPending;
+    }
+    UInt32 GetFrameCounter() const
+    {
+        return m_FrameCounter;
+    }
+    int GetThreadOwnershipDepth() const
+    {
+        return m_OwnershipDepth;
+    }
+    size_t GetBlendStateMapSize() const
+    {
+        return m_BlendStates.size();
+    }
+    size_t GetRasterStateMapSize() const
+    {
+        return m_RasterStates.size();
+    }
+    StreamRingBuffer* GetMainStream()
+    {
+        return m_Threaded ? &m_MainStream : nullptr;
+    }
 
     // Called with the id of every record the client writes (tests watch the stream with it).
     typedef void RecordObserver(void* userData, UInt32 command);

@@ -110,6 +110,7 @@ TEST_F(GfxDeviceClientTest, TwoPresentsInARowSignalOnceAndTheNextFrameWaitsForTh
     m_Client->PresentToScreen();
     m_Client->BeginFrame();
     EXPECT_EQ(2U, m_Client->GetWorker()->GetPresentSignalCount());
+    Sync();
     EXPECT_EQ(3U, m_Client->GetWorker()->GetLastPresentedFrame());
 }
 
@@ -238,9 +239,7 @@ std::vector<UInt8> DrawColoredQuads(GfxThreadableDevice& device, int size)
     GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
     const UInt8* left = ColoredQuadsScene::kLeftColor;
     const UInt8* right = ColoredQuadsScene::kRightColor;
-    auto vertex = [](float x, float y, const UInt8* c) {
-        return QuadVertex{x, y, 0.0F, {c[0], c[1], c[2], c[3]}};
-    };
+    auto vertex = [](float x, float y, const UInt8* c) { return QuadVertex{x, y, 0.0F, {c[0], c[1], c[2], c[3]}}; };
     const QuadVertex vertices[8] = {vertex(0, 0, left),      vertex(0.5F, 0, left),     vertex(0.5F, 0.75F, left),
                                     vertex(0, 0.75F, left),  vertex(0.5F, 0, right),    vertex(1, 0, right),
                                     vertex(1, 0.75F, right), vertex(0.5F, 0.75F, right)};
