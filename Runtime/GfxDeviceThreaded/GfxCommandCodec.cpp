@@ -130,6 +130,47 @@ void GfxCommandWriter::WriteSetShadersThreadable(const ShaderPassPrograms& progr
     RecordWritten();
 }
 
+void GfxCommandWriter::WriteDynamicVBOReleaseChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount,
+                                                   GfxPrimitiveType topology, const DynamicVBOChunkHandle& chunk,
+                                                   const void* vertices, const UInt16* indices)
+{
+    using namespace GfxCommandCodec;
+    m_Stream->WriteValueType<UInt32>(kGfxCmd_DynamicVBOReleaseChunk, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, kGfxCmd_DynamicVBOReleaseChunk);
+    m_Stream->WriteValueType(DynamicVBOReleaseRecord{stride, vertexCount, indexCount, SInt32(topology), chunk});
+    m_Stream->WriteStreamingData(vertices, stride * vertexCount, kStreamingChunkSize, kStreamingAlignment);
+    if (indexCount != 0)
+        m_Stream->WriteStreamingData(indices, UInt32(sizeof(UInt16)) * indexCount, kStreamingChunkSize,
+                                     kStreamingAlignment);
+    RecordWritten();
+}
+
+void GfxCommandWriter::WriteDynamicVBODrawChunk(const DynamicVBOChunkHandle& chunk, const VertexInputBindings& bindings,
+                                                UInt32 channelMask, VertexDeclaration* declaration,
+                                                const DynamicVBOSubRange* subRanges, int subRangeCount)
+{
+    using namespace GfxCommandCodec;
+    m_Stream->WriteValueType<UInt32>(kGfxCmd_DynamicVBODrawChunk, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, kGfxCmd_DynamicVBODrawChunk);
+    DynamicVBODrawRecord record;
+    std::memset(static_cast<void*>(&record), 0, sizeof(record));
+    record.bindings = bindings;
+    record.channelMask = channelMask;
+    record.declaration = declaration;
+    record.chunk = chunk;
+    record.rangeCount = subRanges != nullptr ? subRangeCount : 0;
+    m_Stream->WriteValueType(record);
+    if (record.rangeCount > 0)
+    {
+        const size_t bytes = sizeof(DynamicVBOSubRange) * size_t(record.rangeCount);
+        if (void* block = m_Stream->GetWriteDataPointer(bytes, 4))
+            std::memcpy(block, subRanges, bytes);
+    }
+    RecordWritten();
+}
+
 void GfxCommandWriter::WriteCommand(GfxCommand command)
 {
     m_Stream->WriteValueType<UInt32>(command, 4);

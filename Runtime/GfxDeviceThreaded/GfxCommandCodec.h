@@ -146,6 +146,24 @@ void UnpackArguments(const UInt8* block, Tuple& values, std::index_sequence<I...
     (std::memcpy(&std::get<I>(values), block + Packing<Tuple>::Offset(I), sizeof(std::get<I>(values))), ...);
 }
 
+// The fixed part of the dynamic vertex buffer's two records.
+struct DynamicVBOReleaseRecord
+{
+    UInt32 stride;
+    UInt32 vertexCount;
+    UInt32 indexCount;
+    SInt32 topology;
+    DynamicVBOChunkHandle chunk;
+};
+struct DynamicVBODrawRecord
+{
+    VertexInputBindings bindings;
+    UInt32 channelMask;
+    VertexDeclaration* declaration;
+    DynamicVBOChunkHandle chunk;
+    SInt32 rangeCount;
+};
+
 // --- Replies -----------------------------------------------------------------------------------
 
 // Where the worker puts the answer (null: nowhere) and whether it then signals its reply

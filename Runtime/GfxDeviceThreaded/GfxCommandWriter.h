@@ -16,6 +16,7 @@
 // ring can never fill with records the worker cannot see, the writer also submits after every
 // kAutoSubmitRecords records.
 
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDeviceThreaded/GfxCommandCodec.h"
 
 class GfxCommandWriter
@@ -75,6 +76,15 @@ public:
     // stage's value record copied, and the sheet when a stage with a program has no record.
     void WriteSetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
                                    const ShaderPropertySheet& properties);
+
+    // kGfxCmd_DynamicVBOReleaseChunk: the chunk's counts and handle, then its vertex bytes and
+    // (with indices) its 16-bit indices, always streamed.
+    void WriteDynamicVBOReleaseChunk(UInt32 stride, UInt32 vertexCount, UInt32 indexCount, GfxPrimitiveType topology,
+                                     const DynamicVBOChunkHandle& chunk, const void* vertices, const UInt16* indices);
+    // kGfxCmd_DynamicVBODrawChunk: the chunk's draw with its sub-ranges (none: the whole chunk).
+    void WriteDynamicVBODrawChunk(const DynamicVBOChunkHandle& chunk, const VertexInputBindings& bindings,
+                                  UInt32 channelMask, VertexDeclaration* declaration,
+                                  const DynamicVBOSubRange* subRanges, int subRangeCount);
 
     // Called with the id of every record written.
     typedef void Observer(void* userData, UInt32 command);

@@ -4,7 +4,7 @@
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedDynamicVBO.h"
 
 namespace GfxDeviceClientDetail
 {
@@ -1031,8 +1031,7 @@ void GfxDeviceClient::CopyBuiltinShaderParams(const GfxDevice& other)
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    // Geometry written into the real device's buffer from this thread would race its worker.
-    return ORVEX_NEW(NullDynamicVBO, kMemGfxDevice)();
+    return ORVEX_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }
 
 void GfxDeviceClient::ExecuteAsync(GfxAsyncCommandFunc* command, GfxDeviceAsyncCommandArg* arg, JobFence& fence)

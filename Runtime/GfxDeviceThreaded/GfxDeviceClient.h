@@ -100,6 +100,10 @@ public:
     {
         return m_Threaded ? &m_MainStream : nullptr;
     }
+    GfxCommandWriter& GetWriter()
+    {
+        return m_Writer;
+    }
 
     // Called with the id of every record the client writes (tests watch the stream with it).
     typedef void RecordObserver(void* userData, UInt32 command);

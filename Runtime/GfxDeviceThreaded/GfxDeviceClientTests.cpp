@@ -208,6 +208,48 @@ TEST_F(GfxDeviceClientTest, SetViewMatrixAfterSetWorldMatrixLeavesTheWorldAtIden
     EXPECT_FALSE(m_Client->IsScissorEnabled());
 }
 
+// A chunk of the dynamic vertex buffer filled on this thread reaches the real device's buffer with
+// the same bytes and is drawn there, also when it is larger than the whole ring; a chunk released
+// without vertices sends nothing and its draw is skipped.
+TEST_F(GfxDeviceClientTest, DynamicBufferChunksReachTheRealBufferWithTheirBytes)
+{
+    const UInt32 stride = 16;
+    int draws = 0;
+    for (UInt32 vertexCount : {4U, UInt32(GfxDeviceClient::kMainStreamSize / stride + 4096)})
+    {
+        SCOPED_TRACE(vertexCount);
+        DynamicVBO& vbo = m_Client->GetDynamicVBO();
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(vbo.GetChunk(stride, vertexCount, 6, kPrimitiveTriangles, &chunk));
+        UInt8* vertices = static_cast<UInt8*>(chunk.vertexData);
+        for (size_t i = 0; i < size_t(stride) * vertexCount; ++i)
+            vertices[i] = UInt8(i * 7 + (i >> 10));
+        const UInt16 indices[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(chunk.indexData, indices, sizeof(indices));
+        std::vector<UInt8> written(vertices, vertices + size_t(stride) * vertexCount);
+        vbo.ReleaseChunk(chunk, vertexCount, 6);
+        VertexInputBindings bindings;
+        bindings.Reset();
+        vbo.DrawChunk(chunk, bindings, 1, nullptr, nullptr, 0);
+        Sync();
+
+        NullDynamicVBO& real = static_cast<NullDynamicVBO&>(m_Client->GetRealDevice()->GetDynamicVBO());
+        ASSERT_EQ(vertexCount, real.GetReleasedVertexCount());
+        EXPECT_EQ(0, std::memcmp(written.data(), real.GetVertexData(), written.size()));
+        EXPECT_EQ(0, std::memcmp(indices, real.GetIndexData(), sizeof(indices)));
+        EXPECT_EQ(++draws, real.GetDrawCount());
+    }
+
+    DynamicVBO& vbo = m_Client->GetDynamicVBO();
+    DynamicVBOChunkHandle empty;
+    ASSERT_TRUE(vbo.GetChunk(stride, 4, 0, kPrimitiveTriangles, &empty));
+    vbo.ReleaseChunk(empty, 0, 0);
+    VertexInputBindings bindings;
+    bindings.Reset();
+    vbo.DrawChunk(empty, bindings, 1, nullptr, nullptr, 0);
+    EXPECT_EQ(0, m_Records.Total());
+}
+
 namespace GfxDeviceClientTests
 {
 GLESTestContext* s_Context = nullptr;

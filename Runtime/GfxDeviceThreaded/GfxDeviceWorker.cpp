@@ -301,6 +301,38 @@ void GfxDeviceWorker::SetShadersThreadable(StreamRingBuffer& stream)
         static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(programs, parameters, m_FlatSheet);
 }
 
+void GfxDeviceWorker::ReleaseDynamicVBOChunk(StreamRingBuffer& stream)
+{
+    using namespace GfxCommandCodec;
+    const DynamicVBOReleaseRecord record = stream.ReadValueType<DynamicVBOReleaseRecord>();
+    DynamicVBOChunkHandle chunk = record.chunk;
+    bool obtained = false;
+    if (m_Device->IsValidState())
+        obtained = m_Device->GetDynamicVBO().GetChunk(record.stride, record.vertexCount, record.indexCount,
+                                                      GfxPrimitiveType(record.topology), &chunk);
+    // Without a chunk the data is read and dropped, so the stream stays in step.
+    stream.ReadStreamingData(obtained ? chunk.vertexData : nullptr, record.stride * record.vertexCount,
+                             kStreamingChunkSize, kStreamingAlignment);
+    if (record.indexCount != 0)
+        stream.ReadStreamingData(obtained ? chunk.indexData : nullptr, UInt32(sizeof(UInt16)) * record.indexCount,
+                                 kStreamingChunkSize, kStreamingAlignment);
+    if (obtained)
+        m_Device->GetDynamicVBO().ReleaseChunk(chunk, record.vertexCount, record.indexCount);
+}
+
+void GfxDeviceWorker::DrawDynamicVBOChunk(StreamRingBuffer& stream)
+{
+    using namespace GfxCommandCodec;
+    const DynamicVBODrawRecord record = stream.ReadValueType<DynamicVBODrawRecord>();
+    const DynamicVBOSubRange* ranges = nullptr;
+    if (record.rangeCount > 0)
+        ranges = static_cast<const DynamicVBOSubRange*>(
+            stream.GetReadDataPointer(sizeof(DynamicVBOSubRange) * size_t(record.rangeCount), 4));
+    if (m_Device->IsValidState())
+        m_Device->GetDynamicVBO().DrawChunk(record.chunk, record.bindings, record.channelMask, record.declaration,
+                                            ranges, record.rangeCount);
+}
+
 void GfxDeviceWorker::CallDisplayList(StreamRingBuffer& stream)
 {
     GfxPlaybackList* list = static_cast<GfxPlaybackList*>(stream.ReadValueType<void*>(8));
@@ -349,6 +381,8 @@ void GfxDeviceWorker::RunCommand(StreamRingBuffer& stream)
             break;
         case kGfxCmd_CallDisplayList: CallDisplayList(stream); break;
         case kGfxCmd_SetShadersThreadable: SetShadersThreadable(stream); break;
+        case kGfxCmd_DynamicVBOReleaseChunk: ReleaseDynamicVBOChunk(stream); break;
+        case kGfxCmd_DynamicVBODrawChunk: DrawDynamicVBOChunk(stream); break;
         case kGfxCmd_DisplayListEnd: EndDisplayList(); break;
         case kGfxCmd_SetCurrentStream:
             if (StreamRingBuffer* next = static_cast<StreamRingBuffer*>(stream.ReadValueType<void*>(8)))

@@ -109,6 +109,8 @@ private:
 
     void PresentFrame(StreamRingBuffer& stream);
     void SetShadersThreadable(StreamRingBuffer& stream);
+    void ReleaseDynamicVBOChunk(StreamRingBuffer& stream);
+    void DrawDynamicVBOChunk(StreamRingBuffer& stream);
     void CallDisplayList(StreamRingBuffer& stream);
     void EndDisplayList();
     bool IsPlaying() const { return m_PlaybackTop > 0; }
