@@ -49,7 +49,7 @@ typedef void GfxPluginRenderEventFunc(int eventID);
 // The operation numbers, in slot order after the two destructors.
 enum GfxDeviceOp
 {
-#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync) kGfxDeviceOp_##Name,
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) kGfxDeviceOp_##Name,
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
     kGfxDeviceOpCount
 };
@@ -86,7 +86,7 @@ public:
 #define GFX_DEVICE_DECLARE_BASE(Return, Name, Params) virtual Return Name Params;
 #define GFX_DEVICE_DECLARE_PURE(Return, Name, Params) virtual Return Name Params = 0;
 #define GFX_DEVICE_DECLARE_PURE_NULL(Return, Name, Params) virtual Return Name Params = 0;
-#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync) GFX_DEVICE_DECLARE_##Kind(Return, Name, Params)
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) GFX_DEVICE_DECLARE_##Kind(Return, Name, Params)
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 #undef GFX_DEVICE_DECLARE_BASE
 #undef GFX_DEVICE_DECLARE_PURE

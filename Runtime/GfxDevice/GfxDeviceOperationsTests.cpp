@@ -141,7 +141,7 @@ constexpr bool SyncFits(SyncColumn sync)
 
 // --- Every line --------------------------------------------------------------------------------
 
-#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync)                                             \
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command)                                    \
     static_assert(std::is_same_v<decltype(&GfxDevice::Name), Return(GfxDevice::*) Params>,                \
                   #Name " is declared as its line says");                                                 \
     static_assert(ArgumentsNameParameters(#Params, #Args), #Name "'s arguments name its parameters");     \
@@ -157,12 +157,39 @@ struct ListedOperation
 {
     const char* name;
     SyncColumn sync;
+    int command;
 };
-const ListedOperation kListed[] = {
-#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync) {#Name, Sync},
+constexpr ListedOperation kListed[] = {
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) {#Name, Sync, Command},
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 };
 static_assert(sizeof(kListed) / sizeof(kListed[0]) == kGfxDeviceOpCount, "one line per operation");
+
+// Command ids are the fixed range 10001 to 10163 or the open range from 10201 on, each used once,
+// and the open range is handed out in list order without gaps.
+constexpr bool CommandIdsAreSound()
+{
+    int nextOpen = 10201;
+    for (size_t i = 0; i < kGfxDeviceOpCount; ++i)
+    {
+        const int command = kListed[i].command;
+        if (command >= 10201)
+        {
+            if (command != nextOpen)
+                return false;
+            ++nextOpen;
+        }
+        else if (command < 10001 || command > 10163)
+            return false;
+        for (size_t j = 0; j < i; ++j)
+        {
+            if (kListed[j].command == command)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(CommandIdsAreSound(), "every operation has its own command id");
 } // namespace GfxDeviceOperationsTests
 
 // What a replaying worker does: the call rebuilt from a line's arguments reaches the device.

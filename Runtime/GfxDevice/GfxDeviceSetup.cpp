@@ -25,20 +25,22 @@ GfxDevice* s_Device = nullptr;
 GfxDevice* s_RealDevice = nullptr;
 std::atomic<std::thread::id> s_RealDeviceOwner;
 int s_ThreadingMode = 0;
+int s_RequestedThreadingMode = 0;
+GfxDeviceClientCreateFunc s_ClientCreator = nullptr;
 int s_ThreadingModeInUse = 0;
 int s_SelectedRenderingAPI = 0;
 GfxDeviceReloadHooks s_ReloadHooks = {};
 
-// The device table: one row per kind, in the kinds' order. Metal is not on this platform; no
-// device runs behind the recording client yet.
+// The device table: one row per kind, in the kinds' order. Metal is not on this platform; the
+// OpenGL devices may run behind the recording client.
 // clang-format off
 constexpr GfxDeviceTableRow kDeviceTable[] = {
     //  kind                      renderer                 name              supported threadable
     {kGfxDeviceKindNull,       kGfxRendererNull,       "Null",           true,     false},
-    {kGfxDeviceKindOpenGLES2,  kGfxRendererOpenGLES20, "OpenGL ES 2",    true,     false},
-    {kGfxDeviceKindOpenGLES3,  kGfxRendererOpenGLES3x, "OpenGL ES 3",    true,     false},
+    {kGfxDeviceKindOpenGLES2,  kGfxRendererOpenGLES20, "OpenGL ES 2",    true,     true},
+    {kGfxDeviceKindOpenGLES3,  kGfxRendererOpenGLES3x, "OpenGL ES 3",    true,     true},
     {kGfxDeviceKindMetal,      kGfxRendererMetal,      "Metal",          true,     false},
-    {kGfxDeviceKindOpenGLCore, kGfxRendererOpenGLCore, "OpenGL Core",    true,     false},
+    {kGfxDeviceKindOpenGLCore, kGfxRendererOpenGLCore, "OpenGL Core",    true,     true},
 };
 // clang-format on
 static_assert(ORVEX_ARRAY_SIZE(kDeviceTable) == kGfxDeviceKindCount, "one row per device kind");
@@ -188,13 +190,14 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
     using namespace GfxDeviceSetupDetail;
     GetGlobalCallbacks().beforeGfxDeviceCreated.Invoke();
 
-    s_ThreadingMode = 0;
+    // The threaded device only when asked for: by "-force-gfx-threaded" or by a setting.
+    s_ThreadingMode = HasCommandLineArgument("force-gfx-threaded") ? 1 : s_RequestedThreadingMode;
     const bool threaded =
         s_ThreadingMode == 1 || (s_ThreadingMode != 2 && QueryProcessorCount() > 1 && IsInteractiveSession());
     const GfxDeviceTableRow& row = GetGfxDeviceTableRowForRenderer(RendererFromRenderingAPI(s_SelectedRenderingAPI));
 
     // A device that cannot run behind the recording client is created directly on this thread.
-    const bool direct = s_ThreadingMode == 0 || !row.threadable;
+    const bool direct = s_ThreadingMode == 0 || !row.threadable || s_ClientCreator == nullptr;
     UInt32 flags = callerFlags;
     if (threaded)
         flags |= kGfxCreateThreaded;
@@ -202,12 +205,23 @@ GfxDevice* CreateGfxDevice(UInt32 callerFlags)
         flags |= kGfxCreateDirect;
 
     // The null row serves a run without a renderer only when asked for as the fallback.
-    GfxDevice* device = row.kind != kGfxDeviceKindNull ? CreateFromRow(row, flags) : nullptr;
+    GfxDevice* device = nullptr;
+    if (row.kind != kGfxDeviceKindNull)
+        device = direct
+                     ? CreateFromRow(row, flags)
+                     : s_ClientCreator(row.renderer, flags & ~UInt32(kGfxCreateFallBackToNull | kGfxCreateDontPublish));
     if (device == nullptr && (callerFlags & kGfxCreateFallBackToNull) != 0)
         device = CreateFromRow(kDeviceTable[kGfxDeviceKindNull], flags);
     if (device == nullptr)
         return nullptr;
     return FinishDeviceCreation(device, callerFlags);
+}
+
+GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, UInt32 flags)
+{
+    using namespace GfxDeviceSetupDetail;
+    const int kind = RealKindForRenderer(renderer);
+    return CreateFromRow(kind >= 0 ? kDeviceTable[kind] : kDeviceTable[kGfxDeviceKindNull], flags);
 }
 
 bool HasGfxDeviceCreator(GfxDeviceRenderer renderer)
@@ -282,6 +296,21 @@ void DestroyRealGfxDevice()
 {
     ORVEX_DELETE(GfxDeviceSetupDetail::s_RealDevice, kMemGfxDevice);
     GfxDeviceSetupDetail::s_RealDevice = nullptr;
+}
+
+void SetRequestedGfxThreadingMode(int mode)
+{
+    GfxDeviceSetupDetail::s_RequestedThreadingMode = mode;
+}
+
+void RegisterGfxDeviceClientCreator(GfxDeviceClientCreateFunc create)
+{
+    GfxDeviceSetupDetail::s_ClientCreator = create;
+}
+
+int GetGfxThreadingModeInUse()
+{
+    return GfxDeviceSetupDetail::s_ThreadingModeInUse;
 }
 
 void SetGfxThreadingModeInUse(int mode)

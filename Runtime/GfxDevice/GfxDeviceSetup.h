@@ -75,6 +75,10 @@ void RegisterDisplaySurfaces(GfxDeviceRenderer renderer, IDisplaySurfaces* surfa
 // it. Null when the row is unsupported, has no back end or its creation fails (nothing is
 // published then), unless kGfxCreateFallBackToNull asks for the null device instead.
 GfxDevice* CreateGfxDevice(UInt32 callerFlags);
+// The device of the renderer's row made by its back end on the calling thread, neither published
+// nor set up: what the threaded device's worker drives. Null when the row is unsupported, has no
+// back end or its creation fails.
+GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, UInt32 flags);
 // Whether the renderer's row is supported and a back end registered its creation function.
 bool HasGfxDeviceCreator(GfxDeviceRenderer renderer);
 // The device of a run without a renderer: the null row's device, created after the same callbacks
@@ -97,7 +101,17 @@ void SetRealGfxDeviceThreadOwnership();
 bool IsRealGfxDeviceThreadOwner();
 void DestroyRealGfxDevice();
 void SetGfxThreadingModeInUse(int mode);
+// 1 while a threaded client is in use, 2 a client without worker, else 0.
+int GetGfxThreadingModeInUse();
+// The threading the factory uses unless "-force-gfx-threaded" asks for the threaded device: 0
+// (the default) creates the device directly, 1 puts the threaded client in front of it (a setting
+// of the shell's).
+void SetRequestedGfxThreadingMode(int mode);
 int GetGfxThreadingMode();
+// The threaded device's library registers how a client in front of a threadable row's device is
+// made (its flags are the creation flags above); without one every device is created directly.
+typedef GfxDevice* (*GfxDeviceClientCreateFunc)(GfxDeviceRenderer renderer, UInt32 flags);
+void RegisterGfxDeviceClientCreator(GfxDeviceClientCreateFunc create);
 
 // Links the buffer at the front of the device's list for its kind (unlinking it first).
 void RegisterGfxBuffer(GfxDevice& device, GfxBuffer* buffer);

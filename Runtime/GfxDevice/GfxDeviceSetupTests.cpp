@@ -144,7 +144,9 @@ TEST(GfxDeviceSetup, EveryRendererFindsItsOwnRowAndOthersTheNullRow)
         const GfxDeviceTableRow& row = GetGfxDeviceTableRow(GfxDeviceKind(kind));
         EXPECT_EQ(kind, row.kind);
         EXPECT_EQ(&row, &GetGfxDeviceTableRowForRenderer(row.renderer)) << row.name;
-        EXPECT_FALSE(row.threadable) << row.name;
+        const bool openGL = row.renderer == kGfxRendererOpenGLES20 || row.renderer == kGfxRendererOpenGLES3x ||
+                            row.renderer == kGfxRendererOpenGLCore;
+        EXPECT_EQ(openGL, row.threadable) << row.name;
     }
     EXPECT_EQ(kGfxDeviceKindNull, GetGfxDeviceTableRowForRenderer(GfxDeviceRenderer(5)).kind);
     EXPECT_TRUE(GetGfxDeviceTableRow(kGfxDeviceKindNull).supported);

@@ -65,6 +65,8 @@ struct ShaderPassPrograms
 {
     GpuProgram* programs[kShaderTypeCount] = {};
     const UInt8* values[kShaderTypeCount] = {};
+    // The bytes of each stage's value record (0 when it has none), for a device that copies them.
+    UInt32 valueSizes[kShaderTypeCount] = {};
 };
 
 // Program types of sub-programs.

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDeviceGLES/GLContextTableGLES.h"
 #include "Runtime/GfxDeviceGLES/GLDebugGLES.h"
 #include "Runtime/GfxDeviceGLES/GLESPlatformGlue.h"
+#include "Runtime/GfxDeviceGLES/GLThreadOwnerCheckGLES.h"
 #include "Runtime/GfxDeviceGLES/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDeviceGLES/TexturesGLES.h"
 #include "Runtime/Meshes/GenericDynamicVBO.h"
@@ -154,6 +155,9 @@ bool GfxDeviceGLES::Init(int apiLevel)
     m_Contexts = ORVEX_NEW(GLContextTableGLES, kMemGfxDevice)();
     m_Contexts->SetFramebufferDevice(this);
     m_GL.Init(apiLevel);
+#if ORVEX_GL_THREAD_CHECKS
+    InstallGLThreadOwnerCheck(m_GL.gl);
+#endif
     m_ApiLevel = apiLevel;
     ApplyBackBufferSurfaces(kMainContextKey);
 

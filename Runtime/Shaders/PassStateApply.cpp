@@ -224,6 +224,7 @@ void PackStageParameters(dynamic_array<UInt8>& buffer, ShaderPassPrograms& outPr
     {
         outPrograms.programs[stage] = nullptr;
         outPrograms.values[stage] = nullptr;
+        outPrograms.valueSizes[stage] = 0;
         outParameters[stage] = nullptr;
         SubProgram* program = stagePrograms[stage];
         if (program == nullptr)
@@ -237,6 +238,7 @@ void PackStageParameters(dynamic_array<UInt8>& buffer, ShaderPassPrograms& outPr
         present[stage] = true;
         parameters->PrepareValues(lookup, stageValues, nullptr, nullptr);
         buffer.insert(buffer.end(), stageValues.begin(), stageValues.end());
+        outPrograms.valueSizes[stage] = UInt32(stageValues.size());
     }
     // Pointers only now: appending may have moved the buffer.
     for (int stage = 0; stage < kShaderTypeCount; ++stage)

@@ -92,7 +92,7 @@ public:
         return GfxNullResult<Return>();             \
     }
 #define GFX_NULL_DECLARE_PURE_NULL(Return, Name, Params) Return Name Params override;
-#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync) GFX_NULL_DECLARE_##Kind(Return, Name, Params)
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) GFX_NULL_DECLARE_##Kind(Return, Name, Params)
 #include "Runtime/GfxDevice/GfxDeviceOperations.def"
 #undef GFX_NULL_DECLARE_BASE
 #undef GFX_NULL_DECLARE_PURE

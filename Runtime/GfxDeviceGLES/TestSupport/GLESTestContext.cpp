@@ -140,6 +140,12 @@ void GLESTestContext::MakeCurrent()
     eglMakeCurrent(m_Display, m_Surface, m_Surface, m_Context);
 }
 
+void GLESTestContext::ReleaseCurrent()
+{
+    if (eglGetCurrentContext() == m_Context)
+        eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 GLESOffscreenTarget::GLESOffscreenTarget(GLWrapperGLES& gl, int width, int height)
     : m_GL(gl), m_Width(width), m_Height(height)
 {

@@ -40,6 +40,9 @@ public:
     bool HasDefaultFramebuffer() const { return m_Surface != nullptr; }
     void* Handle() const { return m_Context; }
     void MakeCurrent();
+    // Leaves the calling thread without a current context, so that another thread can make this
+    // one current.
+    void ReleaseCurrent();
 
 private:
     GLESTestContext() = default;

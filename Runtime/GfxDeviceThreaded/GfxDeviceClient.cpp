@@ -1,0 +1,1040 @@
+#include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
+
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Core/Kernel/Logging/PrintConsole.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDeviceThreaded/ThreadedDynamicVBO.h"
+
+namespace GfxDeviceClientDetail
+{
+// Operations gated on the threaded flag alone: they go to the worker whenever there is one, also
+// while the calling thread holds the real device.
+template<GfxDeviceOp Op>
+constexpr bool kThreadedGate =
+    Op == kGfxDeviceOp_ScheduleGeometryJobs || Op == kGfxDeviceOp_ScheduleDynamicVBOGeometryJobs ||
+    Op == kGfxDeviceOp_SyncGeometryJob || Op == kGfxDeviceOp_SyncAllGeometryJobs ||
+    Op == kGfxDeviceOp_AddStaticBatchStats || Op == kGfxDeviceOp_BeginDynamicBatching ||
+    Op == kGfxDeviceOp_DynamicBatchMesh || Op == kGfxDeviceOp_EndDynamicBatching ||
+    Op == kGfxDeviceOp_AddDynamicBatchStats || Op == kGfxDeviceOp_AddSetPassCall ||
+    Op == kGfxDeviceOp_ReleaseSharedMeshData || Op == kGfxDeviceOp_ReleaseSharedTextureData ||
+    Op == kGfxDeviceOp_ReleaseAsyncCommandArg || Op == kGfxDeviceOp_CreateGPUSkinPoseBuffer ||
+    Op == kGfxDeviceOp_DeleteGPUSkinPoseBuffer || Op == kGfxDeviceOp_UpdateSkinPoseBuffer ||
+    Op == kGfxDeviceOp_SkinOnGPU || Op == kGfxDeviceOp_GetVertexDeclaration || Op == kGfxDeviceOp_DrawBuffers ||
+    Op == kGfxDeviceOp_DynamicVBOFrameUpdate || Op == kGfxDeviceOp_InsertCPUFence ||
+    Op == kGfxDeviceOp_SynchronizeStats || Op == kGfxDeviceOp_CreateGpuProgram;
+// Gated on either flag.
+template<GfxDeviceOp Op>
+constexpr bool kEitherGate = Op == kGfxDeviceOp_SetTextureParams || Op == kGfxDeviceOp_UploadTexture2D ||
+                             Op == kGfxDeviceOp_UploadTextureSubData2D || Op == kGfxDeviceOp_UploadTextureCube ||
+                             Op == kGfxDeviceOp_UploadTexture3D;
+
+// The preset blend record of a write mask: one, zero, one, zero, add, add, no alpha to mask.
+bool IsPresetBlend(const GfxBlendState& state)
+{
+    GfxBlendState preset;
+    preset.renderTargetWriteMask = state.renderTargetWriteMask;
+    return state.renderTargetWriteMask < 16 && std::memcmp(&preset, &state, sizeof(state)) == 0;
+}
+} // namespace GfxDeviceClientDetail
+
+// --- Creation ------------------------------------------------------------------------------------
+
+namespace GfxDeviceClientDetail
+{
+// The factory puts the client in front of a threadable device when threading is asked for.
+struct FactoryRegistration
+{
+    FactoryRegistration() { RegisterGfxDeviceClientCreator(&CreateClientGfxDevice); }
+};
+FactoryRegistration s_FactoryRegistration;
+} // namespace GfxDeviceClientDetail
+
+GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, UInt32 flags)
+{
+    if ((flags & kGfxClientDirect) != 0)
+        return CreateRealGfxDevice(renderer, flags & kGfxClientPassedOn);
+    PrintConsole("GfxDevice: creating device client; threaded=%i\n", int(flags & kGfxClientThreaded));
+    SetGfxThreadingModeInUse((flags & kGfxClientThreaded) != 0 ? 1 : 2);
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(flags);
+    if ((flags & kGfxClientNoDevice) == 0 && !client->Startup(renderer))
+    {
+        SetGfxThreadingModeInUse(0);
+        ORVEX_DELETE(client, kMemGfxDevice);
+        return nullptr;
+    }
+    return client;
+}
+
+GfxDeviceClient::GfxDeviceClient(UInt32 flags)
+    : m_Flags(flags), m_Worker(nullptr), m_RealDevice(nullptr), m_Threaded((flags & kGfxClientThreaded) != 0),
+      m_Serialize(m_Threaded), m_PresetsEnabled(true), m_DirtyMask(7), m_Viewport(), m_Scissor(), m_ScissorEnabled(-1),
+      m_ActiveDepth(nullptr), m_ActiveCount(1), m_ActiveStages(), m_OwnershipDepth(0), m_CpuFence(0), m_DeviceKey(0),
+      m_FrameCounter(0), m_PresentPending(false), m_Wireframe(false), m_SRGBWrite(false)
+{
+    m_Renderer = kGfxRendererNull;
+    m_World.SetIdentity();
+    m_View.SetIdentity();
+    m_UserProjection.SetIdentity();
+    m_DeviceProjection.SetIdentity();
+    m_WorldView.SetIdentity();
+    for (RenderSurfaceBase*& color : m_ActiveColor)
+        color = nullptr;
+    for (int mask = 0; mask < 16; ++mask)
+        m_BlendPresets[mask].sourceState.renderTargetWriteMask = UInt32(mask);
+    for (int i = 0; i < 18; ++i)
+    {
+        m_DepthPresets[i].sourceState.depthWrite = UInt8(i / 9);
+        m_DepthPresets[i].sourceState.depthFunc = UInt8(i % 9);
+    }
+    for (int cull = 0; cull < 3; ++cull)
+        m_RasterPresets[cull].sourceState.cullMode = cull;
+    if (m_Threaded)
+        m_MainStream.Create(StreamRingBuffer::kModeThreaded, kMainStreamSize);
+    m_Writer.SetStream(&m_MainStream, false);
+    if ((flags & (kGfxClientNoDevice | kGfxClientNoWorker)) == 0)
+    {
+        m_Worker = ORVEX_NEW(GfxDeviceWorker, kMemGfxThread)(4, m_Threaded ? &m_MainStream : nullptr);
+        m_Worker->SetResolvesClientObjects(true);
+    }
+}
+
+GfxDeviceClient::~GfxDeviceClient()
+{
+    if (m_Threaded && m_RealDevice != nullptr && m_Worker != nullptr && m_Worker->IsThreadRunning())
+    {
+        m_Writer.WriteCommand(kGfxCmd_Quit);
+        m_Writer.Submit();
+        m_Worker->WaitForReply();
+    }
+    ORVEX_DELETE(m_Worker, kMemGfxThread);
+    m_Worker = nullptr;
+    m_RealDevice = nullptr;
+    for (auto& entry : m_BlendStates)
+        ORVEX_DELETE(entry.second, kMemGfxDevice);
+    for (auto& entry : m_DepthStates)
+        ORVEX_DELETE(entry.second, kMemGfxDevice);
+    for (auto& entry : m_StencilStates)
+        ORVEX_DELETE(entry.second, kMemGfxDevice);
+    for (auto& entry : m_RasterStates)
+        ORVEX_DELETE(entry.second, kMemGfxDevice);
+    // The back-buffer records are the real device's and went with it.
+    m_BackBufferColorSurface = nullptr;
+    m_BackBufferDepthSurface = nullptr;
+}
+
+bool GfxDeviceClient::Startup(GfxDeviceRenderer renderer)
+{
+    if (m_Worker == nullptr)
+        return false;
+    GfxDevice* device = CreateRealGfxDevice(renderer, m_Flags & kGfxClientPassedOn);
+    return device != nullptr && StartupWithDevice(device);
+}
+
+bool GfxDeviceClient::StartupWithDevice(GfxDevice* device)
+{
+    if (m_Worker == nullptr)
+        return false;
+    m_Worker->StartWithDevice(device, m_Threaded && (m_Flags & kGfxClientNoThread) == 0);
+    SetRealDevice(device);
+    AcquireThreadOwnership();
+    if (device->IsThreadable())
+        static_cast<GfxThreadableDevice*>(device)->OnDeviceCreated(false);
+    ReleaseThreadOwnership();
+    return true;
+}
+
+void GfxDeviceClient::SetRealDevice(GfxDevice* device)
+{
+    m_RealDevice = device;
+    m_Renderer = device->GetRenderer();
+    AcquireThreadOwnership();
+    m_DeviceKey = device->GetDeviceKey191();
+    m_BackBufferColorSurface = device->GetBackBufferColorSurface().object;
+    m_BackBufferDepthSurface = device->GetBackBufferDepthSurface().object;
+    CreatePresets();
+    ReleaseThreadOwnership();
+}
+
+void GfxDeviceClient::CreatePresets()
+{
+    for (ClientDeviceRasterState& preset : m_RasterPresets)
+        preset.real = m_RealDevice->CreateRasterState(preset.sourceState);
+    for (ClientDeviceDepthState& preset : m_DepthPresets)
+        preset.real = m_RealDevice->CreateDepthState(preset.sourceState);
+    for (ClientDeviceBlendState& preset : m_BlendPresets)
+        preset.real = m_RealDevice->CreateBlendState(preset.sourceState);
+}
+
+template<GfxDeviceOp Op>
+bool GfxDeviceClient::Records() const
+{
+    using namespace GfxDeviceClientDetail;
+    if constexpr (kThreadedGate<Op>)
+        return m_Threaded;
+    else if constexpr (kEitherGate<Op>)
+        return m_Threaded || m_Serialize;
+    else
+        return m_Serialize;
+}
+
+void GfxDeviceClient::SubmitAndWait()
+{
+    m_Writer.Submit();
+    if (m_Worker != nullptr && m_Worker->IsThreadRunning())
+        m_Worker->WaitForReply();
+}
+
+// --- Operations passed on as they are --------------------------------------------------------------
+
+// Operations with a behaviour of their own below; every other is recorded or made on the real
+// device as it is (Pass).
+#define GFX_CLIENT_OWN(Name) GFX_CLIENT_OWN_##Name
+#define GFX_CLIENT_SECOND(a, b, ...) b
+#define GFX_CLIENT_PROBE(...) GFX_CLIENT_SECOND(__VA_ARGS__, 0, 0)
+#define GFX_CLIENT_IS_OWN(Name) GFX_CLIENT_PROBE(GFX_CLIENT_OWN(Name))
+#define GFX_CLIENT_JOIN2(a, b) a##b
+#define GFX_CLIENT_JOIN(a, b) GFX_CLIENT_JOIN2(a, b)
+
+// clang-format off
+#define GFX_CLIENT_OWN_InvalidateState ~, 1
+#define GFX_CLIENT_OWN_BeforePluginRender ~, 1
+#define GFX_CLIENT_OWN_AfterPluginRender ~, 1
+#define GFX_CLIENT_OWN_GetApiLevel ~, 1
+#define GFX_CLIENT_OWN_SetDeviceSetting6 ~, 1
+#define GFX_CLIENT_OWN_Clear ~, 1
+#define GFX_CLIENT_OWN_SetInvertProjectionMatrix ~, 1
+#define GFX_CLIENT_OWN_CreateBlendState ~, 1
+#define GFX_CLIENT_OWN_CreateDepthState ~, 1
+#define GFX_CLIENT_OWN_CreateStencilState ~, 1
+#define GFX_CLIENT_OWN_CreateRasterState ~, 1
+#define GFX_CLIENT_OWN_SetStencilRef ~, 1
+#define GFX_CLIENT_OWN_SetSRGBWrite ~, 1
+#define GFX_CLIENT_OWN_GetSRGBWrite ~, 1
+#define GFX_CLIENT_OWN_SetInvertCulling ~, 1
+#define GFX_CLIENT_OWN_SetForceCullMode ~, 1
+#define GFX_CLIENT_OWN_SetWireframe ~, 1
+#define GFX_CLIENT_OWN_GetWireframe ~, 1
+#define GFX_CLIENT_OWN_SetWorldMatrixAndType ~, 1
+#define GFX_CLIENT_OWN_SetWorldMatrix ~, 1
+#define GFX_CLIENT_OWN_SetViewMatrix ~, 1
+#define GFX_CLIENT_OWN_SetProjectionMatrix ~, 1
+#define GFX_CLIENT_OWN_GetWorldViewMatrix ~, 1
+#define GFX_CLIENT_OWN_GetWorldMatrix ~, 1
+#define GFX_CLIENT_OWN_GetViewMatrix ~, 1
+#define GFX_CLIENT_OWN_GetProjectionMatrix ~, 1
+#define GFX_CLIENT_OWN_GetDeviceProjectionMatrix ~, 1
+#define GFX_CLIENT_OWN_CalculateDeviceProjectionMatrix ~, 1
+#define GFX_CLIENT_OWN_SetLODFade ~, 1
+#define GFX_CLIENT_OWN_SetViewport ~, 1
+#define GFX_CLIENT_OWN_GetViewport ~, 1
+#define GFX_CLIENT_OWN_SetScissorRect ~, 1
+#define GFX_CLIENT_OWN_DisableScissor ~, 1
+#define GFX_CLIENT_OWN_IsScissorEnabled ~, 1
+#define GFX_CLIENT_OWN_GetScissorRect ~, 1
+#define GFX_CLIENT_OWN_IsShaderActive ~, 1
+#define GFX_CLIENT_OWN_SetShadersMainThread ~, 1
+#define GFX_CLIENT_OWN_DestroyGpuProgram ~, 1
+#define GFX_CLIENT_OWN_DrawBuffers ~, 1
+#define GFX_CLIENT_OWN_SetRenderTargets ~, 1
+#define GFX_CLIENT_OWN_CreateRenderColorSurface ~, 1
+#define GFX_CLIENT_OWN_CreateRenderDepthSurface ~, 1
+#define GFX_CLIENT_OWN_DestroyRenderSurface ~, 1
+#define GFX_CLIENT_OWN_GetActiveRenderColorSurface ~, 1
+#define GFX_CLIENT_OWN_GetActiveRenderDepthSurface ~, 1
+#define GFX_CLIENT_OWN_GetActiveRenderTargetCount ~, 1
+#define GFX_CLIENT_OWN_GetCurrentTargetWidth ~, 1
+#define GFX_CLIENT_OWN_GetCurrentTargetHeight ~, 1
+#define GFX_CLIENT_OWN_GetBackBufferColorSurface ~, 1
+#define GFX_CLIENT_OWN_GetBackBufferDepthSurface ~, 1
+#define GFX_CLIENT_OWN_SetBackBufferColorDepthSurface ~, 1
+#define GFX_CLIENT_OWN_RenderSurfaceStructSize ~, 1
+#define GFX_CLIENT_OWN_IsRenderTextureSizeSupported ~, 1
+#define GFX_CLIENT_OWN_CreateTextureID ~, 1
+#define GFX_CLIENT_OWN_FreeTextureID ~, 1
+#define GFX_CLIENT_OWN_IsDeviceUsable ~, 1
+#define GFX_CLIENT_OWN_BeginFrame ~, 1
+#define GFX_CLIENT_OWN_EndFrame ~, 1
+#define GFX_CLIENT_OWN_PresentToScreen ~, 1
+#define GFX_CLIENT_OWN_PresentFrame ~, 1
+#define GFX_CLIENT_OWN_IsValidState ~, 1
+#define GFX_CLIENT_OWN_HandleInvalidState ~, 1
+#define GFX_CLIENT_OWN_PlatformHook123 ~, 1
+#define GFX_CLIENT_OWN_InsertCPUFence ~, 1
+#define GFX_CLIENT_OWN_GetNextCPUFence ~, 1
+#define GFX_CLIENT_OWN_WaitOnCPUFence ~, 1
+#define GFX_CLIENT_OWN_AcquireThreadOwnership ~, 1
+#define GFX_CLIENT_OWN_ReleaseThreadOwnership ~, 1
+#define GFX_CLIENT_OWN_ImmediateShape ~, 1
+#define GFX_CLIENT_OWN_BeforeDrawCall ~, 1
+#define GFX_CLIENT_OWN_ReservedNoOp142 ~, 1
+#define GFX_CLIENT_OWN_ResetFrameStats ~, 1
+#define GFX_CLIENT_OWN_BeginFrameStats ~, 1
+#define GFX_CLIENT_OWN_EndFrameStats ~, 1
+#define GFX_CLIENT_OWN_SaveStats ~, 1
+#define GFX_CLIENT_OWN_RestoreStats ~, 1
+#define GFX_CLIENT_OWN_SynchronizeStats ~, 1
+#define GFX_CLIENT_OWN_RecreateAfterContextLoss ~, 1
+#define GFX_CLIENT_OWN_FlushCommands ~, 1
+#define GFX_CLIENT_OWN_GetDefaultRTFormat ~, 1
+#define GFX_CLIENT_OWN_GetDefaultHDRRTFormat ~, 1
+#define GFX_CLIENT_OWN_GetNativeGfxDevice ~, 1
+#define GFX_CLIENT_OWN_GetNativeTexturePointer ~, 1
+#define GFX_CLIENT_OWN_CreateComputeBufferID ~, 1
+#define GFX_CLIENT_OWN_FreeComputeBufferID ~, 1
+#define GFX_CLIENT_OWN_HasActiveRandomWriteTargets ~, 1
+#define GFX_CLIENT_OWN_SetComputeUniform ~, 1
+#define GFX_CLIENT_OWN_ReservedTrue190 ~, 1
+#define GFX_CLIENT_OWN_GetDeviceKey191 ~, 1
+#define GFX_CLIENT_OWN_ReservedFalse192 ~, 1
+#define GFX_CLIENT_OWN_CopyBuiltinShaderParams ~, 1
+#define GFX_CLIENT_OWN_ExecuteAsync ~, 1
+#define GFX_CLIENT_OWN_CreateDynamicVBO ~, 1
+// clang-format on
+
+#define GFX_CLIENT_DEFINE_1(Return, Name, Params, Args, Sync)
+#define GFX_CLIENT_DEFINE_0(Return, Name, Params, Args, Sync)                                                    \
+    Return GfxDeviceClient::Name Params                                                                          \
+    {                                                                                                            \
+        return Pass<kGfxDeviceOp_##Name, &GfxDevice::Name, &GfxCommandWriter::Name, GfxCommandCodec::Sync> Args; \
+    }
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) \
+    GFX_CLIENT_JOIN(GFX_CLIENT_DEFINE_, GFX_CLIENT_IS_OWN(Name))(Return, Name, Params, Args, Sync)
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+
+#define GFX_CLIENT_PASS(Name, Sync) \
+    Pass<kGfxDeviceOp_##Name, &GfxDevice::Name, &GfxCommandWriter::Name, GfxCommandCodec::Sync>
+
+// --- State objects -------------------------------------------------------------------------------
+
+template<typename Record, typename Description, typename Map, typename CreateOnDevice>
+Record* GfxDeviceClient::FindOrCreateState(Map& map, const Description& description, GfxDeviceOp op,
+                                           CreateOnDevice create)
+{
+    auto found = map.find(description);
+    if (found != map.end())
+        return found->second;
+    Record* record = ORVEX_NEW(Record, kMemGfxDevice)();
+    record->sourceState = description;
+    map.emplace(description, record);
+    if (m_Serialize)
+        create(record, true);
+    else if (m_RealDevice != nullptr)
+        create(record, false);
+    (void)op;
+    return record;
+}
+
+DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
+{
+    using namespace GfxDeviceClientDetail;
+    if (m_PresetsEnabled && IsPresetBlend(state))
+        return &m_BlendPresets[state.renderTargetWriteMask];
+    return FindOrCreateState<ClientDeviceBlendState>(m_BlendStates, state, kGfxDeviceOp_CreateBlendState,
+                                                     [&](ClientDeviceBlendState* record, bool recorded) {
+                                                         if (!recorded)
+                                                             record->real = m_RealDevice->CreateBlendState(state);
+                                                         else
+                                                         {
+                                                             // The worker stores the real state in the record; nothing
+                                                             // waits for it.
+                                                             m_Writer.ExpectReply(&record->real, false);
+                                                             m_Writer.CreateBlendState(state);
+                                                             m_Writer.Submit();
+                                                         }
+                                                     });
+}
+
+DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
+{
+    if (m_PresetsEnabled && state.depthFunc < 9 && state.depthWrite < 2)
+        return &m_DepthPresets[state.depthWrite * 9 + state.depthFunc];
+    return FindOrCreateState<ClientDeviceDepthState>(m_DepthStates, state, kGfxDeviceOp_CreateDepthState,
+                                                     [&](ClientDeviceDepthState* record, bool recorded) {
+                                                         if (!recorded)
+                                                             record->real = m_RealDevice->CreateDepthState(state);
+                                                         else
+                                                         {
+                                                             m_Writer.ExpectReply(&record->real, false);
+                                                             m_Writer.CreateDepthState(state);
+                                                             m_Writer.Submit();
+                                                         }
+                                                     });
+}
+
+DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
+{
+    return FindOrCreateState<ClientDeviceStencilState>(m_StencilStates, state, kGfxDeviceOp_CreateStencilState,
+                                                       [&](ClientDeviceStencilState* record, bool recorded) {
+                                                           if (!recorded)
+                                                               record->real = m_RealDevice->CreateStencilState(state);
+                                                           else
+                                                           {
+                                                               m_Writer.ExpectReply(&record->real, false);
+                                                               m_Writer.CreateStencilState(state);
+                                                               m_Writer.Submit();
+                                                           }
+                                                       });
+}
+
+DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
+{
+    if (m_PresetsEnabled && state.depthBias == 0 && state.slopeScaledDepthBias == 0.0F && state.cullMode >= 0 &&
+        state.cullMode < 3)
+        return &m_RasterPresets[state.cullMode];
+    return FindOrCreateState<ClientDeviceRasterState>(m_RasterStates, state, kGfxDeviceOp_CreateRasterState,
+                                                      [&](ClientDeviceRasterState* record, bool recorded) {
+                                                          if (!recorded)
+                                                              record->real = m_RealDevice->CreateRasterState(state);
+                                                          else
+                                                          {
+                                                              m_Writer.ExpectReply(&record->real, false);
+                                                              m_Writer.CreateRasterState(state);
+                                                              m_Writer.Submit();
+                                                          }
+                                                      });
+}
+
+// --- The mirror ------------------------------------------------------------------------------------
+
+void GfxDeviceClient::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_World.SetIdentity();
+    m_View.SetIdentity();
+    m_UserProjection.SetIdentity();
+    m_DeviceProjection.SetIdentity();
+    m_WorldView.SetIdentity();
+    m_DirtyMask = 7;
+    GFX_CLIENT_PASS(InvalidateState, ASYNC)();
+}
+
+void GfxDeviceClient::BeforePluginRender() {}
+void GfxDeviceClient::AfterPluginRender() {}
+void GfxDeviceClient::RecreateAfterContextLoss() {}
+void GfxDeviceClient::BeforeDrawCall() {}
+
+int GfxDeviceClient::GetApiLevel()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetApiLevel() : 0;
+}
+
+void GfxDeviceClient::SetDeviceSetting6(int value)
+{
+    m_DeviceSetting6 = value;
+    GFX_CLIENT_PASS(SetDeviceSetting6, ASYNC)(value);
+}
+
+void GfxDeviceClient::Clear(UInt32 clearFlags, const ColorRGBA& color, float depth, int stencil)
+{
+    GFX_CLIENT_PASS(Clear, ASYNC)(clearFlags, color, depth, stencil);
+    if (m_Serialize)
+        m_Writer.Submit();
+}
+
+void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
+{
+    if (enable == m_InvertProjectionMatrix)
+        return;
+    GfxDevice::SetInvertProjectionMatrix(enable);
+    GFX_CLIENT_PASS(SetInvertProjectionMatrix, ASYNC)(enable);
+}
+
+void GfxDeviceClient::SetStencilRef(int stencilRef)
+{
+    m_StencilRef = stencilRef;
+}
+
+void GfxDeviceClient::SetSRGBWrite(bool enable)
+{
+    m_SRGBWrite = enable;
+    GFX_CLIENT_PASS(SetSRGBWrite, ASYNC)(enable);
+}
+
+bool GfxDeviceClient::GetSRGBWrite()
+{
+    return m_SRGBWrite;
+}
+
+void GfxDeviceClient::SetInvertCulling(bool invert)
+{
+    m_InvertCulling = invert;
+    GFX_CLIENT_PASS(SetInvertCulling, ASYNC)(invert);
+}
+
+void GfxDeviceClient::SetForceCullMode(int cullMode)
+{
+    m_ForceCullMode = cullMode;
+    GFX_CLIENT_PASS(SetForceCullMode, ASYNC)(cullMode);
+}
+
+void GfxDeviceClient::SetWireframe(bool wireframe)
+{
+    m_Wireframe = wireframe;
+    GFX_CLIENT_PASS(SetWireframe, ASYNC)(wireframe);
+}
+
+bool GfxDeviceClient::GetWireframe()
+{
+    return m_Wireframe;
+}
+
+void GfxDeviceClient::SetWorldMatrixAndType(const float matrix[16], int transformType)
+{
+    GfxDevice::SetWorldMatrixAndType(matrix, transformType);
+}
+
+void GfxDeviceClient::SetWorldMatrix(const float matrix[16])
+{
+    std::memcpy(m_World.m_Data, matrix, sizeof(m_World.m_Data));
+    m_DirtyMask |= 1;
+    GFX_CLIENT_PASS(SetWorldMatrix, COPY)(matrix);
+}
+
+void GfxDeviceClient::SetViewMatrix(const float matrix[16])
+{
+    std::memcpy(m_View.m_Data, matrix, sizeof(m_View.m_Data));
+    m_World.SetIdentity();
+    std::memcpy(m_BuiltinParamValues.GetMatrix(kShaderMatView), matrix, sizeof(m_View.m_Data));
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(m_DeviceProjection, m_View, viewProjection);
+    std::memcpy(m_BuiltinParamValues.GetMatrix(kShaderMatViewProj), viewProjection.m_Data, sizeof(m_View.m_Data));
+    m_DirtyMask |= 3;
+    GFX_CLIENT_PASS(SetViewMatrix, COPY)(matrix);
+}
+
+void GfxDeviceClient::SetProjectionMatrix(const float matrix[16])
+{
+    std::memcpy(m_UserProjection.m_Data, matrix, sizeof(m_UserProjection.m_Data));
+    m_DeviceProjection = m_UserProjection;
+    CalculateDeviceProjection(m_DeviceProjection, GetGraphicsCaps().usesOpenGLTextureCoords, m_InvertProjectionMatrix);
+    std::memcpy(m_BuiltinParamValues.GetMatrix(kShaderMatProj), m_DeviceProjection.m_Data,
+                sizeof(m_DeviceProjection.m_Data));
+    m_DirtyMask |= 4;
+    GFX_CLIENT_PASS(SetProjectionMatrix, COPY)(matrix);
+}
+
+void GfxDeviceClient::UpdateWorldView()
+{
+    if ((m_DirtyMask & 3) == 0)
+        return;
+    MultiplyMatrices4x4(m_View, m_World, m_WorldView);
+    m_DirtyMask &= ~3U;
+}
+
+const float* GfxDeviceClient::GetWorldViewMatrix()
+{
+    UpdateWorldView();
+    return m_WorldView.m_Data;
+}
+
+const float* GfxDeviceClient::GetWorldMatrix()
+{
+    return m_World.m_Data;
+}
+
+const float* GfxDeviceClient::GetViewMatrix()
+{
+    return m_View.m_Data;
+}
+
+const float* GfxDeviceClient::GetProjectionMatrix()
+{
+    return m_UserProjection.m_Data;
+}
+
+const float* GfxDeviceClient::GetDeviceProjectionMatrix()
+{
+    return m_DeviceProjection.m_Data;
+}
+
+void GfxDeviceClient::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool usesOpenGLTextureCoords, bool invertY)
+{
+    GfxDevice::CalculateDeviceProjectionMatrix(matrix, usesOpenGLTextureCoords, invertY);
+}
+
+void GfxDeviceClient::SetLODFade(float fade)
+{
+    GfxDevice::SetLODFade(fade);
+    GFX_CLIENT_PASS(SetLODFade, ASYNC)(fade);
+}
+
+void GfxDeviceClient::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    GFX_CLIENT_PASS(SetViewport, ASYNC)(rect);
+}
+
+void GfxDeviceClient::GetViewport(RectInt& outRect)
+{
+    outRect = m_Viewport;
+}
+
+void GfxDeviceClient::SetScissorRect(const RectInt& rect)
+{
+    m_Scissor = rect;
+    m_ScissorEnabled = 1;
+    GFX_CLIENT_PASS(SetScissorRect, ASYNC)(rect);
+}
+
+void GfxDeviceClient::DisableScissor()
+{
+    m_ScissorEnabled = 0;
+    GFX_CLIENT_PASS(DisableScissor, ASYNC)();
+}
+
+bool GfxDeviceClient::IsScissorEnabled()
+{
+    return m_ScissorEnabled == 1;
+}
+
+void GfxDeviceClient::GetScissorRect(RectInt& outRect)
+{
+    outRect = m_Scissor;
+}
+
+bool GfxDeviceClient::IsShaderActive(ShaderType stage)
+{
+    return stage >= 0 && stage < kShaderTypeCount && m_ActiveStages[stage];
+}
+
+void GfxDeviceClient::SetShadersMainThread(const ShaderPassPrograms& programs, const ShaderPropertySheet& properties,
+                                           const GpuProgramParameters* const* parameters)
+{
+    // The shader layer binds a threadable device's programs with prepared blocks only.
+    GfxThreadableDevice::SetShadersMainThread(programs, properties, parameters);
+}
+
+void GfxDeviceClient::SetShadersThreadable(const ShaderPassPrograms& programs,
+                                           const GpuProgramParameters* const* parameters,
+                                           const ShaderPropertySheet& properties)
+{
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+        m_ActiveStages[stage] = programs.programs[stage] != nullptr;
+    if (m_Serialize)
+        m_Writer.WriteSetShadersThreadable(programs, parameters, properties);
+    else if (m_RealDevice != nullptr && m_RealDevice->IsThreadable())
+        static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersThreadable(programs, parameters, properties);
+}
+
+void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
+{
+    if (m_Threaded && !IsRealGfxDeviceThreadOwner())
+        m_Writer.DestroyGpuProgram(program);
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->DestroyGpuProgram(program);
+}
+
+void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                                  const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                                  const VertexInputBindings* bindings)
+{
+    GFX_CLIENT_PASS(DrawBuffers, COPY)(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, bindings);
+    if (m_Threaded)
+        m_Writer.Submit();
+}
+
+// --- Render targets --------------------------------------------------------------------------------
+
+void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    const int count = std::max(0, std::min(setup.colorCount, int(kMaxSupportedRenderTargets)));
+    for (int i = 0; i < kMaxSupportedRenderTargets; ++i)
+        m_ActiveColor[i] = i < count ? setup.color[i] : nullptr;
+    m_ActiveDepth = setup.depth;
+    m_ActiveCount = count;
+    RenderSurfaceBase* color = m_ActiveColor[0];
+    if (color != nullptr && color->backBuffer == 0 && setup.depth != nullptr &&
+        (setup.depth->width != color->width || setup.depth->height != color->height))
+        ErrorString("Dimensions of color surface does not match dimensions of depth surface");
+    GFX_CLIENT_PASS(SetRenderTargets, ASYNC)(setup);
+    if (m_Serialize)
+        m_Writer.Submit();
+}
+
+RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                              int depth, int dimension, int format, UInt32 createFlags)
+{
+    return GfxDevice::CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format, createFlags);
+}
+
+RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                              int dimension, int depthFormat, UInt32 createFlags)
+{
+    return GfxDevice::CreateRenderDepthSurface(texture, width, height, samples, dimension, depthFormat, createFlags);
+}
+
+void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& surface)
+{
+    GfxDevice::DestroyRenderSurface(surface);
+}
+
+RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index)
+{
+    RenderSurfaceHandle handle;
+    if (index >= 0 && index < kMaxSupportedRenderTargets)
+        handle.object = m_ActiveColor[index];
+    return handle;
+}
+
+RenderSurfaceHandle GfxDeviceClient::GetActiveRenderDepthSurface()
+{
+    RenderSurfaceHandle handle;
+    handle.object = m_ActiveDepth;
+    return handle;
+}
+
+int GfxDeviceClient::GetActiveRenderTargetCount()
+{
+    return m_ActiveCount;
+}
+
+int GfxDeviceClient::GetCurrentTargetWidth()
+{
+    RenderSurfaceBase* color = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : m_BackBufferColorSurface;
+    return color != nullptr ? color->width : 0;
+}
+
+int GfxDeviceClient::GetCurrentTargetHeight()
+{
+    RenderSurfaceBase* color = m_ActiveColor[0] != nullptr ? m_ActiveColor[0] : m_BackBufferColorSurface;
+    return color != nullptr ? color->height : 0;
+}
+
+RenderSurfaceHandle GfxDeviceClient::GetBackBufferColorSurface()
+{
+    return GfxDevice::GetBackBufferColorSurface();
+}
+
+RenderSurfaceHandle GfxDeviceClient::GetBackBufferDepthSurface()
+{
+    return GfxDevice::GetBackBufferDepthSurface();
+}
+
+void GfxDeviceClient::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GFX_CLIENT_PASS(SetBackBufferColorDepthSurface, ASYNC)(color, depth);
+    // The back-buffer records are the real device's: the client names them as it does.
+    RenderSurfaceHandle handle;
+    if (m_Serialize)
+    {
+        m_Writer.ExpectReply(&handle, true);
+        m_Writer.GetBackBufferColorSurface();
+        SubmitAndWait();
+        m_BackBufferColorSurface = handle.object;
+        m_Writer.ExpectReply(&handle, true);
+        m_Writer.GetBackBufferDepthSurface();
+        SubmitAndWait();
+        m_BackBufferDepthSurface = handle.object;
+    }
+    else if (m_RealDevice != nullptr)
+    {
+        m_BackBufferColorSurface = m_RealDevice->GetBackBufferColorSurface().object;
+        m_BackBufferDepthSurface = m_RealDevice->GetBackBufferDepthSurface().object;
+    }
+}
+
+size_t GfxDeviceClient::RenderSurfaceStructSize(bool color)
+{
+    return m_RealDevice != nullptr ? m_RealDevice->RenderSurfaceStructSize(color) : sizeof(RenderSurfaceBase);
+}
+
+bool GfxDeviceClient::IsRenderTextureSizeSupported(int width, int height)
+{
+    return m_RealDevice != nullptr && m_RealDevice->IsRenderTextureSizeSupported(width, height);
+}
+
+TextureID GfxDeviceClient::CreateTextureID()
+{
+    return GfxDevice::CreateTextureID();
+}
+
+void GfxDeviceClient::FreeTextureID(TextureID texture)
+{
+    GfxDevice::FreeTextureID(texture);
+}
+
+// --- Frames, fences, ownership ---------------------------------------------------------------------
+
+bool GfxDeviceClient::IsDeviceUsable()
+{
+    if (m_Worker != nullptr && m_Threaded)
+        return true;
+    return m_RealDevice != nullptr && m_RealDevice->IsDeviceUsable();
+}
+
+void GfxDeviceClient::BeginFrame()
+{
+    m_InsideFrame = true;
+    if (m_Serialize)
+    {
+        // At most one frame ahead of the worker's presents.
+        if (m_PresentPending && m_Worker != nullptr && m_Worker->IsThreadRunning())
+            m_Worker->WaitForEvent(GfxDeviceWorker::kEventPresentDone);
+        m_PresentPending = false;
+        m_Writer.BeginFrame();
+    }
+    else if (m_RealDevice != nullptr)
+        m_RealDevice->BeginFrame();
+}
+
+void GfxDeviceClient::EndFrame()
+{
+    if (!m_InsideFrame)
+        return;
+    m_InsideFrame = false;
+    GFX_CLIENT_PASS(EndFrame, ASYNC)();
+}
+
+void GfxDeviceClient::PresentToScreen()
+{
+    Present(false, 0);
+}
+
+void GfxDeviceClient::PresentFrame(int value)
+{
+    Present(true, value);
+}
+
+void GfxDeviceClient::Present(bool hasArgument, int value)
+{
+    if (!m_Serialize)
+    {
+        if (m_RealDevice != nullptr && hasArgument)
+            m_RealDevice->PresentFrame(value);
+        else if (m_RealDevice != nullptr)
+            m_RealDevice->PresentToScreen();
+        return;
+    }
+    // The present semaphore gets one signal per pending present: BeginFrame takes it.
+    const bool wasPending = m_PresentPending;
+    m_PresentPending = true;
+    ++m_FrameCounter;
+    UInt32 flags = wasPending ? 0U : UInt32(GfxCommandWriter::kPresentSignal);
+    if (hasArgument)
+        flags |= GfxCommandWriter::kPresentHasArgument;
+    m_Writer.WritePresentFrame(flags, m_FrameCounter, value);
+    m_Writer.Submit();
+}
+
+bool GfxDeviceClient::IsValidState()
+{
+    return m_RealDevice == nullptr || m_RealDevice->IsValidState();
+}
+
+bool GfxDeviceClient::HandleInvalidState()
+{
+    if (IsValidState())
+        return true;
+    AcquireThreadOwnership();
+    const bool handled = m_RealDevice->HandleInvalidState();
+    ReleaseThreadOwnership();
+    return handled;
+}
+
+void GfxDeviceClient::PlatformHook123(int value)
+{
+    if (m_RealDevice != nullptr)
+        GetRealGfxDevice()->PlatformHook123(value);
+}
+
+UInt32 GfxDeviceClient::InsertCPUFence()
+{
+    if (m_Worker == nullptr || !m_Threaded)
+        return 0;
+    m_Writer.InsertCPUFence();
+    m_Writer.Submit();
+    return ++m_CpuFence;
+}
+
+UInt32 GfxDeviceClient::GetNextCPUFence()
+{
+    return m_Worker != nullptr && m_Threaded ? m_CpuFence + 1 : 0;
+}
+
+void GfxDeviceClient::WaitOnCPUFence(UInt32 fence)
+{
+    if (m_Worker == nullptr || !m_Threaded)
+        return;
+    if (SInt32(fence - m_CpuFence) > 0)
+    {
+        ErrorString("CPU fence is invalid or very old!");
+        return;
+    }
+    m_Worker->WaitOnCPUFence(fence);
+}
+
+void GfxDeviceClient::AcquireThreadOwnership()
+{
+    if (m_Worker == nullptr || !m_Threaded || !m_Worker->IsThreadRunning())
+        return;
+    if (m_OwnershipDepth++ != 0)
+        return;
+    // The worker lets go of the device and says so; then it is this thread's.
+    m_Writer.ExpectReply(nullptr, (m_Flags & kGfxClientNoWorker) == 0);
+    m_Writer.ReleaseThreadOwnership();
+    m_Writer.Submit();
+    if ((m_Flags & kGfxClientNoWorker) == 0)
+        m_Worker->WaitForReply();
+    m_RealDevice->AcquireThreadOwnership();
+    SetRealGfxDeviceThreadOwnership();
+    m_Serialize = false;
+}
+
+void GfxDeviceClient::ReleaseThreadOwnership()
+{
+    if (m_Worker == nullptr || !m_Threaded || !m_Worker->IsThreadRunning() || m_OwnershipDepth == 0)
+        return;
+    if (--m_OwnershipDepth != 0)
+        return;
+    m_RealDevice->ReleaseThreadOwnership();
+    m_Serialize = true;
+    m_Writer.ExpectReply(nullptr, (m_Flags & kGfxClientNoWorker) == 0);
+    m_Writer.AcquireThreadOwnership();
+    m_Writer.Submit();
+    if ((m_Flags & kGfxClientNoWorker) == 0)
+        m_Worker->WaitForReply();
+}
+
+void* GfxDeviceClient::GetNativeGfxDevice()
+{
+    AcquireThreadOwnership();
+    void* native = m_RealDevice != nullptr ? m_RealDevice->GetNativeGfxDevice() : nullptr;
+    ReleaseThreadOwnership();
+    return native;
+}
+
+intptr_t GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
+{
+    AcquireThreadOwnership();
+    const intptr_t native = m_RealDevice != nullptr ? m_RealDevice->GetNativeTexturePointer(texture) : 0;
+    ReleaseThreadOwnership();
+    return native;
+}
+
+// --- Statistics and the rest -----------------------------------------------------------------------
+
+void GfxDeviceClient::ImmediateShape(float x, float y, float z, float scale, int shape)
+{
+    GfxDevice::ImmediateShape(x, y, z, scale, shape);
+}
+
+void GfxDeviceClient::ReservedNoOp142(int value)
+{
+    GfxDevice::ReservedNoOp142(value);
+}
+
+void GfxDeviceClient::ResetFrameStats()
+{
+    GfxDevice::ResetFrameStats();
+    GFX_CLIENT_PASS(ResetFrameStats, ASYNC)();
+}
+
+void GfxDeviceClient::BeginFrameStats()
+{
+    GfxDevice::BeginFrameStats();
+    GFX_CLIENT_PASS(BeginFrameStats, ASYNC)();
+}
+
+void GfxDeviceClient::EndFrameStats()
+{
+    GfxDevice::EndFrameStats();
+    // Waiting for room in the ring is not the main thread's own work.
+    m_Stats.renderTime -= float(m_Threaded ? m_MainStream.GetWriterBlockedSeconds() : 0.0);
+    GFX_CLIENT_PASS(EndFrameStats, ASYNC)();
+}
+
+void GfxDeviceClient::SaveStats()
+{
+    GfxDevice::SaveStats();
+    GFX_CLIENT_PASS(SaveStats, ASYNC)();
+}
+
+void GfxDeviceClient::RestoreStats()
+{
+    GfxDevice::RestoreStats();
+    GFX_CLIENT_PASS(RestoreStats, ASYNC)();
+}
+
+void GfxDeviceClient::SynchronizeStats()
+{
+    if (m_Worker != nullptr && m_Threaded)
+    {
+        m_Worker->GetLastFrameStats(m_Stats);
+        m_Writer.SynchronizeStats();
+    }
+    else if (m_RealDevice != nullptr)
+        m_Stats.CopyCountersFrom(m_RealDevice->GetFrameStats());
+}
+
+void GfxDeviceClient::FlushCommands()
+{
+    if (m_Threaded)
+        m_Writer.Submit();
+}
+
+int GfxDeviceClient::GetDefaultRTFormat()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultRTFormat() : 0;
+}
+
+int GfxDeviceClient::GetDefaultHDRRTFormat()
+{
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : 0;
+}
+
+ComputeBufferID GfxDeviceClient::CreateComputeBufferID()
+{
+    return GfxDevice::CreateComputeBufferID();
+}
+
+void GfxDeviceClient::FreeComputeBufferID(ComputeBufferID buffer)
+{
+    GfxDevice::FreeComputeBufferID(buffer);
+}
+
+bool GfxDeviceClient::HasActiveRandomWriteTargets()
+{
+    return false;
+}
+
+void GfxDeviceClient::SetComputeUniform(ComputeProgramHandle program, int nameID, const void* data, size_t size)
+{
+    GfxDevice::SetComputeUniform(program, nameID, data, size);
+}
+
+bool GfxDeviceClient::ReservedTrue190()
+{
+    return m_RealDevice == nullptr || m_RealDevice->ReservedTrue190();
+}
+
+int GfxDeviceClient::GetDeviceKey191()
+{
+    return m_DeviceKey;
+}
+
+bool GfxDeviceClient::ReservedFalse192()
+{
+    return GfxDevice::ReservedFalse192();
+}
+
+void GfxDeviceClient::CopyBuiltinShaderParams(const GfxDevice& other)
+{
+    if (&other == this)
+        return;
+    GfxDevice::CopyBuiltinShaderParams(other);
+    for (RenderSurfaceBase*& color : m_ActiveColor)
+        color = nullptr;
+    m_ActiveDepth = nullptr;
+    m_ActiveCount = 0;
+}
+
+DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
+{
+    return ORVEX_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
+}
+
+void GfxDeviceClient::ExecuteAsync(GfxAsyncCommandFunc* command, GfxDeviceAsyncCommandArg* arg, JobFence& fence)
+{
+    GfxDevice::ExecuteAsync(command, arg, fence);
+}

@@ -1,0 +1,211 @@
+#pragma once
+// The device the engine talks to when graphics run threaded: every operation is either written as
+// a record of the command stream for the worker (GfxDeviceWorker.h), which performs it on the real
+// device on its own thread, or, while the calling thread holds the real device, made on the real
+// device at once. What callers ask back without needing the real device (matrices, viewport,
+// scissor, active targets, flags, state objects) the client answers from its own mirror; what
+// needs the real device's answer (new buffers, surfaces, programs, read-backs) waits for the
+// worker's reply.
+//
+//   GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
+//   device->BeginFrame();            // waits only while the previous present is not reached
+//   ...                              // records
+//   device->EndFrame();
+//   device->PresentFrame(0);
+//
+// One thread drives the client: the one that created it. The client is a threadable device: the
+// shader layer hands it prepared parameter blocks, which it copies into the stream.
+
+#include "Runtime/GfxDeviceThreaded/GfxClientRecords.h"
+#include "Runtime/GfxDeviceThreaded/GfxCommandWriter.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceWorker.h"
+
+#include <cstring>
+#include <map>
+
+// Creation flags of CreateClientGfxDevice.
+enum GfxClientFlags : UInt32
+{
+    kGfxClientThreaded = 0x1,  // a worker thread and the 8 MB main stream
+    kGfxClientPassedOn = 0x2,  // handed on to the real device's creation
+    kGfxClientDirect = 0x4,    // no client: the real device itself
+    kGfxClientNoDevice = 0x8,  // no real device and no worker: the client answers alone
+    kGfxClientNoThread = 0x10, // with kGfxClientThreaded: the worker object without its thread
+    kGfxClientNoWorker = 0x20, // no worker object (only with kGfxClientNoDevice)
+};
+
+class GfxDeviceClient : public GfxThreadableDevice
+{
+public:
+    static const size_t kMainStreamSize = 8 * 1024 * 1024;
+
+    explicit GfxDeviceClient(UInt32 flags);
+    ~GfxDeviceClient() override;
+
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command) Return Name Params override;
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+    void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
+                              const ShaderPropertySheet& properties) override;
+
+    // Makes the real device for the renderer through the worker (which starts its thread when the
+    // client is threaded) and attaches it; false when it cannot be made.
+    bool Startup(GfxDeviceRenderer renderer);
+    // The same with a real device made by the caller (allocated under GfxDevice), which the
+    // worker destroys.
+    bool StartupWithDevice(GfxDevice* device);
+    // Copies what the client keeps of the real device and makes its state presets there.
+    void SetRealDevice(GfxDevice* device);
+
+    GfxDevice* GetRealDevice() const
+    {
+        return m_RealDevice;
+    }
+    GfxDeviceWorker* GetWorker() const
+    {
+        return m_Worker;
+    }
+    bool IsThreaded() const
+    {
+        return m_Threaded;
+    }
+    bool IsSerializing() const
+    {
+        return m_Serialize;
+    }
+    UInt32 GetCreationFlags() const
+    {
+        return m_Flags;
+    }
+    bool IsPresentPending() const
+    {
+        return m_PresentPending;
+    }
+    UInt32 GetFrameCounter() const
+    {
+        return m_FrameCounter;
+    }
+    int GetThreadOwnershipDepth() const
+    {
+        return m_OwnershipDepth;
+    }
+    size_t GetBlendStateMapSize() const
+    {
+        return m_BlendStates.size();
+    }
+    size_t GetRasterStateMapSize() const
+    {
+        return m_RasterStates.size();
+    }
+    StreamRingBuffer* GetMainStream()
+    {
+        return m_Threaded ? &m_MainStream : nullptr;
+    }
+    GfxCommandWriter& GetWriter()
+    {
+        return m_Writer;
+    }
+
+    // Called with the id of every record the client writes (tests watch the stream with it).
+    typedef void RecordObserver(void* userData, UInt32 command);
+    void SetRecordObserver(RecordObserver* observer, void* userData)
+    {
+        m_Writer.SetObserver(observer, userData);
+    }
+
+    // Used by the generated operations.
+    template<GfxDeviceOp Op, auto Method, auto WriterMethod, GfxCommandCodec::SyncColumn Sync, typename... A>
+    auto Pass(A&&... arguments);
+
+private:
+    template<GfxDeviceOp Op>
+    bool Records() const;
+    void SubmitAndWait();
+    void Present(bool hasArgument, int value);
+    void CreatePresets();
+    template<typename Record, typename Description, typename Map, typename CreateOnDevice>
+    Record* FindOrCreateState(Map& map, const Description& description, GfxDeviceOp op, CreateOnDevice create);
+    void UpdateWorldView();
+
+    UInt32 m_Flags;
+    GfxDeviceWorker* m_Worker;
+    GfxDevice* m_RealDevice;
+    bool m_Threaded;
+    bool m_Serialize;
+    StreamRingBuffer m_MainStream;
+    GfxCommandWriter m_Writer;
+
+    ClientDeviceBlendState m_BlendPresets[16];
+    ClientDeviceDepthState m_DepthPresets[18];
+    ClientDeviceRasterState m_RasterPresets[3];
+    bool m_PresetsEnabled;
+    template<typename T>
+    struct DescriptionLess
+    {
+        bool operator()(const T& a, const T& b) const { return std::memcmp(&a, &b, sizeof(T)) < 0; }
+    };
+    std::map<GfxBlendState, ClientDeviceBlendState*, DescriptionLess<GfxBlendState>> m_BlendStates;
+    std::map<GfxDepthState, ClientDeviceDepthState*, DescriptionLess<GfxDepthState>> m_DepthStates;
+    std::map<GfxStencilState, ClientDeviceStencilState*, DescriptionLess<GfxStencilState>> m_StencilStates;
+    std::map<GfxRasterState, ClientDeviceRasterState*, DescriptionLess<GfxRasterState>> m_RasterStates;
+
+    Matrix4x4f m_World;
+    Matrix4x4f m_View;
+    Matrix4x4f m_UserProjection;
+    Matrix4x4f m_DeviceProjection;
+    Matrix4x4f m_WorldView;
+    UInt32 m_DirtyMask;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    int m_ScissorEnabled;
+    RenderSurfaceBase* m_ActiveColor[kMaxSupportedRenderTargets];
+    RenderSurfaceBase* m_ActiveDepth;
+    int m_ActiveCount;
+    bool m_ActiveStages[kShaderTypeCount];
+    int m_OwnershipDepth;
+    UInt32 m_CpuFence;
+    int m_DeviceKey;
+    UInt32 m_FrameCounter;
+    bool m_PresentPending;
+    bool m_Wireframe;
+    bool m_SRGBWrite;
+};
+
+// The device the engine uses with the flags: the real device for the renderer itself with
+// kGfxClientDirect, else a client in front of it (null when the real device cannot be made).
+// Prints "GfxDevice: creating device client; threaded=<0|1>" and sets the threading mode in use.
+GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, UInt32 flags);
+
+template<GfxDeviceOp Op, auto Method, auto WriterMethod, GfxCommandCodec::SyncColumn Sync, typename... A>
+auto GfxDeviceClient::Pass(A&&... arguments)
+{
+    using namespace GfxCommandCodec;
+    using Return = typename Operation<decltype(Method)>::Return;
+    if (!Records<Op>())
+    {
+        if (m_RealDevice == nullptr)
+            return Return();
+        return (m_RealDevice->*Method)(ResolveClientObject(arguments)...);
+    }
+    if constexpr (kHasReply<Op, Sync>)
+    {
+        if constexpr (std::is_void_v<Return>)
+        {
+            m_Writer.ExpectReply(nullptr, m_Worker != nullptr);
+            (m_Writer.*WriterMethod)(arguments...);
+            SubmitAndWait();
+        }
+        else
+        {
+            Return answer{};
+            m_Writer.ExpectReply(&answer, m_Worker != nullptr);
+            (m_Writer.*WriterMethod)(arguments...);
+            SubmitAndWait();
+            return answer;
+        }
+    }
+    else
+    {
+        (m_Writer.*WriterMethod)(arguments...);
+        return Return();
+    }
+}

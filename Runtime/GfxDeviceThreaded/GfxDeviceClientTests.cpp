@@ -1,0 +1,410 @@
+// The client in front of a real device on its worker thread: state objects and their presets,
+// frame pacing, ownership hand-over, fences, the target checks, and the same scene drawn through
+// the client and directly on the OpenGL ES device.
+#include "Runtime/GfxDevice/GfxDevicePlatformGlue.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Null/GfxDeviceNull.h"
+#include "Runtime/GfxDevice/Testing/GfxDeviceTestSupport.h"
+#include "Runtime/GfxDeviceGLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDeviceGLES/TestSupport/GfxDeviceGLESTestSupport.h"
+#include "Runtime/GfxDeviceThreaded/GfxDeviceClient.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace GfxDeviceClientTests
+{
+// Counts the records the client writes, by id.
+struct RecordCounts
+{
+    static void Observe(void* self, UInt32 command) { ++static_cast<RecordCounts*>(self)->counts[command]; }
+    int Of(UInt32 command) const
+    {
+        auto found = counts.find(command);
+        return found != counts.end() ? found->second : 0;
+    }
+    int Total() const
+    {
+        int total = 0;
+        for (const auto& entry : counts)
+            total += entry.second;
+        return total;
+    }
+    std::map<UInt32, int> counts;
+};
+
+// A threaded client with the null device as its real device.
+class GfxDeviceClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded);
+        GfxDeviceNull* device = ORVEX_NEW(GfxDeviceNull, kMemGfxDevice)();
+        ASSERT_TRUE(m_Client->StartupWithDevice(device));
+        m_Client->SetRecordObserver(&RecordCounts::Observe, &m_Records);
+    }
+
+    void TearDown() override { ORVEX_DELETE(m_Client, kMemGfxDevice); }
+
+    // Waits until the worker performed everything written so far.
+    void Sync()
+    {
+        m_Client->FinishRendering();
+        m_Records.counts.clear();
+    }
+
+    GfxDeviceClient* m_Client = nullptr;
+    RecordCounts m_Records;
+};
+} // namespace GfxDeviceClientTests
+
+using namespace GfxDeviceClientTests;
+
+// Blend states of the preset shape (a write mask with the default factors) come from the preset
+// table without a record; other descriptions are made once each, on the worker.
+TEST_F(GfxDeviceClientTest, PresetStatesNeedNoRecordAndEachOtherDescriptionOne)
+{
+    GfxBlendState preset;
+    DeviceBlendState* first = m_Client->CreateBlendState(preset);
+    EXPECT_EQ(first, m_Client->CreateBlendState(preset));
+    EXPECT_EQ(0, m_Records.Total());
+    EXPECT_EQ(0U, m_Client->GetBlendStateMapSize());
+
+    GfxRasterState biased;
+    biased.slopeScaledDepthBias = 1.0F;
+    GfxRasterState moreBiased = biased;
+    moreBiased.slopeScaledDepthBias = 2.0F;
+    DeviceRasterState* a = m_Client->CreateRasterState(biased);
+    DeviceRasterState* b = m_Client->CreateRasterState(moreBiased);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, m_Client->CreateRasterState(biased));
+    EXPECT_EQ(2U, m_Client->GetRasterStateMapSize());
+    EXPECT_EQ(2, m_Records.Of(kGfxCmd_CreateRasterState));
+    EXPECT_EQ(m_Client->CreateRasterState(GfxRasterState()), m_Client->CreateRasterState(GfxRasterState()));
+    EXPECT_EQ(2, m_Records.Of(kGfxCmd_CreateRasterState));
+
+    // The worker fills in the real state before any later record uses it.
+    m_Client->SetRasterState(a);
+    Sync();
+    EXPECT_NE(nullptr, static_cast<ClientDeviceRasterState*>(a)->real);
+}
+
+// Two presents without a frame between them: only the first asks the worker to signal, so the
+// next frame's start takes exactly the one signal there is.
+TEST_F(GfxDeviceClientTest, TwoPresentsInARowSignalOnceAndTheNextFrameWaitsForThatOne)
+{
+    m_Client->BeginFrame();
+    m_Client->EndFrame();
+    m_Client->PresentFrame(0);
+    m_Client->PresentToScreen();
+    Sync();
+    EXPECT_EQ(1U, m_Client->GetWorker()->GetPresentSignalCount());
+    EXPECT_TRUE(m_Client->IsPresentPending());
+    m_Client->BeginFrame();
+    EXPECT_FALSE(m_Client->IsPresentPending());
+    m_Client->EndFrame();
+    m_Client->PresentToScreen();
+    m_Client->BeginFrame();
+    EXPECT_EQ(2U, m_Client->GetWorker()->GetPresentSignalCount());
+    Sync();
+    EXPECT_EQ(3U, m_Client->GetWorker()->GetLastPresentedFrame());
+}
+
+// Ending a frame that was never begun writes nothing.
+TEST_F(GfxDeviceClientTest, EndFrameOutsideAFrameWritesNothing)
+{
+    m_Client->EndFrame();
+    EXPECT_EQ(0, m_Records.Total());
+    m_Client->BeginFrame();
+    m_Client->EndFrame();
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_EndFrame));
+}
+
+// Nested ownership calls hand the device over once; only the last release hands it back, and
+// between them the client calls the real device itself.
+TEST_F(GfxDeviceClientTest, NestedOwnershipHandsTheDeviceOverOnce)
+{
+    m_Client->AcquireThreadOwnership();
+    m_Client->AcquireThreadOwnership();
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_ReleaseThreadOwnership));
+    EXPECT_FALSE(m_Client->IsSerializing());
+    EXPECT_FALSE(m_Client->GetWorker()->OwnsDevice());
+    EXPECT_TRUE(IsRealGfxDeviceThreadOwner());
+
+    m_Client->SetViewport(RectInt{1, 2, 3, 4});
+    RectInt viewport{};
+    m_Client->GetRealDevice()->GetViewport(viewport);
+    EXPECT_EQ(3, viewport.width);
+
+    m_Client->ReleaseThreadOwnership();
+    EXPECT_EQ(0, m_Records.Of(kGfxCmd_AcquireThreadOwnership));
+    m_Client->ReleaseThreadOwnership();
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_AcquireThreadOwnership));
+    EXPECT_TRUE(m_Client->IsSerializing());
+    EXPECT_TRUE(m_Client->GetWorker()->OwnsDevice());
+}
+
+// Waiting on the fence just inserted returns once the worker passed it; a fence never issued is
+// refused with an error and no wait.
+TEST_F(GfxDeviceClientTest, WaitingOnAFenceReturnsWhenPassedAndANeverIssuedOneIsRefused)
+{
+    const UInt32 fence = m_Client->InsertCPUFence();
+    m_Client->WaitOnCPUFence(fence);
+    EXPECT_LE(fence, m_Client->GetWorker()->GetPassedFenceCount());
+
+    LogCapture log;
+    log.ExpectError("CPU fence is invalid or very old!");
+    m_Client->WaitOnCPUFence(m_Client->GetNextCPUFence());
+}
+
+// A depth surface whose size differs from a render texture's colour surface is reported; with the
+// back buffer as colour it is not. The targets are set either way.
+TEST_F(GfxDeviceClientTest, ADepthSurfaceOfAnotherSizeThanARenderTextureIsReported)
+{
+    RenderSurfaceBase color{};
+    color.width = 8;
+    color.height = 8;
+    color.colorSurface = 1;
+    RenderSurfaceBase backBuffer = color;
+    backBuffer.backBuffer = 1;
+    RenderSurfaceBase depth{};
+    depth.width = 4;
+    depth.height = 4;
+
+    RenderTargetSetup setup{};
+    setup.colorCount = 1;
+    setup.depth = &depth;
+    setup.cubemapFace = -1;
+    {
+        LogCapture log;
+        log.ExpectError("Dimensions of color surface does not match dimensions of depth surface");
+        setup.color[0] = &color;
+        m_Client->SetRenderTargets(setup);
+    }
+    EXPECT_EQ(&color, m_Client->GetActiveRenderColorSurface(0).object);
+    setup.color[0] = &backBuffer;
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(2, m_Records.Of(kGfxCmd_SetRenderTargets));
+    m_Client->SetRenderTargets(RenderTargetSetup{});
+    Sync();
+}
+
+// Matrices, viewport and scissor are answered from the client's own copy.
+TEST_F(GfxDeviceClientTest, SetViewMatrixAfterSetWorldMatrixLeavesTheWorldAtIdentity)
+{
+    const float world[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 2, 3, 1};
+    const float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+    m_Client->SetWorldMatrix(world);
+    m_Client->SetViewMatrix(view);
+    EXPECT_EQ(0, std::memcmp(m_Client->GetWorldMatrix(), kIdentityMatrix4x4Data, sizeof(world)));
+    EXPECT_EQ(5.0F, m_Client->GetWorldViewMatrix()[12]);
+    m_Client->SetScissorRect(RectInt{1, 1, 2, 2});
+    EXPECT_TRUE(m_Client->IsScissorEnabled());
+    m_Client->DisableScissor();
+    EXPECT_FALSE(m_Client->IsScissorEnabled());
+}
+
+// A chunk of the dynamic vertex buffer filled on this thread reaches the real device's buffer with
+// the same bytes and is drawn there, also when it is larger than the whole ring; a chunk released
+// without vertices sends nothing and its draw is skipped.
+TEST_F(GfxDeviceClientTest, DynamicBufferChunksReachTheRealBufferWithTheirBytes)
+{
+    const UInt32 stride = 16;
+    int draws = 0;
+    for (UInt32 vertexCount : {4U, UInt32(GfxDeviceClient::kMainStreamSize / stride + 4096)})
+    {
+        SCOPED_TRACE(vertexCount);
+        DynamicVBO& vbo = m_Client->GetDynamicVBO();
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(vbo.GetChunk(stride, vertexCount, 6, kPrimitiveTriangles, &chunk));
+        UInt8* vertices = static_cast<UInt8*>(chunk.vertexData);
+        for (size_t i = 0; i < size_t(stride) * vertexCount; ++i)
+            vertices[i] = UInt8(i * 7 + (i >> 10));
+        const UInt16 indices[6] = {0, 1, 2, 0, 2, 3};
+        std::memcpy(chunk.indexData, indices, sizeof(indices));
+        std::vector<UInt8> written(vertices, vertices + size_t(stride) * vertexCount);
+        vbo.ReleaseChunk(chunk, vertexCount, 6);
+        VertexInputBindings bindings;
+        bindings.Reset();
+        vbo.DrawChunk(chunk, bindings, 1, nullptr, nullptr, 0);
+        Sync();
+
+        NullDynamicVBO& real = static_cast<NullDynamicVBO&>(m_Client->GetRealDevice()->GetDynamicVBO());
+        ASSERT_EQ(vertexCount, real.GetReleasedVertexCount());
+        EXPECT_EQ(0, std::memcmp(written.data(), real.GetVertexData(), written.size()));
+        EXPECT_EQ(0, std::memcmp(indices, real.GetIndexData(), sizeof(indices)));
+        EXPECT_EQ(++draws, real.GetDrawCount());
+    }
+
+    DynamicVBO& vbo = m_Client->GetDynamicVBO();
+    DynamicVBOChunkHandle empty;
+    ASSERT_TRUE(vbo.GetChunk(stride, 4, 0, kPrimitiveTriangles, &empty));
+    vbo.ReleaseChunk(empty, 0, 0);
+    VertexInputBindings bindings;
+    bindings.Reset();
+    vbo.DrawChunk(empty, bindings, 1, nullptr, nullptr, 0);
+    EXPECT_EQ(0, m_Records.Total());
+}
+
+namespace GfxDeviceClientTests
+{
+GLESTestContext* s_Context = nullptr;
+
+void AcquireTestContext()
+{
+    s_Context->MakeCurrent();
+}
+
+void ReleaseTestContext()
+{
+    s_Context->ReleaseCurrent();
+}
+
+const GfxDevicePlatformGlue kTestGlue = {nullptr, &AcquireTestContext, &ReleaseTestContext, nullptr, nullptr, nullptr};
+
+struct QuadVertex
+{
+    float x, y, z;
+    UInt8 color[4];
+};
+
+// Two vertex-coloured quads into a render texture of size x size, read back: the scene of the
+// OpenGL ES device's own tests, drawn through the device interface only.
+std::vector<UInt8> DrawColoredQuads(GfxThreadableDevice& device, int size)
+{
+    const char* source = ColoredQuadsScene::kProgramSource;
+    GpuProgramOutput output;
+    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
+    const UInt8* left = ColoredQuadsScene::kLeftColor;
+    const UInt8* right = ColoredQuadsScene::kRightColor;
+    auto vertex = [](float x, float y, const UInt8* c) { return QuadVertex{x, y, 0.0F, {c[0], c[1], c[2], c[3]}}; };
+    const QuadVertex vertices[8] = {vertex(0, 0, left),      vertex(0.5F, 0, left),     vertex(0.5F, 0.75F, left),
+                                    vertex(0, 0.75F, left),  vertex(0.5F, 0, right),    vertex(1, 0, right),
+                                    vertex(1, 0.75F, right), vertex(0.5F, 0.75F, right)};
+    const UInt16 indices[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    GfxBuffer* vertexBuffer = device.CreateVertexBuffer();
+    device.UpdateBuffer(vertexBuffer, kGfxBufferUsageStatic, 0, sizeof(vertices), vertices, 0);
+    GfxBuffer* indexBuffer = device.CreateIndexBuffer();
+    device.UpdateBuffer(indexBuffer, kGfxBufferUsageStatic, 0, sizeof(indices), indices, 0);
+    VertexChannelsLayout layout = {};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+
+    RenderSurfaceHandle target =
+        device.CreateRenderColorSurface(device.CreateTextureID(), size, size, 1, 1, 2, device.GetDefaultRTFormat(), 0);
+    RenderSurfaceBase* color = target.object;
+    SetRenderTargetsFromSurfaces(device, 1, &color, nullptr, 0, -1, 0);
+    device.SetViewport(RectInt{0, 0, size, size});
+    const UInt8* clear = ColoredQuadsScene::kClearColor;
+    device.Clear(kGfxClearColor, ColorRGBA(clear[0] / 255.0F, clear[1] / 255.0F, clear[2] / 255.0F, clear[3] / 255.0F),
+                 1.0F, 0);
+    device.SetBlendState(device.CreateBlendState(GfxBlendState()));
+    GfxDepthState depth;
+    depth.depthWrite = 0;
+    depth.depthFunc = 0;
+    device.SetDepthState(device.CreateDepthState(depth));
+    GfxRasterState raster;
+    raster.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(raster));
+    {
+        ShaderPassPrograms programs;
+        programs.programs[kShaderVertex] = program;
+        const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+        parameters[kShaderVertex] = output.m_Parameters;
+        ShaderPropertySheet properties(kMemTempAlloc);
+        device.SetShadersThreadable(programs, parameters, properties);
+    }
+    const float s = float(size);
+    const float projection[16] = {2.0F / s, 0, 0, 0, 0, 2.0F / s, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
+    const float scale[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(kIdentityMatrix4x4Data);
+    device.SetWorldMatrix(scale);
+    const VertexStreamSource stream = {vertexBuffer, 16};
+    const DrawBuffersRange range = {kPrimitiveTriangles, 0, 12, 0, 0, 8, 1};
+    device.DrawBuffers(indexBuffer, &stream, 1, &range, 1, declaration, output.m_ChannelBindings);
+
+    std::vector<UInt8> pixels(size_t(size) * size_t(size) * 4);
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, size, size, pixels.data()));
+    device.DeleteBuffer(vertexBuffer);
+    device.DeleteBuffer(indexBuffer);
+    device.DestroyGpuProgram(program);
+    device.DestroyRenderSurface(target);
+    return pixels;
+}
+
+class GfxDeviceClientGLES : public GLESContextTest
+{
+protected:
+    void SetUp() override
+    {
+        GLESContextTest::SetUp();
+        if (m_Context == nullptr)
+            return;
+        s_Context = m_Context.get();
+        m_PreviousRenderingAPI = GetSelectedRenderingAPI();
+        SetSelectedRenderingAPI(3);
+    }
+
+    void TearDown() override
+    {
+        if (s_Context != nullptr)
+        {
+            SetGfxDevicePlatformGlue(nullptr);
+            s_Context->MakeCurrent();
+            SetSelectedRenderingAPI(m_PreviousRenderingAPI);
+            s_Context = nullptr;
+        }
+        GLESContextTest::TearDown();
+    }
+
+    int m_PreviousRenderingAPI = 0;
+};
+} // namespace GfxDeviceClientTests
+
+// The same scene drawn directly on the OpenGL ES device and through the threaded client in front
+// of it gives the same pixels, and those of the scene.
+TEST_F(GfxDeviceClientGLES, TheSameSceneThroughTheClientAndDirectlyGivesIdenticalPixels)
+{
+    const int size = 16;
+    std::vector<UInt8> direct;
+    {
+        LogCapture log;
+        log.ExpectError("RenderTexture warning: Destroying active render texture. Switching to main context.");
+        GfxDevice* device = CreateGfxDeviceGLES(kGfxRendererOpenGLES3x);
+        ASSERT_NE(nullptr, device);
+        {
+            ScopedCurrentGfxDevice current(device);
+            direct = DrawColoredQuads(*static_cast<GfxThreadableDevice*>(device), size);
+        }
+        ORVEX_DELETE(device, kMemGfxDevice);
+    }
+
+    std::vector<UInt8> threaded;
+    SetGfxDevicePlatformGlue(&kTestGlue);
+    {
+        LogCapture log;
+        log.ExpectError("RenderTexture warning: Destroying active render texture. Switching to main context.");
+        GfxDevice* client = CreateClientGfxDevice(kGfxRendererOpenGLES3x, kGfxClientThreaded);
+        ASSERT_NE(nullptr, client);
+        EXPECT_EQ(nullptr, GetCurrentGLContext());
+        {
+            ScopedCurrentGfxDevice current(client);
+            threaded = DrawColoredQuads(*static_cast<GfxThreadableDevice*>(client), size);
+        }
+        ORVEX_DELETE(client, kMemGfxDevice);
+        EXPECT_NE(std::string::npos, log.ConsoleText().find("GfxDevice: creating device client; threaded=1"));
+    }
+    SetGfxThreadingModeInUse(0);
+
+    EXPECT_TRUE(ImagesMatch(threaded, direct, size, size, ImageTolerance{0, 0.0}, "threaded-client-quads"));
+    // The scene the OpenGL ES tests expect: red left, blue right, the top quarter cleared.
+    EXPECT_EQ(0, std::memcmp(&direct[0], ColoredQuadsScene::kLeftColor, 4));
+    EXPECT_EQ(0, std::memcmp(&direct[(size - 1) * 4], ColoredQuadsScene::kRightColor, 4));
+    EXPECT_EQ(0, std::memcmp(&direct[(size_t(size) * (size - 1)) * 4], ColoredQuadsScene::kClearColor, 4));
+}

@@ -1,0 +1,399 @@
+#include "Runtime/GfxDeviceThreaded/GfxDeviceWorker.h"
+
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDeviceThreaded/GfxClientRecords.h"
+#include "Runtime/GfxDeviceThreaded/GfxCommandWriter.h"
+
+namespace GfxDeviceWorkerDetail
+{
+// The id of the record performed last, for the message about a record no one knows.
+std::atomic<UInt32> s_PreviousCommand{0};
+
+template<GfxDeviceOp Op>
+constexpr bool kIsTextureUpload = Op == kGfxDeviceOp_UploadTexture2D || Op == kGfxDeviceOp_UploadTextureSubData2D ||
+                                  Op == kGfxDeviceOp_UploadTextureCube || Op == kGfxDeviceOp_UploadTexture3D ||
+                                  Op == kGfxDeviceOp_UploadSparseTextureTile;
+} // namespace GfxDeviceWorkerDetail
+
+GfxDeviceWorker::GfxDeviceWorker(int playbackCapacity, StreamRingBuffer* mainStream)
+    : m_Scratch(kMemDynamicArray), m_Device(nullptr), m_Thread(nullptr), m_CurrentStream(mainStream),
+      m_MainStream(mainStream), m_Playback(nullptr), m_PlaybackLists(nullptr), m_PlaybackTop(0),
+      m_PlaybackCapacity(playbackCapacity), m_PassedFences(0), m_LastPresentedFrame(0), m_OwnsDevice(true),
+      m_Quit(false), m_FlatSheet(kMemGfxThread), m_ReaderBlockedAtFrameStart(0.0)
+{
+    if (m_PlaybackCapacity > 0)
+    {
+        m_Playback = static_cast<StreamRingBuffer*>(
+            ORVEX_MALLOC_ALIGNED(kMemGfxThread, sizeof(StreamRingBuffer) * m_PlaybackCapacity, 64));
+        for (int i = 0; i < m_PlaybackCapacity; ++i)
+            new (&m_Playback[i]) StreamRingBuffer();
+        m_PlaybackLists =
+            static_cast<GfxPlaybackList**>(ORVEX_MALLOC(kMemGfxThread, sizeof(GfxPlaybackList*) * m_PlaybackCapacity));
+        for (int i = 0; i < m_PlaybackCapacity; ++i)
+            m_PlaybackLists[i] = nullptr;
+    }
+    m_Events[kEventConstructed].Signal();
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->WaitForExit(true);
+        ORVEX_DELETE(m_Thread, kMemGfxThread);
+        m_Thread = nullptr;
+    }
+    if (m_Device != nullptr)
+    {
+        SetRealGfxDeviceThreadOwnership();
+        DestroyRealGfxDevice();
+        m_Device = nullptr;
+    }
+    for (int i = 0; i < m_PlaybackCapacity; ++i)
+    {
+        if (m_PlaybackLists[i] != nullptr)
+            ThreadSharedObject::Release(m_PlaybackLists[i], kMemGfxDevice);
+        m_Playback[i].~StreamRingBuffer();
+    }
+    ORVEX_FREE(kMemGfxThread, m_Playback);
+    ORVEX_FREE(kMemGfxThread, m_PlaybackLists);
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(UInt32 previousCommand, UInt32 command)
+{
+    ErrorString(FormatString("Gfx command not handled: %d (Last command: %d)", int(command), int(previousCommand)));
+}
+
+GfxDevice* GfxDeviceWorker::Startup(GfxDeviceRenderer renderer, bool startThread, UInt32 passedOnFlags)
+{
+    GfxDevice* device = CreateRealGfxDevice(renderer, passedOnFlags);
+    if (device == nullptr)
+        return nullptr;
+    StartWithDevice(device, startThread);
+    return device;
+}
+
+void GfxDeviceWorker::StartWithDevice(GfxDevice* device, bool startThread)
+{
+    m_Device = device;
+    SetRealGfxDevice(device);
+    if (!startThread)
+        return;
+    m_Thread = ORVEX_NEW(Thread, kMemGfxThread)();
+    m_Thread->SetName("OrvexGfxDeviceWorker");
+    m_Device->ReleaseThreadOwnership();
+    m_Thread->SetPriority(GetThreadPriority());
+    m_Thread->Run(&GfxDeviceWorker::ThreadEntry, this, 0, GetThreadProcessor());
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* self)
+{
+    GfxDeviceWorker& worker = *static_cast<GfxDeviceWorker*>(self);
+    worker.m_Device->AcquireThreadOwnership();
+    SetRealGfxDeviceThreadOwnership();
+    if (worker.m_Device->IsThreadable())
+        static_cast<GfxThreadableDevice*>(worker.m_Device)->OnDeviceCreated(true);
+    worker.Run();
+    // Leave the context free for the thread that destroys the device.
+    if (worker.m_OwnsDevice.load())
+        worker.m_Device->ReleaseThreadOwnership();
+    return nullptr;
+}
+
+void GfxDeviceWorker::Run()
+{
+    while (!m_Quit)
+        RunCommand(*m_CurrentStream);
+}
+
+void GfxDeviceWorker::CallImmediate(GfxPlaybackList* list)
+{
+    if (m_PlaybackTop >= m_PlaybackCapacity)
+    {
+        ErrorString("Display lists are nested deeper than the worker can play.");
+        return;
+    }
+    list->Retain();
+    m_PlaybackLists[m_PlaybackTop] = list;
+    m_Playback[m_PlaybackTop].CreateFromMemory(const_cast<void*>(list->GetPlaybackData()), list->GetPlaybackSize());
+    m_CurrentStream = &m_Playback[m_PlaybackTop];
+    ++m_PlaybackTop;
+    while (m_PlaybackTop > 0 && !m_Quit)
+        RunCommand(*m_CurrentStream);
+}
+
+const void* GfxDeviceWorker::ReadBufferData(StreamRingBuffer& stream, size_t size, bool byPointer)
+{
+    return GfxCommandCodec::ReadBufferData(stream, size, byPointer, IsPlaying(), m_Scratch);
+}
+
+void GfxDeviceWorker::WaitOnCPUFence(UInt32 fence)
+{
+    while (SInt32(fence - GetPassedFenceCount()) > 0)
+        m_Events[kEventFencePassed].WaitForSignal();
+}
+
+void GfxDeviceWorker::GetLastFrameStats(GfxDeviceStats& stats)
+{
+    m_StatsMutex.Lock();
+    stats.counters = m_StatsSnapshot.counters;
+    stats.workerTime = m_StatsSnapshot.workerTime;
+    m_StatsMutex.Unlock();
+}
+
+// --- Records -----------------------------------------------------------------------------------
+
+template<GfxDeviceOp Op, typename Tuple, size_t... K>
+void GfxDeviceWorker::ReadPayloads(StreamRingBuffer& stream, Tuple& values, std::index_sequence<K...>)
+{
+    (ReadPayload<Op, K>(stream, values), ...);
+}
+
+template<GfxDeviceOp Op, size_t K, typename Tuple>
+void GfxDeviceWorker::ReadPayload(StreamRingBuffer& stream, Tuple& values)
+{
+    using namespace GfxCommandCodec;
+    constexpr PayloadSpec spec = Payloads<Op>::kSpecs[K];
+    auto& pointer = std::get<spec.argument>(values);
+    using Pointer = std::remove_reference_t<decltype(pointer)>;
+    if constexpr (spec.form == kPayloadText)
+        pointer = ReadText(stream);
+    else if constexpr (spec.form == kPayloadSheet)
+    {
+        ReadSheet(stream, m_FlatSheet);
+        pointer = &m_FlatSheet;
+    }
+    else
+    {
+        // Sizes come from the arguments as the writer sent them, before any pointer is replaced.
+        const size_t size = Payloads<Op>::Size(int(K), values);
+        if (size == 0)
+            pointer = nullptr;
+        else
+            pointer = static_cast<Pointer>(ReadBufferData(stream, size, Payloads<Op>::ByPointer(int(K), values)));
+    }
+}
+
+template<GfxDeviceOp Op, auto Method, GfxCommandCodec::SyncColumn Sync>
+void GfxDeviceWorker::Replay(StreamRingBuffer& stream)
+{
+    using namespace GfxCommandCodec;
+    using Signature = Operation<decltype(Method)>;
+    using Stored = typename Signature::Stored;
+    using Return = typename Signature::Return;
+
+    if constexpr (Op == kGfxDeviceOp_PresentFrame)
+    {
+        PresentFrame(stream);
+        return;
+    }
+    else
+    {
+        Stored values{};
+        if constexpr (Signature::kCount > 0)
+        {
+            const void* block = stream.GetReadDataPointer(Packing<Stored>::kSize, Packing<Stored>::kAlignment);
+            if (block == nullptr)
+                return;
+            UnpackArguments(static_cast<const UInt8*>(block), values, std::make_index_sequence<Signature::kCount>{});
+        }
+        Reply reply{nullptr, 0, 0};
+        if constexpr (kHasReply<Op, Sync>)
+            reply = stream.ReadValueType<Reply>(8);
+        ReadPayloads<Op>(stream, values, std::make_index_sequence<size_t(Payloads<Op>::kCount)>{});
+
+        [[maybe_unused]] GfxDevice& device = *m_Device;
+        [[maybe_unused]] auto call = [&]<size_t... I>(std::index_sequence<I...>)->Return
+        {
+            return (device.*
+                    Method)(Arg<std::tuple_element_t<I, typename Signature::Parameters>>::Load(std::get<I>(values))...);
+        };
+        [[maybe_unused]] constexpr auto indices = std::make_index_sequence<Signature::kCount>{};
+
+        if constexpr (Op == kGfxDeviceOp_InsertCPUFence)
+        {
+            // A fence is the worker's own: it counts passing it and wakes whoever waits.
+            const UInt32 passed = m_PassedFences.fetch_add(1, std::memory_order_acq_rel) + 1;
+            if (reply.slot != nullptr)
+                std::memcpy(reply.slot, &passed, sizeof(passed));
+            m_Events[kEventFencePassed].Signal();
+        }
+        else if constexpr (Op == kGfxDeviceOp_SynchronizeStats)
+        {
+            m_StatsMutex.Lock();
+            m_StatsSnapshot = device.GetFrameStats();
+            m_StatsMutex.Unlock();
+        }
+        else if constexpr (std::is_void_v<Return>)
+        {
+            call(indices);
+        }
+        else
+        {
+            const Return answer = call(indices);
+            if (reply.slot != nullptr)
+                std::memcpy(reply.slot, &answer, sizeof(answer));
+        }
+
+        if constexpr (Op == kGfxDeviceOp_AcquireThreadOwnership)
+        {
+            SetRealGfxDeviceThreadOwnership();
+            m_OwnsDevice.store(true);
+        }
+        else if constexpr (Op == kGfxDeviceOp_ReleaseThreadOwnership)
+            m_OwnsDevice.store(false);
+        else if constexpr (Op == kGfxDeviceOp_BeginFrameStats)
+            m_ReaderBlockedAtFrameStart = stream.GetReaderBlockedSeconds();
+        else if constexpr (Op == kGfxDeviceOp_EndFrameStats)
+        {
+            // The worker's time of the frame leaves out its waits for records.
+            GfxDeviceStats& stats = device.GetFrameStats();
+            stats.workerTime = stats.renderTime - float(stream.GetReaderBlockedSeconds() - m_ReaderBlockedAtFrameStart);
+        }
+        else if constexpr (GfxDeviceWorkerDetail::kIsTextureUpload<Op>)
+            m_Scratch.clear_dealloc();
+
+        if (reply.signal != 0)
+            m_Reply.Signal();
+    }
+}
+
+void GfxDeviceWorker::PresentFrame(StreamRingBuffer& stream)
+{
+    UInt32 words[2] = {0, 0};
+    if (const void* block = stream.GetReadDataPointer(sizeof(words), 4))
+        std::memcpy(words, block, sizeof(words));
+    if ((words[0] & GfxCommandWriter::kPresentHasArgument) != 0)
+        m_Device->PresentFrame(stream.ReadValueType<SInt32>(4));
+    else
+        m_Device->PresentToScreen();
+    if ((words[0] & GfxCommandWriter::kPresentSignal) != 0)
+    {
+        m_PresentSignals.fetch_add(1);
+        m_Events[kEventPresentDone].Signal();
+    }
+    m_LastPresentedFrame.store(words[1], std::memory_order_release);
+}
+
+void GfxDeviceWorker::SetShadersThreadable(StreamRingBuffer& stream)
+{
+    ShaderPassPrograms programs;
+    const GpuProgramParameters* parameters[kShaderTypeCount] = {};
+    if (const void* block = stream.GetReadDataPointer(sizeof(programs.programs) + sizeof(parameters), 8))
+    {
+        std::memcpy(programs.programs, block, sizeof(programs.programs));
+        std::memcpy(parameters, static_cast<const UInt8*>(block) + sizeof(programs.programs), sizeof(parameters));
+    }
+    for (int stage = 0; stage < kShaderTypeCount; ++stage)
+    {
+        if (programs.programs[stage] == nullptr)
+            continue;
+        const UInt32 size = stream.ReadValueType<UInt32>(4);
+        programs.values[stage] =
+            size != 0 ? static_cast<const UInt8*>(stream.GetReadDataPointer(GfxCommandCodec::AlignUp(size, 4), 4))
+                      : nullptr;
+        programs.valueSizes[stage] = size;
+    }
+    GfxCommandCodec::ReadSheet(stream, m_FlatSheet);
+    if (m_Device->IsThreadable())
+        static_cast<GfxThreadableDevice*>(m_Device)->SetShadersThreadable(programs, parameters, m_FlatSheet);
+}
+
+void GfxDeviceWorker::ReleaseDynamicVBOChunk(StreamRingBuffer& stream)
+{
+    using namespace GfxCommandCodec;
+    const DynamicVBOReleaseRecord record = stream.ReadValueType<DynamicVBOReleaseRecord>();
+    DynamicVBOChunkHandle chunk = record.chunk;
+    bool obtained = false;
+    if (m_Device->IsValidState())
+        obtained = m_Device->GetDynamicVBO().GetChunk(record.stride, record.vertexCount, record.indexCount,
+                                                      GfxPrimitiveType(record.topology), &chunk);
+    // Without a chunk the data is read and dropped, so the stream stays in step.
+    stream.ReadStreamingData(obtained ? chunk.vertexData : nullptr, record.stride * record.vertexCount,
+                             kStreamingChunkSize, kStreamingAlignment);
+    if (record.indexCount != 0)
+        stream.ReadStreamingData(obtained ? chunk.indexData : nullptr, UInt32(sizeof(UInt16)) * record.indexCount,
+                                 kStreamingChunkSize, kStreamingAlignment);
+    if (obtained)
+        m_Device->GetDynamicVBO().ReleaseChunk(chunk, record.vertexCount, record.indexCount);
+}
+
+void GfxDeviceWorker::DrawDynamicVBOChunk(StreamRingBuffer& stream)
+{
+    using namespace GfxCommandCodec;
+    const DynamicVBODrawRecord record = stream.ReadValueType<DynamicVBODrawRecord>();
+    const DynamicVBOSubRange* ranges = nullptr;
+    if (record.rangeCount > 0)
+        ranges = static_cast<const DynamicVBOSubRange*>(
+            stream.GetReadDataPointer(sizeof(DynamicVBOSubRange) * size_t(record.rangeCount), 4));
+    if (m_Device->IsValidState())
+        m_Device->GetDynamicVBO().DrawChunk(record.chunk, record.bindings, record.channelMask, record.declaration,
+                                            ranges, record.rangeCount);
+}
+
+void GfxDeviceWorker::CallDisplayList(StreamRingBuffer& stream)
+{
+    GfxPlaybackList* list = static_cast<GfxPlaybackList*>(stream.ReadValueType<void*>(8));
+    if (list == nullptr)
+        return;
+    list->ReadPatches(stream);
+    if (m_PlaybackTop >= m_PlaybackCapacity)
+    {
+        ErrorString("Display lists are nested deeper than the worker can play.");
+        ThreadSharedObject::Release(list, kMemGfxDevice);
+        return;
+    }
+    // The writer took the reference this playback drops at the list's end.
+    m_PlaybackLists[m_PlaybackTop] = list;
+    m_Playback[m_PlaybackTop].CreateFromMemory(const_cast<void*>(list->GetPlaybackData()), list->GetPlaybackSize());
+    m_CurrentStream = &m_Playback[m_PlaybackTop];
+    ++m_PlaybackTop;
+}
+
+void GfxDeviceWorker::EndDisplayList()
+{
+    if (m_PlaybackTop == 0)
+        return;
+    --m_PlaybackTop;
+    ThreadSharedObject::Release(m_PlaybackLists[m_PlaybackTop], kMemGfxDevice);
+    m_PlaybackLists[m_PlaybackTop] = nullptr;
+    m_Playback[m_PlaybackTop].Release();
+    m_CurrentStream = m_PlaybackTop > 0 ? &m_Playback[m_PlaybackTop - 1] : m_MainStream;
+}
+
+void GfxDeviceWorker::RunCommand(StreamRingBuffer& stream)
+{
+    using namespace GfxDeviceWorkerDetail;
+    const UInt32 command = stream.ReadValueType<UInt32>(4);
+    switch (command)
+    {
+#define GFX_DEVICE_OP(Return, Name, Params, Args, Kind, Sync, Command)                \
+    case kGfxCmd_##Name:                                                              \
+        Replay<kGfxDeviceOp_##Name, &GfxDevice::Name, GfxCommandCodec::Sync>(stream); \
+        break;
+#include "Runtime/GfxDevice/GfxDeviceOperations.def"
+
+        case kGfxCmd_Quit:
+            m_Quit = true;
+            m_Reply.Signal();
+            break;
+        case kGfxCmd_CallDisplayList: CallDisplayList(stream); break;
+        case kGfxCmd_SetShadersThreadable: SetShadersThreadable(stream); break;
+        case kGfxCmd_DynamicVBOReleaseChunk: ReleaseDynamicVBOChunk(stream); break;
+        case kGfxCmd_DynamicVBODrawChunk: DrawDynamicVBOChunk(stream); break;
+        case kGfxCmd_DisplayListEnd: EndDisplayList(); break;
+        case kGfxCmd_SetCurrentStream:
+            if (StreamRingBuffer* next = static_cast<StreamRingBuffer*>(stream.ReadValueType<void*>(8)))
+                m_CurrentStream = next;
+            break;
+        case kGfxCmd_ReturnToMainStream:
+            stream.ReadValueType<UInt32>(4);
+            m_CurrentStream = m_MainStream;
+            break;
+        default: ReportUnhandledCommand(s_PreviousCommand.load(), command); break;
+    }
+    stream.ReadReleaseData();
+    s_PreviousCommand.store(command);
+}
