@@ -49,11 +49,17 @@ public:
     // Writes bitCount bits of data. With rightAligned the last partial byte's low bits are taken,
     // otherwise its high bits.
     void WriteBits(const unsigned char* data, size_t bitCount, bool rightAligned = true);
-    void WriteBytes(const void* data, size_t byteCount) { WriteBits(static_cast<const unsigned char*>(data), byteCount * 8, true); }
+    void WriteBytes(const void* data, size_t byteCount)
+    {
+        WriteBits(static_cast<const unsigned char*>(data), byteCount * 8, true);
+    }
 
     bool ReadBit(bool& value);
     bool ReadBits(unsigned char* out, size_t bitCount, bool rightAligned = true);
-    bool ReadBytes(void* out, size_t byteCount) { return ReadBits(static_cast<unsigned char*>(out), byteCount * 8, true); }
+    bool ReadBytes(void* out, size_t byteCount)
+    {
+        return ReadBits(static_cast<unsigned char*>(out), byteCount * 8, true);
+    }
 
     // Numbers in network byte order; a bool as one bit.
     template<typename T>

@@ -70,7 +70,7 @@ TEST(BitStream, StringsAreBoundedByTheLimitAndByTheBitsThatRemain)
         std::vector<unsigned char> bytes;
         size_t limit;
     } cases[] = {
-        {{0xFF, 0xFF, 'a'}, 0},     // a length far past the bytes
+        {{0xFF, 0xFF, 'a'}, 0},      // a length far past the bytes
         {{0x00, 0x05, 'a', 'b'}, 0}, // two of five bytes
         {{0x00, 0x03, 'a', 'b', 'c'}, 3},
         {{0x00}, 0},

@@ -16,7 +16,10 @@ struct SystemAddress
     uint16_t systemIndex = 0xFFFF;
 
     // Equality ignores the connection slot.
-    bool operator==(const SystemAddress& other) const { return binaryAddress == other.binaryAddress && port == other.port; }
+    bool operator==(const SystemAddress& other) const
+    {
+        return binaryAddress == other.binaryAddress && port == other.port;
+    }
     bool operator!=(const SystemAddress& other) const { return !(*this == other); }
     bool IsUnassigned() const { return binaryAddress == 0xFFFFFFFFu && port == 0xFFFF; }
     // "a.b.c.d:port" with the port, "a.b.c.d" without.

@@ -172,60 +172,59 @@ void RakPeer::HandleEventLocked(ENetEvent& event)
                               [&](const std::unique_ptr<Connection>& c) { return c->peer == event.peer; });
     switch (event.type)
     {
-    case ENET_EVENT_TYPE_CONNECT:
-    {
-        if (found == m_Connections.end())
+        case ENET_EVENT_TYPE_CONNECT:
         {
-            auto connection = std::make_unique<Connection>();
-            connection->peer = event.peer;
-            connection->address = AddressOf(event.peer);
-            connection->incoming = true;
-            m_Connections.push_back(std::move(connection));
-        }
-        else
-        {
-            // Our own connect went through: greet with our GUID and the password.
-            const Connection& connection = **found;
-            std::vector<unsigned char> hello(9 + connection.password.size(), 0);
-            hello[0] = kHello;
-            WriteU64(&hello[1], m_Guid.g);
-            std::memcpy(hello.data() + 9, connection.password.data(), connection.password.size());
-            ENetPacket* packet = enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);
-            enet_peer_send(event.peer, kGreetingChannel, packet);
-        }
-        break;
-    }
-    case ENET_EVENT_TYPE_RECEIVE:
-    {
-        if (found != m_Connections.end())
-        {
-            Connection& connection = **found;
-            if (event.channelID == kGreetingChannel)
-                HandleGreetingLocked(event.peer, event.packet->data, event.packet->dataLength);
-            else if (connection.established && event.packet->dataLength > 0)
-                QueueLocked(event.packet->data, event.packet->dataLength, connection.address, connection.guid);
-        }
-        enet_packet_destroy(event.packet);
-        break;
-    }
-    case ENET_EVENT_TYPE_DISCONNECT:
-    {
-        if (found == m_Connections.end())
+            if (found == m_Connections.end())
+            {
+                auto connection = std::make_unique<Connection>();
+                connection->peer = event.peer;
+                connection->address = AddressOf(event.peer);
+                connection->incoming = true;
+                m_Connections.push_back(std::move(connection));
+            }
+            else
+            {
+                // Our own connect went through: greet with our GUID and the password.
+                const Connection& connection = **found;
+                std::vector<unsigned char> hello(9 + connection.password.size(), 0);
+                hello[0] = kHello;
+                WriteU64(&hello[1], m_Guid.g);
+                std::memcpy(hello.data() + 9, connection.password.data(), connection.password.size());
+                ENetPacket* packet = enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);
+                enet_peer_send(event.peer, kGreetingChannel, packet);
+            }
             break;
-        const Connection& connection = **found;
-        if (!connection.closing && !connection.refused)
-        {
-            if (connection.established)
-                QueueLocked(event.data == kNotifiedDisconnect ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST,
-                            connection.address, connection.guid);
-            else if (!connection.incoming)
-                QueueLocked(ID_CONNECTION_ATTEMPT_FAILED, connection.address, connection.guid);
         }
-        m_Connections.erase(found);
-        break;
-    }
-    default:
-        break;
+        case ENET_EVENT_TYPE_RECEIVE:
+        {
+            if (found != m_Connections.end())
+            {
+                Connection& connection = **found;
+                if (event.channelID == kGreetingChannel)
+                    HandleGreetingLocked(event.peer, event.packet->data, event.packet->dataLength);
+                else if (connection.established && event.packet->dataLength > 0)
+                    QueueLocked(event.packet->data, event.packet->dataLength, connection.address, connection.guid);
+            }
+            enet_packet_destroy(event.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT:
+        {
+            if (found == m_Connections.end())
+                break;
+            const Connection& connection = **found;
+            if (!connection.closing && !connection.refused)
+            {
+                if (connection.established)
+                    QueueLocked(event.data == kNotifiedDisconnect ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST,
+                                connection.address, connection.guid);
+                else if (!connection.incoming)
+                    QueueLocked(ID_CONNECTION_ATTEMPT_FAILED, connection.address, connection.guid);
+            }
+            m_Connections.erase(found);
+            break;
+        }
+        default: break;
     }
 }
 
@@ -247,8 +246,9 @@ void RakPeer::HandleGreetingLocked(ENetPeer* peer, const unsigned char* data, si
         if (length < 9 || length - 9 > kMaxPasswordLength)
             return refuse(ID_MODIFIED_PACKET);
         connection.guid.g = ReadU64(&data[1]);
-        const size_t established = static_cast<size_t>(std::count_if(
-            m_Connections.begin(), m_Connections.end(), [](const std::unique_ptr<Connection>& c) { return c->established; }));
+        const size_t established =
+            static_cast<size_t>(std::count_if(m_Connections.begin(), m_Connections.end(),
+                                              [](const std::unique_ptr<Connection>& c) { return c->established; }));
         if (established >= m_MaxConnections)
             return refuse(ID_NO_FREE_INCOMING_CONNECTIONS);
         if (m_Password != std::string(reinterpret_cast<const char*>(data + 9), length - 9))
@@ -300,7 +300,8 @@ RakPeer::Connection* RakPeer::FindLocked(const SystemAddress& address) const
 bool RakPeer::Connect(const char* host, unsigned short port, const char* password, int passwordLength)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_Host == nullptr || host == nullptr || passwordLength < 0 || static_cast<size_t>(passwordLength) > kMaxPasswordLength)
+    if (m_Host == nullptr || host == nullptr || passwordLength < 0 ||
+        static_cast<size_t>(passwordLength) > kMaxPasswordLength)
         return false;
     ENetAddress address;
     if (enet_address_set_host(&address, host) != 0)
@@ -351,9 +352,8 @@ bool RakPeer::IsConnected(const SystemAddress& target) const
 unsigned short RakPeer::NumberOfConnections() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return static_cast<unsigned short>(std::count_if(m_Connections.begin(), m_Connections.end(), [](const auto& c) {
-        return c->established && !c->closing;
-    }));
+    return static_cast<unsigned short>(std::count_if(m_Connections.begin(), m_Connections.end(),
+                                                     [](const auto& c) { return c->established && !c->closing; }));
 }
 
 bool RakPeer::Send(const char* data, int length, PacketPriority, PacketReliability reliability, char orderingChannel,
@@ -366,20 +366,14 @@ bool RakPeer::Send(const char* data, int length, PacketPriority, PacketReliabili
     int channel = kUnorderedChannel;
     switch (reliability)
     {
-    case UNRELIABLE:
-        flags = ENET_PACKET_FLAG_UNSEQUENCED;
-        break;
-    case UNRELIABLE_SEQUENCED:
-        channel = kSequencedChannelBase + ordering;
-        break;
-    case RELIABLE:
-        flags = ENET_PACKET_FLAG_RELIABLE;
-        break;
-    case RELIABLE_ORDERED:
-    case RELIABLE_SEQUENCED:
-        flags = ENET_PACKET_FLAG_RELIABLE;
-        channel = ordering;
-        break;
+        case UNRELIABLE: flags = ENET_PACKET_FLAG_UNSEQUENCED; break;
+        case UNRELIABLE_SEQUENCED: channel = kSequencedChannelBase + ordering; break;
+        case RELIABLE: flags = ENET_PACKET_FLAG_RELIABLE; break;
+        case RELIABLE_ORDERED:
+        case RELIABLE_SEQUENCED:
+            flags = ENET_PACKET_FLAG_RELIABLE;
+            channel = ordering;
+            break;
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Host == nullptr)
@@ -447,7 +441,8 @@ RakNetGUID RakPeer::GetGuidFromSystemAddress(const SystemAddress& address) const
 void RakPeer::SetIncomingPassword(const char* password, int length)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Password.assign(password != nullptr && length > 0 ? password : "", password != nullptr && length > 0 ? length : 0);
+    m_Password.assign(password != nullptr && length > 0 ? password : "",
+                      password != nullptr && length > 0 ? length : 0);
 }
 
 std::string RakPeer::GetIncomingPassword() const

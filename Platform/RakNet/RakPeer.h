@@ -67,8 +67,8 @@ public:
 
     // Sends to the target, or with broadcast to every connected system but the target. False when
     // there is no such connection or nothing to send.
-    bool Send(const char* data, int length, PacketPriority priority, PacketReliability reliability, char orderingChannel,
-              const SystemAddress& target, bool broadcast);
+    bool Send(const char* data, int length, PacketPriority priority, PacketReliability reliability,
+              char orderingChannel, const SystemAddress& target, bool broadcast);
 
     // The next received packet, or null. Every packet goes back through DeallocatePacket.
     Packet* Receive();

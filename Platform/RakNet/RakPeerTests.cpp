@@ -113,8 +113,9 @@ TEST(RakPeer, ReliableOrderedMessagesAllArriveInOrderDespiteLoss)
         BitStream message;
         message.Write(static_cast<unsigned char>(ID_USER_PACKET_ENUM));
         message.Write(static_cast<int32_t>(i));
-        ASSERT_TRUE(pair.client.Send(reinterpret_cast<const char*>(message.GetData()), static_cast<int>(message.GetNumberOfBytesUsed()),
-                                     HIGH_PRIORITY, RELIABLE_ORDERED, 0, pair.server.GetInternalID(), false));
+        ASSERT_TRUE(pair.client.Send(reinterpret_cast<const char*>(message.GetData()),
+                                     static_cast<int>(message.GetNumberOfBytesUsed()), HIGH_PRIORITY, RELIABLE_ORDERED,
+                                     0, pair.server.GetInternalID(), false));
         if (i % 20 == 0)
             RakSleep(1); // spread over many datagrams, so that some of them are lost
     }
@@ -147,7 +148,8 @@ TEST(RakPeer, SequencedMessagesNeverArriveOlderAfterNewer)
     const int kCount = 500;
     for (int i = 0; i < kCount; ++i)
     {
-        const unsigned char message[5] = {ID_USER_PACKET_ENUM, 0, 0, static_cast<unsigned char>(i >> 8), static_cast<unsigned char>(i)};
+        const unsigned char message[5] = {ID_USER_PACKET_ENUM, 0, 0, static_cast<unsigned char>(i >> 8),
+                                          static_cast<unsigned char>(i)};
         pair.client.Send(reinterpret_cast<const char*>(message), 5, HIGH_PRIORITY, UNRELIABLE_SEQUENCED, 2,
                          pair.server.GetInternalID(), false);
         if (i % 50 == 0)
@@ -155,7 +157,8 @@ TEST(RakPeer, SequencedMessagesNeverArriveOlderAfterNewer)
     }
     // The last message marks the end; it goes reliably on another channel.
     const unsigned char end[1] = {ID_USER_PACKET_ENUM + 1};
-    pair.client.Send(reinterpret_cast<const char*>(end), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 3, pair.server.GetInternalID(), false);
+    pair.client.Send(reinterpret_cast<const char*>(end), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 3,
+                     pair.server.GetInternalID(), false);
     Received received;
     ASSERT_TRUE(PumpUntil([&] {
         Drain(pair.server, received);
