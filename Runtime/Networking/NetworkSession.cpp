@@ -218,72 +218,59 @@ void NetworkSession::ProcessPacket(int type)
     const std::string from = sender.ToString();
     switch (type)
     {
-    case RakNet::ID_PING:
-        break;
-    case RakNet::ID_CONNECTION_REQUEST_ACCEPTED:
-        ConnectionAccepted();
-        break;
-    case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
-        LogError(FormatString("The connection request to %s failed. Are you sure the server can be connected to?", from.c_str()));
-        SendToScripts("OnFailedToConnect", type);
-        break;
-    case RakNet::ID_ALREADY_CONNECTED:
-        LogError(FormatString("Failed to connect to %s because this system is already connected. This can occur when the "
-                              "network connection is disconnected too quickly for the remote system to receive the "
-                              "disconnect notification, for example when using Network.Disconnect(0).",
-                              from.c_str()));
-        SendToScripts("OnFailedToConnect", type);
-        break;
-    case RakNet::ID_NEW_INCOMING_CONNECTION:
-        if (m_Role == kRoleServer)
-            LogInfo(FormatString("New connection established (%s)", from.c_str()));
-        else
-        {
-            m_Peer.CloseConnection(sender, true);
-            LogError("New incoming connection but not a server.");
-        }
-        break;
-    case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
-        LogError("The system we attempted to connect to is not accepting new connections.");
-        SendToScripts("OnFailedToConnect", type);
-        break;
-    case RakNet::ID_DISCONNECTION_NOTIFICATION:
-    case RakNet::ID_CONNECTION_LOST:
-        ConnectionEnded(type);
-        break;
-    case RakNet::ID_RSA_PUBLIC_KEY_MISMATCH:
-        LogError("We preset an RSA public key which does not match what the system we connected to is using.");
-        SendToScripts("OnFailedToConnect", type);
-        break;
-    case RakNet::ID_CONNECTION_BANNED:
-        LogError("We are banned from the system we attempted to connect to.");
-        SendToScripts("OnFailedToConnect", type);
-        break;
-    case RakNet::ID_INVALID_PASSWORD:
-        LogError("The remote system is using a password and has refused our connection because we did not set the "
-                 "correct password.");
-        SendToScripts("OnFailedToConnect", type);
-        break;
-    case RakNet::ID_MODIFIED_PACKET:
-        LogError("A packet has been tampered with in transit.");
-        break;
-    case RakNet::ID_PONG:
-        LogString(FormatString("Received pong from %s", from.c_str()));
-        break;
-    case kStateUpdate:
-    case kStateInitial:
-        m_Work.SetData(m_Packet->data, m_Packet->length);
-        ReceiveStateUpdate(sender);
-        break;
-    case kServerInit:
-        ReceiveServerInit();
-        break;
-    case kClientInit:
-        AcceptClient();
-        break;
-    default:
-        LogError(FormatString("Unhandled message %d from %s", type, from.c_str()));
-        break;
+        case RakNet::ID_PING: break;
+        case RakNet::ID_CONNECTION_REQUEST_ACCEPTED: ConnectionAccepted(); break;
+        case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
+            LogError(FormatString("The connection request to %s failed. Are you sure the server can be connected to?",
+                                  from.c_str()));
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_ALREADY_CONNECTED:
+            LogError(FormatString(
+                "Failed to connect to %s because this system is already connected. This can occur when the "
+                "network connection is disconnected too quickly for the remote system to receive the "
+                "disconnect notification, for example when using Network.Disconnect(0).",
+                from.c_str()));
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_NEW_INCOMING_CONNECTION:
+            if (m_Role == kRoleServer)
+                LogInfo(FormatString("New connection established (%s)", from.c_str()));
+            else
+            {
+                m_Peer.CloseConnection(sender, true);
+                LogError("New incoming connection but not a server.");
+            }
+            break;
+        case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
+            LogError("The system we attempted to connect to is not accepting new connections.");
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_DISCONNECTION_NOTIFICATION:
+        case RakNet::ID_CONNECTION_LOST: ConnectionEnded(type); break;
+        case RakNet::ID_RSA_PUBLIC_KEY_MISMATCH:
+            LogError("We preset an RSA public key which does not match what the system we connected to is using.");
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_CONNECTION_BANNED:
+            LogError("We are banned from the system we attempted to connect to.");
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_INVALID_PASSWORD:
+            LogError("The remote system is using a password and has refused our connection because we did not set the "
+                     "correct password.");
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_MODIFIED_PACKET: LogError("A packet has been tampered with in transit."); break;
+        case RakNet::ID_PONG: LogString(FormatString("Received pong from %s", from.c_str())); break;
+        case kStateUpdate:
+        case kStateInitial:
+            m_Work.SetData(m_Packet->data, m_Packet->length);
+            ReceiveStateUpdate(sender);
+            break;
+        case kServerInit: ReceiveServerInit(); break;
+        case kClientInit: AcceptClient(); break;
+        default: LogError(FormatString("Unhandled message %d from %s", type, from.c_str())); break;
     }
 }
 
@@ -310,7 +297,8 @@ void NetworkSession::AcceptClient()
     }
     if (FindPlayerIndex(sender) != -1)
     {
-        LogError(FormatString("Client init from %s ignored: that address is already a connected player", sender.ToString().c_str()));
+        LogError(FormatString("Client init from %s ignored: that address is already a connected player",
+                              sender.ToString().c_str()));
         return;
     }
     BitStream init(m_Packet->data, m_Packet->length);
@@ -346,7 +334,8 @@ void NetworkSession::AcceptClient()
     m_Work.Write(static_cast<UInt32>(batches.size()));
     for (UInt32 batch : batches)
         m_Work.Write(batch);
-    LogFull(FormatString("Allocated %d batches of size %d for player %d", static_cast<int>(batches.size()), batchSize, playerIndex));
+    LogFull(FormatString("Allocated %d batches of size %d for player %d", static_cast<int>(batches.size()), batchSize,
+                         playerIndex));
     if (SendWork(sender, RakNet::RELIABLE_ORDERED))
         LogInfo(FormatString("Sent initalization to player %d", playerIndex));
     else
@@ -366,7 +355,8 @@ void NetworkSession::ReceiveServerInit()
             LogError("Second server init from the server ignored");
             return;
         }
-        LogError(FormatString("Server init from %s ignored: this peer did not connect there", sender.ToString().c_str()));
+        LogError(
+            FormatString("Server init from %s ignored: this peer did not connect there", sender.ToString().c_str()));
         return;
     }
     BitStream init(m_Packet->data, m_Packet->length);
@@ -429,7 +419,8 @@ void NetworkSession::ConnectionEnded(int type)
 
 void NetworkSession::RemovePlayer(const SystemAddress& address)
 {
-    const auto found = std::find_if(m_Players.begin(), m_Players.end(), [&](const PlayerRecord& r) { return r.address == address; });
+    const auto found =
+        std::find_if(m_Players.begin(), m_Players.end(), [&](const PlayerRecord& r) { return r.address == address; });
     if (found == m_Players.end())
     {
         LogError("A client which was not in the connected player list disconnected. ???");
@@ -438,7 +429,8 @@ void NetworkSession::RemovePlayer(const SystemAddress& address)
     found->leaving = true;
     SendToScripts("OnPlayerDisconnected", found->playerIndex);
     // The scripts may have changed the list: find the record again.
-    const auto record = std::find_if(m_Players.begin(), m_Players.end(), [&](const PlayerRecord& r) { return r.address == address; });
+    const auto record =
+        std::find_if(m_Players.begin(), m_Players.end(), [&](const PlayerRecord& r) { return r.address == address; });
     if (record == m_Players.end())
         return;
     if (record->scopeIndex >= 0 && static_cast<size_t>(record->scopeIndex) < m_UsedScopeIndexes.size())
@@ -504,7 +496,8 @@ bool NetworkSession::IsSendingEnabled(const SystemAddress& address, SInt32 group
     for (const PlayerRecord& record : m_Players)
         if (record.address == address)
             return GroupEnabled(record.sendGroups, group);
-    LogInfo(FormatString("NetworkPlayer instance not found for address %s, probably not connected", address.ToString().c_str()));
+    LogInfo(FormatString("NetworkPlayer instance not found for address %s, probably not connected",
+                         address.ToString().c_str()));
     return false;
 }
 
@@ -571,8 +564,8 @@ void NetworkSession::SendStatePass()
     m_LastSendTime = now;
 }
 
-bool NetworkSession::Pack(NetworkViewState& view, BitStream& stream, std::vector<UInt8>* newState, const UInt8* previous,
-                          int previousSize, UInt8 messageID)
+bool NetworkSession::Pack(NetworkViewState& view, BitStream& stream, std::vector<UInt8>* newState,
+                          const UInt8* previous, int previousSize, UInt8 messageID)
 {
     stream.Reset();
     stream.Write(static_cast<UInt8>(RakNet::ID_TIMESTAMP));
@@ -621,13 +614,15 @@ void NetworkSession::SendState(NetworkViewState& view, const SystemAddress& targ
                                   static_cast<int>(view.lastState.size()), kStateUpdate);
         if (changed)
         {
-            const RakNet::PacketReliability reliability = delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED;
+            const RakNet::PacketReliability reliability =
+                delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED;
             for (PlayerRecord* record : updates)
             {
                 if (m_NoSocket)
                     continue;
-                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()), static_cast<int>(stream.GetNumberOfBytesUsed()),
-                                 RakNet::HIGH_PRIORITY, reliability, 0, record->address, false))
+                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()),
+                                 static_cast<int>(stream.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY, reliability, 0,
+                                 record->address, false))
                 {
                     LogError("Failed to send state update");
                     // The player missed a delta against the shared last state: a whole initial
@@ -652,16 +647,17 @@ void NetworkSession::SendState(NetworkViewState& view, const SystemAddress& targ
             {
                 if (m_NoSocket)
                     continue;
-                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()), static_cast<int>(stream.GetNumberOfBytesUsed()),
-                                 RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0, record->address, false))
+                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()),
+                                 static_cast<int>(stream.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY,
+                                 RakNet::RELIABLE_ORDERED, 0, record->address, false))
                 {
                     LogError("Failed to send initial update");
                     view.SetInitialStateSent(record->scopeIndex, false);
                 }
             }
         }
-        LogFull(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcastText.c_str(),
-                             view.viewID.ToString().c_str()));
+        LogFull(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                             broadcastText.c_str(), view.viewID.ToString().c_str()));
         if (delta)
             view.lastState = std::move(newState);
     }
@@ -685,13 +681,15 @@ void NetworkSession::ReceiveStateUpdate(const SystemAddress& sender)
     NetworkViewID viewID;
     if (!NetworkViewID::Read(viewID, m_Work))
     {
-        LogError(FormatString("Received state update from %s without a readable view ID. Ignored.", sender.ToString().c_str()));
+        LogError(FormatString("Received state update from %s without a readable view ID. Ignored.",
+                              sender.ToString().c_str()));
         return;
     }
     NetworkViewState* view = ViewIDToNetworkView(viewID);
     if (view == nullptr)
     {
-        LogError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist", viewID.ToString().c_str()));
+        LogError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist",
+                              viewID.ToString().c_str()));
         return;
     }
     const PlayerRecord* record = FindPlayer(sender);
@@ -710,8 +708,9 @@ void NetworkSession::ReceiveStateUpdate(const SystemAddress& sender)
         }
         if (sender != m_ServerAddress)
         {
-            LogError(FormatString("State update was received from someone else than the server. Packet was ignored. Sender was %s",
-                                  sender.ToString().c_str()));
+            LogError(FormatString(
+                "State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                sender.ToString().c_str()));
             return;
         }
     }
@@ -734,8 +733,9 @@ void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID)
     }
     else if (view.stateSynchronization == 1 && !view.initialStateReceived)
     {
-        LogError(FormatString("Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
-                              view.viewID.ToString().c_str()));
+        LogError(FormatString(
+            "Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
+            view.viewID.ToString().c_str()));
         return;
     }
     if (view.observed == nullptr)

@@ -351,8 +351,9 @@ TEST(NetworkSession, AnUpdateBeforeAnyInitialStateIsIgnoredInDeltaMode)
     view.viewID.Write(update);
     update.Write1();
     update.Write(7.0F);
-    log.ExpectError("Received state update for view ID AllocatedID: 1 but no initial state has ever been sent. Ignoring "
-                    "message.\n");
+    log.ExpectError(
+        "Received state update for view ID AllocatedID: 1 but no initial state has ever been sent. Ignoring "
+        "message.\n");
     server.ProcessDatagramForTests(update.GetData(), update.GetNumberOfBytesUsed());
     EXPECT_EQ(0, observed.packs);
     server.RemoveView(view);

@@ -116,7 +116,8 @@ bool NetworkViewID::Read(NetworkViewID& out, RakNet::BitStream& stream)
     if (allocated)
         ok = ReadField(stream, result.id, longForm ? 29 : 14);
     else
-        ok = ReadField(stream, result.levelPrefix, longForm ? 15 : 4) && ReadField(stream, result.id, longForm ? 14 : 10);
+        ok = ReadField(stream, result.levelPrefix, longForm ? 15 : 4) &&
+             ReadField(stream, result.id, longForm ? 14 : 10);
     if (!ok)
     {
         stream.SetReadOffset(start);

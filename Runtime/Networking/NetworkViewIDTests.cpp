@@ -22,9 +22,9 @@ TEST(NetworkViewID, EncodingChoosesTheShortestFormThatHoldsTheFields)
         NetworkViewID id;
         size_t bits;
     } cases[] = {
-        {NetworkViewID::Scene(1023, 15), 16}, {NetworkViewID::Scene(1024, 15), 32},
-        {NetworkViewID::Scene(1023, 16), 32}, {NetworkViewID::Scene(0x3FFF, 0x7FFF), 32},
-        {NetworkViewID::Allocated(16383), 16}, {NetworkViewID::Allocated(16384), 32},
+        {NetworkViewID::Scene(1023, 15), 16},       {NetworkViewID::Scene(1024, 15), 32},
+        {NetworkViewID::Scene(1023, 16), 32},       {NetworkViewID::Scene(0x3FFF, 0x7FFF), 32},
+        {NetworkViewID::Allocated(16383), 16},      {NetworkViewID::Allocated(16384), 32},
         {NetworkViewID::Allocated(0x1FFFFFFF), 32}, {NetworkViewID::Unassigned(), 16},
     };
     for (const Case& c : cases)
@@ -71,9 +71,9 @@ TEST(NetworkViewID, DamagedOrShortEncodingsFailAndLeaveTheUnassignedID)
         std::vector<unsigned char> bytes;
         size_t bits;
     } cases[] = {
-        {{0x3F, 0xFF}, 15},            // 15 bits left
+        {{0x3F, 0xFF}, 15},                // 15 bits left
         {{0xC0, 0, 0, 0, 0, 0, 0, 0}, 64}, // leading 1 1: the 64-bit form no writer makes
-        {{0xA0, 0x02}, 16},            // long form cut short
+        {{0xA0, 0x02}, 16},                // long form cut short
     };
     for (const Case& c : cases)
     {

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <type_traits>
 
-StatePacker::StatePacker(RakNet::BitStream& stream, std::vector<UInt8>* newState, const UInt8* previous, int previousSize,
-                         bool reading)
-    : m_Stream(stream), m_Previous(previous), m_PreviousSize(previous != nullptr && previousSize > 0 ? previousSize : 0),
-      m_NewState(newState), m_Reading(reading)
+StatePacker::StatePacker(RakNet::BitStream& stream, std::vector<UInt8>* newState, const UInt8* previous,
+                         int previousSize, bool reading)
+    : m_Stream(stream), m_Previous(previous),
+      m_PreviousSize(previous != nullptr && previousSize > 0 ? previousSize : 0), m_NewState(newState),
+      m_Reading(reading)
 {
 }
 
@@ -292,7 +293,8 @@ void StatePacker::SerializeBytes(UInt8* bytes, SInt32& length)
         }
         length = count;
     }
-    else if (length == previousLength && (length == 0 || std::memcmp(bytes, previous, static_cast<size_t>(length)) == 0))
+    else if (length == previousLength &&
+             (length == 0 || std::memcmp(bytes, previous, static_cast<size_t>(length)) == 0))
         m_Stream.Write0();
     else
     {

@@ -36,7 +36,8 @@ public:
     };
 
     // Delta form over the previous state (may be empty).
-    StatePacker(RakNet::BitStream& stream, std::vector<UInt8>* newState, const UInt8* previous, int previousSize, bool reading);
+    StatePacker(RakNet::BitStream& stream, std::vector<UInt8>* newState, const UInt8* previous, int previousSize,
+                bool reading);
     // Plain form.
     StatePacker(RakNet::BitStream& stream, bool reading);
 

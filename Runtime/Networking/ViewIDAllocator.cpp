@@ -54,5 +54,5 @@ SInt32 ViewIDAllocator::FindOwner(const NetworkViewID& id) const
     if (m_OwnBatches.empty())
         return batch < m_BatchOwners.size() ? m_BatchOwners[batch] : -1;
     return std::find(m_OwnBatches.begin(), m_OwnBatches.end(), batch) != m_OwnBatches.end() ? m_OwnPlayerID
-                                                                                           : m_ServerPlayerID;
+                                                                                            : m_ServerPlayerID;
 }

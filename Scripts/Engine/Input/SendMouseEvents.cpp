@@ -34,7 +34,8 @@ bool MouseHitRecord::Exists() const
 
 bool MouseHitRecord::Equals(const MouseHitRecord& other) const
 {
-    return OrvexEngine::Object::op_Equality(target, other.target) && OrvexEngine::Object::op_Equality(camera, other.camera);
+    return OrvexEngine::Object::op_Equality(target, other.target) &&
+           OrvexEngine::Object::op_Equality(camera, other.camera);
 }
 
 void MouseHitRecord::SendMessage(const char* name) const
@@ -92,7 +93,8 @@ void SendMouseEvents::DoSendMouseEvents(std::int32_t skipRTCameras)
         for (std::int32_t i = 0; i < s_CameraBuffer.Length(); ++i)
         {
             Camera* camera = s_CameraBuffer.GetAt(i);
-            if (!OrvexEngine::Object::op_Implicit(camera) || (skipRTCameras != 0 && OrvexEngine::Object::op_Implicit(camera->get_targetTexture())))
+            if (!OrvexEngine::Object::op_Implicit(camera) ||
+                (skipRTCameras != 0 && OrvexEngine::Object::op_Implicit(camera->get_targetTexture())))
                 continue;
             const Rect rect = camera->get_pixelRect();
             if (!(mouse.x >= rect.m_XMin && mouse.x < rect.m_XMin + rect.m_Width && mouse.y >= rect.m_YMin &&

@@ -124,9 +124,7 @@ TEST_F(SendMouseEventsTest, PressesReleasesDragsAndTheGUIVetoGiveTheirMessagesIn
         {"hovering, with the GUI using the mouse for one pass",
          {{true, false}, {true, false, true}, {true, false}},
          {"enter", "over", "exit", "enter", "over"}},
-        {"a press the GUI used goes down on nothing",
-         {{true, true, true}, {true, false}},
-         {"enter", "over"}},
+        {"a press the GUI used goes down on nothing", {{true, true, true}, {true, false}}, {"enter", "over"}},
         {"never over the box", {{false, true}, {false, false}}, {}},
     };
     for (const Case& c : cases)
