@@ -1,0 +1,460 @@
+#include "Platform/RakNet/RakPeer.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace RakNet
+{
+namespace
+{
+// ENet channels: one per ordering channel for ordered messages, one per ordering channel for
+// sequenced ones, one for unordered messages, one for the greeting.
+constexpr int kSequencedChannelBase = kOrderingChannelCount;
+constexpr int kUnorderedChannel = 2 * kOrderingChannelCount;
+constexpr int kGreetingChannel = kUnorderedChannel + 1;
+constexpr int kChannelCount = kGreetingChannel + 1;
+
+enum GreetingKind : unsigned char
+{
+    kHello = 1,   // guid, password bytes
+    kWelcome = 2, // guid
+    kRefuse = 3,  // reason (a message identifier)
+};
+// Disconnect data that tells a notice from a lost connection.
+constexpr enet_uint32 kNotifiedDisconnect = 1;
+// A greeting carries at most this many password bytes.
+constexpr size_t kMaxPasswordLength = 256;
+
+std::once_flag g_EnetInitialized;
+thread_local RakPeer* t_ServicingPeer = nullptr;
+
+void WriteU64(unsigned char* out, uint64_t value)
+{
+    for (int i = 7; i >= 0; --i, value >>= 8)
+        out[i] = static_cast<unsigned char>(value);
+}
+
+uint64_t ReadU64(const unsigned char* in)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = value << 8 | in[i];
+    return value;
+}
+} // namespace
+
+struct RakPeer::Connection
+{
+    ENetPeer* peer = nullptr;
+    SystemAddress address;
+    RakNetGUID guid;
+    bool established = false;
+    bool incoming = false;
+    bool refused = false; // a refusal was reported: the disconnect that follows says nothing
+    bool closing = false; // we closed it: the disconnect that follows says nothing
+    std::string password; // outgoing: sent with the greeting
+};
+
+RakPeer::RakPeer()
+{
+    std::random_device device;
+    m_Guid.g = (static_cast<uint64_t>(device()) << 32 | device()) & 0x7FFFFFFFFFFFFFFFull;
+    m_LossRandom.seed(1);
+}
+
+RakPeer::~RakPeer()
+{
+    Shutdown(0);
+    for (Packet* packet : m_Received)
+        DeallocatePacket(packet);
+}
+
+bool RakPeer::Startup(unsigned short maxConnections, unsigned short port, const char* bindAddress)
+{
+    std::call_once(g_EnetInitialized, [] { enet_initialize(); });
+    if (m_Host != nullptr)
+        return false;
+    ENetAddress address;
+    address.port = port;
+    if (enet_address_set_host_ip(&address, bindAddress != nullptr ? bindAddress : "127.0.0.1") != 0)
+        return false;
+    // One slot more than the limit, so that a full server can still say it is full.
+    ENetHost* host = enet_host_create(&address, static_cast<size_t>(maxConnections) + 1, kChannelCount, 0, 0);
+    if (host == nullptr)
+        return false;
+    host->intercept = &RakPeer::Intercept;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Host = host;
+        m_MaxConnections = maxConnections;
+    }
+    m_Quit = false;
+    m_Thread = std::thread([this] { NetworkThread(); });
+    return true;
+}
+
+void RakPeer::Shutdown(unsigned int blockMilliseconds)
+{
+    if (m_Host == nullptr)
+        return;
+    m_Quit = true;
+    if (m_Thread.joinable())
+        m_Thread.join();
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (auto& connection : m_Connections)
+    {
+        connection->closing = true;
+        enet_peer_disconnect(connection->peer, kNotifiedDisconnect);
+    }
+    t_ServicingPeer = this;
+    const Time end = GetTime() + blockMilliseconds;
+    enet_host_flush(m_Host);
+    while (!m_Connections.empty() && GetTime() < end)
+    {
+        ServiceLocked();
+        RakSleep(1);
+    }
+    t_ServicingPeer = nullptr;
+    m_Connections.clear();
+    enet_host_destroy(m_Host);
+    m_Host = nullptr;
+}
+
+void RakPeer::NetworkThread()
+{
+    while (!m_Quit)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            t_ServicingPeer = this;
+            ServiceLocked();
+            t_ServicingPeer = nullptr;
+        }
+        RakSleep(1);
+    }
+}
+
+void RakPeer::ServiceLocked()
+{
+    ENetEvent event;
+    while (m_Host != nullptr && enet_host_service(m_Host, &event, 0) > 0)
+        HandleEventLocked(event);
+    if (m_Host != nullptr)
+        enet_host_flush(m_Host);
+}
+
+int RakPeer::Intercept(_ENetHost*, _ENetEvent*)
+{
+    RakPeer* self = t_ServicingPeer;
+    if (self == nullptr || self->m_Loss <= 0.0)
+        return 0;
+    std::uniform_real_distribution<double> share(0.0, 1.0);
+    if (share(self->m_LossRandom) >= self->m_Loss)
+        return 0;
+    ++self->m_Dropped;
+    return 1;
+}
+
+SystemAddress RakPeer::AddressOf(ENetPeer* peer) const
+{
+    SystemAddress address;
+    address.binaryAddress = peer->address.host;
+    address.port = peer->address.port;
+    address.systemIndex = static_cast<uint16_t>(peer - m_Host->peers);
+    return address;
+}
+
+void RakPeer::HandleEventLocked(ENetEvent& event)
+{
+    auto found = std::find_if(m_Connections.begin(), m_Connections.end(),
+                              [&](const std::unique_ptr<Connection>& c) { return c->peer == event.peer; });
+    switch (event.type)
+    {
+        case ENET_EVENT_TYPE_CONNECT:
+        {
+            if (found == m_Connections.end())
+            {
+                auto connection = std::make_unique<Connection>();
+                connection->peer = event.peer;
+                connection->address = AddressOf(event.peer);
+                connection->incoming = true;
+                m_Connections.push_back(std::move(connection));
+            }
+            else
+            {
+                // Our own connect went through: greet with our GUID and the password.
+                const Connection& connection = **found;
+                std::vector<unsigned char> hello(9 + connection.password.size(), 0);
+                hello[0] = kHello;
+                WriteU64(&hello[1], m_Guid.g);
+                std::memcpy(hello.data() + 9, connection.password.data(), connection.password.size());
+                ENetPacket* packet = enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE);
+                enet_peer_send(event.peer, kGreetingChannel, packet);
+            }
+            break;
+        }
+        case ENET_EVENT_TYPE_RECEIVE:
+        {
+            if (found != m_Connections.end())
+            {
+                Connection& connection = **found;
+                if (event.channelID == kGreetingChannel)
+                    HandleGreetingLocked(event.peer, event.packet->data, event.packet->dataLength);
+                else if (connection.established && event.packet->dataLength > 0)
+                    QueueLocked(event.packet->data, event.packet->dataLength, connection.address, connection.guid);
+            }
+            enet_packet_destroy(event.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT:
+        {
+            if (found == m_Connections.end())
+                break;
+            const Connection& connection = **found;
+            if (!connection.closing && !connection.refused)
+            {
+                if (connection.established)
+                    QueueLocked(event.data == kNotifiedDisconnect ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST,
+                                connection.address, connection.guid);
+                else if (!connection.incoming)
+                    QueueLocked(ID_CONNECTION_ATTEMPT_FAILED, connection.address, connection.guid);
+            }
+            m_Connections.erase(found);
+            break;
+        }
+        default: break;
+    }
+}
+
+void RakPeer::HandleGreetingLocked(ENetPeer* peer, const unsigned char* data, size_t length)
+{
+    auto found = std::find_if(m_Connections.begin(), m_Connections.end(),
+                              [&](const std::unique_ptr<Connection>& c) { return c->peer == peer; });
+    if (found == m_Connections.end() || length < 1)
+        return;
+    Connection& connection = **found;
+    const auto refuse = [&](unsigned char reason) {
+        const unsigned char refusal[2] = {kRefuse, reason};
+        enet_peer_send(peer, kGreetingChannel, enet_packet_create(refusal, 2, ENET_PACKET_FLAG_RELIABLE));
+        connection.closing = true;
+        enet_peer_disconnect_later(peer, kNotifiedDisconnect);
+    };
+    if (data[0] == kHello && connection.incoming && !connection.established && !connection.closing)
+    {
+        if (length < 9 || length - 9 > kMaxPasswordLength)
+            return refuse(ID_MODIFIED_PACKET);
+        connection.guid.g = ReadU64(&data[1]);
+        const size_t established =
+            static_cast<size_t>(std::count_if(m_Connections.begin(), m_Connections.end(),
+                                              [](const std::unique_ptr<Connection>& c) { return c->established; }));
+        if (established >= m_MaxConnections)
+            return refuse(ID_NO_FREE_INCOMING_CONNECTIONS);
+        if (m_Password != std::string(reinterpret_cast<const char*>(data + 9), length - 9))
+            return refuse(ID_INVALID_PASSWORD);
+        connection.established = true;
+        unsigned char welcome[9] = {kWelcome};
+        WriteU64(&welcome[1], m_Guid.g);
+        enet_peer_send(peer, kGreetingChannel, enet_packet_create(welcome, sizeof(welcome), ENET_PACKET_FLAG_RELIABLE));
+        QueueLocked(ID_NEW_INCOMING_CONNECTION, connection.address, connection.guid);
+    }
+    else if (data[0] == kWelcome && !connection.incoming && !connection.established && length >= 9)
+    {
+        connection.guid.g = ReadU64(&data[1]);
+        connection.established = true;
+        QueueLocked(ID_CONNECTION_REQUEST_ACCEPTED, connection.address, connection.guid);
+    }
+    else if (data[0] == kRefuse && !connection.incoming && !connection.established && length >= 2)
+    {
+        connection.refused = true;
+        QueueLocked(data[1], connection.address, connection.guid);
+    }
+}
+
+void RakPeer::QueueLocked(unsigned char id, const SystemAddress& from, RakNetGUID guid)
+{
+    QueueLocked(&id, 1, from, guid);
+}
+
+void RakPeer::QueueLocked(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid)
+{
+    auto* packet = new Packet;
+    packet->systemAddress = from;
+    packet->guid = guid;
+    packet->length = static_cast<unsigned int>(length);
+    packet->bitSize = static_cast<unsigned int>(length * 8);
+    packet->data = new unsigned char[length];
+    std::memcpy(packet->data, data, length);
+    m_Received.push_back(packet);
+}
+
+RakPeer::Connection* RakPeer::FindLocked(const SystemAddress& address) const
+{
+    for (const auto& connection : m_Connections)
+        if (connection->address == address)
+            return connection.get();
+    return nullptr;
+}
+
+bool RakPeer::Connect(const char* host, unsigned short port, const char* password, int passwordLength)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Host == nullptr || host == nullptr || passwordLength < 0 ||
+        static_cast<size_t>(passwordLength) > kMaxPasswordLength)
+        return false;
+    ENetAddress address;
+    if (enet_address_set_host(&address, host) != 0)
+        return false;
+    address.port = port;
+    SystemAddress target;
+    target.binaryAddress = address.host;
+    target.port = port;
+    if (FindLocked(target) != nullptr)
+    {
+        QueueLocked(ID_ALREADY_CONNECTED, target, UNASSIGNED_RAKNET_GUID);
+        return true;
+    }
+    ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
+    if (peer == nullptr)
+        return false;
+    // About twelve attempts half a second apart before the attempt counts as failed.
+    enet_peer_timeout(peer, 32, 3000, 6000);
+    auto connection = std::make_unique<Connection>();
+    connection->peer = peer;
+    connection->address = AddressOf(peer);
+    // The password goes with the greeting once the transport is connected.
+    connection->password.assign(password != nullptr ? password : "", password != nullptr ? passwordLength : 0);
+    m_Connections.push_back(std::move(connection));
+    return true;
+}
+
+void RakPeer::CloseConnection(const SystemAddress& target, bool sendNotification)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Connection* connection = FindLocked(target);
+    if (connection == nullptr || connection->closing)
+        return;
+    connection->closing = true;
+    if (sendNotification)
+        enet_peer_disconnect_later(connection->peer, kNotifiedDisconnect);
+    else
+        enet_peer_disconnect_now(connection->peer, 0);
+}
+
+bool RakPeer::IsConnected(const SystemAddress& target) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const Connection* connection = FindLocked(target);
+    return connection != nullptr && connection->established && !connection->closing;
+}
+
+unsigned short RakPeer::NumberOfConnections() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return static_cast<unsigned short>(std::count_if(m_Connections.begin(), m_Connections.end(),
+                                                     [](const auto& c) { return c->established && !c->closing; }));
+}
+
+bool RakPeer::Send(const char* data, int length, PacketPriority, PacketReliability reliability, char orderingChannel,
+                   const SystemAddress& target, bool broadcast)
+{
+    if (data == nullptr || length <= 0)
+        return false;
+    const int ordering = static_cast<unsigned char>(orderingChannel) % kOrderingChannelCount;
+    enet_uint32 flags = 0;
+    int channel = kUnorderedChannel;
+    switch (reliability)
+    {
+        case UNRELIABLE: flags = ENET_PACKET_FLAG_UNSEQUENCED; break;
+        case UNRELIABLE_SEQUENCED: channel = kSequencedChannelBase + ordering; break;
+        case RELIABLE: flags = ENET_PACKET_FLAG_RELIABLE; break;
+        case RELIABLE_ORDERED:
+        case RELIABLE_SEQUENCED:
+            flags = ENET_PACKET_FLAG_RELIABLE;
+            channel = ordering;
+            break;
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Host == nullptr)
+        return false;
+    bool sent = false;
+    for (const auto& connection : m_Connections)
+    {
+        if (!connection->established || connection->closing)
+            continue;
+        if (broadcast ? connection->address == target : connection->address != target)
+            continue;
+        ENetPacket* packet = enet_packet_create(data, static_cast<size_t>(length), flags);
+        if (enet_peer_send(connection->peer, static_cast<enet_uint8>(channel), packet) == 0)
+            sent = true;
+        else
+            enet_packet_destroy(packet);
+    }
+    return sent || (broadcast && target.IsUnassigned());
+}
+
+Packet* RakPeer::Receive()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Received.empty())
+        return nullptr;
+    Packet* packet = m_Received.front();
+    m_Received.pop_front();
+    return packet;
+}
+
+void RakPeer::DeallocatePacket(Packet* packet)
+{
+    if (packet == nullptr)
+        return;
+    delete[] packet->data;
+    delete packet;
+}
+
+SystemAddress RakPeer::GetInternalID() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    SystemAddress address;
+    if (m_Host == nullptr)
+        return address;
+    address.binaryAddress = m_Host->address.host;
+    address.port = m_Host->address.port;
+    address.systemIndex = 0;
+    return address;
+}
+
+SystemAddress RakPeer::GetExternalID(const SystemAddress&) const
+{
+    return GetInternalID();
+}
+
+RakNetGUID RakPeer::GetGuidFromSystemAddress(const SystemAddress& address) const
+{
+    if (address.IsUnassigned())
+        return m_Guid;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const Connection* connection = FindLocked(address);
+    return connection != nullptr ? connection->guid : UNASSIGNED_RAKNET_GUID;
+}
+
+void RakPeer::SetIncomingPassword(const char* password, int length)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Password.assign(password != nullptr && length > 0 ? password : "",
+                      password != nullptr && length > 0 ? length : 0);
+}
+
+std::string RakPeer::GetIncomingPassword() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Password;
+}
+
+void RakPeer::SetIncomingLoss(double share, unsigned int seed)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Loss = share;
+    m_LossRandom.seed(seed);
+}
+} // namespace RakNet

@@ -1,0 +1,122 @@
+#pragma once
+// RakPeer: one endpoint of the networking library: it listens on a UDP port, connects to other
+// peers, sends messages with a priority, a reliability kind and an ordering channel, and hands
+// received messages out as packets. Its transport is ENet; a network thread behind each peer
+// services the socket (acknowledgements, resends, time-outs), and the owner polls Receive on its
+// own thread.
+//
+// A connection is established in two steps: the transport's connect, then a greeting of ours that
+// carries the peer's GUID and the password. Only after the greeting does the caller see
+// ID_CONNECTION_REQUEST_ACCEPTED (connecting side) or ID_NEW_INCOMING_CONNECTION (listening side);
+// a wrong password gives ID_INVALID_PASSWORD, a full server ID_NO_FREE_INCOMING_CONNECTIONS, no
+// answer ID_CONNECTION_ATTEMPT_FAILED.
+//
+// Tests may make the peer drop a share of the datagrams it receives (SetIncomingLoss): the
+// transport's reliability then has to resend, as it would over a lossy link.
+//
+//   RakPeer server;
+//   server.Startup(4, 0);                       // any free port on 127.0.0.1
+//   RakPeer client;
+//   client.Startup(1, 0);
+//   client.Connect("127.0.0.1", server.GetInternalID().port, nullptr, 0);
+//   while (Packet* packet = client.Receive()) { ...; client.DeallocatePacket(packet); }
+//
+// Every method may be called from the owner's thread; the network thread shares the peer's state
+// with it under one mutex.
+
+#include "Platform/RakNet/RakNetTypes.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct _ENetHost;
+struct _ENetPeer;
+struct _ENetEvent;
+
+namespace RakNet
+{
+class RakPeer
+{
+public:
+    RakPeer();
+    ~RakPeer();
+    RakPeer(const RakPeer&) = delete;
+    RakPeer& operator=(const RakPeer&) = delete;
+
+    // Listens on the port (0: any free one) of the address (null: 127.0.0.1), accepting at most
+    // maxConnections incoming connections. False when the socket cannot be made.
+    bool Startup(unsigned short maxConnections, unsigned short port, const char* bindAddress = nullptr);
+    // Closes every connection (telling the remote systems, waiting at most blockMilliseconds for
+    // that to leave) and stops the network thread.
+    void Shutdown(unsigned int blockMilliseconds);
+    bool IsActive() const { return m_Host != nullptr; }
+
+    // Starts a connection; the outcome arrives as a packet. False when the address is not valid or
+    // the peer is not active.
+    bool Connect(const char* host, unsigned short port, const char* password, int passwordLength);
+    void CloseConnection(const SystemAddress& target, bool sendNotification);
+    bool IsConnected(const SystemAddress& target) const;
+    unsigned short NumberOfConnections() const;
+    unsigned short GetMaximumNumberOfPeers() const { return m_MaxConnections; }
+
+    // Sends to the target, or with broadcast to every connected system but the target. False when
+    // there is no such connection or nothing to send.
+    bool Send(const char* data, int length, PacketPriority priority, PacketReliability reliability,
+              char orderingChannel, const SystemAddress& target, bool broadcast);
+
+    // The next received packet, or null. Every packet goes back through DeallocatePacket.
+    Packet* Receive();
+    void DeallocatePacket(Packet* packet);
+
+    // The address this peer listens on (127.0.0.1 and its port), or unassigned when not active.
+    SystemAddress GetInternalID() const;
+    // This peer's address as the connected systems see it; on loopback the same.
+    SystemAddress GetExternalID(const SystemAddress& target) const;
+    // The GUID of a connected system, or this peer's own for the unassigned address.
+    RakNetGUID GetGuidFromSystemAddress(const SystemAddress& address) const;
+    RakNetGUID GetMyGUID() const { return m_Guid; }
+
+    void SetIncomingPassword(const char* password, int length);
+    std::string GetIncomingPassword() const;
+    // The peer keeps no key material; nothing to disable.
+    void DisableSecurity() {}
+    void SetOccasionalPing(bool on) { m_OccasionalPing = on; }
+
+    // Drops the given share (0 to 1) of received datagrams, chosen by a generator with the seed.
+    void SetIncomingLoss(double share, unsigned int seed);
+    // Datagrams dropped so far by SetIncomingLoss.
+    uint64_t GetDroppedDatagramCount() const { return m_Dropped; }
+
+private:
+    struct Connection;
+    void NetworkThread();
+    void ServiceLocked();
+    void HandleEventLocked(_ENetEvent& event);
+    void HandleGreetingLocked(_ENetPeer* peer, const unsigned char* data, size_t length);
+    void QueueLocked(unsigned char id, const SystemAddress& from, RakNetGUID guid);
+    void QueueLocked(const unsigned char* data, size_t length, const SystemAddress& from, RakNetGUID guid);
+    Connection* FindLocked(const SystemAddress& address) const;
+    SystemAddress AddressOf(_ENetPeer* peer) const;
+    static int Intercept(_ENetHost* host, _ENetEvent* event);
+
+    mutable std::mutex m_Mutex;
+    _ENetHost* m_Host = nullptr;
+    std::thread m_Thread;
+    std::atomic<bool> m_Quit{false};
+    std::deque<Packet*> m_Received;
+    std::vector<std::unique_ptr<Connection>> m_Connections;
+    unsigned short m_MaxConnections = 0;
+    std::string m_Password;
+    RakNetGUID m_Guid;
+    bool m_OccasionalPing = false;
+    double m_Loss = 0.0;
+    std::atomic<uint64_t> m_Dropped{0};
+    std::mt19937 m_LossRandom;
+};
+} // namespace RakNet

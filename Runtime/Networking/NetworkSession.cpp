@@ -1,0 +1,803 @@
+#include "Runtime/Networking/NetworkSession.h"
+
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+
+#include <algorithm>
+#include <chrono>
+
+using RakNet::BitStream;
+using RakNet::SystemAddress;
+
+namespace
+{
+constexpr UInt32 kAllGroups = 0xFFFFFFFF;
+constexpr SInt32 kProtocolVersion = 1;
+
+bool GroupEnabled(UInt32 mask, SInt32 group)
+{
+    const SInt32 bit = static_cast<SInt32>(static_cast<UInt32>(group) % 256);
+    return bit < 32 && (mask & (1u << bit)) != 0;
+}
+
+// A server init's batch count can only be as large as the batch indices that follow it.
+constexpr size_t kBitsPerBatchIndex = 32;
+} // namespace
+
+bool NetworkViewState::IsInScope(SInt32 scopeIndex)
+{
+    if (scopeIndex < 0)
+        return false;
+    if (static_cast<size_t>(scopeIndex) >= scope.size())
+    {
+        SetScope(scopeIndex, true);
+        return true;
+    }
+    return scope[static_cast<size_t>(scopeIndex)];
+}
+
+void NetworkViewState::SetScope(SInt32 scopeIndex, bool inScope)
+{
+    if (scopeIndex < 0)
+        return;
+    if (static_cast<size_t>(scopeIndex) >= scope.size())
+        scope.resize(static_cast<size_t>(scopeIndex) + 1, false);
+    scope[static_cast<size_t>(scopeIndex)] = inScope;
+}
+
+void NetworkViewState::SetInitialStateSent(SInt32 scopeIndex, bool sent)
+{
+    if (scopeIndex < 0)
+        return;
+    if (static_cast<size_t>(scopeIndex) < initialStateSent.size())
+        initialStateSent[static_cast<size_t>(scopeIndex)] = sent;
+    else if (sent)
+    {
+        initialStateSent.resize(static_cast<size_t>(scopeIndex) + 1, false);
+        initialStateSent[static_cast<size_t>(scopeIndex)] = true;
+    }
+}
+
+void NetworkViewState::ClearInitialState()
+{
+    initialStateSent.clear();
+    owner = SystemAddress{0, 0, 0};
+}
+
+NetworkSession::NetworkSession()
+{
+    m_Peer.SetOccasionalPing(true);
+}
+
+NetworkSession::~NetworkSession()
+{
+    m_Peer.Shutdown(0);
+}
+
+double NetworkSession::Now() const
+{
+    if (m_Clock)
+        return m_Clock();
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void NetworkSession::LogInfo(const std::string& text) const
+{
+    if (m_DebugLevel >= 1)
+        LogString(text);
+}
+
+void NetworkSession::LogFull(const std::string& text) const
+{
+    if (m_DebugLevel >= 2)
+        LogString(text);
+}
+
+void NetworkSession::LogError(const std::string& text) const
+{
+    ErrorString(text);
+}
+
+void NetworkSession::SendToScripts(const char* message)
+{
+    if (m_ScriptMessages)
+        m_ScriptMessages(message, false, 0);
+}
+
+void NetworkSession::SendToScripts(const char* message, int argument)
+{
+    if (m_ScriptMessages)
+        m_ScriptMessages(message, true, argument);
+}
+
+bool NetworkSession::SendWork(const SystemAddress& target, RakNet::PacketReliability reliability)
+{
+    if (m_NoSocket)
+        return true;
+    return m_Peer.Send(reinterpret_cast<const char*>(m_Work.GetData()), static_cast<int>(m_Work.GetNumberOfBytesUsed()),
+                       RakNet::HIGH_PRIORITY, reliability, 0, target, false);
+}
+
+bool NetworkSession::InitializeServer(int maxConnections, unsigned short port)
+{
+    if (!m_Peer.IsActive() && !m_Peer.Startup(static_cast<unsigned short>(maxConnections), port))
+    {
+        LogError("Failed to initialize network interface. Is the listen port already in use?");
+        return false;
+    }
+    m_Role = kRoleServer;
+    m_PlayerID = 0;
+    m_SendGroups = kAllGroups;
+    m_Allocator.Initialize(ViewIDAllocator::kDefaultBatchSize, m_MinimumFreeViewIDs, 0, 0);
+    SendToScripts("OnServerInitialized", m_PlayerID);
+    return true;
+}
+
+int NetworkSession::Connect(const char* address, unsigned short port, const std::string& password)
+{
+    if ((!m_Peer.IsActive() && !m_Peer.Startup(2, 0)) ||
+        !m_Peer.Connect(address, port, password.data(), static_cast<int>(password.size())))
+    {
+        LogError("Failed to connect. This is caused by an incorrect parameters, internal error or too many existing "
+                 "connections.");
+        return -3;
+    }
+    m_ConnectAddress = SystemAddress();
+    if (!m_ConnectAddress.SetBinaryAddress(address))
+        m_ConnectAddress = SystemAddress();
+    m_ConnectAddress.port = port;
+    LogInfo("Running as client. No player ID set yet.");
+    return 0;
+}
+
+void NetworkSession::Disconnect(unsigned int timeoutMilliseconds, bool reset)
+{
+    m_Peer.Shutdown(timeoutMilliseconds);
+    if (m_Role == kRoleServer || m_Role == kRoleClient)
+        SendToScripts("OnDisconnectedFromServer", RakNet::ID_DISCONNECTION_NOTIFICATION);
+    if (reset)
+    {
+        m_Peer.DisableSecurity();
+        m_Peer.SetIncomingPassword(nullptr, 0);
+    }
+    m_Players.clear();
+    m_Role = kRoleNone;
+    m_MessagesEnabled = true;
+    m_SendGroups = 0;
+    m_ServerAddress = SystemAddress();
+    m_ConnectAddress = SystemAddress();
+    m_PlayerID = -1;
+    m_LastPlayerID = 0;
+    m_LastSendTime = -1.0;
+    m_NatInternalConnectPending = false;
+    m_UsedScopeIndexes.clear();
+    for (NetworkViewState* view : m_Views)
+        view->ClearInitialState();
+}
+
+void NetworkSession::StartNatInternalConnect()
+{
+    m_NatInternalConnectPending = true;
+    m_NatInternalConnectStart = Now();
+}
+
+void NetworkSession::Update()
+{
+    m_Packet = nullptr;
+    if (m_MessagesEnabled)
+        m_Packet = m_Peer.Receive();
+    if (m_NatInternalConnectPending && Now() - m_NatInternalConnectStart > kNatInternalConnectTimeout)
+    {
+        m_NatInternalConnectPending = false;
+        LogError("Unable to connect internally to NAT target(s), no response.");
+        SendToScripts("OnFailedToConnect", -5);
+    }
+    while (m_Packet != nullptr)
+    {
+        int type = m_Packet->length > 0 ? m_Packet->data[0] : -1;
+        if (type == RakNet::ID_TIMESTAMP && m_Packet->length > 9)
+            type = m_Packet->data[9];
+        if (type >= 0)
+            ProcessPacket(type);
+        m_Peer.DeallocatePacket(m_Packet);
+        m_Packet = nullptr;
+        if (!m_MessagesEnabled)
+            break;
+        m_Packet = m_Peer.Receive();
+    }
+    if (!m_Peer.IsActive())
+        return;
+    SendStatePass();
+    RakNet::RakSleep(0);
+}
+
+void NetworkSession::ProcessPacket(int type)
+{
+    const SystemAddress sender = m_Packet->systemAddress;
+    const std::string from = sender.ToString();
+    switch (type)
+    {
+        case RakNet::ID_PING: break;
+        case RakNet::ID_CONNECTION_REQUEST_ACCEPTED: ConnectionAccepted(); break;
+        case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
+            LogError(FormatString("The connection request to %s failed. Are you sure the server can be connected to?",
+                                  from.c_str()));
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_ALREADY_CONNECTED:
+            LogError(FormatString(
+                "Failed to connect to %s because this system is already connected. This can occur when the "
+                "network connection is disconnected too quickly for the remote system to receive the "
+                "disconnect notification, for example when using Network.Disconnect(0).",
+                from.c_str()));
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_NEW_INCOMING_CONNECTION:
+            if (m_Role == kRoleServer)
+                LogInfo(FormatString("New connection established (%s)", from.c_str()));
+            else
+            {
+                m_Peer.CloseConnection(sender, true);
+                LogError("New incoming connection but not a server.");
+            }
+            break;
+        case RakNet::ID_NO_FREE_INCOMING_CONNECTIONS:
+            LogError("The system we attempted to connect to is not accepting new connections.");
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_DISCONNECTION_NOTIFICATION:
+        case RakNet::ID_CONNECTION_LOST: ConnectionEnded(type); break;
+        case RakNet::ID_RSA_PUBLIC_KEY_MISMATCH:
+            LogError("We preset an RSA public key which does not match what the system we connected to is using.");
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_CONNECTION_BANNED:
+            LogError("We are banned from the system we attempted to connect to.");
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_INVALID_PASSWORD:
+            LogError("The remote system is using a password and has refused our connection because we did not set the "
+                     "correct password.");
+            SendToScripts("OnFailedToConnect", type);
+            break;
+        case RakNet::ID_MODIFIED_PACKET: LogError("A packet has been tampered with in transit."); break;
+        case RakNet::ID_PONG: LogString(FormatString("Received pong from %s", from.c_str())); break;
+        case kStateUpdate:
+        case kStateInitial:
+            m_Work.SetData(m_Packet->data, m_Packet->length);
+            ReceiveStateUpdate(sender);
+            break;
+        case kServerInit: ReceiveServerInit(); break;
+        case kClientInit: AcceptClient(); break;
+        default: LogError(FormatString("Unhandled message %d from %s", type, from.c_str())); break;
+    }
+}
+
+void NetworkSession::ConnectionAccepted()
+{
+    m_Work.Reset();
+    m_Work.Write(static_cast<UInt8>(kClientInit));
+    m_Work.Write(kProtocolVersion);
+    m_ServerAddress = m_Packet->systemAddress;
+    if (!SendWork(m_ServerAddress, RakNet::RELIABLE_ORDERED))
+        LogError("Failed to send client init to server.");
+    LogInfo(FormatString("Connected to %s\n", m_Packet->systemAddress.ToString().c_str()));
+}
+
+void NetworkSession::AcceptClient()
+{
+    const SystemAddress sender = m_Packet->systemAddress;
+    // Only a server takes players, and each address joins once: a repeated init would make a second
+    // record with more batches.
+    if (m_Role != kRoleServer)
+    {
+        LogError(FormatString("Client init from %s ignored: this peer is not a server", sender.ToString().c_str()));
+        return;
+    }
+    if (FindPlayerIndex(sender) != -1)
+    {
+        LogError(FormatString("Client init from %s ignored: that address is already a connected player",
+                              sender.ToString().c_str()));
+        return;
+    }
+    BitStream init(m_Packet->data, m_Packet->length);
+    init.IgnoreBits(8);
+    SInt32 version = 0;
+    init.Read(version);
+    const SInt32 playerIndex = ++m_LastPlayerID;
+    LogFull(FormatString("Network protocol version %d connected", version));
+
+    m_Work.Reset();
+    PlayerRecord record;
+    record.playerIndex = playerIndex;
+    record.scopeIndex = AllocateScopeIndex();
+    record.address = sender;
+    record.guid = m_Packet->guid.ToString();
+    m_Players.push_back(record);
+
+    m_Work.Write(static_cast<UInt8>(kServerInit));
+    m_Work.Write(kProtocolVersion);
+    m_Work.Write(m_PlayerID);
+    m_Work.Write(playerIndex);
+    const SInt32 batchSize = m_Allocator.GetBatchSize();
+    m_Work.Write(static_cast<UInt32>(batchSize));
+    std::vector<UInt32> batches;
+    const SInt32 count = (m_MinimumFreeViewIDs - 1) / batchSize + 1;
+    for (SInt32 i = 0; i < count; ++i)
+    {
+        const SInt32 batch = m_Allocator.AllocateBatch(playerIndex);
+        if (batch < 0)
+            break;
+        batches.push_back(static_cast<UInt32>(batch));
+    }
+    m_Work.Write(static_cast<UInt32>(batches.size()));
+    for (UInt32 batch : batches)
+        m_Work.Write(batch);
+    LogFull(FormatString("Allocated %d batches of size %d for player %d", static_cast<int>(batches.size()), batchSize,
+                         playerIndex));
+    if (SendWork(sender, RakNet::RELIABLE_ORDERED))
+        LogInfo(FormatString("Sent initalization to player %d", playerIndex));
+    else
+        LogError("Failed to send initialization message to new client");
+    SendToScripts("OnPlayerConnected", playerIndex);
+}
+
+void NetworkSession::ReceiveServerInit()
+{
+    const SystemAddress sender = m_Packet->systemAddress;
+    // The init hands out this peer's player ID and view IDs: only the system it connected to may.
+    if (m_Role != kRoleNone || m_ConnectAddress.IsUnassigned() || sender != m_ConnectAddress)
+    {
+        if (m_Role == kRoleClient && sender == m_ConnectAddress)
+        {
+            // A repeated init would add another server record and replace the batches each time.
+            LogError("Second server init from the server ignored");
+            return;
+        }
+        LogError(
+            FormatString("Server init from %s ignored: this peer did not connect there", sender.ToString().c_str()));
+        return;
+    }
+    BitStream init(m_Packet->data, m_Packet->length);
+    init.IgnoreBits(8);
+    SInt32 version = 0, serverPlayerID = 0, ownPlayerID = 0;
+    UInt32 batchSize = 0, batchCount = 0;
+    if (!init.Read(version) || !init.Read(serverPlayerID) || !init.Read(ownPlayerID) || !init.Read(batchSize) ||
+        !init.Read(batchCount))
+    {
+        LogError("Server init message is too short. Ignored.");
+        return;
+    }
+    if (batchSize == 0 || batchSize > 0x7FFFFFFF)
+    {
+        LogError(FormatString("Server init with view ID batch size %u refused", batchSize));
+        return;
+    }
+    if (batchCount > init.GetNumberOfUnreadBits() / kBitsPerBatchIndex)
+    {
+        LogError(FormatString("Server init names %u view ID batches but holds fewer. Ignored.", batchCount));
+        return;
+    }
+    m_PlayerID = ownPlayerID;
+    m_Allocator.Initialize(static_cast<SInt32>(batchSize), m_MinimumFreeViewIDs, serverPlayerID, ownPlayerID);
+    for (UInt32 i = 0; i < batchCount; ++i)
+    {
+        UInt32 batch = 0;
+        if (!init.Read(batch) || !m_Allocator.FeedAvailableBatch(batch))
+        {
+            LogError("Server init holds a view ID batch outside the allocated range. The rest is ignored.");
+            break;
+        }
+    }
+    PlayerRecord server;
+    server.playerIndex = serverPlayerID;
+    server.scopeIndex = 0;
+    server.address = sender;
+    m_Players.push_back(server);
+    m_Role = kRoleClient;
+    m_SendGroups = kAllGroups;
+    SendToScripts("OnConnectedToServer");
+    LogInfo(FormatString("Set player ID to %d\n", m_PlayerID));
+}
+
+void NetworkSession::ConnectionEnded(int type)
+{
+    const SystemAddress sender = m_Packet->systemAddress;
+    if (m_Role == kRoleServer)
+    {
+        LogInfo(FormatString("A client has disconnected from this server. Player ID %d, IP %s", FindPlayerIndex(sender),
+                             sender.ToString().c_str()));
+        RemovePlayer(sender);
+    }
+    else if (m_Role == kRoleClient)
+    {
+        LogString("The server has disconnected from the client. Most likely the server has shut down.");
+        ServerDisconnected(type);
+    }
+}
+
+void NetworkSession::RemovePlayer(const SystemAddress& address)
+{
+    const auto found =
+        std::find_if(m_Players.begin(), m_Players.end(), [&](const PlayerRecord& r) { return r.address == address; });
+    if (found == m_Players.end())
+    {
+        LogError("A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    found->leaving = true;
+    SendToScripts("OnPlayerDisconnected", found->playerIndex);
+    // The scripts may have changed the list: find the record again.
+    const auto record =
+        std::find_if(m_Players.begin(), m_Players.end(), [&](const PlayerRecord& r) { return r.address == address; });
+    if (record == m_Players.end())
+        return;
+    if (record->scopeIndex >= 0 && static_cast<size_t>(record->scopeIndex) < m_UsedScopeIndexes.size())
+        m_UsedScopeIndexes[static_cast<size_t>(record->scopeIndex)] = false;
+    m_Players.erase(record);
+}
+
+void NetworkSession::ServerDisconnected(int reason)
+{
+    SendToScripts("OnDisconnectedFromServer", reason);
+    m_Role = kRoleNone;
+    m_Players.clear();
+}
+
+SInt32 NetworkSession::AllocateScopeIndex()
+{
+    for (size_t i = 0; i < m_UsedScopeIndexes.size(); ++i)
+    {
+        if (!m_UsedScopeIndexes[i])
+        {
+            m_UsedScopeIndexes[i] = true;
+            for (NetworkViewState* view : m_Views)
+            {
+                view->SetInitialStateSent(static_cast<SInt32>(i), false);
+                view->SetScope(static_cast<SInt32>(i), true);
+            }
+            return static_cast<SInt32>(i);
+        }
+    }
+    m_UsedScopeIndexes.push_back(true);
+    const SInt32 index = static_cast<SInt32>(m_UsedScopeIndexes.size() - 1);
+    for (NetworkViewState* view : m_Views)
+        view->SetScope(index, true);
+    return index;
+}
+
+SInt32 NetworkSession::FindPlayerIndex(const SystemAddress& address) const
+{
+    for (const PlayerRecord& record : m_Players)
+        if (record.address == address)
+            return record.playerIndex;
+    return -1;
+}
+
+PlayerRecord* NetworkSession::FindPlayer(const SystemAddress& address)
+{
+    for (PlayerRecord& record : m_Players)
+        if (record.address == address)
+            return &record;
+    return nullptr;
+}
+
+bool NetworkSession::IsReceivingEnabled(const SystemAddress& address, SInt32 group) const
+{
+    for (const PlayerRecord& record : m_Players)
+        if (record.address == address)
+            return GroupEnabled(record.receiveGroups, group);
+    return false;
+}
+
+bool NetworkSession::IsSendingEnabled(const SystemAddress& address, SInt32 group) const
+{
+    for (const PlayerRecord& record : m_Players)
+        if (record.address == address)
+            return GroupEnabled(record.sendGroups, group);
+    LogInfo(FormatString("NetworkPlayer instance not found for address %s, probably not connected",
+                         address.ToString().c_str()));
+    return false;
+}
+
+void NetworkSession::AddView(NetworkViewState& view)
+{
+    if (std::find(m_Views.begin(), m_Views.end(), &view) == m_Views.end())
+        m_Views.push_back(&view);
+}
+
+void NetworkSession::RemoveView(NetworkViewState& view)
+{
+    m_Views.erase(std::remove(m_Views.begin(), m_Views.end(), &view), m_Views.end());
+}
+
+void NetworkSession::SetViewID(NetworkViewState& view, const NetworkViewID& id)
+{
+    LogFull(FormatString("Assigning a view ID: old view ID '%s', new view ID '%s'\n", view.viewID.ToString().c_str(),
+                         id.ToString().c_str()));
+    const SInt32 owner = m_Allocator.FindOwner(id);
+    if (owner == m_PlayerID)
+        view.owner = m_Peer.GetInternalID();
+    else if (m_Role == kRoleServer)
+    {
+        view.owner = SystemAddress();
+        for (const PlayerRecord& record : m_Players)
+            if (record.playerIndex == owner)
+                view.owner = record.address;
+    }
+    else
+        view.owner = SystemAddress{0, 0, 0};
+    view.scope.resize(m_UsedScopeIndexes.size(), true);
+    view.viewID = id;
+}
+
+NetworkViewState* NetworkSession::ViewIDToNetworkView(const NetworkViewID& id)
+{
+    // The synchronised views first, then the others.
+    for (int synchronised = 1; synchronised >= 0; --synchronised)
+        for (NetworkViewState* view : m_Views)
+            if ((view->stateSynchronization != 0) == (synchronised != 0) && view->viewID == id)
+                return view;
+    LogError(FormatString("View ID %s not found during lookup. Strange behaviour may occur", id.ToString().c_str()));
+    return nullptr;
+}
+
+void NetworkSession::SendStatePass()
+{
+    const double now = Now();
+    if (!(now > m_LastSendTime + 1.0 / m_Sendrate) || m_Players.empty())
+        return;
+    const SystemAddress own = m_Peer.GetInternalID();
+    for (NetworkViewState* view : std::vector<NetworkViewState*>(m_Views))
+    {
+        if (view->stateSynchronization == 0 || !GroupEnabled(m_SendGroups, view->group))
+            continue;
+        if (m_Role == kRoleClient)
+        {
+            if (view->owner == own)
+                SendState(*view, m_ServerAddress, false);
+        }
+        else if (m_Role == kRoleServer)
+            SendState(*view, view->owner, true);
+    }
+    m_LastSendTime = now;
+}
+
+bool NetworkSession::Pack(NetworkViewState& view, BitStream& stream, std::vector<UInt8>* newState,
+                          const UInt8* previous, int previousSize, UInt8 messageID)
+{
+    stream.Reset();
+    stream.Write(static_cast<UInt8>(RakNet::ID_TIMESTAMP));
+    stream.Write(static_cast<UInt64>(RakNet::GetTime()));
+    stream.Write(messageID);
+    if (!view.viewID.Write(stream))
+        return false;
+    if (view.observed == nullptr)
+        return false;
+    if (newState != nullptr)
+    {
+        StatePacker packer(stream, newState, previous, previousSize, false);
+        return view.observed->SerializeState(packer);
+    }
+    StatePacker packer(stream, false);
+    return view.observed->SerializeState(packer);
+}
+
+void NetworkSession::SendState(NetworkViewState& view, const SystemAddress& target, bool broadcast)
+{
+    std::vector<PlayerRecord*> updates;
+    std::vector<PlayerRecord*> initials;
+    for (PlayerRecord& record : m_Players)
+    {
+        const bool matching = broadcast ? record.address != target : record.address == target;
+        if (m_Role != kRoleClient && !(matching && IsSendingEnabled(record.address, view.group)))
+            continue;
+        if (!view.IsInScope(record.scopeIndex))
+            continue;
+        const size_t scope = static_cast<size_t>(record.scopeIndex);
+        if (scope < view.initialStateSent.size() && view.initialStateSent[scope])
+            updates.push_back(&record);
+        else
+        {
+            initials.push_back(&record);
+            view.SetInitialStateSent(record.scopeIndex, true);
+        }
+    }
+    const bool delta = view.stateSynchronization == 1;
+    const std::string broadcastText = broadcast ? "on" : "off";
+    if (!updates.empty())
+    {
+        BitStream stream;
+        std::vector<UInt8> newState;
+        const bool changed = Pack(view, stream, delta ? &newState : nullptr, view.lastState.data(),
+                                  static_cast<int>(view.lastState.size()), kStateUpdate);
+        if (changed)
+        {
+            const RakNet::PacketReliability reliability =
+                delta ? RakNet::RELIABLE_ORDERED : RakNet::UNRELIABLE_SEQUENCED;
+            for (PlayerRecord* record : updates)
+            {
+                if (m_NoSocket)
+                    continue;
+                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()),
+                                 static_cast<int>(stream.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY, reliability, 0,
+                                 record->address, false))
+                {
+                    LogError("Failed to send state update");
+                    // The player missed a delta against the shared last state: a whole initial
+                    // state resynchronises it at the next pass.
+                    view.SetInitialStateSent(record->scopeIndex, false);
+                }
+            }
+            LogFull(FormatString("Sending generic state update, broadcast %s, view ID '%s'\n", broadcastText.c_str(),
+                                 view.viewID.ToString().c_str()));
+            if (delta)
+                view.lastState = std::move(newState);
+        }
+    }
+    if (!initials.empty())
+    {
+        BitStream stream;
+        std::vector<UInt8> newState;
+        Pack(view, stream, delta ? &newState : nullptr, nullptr, 0, kStateInitial);
+        if (stream.GetNumberOfBitsUsed() > 0)
+        {
+            for (PlayerRecord* record : initials)
+            {
+                if (m_NoSocket)
+                    continue;
+                if (!m_Peer.Send(reinterpret_cast<const char*>(stream.GetData()),
+                                 static_cast<int>(stream.GetNumberOfBytesUsed()), RakNet::HIGH_PRIORITY,
+                                 RakNet::RELIABLE_ORDERED, 0, record->address, false))
+                {
+                    LogError("Failed to send initial update");
+                    view.SetInitialStateSent(record->scopeIndex, false);
+                }
+            }
+        }
+        LogFull(FormatString("Sending generic initial state update, broadcast %s, view ID '%s'\n",
+                             broadcastText.c_str(), view.viewID.ToString().c_str()));
+        if (delta)
+            view.lastState = std::move(newState);
+    }
+}
+
+void NetworkSession::ReceiveStateUpdate(const SystemAddress& sender)
+{
+    UInt8 id = 0;
+    double timestamp = -1.0;
+    if (!m_Work.Read(id))
+        return;
+    if (id == RakNet::ID_TIMESTAMP)
+    {
+        UInt64 time = 0;
+        if (m_Work.Read(time))
+            timestamp = static_cast<double>(time) / 1000.0;
+        if (!m_Work.Read(id))
+            return;
+    }
+    (void)timestamp;
+    NetworkViewID viewID;
+    if (!NetworkViewID::Read(viewID, m_Work))
+    {
+        LogError(FormatString("Received state update from %s without a readable view ID. Ignored.",
+                              sender.ToString().c_str()));
+        return;
+    }
+    NetworkViewState* view = ViewIDToNetworkView(viewID);
+    if (view == nullptr)
+    {
+        LogError(FormatString("Received state update for view id' %s' but the NetworkView doesn't exist",
+                              viewID.ToString().c_str()));
+        return;
+    }
+    const PlayerRecord* record = FindPlayer(sender);
+    if (record == nullptr || !GroupEnabled(record->receiveGroups, view->group))
+    {
+        LogInfo(FormatString("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
+                             viewID.ToString().c_str(), view->group));
+        return;
+    }
+    if (m_Role == kRoleClient)
+    {
+        if (view->owner != SystemAddress{0, 0, 0})
+        {
+            LogError("State update for an object this players owns has been received. Packet was ignored.");
+            return;
+        }
+        if (sender != m_ServerAddress)
+        {
+            LogError(FormatString(
+                "State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                sender.ToString().c_str()));
+            return;
+        }
+    }
+    else if (m_Role == kRoleServer && m_Allocator.FindOwner(viewID) != record->playerIndex)
+    {
+        // Only the owner of a view may change its state for everybody.
+        LogError(FormatString("State update for view ID %s from player %d, who does not own it. Packet was ignored.",
+                              viewID.ToString().c_str(), record->playerIndex));
+        return;
+    }
+    ExecuteStateUpdate(*view, id);
+}
+
+void NetworkSession::ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID)
+{
+    if (messageID == kStateInitial)
+    {
+        view.initialStateReceived = true;
+        view.lastReceivedState.clear();
+    }
+    else if (view.stateSynchronization == 1 && !view.initialStateReceived)
+    {
+        LogError(FormatString(
+            "Received state update for view ID %s but no initial state has ever been sent. Ignoring message.\n",
+            view.viewID.ToString().c_str()));
+        return;
+    }
+    if (view.observed == nullptr)
+    {
+        LogString("Receiving state for an object whose network view exists but the observed object no longer exists");
+        return;
+    }
+    if (view.stateSynchronization == 1)
+    {
+        const std::vector<UInt8> previous = view.lastReceivedState;
+        std::vector<UInt8> newState(previous.size(), 0);
+        StatePacker packer(m_Work, &newState, previous.data(), static_cast<int>(previous.size()), true);
+        view.observed->SerializeState(packer);
+        view.lastReceivedState = std::move(newState);
+    }
+    else
+    {
+        StatePacker packer(m_Work, true);
+        view.observed->SerializeState(packer);
+    }
+    LogFull(FormatString("Received state update for view ID %s\n", view.viewID.ToString().c_str()));
+}
+
+SystemAddress NetworkSession::TestSenderAddress()
+{
+    SystemAddress address;
+    address.SetBinaryAddress("127.0.0.1");
+    address.port = 40000;
+    return address;
+}
+
+void NetworkSession::InitializeServerForTests()
+{
+    m_NoSocket = true;
+    m_Role = kRoleServer;
+    m_PlayerID = 0;
+    m_SendGroups = kAllGroups;
+    PlayerRecord record;
+    record.playerIndex = ++m_LastPlayerID;
+    record.scopeIndex = AllocateScopeIndex();
+    record.address = TestSenderAddress();
+    m_Players.push_back(record);
+    m_Allocator.AllocateBatch(record.playerIndex);
+}
+
+void NetworkSession::ProcessDatagramForTests(const unsigned char* data, size_t size)
+{
+    m_NoSocket = true;
+    RakNet::Packet packet;
+    packet.systemAddress = TestSenderAddress();
+    packet.guid.g = 1;
+    packet.length = static_cast<unsigned int>(size);
+    packet.bitSize = static_cast<unsigned int>(size * 8);
+    std::vector<unsigned char> copy(data, data + size);
+    packet.data = copy.data();
+    if (m_ConnectAddress.IsUnassigned() && m_Role != kRoleServer)
+        m_ConnectAddress = TestSenderAddress();
+    m_Packet = &packet;
+    int type = size > 0 ? data[0] : -1;
+    if (type == RakNet::ID_TIMESTAMP && size > 9)
+        type = data[9];
+    if (type >= 0)
+        ProcessPacket(type);
+    m_Packet = nullptr;
+}

@@ -1,0 +1,202 @@
+#pragma once
+// NetworkSession: the network manager's connection to the other peers: its peer, the list of
+// connected players, the view-ID batches, the handshake (client init 131, server init 129), the
+// routing of every received packet by its message identifier, and the state synchronisation of the
+// network views it knows (initial states 128, updates 127) at the send rate.
+//
+// What the session tells scripts (connected, failed to connect, player connected ...) goes to the
+// script-message sink the owner installs, with the message's one int argument where it has one.
+//
+// Messages from the network are outside data: every read is bounded by the bits that remain, a
+// server init is taken only from the address this peer connected to, a client init only once per
+// address, and a state update on the server only from the player that owns the view.
+//
+//   NetworkSession server;
+//   server.InitializeServer(32, 0);
+//   NetworkSession client;
+//   client.Connect("127.0.0.1", server.GetPeer().GetInternalID().port, "");
+//   for (;;) { server.Update(); client.Update(); }
+//
+// Main thread only; the peer's network thread runs behind it.
+
+#include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/RakPeer.h"
+#include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Networking/NetworkViewID.h"
+#include "Runtime/Networking/StatePacker.h"
+#include "Runtime/Networking/ViewIDAllocator.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// One connected player.
+struct PlayerRecord
+{
+    SInt32 playerIndex = -1;
+    SInt32 scopeIndex = 0;
+    RakNet::SystemAddress address;
+    UInt32 receiveGroups = 0xFFFFFFFF;
+    UInt32 sendGroups = 0xFFFFFFFF;
+    bool leaving = false;
+    bool proxied = false;
+    std::string guid;
+};
+
+// What a network view synchronises: one routine packs and unpacks its values (Serialize is called
+// with a writing or a reading packer) and answers the packer's changed flag.
+class INetworkObserved
+{
+public:
+    virtual bool SerializeState(StatePacker& packer) = 0;
+
+protected:
+    ~INetworkObserved() = default;
+};
+
+// The session's side of a network view: its ID, owner, group, synchronisation mode, last state, and
+// per player (by scope index) whether it is in scope and got the initial state.
+struct NetworkViewState
+{
+    NetworkViewID viewID;
+    RakNet::SystemAddress owner{0, 0, 0};
+    SInt32 group = 0;
+    // 0 off, 1 reliable and delta-compressed, anything else unreliable and whole.
+    SInt32 stateSynchronization = 1;
+    bool initialStateReceived = false;
+    // The last state sent, the base of the next delta out; and the last state received, the base
+    // of the next delta in. They differ on a server that passes a client's view on to the others.
+    std::vector<UInt8> lastState;
+    std::vector<UInt8> lastReceivedState;
+    std::vector<bool> initialStateSent;
+    std::vector<bool> scope;
+    INetworkObserved* observed = nullptr;
+
+    bool IsInScope(SInt32 scopeIndex);
+    void SetScope(SInt32 scopeIndex, bool inScope);
+    void SetInitialStateSent(SInt32 scopeIndex, bool sent);
+    void ClearInitialState();
+};
+
+class NetworkSession
+{
+public:
+    enum Role
+    {
+        kRoleNone = 0,
+        kRoleServer = 1,
+        kRoleClient = 2,
+    };
+    enum MessageID : UInt8
+    {
+        kStateUpdate = 127,
+        kStateInitial = 128,
+        kServerInit = 129,
+        kRemoveRPCs = 130,
+        kClientInit = 131,
+    };
+    // The time a NAT connection inside the local network may take, in seconds.
+    static constexpr double kNatInternalConnectTimeout = 5.0;
+
+    using ScriptMessageSink = std::function<void(const char* message, bool hasArgument, int argument)>;
+    using Clock = std::function<double()>;
+
+    NetworkSession();
+    ~NetworkSession();
+
+    void SetScriptMessageSink(ScriptMessageSink sink) { m_ScriptMessages = std::move(sink); }
+    // Seconds of realtime; a test installs its own clock.
+    void SetClock(Clock clock) { m_Clock = std::move(clock); }
+    void SetDebugLevel(SInt32 level) { m_DebugLevel = level; }
+    SInt32 GetDebugLevel() const { return m_DebugLevel; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    float GetSendRate() const { return m_Sendrate; }
+
+    // Starts listening as the server (player 0) on the port (0: any free one).
+    bool InitializeServer(int maxConnections, unsigned short port);
+    // 0 started, -3 the connect failed.
+    int Connect(const char* address, unsigned short port, const std::string& password);
+    void Disconnect(unsigned int timeoutMilliseconds, bool reset);
+
+    // The per-frame work: the received packets, the NAT time-out, the state pass.
+    void Update();
+
+    // Views are the owner's; the session keeps pointers until RemoveView.
+    void AddView(NetworkViewState& view);
+    void RemoveView(NetworkViewState& view);
+    // Sets the ID and derives the owner address from it.
+    void SetViewID(NetworkViewState& view, const NetworkViewID& id);
+    NetworkViewState* ViewIDToNetworkView(const NetworkViewID& id);
+
+    SInt32 FindPlayerIndex(const RakNet::SystemAddress& address) const;
+    PlayerRecord* FindPlayer(const RakNet::SystemAddress& address);
+    bool IsReceivingEnabled(const RakNet::SystemAddress& address, SInt32 group) const;
+    bool IsSendingEnabled(const RakNet::SystemAddress& address, SInt32 group) const;
+    SInt32 AllocateScopeIndex();
+
+    // A NAT connection inside the local network was started now (see Update).
+    void StartNatInternalConnect();
+
+    Role GetRole() const { return m_Role; }
+    SInt32 GetPlayerID() const { return m_PlayerID; }
+    const std::vector<PlayerRecord>& GetPlayers() const { return m_Players; }
+    const ViewIDAllocator& GetViewIDAllocator() const { return m_Allocator; }
+    ViewIDAllocator& GetViewIDAllocator() { return m_Allocator; }
+    RakNet::RakPeer& GetPeer() { return m_Peer; }
+    const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
+    void SetMinimumFreeViewIDs(SInt32 count) { m_MinimumFreeViewIDs = count; }
+
+    // For the fuzz target and tests: a server role with one player at a fixed address and two
+    // views, without a socket; then one datagram from that address through the packet routing.
+    void InitializeServerForTests();
+    void ProcessDatagramForTests(const unsigned char* data, size_t size);
+    static RakNet::SystemAddress TestSenderAddress();
+
+private:
+    void ProcessPacket(int type);
+    void ConnectionAccepted();
+    void AcceptClient();
+    void ReceiveServerInit();
+    void ReceiveStateUpdate(const RakNet::SystemAddress& sender);
+    void ExecuteStateUpdate(NetworkViewState& view, UInt8 messageID);
+    void ConnectionEnded(int type);
+    void RemovePlayer(const RakNet::SystemAddress& address);
+    void ServerDisconnected(int reason);
+    void SendStatePass();
+    void SendState(NetworkViewState& view, const RakNet::SystemAddress& target, bool broadcast);
+    bool Pack(NetworkViewState& view, RakNet::BitStream& stream, std::vector<UInt8>* newState, const UInt8* previous,
+              int previousSize, UInt8 messageID);
+    void SendToScripts(const char* message);
+    void SendToScripts(const char* message, int argument);
+    bool SendWork(const RakNet::SystemAddress& target, RakNet::PacketReliability reliability);
+    void LogInfo(const std::string& text) const;
+    void LogFull(const std::string& text) const;
+    void LogError(const std::string& text) const;
+    double Now() const;
+
+    RakNet::RakPeer m_Peer;
+    RakNet::Packet* m_Packet = nullptr;
+    RakNet::BitStream m_Work;
+    Role m_Role = kRoleNone;
+    SInt32 m_PlayerID = -1;
+    SInt32 m_LastPlayerID = 0;
+    SInt32 m_MinimumFreeViewIDs = ViewIDAllocator::kDefaultMinimumFreeIDs;
+    bool m_MessagesEnabled = true;
+    RakNet::SystemAddress m_ServerAddress;
+    // The address Connect reached for: only it may send the server init.
+    RakNet::SystemAddress m_ConnectAddress;
+    std::vector<PlayerRecord> m_Players;
+    std::vector<NetworkViewState*> m_Views;
+    std::vector<bool> m_UsedScopeIndexes;
+    ViewIDAllocator m_Allocator;
+    UInt32 m_SendGroups = 0;
+    SInt32 m_DebugLevel = 0;
+    float m_Sendrate = 15.0F;
+    double m_LastSendTime = -1.0;
+    bool m_NatInternalConnectPending = false;
+    double m_NatInternalConnectStart = 0.0;
+    ScriptMessageSink m_ScriptMessages;
+    Clock m_Clock;
+    // The fuzz target's packet has no peer behind it.
+    bool m_NoSocket = false;
+};

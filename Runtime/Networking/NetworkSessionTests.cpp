@@ -1,0 +1,437 @@
+#include "Runtime/Networking/NetworkSession.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using RakNet::BitStream;
+
+struct ScriptMessages
+{
+    std::vector<std::string> texts;
+    NetworkSession::ScriptMessageSink Sink()
+    {
+        return [this](const char* message, bool hasArgument, int argument) {
+            texts.push_back(hasArgument ? std::string(message) + "(" + std::to_string(argument) + ")" : message);
+        };
+    }
+    bool Has(const std::string& text) const
+    {
+        for (const std::string& seen : texts)
+            if (seen == text)
+                return true;
+        return false;
+    }
+};
+
+// A transform's state with the thresholds of the transform's synchronisation.
+struct ObservedTransform : INetworkObserved
+{
+    float position[3] = {};
+    float rotation[4] = {0, 0, 0, 1};
+    float scale[3] = {1, 1, 1};
+    int packs = 0;
+    bool SerializeState(StatePacker& packer) override
+    {
+        ++packs;
+        packer.SerializeVector3(position, 0.00001F);
+        packer.SerializeQuaternion(rotation, 0.0001F);
+        packer.SerializeVector3(scale, 0.00001F);
+        return packer.HasChanged();
+    }
+};
+
+// Updates the sessions until the condition holds; ten seconds bound the wait (no timing is tested).
+bool UpdateUntil(const std::vector<NetworkSession*>& sessions, const std::function<bool()>& condition)
+{
+    const RakNet::Time end = RakNet::GetTime() + 10000;
+    while (!condition())
+    {
+        if (RakNet::GetTime() > end)
+            return false;
+        for (NetworkSession* session : sessions)
+            session->Update();
+        RakNet::RakSleep(1);
+    }
+    return true;
+}
+
+struct Loopback
+{
+    NetworkSession server;
+    ScriptMessages serverMessages;
+    std::vector<std::unique_ptr<NetworkSession>> clients;
+    std::vector<std::unique_ptr<ScriptMessages>> clientMessages;
+
+    Loopback() { server.SetScriptMessageSink(serverMessages.Sink()); }
+
+    std::vector<NetworkSession*> All()
+    {
+        std::vector<NetworkSession*> all{&server};
+        for (auto& client : clients)
+            all.push_back(client.get());
+        return all;
+    }
+
+    bool Start(int clientCount)
+    {
+        if (!server.InitializeServer(64, 0))
+            return false;
+        return AddClients(clientCount);
+    }
+
+    bool AddClients(int count)
+    {
+        const size_t first = clients.size();
+        for (int i = 0; i < count; ++i)
+        {
+            clients.push_back(std::make_unique<NetworkSession>());
+            clientMessages.push_back(std::make_unique<ScriptMessages>());
+            clients.back()->SetScriptMessageSink(clientMessages.back()->Sink());
+            if (clients.back()->Connect("127.0.0.1", server.GetPeer().GetInternalID().port, "") != 0)
+                return false;
+        }
+        return UpdateUntil(All(), [&] {
+            for (size_t i = first; i < clients.size(); ++i)
+                if (clients[i]->GetRole() != NetworkSession::kRoleClient)
+                    return false;
+            return true;
+        });
+    }
+};
+
+TEST(NetworkSession, HandshakeGivesPlayerIDsAndBatches)
+{
+    Loopback net;
+    ASSERT_TRUE(net.Start(1));
+    NetworkSession& client = *net.clients[0];
+    EXPECT_EQ(1, client.GetPlayerID());
+    // (100 - 1) / 50 + 1 batches of 50.
+    EXPECT_EQ((std::vector<UInt32>{0, 1}), client.GetViewIDAllocator().GetOwnBatches());
+    EXPECT_EQ(50, client.GetViewIDAllocator().GetBatchSize());
+    EXPECT_TRUE(net.clientMessages[0]->Has("OnConnectedToServer"));
+    EXPECT_TRUE(net.serverMessages.Has("OnPlayerConnected(1)"));
+    EXPECT_EQ(1, net.server.GetViewIDAllocator().FindOwner(NetworkViewID::Allocated(99)));
+    ASSERT_EQ(1u, client.GetPlayers().size());
+    EXPECT_EQ(0, client.GetPlayers()[0].playerIndex);
+
+    ASSERT_TRUE(net.AddClients(1));
+    EXPECT_EQ(2, net.clients[1]->GetPlayerID());
+    EXPECT_EQ(2, net.server.GetViewIDAllocator().FindOwner(NetworkViewID::Allocated(150)));
+
+    // After a disconnect the player IDs start again at 1.
+    net.server.Disconnect(0, true);
+    EXPECT_TRUE(net.serverMessages.Has("OnDisconnectedFromServer(19)"));
+    net.clients.clear();
+    ASSERT_TRUE(net.Start(1));
+    EXPECT_EQ(1, net.clients[0]->GetPlayerID());
+}
+
+TEST(NetworkSession, ServerInitsThatCannotBeRightAreRefused)
+{
+    struct Case
+    {
+        std::vector<UInt32> fields; // after the id byte: version, server, own, size, count, batches
+        const char* error;
+    } cases[] = {
+        {{1, 0, 1, 0, 1, 0}, "Server init with view ID batch size 0 refused"},
+        {{1, 0, 1, 50, 0xFFFFFFFF}, "Server init names 4294967295 view ID batches but holds fewer. Ignored."},
+        {{1, 0, 1, 50, 3, 0, 1}, "Server init names 3 view ID batches but holds fewer. Ignored."},
+        {{1, 0}, "Server init message is too short. Ignored."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        log.ExpectError(c.error);
+        NetworkSession client;
+        BitStream message;
+        message.Write(static_cast<UInt8>(NetworkSession::kServerInit));
+        for (UInt32 field : c.fields)
+            message.Write(field);
+        client.ProcessDatagramForTests(message.GetData(), message.GetNumberOfBytesUsed());
+        EXPECT_EQ(NetworkSession::kRoleNone, client.GetRole());
+        EXPECT_EQ(-1, client.GetPlayerID());
+    }
+}
+
+TEST(NetworkSession, ServerInitFromAnotherSystemIsIgnored)
+{
+    LogCapture log;
+    NetworkSession client;
+    // Connected for a server elsewhere; the test sender (port 40000) is another system.
+    ASSERT_EQ(0, client.Connect("127.0.0.1", 9, ""));
+    BitStream init;
+    init.Write(static_cast<UInt8>(NetworkSession::kServerInit));
+    for (UInt32 field : {1u, 0u, 1u, 50u, 1u, 0u})
+        init.Write(field);
+    log.ExpectError("Server init from 127.0.0.1:40000 ignored: this peer did not connect there");
+    client.ProcessDatagramForTests(init.GetData(), init.GetNumberOfBytesUsed());
+    EXPECT_EQ(NetworkSession::kRoleNone, client.GetRole());
+    EXPECT_EQ(-1, client.GetPlayerID());
+    EXPECT_TRUE(client.GetViewIDAllocator().GetOwnBatches().empty());
+}
+
+TEST(NetworkSession, RoutingOfLayerMessages)
+{
+    struct Case
+    {
+        UInt8 id;
+        const char* error;
+    } cases[] = {
+        {15, "The connection request to 127.0.0.1:40000 failed. Are you sure the server can be connected to?"},
+        {18, "The system we attempted to connect to is not accepting new connections."},
+        {21, "We preset an RSA public key which does not match what the system we connected to is using."},
+        {22, "We are banned from the system we attempted to connect to."},
+        {23, "The remote system is using a password and has refused our connection because we did not set the correct "
+             "password."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        log.ExpectError(c.error);
+        NetworkSession session;
+        ScriptMessages messages;
+        session.SetScriptMessageSink(messages.Sink());
+        session.ProcessDatagramForTests(&c.id, 1);
+        EXPECT_EQ((std::vector<std::string>{"OnFailedToConnect(" + std::to_string(c.id) + ")"}), messages.texts);
+    }
+    LogCapture log;
+    log.ExpectError("Unhandled message 27 from 127.0.0.1:40000");
+    log.ExpectError("Unhandled message 200 from 127.0.0.1:40000");
+    NetworkSession session;
+    const unsigned char shortTimestamp[9] = {27, 0, 0, 0, 0, 0, 0, 0, 128};
+    session.ProcessDatagramForTests(shortTimestamp, sizeof(shortTimestamp));
+    const unsigned char master[1] = {200};
+    session.ProcessDatagramForTests(master, 1);
+}
+
+TEST(NetworkSession, NatInternalConnectTimesOutAfterFiveSeconds)
+{
+    LogCapture log;
+    double now = 100.0;
+    NetworkSession session;
+    ScriptMessages messages;
+    session.SetScriptMessageSink(messages.Sink());
+    session.SetClock([&] { return now; });
+    session.StartNatInternalConnect();
+    now = 105.0;
+    session.Update();
+    EXPECT_TRUE(messages.texts.empty());
+    log.ExpectError("Unable to connect internally to NAT target(s), no response.");
+    now = 105.01;
+    session.Update();
+    EXPECT_EQ((std::vector<std::string>{"OnFailedToConnect(-5)"}), messages.texts);
+}
+
+TEST(NetworkSession, StatePassRunsAfterTheSendIntervalOnlyWithPlayers)
+{
+    double now = 10.0;
+    NetworkSession server;
+    server.SetClock([&] { return now; });
+    ASSERT_TRUE(server.InitializeServer(4, 0));
+    ObservedTransform observed;
+    NetworkViewState view;
+    view.observed = &observed;
+    server.AddView(view);
+    server.SetViewID(view, NetworkViewID::Scene(1));
+    server.Update();
+    EXPECT_EQ(0, observed.packs); // no players
+    server.InitializeServerForTests();
+    now = 11.0;
+    server.Update();
+    EXPECT_EQ(1, observed.packs); // the initial state for the one player
+    now = 11.0 + 1.0 / 15.0;
+    server.Update();
+    EXPECT_EQ(1, observed.packs); // not strictly past the interval
+    now = 11.1;
+    server.Update();
+    EXPECT_EQ(2, observed.packs);
+    server.RemoveView(view);
+}
+
+struct SyncedPair
+{
+    Loopback net;
+    ObservedTransform serverObserved;
+    ObservedTransform clientObserved;
+    NetworkViewState serverView;
+    NetworkViewState clientView;
+
+    bool Start(int mode, const NetworkViewID& id)
+    {
+        if (!net.Start(1))
+            return false;
+        for (NetworkViewState* view : {&serverView, &clientView})
+            view->stateSynchronization = mode;
+        serverView.observed = &serverObserved;
+        clientView.observed = &clientObserved;
+        net.server.AddView(serverView);
+        net.server.SetViewID(serverView, id);
+        net.clients[0]->AddView(clientView);
+        net.clients[0]->SetViewID(clientView, id);
+        return true;
+    }
+    ~SyncedPair()
+    {
+        net.server.RemoveView(serverView);
+        if (!net.clients.empty())
+            net.clients[0]->RemoveView(clientView);
+    }
+};
+
+TEST(NetworkSession, ReliableDeltaModeSendsTheInitialStateThenOnlyChanges)
+{
+    SyncedPair pair;
+    ASSERT_TRUE(pair.Start(1, NetworkViewID::Scene(1)));
+    pair.serverObserved.position[0] = 5;
+    ASSERT_TRUE(UpdateUntil(pair.net.All(), [&] { return pair.clientView.initialStateReceived; }));
+    ASSERT_TRUE(UpdateUntil(pair.net.All(), [&] { return pair.clientObserved.position[0] == 5; }));
+    const int received = pair.clientObserved.packs;
+    // Unchanged: several passes send nothing.
+    const int packs = pair.serverObserved.packs;
+    ASSERT_TRUE(UpdateUntil(pair.net.All(), [&] { return pair.serverObserved.packs >= packs + 3; }));
+    EXPECT_EQ(received, pair.clientObserved.packs);
+    // A move goes out as an update and is applied.
+    pair.serverObserved.position[1] = -2;
+    pair.serverObserved.rotation[2] = 0.5F;
+    ASSERT_TRUE(UpdateUntil(pair.net.All(), [&] { return pair.clientObserved.position[1] == -2; }));
+    EXPECT_EQ(0.5F, pair.clientObserved.rotation[2]);
+    EXPECT_EQ(5, pair.clientObserved.position[0]);
+}
+
+TEST(NetworkSession, UnreliableModeSendsEveryPassWithoutAnInitialState)
+{
+    SyncedPair pair;
+    ASSERT_TRUE(pair.Start(2, NetworkViewID::Scene(1)));
+    pair.serverObserved.scale[0] = 3;
+    ASSERT_TRUE(UpdateUntil(pair.net.All(), [&] { return pair.clientObserved.packs >= 4; }));
+    EXPECT_EQ(3, pair.clientObserved.scale[0]);
+
+    // A mode-2 view accepts an update that no initial state preceded.
+    NetworkSession client;
+    ObservedTransform observed;
+    NetworkViewState view;
+    view.stateSynchronization = 2;
+    view.observed = &observed;
+    client.AddView(view);
+    client.SetViewID(view, NetworkViewID::Scene(1));
+    client.InitializeServerForTests(); // the sender is a listed player that owns the view
+    client.GetViewIDAllocator().Initialize(50, 100, 1, 0);
+    BitStream update;
+    update.Write(static_cast<UInt8>(NetworkSession::kStateUpdate));
+    NetworkViewID::Scene(1).Write(update);
+    StatePacker packer(update, false);
+    ObservedTransform sent;
+    sent.position[2] = 9;
+    sent.SerializeState(packer);
+    client.ProcessDatagramForTests(update.GetData(), update.GetNumberOfBytesUsed());
+    EXPECT_EQ(9, observed.position[2]);
+    client.RemoveView(view);
+}
+
+TEST(NetworkSession, AnUpdateBeforeAnyInitialStateIsIgnoredInDeltaMode)
+{
+    LogCapture log;
+    NetworkSession server;
+    ObservedTransform observed;
+    NetworkViewState view;
+    view.observed = &observed;
+    server.InitializeServerForTests();
+    server.AddView(view);
+    server.SetViewID(view, NetworkViewID::Allocated(1)); // in the test player's batch
+    BitStream update;
+    update.Write(static_cast<UInt8>(NetworkSession::kStateUpdate));
+    view.viewID.Write(update);
+    update.Write1();
+    update.Write(7.0F);
+    log.ExpectError(
+        "Received state update for view ID AllocatedID: 1 but no initial state has ever been sent. Ignoring "
+        "message.\n");
+    server.ProcessDatagramForTests(update.GetData(), update.GetNumberOfBytesUsed());
+    EXPECT_EQ(0, observed.packs);
+    server.RemoveView(view);
+}
+
+TEST(NetworkSession, TheServerDropsStateFromAPlayerWhoDoesNotOwnTheView)
+{
+    LogCapture log;
+    NetworkSession server;
+    ObservedTransform observed;
+    NetworkViewState view;
+    view.stateSynchronization = 2;
+    view.observed = &observed;
+    server.InitializeServerForTests(); // player 1 owns batch 0 (IDs 0 to 49)
+    server.AddView(view);
+    server.SetViewID(view, NetworkViewID::Allocated(60)); // nobody's batch
+    BitStream update;
+    update.Write(static_cast<UInt8>(NetworkSession::kStateInitial));
+    view.viewID.Write(update);
+    ObservedTransform sent;
+    sent.position[0] = 4;
+    StatePacker packer(update, false);
+    sent.SerializeState(packer);
+    log.ExpectError("State update for view ID AllocatedID: 60 from player 1, who does not own it. Packet was ignored.");
+    server.ProcessDatagramForTests(update.GetData(), update.GetNumberOfBytesUsed());
+    EXPECT_EQ(0, observed.packs);
+    EXPECT_FALSE(view.initialStateReceived);
+    server.RemoveView(view);
+}
+
+TEST(NetworkSession, ARepeatedClientInitMakesNoSecondPlayer)
+{
+    LogCapture log;
+    NetworkSession server;
+    server.InitializeServerForTests(); // the test address is player 1 already
+    const unsigned char init[5] = {NetworkSession::kClientInit, 0, 0, 0, 1};
+    log.ExpectError("Client init from 127.0.0.1:40000 ignored: that address is already a connected player");
+    server.ProcessDatagramForTests(init, sizeof(init));
+    EXPECT_EQ(1u, server.GetPlayers().size());
+    EXPECT_EQ(1, server.GetViewIDAllocator().CountBatchesOf(1));
+}
+
+TEST(NetworkSession, ThirtyTwoClientsConvergeOnEveryObservedTransform)
+{
+    constexpr int kClients = 32;
+    Loopback net;
+    ASSERT_TRUE(net.Start(kClients));
+    std::vector<SInt32> ids;
+    for (auto& client : net.clients)
+        ids.push_back(client->GetPlayerID());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids.end(), std::unique(ids.begin(), ids.end()));
+
+    // Every peer has one view per client, owned by that client (the first ID of its first batch).
+    const std::vector<NetworkSession*> sessions = net.All();
+    std::vector<std::vector<ObservedTransform>> observed(sessions.size(), std::vector<ObservedTransform>(kClients));
+    std::vector<std::vector<NetworkViewState>> views(sessions.size(), std::vector<NetworkViewState>(kClients));
+    for (size_t s = 0; s < sessions.size(); ++s)
+        for (int v = 0; v < kClients; ++v)
+        {
+            views[s][v].observed = &observed[s][v];
+            sessions[s]->AddView(views[s][v]);
+            const UInt32 batch = net.clients[v]->GetViewIDAllocator().GetOwnBatches()[0];
+            sessions[s]->SetViewID(views[s][v], NetworkViewID::Allocated(batch * 50 + 1));
+        }
+    // Each client moves its own view.
+    for (int v = 0; v < kClients; ++v)
+        observed[v + 1][v].position[0] = static_cast<float>(v + 1);
+    const bool converged = UpdateUntil(sessions, [&] {
+        for (size_t s = 0; s < sessions.size(); ++s)
+            for (int v = 0; v < kClients; ++v)
+                if (observed[s][v].position[0] != static_cast<float>(v + 1))
+                    return false;
+        return true;
+    });
+    EXPECT_TRUE(converged);
+    for (size_t s = 0; s < sessions.size(); ++s)
+        for (int v = 0; v < kClients; ++v)
+            sessions[s]->RemoveView(views[s][v]);
+}
+} // namespace

@@ -1,0 +1,163 @@
+#include "Runtime/Networking/StatePacker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+using RakNet::BitStream;
+
+std::vector<unsigned char> PackedBytes(const BitStream& stream)
+{
+    return {stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed()};
+}
+
+std::vector<UInt8> StateOfInt(SInt32 value)
+{
+    std::vector<UInt8> state(4);
+    std::memcpy(state.data(), &value, 4);
+    return state;
+}
+
+TEST(StatePacker, DeltaIntCostsOneBitUnchangedAnd33Changed)
+{
+    const std::vector<UInt8> previous = StateOfInt(42);
+    for (SInt32 value : {42, 43})
+    {
+        BitStream stream;
+        std::vector<UInt8> next;
+        StatePacker packer(stream, &next, previous.data(), 4, false);
+        packer.SerializeInt(value);
+        EXPECT_EQ(value == 42 ? 1u : 33u, stream.GetNumberOfBitsUsed());
+        EXPECT_EQ(value != 42, packer.HasChanged());
+        EXPECT_EQ(StateOfInt(value), next);
+    }
+}
+
+TEST(StatePacker, AFloatMovedByExactlyItsThresholdIsUnchangedAndKeepsTheSentValue)
+{
+    std::vector<UInt8> previous(4);
+    const float sent = 0.5F;
+    std::memcpy(previous.data(), &sent, 4);
+    BitStream stream;
+    std::vector<UInt8> next;
+    StatePacker packer(stream, &next, previous.data(), 4, false);
+    float value = 0.75F;
+    packer.SerializeFloat(value, 0.25F);
+    EXPECT_EQ(1u, stream.GetNumberOfBitsUsed());
+    EXPECT_EQ(0u, stream.GetData()[0]);
+    EXPECT_FALSE(packer.HasChanged());
+    EXPECT_EQ(previous, next);
+}
+
+TEST(StatePacker, AgainstAnEmptyStateZerosCostZeroBitsAndBoolsTheirValue)
+{
+    BitStream stream;
+    std::vector<UInt8> next;
+    StatePacker packer(stream, &next, nullptr, 0, false);
+    SInt32 i = 0;
+    float f = 0;
+    bool on = true;
+    char c = 0;
+    SInt16 s = 0;
+    NetworkViewID id;
+    std::string text;
+    packer.SerializeInt(i);
+    packer.SerializeFloat(f, 0);
+    packer.SerializeBool(on);
+    packer.SerializeChar(c);
+    packer.SerializeShort(s);
+    packer.SerializeViewID(id);
+    packer.SerializeString(text);
+    // Seven values, one bit each; only the bool's is 1.
+    EXPECT_EQ(7u, stream.GetNumberOfBitsUsed());
+    EXPECT_EQ((std::vector<unsigned char>{0x20}), PackedBytes(stream));
+    EXPECT_TRUE(packer.HasChanged()); // the bool changed from 0
+    EXPECT_EQ(4u + 4 + 1 + 1 + 2 + 12 + 4, next.size());
+}
+
+TEST(StatePacker, GoldenPlainBytes)
+{
+    BitStream stream;
+    StatePacker packer(stream, false);
+    SInt32 i = 0x01020304;
+    float f = -2.0F; // 0xC0000000
+    packer.SerializeInt(i);
+    packer.SerializeFloat(f, 0);
+    EXPECT_EQ((std::vector<unsigned char>{0x01, 0x02, 0x03, 0x04, 0xC0, 0x00, 0x00, 0x00}), PackedBytes(stream));
+    EXPECT_TRUE(packer.HasChanged());
+}
+
+TEST(StatePacker, DeltaRoundTripRebuildsTheStateOnTheReader)
+{
+    BitStream stream;
+    std::vector<UInt8> sent;
+    SInt32 i = 7;
+    float position[3] = {1, 2, 3};
+    std::string name = "tank";
+    NetworkViewID id = NetworkViewID::Allocated(60);
+    bool on = true;
+    {
+        StatePacker writer(stream, &sent, nullptr, 0, false);
+        writer.SerializeInt(i);
+        writer.SerializeVector3(position, 0.00001F);
+        writer.SerializeString(name);
+        writer.SerializeViewID(id);
+        writer.SerializeBool(on);
+    }
+    std::vector<UInt8> received;
+    SInt32 i2 = 0;
+    float position2[3] = {};
+    std::string name2;
+    NetworkViewID id2;
+    bool on2 = false;
+    StatePacker reader(stream, &received, nullptr, 0, true);
+    reader.SerializeInt(i2);
+    reader.SerializeVector3(position2, 0.00001F);
+    reader.SerializeString(name2);
+    reader.SerializeViewID(id2);
+    reader.SerializeBool(on2);
+    EXPECT_TRUE(reader.Ok());
+    EXPECT_EQ(7, i2);
+    EXPECT_EQ(3.0F, position2[2]);
+    EXPECT_EQ("tank", name2);
+    EXPECT_EQ(id, id2);
+    EXPECT_TRUE(on2);
+    EXPECT_EQ(sent, received);
+}
+
+TEST(StatePacker, AnExhaustedDeltaReaderKeepsThePreviousValuesAndClearsOk)
+{
+    const std::vector<UInt8> previous = StateOfInt(99);
+    BitStream empty;
+    std::vector<UInt8> next(previous.size(), 0);
+    StatePacker reader(empty, &next, previous.data(), 4, true);
+    SInt32 value = 5;
+    reader.SerializeInt(value);
+    EXPECT_EQ(99, value);
+    EXPECT_FALSE(reader.Ok());
+
+    // A changed bit with the value cut short.
+    const unsigned char cut[2] = {0x80, 0x01};
+    BitStream stream(cut, sizeof(cut));
+    StatePacker second(stream, &next, previous.data(), 4, true);
+    second.SerializeInt(value);
+    EXPECT_EQ(99, value);
+    EXPECT_FALSE(second.Ok());
+}
+
+TEST(StatePacker, PlainReadsOfDamagedDataClearOk)
+{
+    const unsigned char bytes[2] = {0xFF, 0xFF};
+    BitStream stream(bytes, sizeof(bytes));
+    StatePacker reader(stream, true);
+    std::string text = "x";
+    reader.SerializeString(text); // a length of 65535 with nothing behind it
+    EXPECT_EQ("", text);
+    SInt32 value = 3;
+    reader.SerializeInt(value);
+    EXPECT_FALSE(reader.Ok());
+}
+} // namespace
