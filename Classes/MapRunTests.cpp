@@ -15,6 +15,9 @@
 // support), the run places itself where the IP locator says, shows the tile server's tiles and
 // turns the place list into markers; with the tile server misbehaving it still ends its frames and
 // says once per tile which tile failed.
+// GoogleTest before the X headers, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
 #include "Classes/Testing/PlayerWindowRun.h"
 #include "Scripts/App/Testing/AppServer.h"
 #include "Scripts/Map/Testing/TileServer.h"
