@@ -97,7 +97,8 @@ void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& al
 }
 
 StateMachineWorkspace* CreateStateMachineWorkspace(const ValueArrayConstant* values, UInt32 boolCount,
-                                                   memory::Allocator& allocator)
+                                                   memory::Allocator& allocator, UInt32 treeNodeCapacity,
+                                                   UInt32 leafCapacity)
 {
     void* block = allocator.Allocate(sizeof(StateMachineWorkspace), alignof(StateMachineWorkspace));
     if (block == nullptr)
@@ -107,6 +108,10 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const ValueArrayConstant* val
     workspace->m_ConsumedTriggerCount = 0;
     workspace->m_ConsumedTriggers = nullptr;
     workspace->m_Overshoot = 0.0F;
+    workspace->m_TreeInput.m_Values = values;
+    workspace->m_TreeOutput = treeNodeCapacity != 0 ? CreateBlendTreeOutput(leafCapacity, allocator) : nullptr;
+    workspace->m_TreeWorkspace =
+        treeNodeCapacity != 0 ? CreateBlendTreeWorkspace(treeNodeCapacity, allocator) : nullptr;
     if (boolCount != 0)
     {
         workspace->m_ConsumedTriggers = static_cast<UInt8*>(allocator.Allocate(boolCount, 1));
@@ -124,6 +129,8 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
         return;
     if (workspace->m_ConsumedTriggers != nullptr)
         allocator.Deallocate(workspace->m_ConsumedTriggers);
+    DestroyBlendTreeOutput(workspace->m_TreeOutput, allocator);
+    DestroyBlendTreeWorkspace(workspace->m_TreeWorkspace, allocator);
     allocator.Deallocate(workspace);
 }
 
@@ -310,5 +317,268 @@ bool SearchTransitions(const StateMachineConstant& constant, const StateMachineI
             return false;
     }
     return false;
+}
+
+namespace state_machine_detail
+{
+IStatePlayables s_NoPlayables;
+
+bool ReadFloatParameter(const ValueArrayConstant* table, const ValueArray* values, UInt32 id, float& value)
+{
+    if (id == 0 || values == nullptr)
+        return false;
+    const SInt32 entry = FindValueIndex(table, id);
+    if (entry < 0)
+        return false;
+    const UInt32 index = table->m_ValueArray.Get()[entry].m_Index;
+    if (index >= values->m_FloatCount)
+        return false;
+    value = values->m_FloatValues.Get()[index];
+    return true;
+}
+
+bool ReadBoolParameter(const ValueArrayConstant* table, const ValueArray* values, UInt32 id, bool& value)
+{
+    if (id == 0 || values == nullptr)
+        return false;
+    const SInt32 entry = FindValueIndex(table, id);
+    if (entry < 0)
+        return false;
+    const UInt32 index = table->m_ValueArray.Get()[entry].m_Index;
+    if (index >= values->m_BoolCount)
+        return false;
+    value = values->m_BoolValues.Get()[index];
+    return true;
+}
+
+const BlendTreeConstant* StateTree(const StateConstant& state, UInt32 motionSet)
+{
+    if (motionSet >= state.m_BlendTreeIndexCount || state.m_BlendTreeIndexArray.IsNull())
+        return nullptr;
+    const SInt32 index = state.m_BlendTreeIndexArray.Get()[motionSet];
+    if (index < 0 || UInt32(index) >= state.m_BlendTreeCount || state.m_BlendTreeArray.IsNull())
+        return nullptr;
+    return state.m_BlendTreeArray.Get()[index].Get();
+}
+
+float MotionSetWeight(const StateMachineInput& input, UInt32 motionSet)
+{
+    return input.m_MotionSetWeights != nullptr ? input.m_MotionSetWeights[motionSet] : 1.0F;
+}
+
+// The state's motions weighed by the motion sets, their leaves handed to the state's playables.
+float WeightedMotionDuration(const StateConstant& state, bool current, const StateMachineInput& input,
+                             const StateMachineMemory& memory, StateMachineWorkspace& workspace)
+{
+    const ValueArrayConstant* table = workspace.m_ValuesConstant;
+    float cycleOffset = state.m_StateCycleOffset;
+    ReadFloatParameter(table, input.m_Values, state.m_CycleOffsetParameterID, cycleOffset);
+    cycleOffset = std::fmin(std::fmax(cycleOffset, 0.0F), 1.0F);
+    bool mirror = state.m_StateMirror;
+    ReadBoolParameter(table, input.m_Values, state.m_MirrorParameterID, mirror);
+    IStatePlayables& playables = input.m_Playables != nullptr ? *input.m_Playables : s_NoPlayables;
+    float duration = 0.0F;
+    if (workspace.m_TreeOutput == nullptr || workspace.m_TreeWorkspace == nullptr)
+        return duration;
+    workspace.m_TreeInput.m_Values = table;
+    workspace.m_TreeInput.m_ValueArray = input.m_Values;
+    for (UInt32 u = 0; u < memory.m_MotionSetCount; ++u)
+    {
+        const BlendTreeConstant* tree = StateTree(state, u);
+        if (tree == nullptr)
+            continue;
+        EvaluateBlendTree(*tree, workspace.m_TreeInput, *workspace.m_TreeOutput, *workspace.m_TreeWorkspace,
+                          input.m_ClipTable);
+        playables.FeedLeaves(current, u, *workspace.m_TreeOutput, state.m_StateSpeed, mirror,
+                             cycleOffset + (mirror ? 0.5F : 0.0F));
+        float k = 1.0F;
+        for (UInt32 v = u + 1; v < memory.m_MotionSetCount; ++v)
+        {
+            if (StateTree(state, v) != nullptr)
+                k *= 1.0F - MotionSetWeight(input, v);
+        }
+        duration += k * MotionSetWeight(input, u) * workspace.m_TreeOutput->m_Duration;
+    }
+    return duration;
+}
+
+// Advances the current or next state; restart: a scripted jump started this frame.
+void EvaluateState(const StateConstant& state, bool current, bool restart, const StateMachineInput& input,
+                   StateMachineMemory& memory, StateMachineWorkspace& workspace)
+{
+    float raw = WeightedMotionDuration(state, current, input, memory, workspace);
+    if (raw == 0.0F)
+        raw = 1.0F;
+    float g = 1.0F;
+    ReadFloatParameter(workspace.m_ValuesConstant, input.m_Values, state.m_SpeedParameterID, g);
+    const float h = input.m_Speed * g * std::fabs(state.m_StateSpeed);
+    const float duration = h == 0.0F ? INFINITY : raw / std::fabs(h);
+    const float delta = h * input.m_DeltaTime / raw;
+    float& previousSlot = current ? memory.m_CurrentStatePreviousTime : memory.m_NextStatePreviousTime;
+    (current ? memory.m_CurrentStateSpeedModifier : memory.m_NextStateSpeedModifier) = g;
+    (current ? memory.m_CurrentStateDuration : memory.m_NextStateDuration) = duration;
+    GotoStateInfo* jump = input.m_GotoState;
+    float time;
+    float previous;
+    if (memory.m_ActiveGotoState && jump != nullptr && jump->m_StateID == 0)
+    {
+        time = jump->m_NormalizedTime + (std::isinf(duration) ? 0.0F : jump->m_TimeOffset / duration);
+        previous = time - delta;
+        memory.m_ActiveGotoState = false;
+        jump->m_TimeOffset = 0.0F;
+    }
+    else if (restart && jump != nullptr)
+    {
+        time = (std::isinf(duration) ? 0.0F : jump->m_TimeOffset / duration) + memory.m_NextStatePreviousTime;
+        previous = time - delta;
+        jump->m_TimeOffset = 0.0F;
+    }
+    else
+    {
+        previous = previousSlot;
+        time = previous + delta;
+    }
+    IStatePlayables& playables = input.m_Playables != nullptr ? *input.m_Playables : s_NoPlayables;
+    playables.FeedTimes(current, time, previous, duration, g);
+    previousSlot = time;
+}
+} // namespace state_machine_detail
+
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace)
+{
+    IStatePlayables& playables = input.m_Playables != nullptr ? *input.m_Playables : s_NoPlayables;
+    float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
+    output.m_Interrupted = false;
+    if (constant.m_StateCount == 0)
+    {
+        for (UInt32 u = 0; autoWeights != nullptr && u < memory.m_MotionSetCount; ++u)
+            autoWeights[u] = 0.0F;
+        return;
+    }
+    output.m_CurrentMessages = kStateMessageNone;
+    output.m_NextMessages = kStateMessageNone;
+    playables.MarkClipMessages(true, kStateMessageNone);
+    playables.MarkClipMessages(false, kStateMessageNone);
+    if (memory.m_PromotePending)
+    {
+        playables.PromoteNextStatePlayables();
+        memory.m_PromotePending = false;
+    }
+    if (!playables.HasStatePlayables(true))
+        playables.BuildStatePlayables(true);
+    for (UInt32 u = 0; u < memory.m_MotionSetCount; ++u)
+        playables.SetLayerWeights(u, 1.0F, 0.0F);
+    const float before = memory.m_CurrentStatePreviousTime;
+    const StateConstant* currentState = StateAt(constant, memory.m_CurrentStateIndex);
+    if (!memory.m_InInterruptedTransition && currentState != nullptr)
+    {
+        EvaluateState(*currentState, true, false, input, memory, workspace);
+        output.m_OutputFlag = currentState->m_OutputFlag;
+    }
+    for (UInt32 u = 0; autoWeights != nullptr && u < memory.m_MotionSetCount; ++u)
+        autoWeights[u] = (memory.m_InInterruptedTransition || playables.CountActiveInputs(u, true) != 0) ? 1.0F : 0.0F;
+
+    // A scripted jump; one to an unknown id waits for a later frame.
+    const bool wasInTransition = memory.m_InTransition;
+    const TransitionConstant* runningAtStart = GetActiveTransition(constant, memory);
+    bool jumped = false;
+    GotoStateInfo* jump = input.m_GotoState;
+    if (memory.m_ActiveGotoState && jump != nullptr && jump->m_StateID != 0)
+    {
+        const SInt32 target = FindStateIndex(constant, jump->m_StateID);
+        if (target >= 0)
+        {
+            memory.m_ActiveGotoState = false;
+            memory.m_InTransition = true;
+            memory.m_InDynamicTransition = true;
+            memory.m_NextStateIndex = UInt32(target);
+            memory.m_TransitionIndex = kNoStateIndex;
+            memory.m_TransitionSourceStateIndex = kNoStateIndex;
+            memory.m_TransitionDuration = jump->m_Duration;
+            memory.m_TransitionOffset = jump->m_NormalizedTime;
+            memory.m_TransitionTime = jump->m_Time;
+            memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
+            memory.m_NextStatePreviousTime = jump->m_NormalizedTime + jump->m_Time;
+            memory.m_FixedTransition = jump->m_FixedDuration;
+            output.m_Interrupted = wasInTransition;
+            output.m_NextMessages = kStateMessagesOnEnter;
+            jumped = true;
+        }
+    }
+    if (input.m_MessageSender == nullptr)
+        return;
+    bool fired = false;
+    workspace.m_Overshoot = 0.0F;
+    if (!memory.m_InDynamicTransition && !jumped)
+        fired =
+            SearchTransitions(constant, input, output, memory, workspace, before, memory.m_CurrentStatePreviousTime);
+    if (IsSenderGone(input))
+        return;
+    if ((fired || jumped) && wasInTransition)
+    {
+        playables.CaptureInterruptedBlend();
+        memory.m_InInterruptedTransition = true;
+    }
+    if (!memory.m_InTransition)
+        return;
+
+    // Advancing the transition.
+    if (fired || jumped || !playables.HasStatePlayables(false))
+        playables.BuildStatePlayables(false);
+    const bool fixed = memory.m_FixedTransition || (runningAtStart != nullptr && runningAtStart->m_FixedDuration);
+    const float base = fixed ? 1.0F : (memory.m_CurrentStateDuration == 0.0F ? 1.0F : memory.m_CurrentStateDuration);
+    const float step = fired ? 0.0F : input.m_DeltaTime * input.m_Speed / base;
+    float overshoot = fired ? workspace.m_Overshoot : 0.0F;
+    if (fired && fixed)
+        overshoot *= std::isinf(memory.m_CurrentStateDuration) ? 1.0F : memory.m_CurrentStateDuration;
+    memory.m_TransitionTime +=
+        memory.m_TransitionDuration == 0.0F ? 1.0F : (step + overshoot) / memory.m_TransitionDuration;
+    if (const StateConstant* nextState = StateAt(constant, memory.m_NextStateIndex))
+    {
+        EvaluateState(*nextState, false, jumped, input, memory, workspace);
+        output.m_OutputFlag = output.m_OutputFlag || nextState->m_OutputFlag;
+    }
+    if (fired || jumped)
+        playables.MarkClipMessages(false, kStateMessagesOnEnter);
+    const float w = std::fmin(std::fmax(memory.m_TransitionTime, 0.0F), 1.0F);
+    for (UInt32 u = 0; u < memory.m_MotionSetCount; ++u)
+    {
+        const bool currentActive = playables.CountActiveInputs(u, true) != 0;
+        const bool nextActive = playables.CountActiveInputs(u, false) != 0;
+        if (nextActive && !currentActive)
+        {
+            if (autoWeights != nullptr)
+                autoWeights[u] = w;
+            playables.SetLayerWeights(u, 0.0F, 1.0F);
+        }
+        else if (nextActive || !currentActive)
+            playables.SetLayerWeights(u, 1.0F - w, w);
+        else
+        {
+            if (autoWeights != nullptr)
+                autoWeights[u] = 1.0F - w;
+            playables.SetLayerWeights(u, 1.0F, 0.0F);
+        }
+    }
+    if (memory.m_TransitionTime < 1.0F)
+        return;
+    memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+    memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+    memory.m_ExitStateSpeedModifier = memory.m_CurrentStateSpeedModifier;
+    output.m_CurrentMessages = kStateMessagesOnExit;
+    playables.MarkClipMessages(true, kStateMessagesOnExit);
+    memory.m_InTransition = false;
+    memory.m_InInterruptedTransition = false;
+    memory.m_InDynamicTransition = false;
+    memory.m_TransitionTime = 0.0F;
+    memory.m_TransitionOffset = 0.0F;
+    memory.m_TransitionIndex = kNoStateIndex;
+    memory.m_TransitionSourceStateIndex = kNoStateIndex;
+    memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+    memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+    memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+    memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
+    memory.m_PromotePending = true;
 }
 } // namespace kinovar

@@ -131,11 +131,38 @@ public:
     virtual void SendStateMachineMessage(UInt32 message, UInt32 messageID, UInt32 layerIndex) = 0;
 };
 
+// What the frame evaluation asks of the playables that play the states: per motion set a layer
+// mixer with the current state's mixer on port 0 and the next state's on port 1, each with one clip
+// per leaf of the state's blend tree. The animation playables implement it; every operation does
+// nothing here, and a state counts as having one weighted input.
+class IStatePlayables
+{
+public:
+    virtual ~IStatePlayables() = default;
+    virtual bool HasStatePlayables(bool current) const { return true; }
+    virtual void BuildStatePlayables(bool current) {}
+    virtual void PromoteNextStatePlayables() {}
+    // Replaces the current state's playables by a pose holding the interrupted blend.
+    virtual void CaptureInterruptedBlend() {}
+    virtual void SetLayerWeights(UInt32 motionSet, float current, float next) {}
+    virtual UInt32 CountActiveInputs(UInt32 motionSet, bool current) const { return 1; }
+    virtual void MarkClipMessages(bool current, UInt32 mask) {}
+    virtual void FeedLeaves(bool current, UInt32 motionSet, const BlendTreeOutput& leaves, float speed, bool mirror,
+                            float cycleOffset)
+    {
+    }
+    virtual void FeedTimes(bool current, float time, float previousTime, float duration, float speedModifier) {}
+};
+
 struct StateMachineInput
 {
     float m_DeltaTime = 0.0F;
     float m_Speed = 1.0F;
     const ValueArray* m_Values = nullptr;
+    // One weight per motion set (null: 1 for each).
+    const float* m_MotionSetWeights = nullptr;
+    BlendTreeClipTable m_ClipTable;
+    IStatePlayables* m_Playables = nullptr;
     GotoStateInfo* m_GotoState = nullptr;
     UInt32 m_EnterMessages = 0;
     IStateMachineBehaviourSender* m_MessageSender = nullptr;
@@ -153,6 +180,10 @@ struct StateMachineOutput
 struct StateMachineWorkspace
 {
     const ValueArrayConstant* m_ValuesConstant;
+    // The blend tree evaluation of the states (sized for the largest tree and the leaf capacity).
+    BlendTreeInput m_TreeInput;
+    BlendTreeOutput* m_TreeOutput;
+    BlendTreeWorkspace* m_TreeWorkspace;
     // One byte per bool value: the triggers consumed this frame.
     UInt32 m_ConsumedTriggerCount;
     UInt8* m_ConsumedTriggers;
@@ -168,7 +199,8 @@ void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& al
 StateMachineOutput* CreateStateMachineOutput(memory::Allocator& allocator);
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator);
 StateMachineWorkspace* CreateStateMachineWorkspace(const ValueArrayConstant* values, UInt32 boolCount,
-                                                   memory::Allocator& allocator);
+                                                   memory::Allocator& allocator, UInt32 treeNodeCapacity = 0,
+                                                   UInt32 leafCapacity = 0);
 void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allocator& allocator);
 
 // The first state one of whose three ids (third, then second, then first) is the id; -1 for none.
@@ -186,4 +218,10 @@ UInt32 ResolveDestination(const StateMachineConstant& constant, const StateMachi
 // true when a transition started (the memory then records it and the goto record its start).
 bool SearchTransitions(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                        StateMachineMemory& memory, StateMachineWorkspace& workspace, float from, float to);
+// One frame of the layer: advances the current state (and the next one during a transition),
+// runs a pending scripted jump (one to an id no state has stays pending), searches the transitions
+// and advances a running transition, ending it when its time reaches 1 (the next state's playables
+// replace the current ones at the start of the following frame).
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input,
+                          StateMachineOutput& output, StateMachineMemory& memory, StateMachineWorkspace& workspace);
 } // namespace kinovar

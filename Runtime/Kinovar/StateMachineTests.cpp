@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -312,5 +313,119 @@ TEST_F(StateMachines, ASenderThatGoesAwayDuringTheSearchLeavesTheMemoryAsItWas)
     EXPECT_EQ(kNoStateIndex, m_Memory->m_TransitionIndex);
     EXPECT_TRUE(IsSenderGone(m_Input));
     EXPECT_EQ(kStateMessageNone, m_Output->m_NextMessages);
+}
+// Counts what the frame asks of the playables.
+class CountingPlayables : public IStatePlayables
+{
+public:
+    void BuildStatePlayables(bool current) override { ++(current ? builtCurrent : builtNext); }
+    void PromoteNextStatePlayables() override { ++promotions; }
+    void CaptureInterruptedBlend() override { ++captures; }
+    void MarkClipMessages(bool current, UInt32 mask) override { (current ? currentMask : nextMask) = mask; }
+    void SetLayerWeights(UInt32, float current, float next) override
+    {
+        currentWeight = current;
+        nextWeight = next;
+    }
+    int builtCurrent = 0, builtNext = 0, promotions = 0, captures = 0;
+    UInt32 currentMask = 0, nextMask = 0;
+    float currentWeight = -1.0F, nextWeight = -1.0F;
+};
+
+class StateMachineFrames : public StateMachines
+{
+protected:
+    StateMachineFrames()
+    {
+        for (StateConstant& state : m_States)
+            state.m_StateSpeed = 1.0F;
+        m_Input.m_DeltaTime = 0.1F;
+        m_Input.m_Playables = &m_Playables;
+    }
+    void Frame() { EvaluateStateMachine(m_Constant, m_Input, *m_Output, *m_Memory, *m_Workspace); }
+
+    CountingPlayables m_Playables;
+};
+
+TEST_F(StateMachineFrames, AJumpToAnUnknownStateStaysPendingUntilAStateHasItsId)
+{
+    m_Goto.m_StateID = Id("Z");
+    m_Goto.m_Duration = 0.5F;
+    m_Memory->m_ActiveGotoState = true;
+    Frame();
+    EXPECT_TRUE(m_Memory->m_ActiveGotoState);
+    EXPECT_FALSE(m_Memory->m_InTransition);
+    EXPECT_NEAR(0.1F, m_Memory->m_CurrentStatePreviousTime, 1e-6);
+    m_States[2].m_StateIDs[1] = Id("Z");
+    Frame();
+    EXPECT_FALSE(m_Memory->m_ActiveGotoState);
+    EXPECT_TRUE(m_Memory->m_InTransition);
+    EXPECT_TRUE(m_Memory->m_InDynamicTransition);
+    EXPECT_EQ(2u, m_Memory->m_NextStateIndex);
+    EXPECT_EQ(kNoStateIndex, m_Memory->m_TransitionIndex);
+    EXPECT_EQ(kStateMessagesOnEnter, m_Output->m_NextMessages);
+    EXPECT_EQ(1, m_Playables.builtNext);
+    EXPECT_FALSE(m_Output->m_Interrupted);
+}
+
+TEST_F(StateMachineFrames, AZeroDurationTransitionEndsInItsFrameAndPromotesTheNextFrame)
+{
+    Add(0, 1).m_BlendDuration = 0.0F;
+    SetGo(true);
+    Frame();
+    EXPECT_FALSE(m_Memory->m_InTransition);
+    EXPECT_EQ(1u, m_Memory->m_CurrentStateIndex);
+    EXPECT_EQ(0u, m_Memory->m_ExitStateIndex);
+    EXPECT_TRUE(m_Memory->m_PromotePending);
+    EXPECT_EQ(kStateMessagesOnExit, m_Output->m_CurrentMessages);
+    EXPECT_EQ(kStateMessagesOnExit, m_Playables.currentMask);
+    EXPECT_EQ(0.0F, m_Playables.currentWeight);
+    EXPECT_EQ(1.0F, m_Playables.nextWeight);
+    EXPECT_EQ(0, m_Playables.promotions);
+    SetGo(false);
+    Frame();
+    EXPECT_EQ(1, m_Playables.promotions);
+    EXPECT_FALSE(m_Memory->m_PromotePending);
+    EXPECT_EQ(kStateMessageNone, m_Output->m_CurrentMessages);
+}
+
+TEST_F(StateMachineFrames, AStatesOwnSpeedCountsByMagnitudeAndTheAnimatorsBySign)
+{
+    struct Case
+    {
+        float stateSpeed;
+        float animatorSpeed;
+        float time;
+        float duration;
+    } cases[] = {{-1.0F, 1.0F, 0.1F, 1.0F}, {1.0F, -1.0F, -0.1F, 1.0F}, {2.0F, 1.0F, 0.2F, 0.5F}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stateSpeed);
+        m_States[0].m_StateSpeed = c.stateSpeed;
+        m_Input.m_Speed = c.animatorSpeed;
+        m_Memory->m_CurrentStatePreviousTime = 0.0F;
+        Frame();
+        EXPECT_NEAR(c.time, m_Memory->m_CurrentStatePreviousTime, 1e-6);
+        EXPECT_NEAR(c.duration, m_Memory->m_CurrentStateDuration, 1e-6);
+    }
+    // A state that does not advance lasts forever.
+    m_Input.m_Speed = 0.0F;
+    Frame();
+    EXPECT_TRUE(std::isinf(m_Memory->m_CurrentStateDuration));
+}
+
+TEST_F(StateMachineFrames, ATransitionStartedWhileAnotherRunsFreezesTheBlendAsAPose)
+{
+    TransitionConstant& first = Add(0, 1);
+    first.m_BlendDuration = 10.0F;
+    SetGo(true);
+    Frame();
+    ASSERT_TRUE(m_Memory->m_InTransition);
+    EXPECT_EQ(0, m_Playables.captures);
+    Add(-1, 2).m_BlendDuration = 10.0F;
+    Frame();
+    EXPECT_EQ(1, m_Playables.captures);
+    EXPECT_TRUE(m_Memory->m_InInterruptedTransition);
+    EXPECT_EQ(2u, m_Memory->m_NextStateIndex);
 }
 } // namespace StateMachineTests

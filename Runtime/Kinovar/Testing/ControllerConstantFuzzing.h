@@ -1,8 +1,7 @@
 #pragma once
 // A stored controller constant read from bytes into a state machine with its transitions,
-// conditions, selectors and blend trees, and the few frames of evaluation the controller fuzz
-// target and the tests give every input: each frame searches the transitions, follows a started
-// transition into its destination and evaluates the blend trees of the current and next state.
+// conditions, selectors and blend trees, and the few frames of the state machine's evaluation the
+// controller fuzz target and the tests give every input.
 // Layout, little-endian:
 //   u32 parameter count, per parameter {u32 id, u32 type (1 float, 3 int, 4 bool, 9 trigger), f32 value};
 //   u32 state count, u32 default state, per state {transitions, u32 tree node count, nodes};
@@ -41,6 +40,15 @@ const UInt32 kMaxControllerSelectors = 16;
 const UInt32 kMaxTreeNodes = 64;
 const UInt32 kMaxTreeChildren = 16;
 const UInt32 kMaxControllerFrames = 8;
+
+// Takes the nested-machine messages and drops them.
+class QuietSender : public IStateMachineBehaviourSender
+{
+public:
+    bool IsValid() const override { return true; }
+    bool IsReady() const override { return true; }
+    void SendStateMachineMessage(UInt32, UInt32, UInt32) override {}
+};
 
 class ControllerBlob
 {
@@ -81,6 +89,8 @@ public:
             m_TreePointers[i] = &m_StateTrees[i];
             state.m_BlendTreeCount = 1;
             state.m_BlendTreeArray = &m_TreePointers[i];
+            state.m_BlendTreeIndexCount = 1;
+            state.m_BlendTreeIndexArray = Keep(std::vector<SInt32>{0});
             m_StatePointers[i] = &state;
         }
         m_Constant.m_StateCount = states;
@@ -107,44 +117,22 @@ public:
     {
         StateMachineMemory* memory = CreateStateMachineMemory(m_Constant, m_Heap);
         StateMachineOutput* output = CreateStateMachineOutput(m_Heap);
-        StateMachineWorkspace* workspace =
-            CreateStateMachineWorkspace(m_Table, m_Values != nullptr ? m_Values->m_BoolCount : 0, m_Heap);
-        BlendTreeOutput* leaves = CreateBlendTreeOutput(kMaxTreeNodes, m_Heap);
-        BlendTreeWorkspace* treeWork = CreateBlendTreeWorkspace(kMaxTreeNodes, m_Heap);
+        StateMachineWorkspace* workspace = CreateStateMachineWorkspace(
+            m_Table, m_Values != nullptr ? m_Values->m_BoolCount : 0, m_Heap, kMaxTreeNodes, kMaxTreeNodes);
         GotoStateInfo jump;
+        QuietSender sender;
         StateMachineInput input;
         input.m_DeltaTime = m_DeltaTime;
         input.m_Values = m_Values;
         input.m_GotoState = &jump;
-        BlendTreeInput treeInput;
-        treeInput.m_Values = m_Table;
-        treeInput.m_ValueArray = m_Values;
+        input.m_MessageSender = &sender;
         float sum = 0.0F;
-        float time = 0.0F;
-        for (UInt32 frame = 0; frame < m_Frames && memory != nullptr; ++frame)
+        for (UInt32 frame = 0; frame < m_Frames && memory != nullptr && output != nullptr && workspace != nullptr;
+             ++frame)
         {
-            const float next = time + m_DeltaTime;
-            if (SearchTransitions(m_Constant, input, *output, *memory, *workspace, time, next))
-                sum += float(memory->m_NextStateIndex) + workspace->m_Overshoot;
-            for (UInt32 state : {memory->m_CurrentStateIndex, memory->m_NextStateIndex})
-            {
-                if (state >= m_Constant.m_StateCount)
-                    continue;
-                EvaluateBlendTree(m_StateTrees[state], treeInput, *leaves, *treeWork, BlendTreeClipTable());
-                sum += leaves->m_Duration;
-            }
-            // A started transition ends at once: the destination becomes the current state.
-            if (memory->m_InTransition)
-            {
-                memory->m_CurrentStateIndex = memory->m_NextStateIndex;
-                memory->m_InTransition = false;
-                memory->m_TransitionIndex = kNoStateIndex;
-                memory->m_TransitionSourceStateIndex = kNoStateIndex;
-            }
-            time = next;
+            EvaluateStateMachine(m_Constant, input, *output, *memory, *workspace);
+            sum += float(memory->m_CurrentStateIndex) + float(memory->m_NextStateIndex) + float(output->m_NextMessages);
         }
-        DestroyBlendTreeWorkspace(treeWork, m_Heap);
-        DestroyBlendTreeOutput(leaves, m_Heap);
         DestroyStateMachineWorkspace(workspace, m_Heap);
         DestroyStateMachineOutput(output, m_Heap);
         DestroyStateMachineMemory(memory, m_Heap);

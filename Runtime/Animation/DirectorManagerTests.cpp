@@ -1,0 +1,167 @@
+#include "Runtime/Animation/DirectorManager.h"
+
+#include "Runtime/Animation/DirectorPlayer.h"
+#include "Runtime/Objects/BaseClasses/ClassRegistry.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// A player class with a stage function of its own at stage 4, which may stop the players it serves.
+// Test classes take IDs the engine list leaves free below the derivation matrix's bound.
+class StagePlayer : public DirectorPlayer
+{
+    ORVEX_DECLARE_OBJECT_CLASS_WITH_ID(StagePlayer, DirectorPlayer, 313)
+
+public:
+    explicit StagePlayer(MemoryLabel label) : DirectorPlayer(label) {}
+    static Object* Create(MemoryLabel label, ObjectCreationMode) { return ORVEX_NEW(StagePlayer, label)(label); }
+
+    void GetStageCallbacks(dynamic_array<StageCallback>& callbacks) override
+    {
+        callbacks.push_back(StageCallback(&StageFour, 4));
+    }
+    void OnGraphChanged(const FrameData&, Playable*, int) override { ++changes; }
+
+    static void StageFour(dynamic_array<DirectorBinding>& bindings)
+    {
+        for (size_t i = 0; i < bindings.size(); ++i)
+        {
+            StagePlayer* player = static_cast<StagePlayer*>(bindings[i].player);
+            ++player->stageCalls;
+            if (player->stopInStage)
+                player->Stop();
+        }
+    }
+
+    int stageCalls = 0;
+    int changes = 0;
+    bool stopInStage = false;
+};
+
+namespace DirectorManagerTests
+{
+const ::testing::Environment* const s_Environment = ObjectModelTestEnvironment::AddOnce();
+
+class Director : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ClassRegistry& registry = GetClassRegistry();
+        registry.RegisterClassType(StagePlayer::kClassID, ClassID(DirectorPlayer), "StagePlayer",
+                                   int(sizeof(StagePlayer)), &StagePlayer::Create, false);
+        registry.BuildDerivationMatrix();
+        ASSERT_NE(nullptr, GetDirectorManager());
+    }
+    void TearDown() override
+    {
+        for (StagePlayer* player : m_Players)
+            DestroySingleObject(player);
+        // The released graphs go at the next stage.
+        GetDirectorManager()->RunStage(3);
+        for (Playable* node : m_Nodes)
+            ORVEX_DELETE(node, kMemDirector);
+        ClassRegistry& registry = GetClassRegistry();
+        registry.UnregisterClassType(StagePlayer::kClassID);
+        registry.BuildDerivationMatrix();
+    }
+    StagePlayer* NewPlayer()
+    {
+        StagePlayer* player = static_cast<StagePlayer*>(
+            Object::Produce(StagePlayer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Players.push_back(player);
+        return player;
+    }
+    Playable* Node()
+    {
+        m_Nodes.push_back(ORVEX_NEW(Playable, kMemDirector)(nullptr));
+        return m_Nodes.back();
+    }
+
+    std::vector<StagePlayer*> m_Players;
+    std::vector<Playable*> m_Nodes;
+};
+
+TEST_F(Director, AGraphReleasedInsideAStageLeavesTheRunningStageAndGoesAtTheNext)
+{
+    DirectorManager& manager = *GetDirectorManager();
+    StagePlayer* first = NewPlayer();
+    StagePlayer* second = NewPlayer();
+    first->Play(Node(), nullptr);
+    second->Play(Node(), nullptr);
+    EXPECT_EQ(2, manager.GetFrameGraphCount());
+    first->stopInStage = true;
+    manager.RunStage(4);
+    EXPECT_EQ(1, first->stageCalls);
+    EXPECT_EQ(1, second->stageCalls);
+    EXPECT_EQ(nullptr, first->GetGraph());
+    // Unregistering waits for the next stage.
+    EXPECT_EQ(2, manager.GetFrameGraphCount());
+    manager.RunStage(4);
+    EXPECT_EQ(1, manager.GetFrameGraphCount());
+    EXPECT_EQ(1, first->stageCalls);
+    EXPECT_EQ(2, second->stageCalls);
+}
+
+TEST_F(Director, TheStageWalkTellsThePlayerOfTopologyChangesOnly)
+{
+    DirectorManager& manager = *GetDirectorManager();
+    StagePlayer* player = NewPlayer();
+    Playable* root = Node();
+    player->Play(root, nullptr);
+    // The graph is walked at the player class's stage 2, with its stage function at 4.
+    const dynamic_array<DirectorBinding>& jobs = manager.GetStageBindings(2, true);
+    ASSERT_EQ(1u, jobs.size());
+    manager.RunStage(2);
+    EXPECT_EQ(0, player->changes);
+    Playable::Connect(Node(), root, -1, -1);
+    manager.RunStage(2);
+    EXPECT_EQ(1, player->changes);
+    EXPECT_EQ(1, player->GetGraph()->GetChangedFlags());
+    Playable::SetInputWeight(root, 0, 0.5F);
+    manager.RunStage(2);
+    EXPECT_EQ(1, player->changes);
+}
+
+TEST_F(Director, BindingNothingLogsAndAManualGraphIsNeverRegistered)
+{
+    DirectorManager& manager = *GetDirectorManager();
+    {
+        LogCapture log;
+        log.ExpectError("The playable you are trying to bind is null.");
+        NewPlayer()->Play(nullptr, nullptr);
+    }
+    EXPECT_EQ(1, manager.GetFrameGraphCount());
+    DirectorGraph* manual = ORVEX_NEW(DirectorGraph, kMemDirector)();
+    manual->SetTimeMode(kDirectorTimeManual);
+    {
+        LogCapture log;
+        log.ExpectError("The player you are trying to bind is null.");
+        manual->Bind(Node(), nullptr, -1, nullptr);
+    }
+    manual->Start();
+    EXPECT_TRUE(manual->IsRegistered());
+    EXPECT_EQ(1, manager.GetFrameGraphCount());
+    manual->SetTime(4.0);
+    EXPECT_EQ(4.0, manual->GetTime());
+    // Released without ever being listed, it is still freed at the next stage.
+    manual->Release();
+    manager.RunStage(2);
+}
+
+TEST_F(Director, APlayerDestroyedTakesItsGraphOutAtOnce)
+{
+    DirectorManager& manager = *GetDirectorManager();
+    StagePlayer* player = NewPlayer();
+    player->Play(Node(), nullptr);
+    EXPECT_EQ(1, manager.GetFrameGraphCount());
+    m_Players.clear();
+    DestroySingleObject(player);
+    EXPECT_EQ(0, manager.GetFrameGraphCount());
+    EXPECT_EQ(0u, manager.GetStageBindings(2, true).size());
+}
+} // namespace DirectorManagerTests
