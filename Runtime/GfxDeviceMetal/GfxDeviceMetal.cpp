@@ -430,9 +430,15 @@ void GfxDeviceMetal::SetPrograms(const ShaderPassPrograms& programs, const GpuPr
                                 ? static_cast<GpuProgramMetal*>(program)
                                 : nullptr;
         m_Parameters[stage] = parameters != nullptr ? parameters[stage] : nullptr;
-        if (m_Programs[stage] != nullptr && m_Parameters[stage] != nullptr &&
-            !m_Parameters[stage]->GetConstantBuffers().empty())
-            m_Ring.ReserveStage(stage, UInt32(std::max(m_Parameters[stage]->GetConstantBuffers()[0].size, 0)));
+        if (m_Programs[stage] == nullptr || m_Parameters[stage] == nullptr)
+            continue;
+        // The stage's uniform block: the largest of its constant buffers (a program's stored
+        // parameters may list an empty global buffer first).
+        int size = 0;
+        for (const ConstantBufferParameters& buffer : m_Parameters[stage]->GetConstantBuffers())
+            size = std::max(size, buffer.size);
+        if (size > 0)
+            m_Ring.ReserveStage(stage, UInt32(size));
     }
     m_Ring.EndBlockLayout();
     for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
