@@ -12,6 +12,7 @@
 #include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
 #include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -415,8 +416,33 @@ void GfxDeviceMetal::SetShadersThreadable(const ShaderPassPrograms& programs,
                                           const GpuProgramParameters* const* parameters,
                                           const ShaderPropertySheet& properties)
 {
-    (void)properties;
-    SetPrograms(programs, parameters);
+    // A program without a value record gets one prepared from the pass's property sheet.
+    ShaderPassPrograms prepared = programs;
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        GpuProgramParameters* stageParameters =
+            parameters != nullptr ? const_cast<GpuProgramParameters*>(parameters[stage]) : nullptr;
+        if (prepared.programs[stage] == nullptr || stageParameters == nullptr || prepared.values[stage] != nullptr)
+            continue;
+        const ShaderPropertySheetLookup lookup(&properties, nullptr, &m_BuiltinParamValues);
+        stageParameters->PrepareValues(lookup, m_ScratchValues[stage], nullptr, nullptr);
+        prepared.values[stage] = m_ScratchValues[stage].data();
+    }
+    SetPrograms(prepared, parameters);
+}
+
+void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        GpuProgramParameters* stageParameters = const_cast<GpuProgramParameters*>(m_Parameters[stage]);
+        if (m_Programs[stage] == nullptr || stageParameters == nullptr)
+            continue;
+        const ShaderPropertySheetLookup lookup(&properties, nullptr, &m_BuiltinParamValues);
+        stageParameters->PrepareOverrideValues(lookup, m_ScratchValues[stage]);
+        m_Programs[stage]->ApplyValues(*stageParameters, m_ScratchValues[stage].data(),
+                                       m_Ring.GetStageRegion(stage), this);
+    }
 }
 
 void GfxDeviceMetal::SetPrograms(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters)
