@@ -440,8 +440,8 @@ void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& proper
             continue;
         const ShaderPropertySheetLookup lookup(&properties, nullptr, &m_BuiltinParamValues);
         stageParameters->PrepareOverrideValues(lookup, m_ScratchValues[stage]);
-        m_Programs[stage]->ApplyValues(*stageParameters, m_ScratchValues[stage].data(),
-                                       m_Ring.GetStageRegion(stage), this);
+        m_Programs[stage]->ApplyValues(*stageParameters, m_ScratchValues[stage].data(), m_Ring.GetStageRegion(stage),
+                                       this);
     }
 }
 
