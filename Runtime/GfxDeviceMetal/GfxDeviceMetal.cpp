@@ -192,6 +192,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     // The surfaces of the current targets may be gone already: the pass only ends its encoding.
     MetalContext::Get().Reset();
+    // Buffers and geometry the base made through this device go while its operations are its own.
+    SyncAllGeometryJobs();
+    ReleaseDeviceGeometry();
+    ReleaseDynamicVBO();
     if (m_BackBufferColorSurface != nullptr)
         DeallocRenderSurface(m_BackBufferColorSurface);
     if (m_BackBufferDepthSurface != nullptr)
@@ -551,14 +555,14 @@ void GfxDeviceMetal::FillPipelineKey(MetalPipelineKey& key, const VertexDeclarat
 
 GfxBuffer* GfxDeviceMetal::CreateIndexBuffer()
 {
-    GfxBuffer* buffer = new IndexBufferMetal();
+    GfxBuffer* buffer = ORVEX_NEW(IndexBufferMetal, kMemGfxDevice)();
     RegisterGfxBuffer(*this, buffer);
     return buffer;
 }
 
 GfxBuffer* GfxDeviceMetal::CreateVertexBuffer()
 {
-    GfxBuffer* buffer = new VertexBufferMetal();
+    GfxBuffer* buffer = ORVEX_NEW(VertexBufferMetal, kMemGfxDevice)();
     RegisterGfxBuffer(*this, buffer);
     return buffer;
 }
@@ -618,7 +622,7 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnregisterGfxBuffer(buffer);
-    delete buffer;
+    ORVEX_DELETE(buffer, kMemGfxDevice);
 }
 
 const std::shared_ptr<MTLBuffer>* GfxDeviceMetal::GetMetalBuffer(GfxBuffer* buffer)
