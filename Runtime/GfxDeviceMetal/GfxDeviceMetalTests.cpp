@@ -268,9 +268,13 @@ TEST_F(GfxDeviceMetalTest, ASubUploadWritesTheLevelItNames)
 TEST_F(GfxDeviceMetalTest, ReUploadingAnotherSizeOrFormatMakesTheTextureAgain)
 {
     const TextureID id = device->CreateTextureID();
+    // Parameters set before the first upload stay with the texture.
+    device->SetTextureParams(id, 2, 1, 1, 0, 0.0F, false, 0, 0);
     std::vector<UInt8> pixels(16 * 16 * 4, 7);
     ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, 0));
     const MTLTexture* first = device->FindTexture(id)->texture.get();
+    EXPECT_EQ(1, device->FindTexture(id)->sampler.filterMode);
+    EXPECT_EQ(1, device->FindTexture(id)->sampler.wrapMode);
     ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, 0));
     EXPECT_EQ(first, device->FindTexture(id)->texture.get()) << "the same size and format write in place";
     const struct

@@ -121,10 +121,10 @@ void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
                                       float mipBias, bool hasMipMaps, int colorSpace, int comparisonMode)
 {
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end())
+    if (texture == 0)
         return;
-    MetalSamplerKey& key = found->second.sampler;
+    // The parameters may come before the first upload: the record keeps them for it.
+    MetalSamplerKey& key = m_Textures[texture].sampler;
     key.filterMode = UInt8(filter);
     key.wrapMode = UInt8(wrap);
     key.anisoLevel = UInt8(std::clamp(anisoLevel, 0, 255));
@@ -210,7 +210,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const UInt8* data
 bool GfxDeviceMetal::BindMetalTexture(ShaderType stage, int textureIndex, int samplerIndex, TextureID texture)
 {
     const TextureRecord* record = FindTexture(texture);
-    if (record == nullptr)
+    if (record == nullptr || record->texture == nullptr)
         return false;
     MTLRenderCommandEncoder* encoder = MetalContext::Get().GetEncoder().get();
     if (encoder == nullptr || (stage != kShaderVertex && stage != kShaderFragment))
