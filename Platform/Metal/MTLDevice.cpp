@@ -104,6 +104,7 @@ uint32_t MTLPixelFormatBytesPerPixel(MTLPixelFormat format)
 {
     switch (format)
     {
+        case MTLPixelFormatA8Unorm:
         case MTLPixelFormatR8Unorm:
         case MTLPixelFormatR8Unorm_sRGB:
         case MTLPixelFormatStencil8: return 1;
@@ -140,6 +141,7 @@ VkFormat MTLPixelFormatToVk(MTLPixelFormat format)
 {
     switch (format)
     {
+        case MTLPixelFormatA8Unorm: return VK_FORMAT_R8_UNORM; // its one channel read as alpha
         case MTLPixelFormatR8Unorm: return VK_FORMAT_R8_UNORM;
         case MTLPixelFormatR8Unorm_sRGB: return VK_FORMAT_R8_SRGB;
         case MTLPixelFormatR16Float: return VK_FORMAT_R16_SFLOAT;
@@ -486,6 +488,9 @@ std::shared_ptr<MTLTexture> MTLDevice::newTexture(const MTLTextureDescriptor& de
                                                  ? VkImageAspectFlags(VK_IMAGE_ASPECT_DEPTH_BIT)
                                                  : texture->m_Aspects;
     view.subresourceRange = {sampledAspect, 0, texture->mipmapLevelCount(), 0, texture->m_Layers};
+    if (descriptor.pixelFormat == MTLPixelFormatA8Unorm)
+        view.components = {VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_ZERO,
+                           VK_COMPONENT_SWIZZLE_R};
     if ((info.usage & VK_IMAGE_USAGE_SAMPLED_BIT) != 0)
         vkCreateImageView(m_Device, &view, nullptr, &texture->m_SampledView);
 

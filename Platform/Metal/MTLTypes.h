@@ -14,6 +14,7 @@ class MTLFunction;
 enum MTLPixelFormat : uint32_t
 {
     MTLPixelFormatInvalid = 0,
+    MTLPixelFormatA8Unorm = 1, // samples as (0, 0, 0, a)
     MTLPixelFormatR8Unorm = 10,
     MTLPixelFormatR8Unorm_sRGB = 11,
     MTLPixelFormatR16Float = 25,

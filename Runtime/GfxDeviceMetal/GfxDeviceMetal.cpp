@@ -12,6 +12,7 @@
 #include "Runtime/GfxDeviceMetal/GpuProgramMetal.h"
 #include "Runtime/GfxDeviceMetal/MetalContext.h"
 #include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/Shaders/ShaderPropertyLookup.h"
 
 #include <algorithm>
 #include <cstring>
@@ -191,6 +192,10 @@ GfxDeviceMetal::~GfxDeviceMetal()
 {
     // The surfaces of the current targets may be gone already: the pass only ends its encoding.
     MetalContext::Get().Reset();
+    // Buffers and geometry the base made through this device go while its operations are its own.
+    SyncAllGeometryJobs();
+    ReleaseDeviceGeometry();
+    ReleaseDynamicVBO();
     if (m_BackBufferColorSurface != nullptr)
         DeallocRenderSurface(m_BackBufferColorSurface);
     if (m_BackBufferDepthSurface != nullptr)
@@ -415,8 +420,33 @@ void GfxDeviceMetal::SetShadersThreadable(const ShaderPassPrograms& programs,
                                           const GpuProgramParameters* const* parameters,
                                           const ShaderPropertySheet& properties)
 {
-    (void)properties;
-    SetPrograms(programs, parameters);
+    // A program without a value record gets one prepared from the pass's property sheet.
+    ShaderPassPrograms prepared = programs;
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        GpuProgramParameters* stageParameters =
+            parameters != nullptr ? const_cast<GpuProgramParameters*>(parameters[stage]) : nullptr;
+        if (prepared.programs[stage] == nullptr || stageParameters == nullptr || prepared.values[stage] != nullptr)
+            continue;
+        const ShaderPropertySheetLookup lookup(&properties, nullptr, &m_BuiltinParamValues);
+        stageParameters->PrepareValues(lookup, m_ScratchValues[stage], nullptr, nullptr);
+        prepared.values[stage] = m_ScratchValues[stage].data();
+    }
+    SetPrograms(prepared, parameters);
+}
+
+void GfxDeviceMetal::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
+    {
+        GpuProgramParameters* stageParameters = const_cast<GpuProgramParameters*>(m_Parameters[stage]);
+        if (m_Programs[stage] == nullptr || stageParameters == nullptr)
+            continue;
+        const ShaderPropertySheetLookup lookup(&properties, nullptr, &m_BuiltinParamValues);
+        stageParameters->PrepareOverrideValues(lookup, m_ScratchValues[stage]);
+        m_Programs[stage]->ApplyValues(*stageParameters, m_ScratchValues[stage].data(), m_Ring.GetStageRegion(stage),
+                                       this);
+    }
 }
 
 void GfxDeviceMetal::SetPrograms(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters)
@@ -430,9 +460,15 @@ void GfxDeviceMetal::SetPrograms(const ShaderPassPrograms& programs, const GpuPr
                                 ? static_cast<GpuProgramMetal*>(program)
                                 : nullptr;
         m_Parameters[stage] = parameters != nullptr ? parameters[stage] : nullptr;
-        if (m_Programs[stage] != nullptr && m_Parameters[stage] != nullptr &&
-            !m_Parameters[stage]->GetConstantBuffers().empty())
-            m_Ring.ReserveStage(stage, UInt32(std::max(m_Parameters[stage]->GetConstantBuffers()[0].size, 0)));
+        if (m_Programs[stage] == nullptr || m_Parameters[stage] == nullptr)
+            continue;
+        // The stage's uniform block: the largest of its constant buffers (a program's stored
+        // parameters may list an empty global buffer first).
+        int size = 0;
+        for (const ConstantBufferParameters& buffer : m_Parameters[stage]->GetConstantBuffers())
+            size = std::max(size, buffer.size);
+        if (size > 0)
+            m_Ring.ReserveStage(stage, UInt32(size));
     }
     m_Ring.EndBlockLayout();
     for (int stage = kShaderVertex; stage < kShaderTypeCount; ++stage)
@@ -519,14 +555,14 @@ void GfxDeviceMetal::FillPipelineKey(MetalPipelineKey& key, const VertexDeclarat
 
 GfxBuffer* GfxDeviceMetal::CreateIndexBuffer()
 {
-    GfxBuffer* buffer = new IndexBufferMetal();
+    GfxBuffer* buffer = ORVEX_NEW(IndexBufferMetal, kMemGfxDevice)();
     RegisterGfxBuffer(*this, buffer);
     return buffer;
 }
 
 GfxBuffer* GfxDeviceMetal::CreateVertexBuffer()
 {
-    GfxBuffer* buffer = new VertexBufferMetal();
+    GfxBuffer* buffer = ORVEX_NEW(VertexBufferMetal, kMemGfxDevice)();
     RegisterGfxBuffer(*this, buffer);
     return buffer;
 }
@@ -586,7 +622,7 @@ void GfxDeviceMetal::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnregisterGfxBuffer(buffer);
-    delete buffer;
+    ORVEX_DELETE(buffer, kMemGfxDevice);
 }
 
 const std::shared_ptr<MTLBuffer>* GfxDeviceMetal::GetMetalBuffer(GfxBuffer* buffer)

@@ -84,6 +84,7 @@ public:
     void DestroyGpuProgram(GpuProgram* program) override;
     void SetShadersThreadable(const ShaderPassPrograms& programs, const GpuProgramParameters* const* parameters,
                               const ShaderPropertySheet& properties) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
 
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;
@@ -257,6 +258,8 @@ private:
     UInt32 m_BackBufferFrame = UInt32(-1);
     std::unique_ptr<MetalBlitProgram> m_Blit;
     std::map<TextureID, TextureRecord> m_Textures;
+    // Value records the device prepares itself, per stage, for programs that come without one.
+    dynamic_array<UInt8> m_ScratchValues[kShaderTypeCount];
     RectInt m_Viewport{};
     RectInt m_Scissor{};
     RectInt m_AppliedViewport{};

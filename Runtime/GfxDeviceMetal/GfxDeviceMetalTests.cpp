@@ -254,6 +254,10 @@ TEST_F(GfxDeviceMetalTest, ASubUploadWritesTheLevelItNames)
     EXPECT_EQ(white, ReadLevel(texture, 2));
     EXPECT_EQ(std::vector<UInt8>(64 * 4, 0), ReadLevel(texture, 0));
     EXPECT_EQ(std::vector<UInt8>(16 * 4, 0), ReadLevel(texture, 1));
+    // Data of another format writes nothing (it would be read at the texture's pixel size).
+    const std::vector<UInt8> alpha(2 * 2, 0xFF);
+    device->UploadTextureSubData2D(id, alpha.data(), alpha.size(), 1, 0, 0, 2, 2, 1, 0);
+    EXPECT_EQ(std::vector<UInt8>(16 * 4, 0), ReadLevel(texture, 1));
     // A rectangle beyond the level writes nothing.
     device->UploadTextureSubData2D(id, white.data(), white.size(), 3, 0, 0, 2, 2, 4, 0);
     EXPECT_EQ(std::vector<UInt8>(4, 0), ReadLevel(texture, 3));
@@ -264,9 +268,13 @@ TEST_F(GfxDeviceMetalTest, ASubUploadWritesTheLevelItNames)
 TEST_F(GfxDeviceMetalTest, ReUploadingAnotherSizeOrFormatMakesTheTextureAgain)
 {
     const TextureID id = device->CreateTextureID();
+    // Parameters set before the first upload stay with the texture.
+    device->SetTextureParams(id, 2, 1, 1, 0, 0.0F, false, 0, 0);
     std::vector<UInt8> pixels(16 * 16 * 4, 7);
     ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, 0));
     const MTLTexture* first = device->FindTexture(id)->texture.get();
+    EXPECT_EQ(1, device->FindTexture(id)->sampler.filterMode);
+    EXPECT_EQ(1, device->FindTexture(id)->sampler.wrapMode);
     ASSERT_TRUE(device->UploadTexture2D(id, 2, pixels.data(), pixels.size(), 4, 4, 4, 1, 0, 0, 0));
     EXPECT_EQ(first, device->FindTexture(id)->texture.get()) << "the same size and format write in place";
     const struct
@@ -277,10 +285,9 @@ TEST_F(GfxDeviceMetalTest, ReUploadingAnotherSizeOrFormatMakesTheTextureAgain)
         int colorSpace;
         MTLPixelFormat pixelFormat;
     } cases[] = {
-        {"larger", 16, 4, 0, MTLPixelFormatRGBA8Unorm},
-        {"another format", 16, 14, 0, MTLPixelFormatBGRA8Unorm},
-        {"sRGB", 16, 14, 1, MTLPixelFormatBGRA8Unorm_sRGB},
-        {"RGB24 converted", 16, 3, 0, MTLPixelFormatRGBA8Unorm},
+        {"larger", 16, 4, 0, MTLPixelFormatRGBA8Unorm},     {"another format", 16, 14, 0, MTLPixelFormatBGRA8Unorm},
+        {"sRGB", 16, 14, 1, MTLPixelFormatBGRA8Unorm_sRGB}, {"RGB24 converted", 16, 3, 0, MTLPixelFormatRGBA8Unorm},
+        {"Alpha8", 16, 1, 0, MTLPixelFormatA8Unorm},        {"RGBA32 again", 16, 4, 0, MTLPixelFormatRGBA8Unorm},
     };
     const MTLTexture* previous = first;
     for (const auto& c : cases)
@@ -294,7 +301,7 @@ TEST_F(GfxDeviceMetalTest, ReUploadingAnotherSizeOrFormatMakesTheTextureAgain)
         EXPECT_EQ(c.pixelFormat, texture.pixelFormat()) << c.what;
         previous = &texture;
     }
-    EXPECT_EQ(255, ReadLevel(*device->FindTexture(id)->texture, 0)[3]) << "RGB24 gains an opaque alpha";
+    EXPECT_EQ(7, ReadLevel(*device->FindTexture(id)->texture, 0)[3]);
     EXPECT_FALSE(device->UploadTexture2D(id, 2, pixels.data(), 10, 16, 16, 4, 1, 0, 0, 0)) << "too little data";
 }
 

@@ -22,6 +22,7 @@ bool FindUploadFormat(int format, UploadFormat& out)
 {
     switch (format)
     {
+        case 1: out = {MTLPixelFormatA8Unorm, MTLPixelFormatA8Unorm, 1}; return true;
         case 3: out = {MTLPixelFormatRGBA8Unorm, MTLPixelFormatRGBA8Unorm_sRGB, 3}; return true;
         case 4: out = {MTLPixelFormatRGBA8Unorm, MTLPixelFormatRGBA8Unorm_sRGB, 4}; return true;
         case 5: out = {MTLPixelFormatRGBA8Unorm, MTLPixelFormatRGBA8Unorm_sRGB, 4}; return true;
@@ -120,10 +121,10 @@ void GfxDeviceMetal::SetTextureName(TextureID texture, const char* name)
 void GfxDeviceMetal::SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel,
                                       float mipBias, bool hasMipMaps, int colorSpace, int comparisonMode)
 {
-    auto found = m_Textures.find(texture);
-    if (found == m_Textures.end())
+    if (texture == 0)
         return;
-    MetalSamplerKey& key = found->second.sampler;
+    // The parameters may come before the first upload: the record keeps them for it.
+    MetalSamplerKey& key = m_Textures[texture].sampler;
     key.filterMode = UInt8(filter);
     key.wrapMode = UInt8(wrap);
     key.anisoLevel = UInt8(std::clamp(anisoLevel, 0, 255));
@@ -189,6 +190,10 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const UInt8* data
         x < 0 || y < 0 || mipLevel < 0 || !FindUploadFormat(format, upload))
         return;
     MTLTexture& target = *found->second.texture;
+    // Data of another format than the texture's is not written: its rows would be read at the
+    // texture's pixel size.
+    if (target.pixelFormat() != upload.linear && target.pixelFormat() != upload.srgb)
+        return;
     // The rectangle goes into the level asked for, and only when it fits inside it.
     if (uint32_t(mipLevel) >= target.mipmapLevelCount() ||
         uint32_t(x + width) > std::max(1U, target.width() >> mipLevel) ||
@@ -205,7 +210,7 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const UInt8* data
 bool GfxDeviceMetal::BindMetalTexture(ShaderType stage, int textureIndex, int samplerIndex, TextureID texture)
 {
     const TextureRecord* record = FindTexture(texture);
-    if (record == nullptr)
+    if (record == nullptr || record->texture == nullptr)
         return false;
     MTLRenderCommandEncoder* encoder = MetalContext::Get().GetEncoder().get();
     if (encoder == nullptr || (stage != kShaderVertex && stage != kShaderFragment))
