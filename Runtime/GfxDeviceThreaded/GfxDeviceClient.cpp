@@ -91,6 +91,7 @@ GfxDeviceClient::GfxDeviceClient(UInt32 flags)
         m_RasterPresets[cull].sourceState.cullMode = cull;
     if (m_Threaded)
         m_MainStream.Create(StreamRingBuffer::kModeThreaded, kMainStreamSize);
+    m_RecordingStream.Create(StreamRingBuffer::kModeGrowable, 0);
     m_Writer.SetStream(&m_MainStream, false);
     if ((flags & (kGfxClientNoDevice | kGfxClientNoWorker)) == 0)
     {
@@ -1037,4 +1038,81 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 void GfxDeviceClient::ExecuteAsync(GfxAsyncCommandFunc* command, GfxDeviceAsyncCommandArg* arg, JobFence& fence)
 {
     GfxDevice::ExecuteAsync(command, arg, fence);
+}
+
+// --- Display lists ---------------------------------------------------------------------------------
+
+ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* bytes, size_t size)
+    : m_Client(client), m_Bytes(kMemGfxDevice), m_CalledLists(kMemGfxDevice)
+{
+    m_Bytes.resize_uninitialized(size);
+    if (size != 0)
+        std::memcpy(m_Bytes.data(), bytes, size);
+}
+
+ThreadedDisplayList::~ThreadedDisplayList()
+{
+    for (ThreadedDisplayList* list : m_CalledLists)
+        ThreadSharedObject::Release(list, kMemGfxDevice);
+}
+
+void ThreadedDisplayList::AdoptCalledLists(dynamic_array<ThreadedDisplayList*>& lists)
+{
+    m_CalledLists.swap(lists);
+    lists.clear();
+}
+
+void ThreadedDisplayList::Call(const ShaderPropertySheet& properties)
+{
+    (void)properties; // the recorded values play as they were recorded
+    if (m_Client.IsSerializing())
+    {
+        // The worker drops this reference at the list's end. A call recorded into another list
+        // plays with every playback of that list: its reference is the recorded list's, and the
+        // worker takes one of its own for each playback.
+        Retain();
+        if (m_Client.IsRecordingList())
+            m_Client.NoteCalledWhileRecording(this);
+        m_Client.GetWriter().WriteCommand(kGfxCmd_CallDisplayList, this);
+    }
+    else if (m_Client.GetWorker() != nullptr)
+        m_Client.GetWorker()->CallImmediate(this);
+}
+
+void GfxDeviceClient::BeginRecording()
+{
+    ++m_RecordingDepth;
+    m_IsRecording = true;
+    m_NotReplayable = false;
+    m_RecordingStream.ResetForRecording();
+    m_Writer.SetStream(&m_RecordingStream, true);
+    m_Serialize = true;
+}
+
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet& properties)
+{
+    m_Writer.WriteCommand(kGfxCmd_DisplayListEnd);
+    ThreadedDisplayList* list = ORVEX_NEW(ThreadedDisplayList, kMemGfxDevice)(*this, m_RecordingStream.GetBuffer(),
+                                                                              m_RecordingStream.GetCurrentSize());
+    const bool replayable = !m_NotReplayable;
+    list->AdoptCalledLists(m_CalledLists);
+    m_RecordingStream.ResetForRecording();
+    m_NotReplayable = false;
+    m_RecordingDepth = std::max(0, m_RecordingDepth - 1);
+    m_IsRecording = m_RecordingDepth > 0;
+    m_Serialize = m_RecordingDepth > 0 || m_Threaded;
+    m_Writer.SetStream(&m_MainStream, false);
+
+    // The recorded calls take effect now.
+    list->Call(properties);
+    if (!replayable)
+    {
+        ThreadSharedObject::Release(list, kMemGfxDevice);
+        list = nullptr;
+    }
+    if (outList != nullptr)
+        *outList = list;
+    else if (list != nullptr)
+        ThreadSharedObject::Release(list, kMemGfxDevice);
+    return replayable;
 }
