@@ -67,7 +67,9 @@ GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, UInt32 flags)
 }
 
 GfxDeviceClient::GfxDeviceClient(UInt32 flags)
-    : m_Flags(flags), m_Worker(nullptr), m_RealDevice(nullptr), m_Threaded((flags & kGfxClientThreaded) != 0),
+    : m_Flags(flags), m_Worker(nullptr), m_RealDevice(nullptr),
+      // Threaded means a worker reads the stream: never without a worker.
+      m_Threaded((flags & kGfxClientThreaded) != 0 && (flags & (kGfxClientNoDevice | kGfxClientNoWorker)) == 0),
       m_Serialize(m_Threaded), m_PresetsEnabled(true), m_DirtyMask(7), m_Viewport(), m_Scissor(), m_ScissorEnabled(-1),
       m_ActiveDepth(nullptr), m_ActiveCount(1), m_ActiveStages(), m_OwnershipDepth(0), m_CpuFence(0), m_DeviceKey(0),
       m_FrameCounter(0), m_PresentPending(false), m_Wireframe(false), m_SRGBWrite(false)

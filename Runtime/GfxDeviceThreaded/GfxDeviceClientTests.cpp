@@ -193,6 +193,21 @@ TEST_F(GfxDeviceClientTest, ADepthSurfaceOfAnotherSizeThanARenderTextureIsReport
     Sync();
 }
 
+// A client without a real device answers alone: nothing is recorded and no one waits.
+TEST(GfxDeviceClientAlone, AClientWithoutDeviceAnswersItsDefaults)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded | kGfxClientNoDevice);
+    EXPECT_FALSE(client->IsThreaded());
+    EXPECT_EQ(0, client->GetApiLevel());
+    EXPECT_TRUE(client->IsValidState());
+    client->SetViewport(RectInt{1, 2, 3, 4});
+    RectInt viewport{};
+    client->GetViewport(viewport);
+    EXPECT_EQ(4, viewport.height);
+    EXPECT_EQ(0U, client->InsertCPUFence());
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
 // Matrices, viewport and scissor are answered from the client's own copy.
 TEST_F(GfxDeviceClientTest, SetViewMatrixAfterSetWorldMatrixLeavesTheWorldAtIdentity)
 {
