@@ -936,6 +936,7 @@ void GfxDeviceClient::ResetFrameStats()
 void GfxDeviceClient::BeginFrameStats()
 {
     GfxDevice::BeginFrameStats();
+    m_WriterBlockedAtFrameStart = m_Threaded ? m_MainStream.GetWriterBlockedSeconds() : 0.0;
     GFX_CLIENT_PASS(BeginFrameStats, ASYNC)();
 }
 
@@ -943,7 +944,8 @@ void GfxDeviceClient::EndFrameStats()
 {
     GfxDevice::EndFrameStats();
     // Waiting for room in the ring is not the main thread's own work.
-    m_Stats.renderTime -= float(m_Threaded ? m_MainStream.GetWriterBlockedSeconds() : 0.0);
+    if (m_Threaded)
+        m_Stats.renderTime -= float(m_MainStream.GetWriterBlockedSeconds() - m_WriterBlockedAtFrameStart);
     GFX_CLIENT_PASS(EndFrameStats, ASYNC)();
 }
 

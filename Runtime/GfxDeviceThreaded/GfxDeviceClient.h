@@ -221,6 +221,7 @@ private:
     bool m_PresentPending;
     bool m_Wireframe;
     bool m_SRGBWrite;
+    double m_WriterBlockedAtFrameStart = 0.0;
 };
 
 // The device the engine uses with the flags: the real device for the renderer itself with
