@@ -182,6 +182,8 @@ void GfxCommandWriter::WriteCommand(GfxCommand command)
 void GfxCommandWriter::WriteCommand(GfxCommand command, const void* value)
 {
     m_Stream->WriteValueType<UInt32>(command, 4);
+    if (m_Observer != nullptr)
+        m_Observer(m_ObserverData, command);
     m_Stream->WriteValueType<const void*>(value, 8);
     RecordWritten();
 }

@@ -570,8 +570,11 @@ TEST_F(GfxCommandStreamTest, NestedListsPlayInnerFirstAndReturnToTheMainStream)
     const auto word = [](int value) { return Hex(&value, 4) + ";"; };
     EXPECT_EQ((std::vector<std::string>{word(1), word(2), word(3), word(4)}), refs);
     EXPECT_EQ(0, m_Worker->GetPlaybackDepth());
-    EXPECT_EQ(1, inner->GetRefCount());
+    // The inner list keeps the reference the outer list's recorded call holds: the worker took
+    // one of its own for that playback.
+    EXPECT_EQ(2, inner->GetRefCount());
     EXPECT_EQ(1, outer->GetRefCount());
+    ThreadSharedObject::Release(inner, kMemGfxDevice);
     ThreadSharedObject::Release(inner, kMemGfxDevice);
     ThreadSharedObject::Release(outer, kMemGfxDevice);
 }

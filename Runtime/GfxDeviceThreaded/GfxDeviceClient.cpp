@@ -67,7 +67,9 @@ GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, UInt32 flags)
 }
 
 GfxDeviceClient::GfxDeviceClient(UInt32 flags)
-    : m_Flags(flags), m_Worker(nullptr), m_RealDevice(nullptr), m_Threaded((flags & kGfxClientThreaded) != 0),
+    : m_Flags(flags), m_Worker(nullptr), m_RealDevice(nullptr),
+      // Threaded means a worker reads the stream: never without a worker.
+      m_Threaded((flags & kGfxClientThreaded) != 0 && (flags & (kGfxClientNoDevice | kGfxClientNoWorker)) == 0),
       m_Serialize(m_Threaded), m_PresetsEnabled(true), m_DirtyMask(7), m_Viewport(), m_Scissor(), m_ScissorEnabled(-1),
       m_ActiveDepth(nullptr), m_ActiveCount(1), m_ActiveStages(), m_OwnershipDepth(0), m_CpuFence(0), m_DeviceKey(0),
       m_FrameCounter(0), m_PresentPending(false), m_Wireframe(false), m_SRGBWrite(false)
@@ -91,6 +93,7 @@ GfxDeviceClient::GfxDeviceClient(UInt32 flags)
         m_RasterPresets[cull].sourceState.cullMode = cull;
     if (m_Threaded)
         m_MainStream.Create(StreamRingBuffer::kModeThreaded, kMainStreamSize);
+    m_RecordingStream.Create(StreamRingBuffer::kModeGrowable, 0);
     m_Writer.SetStream(&m_MainStream, false);
     if ((flags & (kGfxClientNoDevice | kGfxClientNoWorker)) == 0)
     {
@@ -933,6 +936,7 @@ void GfxDeviceClient::ResetFrameStats()
 void GfxDeviceClient::BeginFrameStats()
 {
     GfxDevice::BeginFrameStats();
+    m_WriterBlockedAtFrameStart = m_Threaded ? m_MainStream.GetWriterBlockedSeconds() : 0.0;
     GFX_CLIENT_PASS(BeginFrameStats, ASYNC)();
 }
 
@@ -940,7 +944,8 @@ void GfxDeviceClient::EndFrameStats()
 {
     GfxDevice::EndFrameStats();
     // Waiting for room in the ring is not the main thread's own work.
-    m_Stats.renderTime -= float(m_Threaded ? m_MainStream.GetWriterBlockedSeconds() : 0.0);
+    if (m_Threaded)
+        m_Stats.renderTime -= float(m_MainStream.GetWriterBlockedSeconds() - m_WriterBlockedAtFrameStart);
     GFX_CLIENT_PASS(EndFrameStats, ASYNC)();
 }
 
@@ -1037,4 +1042,81 @@ DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 void GfxDeviceClient::ExecuteAsync(GfxAsyncCommandFunc* command, GfxDeviceAsyncCommandArg* arg, JobFence& fence)
 {
     GfxDevice::ExecuteAsync(command, arg, fence);
+}
+
+// --- Display lists ---------------------------------------------------------------------------------
+
+ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* bytes, size_t size)
+    : m_Client(client), m_Bytes(kMemGfxDevice), m_CalledLists(kMemGfxDevice)
+{
+    m_Bytes.resize_uninitialized(size);
+    if (size != 0)
+        std::memcpy(m_Bytes.data(), bytes, size);
+}
+
+ThreadedDisplayList::~ThreadedDisplayList()
+{
+    for (ThreadedDisplayList* list : m_CalledLists)
+        ThreadSharedObject::Release(list, kMemGfxDevice);
+}
+
+void ThreadedDisplayList::AdoptCalledLists(dynamic_array<ThreadedDisplayList*>& lists)
+{
+    m_CalledLists.swap(lists);
+    lists.clear();
+}
+
+void ThreadedDisplayList::Call(const ShaderPropertySheet& properties)
+{
+    (void)properties; // the recorded values play as they were recorded
+    if (m_Client.IsSerializing())
+    {
+        // The worker drops this reference at the list's end. A call recorded into another list
+        // plays with every playback of that list: its reference is the recorded list's, and the
+        // worker takes one of its own for each playback.
+        Retain();
+        if (m_Client.IsRecordingList())
+            m_Client.NoteCalledWhileRecording(this);
+        m_Client.GetWriter().WriteCommand(kGfxCmd_CallDisplayList, this);
+    }
+    else if (m_Client.GetWorker() != nullptr)
+        m_Client.GetWorker()->CallImmediate(this);
+}
+
+void GfxDeviceClient::BeginRecording()
+{
+    ++m_RecordingDepth;
+    m_IsRecording = true;
+    m_NotReplayable = false;
+    m_RecordingStream.ResetForRecording();
+    m_Writer.SetStream(&m_RecordingStream, true);
+    m_Serialize = true;
+}
+
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet& properties)
+{
+    m_Writer.WriteCommand(kGfxCmd_DisplayListEnd);
+    ThreadedDisplayList* list = ORVEX_NEW(ThreadedDisplayList, kMemGfxDevice)(*this, m_RecordingStream.GetBuffer(),
+                                                                              m_RecordingStream.GetCurrentSize());
+    const bool replayable = !m_NotReplayable;
+    list->AdoptCalledLists(m_CalledLists);
+    m_RecordingStream.ResetForRecording();
+    m_NotReplayable = false;
+    m_RecordingDepth = std::max(0, m_RecordingDepth - 1);
+    m_IsRecording = m_RecordingDepth > 0;
+    m_Serialize = m_RecordingDepth > 0 || m_Threaded;
+    m_Writer.SetStream(&m_MainStream, false);
+
+    // The recorded calls take effect now.
+    list->Call(properties);
+    if (!replayable)
+    {
+        ThreadSharedObject::Release(list, kMemGfxDevice);
+        list = nullptr;
+    }
+    if (outList != nullptr)
+        *outList = list;
+    else if (list != nullptr)
+        ThreadSharedObject::Release(list, kMemGfxDevice);
+    return replayable;
 }

@@ -34,6 +34,34 @@ enum GfxClientFlags : UInt32
     kGfxClientNoWorker = 0x20, // no worker object (only with kGfxClientNoDevice)
 };
 
+class GfxDeviceClient;
+
+// A recorded sequence of device calls that plays again with each call (GfxDeviceClient's
+// BeginRecording and EndRecording make it). The list is shared with the worker while it plays:
+// its owner drops its reference with ThreadSharedObject::Release under the label GfxDevice.
+class ThreadedDisplayList : public GfxPlaybackList
+{
+public:
+    ThreadedDisplayList(GfxDeviceClient& client, const void* bytes, size_t size);
+
+    // Plays the list: a call record for the worker, or at once on this thread when the client
+    // does not record.
+    void Call(const ShaderPropertySheet& properties);
+
+    const void* GetPlaybackData() const override { return m_Bytes.data(); }
+    size_t GetPlaybackSize() const override { return m_Bytes.size(); }
+    // The lists this one calls: it holds one reference on each while it exists.
+    void AdoptCalledLists(dynamic_array<ThreadedDisplayList*>& lists);
+
+protected:
+    ~ThreadedDisplayList() override;
+
+private:
+    GfxDeviceClient& m_Client;
+    dynamic_array<UInt8> m_Bytes;
+    dynamic_array<ThreadedDisplayList*> m_CalledLists;
+};
+
 class GfxDeviceClient : public GfxThreadableDevice
 {
 public:
@@ -112,6 +140,21 @@ public:
         m_Writer.SetObserver(observer, userData);
     }
 
+    // Display lists: the calls between the two are recorded instead of performed; ending plays
+    // the list once and gives it back, or no list and false when it holds a call that cannot be
+    // played again (a texture upload, a debug name, ...), which still took effect.
+    void BeginRecording();
+    bool EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet& properties);
+    bool IsRecordingList() const
+    {
+        return m_RecordingDepth > 0;
+    }
+    // A list called while another is recorded: the recorded one keeps it alive.
+    void NoteCalledWhileRecording(ThreadedDisplayList* list)
+    {
+        m_CalledLists.push_back(list);
+    }
+
     // Used by the generated operations.
     template<GfxDeviceOp Op, auto Method, auto WriterMethod, GfxCommandCodec::SyncColumn Sync, typename... A>
     auto Pass(A&&... arguments);
@@ -126,13 +169,23 @@ private:
     Record* FindOrCreateState(Map& map, const Description& description, GfxDeviceOp op, CreateOnDevice create);
     void UpdateWorldView();
 
+    // While a list is recorded, a call that waits for its answer goes to the main stream.
+    template<typename Write>
+    void WriteWaiting(Write write);
+    template<GfxDeviceOp Op>
+    void NoteRecorded();
+
     UInt32 m_Flags;
     GfxDeviceWorker* m_Worker;
     GfxDevice* m_RealDevice;
     bool m_Threaded;
     bool m_Serialize;
     StreamRingBuffer m_MainStream;
+    StreamRingBuffer m_RecordingStream;
     GfxCommandWriter m_Writer;
+    int m_RecordingDepth = 0;
+    bool m_NotReplayable = false;
+    dynamic_array<ThreadedDisplayList*> m_CalledLists{kMemGfxDevice};
 
     ClientDeviceBlendState m_BlendPresets[16];
     ClientDeviceDepthState m_DepthPresets[18];
@@ -168,6 +221,7 @@ private:
     bool m_PresentPending;
     bool m_Wireframe;
     bool m_SRGBWrite;
+    double m_WriterBlockedAtFrameStart = 0.0;
 };
 
 // The device the engine uses with the flags: the real device for the renderer itself with
@@ -186,20 +240,23 @@ auto GfxDeviceClient::Pass(A&&... arguments)
             return Return();
         return (m_RealDevice->*Method)(ResolveClientObject(arguments)...);
     }
+    NoteRecorded<Op>();
     if constexpr (kHasReply<Op, Sync>)
     {
         if constexpr (std::is_void_v<Return>)
         {
-            m_Writer.ExpectReply(nullptr, m_Worker != nullptr);
-            (m_Writer.*WriterMethod)(arguments...);
-            SubmitAndWait();
+            WriteWaiting([&] {
+                m_Writer.ExpectReply(nullptr, m_Worker != nullptr);
+                (m_Writer.*WriterMethod)(arguments...);
+            });
         }
         else
         {
             Return answer{};
-            m_Writer.ExpectReply(&answer, m_Worker != nullptr);
-            (m_Writer.*WriterMethod)(arguments...);
-            SubmitAndWait();
+            WriteWaiting([&] {
+                m_Writer.ExpectReply(&answer, m_Worker != nullptr);
+                (m_Writer.*WriterMethod)(arguments...);
+            });
             return answer;
         }
     }
@@ -207,5 +264,37 @@ auto GfxDeviceClient::Pass(A&&... arguments)
     {
         (m_Writer.*WriterMethod)(arguments...);
         return Return();
+    }
+}
+
+template<typename Write>
+void GfxDeviceClient::WriteWaiting(Write write)
+{
+    if (m_RecordingDepth == 0)
+    {
+        write();
+        SubmitAndWait();
+        return;
+    }
+    // Only the main stream reaches the worker now; the list plays later.
+    m_Writer.SetStream(&m_MainStream, false);
+    write();
+    SubmitAndWait();
+    m_Writer.SetStream(&m_RecordingStream, true);
+}
+
+template<GfxDeviceOp Op>
+void GfxDeviceClient::NoteRecorded()
+{
+    if constexpr (Op == kGfxDeviceOp_DestroySubProgram || Op == kGfxDeviceOp_UploadTexture2D ||
+                  Op == kGfxDeviceOp_UploadTextureSubData2D || Op == kGfxDeviceOp_UploadTextureCube ||
+                  Op == kGfxDeviceOp_UploadTexture3D || Op == kGfxDeviceOp_CreateSparseTexture ||
+                  Op == kGfxDeviceOp_UploadSparseTextureTile || Op == kGfxDeviceOp_SetComputeBufferData ||
+                  Op == kGfxDeviceOp_CreateComputeProgram || Op == kGfxDeviceOp_SetTextureName ||
+                  Op == kGfxDeviceOp_SetRenderSurfaceName || Op == kGfxDeviceOp_SetBufferName ||
+                  Op == kGfxDeviceOp_SetGpuProgramName)
+    {
+        if (m_RecordingDepth > 0)
+            m_NotReplayable = true;
     }
 }

@@ -193,6 +193,21 @@ TEST_F(GfxDeviceClientTest, ADepthSurfaceOfAnotherSizeThanARenderTextureIsReport
     Sync();
 }
 
+// A client without a real device answers alone: nothing is recorded and no one waits.
+TEST(GfxDeviceClientAlone, AClientWithoutDeviceAnswersItsDefaults)
+{
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(kGfxClientThreaded | kGfxClientNoDevice);
+    EXPECT_FALSE(client->IsThreaded());
+    EXPECT_EQ(0, client->GetApiLevel());
+    EXPECT_TRUE(client->IsValidState());
+    client->SetViewport(RectInt{1, 2, 3, 4});
+    RectInt viewport{};
+    client->GetViewport(viewport);
+    EXPECT_EQ(4, viewport.height);
+    EXPECT_EQ(0U, client->InsertCPUFence());
+    ORVEX_DELETE(client, kMemGfxDevice);
+}
+
 // Matrices, viewport and scissor are answered from the client's own copy.
 TEST_F(GfxDeviceClientTest, SetViewMatrixAfterSetWorldMatrixLeavesTheWorldAtIdentity)
 {
@@ -248,6 +263,60 @@ TEST_F(GfxDeviceClientTest, DynamicBufferChunksReachTheRealBufferWithTheirBytes)
     bindings.Reset();
     vbo.DrawChunk(empty, bindings, 1, nullptr, nullptr, 0);
     EXPECT_EQ(0, m_Records.Total());
+}
+
+// A display list takes effect when its recording ends and again at every call, each call one
+// record of the main stream; a list that calls another plays the inner one in its place.
+TEST_F(GfxDeviceClientTest, ADisplayListPlaysWhenRecordedAndAtEveryCall)
+{
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    RectInt viewport{};
+    GfxDevice& real = *m_Client->GetRealDevice();
+
+    m_Client->BeginRecording();
+    m_Client->SetViewport(RectInt{1, 1, 10, 10});
+    ThreadedDisplayList* inner = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&inner, sheet));
+    ASSERT_NE(nullptr, inner);
+    m_Client->BeginRecording();
+    m_Client->SetWireframe(true);
+    inner->Call(sheet);
+    m_Client->SetWireframe(false);
+    ThreadedDisplayList* outer = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&outer, sheet));
+    Sync();
+
+    m_Client->SetViewport(RectInt{2, 2, 20, 20});
+    outer->Call(sheet);
+    EXPECT_EQ(1, m_Records.Of(kGfxCmd_CallDisplayList));
+    EXPECT_EQ(2, m_Records.Total());
+    Sync();
+    real.GetViewport(viewport);
+    EXPECT_EQ(10, viewport.width);
+    EXPECT_FALSE(real.GetWireframe());
+    EXPECT_EQ(0, m_Client->GetWorker()->GetPlaybackDepth());
+    // Its owner's reference and the outer list's, whose recorded call plays it.
+    EXPECT_EQ(2, inner->GetRefCount());
+    ThreadSharedObject::Release(outer, kMemGfxDevice);
+    EXPECT_EQ(1, inner->GetRefCount());
+    ThreadSharedObject::Release(inner, kMemGfxDevice);
+}
+
+// A recording with a texture upload in it gives no list and answers false; the upload is done.
+TEST_F(GfxDeviceClientTest, ARecordingWithATextureUploadGivesNoListButUploads)
+{
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    GfxDeviceNull& real = static_cast<GfxDeviceNull&>(*m_Client->GetRealDevice());
+    const size_t texturesBefore = real.GetLiveTextureCount();
+    const UInt8 pixels[16] = {};
+    m_Client->BeginRecording();
+    m_Client->SetViewport(RectInt{0, 0, 4, 4});
+    m_Client->UploadTexture2D(m_Client->CreateTextureID(), 2, pixels, sizeof(pixels), 2, 2, 4, 1, 0, 0, 0);
+    ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(uintptr_t(1));
+    EXPECT_FALSE(m_Client->EndRecording(&list, sheet));
+    EXPECT_EQ(nullptr, list);
+    Sync();
+    EXPECT_EQ(texturesBefore + 1, real.GetLiveTextureCount());
 }
 
 namespace GfxDeviceClientTests

@@ -345,7 +345,10 @@ void GfxDeviceWorker::CallDisplayList(StreamRingBuffer& stream)
         ThreadSharedObject::Release(list, kMemGfxDevice);
         return;
     }
-    // The writer took the reference this playback drops at the list's end.
+    // The writer took the reference this playback drops at the list's end; a call inside a list
+    // that plays is played again with every playback, so that playback takes its own.
+    if (IsPlaying())
+        list->Retain();
     m_PlaybackLists[m_PlaybackTop] = list;
     m_Playback[m_PlaybackTop].CreateFromMemory(const_cast<void*>(list->GetPlaybackData()), list->GetPlaybackSize());
     m_CurrentStream = &m_Playback[m_PlaybackTop];

@@ -49,8 +49,10 @@ struct QuadScene
     {
         const char* source = ColoredQuadsScene::kProgramSource;
         program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, std::strlen(source), output);
-        const QuadVertex vertices[4] = {
-            {0, 0, 0, {255, 0, 0, 255}}, {1, 0, 0, {0, 255, 0, 255}}, {1, 1, 0, {0, 0, 255, 255}}, {0, 1, 0, {255, 255, 0, 255}}};
+        const QuadVertex vertices[4] = {{0, 0, 0, {255, 0, 0, 255}},
+                                        {1, 0, 0, {0, 255, 0, 255}},
+                                        {1, 1, 0, {0, 0, 255, 255}},
+                                        {0, 1, 0, {255, 255, 0, 255}}};
         const UInt16 indices[6] = {0, 1, 2, 0, 2, 3};
         vertexBuffer = device.CreateVertexBuffer();
         device.UpdateBuffer(vertexBuffer, kGfxBufferUsageStatic, 0, sizeof(vertices), vertices, 0);
@@ -188,5 +190,6 @@ int main(int argc, char** argv)
     }
     BenchThreadedDeviceDetail::s_Context = context.get();
     SetSelectedRenderingAPI(3);
-    return RunBenchmarksWithRatios(argc, argv, {{"BM_ThreadedClientFrame/manual_time", "BM_DirectFrame/manual_time", 0.7}});
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_ThreadedClientFrame/manual_time", "BM_DirectFrame/manual_time", 0.7}});
 }
