@@ -1,5 +1,6 @@
 #include "Runtime/Physics/Rigidbody.h"
 
+#include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
@@ -181,5 +182,36 @@ TEST_F(RigidbodyTest, TheModulePublishesIPhysicsAndForwardsToBodiesAndSettings)
     EXPECT_EQ(Vector3f(0, 5, 6), physics->GetRigidbodyVelocity(*body));
     if (before == nullptr)
         DestroyPhysicsModule();
+}
+TEST_F(RigidbodyTest, WithoutAFoundationBodiesSegmentsAndCookingDoNothing)
+{
+    RemoveManager();
+    {
+        LogCapture log;
+        log.ExpectError("Couldn't load physics");
+        PhysicsRestart restart(physx::PxCreationFailure::kFoundation);
+        InstallManager();
+        Rigidbody* body = NewBody("body", Vector3f(0, 5, 0));
+        EXPECT_EQ(nullptr, body->GetActor());
+        EXPECT_EQ(nullptr, static_cast<BoxCollider*>(body->GetGameObject().QueryComponent<Collider>())->GetShape());
+        body->SetMass(3.0F);
+        EXPECT_FLOAT_EQ(3.0F, body->GetMass());
+        body->SetVelocity(Vector3f(1, 2, 3));
+        body->MovePosition(Vector3f(1, 1, 1));
+        EXPECT_EQ(Vector3f::zero, body->GetVelocity());
+        Manager().FixedSimulate();
+        EXPECT_EQ(Vector3f(0, 5, 0), body->GetGameObject().QueryTransform()->GetPosition());
+        if (IRaycast* raycast = GetIRaycast())
+        {
+            dynamic_array<SegmentRecord> segments(kMemTempAlloc);
+            segments.push_back(SegmentRecord{Vector3f(0, 0, 0), Vector3f(0, 10, 0)});
+            SegmentHit hit;
+            EXPECT_EQ(0, raycast->IntersectSegments(segments, &hit, -1, true, 8, 0, true));
+        }
+        DestroyTestHierarchy(m_GameObjects.back());
+        m_GameObjects.clear();
+        RemoveManager();
+    }
+    ASSERT_NE(nullptr, GetPxPhysics()) << "restarted whole";
 }
 } // namespace
