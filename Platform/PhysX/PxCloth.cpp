@@ -106,8 +106,8 @@ PxCloth* PxClothScene::createCloth(const PxClothParticle* particles, PxU32 parti
         masses.push_back(particles[i].inverseWeight > 0.0F ? 1.0F / particles[i].inverseWeight : 0.0F);
     }
     PxClothCore* core = internal::New<PxClothCore>();
-    btSoftBody* body = new btSoftBody(&m_Core->world->getWorldInfo(), int(particleCount), positions.data(),
-                                      masses.data());
+    btSoftBody* body =
+        new btSoftBody(&m_Core->world->getWorldInfo(), int(particleCount), positions.data(), masses.data());
     core->body = body;
     core->stretching = body->appendMaterial();
     core->bending = body->appendMaterial();

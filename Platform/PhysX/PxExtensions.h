@@ -1,7 +1,8 @@
 #pragma once
 // The kit's companions that a host starts beside the physics object: the extensions, the cooking
-// object (its parameters; this kit cooks no meshes yet), the vehicle support and the character-
-// controller manager of a scene (it holds no controllers in this kit).
+// object (its parameters; the meshes cook through PxMeshes.h, whose format no parameter changes),
+// the vehicle support and the character-controller manager of a scene (it holds no controllers
+// in this kit).
 
 #include "Platform/PhysX/PxScene.h"
 
@@ -27,6 +28,7 @@ class PxCooking
 {
 public:
     const PxCookingParams& getParams() const { return m_Params; }
+    void setParams(const PxCookingParams& params) { m_Params = params; }
     void release();
 
     explicit PxCooking(const PxCookingParams& params) : m_Params(params) {}

@@ -20,7 +20,8 @@ TEST(ClothSettings, OutOfRangeValuesAreLoggedAndTheNearestValueInRangeApplied)
          "value must be smaller than or equal to 1", 1.0F},
         {&ClothSettings::SetBendingStiffness, &ClothSettings::GetBendingStiffness, -0.5F,
          "value must be greater than or equal to 0", 0.0F},
-        {&ClothSettings::SetDamping, &ClothSettings::GetDamping, 2.0F, "value must be smaller than or equal to 1", 1.0F},
+        {&ClothSettings::SetDamping, &ClothSettings::GetDamping, 2.0F, "value must be smaller than or equal to 1",
+         1.0F},
         {&ClothSettings::SetFriction, &ClothSettings::GetFriction, -1.0F, "value must be greater than or equal to 0",
          0.0F},
         // Stretching lies in (0, 1]: 0 or less becomes the smallest stiffness, never 0.

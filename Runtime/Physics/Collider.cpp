@@ -234,8 +234,25 @@ void Collider::GetWorldPose(const Transform& transform, Vector3f& position, Quat
 
 void Collider::TransformChanged(int mask)
 {
-    // A new parent could bring a rigid body: none exists here, so the shape stays where it is.
-    (void)mask;
+    if (!(mask & kTransformParentChanged) || m_Shape == nullptr)
+        return;
+    if (static_cast<Object*>(FindAttachedBody()) != GetRigidbody())
+        Recreate();
+}
+
+Rigidbody* Collider::FindAttachedBody() const
+{
+    const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryTransform() : nullptr;
+    for (; transform != nullptr; transform = transform->GetParent())
+    {
+        if (Orvex::GameObject* owner = transform->GetGameObjectPtr())
+        {
+            Rigidbody* body = owner->QueryComponent<Rigidbody>();
+            if (body != nullptr && body->GetActor() != nullptr)
+                return body;
+        }
+    }
+    return nullptr;
 }
 
 void Collider::SetStaticPose(const Vector3f& position, const Quaternionf& rotation)
@@ -266,6 +283,8 @@ void Collider::SetStaticPose(const Vector3f& position, const Quaternionf& rotati
                                       physx::PxQuat(bodyRotation.x, bodyRotation.y, bodyRotation.z, bodyRotation.w));
         const physx::PxQuat inverse = body.q.getConjugate();
         m_Shape->setLocalPose(physx::PxTransform(inverse.rotate(pose.p - body.p), inverse * pose.q));
+        // The shape moved on the body: so did the body's centre of mass.
+        static_cast<Rigidbody*>(actor->userData)->UpdateMassDistribution();
         return;
     }
     actor->setGlobalPose(pose);
@@ -289,9 +308,9 @@ void Collider::CreateStaticShape(const physx::PxGeometry& geometry)
     physx::PxMaterial* material = GetPhysicsMaterialA();
     if (physics == nullptr || scene == nullptr || material == nullptr || GetGameObjectPtr() == nullptr)
         return;
-    const Orvex::GameObject& owner = GetGameObject();
-    if (Rigidbody* body = owner.QueryComponent<Rigidbody>(); body != nullptr && body->GetActor() != nullptr)
+    if (Rigidbody* body = FindAttachedBody())
     {
+        const Orvex::GameObject& owner = body->GetGameObject();
         physx::PxShape* shape = body->GetActor()->createShape(geometry, *material, physx::kPxShapeSceneQuery);
         if (shape == nullptr)
         {

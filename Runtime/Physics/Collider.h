@@ -23,6 +23,7 @@ class PxShape;
 class PxRigidActor;
 }
 class Transform;
+class Rigidbody;
 
 class Collider : public Orvex::Component
 {
@@ -49,6 +50,9 @@ class Collider : public Orvex::Component
     virtual bool GetIsTrigger() const { return m_IsTrigger != 0; }
     // The rigid body whose actor carries the shape, or null for a static collider.
     virtual Object* GetRigidbody() const;
+    // The rigid body with an actor on the collider's game object or the nearest of its parents that
+    // has one, which the collider's shape goes onto; null when there is none.
+    Rigidbody* FindAttachedBody() const;
     // The world box of the shape; without a shape the transform's position and zero extents.
     virtual AABB GetBounds() const;
     // Builds the shape on a new static actor (after destroying the old one).
@@ -67,7 +71,7 @@ class Collider : public Orvex::Component
     // The world pose the shape takes: the transform's position and rotation.
     virtual void GetWorldPose(const Transform& transform, Vector3f& position, Quaternionf& rotation) const;
     // Transform changes (0x1 position, 0x2 rotation, 0x8 scale, 0x20 parent; 0x80000000 the
-    // collider's own centre).
+    // collider's own centre). A new parent may bring another body: the shape moves onto it.
     virtual void TransformChanged(int mask);
     // Places the static actor at the collider's world pose.
     virtual void UpdateStaticPose();

@@ -1,5 +1,6 @@
 #include "Runtime/Physics/CollisionMeshCooking.h"
 
+#include "Platform/PhysX/PxExtensions.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Memory/Memory.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 #include <cmath>
 #include <cstring>
@@ -237,4 +239,30 @@ CollisionMesh* CreateCollisionMeshFromMesh(const Mesh& mesh, bool convex, const 
     if (!CookCollisionMesh(mesh, convex, transform, options, stream))
         return nullptr;
     return CreateCollisionMeshFromCookedData(convex, stream.GetData(), stream.GetWrittenSize());
+}
+
+bool CookCollisionMeshToBytes(const Mesh& mesh, bool convex, UInt32 targetPlatform, dynamic_array<UInt8>& bytes)
+{
+    physx::PxCooking* cooking = GetPxCooking();
+    const physx::PxCookingParams saved =
+        cooking != nullptr ? cooking->getParams() : physx::PxCookingParams(physx::PxTolerancesScale());
+    if (cooking != nullptr)
+    {
+        physx::PxCookingParams forPlatform = saved;
+        forPlatform.targetPlatform = targetPlatform;
+        cooking->setParams(forPlatform);
+    }
+    MemoryStream stream;
+    const bool cooked =
+        physx::PxGetFoundation() != nullptr && CookCollisionMesh(mesh, convex, Matrix4x4f::identity, 0, stream);
+    if (cooked)
+    {
+        bytes.resize_uninitialized(stream.GetWrittenSize());
+        std::memcpy(bytes.data(), stream.GetData(), stream.GetWrittenSize());
+    }
+    else
+        bytes.clear_dealloc();
+    if (cooking != nullptr)
+        cooking->setParams(saved);
+    return cooked;
 }

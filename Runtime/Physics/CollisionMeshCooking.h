@@ -82,3 +82,6 @@ bool CookCollisionMesh(const Mesh& mesh, bool convex, const Matrix4x4f& transfor
 // The collision mesh cooked from the mesh, or from bytes cooked before; null when it cannot be made.
 CollisionMesh* CreateCollisionMeshFromMesh(const Mesh& mesh, bool convex, const Matrix4x4f& transform, UInt32 options);
 CollisionMesh* CreateCollisionMeshFromCookedData(bool convex, const UInt8* bytes, UInt32 count);
+// The cooked bytes for the target platform (the cooking parameters take it for the call and get
+// their own back after); false with the bytes emptied and released when cooking fails.
+bool CookCollisionMeshToBytes(const Mesh& mesh, bool convex, UInt32 targetPlatform, dynamic_array<UInt8>& bytes);

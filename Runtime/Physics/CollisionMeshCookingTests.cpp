@@ -1,10 +1,12 @@
 #include "Runtime/Physics/CollisionMeshCooking.h"
 
+#include "Platform/PhysX/PxExtensions.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Testing/MeshTestSupport.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Tools/TestSupport/LogCapture.h"
 
@@ -146,6 +148,27 @@ TEST(CollisionMeshCooking, TheModuleCooksMeshesAndReadsBakedBytes)
         EXPECT_EQ(nullptr, physics.CreateCollisionMesh(0, cooked.GetData(), cooked.GetWrittenSize() - 1));
         EXPECT_EQ(nullptr, physics.CreateCollisionMesh(1, cooked.GetData(), cooked.GetWrittenSize()));
     }
+    // Bytes for a target platform, with the cooking parameters given back after.
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    const physx::PxU32 platform = GetPxCooking() != nullptr ? GetPxCooking()->getParams().targetPlatform : 0;
+    ASSERT_TRUE(physics.CookCollisionMeshForPlatform(*mesh, 1, 2, bytes));
+    EXPECT_FALSE(bytes.empty());
+    if (GetPxCooking() != nullptr)
+    {
+        EXPECT_EQ(platform, GetPxCooking()->getParams().targetPlatform);
+    }
+    CollisionMesh* hull = physics.CreateCollisionMesh(1, bytes.data(), bytes.size());
+    ASSERT_NE(nullptr, hull);
+    EXPECT_EQ(4U, hull->GetConvexMesh()->getNbVertices())
+        << "the outer corners of the flat mesh; the middle two lie on its edges";
+    MeshPtr lines = NewMesh({0, 1}, kPrimitiveLines);
+    {
+        LogCapture log;
+        log.AllowAnyErrors();
+        EXPECT_FALSE(physics.CookCollisionMeshForPlatform(*lines, 0, 2, bytes));
+    }
+    EXPECT_TRUE(bytes.empty());
+    physics.ReleaseCollisionMesh(hull);
     physics.ReleaseCollisionMesh(triangles);
     physics.ReleaseCollisionMesh(baked);
     if (!published)

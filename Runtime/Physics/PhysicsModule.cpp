@@ -33,6 +33,12 @@ CollisionMesh* PhysicsModule::CookCollisionMesh(Mesh& mesh, int kind, const Matr
     return CreateCollisionMeshFromMesh(mesh, kind == 1, transform, flags);
 }
 
+bool PhysicsModule::CookCollisionMeshForPlatform(Mesh& mesh, int kind, UInt32 targetPlatform,
+                                                 dynamic_array<UInt8>& bytes)
+{
+    return CookCollisionMeshToBytes(mesh, kind == 1, targetPlatform, bytes);
+}
+
 void PhysicsModule::ReleaseCollisionMesh(CollisionMesh* collisionMesh)
 {
     if (collisionMesh != nullptr)

@@ -14,6 +14,8 @@ public:
     CollisionMesh* CreateCollisionMesh(int kind, const UInt8* bytes, size_t size) override;
     CollisionMesh* CookCollisionMesh(Mesh& mesh, int kind, const Matrix4x4f& transform, UInt32 flags) override;
     void ReleaseCollisionMesh(CollisionMesh* collisionMesh) override;
+    bool CookCollisionMeshForPlatform(Mesh& mesh, int kind, UInt32 targetPlatform,
+                                      dynamic_array<UInt8>& bytes) override;
     void SetRigidbodyState(Object& rigidbody, const RigidbodyState& state) override;
     void GetRigidbodyState(Object& rigidbody, RigidbodyState& state) override;
     Vector3f GetRigidbodyVelocity(Object& rigidbody) override;

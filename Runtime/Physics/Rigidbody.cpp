@@ -128,16 +128,33 @@ void Rigidbody::Deactivate(int operation)
     ReleaseActor(true);
 }
 
-void Rigidbody::ForEachCollider(void (*visit)(Collider&))
+namespace RigidbodyDetail
 {
-    if (GetGameObjectPtr() == nullptr)
+// The colliders of the game object and of its children down to those with a body of their own.
+void VisitColliders(Orvex::GameObject& gameObject, bool root, void (*visit)(Collider&))
+{
+    if (!root && gameObject.QueryComponent<Rigidbody>() != nullptr)
         return;
-    Orvex::GameObject& gameObject = GetGameObject();
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
         if (Collider* collider = dynamic_cast<Collider*>(gameObject.GetComponentPtrAtIndex(i)))
             visit(*collider);
     }
+    if (Transform* transform = gameObject.QueryTransform())
+    {
+        for (int i = 0; i < transform->GetChildCount(); ++i)
+        {
+            if (Orvex::GameObject* child = transform->GetChild(i).GetGameObjectPtr())
+                VisitColliders(*child, false, visit);
+        }
+    }
+}
+} // namespace RigidbodyDetail
+
+void Rigidbody::ForEachCollider(void (*visit)(Collider&))
+{
+    if (GetGameObjectPtr() != nullptr)
+        RigidbodyDetail::VisitColliders(GetGameObject(), true, visit);
 }
 
 void Rigidbody::CreateActor(bool inScene)

@@ -1,5 +1,6 @@
 #include "Runtime/Physics/Rigidbody.h"
 
+#include "Runtime/Core/Modules/IRaycast.h"
 #include "Runtime/Core/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/Messages/EngineMessages.h"
 #include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
@@ -181,5 +182,63 @@ TEST_F(RigidbodyTest, TheModulePublishesIPhysicsAndForwardsToBodiesAndSettings)
     EXPECT_EQ(Vector3f(0, 5, 6), physics->GetRigidbodyVelocity(*body));
     if (before == nullptr)
         DestroyPhysicsModule();
+}
+TEST_F(RigidbodyTest, WithoutAFoundationBodiesSegmentsAndCookingDoNothing)
+{
+    RemoveManager();
+    {
+        LogCapture log;
+        log.ExpectError("Couldn't load physics");
+        PhysicsRestart restart(physx::PxCreationFailure::kFoundation);
+        InstallManager();
+        Rigidbody* body = NewBody("body", Vector3f(0, 5, 0));
+        EXPECT_EQ(nullptr, body->GetActor());
+        EXPECT_EQ(nullptr, static_cast<BoxCollider*>(body->GetGameObject().QueryComponent<Collider>())->GetShape());
+        body->SetMass(3.0F);
+        EXPECT_FLOAT_EQ(3.0F, body->GetMass());
+        body->SetVelocity(Vector3f(1, 2, 3));
+        body->MovePosition(Vector3f(1, 1, 1));
+        EXPECT_EQ(Vector3f::zero, body->GetVelocity());
+        Manager().FixedSimulate();
+        EXPECT_EQ(Vector3f(0, 5, 0), body->GetGameObject().QueryTransform()->GetPosition());
+        if (IRaycast* raycast = GetIRaycast())
+        {
+            dynamic_array<SegmentRecord> segments(kMemTempAlloc);
+            segments.push_back(SegmentRecord{Vector3f(0, 0, 0), Vector3f(0, 10, 0)});
+            SegmentHit hit;
+            EXPECT_EQ(0, raycast->IntersectSegments(segments, &hit, -1, true, 8, 0, true));
+        }
+        DestroyTestHierarchy(m_GameObjects.back());
+        m_GameObjects.clear();
+        RemoveManager();
+    }
+    ASSERT_NE(nullptr, GetPxPhysics()) << "restarted whole";
+}
+TEST_F(RigidbodyTest, ChildCollidersRideOnTheParentsBodyAndLeaveItWithTheirNewParent)
+{
+    NewBox("ground", Vector3f(0, -0.5F, 0), Vector3f(100, 1, 100));
+    Rigidbody* body = NewBody("body", Vector3f(0, 5, 0));
+    BoxCollider* child = NewBox("child", Vector3f(0, 5, 2));
+    Transform& childTransform = TransformOf(*child);
+    ASSERT_TRUE(childTransform.SetParent(
+        &TransformOf(*static_cast<BoxCollider*>(body->GetGameObject().QueryComponent<Collider>())), 0));
+    EXPECT_EQ(body, child->GetRigidbody()) << "the child's shape moved onto the body";
+    EXPECT_EQ(body->GetActor(), child->GetShape()->getActor());
+    // Placed beside the body's box: the shape and the centre of mass follow.
+    childTransform.SetLocalPosition(Vector3f(0, 0, 2));
+    EXPECT_EQ(Vector3f(0, 5, 2), childTransform.GetPosition());
+    EXPECT_NEAR(2.0F, child->GetShape()->getLocalPose().p.z, 1e-5F);
+    EXPECT_NEAR(0.0F, child->GetShape()->getLocalPose().p.y, 1e-5F);
+    EXPECT_NEAR(1.0F, body->GetCenterOfMass().z, 1e-5F);
+    for (int step = 0; step < 150; ++step)
+        Manager().FixedSimulate();
+    // Both boxes rest on the ground together.
+    EXPECT_NEAR(0.5F, childTransform.GetPosition().y, 2e-3F);
+    EXPECT_NEAR(0.5F, body->GetGameObject().QueryTransform()->GetPosition().y, 2e-3F);
+
+    ASSERT_TRUE(childTransform.SetParent(nullptr, 0));
+    EXPECT_EQ(nullptr, child->GetRigidbody()) << "a root again: a static collider";
+    ASSERT_NE(nullptr, child->GetShape());
+    EXPECT_EQ(physx::kPxActorRigidStatic, child->GetShape()->getActor()->getType());
 }
 } // namespace

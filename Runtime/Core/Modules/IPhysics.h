@@ -7,6 +7,7 @@
 // Every operation does nothing (or answers null, zero) unless the module overrides it.
 
 #include "Runtime/Core/Kernel/BaseTypes.h"
+#include "Runtime/Core/Kernel/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 
@@ -45,6 +46,12 @@ public:
         return nullptr;
     }
     virtual void ReleaseCollisionMesh(CollisionMesh* collisionMesh) {}
+    // The cooked bytes of the mesh for a target platform (the bytes a mesh asset bakes); false with
+    // the bytes emptied when it cannot be cooked.
+    virtual bool CookCollisionMeshForPlatform(Mesh& mesh, int kind, UInt32 targetPlatform, dynamic_array<UInt8>& bytes)
+    {
+        return false;
+    }
 
     // Rigid bodies (the object must be one): position, rotation, velocity and angular velocity in
     // that order through the body's own setters (a rotation of a length other than 1 is refused,
