@@ -6,6 +6,8 @@
 // (ORVEX_TEST_PLAYER names another). ORVEX_SHOW_PLAYER_OUTPUT prints every run's output.
 #include <gtest/gtest.h>
 
+#include "Classes/Testing/PlayerWindowRun.h"
+
 // After GoogleTest: Xlib's macros (None, Bool, Status) would rename its names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -190,25 +192,7 @@ std::string PlayerProgram()
     return overridden != nullptr && overridden[0] != 0 ? overridden : ORVEX_PLAYER_PROGRAM;
 }
 
-// The player's window: a top-level window named "Orvex". 0 when there is none.
-Window FindPlayerWindow(::Display* x)
-{
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) == 0)
-        return 0;
-    for (unsigned i = 0; i < count && found == 0; ++i)
-    {
-        char* name = nullptr;
-        if (XFetchName(x, children[i], &name) != 0 && name != nullptr && std::strcmp(name, "Orvex") == 0)
-            found = children[i];
-        XFree(name);
-    }
-    XFree(children);
-    return found;
-}
+using PlayerWindowRun::PlayerWindow;
 
 struct PlayerDisplayLossTest : ::testing::Test
 {
@@ -247,7 +231,7 @@ TEST_F(PlayerDisplayLossTest, AWindowDestroyedByAnotherClientEndsThePlayerAsAClo
 {
     ::Display* x = XOpenDisplay(server.Display().c_str());
     ASSERT_NE(nullptr, x);
-    Window window = PlayerDisplayLossTestsDetail::FindPlayerWindow(x);
+    Window window = PlayerDisplayLossTestsDetail::PlayerWindow(x);
     ASSERT_NE(0u, window) << "no window named \"Orvex\"";
     XDestroyWindow(x, window);
     XSync(x, False);
