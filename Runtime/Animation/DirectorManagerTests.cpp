@@ -71,8 +71,8 @@ protected:
     }
     StagePlayer* NewPlayer()
     {
-        StagePlayer* player = static_cast<StagePlayer*>(
-            Object::Produce(StagePlayer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        StagePlayer* player =
+            static_cast<StagePlayer*>(Object::Produce(StagePlayer::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
         m_Players.push_back(player);
         return player;
     }
