@@ -3,9 +3,13 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSourceRolloff.h"
 #include "Runtime/Audio/FMODErrors.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 
 ORVEX_IMPLEMENT_CLASS(AudioManager, AudioManager, nullptr, nullptr, nullptr)
@@ -50,6 +54,26 @@ private:
 
 using namespace AudioManagerDetail;
 
+namespace AudioManagerDetail
+{
+// A voice's distance volume: from where it was placed to the active listener (0 without one).
+float VoiceRolloff(FMOD::Channel* channel)
+{
+    SoundChannelInstance* voice = SoundChannelInstance::FromChannel(channel);
+    AudioManager* audio = GetAudioManagerIfExists();
+    if (voice == nullptr || voice->GetRolloff() == nullptr || audio == nullptr)
+        return 1.0F;
+    float distance = 0.0F;
+    if (AudioListener* listener = audio->GetActiveListener())
+        if (Transform* transform = listener->GetGameObject().QueryTransform())
+        {
+            const FMOD_VECTOR& at = voice->GetPosition();
+            distance = Magnitude(Vector3f(at.x, at.y, at.z) - transform->GetPosition());
+        }
+    return CalculateRolloff(*voice->GetRolloff(), distance, audio->GetSettings().m_RolloffScale);
+}
+} // namespace AudioManagerDetail
+
 void SetAudioConfigurationChangedHandler(AudioConfigurationChangedHandler handler)
 {
     s_ConfigurationChangedHandler = handler;
@@ -69,6 +93,7 @@ AudioManager::AudioManager(MemoryLabel label)
     : GlobalGameManager(label), m_Runtime(std::make_unique<AudioManagerRuntime>(*this))
 {
     GetGlobalCallbacks().didReloadScriptDomain.Register(&AudioManager::RebuildScriptAudioBuffers);
+    SetAudioRolloffQuery(&AudioManagerDetail::VoiceRolloff);
 }
 
 AudioManager::~AudioManager()

@@ -44,6 +44,10 @@ struct AudioDSPClock
 };
 AudioDSPClock& GetAudioDSPClock();
 
+// The distance volume of a mixer channel, asked by the mixer's 3D rolloff (1 without a query).
+typedef float (*AudioRolloffQuery)(FMOD::Channel* channel);
+void SetAudioRolloffQuery(AudioRolloffQuery query);
+
 class AudioManagerCore
 {
 public:
