@@ -68,9 +68,9 @@ AudioRolloffQuery s_RolloffQuery = nullptr;
 
 // A voice of a source answers with the source's rolloff; every other channel plays at full
 // distance volume. The mixer's own distance is not used.
-float FMODRolloffCallback(FMOD::Channel* channel, float)
+float FMODRolloffCallback(FMOD::Channel* channel, float distance)
 {
-    return s_RolloffQuery != nullptr ? s_RolloffQuery(channel) : 1.0F;
+    return s_RolloffQuery != nullptr ? s_RolloffQuery(channel, distance) : 1.0F;
 }
 
 void LogWarning(const char* message)
