@@ -1345,6 +1345,34 @@ FMOD_RESULT System::createSound(const char* name, FMOD_MODE mode, FMOD_CREATESOU
         sound->pcm.type = FMOD_SOUND_TYPE_USER;
         sound->pcm.samples.assign(samples - samples % static_cast<unsigned>(ex->numchannels), 0.0f);
         sound->loopEnd = sound->frames() ? sound->frames() - 1 : 0;
+        sound->userData = ex->userdata;
+        if (ex->pcmreadcallback)
+        {
+            // The samples are asked for block by block at creation, in the sound's format.
+            auto read = reinterpret_cast<FMOD_SOUND_PCMREADCALLBACK>(ex->pcmreadcallback);
+            const std::size_t blockSamples = 4096;
+            std::vector<unsigned char> block(blockSamples * bytesPerSample);
+            std::vector<float>& out = sound->pcm.samples;
+            for (std::size_t at = 0; at < out.size();)
+            {
+                const std::size_t count = std::min(blockSamples, out.size() - at);
+                std::fill(block.begin(), block.end(), 0);
+                if (read(sound.get(), block.data(), static_cast<unsigned int>(count * bytesPerSample)) != FMOD_OK)
+                    break;
+                for (std::size_t i = 0; i < count; ++i)
+                {
+                    if (bytesPerSample == 4)
+                        std::memcpy(&out[at + i], block.data() + i * 4, 4);
+                    else
+                    {
+                        std::int16_t value;
+                        std::memcpy(&value, block.data() + i * 2, 2);
+                        out[at + i] = static_cast<float>(value) / 32768.0f;
+                    }
+                }
+                at += count;
+            }
+        }
     }
     else
     {

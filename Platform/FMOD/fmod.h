@@ -230,6 +230,9 @@ typedef FMOD_RESULT (*FMOD_CHANNEL_CALLBACK)(FMOD::Channel* channel, FMOD_CHANNE
                                              void* commanddata2);
 typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD::Channel* channel, float distance);
 
+// Fills a user sound's samples (FMOD_OPENUSER): datalen bytes in the sound's format.
+typedef FMOD_RESULT (*FMOD_SOUND_PCMREADCALLBACK)(FMOD::Sound* sound, void* data, unsigned int datalen);
+
 struct FMOD_CREATESOUNDEXINFO
 {
     int cbsize;
@@ -249,7 +252,7 @@ struct FMOD_CREATESOUNDEXINFO
     const char* dlsname;
     const char* encryptionkey;
     int maxpolyphony;
-    void* userdata; // handed to the file callbacks
+    void* userdata; // handed to the file callbacks, and the sound's user data from its creation
     FMOD_SOUND_TYPE suggestedsoundtype;
     void* useropen;
     void* userclose;

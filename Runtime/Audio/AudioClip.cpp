@@ -1,9 +1,16 @@
 #include "Runtime/Audio/AudioClip.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/FMODErrors.h"
 #include "Runtime/Audio/sound/SoundUserData.h"
 #include "Runtime/Core/Kernel/Logging/FormatString.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
 #include "Runtime/Platform/iPhone/WebRequest/WWW.h"
 
@@ -233,8 +240,36 @@ SoundHandle AudioClip::CreateSoundHandle()
                                                      m_Legacy->stream, m_Legacy->compressed);
         return audio.GetSoundManager()->GetHandleFromFMODSound(sound, GetSoundFlags(), Info());
     }
+    if (m_Legacy != nullptr && m_Legacy->generatedByScript)
+    {
+        const FMOD_MODE mode = m_Legacy->stream ? 0x4D2 : 0x552;
+        FMOD_CREATESOUNDEXINFO exinfo{};
+        exinfo.cbsize = 136;
+        const int channels = std::max(m_Channels, 1);
+        exinfo.length = unsigned(channels) * unsigned(std::max(m_Legacy->lengthInSamples, 0)) * 4u;
+        exinfo.numchannels = channels;
+        exinfo.defaultfrequency = m_Frequency;
+        exinfo.format = FMOD_SOUND_FORMAT(m_Legacy->soundFormat);
+        exinfo.suggestedsoundtype = FMOD_SOUND_TYPE(m_Legacy->soundType);
+        exinfo.pcmreadcallback = reinterpret_cast<void*>(&AudioClip::ScriptPCMReadCallback);
+        exinfo.pcmsetposcallback = reinterpret_cast<void*>(&AudioClip::ScriptPCMSetPositionCallback);
+        FMOD_ASSERT(
+            GetAudioManager().GetSoundManager()->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, Info()));
+        return m_Sound;
+    }
     LoadFromResource();
     return m_Sound;
+}
+
+void AudioClip::SetGeneratedByScript(int lengthSamples, bool stream)
+{
+    if (m_Legacy == nullptr)
+        m_Legacy = new LegacyData();
+    m_Legacy->generatedByScript = true;
+    m_Legacy->lengthInSamples = lengthSamples;
+    m_Legacy->stream = stream;
+    m_Legacy->soundFormat = FMOD_SOUND_FORMAT_PCMFLOAT;
+    m_Legacy->soundType = FMOD_SOUND_TYPE_USER;
 }
 
 bool AudioClip::InitFromStream(WWW* download, bool movie, bool stream, bool compressed, FMOD_SOUND_TYPE soundType)
@@ -454,13 +489,42 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD::Sound* sound, void* data, uns
             "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)");
         return FMOD_ERR_FILE_EOF;
     }
-    // No script reader is reached from here yet: the block is silence rather than whatever the
-    // buffer held.
-    std::memset(data, 0, datalen);
+    AudioManager* audio = GetAudioManagerIfExists();
+    ScriptAudioBuffers* buffers = audio != nullptr ? audio->GetScriptAudioBuffers() : nullptr;
+    const AudioScriptingClasses* classes = GetAudioScriptingClasses();
+    bool written = false;
+    if (buffers != nullptr && classes != nullptr && classes->invokePCMReaderCallback != nullptr)
+    {
+        ScopedScriptingThreadAttach attach;
+        std::lock_guard<std::recursive_mutex> lock(buffers->pcmMutex);
+        ScriptingObjectPtr wrapper = attach.IsAttached() ? GetScriptingWrapper(clip) : nullptr;
+        ScriptingArrayPtr array = wrapper != nullptr ? buffers->GetPCMArray(int(datalen / 4)) : nullptr;
+        if (array != nullptr)
+        {
+            ScriptingInvocation invocation(classes->invokePCMReaderCallback);
+            invocation.target = wrapper;
+            invocation.contextInstanceID = clip->GetInstanceID();
+            invocation.Arguments().AddArray(array);
+            ScriptingExceptionPtr exception = nullptr;
+            invocation.Invoke(&exception);
+            if (exception == nullptr)
+            {
+                const std::size_t bytes =
+                    std::min<std::size_t>(datalen, std::size_t(ScriptingArrayLength(array)) * sizeof(float));
+                std::memcpy(data, ScriptingArrayElementAddress<float>(array, 0), bytes);
+                if (bytes < datalen)
+                    std::memset(static_cast<char*>(data) + bytes, 0, datalen - bytes);
+                written = true;
+            }
+        }
+    }
+    // A reader that threw, or none to ask: the block is silence, never what the buffer held.
+    if (!written)
+        std::memset(data, 0, datalen);
     return FMOD_OK;
 }
 
-FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int, FMOD_TIMEUNIT)
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, unsigned int position, FMOD_TIMEUNIT)
 {
     AudioClip* clip = FromSound(sound);
     if (clip == nullptr)
@@ -470,6 +534,19 @@ FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD::Sound* sound, int, uns
         AudioClipDetail::LogNonLegacy("static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, "
                                       "unsigned int, FMOD_TIMEUNIT)");
         return FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    const AudioScriptingClasses* classes = GetAudioScriptingClasses();
+    if (classes == nullptr || classes->invokePCMSetPositionCallback == nullptr)
+        return FMOD_OK;
+    ScopedScriptingThreadAttach attach;
+    if (ScriptingObjectPtr wrapper = attach.IsAttached() ? GetScriptingWrapper(clip) : nullptr)
+    {
+        ScriptingInvocation invocation(classes->invokePCMSetPositionCallback);
+        invocation.target = wrapper;
+        invocation.contextInstanceID = clip->GetInstanceID();
+        invocation.Arguments().AddInt(SInt32(position));
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
     }
     return FMOD_OK;
 }

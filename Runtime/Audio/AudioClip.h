@@ -62,6 +62,10 @@ class AudioClip : public SampleClip
     // error. The clip holds a count on the download until it is destroyed.
     bool InitFromStream(WWW* download, bool movie, bool stream, bool compressed, FMOD_SOUND_TYPE soundType);
 
+    // Makes the clip one whose samples a script generates: its length in samples per channel, and
+    // whether the mixer streams it. The samples come from the script's sample reader.
+    void SetGeneratedByScript(int lengthSamples, bool stream);
+
     // The sound type a URL's extension names (0 when none), and whether this platform plays it.
     static FMOD_SOUND_TYPE GuessSoundTypeFromURL(const char* url);
     static bool IsURLAudioTypeSupported(const char* url);

@@ -3,10 +3,16 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioSourceRolloff.h"
 #include "Runtime/Audio/FMODErrors.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Startup/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
 #include "Runtime/Objects/Serialize/TransferBackends.h"
+
+#include <atomic>
 
 ORVEX_IMPLEMENT_CLASS(AudioManager, AudioManager, nullptr, nullptr, nullptr)
 ORVEX_IMPLEMENT_SERIALIZE(AudioManager)
@@ -50,6 +56,26 @@ private:
 
 using namespace AudioManagerDetail;
 
+namespace AudioManagerDetail
+{
+// What the mixer's thread may read of the manager: whether a listener is active and the rolloff
+// scale, published by the main thread. The listener's place reaches the mixer through its own
+// listener attributes, so the distance the mixer measured is the voice's distance to it.
+std::atomic<bool> s_HasActiveListener{false};
+std::atomic<float> s_RolloffScale{1.0F};
+
+// A voice's distance volume at the mixer's distance from the active listener (0 without one).
+// Runs on the mixer's thread: it reads no engine object.
+float VoiceRolloff(FMOD::Channel* channel, float distance)
+{
+    SoundChannelInstance* voice = SoundChannelInstance::FromChannel(channel);
+    if (voice == nullptr || voice->GetRolloff() == nullptr)
+        return 1.0F;
+    const float fromListener = s_HasActiveListener.load(std::memory_order_acquire) ? distance : 0.0F;
+    return CalculateRolloff(*voice->GetRolloff(), fromListener, s_RolloffScale.load(std::memory_order_relaxed));
+}
+} // namespace AudioManagerDetail
+
 void SetAudioConfigurationChangedHandler(AudioConfigurationChangedHandler handler)
 {
     s_ConfigurationChangedHandler = handler;
@@ -69,6 +95,7 @@ AudioManager::AudioManager(MemoryLabel label)
     : GlobalGameManager(label), m_Runtime(std::make_unique<AudioManagerRuntime>(*this))
 {
     GetGlobalCallbacks().didReloadScriptDomain.Register(&AudioManager::RebuildScriptAudioBuffers);
+    SetAudioRolloffQuery(&AudioManagerDetail::VoiceRolloff);
 }
 
 AudioManager::~AudioManager()
@@ -98,11 +125,13 @@ void AudioManager::AddListener(AudioListener* listener)
 {
     RemoveListener(listener);
     m_Listeners.push_back(listener);
+    AudioManagerDetail::s_HasActiveListener.store(true, std::memory_order_release);
 }
 
 void AudioManager::RemoveListener(AudioListener* listener)
 {
     std::erase(m_Listeners, listener);
+    AudioManagerDetail::s_HasActiveListener.store(!m_Listeners.empty(), std::memory_order_release);
 }
 
 void AudioManager::InitializeDefaults()
@@ -129,6 +158,7 @@ void AudioManager::PostLoad(int mode)
 void AudioManager::PrepareForDestroy()
 {
     m_Listeners.clear();
+    AudioManagerDetail::s_HasActiveListener.store(false, std::memory_order_release);
     m_Runtime->Shutdown();
     m_ScriptAudioBuffers.reset();
     Super::PrepareForDestroy();
@@ -142,6 +172,7 @@ void AudioManager::FixedUpdate()
 
 void AudioManager::Update()
 {
+    AudioManagerDetail::s_RolloffScale.store(m_Settings.m_RolloffScale, std::memory_order_relaxed);
     if (m_Runtime->GetFMODSystem() == nullptr)
         return;
     for (AudioListener* listener : std::vector<AudioListener*>(m_Listeners))

@@ -64,10 +64,13 @@ void FMODMemoryFree(void* pointer, unsigned int type, const char*)
     FreeWithLabel(pointer, LabelForFMODMemoryType(type));
 }
 
-// Until a source answers for its own channels, every channel plays at full distance volume.
-float FMODRolloffCallback(FMOD::Channel*, float)
+AudioRolloffQuery s_RolloffQuery = nullptr;
+
+// A voice of a source answers with the source's rolloff; every other channel plays at full
+// distance volume. The mixer's own distance is not used.
+float FMODRolloffCallback(FMOD::Channel* channel, float distance)
 {
-    return 1.0F;
+    return s_RolloffQuery != nullptr ? s_RolloffQuery(channel, distance) : 1.0F;
 }
 
 void LogWarning(const char* message)
@@ -82,6 +85,11 @@ void LogError(const std::string& message)
 } // namespace AudioManagerCoreDetail
 
 using namespace AudioManagerCoreDetail;
+
+void SetAudioRolloffQuery(AudioRolloffQuery query)
+{
+    s_RolloffQuery = query;
+}
 
 AudioDSPClock& GetAudioDSPClock()
 {

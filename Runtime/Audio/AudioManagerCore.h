@@ -44,6 +44,11 @@ struct AudioDSPClock
 };
 AudioDSPClock& GetAudioDSPClock();
 
+// The distance volume of a mixer channel at its distance from the listener, asked by the mixer's 3D
+// rolloff on the mixer's thread (1 without a query).
+typedef float (*AudioRolloffQuery)(FMOD::Channel* channel, float distance);
+void SetAudioRolloffQuery(AudioRolloffQuery query);
+
 class AudioManagerCore
 {
 public:

@@ -15,14 +15,6 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingLookups.h"
 
-struct AudioScriptingClasses
-{
-    ScriptingMethodPtr invokePCMReaderCallback = nullptr;
-    ScriptingMethodPtr invokePCMSetPositionCallback = nullptr;
-    ScriptingMethodPtr invokeOnAudioConfigurationChanged = nullptr;
-    ScriptingClassPtr webCamDevice = nullptr;
-};
-
 namespace AudioModuleDetail
 {
 AudioModule* s_Module = nullptr;
@@ -91,6 +83,11 @@ void AudioModuleShutdown()
     SetIAudio(nullptr);
     ORVEX_DELETE(s_Module, kMemAudio);
     s_Module = nullptr;
+}
+
+const AudioScriptingClasses* GetAudioScriptingClasses()
+{
+    return AudioModuleDetail::GetClasses();
 }
 
 void InvokeOnAudioConfigurationChanged(bool deviceWasChanged)

@@ -4,6 +4,8 @@
 // is loaded, and owns the audio script-class cache: the script methods the audio code invokes.
 
 #include "Runtime/Core/Modules/IAudio.h"
+#include "Runtime/Mono/ScriptingHandles.h"
+#include "Runtime/Objects/Scripting/ScriptingTypes.h"
 
 class AudioModule : public IAudio
 {
@@ -40,7 +42,14 @@ struct CameraCaptureTarget
 };
 void OnCameraFrameCaptured(void* nativeTexture, void* userData);
 
-// The audio script-class cache (null entries while the script runtime is down or a method is
-// missing).
-struct AudioScriptingClasses;
+// The audio script-class cache (null while the script runtime is down; null entries for missing
+// methods, each logged when the cache is filled).
+struct AudioScriptingClasses
+{
+    ScriptingMethodPtr invokePCMReaderCallback = nullptr;
+    ScriptingMethodPtr invokePCMSetPositionCallback = nullptr;
+    ScriptingMethodPtr invokeOnAudioConfigurationChanged = nullptr;
+    ScriptingClassPtr webCamDevice = nullptr;
+};
+const AudioScriptingClasses* GetAudioScriptingClasses();
 void InvokeOnAudioConfigurationChanged(bool deviceWasChanged);

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Core/Kernel/Logging/PrintConsole.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -19,6 +20,96 @@ void Check(FMOD_RESULT result, int line)
     if (result != FMOD_OK)
         PrintConsole("FMOD error in %s line %d: code=%s (%d)\n", "Runtime/Audio/mixer/audiomixerruntime", line,
                      FMOD_ErrorString(result), result);
+}
+
+typedef AudioMixerRuntime::EffectRecord EffectRecord;
+
+// Adds what the sends gathered for this block to the input.
+int ReceiveProcess(AudioEffectState* state, float* in, float* out, unsigned int length, int channels, int)
+{
+    const std::size_t count = std::size_t(length) * std::size_t(channels);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = in[i] + (state->sidechainbuffer != nullptr ? state->sidechainbuffer[i] : 0.0F);
+    return 0;
+}
+
+// Passes the input on and adds it to the target's buffer, the level ramped over the block.
+int SendProcess(AudioEffectState* state, float* in, float* out, unsigned int length, int channels, int)
+{
+    auto* record = static_cast<EffectRecord*>(state->effectdata);
+    const std::size_t count = std::size_t(length) * std::size_t(channels);
+    std::memcpy(out, in, count * sizeof(float));
+    if (record->target == nullptr || record->target->size() < count)
+        return 0;
+    float* target = record->target->data();
+    const float step = length > 0 ? (record->level - record->previousLevel) / float(length) : 0.0F;
+    for (unsigned int frame = 0; frame < length; ++frame)
+    {
+        const float level = record->previousLevel + step * float(frame + 1);
+        for (int c = 0; c < channels; ++c)
+            target[std::size_t(frame) * std::size_t(channels) + std::size_t(c)] +=
+                in[std::size_t(frame) * std::size_t(channels) + std::size_t(c)] * level;
+    }
+    record->previousLevel = record->level;
+    return 0;
+}
+
+// The side-chain compressor: the input's gain follows the envelope of the input mixed with what the
+// sends gathered.
+int DuckProcess(AudioEffectState* state, float* in, float* out, unsigned int length, int channels, int)
+{
+    auto* record = static_cast<EffectRecord*>(state->effectdata);
+    const float* p = record->parameters;
+    const float rate = float(record->sampleRate) * float(std::max(channels, 1));
+    const float attack = 1.0F - std::pow(0.01F, 1.0F / std::max(p[2] * rate, 1.0F));
+    const float release = 1.0F - std::pow(0.01F, 1.0F / std::max(p[3] * rate, 1.0F));
+    const float threshold = std::pow(10.0F, p[0] / 10.0F);
+    const float knee = p[5];
+    const float a = std::pow(10.0F, -knee / 10.0F);
+    const float m = (1.0F / std::max(p[1], 1e-6F) - 1.0F) * 0.5F;
+    const float makeUp = std::pow(10.0F, p[4] / 20.0F);
+    const float kneeWidth = knee > 0.0F ? knee : 1.0F;
+    const std::size_t count = std::size_t(length) * std::size_t(channels);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const float x = in[i];
+        const float y = state->sidechainbuffer != nullptr ? state->sidechainbuffer[i] : 0.0F;
+        const float sample = x + (y - x) * p[6];
+        const float power = sample * sample + 1e-11F;
+        record->envelope += (power - record->envelope) * (record->envelope < power ? attack : release) + 1e-16F;
+        const float r = record->envelope / threshold;
+        float gain = makeUp;
+        if (r >= 1.0F / a)
+            gain = std::pow(r, m) * makeUp;
+        else if (r >= a)
+        {
+            const float u = 10.0F * std::log10(r) + knee;
+            gain = std::pow(10.0F, 0.025F * m * u * u / kneeWidth) * makeUp;
+        }
+        out[i] = gain * x;
+    }
+    return 0;
+}
+
+int DuckSetParameter(AudioEffectState* state, int index, float value)
+{
+    if (index < 0 || index >= 7)
+        return 1;
+    static_cast<EffectRecord*>(state->effectdata)->parameters[index] = value;
+    return 0;
+}
+
+AudioEffectDefinition UnitDefinition(const char* name, AudioEffectProcessCallback process, bool sideChainTarget,
+                                     std::uint32_t parameters)
+{
+    AudioEffectDefinition definition{};
+    definition.structsize = kAudioEffectDefinitionSize;
+    definition.paramstructsize = kAudioEffectParameterDefinitionSize;
+    std::strncpy(definition.name, name, sizeof(definition.name) - 1);
+    definition.process = process;
+    definition.flags = sideChainTarget ? std::uint32_t(AudioEffectDefinition::kIsSideChainTarget) : 0u;
+    definition.numparameters = parameters;
+    return definition;
 }
 
 bool IsBuiltinOrPlugin(int type)
@@ -75,7 +166,16 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
     }
     runtime->m_Muted.assign(c.groups.size(), false);
 
-    // Effects; those that cannot be made are left out.
+    // Effects; those that cannot be made are left out. Receive and duck units (and plugins that
+    // say so) get a buffer the sends add to.
+    unsigned int bufferLength = 1024;
+    MIXER_CHECK(system->getDSPBufferSize(&bufferLength, nullptr));
+    int outputChannels = 2;
+    MIXER_CHECK(system->getSoftwareFormat(nullptr, nullptr, &outputChannels, nullptr, nullptr, nullptr));
+    const std::size_t bufferFloats = std::size_t(bufferLength) * std::size_t(std::max(outputChannels, 1));
+    runtime->m_Effects.reserve(c.effects.size());
+    std::vector<int> recordOfEffect(c.effects.size(), -1);
+    static AudioEffectParameterDefinition s_DuckParameters[7] = {};
     for (std::size_t e = 0; e < c.effects.size(); ++e)
     {
         const AudioMixerConstant::Effect& effect = c.effects[e];
@@ -89,7 +189,53 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
         else if (effect.type == AudioMixerConstant::kSend || effect.type == AudioMixerConstant::kReceive ||
                  effect.type == AudioMixerConstant::kDuckVolume)
         {
-            // Send, receive and ducking units are not made by this runtime.
+            runtime->m_Effects.push_back(EffectRecord{});
+            EffectRecord& record = runtime->m_Effects.back();
+            record.constantIndex = int(e);
+            record.sampleRate = runtime->m_SampleRate;
+            std::unique_ptr<AudioEffectPlugin> plugin;
+            if (effect.type == AudioMixerConstant::kSend)
+            {
+                // Only a send whose target exists with a buffer is made.
+                const int target = effect.sendTarget;
+                if (target < 0 || std::size_t(target) >= c.effects.size() || recordOfEffect[std::size_t(target)] < 0 ||
+                    runtime->m_Effects[std::size_t(recordOfEffect[std::size_t(target)])].buffer.empty())
+                {
+                    runtime->m_Effects.pop_back();
+                    continue;
+                }
+                record.target = &runtime->m_Effects[std::size_t(recordOfEffect[std::size_t(target)])].buffer;
+                plugin = std::make_unique<AudioEffectPlugin>(UnitDefinition("Send", SendProcess, false, 0), false);
+            }
+            else
+            {
+                record.buffer.assign(bufferFloats, 0.0F);
+                const bool duck = effect.type == AudioMixerConstant::kDuckVolume;
+                AudioEffectDefinition definition = duck ? UnitDefinition("Duck Volume", DuckProcess, true, 7)
+                                                        : UnitDefinition("Receive", ReceiveProcess, true, 0);
+                if (duck)
+                {
+                    definition.paramdefs = s_DuckParameters;
+                    definition.setfloatparameter = DuckSetParameter;
+                }
+                plugin = std::make_unique<AudioEffectPlugin>(definition, false);
+            }
+            dsp = CreateEffectDSP(plugin.get(), system, &record, record.buffer.empty() ? nullptr : record.buffer.data(),
+                                  nullptr);
+            runtime->m_OwnPlugins.push_back(std::move(plugin));
+            if (dsp == nullptr)
+            {
+                runtime->m_Effects.pop_back();
+                ErrorString(FormatString("AudioMixer: Instantiation of DSP effect of type %d failed. The target "
+                                         "platform does not seem to support it.\n",
+                                         effect.type));
+                continue;
+            }
+            record.dsp = dsp;
+            record.level = record.previousLevel = 1.0F;
+            recordOfEffect[e] = int(runtime->m_Effects.size() - 1);
+            MIXER_CHECK(runtime->m_Groups[std::size_t(effect.group)]->addDSP(dsp, nullptr));
+            MIXER_CHECK(dsp->setBypass(true));
             continue;
         }
         else if (effect.type >= AudioMixerConstant::kFirstPlugin || effect.type == 0)
@@ -135,7 +281,11 @@ AudioMixerRuntime* AudioMixerRuntime::Create(const AudioMixerConstant& constant,
             MIXER_CHECK(runtime->m_Groups[std::size_t(effect.group)]->addDSP(dsp, nullptr));
             MIXER_CHECK(dsp->setBypass(true));
         }
-        runtime->m_Effects.push_back(EffectRecord{int(e), dsp, dsp != nullptr ? 1.0F : 0.0F});
+        runtime->m_Effects.push_back(EffectRecord{});
+        runtime->m_Effects.back().constantIndex = int(e);
+        runtime->m_Effects.back().dsp = dsp;
+        runtime->m_Effects.back().level = runtime->m_Effects.back().previousLevel = dsp != nullptr ? 1.0F : 0.0F;
+        recordOfEffect[e] = int(runtime->m_Effects.size() - 1);
     }
 
     const std::size_t count = std::size_t(std::max(c.parameterCount, 0));

@@ -2,8 +2,10 @@
 // The audio mixer runtime: a mixer description (groups in a tree, effects on the groups,
 // snapshots of parameter values, exposed parameters) turned into mixer channel groups and DSP
 // units. It moves the parameters between snapshots over time, applies mute, solo and bypass, and
-// routes its master group and the sources assigned to its groups. No class registers mixer assets
-// here; an owner builds the constant and drives the runtime.
+// routes its master group and the sources assigned to its groups. Sends add their group's output,
+// at their level, to a receive or ducking unit's buffer; the ducking unit compresses its input by
+// the envelope of that side chain. No class registers mixer assets here; an owner builds the
+// constant and drives the runtime.
 //
 //   AudioMixerRuntime* mixer = AudioMixerRuntime::Create(constant, system, 0);
 //   mixer->TransitionToSnapshot(1, 1.0F);
@@ -17,6 +19,7 @@
 #include "Runtime/Audio/mixer/AudioMixerMath.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,19 +101,30 @@ public:
 
 private:
     AudioMixerRuntime() = default;
+
+public:
+    // What an effect's unit works on, read by its callbacks on the mixer thread.
     struct EffectRecord
     {
         int constantIndex = -1;
         FMOD::DSP* dsp = nullptr;
         float level = 0;
+        float previousLevel = 0;
+        std::vector<float> buffer;            // what sends add for this effect (receive, duck)
+        std::vector<float>* target = nullptr; // the buffer a send adds to
+        float parameters[7] = {};             // a duck's threshold, ratio, attack, release, make-up, knee, mix
+        float envelope = 0;
+        int sampleRate = 48000;
     };
 
+private:
     AudioMixerConstant m_Constant;
     FMOD::System* m_System = nullptr;
     FMOD::ChannelGroup* m_MuteGroup = nullptr;
     std::vector<FMOD::ChannelGroup*> m_Groups;
     std::vector<bool> m_Muted;
-    std::vector<EffectRecord> m_Effects;
+    std::vector<EffectRecord> m_Effects; // reserved once: the units keep pointers to their records
+    std::vector<std::unique_ptr<AudioEffectPlugin>> m_OwnPlugins;
     std::vector<float> m_Start, m_Current, m_Previous;
     std::vector<float> m_Exposed;
     float m_Progress = 1;

@@ -1,6 +1,7 @@
 #include "Runtime/Audio/mixer/AudioMixerRuntime.h"
 
 #include "Runtime/Audio/AudioEffects.h"
+#include "Runtime/Audio/AudioManagerCore.h"
 #include "Tools/TestSupport/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -112,9 +113,12 @@ protected:
         channel->setChannelGroup(group);
         channel->setPaused(false);
     }
+    // One block; the mixer clock moves on by it, as the master unit of a running audio manager
+    // moves it.
     float Level()
     {
         s_Heard = 0;
+        GetAudioDSPClock().sampleCount.fetch_add(256);
         system->mixBlocks(1);
         return s_Heard;
     }
@@ -215,5 +219,78 @@ TEST_F(MixerRuntime, EffectsThatCannotBeFoundAreLeftOut)
     EXPECT_EQ(shimmer.CountLiveStates(), 1u);
     AudioMixerRuntime::Release(withPlugin);
     EXPECT_EQ(shimmer.CountLiveStates(), 0u);
+}
+TEST_F(MixerRuntime, ASendAddsItsGroupToTheReceiveAndStopsAtMinus80)
+{
+    // master(0) with a receive, music(1) with a send to it; parameter 2 is the send's level.
+    AudioMixerConstant constant;
+    for (int i = 0; i < 2; ++i)
+    {
+        AudioMixerConstant::Group group;
+        group.parent = i - 1;
+        group.volumeIndex = i;
+        group.name = i == 0 ? "Master" : "Music";
+        constant.groups.push_back(group);
+    }
+    AudioMixerConstant::Effect receive;
+    receive.type = AudioMixerConstant::kReceive;
+    receive.group = 0;
+    AudioMixerConstant::Effect send;
+    send.type = AudioMixerConstant::kSend;
+    send.group = 1;
+    send.sendTarget = 0;
+    send.wetLevelIndex = 2;
+    constant.effects = {receive, send};
+    constant.parameterCount = 3;
+    AudioMixerConstant::Snapshot on;
+    on.values = {0, 0, 0};
+    AudioMixerConstant::Snapshot off;
+    off.values = {0, 0, -80};
+    constant.snapshots = {on, off};
+    mixer = AudioMixerRuntime::Create(constant, system, 0);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(mixer->GetEffectCount(), 2u);
+    mixer->RouteOutput(nullptr);
+    PlayInto(mixer->GetGroupByIndex(1));
+    Level(); // the receive's first block starts from an empty buffer
+    const float doubled = Level();
+    mixer->TransitionToSnapshot(1, 0.0F);
+    mixer->Update(0.0F);
+    Level(); // the send's level ramps down over this block
+    const float plain = Level();
+    ASSERT_GT(plain, 0.0F);
+    EXPECT_NEAR(doubled / plain, 2.0F, 1e-4F);
+}
+
+TEST_F(MixerRuntime, TheDuckingUnitLowersALoudInputAndLeavesAQuietOne)
+{
+    AudioMixerConstant constant;
+    AudioMixerConstant::Group master;
+    master.name = "Master";
+    constant.groups.push_back(master);
+    AudioMixerConstant::Effect duck;
+    duck.type = AudioMixerConstant::kDuckVolume;
+    duck.group = 0;
+    duck.parameterIndices = {0, 1, 2, 3, 4, 5, 6};
+    constant.effects = {duck};
+    constant.parameterCount = 7;
+    AudioMixerConstant::Snapshot gentle;
+    gentle.values = {20, 10, 0.001F, 0.1F, 0, 0, 0}; // threshold far above the tone
+    AudioMixerConstant::Snapshot hard;
+    hard.values = {-60, 10, 0.001F, 0.1F, 0, 0, 0};
+    constant.snapshots = {gentle, hard};
+    mixer = AudioMixerRuntime::Create(constant, system, 0);
+    ASSERT_NE(mixer, nullptr);
+    mixer->RouteOutput(nullptr);
+    PlayInto(mixer->GetGroupByIndex(0));
+    for (int i = 0; i < 4; ++i)
+        Level();
+    const float quiet = Level();
+    ASSERT_GT(quiet, 0.0F);
+    mixer->TransitionToSnapshot(1, 0.0F);
+    mixer->Update(0.0F);
+    for (int i = 0; i < 4; ++i)
+        Level();
+    EXPECT_LT(Level(), 0.1F * quiet) << "far above its threshold the tone is pressed down";
 }
 } // namespace AudioMixerRuntimeTestsDetail

@@ -304,3 +304,12 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD::Channel* fmodchannel
     delete static_cast<SoundChannelInstance*>(userData->owner);
     return FMOD_OK;
 }
+
+SoundChannelInstance* SoundChannelInstance::FromChannel(FMOD::Channel* channel)
+{
+    void* userData = nullptr;
+    if (channel == nullptr || channel->getUserData(&userData) != FMOD_OK || userData == nullptr)
+        return nullptr;
+    auto* record = static_cast<SoundUserData*>(userData);
+    return record->tag == SoundChannelUserDataTag() ? static_cast<SoundChannelInstance*>(record->owner) : nullptr;
+}

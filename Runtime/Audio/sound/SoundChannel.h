@@ -13,6 +13,8 @@
 #include "Platform/FMOD/fmod.h"
 #include "Runtime/Audio/sound/SoundUserData.h"
 
+struct AudioSourceRolloff;
+
 class SoundChannelInstance
 {
 public:
@@ -72,6 +74,14 @@ public:
     bool IsStopped() const { return m_Stopped; }
     void Update();
 
+    // The rolloff of the source that plays this voice (none: full distance volume), and where the
+    // voice was last placed.
+    void SetRolloff(const AudioSourceRolloff* rolloff) { m_Rolloff = rolloff; }
+    const AudioSourceRolloff* GetRolloff() const { return m_Rolloff; }
+    const FMOD_VECTOR& GetPosition() const { return m_Buffer.position; }
+    // The user data of a mixer channel, when it is a voice's.
+    static SoundChannelInstance* FromChannel(FMOD::Channel* channel);
+
     static FMOD_RESULT FMODChannelCallback(FMOD::Channel* fmodchannel, FMOD_CHANNEL_CALLBACKTYPE type,
                                            void* commanddata1, void* commanddata2);
 
@@ -86,4 +96,5 @@ private:
     bool m_Paused = false;
     bool m_SecondPause = false;
     bool m_Stopped = false;
+    const AudioSourceRolloff* m_Rolloff = nullptr;
 };

@@ -238,6 +238,23 @@ SoundHandle SoundManager::GetHandleFromFMODSound(FMOD::Sound* sound, std::uint32
     return IntegrateFMODSound(instance, SoundResource(), flags, -1, SoundHandle::kLoaded);
 }
 
+FMOD_RESULT SoundManager::CreateSoundInternal(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                                              SoundHandle& handle, std::uint32_t flags, const SampleClipInfo* clip)
+{
+    AssertMainThread("FMOD_RESULT SoundManager::CreateSoundInternal(...)");
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = CreateFMODSound(m_System, &instance, name, mode, clip, 0, 0, exinfo);
+    if (result != FMOD_OK)
+    {
+        handle = SoundHandle();
+        return result;
+    }
+    instance->m_Sound = instance->m_FSB;
+    instance->m_FSB = nullptr;
+    handle = IntegrateFMODSound(instance, SoundResource(), flags, -1, SoundHandle::kLoaded);
+    return FMOD_OK;
+}
+
 void SoundManager::PlayWhenLoaded(const SoundHandle& handle, SoundChannelInstance* voice)
 {
     SoundHandle::Instance* instance = handle.GetInstance();

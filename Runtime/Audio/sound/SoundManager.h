@@ -121,6 +121,10 @@ public:
     // A handle to a sound made outside the manager (a download's stream): the loaded instance that
     // already plays it, else a new loaded instance of it. Empty for no sound.
     SoundHandle GetHandleFromFMODSound(FMOD::Sound* sound, std::uint32_t flags, const SampleClipInfo* clip);
+    // A sound a script generates (user data and its callbacks in the caller's extended info), loaded
+    // at once; on failure the handle is emptied and the mixer's result returned.
+    FMOD_RESULT CreateSoundInternal(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                                    SoundHandle& handle, std::uint32_t flags, const SampleClipInfo* clip);
     // Plays the handle's sound on the voice now when it is loaded, else when it is.
     void PlayWhenLoaded(const SoundHandle& handle, SoundChannelInstance* voice);
 

@@ -8,6 +8,8 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioSourceRolloff.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Objects/GameObject/Transform/Transform.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -70,9 +73,11 @@ namespace AudioFilterTestsDetail
 {
 // What reaches the master group, first sample of the last block.
 float s_Heard = 0;
+float s_HeardRight = 0;
 int Listen(AudioEffectState*, float* in, float* out, unsigned int length, int channels, int)
 {
     s_Heard = in[0];
+    s_HeardRight = channels > 1 ? in[1] : in[0];
     std::memcpy(out, in, sizeof(float) * length * unsigned(channels));
     return 0;
 }
@@ -250,5 +255,50 @@ TEST_F(AudioFilters, AListenerReportsNoVelocityInTheFrameItIsEnabledAndItsMotion
     EXPECT_EQ(m_Audio->GetActiveListener(), second);
     second->SetEnabled(false);
     EXPECT_EQ(m_Audio->GetActiveListener(), listener);
+}
+TEST_F(AudioFilters, AVoiceToTheListenersRightIsLouderOnTheRightAtItsRolloffLevel)
+{
+    Orvex::GameObject* ear = Make("Ear");
+    AddListener(*ear);
+    FMOD::System* system = m_Audio->GetFMODSystem();
+    m_Wav = ConstantWAV(8192, 48000);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(m_Wav.size());
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(m_Wav.data(), FMOD_OPENMEMORY | FMOD_3D | FMOD_LOOP_NORMAL, &info, &sound), FMOD_OK);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    channel->setChannelGroup(m_Audio->GetChannelGroup_FX_UseVolume());
+    AudioSourceRolloff rolloff;
+    rolloff.minDistance = 100.0F; // 10 m inside the minimum: full volume
+    auto* voice = new SoundChannelInstance();
+    voice->SetRolloff(&rolloff);
+    const FMOD_VECTOR right{10, 0, 0};
+    voice->set3DAttributes(&right, nullptr);
+    voice->SetFMODChannel(channel);
+    PlayTone(); // the listening unit (and a second, plain tone, stopped below)
+    FMOD::ChannelGroup* useVol = m_Audio->GetChannelGroup_FX_UseVolume();
+    for (int i = 0; i < 2; ++i)
+    {
+        FMOD::Channel* other = nullptr;
+        int count = 0;
+        useVol->getNumChannels(&count);
+        for (int c = 0; c < count; ++c)
+            if (useVol->getChannel(c, &other) == FMOD_OK && other != channel)
+                other->stop();
+    }
+    Level();
+    const float fullLeft = s_Heard, fullRight = s_HeardRight;
+    ASSERT_GT(fullRight, 0.0F);
+    EXPECT_GT(fullRight, fullLeft) << "the voice is to the right";
+
+    rolloff.minDistance = 1.0F; // logarithmic: 1 / 10 at 10 m
+    Level();
+    const float decibels = 20.0F * std::log10(s_HeardRight / fullRight);
+    EXPECT_NEAR(decibels, 20.0F * std::log10(CalculateRolloff(rolloff, 10.0F, 1.0F)), 0.5F);
+    EXPECT_NEAR(decibels, -20.0F, 0.5F);
+    voice->Stop();
+    system->update();
 }
 } // namespace AudioFilterTestsDetail

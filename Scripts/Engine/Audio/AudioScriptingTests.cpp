@@ -1,6 +1,8 @@
 #include "Scripts/Engine/Audio/AudioScripting.h"
 
+#include "Platform/Kestro/Exception.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffects.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace AudioScriptingTests
@@ -119,5 +122,88 @@ TEST_F(AudioScripting, AClipWithoutCallbacksLeavesTheBufferAsPassed)
     EXPECT_EQ(buffer.GetAt(1), 0.25F);
     EXPECT_EQ(s_Calls, std::vector<int>{5});
     DestroySingleObject(engineClip);
+}
+} // namespace AudioScriptingTests
+
+namespace AudioScriptingTests
+{
+float s_Heard = 0;
+std::vector<int> s_Blocks;
+int ListenToTheMix(AudioEffectState*, float* in, float* out, unsigned int length, int channels, int)
+{
+    s_Heard = in[0];
+    std::memcpy(out, in, sizeof(float) * length * unsigned(channels));
+    return 0;
+}
+
+// The level a generated clip renders at: its sound played on FX_UseVol, one block mixed.
+float RenderedLevel(AudioManager& audio, ::AudioClip& clip)
+{
+    if (!clip.LoadSound() || clip.GetSoundHandle().GetInstance() == nullptr)
+        return -1;
+    FMOD::System* system = audio.GetFMODSystem();
+    FMOD::Channel* channel = nullptr;
+    system->playSound(FMOD_CHANNEL_FREE, clip.GetSoundHandle().GetInstance()->m_Sound, true, &channel);
+    channel->setChannelGroup(audio.GetChannelGroup_FX_UseVolume());
+    channel->setPaused(false);
+    AudioEffectDefinition definition{};
+    definition.structsize = kAudioEffectDefinitionSize;
+    definition.paramstructsize = kAudioEffectParameterDefinitionSize;
+    std::strcpy(definition.name, "Listen");
+    definition.process = ListenToTheMix;
+    AudioEffectPlugin plugin(definition, false);
+    FMOD::DSP* listen = CreateEffectDSP(&plugin, system, nullptr, nullptr, nullptr);
+    FMOD::ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    master->addDSP(listen, nullptr);
+    s_Heard = -1;
+    system->mixBlocks(1);
+    listen->release();
+    channel->stop();
+    return s_Heard;
+}
+
+TEST_F(AudioScripting, AGeneratedClipPlaysWhatItsReaderWritesAndSilenceWhenTheReaderThrows)
+{
+    // No device: the stepped output.
+    FMOD::Testing::FakeDrivers drivers;
+    drivers.count = 0;
+    FMOD::Testing::SetFakeDrivers(&drivers);
+    s_Blocks.clear();
+    m_Audio->PostLoad(kPostLoadFromFile);
+    ASSERT_NE(m_Audio->GetFMODSystem(), nullptr);
+    AudioModuleStart();
+    auto* engineClip =
+        static_cast<::AudioClip*>(Object::Produce(ClassID(AudioClip), 0, kMemBaseObject, kCreateObjectDefault));
+    engineClip->m_Channels = 1;
+    engineClip->m_Frequency = 48000;
+    engineClip->SetGeneratedByScript(4800, false);
+    auto* clip = static_cast<ScriptClip*>(GetScriptingWrapper(engineClip));
+    clip->m_PCMReaderCallback = ScriptClip::SampleReaderCallback::New([](Kestro::ArrayRef<float> data) {
+        s_Blocks.push_back(data.Length());
+        for (std::int32_t i = 0; i < data.Length(); ++i)
+            data.SetAt(i, 0.5F);
+    });
+    EXPECT_GT(RenderedLevel(*m_Audio, *engineClip), 0.0F);
+    EXPECT_EQ(s_Blocks, (std::vector<int>{4096, 704})) << "blocks of the reader array, then the rest";
+
+    clip->m_PCMReaderCallback = ScriptClip::SampleReaderCallback::New([](Kestro::ArrayRef<float> data) {
+        for (std::int32_t i = 0; i < data.Length(); ++i)
+            data.SetAt(i, 0.9F);
+        Kestro::Raise(Kestro::Exception::New(Kestro::ClassOf<Kestro::InvalidOperationException*>(), "reader broke"));
+    });
+    {
+        LogCapture log;
+        log.AllowAnyErrors();
+        EXPECT_EQ(RenderedLevel(*m_Audio, *engineClip), 0.0F) << "silence, not what the reader left";
+        int logged = 0;
+        for (const LogCapture::Entry& entry : log.Entries())
+            logged += entry.message.find("reader broke") != std::string::npos ? 1 : 0;
+        EXPECT_GE(logged, 1);
+    }
+    DestroySingleObject(engineClip);
+    AudioModuleShutdown();
+    SetAudioConfigurationChangedHandler(&InvokeOnAudioConfigurationChanged);
+    FMOD::Testing::SetFakeDrivers(nullptr);
 }
 } // namespace AudioScriptingTests
