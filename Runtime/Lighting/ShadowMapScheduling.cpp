@@ -83,7 +83,8 @@ int ComputeShadowMapSize(const ShadowMapSizeInputs& in)
             cap = std::min(largeMemory ? 2048 : 1024, in.maxRenderTextureSize);
             break;
         case kLightPoint:
-            base = NextPowerOfTwo(int(std::max(in.extentWidth * in.viewportWidth, in.extentHeight * in.viewportHeight)));
+            base =
+                NextPowerOfTwo(int(std::max(in.extentWidth * in.viewportWidth, in.extentHeight * in.viewportHeight)));
             cap = std::min(largeMemory ? 1024 : 512, in.maxCubeMapSize);
             break;
         default: return 128;
@@ -159,8 +160,8 @@ void SetLightShadowKeywords(ShaderKeywordSet& keywords, int lightType, int shado
         keywords.Enable(kShadowKeywordSplitSpheres);
     else
         keywords.Disable(kShadowKeywordSplitSpheres);
-    for (int keyword : {kShadowKeywordOff, kShadowKeywordDepth, kShadowKeywordScreen, kShadowKeywordCube,
-                        kShadowKeywordNative})
+    for (int keyword :
+         {kShadowKeywordOff, kShadowKeywordDepth, kShadowKeywordScreen, kShadowKeywordCube, kShadowKeywordNative})
         keywords.Disable(keyword);
     if (screenSpace)
     {

@@ -5,8 +5,8 @@
 // budget; and the shadow keywords and cascade constants receivers read.
 //
 //   ShadowCascadeSplits splits;
-//   ComputeShadowCascadeSplits(ShadowCascadeCount(kLightDirectional, false, true, 2), 0.33F, split4, 0.3F, 100.0F, splits);
-//   int size = ComputeShadowMapSize(inputs);
+//   ComputeShadowCascadeSplits(ShadowCascadeCount(kLightDirectional, false, true, 2), 0.33F, split4, 0.3F, 100.0F,
+//   splits); int size = ComputeShadowMapSize(inputs);
 //
 // Pure functions of their arguments: the caller reads the quality level, graphics settings and
 // device capabilities.

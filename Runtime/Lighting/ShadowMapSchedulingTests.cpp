@@ -118,8 +118,8 @@ TEST(ShadowMapScheduling, MemoryBudgetHalvesTheMapOrRefusesIt)
     EXPECT_EQ(2048, width);
     // Memory nearly used up: below 5 texels, no map.
     width = height = 2048;
-    EXPECT_FALSE(FitShadowMapToMemoryBudget(width, height, kShadowMapFormatShadowmap, false, 64.0F,
-                                            UInt64(64) * 1024 * 1024));
+    EXPECT_FALSE(
+        FitShadowMapToMemoryBudget(width, height, kShadowMapFormatShadowmap, false, 64.0F, UInt64(64) * 1024 * 1024));
 }
 
 TEST(ShadowMapScheduling, LightResolutionFallsBackToTheQualityLevel)
@@ -132,9 +132,9 @@ TEST(ShadowMapScheduling, LightResolutionFallsBackToTheQualityLevel)
 
 std::vector<const char*> Enabled(const ShaderKeywordSet& keywords)
 {
-    static const char* const kNames[] = {"SHADOWS_OFF",   "SHADOWS_DEPTH",         "SHADOWS_SCREEN", "SHADOWS_CUBE",
-                                         "SHADOWS_SOFT",  "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE",
-                                         "SHADOWS_SINGLE_CASCADE"};
+    static const char* const kNames[] = {"SHADOWS_OFF",    "SHADOWS_DEPTH",         "SHADOWS_SCREEN",
+                                         "SHADOWS_CUBE",   "SHADOWS_SOFT",          "SHADOWS_SPLIT_SPHERES",
+                                         "SHADOWS_NATIVE", "SHADOWS_SINGLE_CASCADE"};
     std::vector<const char*> names;
     for (int keyword = kShadowKeywordOff; keyword <= kShadowKeywordSingleCascade; ++keyword)
     {
