@@ -30,8 +30,8 @@ Vector3f ClipToWorld(const Matrix4x4f& clipToWorld, const Vector3f& clip)
     return Vector3f(p.x / p.w, p.y / p.w, p.z / p.w);
 }
 
-Vector3f EdgeEnd(bool orthographic, const Matrix4x4f& clipToWorld, const Vector3f& cameraPosition,
-                 const Vector3f& clip, float nearScale, float farScale)
+Vector3f EdgeEnd(bool orthographic, const Matrix4x4f& clipToWorld, const Vector3f& cameraPosition, const Vector3f& clip,
+                 float nearScale, float farScale)
 {
     const float scale = clip.z < 0.0F ? nearScale : farScale;
     const Vector3f world = ClipToWorld(clipToWorld, clip);
@@ -72,8 +72,8 @@ bool AddSilhouetteEdgePlane(bool orthographic, const Plane frustumPlanes[6], con
 }
 
 void CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustumPlanes[6], const Matrix4x4f& clipToWorld,
-                                        const Vector3f& cameraPosition, float nearScale, float farScale,
-                                        int lightKind, const Vector3f& lightVector, ShadowCasterCullingPlanes& out,
+                                        const Vector3f& cameraPosition, float nearScale, float farScale, int lightKind,
+                                        const Vector3f& lightVector, ShadowCasterCullingPlanes& out,
                                         const bool skipMask[6])
 {
     using namespace ShadowCasterCullingPlanesDetail;

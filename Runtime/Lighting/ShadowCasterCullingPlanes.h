@@ -7,7 +7,8 @@
 //   ShadowCasterCullingPlanes planes;
 //   const bool skip[6] = {};
 //   CalculateShadowCasterCullingPlanes(false, data.shadowCullPlanes, data.clipToWorld, data.cameraPosition, 1.0F,
-//                                      data.shadowDistance / data.projectionFar, kLightDirectional, forward, planes, skip);
+//                                      data.shadowDistance / data.projectionFar, kLightDirectional, forward, planes,
+//                                      skip);
 //
 // Frustum planes come as left, right, bottom, top, near, far with inward normals.
 
@@ -27,8 +28,8 @@ struct ShadowCasterCullingPlanes
 // lightKind 1: directional, the light vector is the direction the light travels; any other value:
 // positional, the light vector is its world position. skipMask leaves out planes (and their edges).
 void CalculateShadowCasterCullingPlanes(bool orthographic, const Plane frustumPlanes[6], const Matrix4x4f& clipToWorld,
-                                        const Vector3f& cameraPosition, float nearScale, float farScale,
-                                        int lightKind, const Vector3f& lightVector, ShadowCasterCullingPlanes& out,
+                                        const Vector3f& cameraPosition, float nearScale, float farScale, int lightKind,
+                                        const Vector3f& lightVector, ShadowCasterCullingPlanes& out,
                                         const bool skipMask[6]);
 
 // The plane through the frustum edge shared by planes a and b (plane c bounds the edge) and the
