@@ -22,6 +22,12 @@ void AppendAll(dynamic_array<T>& array, const dynamic_array<T>& other)
     array.insert(array.end(), other.begin(), other.end());
 }
 
+// Indices moved by a stretch's size wrap as 32-bit words: stored data may hold any value.
+SInt32 Moved(SInt32 index, SInt64 delta)
+{
+    return SInt32(UInt32(index) + UInt32(UInt64(delta)));
+}
+
 // Stored data may name elements beyond the arrays: every index is kept inside them.
 SInt64 Clamp(SInt64 value, SInt64 low, SInt64 high)
 {
@@ -249,22 +255,23 @@ void EnlightenSceneMapping::AppendScene(SInt32 sceneHandle, const EnlightenScene
     AppendAll(m_TerrainChunks, other.m_TerrainChunks);
 
     for (size_t i = r0; i < m_Renderers.size(); ++i)
-        m_Renderers[i].systemId += SInt32(s0);
+        m_Renderers[i].systemId = Moved(m_Renderers[i].systemId, SInt64(s0));
     for (size_t i = s0; i < m_Systems.size(); ++i)
     {
         m_Systems[i].rendererIndex += UInt32(r0);
-        m_Systems[i].atlasIndex += SInt32(a0);
+        m_Systems[i].atlasIndex = Moved(m_Systems[i].atlasIndex, SInt64(a0));
     }
     for (size_t i = a0; i < m_SystemAtlases.size(); ++i)
-        m_SystemAtlases[i].firstSystemId += SInt32(s0);
+        m_SystemAtlases[i].firstSystemId = Moved(m_SystemAtlases[i].firstSystemId, SInt64(s0));
     for (size_t i = t0; i < m_TerrainChunks.size(); ++i)
-        m_TerrainChunks[i].firstSystemId += SInt32(s0);
+        m_TerrainChunks[i].firstSystemId = Moved(m_TerrainChunks[i].firstSystemId, SInt64(s0));
     RebuildRendererIndex();
 }
 
 SceneRangeShift EnlightenSceneMapping::RemoveScene(int rangeIndex)
 {
     using EnlightenSceneMappingDetail::Clamp;
+    using EnlightenSceneMappingDetail::Moved;
     if (rangeIndex < 0 || size_t(rangeIndex) >= m_SceneRanges.size())
         return SceneRangeShift();
     const bool wasLast = size_t(rangeIndex) + 1 == m_SceneRanges.size();
@@ -303,16 +310,16 @@ SceneRangeShift EnlightenSceneMapping::RemoveScene(int rangeIndex)
     m_SystemAtlases.erase(m_SystemAtlases.begin() + amin, m_SystemAtlases.begin() + amax);
 
     for (size_t i = size_t(r1); i < m_Renderers.size(); ++i)
-        m_Renderers[i].systemId -= removedSystems;
+        m_Renderers[i].systemId = Moved(m_Renderers[i].systemId, -SInt64(removedSystems));
     for (size_t i = size_t(first); i < m_Systems.size(); ++i)
     {
         m_Systems[i].rendererIndex -= UInt32(removedRenderers);
-        m_Systems[i].atlasIndex -= SInt32(removedAtlases);
+        m_Systems[i].atlasIndex = Moved(m_Systems[i].atlasIndex, -removedAtlases);
     }
     for (size_t i = size_t(rangeIndex); i < m_SceneRanges.size(); ++i)
-        m_SceneRanges[i].first -= removedSystems;
+        m_SceneRanges[i].first = Moved(m_SceneRanges[i].first, -SInt64(removedSystems));
     for (size_t i = size_t(amin); i < m_SystemAtlases.size(); ++i)
-        m_SystemAtlases[i].firstSystemId -= removedSystems;
+        m_SystemAtlases[i].firstSystemId = Moved(m_SystemAtlases[i].firstSystemId, -SInt64(removedSystems));
 
     size_t kept = 0;
     for (size_t i = 0; i < m_TerrainChunks.size(); ++i)
@@ -321,7 +328,7 @@ SceneRangeShift EnlightenSceneMapping::RemoveScene(int rangeIndex)
         if (chunks.firstSystemId >= first && chunks.firstSystemId < end)
             continue;
         if (chunks.firstSystemId >= end)
-            chunks.firstSystemId -= removedSystems;
+            chunks.firstSystemId = Moved(chunks.firstSystemId, -SInt64(removedSystems));
         m_TerrainChunks[kept++] = chunks;
     }
     m_TerrainChunks.resize(kept);

@@ -62,6 +62,23 @@ TEST(LightingDataFuzzSeeds, DamagedInputsAreRefusedOrUsedWithinTheirArrays)
     }
 }
 
+// The fuzz target's findings kept beside the seeds ("finding-*.bin") run through again.
+TEST(LightingDataFuzzSeeds, FindingsRunThrough)
+{
+    int findings = 0;
+    LogCapture log;
+    log.AllowAnyErrors();
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(ORVEX_LIGHTING_DATA_SEEDS))
+    {
+        if (entry.path().filename().string().rfind("finding-", 0) != 0)
+            continue;
+        const std::vector<UInt8> bytes = ReadSeed(entry.path());
+        RunLightingDataFuzzInput(bytes.data(), bytes.size());
+        ++findings;
+    }
+    EXPECT_GE(findings, 1);
+}
+
 // Writes the seeds into the source folder (run on purpose only).
 TEST(LightingDataFuzzSeeds, DISABLED_WriteSeeds)
 {

@@ -129,8 +129,7 @@ void ReflectionProbes::DestroyGlobal()
 ReflectionProbes::ReflectionProbes()
     : m_DefaultTexture(0), m_DefaultIntensity(1.0F), m_Probes(kMemDynamicArray), m_CubeBoxes(kMemDynamicArray),
       m_CubeRenderData(kMemDynamicArray), m_CardFrames(kMemDynamicArray), m_CardRenderData(kMemDynamicArray),
-      m_QualityFlag(-1), m_Pool(kMemDynamicArray), m_Immediate(kMemDynamicArray), m_ProbesCameraObject(0),
-      m_ShowingNoTextures(false)
+      m_QualityFlag(-1), m_Pool(kMemDynamicArray), m_Immediate(kMemDynamicArray), m_ProbesCameraObject(0)
 {
     m_DefaultBlendData.Reset();
     BuildDefaultBlendData();
@@ -148,13 +147,13 @@ void ReflectionProbes::ReleaseRenderResources()
         // Engine clean-up may have destroyed the textures already: they are looked up by ID.
         for (SInt32 textureID : entry->textureIDs)
         {
-            if (Object* texture = Object::IDToPointer(textureID))
+            if (Object* texture = textureID != 0 ? Object::IDToPointer(textureID) : nullptr)
                 DestroySingleObject(texture);
         }
         ORVEX_DELETE(entry, kMemRenderer);
     }
     m_Pool.clear();
-    if (Object* object = Object::IDToPointer(m_ProbesCameraObject))
+    if (Object* object = m_ProbesCameraObject != 0 ? Object::IDToPointer(m_ProbesCameraObject) : nullptr)
     {
         Orvex::GameObject& gameObject = *static_cast<Orvex::GameObject*>(object);
         while (gameObject.GetComponentCount() > 0)

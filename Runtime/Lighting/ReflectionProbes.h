@@ -261,8 +261,6 @@ private:
     dynamic_array<ReflectionProbeUpdateRequest> m_Immediate;
     std::deque<ReflectionProbeUpdateRequest> m_TimeSliced;
     SInt32 m_ProbesCameraObject;
-    // Set while the probes' render data show no textures (one-bounce renders).
-    bool m_ShowingNoTextures;
 };
 
 // Whether probe render textures get mip levels on the device in use.

@@ -145,6 +145,8 @@ public:
     const Vector4f& GetLightmapTilingOffset() const { return m_LightmapTilingOffset; }
     const Vector4f& GetLightmapTilingOffsetDynamic() const { return m_LightmapTilingOffsetDynamic; }
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
+    // 0 off; 1 blend probes, 2 blend probes and the default, 3 simple (the first probe alone).
+    void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = usage; }
     int GetLightProbeUsage() const { return m_LightProbeUsage; }
     // 1 interpolates the scene's light probes, 2 reads the probe of the hint's index, 0 none.
     void SetLightProbeUsage(int usage) { m_LightProbeUsage = usage; }
