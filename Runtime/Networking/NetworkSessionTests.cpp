@@ -32,7 +32,7 @@ struct ScriptMessages
 };
 
 // A transform's state with the thresholds of the transform's synchronisation.
-struct ObservedTransform : INetworkObserved
+struct ObservedTransform final : INetworkObserved
 {
     float position[3] = {};
     float rotation[4] = {0, 0, 0, 1};
