@@ -72,6 +72,16 @@ NetworkSession::NetworkSession()
 NetworkSession::~NetworkSession()
 {
     m_Peer.Shutdown(0);
+    if (m_PingThread.joinable())
+        m_PingThread.join();
+    for (PingTime* record : m_PingQueue)
+        record->Release();
+}
+
+void NetworkSession::QueuePing(PingTime& record)
+{
+    record.Retain();
+    m_PingQueue.push_back(&record);
 }
 
 double NetworkSession::Now() const
@@ -192,6 +202,19 @@ void NetworkSession::Update()
         m_NatInternalConnectPending = false;
         LogError("Unable to connect internally to NAT target(s), no response.");
         SendToScripts("OnFailedToConnect", -5);
+    }
+    if (!m_PingQueue.empty() && !m_PingRunning)
+    {
+        if (m_PingThread.joinable())
+            m_PingThread.join();
+        PingTime* record = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        // The queue's reference goes to the thread, which releases it.
+        m_PingRunning = true;
+        m_PingThread = std::thread([this, record] {
+            PingThread(record);
+            m_PingRunning = false;
+        });
     }
     while (m_Packet != nullptr)
     {

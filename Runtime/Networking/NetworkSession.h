@@ -23,11 +23,15 @@
 #include "Platform/RakNet/RakPeer.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Networking/NetworkViewID.h"
+#include "Runtime/Networking/Ping.h"
 #include "Runtime/Networking/StatePacker.h"
 #include "Runtime/Networking/ViewIDAllocator.h"
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // One connected player.
@@ -134,6 +138,11 @@ public:
     bool IsSendingEnabled(const RakNet::SystemAddress& address, SInt32 group) const;
     SInt32 AllocateScopeIndex();
 
+    // Queues a ping; the session holds a reference until its thread has started on it. One ping
+    // thread runs at a time, started by Update.
+    void QueuePing(PingTime& record);
+    bool IsPingRunning() const { return m_PingRunning; }
+
     // A NAT connection inside the local network was started now (see Update).
     void StartNatInternalConnect();
 
@@ -197,6 +206,9 @@ private:
     double m_NatInternalConnectStart = 0.0;
     ScriptMessageSink m_ScriptMessages;
     Clock m_Clock;
+    std::deque<PingTime*> m_PingQueue;
+    std::thread m_PingThread;
+    std::atomic<bool> m_PingRunning{false};
     // The fuzz target's packet has no peer behind it.
     bool m_NoSocket = false;
 };
