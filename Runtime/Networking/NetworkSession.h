@@ -138,6 +138,9 @@ public:
     bool IsSendingEnabled(const RakNet::SystemAddress& address, SInt32 group) const;
     SInt32 AllocateScopeIndex();
 
+    // Client: asks the server for one more batch of view IDs.
+    bool RequestViewIDBatch();
+
     // Queues a ping; the session holds a reference until its thread has started on it. One ping
     // thread runs at a time, started by Update.
     void QueuePing(PingTime& record);
@@ -163,6 +166,8 @@ public:
 
 private:
     void ProcessPacket(int type);
+    void RPCRequestViewIDBatch(const RakNet::SystemAddress& sender);
+    void RPCReceiveViewIDBatch(RakNet::BitStream& payload, const RakNet::SystemAddress& sender);
     void ConnectionAccepted();
     void AcceptClient();
     void ReceiveServerInit();

@@ -435,3 +435,58 @@ TEST(NetworkSession, ThirtyTwoClientsConvergeOnEveryObservedTransform)
             sessions[s]->RemoveView(views[s][v]);
 }
 } // namespace
+
+namespace
+{
+TEST(NetworkSession, AClientAsksForMoreViewIDBatches)
+{
+    Loopback net;
+    ASSERT_TRUE(net.Start(1));
+    NetworkSession& client = *net.clients[0];
+    ASSERT_TRUE(client.RequestViewIDBatch());
+    EXPECT_EQ(1, client.GetViewIDAllocator().GetRequestedBatches());
+    ASSERT_TRUE(UpdateUntil(net.All(), [&] { return client.GetViewIDAllocator().GetOwnBatches().size() == 3; }));
+    EXPECT_EQ(2u, client.GetViewIDAllocator().GetOwnBatches()[2]);
+    EXPECT_EQ(0, client.GetViewIDAllocator().GetRequestedBatches());
+    EXPECT_EQ(1, net.server.GetViewIDAllocator().FindOwner(NetworkViewID::Allocated(149)));
+}
+
+TEST(NetworkSession, BatchRequestsStopAtThePlayersCapAndNeedAListedPlayer)
+{
+    LogCapture log;
+    NetworkSession server;
+    server.InitializeServerForTests(); // player 1 holds one batch
+    RakNet::BitStream request;
+    request.Write(static_cast<UInt8>(RakNet::ID_RPC));
+    const std::string name = "__RPCRequestViewIDBatch";
+    request.Write(static_cast<UInt8>(name.size()));
+    request.WriteBytes(name.data(), name.size());
+    request.Write(static_cast<UInt32>(0));
+    for (int i = 1; i < ViewIDAllocator::kMaxBatchesPerPlayer; ++i)
+        server.ProcessDatagramForTests(request.GetData(), request.GetNumberOfBytesUsed());
+    EXPECT_EQ(ViewIDAllocator::kMaxBatchesPerPlayer, server.GetViewIDAllocator().CountBatchesOf(1));
+    log.ExpectError("View ID batch request of player 1 refused: the player holds 64 batches already");
+    server.ProcessDatagramForTests(request.GetData(), request.GetNumberOfBytesUsed());
+    EXPECT_EQ(ViewIDAllocator::kMaxBatchesPerPlayer, server.GetViewIDAllocator().CountBatchesOf(1));
+
+    // From an address that is no player.
+    NetworkSession empty;
+    log.ExpectError("Failed to send RPC batch to because he is not in the player list!");
+    empty.ProcessDatagramForTests(request.GetData(), request.GetNumberOfBytesUsed());
+    // A batch from anyone but the server.
+    RakNet::BitStream grant;
+    grant.Write(static_cast<UInt8>(RakNet::ID_RPC));
+    const std::string receive = "__RPCReceiveViewIDBatch";
+    grant.Write(static_cast<UInt8>(receive.size()));
+    grant.WriteBytes(receive.data(), receive.size());
+    grant.Write(static_cast<UInt32>(32));
+    grant.Write(static_cast<UInt32>(7));
+    log.ExpectError("Failed receiving RPC batch index");
+    empty.ProcessDatagramForTests(grant.GetData(), grant.GetNumberOfBytesUsed());
+    EXPECT_TRUE(empty.GetViewIDAllocator().GetOwnBatches().empty());
+    // A damaged call.
+    const unsigned char damaged[3] = {RakNet::ID_RPC, 200, 'x'};
+    log.ExpectError("Malformed remote procedure call");
+    empty.ProcessDatagramForTests(damaged, sizeof(damaged));
+}
+} // namespace
