@@ -867,7 +867,7 @@ void NetworkSession::InitializeServerForTests()
 
 void NetworkSession::ProcessDatagramForTests(const unsigned char* data, size_t size)
 {
-    m_NoSocket = true;
+
     RakNet::Packet packet;
     packet.systemAddress = TestSenderAddress();
     packet.guid.g = 1;

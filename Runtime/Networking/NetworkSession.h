@@ -158,8 +158,9 @@ public:
     const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
     void SetMinimumFreeViewIDs(SInt32 count) { m_MinimumFreeViewIDs = count; }
 
-    // For the fuzz target and tests: a server role with one player at a fixed address and two
-    // views, without a socket; then one datagram from that address through the packet routing.
+    // For the fuzz target and tests: a server role with one player at a fixed address, whose
+    // sends all succeed without a socket; and one datagram from that address through the packet
+    // routing.
     void InitializeServerForTests();
     void ProcessDatagramForTests(const unsigned char* data, size_t size);
     static RakNet::SystemAddress TestSenderAddress();

@@ -186,6 +186,9 @@ TEST(NetworkSession, RoutingOfLayerMessages)
         const char* error;
     } cases[] = {
         {15, "The connection request to 127.0.0.1:40000 failed. Are you sure the server can be connected to?"},
+        {16, "Failed to connect to 127.0.0.1:40000 because this system is already connected. This can occur when the "
+             "network connection is disconnected too quickly for the remote system to receive the disconnect "
+             "notification, for example when using Network.Disconnect(0)."},
         {18, "The system we attempted to connect to is not accepting new connections."},
         {21, "We preset an RSA public key which does not match what the system we connected to is using."},
         {22, "We are banned from the system we attempted to connect to."},
@@ -488,5 +491,37 @@ TEST(NetworkSession, BatchRequestsStopAtThePlayersCapAndNeedAListedPlayer)
     const unsigned char damaged[3] = {RakNet::ID_RPC, 200, 'x'};
     log.ExpectError("Malformed remote procedure call");
     empty.ProcessDatagramForTests(damaged, sizeof(damaged));
+}
+} // namespace
+
+namespace
+{
+TEST(NetworkSession, APlayerWhoseStateCouldNotBeSentGetsAWholeStateAgain)
+{
+    LogCapture log;
+    double now = 1.0;
+    NetworkSession server;
+    server.SetClock([&] { return now; });
+    ASSERT_TRUE(server.InitializeServer(4, 0));
+    ObservedTransform observed;
+    NetworkViewState view;
+    view.observed = &observed;
+    server.AddView(view);
+    server.SetViewID(view, NetworkViewID::Scene(1));
+    // A client init from an address the peer has no connection to: the player is listed, but
+    // nothing can be sent to it.
+    log.ExpectError("Failed to send initialization message to new client");
+    const unsigned char init[5] = {NetworkSession::kClientInit, 0, 0, 0, 1};
+    server.ProcessDatagramForTests(init, sizeof(init));
+    ASSERT_EQ(1u, server.GetPlayers().size());
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        // Both passes try the whole initial state: the failed one did not count as received.
+        log.ExpectError("Failed to send initial update");
+        now += 1.0;
+        server.Update();
+    }
+    EXPECT_EQ(2, observed.packs);
+    server.RemoveView(view);
 }
 } // namespace
