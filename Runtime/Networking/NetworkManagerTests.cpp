@@ -112,6 +112,29 @@ TEST_F(NetworkManagerTest, SettingsRoundTripAndTheFirstOfEqualPrefabKeysIsKept)
     EXPECT_EQ(5.0F, copy->GetSendRate());
     ASSERT_EQ(1u, copy->GetAssetToPrefab().size());
     EXPECT_EQ(GUID(3, 0, 0, 0), copy->GetAssetToPrefab().begin()->first);
+
+    // The byte-swapped reader takes the same fields stored big-endian.
+    const std::vector<UInt8> swapped = StoredBytes(true)
+                                           .Int32(0)
+                                           .Value(60.0F)
+                                           .Int32(1)
+                                           .Value<UInt32>(4)
+                                           .Value<UInt32>(5)
+                                           .Value<UInt32>(6)
+                                           .Value<UInt32>(7)
+                                           .Reference(0)
+                                           .Bytes();
+    ReadObjectBytes(*copy, swapped, kNoTransferInstructionFlags, true);
+    EXPECT_EQ(60.0F, copy->GetSendRate());
+    ASSERT_EQ(1u, copy->GetAssetToPrefab().size());
+    EXPECT_EQ(GUID(4, 5, 6, 7), copy->GetAssetToPrefab().begin()->first);
+
+    TypeTree tree;
+    BuildObjectTypeTree(manager, tree);
+    const std::string description = DescribeTypeTree(tree);
+    for (const char* node : {"m_DebugLevel int", "m_Sendrate float", "m_AssetToPrefab map", "first GUID",
+                             "data[0] unsigned int", "data[3] unsigned int", "second PPtr<GameObject>"})
+        EXPECT_NE(std::string::npos, description.find(node)) << node << " in\n" << description;
     DestroySingleObject(copy);
 }
 
@@ -136,6 +159,12 @@ TEST_F(NetworkManagerTest, AViewStoresItsModeObservedAndIDWithoutThePrefix)
     EXPECT_NE(std::string::npos, description.find("m_ViewID NetworkViewID"));
     EXPECT_NE(std::string::npos, description.find("m_ID unsigned int"));
     EXPECT_NE(std::string::npos, description.find("m_Type unsigned int"));
+
+    // The converting reader takes the stored layout too.
+    NetworkView& converted = NewView("converted", 0);
+    ReadObjectConverted(converted, tree, bytes);
+    EXPECT_EQ(2, converted.GetStateSynchronization());
+    EXPECT_EQ(NetworkViewID::Scene(12, 0), converted.GetViewID());
 }
 
 TEST_F(NetworkManagerTest, AnObservedTransformFollowsItsServerOverLoopback)
