@@ -458,3 +458,50 @@ void RakPeer::SetIncomingLoss(double share, unsigned int seed)
     m_LossRandom.seed(seed);
 }
 } // namespace RakNet
+
+namespace RakNet
+{
+void RakPeer::RegisterAsRemoteProcedureCall(const std::string& name, RPCHandler handler)
+{
+    m_RPCs[name] = std::move(handler);
+}
+
+bool RakPeer::RPC(const std::string& name, const BitStream& payload, PacketPriority priority,
+                  PacketReliability reliability, char orderingChannel, const SystemAddress& target, bool broadcast)
+{
+    if (name.empty() || name.size() > 255)
+        return false;
+    BitStream message;
+    message.Write(static_cast<unsigned char>(ID_RPC));
+    message.Write(static_cast<uint8_t>(name.size()));
+    message.WriteBytes(name.data(), name.size());
+    message.Write(static_cast<uint32_t>(payload.GetNumberOfBitsUsed()));
+    message.WriteBits(payload.GetData(), payload.GetNumberOfBitsUsed(), false);
+    return Send(reinterpret_cast<const char*>(message.GetData()), static_cast<int>(message.GetNumberOfBytesUsed()),
+                priority, reliability, orderingChannel, target, broadcast);
+}
+
+std::string RakPeer::HandleRPCPacket(const unsigned char* data, unsigned int length, const SystemAddress& sender)
+{
+    BitStream message(data, length);
+    unsigned char id = 0;
+    uint8_t nameLength = 0;
+    if (!message.Read(id) || id != ID_RPC || !message.Read(nameLength) ||
+        nameLength > message.GetNumberOfUnreadBits() / 8)
+        return "Malformed remote procedure call";
+    std::string name(nameLength, '\0');
+    message.ReadBytes(name.data(), nameLength);
+    uint32_t bits = 0;
+    if (!message.Read(bits) || bits > message.GetNumberOfUnreadBits())
+        return "Malformed remote procedure call " + name;
+    const auto handler = m_RPCs.find(name);
+    if (handler == m_RPCs.end())
+        return "Remote procedure call " + name + " is not registered";
+    std::vector<unsigned char> bytes((bits + 7) / 8, 0);
+    message.ReadBits(bytes.data(), bits, false);
+    BitStream payload;
+    payload.WriteBits(bytes.data(), bits, false);
+    handler->second(payload, sender, GetTime());
+    return std::string();
+}
+} // namespace RakNet

@@ -24,10 +24,13 @@
 // Every method may be called from the owner's thread; the network thread shares the peer's state
 // with it under one mutex.
 
+#include "Platform/RakNet/BitStream.h"
 #include "Platform/RakNet/RakNetTypes.h"
 
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -88,6 +91,16 @@ public:
     void DisableSecurity() {}
     void SetOccasionalPing(bool on) { m_OccasionalPing = on; }
 
+    // Remote procedure calls by name. A call travels as an ID_RPC packet: the id byte, the name
+    // (uint8 length and bytes), the payload's bit count (uint32) and the payload. Its handler gets
+    // the payload, the sender and the sender's timestamp.
+    using RPCHandler = std::function<void(BitStream& payload, const SystemAddress& sender, Time timestamp)>;
+    void RegisterAsRemoteProcedureCall(const std::string& name, RPCHandler handler);
+    bool RPC(const std::string& name, const BitStream& payload, PacketPriority priority, PacketReliability reliability,
+             char orderingChannel, const SystemAddress& target, bool broadcast);
+    // Runs the handler an ID_RPC packet names; answers an error text, empty on success.
+    std::string HandleRPCPacket(const unsigned char* data, unsigned int length, const SystemAddress& sender);
+
     // Drops the given share (0 to 1) of received datagrams, chosen by a generator with the seed.
     void SetIncomingLoss(double share, unsigned int seed);
     // Datagrams dropped so far by SetIncomingLoss.
@@ -105,6 +118,7 @@ private:
     SystemAddress AddressOf(_ENetPeer* peer) const;
     static int Intercept(_ENetHost* host, _ENetEvent* event);
 
+    std::map<std::string, RPCHandler> m_RPCs;
     mutable std::mutex m_Mutex;
     _ENetHost* m_Host = nullptr;
     std::thread m_Thread;

@@ -11,7 +11,7 @@
 
 namespace
 {
-struct FuzzObserved : INetworkObserved
+struct FuzzObserved final : INetworkObserved
 {
     float position[3] = {};
     SInt32 count = 0;

@@ -67,11 +67,75 @@ void NetworkViewState::ClearInitialState()
 NetworkSession::NetworkSession()
 {
     m_Peer.SetOccasionalPing(true);
+    m_Peer.RegisterAsRemoteProcedureCall(
+        "__RPCRequestViewIDBatch",
+        [this](BitStream&, const SystemAddress& sender, RakNet::Time) { RPCRequestViewIDBatch(sender); });
+    m_Peer.RegisterAsRemoteProcedureCall("__RPCReceiveViewIDBatch",
+                                         [this](BitStream& payload, const SystemAddress& sender, RakNet::Time) {
+                                             RPCReceiveViewIDBatch(payload, sender);
+                                         });
+}
+
+bool NetworkSession::RequestViewIDBatch()
+{
+    const BitStream none;
+    if (!m_Peer.RPC("__RPCRequestViewIDBatch", none, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                    m_ServerAddress, false))
+        return false;
+    m_Allocator.SetRequestedBatches(m_Allocator.GetRequestedBatches() + 1);
+    return true;
+}
+
+void NetworkSession::RPCRequestViewIDBatch(const SystemAddress& sender)
+{
+    const SInt32 player = FindPlayerIndex(sender);
+    if (player == -1)
+    {
+        LogError("Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const SInt32 batch = m_Allocator.AllocateBatch(player);
+    if (batch < 0)
+    {
+        // Each player holds a bounded number of batches: asking without end cannot grow the table.
+        LogError(FormatString("View ID batch request of player %d refused: the player holds %d batches already", player,
+                              m_Allocator.CountBatchesOf(player)));
+        return;
+    }
+    BitStream payload;
+    payload.Write(static_cast<UInt32>(batch));
+    if (m_NoSocket || m_Peer.RPC("__RPCReceiveViewIDBatch", payload, RakNet::HIGH_PRIORITY, RakNet::RELIABLE_ORDERED, 0,
+                                 sender, false))
+        LogFull(FormatString("Sent batch %d of size %d to %d\n", batch, m_Allocator.GetBatchSize(), player));
+    else
+        LogError("Failed to send RPC batch to client!");
+}
+
+void NetworkSession::RPCReceiveViewIDBatch(BitStream& payload, const SystemAddress& sender)
+{
+    UInt32 batch = 0;
+    if (!payload.Read(batch) || m_ServerAddress.IsUnassigned() || sender != m_ServerAddress ||
+        !m_Allocator.FeedAvailableBatch(batch))
+    {
+        LogError("Failed receiving RPC batch index");
+        return;
+    }
+    m_Allocator.SetRequestedBatches(m_Allocator.GetRequestedBatches() - 1);
 }
 
 NetworkSession::~NetworkSession()
 {
     m_Peer.Shutdown(0);
+    if (m_PingThread.joinable())
+        m_PingThread.join();
+    for (PingTime* record : m_PingQueue)
+        record->Release();
+}
+
+void NetworkSession::QueuePing(PingTime& record)
+{
+    record.Retain();
+    m_PingQueue.push_back(&record);
 }
 
 double NetworkSession::Now() const
@@ -193,6 +257,19 @@ void NetworkSession::Update()
         LogError("Unable to connect internally to NAT target(s), no response.");
         SendToScripts("OnFailedToConnect", -5);
     }
+    if (!m_PingQueue.empty() && !m_PingRunning)
+    {
+        if (m_PingThread.joinable())
+            m_PingThread.join();
+        PingTime* record = m_PingQueue.front();
+        m_PingQueue.pop_front();
+        // The queue's reference goes to the thread, which releases it.
+        m_PingRunning = true;
+        m_PingThread = std::thread([this, record] {
+            PingThread(record);
+            m_PingRunning = false;
+        });
+    }
     while (m_Packet != nullptr)
     {
         int type = m_Packet->length > 0 ? m_Packet->data[0] : -1;
@@ -219,6 +296,13 @@ void NetworkSession::ProcessPacket(int type)
     switch (type)
     {
         case RakNet::ID_PING: break;
+        case RakNet::ID_RPC:
+        {
+            const std::string error = m_Peer.HandleRPCPacket(m_Packet->data, m_Packet->length, sender);
+            if (!error.empty())
+                LogError(error);
+            break;
+        }
         case RakNet::ID_CONNECTION_REQUEST_ACCEPTED: ConnectionAccepted(); break;
         case RakNet::ID_CONNECTION_ATTEMPT_FAILED:
             LogError(FormatString("The connection request to %s failed. Are you sure the server can be connected to?",
@@ -783,7 +867,7 @@ void NetworkSession::InitializeServerForTests()
 
 void NetworkSession::ProcessDatagramForTests(const unsigned char* data, size_t size)
 {
-    m_NoSocket = true;
+
     RakNet::Packet packet;
     packet.systemAddress = TestSenderAddress();
     packet.guid.g = 1;

@@ -23,11 +23,15 @@
 #include "Platform/RakNet/RakPeer.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Networking/NetworkViewID.h"
+#include "Runtime/Networking/Ping.h"
 #include "Runtime/Networking/StatePacker.h"
 #include "Runtime/Networking/ViewIDAllocator.h"
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // One connected player.
@@ -134,6 +138,14 @@ public:
     bool IsSendingEnabled(const RakNet::SystemAddress& address, SInt32 group) const;
     SInt32 AllocateScopeIndex();
 
+    // Client: asks the server for one more batch of view IDs.
+    bool RequestViewIDBatch();
+
+    // Queues a ping; the session holds a reference until its thread has started on it. One ping
+    // thread runs at a time, started by Update.
+    void QueuePing(PingTime& record);
+    bool IsPingRunning() const { return m_PingRunning; }
+
     // A NAT connection inside the local network was started now (see Update).
     void StartNatInternalConnect();
 
@@ -146,14 +158,17 @@ public:
     const RakNet::SystemAddress& GetServerAddress() const { return m_ServerAddress; }
     void SetMinimumFreeViewIDs(SInt32 count) { m_MinimumFreeViewIDs = count; }
 
-    // For the fuzz target and tests: a server role with one player at a fixed address and two
-    // views, without a socket; then one datagram from that address through the packet routing.
+    // For the fuzz target and tests: a server role with one player at a fixed address, whose
+    // sends all succeed without a socket; and one datagram from that address through the packet
+    // routing.
     void InitializeServerForTests();
     void ProcessDatagramForTests(const unsigned char* data, size_t size);
     static RakNet::SystemAddress TestSenderAddress();
 
 private:
     void ProcessPacket(int type);
+    void RPCRequestViewIDBatch(const RakNet::SystemAddress& sender);
+    void RPCReceiveViewIDBatch(RakNet::BitStream& payload, const RakNet::SystemAddress& sender);
     void ConnectionAccepted();
     void AcceptClient();
     void ReceiveServerInit();
@@ -197,6 +212,9 @@ private:
     double m_NatInternalConnectStart = 0.0;
     ScriptMessageSink m_ScriptMessages;
     Clock m_Clock;
+    std::deque<PingTime*> m_PingQueue;
+    std::thread m_PingThread;
+    std::atomic<bool> m_PingRunning{false};
     // The fuzz target's packet has no peer behind it.
     bool m_NoSocket = false;
 };

@@ -32,7 +32,7 @@ struct ScriptMessages
 };
 
 // A transform's state with the thresholds of the transform's synchronisation.
-struct ObservedTransform : INetworkObserved
+struct ObservedTransform final : INetworkObserved
 {
     float position[3] = {};
     float rotation[4] = {0, 0, 0, 1};
@@ -186,6 +186,9 @@ TEST(NetworkSession, RoutingOfLayerMessages)
         const char* error;
     } cases[] = {
         {15, "The connection request to 127.0.0.1:40000 failed. Are you sure the server can be connected to?"},
+        {16, "Failed to connect to 127.0.0.1:40000 because this system is already connected. This can occur when the "
+             "network connection is disconnected too quickly for the remote system to receive the disconnect "
+             "notification, for example when using Network.Disconnect(0)."},
         {18, "The system we attempted to connect to is not accepting new connections."},
         {21, "We preset an RSA public key which does not match what the system we connected to is using."},
         {22, "We are banned from the system we attempted to connect to."},
@@ -433,5 +436,92 @@ TEST(NetworkSession, ThirtyTwoClientsConvergeOnEveryObservedTransform)
     for (size_t s = 0; s < sessions.size(); ++s)
         for (int v = 0; v < kClients; ++v)
             sessions[s]->RemoveView(views[s][v]);
+}
+} // namespace
+
+namespace
+{
+TEST(NetworkSession, AClientAsksForMoreViewIDBatches)
+{
+    Loopback net;
+    ASSERT_TRUE(net.Start(1));
+    NetworkSession& client = *net.clients[0];
+    ASSERT_TRUE(client.RequestViewIDBatch());
+    EXPECT_EQ(1, client.GetViewIDAllocator().GetRequestedBatches());
+    ASSERT_TRUE(UpdateUntil(net.All(), [&] { return client.GetViewIDAllocator().GetOwnBatches().size() == 3; }));
+    EXPECT_EQ(2u, client.GetViewIDAllocator().GetOwnBatches()[2]);
+    EXPECT_EQ(0, client.GetViewIDAllocator().GetRequestedBatches());
+    EXPECT_EQ(1, net.server.GetViewIDAllocator().FindOwner(NetworkViewID::Allocated(149)));
+}
+
+TEST(NetworkSession, BatchRequestsStopAtThePlayersCapAndNeedAListedPlayer)
+{
+    LogCapture log;
+    NetworkSession server;
+    server.InitializeServerForTests(); // player 1 holds one batch
+    RakNet::BitStream request;
+    request.Write(static_cast<UInt8>(RakNet::ID_RPC));
+    const std::string name = "__RPCRequestViewIDBatch";
+    request.Write(static_cast<UInt8>(name.size()));
+    request.WriteBytes(name.data(), name.size());
+    request.Write(static_cast<UInt32>(0));
+    for (int i = 1; i < ViewIDAllocator::kMaxBatchesPerPlayer; ++i)
+        server.ProcessDatagramForTests(request.GetData(), request.GetNumberOfBytesUsed());
+    EXPECT_EQ(ViewIDAllocator::kMaxBatchesPerPlayer, server.GetViewIDAllocator().CountBatchesOf(1));
+    log.ExpectError("View ID batch request of player 1 refused: the player holds 64 batches already");
+    server.ProcessDatagramForTests(request.GetData(), request.GetNumberOfBytesUsed());
+    EXPECT_EQ(ViewIDAllocator::kMaxBatchesPerPlayer, server.GetViewIDAllocator().CountBatchesOf(1));
+
+    // From an address that is no player.
+    NetworkSession empty;
+    log.ExpectError("Failed to send RPC batch to because he is not in the player list!");
+    empty.ProcessDatagramForTests(request.GetData(), request.GetNumberOfBytesUsed());
+    // A batch from anyone but the server.
+    RakNet::BitStream grant;
+    grant.Write(static_cast<UInt8>(RakNet::ID_RPC));
+    const std::string receive = "__RPCReceiveViewIDBatch";
+    grant.Write(static_cast<UInt8>(receive.size()));
+    grant.WriteBytes(receive.data(), receive.size());
+    grant.Write(static_cast<UInt32>(32));
+    grant.Write(static_cast<UInt32>(7));
+    log.ExpectError("Failed receiving RPC batch index");
+    empty.ProcessDatagramForTests(grant.GetData(), grant.GetNumberOfBytesUsed());
+    EXPECT_TRUE(empty.GetViewIDAllocator().GetOwnBatches().empty());
+    // A damaged call.
+    const unsigned char damaged[3] = {RakNet::ID_RPC, 200, 'x'};
+    log.ExpectError("Malformed remote procedure call");
+    empty.ProcessDatagramForTests(damaged, sizeof(damaged));
+}
+} // namespace
+
+namespace
+{
+TEST(NetworkSession, APlayerWhoseStateCouldNotBeSentGetsAWholeStateAgain)
+{
+    LogCapture log;
+    double now = 1.0;
+    NetworkSession server;
+    server.SetClock([&] { return now; });
+    ASSERT_TRUE(server.InitializeServer(4, 0));
+    ObservedTransform observed;
+    NetworkViewState view;
+    view.observed = &observed;
+    server.AddView(view);
+    server.SetViewID(view, NetworkViewID::Scene(1));
+    // A client init from an address the peer has no connection to: the player is listed, but
+    // nothing can be sent to it.
+    log.ExpectError("Failed to send initialization message to new client");
+    const unsigned char init[5] = {NetworkSession::kClientInit, 0, 0, 0, 1};
+    server.ProcessDatagramForTests(init, sizeof(init));
+    ASSERT_EQ(1u, server.GetPlayers().size());
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        // Both passes try the whole initial state: the failed one did not count as received.
+        log.ExpectError("Failed to send initial update");
+        now += 1.0;
+        server.Update();
+    }
+    EXPECT_EQ(2, observed.packs);
+    server.RemoveView(view);
 }
 } // namespace

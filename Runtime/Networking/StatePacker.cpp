@@ -10,32 +10,22 @@ StatePacker::StatePacker(RakNet::BitStream& stream, std::vector<UInt8>* newState
       m_PreviousSize(previous != nullptr && previousSize > 0 ? previousSize : 0), m_NewState(newState),
       m_Reading(reading)
 {
+    // A writer's new state usually has the previous state's size: room for it up front, trimmed
+    // to what was written when the packer ends.
+    if (m_NewState != nullptr && !reading)
+    {
+        m_NewState->clear();
+        m_NewState->resize(static_cast<size_t>(m_PreviousSize));
+    }
+}
+
+StatePacker::~StatePacker()
+{
+    if (m_NewState != nullptr && !m_Reading)
+        m_NewState->resize(static_cast<size_t>(m_NewPosition));
 }
 
 StatePacker::StatePacker(RakNet::BitStream& stream, bool reading) : m_Stream(stream), m_Reading(reading) {}
-
-template<typename T>
-T StatePacker::TakePrevious()
-{
-    T value{};
-    unsigned char bytes[sizeof(T)] = {};
-    for (size_t i = 0; i < sizeof(T); ++i, ++m_PreviousPosition)
-        if (m_PreviousPosition < m_PreviousSize)
-            bytes[i] = m_Previous[m_PreviousPosition];
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-}
-
-void StatePacker::AppendNew(const void* bytes, size_t size)
-{
-    // A reader's new state starts zero-filled to the previous size: write over it, then append.
-    std::vector<UInt8>& state = *m_NewState;
-    const size_t end = static_cast<size_t>(m_NewPosition) + size;
-    if (state.size() < end)
-        state.resize(end);
-    std::memcpy(state.data() + m_NewPosition, bytes, size);
-    m_NewPosition = static_cast<int>(end);
-}
 
 bool StatePacker::ReadChangeBit(bool& changedBit)
 {
@@ -45,56 +35,6 @@ bool StatePacker::ReadChangeBit(bool& changedBit)
         return false;
     }
     return true;
-}
-
-template<typename T>
-void StatePacker::SerializeNumber(T& value, float threshold)
-{
-    if (!IsDelta())
-    {
-        if (m_Reading)
-        {
-            if (!m_Stream.Read(value))
-                m_Ok = false;
-        }
-        else
-        {
-            m_Stream.Write(value);
-            m_Changed = true;
-        }
-        return;
-    }
-    const T previous = TakePrevious<T>();
-    if (m_Reading)
-    {
-        bool changedBit = false;
-        T result = previous;
-        if (ReadChangeBit(changedBit) && changedBit && !m_Stream.Read(result))
-        {
-            m_Ok = false;
-            result = previous;
-        }
-        value = result;
-        AppendNew(&value, sizeof(T));
-        return;
-    }
-    bool unchanged;
-    if constexpr (std::is_floating_point_v<T>)
-        unchanged = std::fabs(value - previous) <= threshold;
-    else
-        unchanged = value == previous;
-    if (unchanged)
-    {
-        m_Stream.Write0();
-        AppendNew(&previous, sizeof(T));
-    }
-    else
-    {
-        m_Stream.Write1();
-        m_Stream.Write(value);
-        AppendNew(&value, sizeof(T));
-        m_Changed = true;
-    }
 }
 
 void StatePacker::SerializeBool(bool& value)
@@ -126,26 +66,6 @@ void StatePacker::SerializeBool(bool& value)
     }
     else
         m_Changed = true;
-}
-
-void StatePacker::SerializeChar(char& value)
-{
-    SerializeNumber(value, 0);
-}
-
-void StatePacker::SerializeShort(SInt16& value)
-{
-    SerializeNumber(value, 0);
-}
-
-void StatePacker::SerializeInt(SInt32& value)
-{
-    SerializeNumber(value, 0);
-}
-
-void StatePacker::SerializeFloat(float& value, float threshold)
-{
-    SerializeNumber(value, threshold);
 }
 
 void StatePacker::SerializeVector3(float* xyz, float threshold)

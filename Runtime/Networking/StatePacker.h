@@ -23,7 +23,10 @@
 #include "Runtime/Core/Kernel/BaseTypes.h"
 #include "Runtime/Networking/NetworkViewID.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 class StatePacker
@@ -40,6 +43,10 @@ public:
                 bool reading);
     // Plain form.
     StatePacker(RakNet::BitStream& stream, bool reading);
+    // A writer's new state holds exactly the written slots once the packer is gone.
+    ~StatePacker();
+    StatePacker(const StatePacker&) = delete;
+    StatePacker& operator=(const StatePacker&) = delete;
 
     bool IsReading() const { return m_Reading; }
     bool IsWriting() const { return !m_Reading; }
@@ -79,3 +86,104 @@ private:
     bool m_Reading;
     bool m_Ok = true;
 };
+
+// The numbers' paths are inline: state packing runs them for every value.
+template<typename T>
+T StatePacker::TakePrevious()
+{
+    T value{};
+    if (m_PreviousPosition + static_cast<int>(sizeof(T)) <= m_PreviousSize)
+    {
+        std::memcpy(&value, m_Previous + m_PreviousPosition, sizeof(T));
+        m_PreviousPosition += static_cast<int>(sizeof(T));
+        return value;
+    }
+    // Past the end of the previous state the slot reads as zero.
+    unsigned char bytes[sizeof(T)] = {};
+    for (size_t i = 0; i < sizeof(T); ++i, ++m_PreviousPosition)
+        if (m_PreviousPosition < m_PreviousSize)
+            bytes[i] = m_Previous[m_PreviousPosition];
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+}
+
+inline void StatePacker::AppendNew(const void* bytes, size_t size)
+{
+    // A reader's new state starts zero-filled to the previous size: write over it, then append.
+    std::vector<UInt8>& state = *m_NewState;
+    const size_t end = static_cast<size_t>(m_NewPosition) + size;
+    if (state.size() < end)
+        state.resize(end);
+    std::memcpy(state.data() + m_NewPosition, bytes, size);
+    m_NewPosition = static_cast<int>(end);
+}
+
+template<typename T>
+void StatePacker::SerializeNumber(T& value, float threshold)
+{
+    if (!IsDelta())
+    {
+        if (m_Reading)
+        {
+            if (!m_Stream.Read(value))
+                m_Ok = false;
+        }
+        else
+        {
+            m_Stream.Write(value);
+            m_Changed = true;
+        }
+        return;
+    }
+    const T previous = TakePrevious<T>();
+    if (m_Reading)
+    {
+        bool changedBit = false;
+        T result = previous;
+        if (ReadChangeBit(changedBit) && changedBit && !m_Stream.Read(result))
+        {
+            m_Ok = false;
+            result = previous;
+        }
+        value = result;
+        AppendNew(&value, sizeof(T));
+        return;
+    }
+    bool unchanged;
+    if constexpr (std::is_floating_point_v<T>)
+        unchanged = std::fabs(value - previous) <= threshold;
+    else
+        unchanged = value == previous;
+    if (unchanged)
+    {
+        m_Stream.Write0();
+        AppendNew(&previous, sizeof(T));
+    }
+    else
+    {
+        m_Stream.Write1();
+        m_Stream.Write(value);
+        AppendNew(&value, sizeof(T));
+        m_Changed = true;
+    }
+}
+
+inline void StatePacker::SerializeChar(char& value)
+{
+    SerializeNumber(value, 0);
+}
+
+inline void StatePacker::SerializeShort(SInt16& value)
+{
+    SerializeNumber(value, 0);
+}
+
+inline void StatePacker::SerializeInt(SInt32& value)
+{
+    SerializeNumber(value, 0);
+}
+
+inline void StatePacker::SerializeFloat(float& value, float threshold)
+{
+    SerializeNumber(value, threshold);
+}

@@ -18,6 +18,8 @@
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Objects/BaseClasses/GameManager.h"
+#include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/BaseClasses/Object.h"
 #include "Runtime/Objects/Behaviour/BehaviourManager.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
@@ -246,7 +248,10 @@ void RunFrame(bool noGraphics, bool performRendering, PlayerLoopFrameHook* frame
             Call(s_Callbacks.animationUpdate);
             CallDirectorStage(4);
         }
-        // The network managers' updates join here.
+        // The network managers' updates (manager-table slots 13 and 14).
+        for (int slot : {ManagerSlotOf(ClassID(NetworkManager)), ManagerSlotOf(ClassID(MasterServerInterface))})
+            if (auto* manager = static_cast<GameManager*>(PeekManagerTable(slot)))
+                manager->FrameUpdate();
         Call(s_Callbacks.afterNetworkUpdate);
     }
 

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Strings/StringUtility.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/BaseClasses/GameManager.h"
 #include "Runtime/Objects/BaseClasses/ManagerTable.h"
 #include "Runtime/Objects/Loading/IPlayerSceneServices.h"
 #include "Runtime/Objects/Loading/PreloadManager.h"
@@ -160,7 +161,10 @@ bool RequestPlayerQuit(bool force)
         return false;
     if (IAudio* audio = GetIAudio())
         audio->StopVideoTextures();
-    // The network managers stop here once they exist.
+    // The network managers stop here (manager-table slots 13 and 14).
+    for (int slot : {ManagerSlotOf(ClassID(NetworkManager)), ManagerSlotOf(ClassID(MasterServerInterface))})
+        if (auto* manager = static_cast<GameManager*>(PeekManagerTable(slot)))
+            manager->ShutdownOnQuit();
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetShowCursor(true);

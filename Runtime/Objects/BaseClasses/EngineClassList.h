@@ -85,8 +85,8 @@
     X(130, NamedObject,                    Global,               ::EditorExtension,   ObjectModel, Real,          -1) \
     X(141, BuildSettings,                  Global,               ::GlobalGameManager, Persistence, Real,          10) \
     X(147, ResourceManager,                Global,               ::GlobalGameManager, Persistence, Real,          12) \
-    X(148, NetworkView,                    Global,               ::Behaviour,         ObjectModel, Shell,         -1) \
-    X(149, NetworkManager,                 Global,               ::GlobalGameManager, ObjectModel, Shell,         13) \
+    X(148, NetworkView,                    Global,               ::Behaviour,         Networking,  Real,          -1) \
+    X(149, NetworkManager,                 Global,               ::GlobalGameManager, Networking,  Real,          13) \
     X(150, PreloadData,                    Global,               ::NamedObject,       Persistence, Real,          -1) \
     X(155, MasterServerInterface,          Global,               ::GlobalGameManager, ObjectModel, Shell,         14) \
     X(157, LightmapSettings,               Global,               ::LevelGameManager,  Lighting,    Real,          25) \

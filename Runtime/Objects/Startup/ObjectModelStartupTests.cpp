@@ -11,6 +11,7 @@
 #include "Runtime/Objects/Testing/LightingStandIns.h"
 #include "Runtime/Objects/Testing/MaterialStandIns.h"
 #include "Runtime/Objects/Testing/MeshStandIn.h"
+#include "Runtime/Objects/Testing/NetworkingStandIns.h"
 #include "Runtime/Objects/Testing/PhysicsStandIns.h"
 #include "Runtime/Objects/Testing/RenderingStandIns.h"
 #include "Runtime/Objects/Testing/ScriptAssetStandIn.h"

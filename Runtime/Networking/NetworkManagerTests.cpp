@@ -1,0 +1,209 @@
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Testing/ObjectModelTestEnvironment.h"
+#include "Runtime/Objects/Testing/ObjectSerializeTestSupport.h"
+#include "Runtime/Objects/Testing/ObjectTestSupport.h"
+#include "Tools/TestSupport/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+const ::testing::Environment* const s_NetworkManagerEnvironment = ObjectModelTestEnvironment::AddOnce();
+
+class NetworkManagerTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it)
+            DestroyTestHierarchy(*it);
+        m_GameObjects.clear();
+        if (m_Manager != nullptr)
+        {
+            SetManagerInTable(NetworkManager::kManagerTableSlot, nullptr);
+            DestroySingleObject(m_Manager);
+        }
+    }
+
+    NetworkManager& InstallManager()
+    {
+        m_Manager = static_cast<NetworkManager*>(
+            Object::Produce(ClassID(NetworkManager), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->InitializeDefaults();
+        SetManagerInTable(NetworkManager::kManagerTableSlot, m_Manager);
+        m_Manager->PostLoad(kPostLoadCreatedFromCode);
+        return *m_Manager;
+    }
+
+    // An active game object with a network view that observes its transform.
+    NetworkView& NewView(const char* name, SInt32 mode)
+    {
+        Orvex::GameObject* gameObject = NewTestGameObject(name, true, false);
+        m_GameObjects.push_back(gameObject);
+        auto* view =
+            static_cast<NetworkView*>(Object::Produce(ClassID(NetworkView), 0, kMemBaseObject, kCreateObjectDefault));
+        gameObject->AddComponentInternal(*view);
+        view->InitializeDefaults();
+        view->Reset(); // as adding a component does
+        view->SetStateSynchronization(mode);
+        gameObject->Activate();
+        return *view;
+    }
+
+    NetworkManager* m_Manager = nullptr;
+    std::vector<Orvex::GameObject*> m_GameObjects;
+};
+
+TEST_F(NetworkManagerTest, SettingsRoundTripAndTheFirstOfEqualPrefabKeysIsKept)
+{
+    NetworkManager& manager = InstallManager();
+    EXPECT_EQ(15.0F, manager.GetSendRate());
+    manager.SetDebugLevel(2);
+    manager.SetSendRate(30.0F);
+    manager.GetAssetToPrefab()[GUID(2, 0, 0, 0)] = PPtr<Orvex::GameObject>();
+    manager.GetAssetToPrefab()[GUID(1, 9, 9, 9)] = PPtr<Orvex::GameObject>();
+    const std::vector<UInt8> bytes = WriteObjectBytes(manager);
+
+    // The keys in GUID order: words data[0] to data[3].
+    const std::vector<UInt8> expected = StoredBytes(false)
+                                            .Int32(2)
+                                            .Value(30.0F)
+                                            .Int32(2)
+                                            .Value<UInt32>(1)
+                                            .Value<UInt32>(9)
+                                            .Value<UInt32>(9)
+                                            .Value<UInt32>(9)
+                                            .Reference(0)
+                                            .Value<UInt32>(2)
+                                            .Value<UInt32>(0)
+                                            .Value<UInt32>(0)
+                                            .Value<UInt32>(0)
+                                            .Reference(0)
+                                            .Bytes();
+    EXPECT_EQ(expected, bytes);
+
+    auto* copy =
+        static_cast<NetworkManager*>(Object::Produce(ClassID(NetworkManager), 0, kMemBaseObject, kCreateObjectDefault));
+    copy->InitializeDefaults();
+    copy->GetAssetToPrefab()[GUID(7, 7, 7, 7)] = PPtr<Orvex::GameObject>();
+    // Two equal keys stored: the first is kept.
+    const std::vector<UInt8> twice = StoredBytes(false)
+                                         .Int32(1)
+                                         .Value(5.0F)
+                                         .Int32(2)
+                                         .Value<UInt32>(3)
+                                         .Value<UInt32>(0)
+                                         .Value<UInt32>(0)
+                                         .Value<UInt32>(0)
+                                         .Reference(0)
+                                         .Value<UInt32>(3)
+                                         .Value<UInt32>(0)
+                                         .Value<UInt32>(0)
+                                         .Value<UInt32>(0)
+                                         .Reference(0)
+                                         .Bytes();
+    ReadObjectBytes(*copy, twice);
+    EXPECT_EQ(1, copy->GetDebugLevel());
+    EXPECT_EQ(5.0F, copy->GetSendRate());
+    ASSERT_EQ(1u, copy->GetAssetToPrefab().size());
+    EXPECT_EQ(GUID(3, 0, 0, 0), copy->GetAssetToPrefab().begin()->first);
+
+    // The byte-swapped reader takes the same fields stored big-endian.
+    const std::vector<UInt8> swapped = StoredBytes(true)
+                                           .Int32(0)
+                                           .Value(60.0F)
+                                           .Int32(1)
+                                           .Value<UInt32>(4)
+                                           .Value<UInt32>(5)
+                                           .Value<UInt32>(6)
+                                           .Value<UInt32>(7)
+                                           .Reference(0)
+                                           .Bytes();
+    ReadObjectBytes(*copy, swapped, kNoTransferInstructionFlags, true);
+    EXPECT_EQ(60.0F, copy->GetSendRate());
+    ASSERT_EQ(1u, copy->GetAssetToPrefab().size());
+    EXPECT_EQ(GUID(4, 5, 6, 7), copy->GetAssetToPrefab().begin()->first);
+
+    TypeTree tree;
+    BuildObjectTypeTree(manager, tree);
+    const std::string description = DescribeTypeTree(tree);
+    for (const char* node : {"m_DebugLevel int", "m_Sendrate float", "m_AssetToPrefab map", "first GUID",
+                             "data[0] unsigned int", "data[3] unsigned int", "second PPtr<GameObject>"})
+        EXPECT_NE(std::string::npos, description.find(node)) << node << " in\n" << description;
+    DestroySingleObject(copy);
+}
+
+TEST_F(NetworkManagerTest, AViewStoresItsModeObservedAndIDWithoutThePrefix)
+{
+    InstallManager();
+    NetworkView& view = NewView("view", 2);
+    view.SetViewID(NetworkViewID::Scene(12, 3));
+    ASSERT_NE(nullptr, view.GetObserved());
+    EXPECT_EQ(view.GetGameObject().QueryComponent<Transform>(), view.GetObserved());
+    const std::vector<UInt8> bytes = WriteObjectBytes(view);
+    NetworkView& copy = NewView("copy", 1);
+    ReadObjectBytes(copy, bytes);
+    EXPECT_EQ(2, copy.GetStateSynchronization());
+    EXPECT_EQ(NetworkViewID::Scene(12, 0), copy.GetViewID());
+
+    TypeTree tree;
+    BuildObjectTypeTree(view, tree);
+    const std::string description = DescribeTypeTree(tree);
+    EXPECT_NE(std::string::npos, description.find("m_StateSynchronization int"));
+    EXPECT_NE(std::string::npos, description.find("m_Observed PPtr<Component>"));
+    EXPECT_NE(std::string::npos, description.find("m_ViewID NetworkViewID"));
+    EXPECT_NE(std::string::npos, description.find("m_ID unsigned int"));
+    EXPECT_NE(std::string::npos, description.find("m_Type unsigned int"));
+
+    // The converting reader takes the stored layout too.
+    NetworkView& converted = NewView("converted", 0);
+    ReadObjectConverted(converted, tree, bytes);
+    EXPECT_EQ(2, converted.GetStateSynchronization());
+    EXPECT_EQ(NetworkViewID::Scene(12, 0), converted.GetViewID());
+}
+
+TEST_F(NetworkManagerTest, AnObservedTransformFollowsItsServerOverLoopback)
+{
+    NetworkManager& manager = InstallManager();
+    ASSERT_TRUE(manager.GetSession().InitializeServer(4, 0));
+    NetworkView& serverView = NewView("server", 1);
+    serverView.SetViewID(NetworkViewID::Scene(1));
+
+    // The client is a session of its own, with a view on an object of its own.
+    NetworkSession client;
+    Orvex::GameObject* remote = NewTestGameObject("remote", true, false);
+    m_GameObjects.push_back(remote);
+    auto* remoteView =
+        static_cast<NetworkView*>(Object::Produce(ClassID(NetworkView), 0, kMemBaseObject, kCreateObjectDefault));
+    remote->AddComponentInternal(*remoteView);
+    remoteView->InitializeDefaults();
+    remoteView->Reset();
+    client.AddView(remoteView->GetState());
+    client.SetViewID(remoteView->GetState(), NetworkViewID::Scene(1));
+    ASSERT_EQ(0, client.Connect("127.0.0.1", manager.GetSession().GetPeer().GetInternalID().port, ""));
+
+    Transform& moved = *serverView.GetGameObject().QueryTransform();
+    moved.SetLocalPosition(Vector3f(1, 2, 3));
+    const auto updateUntil = [&](const std::function<bool()>& condition) {
+        const RakNet::Time end = RakNet::GetTime() + 10000;
+        while (!condition() && RakNet::GetTime() < end)
+        {
+            manager.FrameUpdate();
+            client.Update();
+            RakNet::RakSleep(1);
+        }
+        return condition();
+    };
+    Transform& follower = *remote->QueryTransform();
+    ASSERT_EQ(&follower, remoteView->GetObserved());
+    EXPECT_TRUE(updateUntil([&] { return follower.GetLocalPosition() == Vector3f(1, 2, 3); }));
+    moved.SetLocalScale(Vector3f(2, 2, 2));
+    EXPECT_TRUE(updateUntil([&] { return follower.GetLocalScale() == Vector3f(2, 2, 2); }));
+    client.RemoveView(remoteView->GetState());
+}
+} // namespace

@@ -1,0 +1,124 @@
+#include "Runtime/Networking/NetworkView.h"
+
+#include "Runtime/Core/Kernel/Logging/FormatString.h"
+#include "Runtime/Core/Kernel/Logging/LogAssert.h"
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Objects/BaseClasses/ClassTypeRecord.h"
+#include "Runtime/Objects/GameObject/GameObject.h"
+#include "Runtime/Objects/GameObject/Transform/Transform.h"
+#include "Runtime/Objects/Serialize/TransferBackends.h"
+
+#include <cmath>
+
+ORVEX_IMPLEMENT_CLASS(NetworkView, NetworkView, nullptr, nullptr, nullptr)
+ORVEX_IMPLEMENT_SERIALIZE(NetworkView)
+
+NetworkView::NetworkView(MemoryLabel label) : Behaviour(label)
+{
+    m_State.observed = this;
+}
+
+NetworkView::~NetworkView()
+{
+    RemoveFromManager();
+}
+
+void NetworkView::Reset()
+{
+    Super::Reset();
+    if (GetObserved() == nullptr && GetGameObjectPtr() != nullptr)
+        m_Observed = GetGameObject().QueryComponent<Transform>();
+}
+
+void NetworkView::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+}
+
+void NetworkView::PrepareForDestroy()
+{
+    RemoveFromManager();
+    Super::PrepareForDestroy();
+}
+
+void NetworkView::AddToManager()
+{
+    if (NetworkManager* manager = GetNetworkManagerIfExists())
+    {
+        manager->GetSession().AddView(m_State);
+        m_InManager = true;
+    }
+}
+
+void NetworkView::RemoveFromManager()
+{
+    if (!m_InManager)
+        return;
+    m_InManager = false;
+    if (NetworkManager* manager = GetNetworkManagerIfExists())
+        manager->GetSession().RemoveView(m_State);
+}
+
+void NetworkView::SetViewID(const NetworkViewID& id)
+{
+    if (NetworkManager* manager = GetNetworkManagerIfExists())
+        manager->GetSession().SetViewID(m_State, id);
+    else
+        m_State.viewID = id;
+}
+
+void NetworkView::SetObserved(Orvex::Component* observed)
+{
+    m_Observed = observed;
+}
+
+Orvex::Component* NetworkView::GetObserved() const
+{
+    return m_Observed;
+}
+
+namespace
+{
+Quaternionf NormalizedOrIdentity(const Quaternionf& q)
+{
+    const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (length < 0.00001F)
+        return Quaternionf(0, 0, 0, 1);
+    return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
+}
+} // namespace
+
+bool NetworkView::SerializeState(StatePacker& packer)
+{
+    Orvex::Component* observed = GetObserved();
+    if (observed == nullptr)
+        return false;
+    if (observed->GetClassID() != ClassID(Transform))
+    {
+        ErrorStringObject(
+            FormatString("Network View synchronization of  %s is not supported. Pack the state manually from a "
+                         "script.",
+                         GetName()),
+            this);
+        return false;
+    }
+    auto& transform = static_cast<Transform&>(*observed);
+    Vector3f position = transform.GetLocalPosition();
+    Quaternionf rotation = transform.GetLocalRotation();
+    Vector3f scale = transform.GetLocalScale();
+    float p[3] = {position.x, position.y, position.z};
+    float r[4] = {rotation.x, rotation.y, rotation.z, rotation.w};
+    float s[3] = {scale.x, scale.y, scale.z};
+    packer.SerializeVector3(p, 0.00001F);
+    packer.SerializeQuaternion(r, 0.0001F);
+    packer.SerializeVector3(s, 0.00001F);
+    if (packer.IsReading())
+    {
+        const Vector3f newPosition(p[0], p[1], p[2]);
+        const Quaternionf newRotation = NormalizedOrIdentity(Quaternionf(r[0], r[1], r[2], r[3]));
+        const Vector3f newScale(s[0], s[1], s[2]);
+        if (!(newPosition == position && newRotation == rotation && newScale == scale))
+            transform.SetLocalTRS(newPosition, newRotation, newScale);
+    }
+    return packer.HasChanged();
+}

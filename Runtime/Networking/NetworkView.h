@@ -1,0 +1,77 @@
+#pragma once
+// NetworkView (class 148): the component that puts a game object on the network. It carries the
+// object's view ID, names the component whose state it synchronises ("m_Observed", the game
+// object's Transform by default) and how that state travels ("m_StateSynchronization": 0 off,
+// 1 reliable and delta-compressed, anything else unreliable and whole). While enabled and active
+// it is one of the network manager's views.
+//
+// A Transform's state is its local position (threshold 0.00001), local rotation (0.0001) and local
+// scale (0.00001); any other observed component is refused with an error at each send.
+//
+// Main thread only.
+
+#include "Runtime/Networking/NetworkSession.h"
+#include "Runtime/Objects/BaseClasses/PPtr.h"
+#include "Runtime/Objects/Behaviour/Behaviour.h"
+#include "Runtime/Objects/Serialize/SerializeDefines.h"
+
+namespace Orvex
+{
+class Component;
+}
+
+// The stored form of a view ID: the level prefix is not stored.
+struct NetworkViewIDField
+{
+    NetworkViewID* id;
+    static const char* GetTypeString() { return "NetworkViewID"; }
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(id->id, "m_ID");
+        transfer.Transfer(id->type, "m_Type");
+    }
+};
+
+class NetworkView : public Behaviour, public INetworkObserved
+{
+    ORVEX_DECLARE_OBJECT_CLASS(NetworkView, Behaviour)
+    ORVEX_DECLARE_SERIALIZE
+
+    explicit NetworkView(MemoryLabel label);
+    ~NetworkView() override;
+
+    void Reset() override;
+    void PostLoad(int mode) override;
+    void PrepareForDestroy() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    const NetworkViewID& GetViewID() const { return m_State.viewID; }
+    void SetViewID(const NetworkViewID& id);
+    SInt32 GetStateSynchronization() const { return m_State.stateSynchronization; }
+    void SetStateSynchronization(SInt32 mode) { m_State.stateSynchronization = mode; }
+    void SetObserved(Orvex::Component* observed);
+    Orvex::Component* GetObserved() const;
+    NetworkViewState& GetState() { return m_State; }
+
+    bool SerializeState(StatePacker& packer) override;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    PPtr<Orvex::Component> m_Observed;
+    NetworkViewState m_State;
+    bool m_InManager = false;
+};
+
+template<typename TransferFunction>
+void NetworkView::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_State.stateSynchronization, "m_StateSynchronization");
+    transfer.Transfer(m_Observed, "m_Observed");
+    NetworkViewIDField field{&m_State.viewID};
+    transfer.Transfer(field, "m_ViewID");
+}
