@@ -1,5 +1,7 @@
 #include "Scripts/Engine/Core/OrvexEngineBehaviourBindings.h"
 
+#include "Scripts/Engine/Core/Behaviours.h"
+
 #include "Runtime/Core/Kernel/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreModuleClassList.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -11,6 +13,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/Loading/AsyncOperation.h"
 
+#include <atomic>
 #include <string>
 
 namespace orvex_engine_behaviour_bindings
@@ -168,9 +171,18 @@ ScriptingObjectPtr ScriptableObject_CreateInstanceFromType(ScriptingObjectPtr ty
 {
     return CreateScriptableObjectFromType(type, true);
 }
+// The handle's record field, through the handle's own class (a request class derives from it).
+Kestro::IntPtr& OperationField(ScriptingObjectPtr self)
+{
+    return static_cast<OrvexEngine::AsyncOperation*>(self)->m_NativeRecord;
+}
+
 ::AsyncOperation& Operation(ScriptingObjectPtr self)
 {
-    return *ScriptingObjectGetNativeRecord<::AsyncOperation>(self);
+    void* record = self != nullptr ? OperationField(self).m_Value : nullptr;
+    if (record == nullptr)
+        RaiseNullReferenceException("GetRef");
+    return *static_cast<::AsyncOperation*>(record);
 }
 
 bool AsyncOperation_get_isDone(ScriptingObjectPtr self)
@@ -212,7 +224,11 @@ void AsyncOperation_set_allowSceneActivation(ScriptingObjectPtr self, bool allow
 // The atomic release of the handle's reference: safe on the finaliser thread.
 void AsyncOperation_InternalDestroy(ScriptingObjectPtr self)
 {
-    if (auto* operation = static_cast<::AsyncOperation*>(TakeNativeRecord(self)))
+    if (self == nullptr)
+        return;
+    // One exchange: the finaliser and the main thread taking the record at once cannot both get it.
+    void* record = std::atomic_ref<void*>(OperationField(self).m_Value).exchange(nullptr);
+    if (auto* operation = static_cast<::AsyncOperation*>(record))
         operation->Release();
 }
 } // namespace orvex_engine_behaviour_bindings
@@ -225,7 +241,7 @@ ScriptingObjectPtr NewAsyncOperationHandle(::AsyncOperation& operation, Scriptin
         return nullptr;
     ScriptingObjectPtr handle = Kestro::Object::New(klass);
     operation.Retain();
-    static_cast<ScriptingRecordWrapper*>(handle)->m_NativeRecord.m_Value = &operation;
+    orvex_engine_behaviour_bindings::OperationField(handle).m_Value = &operation;
     return handle;
 }
 
