@@ -136,8 +136,8 @@ TEST(CollisionListener2DHash, MixesBothInstanceIDsIntoTheKnownValues)
         UInt32 hash;
     };
     const Case cases[] = {
-        {1, 2, 0xE40F8370U},  {2, 1, 0x9832BCFCU}, {0, 0, 0xE012390DU}, {-5, 123456, 0x8590D5B4U},
-        {0x7FFFFFFF, -1, 0x66C266A9U},
+        {1, 2, 0xE40F8370U},       {2, 1, 0x9832BCFCU},           {0, 0, 0xE012390DU},
+        {-5, 123456, 0x8590D5B4U}, {0x7FFFFFFF, -1, 0x66C266A9U},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.hash, CollisionListener2D::HashPair(c.a, c.b)) << c.a << ", " << c.b;
@@ -183,8 +183,7 @@ TEST_F(CollisionListener2DTest, AContactThatBeginsAndEndsBeforeAReportGivesEnter
     Listener().ReportContacts();
     const std::vector<std::string> heard = Take();
     ASSERT_EQ(4U, heard.size());
-    EXPECT_EQ(Sorted({"mover OnTriggerEnter2D sensor", "sensor OnTriggerEnter2D mover"}),
-              Sorted({heard[0], heard[1]}));
+    EXPECT_EQ(Sorted({"mover OnTriggerEnter2D sensor", "sensor OnTriggerEnter2D mover"}), Sorted({heard[0], heard[1]}));
     EXPECT_EQ(Sorted({"mover OnTriggerExit2D sensor", "sensor OnTriggerExit2D mover"}), Sorted({heard[2], heard[3]}));
     EXPECT_EQ(0U, Listener().GetRecordCount());
 }
