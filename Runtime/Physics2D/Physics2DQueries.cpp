@@ -174,7 +174,8 @@ public:
             }
             return 1.0F;
         }
-        m_Results.push_back(RaycastHit2D{hitPoint, hitPoint, Vector2f(normal.x, normal.y), distance, fraction, collider});
+        m_Results.push_back(
+            RaycastHit2D{hitPoint, hitPoint, Vector2f(normal.x, normal.y), distance, fraction, collider});
         // The ray is never clipped: every fixture along it is seen.
         return 1.0F;
     }
@@ -428,8 +429,7 @@ int GetRayIntersectionAll2D(const Ray& ray, float distance, int layerMask, dynam
     hits.clear();
     const Vector3f& origin = ray.m_Origin;
     Vector3f direction = ray.m_Direction;
-    const float length =
-        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     direction = length > 0.0F ? direction / length : Vector3f(0.0F, 0.0F, 0.0F);
     const bool infinite = distance == std::numeric_limits<float>::infinity();
     const float d = infinite ? kFarDistance : distance;

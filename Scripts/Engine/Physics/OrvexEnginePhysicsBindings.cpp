@@ -106,27 +106,6 @@ void Collider_INTERNAL_get_bounds(ScriptingObjectPtr self, AABB* bounds)
     *bounds = ScriptingReference<Collider>::GetNative(self)->GetBounds();
 }
 
-// No 2D world runs in this engine: 2D casts find nothing. The script side starts from a record of
-// zeros, which stays as it is; the intersection query answers an empty array.
-// The calls take the script's own value types, as the component UI's raycaster calls them.
-void Physics2D_INTERNAL_CALL_Internal_Raycast(OrvexEngine::Vector2*, OrvexEngine::Vector2*, float, std::int32_t, float,
-                                              float, OrvexEngine::RaycastHit2D*)
-{
-}
-
-Kestro::Array* Physics2D_INTERNAL_CALL_GetRayIntersectionAll(OrvexEngine::Ray&, float, std::int32_t)
-{
-    ScriptingClassPtr hitClass = GetPhysicsModuleClassListCached().raycastHit2D;
-    return hitClass != nullptr ? ScriptingArrayNew(hitClass, 0) : nullptr;
-}
-
-// A 2D collider has no rigid body to be attached to while no 2D world runs; a dead collider raises.
-ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)
-{
-    ScriptingReference<Object>::GetNative(self);
-    return nullptr;
-}
-
 void BoxCollider_INTERNAL_set_size(ScriptingObjectPtr self, const Vector3f* size)
 {
     ScriptingReference<BoxCollider>::GetNative(self)->SetSize(*size);
@@ -152,10 +131,5 @@ void RegisterOrvexEnginePhysicsBindings()
     RegisterInternalCall("OrvexEngine.Collider::get_attachedRigidbody", &Collider_get_attachedRigidbody);
     RegisterInternalCall("OrvexEngine.Collider::INTERNAL_get_bounds", &Collider_INTERNAL_get_bounds);
     RegisterInternalCall("OrvexEngine.BoxCollider::INTERNAL_set_size", &BoxCollider_INTERNAL_set_size);
-    RegisterInternalCall("OrvexEngine.Physics2D::INTERNAL_CALL_Internal_Raycast",
-                         &Physics2D_INTERNAL_CALL_Internal_Raycast);
-    RegisterInternalCall("OrvexEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll",
-                         &Physics2D_INTERNAL_CALL_GetRayIntersectionAll);
-    RegisterInternalCall("OrvexEngine.Collider2D::get_attachedRigidbody", &Collider2D_get_attachedRigidbody);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEnginePhysicsBindings);
