@@ -3,6 +3,7 @@
 #include "Runtime/Core/Kernel/Memory/Memory.h"
 #include "Runtime/Mono/CommonScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
@@ -99,6 +100,12 @@ ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)
     return GetScriptingWrapper(static_cast<Collider2D*>(native)->GetAttachedRigidbody(1));
 }
 
+// Collision messages carry the contact record; scripts get a Collision2D of it.
+ScriptingObjectPtr ConvertCollision2D(const void* record)
+{
+    return CreateCollision2D(*static_cast<const ContactRecord2D*>(record));
+}
+
 const bool s_ClassCacheRegistered = RegisterScriptingClassCacheCallbacks(&FillClasses, &ClearClasses);
 } // namespace orvex_engine_physics2d_bindings
 
@@ -147,5 +154,6 @@ void RegisterOrvexEnginePhysics2DBindings()
     RegisterInternalCall("OrvexEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll",
                          &Physics2D_INTERNAL_CALL_GetRayIntersectionAll);
     RegisterInternalCall("OrvexEngine.Collider2D::get_attachedRigidbody", &Collider2D_get_attachedRigidbody);
+    SetMessageRecordConverter(kCollision2DMessageParameter, &ConvertCollision2D);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEnginePhysics2DBindings);

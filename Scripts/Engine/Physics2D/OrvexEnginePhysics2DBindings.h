@@ -23,5 +23,6 @@ const Physics2DScriptClasses& GetPhysics2DScriptClasses();
 // the script class. Its contacts are left null while no ContactPoint2D class exists.
 ScriptingObjectPtr CreateCollision2D(const ContactRecord2D& record);
 
-// Registers the calls; the runtime start-up runs it (ORVEX_REGISTER_INTERNAL_CALLS in the bindings file).
+// Registers the calls and the conversion of collision records for script message methods; the runtime start-up runs it
+// (ORVEX_REGISTER_INTERNAL_CALLS in the bindings file).
 void RegisterOrvexEnginePhysics2DBindings();

@@ -1,12 +1,16 @@
 #include "Scripts/Engine/Physics2D/OrvexEnginePhysics2DBindings.h"
 
+#include "Platform/Kestro/ClassBuilder.h"
 #include "Platform/Kestro/Exception.h"
 #include "Platform/Kestro/InternalCalls.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingWrappers.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Mono/Testing/MonoTestSupport.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Testing/Physics2DTestSupport.h"
+#include "Scripts/Engine/Core/Behaviours.h"
 #include "Scripts/Engine/Physics/Physics.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +18,25 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 namespace Physics2DFaceTests
 {
 const ::testing::Environment* const s_Environment = BridgeTestEnvironment::AddOnce();
+
+// A script that keeps the collider each "OnCollisionEnter2D" names.
+struct CollisionListener : OrvexEngine::MonoBehaviour
+{
+    static std::vector<Kestro::Object*>& Heard()
+    {
+        static std::vector<Kestro::Object*> heard;
+        return heard;
+    }
+    void OnCollisionEnter2D(OrvexEngine::Collision2D* collision)
+    {
+        Heard().push_back(collision != nullptr ? static_cast<Kestro::Object*>(collision->get_collider()) : nullptr);
+    }
+};
 
 using OrvexEngine::Physics2D;
 using ScriptVector2 = OrvexEngine::Vector2;
@@ -28,7 +47,7 @@ class Physics2DFaceTest : public Physics2DTest
 {
 protected:
     // The engine's script assembly, loaded as at start-up (the class cache is filled then).
-    MonoTest::ScopedMonoManager m_Mono{"OrvexEngine.dll"};
+    MonoTest::ScopedMonoManager m_Mono{{"OrvexEngine.dll", MonoTest::kTestImage}};
 
     template<typename T>
     static T* Wrapper(Object* object)
@@ -162,4 +181,31 @@ TEST_F(Physics2DFaceTest, ACollision2DShowsTheOtherSideOfItsRecord)
         EXPECT_TRUE(collision->get_enabled());
     }
 }
+TEST_F(Physics2DFaceTest, ScriptCollisionMethodsReceiveACollision2DOfTheOtherSide)
+{
+    World().SetGravity(b2Vec2(0.0F, 0.0F));
+    Rigidbody2D& body = NewBody("mover", Vector3f(-0.49F, 0, 0));
+    body.GetBody()->SetGravityScale(0.0F);
+    AddCollider(body.GetGameObject(), TestCollider2D::kBox, Vector2f(1, 1));
+    TestCollider2D& wall = Box("wall", Vector3f(0.49F, 0, 0));
+    MonoScript* script = CreateMonoScriptForClass(Kestro::ClassOf<CollisionListener*>());
+    auto* behaviour =
+        static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, kMemBaseObject, kCreateObjectDefault));
+    behaviour->SetScript(PPtr<MonoScript>(script));
+    body.GetGameObject().AddComponentInternal(*behaviour);
+    ASSERT_NE(nullptr, behaviour->GetInstance());
+    CollisionListener::Heard().clear();
+    Step(1);
+    // The mover's script met the wall.
+    ASSERT_EQ(1U, CollisionListener::Heard().size());
+    EXPECT_EQ(GetScriptingWrapper(&wall), CollisionListener::Heard()[0]);
+    CollisionListener::Heard().clear();
+    DestroySingleObject(script);
+}
 } // namespace Physics2DFaceTests
+
+KESTRO_CLASS(Physics2DFaceTests::CollisionListener, OrvexEngine::MonoBehaviour, MonoTest::kTestImage,
+             "Physics2DFaceTests", "CollisionListener")
+{
+    c.Method<&Physics2DFaceTests::CollisionListener::OnCollisionEnter2D>("OnCollisionEnter2D");
+}
