@@ -216,9 +216,11 @@ void Collider2D::Recreate(int flags, int createArgument)
     using namespace Collider2DDetail;
     if (b2Body* body = GetFirstFixtureBody())
     {
-        // Whatever rests on the collider must notice it changed.
+        // Whatever rests on the collider must notice it changed (contacts kept disabled aside).
         for (b2ContactEdge* edge = body->GetContactList(); edge != nullptr; edge = edge->next)
         {
+            if (IsContactKeptDisabled(*edge->contact))
+                continue;
             edge->contact->GetFixtureA()->GetBody()->SetAwake(true);
             edge->contact->GetFixtureB()->GetBody()->SetAwake(true);
         }

@@ -70,9 +70,10 @@ protected:
 
 TEST_F(Physics2DFaceTest, TheCallsAreRegisteredUnderTheirNamesAndTheClassesAreCached)
 {
+    // The first signature is split over two literals, kept together by the parentheses.
     const char* const signatures[] = {
-        "OrvexEngine.Physics2D::INTERNAL_CALL_Internal_Raycast(OrvexEngine.Vector2&,OrvexEngine.Vector2&,System.Single,"
-        "System.Int32,System.Single,System.Single,OrvexEngine.RaycastHit2D&)",
+        ("OrvexEngine.Physics2D::INTERNAL_CALL_Internal_Raycast(OrvexEngine.Vector2&,OrvexEngine.Vector2&,"
+         "System.Single,System.Int32,System.Single,System.Single,OrvexEngine.RaycastHit2D&)"),
         "OrvexEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll(OrvexEngine.Ray&,System.Single,System.Int32)",
         "OrvexEngine.Collider2D::get_attachedRigidbody()",
     };
@@ -140,7 +141,12 @@ TEST_F(Physics2DFaceTest, AttachedRigidbodyFindsTheNearestBodyAndADeadColliderRa
     TestCollider2D& loose = Box("loose", Vector3f(5, 0, 0));
     EXPECT_EQ(nullptr, Wrapper<OrvexEngine::Collider2D>(&loose)->get_attachedRigidbody());
 
-    OrvexEngine::Collider2D* dead = nullptr;
+    // The collider destroyed: its wrapper is dead.
+    TestCollider2D& doomed = Box("doomed", Vector3f(-5, 0, 0));
+    OrvexEngine::Collider2D* dead = Wrapper<OrvexEngine::Collider2D>(&doomed);
+    Orvex::GameObject& doomedObject = doomed.GetGameObject();
+    doomedObject.RemoveComponentAtIndex(doomedObject.GetComponentCount() - 1);
+    DestroySingleObject(&doomed);
     Kestro::Exception* raised = Kestro::CatchExceptions([&] { dead->get_attachedRigidbody(); });
     ASSERT_NE(nullptr, raised);
     EXPECT_TRUE(raised->IsInstanceOf(Kestro::ClassOf<Kestro::NullReferenceException*>()));
