@@ -63,8 +63,8 @@ struct Physics : Kestro::Object
                                                                  QueryTriggerInteraction queryTriggerInteraction);
 };
 
-// Rays against the 2D world. No 2D physics runs in this engine: the casts find nothing (a record
-// of zeros, an empty array) until a 2D world answers the calls.
+// Rays against the 2D world, answered by the 2D face's internal calls (Scripts/Engine/Physics2D):
+// a miss leaves the record as it was (zeros), and no hit gives an empty array.
 struct Physics2D : Kestro::Object
 {
     static constexpr std::int32_t kDefaultRaycastLayers = -5;
