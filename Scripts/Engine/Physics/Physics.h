@@ -129,6 +129,20 @@ struct ContactEnumerator : Kestro::Object
     void Reset() { m_Index = -1; }
 };
 
+// One contact of a 2D collision: where, its normal, the collider met and the receiver's own.
+struct ContactPoint2D
+{
+    Vector2 m_Point;
+    Vector2 m_Normal;
+    Collider2D* m_Collider;
+    Collider2D* m_OtherCollider;
+
+    Vector2 get_point() const { return m_Point; }
+    Vector2 get_normal() const { return m_Normal; }
+    Collider2D* get_collider() const { return m_Collider; }
+    Collider2D* get_otherCollider() const { return m_OtherCollider; }
+};
+
 // A 2D collision; its transform and game object follow the 3D record's rule.
 struct Collision2D : Kestro::Object
 {

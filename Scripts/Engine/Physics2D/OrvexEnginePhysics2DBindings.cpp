@@ -54,15 +54,6 @@ void CopyHit(const RaycastHit2D& hit, OrvexEngine::RaycastHit2D& target)
     target.m_Collider = static_cast<OrvexEngine::Collider2D*>(GetScriptingWrapper(hit.collider));
 }
 
-// One element of a Collision2D's contacts.
-struct ScriptContactPoint2D
-{
-    Vector2f point;
-    Vector2f normal;
-    ScriptingObjectPtr collider;
-    ScriptingObjectPtr otherCollider;
-};
-
 void Physics2D_INTERNAL_CALL_Internal_Raycast(OrvexEngine::Vector2* origin, OrvexEngine::Vector2* direction,
                                               float distance, std::int32_t layerMask, float minDepth, float maxDepth,
                                               OrvexEngine::RaycastHit2D* hit)
@@ -139,8 +130,10 @@ ScriptingObjectPtr CreateCollision2D(const ContactRecord2D& record)
     {
         ScriptingArrayPtr contacts = ScriptingArrayNew(classes.contactPoint2D, view.pointCount);
         for (int i = 0; contacts != nullptr && i < view.pointCount; ++i)
-            *ScriptingArrayElementAddress<ScriptContactPoint2D>(contacts, i) =
-                ScriptContactPoint2D{view.points[i], view.normal, collider, other};
+            *ScriptingArrayElementAddress<OrvexEngine::ContactPoint2D>(contacts, i) = OrvexEngine::ContactPoint2D{
+                OrvexEngine::Vector2{view.points[i].x, view.points[i].y},
+                OrvexEngine::Vector2{view.normal.x, view.normal.y}, static_cast<OrvexEngine::Collider2D*>(collider),
+                static_cast<OrvexEngine::Collider2D*>(other)};
         collision.m_Contacts = contacts;
     }
     return object;

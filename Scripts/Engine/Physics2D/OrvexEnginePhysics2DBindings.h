@@ -19,8 +19,9 @@ struct Physics2DScriptClasses
 };
 const Physics2DScriptClasses& GetPhysics2DScriptClasses();
 
-// A new script Collision2D of the record, seen from the side its flipped byte names; null without
-// the script class. Its contacts are left null while no ContactPoint2D class exists.
+// A new script Collision2D of the record, seen from the side its flipped byte names, with one
+// ContactPoint2D per manifold point; null without the script class (the contacts null without
+// theirs).
 ScriptingObjectPtr CreateCollision2D(const ContactRecord2D& record);
 
 // Registers the calls and the conversion of collision records for script message methods; the runtime start-up runs it

@@ -86,6 +86,7 @@ TEST_F(Physics2DFaceTest, TheCallsAreRegisteredUnderTheirNamesAndTheClassesAreCa
     const Physics2DScriptClasses& classes = GetPhysics2DScriptClasses();
     EXPECT_NE(nullptr, classes.collision2D);
     EXPECT_NE(nullptr, classes.raycastHit2D);
+    EXPECT_NE(nullptr, classes.contactPoint2D);
 }
 
 TEST_F(Physics2DFaceTest, ScriptRaycastsReachTheWorldAndLeaveTheHitAloneOnAMiss)
@@ -163,6 +164,7 @@ TEST_F(Physics2DFaceTest, ACollision2DShowsTheOtherSideOfItsRecord)
     record.colliderB = &wall;
     record.pointCount = 1;
     record.normal = Vector2f(1, 0);
+    record.points[0] = Vector2f(2.5F, 0);
     record.relativeVelocity = Vector2f(-2, 0.5F);
     record.enabled = 1;
     struct Case
@@ -185,6 +187,15 @@ TEST_F(Physics2DFaceTest, ACollision2DShowsTheOtherSideOfItsRecord)
                   static_cast<Kestro::Object*>(collision->get_collider()));
         EXPECT_FLOAT_EQ(c.velocityX, collision->get_relativeVelocity().x);
         EXPECT_TRUE(collision->get_enabled());
+        Kestro::ArrayRef<OrvexEngine::ContactPoint2D> contacts(collision->get_contacts());
+        ASSERT_TRUE(bool(contacts));
+        ASSERT_EQ(1, contacts.Length());
+        const OrvexEngine::ContactPoint2D contact = contacts.GetAt(0);
+        EXPECT_FLOAT_EQ(c.normalX, contact.get_normal().x);
+        EXPECT_FLOAT_EQ(2.5F, contact.get_point().x);
+        EXPECT_EQ(static_cast<Kestro::Object*>(GetScriptingWrapper(c.collider)),
+                  static_cast<Kestro::Object*>(contact.get_collider()));
+        EXPECT_NE(contact.get_collider(), contact.get_otherCollider());
     }
 }
 TEST_F(Physics2DFaceTest, ScriptCollisionMethodsReceiveACollision2DOfTheOtherSide)
