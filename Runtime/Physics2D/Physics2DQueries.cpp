@@ -408,6 +408,9 @@ int CircleCast2D(const Vector2f& origin, float radius, const Vector2f& direction
     const Vector2f unit = Normalised(direction);
     const bool infinite = distance == std::numeric_limits<float>::infinity();
     const float d = infinite ? kFarDistance : distance;
+    // A distance or origin that is no number sweeps nowhere.
+    if (std::isnan(d) || !std::isfinite(origin.x) || !std::isfinite(origin.y))
+        return 0;
     NormaliseDepths(minDepth, maxDepth);
     dynamic_array<RaycastHit2D> found(kMemTempAlloc);
     CircleCast2DQuery query(origin, origin + unit * d, radius, FixtureFilter{layerMask, minDepth, maxDepth}, found);
@@ -434,7 +437,7 @@ int GetRayIntersectionAll2D(const Ray& ray, float distance, int layerMask, dynam
     const bool infinite = distance == std::numeric_limits<float>::infinity();
     const float d = infinite ? kFarDistance : distance;
     const float endZ = origin.z + d * direction.z;
-    if (std::fabs(origin.z - endZ) <= kParallelTolerance)
+    if (!(std::fabs(origin.z - endZ) > kParallelTolerance) || !std::isfinite(origin.x) || !std::isfinite(origin.y))
         return 0;
 
     float minDepth = origin.z;

@@ -171,6 +171,9 @@ TEST_F(Physics2DQueriesTest, A3DRayFindsTheCollidersWhereItCrossesTheirPlanesNea
     EXPECT_EQ(&slanted, hits[0].collider);
     EXPECT_NEAR(10.0F, hits[0].point.x, 1e-4F);
 
+    // A distance that is no number finds nothing.
+    EXPECT_EQ(0, GetRayIntersectionAll2D(::Ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1)),
+                                         std::numeric_limits<float>::quiet_NaN(), ~0, hits));
     // Parallel to the XY plane: nothing, however many colliders it passes.
     EXPECT_EQ(0, GetRayIntersectionAll2D(::Ray(Vector3f(-10, 0, 0), Vector3f(1, 0, 0)), 100.0F, ~0, hits));
     EXPECT_TRUE(hits.empty());
@@ -216,6 +219,9 @@ TEST_F(Physics2DQueriesTest, ACircleCastStopsWhereTheCircleTouchesAndStartsInOnl
         }
     }
     EXPECT_EQ(0, CircleCast2D(Vector2f(-5, 0), 0.0001F, Vector2f(1, 0), 10.0F, ~0, -kInfinity, kInfinity, &hit, 1));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(0, CircleCast2D(Vector2f(-5, 0), 0.5F, Vector2f(1, 0), nan, ~0, -kInfinity, kInfinity, &hit, 1));
+    EXPECT_EQ(0, CircleCast2D(Vector2f(-5, 0), nan, Vector2f(1, 0), 10.0F, ~0, -kInfinity, kInfinity, &hit, 1));
 }
 
 TEST_F(Physics2DQueriesTest, ACircleCastBatchWritesHitsUpToTheLastIndex)
