@@ -1056,6 +1056,28 @@ bool MonoBehaviour::CanHandleRegisteredMessage(Object* receiver, int messageID, 
     return behaviour->GetInstance() != nullptr && behaviour->m_ScriptCache->GetMessageMethod(messageID) != nullptr;
 }
 
+namespace mono_behaviour_detail
+{
+// One converter per native record kind (kIntMessageParameter onwards).
+constexpr int kRecordKindCount = 16;
+MessageRecordConverter s_RecordConverters[kRecordKindCount] = {};
+} // namespace mono_behaviour_detail
+
+void SetMessageRecordConverter(int parameterType, MessageRecordConverter converter)
+{
+    const int index = parameterType - kIntMessageParameter;
+    if (index >= 0 && index < mono_behaviour_detail::kRecordKindCount)
+        mono_behaviour_detail::s_RecordConverters[index] = converter;
+}
+
+MessageRecordConverter GetMessageRecordConverter(int parameterType)
+{
+    const int index = parameterType - kIntMessageParameter;
+    if (index < 0 || index >= mono_behaviour_detail::kRecordKindCount)
+        return nullptr;
+    return mono_behaviour_detail::s_RecordConverters[index];
+}
+
 void MonoBehaviour::HandleRegisteredMessage(Object* receiver, int messageID, MessageData& data)
 {
     MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(receiver);
@@ -1105,12 +1127,17 @@ void MonoBehaviour::HandleRegisteredMessage(Object* receiver, int messageID, Mes
             break;
         }
         default:
-            // An engine object goes as its wrapper. The 2D collision records become script objects
-            // through the 2D physics module, which this player does not have, and the other native
-            // records have no script form: the script gets null.
-            arguments.AddObject(data.type < kIntMessageParameter ? GetScriptingWrapper(data.GetPointer<Object>())
-                                                                 : nullptr);
+        {
+            // An engine object goes as its wrapper. A native record becomes a script object through
+            // the converter its module installed; records without one reach the script as null.
+            ScriptingObjectPtr argument = nullptr;
+            if (data.type < kIntMessageParameter)
+                argument = GetScriptingWrapper(data.GetPointer<Object>());
+            else if (MessageRecordConverter converter = GetMessageRecordConverter(data.type))
+                argument = data.GetPointer<void>() != nullptr ? converter(data.GetPointer<void>()) : nullptr;
+            arguments.AddObject(argument);
             break;
+        }
     }
     invocation.AdjustArgumentsToMatchMethod();
     const SInt32 instanceID = behaviour->GetInstanceID();

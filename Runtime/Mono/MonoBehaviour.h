@@ -25,6 +25,13 @@
 class AudioCustomFilter;
 struct MonoScriptCache;
 
+// What a native record a message carries (a physics module's collision record) becomes for the
+// script methods that handle the message; the module owning the record kind installs it. Without
+// one the script gets null.
+typedef ScriptingObjectPtr (*MessageRecordConverter)(const void* record);
+void SetMessageRecordConverter(int parameterType, MessageRecordConverter converter);
+MessageRecordConverter GetMessageRecordConverter(int parameterType);
+
 class MonoBehaviour : public Behaviour, public RenderObjectReceiver
 {
     ORVEX_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)

@@ -55,6 +55,9 @@ Collider2D::~Collider2D()
     // A collider destroyed without leaving its game object takes its fixtures with it.
     if (!m_Fixtures.empty() && GetPhysics2DWorld() != nullptr)
         DestroyFixtures(false);
+    // Records kept as pending exits when the collider left its game object must not outlive it.
+    if (Physics2DWorld* world = Physics2DWorld::Get())
+        world->GetListener().MarkCollider(*this, CollisionListener2D::kMarkDropped);
     if (Physics2DManager* manager = GetPhysics2DManager())
         manager->ForgetCollider(*this);
 }
@@ -213,9 +216,11 @@ void Collider2D::Recreate(int flags, int createArgument)
     using namespace Collider2DDetail;
     if (b2Body* body = GetFirstFixtureBody())
     {
-        // Whatever rests on the collider must notice it changed.
+        // Whatever rests on the collider must notice it changed (contacts kept disabled aside).
         for (b2ContactEdge* edge = body->GetContactList(); edge != nullptr; edge = edge->next)
         {
+            if (IsContactKeptDisabled(*edge->contact))
+                continue;
             edge->contact->GetFixtureA()->GetBody()->SetAwake(true);
             edge->contact->GetFixtureB()->GetBody()->SetAwake(true);
         }

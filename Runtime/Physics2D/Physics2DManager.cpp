@@ -12,6 +12,7 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Effector2D.h"
 #include "Runtime/Physics2D/Joint2D.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Physics2DManagerDetail
 {
@@ -408,4 +410,59 @@ void Physics2DManager::Interpolate()
     if (registry != nullptr)
         registry->SetMessageSupported(Rigidbody2D::kClassID, kOnTransformChanged.messageID, true);
     SetTransformMessagesEnabled(true);
+}
+
+bool Physics2DManager::GetRayIntersection(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) const
+{
+    dynamic_array<RaycastHit2D> hits(kMemTempAlloc);
+    if (GetRayIntersectionAll2D(ray, distance, layerMask, hits) == 0)
+        return false;
+    hit = hits[0];
+    return true;
+}
+
+Orvex::GameObject* Physics2DManager::GetHitGameObject(const RaycastHit2D& hit)
+{
+    if (hit.collider == nullptr)
+        return nullptr;
+    if (Rigidbody2D* body = hit.collider->GetAttachedRigidbody(0))
+        return body->GetGameObjectPtr();
+    return hit.collider->GetGameObjectPtr();
+}
+
+int Physics2DManager::Raycast(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask)
+{
+    m_LastHitGameObject = nullptr;
+    RaycastHit2D hit;
+    if (!GetRayIntersection(Ray(origin, direction), distance, layerMask, hit))
+        return 0;
+    m_LastHitGameObject = GetHitGameObject(hit);
+    return 1;
+}
+
+int Physics2DManager::CircleCastBatch(const CircleCastRequest2D* requests, int requestCount, int layerMask,
+                                      CircleCastResult2D* results, int lastIndex) const
+{
+    const Physics2DSettings* settings = GetPhysics2DSettingsIfExists();
+    const float penetration = settings != nullptr ? settings->GetMinPenetrationForPenalty() : 0.0F;
+    const float infinity = std::numeric_limits<float>::infinity();
+    int written = 0;
+    for (int i = 0; i < requestCount && written <= lastIndex; ++i)
+    {
+        const CircleCastRequest2D& request = requests[i];
+        const Vector2f delta = request.end - request.start;
+        RaycastHit2D hit;
+        if (CircleCast2D(request.start, request.radius, delta, std::sqrt(delta.x * delta.x + delta.y * delta.y),
+                         layerMask, -infinity, infinity, &hit, 1) == 0)
+            continue;
+        CircleCastResult2D& result = results[written++];
+        result.identifier = request.identifier;
+        result.centroid = hit.centroid + hit.normal * penetration;
+        result.z = request.z;
+        result.normal = hit.normal;
+        result.colliderInstanceID = hit.collider->GetInstanceID();
+        const Rigidbody2D* body = hit.collider->GetAttachedRigidbody(0);
+        result.bodyInstanceID = body != nullptr ? body->GetInstanceID() : hit.collider->GetInstanceID();
+    }
+    return written;
 }

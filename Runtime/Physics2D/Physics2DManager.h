@@ -20,6 +20,10 @@
 
 class Collider2D;
 class Effector2D;
+class Ray;
+struct RaycastHit2D;
+struct CircleCastRequest2D;
+struct CircleCastResult2D;
 class Joint2D;
 struct BodyInterpolation2D;
 
@@ -58,6 +62,19 @@ public:
 
     void Simulate() override;
     void Interpolate() override;
+    // The first 2D hit along the 3D ray, kept for GetRaycastHitGameObject.
+    int Raycast(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask) override;
+    Orvex::GameObject* GetRaycastHitGameObject() override { return m_LastHitGameObject; }
+
+    // The first hit of GetRayIntersectionAll2D (Physics2DQueries.h); false when there is none.
+    bool GetRayIntersection(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) const;
+    // The game object a hit stands for: its collider's attached rigidbody's, else the collider's;
+    // null without a collider.
+    static Orvex::GameObject* GetHitGameObject(const RaycastHit2D& hit);
+    // One circle cast per request over the full depth range, at most one hit each; stops right
+    // after writing the result at lastIndex (results must hold lastIndex + 1). The number written.
+    int CircleCastBatch(const CircleCastRequest2D* requests, int requestCount, int layerMask,
+                        CircleCastResult2D* results, int lastIndex) const;
 
     // False for the same collider twice or a null one; else whether the pair is ignored.
     bool IsIgnoredPair(const Collider2D* a, const Collider2D* b) const;
@@ -97,6 +114,7 @@ private:
     UInt8 m_TransformMessagesEnabled = 1;
     UInt8 m_RebuildInterpolationList = 1;
     int m_BrokenJointCount = 0;
+    Orvex::GameObject* m_LastHitGameObject = nullptr;
 };
 
 // The published manager, or null while the module is not initialised.

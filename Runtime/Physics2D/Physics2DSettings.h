@@ -82,6 +82,10 @@ class Physics2DSettings : public GlobalGameManager
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
     bool GetQueriesStartInColliders() const { return m_QueriesStartInColliders; }
     bool GetChangeStopsCallbacks() const { return m_ChangeStopsCallbacks; }
+    // The query and callback switches as tools and tests set them (stored data sets them on load).
+    void SetQueriesHitTriggers(bool hit) { m_QueriesHitTriggers = hit; }
+    void SetQueriesStartInColliders(bool startIn) { m_QueriesStartInColliders = startIn; }
+    void SetChangeStopsCallbacks(bool stops) { m_ChangeStopsCallbacks = stops; }
     float GetVelocityThreshold() const { return m_VelocityThreshold; }
     float GetMinPenetrationForPenalty() const { return m_MinPenetrationForPenalty; }
     float GetTimeToSleep() const { return m_TimeToSleep; }

@@ -96,6 +96,7 @@ void Physics2DWorld::DestroyWorld()
         return;
     self->m_World->DestroyBody(self->m_GroundBody);
     delete self->m_World;
+    self->m_Listener.Clear();
     self->m_World = nullptr;
     self->m_GroundBody = nullptr;
 }

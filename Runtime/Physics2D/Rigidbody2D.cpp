@@ -59,6 +59,9 @@ Rigidbody2D::Rigidbody2D(MemoryLabel label) : Behaviour(label)
 Rigidbody2D::~Rigidbody2D()
 {
     DestroyBody();
+    // Contact records of its colliders still to be reported go to the colliders alone.
+    if (Physics2DWorld* world = Physics2DWorld::Get())
+        world->GetListener().ForgetRigidbody(*this);
 }
 
 void Rigidbody2D::Deactivate(int operation)

@@ -50,6 +50,10 @@ public:
     Shape shape = kBox;
     Vector2f size{1, 1};
     float density = 1.0F;
+    // Boxes side by side along the transform's X axis, each size wide, spacing apart (centre to
+    // centre), centred on the transform as a row.
+    int boxCount = 1;
+    float spacing = 2.0F;
     int createCount = 0;
 
 protected:
@@ -70,13 +74,20 @@ protected:
         if (shape == kBox)
         {
             // The box's centre, turn and axis lengths from the pose (small boxes stay unwelded).
-            const Vector3f centre = pose.MultiplyPoint3(Vector3f(0, 0, 0));
             const Vector3f axisX = pose.MultiplyVector3(Vector3f(1, 0, 0));
             const Vector3f axisY = pose.MultiplyVector3(Vector3f(0, 1, 0));
             const float scaleX = std::sqrt(axisX.x * axisX.x + axisX.y * axisX.y);
             const float scaleY = std::sqrt(axisY.x * axisY.x + axisY.y * axisY.y);
-            box.SetAsBox(hx * scaleX, hy * scaleY, b2Vec2(centre.x, centre.y), std::atan2(axisX.y, axisX.x));
-            definition.shape = &box;
+            for (int i = 0; i < boxCount; ++i)
+            {
+                const float offset = (float(i) - float(boxCount - 1) * 0.5F) * spacing;
+                const Vector3f centre = pose.MultiplyPoint3(Vector3f(offset, 0, 0));
+                box.SetAsBox(hx * scaleX, hy * scaleY, b2Vec2(centre.x, centre.y), std::atan2(axisX.y, axisX.x));
+                definition.shape = &box;
+                AddFixture(*body, definition);
+            }
+            FinishFixtures(pose, *body);
+            return;
         }
         else
         {

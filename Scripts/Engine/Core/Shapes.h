@@ -149,7 +149,7 @@ struct RaycastHit
 // What a 2D ray query hit.
 struct RaycastHit2D
 {
-    // Left untouched by the 2D ray query.
+    // Where the cast shape's origin is at the hit (the hit point for rays).
     Vector2 m_Centroid;
     Vector2 m_Point;
     Vector2 m_Normal;

@@ -110,27 +110,6 @@ void Collider_INTERNAL_get_bounds(ScriptingObjectPtr self, AABB* bounds)
     *bounds = ScriptingReference<Collider>::GetNative(self)->GetBounds();
 }
 
-// No 2D world runs in this engine: 2D casts find nothing. The script side starts from a record of
-// zeros, which stays as it is; the intersection query answers an empty array.
-// The calls take the script's own value types, as the component UI's raycaster calls them.
-void Physics2D_INTERNAL_CALL_Internal_Raycast(OrvexEngine::Vector2*, OrvexEngine::Vector2*, float, std::int32_t, float,
-                                              float, OrvexEngine::RaycastHit2D*)
-{
-}
-
-Kestro::Array* Physics2D_INTERNAL_CALL_GetRayIntersectionAll(OrvexEngine::Ray&, float, std::int32_t)
-{
-    ScriptingClassPtr hitClass = GetPhysicsModuleClassListCached().raycastHit2D;
-    return hitClass != nullptr ? ScriptingArrayNew(hitClass, 0) : nullptr;
-}
-
-// A 2D collider has no rigid body to be attached to while no 2D world runs; a dead collider raises.
-ScriptingObjectPtr Collider2D_get_attachedRigidbody(ScriptingObjectPtr self)
-{
-    ScriptingReference<Object>::GetNative(self);
-    return nullptr;
-}
-
 float Rigidbody_get_mass(ScriptingObjectPtr self)
 {
     return ScriptingReference<Rigidbody>::GetNative(self)->GetMass();
@@ -236,10 +215,5 @@ void RegisterOrvexEnginePhysicsBindings()
     RegisterInternalCall("OrvexEngine.Rigidbody::get_useGravity", &Rigidbody_get_useGravity);
     RegisterInternalCall("OrvexEngine.Rigidbody::set_useGravity", &Rigidbody_set_useGravity);
     RegisterInternalCall("OrvexEngine.Rigidbody::INTERNAL_CALL_MovePosition", &Rigidbody_INTERNAL_CALL_MovePosition);
-    RegisterInternalCall("OrvexEngine.Physics2D::INTERNAL_CALL_Internal_Raycast",
-                         &Physics2D_INTERNAL_CALL_Internal_Raycast);
-    RegisterInternalCall("OrvexEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll",
-                         &Physics2D_INTERNAL_CALL_GetRayIntersectionAll);
-    RegisterInternalCall("OrvexEngine.Collider2D::get_attachedRigidbody", &Collider2D_get_attachedRigidbody);
 }
 ORVEX_REGISTER_INTERNAL_CALLS(RegisterOrvexEnginePhysicsBindings);

@@ -1,6 +1,7 @@
 #pragma once
-// The native side of the physics script classes' internal calls (OrvexEngine.Physics, Physics2D,
-// Collider, Collider2D, BoxCollider) and the physics module's script classes.
+// The native side of the physics script classes' internal calls (OrvexEngine.Physics, Collider,
+// BoxCollider) and the physics module's script classes. The 2D calls are the 2D face's
+// (Scripts/Engine/Physics2D).
 
 #include "Runtime/Objects/Scripting/ScriptingTypes.h"
 

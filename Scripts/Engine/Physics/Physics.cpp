@@ -334,6 +334,19 @@ ORVEX_ENGINE_PHYSICS_CLASS(OrvexEngine::ContactPoint, void, "ContactPoint")
     c.Method<&ContactPoint::get_normal>("get_normal");
 }
 
+ORVEX_ENGINE_PHYSICS_CLASS(OrvexEngine::ContactPoint2D, void, "ContactPoint2D")
+{
+    using OrvexEngine::ContactPoint2D;
+    c.Field("m_Point", &ContactPoint2D::m_Point, Kestro::kFieldPrivate);
+    c.Field("m_Normal", &ContactPoint2D::m_Normal, Kestro::kFieldPrivate);
+    c.Field("m_Collider", &ContactPoint2D::m_Collider, Kestro::kFieldPrivate);
+    c.Field("m_OtherCollider", &ContactPoint2D::m_OtherCollider, Kestro::kFieldPrivate);
+    c.Method<&ContactPoint2D::get_point>("get_point");
+    c.Method<&ContactPoint2D::get_normal>("get_normal");
+    c.Method<&ContactPoint2D::get_collider>("get_collider");
+    c.Method<&ContactPoint2D::get_otherCollider>("get_otherCollider");
+}
+
 ORVEX_ENGINE_PHYSICS_CLASS(OrvexEngine::ContactEnumerator, Kestro::Object, "ContactEnumerator")
 {
     using OrvexEngine::ContactEnumerator;

@@ -63,8 +63,8 @@ struct Physics : Kestro::Object
                                                                  QueryTriggerInteraction queryTriggerInteraction);
 };
 
-// Rays against the 2D world. No 2D physics runs in this engine: the casts find nothing (a record
-// of zeros, an empty array) until a 2D world answers the calls.
+// Rays against the 2D world, answered by the 2D face's internal calls (Scripts/Engine/Physics2D):
+// a miss leaves the record as it was (zeros), and no hit gives an empty array.
 struct Physics2D : Kestro::Object
 {
     static constexpr std::int32_t kDefaultRaycastLayers = -5;
@@ -127,6 +127,20 @@ struct ContactEnumerator : Kestro::Object
     bool MoveNext();
     Kestro::Object* get_Current();
     void Reset() { m_Index = -1; }
+};
+
+// One contact of a 2D collision: where, its normal, the collider met and the receiver's own.
+struct ContactPoint2D
+{
+    Vector2 m_Point;
+    Vector2 m_Normal;
+    Collider2D* m_Collider;
+    Collider2D* m_OtherCollider;
+
+    Vector2 get_point() const { return m_Point; }
+    Vector2 get_normal() const { return m_Normal; }
+    Collider2D* get_collider() const { return m_Collider; }
+    Collider2D* get_otherCollider() const { return m_OtherCollider; }
 };
 
 // A 2D collision; its transform and game object follow the 3D record's rule.

@@ -43,10 +43,6 @@ protected:
 TEST_F(PhysicsFaceTest, TheCallsAreRegisteredUnderTheirNames)
 {
     const char* const signatures[] = {
-        "OrvexEngine.Physics2D::INTERNAL_CALL_Internal_Raycast(OrvexEngine.Vector2&,OrvexEngine.Vector2&,System.Single,"
-        "System.Int32,System.Single,System.Single,OrvexEngine.RaycastHit2D&)",
-        "OrvexEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionAll(OrvexEngine.Ray&,System.Single,System.Int32)",
-        "OrvexEngine.Collider2D::get_attachedRigidbody()",
         "OrvexEngine.Physics::INTERNAL_CALL_RaycastAll(OrvexEngine.Vector3&,OrvexEngine.Vector3&,System.Single,"
         "System.Int32,OrvexEngine.QueryTriggerInteraction)",
         "OrvexEngine.Physics::INTERNAL_CALL_Internal_Raycast(OrvexEngine.Vector3&,OrvexEngine.Vector3&,"
@@ -137,20 +133,6 @@ TEST_F(PhysicsFaceTest, SetSizeMovesTheBoxThatRaysHit)
     // Shrunk, the ray beside it misses again.
     scriptBox->set_size(ScriptVector3{1, 1, 1});
     EXPECT_FALSE(Physics::Raycast(ScriptVector3{1.5F, 0, 0}, forward));
-}
-
-TEST_F(PhysicsFaceTest, TwoDimensionalCastsFindNothingWithoutATwoDimensionalWorld)
-{
-    NewBox("tile", Vector3f(0, 0, 5));
-    const OrvexEngine::RaycastHit2D hit =
-        OrvexEngine::Physics2D::Raycast(OrvexEngine::Vector2{0, 0}, OrvexEngine::Vector2{0, 1}, 100.0F, -1);
-    const OrvexEngine::RaycastHit2D zero{};
-    EXPECT_EQ(0, std::memcmp(&zero, &hit, sizeof(hit)));
-    OrvexEngine::Ray ray{};
-    ray.Ctor(ScriptVector3{0, 0, 0}, ScriptVector3{0, 0, 1});
-    Kestro::ArrayRef<OrvexEngine::RaycastHit2D> all = OrvexEngine::Physics2D::GetRayIntersectionAll(ray, 100.0F, -1);
-    ASSERT_TRUE(bool(all));
-    EXPECT_EQ(0, all.Length());
 }
 
 TEST_F(PhysicsFaceTest, CollisionRecordsPreferTheLiveBodyElseTheCollider)

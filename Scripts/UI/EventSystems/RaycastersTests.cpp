@@ -1,8 +1,10 @@
 #include "Scripts/UI/EventSystems/Raycasters.h"
 
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/Testing/BridgeTestEnvironment.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Testing/Physics2DTestSupport.h"
 #include "Scripts/Engine/Physics/Physics.h"
 #include "Scripts/UI/Testing/UITestScripts.h"
 #include "Scripts/UI/Testing/UITestSupport.h"
@@ -18,6 +20,7 @@ using OrvexEngine::GameObject;
 using OrvexEngine::Vector2;
 using OrvexEngine::Vector3;
 using OrvexEngine::EventSystems::EventSystem;
+using OrvexEngine::EventSystems::Physics2DRaycaster;
 using OrvexEngine::EventSystems::PhysicsRaycaster;
 using OrvexEngine::EventSystems::PointerEventInfo;
 using OrvexEngine::EventSystems::RaycasterRegistry;
@@ -128,5 +131,67 @@ TEST_F(Raycasters, WithoutItsOwnCameraTheMainCameraServesAndWithoutAnyNothingIsH
     EXPECT_EQ(UITestSupport::s_MainCamera, raycaster->get_eventCamera());
     raycaster->Raycast(pointer, hits);
     EXPECT_EQ(1, hits.Count());
+}
+// A 2D world with the test's 2D collider class, for the 2D raycaster.
+class Raycasters2D : public Raycasters
+{
+protected:
+    void SetUp() override
+    {
+        Raycasters::SetUp();
+        ClassRegistry& registry = GetClassRegistry();
+        registry.RegisterClassType(TestCollider2D::kClassID, ClassID(Collider2D), "TestCollider2D",
+                                   int(sizeof(TestCollider2D)), &TestCollider2D::Create, false);
+        registry.BuildDerivationMatrix();
+        if (Physics2DWorld::Get() == nullptr)
+            Physics2DWorld::Initialize();
+        Physics2DWorld::DestroyWorld();
+        Physics2DWorld::CreateWorld(b2Vec2(0.0F, -9.81F));
+        m_Script2D = CreateMonoScriptForClass(Kestro::ClassOf<Physics2DRaycaster*>());
+    }
+
+    void TearDown() override
+    {
+        Raycasters::TearDown();
+        DestroySingleObject(m_Script2D);
+        Physics2DWorld::DestroyWorld();
+        Physics2DWorld::CreateWorld(b2Vec2(0.0F, -9.81F));
+        ClassRegistry& registry = GetClassRegistry();
+        registry.UnregisterClassType(TestCollider2D::kClassID);
+        registry.BuildDerivationMatrix();
+    }
+
+    // A sprite-sized 2D box collider on a new game object at the point.
+    GameObject* Sprite(const char* name, Vector3 position)
+    {
+        GameObject* sprite = Make(name);
+        sprite->get_transform()->set_position(position);
+        auto* native = static_cast<Orvex::GameObject*>(ScriptingObjectGetCachedPtr(sprite));
+        auto* collider = static_cast<TestCollider2D*>(
+            Object::Produce(TestCollider2D::kClassID, 0, kMemBaseObject, kCreateObjectDefault));
+        collider->size = Vector2f(2, 2);
+        native->AddComponentInternal(*collider);
+        return sprite;
+    }
+
+    MonoScript* m_Script2D = nullptr;
+};
+
+TEST_F(Raycasters2D, TheTwoDimensionalRaycasterFindsTheSpriteUnderTheClick)
+{
+    GameObject* sprite = Sprite("sprite", Vector3{0, 0, 10});
+    Sprite("aside", Vector3{40, 0, 10});
+    auto* raycaster = Add<Physics2DRaycaster>(Make("raycaster"));
+    ASSERT_TRUE(OrvexEngine::Object::op_Implicit(raycaster->get_eventCamera()));
+    PointerEventInfo* pointer = PointerEventInfo::New(Add<EventSystem>(Make("events")));
+    pointer->set_position(Vector2{0.2F, 0.1F});
+    Kestro::ListRef<UIRaycastHit> hits = Kestro::ListRef<UIRaycastHit>::New();
+    raycaster->Raycast(pointer, hits);
+    ASSERT_EQ(1, hits.Count());
+    const UIRaycastHit hit = hits.GetAt(0);
+    EXPECT_EQ(sprite, hit.m_HitObject);
+    EXPECT_EQ(raycaster, hit.m_Raycaster);
+    EXPECT_EQ(0.2F, hit.m_ScreenPosition.x);
+    EXPECT_NEAR(0.0F, hit.m_WorldPosition.x, 1.0F);
 }
 } // namespace RaycastersTests
