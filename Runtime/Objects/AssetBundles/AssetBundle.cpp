@@ -26,12 +26,8 @@ void ResetLookup(AssetBundle::AssetLookup& lookup)
 } // namespace AssetBundleDetail
 
 AssetBundle::AssetBundle(MemoryLabel label)
-    : NamedObject(label),
-      m_PreloadTable(kMemDynamicArray),
-      m_RuntimeCompatibility(1),
-      m_IsStreamedSceneAssetBundle(false),
-      m_ArchiveStorage(nullptr),
-      m_DataIsCached(false)
+    : NamedObject(label), m_PreloadTable(kMemDynamicArray), m_RuntimeCompatibility(1),
+      m_IsStreamedSceneAssetBundle(false), m_ArchiveStorage(nullptr), m_DataIsCached(false)
 {
     AssetBundleDetail::ResetLookup(m_AssetLookup);
     SetHideFlags(AssetBundleDetail::kHideFlagsOfBundle);

@@ -17,8 +17,7 @@ namespace AssetBundleManagerDetail
 AssetBundleManager* s_Manager = nullptr;
 const int kMonoScriptClassID = 115;
 
-typedef google::dense_hash_set<SInt32, InstanceIDHash, std::equal_to<SInt32>,
-                               LabelledAllocator<SInt32, kMemTempAlloc>>
+typedef google::dense_hash_set<SInt32, InstanceIDHash, std::equal_to<SInt32>, LabelledAllocator<SInt32, kMemTempAlloc>>
     InstanceIDSet;
 
 void Initialize(void*)
@@ -85,8 +84,9 @@ AssetBundleManager& GetAssetBundleManager()
 AssetBundleManager::NameTable::iterator AssetBundleManager::LowerBound(const char* name)
 {
     return std::lower_bound(m_Names.begin(), m_Names.end(), name,
-                            [](const std::pair<ConstantString, AssetBundle*>& entry, const char* key)
-                            { return std::strcmp(entry.first.c_str(), key) < 0; });
+                            [](const std::pair<ConstantString, AssetBundle*>& entry, const char* key) {
+                                return std::strcmp(entry.first.c_str(), key) < 0;
+                            });
 }
 
 void AssetBundleManager::RegisterAssetBundle(AssetBundle* bundle)
@@ -183,15 +183,13 @@ void AssetBundleManager::CollectPreloadData(AssetBundle* bundle, const std::vect
         }
         records.push_back(record);
     }
-    std::sort(records.begin(), records.end(),
-              [](const SortRecord& a, const SortRecord& b)
-              {
-                  if (a.scriptKey != b.scriptKey)
-                      return a.scriptKey < b.scriptKey;
-                  if (a.fileIndex != b.fileIndex)
-                      return a.fileIndex < b.fileIndex;
-                  return a.localIdentifier < b.localIdentifier;
-              });
+    std::sort(records.begin(), records.end(), [](const SortRecord& a, const SortRecord& b) {
+        if (a.scriptKey != b.scriptKey)
+            return a.scriptKey < b.scriptKey;
+        if (a.fileIndex != b.fileIndex)
+            return a.fileIndex < b.fileIndex;
+        return a.localIdentifier < b.localIdentifier;
+    });
     instanceIDs.clear();
     for (const SortRecord& record : records)
         instanceIDs.push_back(record.instanceID);

@@ -163,7 +163,10 @@ TEST(AssetBundle, DescribesItsFieldsAndConvertsEveryStoredVersion)
     const std::string description = DescribeTypeTree(tree);
     EXPECT_NE(std::string::npos, description.find(" m_Container map 0x8000\n  Array Array 0x8000\n")) << description;
     EXPECT_NE(std::string::npos, description.find("   data pair 0x8000\n    first string 0x8000\n")) << description;
-    EXPECT_NE(std::string::npos, description.find("    second AssetInfo\n     preloadIndex int\n     preloadSize int\n     asset PPtr<Object>")) << description;
+    EXPECT_NE(
+        std::string::npos,
+        description.find("    second AssetInfo\n     preloadIndex int\n     preloadSize int\n     asset PPtr<Object>"))
+        << description;
     EXPECT_NE(std::string::npos, description.find(" m_RuntimeCompatibility unsigned int")) << description;
     EXPECT_NE(std::string::npos, description.find(" m_IsStreamedSceneAssetBundle bool")) << description;
 

@@ -6,6 +6,7 @@
 // Threads: the stream is fed on the transfer thread and finished on the main thread; its flags are
 // atomic. The registry mutex guards the list and every stream's reference count.
 
+#include "Runtime/Core/Hashing/SHA1.h"
 #include "Runtime/Core/Kernel/BaseTypes.h"
 
 #include <atomic>
@@ -107,6 +108,3 @@ private:
     template<typename Visit>
     static void ForEachStream(Visit visit);
 };
-
-// The SHA-1 digest of the bytes as 40 lowercase hexadecimal digits.
-std::string Sha1HexDigest(const void* bytes, size_t length);
