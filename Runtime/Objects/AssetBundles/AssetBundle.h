@@ -86,6 +86,9 @@ class AssetBundle : public NamedObject
     // Gives the archive back to the caller (the unload routine), which then releases it.
     ArchiveStorageReader* TakeArchive();
     const std::string& GetDataPath() const { return m_DataPath; }
+    // The serialized files the loader loaded for the bundle (under "archive:/").
+    void SetSerializedFiles(const std::vector<std::string>& files) { m_SerializedFiles = files; }
+    const std::vector<std::string>& GetSerializedFiles() const { return m_SerializedFiles; }
     bool IsDataCached() const { return m_DataIsCached; }
 
     template<typename TransferFunction>
@@ -112,4 +115,5 @@ private:
     ArchiveStorageReader* m_ArchiveStorage;
     std::string m_DataPath;
     bool m_DataIsCached;
+    std::vector<std::string> m_SerializedFiles;
 };

@@ -229,12 +229,8 @@ bool SyncCacheFolder(const std::string& folder)
 }
 
 Cache::Cache()
-    : m_PerApplicationNaming(1),
-      m_ExpirationTime(INT_MAX),
-      m_BytesUsed(0),
-      m_MaximumBytes(LLONG_MAX),
-      m_ExpirationDelay(AssetBundleCacheDetail::kDefaultExpirationDelay),
-      m_IndexFinished(true)
+    : m_PerApplicationNaming(1), m_ExpirationTime(INT_MAX), m_BytesUsed(0), m_MaximumBytes(LLONG_MAX),
+      m_ExpirationDelay(AssetBundleCacheDetail::kDefaultExpirationDelay), m_IndexFinished(true)
 {
 }
 
@@ -340,8 +336,8 @@ void Cache::WriteCacheInfo(bool updateExpiration)
     if (updateExpiration)
         m_ExpirationTime = ClampExpiration(SInt64(GetCacheTimeNow()) + m_ExpirationDelay);
     const UInt64 first = m_Items.empty() ? 0 : UInt64(SInt64(m_Items.begin()->time));
-    const std::string text = FormatString("%llu\n%d\n%llu\n", (unsigned long long)(SInt64(m_ExpirationTime)), 1,
-                                          (unsigned long long)first);
+    const std::string text =
+        FormatString("%llu\n%d\n%llu\n", (unsigned long long)(SInt64(m_ExpirationTime)), 1, (unsigned long long)first);
     AssetBundleCacheDetail::WriteFileAtomically(AppendPathName(folder, AssetBundleCacheDetail::kInfoFileName), text);
 }
 
@@ -380,7 +376,7 @@ size_t Cache::WriteEntryInfo(const std::string& folder, const std::vector<std::s
     for (const std::string& name : names)
         text += name + "\n";
     if (!AssetBundleCacheDetail::WriteFileAtomically(AppendPathName(folder, AssetBundleCacheDetail::kInfoFileName),
-                                                      text))
+                                                     text))
         return 0;
     return text.size();
 }
@@ -476,7 +472,10 @@ SInt64 Cache::GetAvailableSpace()
     ScopedMutexLock lock(m_Mutex);
     SInt64 space = m_BytesUsed < m_MaximumBytes ? m_MaximumBytes - m_BytesUsed : 0;
     UInt64 free = 0;
-    const std::string root = GetCacheRootPath();
+    // The disk of the root, or of its nearest folder that exists yet.
+    std::string root = GetCacheRootPath();
+    while (!root.empty() && root != "/" && !IsDirectoryCreated(root))
+        root = DeleteLastPathNameComponent(root);
     if (!root.empty() && GetFileSystem().GetFreeDiskSpace(root.c_str(), free) && free < UInt64(space))
         space = SInt64(free);
     return space;
@@ -525,8 +524,8 @@ bool Cache::MoveCacheFolder(const std::string& from, const std::string& to)
 {
     if (IsDirectoryCreated(to) || IsFileCreated(to))
     {
-        ErrorString(FormatString("Unable to move cache folder '%s' to '%s': destination exists", from.c_str(),
-                                 to.c_str()));
+        ErrorString(
+            FormatString("Unable to move cache folder '%s' to '%s': destination exists", from.c_str(), to.c_str()));
         return false;
     }
     // What the folder holds reaches the disk before its name does.
@@ -536,8 +535,7 @@ bool Cache::MoveCacheFolder(const std::string& from, const std::string& to)
     if (!MoveFileOrDirectory(source, destination, 0))
     {
         ErrorString(FormatString("Unable to move cache folder '%s' to '%s': error code - %d", from.c_str(), to.c_str(),
-                                 destination.GetErrorCode() != 0 ? destination.GetErrorCode()
-                                                                 : source.GetErrorCode()));
+                                 destination.GetErrorCode() != 0 ? destination.GetErrorCode() : source.GetErrorCode()));
         return false;
     }
     AssetBundleCacheDetail::SyncPath(DeleteLastPathNameComponent(to), true);

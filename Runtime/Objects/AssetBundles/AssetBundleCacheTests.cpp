@@ -150,7 +150,7 @@ TEST_F(CacheTest, EntryInfoIsWrittenWholeAndReadOnlyWhenWellFormed)
         {"1\n5\n1\n__data\n", false},
         {"x\n5\n1\n__data\n", false},
         {"-1\n5\n", false},
-        {"-1\n5\n3\na\nb\n", false},        // fewer names than counted
+        {"-1\n5\n3\na\nb\n", false},       // fewer names than counted
         {"-1\n5\n2000000000\na\n", false}, // a count no data backs
         {"-1\n5\n1\n../../escape\n", false},
         {"-1\n5\n1\nsub/file\n", false},
@@ -191,7 +191,6 @@ TEST_F(CacheTest, TheScanIndexesItemsByLastUseAndDeletesExpiredOnes)
     // Unreadable items come first (time 0); equal times keep the scan's (sorted) order.
     EXPECT_EQ((std::vector<std::string>{"e-foreign", "f-no-info", "a-same-time", "c-same-time", "b-recent"}),
               Paths(cache));
-
 
     SInt64 expected = 0;
     for (const Cache::Item& item : cache.GetItems())
