@@ -34,14 +34,10 @@ const char* MessageFormat(int code)
 {
     switch (code)
     {
-        case kAssetBundleLoadCancelled:
-            return "Cancelled loading AssetBundle '%s'.";
-        case kAssetBundleLoadInvalidCRC:
-            return "AssetBundle '%s' has invalid crc!";
-        case kAssetBundleLoadCacheFailure:
-            return "Failed to initialize cache for the AssetBundle '%s'.";
-        case kAssetBundleLoadNotABundle:
-            return "The '%s' file is not a valid AssetBundle.";
+        case kAssetBundleLoadCancelled: return "Cancelled loading AssetBundle '%s'.";
+        case kAssetBundleLoadInvalidCRC: return "AssetBundle '%s' has invalid crc!";
+        case kAssetBundleLoadCacheFailure: return "Failed to initialize cache for the AssetBundle '%s'.";
+        case kAssetBundleLoadNotABundle: return "The '%s' file is not a valid AssetBundle.";
         case kAssetBundleLoadNoSerializedData:
             return "The AssetBundle '%s' can't be loaded because it doesn't have serialized data.";
         case kAssetBundleLoadIncompatible:
@@ -50,12 +46,9 @@ const char* MessageFormat(int code)
         case kAssetBundleLoadAlreadyLoaded:
             return "The AssetBundle '%s' can't be loaded because another AssetBundle with the same files is already "
                    "loaded.";
-        case kAssetBundleLoadReadFailure:
-            return "Failed to read data for the AssetBundle '%s'.";
-        case kAssetBundleLoadDecompressFailure:
-            return "Failed to decompress data for the AssetBundle '%s'.";
-        default:
-            return "The AssetBundle '%s' can't be loaded because of internal error.";
+        case kAssetBundleLoadReadFailure: return "Failed to read data for the AssetBundle '%s'.";
+        case kAssetBundleLoadDecompressFailure: return "Failed to decompress data for the AssetBundle '%s'.";
+        default: return "The AssetBundle '%s' can't be loaded because of internal error.";
     }
 }
 
@@ -137,12 +130,7 @@ bool IsSerializedFileNodeName(const std::string& nodeName)
 }
 
 AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation(const std::string& name)
-    : m_DataIsCached(false),
-      m_Archive(nullptr),
-      m_ResultBundle(0),
-      m_ExpectedCRC(0),
-      m_ResultCode(0),
-      m_Name(name),
+    : m_DataIsCached(false), m_Archive(nullptr), m_ResultBundle(0), m_ExpectedCRC(0), m_ResultCode(0), m_Name(name),
       m_CompatibilityChecks(true)
 {
 }
@@ -276,8 +264,7 @@ bool AssetBundleLoadFromAsyncOperation::Integrate()
         }
     }
     GetAssetBundleFileSystem().MountArchive(m_Archive);
-    auto undo = [&]()
-    {
+    auto undo = [&]() {
         for (const std::string& file : files)
             persistent.UnloadFile(file, true);
         GetAssetBundleFileSystem().UnmountArchive(m_Archive);
@@ -503,7 +490,8 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishData()
     {
         if (crc != m_ExpectedCRC)
         {
-            SetResult(kAssetBundleLoadInvalidCRC, AssetBundleLoadDetail::CRCMismatch(m_ExpectedCRC, crc, m_Name).c_str());
+            SetResult(kAssetBundleLoadInvalidCRC,
+                      AssetBundleLoadDetail::CRCMismatch(m_ExpectedCRC, crc, m_Name).c_str());
             return false;
         }
         m_ExpectedCRC = 0;
@@ -535,8 +523,9 @@ bool AssetBundleLoadFromStreamAsyncOperation::MoveIntoCache()
     const size_t infoLength = Cache::WriteEntryInfo(m_DataPath, {"__data"});
     if (infoLength == 0)
     {
-        SetResult(kAssetBundleLoadCacheFailure,
-                  FormatString("Couldn't write cache header file when caching AssetBundle '%s'.", m_Name.c_str()).c_str());
+        SetResult(
+            kAssetBundleLoadCacheFailure,
+            FormatString("Couldn't write cache header file when caching AssetBundle '%s'.", m_Name.c_str()).c_str());
         return false;
     }
     const UInt64 dataLength = GetFileLength(AppendPathName(m_DataPath, "__data"));

@@ -139,7 +139,8 @@ TEST(AssetBundleMountPoints, FollowTheFirstNodesName)
 TEST_F(BundleLoadTest, AStreamInSmallChunksLandsInMemoryAndItsLockIsHeld)
 {
     UInt32 crc = 0;
-    const std::string bytes = ArchiveBytes(m_Folder.Path(), {{"CAB-x", Noise(50000), kArchiveNodeSerializedFile}}, &crc);
+    const std::string bytes =
+        ArchiveBytes(m_Folder.Path(), {{"CAB-x", Noise(50000), kArchiveNodeSerializedFile}}, &crc);
     StreamLoad* load = NewLoad("https://127.0.0.1/x.bundle");
     load->SetExpectedCRC(crc);
     ASSERT_TRUE(load->FeedData(bytes.data(), 200));
@@ -210,17 +211,17 @@ TEST_F(BundleLoadTest, DamagedDownloadsEndWithTheirResult)
 
 TEST_F(BundleLoadTest, ABundleLoadsOnceAndItsFilesCannotLoadTwice)
 {
-    const std::string bytes =
-        ArchiveBytes(m_Folder.Path(), {{"CAB-main", SerializedFileBytes(m_Folder.Path(), "CAB-main"),
-                                        kArchiveNodeSerializedFile}});
+    const std::string bytes = ArchiveBytes(
+        m_Folder.Path(), {{"CAB-main", SerializedFileBytes(m_Folder.Path(), "CAB-main"), kArchiveNodeSerializedFile}});
     StreamLoad* first = NewLoad("first");
     ASSERT_TRUE(Stream(*first, bytes));
 
     // Without a stored bundle object the bundle is not marked for this runtime.
     {
         LogCapture log;
-        const char* message = "The AssetBundle 'first' could not be loaded because it is not compatible with this newer "
-                              "version of the Orvex runtime. Rebuild the AssetBundle to fix this error.";
+        const char* message =
+            "The AssetBundle 'first' could not be loaded because it is not compatible with this newer "
+            "version of the Orvex runtime. Rebuild the AssetBundle to fix this error.";
         log.ExpectError(message);
         first->IntegrateMainThread();
         EXPECT_EQ(kAssetBundleLoadIncompatible, first->GetResult());
@@ -281,9 +282,8 @@ TEST_F(BundleLoadTest, AFileThatCannotLoadUndoesTheMount)
 
 TEST_F(BundleLoadTest, ACachedDownloadBecomesALockedCacheEntry)
 {
-    const std::string bytes =
-        ArchiveBytes(m_Folder.Path(), {{"CAB-c", SerializedFileBytes(m_Folder.Path(), "CAB-c"),
-                                        kArchiveNodeSerializedFile}});
+    const std::string bytes = ArchiveBytes(
+        m_Folder.Path(), {{"CAB-c", SerializedFileBytes(m_Folder.Path(), "CAB-c"), kArchiveNodeSerializedFile}});
     CachingManager& caching = GetCachingManager();
     caching.SetCurrentCache("Shared", LLONG_MAX, 0);
     Cache& cache = caching.GetCurrentCache();

@@ -283,8 +283,13 @@ void StreamedBundleDownload::SetPriority(int priority)
 
 void StreamedBundleDownload::Finish()
 {
-    if (m_Error.load() || m_Load == nullptr || !m_AllData.load())
+    if (m_Error.load() || m_Load == nullptr || !m_AllData.load() || m_Finished.load())
         return;
+    if (!m_Load->FinishOnMainThread())
+    {
+        m_ErrorText = m_Load->GetErrorText();
+        m_Error = true;
+    }
     m_Finished = true;
     ScopedMutexLock lock(StreamedBundleDownloadDetail::RegistryMutex());
     Unlink();

@@ -29,6 +29,9 @@ public:
     virtual UInt64 GetExpectedSize() const = 0;
     virtual void SetPriority(int priority) = 0;
     virtual std::string GetErrorText() const = 0;
+    // On the main thread once every byte is in and fed without error: the loader's integration
+    // (mounting, loading). False when it failed; GetErrorText then says why.
+    virtual bool FinishOnMainThread() { return true; }
 
 protected:
     std::string m_CacheLocation;
