@@ -272,8 +272,9 @@ bool Cache::Initialize(const std::string& path, bool startThread)
         ScopedMutexLock lock(m_Mutex);
         m_ExpirationTime = ClampExpiration(SInt64(GetCacheTimeNow()) + m_ExpirationDelay);
     }
-    SInt32 expiration = 0;
-    if (ReadCacheInfo(GetPath(std::string(), false), &expiration, nullptr))
+    // A readable first line is the expiration, whatever the lines after it hold.
+    SInt32 expiration = GetExpirationTime();
+    ReadCacheInfo(GetPath(std::string(), false), &expiration, nullptr);
     {
         ScopedMutexLock lock(m_Mutex);
         m_ExpirationTime = expiration;

@@ -194,6 +194,27 @@ int AssetBundleLoadFromAsyncOperation::OpenArchive(const std::string& path, UInt
     return 1;
 }
 
+bool AssetBundleLoadFromAsyncOperation::OpenCachedEntry(const std::string& key)
+{
+    if (GetResult() != kAssetBundleLoadNone || m_Archive != nullptr || key.empty())
+        return false;
+    Cache& cache = GetCachingManager().GetCurrentCache();
+    const std::string folder = cache.GetPath(key, false);
+    std::vector<std::string> names;
+    if (!IsDirectoryCreated(folder) || !Cache::ReadEntryInfo(folder, nullptr, &names) ||
+        names != std::vector<std::string>{"__data"})
+        return false;
+    if (OpenArchive(AppendPathName(folder, "__data"), 0) != 0)
+        return false;
+    cache.LockEntry(folder);
+    const SInt32 now = GetCacheTimeNow();
+    Cache::WriteEntryInfo(folder, names, now);
+    cache.UpdateTimestamp(folder, now);
+    m_DataPath = folder;
+    m_DataIsCached = true;
+    return true;
+}
+
 bool AssetBundleLoadFromAsyncOperation::CheckCRC()
 {
     if (m_Archive == nullptr)

@@ -55,6 +55,9 @@ public:
     SInt32 GetResultBundle() const { return m_ResultBundle.load(); }
     // 0 usable, -1 failed, 1 not usable (an old layout, or blocks compressed as one stream).
     int OpenArchive(const std::string& path, UInt64 start);
+    // A bundle already in the disk cache under the key: opens its archive (CRC-checked), locks
+    // the entry and marks it used now. False when there is no whole entry or it cannot be read.
+    bool OpenCachedEntry(const std::string& key);
     void SetExpectedCRC(UInt32 crc) { m_ExpectedCRC = crc; }
     UInt32 GetExpectedCRC() const { return m_ExpectedCRC; }
     void DisableCompatibilityChecks() { m_CompatibilityChecks = false; }

@@ -312,6 +312,19 @@ TEST_F(BundleLoadTest, ACachedDownloadBecomesALockedCacheEntry)
     ASSERT_EQ(0, load->GetResult()) << load->GetResultMessage();
     UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(load->GetResultBundle())), true);
     load->Release();
+
+    // Asked again, the bundle comes from the cache entry, which is locked again while it is loaded.
+    StreamLoad* again = NewLoad("from the cache");
+    again->DisableCompatibilityChecks();
+    EXPECT_FALSE(again->OpenCachedEntry("no-such-key"));
+    ASSERT_TRUE(again->OpenCachedEntry(key));
+    EXPECT_EQ(entry, again->GetDataPath());
+    EXPECT_FALSE(cache.FreeSpace(LLONG_MAX));
+    again->IntegrateMainThread();
+    ASSERT_EQ(0, again->GetResult()) << again->GetResultMessage();
+    EXPECT_TRUE(IsFileCreated("archive:/CAB-c/CAB-c"));
+    UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(again->GetResultBundle())), true);
+    again->Release();
     EXPECT_TRUE(cache.FreeSpace(LLONG_MAX - 1));
     EXPECT_FALSE(IsDirectoryCreated(entry));
     caching.Initialize();

@@ -37,8 +37,7 @@ void CheckNames(const std::vector<std::string>& names)
 {
     for (const std::string& name : names)
     {
-        if (name.empty() || name.find('/') != std::string::npos || name == ".." ||
-            name.find('\0') != std::string::npos)
+        if (name.empty() || name.find('/') != std::string::npos || name == ".." || name.find('\0') != std::string::npos)
         {
             std::fprintf(stderr, "an __info gave the file name '%s'\n", name.c_str());
             std::abort();
