@@ -30,8 +30,13 @@ public:
     AssetBundleLoadFromStreamAsyncOperation& GetOperation() { return *m_Operation; }
 
 private:
+    bool FailFromCache();
+
     std::string m_URL;
+    bool m_Fed = false;
     AssetBundleLoadFromStreamAsyncOperation* m_Operation;
 };
 
+// Installs the loader for every later bundle download, and serves cached bundle requests whose
+// entry is whole from the cache without a transfer.
 void InstallObjectModelBundleLoads();

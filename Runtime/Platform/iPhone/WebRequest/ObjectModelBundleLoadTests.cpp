@@ -83,6 +83,7 @@ protected:
     void TearDown() override
     {
         SetAssetBundleStreamLoadFactory(nullptr);
+        SetCachedBundleProbe(nullptr);
         OverrideApplicationFolderPath(ApplicationFolder::kLibrary, std::string());
     }
 
@@ -169,4 +170,36 @@ TEST_F(BundleDownloadTest, AMisbehavingServerEndsTheLoadWithItsErrorAndCachesNot
                           static_cast<ObjectModelBundleLoad*>(stream->GetLoad())->GetOperation().GetResultBundle())),
                       true);
     www->Release();
+}
+
+TEST_F(BundleDownloadTest, ASecondRequestForACachedBundleIsServedFromTheCache)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    const UInt32 crc = WriteBundle(m_Folder.Path(), "cached.bundle", "CAB-cached");
+    const std::string path = "/file?name=cached.bundle&chunk=3000";
+    WWW* first = Download(path, BundleRequest(crc, true), false);
+    ASSERT_EQ(nullptr, first->GetError()) << first->GetError();
+    AssetBundleLoadFromStreamAsyncOperation& operation =
+        static_cast<ObjectModelBundleLoad*>(first->GetStream()->GetLoad())->GetOperation();
+    ASSERT_TRUE(operation.IsDataCached());
+    UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(operation.GetResultBundle())), true);
+    first->Release();
+
+    // The server no longer has the file: only the cache can serve the second request.
+    ASSERT_TRUE(DeleteFileOrDirectory(LoopbackHTTPServer::Get().RootFolder() + "/cached.bundle"));
+    WWW* second = Download(path, BundleRequest(crc, true), false);
+    ASSERT_EQ(nullptr, second->GetError()) << second->GetError();
+    EXPECT_EQ(2, second->GetType());
+    EXPECT_TRUE(second->IsCached());
+    AssetBundleLoadFromStreamAsyncOperation& cached =
+        static_cast<ObjectModelBundleLoad*>(second->GetStream()->GetLoad())->GetOperation();
+    AssetBundle* bundle = static_cast<AssetBundle*>(Object::IDToPointer(cached.GetResultBundle()));
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_TRUE(bundle->IsDataCached());
+    PPtr<SerializedTestAsset> asset;
+    asset.SetInstanceID(GetPersistentManager()->GetInstanceIDOfFileObject("archive:/CAB-cached/CAB-cached", 2));
+    ASSERT_NE(nullptr, static_cast<SerializedTestAsset*>(asset));
+    EXPECT_EQ(5, asset->m_Value);
+    UnloadAssetBundle(bundle, true);
+    second->Release();
 }
