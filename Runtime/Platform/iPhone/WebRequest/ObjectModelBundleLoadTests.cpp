@@ -203,3 +203,41 @@ TEST_F(BundleDownloadTest, ASecondRequestForACachedBundleIsServedFromTheCache)
     UnloadAssetBundle(bundle, true);
     second->Release();
 }
+
+TEST_F(BundleDownloadTest, ACacheCappedUnderTwoBundlesEvictsTheLeastRecentlyUsedOne)
+{
+    ASSERT_TRUE(LoopbackHTTPServer::Get().IsRunning());
+    CachingManager& caching = GetCachingManager();
+    caching.SetCurrentCache("Shared", LLONG_MAX, 0);
+    Cache& cache = caching.GetCurrentCache();
+    cache.WaitForIndex();
+    const UInt32 crcA = WriteBundle(m_Folder.Path(), "a.bundle", "CAB-a");
+    const UInt32 crcB = WriteBundle(m_Folder.Path(), "b.bundle", "CAB-b");
+
+    WWW* first = Download("/file/a.bundle?name=a.bundle", BundleRequest(crcA, true), false);
+    ASSERT_EQ(nullptr, first->GetError()) << first->GetError();
+    AssetBundleLoadFromStreamAsyncOperation& a =
+        static_cast<ObjectModelBundleLoad*>(first->GetStream()->GetLoad())->GetOperation();
+    const std::string entryA = a.GetResultBundle() != 0
+                                   ? static_cast<AssetBundle*>(Object::IDToPointer(a.GetResultBundle()))->GetDataPath()
+                                   : std::string();
+    ASSERT_TRUE(IsDirectoryCreated(entryA));
+    const SInt64 size = SInt64(GetFolderSize(entryA));
+    UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(a.GetResultBundle())), true);
+    first->Release();
+
+    // Room for one bundle, not two: the unlocked entry of the first goes to make room.
+    const SInt64 cap = 2 * size - 1;
+    cache.SetMaximumBytes(cap);
+    WWW* second = Download("/file/b.bundle?name=b.bundle", BundleRequest(crcB, true), false);
+    ASSERT_EQ(nullptr, second->GetError()) << second->GetError();
+    EXPECT_FALSE(IsDirectoryCreated(entryA));
+    ASSERT_EQ(1u, cache.GetItems().size());
+    EXPECT_NE(entryA, cache.GetItems()[0].path);
+    EXPECT_LE(cache.GetBytesUsed(), cap);
+    AssetBundleLoadFromStreamAsyncOperation& b =
+        static_cast<ObjectModelBundleLoad*>(second->GetStream()->GetLoad())->GetOperation();
+    UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(b.GetResultBundle())), true);
+    second->Release();
+    caching.SetCurrentCache("Shared", LLONG_MAX, 0);
+}
